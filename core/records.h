@@ -1,0 +1,50 @@
+// Model records: packed int32 words, a header of headlen words and datalen data words.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "core/record_types.h"
+
+inline int32_t rec_datalen(const int32_t* r) { return r[W_DATALEN]; }
+inline int32_t rec_listtype(const int32_t* r) { return r[W_LISTTYPE]; }
+inline int32_t rec_subtype(const int32_t* r) { return r[W_SUBTYPE]; }
+inline int32_t rec_headlen(const int32_t* r) { return r[W_HEADLEN]; }
+inline int32_t rec_totlen(const int32_t* r) { return r[W_HEADLEN] + r[W_DATALEN]; }
+inline int32_t* rec_data(int32_t* r) { return r + r[W_HEADLEN]; }
+inline int32_t* rec_end(int32_t* r) { return r + rec_totlen(r); }
+inline const int32_t* rec_end(const int32_t* r) { return r + rec_totlen(r); }
+inline float word_float(int32_t w) { return std::bit_cast<float>(w); }
+inline int32_t float_word(float f) { return std::bit_cast<int32_t>(f); }
+
+// Program-wide switch: 17-word instead of 7-word FACE headers.
+extern int extended_face_headers;
+
+void init_record(int32_t* p, int32_t listtype, int32_t subtype);
+int32_t get_header_length_for_subtype(int32_t subtype);
+int32_t get_maintype_of(int32_t code);
+int32_t get_record_maintype(const int32_t* rec);
+int32_t get_record_listdepth(const int32_t* rec);
+void set_record_datalen(int32_t* rec, int32_t v);
+void set_record_listtype(int32_t* rec, int32_t v);
+void set_record_subtype(int32_t* rec, int32_t v);
+void set_record_headlen(int32_t* rec, int32_t v);
+bool is_surface_like_record(const int32_t* rec);
+bool record_contains_surface(const int32_t* rec);
+bool is_interset_record(const int32_t* rec);
+bool is_interset_or_texture_space(const int32_t* rec);
+bool is_lineset_or_curveset(const int32_t* rec);
+bool is_plain_curve_record(const int32_t* rec);
+bool is_large_interset3_group(const int32_t* rec);
+int32_t get_record_curve_form(const int32_t* rec);
+int32_t get_record_colour_code(const int32_t* rec);
+void set_record_colour_code(int32_t* rec, int32_t code);
+void get_record_rgb_bytes(const int32_t* rec, uint8_t rgb[3]);
+void set_record_rgb_bytes(int32_t* rec, const uint8_t rgb[3]);
+void copy_record_colour(int32_t* dst, const int32_t* src);
+void set_default_record_colour(int32_t* rec);
+void old_colour_to_palette_code(int32_t* code);
+void set_text_position2d(int32_t* rec, float x, float y);
+void set_text_position3d(int32_t* rec, float x, float y, float z);
+// Name of a list type or subtype code; "unknown" when no row has it.
+const char* record_type_name(int32_t code);

@@ -1,0 +1,124 @@
+#include "core/shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/msgcat.h"
+
+namespace {
+
+int headless_box(const char* text) {
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  return 1;
+}
+std::string headless_lang_text(int) { return {}; }
+int headless_status(const char*) { return 0; }
+int headless_query(std::vector<QueryField>&, bool) { return 1; }
+int headless_poll() { return 1; }
+void headless_percent(int) {}
+int headless_reset() { return 0; }
+void headless_text(const char*) {}
+void headless_void() {}
+void headless_rec(int32_t*) {}
+void headless_rec_code(int32_t*, int) {}
+int headless_language() { return 1033; }
+
+ShellServices g_services = shell_services_headless();
+std::vector<QueryField> g_query;
+
+}  // namespace
+
+int progress_stop_flag = 0;
+
+ShellServices shell_services_headless() {
+  ShellServices s{};
+  s.msg_box_ok = headless_box;
+  s.msg_box_warn = headless_box;
+  s.msg_box_yes_no = headless_box;
+  s.get_lang_text = headless_lang_text;
+  s.set_status_text = headless_status;
+  s.run_query = headless_query;
+  s.progress_poll = headless_poll;
+  s.progress_set_percent = headless_percent;
+  s.file_progress_reset = headless_reset;
+  s.file_progress_set_percent = headless_percent;
+  s.file_progress_set_label = headless_text;
+  s.file_progress_set_title = headless_text;
+  s.file_progress_show = headless_void;
+  s.file_progress_hide = headless_void;
+  s.pump_window_messages = headless_void;
+  s.free_entity_display_lists = headless_rec;
+  s.record_change_hook = headless_rec;
+  s.record_backup_hook = headless_rec_code;
+  s.model_replaced_hook = headless_rec;
+  s.interface_language_id = headless_language;
+  return s;
+}
+
+ShellServices& shell_services() { return g_services; }
+void shell_services_install(const ShellServices& s) { g_services = s; }
+void shell_services_reset() {
+  g_services = shell_services_headless();
+  progress_stop_flag = 0;
+  g_query.clear();
+}
+
+int MsgBoxOk(const char* text) { return g_services.msg_box_ok(text); }
+int MsgBoxWarn(const char* text) { return g_services.msg_box_warn(text); }
+int MsgBoxYesNo(const char* text) { return g_services.msg_box_yes_no(text); }
+std::string GetLangText(int id) { return g_services.get_lang_text(id); }
+int SetStatusText(const char* text) { return g_services.set_status_text(text); }
+int progress_poll() { return g_services.progress_poll(); }
+void progress_set_percent(int p) { g_services.progress_set_percent(p); }
+int file_progress_reset() { return g_services.file_progress_reset(); }
+void file_progress_set_percent(int p) { g_services.file_progress_set_percent(p); }
+void file_progress_set_label(const char* t) { g_services.file_progress_set_label(t); }
+void file_progress_set_title(const char* t) { g_services.file_progress_set_title(t); }
+void file_progress_show() { g_services.file_progress_show(); }
+void file_progress_hide() { g_services.file_progress_hide(); }
+void pump_window_messages() { g_services.pump_window_messages(); }
+void free_entity_display_lists(int32_t* rec) { g_services.free_entity_display_lists(rec); }
+void record_change_hook(int32_t* rec) { g_services.record_change_hook(rec); }
+void record_backup_hook(int32_t* rec, int code) { g_services.record_backup_hook(rec, code); }
+void model_replaced_hook(int32_t* root) { g_services.model_replaced_hook(root); }
+
+void que_prepare_messagef(int msg, int kind, void* answer) {
+  QueryField f;
+  f.msg = msg;
+  f.kind = kind;
+  f.label = get_msg_current(msg);
+  f.answer = answer;
+  if (kind == 1 || kind == 2) {
+    f.int_value = answer ? *static_cast<int*>(answer) : 0;
+  } else if (kind == 6) {
+    f.text_value = answer ? static_cast<const char*>(answer) : "";
+  }
+  if (kind == 2) {
+    f.choices = {get_msg_current(1708), get_msg_current(1709)};
+  }
+  g_query.push_back(std::move(f));
+}
+
+int que_wait_answer(const char* /*first*/, const char* second) {
+  std::vector<QueryField> fields;
+  fields.swap(g_query);
+  const bool with_cancel = second && std::strcmp(second, "CANCEL") == 0;
+  const int ok = g_services.run_query(fields, with_cancel);
+  if (!ok) return 0;
+  for (QueryField& f : fields) {
+    if (!f.answer) continue;
+    if (f.kind == 1) {
+      *static_cast<int*>(f.answer) = f.int_value;
+    } else if (f.kind == 2) {
+      *static_cast<int*>(f.answer) = f.int_value == 1 ? 1 : 0;
+    } else if (f.kind == 6) {
+      // The caller's buffer holds at least 256 bytes for a text answer.
+      char* dst = static_cast<char*>(f.answer);
+      std::size_t n = std::min<std::size_t>(f.text_value.size(), 255);
+      std::memcpy(dst, f.text_value.data(), n);
+      dst[n] = '\0';
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,90 @@
+// Services the geometry core asks of the user interface.
+//
+// The core never includes GUI headers. Everything it needs from the shell
+// (message boxes, the query window, progress and Stop, status texts,
+// display-list release, change hooks) goes through this one table. The
+// headless defaults answer as quiet mode does: message boxes write to the
+// error stream and answer as if the first button was pressed, the query
+// window answers OK with its preset values, polling never stops.
+// The application installs its own table at start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One field of the query window.
+struct QueryField {
+  int msg = 0;            // catalogue number of the label
+  int kind = 0;           // 1 integer, 2 two-way choice, 6 text
+  std::string label;      // label text, resolved when the field is prepared
+  std::vector<std::string> choices;  // texts of a two-way choice (kind 2)
+  int int_value = 0;      // kinds 1 and 2
+  std::string text_value; // kind 6
+  void* answer = nullptr; // where que_wait_answer writes the result
+};
+
+struct ShellServices {
+  int (*msg_box_ok)(const char* text);
+  int (*msg_box_warn)(const char* text);
+  int (*msg_box_yes_no)(const char* text);
+  std::string (*get_lang_text)(int string_id);
+  int (*set_status_text)(const char* text);
+  // Shows the prepared query fields modally; edits their values in place.
+  // Answers 1 for OK, 0 for Cancel.
+  int (*run_query)(std::vector<QueryField>& fields, bool with_cancel);
+  int (*progress_poll)();
+  void (*progress_set_percent)(int percent);
+  int (*file_progress_reset)();
+  void (*file_progress_set_percent)(int percent);
+  void (*file_progress_set_label)(const char* text);
+  void (*file_progress_set_title)(const char* text);
+  void (*file_progress_show)();
+  void (*file_progress_hide)();
+  void (*pump_window_messages)();
+  // Releases the GL display lists named by an object's header words 18/19.
+  void (*free_entity_display_lists)(int32_t* rec);
+  void (*record_change_hook)(int32_t* rec);
+  void (*record_backup_hook)(int32_t* rec, int code);
+  void (*model_replaced_hook)(int32_t* root);
+  // Windows-style language identifier of the interface language (1033 English).
+  int (*interface_language_id)();
+};
+
+ShellServices& shell_services();
+ShellServices shell_services_headless();
+void shell_services_install(const ShellServices& s);
+void shell_services_reset();
+
+// Set to 1 by the progress window's Stop button; the mesh kernel reads it
+// and may set it itself to stop a run after a question.
+extern int progress_stop_flag;
+
+// Entry points with the names the core's code uses.
+int MsgBoxOk(const char* text);
+int MsgBoxWarn(const char* text);
+int MsgBoxYesNo(const char* text);
+std::string GetLangText(int string_id);
+int SetStatusText(const char* text);
+int progress_poll();
+void progress_set_percent(int percent);
+int file_progress_reset();
+void file_progress_set_percent(int percent);
+void file_progress_set_label(const char* text);
+void file_progress_set_title(const char* text);
+void file_progress_show();
+void file_progress_hide();
+void pump_window_messages();
+void free_entity_display_lists(int32_t* rec);
+void record_change_hook(int32_t* rec);
+void record_backup_hook(int32_t* rec, int code);
+void model_replaced_hook(int32_t* root);
+
+// Query window: fields are collected, then shown together.
+// kind 1: int* answer, shown with "%d"; kind 2: int* answer, a choice between
+// messages 1708 and 1709 (first selected when *answer == 1); kind 6: char*
+// answer holding the start text, edited text written back (at most 255 chars).
+void que_prepare_messagef(int msg, int kind, void* answer);
+// Shows the prepared window; a Cancel button when second == "CANCEL".
+// Writes the answers and answers 1 for OK, 0 for Cancel.
+int que_wait_answer(const char* first, const char* second);

@@ -1,0 +1,1 @@
+// Start-up records of the utility library's modules.
