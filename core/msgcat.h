@@ -1,11 +1,15 @@
 // Message catalogue: numbered texts in up to ten languages ("msg.str"/"msg.inx").
+//
+// Language numbers: 1 Finnish, 2 English (the fallback), 3 German, 4 Swedish,
+// 5 French, 6 Spanish, 7 Portuguese (Brazil), 8 Slovak, 9 Czech.
 #pragma once
 
 #include <cstdint>
 
 // Opens the catalogue from RV_MSGDIR, else from the program folder. 1 when open.
 int open_msg_catalogue(const char* program_folder);
-// Text of message n in language lang, or null. Valid for ten further lookups.
+// Text of message n in language lang (English when lang has none), or null.
+// Valid until ten further successful lookups.
 const char* get_msg(int32_t n, int32_t lang);
 int close_msg_catalogue();
 int32_t swap_int32_bytes(int32_t v);
@@ -17,3 +21,6 @@ int select_msg_language();
 
 // Text of message n in the current language, else English; "" when missing.
 const char* get_msg_current(int32_t n);
+
+// Closes the catalogue and restores the start state (language 2). For tests.
+void msg_catalogue_reset();

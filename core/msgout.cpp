@@ -1,9 +1,194 @@
-// STUB: placeholder bodies until message output lands; replaced whole by its owner.
 #include "core/msgout.h"
 
-int show_message(int32_t) { return 0; }
-int report_error_code(int32_t) { return 0; }
-int report_error_text(const char*) { return 0; }
-int fatal_internal_error(int32_t) { return 1; }
-int fatal_memory_fault(int32_t) { return 1; }
-int fatal_error_text(const char*) { return 1; }
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/msgcat.h"
+#include "core/shell.h"
+#include "platform/process.h"
+
+int error_report_start_flag = 1;
+
+namespace {
+
+constexpr int32_t kEnglish = 2;
+
+struct MsgOutState {
+  std::string message;  // at most kMessageTextMax bytes
+  std::string error;    // at most kErrorTextMax bytes
+};
+
+MsgOutState g;
+
+void append_bounded(std::string& buffer, const char* text, std::size_t max) {
+  if (!text || buffer.size() >= max) return;
+  buffer.append(text, strnlen(text, max - buffer.size()));
+}
+
+// Message n in the current language, else English; null when neither exists.
+const char* fetch(int32_t n) {
+  const char* t = get_msg(n, msg_current_language);
+  if (!t) t = get_msg(n, kEnglish);
+  if (!t) std::fprintf(stderr, "Cannot get msg string %d.\n", static_cast<int>(n));
+  return t;
+}
+
+void fetch_error_text(int32_t n) {
+  g.error.clear();
+  append_bounded(g.error, fetch(n), kErrorTextMax);
+}
+
+int continue_or_exit() {
+  int answer = 0;  // the second choice is preselected
+  que_prepare_messagef(1663, 2, &answer);
+  que_wait_answer("", "");
+  if (answer == 1) return 1;
+  free_model_arenas();
+  process_exit(kFatalExitCode);
+}
+
+template <typename Char>
+Char* skip_past(Char* text, char c) {
+  if (!text) return nullptr;
+  Char* p = std::strchr(text, c);
+  if (!p) return text + std::strlen(text);
+  while (*p == c) ++p;
+  return p;
+}
+
+}  // namespace
+
+int show_message(int32_t msg) {
+  g.message.clear();
+  const char* t = get_msg(msg, msg_current_language);
+  if (t && !*t && msg_current_language != kEnglish) {
+    const char* english = get_msg(msg, kEnglish);
+    if (english) t = english;
+  }
+  append_bounded(g.message, t, kMessageTextMax);
+  if (!g.message.empty() && g.message[0] >= 'a' && g.message[0] <= 'z')
+    g.message[0] = static_cast<char>(g.message[0] - 'a' + 'A');
+  MsgBoxWarn(g.message.c_str());
+  return 0;
+}
+
+int report_error_code(int32_t code) {
+  message_hook_g();
+  fetch_error_text(2089);
+  error_number_hook(code);
+  message_end_hook(1004);
+  return 0;
+}
+
+int report_error_text(const char* text) {
+  message_hook_g();
+  error_text_hook(text);
+  message_end_hook(1004);
+  return 0;
+}
+
+int fatal_internal_error(int32_t code) {
+  message_hook_g();
+  fetch_error_text(2091);
+  error_number_hook(code);
+  message_end_hook(1004);
+  return continue_or_exit();
+}
+
+int fatal_memory_fault(int32_t number) {
+  append_bounded(g.message, fetch(2091), kMessageTextMax);
+  message_begin_hook(number);
+  message_end_hook(1004);
+  return continue_or_exit();
+}
+
+int fatal_error_text(const char* text) {
+  error_text_hook(text);
+  message_end_hook(1004);
+  return continue_or_exit();
+}
+
+int copy_system_error_text() {
+  const int e = errno;
+  if (e == 0) return 0;
+  const char* text = strerrordesc_np(e);
+  if (!text) return 0;
+  g.message.clear();
+  append_bounded(g.message, text, kMessageTextMax);
+  return 1;
+}
+
+int show_text_box(const char* text) { return MsgBoxOk(text); }
+
+const std::string& message_text() { return g.message; }
+const std::string& error_text() { return g.error; }
+void msgout_reset() { g = MsgOutState{}; }
+
+void set_status_message(int32_t) {}
+void message_hook_a(int32_t) {}
+void message_hook_b(int32_t) {}
+void message_hook_c(int32_t) {}
+void message_hook_d(int32_t) {}
+void message_hook_e() {}
+void message_hook_f(int32_t) {}
+void message_hook_g() {}
+int message_begin_hook(int32_t) { return 1; }
+int message_text_hook(const char*) { return 1; }
+void message_number_hook(int32_t) {}
+void message_end_hook(int32_t) {}
+int error_number_hook(int32_t) { return 1; }
+int error_text_hook(const char*) { return 1; }
+void core_start_hooks() {}
+
+int status_text_a(const char* text) { return SetStatusText(text); }
+int status_text_b(const char* text) { return SetStatusText(text); }
+int status_text_c(const char* text) { return SetStatusText(text); }
+int status_text_d(const char* text) { return SetStatusText(text); }
+int status_text_e(const char* text) { return SetStatusText(text); }
+int show_message_324() { return show_message(324); }
+
+void str_copy(char* target, const char* source) {
+  if (source) std::strcpy(target, source);
+}
+
+void str_append(char* target, const char* source) {
+  if (source) std::strcat(target, source);
+}
+
+char* strip_extension(char* name) {
+  if (!name) return nullptr;
+  char* dot = std::strrchr(name, '.');
+  if (dot) *dot = '\0';
+  return dot;
+}
+
+char* cut_after_last_dot(char* name, const char*) {
+  if (!name || !*name) return name;
+  char* p = name + std::strlen(name) - 1;
+  while (p > name && *p != '.') --p;
+  if (p > name) p[1] = '\0';
+  return p;
+}
+
+void cut_at_first_dot(char* name) {
+  if (!name) return;
+  if (char* dot = std::strchr(name, '.')) *dot = '\0';
+}
+
+int str_equal(const char* a, const char* b) {
+  if (!a || !b) return a == b ? 1 : 0;
+  return std::strcmp(a, b) == 0 ? 1 : 0;
+}
+
+int str_equal_n(const char* a, const char* b, std::size_t n) {
+  if (n == 0) return 1;
+  if (!a || !b) return a == b ? 1 : 0;
+  return std::strncmp(a, b, n) == 0 ? 1 : 0;
+}
+
+const char* skip_to_next_word(const char* text) { return skip_past(text, ' '); }
+char* skip_to_next_word(char* text) { return skip_past(text, ' '); }
+const char* skip_past_underscores(const char* text) { return skip_past(text, '_'); }
+char* skip_past_underscores(char* text) { return skip_past(text, '_'); }

@@ -48,6 +48,8 @@ constexpr int32_t GROUP = 600, MODEL = 601, COLLECTION = 602, MATERIALS = 603,
 constexpr int32_t MISCDATA = 700, TEXT_STR = 701, VOICE = 702, IMAGE = 703, XML_TEXT = 704,
                   FILE_NAME = 705, PROJECT_NAME = 706;
 constexpr int32_t ROOT = 900;
+// Terminator of the type-name table; not a kind.
+constexpr int32_t END_TYPE_STRINGS = -1;
 
 // Record levels (listdepth).
 constexpr int LEVEL_ROOT = 0, LEVEL_GROUP = 1, LEVEL_OBJECT = 2, LEVEL_SUBOBJECT = 3;

@@ -17,6 +17,22 @@ inline const int32_t* rec_end(const int32_t* r) { return r + rec_totlen(r); }
 inline float word_float(int32_t w) { return std::bit_cast<float>(w); }
 inline int32_t float_word(float f) { return std::bit_cast<int32_t>(f); }
 
+// Calls fn(child) for each child of a NODE record, in order. The walk stops when fn
+// answers false or at a child that does not fit inside the parent; it never reads
+// past the parent's headlen + datalen.
+template <class Word, class Fn>
+void rec_for_each_child(Word* rec, Fn&& fn) {
+  if (!rec || rec[W_LISTTYPE] != NODE || rec[W_HEADLEN] < 4 || rec[W_DATALEN] <= 0) return;
+  Word* end = rec + (int64_t{rec[W_HEADLEN]} + rec[W_DATALEN]);
+  Word* c = rec + rec[W_HEADLEN];
+  while (end - c >= 4) {
+    int64_t h = c[W_HEADLEN], d = c[W_DATALEN];
+    if (h < 4 || d < 0 || h + d > end - c) return;
+    if (!fn(c)) return;
+    c += h + d;
+  }
+}
+
 // Program-wide switch: 17-word instead of 7-word FACE headers.
 extern int extended_face_headers;
 
@@ -24,7 +40,10 @@ void init_record(int32_t* p, int32_t listtype, int32_t subtype);
 int32_t get_header_length_for_subtype(int32_t subtype);
 int32_t get_maintype_of(int32_t code);
 int32_t get_record_maintype(const int32_t* rec);
+// Level 0-3 of a record; reports error 322 and answers 100 for a kind outside the level table.
 int32_t get_record_listdepth(const int32_t* rec);
+// Level 0-3 of a kind code, 100 outside the level table; reports nothing.
+int32_t listdepth_of_subtype(int32_t subtype);
 void set_record_datalen(int32_t* rec, int32_t v);
 void set_record_listtype(int32_t* rec, int32_t v);
 void set_record_subtype(int32_t* rec, int32_t v);
@@ -44,6 +63,8 @@ void set_record_rgb_bytes(int32_t* rec, const uint8_t rgb[3]);
 void copy_record_colour(int32_t* dst, const int32_t* src);
 void set_default_record_colour(int32_t* rec);
 void old_colour_to_palette_code(int32_t* code);
+// Colour of a palette code 240-247 (short codes accepted); false for any other code.
+bool palette_colour(int32_t code, float rgb[3]);
 void set_text_position2d(int32_t* rec, float x, float y);
 void set_text_position3d(int32_t* rec, float x, float y, float z);
 // Name of a list type or subtype code; "unknown" when no row has it.

@@ -5,7 +5,7 @@
 TEST(Process, ProgramFolderHoldsTheTestProgram) {
   auto dir = program_folder();
   EXPECT_TRUE(std::filesystem::is_directory(dir));
-  EXPECT_TRUE(std::filesystem::exists(dir / "platform_tests"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "platform_process_test"));
 }
 
 TEST(Process, ExitEndsWithTheGivenCode) {

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/core_defaults.h"
+#include "core/msgout.h"
+#include "core/shell.h"
+#include "model/model_list.h"
+
+namespace {
+
+class Alloc : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_all(); }
+  void TearDown() override { reset_all(); }
+  static void reset_all() {
+    model_list_reset();
+    core_memory_reset();
+    core_defaults_reset();
+    msgout_reset();
+    shell_services_reset();
+  }
+};
+
+std::vector<int> g_query_msgs;
+int continue_query(std::vector<QueryField>& fields, bool) {
+  for (QueryField& f : fields) {
+    g_query_msgs.push_back(f.msg);
+    if (f.kind == 2) f.int_value = 1;
+  }
+  return 1;
+}
+
+void install_continue() {
+  g_query_msgs.clear();
+  ShellServices s = shell_services_headless();
+  s.run_query = continue_query;
+  shell_services_install(s);
+}
+
+bool all_zero(const int32_t* p, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+const char* const kOutOfMemory11 =
+    "SORRY - run out of memory space !!!\r\n11 Mbytes requested, but not available\r\nEXITING NOW";
+std::string g_expected_box;
+int box_checks_text(const char* text) {
+  std::fprintf(stderr, text && g_expected_box == text ? "OOM-TEXT-OK\n" : "OOM-TEXT-WRONG\n");
+  return 1;
+}
+void expect_box_text(const char* text) {
+  g_expected_box = text;
+  ShellServices s = shell_services_headless();
+  s.msg_box_ok = box_checks_text;
+  shell_services_install(s);
+}
+
+}  // namespace
+
+TEST_F(Alloc, GrowersReachTheirMinimumAndAddZeros) {
+  struct Case {
+    bool model;
+    std::size_t capacity, request, expected;
+  };
+  const Case cases[] = {
+      {true, 500000, 10, 800000},
+      {true, 800000, 1000000, 1000000},
+      {true, 1000000, 900000, 1000000},  // never shrinks
+      {false, 300000, 10, 400000},
+      {false, 400000, 600000, 600000},
+      {false, 600000, 10, 600000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.model ? "model " : "work ") << c.capacity << " + " << c.request);
+    core_memory_reset();
+    model_buffer = init_model_arena(c.capacity);
+    model_buffer_capacity = c.capacity;
+    int32_t** buffer = &model_buffer;
+    std::size_t* capacity = &model_buffer_capacity;
+    if (!c.model) {
+      work_buffer = alloc_words(c.capacity);
+      work_buffer_capacity = c.capacity;
+      buffer = &work_buffer;
+      capacity = &work_buffer_capacity;
+    }
+    (*buffer)[0] = 11;
+    (*buffer)[c.capacity - 1] = 7;
+    if (c.model)
+      ASSERT_EQ(grow_model_buffer_or_exit(nullptr, buffer, c.request), 1);
+    else
+      ASSERT_EQ(grow_work_buffer_or_exit(buffer, capacity, c.request), 1);
+    EXPECT_EQ(*capacity, c.expected);
+    EXPECT_EQ((*buffer)[0], 11);
+    EXPECT_EQ((*buffer)[c.capacity - 1], 7);
+    EXPECT_TRUE(all_zero(*buffer, c.capacity, c.expected));
+  }
+}
+
+TEST_F(Alloc, PointerAndModelListFollowTheMovedBuffer) {
+  model_buffer = init_model_arena(500000);
+  model_buffer_capacity = 500000;
+  model_buffer[123456] = 42;
+  model_buffer[1000] = 5;
+  ModelNode* first = model_node_create(model_buffer + 1000, "a");
+  ModelNode* second = model_node_create(model_buffer + 123456, "b");
+  ModelNode* blank = model_node_create(nullptr, "c");
+  model_node_link(blank, nullptr);
+  model_node_link(second, nullptr);
+  model_node_link(first, nullptr);
+
+  int32_t* p = model_buffer + 123456;
+  const int32_t* old_start = model_buffer;
+  const auto old_addr = reinterpret_cast<std::uintptr_t>(model_buffer);
+  ASSERT_EQ(grow_model_buffer_or_exit(&p, &model_buffer, 10), 1);
+  EXPECT_EQ(p, model_buffer + 123456);
+  EXPECT_EQ(*p, 42);
+
+  const auto distance =
+      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(model_buffer) - old_addr) / 4;
+  model_nodes_shift_pointers(model_list_head, old_start, distance);
+  EXPECT_EQ(*first->entity, 5);
+  EXPECT_EQ(second->entity, model_buffer + 123456);
+  EXPECT_EQ(blank->entity, nullptr);
+}
+
+TEST_F(Alloc, ShiftPointersMovesOnlyNodesAtOrBehindTheChangePoint) {
+  std::vector<int32_t> words(200);
+  int32_t* base = words.data();
+  ModelNode* nodes[4] = {model_node_create(base + 10, "x"), model_node_create(base + 50, "y"),
+                         model_node_create(nullptr, "z"), model_node_create(base + 100, "w")};
+  for (int i = 3; i >= 0; --i) model_node_link(nodes[i], nullptr);
+
+  model_nodes_shift_pointers(model_list_head, base + 50, -5);
+  EXPECT_EQ(nodes[0]->entity, base + 10);
+  EXPECT_EQ(nodes[1]->entity, base + 45);
+  EXPECT_EQ(nodes[2]->entity, nullptr);
+  EXPECT_EQ(nodes[3]->entity, base + 95);
+
+  EXPECT_EQ(model_nodes_shift(nodes[1], 3), nodes[3]);
+  EXPECT_EQ(nodes[0]->entity, base + 10);
+  EXPECT_EQ(nodes[1]->entity, base + 48);
+  EXPECT_EQ(nodes[2]->entity, nullptr);
+  EXPECT_EQ(nodes[3]->entity, base + 98);
+  EXPECT_EQ(model_nodes_shift(nullptr, 3), nullptr);
+}
+
+TEST_F(Alloc, BlockTableOnlyGrowsAndStopsAtItsSize) {
+  model_buffer = init_model_arena(16);
+  EXPECT_FALSE(block_table_holds(model_buffer));  // the arena is not recorded
+  reset_block_table();
+  std::vector<int32_t*> blocks;
+  for (std::size_t i = 0; i < kBlockTableSize + 5; ++i) blocks.push_back(alloc_words(1));
+  EXPECT_EQ(block_table_count(), kBlockTableSize);
+  EXPECT_TRUE(block_table_holds(blocks[kBlockTableSize - 1]));
+  EXPECT_FALSE(block_table_holds(blocks[kBlockTableSize]));
+
+  free_words(blocks[0]);  // leaves an empty slot that is not reused
+  int32_t* later = alloc_words(1);
+  EXPECT_EQ(block_table_count(), kBlockTableSize);
+  EXPECT_FALSE(block_table_holds(later));
+  EXPECT_FALSE(block_table_holds(blocks[0]));
+
+  const long live = live_block_count();
+  free_tracked_blocks();  // blocks 1..999
+  EXPECT_EQ(live_block_count(), live - static_cast<long>(kBlockTableSize - 1));
+  EXPECT_FALSE(block_table_holds(blocks[1]));
+  for (std::size_t i = kBlockTableSize; i < blocks.size(); ++i) free_words(blocks[i]);
+  free_words(later);
+}
+
+TEST_F(Alloc, GrownWorkBlockLeavesTheTable) {
+  model_buffer = init_model_arena(16);
+  work_buffer = alloc_words(300000);
+  work_buffer_capacity = 300000;
+  ASSERT_TRUE(block_table_holds(work_buffer));
+  ASSERT_EQ(grow_work_buffer(&work_buffer, &work_buffer_capacity, 10), 1);
+  EXPECT_FALSE(block_table_holds(work_buffer));
+  free_tracked_blocks();  // must not touch the grown block
+  ASSERT_NE(work_buffer, nullptr);
+  work_buffer[399999] = 1;
+}
+
+TEST_F(Alloc, AllocBeforeSetUpAsksAndContinues) {
+  install_continue();
+  ASSERT_FALSE(memory_is_ready());
+  int32_t* block = alloc_words(64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(g_query_msgs, std::vector<int>{1663});
+  EXPECT_TRUE(all_zero(block, 0, 64));
+  EXPECT_FALSE(memory_is_ready());
+  free_words(block);
+}
+
+TEST_F(Alloc, AllocBeforeSetUpEndsWhenNotContinued) {
+  EXPECT_EXIT(alloc_words(4), testing::ExitedWithCode(kFatalExitCode), "");
+}
+
+TEST_F(Alloc, FailedRequestNamesItsMegabytesAndExitsNonZero) {
+  model_buffer = init_model_arena(800000);
+  work_buffer = alloc_words(400000);
+  model_buffer_capacity = 800000;
+  work_buffer_capacity = 400000;
+  alloc_simulate_failure_from(1000000);
+  EXPECT_EXIT(
+      {
+        expect_box_text(kOutOfMemory11);
+        alloc_words(3000000);
+      },
+      testing::ExitedWithCode(1), "OOM-TEXT-OK");
+  EXPECT_EXIT(
+      {
+        expect_box_text(kOutOfMemory11);
+        grow_model_buffer_or_exit(nullptr, &model_buffer, 3000000);
+      },
+      testing::ExitedWithCode(1), "OOM-TEXT-OK");
+  EXPECT_EXIT(
+      {
+        expect_box_text(kOutOfMemory11);
+        grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, 3000000);
+      },
+      testing::ExitedWithCode(1), "OOM-TEXT-OK");
+  // A refused growth leaves the buffer as it was.
+  int32_t* before = model_buffer;
+  EXPECT_EQ(grow_model_buffer(nullptr, &model_buffer, 3000000), 0);
+  EXPECT_EQ(model_buffer, before);
+  EXPECT_EQ(model_buffer_capacity, 800000u);
+}
+
+TEST_F(Alloc, FixedArenasRefuseModelGrowth) {
+  fixed_arena_megabytes = 4;
+  preallocate_fixed_arenas();
+  ASSERT_TRUE(memory_is_ready());
+  ASSERT_NE(model_buffer, nullptr);
+  ASSERT_NE(work_buffer, nullptr);
+  EXPECT_EQ(model_buffer_capacity, 1000000u);
+  EXPECT_EQ(work_buffer_capacity, 1000000u);
+
+  int32_t* before = model_buffer;
+  EXPECT_EQ(grow_model_buffer(nullptr, &model_buffer, 10), 0);
+  EXPECT_EQ(model_buffer, before);
+  // The work buffer is answered as done without growing.
+  EXPECT_EQ(grow_work_buffer(&work_buffer, &work_buffer_capacity, 5000000), 1);
+  EXPECT_EQ(work_buffer_capacity, 1000000u);
+  // Other buffers still grow.
+  int32_t* other = alloc_words(10);
+  std::size_t other_capacity = 10;
+  EXPECT_EQ(grow_work_buffer(&other, &other_capacity, 10), 1);
+  EXPECT_EQ(other_capacity, 400000u);
+  free_words(other);
+
+  EXPECT_EXIT(
+      {
+        expect_box_text(
+            "SORRY - run out of memory space !!!\r\n0 Mbytes requested, but not available\r\nEXITING NOW");
+        int32_t* p = model_buffer;
+        grow_model_buffer_or_exit(&p, &model_buffer, 10);
+      },
+      testing::ExitedWithCode(1), "OOM-TEXT-OK");
+}
+
+TEST_F(Alloc, FreeModelArenasReleasesTheBuffers) {
+  model_block_init();
+  ASSERT_NE(model_buffer, nullptr);
+  ASSERT_NE(surface_buffer_a, nullptr);
+  free_model_arenas();
+  EXPECT_EQ(model_buffer, nullptr);
+  EXPECT_EQ(work_buffer, nullptr);
+  EXPECT_EQ(evaluation_buffer, nullptr);
+  EXPECT_EQ(surface_buffer_a, nullptr);
+  EXPECT_EQ(surface_buffer_b, nullptr);
+  EXPECT_TRUE(memory_is_ready());  // the marker stays
+}
+
+TEST_F(Alloc, ModelBlockInitEndsWhenTheModelArenaIsMissing) {
+  EXPECT_EXIT(
+      {
+        install_continue();  // continue after fatal error 1185
+        alloc_simulate_failure_from(800000);
+        model_block_init();
+      },
+      testing::ExitedWithCode(255), "Hmmm\\.\\.\\.");
+}
