@@ -7,22 +7,12 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/record_fixture.h"
 #include "core/shell.h"
 
 namespace {
 
-std::vector<int32_t> make(int32_t listtype, int32_t subtype) {
-  std::vector<int32_t> b(256, 0);
-  init_record(b.data(), listtype, subtype);
-  return b;
-}
 
-void add_child(std::vector<int32_t>& buf, int32_t listtype, int32_t subtype) {
-  int32_t tot = rec_totlen(buf.data());
-  buf.resize(static_cast<size_t>(tot) + 256, 0);
-  init_record(buf.data() + tot, listtype, subtype);
-  buf[W_DATALEN] += rec_totlen(buf.data() + tot);
-}
 
 // An OBJECT of an old file: a header of `headlen` words, nothing after it.
 std::vector<int32_t> old_object(int32_t headlen, int32_t subtype = LINESET) {
@@ -38,7 +28,7 @@ uint32_t fixed_clock() { return g_now; }
 
 // The main model buffer for one test, released again afterwards.
 struct MainModel {
-  std::vector<int32_t> words = make(NODE, ROOT);
+  std::vector<int32_t> words = make_record(NODE, ROOT);
   MainModel() { model_buffer = words.data(); }
   ~MainModel() { model_buffer = nullptr; }
 };
@@ -58,13 +48,13 @@ TEST(HeaderFields, NamesAreCutToTheirField) {
       {ROOT, "abcdefghijklmnopqrst", "abcdefghijklmno"},
   };
   for (const Case& c : cases) {
-    auto b = make(NODE, c.subtype);
+    auto b = make_record(NODE, c.subtype);
     std::string caller = c.text;
     set_record_name(b.data(), caller.c_str());
     EXPECT_STREQ(get_record_name(b.data()), c.stored) << c.subtype;
     EXPECT_EQ(caller, c.text);  // the caller's text is left alone
   }
-  auto root = make(NODE, ROOT);
+  auto root = make_record(NODE, ROOT);
   set_record_name(root.data(), "model");
   EXPECT_EQ(std::memcmp(reinterpret_cast<char*>(root.data() + 10), "model", 6), 0);
 }
@@ -73,19 +63,19 @@ TEST(HeaderFields, TextSettersLeaveTheCallersText) {
   char text[100];
   std::memset(text, 'x', 99);
   text[99] = '\0';
-  auto obj = make(NODE, LINESET);
+  auto obj = make_record(NODE, LINESET);
   set_record_material_name(obj.data(), text);
   EXPECT_EQ(std::strlen(get_record_material_name(obj.data())), 15u);
-  auto t = make(POLYL3, TEXT);
+  auto t = make_record(POLYL3, TEXT);
   set_text_string(t.data(), text);
   EXPECT_EQ(std::strlen(get_record_name_field(t.data())), 79u);
-  auto root = make(NODE, ROOT);
+  auto root = make_record(NODE, ROOT);
   set_root_text34(root.data(), text);
   EXPECT_EQ(std::strlen(get_root_text34(root.data())), 15u);
   EXPECT_EQ(std::strlen(text), 99u);
 
   std::string long_name(300, 'n');
-  auto tex = make(POLYL2, TEXTURE_BOX);
+  auto tex = make_record(POLYL2, TEXTURE_BOX);
   set_texture_long_name(tex.data(), long_name.c_str());
   EXPECT_EQ(std::strlen(get_texture_long_name(tex.data())), 255u);
   EXPECT_EQ(get_texture_long_name(obj.data()), nullptr);
@@ -124,7 +114,7 @@ TEST(HeaderFields, WriteToShortHeaderWarnsAndChangesNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
     EXPECT_EQ(b, before);
   }
-  auto face = make(POLYG3, FACE);
+  auto face = make_record(POLYG3, FACE);
   testing::internal::CaptureStderr();
   set_record_name(face.data(), "face");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning - old data file: header < 10\n");
@@ -170,13 +160,13 @@ TEST(HeaderFields, OldHeaderLengthsHoldOnlyTheirWords) {
 
 TEST(HeaderFields, ReferenceVectorPlaces) {
   float v[3] = {9, 9, 9};
-  auto sub = make(POLYL3, PDATA);  // 12 words: words 9-11
+  auto sub = make_record(POLYL3, PDATA);  // 12 words: words 9-11
   EXPECT_EQ(set_record_vector23(sub.data(), 4, 5, 6), 1);
   EXPECT_EQ(word_float(sub[9]), 4.0f);
   EXPECT_EQ(get_record_vector23(sub.data(), v, 2), 1);
   EXPECT_EQ(v[1], 5.0f);
   EXPECT_EQ(v[2], 9.0f);  // only two asked
-  auto text = make(POLYL3, TEXT);
+  auto text = make_record(POLYL3, TEXT);
   EXPECT_EQ(set_record_vector23(text.data(), 1, 1, 1), 0);
   EXPECT_EQ(get_record_vector23(text.data(), v, 3), 0);
   EXPECT_EQ(v[0], 0.0f);
@@ -194,12 +184,12 @@ TEST(HeaderFields, SectionSettingsAreCorrectedWhenRead) {
       {get_section_word8, 8, 3, 1},  {get_section_word8, 8, 2, 2},
   };
   for (const Case& c : cases) {
-    auto b = make(NODE, SECTIONSET);
+    auto b = make_record(NODE, SECTIONSET);
     b[c.word] = c.stored;
     EXPECT_EQ(c.get(b.data()), c.answer) << c.word << " " << c.stored;
     EXPECT_EQ(b[c.word], c.answer);
   }
-  auto other = make(NODE, CURVESET);
+  auto other = make_record(NODE, CURVESET);
   set_record_name(other.data(), "curves");
   EXPECT_EQ(get_section_word6(other.data()), 1);
   EXPECT_STREQ(get_record_name(other.data()), "curves");  // not a section set: untouched
@@ -223,8 +213,8 @@ TEST(HeaderFields, StampsStayOrderedPast2038) {
   MainModel main;
   g_now = 0x7fffffffu;
   modification_stamps_reset(fixed_clock);
-  auto a = make(NODE, CURVESET);
-  auto b = make(NODE, CURVESET);
+  auto a = make_record(NODE, CURVESET);
+  auto b = make_record(NODE, CURVESET);
   stamp_record_modified(a.data(), 0);
   g_now = 0x80000010u;
   stamp_record_modified(b.data(), 0);
@@ -256,7 +246,7 @@ TEST(HeaderFields, StampWithCodeCallsHooksAndInvalidatesBox) {
   shell_services_install(s);
   g_changes = g_backups = 0;
 
-  auto poly = make(NODE, POLYHD);
+  auto poly = make_record(NODE, POLYHD);
   const float box[6] = {0, 0, 0, 1, 1, 1};
   float out[6];
   set_record_cached_bbox(poly.data(), box);
@@ -266,13 +256,13 @@ TEST(HeaderFields, StampWithCodeCallsHooksAndInvalidatesBox) {
   EXPECT_EQ(g_backups, 1);
   EXPECT_FALSE(get_record_cached_bbox(poly.data(), out));
 
-  auto face = make(NODE, ICSURF);  // an ICSURF object keeps its box
+  auto face = make_record(NODE, ICSURF);  // an ICSURF object keeps its box
   set_record_cached_bbox(face.data(), box);
   stamp_record_modified(face.data(), 0);
   EXPECT_TRUE(get_record_cached_bbox(face.data(), out));
   EXPECT_EQ(g_changes, 1);
 
-  auto group = make(NODE, GROUP);  // groups carry no stamp
+  auto group = make_record(NODE, GROUP);  // groups carry no stamp
   stamp_record_modified(group.data(), 9999);
   EXPECT_EQ(group[21], 0);
   EXPECT_EQ(g_changes, 1);
@@ -284,10 +274,10 @@ TEST(HeaderFields, FindRecordByStamp) {
   MainModel main;
   g_now = 100;
   modification_stamps_reset(fixed_clock);
-  auto root = make(NODE, ROOT);
-  std::vector<int32_t> group = make(NODE, GROUP);
-  add_child(group, NODE, CURVESET);
-  add_child(group, NODE, LINESET);
+  auto root = make_record(NODE, ROOT);
+  std::vector<int32_t> group = make_record(NODE, GROUP);
+  add_child_record(group, NODE, CURVESET);
+  add_child_record(group, NODE, LINESET);
   root.resize(99 + group.size());
   std::memcpy(root.data() + 99, group.data(), group.size() * sizeof(int32_t));
   root[W_DATALEN] = rec_totlen(group.data());
@@ -300,7 +290,7 @@ TEST(HeaderFields, FindRecordByStamp) {
 }
 
 TEST(HeaderFields, CachedBox) {
-  auto s = make(NODE, SURFACE);
+  auto s = make_record(NODE, SURFACE);
   float out[6];
   const float box[6] = {-1, -2, -3, 1, 2, 3};
   set_record_cached_bbox(s.data(), box);
@@ -308,19 +298,19 @@ TEST(HeaderFields, CachedBox) {
   EXPECT_EQ(out[1], -2.0f);
   invalidate_record_bbox(s.data());
   EXPECT_FALSE(get_record_cached_bbox(s.data(), out));
-  auto group = make(NODE, ICKTXT);  // word 26 of a group is its mesh handle
+  auto group = make_record(NODE, ICKTXT);  // word 26 of a group is its mesh handle
   set_record_word26_ptr(group.data(), 42);
   invalidate_record_bbox(group.data());
   EXPECT_EQ(get_record_word26_ptr(group.data()), 42);
-  auto poly = make(NODE, POLYHD);  // and not on a surface-like record
+  auto poly = make_record(NODE, POLYHD);  // and not on a surface-like record
   set_record_word26_ptr(poly.data(), 42);
   EXPECT_EQ(word_float(poly[26]), 1.0f);
   EXPECT_EQ(get_record_word26_ptr(poly.data()), 0);
 }
 
 TEST(HeaderFields, MarkedDisplayPair) {
-  auto set = make(NODE, CURVESET);
-  add_child(set, POLYL3, PDATA);
+  auto set = make_record(NODE, CURVESET);
+  add_child_record(set, POLYL3, PDATA);
   int32_t* child = set.data() + 99;
   set_record_display_state(set.data(), 2);
   set_tree_display_state(set.data(), 0);
@@ -338,8 +328,8 @@ TEST(HeaderFields, MarkedDisplayPair) {
   EXPECT_EQ(get_record_display_state(set.data()), 1);
   EXPECT_EQ(get_record_display_state(child), 1);
 
-  auto poly = make(NODE, POLYHD);  // descent stops at surface-like records
-  add_child(poly, POLYG3, FACE);
+  auto poly = make_record(NODE, POLYHD);  // descent stops at surface-like records
+  add_child_record(poly, POLYG3, FACE);
   set_tree_display_state(poly.data(), 0);
   EXPECT_EQ(get_record_display_state(poly.data() + 99), 1);
 
@@ -349,7 +339,7 @@ TEST(HeaderFields, MarkedDisplayPair) {
 }
 
 TEST(HeaderFields, DisplayWordBits) {
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   set_record_flag_byte(b.data(), 0x0b);
   set_record_layer_bits(b.data(), 100, 1);
   int32_t f = 0;
@@ -366,8 +356,8 @@ TEST(HeaderFields, DisplayWordBits) {
 }
 
 TEST(HeaderFields, CurrentRecordOffset) {
-  auto root = make(NODE, ROOT);
-  add_child(root, NODE, GROUP);
+  auto root = make_record(NODE, ROOT);
+  add_child_record(root, NODE, GROUP);
   int32_t* group = root.data() + 99;
   set_record_offset_word14(group, root.data());
   EXPECT_EQ(get_root_current_record(root.data()), group);
@@ -397,26 +387,26 @@ TEST(HeaderFields, TextureScaleByHeaderLength) {
 }
 
 TEST(HeaderFields, KindTestedFields) {
-  auto inter = make(NODE, INTERSET2);
+  auto inter = make_record(NODE, INTERSET2);
   set_interset_word21(inter.data(), 7);
   EXPECT_EQ(inter[20], -9999);
   EXPECT_EQ(get_interset_word21(inter.data()), 0);  // no name yet
   set_record_name(inter.data(), "cut");
   EXPECT_EQ(get_interset_word21(inter.data()), 7);
 
-  auto s = make(NODE, SURFACE);
+  auto s = make_record(NODE, SURFACE);
   EXPECT_FALSE(surface_word22_flag_is_set(s.data()));
   set_surface_word22_flag(s.data(), 1);
   EXPECT_TRUE(surface_word22_flag_is_set(s.data()));
 
-  auto root = make(NODE, ROOT);
+  auto root = make_record(NODE, ROOT);
   set_root_word22(root.data(), 12);
   EXPECT_EQ(get_root_word22(root.data()), 8);
 
-  auto group = make(NODE, GROUP);
+  auto group = make_record(NODE, GROUP);
   set_group_word74(group.data(), 3);
   EXPECT_EQ(get_group_word74(group.data()), 3);
-  auto obj = make(NODE, LINESET);
+  auto obj = make_record(NODE, LINESET);
   set_group_word74(obj.data(), 3);
   EXPECT_EQ(get_group_word74(obj.data()), 0);
 
@@ -431,24 +421,24 @@ TEST(HeaderFields, KindTestedFields) {
   set_record_counter41(group.data(), 14, 1);  // out of range
   EXPECT_EQ(group[55], 0);
 
-  auto sub = make(POLYL3, PDATA);
+  auto sub = make_record(POLYL3, PDATA);
   set_record_word20(sub.data(), 5);  // SUBOBJECTs have no kind word
   EXPECT_EQ(get_record_word20(sub.data()), 0);
   EXPECT_EQ(get_subrecord_float6(sub.data()), 1.0f);
   set_record_word7_flag(sub.data(), 1);
   EXPECT_TRUE(record_word7_flag_is_set(sub.data()));
 
-  auto dproj = make(NODE, DPROJSET);
+  auto dproj = make_record(NODE, DPROJSET);
   EXPECT_EQ(get_dproj_scale(dproj.data()), 1.0f);
   set_dproj_scale(dproj.data(), 2.5f);
   EXPECT_EQ(get_dproj_scale(dproj.data()), 2.5f);
 }
 
 TEST(HeaderFields, ClearIntersetFlags) {
-  auto group = make(NODE, GROUP);
-  add_child(group, NODE, INTERSET2);
-  std::vector<int32_t> set = make(NODE, INTERSET2);
-  add_child(set, POLYL2, INTER);
+  auto group = make_record(NODE, GROUP);
+  add_child_record(group, NODE, INTERSET2);
+  std::vector<int32_t> set = make_record(NODE, INTERSET2);
+  add_child_record(set, POLYL2, INTER);
   // put the set with its child at the group's end
   int32_t tot = rec_totlen(group.data());
   group.resize(static_cast<size_t>(tot) + set.size());

@@ -7,24 +7,12 @@
 #include "core/core_defaults.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/record_fixture.h"
 #include "core/shell.h"
 
 namespace {
 
-// A fresh record of the given kind at the start of a roomy zeroed buffer.
-std::vector<int32_t> make(int32_t listtype, int32_t subtype) {
-  std::vector<int32_t> b(256, 0);
-  init_record(b.data(), listtype, subtype);
-  return b;
-}
 
-// Appends a new child record to a NODE record kept in `buf` (parent at the start).
-void add_child(std::vector<int32_t>& buf, int32_t listtype, int32_t subtype) {
-  int32_t tot = rec_totlen(buf.data());
-  buf.resize(static_cast<size_t>(tot) + 256, 0);
-  init_record(buf.data() + tot, listtype, subtype);
-  buf[W_DATALEN] += rec_totlen(buf.data() + tot);
-}
 
 uint32_t colour_rgb(const int32_t* r) { return static_cast<uint32_t>(r[W_COLOUR]) >> 8; }
 
@@ -42,7 +30,7 @@ TEST(Records, NewRootHasViewDefaultsVersionAndWhite) {
   core_view_vector[1] = 4;
   core_view_vector[2] = 5;
   view_vector_a[0] = view_vector_b[0] = 0;
-  auto b = make(NODE, ROOT);
+  auto b = make_record(NODE, ROOT);
   const int32_t* r = b.data();
   EXPECT_EQ(rec_headlen(r), 99);
   EXPECT_EQ(rec_datalen(r), 0);
@@ -60,9 +48,9 @@ TEST(Records, NewRootHasViewDefaultsVersionAndWhite) {
 
 TEST(Records, FaceHeaderFollowsExtendedSwitch) {
   extended_face_headers = 0;
-  EXPECT_EQ(rec_headlen(make(POLYG3, FACE).data()), 7);
+  EXPECT_EQ(rec_headlen(make_record(POLYG3, FACE).data()), 7);
   extended_face_headers = 1;
-  EXPECT_EQ(rec_headlen(make(POLYG3, FACE).data()), 17);
+  EXPECT_EQ(rec_headlen(make_record(POLYG3, FACE).data()), 17);
   extended_face_headers = 0;
 }
 
@@ -78,13 +66,13 @@ TEST(Records, TextAnchorByListType) {
     for (int i = 0; i < c.datalen; ++i) EXPECT_EQ(b[26 + i], 0);
     EXPECT_EQ(b[26 + c.datalen], -1);  // nothing written past the anchor
   }
-  auto b = make(POLYL3, TEXT);
+  auto b = make_record(POLYL3, TEXT);
   set_text_position3d(b.data(), 1, 2, 3);
   EXPECT_EQ(word_float(b[28]), 3.0f);
 }
 
 TEST(Records, SectionSetSettingsAndRed) {
-  auto b = make(NODE, SECTIONSET);
+  auto b = make_record(NODE, SECTIONSET);
   const int32_t want[] = {1, 2, 1, 0, 1, 0, 0};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(b[6 + i], want[i]) << "word " << 6 + i;
   EXPECT_EQ(get_record_colour_code(b.data()), 243);
@@ -103,7 +91,7 @@ TEST(Records, UnknownKindGetsEightWordHeader) {
   ShellServices s = shell_services_headless();
   s.msg_box_ok = s.msg_box_warn = s.msg_box_yes_no = count_box;  // keep the test quiet
   shell_services_install(s);
-  auto b = make(NODE, 800);
+  auto b = make_record(NODE, 800);
   EXPECT_EQ(rec_headlen(b.data()), 8);
   EXPECT_EQ(b[W_DISPLAY], 1);
   EXPECT_EQ(get_record_listdepth(b.data()), 100);
@@ -120,7 +108,7 @@ TEST(Records, LevelsAndHeaderLengths) {
       {SCENE, 1, 99},      {TEXTURE_BOX, 3, 99}, {PDATA, 3, 12},   {ROW, 3, 12},
   };
   for (const Case& c : cases) {
-    auto b = make(NODE, c.subtype);
+    auto b = make_record(NODE, c.subtype);
     EXPECT_EQ(get_record_listdepth(b.data()), c.level) << c.subtype;
     EXPECT_EQ(get_header_length_for_subtype(c.subtype), c.headlen) << c.subtype;
     EXPECT_EQ(rec_headlen(b.data()), c.headlen) << c.subtype;
@@ -129,7 +117,7 @@ TEST(Records, LevelsAndHeaderLengths) {
 }
 
 TEST(Records, InitialContentsByKind) {
-  auto s = make(NODE, BLEND);
+  auto s = make_record(NODE, BLEND);
   float box[6];
   EXPECT_FALSE(get_record_cached_bbox(s.data(), box));
   EXPECT_EQ(word_float(s[26]), 1.0f);
@@ -137,20 +125,20 @@ TEST(Records, InitialContentsByKind) {
   EXPECT_EQ(s[22], -9999);
   EXPECT_EQ(get_record_colour_code(s.data()), 245);
 
-  auto p = make(NODE, POLYHD);
+  auto p = make_record(NODE, POLYHD);
   EXPECT_EQ(p[35], -1);
   EXPECT_EQ(word_float(p[29]), -1.0f);
   EXPECT_EQ(get_record_colour_code(p.data()), 240);
 
-  auto d = make(NODE, DPROJSET);
+  auto d = make_record(NODE, DPROJSET);
   EXPECT_EQ(word_float(d[13]), 1.0f);
 
-  auto t = make(POLYL2, TEXTURE_BOX);
+  auto t = make_record(POLYL2, TEXTURE_BOX);
   EXPECT_EQ(word_float(t[18]), 1.0f);
   EXPECT_EQ(word_float(t[20]), 1.0f);
   EXPECT_EQ(get_record_colour_code(t.data()), 241);
 
-  auto x = make(POLYL3, XPROJ);
+  auto x = make_record(POLYL3, XPROJ);
   EXPECT_EQ(rec_headlen(x.data()), 12);
   EXPECT_EQ(word_float(x[6]), 1.0f);
   EXPECT_EQ(get_record_colour_code(x.data()), 242);
@@ -162,7 +150,7 @@ TEST(Records, PaletteCodesFromColourBytes) {
     int32_t code;
   } cases[] = {{153, 153, 153, 241}, {0, 178, 255, 242}, {1, 1, 1, 240},
                {255, 0, 0, 243},     {255, 255, 0, 247}, {10, 20, 30, 240}};
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   for (const Case& c : cases) {
     set_bytes(b.data(), c.r, c.g, c.b);
     EXPECT_EQ(get_record_colour_code(b.data()), c.code) << int(c.r) << "," << int(c.g);
@@ -178,7 +166,7 @@ TEST(Records, SetColourCodeAcceptsShortAndPaletteCodes) {
     int32_t in, code;
   } cases[] = {{0, 240}, {1, 240}, {10, 241}, {13, 242}, {11, 243}, {15, 244},
                {14, 245}, {12, 246}, {247, 247}, {244, 244}};
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   for (const Case& c : cases) {
     set_record_colour_code(b.data(), c.in);
     EXPECT_EQ(get_record_colour_code(b.data()), c.code) << c.in;
@@ -231,45 +219,45 @@ TEST(Records, KindPredicates) {
       {CURVESET, false, true, true, false},   {GROUP, false, false, false, false},
   };
   for (const Case& c : cases) {
-    auto b = make(NODE, c.subtype);
+    auto b = make_record(NODE, c.subtype);
     EXPECT_EQ(is_surface_like_record(b.data()), c.surface_like) << c.subtype;
     EXPECT_EQ(is_lineset_or_curveset(b.data()), c.lineset_or_curveset) << c.subtype;
     EXPECT_EQ(is_plain_curve_record(b.data()), c.plain_curve) << c.subtype;
     EXPECT_EQ(is_interset_record(b.data()), c.interset) << c.subtype;
   }
-  EXPECT_TRUE(is_interset_or_texture_space(make(NODE, TEXTURE_SPACE).data()));
+  EXPECT_TRUE(is_interset_or_texture_space(make_record(NODE, TEXTURE_SPACE).data()));
 }
 
 TEST(Records, TreePredicatesAndCurveForm) {
-  auto root = make(NODE, ROOT);
+  auto root = make_record(NODE, ROOT);
   EXPECT_FALSE(record_contains_surface(root.data()));
   EXPECT_FALSE(record_contains_surface(nullptr));
   int visits = 0;
   rec_for_each_child(root.data(), [&](int32_t*) { return ++visits, true; });
   EXPECT_EQ(visits, 0);
 
-  auto group = make(NODE, GROUP);
+  auto group = make_record(NODE, GROUP);
   EXPECT_EQ(get_record_curve_form(group.data()), NONE);
-  for (int i = 0; i < 19; ++i) add_child(group, NODE, INTERSET3);
+  for (int i = 0; i < 19; ++i) add_child_record(group, NODE, INTERSET3);
   EXPECT_FALSE(is_large_interset3_group(group.data()));
-  add_child(group, NODE, INTERSET3);
+  add_child_record(group, NODE, INTERSET3);
   EXPECT_TRUE(is_large_interset3_group(group.data()));
-  add_child(group, NODE, BUILD);
+  add_child_record(group, NODE, BUILD);
   EXPECT_FALSE(is_large_interset3_group(group.data()));
   EXPECT_TRUE(record_contains_surface(group.data()));
 
-  auto set = make(NODE, CURVESET);
+  auto set = make_record(NODE, CURVESET);
   EXPECT_EQ(get_record_curve_form(set.data()), NONE);
-  add_child(set, BSP_CTRL3, ROW);
+  add_child_record(set, BSP_CTRL3, ROW);
   EXPECT_EQ(get_record_curve_form(set.data()), BSPLINE);
-  EXPECT_EQ(get_record_curve_form(make(BEZ_CURV2, PDATA).data()), BEZIER);
-  EXPECT_EQ(get_record_curve_form(make(POLYL3, PDATA).data()), LINEAR);
+  EXPECT_EQ(get_record_curve_form(make_record(BEZ_CURV2, PDATA).data()), BEZIER);
+  EXPECT_EQ(get_record_curve_form(make_record(POLYL3, PDATA).data()), LINEAR);
 }
 
 TEST(Records, ChildWalkStaysInsideParent) {
-  auto set = make(NODE, CURVESET);
-  add_child(set, POLYL3, PDATA);
-  add_child(set, POLYL3, PDATA);
+  auto set = make_record(NODE, CURVESET);
+  add_child_record(set, POLYL3, PDATA);
+  add_child_record(set, POLYL3, PDATA);
   int32_t* second = set.data() + 99 + 12;
   second[W_DATALEN] = 1000;  // runs past the parent's end
   int visits = 0;

@@ -4,22 +4,12 @@
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/record_fixture.h"
 #include "model/entity.h"
 
 namespace {
 
-std::vector<int32_t> make(int32_t listtype, int32_t subtype) {
-  std::vector<int32_t> b(256, 0);
-  init_record(b.data(), listtype, subtype);
-  return b;
-}
 
-void add_child(std::vector<int32_t>& buf, int32_t listtype, int32_t subtype) {
-  int32_t tot = rec_totlen(buf.data());
-  buf.resize(static_cast<size_t>(tot) + 256, 0);
-  init_record(buf.data() + tot, listtype, subtype);
-  buf[W_DATALEN] += rec_totlen(buf.data() + tot);
-}
 
 class Entity : public testing::Test {
  protected:
@@ -30,7 +20,7 @@ class Entity : public testing::Test {
 }  // namespace
 
 TEST_F(Entity, BlackIsStoredAsOneOneOne) {
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   b[W_COLOUR] = 0x5a;
   const float black[3] = {0, 0, 0};
   EXPECT_EQ(entity_set_color(b.data(), black), 1);
@@ -41,14 +31,14 @@ TEST_F(Entity, BlackIsStoredAsOneOneOne) {
 }
 
 TEST_F(Entity, ColourBytesAreTruncated) {
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   const float c[3] = {0.5f, 0.7f, 2.0f};
   entity_set_color(b.data(), c);
   EXPECT_EQ(static_cast<uint32_t>(b[W_COLOUR]) >> 8, (127u << 16) | (178u << 8) | 255u);
 }
 
 TEST_F(Entity, NoColourReadsDefaultEntry) {
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   b[W_COLOUR] = 0;
   float rgb[3];
   EXPECT_EQ(entity_get_color(b.data(), rgb), 0);
@@ -59,22 +49,22 @@ TEST_F(Entity, NoColourReadsDefaultEntry) {
 }
 
 TEST_F(Entity, CurveObjectPassesColourToChildren) {
-  auto set = make(NODE, TMPSET);  // word 20 is 0, still a curve object
-  add_child(set, POLYL3, PDATA);
+  auto set = make_record(NODE, TMPSET);  // word 20 is 0, still a curve object
+  add_child_record(set, POLYL3, PDATA);
   EXPECT_TRUE(is_curve_object_kind(set.data()));
   const float red[3] = {1, 0, 0};
   entity_set_color(set.data(), red);
   EXPECT_EQ(get_record_colour_code(set.data() + 99), 243);
 
-  auto plain = make(NODE, LINESET);
-  add_child(plain, POLYL3, PDATA);
+  auto plain = make_record(NODE, LINESET);
+  add_child_record(plain, POLYL3, PDATA);
   EXPECT_FALSE(is_curve_object_kind(plain.data()));
   entity_set_color(plain.data(), red);
   EXPECT_EQ(get_record_colour_code(plain.data() + 99), 240);
 }
 
 TEST_F(Entity, DrawFlags) {
-  auto b = make(NODE, LINESET);
+  auto b = make_record(NODE, LINESET);
   struct Case {
     int byte, mask, shaded, wire, want;
   } cases[] = {
@@ -121,7 +111,7 @@ TEST_F(Entity, KindSets) {
 }
 
 TEST_F(Entity, KindCodesForColours) {
-  auto group = make(NODE, ICKTXT);
+  auto group = make_record(NODE, ICKTXT);
   EXPECT_EQ(entity_set_kind(group.data(), 2), 1);
   EXPECT_EQ(entity_get_kind(group.data()), 2);
   EXPECT_TRUE(is_triangle_object_kind(group.data()));
@@ -134,7 +124,7 @@ TEST_F(Entity, KindCodesForColours) {
       {POLYG3, FACE, 69},   {BSP_CURV3, PDATA, 73}, {BEZ_CURV3, PDATA, 72}, {POLYL2, PDATA, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(entity_get_kind(make(c.listtype, c.subtype).data()), c.kind) << c.subtype;
+    EXPECT_EQ(entity_get_kind(make_record(c.listtype, c.subtype).data()), c.kind) << c.subtype;
 }
 
 TEST_F(Entity, KindColourTable) {
@@ -161,8 +151,8 @@ TEST_F(Entity, KindColourTable) {
 }
 
 TEST_F(Entity, TextureSpace) {
-  EXPECT_EQ(entity_is_texture_space(make(NODE, TEXTURE_SPACE).data()), 1);
-  EXPECT_EQ(entity_is_texture_space(make(POLYL3, TEXTURE_SPACE).data()), 0);
-  EXPECT_EQ(entity_is_texture_space(make(NODE, INTERSET2).data()), 0);
+  EXPECT_EQ(entity_is_texture_space(make_record(NODE, TEXTURE_SPACE).data()), 1);
+  EXPECT_EQ(entity_is_texture_space(make_record(POLYL3, TEXTURE_SPACE).data()), 0);
+  EXPECT_EQ(entity_is_texture_space(make_record(NODE, INTERSET2).data()), 0);
   EXPECT_EQ(entity_is_texture_space(nullptr), 0);
 }
