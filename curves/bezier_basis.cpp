@@ -1,0 +1,83 @@
+#include "curves/bezier_basis.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/records.h"
+#include "curves/point_chain.h"
+
+namespace {
+
+float g_tables[4 * kBasisTableSamples];
+
+template <int D>
+void tessellate(const int32_t* curve, int first, int last, int steps, int32_t* out) {
+  begin_polyline_record(out, curve, D == 2 ? POLYL2 : POLYL3);
+  const int n = chain_point_count(curve, D);
+  if (n < last) return;
+  first = std::max(first, 4);
+  const int stride = kBasisTableSteps / std::clamp(steps, 1, kBasisTableSteps);
+  const float* t0 = g_tables;
+  const float* t1 = t0 + kBasisTableSamples;
+  const float* t2 = t1 + kBasisTableSamples;
+  const float* t3 = t2 + kBasisTableSamples;
+  int32_t* o = rec_data(out);
+  int emitted = 0;
+  for (int e = first; e <= last; e += 4) {
+    // The end point of a segment is the start of the next one: only the last
+    // segment sampled gives it.
+    const bool last_segment = e + 4 > last;
+    const int32_t* p0 = chain_point(curve, D, e - 3);
+    const int32_t* p1 = chain_point(curve, D, e - 2);
+    const int32_t* p2 = chain_point(curve, D, e - 1);
+    const int32_t* p3 = chain_point(curve, D, e);
+    for (int j = 0; j <= kBasisTableSteps; j += stride) {
+      if (j == kBasisTableSteps && !last_segment) continue;
+      for (int d = 0; d < D; ++d) {
+        const double v = double{word_float(p3[d])} * t0[j] + double{word_float(p2[d])} * t1[j] +
+                         double{word_float(p1[d])} * t2[j] + double{word_float(p0[d])} * t3[j];
+        o[emitted * D + d] = float_word(static_cast<float>(v));
+      }
+      ++emitted;
+    }
+  }
+  out[W_DATALEN] = emitted * D;
+}
+
+}  // namespace
+
+void init_bezier_basis_tables() {
+  float* t0 = g_tables;
+  float* t1 = t0 + kBasisTableSamples;
+  float* t2 = t1 + kBasisTableSamples;
+  float* t3 = t2 + kBasisTableSamples;
+  for (int i = 0; i <= kBasisTableSteps; ++i) {
+    const double t = static_cast<float>(i) / static_cast<float>(kBasisTableSteps);
+    t0[i] = static_cast<float>(t * t * t);
+    t1[i] = static_cast<float>(3 * t * t - 3 * t * t * t);
+  }
+  // The falling tables mirror the rising ones.
+  for (int i = 0; i <= kBasisTableSteps; ++i) {
+    t3[kBasisTableSteps - i] = t0[i];
+    t2[kBasisTableSteps - i] = t1[i];
+  }
+}
+
+const float* bernstein_tables() { return g_tables; }
+
+float bernstein_table(int k, int j) {
+  if (k < 0 || k > 3 || j < 0 || j > kBasisTableSteps) return 0.0f;
+  return g_tables[k * kBasisTableSamples + j];
+}
+
+void bezier_basis_tables_reset() { std::memset(g_tables, 0, sizeof g_tables); }
+
+void tessellate_bezier_curve_2d(const int32_t* curve, int first_segment_end, int last_index,
+                                int steps, int32_t* out) {
+  tessellate<2>(curve, first_segment_end, last_index, steps, out);
+}
+
+void tessellate_bezier_curve_3d(const int32_t* curve, int first_segment_end, int last_index,
+                                int steps, int32_t* out) {
+  tessellate<3>(curve, first_segment_end, last_index, steps, out);
+}

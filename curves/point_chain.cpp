@@ -1,0 +1,66 @@
+#include "curves/point_chain.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/records.h"
+#include "core/tree_edit.h"
+
+namespace {
+
+constexpr float kPointTolerance = 0.001f;
+
+void read_point(const int32_t* chain, int dim, int k, float* p) {
+  const int32_t* w = chain_point(chain, dim, k);
+  for (int i = 0; i < dim; ++i) p[i] = word_float(w[i]);
+}
+
+bool chain_points_equal(const int32_t* chain, int dim, int a, int b) {
+  float p[3], q[3];
+  read_point(chain, dim, a, p);
+  read_point(chain, dim, b, q);
+  return dim == 2 ? points2d_equal(p, q) : points3d_equal(p, q);
+}
+
+int end_condition(const int32_t* chain, int dim) {
+  const int n = chain_point_count(chain, dim);
+  if (n < 3) return 0;
+  auto eq = [&](int a, int b) { return chain_points_equal(chain, dim, a, b); };
+  if (eq(1, n - 2) && eq(2, n - 1) && eq(3, n)) return 2;
+  if (eq(1, 2) && eq(1, 3) && eq(n, n - 1) && eq(n, n - 2)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int chain_point_count(const int32_t* chain, int dim) {
+  if (!chain || dim <= 0 || rec_datalen(chain) < 0) return 0;
+  return rec_datalen(chain) / dim;
+}
+
+const int32_t* chain_point(const int32_t* chain, int dim, int k) {
+  return chain + rec_headlen(chain) + static_cast<std::ptrdiff_t>(k - 1) * dim;
+}
+
+bool points2d_equal(const float a[2], const float b[2]) {
+  return std::fabs(a[0] - b[0]) < kPointTolerance && std::fabs(a[1] - b[1]) < kPointTolerance;
+}
+
+bool points3d_equal(const float a[3], const float b[3]) {
+  return points2d_equal(a, b) && std::fabs(a[2] - b[2]) < kPointTolerance;
+}
+
+int curve2d_end_condition(const int32_t* chain) { return end_condition(chain, 2); }
+int curve3d_end_condition(const int32_t* chain) { return end_condition(chain, 3); }
+
+void begin_polyline_record(int32_t* out, const int32_t* src, int32_t listtype) {
+  if (src && rec_headlen(src) >= 4 && rec_headlen(src) <= kMaxCopiedHeaderWords &&
+      rec_datalen(src) >= 0) {
+    copy_record_header(out, src);
+  } else {
+    init_record(out, listtype, PDATA);
+  }
+  out[W_LISTTYPE] = listtype;
+  out[W_SUBTYPE] = PDATA;
+  out[W_DATALEN] = 0;
+}

@@ -1,0 +1,27 @@
+// Point chains: point counts, point equality, end conditions, and the start of
+// polyline records written by the samplers.
+#pragma once
+
+#include <cstdint>
+
+// Points of a chain whose points have `dim` floats; 0 for a negative data length.
+int chain_point_count(const int32_t* chain, int dim);
+// Address of point k (1-based) of a chain with `dim` floats per point.
+const int32_t* chain_point(const int32_t* chain, int dim, int k);
+
+// Points are equal when every coordinate differs by less than 0.001.
+bool points2d_equal(const float a[2], const float b[2]);
+bool points3d_equal(const float a[3], const float b[3]);
+
+// End condition of a chain: 2 closed (points 1-3 repeated as the last three),
+// 1 clamped (first point and last point each stored three times), else 0.
+// Chains of fewer than 3 points answer 0.
+int curve2d_end_condition(const int32_t* chain);
+int curve3d_end_condition(const int32_t* chain);
+
+// Largest header a sampled polyline takes over from its source.
+constexpr int32_t kMaxCopiedHeaderWords = 100;
+
+// Starts a polyline record of `listtype` and subtype PDATA with data length 0 at
+// `out`: a copy of src's header, or a fresh header when src has none usable.
+void begin_polyline_record(int32_t* out, const int32_t* src, int32_t listtype);

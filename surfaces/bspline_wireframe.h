@@ -1,0 +1,14 @@
+// Iso-curve wireframe of B-spline-form grid surfaces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes into `out` (capacity in words) a NODE list of subtype INTERSET3 holding
+// the surface's iso-curve polylines (lines per span across and along the rows,
+// steps per span), cut by the trim group, plus the mapped trim and extra curves.
+// Answers 1, or 0 when the capacity is too small (callers grow the buffer and
+// call again). Until the iso-curve builder is in place the list stays empty.
+int bspline_surface_wireframe(const int32_t* surface, int lines_across_rows,
+                              int lines_along_rows, int steps, const int32_t* trim_group,
+                              const int32_t* extra_curves, int32_t* out, std::size_t capacity);

@@ -1,0 +1,183 @@
+#include "surfaces/grid.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "curves/point_chain.h"
+#include "surfaces/bspline_basis.h"
+
+namespace {
+
+struct GridShape {
+  const int32_t* first = nullptr;  // first row
+  int row_words = 0;               // header + data of one row
+  int rows = 0;
+  int dim = 0;                     // coordinates per point
+  int cols = 0;
+};
+
+// The shape taken from the first row; rows = 0 when the record has none usable.
+GridShape grid_shape(const int32_t* s) {
+  GridShape g;
+  if (!s || s[W_LISTTYPE] != NODE || rec_headlen(s) < 4 || rec_datalen(s) < 4) return g;
+  const int32_t* row = s + rec_headlen(s);
+  const int64_t h = row[W_HEADLEN], d = row[W_DATALEN];
+  if (h < 4 || d < 0 || h + d > rec_datalen(s)) return g;
+  g.first = row;
+  g.row_words = static_cast<int>(h + d);
+  g.rows = rec_datalen(s) / g.row_words;
+  g.dim = row[W_LISTTYPE] / 10 == 2 ? 2 : 3;
+  g.cols = static_cast<int>(d) / g.dim;
+  return g;
+}
+
+const int32_t* row_at(const GridShape& g, int r) {
+  return g.first + static_cast<std::ptrdiff_t>(r - 1) * g.row_words;
+}
+
+float coord(const GridShape& g, int r, int c, int k) {
+  return word_float(chain_point(row_at(g, r), g.dim, c)[k]);
+}
+
+}  // namespace
+
+int surface_patch_counts(const int32_t* surface, int* nu, int* nv) {
+  const GridShape g = grid_shape(surface);
+  int u = 0, v = 0;
+  if (g.rows > 0) {
+    if (get_record_curve_form(surface) == BEZIER) {
+      u = g.rows / 4;
+      v = g.cols / 4;
+    } else {
+      u = std::max(g.rows - 3, 0);
+      v = std::max(g.cols - 3, 0);
+    }
+  }
+  if (nu) *nu = u;
+  if (nv) *nv = v;
+  return v;
+}
+
+const int32_t* grid_row(const int32_t* surface, int r) {
+  const GridShape g = grid_shape(surface);
+  if (r < 1 || r > g.rows) return nullptr;
+  return row_at(g, r);
+}
+
+int32_t* grid_row(int32_t* surface, int r) {
+  return const_cast<int32_t*>(grid_row(static_cast<const int32_t*>(surface), r));
+}
+
+int grid_row_count(const int32_t* surface) { return grid_shape(surface).rows; }
+int grid_row_length(const int32_t* surface) { return grid_shape(surface).cols; }
+
+int transpose_grid_surface(const int32_t* surface, int32_t* out) {
+  if (!surface || rec_datalen(surface) <= 0) return 1;
+  const GridShape g = grid_shape(surface);
+  copy_record_header(out, surface);
+  out[W_DATALEN] = 0;
+  if (g.rows == 0) return 0;
+  const int32_t row_head = rec_headlen(g.first);
+  int32_t* w = rec_data(out);
+  // Points are read as 3 floats; only whole points inside a row are taken.
+  const int cols = rec_datalen(g.first) / 3;
+  for (int c = 1; c <= cols; ++c) {
+    copy_record_header(w, g.first);
+    w[W_DATALEN] = 3 * g.rows;
+    int32_t* p = w + row_head;
+    for (int r = 1; r <= g.rows; ++r) {
+      const int32_t* q = chain_point(row_at(g, r), 3, c);
+      *p++ = q[0];
+      *p++ = q[1];
+      *p++ = q[2];
+    }
+    out[W_DATALEN] += rec_totlen(w);
+    w += rec_totlen(w);
+  }
+  return 0;
+}
+
+int bspline_surface_closed_v(const int32_t* surface) {
+  const GridShape g = grid_shape(surface);
+  if (g.rows < 4 || g.cols < 4 || g.dim != 3) return 0;
+  std::array<int32_t, 124> chain{};
+  init_record(chain.data(), BSP_CURV3, PDATA);
+  int32_t* p = rec_data(chain.data());
+  const int rows[8] = {1, 2, 3, 4, g.rows - 3, g.rows - 2, g.rows - 1, g.rows};
+  for (int r : rows) {
+    const int32_t* q = chain_point(row_at(g, r), 3, 4);
+    *p++ = q[0];
+    *p++ = q[1];
+    *p++ = q[2];
+  }
+  chain[W_DATALEN] = 24;
+  return curve3d_end_condition(chain.data());
+}
+
+void bspline_surface_isocurve(const int32_t* surface, int a, int index, int first_span,
+                              int last_column, int32_t* out) {
+  init_record(out, BSP_CURV3, PDATA);
+  const GridShape g = grid_shape(surface);
+  if (g.dim != 3 || a < 4 || a > g.rows || index < 0 || index > kBasisTableSteps) return;
+  const int e = std::min(last_column, g.cols);
+  if (e <= 0) return;
+  int32_t* d = rec_data(out);
+  std::fill(d, d + 3 * e, 0);
+  out[W_DATALEN] = 3 * e;
+  const float w[4] = {bspline_basis_table(0, index), bspline_basis_table(1, index),
+                      bspline_basis_table(2, index), bspline_basis_table(3, index)};
+  for (int c = std::max(first_span, 4) - 3; c <= e; ++c) {
+    for (int k = 0; k < 3; ++k) {
+      double v = 0;
+      for (int j = 0; j < 4; ++j) v += double{w[j]} * coord(g, a - j, c, k);
+      d[3 * (c - 1) + k] = float_word(static_cast<float>(v));
+    }
+  }
+}
+
+int point_in_polygon_2d(float x, float y, const int32_t* polygon) {
+  const int n = chain_point_count(polygon, 2);
+  if (n <= 0) return 0;
+  auto px = [&](int i) { return word_float(chain_point(polygon, 2, i + 1)[0]); };
+  auto py = [&](int i) { return word_float(chain_point(polygon, 2, i + 1)[1]); };
+  int crossings = 0;
+  int arrival = 0;  // direction of the last edge that ended on the line y
+  int first_departure = 0;
+  for (int i = 0; i < n; ++i) {
+    const float ax = px(i), ay = py(i);
+    const int j = (i + 1) % n;
+    const float bx = px(j), by = py(j);
+    if (ay != y) {
+      if (by == y) {
+        arrival = ay < by ? 1 : -1;
+      } else if ((ay < y && y < by) || (by < y && y < ay)) {
+        double cx;
+        if ((x < ax && x < bx) || (x > ax && x > bx)) {
+          cx = ax;
+        } else {
+          cx = double{ax} + (double{ax} - bx) * (double{ay} - y) / (double{by} - ay);
+        }
+        if (x == cx) return 2;
+        if (x < cx) ++crossings;
+      }
+    } else {
+      if (x == ax) return 2;
+      if (by != y) {
+        const int dir = ay < by ? 1 : -1;
+        if (arrival == 0) {
+          first_departure = dir;
+        } else if (dir == arrival && x < ax) {
+          ++crossings;
+        }
+        arrival = 0;
+      } else if ((ax <= x && x <= bx) || (bx <= x && x <= ax)) {
+        return 2;
+      }
+    }
+  }
+  if (arrival != 0 && arrival == first_departure && x < px(0)) ++crossings;
+  return crossings % 2;
+}

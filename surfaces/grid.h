@@ -1,0 +1,43 @@
+// Grid surfaces: a NODE record whose children are equal rows of control points
+// (CONTROL point lists: BSP_CTRL3/BEZ_CTRL3, or the 2D forms). Rows and points
+// are 1-based.
+#pragma once
+
+#include <cstdint>
+
+// Patch counts: row count / 4 and row length / 4 for a BEZIER-form surface, row
+// count - 3 and row length - 3 otherwise (never below 0). Either output may be
+// null. Answers the column count.
+int surface_patch_counts(const int32_t* surface, int* nu, int* nv);
+
+// Address of row r; null when r lies outside 1..row count or the record has no rows.
+int32_t* grid_row(int32_t* surface, int r);
+const int32_t* grid_row(const int32_t* surface, int r);
+
+// Rows and row length of a grid surface (0 and 0 for a record without rows).
+int grid_row_count(const int32_t* surface);
+int grid_row_length(const int32_t* surface);
+
+// Writes at `out` the surface with rows and columns exchanged: the surface's
+// header, then one row per column (the first row's header, the column's points).
+// `out` needs headlen + row length * (row headlen + 3 * row count) words.
+// Answers 1 and writes nothing for a null or empty surface, else 0.
+int transpose_grid_surface(const int32_t* surface, int32_t* out);
+
+// End condition across the rows (2 closed, 1 clamped, 0 neither) of a B-spline
+// surface, taken from point 4 of rows 1..4 and of the last four rows; 0 for a
+// grid of fewer than 4 rows or 4 points per row.
+int bspline_surface_closed_v(const int32_t* surface);
+
+// Control polygon of the iso-curve at the row parameter given by the span ending
+// at row a (4..rows) and table step `index` (0..1024): a BSP_CURV3/PDATA record
+// of last_column points at `out`, points first_span - 3 .. last_column the sum of
+// T_k[index] * point(row a - k, column) (first_span at least 4, last_column at
+// most the row length); the others are 0. An a or index out of range gives an
+// empty record. `out` needs 12 + 3 * row length words.
+void bspline_surface_isocurve(const int32_t* surface, int a, int index, int first_span,
+                              int last_column, int32_t* out);
+
+// 0 when (x, y) lies outside the closed 2D point list (its last point joins the
+// first), 1 inside, 2 on the boundary. Exact float comparisons.
+int point_in_polygon_2d(float x, float y, const int32_t* polygon);

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/records.h"
+#include "surfaces/bspline_basis.h"
+#include "surfaces/bspline_wireframe.h"
+#include "surfaces/grid.h"
+
+namespace {
+
+using PointFn = std::function<void(int r, int c, float p[3])>;
+
+// A grid surface of `rows` rows of `cols` 3D points, point (r, c) from fn.
+std::vector<int32_t> make_grid(int32_t row_listtype, int rows, int cols, const PointFn& fn) {
+  std::vector<int32_t> b(99 + static_cast<std::size_t>(rows) * (12 + 3 * cols) + 64, 0);
+  init_record(b.data(), NODE, SURFACE);
+  int32_t* w = b.data() + 99;
+  for (int r = 1; r <= rows; ++r) {
+    init_record(w, row_listtype, CONTROL);
+    w[W_DATALEN] = 3 * cols;
+    for (int c = 1; c <= cols; ++c) {
+      float p[3];
+      fn(r, c, p);
+      for (int k = 0; k < 3; ++k) w[12 + 3 * (c - 1) + k] = float_word(p[k]);
+    }
+    b[W_DATALEN] += rec_totlen(w);
+    w += rec_totlen(w);
+  }
+  return b;
+}
+
+void plane(int r, int c, float p[3]) {
+  p[0] = static_cast<float>(c);
+  p[1] = static_cast<float>(r);
+  p[2] = 0;
+}
+
+float point_coord(const int32_t* rec, int c, int k) {
+  return word_float(rec[rec[W_HEADLEN] + 3 * (c - 1) + k]);
+}
+
+std::vector<int32_t> polygon(const std::vector<float>& xy) {
+  std::vector<int32_t> b(12 + xy.size(), 0);
+  init_record(b.data(), POLYG2, PDATA);
+  for (std::size_t i = 0; i < xy.size(); ++i) b[12 + i] = float_word(xy[i]);
+  b[W_DATALEN] = static_cast<int32_t>(xy.size());
+  return b;
+}
+
+}  // namespace
+
+TEST(Grid, PatchCountsAndRows) {
+  auto bez = make_grid(BEZ_CTRL3, 8, 12, plane);
+  auto bsp = make_grid(BSP_CTRL3, 8, 12, plane);
+  int nu = -1, nv = -1;
+  EXPECT_EQ(surface_patch_counts(bez.data(), &nu, &nv), 3);
+  EXPECT_EQ(nu, 2);
+  EXPECT_EQ(nv, 3);
+  EXPECT_EQ(surface_patch_counts(bsp.data(), &nu, &nv), 9);
+  EXPECT_EQ(nu, 5);
+  EXPECT_EQ(nv, 9);
+
+  std::vector<int32_t> empty(128, 0);
+  init_record(empty.data(), NODE, SURFACE);
+  EXPECT_EQ(surface_patch_counts(empty.data(), &nu, &nv), 0);
+  EXPECT_EQ(nu, 0);
+
+  EXPECT_EQ(grid_row_count(bsp.data()), 8);
+  EXPECT_EQ(grid_row_length(bsp.data()), 12);
+  const int32_t* row5 = grid_row(bsp.data(), 5);
+  ASSERT_NE(row5, nullptr);
+  EXPECT_EQ(row5[W_SUBTYPE], CONTROL);
+  EXPECT_EQ(point_coord(row5, 7, 0), 7.0f);
+  EXPECT_EQ(point_coord(row5, 7, 1), 5.0f);
+  EXPECT_EQ(grid_row(bsp.data(), 0), nullptr);
+  EXPECT_EQ(grid_row(bsp.data(), 9), nullptr);
+}
+
+TEST(Grid, TransposeTwiceGivesTheGridBack) {
+  auto g = make_grid(BSP_CTRL3, 5, 7, [](int r, int c, float p[3]) {
+    p[0] = static_cast<float>(c);
+    p[1] = static_cast<float>(r);
+    p[2] = static_cast<float>(r * c);
+  });
+  int32_t* row1 = g.data() + 99;
+  row1[W_COLOUR] = 0x00112233;
+  std::vector<int32_t> t(g.size() + 200, 0), back(g.size() + 200, 0);
+  EXPECT_EQ(transpose_grid_surface(g.data(), t.data()), 0);
+  EXPECT_EQ(grid_row_count(t.data()), 7);
+  EXPECT_EQ(grid_row_length(t.data()), 5);
+  EXPECT_EQ(point_coord(grid_row(t.data(), 3), 2, 2), 6.0f);
+  EXPECT_EQ(grid_row(t.data(), 7)[W_COLOUR], 0x00112233);
+  EXPECT_EQ(transpose_grid_surface(t.data(), back.data()), 0);
+  // Every row now carries the first row's colour.
+  for (int r = 1; r <= 5; ++r) grid_row(g.data(), r)[W_COLOUR] = 0x00112233;
+  ASSERT_EQ(rec_totlen(back.data()), rec_totlen(g.data()));
+  for (int i = 0; i < rec_totlen(g.data()); ++i) ASSERT_EQ(back[i], g[i]) << "word " << i;
+
+  std::vector<int32_t> empty(128, 0);
+  init_record(empty.data(), NODE, SURFACE);
+  t[0] = 12345;
+  EXPECT_EQ(transpose_grid_surface(empty.data(), t.data()), 1);
+  EXPECT_EQ(transpose_grid_surface(nullptr, t.data()), 1);
+  EXPECT_EQ(t[0], 12345);
+}
+
+TEST(Grid, ClosedAcrossTheRows) {
+  // Rows 1-3 repeated as the last three rows: closed.
+  auto closed = make_grid(BSP_CTRL3, 7, 5, [](int r, int c, float p[3]) {
+    const int k = r > 4 ? r - 4 : r;
+    p[0] = static_cast<float>(c);
+    p[1] = static_cast<float>(k * k);
+    p[2] = 0;
+  });
+  EXPECT_EQ(bspline_surface_closed_v(closed.data()), 2);
+  auto clamped = make_grid(BSP_CTRL3, 8, 5, [](int r, int c, float p[3]) {
+    p[0] = static_cast<float>(c);
+    p[1] = static_cast<float>(r < 3 ? 3 : r > 6 ? 6 : r);
+    p[2] = 0;
+  });
+  EXPECT_EQ(bspline_surface_closed_v(clamped.data()), 1);
+  auto open = make_grid(BSP_CTRL3, 6, 5, plane);
+  EXPECT_EQ(bspline_surface_closed_v(open.data()), 0);
+  auto small = make_grid(BSP_CTRL3, 3, 5, plane);
+  EXPECT_EQ(bspline_surface_closed_v(small.data()), 0);
+}
+
+TEST(Grid, IsocurveIsTheWeightedRowSum) {
+  init_bspline_basis_tables();
+  auto g = make_grid(BSP_CTRL3, 6, 5, [](int r, int c, float p[3]) {
+    p[0] = static_cast<float>(c);
+    p[1] = static_cast<float>(3 * r);
+    p[2] = static_cast<float>(r * r);
+  });
+  std::vector<int32_t> out(12 + 3 * 5 + 8, 0);
+  bspline_surface_isocurve(g.data(), 5, 0, 4, 5, out.data());
+  EXPECT_EQ(out[W_LISTTYPE], BSP_CURV3);
+  EXPECT_EQ(out[W_SUBTYPE], PDATA);
+  ASSERT_EQ(out[W_DATALEN], 15);
+  for (int c = 1; c <= 5; ++c) {
+    // Rows 2..5 at t = 0: (row 2 + 4 row 3 + row 4) / 6.
+    EXPECT_NEAR(point_coord(out.data(), c, 0), static_cast<float>(c), 1e-5f);
+    EXPECT_NEAR(point_coord(out.data(), c, 1), 9.0f, 1e-5f);
+    EXPECT_NEAR(point_coord(out.data(), c, 2), (4 + 36 + 16) / 6.0f, 1e-5f);
+  }
+  bspline_surface_isocurve(g.data(), 5, 1024, 6, 5, out.data());
+  EXPECT_EQ(point_coord(out.data(), 2, 0), 0.0f);  // before first span - 3
+  EXPECT_NEAR(point_coord(out.data(), 3, 1), 12.0f, 1e-5f);
+  bspline_surface_isocurve(g.data(), 3, 0, 4, 5, out.data());
+  EXPECT_EQ(out[W_DATALEN], 0);
+  bspline_surface_isocurve(g.data(), 7, 0, 4, 5, out.data());
+  EXPECT_EQ(out[W_DATALEN], 0);
+  bspline_basis_tables_reset();
+}
+
+TEST(Grid, PointInPolygon) {
+  auto square = polygon({0, 0, 4, 0, 4, 4, 0, 4});
+  // A diamond whose first point lies on the test line y = 2.
+  auto diamond = polygon({0, 2, 2, 0, 4, 2, 2, 4});
+  // A boundary that touches the line y = 2 at (2, 2) from below and turns back.
+  auto notch = polygon({0, 0, 4, 0, 4, 4, 3, 4, 2, 2, 1, 4, 0, 4});
+  struct Case {
+    const std::vector<int32_t>* poly;
+    float x, y;
+    int want;
+  } cases[] = {
+      {&square, 2, 2, 1},    {&square, 5, 2, 0},   {&square, -1, 2, 0},
+      {&square, 0, 0, 2},    {&square, 2, 0, 2},   {&square, 4, 1, 2},
+      {&square, 2, 4, 2},    {&diamond, 2, 2, 1},  {&diamond, 1, 1, 2},
+      {&diamond, -1, 2, 0},  {&diamond, 3, 3, 2},  {&diamond, 0.5f, 2, 1},
+      {&notch, 1, 2, 1},     {&notch, 3, 2, 1},    {&notch, 2, 3, 0},
+      {&notch, 1.5f, 3, 2},  {&notch, -1, 2, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(point_in_polygon_2d(c.x, c.y, c.poly->data()), c.want) << c.x << ", " << c.y;
+}
+
+TEST(BsplineWireframe, EmptyListOrTooSmall) {
+  auto g = make_grid(BSP_CTRL3, 4, 4, plane);
+  std::vector<int32_t> out(200, 0);
+  EXPECT_EQ(bspline_surface_wireframe(g.data(), 1, 1, 8, nullptr, nullptr, out.data(), 10), 0);
+  ASSERT_EQ(bspline_surface_wireframe(g.data(), 1, 1, 8, nullptr, nullptr, out.data(), 200), 1);
+  EXPECT_EQ(out[W_LISTTYPE], NODE);
+  EXPECT_EQ(out[W_SUBTYPE], INTERSET3);
+  EXPECT_EQ(out[W_DATALEN], 0);
+}
