@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kPointTolerance = 0.001f;
-
 void read_point(const int32_t* chain, int dim, int k, float* p) {
   const int32_t* w = chain_point(chain, dim, k);
   for (int i = 0; i < dim; ++i) p[i] = word_float(w[i]);
@@ -40,14 +38,6 @@ int chain_point_count(const int32_t* chain, int dim) {
 
 const int32_t* chain_point(const int32_t* chain, int dim, int k) {
   return chain + rec_headlen(chain) + static_cast<std::ptrdiff_t>(k - 1) * dim;
-}
-
-bool points2d_equal(const float a[2], const float b[2]) {
-  return std::fabs(a[0] - b[0]) < kPointTolerance && std::fabs(a[1] - b[1]) < kPointTolerance;
-}
-
-bool points3d_equal(const float a[3], const float b[3]) {
-  return points2d_equal(a, b) && std::fabs(a[2] - b[2]) < kPointTolerance;
 }
 
 int curve2d_end_condition(const int32_t* chain) { return end_condition(chain, 2); }

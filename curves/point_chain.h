@@ -9,9 +9,8 @@ int chain_point_count(const int32_t* chain, int dim);
 // Address of point k (1-based) of a chain with `dim` floats per point.
 const int32_t* chain_point(const int32_t* chain, int dim, int k);
 
-// Points are equal when every coordinate differs by less than 0.001.
-bool points2d_equal(const float a[2], const float b[2]);
-bool points3d_equal(const float a[3], const float b[3]);
+// points2d_equal / points3d_equal (the 0.001 test) come from the model store.
+#include "core/geometry.h"
 
 // End condition of a chain: 2 closed (points 1-3 repeated as the last three),
 // 1 clamped (first point and last point each stored three times), else 0.

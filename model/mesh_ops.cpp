@@ -25,3 +25,11 @@ int release_mesh_topology(int32_t* rec) {
     return 0;
   return 1;
 }
+
+// Without mesh contexts no group can answer a box.
+int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
+  (void)rec;
+  (void)lo;
+  (void)hi;
+  return 0;
+}

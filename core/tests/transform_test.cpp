@@ -1,0 +1,299 @@
+#include "core/transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+
+namespace {
+
+using Words = std::vector<int32_t>;
+
+Words list(int32_t lt, int32_t st, int32_t hl, std::vector<float> xs) {
+  Words w(hl, 0);
+  w[W_LISTTYPE] = lt;
+  w[W_SUBTYPE] = st;
+  w[W_HEADLEN] = hl;
+  for (float x : xs) w.push_back(float_word(x));
+  w[W_DATALEN] = static_cast<int32_t>(xs.size());
+  return w;
+}
+
+Words node(int32_t st, int32_t hl, const std::vector<Words>& kids) {
+  Words w(hl, 0);
+  w[W_LISTTYPE] = NODE;
+  w[W_SUBTYPE] = st;
+  w[W_HEADLEN] = hl;
+  for (const Words& k : kids) w.insert(w.end(), k.begin(), k.end());
+  w[W_DATALEN] = static_cast<int32_t>(w.size()) - hl;
+  return w;
+}
+
+std::vector<float> points(const int32_t* rec) {
+  std::vector<float> out;
+  for (int i = 0; i < rec_datalen(rec); ++i) out.push_back(word_float(rec[rec_headlen(rec) + i]));
+  return out;
+}
+
+void expect_near(const float* got, std::vector<float> want, float tol = 1e-5f) {
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], tol) << "k=" << k;
+}
+
+constexpr float kHalfPi = 1.5707964f;
+
+TEST(TransformMatrix, NewOperationsApplyAfterTheMatrix) {
+  float m[12];
+  set_identity_3x4(m);
+  translate_matrix_3x4(m, 1, 2, 3);
+  scale_matrix_3x4(m, 2, 2, 2);
+  float p[3] = {0, 0, 0};
+  transform_point3d(p, m);
+  expect_near(p, {2, 4, 6});
+
+  set_identity_3x4(m);
+  rotate_matrix_3x4(m, kHalfPi, 3);
+  float x[3] = {1, 0, 0};
+  transform_point3d(x, m);
+  expect_near(x, {0, 1, 0});
+
+  // Rotation about X then about Y: (0, 1, 0) -> (0, 0, 1) -> (1, 0, 0).
+  set_identity_3x4(m);
+  rotate_matrix_3x4(m, kHalfPi, 1);
+  rotate_matrix_3x4(m, kHalfPi, 2);
+  float y[3] = {0, 1, 0};
+  transform_point3d(y, m);
+  expect_near(y, {1, 0, 0});
+
+  // An unknown axis changes nothing.
+  float before[12];
+  copy_matrix_3x4(before, m);
+  rotate_matrix_3x4(m, 1.0f, 4);
+  expect_near(m, std::vector<float>(before, before + 12), 0);
+
+  // multiply: M = A x M.
+  float t[12], a[12];
+  set_identity_3x4(t);
+  translate_matrix_3x4(t, 1, 0, 0);
+  set_identity_3x4(a);
+  scale_matrix_3x4(a, 3, 1, 1);
+  multiply_matrix_3x4(t, a);
+  float o[3] = {0, 0, 0};
+  transform_point3d(o, t);
+  expect_near(o, {3, 0, 0});
+}
+
+TEST(TransformMatrix, TwoDimensional) {
+  float m[6];
+  set_identity_2x3(m);
+  translate_matrix_2x3(m, 1, 0);
+  rotate_matrix_2x3(m, kHalfPi);
+  float p[2] = {0, 0};
+  transform_point2d(p, m);
+  expect_near(p, {0, 1});
+  set_identity_2x3(m);
+  rotate_matrix_2x3_cs(m, 0, -1);
+  scale_matrix_2x3(m, 2, 3);
+  float q[2] = {1, 0};
+  transform_point2d(q, m);
+  expect_near(q, {0, -3});
+  float a[6] = {1, 0, 5, 0, 1, 6};
+  multiply_matrix_2x3(m, a);
+  float r[2] = {1, 0};
+  transform_point2d(r, m);
+  expect_near(r, {5, 3});
+}
+
+TEST(TransformMatrix, FromColumnMajor) {
+  float g[16];
+  for (int i = 0; i < 16; ++i) g[i] = static_cast<float>(i);
+  float m[12];
+  matrix_3x4_from_gl(m, g);
+  expect_near(m, {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14}, 0);
+}
+
+TEST(TransformRecords, TransformAndTranslateTrees) {
+  Words s = node(POLYHD, 99, {list(POLYG3, FACE, 7, {0, 0, 0, 1, 0, 0, 0, 1, 0})});
+  const float box[6] = {0, 0, 0, 1, 1, 0};
+  set_record_cached_bbox(s.data(), box);
+  translate_record_3d(s.data(), 1, 2, 3);
+  float cached[6];
+  EXPECT_TRUE(get_record_cached_bbox(s.data(), cached));  // left alone
+  int32_t* f = get_record_data(s.data());
+  expect_near(points(f).data(), {1, 2, 3, 2, 2, 3, 1, 3, 3});
+  float m[12];
+  set_identity_3x4(m);
+  scale_matrix_3x4(m, 2, 2, 2);
+  transform_record_3d(s.data(), m);
+  EXPECT_FALSE(get_record_cached_bbox(s.data(), cached));
+  expect_near(points(f).data(), {2, 4, 6, 4, 4, 6, 2, 6, 6});
+
+  Words t = node(CURVESET, 99, {list(POLYL2, PDATA, 12, {1, 1}), list(POLYL3, PDATA, 12, {1, 1, 1})});
+  translate_record_2d(t.data(), 1, -1);
+  int32_t* l2 = get_record_data(t.data());
+  expect_near(points(l2).data(), {2, 0});
+  expect_near(points(rec_end(l2)).data(), {1, 1, 1});  // 3D lists untouched
+  float m2[6];
+  set_identity_2x3(m2);
+  scale_matrix_2x3(m2, 3, 3);
+  transform_record_2d(t.data(), m2);
+  expect_near(points(l2).data(), {6, 0});
+}
+
+TEST(TransformRecords, PermuteAxes) {
+  struct Case {
+    int ax, ay, az;
+    std::vector<float> want;
+  } cases[] = {
+      {2, 1, 3, {2, 1, 3}},
+      {1, 2, 3, {1, 2, 3}},
+      {3, 3, 1, {3, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    Words l = list(POLYL3, PDATA, 12, {1, 2, 3});
+    permute_record_axes(l.data(), c.ax, c.ay, c.az);
+    expect_near(points(l.data()).data(), c.want, 0);
+  }
+}
+
+TEST(TransformRecords, ConvertBetweenTwoAndThreeDimensions) {
+  Words l2 = list(POLYL2, PDATA, 12, {1, 2, 3, 4, 5, 6});
+  Words out(64, 0);
+  convert_record_2d_to_3d(l2.data(), out.data());
+  EXPECT_EQ(rec_listtype(out.data()), POLYL3);
+  EXPECT_EQ(rec_datalen(out.data()), 9);
+  expect_near(points(out.data()).data(), {1, 2, 0, 3, 4, 0, 5, 6, 0}, 0);
+
+  Words tree = node(CURVESET, 99, {l2, list(POLYG2, PDATA, 12, {7, 8}), list(LONGTEXT, TEXT, 26, {})});
+  Words t3(400, 0);
+  convert_record_2d_to_3d(tree.data(), t3.data());
+  EXPECT_EQ(rec_listtype(t3.data()), NODE);
+  EXPECT_EQ(rec_subtype(t3.data()), CURVESET);
+  EXPECT_EQ(get_record_dimension(t3.data()), 0);  // the text record has no points
+  int32_t* c1 = get_record_data(t3.data());
+  int32_t* c2 = rec_end(c1);
+  int32_t* c3 = rec_end(c2);
+  EXPECT_EQ(rec_listtype(c2), POLYG3);
+  EXPECT_EQ(rec_listtype(c3), LONGTEXT);
+  EXPECT_EQ(rec_datalen(t3.data()), rec_totlen(c1) + rec_totlen(c2) + rec_totlen(c3));
+
+  Words back(400, 0);
+  convert_record_3d_to_2d(t3.data(), back.data());
+  EXPECT_EQ(rec_datalen(back.data()), rec_datalen(tree.data()));
+  EXPECT_TRUE(points2d_lists_equal(get_record_data(back.data()), l2.data()));
+}
+
+TEST(TransformBuilders, PlacementMatrix) {
+  struct Case {
+    float p0[3], p1[3], s;
+  } cases[] = {
+      {{5, 1, 2}, {1, 1, 2}, 1},
+      {{-3, 4, 1}, {2, -1, 5}, 2},
+      {{0, 0, 7}, {0, 0, 1}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    float m[12];
+    make_placement_matrix(c.p0, c.p1, c.s, m);
+    const float b = distance3d(c.p0, c.p1);
+    float o[3] = {0, 0, 0};
+    transform_point3d(o, m);
+    expect_near(o, {c.p0[0], c.p0[1], c.p0[2]}, 1e-4f);
+    float q[3] = {-b / c.s, 0, 0};
+    transform_point3d(q, m);
+    expect_near(q, {c.p1[0], c.p1[1], c.p1[2]}, 1e-4f);
+  }
+}
+
+TEST(TransformBuilders, AxisAlignmentTurnsTheDirectionOntoZ) {
+  const std::vector<std::vector<float>> dirs = {
+      {0, 0, 2}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3}, {0, 1, -1}, {-1, -2, -3}, {2, 0, -1}, {0, 0, -1}};
+  const float p[3] = {1, -2, 3};
+  for (const auto& dv : dirs) {
+    float d[3] = {dv[0], dv[1], dv[2]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    float m[12], minv[12];
+    make_axis_alignment_matrices(p, d, m, minv);
+    float q[3] = {p[0] + dv[0], p[1] + dv[1], p[2] + dv[2]};
+    transform_point3d(q, m);
+    if (dv[0] == 0 && dv[1] == 0) {
+      expect_near(q, {0, 0, dv[2]}, 1e-4f);  // already along Z: only moved
+    } else {
+      expect_near(q, {0, 0, len}, 1e-4f);
+    }
+    float r[3] = {4, 5, -6};
+    transform_point3d(r, m);
+    transform_point3d(r, minv);
+    expect_near(r, {4, 5, -6}, 1e-4f);
+  }
+}
+
+TEST(TransformReshape, WrapOnCylinder) {
+  const float a = 20;
+  const float radius = a / 6.283185308f;
+  Words l = list(POLYL3, PDATA, 12, {0, 3, 0, a / 4, 3, 0});
+  wrap_record_on_cylinder(l.data(), a, 135);
+  expect_near(points(l.data()).data(), {0, 3, 0, -radius, 3, -radius}, 1e-4f);
+  Words z = list(POLYL3, PDATA, 12, {1, 1, 1});
+  wrap_record_on_cylinder(z.data(), 0, 135);  // no cylinder: nothing changes
+  expect_near(points(z.data()).data(), {1, 1, 1}, 0);
+  Words flat = list(POLYL2, PDATA, 12, {5, 5});
+  wrap_record_on_cylinder(flat.data(), a, 135);
+  expect_near(points(flat.data()).data(), {5, 5}, 0);
+}
+
+TEST(TransformReshape, WrapBezierSurfaceColumnByColumn) {
+  const float a = 40;
+  const float radius = a / 6.283185308f;
+  std::vector<Words> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> xs;
+    for (int c = 0; c < 4; ++c) xs.insert(xs.end(), {c * a / 4, float(r), 0});
+    rows.push_back(list(BEZ_CTRL3, CONTROL, 12, xs));
+  }
+  Words s = node(SURFACE, 99, rows);
+  const int32_t len = rec_totlen(s.data());
+  Words g = node(GROUP, 99, {s});
+  wrap_record_on_cylinder(g.data(), a, 135);
+  int32_t* w = get_record_data(g.data());
+  ASSERT_EQ(rec_totlen(w), len);
+  ASSERT_EQ(get_surface_row_count(w), 4);
+  const float want[4][2] = {{0, 0}, {-radius, -radius}, {0, -2 * radius}, {radius, -radius}};
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 4; ++c) {
+      float p[3];
+      copy_point3d(p, get_surface_control_point(w, r, c));
+      expect_near(p, {want[c - 1][0], float(r - 1), want[c - 1][1]}, 1e-4f);
+    }
+}
+
+TEST(TransformReshape, Bend2d) {
+  // Mode 2: a point with |y - cy| >= |x - cx| goes to x = cx; others onto the circle.
+  Words l = list(POLYL2, PDATA, 12, {2, 3, 5, 3, -5, 3});
+  bend_record_2d(l.data(), 1, 0, 0, 2);
+  expect_near(points(l.data()).data(), {0, 3, 4, 3, -4, 3});
+  // Mode 1 keeps the angle and takes |x - cx| as the radius.
+  Words m = list(POLYL2, PDATA, 12, {3, 4});
+  bend_record_2d(m.data(), 1, 0, 0, 1);
+  expect_near(points(m.data()).data(), {1.8f, 2.4f});
+  // Turn 2 bends across y: rotated by -pi/2 first and back after.
+  Words t = list(POLYL2, PDATA, 12, {3, 5});
+  bend_record_2d(t.data(), 2, 0, 0, 2);
+  expect_near(points(t.data()).data(), {3, 4}, 1e-4f);
+}
+
+TEST(TransformReshape, Bend3d) {
+  Words tree = node(CURVESET, 99, {list(POLYL3, PDATA, 12, {5, 7, 3})});
+  bend_record_3d(tree.data(), 1, 1, 0, 0, 0, 2);
+  expect_near(points(get_record_data(tree.data())).data(), {4, 7, 3});
+  Words k3 = list(POLYL3, PDATA, 12, {5, 3, 7});
+  bend_record_3d(k3.data(), 1, 3, 0, 0, 0, 2);  // kind 3 bends in y
+  expect_near(points(k3.data()).data(), {4, 3, 7});
+  Words flat = node(CURVESET, 99, {list(POLYL2, PDATA, 12, {5, 3})});
+  bend_record_3d(flat.data(), 1, 1, 0, 0, 0, 2);
+  expect_near(points(get_record_data(flat.data())).data(), {5, 3}, 0);
+}
+
+}  // namespace

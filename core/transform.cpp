@@ -1,0 +1,489 @@
+#include "core/transform.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/geometry.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "surfaces/grid.h"
+
+namespace {
+
+constexpr double kPi = 3.141592654;
+constexpr double kHalfPi = 1.570796327;
+constexpr double kTwoPi = 6.283185308;
+constexpr double kAxisTol = 1e-6;
+
+bool is_list2d(const int32_t* r) { return r[W_LISTTYPE] / 10 == 2; }
+bool is_list3d(const int32_t* r) { return r[W_LISTTYPE] / 10 == 3; }
+bool is_bezier_list(const int32_t* r) {
+  return r[W_LISTTYPE] % 10 == 4 || r[W_LISTTYPE] % 10 == 6;
+}
+
+float rf(const int32_t* w, int k) { return word_float(w[k]); }
+void wf(int32_t* w, int k, float v) { w[k] = float_word(v); }
+
+// Calls fn on every point list of dimension dim in the tree; surface-like
+// records on the way are passed to on_node first.
+template <class Fn, class NodeFn>
+void for_each_list(int32_t* tree, int dim, Fn&& fn, NodeFn&& on_node) {
+  if (!tree) return;
+  if (rec_listtype(tree) == NODE) {
+    on_node(tree);
+    rec_for_each_child(tree, [&](int32_t* c) {
+      for_each_list(c, dim, fn, on_node);
+      return true;
+    });
+  } else if (rec_listtype(tree) / 10 == dim) {
+    fn(tree);
+  }
+}
+
+template <class Fn>
+void for_each_point(int32_t* list, int dim, Fn&& fn) {
+  const int n = rec_datalen(list) / dim;
+  int32_t* d = rec_data(list);
+  for (int i = 0; i < n; ++i) {
+    float p[3];
+    for (int k = 0; k < dim; ++k) p[k] = rf(d, dim * i + k);
+    fn(p);
+    for (int k = 0; k < dim; ++k) wf(d, dim * i + k, p[k]);
+  }
+}
+
+void no_node(int32_t*) {}
+
+// Rounds the sharp corners of a Bezier-form list (curve services); nothing
+// while those are not linked in.
+void smooth_corners_2d(int32_t* list, float limit_deg) {}
+void smooth_corners_3d(int32_t* list, float limit_deg) {}
+
+void wrap_list(int32_t* list, float a, float corner);
+
+// Wraps a Bezier-form surface-like NODE list in place, column by column: the
+// surface is transposed, each row of the transpose wrapped, and the transpose
+// of that replaces the surface inside root. B-spline surfaces need a surface
+// fitted through wrapped iso-curves, which the surface services do not offer
+// yet: false for them (and for anything not wrapped here).
+bool wrap_surface(int32_t* surf, int32_t* root, float circumference, float corner) {
+  if (get_record_curve_form(surf) != BEZIER) return false;
+  const int rows = grid_row_count(surf), cols = grid_row_length(surf);
+  if (rows <= 0 || cols <= 0) return false;
+  const int32_t* first = grid_row(surf, 1);
+  if (!is_list3d(first)) return false;
+  const std::size_t row_head = static_cast<std::size_t>(rec_headlen(first));
+  const std::size_t head = static_cast<std::size_t>(rec_headlen(surf));
+  std::vector<int32_t> turned(head + cols * (row_head + 3 * std::size_t(rows)), 0);
+  std::vector<int32_t> back(head + rows * (row_head + 3 * std::size_t(cols)), 0);
+  transpose_grid_surface(surf, turned.data());
+  rec_for_each_child(turned.data(), [&](int32_t* row) {
+    wrap_list(row, circumference, corner);
+    return true;
+  });
+  transpose_grid_surface(turned.data(), back.data());
+  return replace_record(surf, root, back.data()) == 1;
+}
+
+void rotate_about_2d(int32_t* list, double angle, float cx, float cy) {
+  float m[6];
+  set_identity_2x3(m);
+  translate_matrix_2x3(m, -cx, -cy);
+  rotate_matrix_2x3(m, static_cast<float>(angle));
+  translate_matrix_2x3(m, cx, cy);
+  transform_record_2d(list, m);
+}
+
+void rotate_about_3d(int32_t* list, double angle, int axis, float cx, float cy, float cz) {
+  float m[12];
+  set_identity_3x4(m);
+  translate_matrix_3x4(m, -cx, -cy, -cz);
+  rotate_matrix_3x4(m, static_cast<float>(angle), axis);
+  translate_matrix_3x4(m, cx, cy, cz);
+  transform_record_3d(list, m);
+}
+
+// Mode 2 of the bends: x moves onto the circle of radius |x - cx| at height dw.
+float bend_mode2_x(float x, float w, float cx, float cw) {
+  const double r = std::fabs(double{x} - cx);
+  const double dw = double{w} - cw;
+  if (!(std::fabs(dw) < r)) return cx;
+  const double theta = std::atan2(dw, double{x} - cx);
+  const double root = std::sqrt(r * r - dw * dw);
+  return static_cast<float>(std::fabs(theta) > kHalfPi ? cx - root : cx + root);
+}
+
+void bend_mode1(float* x, float* w, float cx, float cw) {
+  const double r = std::fabs(double{*x} - cx);
+  const double theta = std::atan2(double{*w} - cw, double{*x} - cx);
+  *x = static_cast<float>(cx + r * std::cos(theta));
+  *w = static_cast<float>(cw + r * std::sin(theta));
+}
+
+void wrap_list(int32_t* list, float a, float corner) {
+  const double radius = a / kTwoPi;
+  std::vector<int32_t> before(rec_data(list), rec_end(list));
+  for_each_point(list, 3, [&](float* p) {
+    const double theta = p[0] / double{a} * 2.0 * kPi + kHalfPi;
+    const double rz = radius + p[2];
+    p[0] = static_cast<float>(std::cos(theta) * rz);
+    p[2] = static_cast<float>(std::sin(theta) * rz - radius);
+  });
+  if (!is_bezier_list(list)) return;
+  const int n = rec_datalen(list) / 3;
+  for (int pass = 0; pass < 6; ++pass) {
+    smooth_corners_3d(list, corner);
+    if (rec_datalen(list) / 3 != n) break;
+    int32_t* d = rec_data(list);
+    for (int i = 0; i < n; ++i) d[3 * i + 1] = before[3 * i + 1];
+  }
+}
+
+void wrap_tree(int32_t* tree, float a, float corner) {
+  if (is_list3d(tree)) {
+    wrap_list(tree, a, corner);
+    return;
+  }
+  if (rec_listtype(tree) != NODE) return;
+  const int32_t form = get_record_curve_form(tree);
+  if (is_surface_like_record(tree) && (form == BEZIER || form == BSPLINE)) {
+    std::less<const int32_t*> lt;
+    const bool in_model = model_buffer && !lt(tree, model_buffer) &&
+                          lt(tree, rec_end(model_buffer));
+    if (wrap_surface(tree, in_model ? model_buffer : tree, a, corner)) return;
+  }
+  // Children may change length: walk by offsets and re-read the lengths.
+  std::ptrdiff_t at = rec_headlen(tree);
+  while (at < rec_totlen(tree)) {
+    int32_t* c = tree + at;
+    if (rec_totlen(tree) - at < 4 || c[W_HEADLEN] < 4 || c[W_DATALEN] < 0 ||
+        int64_t{c[W_HEADLEN]} + c[W_DATALEN] > rec_totlen(tree) - at)
+      return;
+    wrap_tree(c, a, corner);
+    at += rec_totlen(c);
+  }
+}
+
+void bend_list3d(int32_t* list, int turn, int kind, float cx, float cy, float cz, int mode) {
+  const int axis = turn == 2 ? 3 : 2;
+  if (turn != 1) {
+    rotate_about_3d(list, -kHalfPi, axis, cx, cy, cz);
+    if (kind == 1 && (turn == 2 || turn == 3)) kind = turn;
+  }
+  const int wk = kind == 3 ? 1 : 2;  // the second bending coordinate
+  const float cw = kind == 3 ? cy : cz;
+  std::vector<int32_t> before(rec_data(list), rec_end(list));
+  for_each_point(list, 3, [&](float* p) {
+    if (mode == 1) {
+      bend_mode1(&p[0], &p[wk], cx, cw);
+    } else if (mode == 2) {
+      p[0] = bend_mode2_x(p[0], p[wk], cx, cw);
+    }
+  });
+  if (is_bezier_list(list)) {
+    const int n = rec_datalen(list) / 3;
+    for (int pass = 0; pass < 3; ++pass) {
+      smooth_corners_3d(list, 135.0f);
+      if (rec_datalen(list) / 3 != n) break;
+      int32_t* d = rec_data(list);
+      for (int i = 0; i < n; ++i) {
+        // Put back what the bend leaves alone.
+        if (mode == 2) {
+          d[3 * i + 1] = before[3 * i + 1];
+          d[3 * i + 2] = before[3 * i + 2];
+        } else {
+          const int keep = wk == 2 ? 1 : 2;
+          d[3 * i + keep] = before[3 * i + keep];
+        }
+      }
+    }
+  }
+  if (turn != 1) rotate_about_3d(list, kHalfPi, axis, cx, cy, cz);
+}
+
+void bend_tree3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode) {
+  if (rec_listtype(tree) == NODE) {
+    rec_for_each_child(tree, [&](int32_t* c) {
+      bend_tree3d(c, turn, kind, cx, cy, cz, mode);
+      return true;
+    });
+  } else if (is_list3d(tree)) {
+    bend_list3d(tree, turn, kind, cx, cy, cz, mode);
+  }
+}
+
+}  // namespace
+
+// ---- Matrices -----------------------------------------------------------------------
+
+void set_identity_2x3(float m[6]) {
+  static constexpr float id[6] = {1, 0, 0, 0, 1, 0};
+  for (int i = 0; i < 6; ++i) m[i] = id[i];
+}
+
+void set_identity_3x4(float m[12]) {
+  static constexpr float id[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  for (int i = 0; i < 12; ++i) m[i] = id[i];
+}
+
+void copy_matrix_2x3(float dst[6], const float src[6]) {
+  for (int i = 0; i < 6; ++i) dst[i] = src[i];
+}
+
+void copy_matrix_3x4(float dst[12], const float src[12]) {
+  for (int i = 0; i < 12; ++i) dst[i] = src[i];
+}
+
+void translate_matrix_2x3(float m[6], float dx, float dy) {
+  m[2] += dx;
+  m[5] += dy;
+}
+
+void translate_matrix_3x4(float m[12], float dx, float dy, float dz) {
+  m[3] += dx;
+  m[7] += dy;
+  m[11] += dz;
+}
+
+void scale_matrix_2x3(float m[6], float sx, float sy) {
+  for (int c = 0; c < 3; ++c) m[c] *= sx, m[3 + c] *= sy;
+}
+
+void scale_matrix_3x4(float m[12], float sx, float sy, float sz) {
+  for (int c = 0; c < 4; ++c) m[c] *= sx, m[4 + c] *= sy, m[8 + c] *= sz;
+}
+
+void rotate_matrix_2x3(float m[6], float angle) {
+  rotate_matrix_2x3_cs(m, static_cast<float>(std::cos(double{angle})),
+                       static_cast<float>(std::sin(double{angle})));
+}
+
+void rotate_matrix_2x3_cs(float m[6], float c, float s) {
+  const float r[6] = {c, -s, 0, s, c, 0};
+  multiply_matrix_2x3(m, r);
+}
+
+void rotate_matrix_3x4(float m[12], float angle, int axis) {
+  const float c = static_cast<float>(std::cos(double{angle}));
+  const float s = static_cast<float>(std::sin(double{angle}));
+  float r[12];
+  set_identity_3x4(r);
+  switch (axis) {
+    case 1: r[5] = c, r[6] = -s, r[9] = s, r[10] = c; break;
+    case 2: r[0] = c, r[2] = s, r[8] = -s, r[10] = c; break;
+    case 3: r[0] = c, r[1] = -s, r[4] = s, r[5] = c; break;
+    default: return;
+  }
+  multiply_matrix_3x4(m, r);
+}
+
+void multiply_matrix_2x3(float m[6], const float a[6]) {
+  float out[6];
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double v = double{a[3 * r]} * m[c] + double{a[3 * r + 1]} * m[3 + c];
+      if (c == 2) v += a[3 * r + 2];
+      out[3 * r + c] = static_cast<float>(v);
+    }
+  copy_matrix_2x3(m, out);
+}
+
+void multiply_matrix_3x4(float m[12], const float a[12]) {
+  float out[12];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double v = 0.0;
+      for (int k = 0; k < 3; ++k) v += double{a[4 * r + k]} * m[4 * k + c];
+      if (c == 3) v += a[4 * r + 3];
+      out[4 * r + c] = static_cast<float>(v);
+    }
+  copy_matrix_3x4(m, out);
+}
+
+void matrix_3x4_from_gl(float m[12], const float g[16]) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) m[4 * r + c] = g[c * 4 + r];
+}
+
+void transform_point2d(float p[2], const float m[6]) {
+  const double x = p[0], y = p[1];
+  p[0] = static_cast<float>(m[0] * x + m[1] * y + m[2]);
+  p[1] = static_cast<float>(m[3] * x + m[4] * y + m[5]);
+}
+
+void transform_point3d(float p[3], const float m[12]) {
+  const double x = p[0], y = p[1], z = p[2];
+  for (int r = 0; r < 3; ++r)
+    p[r] = static_cast<float>(m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3]);
+}
+
+// ---- Record trees -------------------------------------------------------------------
+
+void transform_record_2d(int32_t* tree, const float m[6]) {
+  for_each_list(
+      tree, 2, [&](int32_t* l) { for_each_point(l, 2, [&](float* p) { transform_point2d(p, m); }); },
+      no_node);
+}
+
+void transform_record_3d(int32_t* tree, const float m[12]) {
+  for_each_list(
+      tree, 3, [&](int32_t* l) { for_each_point(l, 3, [&](float* p) { transform_point3d(p, m); }); },
+      invalidate_record_bbox);
+}
+
+void translate_record_2d(int32_t* tree, float dx, float dy) {
+  for_each_list(
+      tree, 2, [&](int32_t* l) { for_each_point(l, 2, [&](float* p) { p[0] += dx, p[1] += dy; }); },
+      no_node);
+}
+
+void translate_record_3d(int32_t* tree, float dx, float dy, float dz) {
+  for_each_list(
+      tree, 3,
+      [&](int32_t* l) { for_each_point(l, 3, [&](float* p) { p[0] += dx, p[1] += dy, p[2] += dz; }); },
+      no_node);
+}
+
+void translate_record_3d_b(int32_t* tree, float dx, float dy, float dz) {
+  translate_record_3d(tree, dx, dy, dz);
+}
+
+void permute_record_axes(int32_t* tree, int ax, int ay, int az) {
+  for_each_list(
+      tree, 3,
+      [&](int32_t* l) {
+        for_each_point(l, 3, [&](float* p) {
+          const float o[3] = {p[0], p[1], p[2]};
+          p[0] = ax == 2 ? o[1] : ax == 3 ? o[2] : o[0];
+          p[1] = ay == 1 ? o[0] : ay == 3 ? o[2] : o[1];
+          p[2] = az == 1 ? o[0] : az == 2 ? o[1] : o[2];
+        });
+      },
+      invalidate_record_bbox);
+}
+
+void convert_record_2d_to_3d(const int32_t* src, int32_t* dst) {
+  if (!src || !dst) return;
+  if (rec_listtype(src) == NODE) {
+    init_record(dst, NODE, rec_subtype(src));
+    rec_for_each_child(src, [&](const int32_t* c) {
+      int32_t* at = rec_end(dst);
+      convert_record_2d_to_3d(c, at);
+      dst[W_DATALEN] += rec_totlen(at);
+      return true;
+    });
+  } else if (is_list2d(src)) {
+    copy_record_header(dst, src);
+    const int n = rec_datalen(src) / 2;
+    dst[W_LISTTYPE] = rec_listtype(src) + 10;
+    dst[W_DATALEN] = 3 * n;
+    const int32_t* s = src + rec_headlen(src);
+    int32_t* d = rec_data(dst);
+    for (int i = 0; i < n; ++i) {
+      d[3 * i] = s[2 * i];
+      d[3 * i + 1] = s[2 * i + 1];
+      wf(d, 3 * i + 2, 0.0f);
+    }
+  } else {
+    copy_record(dst, src);
+  }
+}
+
+void convert_record_3d_to_2d(const int32_t* src, int32_t* dst) {
+  if (!src || !dst) return;
+  if (rec_listtype(src) == NODE) {
+    copy_record_header(dst, src);
+    rec_for_each_child(src, [&](const int32_t* c) {
+      int32_t* at = rec_end(dst);
+      convert_record_3d_to_2d(c, at);
+      dst[W_DATALEN] += rec_totlen(at);
+      return true;
+    });
+  } else if (is_list3d(src)) {
+    copy_record_header(dst, src);
+    const int n = rec_datalen(src) / 3;
+    dst[W_LISTTYPE] = rec_listtype(src) - 10;
+    dst[W_DATALEN] = 2 * n;
+    const int32_t* s = src + rec_headlen(src);
+    int32_t* d = rec_data(dst);
+    for (int i = 0; i < n; ++i) {
+      d[2 * i] = s[3 * i];
+      d[2 * i + 1] = s[3 * i + 1];
+    }
+  } else {
+    copy_record(dst, src);
+  }
+}
+
+void make_axis_alignment_matrices(const float p[3], float d[3], float m[12], float minv[12]) {
+  set_identity_3x4(m);
+  translate_matrix_3x4(m, -p[0], -p[1], -p[2]);
+  set_identity_3x4(minv);
+  translate_matrix_3x4(minv, p[0], p[1], p[2]);
+  if (std::fabs(d[0]) < kAxisTol && std::fabs(d[1]) < kAxisTol) return;
+  // Turn d about X into the XZ plane (z >= 0), then about Y onto +Z.
+  double a1 = 0.0;
+  if (std::fabs(d[1]) >= kAxisTol) {
+    const float alpha = static_cast<float>(std::atan2(double{d[2]}, double{d[1]}));
+    a1 = kHalfPi - alpha;
+  }
+  float rx[12];
+  set_identity_3x4(rx);
+  rotate_matrix_3x4(rx, static_cast<float>(a1), 1);
+  transform_point3d(d, rx);
+  double a2 = 0.0;
+  if (std::fabs(d[0]) >= kAxisTol) {
+    const double beta = std::atan2(double{d[2]}, double{d[0]});
+    a2 = -(kHalfPi - beta);
+  }
+  rotate_matrix_3x4(m, static_cast<float>(a1), 1);
+  rotate_matrix_3x4(m, static_cast<float>(a2), 2);
+  set_identity_3x4(minv);
+  rotate_matrix_3x4(minv, static_cast<float>(-a2), 2);
+  rotate_matrix_3x4(minv, static_cast<float>(-a1), 1);
+  translate_matrix_3x4(minv, p[0], p[1], p[2]);
+}
+
+void make_placement_matrix(const float p0[3], const float p1[3], float s, float m[12]) {
+  const double dx = double{p0[0]} - p1[0], dy = double{p0[1]} - p1[1], dz = double{p0[2]} - p1[2];
+  const double b = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double az = std::atan2(dy, std::fabs(dx));
+  const double el = std::atan2(dz, std::sqrt(dx * dx + dy * dy));
+  set_identity_3x4(m);
+  scale_matrix_3x4(m, s, s, s);
+  translate_matrix_3x4(m, static_cast<float>(b), 0.0f, 0.0f);
+  rotate_matrix_3x4(m, static_cast<float>(-el), 2);
+  rotate_matrix_3x4(m, static_cast<float>(dx < 0.0 ? kPi - az : az), 3);
+  translate_matrix_3x4(m, p1[0], p1[1], p1[2]);
+}
+
+// ---- Reshaping ----------------------------------------------------------------------
+
+void bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode) {
+  if (!list || !is_list2d(list)) return;
+  if (turn == 2) rotate_about_2d(list, -kHalfPi, cx, cy);
+  for_each_point(list, 2, [&](float* p) {
+    if (mode == 1) {
+      bend_mode1(&p[0], &p[1], cx, cy);
+    } else if (mode == 2) {
+      p[0] = bend_mode2_x(p[0], p[1], cx, cy);
+    }
+  });
+  if (is_bezier_list(list)) smooth_corners_2d(list, 135.0f);
+  if (turn == 2) rotate_about_2d(list, kHalfPi, cx, cy);
+}
+
+void bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode) {
+  if (!tree || get_record_dimension(tree) == 2) return;
+  bend_tree3d(tree, turn, kind, cx, cy, cz, mode);
+}
+
+void wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle) {
+  if (!tree || get_record_dimension(tree) == 2) return;
+  // A circumference of zero (or none at all) has no cylinder to wrap on.
+  if (!(circumference != 0.0f) || !std::isfinite(circumference)) return;
+  wrap_tree(tree, circumference, corner_angle);
+}
