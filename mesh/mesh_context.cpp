@@ -1,0 +1,552 @@
+#include "mesh/mesh_context.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/pool.h"
+#include "mesh/vecbox.h"
+
+double coordinate_limit = 1e10;
+double plane_parallel_cos = 0.9998;
+double plane_distance_factor = 10.0;
+
+namespace {
+
+// ---- Tool hooks state ---------------------------------------------------------
+
+struct ToolHookState {
+  int last_percent = -1;
+  bool aborted = false;  // sticky: only the first stop prints
+  bool has_name = false;
+  std::string name;
+};
+ToolHookState& hooks() {
+  static ToolHookState s;
+  return s;
+}
+
+// ---- Handle table -------------------------------------------------------------
+
+std::vector<MeshContext*>& handle_table() {
+  static std::vector<MeshContext*> t;
+  return t;
+}
+
+void drop_handle(MeshContext* ctx) {
+  for (MeshContext*& e : handle_table())
+    if (e == ctx) e = nullptr;
+}
+
+int neighbour_class(const TopoTriangle* t) {
+  int n = (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+  return n == 3 ? 2 : 1;
+}
+
+// ---- Tree helpers -----------------------------------------------------------
+
+inline bool overlaps(const float* a, const float* b, uint32_t dims) {
+  return box_overlaps_inline(a, b, static_cast<int>(dims));
+}
+
+TreeNode* new_node(const float* box) {
+  TreeNode* n = pool_new<TreeNode>(POOL_NODE);
+  if (!n) return nullptr;
+  if (box)
+    box_copy(box, n->box);
+  else
+    box_init_empty(n->box);
+  return n;
+}
+
+void note_leaf_size(TreeNode* leaf, MeshContext* ctx) {
+  if (leaf->count > ctx->max_leaf) ctx->max_leaf = leaf->count;
+}
+
+// Pushes a new cell holding a new reference to rec on the leaf.
+bool leaf_add(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
+  TriCell* c = pool_new<TriCell>(POOL_CELL);
+  if (!c) return false;
+  c->tri = tri_addref(rec);
+  c->next = leaf->tris;
+  leaf->tris = c;
+  ++leaf->count;
+  note_leaf_size(leaf, ctx);
+  return true;
+}
+
+// Pushes an existing cell (with its reference) on the leaf.
+void leaf_take_cell(TreeNode* leaf, TriCell* c, MeshContext* ctx) {
+  c->next = leaf->tris;
+  leaf->tris = c;
+  ++leaf->count;
+  note_leaf_size(leaf, ctx);
+}
+
+void free_subtree(TreeNode* n, MeshContext* ctx) {
+  if (!n) return;
+  if (n->left) {
+    free_subtree(n->left, ctx);
+    free_subtree(n->right, ctx);
+    n->left = n->right = nullptr;
+  }
+  trilist_free(&n->tris, ctx);
+  mesh_pool_free(POOL_NODE, n);
+}
+
+// Splits a full leaf at depth k into two halves and moves its triangles.
+bool split_leaf(TreeNode* n, uint32_t k, MeshContext* ctx) {
+  TreeNode* l = new_node(nullptr);
+  if (!l) return false;
+  TreeNode* r = new_node(nullptr);
+  if (!r) {
+    mesh_pool_free(POOL_NODE, l);
+    return false;
+  }
+  uint32_t dims = ctx->dims;
+  uint32_t axis = dims ? k % dims : 0;
+  for (uint32_t i = 0; i < dims && i < 3; ++i) {
+    l->box[i] = r->box[i] = n->box[i];
+    l->box[i + 3] = r->box[i + 3] = n->box[i + 3];
+  }
+  float mid = static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
+  l->box[axis + 3] = mid;
+  r->box[axis] = mid;
+  n->left = l;
+  n->right = r;
+
+  // Each cell keeps its reference and moves to the first half it overlaps; a
+  // triangle in both halves gets a second cell in the upper one.
+  TriCell* c = n->tris;
+  n->tris = nullptr;
+  n->count = 0;
+  bool ok = true;
+  while (c) {
+    TriCell* next = c->next;
+    TriRecord* rec = c->tri;
+    bool in_l = overlaps(rec->box, l->box, dims);
+    bool in_r = overlaps(rec->box, r->box, dims);
+    if (in_l) {
+      leaf_take_cell(l, c, ctx);
+      if (in_r && !leaf_add(r, rec, ctx)) {
+        c = next;
+        ok = false;
+        break;
+      }
+    } else if (in_r) {
+      leaf_take_cell(r, c, ctx);
+    } else {
+      tricell_free(c, ctx);
+    }
+    c = next;
+  }
+  if (!ok) {
+    while (c) {
+      TriCell* next = c->next;
+      tricell_free(c, ctx);
+      c = next;
+    }
+  }
+  return ok;
+}
+
+struct InsertWalk {
+  TriRecord* rec;
+  int refusal;
+};
+
+bool insert_walk(TreeNode* n, uint32_t depth, InsertWalk& w, MeshContext* ctx) {
+  if (!overlaps(n->box, w.rec->box, ctx->dims)) return true;
+  if (n->left)
+    return insert_walk(n->left, depth + 1, w, ctx) && insert_walk(n->right, depth + 1, w, ctx);
+  w.refusal = ctx->duplicate_cb ? ctx->duplicate_cb(n, w.rec) : 0;
+  if (w.refusal) return true;
+  if (depth > ctx->max_depth) ctx->max_depth = depth;
+  if (n->count < ctx->bucket_size || depth >= ctx->depth_limit) return leaf_add(n, w.rec, ctx);
+  if (!split_leaf(n, depth, ctx)) return false;
+  return insert_walk(n->left, depth + 1, w, ctx) && insert_walk(n->right, depth + 1, w, ctx);
+}
+
+bool add_unique_walk(TreeNode* n, TriRecord* rec, MeshContext* ctx) {
+  if (!overlaps(n->box, rec->box, ctx->dims)) return true;
+  if (n->left) return add_unique_walk(n->left, rec, ctx) && add_unique_walk(n->right, rec, ctx);
+  for (TriCell* c = n->tris; c; c = c->next)
+    if (c->tri == rec) return true;
+  return leaf_add(n, rec, ctx);
+}
+
+struct RemoveWalk {
+  TriRecord* rec;
+  bool stop = false;
+  bool emptied = false;
+  bool removed = false;
+};
+
+bool is_empty_leaf(const TreeNode* n) { return !n->left && n->count == 0; }
+
+// Removal walk; on the way back up, an inner node whose halves are both empty
+// leaves becomes an empty leaf itself. Only nodes on the walked paths can have
+// changed, so this gives the same tree as collapsing the whole tree.
+void remove_walk(TreeNode* n, RemoveWalk& w, MeshContext* ctx) {
+  if (w.stop || w.rec->refs <= 0) return;
+  if (!overlaps(n->box, w.rec->box, ctx->dims)) return;
+  if (n->left) {
+    remove_walk(n->left, w, ctx);
+    remove_walk(n->right, w, ctx);
+    if (w.emptied && is_empty_leaf(n->left) && is_empty_leaf(n->right)) {
+      free_subtree(n->left, ctx);
+      free_subtree(n->right, ctx);
+      n->left = n->right = nullptr;
+      n->count = 0;
+    }
+    return;
+  }
+  if (n->count > 0) {
+    for (TriCell** p = &n->tris; *p; p = &(*p)->next) {
+      if ((*p)->tri != w.rec) continue;
+      TriCell* c = *p;
+      *p = c->next;
+      --n->count;
+      w.removed = true;
+      bool last = w.rec->refs == 1;
+      tricell_free(c, ctx);
+      if (last) w.stop = true;
+      break;
+    }
+  }
+  if (n->count == 0) w.emptied = true;
+}
+
+bool push_ref(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
+  TriCell* c = pool_new<TriCell>(POOL_CELL);
+  if (!c) return false;
+  c->tri = tri_addref(rec);
+  c->next = *list;
+  *list = c;
+  rec->stamp = ctx->visit_stamp;
+  if (count) ++*count;
+  return true;
+}
+
+bool collect_all_walk(TreeNode* n, TriCell** list, int* count, MeshContext* ctx) {
+  if (n->left)
+    return collect_all_walk(n->left, list, count, ctx) &&
+           collect_all_walk(n->right, list, count, ctx);
+  for (TriCell* c = n->tris; c; c = c->next)
+    if (c->tri->stamp != ctx->visit_stamp && !push_ref(list, c->tri, count, ctx)) return false;
+  return true;
+}
+
+bool collect_box_walk(TreeNode* n, const float* box, TriCell** list, int* count,
+                      MeshContext* ctx) {
+  if (!overlaps(n->box, box, ctx->dims)) return true;
+  if (n->left)
+    return collect_box_walk(n->left, box, list, count, ctx) &&
+           collect_box_walk(n->right, box, list, count, ctx);
+  for (TriCell* c = n->tris; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (r->stamp != ctx->visit_stamp && overlaps(r->box, box, ctx->dims) &&
+        !push_ref(list, r, count, ctx))
+      return false;
+  }
+  return true;
+}
+
+bool collect_set_walk(TreeNode* n, int32_t set, const float* box, TriCell** list, int* count,
+                      MeshContext* ctx) {
+  if (box && !overlaps(n->box, box, 3)) return true;
+  if (n->left)
+    return collect_set_walk(n->left, set, box, list, count, ctx) &&
+           collect_set_walk(n->right, set, box, list, count, ctx);
+  for (TriCell* c = n->tris; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (r->stamp == ctx->visit_stamp) continue;
+    r->stamp = ctx->visit_stamp;
+    if (r->topo && r->topo->set_id == set && !push_ref(list, r, count, ctx)) return false;
+  }
+  return true;
+}
+
+void free_run_state(RepairRunState* rs, MeshContext* ctx) {
+  if (!rs) return;
+  trilist_free(&rs->edge_error_tris, ctx);
+  rs->edge_error_tri_count = 0;
+  edge_errors_free(&rs->edge_errors, ctx);
+  edge_errors_free(&rs->inconsistent_edges, ctx);
+  trilist_free(&rs->removed_duplicates, ctx);
+  for (TriCell*& l : rs->error_lists) trilist_free(&l, ctx);
+  mesh_free(rs->params, sizeof(SeparationParams), nullptr);
+  mesh_free(rs, sizeof(RepairRunState), nullptr);
+}
+
+}  // namespace
+
+// ---- Context ----------------------------------------------------------------
+
+void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
+                       LeafRefuseFn duplicate_cb, TreeParamFn tree_param_cb, MeshContext* ctx) {
+  ctx->tree = nullptr;
+  ctx->tri_count = 0;
+  ctx->deepen_threshold = 0;
+  ctx->depth_limit = 16;
+  ctx->bucket_size = 128;
+  ctx->visit_stamp = 0;
+  ctx->dims = dims;
+  ctx->release_cb = release_cb;
+  ctx->cb_data = cb_data;
+  ctx->duplicate_cb = duplicate_cb;
+  ctx->tree_param_cb = tree_param_cb;
+  ctx->alloc_ctx = nullptr;
+  ctx->max_depth = 0;
+  ctx->max_leaf = 0;
+}
+
+void* mesh_alloc(std::size_t size, void*) {
+  if (size == 0 || !mesh_alloc_permitted()) return nullptr;
+  return std::calloc(1, size);
+}
+
+void mesh_free(void* mem, std::size_t, void*) { std::free(mem); }
+
+MeshContext* mesh_context_new() {
+  auto* opt = static_cast<ToolOptionBlock*>(mesh_alloc(sizeof(ToolOptionBlock), nullptr));
+  auto* ctx = static_cast<MeshContext*>(mesh_alloc(sizeof(MeshContext), nullptr));
+  auto* rs = static_cast<RepairRunState*>(mesh_alloc(sizeof(RepairRunState), nullptr));
+  auto* params = static_cast<SeparationParams*>(mesh_alloc(sizeof(SeparationParams), nullptr));
+  if (!opt || !ctx || !rs || !params) {
+    std::fputs("memory end\n", stderr);
+    mesh_free(opt, 0, nullptr);
+    mesh_free(ctx, 0, nullptr);
+    mesh_free(rs, 0, nullptr);
+    mesh_free(params, 0, nullptr);
+    return nullptr;
+  }
+  mesh_context_init(3, opt, trirec_release_topo, trirec_is_point_sized, nullptr, ctx);
+  ctx->run_state = rs;
+  opt->run_state = rs;
+  rs->neighbour_predicate = neighbour_class;
+  rs->params = params;
+  return ctx;
+}
+
+int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext* ctx,
+                         TriCell* list) {
+  TreeNode* root = tree_create(box, 0, 0, count, ctx);
+  if (!root) {
+    if (err) *err = 1;
+    return 0;
+  }
+  ctx->tree = root;
+  for (TriCell* c = list; c; c = c->next) {
+    if (!c->tri) continue;
+    int inserted = 0;
+    tri_assign_id(c->tri, 0, ctx);
+    if (!tree_insert_triangle(c->tri, &inserted, ctx)) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx) {
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri) c->tri->stamp = 0;
+  return mesh_tree_build_list(count, box, err, ctx, list);
+}
+
+void mesh_context_free(MeshContext* ctx) {
+  if (!ctx) return;
+  if (ctx->tree) trilist_check_neighbours(nullptr, ctx);
+  RepairRunState* rs = ctx->run_state;
+  ctx->run_state = nullptr;
+  free_run_state(rs, ctx);
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  mesh_free(ctx->cb_data, 0, nullptr);
+  mesh_free(ctx->alloc_ctx, 0, nullptr);
+  drop_handle(ctx);
+  mesh_free(ctx, sizeof(MeshContext), nullptr);
+  mesh_pools_trim();
+}
+
+int32_t mesh_context_handle(MeshContext* ctx) {
+  if (!ctx) return 0;
+  auto& t = handle_table();
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] == ctx) return static_cast<int32_t>(i + 1);
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (!t[i]) {
+      t[i] = ctx;
+      return static_cast<int32_t>(i + 1);
+    }
+  t.push_back(ctx);
+  return static_cast<int32_t>(t.size());
+}
+
+MeshContext* mesh_context_from_handle(int32_t handle) {
+  auto& t = handle_table();
+  if (handle <= 0 || static_cast<std::size_t>(handle) > t.size()) return nullptr;
+  return t[static_cast<std::size_t>(handle) - 1];
+}
+
+// ---- Tool hooks -------------------------------------------------------------
+
+int read_timer_hook(int) { return 0; }
+
+int tool_abort_poll() {
+  ToolHookState& h = hooks();
+  if (progress_poll() && !progress_stop_flag) return 1;
+  if (h.aborted) return 0;
+  if (h.has_name) {
+    std::fprintf(stderr, "%s: program aborted by the user\n", h.name.c_str());
+    std::fflush(stderr);
+  }
+  h.aborted = true;
+  return 0;
+}
+
+int tool_progress(int percent) {
+  ToolHookState& h = hooks();
+  if (percent != h.last_percent) {
+    progress_set_percent(percent);
+    h.last_percent = percent;
+  }
+  return tool_abort_poll();
+}
+
+void tool_set_name(const char* name) {
+  ToolHookState& h = hooks();
+  h.has_name = name != nullptr;
+  h.name = name ? name : "";
+}
+
+const char* tool_name() {
+  ToolHookState& h = hooks();
+  return h.has_name ? h.name.c_str() : nullptr;
+}
+
+void mesh_kernel_state_reset() {
+  coordinate_limit = 1e10;
+  plane_parallel_cos = 0.9998;
+  plane_distance_factor = 10.0;
+  hooks() = ToolHookState{};
+  handle_table().clear();
+  mesh_alloc_fail_after(-1);
+}
+
+// ---- Spatial tree -------------------------------------------------------------
+
+TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_t count,
+                      MeshContext* ctx) {
+  TreeNode* root = new_node(box);
+  if (!root) return nullptr;
+  if (bucket != 0 && depth != 0) {
+    ctx->depth_limit = depth;
+    ctx->bucket_size = bucket;
+    ctx->tree_param_cb = nullptr;
+    return root;
+  }
+  if (ctx->tree_param_cb) {
+    ctx->tree_param_cb(count, ctx);
+    return root;
+  }
+  uint32_t b = count < 200000u ? 32u : (count < 400000u ? 64u : 128u);
+  uint32_t q = count / b;
+  double d = q > 2 ? std::log10(static_cast<double>(q)) / std::log10(2.0) : 2.0;
+  double lim = std::floor(d) + 1.0;
+  ctx->depth_limit = lim > 16.0 ? 16u : static_cast<uint32_t>(lim);
+  ctx->bucket_size = b;
+  ctx->deepen_threshold = 10u * b;
+  return root;
+}
+
+int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
+  if (ctx->depth_limit < 16 && ctx->max_leaf > ctx->deepen_threshold) {
+    ++ctx->depth_limit;
+    ctx->bucket_size *= 2;
+    ctx->deepen_threshold = 10u * ctx->bucket_size;
+  }
+  InsertWalk w{rec, 0};
+  if (ctx->tree && !insert_walk(ctx->tree, 0, w, ctx)) return 0;
+  if (w.refusal) {
+    if (inserted) *inserted = 0;
+  } else {
+    if (inserted) *inserted = 1;
+    ++ctx->tri_count;
+  }
+  return 1;
+}
+
+int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx) {
+  if (!node) return 1;
+  return add_unique_walk(node, rec, ctx) ? 1 : 0;
+}
+
+void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
+  RemoveWalk w;
+  w.rec = rec;
+  if (ctx->tree) remove_walk(ctx->tree, w, ctx);
+  if (w.removed) --ctx->tri_count;
+}
+
+void tree_detach_triangle(TriRecord* rec, MeshContext* ctx) {
+  tri_addref(rec);
+  RemoveWalk w;
+  w.rec = rec;
+  if (ctx->tree) remove_walk(ctx->tree, w, ctx);
+  --ctx->tri_count;
+  --rec->refs;
+}
+
+void tree_free(MeshContext* ctx) {
+  if (ctx->tree) free_subtree(ctx->tree, ctx);
+}
+
+int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx) {
+  if (!node) return 1;
+  return collect_all_walk(node, list, count, ctx) ? 1 : 0;
+}
+
+int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,
+                        MeshContext* ctx) {
+  if (!node) return 1;
+  return collect_box_walk(node, box, list, count, ctx) ? 1 : 0;
+}
+
+int trilist_collect_in_box(const TriCell* list, const float* box, TriCell** out, int* count,
+                           MeshContext* ctx) {
+  for (const TriCell* c = list; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (r && r->stamp != ctx->visit_stamp && overlaps(r->box, box, ctx->dims) &&
+        !push_ref(out, r, count, ctx))
+      return 0;
+  }
+  return 1;
+}
+
+int tree_collect_set(TreeNode* node, int32_t set, TriCell** list, int* count, int* err,
+                     MeshContext* ctx) {
+  if (!node || collect_set_walk(node, set, nullptr, list, count, ctx)) return 1;
+  if (err) *err = 1;
+  return 0;
+}
+
+int tree_collect_set_in_box(TreeNode* node, int32_t set, const float* box, TriCell** list,
+                            int* count, int* err, MeshContext* ctx) {
+  if (!node || collect_set_walk(node, set, box, list, count, ctx)) return 1;
+  if (err) *err = 1;
+  return 0;
+}
+
+int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx) {
+  if (!node || !point_in_box(node->box, p, static_cast<int>(ctx->dims))) return 0;
+  if (!node->left) {
+    if (!*result) *result = node;
+    return 1;
+  }
+  return tree_find_leaf(node->left, p, result, ctx) || tree_find_leaf(node->right, p, result, ctx);
+}

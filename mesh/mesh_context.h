@@ -1,0 +1,187 @@
+// Mesh context and its spatial tree.
+//
+// Every operation of the mesh kernel works inside one MeshContext: the spatial
+// tree (an adaptive subdivision of space into halves whose leaves hold lists of
+// TriRecords), the parameters of its growth, the visit stamp and the tool's
+// callbacks. A triangle whose box straddles a split plane sits in both halves;
+// every leaf cell holds one reference to its record.
+//
+// Walks that must see each triangle once first increment visit_stamp and then
+// compare and set each record's stamp. The core is single-threaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mesh/triangles.h"
+
+struct RepairRunState;
+
+// Called when a TriRecord loses its last reference: 1 or 3 free the record.
+using TriReleaseFn = int (*)(void* cb_data, TriRecord* rec);
+// Asked at every leaf an insertion reaches: nonzero refuses the triangle.
+using LeafRefuseFn = int (*)(TreeNode* leaf, TriRecord* rec);
+// Chooses depth_limit and bucket_size of a new tree.
+using TreeParamFn = int (*)(uint32_t tri_count, MeshContext* ctx);
+
+struct TreeNode {
+  uint32_t count;   // cells in the leaf's list (0 in an inner node)
+  TriCell* tris;    // the leaf's triangles, newest first
+  float box[6];     // region of the node
+  TreeNode* left;   // lower half; null in a leaf
+  TreeNode* right;  // upper half; null in a leaf
+  uint32_t done;    // search mark of the seed searches
+};
+
+struct MeshContext {
+  TreeNode* tree;             // root, null until built
+  uint32_t tri_count;         // triangles inserted and not removed
+  uint32_t deepen_threshold;  // max_leaf above this deepens the tree
+  uint32_t depth_limit;       // full leaves at this depth are not split
+  uint32_t bucket_size;       // a leaf below this takes a triangle without splitting
+  uint32_t visit_stamp;
+  uint32_t dims;              // leading coordinates of the box tests (1-3)
+  TriReleaseFn release_cb;
+  void* cb_data;
+  LeafRefuseFn duplicate_cb;
+  TreeParamFn tree_param_cb;
+  void* alloc_ctx;            // freed (mesh_free) with the context when set
+  uint32_t max_depth;         // deepest leaf an insertion reached
+  uint32_t max_leaf;          // largest leaf count seen
+  RepairRunState* run_state;
+  int32_t mesh_number;        // number of the mesh when its model is saved
+  int32_t last_id;            // last running triangle id handed out
+};
+
+// ---- Run state of the verify, repair and separation tools -------------------
+
+struct VertexMarkEntry;  // defined by the tools' piece registration
+
+using RunTriFilter = int (*)(TriRecord* rec, RepairRunState* rs);         // 1 collect, 2 skip
+using RunTopoFilter = int (*)(TopoTriangle* t, RepairRunState* rs);       // 1 accepts
+using RunPairFilter = int (*)(int32_t shell_a, int32_t shell_b, TopoTriangle* a,
+                              TopoTriangle* b, RepairRunState* rs);       // 1 examines
+using NeighbourPredicate = int (*)(const TopoTriangle* t);
+
+// Parameter block of the separation run.
+struct SeparationParams {
+  double area_limit;
+  double area_cos;
+  double draft_sin;
+};
+
+struct RepairRunState {
+  RunTriFilter filter;               // collection filter (null: all)
+  int32_t skip_vertex_merge;
+  int32_t result_counters[3];        // [0]: triangles with three neighbours
+  int32_t edge_error_tri_count;
+  TriCell* edge_error_tris;
+  EdgeErrorTable edge_errors;
+  TriCell* removed_duplicates;
+  int32_t orient_mode;               // 0 outward by rays, 1 keep, 2 keep, slivers last
+  int32_t flip_flag;
+  int32_t normal_flag;
+  int32_t fine_sliver;
+  RunTopoFilter seed_filter;         // null accepts all
+  int32_t orient_components;
+  int32_t orient_normals;
+  int32_t orient_inconsistent;
+  EdgeErrorTable inconsistent_edges;
+  RunTopoFilter trace_tri_filter;    // null accepts all
+  int32_t trace_tri_data;            // current shell number
+  RunPairFilter trace_pair_filter;   // null: the kernel's default filter
+  int32_t trace_pair_data;
+  int32_t region_flag;
+  float region_box[6];
+  VertexMarkEntry* vertex_marks;
+  std::size_t vertex_mark_count;
+  TriCell* error_lists[9];
+  NeighbourPredicate neighbour_predicate;  // 3 neighbours give 2, fewer 1
+  SeparationParams* params;
+};
+
+// The tool's option block (cb_data of the contexts the tools make).
+struct ToolOptionBlock {
+  RepairRunState* run_state;
+};
+
+// ---- Program-wide kernel values ------------------------------------------------
+
+extern double coordinate_limit;       // 1e10: larger input coordinates are not read
+extern double plane_parallel_cos;     // 0.9998
+extern double plane_distance_factor;  // 10
+
+// ---- Context ----------------------------------------------------------------
+
+void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
+                       LeafRefuseFn duplicate_cb, TreeParamFn tree_param_cb, MeshContext* ctx);
+// Heap pair of the kernel; alloc_ctx and size are not used. mesh_alloc zero-fills.
+void* mesh_alloc(std::size_t size, void* alloc_ctx);
+void mesh_free(void* mem, std::size_t size, void* alloc_ctx);
+
+// A new context with option block, run state and parameter block, dims 3,
+// trirec_release_topo and trirec_is_point_sized; null ("memory end" on stderr)
+// when memory runs out.
+MeshContext* mesh_context_new();
+// tree_create(box, 0, 0, count), then for each record: stamp 0, id when none,
+// insertion. 0 and *err = 1 when memory runs out.
+int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx);
+// The same without clearing the stamps.
+int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext* ctx,
+                         TriCell* list);
+// Repairs neighbour links, releases the lists and edge tables held by the run
+// state, frees the tree, the option block (cb_data, with mesh_free), the run
+// state, the allocation context and the context; drops its handle and gives
+// empty pools' memory back. Null is ignored.
+void mesh_context_free(MeshContext* ctx);
+
+// Handles of contexts in model record words (0 = none).
+int32_t mesh_context_handle(MeshContext* ctx);
+MeshContext* mesh_context_from_handle(int32_t handle);
+
+// ---- Tool hooks ---------------------------------------------------------------
+
+// Time-limit hook of blocking reads; does nothing, answers 0.
+int read_timer_hook(int seconds);
+// Progress of the tools: updates the progress window when the percent changed,
+// then polls; 1 to go on, 0 once the user pressed Stop (the first stop writes
+// "<tool>: program aborted by the user" to stderr).
+int tool_progress(int percent);
+// 1 to go on, 0 when the user stopped (same abort message rule).
+int tool_abort_poll();
+// Name of the running tool used in the abort message (null: none recorded).
+void tool_set_name(const char* name);
+const char* tool_name();
+
+// Tests: resets the kernel values, the tool hooks and the handle table.
+void mesh_kernel_state_reset();
+
+// ---- Spatial tree -------------------------------------------------------------
+
+// Root node over box; sets bucket_size, depth_limit, deepen_threshold (bucket
+// and depth both nonzero: those values and no tree_param_cb; else the callback
+// or the built-in rule by count). Null when the node cannot be allocated.
+TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_t count,
+                      MeshContext* ctx);
+int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx);
+// Adds rec to every overlapping leaf under node that lacks it; never splits.
+int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx);
+void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);
+// Removal for a record the caller goes on using; always decrements tri_count.
+void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
+// Frees every node and leaf list; ctx->tree is left as it was.
+void tree_free(MeshContext* ctx);
+// Collections push new cells (one reference each) at the head of *list, skip
+// records whose stamp equals visit_stamp and stamp what they take. The caller
+// increments visit_stamp first.
+int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx);
+int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,
+                        MeshContext* ctx);
+int trilist_collect_in_box(const TriCell* list, const float* box, TriCell** out, int* count,
+                           MeshContext* ctx);
+int tree_collect_set(TreeNode* node, int32_t set, TriCell** list, int* count, int* err,
+                     MeshContext* ctx);
+int tree_collect_set_in_box(TreeNode* node, int32_t set, const float* box, TriCell** list,
+                            int* count, int* err, MeshContext* ctx);
+// First leaf (left before right) whose box holds p; stored unless *result is set.
+int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx);

@@ -1,0 +1,146 @@
+#include "mesh/pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MESH_POOL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MESH_POOL_ASAN 1
+#endif
+
+#ifdef MESH_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+long fail_countdown = -1;
+
+constexpr std::size_t round_up(std::size_t n) {
+  return (n + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+struct Pool {
+  std::size_t slot = 0;        // bytes per object, aligned
+  std::size_t next_chunk = 256;  // objects in the next chunk
+  std::vector<void*> chunks;
+  std::vector<std::size_t> chunk_bytes;
+  char* carve = nullptr;       // unused part of the newest chunk
+  char* carve_end = nullptr;
+  void* free_list = nullptr;
+  std::size_t live = 0;
+  std::size_t reserved = 0;
+
+  explicit Pool(std::size_t size) : slot(round_up(size < sizeof(void*) ? sizeof(void*) : size)) {}
+  ~Pool() { release(); }
+
+  void* alloc() {
+    void* p = nullptr;
+    if (free_list) {
+      p = free_list;
+      POOL_UNPOISON(p, slot);
+      std::memcpy(&free_list, p, sizeof(void*));
+      std::memset(p, 0, slot);
+    } else {
+      // Fresh slots come zeroed from calloc.
+      if (carve == carve_end && !grow()) return nullptr;
+      p = carve;
+      carve += slot;
+    }
+    ++live;
+    return p;
+  }
+
+  void free(void* p) {
+    std::memcpy(p, &free_list, sizeof(void*));
+    free_list = p;
+    POOL_POISON(p, slot);
+    --live;
+  }
+
+  bool grow() {
+    std::size_t bytes = next_chunk * slot;
+    char* c = static_cast<char*>(std::calloc(1, bytes));
+    if (!c) return false;
+    try {
+      chunks.push_back(c);
+      chunk_bytes.push_back(bytes);
+    } catch (const std::bad_alloc&) {
+      if (chunks.size() > chunk_bytes.size()) chunks.pop_back();
+      std::free(c);
+      return false;
+    }
+    reserved += bytes;
+    carve = c;
+    carve_end = c + bytes;
+    if (next_chunk < 65536) next_chunk *= 2;
+    return true;
+  }
+
+  void release() {
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      POOL_UNPOISON(chunks[i], chunk_bytes[i]);
+      std::free(chunks[i]);
+    }
+    chunks.clear();
+    chunk_bytes.clear();
+    carve = carve_end = nullptr;
+    free_list = nullptr;
+    reserved = 0;
+    next_chunk = 256;
+  }
+};
+
+Pool& pool(MeshPoolKind kind) {
+  static Pool pools[POOL_KIND_COUNT] = {
+      Pool(sizeof(MeshVertex)),   Pool(sizeof(TopoTriangle)), Pool(sizeof(TriRecord)),
+      Pool(sizeof(TriCell)),      Pool(sizeof(TreeNode)),     Pool(sizeof(TriQueueCell)),
+      Pool(sizeof(TriListSet)),   Pool(sizeof(TexCorners)),
+  };
+  return pools[kind];
+}
+
+}  // namespace
+
+bool mesh_alloc_permitted() {
+  if (fail_countdown < 0) return true;
+  if (fail_countdown == 0) return false;
+  --fail_countdown;
+  return true;
+}
+
+void mesh_alloc_fail_after(long n) { fail_countdown = n; }
+
+void* mesh_pool_alloc(MeshPoolKind kind) {
+  if (!mesh_alloc_permitted()) return nullptr;
+  return pool(kind).alloc();
+}
+
+void mesh_pool_free(MeshPoolKind kind, void* obj) {
+  if (obj) pool(kind).free(obj);
+}
+
+std::size_t mesh_pool_live(MeshPoolKind kind) { return pool(kind).live; }
+std::size_t mesh_pool_reserved(MeshPoolKind kind) { return pool(kind).reserved; }
+
+void mesh_pools_trim() {
+  for (int k = 0; k < POOL_KIND_COUNT; ++k) {
+    Pool& p = pool(static_cast<MeshPoolKind>(k));
+    if (p.live == 0) p.release();
+  }
+}

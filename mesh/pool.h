@@ -1,0 +1,44 @@
+// Free-list pools for the mesh kernel's many small objects.
+//
+// Vertices, triangles, records, list cells, tree nodes and queue cells come
+// from one program-wide pool per type: objects are carved from chunks that grow
+// geometrically and freed objects go on a free list for reuse. Pools whose last
+// object went back release their chunks in mesh_pools_trim().
+#pragma once
+
+#include <cstddef>
+
+enum MeshPoolKind : int {
+  POOL_VERTEX = 0,
+  POOL_TRIANGLE,
+  POOL_RECORD,
+  POOL_CELL,
+  POOL_NODE,
+  POOL_QUEUE_CELL,
+  POOL_LIST_SET,
+  POOL_TEX,
+  POOL_KIND_COUNT
+};
+
+// A zero-filled object of the pool's type, or null when memory runs out.
+void* mesh_pool_alloc(MeshPoolKind kind);
+// Returns an object to its pool; null is ignored.
+void mesh_pool_free(MeshPoolKind kind, void* obj);
+
+// Objects of the kind handed out and not returned.
+std::size_t mesh_pool_live(MeshPoolKind kind);
+// Bytes held in chunks by the kind's pool.
+std::size_t mesh_pool_reserved(MeshPoolKind kind);
+// Frees the chunks of every pool that has no live object.
+void mesh_pools_trim();
+
+template <class T>
+T* pool_new(MeshPoolKind kind) {
+  return static_cast<T*>(mesh_pool_alloc(kind));
+}
+
+// Tests: after n more successful allocations of the kernel (pools and
+// mesh_alloc) every allocation fails; a negative n switches this off.
+void mesh_alloc_fail_after(long n);
+// Consumes one allocation of the countdown; false when the allocation must fail.
+bool mesh_alloc_permitted();

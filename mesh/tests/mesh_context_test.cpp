@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "core/shell.h"
+#include "mesh/tests/mesh_test_util.h"
+
+namespace {
+
+class MeshContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+  }
+  void TearDown() override {
+    expect_pools_empty();
+    shell_services_reset();
+    mesh_kernel_state_reset();
+  }
+};
+
+TEST_F(MeshContextTest, InitFillsTheFields) {
+  MeshContext ctx{};
+  ctx.mesh_number = 4;
+  int data = 0;
+  mesh_context_init(2, &data, trirec_release_topo, trirec_is_point_sized, nullptr, &ctx);
+  EXPECT_EQ(ctx.tree, nullptr);
+  EXPECT_EQ(ctx.depth_limit, 16u);
+  EXPECT_EQ(ctx.bucket_size, 128u);
+  EXPECT_EQ(ctx.deepen_threshold, 0u);
+  EXPECT_EQ(ctx.dims, 2u);
+  EXPECT_EQ(ctx.cb_data, &data);
+  EXPECT_EQ(ctx.duplicate_cb, trirec_is_point_sized);
+  EXPECT_EQ(ctx.mesh_number, 4);  // left to its owner
+}
+
+TEST_F(MeshContextTest, NewAndFreeOfAFullMeshLeaveNothingBehind) {
+  MeshContext* ctx = mesh_context_new();
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_NE(ctx->run_state, nullptr);
+  ASSERT_NE(ctx->run_state->params, nullptr);
+  EXPECT_EQ(static_cast<ToolOptionBlock*>(ctx->cb_data)->run_state, ctx->run_state);
+  EXPECT_EQ(ctx->dims, 3u);
+  EXPECT_EQ(ctx->release_cb, trirec_release_topo);
+  EXPECT_EQ(ctx->duplicate_cb, trirec_is_point_sized);
+
+  // A small grid of triangles, one of them point-sized (refused by the leaves).
+  TriCell* list = nullptr;
+  int err = 0;
+  for (int i = 0; i < 300; ++i) {
+    TopoTriangle* t = nullptr;
+    ASSERT_EQ(toptri_new(&t, &err), 1);
+    float x = static_cast<float>(i % 20), y = static_cast<float>(i / 20);
+    float pts[3][3] = {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}};
+    if (i == 17) pts[1][0] = pts[2][0] = x, pts[1][1] = pts[2][1] = y;
+    for (int k = 0; k < 3; ++k) {
+      t->v[k]->x = pts[k][0];
+      t->v[k]->y = pts[k][1];
+      t->v[k]->z = pts[k][2];
+    }
+    ASSERT_NE(trilist_push_topo(t, nullptr, &list, &err, ctx), nullptr);
+  }
+  float box[6];
+  trilist_box(list, box);
+  ASSERT_EQ(mesh_tree_build(list, 300, box, &err, ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(ctx->tri_count, 299u);
+  EXPECT_EQ(ctx->last_id, 300);
+  // The run state's lists hold references too; freeing the context drops them.
+  TriCell* copy = nullptr;
+  ASSERT_EQ(trilist_copy(list, nullptr, &copy, &err, ctx), 1);
+  ctx->run_state->error_lists[3] = copy;
+  ASSERT_EQ(edge_errors_note(list->tri->topo->v[0], list->tri->topo->v[1], list->tri, 0,
+                             &ctx->run_state->edge_errors),
+            1);
+  trilist_free(&list, ctx);
+  int32_t h = mesh_context_handle(ctx);
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(mesh_context_handle(ctx), h);
+  EXPECT_EQ(mesh_context_from_handle(h), ctx);
+  mesh_context_free(ctx);
+  EXPECT_EQ(mesh_context_from_handle(h), nullptr);
+  EXPECT_EQ(mesh_pool_reserved(POOL_TRIANGLE), 0u);
+  mesh_context_free(nullptr);
+}
+
+TEST_F(MeshContextTest, HandlesAreSmallAndReused) {
+  MeshContext* a = mesh_context_new();
+  MeshContext* b = mesh_context_new();
+  EXPECT_EQ(mesh_context_handle(nullptr), 0);
+  EXPECT_EQ(mesh_context_from_handle(0), nullptr);
+  EXPECT_EQ(mesh_context_from_handle(-3), nullptr);
+  EXPECT_EQ(mesh_context_from_handle(99), nullptr);
+  int32_t ha = mesh_context_handle(a);
+  int32_t hb = mesh_context_handle(b);
+  EXPECT_EQ(ha, 1);
+  EXPECT_EQ(hb, 2);
+  mesh_context_free(a);
+  MeshContext* c = mesh_context_new();
+  EXPECT_EQ(mesh_context_handle(c), 1);
+  mesh_context_free(b);
+  mesh_context_free(c);
+}
+
+TEST_F(MeshContextTest, NewReportsMemoryEnd) {
+  mesh_alloc_fail_after(3);  // the parameter block fails
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mesh_context_new(), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "memory end\n");
+}
+
+TEST_F(MeshContextTest, BuildFailureSetsTheErrorFlag) {
+  MeshContext* ctx = mesh_context_new();
+  float box[6] = {0, 0, 0, 1, 1, 1};
+  int err = 0;
+  mesh_alloc_fail_after(0);
+  EXPECT_EQ(mesh_tree_build(nullptr, 0, box, &err, ctx), 0);
+  EXPECT_EQ(err, 1);
+  mesh_alloc_fail_after(-1);
+  mesh_context_free(ctx);
+}
+
+int polls = 0, poll_answer = 1;
+std::vector<int> percents;
+int fake_poll() {
+  ++polls;
+  return poll_answer;
+}
+void fake_percent(int p) { percents.push_back(p); }
+
+TEST_F(MeshContextTest, ToolProgressUpdatesOnChangeAndAbortsOnce) {
+  ShellServices s = shell_services_headless();
+  s.progress_poll = fake_poll;
+  s.progress_set_percent = fake_percent;
+  shell_services_install(s);
+  polls = 0;
+  poll_answer = 1;
+  percents.clear();
+  tool_set_name("meshmend");
+  EXPECT_EQ(tool_progress(5), 1);
+  EXPECT_EQ(tool_progress(5), 1);
+  EXPECT_EQ(tool_progress(6), 1);
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(percents, (std::vector<int>{5, 6}));
+
+  poll_answer = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tool_progress(7), 0);
+  EXPECT_EQ(tool_progress(8), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshmend: program aborted by the user\n");
+
+  // The stop flag alone stops too.
+  mesh_kernel_state_reset();
+  poll_answer = 1;
+  progress_stop_flag = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tool_abort_poll(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no tool name recorded
+  progress_stop_flag = 0;
+  EXPECT_EQ(read_timer_hook(7), 0);
+}
+
+TEST_F(MeshContextTest, KernelValuesStartAsDocumented) {
+  EXPECT_EQ(coordinate_limit, 1e10);
+  EXPECT_EQ(plane_parallel_cos, 0.9998);
+  EXPECT_EQ(plane_distance_factor, 10.0);
+  EXPECT_EQ(point_tolerance, 1e-6f);
+}
+
+}  // namespace

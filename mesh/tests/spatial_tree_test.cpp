@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "mesh/tests/mesh_test_util.h"
+
+namespace {
+
+const float kUnitBox[6] = {0, 0, 0, 1, 1, 1};
+
+struct SizeCase {
+  uint32_t count;
+  uint32_t bucket;
+  uint32_t depth;
+};
+
+class TreeTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    MeshTest::TearDown();
+  }
+
+  void build(const float* box, uint32_t bucket = 0, uint32_t depth = 0) {
+    ctx.tree = tree_create(box, bucket, depth, static_cast<uint32_t>(trilist_length(list)), &ctx);
+    ASSERT_NE(ctx.tree, nullptr);
+    // Explicit sizes keep the old threshold (0 after init): no deepening here.
+    if (bucket != 0) ctx.deepen_threshold = 1000000;
+    for (TriCell* c = list; c; c = c->next) {
+      int ins = 0;
+      ASSERT_EQ(tree_insert_triangle(c->tri, &ins, &ctx), 1);
+      EXPECT_EQ(ins, 1);
+    }
+  }
+
+  // Leaves holding rec.
+  static void leaves_with(TreeNode* n, const TriRecord* rec, std::vector<TreeNode*>& out) {
+    if (n->left) {
+      leaves_with(n->left, rec, out);
+      leaves_with(n->right, rec, out);
+      return;
+    }
+    for (TriCell* c = n->tris; c; c = c->next)
+      if (c->tri == rec) out.push_back(n);
+  }
+
+  static std::set<TriRecord*> as_set(TriCell* l) {
+    std::set<TriRecord*> s;
+    for (; l; l = l->next) s.insert(l->tri);
+    return s;
+  }
+};
+
+TEST_F(TreeTest, SizesFollowTheTriangleCount) {
+  const SizeCase cases[] = {
+      {0, 32, 3},        {63, 32, 3},       {64, 32, 3},         {96, 32, 2},
+      {100, 32, 2},      {1000, 32, 5},     {199999, 32, 13},    {200000, 64, 12},
+      {399999, 64, 13},  {400000, 128, 12}, {1000000, 128, 13},  {4194303, 128, 15},
+      {4194304, 128, 16}, {50000000, 128, 16},
+  };
+  for (const SizeCase& c : cases) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    TreeNode* root = tree_create(kUnitBox, 0, 0, c.count, &ctx);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(ctx.bucket_size, c.bucket) << c.count;
+    EXPECT_EQ(ctx.depth_limit, c.depth) << c.count;
+    EXPECT_EQ(ctx.deepen_threshold, 10 * c.bucket) << c.count;
+    EXPECT_TRUE(std::equal(kUnitBox, kUnitBox + 6, root->box));
+    ctx.tree = root;
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+int param_calls = 0;
+int choose_params(uint32_t n, MeshContext* c) {
+  ++param_calls;
+  c->bucket_size = n;
+  c->depth_limit = 4;
+  return 1;
+}
+
+TEST_F(TreeTest, ExplicitSizesWinAndClearTheParameterCallback) {
+  ctx.tree_param_cb = choose_params;
+  ctx.deepen_threshold = 77;
+  ctx.tree = tree_create(kUnitBox, 50, 7, 1000, &ctx);
+  EXPECT_EQ(ctx.bucket_size, 50u);
+  EXPECT_EQ(ctx.depth_limit, 7u);
+  EXPECT_EQ(ctx.deepen_threshold, 77u);
+  EXPECT_EQ(ctx.tree_param_cb, nullptr);
+  tree_free(&ctx);
+
+  param_calls = 0;
+  ctx.tree_param_cb = choose_params;
+  ctx.tree = tree_create(kUnitBox, 0, 0, 9, &ctx);
+  EXPECT_EQ(param_calls, 1);
+  EXPECT_EQ(ctx.bucket_size, 9u);
+  EXPECT_EQ(ctx.depth_limit, 4u);
+}
+
+TEST_F(TreeTest, TriangleTouchingTheSplitPlaneSitsInBothHalves) {
+  // Root splits on x at 0.5; bucket 1 so the second triangle forces the split.
+  TriRecord* touching = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.5f, 0.2f, 0.1f}, {0.2f, 0.4f, 0.1f});
+  TriRecord* right = push_tri(&list, {0.7f, 0.1f, 0.1f}, {0.9f, 0.2f, 0.1f}, {0.8f, 0.4f, 0.1f});
+  build(kUnitBox, 1, 1);
+  ASSERT_NE(ctx.tree->left, nullptr);
+  EXPECT_FLOAT_EQ(ctx.tree->left->box[3], 0.5f);
+  EXPECT_FLOAT_EQ(ctx.tree->right->box[0], 0.5f);
+  std::vector<TreeNode*> l;
+  leaves_with(ctx.tree, touching, l);
+  EXPECT_EQ(l.size(), 2u);
+  l.clear();
+  leaves_with(ctx.tree, right, l);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0], ctx.tree->right);
+  EXPECT_EQ(ctx.tree->count, 0u);
+  EXPECT_EQ(ctx.tree->tris, nullptr);
+  // One reference from the list, two from the leaves.
+  EXPECT_EQ(touching->refs, 3);
+  EXPECT_EQ(ctx.tri_count, 2u);
+}
+
+TEST_F(TreeTest, BoxQueriesMatchBruteForce) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<float> pos(0.0f, 10.0f), size(0.0f, 1.5f);
+  for (int i = 0; i < 400; ++i) {
+    Pt a{pos(rng), pos(rng), pos(rng)};
+    Pt b{a[0] + size(rng), a[1] + size(rng), a[2]};
+    Pt c{a[0], a[1] + size(rng), a[2] + size(rng)};
+    push_tri(&list, a, b, c);
+  }
+  float box[6];
+  trilist_box(list, box);
+  build(box);
+  EXPECT_EQ(ctx.tri_count, 400u);
+  EXPECT_GT(ctx.max_depth, 0u);
+
+  // Every triangle once in a full collection.
+  ++ctx.visit_stamp;
+  TriCell* all = nullptr;
+  int n = 0;
+  ASSERT_EQ(tree_collect_all(ctx.tree, &all, &n, &ctx), 1);
+  EXPECT_EQ(n, 400);
+  EXPECT_EQ(as_set(all), as_set(list));
+  trilist_free(&all, &ctx);
+
+  for (int q = 0; q < 50; ++q) {
+    float lo[3] = {pos(rng), pos(rng), pos(rng)};
+    float query[6] = {lo[0], lo[1], lo[2], lo[0] + 3 * size(rng), lo[1] + 3 * size(rng),
+                      lo[2] + 3 * size(rng)};
+    std::set<TriRecord*> expect;
+    for (TriCell* c = list; c; c = c->next)
+      if (box_overlaps(c->tri->box, query, 3)) expect.insert(c->tri);
+    ++ctx.visit_stamp;
+    TriCell* got = nullptr;
+    int count = 0;
+    ASSERT_EQ(tree_collect_in_box(ctx.tree, query, &got, &count, &ctx), 1);
+    EXPECT_EQ(as_set(got), expect) << "query " << q;
+    EXPECT_EQ(static_cast<size_t>(count), expect.size());
+    trilist_free(&got, &ctx);
+
+    ++ctx.visit_stamp;
+    ASSERT_EQ(trilist_collect_in_box(list, query, &got, &count, &ctx), 1);
+    EXPECT_EQ(as_set(got), expect);
+    trilist_free(&got, &ctx);
+  }
+}
+
+TEST_F(TreeTest, CollectingTwiceWithoutNewStampYieldsNothing) {
+  push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
+  push_tri(&list, {0.5f, 0.5f, 0.5f}, {0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.9f});
+  build(kUnitBox, 1, 3);
+  ++ctx.visit_stamp;
+  TriCell* got = nullptr;
+  int n = 0;
+  ASSERT_EQ(tree_collect_all(ctx.tree, &got, &n, &ctx), 1);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(tree_collect_all(ctx.tree, &got, &n, &ctx), 1);
+  EXPECT_EQ(n, 2);
+  trilist_free(&got, &ctx);
+}
+
+TEST_F(TreeTest, TwoDimensionalTreeIgnoresZ) {
+  ctx.dims = 2;
+  TriRecord* r = push_tri(&list, {0.2f, 0.2f, 50.0f}, {0.3f, 0.2f, 50.0f}, {0.2f, 0.3f, 50.0f});
+  build(kUnitBox);
+  std::vector<TreeNode*> l;
+  leaves_with(ctx.tree, r, l);
+  EXPECT_EQ(l.size(), 1u);
+  float query[6] = {0.0f, 0.0f, -9.0f, 0.25f, 0.25f, -8.0f};
+  ++ctx.visit_stamp;
+  TriCell* got = nullptr;
+  ASSERT_EQ(tree_collect_in_box(ctx.tree, query, &got, nullptr, &ctx), 1);
+  EXPECT_EQ(trilist_length(got), 1);
+  trilist_free(&got, &ctx);
+  TreeNode* leaf = nullptr;
+  float p[3] = {0.5f, 0.5f, 1000.0f};
+  EXPECT_EQ(tree_find_leaf(ctx.tree, p, &leaf, &ctx), 1);
+  EXPECT_EQ(leaf, ctx.tree);
+}
+
+TEST_F(TreeTest, LeafAtDepthLimitGrowsThenTheTreeDeepens) {
+  // Bucket 2, depth 1: eight triangles all in the left half of x.
+  for (int i = 0; i < 8; ++i) {
+    float z = 0.05f + 0.1f * static_cast<float>(i);
+    push_tri(&list, {0.1f, 0.1f, z}, {0.2f, 0.1f, z}, {0.1f, 0.2f, z});
+  }
+  ctx.tree = tree_create(kUnitBox, 2, 1, 8, &ctx);
+  ctx.deepen_threshold = 5;
+  int k = 0;
+  for (TriCell* c = list; c; c = c->next, ++k) {
+    int ins = 0;
+    ASSERT_EQ(tree_insert_triangle(c->tri, &ins, &ctx), 1);
+    if (k < 6) {
+      EXPECT_EQ(ctx.depth_limit, 1u) << k;
+    }
+  }
+  // The left leaf passed the bucket at the limit; max_leaf 6 > 5 deepened once.
+  EXPECT_EQ(ctx.depth_limit, 2u);
+  EXPECT_EQ(ctx.bucket_size, 4u);
+  EXPECT_EQ(ctx.deepen_threshold, 40u);
+  EXPECT_GE(ctx.max_leaf, 6u);
+  EXPECT_EQ(ctx.tri_count, 8u);
+
+  // At the limit 16 nothing changes any more.
+  ctx.depth_limit = 16;
+  ctx.deepen_threshold = 0;
+  int ins = 0;
+  ASSERT_EQ(tree_insert_triangle(push_tri(&list, {0.6f, 0.1f, 0.1f}, {0.7f, 0.1f, 0.1f},
+                                          {0.6f, 0.2f, 0.1f}),
+                                 &ins, &ctx),
+            1);
+  EXPECT_EQ(ctx.depth_limit, 16u);
+  EXPECT_EQ(ctx.bucket_size, 4u);
+}
+
+TEST_F(TreeTest, RemovingTheLastTrianglesCollapsesTheSubtree) {
+  TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
+  TriRecord* b = push_tri(&list, {0.7f, 0.1f, 0.1f}, {0.8f, 0.1f, 0.1f}, {0.7f, 0.2f, 0.1f});
+  TriRecord* c = push_tri(&list, {0.1f, 0.7f, 0.1f}, {0.2f, 0.7f, 0.1f}, {0.1f, 0.8f, 0.1f});
+  build(kUnitBox, 1, 4);
+  ASSERT_NE(ctx.tree->left, nullptr);
+  TreeNode* left = ctx.tree->left;
+  ASSERT_NE(left->left, nullptr);  // a and c share the left half and were split on y
+  const float left_box[6] = {left->box[0], left->box[1], left->box[2],
+                             left->box[3], left->box[4], left->box[5]};
+
+  tree_remove_triangle(a, &ctx);
+  EXPECT_EQ(ctx.tri_count, 2u);
+  EXPECT_EQ(a->refs, 1);  // only the list keeps it
+  EXPECT_NE(left->left, nullptr);  // c still there
+  tree_remove_triangle(c, &ctx);
+  EXPECT_EQ(ctx.tri_count, 1u);
+  EXPECT_EQ(left->left, nullptr);
+  EXPECT_EQ(left->count, 0u);
+  EXPECT_TRUE(std::equal(left_box, left_box + 6, left->box));
+  tree_remove_triangle(b, &ctx);
+  EXPECT_EQ(ctx.tree->left, nullptr);
+  EXPECT_TRUE(std::equal(kUnitBox, kUnitBox + 6, ctx.tree->box));
+  EXPECT_EQ(ctx.tri_count, 0u);
+
+  // A triangle in no leaf: removal changes nothing, detaching still counts down.
+  tree_remove_triangle(a, &ctx);
+  EXPECT_EQ(ctx.tri_count, 0u);
+  ctx.tri_count = 5;
+  tree_detach_triangle(a, &ctx);
+  EXPECT_EQ(ctx.tri_count, 4u);
+  EXPECT_EQ(a->refs, 1);
+}
+
+TEST_F(TreeTest, RemovalOfTheLastReferenceReleasesTheTriangle) {
+  TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.1f});
+  push_tri(&list, {0.1f, 0.1f, 0.5f}, {0.9f, 0.1f, 0.5f}, {0.1f, 0.9f, 0.5f});
+  build(kUnitBox, 1, 3);
+  // Drop the list's reference to a: the tree leaves keep it alive.
+  trilist_remove_cell(nullptr, &list, nullptr, list->next, &ctx);
+  size_t before = mesh_pool_live(POOL_TRIANGLE);
+  tree_remove_triangle(a, &ctx);
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), before - 1);
+  EXPECT_EQ(ctx.tri_count, 1u);
+}
+
+TEST_F(TreeTest, AddUniqueDoesNotDuplicateCells) {
+  TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.1f});
+  build(kUnitBox, 1, 3);
+  int refs = a->refs;
+  ASSERT_EQ(tree_add_triangle_unique(ctx.tree, a, &ctx), 1);
+  EXPECT_EQ(a->refs, refs);
+  tree_detach_triangle(a, &ctx);
+  EXPECT_EQ(a->refs, 1);
+  ASSERT_EQ(tree_add_triangle_unique(ctx.tree, a, &ctx), 1);
+  EXPECT_EQ(a->refs, 2);
+}
+
+TEST_F(TreeTest, CollectSetStampsEveryVisitedTriangle) {
+  TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
+  TriRecord* b = push_tri(&list, {0.7f, 0.7f, 0.7f}, {0.8f, 0.7f, 0.7f}, {0.7f, 0.8f, 0.7f});
+  a->topo->set_id = 2;
+  b->topo->set_id = 3;
+  build(kUnitBox, 1, 3);
+  ++ctx.visit_stamp;
+  TriCell* got = nullptr;
+  int n = 0, err = 0;
+  ASSERT_EQ(tree_collect_set(ctx.tree, 3, &got, &n, &err, &ctx), 1);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(got->tri, b);
+  EXPECT_EQ(a->stamp, ctx.visit_stamp);
+  trilist_free(&got, &ctx);
+
+  ++ctx.visit_stamp;
+  float lowbox[6] = {0, 0, 0, 0.3f, 0.3f, 0.3f};
+  ASSERT_EQ(tree_collect_set_in_box(ctx.tree, 3, lowbox, &got, &n, &err, &ctx), 1);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(err, 0);
+}
+
+TEST_F(TreeTest, FindLeafTakesTheFirstLeafAndKeepsAnEarlierResult) {
+  push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
+  push_tri(&list, {0.7f, 0.7f, 0.7f}, {0.8f, 0.7f, 0.7f}, {0.7f, 0.8f, 0.7f});
+  build(kUnitBox, 1, 1);
+  TreeNode* leaf = nullptr;
+  float mid[3] = {0.5f, 0.5f, 0.5f};  // on the split plane: the left half comes first
+  EXPECT_EQ(tree_find_leaf(ctx.tree, mid, &leaf, &ctx), 1);
+  EXPECT_EQ(leaf, ctx.tree->left);
+  float right[3] = {0.9f, 0.5f, 0.5f};
+  EXPECT_EQ(tree_find_leaf(ctx.tree, right, &leaf, &ctx), 1);
+  EXPECT_EQ(leaf, ctx.tree->left);
+  leaf = nullptr;
+  float outside[3] = {2.0f, 0.5f, 0.5f};
+  EXPECT_EQ(tree_find_leaf(ctx.tree, outside, &leaf, &ctx), 0);
+  EXPECT_EQ(leaf, nullptr);
+}
+
+int refuse_all(TreeNode*, TriRecord*) { return 1; }
+
+TEST_F(TreeTest, RefusedTriangleIsNotCounted) {
+  TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
+  ctx.tree = tree_create(kUnitBox, 4, 3, 1, &ctx);
+  ctx.duplicate_cb = refuse_all;
+  int ins = 7;
+  ASSERT_EQ(tree_insert_triangle(a, &ins, &ctx), 1);
+  EXPECT_EQ(ins, 0);
+  EXPECT_EQ(ctx.tri_count, 0u);
+  EXPECT_EQ(ctx.tree->count, 0u);
+}
+
+TEST_F(TreeTest, FailedAllocationDuringInsertReportsZero) {
+  push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
+  TriRecord* b = push_tri(&list, {0.1f, 0.1f, 0.4f}, {0.2f, 0.1f, 0.4f}, {0.1f, 0.2f, 0.4f});
+  ctx.tree = tree_create(kUnitBox, 1, 3, 2, &ctx);
+  int ins = 0;
+  ASSERT_EQ(tree_insert_triangle(list->next->tri, &ins, &ctx), 1);
+  mesh_alloc_fail_after(0);
+  EXPECT_EQ(tree_insert_triangle(b, &ins, &ctx), 0);
+  mesh_alloc_fail_after(-1);
+  EXPECT_EQ(ctx.tri_count, 1u);
+}
+
+}  // namespace

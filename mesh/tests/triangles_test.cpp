@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/tests/mesh_test_util.h"
+
+namespace {
+
+class TrianglesTest : public MeshTest {};
+
+// A FACE record with the given header length and corners.
+std::vector<int32_t> face_record(int headlen, const float c[9]) {
+  std::vector<int32_t> r(static_cast<size_t>(headlen) + 9, 0);
+  r[W_DATALEN] = 9;
+  r[W_LISTTYPE] = POLYG3;
+  r[W_SUBTYPE] = FACE;
+  r[W_HEADLEN] = headlen;
+  for (int i = 0; i < 9; ++i) r[static_cast<size_t>(headlen + i)] = float_word(c[i]);
+  return r;
+}
+
+TEST_F(TrianglesTest, ReferenceCountsFreeObjectsOnLastRelease) {
+  TopoTriangle* t = nullptr;
+  int err = 0;
+  ASSERT_EQ(toptri_new(&t, &err), 1);
+  EXPECT_EQ(t->refs, 0);
+  EXPECT_EQ(t->out_index, -1);
+  EXPECT_EQ(t->corner_rgb[1], TOPTRI_DEFAULT_RGB);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(t->v[i]->refs, 1);
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 3u);
+
+  TriCell* list = nullptr;
+  TriCell* c = trilist_push_topo(t, nullptr, &list, &err, &ctx);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(t->rec, c->tri);
+  EXPECT_EQ(t->refs, 1);
+  EXPECT_EQ(c->tri->refs, 1);
+
+  // A second list shares the record.
+  TriCell* copy = nullptr;
+  int n = 0;
+  ASSERT_EQ(trilist_copy(list, &n, &copy, &err, &ctx), 1);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(c->tri->refs, 2);
+  trilist_free(&list, &ctx);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), 1u);
+  EXPECT_EQ(mesh_pool_live(POOL_RECORD), 1u);
+  trilist_free(&copy, &ctx);
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), 0u);
+  EXPECT_EQ(mesh_pool_live(POOL_RECORD), 0u);
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 0u);
+  EXPECT_EQ(mesh_pool_live(POOL_CELL), 0u);
+}
+
+TEST_F(TrianglesTest, SharedVertexLivesUntilItsLastCorner) {
+  TopoTriangle* a = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* b = make_tri({1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+  toptri_addref(a);
+  toptri_addref(b);
+  // b's corner 0 takes a's vertex 1 by identity (as the topology builder does).
+  vertex_release(b->v[0]);
+  b->v[0] = vertex_addref(a->v[1]);
+  MeshVertex* shared = a->v[1];
+  EXPECT_EQ(shared->refs, 2);
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 5u);
+  a->nb[0] = b;
+  b->nb[2] = a;
+  toptri_release(a);
+  EXPECT_EQ(shared->refs, 1);
+  EXPECT_EQ(b->nb[2], nullptr);  // the dying triangle unlinks its neighbour
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 3u);
+  toptri_release(b);
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 0u);
+}
+
+TEST_F(TrianglesTest, VertexReleaseGuardsZero) {
+  float p[3] = {1, 2, 3};
+  MeshVertex* v = nullptr;
+  ASSERT_EQ(vertex_new_at(&v, p), 1);
+  EXPECT_EQ(v->refs, 0);
+  vertex_release(v);  // nothing at 0
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 1u);
+  vertex_addref(v);
+  vertex_release(v);
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 0u);
+}
+
+TEST_F(TrianglesTest, FromRecordCleansTinyCoordinatesAndBuildsTheBox) {
+  point_tolerance = 0.001f;
+  const float c[9] = {5e-11f, 0, 1e-10f, 1, 0, 0, 0, 1, -5e-11f};
+  auto rec = face_record(7, c);
+  TriCell* list = nullptr;
+  float box_a[6], box_b[6];
+  box_init_empty(box_a);
+  box_init_empty(box_b);
+  int32_t ids = 4;
+  int err = 0;
+  ASSERT_EQ(mesh_add_triangle(rec.data(), -1, &list, box_a, box_b, &ids, 3, &err, &ctx), 1);
+  TopoTriangle* t = list->tri->topo;
+  EXPECT_EQ(t->v[0]->x, 0.0f);
+  EXPECT_EQ(t->v[0]->z, 1e-10f);
+  EXPECT_EQ(t->v[2]->z, 0.0f);
+  EXPECT_EQ(t->refs, 1);
+  EXPECT_EQ(t->id, 5);
+  EXPECT_EQ(ids, 5);
+  EXPECT_EQ(t->set_id, 3);
+  EXPECT_EQ(t->tex, nullptr);
+  EXPECT_EQ(t->rec, list->tri);
+  EXPECT_TRUE(toptri_bit(t, 0));  // normal valid
+  EXPECT_FLOAT_EQ(t->normal[2], 1.0f);
+  // Record box widened by 1.415 x tolerance.
+  EXPECT_FLOAT_EQ(list->tri->box[0], -0.001415f);
+  EXPECT_FLOAT_EQ(list->tri->box[3], 1.001415f);
+  EXPECT_FLOAT_EQ(list->tri->box[2], -0.001415f);
+  EXPECT_FLOAT_EQ(list->tri->box[5], 0.001415f);
+  EXPECT_FLOAT_EQ(box_a[3], 1.0f);
+  EXPECT_FLOAT_EQ(box_b[4], 1.0f);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, CollinearTriangleKeepsZeroNormal) {
+  const float c[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+  auto rec = face_record(7, c);
+  TriCell* list = nullptr;
+  int32_t ids = 0;
+  int err = 0;
+  ASSERT_EQ(mesh_add_triangle(rec.data(), -1, &list, nullptr, nullptr, &ids, 0, &err, &ctx), 1);
+  TopoTriangle* t = list->tri->topo;
+  EXPECT_FALSE(toptri_bit(t, 0));
+  EXPECT_EQ(t->normal[0], 0.0f);
+  EXPECT_EQ(t->normal[1], 0.0f);
+  EXPECT_EQ(t->normal[2], 0.0f);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, FromRecordReadsAttributesByHeaderLength) {
+  const float c[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  // 17-word header: attribute bytes in word 6, (u, v) in words 7-12, colours 14-16.
+  auto rec = face_record(17, c);
+  uint8_t attr[2] = {0x21, 0x04};
+  std::memcpy(&rec[6], attr, 2);
+  for (int i = 0; i < 6; ++i) rec[static_cast<size_t>(7 + i)] = float_word(0.5f + i);
+  rec[14] = static_cast<int32_t>(0x11223344u);
+  rec[15] = static_cast<int32_t>(0xAABBCC00u);
+  rec[16] = static_cast<int32_t>(0x010203FFu);
+  int err = 0;
+  TopoTriangle* t = toptri_from_record(rec.data(), 6, &err);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->status[0], 0x21);
+  EXPECT_EQ(t->status[1], 0x04);
+  ASSERT_NE(t->tex, nullptr);
+  EXPECT_EQ(t->tex->texture, 6);
+  EXPECT_EQ(t->tex->uv[0], 0.5f);
+  EXPECT_EQ(t->tex->uv[5], 5.5f);
+  EXPECT_EQ(t->corner_rgb[0], 0x11223300u);
+  EXPECT_EQ(t->corner_rgb[1], 0xAABBCC00u);
+  EXPECT_EQ(t->corner_rgb[2], 0x01020300u);
+  toptri_release(t);
+
+  // 6-word header: no attribute bytes, zero (u, v), the record's colour.
+  auto plain = face_record(6, c);
+  plain[W_COLOUR] = static_cast<int32_t>(0x10203000u);
+  t = toptri_from_record(plain.data(), 0, &err);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->status[0], 2);
+  ASSERT_NE(t->tex, nullptr);
+  EXPECT_EQ(t->tex->texture, 0);
+  EXPECT_EQ(t->tex->uv[2], 0.0f);
+  uint8_t b[3];
+  get_record_rgb_bytes(plain.data(), b);
+  uint32_t expect = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8);
+  EXPECT_EQ(t->corner_rgb[0], expect);
+  toptri_release(t);
+  EXPECT_EQ(err, 0);
+}
+
+TEST_F(TrianglesTest, AddRecordTrianglesNumbersAndWidens) {
+  point_tolerance = 0.001f;
+  std::vector<int32_t> model(512, 0);
+  init_record(model.data(), NODE, GROUP);
+  model.resize(static_cast<size_t>(rec_headlen(model.data())));
+  auto add_set = [&](int32_t set_number, int faces) {
+    std::vector<int32_t> set(512, 0);
+    init_record(set.data(), NODE, POLYHD);
+    set.resize(static_cast<size_t>(rec_headlen(set.data())));
+    if (rec_headlen(set.data()) > 35) {
+      set[34] = set_number;
+      set[35] = -1;
+    }
+    for (int f = 0; f < faces; ++f) {
+      float z = static_cast<float>(f);
+      const float c[9] = {0, 0, z, 1, 0, z, 0, 1, z};
+      auto face = face_record(7, c);
+      set.insert(set.end(), face.begin(), face.end());
+      set[W_DATALEN] += static_cast<int32_t>(face.size());
+    }
+    model.insert(model.end(), set.begin(), set.end());
+    model[W_DATALEN] += static_cast<int32_t>(set.size());
+  };
+  add_set(1, 2);
+  add_set(2, 3);
+  TriCell* list = nullptr;
+  float box[6];
+  box_init_empty(box);
+  int32_t ids = 99, sets = 0;
+  int err = 0;
+  ASSERT_EQ(mesh_add_record_triangles(&list, box, &ids, &err, &ctx, model.data(), nullptr), 1);
+  EXPECT_EQ(trilist_length(list), 5);
+  EXPECT_EQ(ids, 5);
+  EXPECT_EQ(list->tri->topo->id, 5);
+  EXPECT_FLOAT_EQ(box[0], static_cast<float>(-2 * 1.415 * 0.001));
+  EXPECT_FLOAT_EQ(box[5], static_cast<float>(2 + 2 * 1.415 * 0.001));
+  trilist_free(&list, &ctx);
+
+  sets = 4;
+  box_init_empty(box);
+  ASSERT_EQ(mesh_add_record_triangles(&list, box, &ids, &err, &ctx, model.data(), &sets), 1);
+  EXPECT_EQ(sets, 6);
+  EXPECT_EQ(ids, 10);  // the id counter goes on when a set counter is given
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, AssignIdRaisesLastIdToTheTriangleCount) {
+  TriCell* list = nullptr;
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  ctx.last_id = 5;
+  ctx.tri_count = 9;
+  EXPECT_EQ(tri_assign_id(r, 0, &ctx), 1);
+  EXPECT_EQ(r->topo->id, 10);
+  EXPECT_EQ(tri_assign_id(r, 0, &ctx), 1);
+  EXPECT_EQ(r->topo->id, 10);
+  EXPECT_EQ(tri_assign_id(r, 1, &ctx), 1);
+  EXPECT_EQ(r->topo->id, 11);
+  TriRecord bare;
+  trirec_init(&bare);
+  EXPECT_EQ(tri_assign_id(&bare, 1, &ctx), 0);
+  ctx.tri_count = 0;
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, ReleasingTheListCellOfATreeRecordOnlyDropsOneReference) {
+  TriCell* list = nullptr;
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  float box[6] = {-1, -1, -1, 2, 2, 2};
+  int err = 0;
+  ASSERT_EQ(mesh_tree_build(list, 1, box, &err, &ctx), 1);
+  EXPECT_EQ(r->refs, 2);
+  trilist_free(&list, &ctx);
+  EXPECT_EQ(r->refs, 1);
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), 1u);
+  mesh_remove_triangle(r, &ctx);
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), 0u);
+  EXPECT_EQ(ctx.tri_count, 0u);
+}
+
+TEST_F(TrianglesTest, VisitStampsAndTreeBuildClearStamps) {
+  TriCell* list = nullptr;
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  r->stamp = 42;
+  ctx.visit_stamp = 42;
+  float box[6] = {-1, -1, -1, 2, 2, 2};
+  int err = 0;
+  ASSERT_EQ(mesh_tree_build_list(1, box, &err, &ctx, list), 1);
+  EXPECT_EQ(r->stamp, 42u);
+  TriCell* got = nullptr;
+  ASSERT_EQ(tree_collect_all(ctx.tree, &got, nullptr, &ctx), 1);
+  EXPECT_EQ(got, nullptr);  // already stamped with the current stamp
+  tree_free(&ctx);
+  ctx.tree = nullptr;
+  ASSERT_EQ(mesh_tree_build(list, 1, box, &err, &ctx), 1);
+  EXPECT_EQ(r->stamp, 0u);
+  EXPECT_EQ(r->topo->id, 1);
+  ASSERT_EQ(tree_collect_all(ctx.tree, &got, nullptr, &ctx), 1);
+  EXPECT_EQ(trilist_length(got), 1);
+  EXPECT_EQ(r->stamp, 42u);
+  trilist_free(&got, &ctx);
+  trilist_free(&list, &ctx);
+}
+
+int refuse_all(TreeNode*, TriRecord*) { return 1; }
+
+TEST_F(TrianglesTest, RefusedDuplicatePointsTheTriangleBackAtItsRecord) {
+  TriCell* list = nullptr;
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* t = r->topo;
+  float box[6] = {-1, -1, -1, 2, 2, 2};
+  int err = 0;
+  ASSERT_EQ(mesh_tree_build(list, 1, box, &err, &ctx), 1);
+  ctx.duplicate_cb = refuse_all;
+  size_t records = mesh_pool_live(POOL_RECORD);
+  EXPECT_EQ(trirec_duplicate_into_tree(r, &ctx, &err), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(t->rec, r);
+  EXPECT_EQ(t->refs, 1);
+  EXPECT_EQ(mesh_pool_live(POOL_RECORD), records);
+  EXPECT_EQ(ctx.tri_count, 1u);
+
+  // Accepted: the triangle now names the new record, which the tree holds.
+  ctx.duplicate_cb = nullptr;
+  EXPECT_EQ(trirec_duplicate_into_tree(r, &ctx, &err), 1);
+  EXPECT_NE(t->rec, r);
+  EXPECT_EQ(t->rec->refs, 1);
+  EXPECT_EQ(t->refs, 2);
+  EXPECT_EQ(ctx.tri_count, 2u);
+  EXPECT_FLOAT_EQ(t->rec->box[0], -point_tolerance);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, CloneMakesFreshTriangles) {
+  TriCell* list = nullptr;
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  r->topo->id = 7;
+  r->topo->corner_rgb[2] = 0x12345600u;
+  toptri_set_bit(r->topo, 5);
+  TriCell* out = nullptr;
+  int n = 0, err = 0;
+  ASSERT_EQ(trilist_clone(list, &n, &out, &err, &ctx), 1);
+  ASSERT_EQ(n, 1);
+  TopoTriangle* c = out->tri->topo;
+  EXPECT_NE(c, r->topo);
+  EXPECT_NE(c->v[0], r->topo->v[0]);
+  EXPECT_EQ(c->v[1]->x, 1.0f);
+  EXPECT_EQ(c->id, 0);
+  EXPECT_EQ(c->corner_rgb[2], 0x12345600u);
+  EXPECT_FALSE(toptri_bit(c, 5));
+  EXPECT_EQ(c->rec, out->tri);
+  EXPECT_EQ(out->tri->box[0], BOX_EMPTY_MIN);
+  trilist_free(&out, &ctx);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, FailedPushLeavesTheListAsItWas) {
+  TriCell* list = nullptr;
+  push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TriCell* head = list;
+  mesh_alloc_fail_after(1);  // the cell succeeds, its record fails
+  EXPECT_EQ(trilist_push(&list, 1, &ctx), nullptr);
+  mesh_alloc_fail_after(-1);
+  EXPECT_EQ(list, head);
+  EXPECT_EQ(trilist_length(list), 1);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, FilterBoxSharesOverlappingRecords) {
+  TriCell* list = nullptr;
+  push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TriRecord* far = push_tri(&list, {5, 5, 5}, {6, 5, 5}, {5, 6, 5});
+  float q[6] = {4, 4, 4, 5, 5, 5};  // touches the far triangle's corner
+  TriCell* out = nullptr;
+  int n = 3, err = 0;
+  ASSERT_EQ(trilist_filter_box(q, list, &n, &out, &err, &ctx), 1);
+  EXPECT_EQ(n, 4);
+  ASSERT_EQ(trilist_length(out), 1);
+  EXPECT_EQ(out->tri, far);
+  EXPECT_EQ(far->refs, 2);
+  trilist_free(&out, &ctx);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, QueueRemovalKeepsHeadAndTail) {
+  TriQueue* q = nullptr;
+  ASSERT_EQ(triqueue_new(&q), 1);
+  int a = 1, b = 2, c = 3, d = 4;
+  ASSERT_EQ(triqueue_push_back(q, &a), 1);
+  ASSERT_EQ(triqueue_push_back(q, &b), 1);
+  ASSERT_EQ(triqueue_push_back(q, &c), 1);
+  EXPECT_EQ(triqueue_remove(q, &b), 1);
+  EXPECT_EQ(q->head->data, &a);
+  EXPECT_EQ(q->tail->data, &c);
+  ASSERT_EQ(triqueue_push_back(q, &d), 1);
+  EXPECT_EQ(triqueue_first(q), &a);
+  EXPECT_EQ(triqueue_next(q), &c);
+  EXPECT_EQ(triqueue_next(q), &d);
+  EXPECT_EQ(triqueue_next(q), nullptr);
+  EXPECT_EQ(triqueue_remove(q, &b), 0);
+  EXPECT_EQ(triqueue_remove(q, &d), 1);
+  EXPECT_EQ(q->tail->data, &c);
+  ASSERT_EQ(triqueue_push_front(q, &b), 1);
+  q->head->aux = mesh_alloc(16, nullptr);  // freed with the cell
+  EXPECT_EQ(triqueue_pop_front(q), &b);
+  EXPECT_EQ(triqueue_pop_front(q), &a);
+  EXPECT_EQ(triqueue_pop_front(q), &c);
+  EXPECT_EQ(q->tail, nullptr);
+  EXPECT_EQ(triqueue_pop_front(q), nullptr);
+  EXPECT_EQ(q->count, 0);
+  ASSERT_EQ(triqueue_push_back(q, &a), 1);
+  triqueue_free(q);
+}
+
+TEST_F(TrianglesTest, EdgeErrorTableGrowsInSteps) {
+  EdgeErrorTable table{};
+  std::vector<MeshVertex> verts(1002);
+  EdgeErrorEntry* e = nullptr;
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(edge_errors_add_edge(&verts[i], &verts[i + 1], &table, &e), 1);
+  EXPECT_EQ(table.capacity, 1000);
+  ASSERT_EQ(edge_errors_add_edge(&verts[1000], &verts[1001], &table, &e), 1);
+  EXPECT_EQ(table.capacity, 2000);
+  EXPECT_EQ(table.count, 1001);
+  EXPECT_EQ(edge_errors_find_edge(&verts[6], &verts[5], &table, &e), 1);
+  EXPECT_EQ(e->end_a, &verts[5]);
+  EXPECT_EQ(edge_errors_find_edge(&verts[5], &verts[7], &table, &e), 0);
+
+  // Uses: room for 4, then 8.
+  TriCell* list = nullptr;
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(edge_entry_new_use(e, nullptr), 1);
+  EXPECT_EQ(e->capacity, 8);
+  EXPECT_EQ(edge_entry_has_tri(e, r), 0);
+  edge_errors_free(&table, &ctx);
+  EXPECT_EQ(table.count, 0);
+  EXPECT_EQ(table.entries, nullptr);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, EdgeErrorsFreeUnlinksTheListedEdge) {
+  TriCell* list = nullptr;
+  TriRecord* ra = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TriRecord* rb = push_tri(&list, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+  TopoTriangle* a = ra->topo;
+  TopoTriangle* b = rb->topo;
+  vertex_release(b->v[0]);
+  b->v[0] = vertex_addref(a->v[1]);
+  vertex_release(b->v[1]);
+  b->v[1] = vertex_addref(a->v[2]);
+  a->nb[1] = b;
+  b->nb[0] = a;
+  toptri_set_bit(a, 27);
+  toptri_set_bit(a, 29);
+  EdgeErrorTable table{};
+  ASSERT_EQ(edge_errors_note(a->v[2], a->v[1], ra, 1, &table), 1);
+  ASSERT_EQ(edge_errors_note(a->v[1], a->v[2], ra, 1, &table), 1);  // already noted
+  EXPECT_EQ(table.count, 1);
+  EXPECT_EQ(table.entries[0].count, 1);
+  EXPECT_EQ(ra->refs, 2);
+  edge_errors_free(&table, &ctx);
+  EXPECT_FALSE(toptri_bit(a, 27));
+  EXPECT_FALSE(toptri_bit(a, 29));
+  EXPECT_EQ(a->nb[1], nullptr);
+  EXPECT_EQ(b->nb[0], nullptr);
+  EXPECT_EQ(ra->refs, 1);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, CheckNeighboursRepairsOneSidedLinks) {
+  TriCell* list = nullptr;
+  TriRecord* ra = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TriRecord* rb = push_tri(&list, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+  TriRecord* rc = push_tri(&list, {5, 0, 0}, {6, 0, 0}, {5, 1, 0});
+  TopoTriangle *a = ra->topo, *b = rb->topo, *c = rc->topo;
+  vertex_release(b->v[0]);
+  b->v[0] = vertex_addref(a->v[1]);
+  vertex_release(b->v[1]);
+  b->v[1] = vertex_addref(a->v[2]);
+  a->nb[1] = b;  // mutual across a matching edge: kept
+  b->nb[0] = a;
+  a->nb[2] = c;  // c does not point back: cleared
+  c->nb[1] = b;  // mutual in name only, but no shared edge: both cleared
+  b->nb[2] = c;
+  ASSERT_EQ(trilist_check_neighbours(list, &ctx), 1);
+  EXPECT_EQ(a->nb[1], b);
+  EXPECT_EQ(b->nb[0], a);
+  EXPECT_EQ(a->nb[2], nullptr);
+  EXPECT_EQ(c->nb[1], nullptr);
+  EXPECT_EQ(b->nb[2], nullptr);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, PointSizedRecordsAndErrorKinds) {
+  TriCell* list = nullptr;
+  TriRecord* dot = push_tri(&list, {1, 2, 3}, {1, 2, 3}, {1, 2, 3});
+  TriRecord* tri = push_tri(&list, {1, 2, 3}, {1, 2, 3}, {1, 2, 3.0001f});
+  EXPECT_EQ(trirec_is_point_sized(nullptr, dot), 1);
+  EXPECT_EQ(trirec_is_point_sized(nullptr, tri), 0);
+
+  TopoTriangle* t = tri->topo;
+  const int kinds[] = {0, 1, 2, 3, 7};
+  const int plain[] = {0, 0, 0, 0, 7};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(toptri_matches_kind(t, kinds[i]), plain[i]);
+  toptri_set_bit(t, 31);  // mark bit
+  EXPECT_EQ(toptri_matches_kind(t, 1), 0);
+  EXPECT_EQ(toptri_matches_kind(t, 2), 1);
+  EXPECT_EQ(toptri_matches_kind(t, 3), 1);
+  toptri_clear_bit(t, 31);
+  toptri_set_bit(t, 25);
+  EXPECT_EQ(toptri_has_error(t), 1);
+  EXPECT_EQ(toptri_matches_kind(t, 2), 0);
+  EXPECT_EQ(toptri_matches_kind(t, 3), 1);
+  toptri_clear_bit(t, 25);
+  toptri_set_bit(t, 16);
+  EXPECT_EQ(toptri_has_error(t), 0);
+  trilist_free(&list, &ctx);
+}
+
+TEST_F(TrianglesTest, PlainCellListsAndListSets) {
+  PlainCell cells[4];
+  int vals[4] = {0, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) cells[i] = PlainCell{&vals[i], nullptr};
+  PlainCell* list = nullptr;
+  int32_t n = 99;
+  cell_append(&list, &n, &cells[0]);
+  EXPECT_EQ(n, 1);
+  cell_append(&list, &n, &cells[1]);
+  PlainCell* tail = &cells[1];
+  cell_append_tail(&list, &n, &tail, &cells[2]);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(tail, &cells[2]);
+  EXPECT_EQ(cell_remove_value(&list, &n, &vals[1]), &cells[1]);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(cell_remove_value(&list, &n, &vals[3]), nullptr);
+  PlainCell* other = &cells[3];
+  cells[3].next = nullptr;
+  int32_t m = 1;
+  cell_move_head(&list, &n, &other, &m);
+  EXPECT_EQ(other, &cells[0]);
+  EXPECT_EQ(m, 2);
+  EXPECT_EQ(n, 1);
+  cell_move_all(&list, &m, &other);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(cells[3].next, &cells[2]);
+  EXPECT_EQ(cell_pop(&other, &m), &cells[0]);
+
+  TriListSet* chain = nullptr;
+  ASSERT_NE(trilistset_push(&chain, &ctx), nullptr);
+  TriListSet* second = trilistset_push(&chain, &ctx);
+  push_tri(&second->list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  ASSERT_EQ(trilistset_reset(&second, &ctx), 1);
+  EXPECT_EQ(second->list, nullptr);
+  push_tri(&second->list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  trilistset_remove(&chain, second, &ctx);
+  EXPECT_NE(chain, nullptr);
+  trilistset_free_all(&chain, &ctx);
+  EXPECT_EQ(chain, nullptr);
+}
+
+TEST_F(TrianglesTest, EdgeSearchInCellListsUsesTheTolerance) {
+  point_tolerance = 0.001f;
+  TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  PlainCell cell{t, nullptr};
+  float a[3] = {1.0005f, 0, 0}, b[3] = {0, 1, 0}, c[3] = {0, 1.01f, 0};
+  EXPECT_EQ(celllist_has_edge(&cell, b, a), 1);
+  EXPECT_EQ(celllist_has_edge(&cell, a, c), 0);
+  IntCell i2{7, nullptr}, i1{3, &i2};
+  EXPECT_EQ(intlist_contains(7, &i1), 1);
+  EXPECT_EQ(intlist_contains(4, &i1), 0);
+  TriQueue* q = nullptr;
+  ASSERT_EQ(triqueue_new(&q), 1);
+  ASSERT_EQ(triqueue_append_list(&cell, q), 1);
+  EXPECT_EQ(triqueue_pop_front(q), t);
+  triqueue_free(q);
+  toptri_addref(t);
+  toptri_release(t);
+}
+
+}  // namespace

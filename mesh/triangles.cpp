@@ -1,0 +1,962 @@
+#include "mesh/triangles.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/vecbox.h"
+#include "model/entity.h"
+#include "model/tolerance.h"
+#include "util/utilmem.h"
+
+namespace {
+
+void set_err(int* err) {
+  if (err) *err = 1;
+}
+
+void init_triangle(TopoTriangle* t) {
+  // The pool hands out zeroed objects; only the non-zero initial values remain.
+  t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
+  t->out_index = -1;
+}
+
+MeshVertex* new_vertex() { return pool_new<MeshVertex>(POOL_VERTEX); }
+
+void free_triangle_memory(TopoTriangle* t) {
+  mesh_pool_free(POOL_TEX, t->tex);
+  mesh_pool_free(POOL_TRIANGLE, t);
+}
+
+// ---- FACE record attributes -------------------------------------------------
+
+void face_corners(const int32_t* face, float c[9]) {
+  const int32_t* d = face + rec_headlen(face);
+  for (int i = 0; i < 9; ++i) c[i] = word_float(d[i]);
+}
+
+bool face_attr_bytes(const int32_t* face, uint8_t out[2]) {
+  if (rec_headlen(face) <= 6) return false;
+  std::memcpy(out, face + 6, 2);
+  return true;
+}
+
+void face_uvs(const int32_t* face, float uv[6]) {
+  int32_t h = rec_headlen(face);
+  for (int i = 0; i < 6; ++i) uv[i] = 0.0f;
+  if (h <= 12) return;
+  int first = h >= 17 ? 7 : 6;
+  for (int i = 0; i < 6; ++i) uv[i] = word_float(face[first + i]);
+}
+
+// Corner colours as packed words (low byte 0).
+void face_corner_rgb(const int32_t* face, uint32_t rgb[3]) {
+  int32_t h = rec_headlen(face);
+  if (h >= 16) {
+    int first = h >= 17 ? 14 : 13;
+    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint32_t>(face[first + k]) & 0xFFFFFF00u;
+    return;
+  }
+  uint8_t b[3];
+  float col[3];
+  if (entity_get_color(face, col)) {
+    get_record_rgb_bytes(face, b);
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      float c = col[i] * 255.0f;
+      b[i] = static_cast<uint8_t>(c < 0.0f ? 0.0f : (c > 255.0f ? 255.0f : c));
+    }
+  }
+  uint32_t w = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8);
+  rgb[0] = rgb[1] = rgb[2] = w;
+}
+
+bool face_readable(const int32_t* face) {
+  return face && rec_headlen(face) >= 4 && rec_datalen(face) >= 9;
+}
+
+// ---- Edges ------------------------------------------------------------------
+
+// Edge of t joining vertex objects a and b in either direction; -1 when none.
+int edge_of_vertices(const TopoTriangle* t, const MeshVertex* a, const MeshVertex* b) {
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* p = t->v[i];
+    const MeshVertex* q = t->v[(i + 1) % 3];
+    if ((p == a && q == b) || (p == b && q == a)) return i;
+  }
+  return -1;
+}
+
+bool triangle_has_edge_near(const TopoTriangle* t, const float* a, const float* b) {
+  for (int i = 0; i < 3; ++i) {
+    const float* p = vertex_point(t->v[i]);
+    const float* q = vertex_point(t->v[(i + 1) % 3]);
+    if ((points_equal_tol(p, a, 3) && points_equal_tol(q, b, 3)) ||
+        (points_equal_tol(p, b, 3) && points_equal_tol(q, a, 3)))
+      return true;
+  }
+  return false;
+}
+
+void clear_slots_pointing_to(TopoTriangle* n, const TopoTriangle* t) {
+  for (int j = 0; j < 3; ++j)
+    if (n->nb[j] == t) n->nb[j] = nullptr;
+}
+
+bool lists_neighbour(const TopoTriangle* n, const TopoTriangle* t) {
+  return n->nb[0] == t || n->nb[1] == t || n->nb[2] == t;
+}
+
+}  // namespace
+
+// ---- Creation ---------------------------------------------------------------
+
+int toptri_alloc(TopoTriangle** out, int* err) {
+  TopoTriangle* t = pool_new<TopoTriangle>(POOL_TRIANGLE);
+  if (!t) {
+    set_err(err);
+    return 0;
+  }
+  init_triangle(t);
+  *out = t;
+  return 1;
+}
+
+int toptri_new(TopoTriangle** out, int* err) {
+  TopoTriangle* t = nullptr;
+  if (!toptri_alloc(&t, err)) return 0;
+  for (int i = 0; i < 3; ++i) {
+    MeshVertex* v = new_vertex();
+    if (!v) {
+      for (int j = 0; j < i; ++j) mesh_pool_free(POOL_VERTEX, t->v[j]);
+      free_triangle_memory(t);
+      set_err(err);
+      return 0;
+    }
+    v->refs = 1;
+    t->v[i] = v;
+  }
+  *out = t;
+  return 1;
+}
+
+int toptri_copy(const TopoTriangle* src, TopoTriangle** out, int* err) {
+  TopoTriangle* t = nullptr;
+  if (!toptri_new(&t, err)) return 0;
+  for (int i = 0; i < 3; ++i) {
+    t->v[i]->x = src->v[i]->x;
+    t->v[i]->y = src->v[i]->y;
+    t->v[i]->z = src->v[i]->z;
+    t->corner_rgb[i] = src->corner_rgb[i];
+  }
+  if (src->tex) {
+    t->tex = pool_new<TexCorners>(POOL_TEX);
+    if (!t->tex) {
+      toptri_addref(t);
+      toptri_release(t);
+      return 0;
+    }
+    *t->tex = *src->tex;
+  }
+  *out = t;
+  return 1;
+}
+
+int vertex_new_at(MeshVertex** out, const float* p) {
+  MeshVertex* v = new_vertex();
+  if (!v) return 0;
+  v->x = p[0];
+  v->y = p[1];
+  v->z = p[2];
+  *out = v;
+  return 1;
+}
+
+MeshVertex* vertex_clone(const MeshVertex* v) {
+  MeshVertex* c = nullptr;
+  return vertex_new_at(&c, vertex_point(v)) ? c : nullptr;
+}
+
+TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err) {
+  if (!face_readable(face)) return nullptr;
+  float c[9];
+  face_corners(face, c);
+  TopoTriangle* t = nullptr;
+  if (!toptri_new(&t, err)) return nullptr;
+  toptri_addref(t);
+  t->status[0] |= 2;
+  for (int i = 0; i < 9; ++i)
+    if (c[i] > -1e-10f && c[i] < 1e-10f) c[i] = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    t->v[k]->x = c[3 * k];
+    t->v[k]->y = c[3 * k + 1];
+    t->v[k]->z = c[3 * k + 2];
+  }
+  face_attr_bytes(face, t->status);
+  if (texture != -1) {
+    t->tex = pool_new<TexCorners>(POOL_TEX);
+    if (!t->tex) {
+      toptri_release(t);
+      set_err(err);
+      return nullptr;
+    }
+    t->tex->texture = texture;
+    face_uvs(face, t->tex->uv);
+  }
+  face_corner_rgb(face, t->corner_rgb);
+  return t;
+}
+
+int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, float* box_a,
+                      float* box_b, int32_t* id_counter, int32_t set_number, int* err,
+                      MeshContext* ctx) {
+  double d = 1.415 * static_cast<double>(point_tolerance);
+  TopoTriangle* t = toptri_from_record(face, texture, err);
+  if (!t) return 0;
+  TriCell* cell = trilist_push(list, 1, ctx);
+  if (!cell) {
+    toptri_release(t);
+    set_err(err);
+    return 0;
+  }
+  TriRecord* rec = cell->tri;
+  rec->topo = t;
+  t->rec = rec;
+  toptri_box(t, rec->box);
+  if (box_a) box_add_toptri(t, box_a);
+  if (box_b) box_add_toptri(t, box_b);
+  for (int i = 0; i < 3; ++i) {
+    rec->box[i] = static_cast<float>(rec->box[i] - d);
+    rec->box[i + 3] = static_cast<float>(rec->box[i + 3] + d);
+  }
+  t->set_id = set_number;
+  t->id = ++*id_counter;
+  toptri_compute_normal(t);
+  return 1;
+}
+
+int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, int* err,
+                              MeshContext* ctx, const int32_t* model, int32_t* set_counter) {
+  int32_t running = 0;
+  if (set_counter)
+    running = *set_counter;
+  else
+    *id_counter = 0;
+  bool ok = true;
+  if (model) {
+    rec_for_each_child(model, [&](const int32_t* child) {
+      ++running;
+      if (rec_subtype(child) != POLYHD) return true;
+      int32_t texture = get_record_word35(child);
+      int32_t set = get_record_word34(child);
+      rec_for_each_child(child, [&](const int32_t* face) {
+        if (rec_subtype(face) != FACE || !face_readable(face)) return true;
+        ok = mesh_add_triangle(face, texture, list, box, nullptr, id_counter, set, err, ctx) != 0;
+        return ok;
+      });
+      return ok;
+    });
+  }
+  if (!ok) return 0;
+  double d = 2.0 * 1.415 * static_cast<double>(point_tolerance);
+  for (int i = 0; i < 3; ++i) {
+    box[i] = static_cast<float>(box[i] - d);
+    box[i + 3] = static_cast<float>(box[i + 3] + d);
+  }
+  if (set_counter) *set_counter = running;
+  return 1;
+}
+
+void trirec_init(TriRecord* rec) {
+  box_init_empty(rec->box);
+  rec->refs = 0;
+  rec->stamp = 0;
+  rec->topo = nullptr;
+}
+
+int trirec_new(TriRecord** out, MeshContext*) {
+  TriRecord* r = pool_new<TriRecord>(POOL_RECORD);
+  if (!r) return 0;
+  trirec_init(r);
+  *out = r;
+  return 1;
+}
+
+// ---- References -------------------------------------------------------------
+
+TriRecord* tri_addref(TriRecord* rec) {
+  ++rec->refs;
+  return rec;
+}
+
+TopoTriangle* toptri_addref(TopoTriangle* t) {
+  ++t->refs;
+  return t;
+}
+
+MeshVertex* vertex_addref(MeshVertex* v) {
+  ++v->refs;
+  return v;
+}
+
+void tri_release(TriRecord* rec, MeshContext* ctx) {
+  if (!rec || rec->refs == 0) return;
+  if (--rec->refs != 0) return;
+  int r = (ctx && ctx->release_cb) ? ctx->release_cb(ctx->cb_data, rec) : 3;
+  if (r == 1 || r == 3) mesh_pool_free(POOL_RECORD, rec);
+}
+
+int trirec_release_topo(void*, TriRecord* rec) {
+  TopoTriangle* t = rec->topo;
+  if (t) {
+    // A triangle that outlives this record must not keep pointing at it.
+    if (t->rec == rec) t->rec = nullptr;
+    rec->topo = nullptr;
+    toptri_release(t);
+  }
+  return 1;
+}
+
+void toptri_release(TopoTriangle* t) {
+  if (--t->refs != 0) return;
+  for (int i = 0; i < 3; ++i) {
+    if (t->v[i]) vertex_release(t->v[i]);
+    t->v[i] = nullptr;
+  }
+  toptri_detach_cuts(t);
+  t->rec = nullptr;
+  toptri_detach_neighbours(t);
+  free_triangle_memory(t);
+}
+
+void vertex_release(MeshVertex* v) {
+  if (v->refs <= 0) return;
+  if (--v->refs == 0) mesh_pool_free(POOL_VERTEX, v);
+}
+
+void toptri_detach_neighbour(TopoTriangle* t, int i) {
+  TopoTriangle* n = t->nb[i];
+  if (!n) return;
+  clear_slots_pointing_to(n, t);
+  t->nb[i] = nullptr;
+}
+
+void toptri_detach_neighbours(TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i) toptri_detach_neighbour(t, i);
+}
+
+void toptri_detach_cuts(TopoTriangle* t) { t->edge_cuts = nullptr; }
+
+void mesh_remove_triangle(TriRecord* rec, MeshContext* ctx) {
+  if (rec->topo) {
+    toptri_detach_neighbours(rec->topo);
+    toptri_detach_cuts(rec->topo);
+  }
+  tree_remove_triangle(rec, ctx);
+}
+
+void toptri_unlink_record(TopoTriangle* t, MeshContext* ctx) {
+  toptri_detach_neighbours(t);
+  toptri_detach_cuts(t);
+  TriRecord* rec = t->rec;
+  if (!rec) return;
+  tri_addref(rec);
+  t->rec = nullptr;
+  tree_remove_triangle(rec, ctx);
+  tri_release(rec, ctx);
+}
+
+// ---- Ids --------------------------------------------------------------------
+
+int tri_assign_id(TriRecord* rec, int force, MeshContext* ctx) {
+  if (!rec->topo) return 0;
+  if (static_cast<int64_t>(ctx->last_id) < static_cast<int64_t>(ctx->tri_count))
+    ctx->last_id = static_cast<int32_t>(ctx->tri_count);
+  if (rec->topo->id == 0 || force) rec->topo->id = ++ctx->last_id;
+  return 1;
+}
+
+// ---- Triangle lists ---------------------------------------------------------
+
+int tricell_init(TriCell* cell, int with_record, MeshContext* ctx) {
+  cell->tri = nullptr;
+  cell->next = nullptr;
+  if (with_record) {
+    TriRecord* r = nullptr;
+    if (!trirec_new(&r, ctx)) return 0;
+    cell->tri = tri_addref(r);
+  }
+  return 1;
+}
+
+TriCell* trilist_push(TriCell** list, int with_record, MeshContext* ctx) {
+  TriCell* c = pool_new<TriCell>(POOL_CELL);
+  if (!c) return nullptr;
+  if (!tricell_init(c, with_record, ctx)) {
+    mesh_pool_free(POOL_CELL, c);
+    return nullptr;
+  }
+  c->next = *list;
+  *list = c;
+  return c;
+}
+
+void tricell_free(TriCell* cell, MeshContext* ctx) {
+  if (!cell) return;
+  if (cell->tri) tri_release(cell->tri, ctx);
+  mesh_pool_free(POOL_CELL, cell);
+}
+
+void trilist_free(TriCell** list, MeshContext* ctx) {
+  TriCell* c = *list;
+  *list = nullptr;
+  while (c) {
+    TriCell* n = c->next;
+    tricell_free(c, ctx);
+    c = n;
+  }
+}
+
+void trilist_drop_first(TriCell** list, int* count, MeshContext* ctx) {
+  TriCell* c = *list;
+  if (!c) return;
+  *list = c->next;
+  if (count) --*count;
+  tricell_free(c, ctx);
+}
+
+void trilist_unlink_cell(TreeNode* node, TriCell** list, int* count, TriCell* cell) {
+  for (TriCell** p = list; *p; p = &(*p)->next) {
+    if (*p != cell) continue;
+    *p = cell->next;
+    cell->next = nullptr;
+    if (node && node->count > 0) --node->count;
+    if (count) --*count;
+    return;
+  }
+}
+
+void trilist_remove_cell(TreeNode* node, TriCell** list, int* count, TriCell* cell,
+                         MeshContext* ctx) {
+  for (TriCell** p = list; *p; p = &(*p)->next) {
+    if (*p != cell) continue;
+    *p = cell->next;
+    if (node && node->count > 0) --node->count;
+    if (count) --*count;
+    tricell_free(cell, ctx);
+    return;
+  }
+}
+
+int trilist_copy(const TriCell* list, int* count, TriCell** out, int* err, MeshContext* ctx) {
+  for (const TriCell* c = list; c; c = c->next) {
+    TriCell* n = trilist_push(out, 0, ctx);
+    if (!n) {
+      set_err(err);
+      return 0;
+    }
+    if (c->tri) n->tri = tri_addref(c->tri);
+    if (count) ++*count;
+  }
+  return 1;
+}
+
+int trilist_clone(const TriCell* list, int* count, TriCell** out, int* err, MeshContext* ctx) {
+  for (const TriCell* c = list; c; c = c->next) {
+    if (!c->tri || !c->tri->topo) continue;
+    if (count) ++*count;
+    TriCell* n = trilist_push(out, 1, ctx);
+    if (!n) {
+      set_err(err);
+      return 0;
+    }
+    TopoTriangle* copy = nullptr;
+    if (!toptri_copy(c->tri->topo, &copy, err)) return 0;
+    n->tri->topo = toptri_addref(copy);
+    copy->rec = n->tri;
+  }
+  return 1;
+}
+
+TriCell* trilist_push_topo(TopoTriangle* t, int* count, TriCell** list, int* err,
+                           MeshContext* ctx) {
+  if (count) ++*count;
+  TriCell* c = trilist_push(list, 1, ctx);
+  if (!c) {
+    set_err(err);
+    return nullptr;
+  }
+  c->tri->topo = toptri_addref(t);
+  t->rec = c->tri;
+  return c;
+}
+
+int trirec_duplicate_into_tree(TriRecord* rec, MeshContext* ctx, int* err) {
+  TopoTriangle* t = rec->topo;
+  TriRecord* n = nullptr;
+  if (!t || !trirec_new(&n, ctx)) {
+    if (t) set_err(err);
+    return 0;
+  }
+  *n = *rec;
+  n->refs = 0;
+  n->topo = toptri_addref(t);
+  t->rec = n;
+  toptri_box(t, n->box);
+  double d = point_tolerance;
+  for (int i = 0; i < 3; ++i) {
+    n->box[i] = static_cast<float>(n->box[i] - d);
+    n->box[i + 3] = static_cast<float>(n->box[i + 3] + d);
+  }
+  tri_assign_id(n, 0, ctx);
+  int inserted = 0;
+  if (!tree_insert_triangle(n, &inserted, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  if (!inserted) {
+    // Refused: the triangle goes back to the record it was copied from, which
+    // still holds its reference, and the new record is released.
+    t->rec = rec;
+    tri_addref(n);
+    tri_release(n, ctx);
+  }
+  return 1;
+}
+
+int trilist_length(const TriCell* list) {
+  int n = 0;
+  for (; list; list = list->next) ++n;
+  return n;
+}
+
+int trilist_filter_box(const float* box, const TriCell* list, int* count, TriCell** out,
+                       int* err, MeshContext* ctx) {
+  for (const TriCell* c = list; c; c = c->next) {
+    if (!c->tri || !box_overlaps_inline(c->tri->box, box, 3)) continue;
+    TriCell* n = trilist_push(out, 0, ctx);
+    if (!n) {
+      set_err(err);
+      return 0;
+    }
+    n->tri = tri_addref(c->tri);
+    if (count) ++*count;
+  }
+  return 1;
+}
+
+// ---- Plain cell lists -------------------------------------------------------
+
+void cell_append(PlainCell** list, int32_t* counter, PlainCell* cell) {
+  cell->next = nullptr;
+  if (!*list) {
+    *list = cell;
+    if (counter) *counter = 1;
+    return;
+  }
+  PlainCell* p = *list;
+  while (p->next) p = p->next;
+  p->next = cell;
+  if (counter) ++*counter;
+}
+
+void cell_append_tail(PlainCell** list, int32_t* count, PlainCell** tail, PlainCell* cell) {
+  cell->next = nullptr;
+  if (!*list) {
+    *list = cell;
+  } else {
+    PlainCell* t = *tail;
+    if (!t) {
+      t = *list;
+      while (t->next) t = t->next;
+    }
+    t->next = cell;
+  }
+  *tail = cell;
+  if (count) ++*count;
+}
+
+PlainCell* cell_pop(PlainCell** list, int32_t* count) {
+  PlainCell* c = *list;
+  if (!c) return nullptr;
+  *list = c->next;
+  c->next = nullptr;
+  if (count) --*count;
+  return c;
+}
+
+void cell_move_head(PlainCell** from, int32_t* from_count, PlainCell** to, int32_t* to_count) {
+  PlainCell* c = cell_pop(from, from_count);
+  if (!c) return;
+  c->next = *to;
+  *to = c;
+  if (to_count) ++*to_count;
+}
+
+PlainCell* cell_remove_value(PlainCell** list, int32_t* counter, const void* value) {
+  for (PlainCell** p = list; *p; p = &(*p)->next) {
+    if ((*p)->value != value) continue;
+    PlainCell* c = *p;
+    *p = c->next;
+    c->next = nullptr;
+    if (counter) --*counter;
+    return c;
+  }
+  return nullptr;
+}
+
+void cell_move_all(PlainCell** from, int32_t* counter, PlainCell** to) {
+  int32_t moved = 0;
+  for (PlainCell* c = *from; c; c = c->next) ++moved;
+  if (!*from) return;
+  PlainCell** end = to;
+  while (*end) end = &(*end)->next;
+  *end = *from;
+  *from = nullptr;
+  if (counter) *counter += moved;
+}
+
+void cell_move_all_tail(PlainCell** from, int32_t* count, PlainCell** to) {
+  cell_move_all(from, count, to);
+}
+
+int intlist_contains(int32_t key, const IntCell* list) {
+  for (; list; list = list->next)
+    if (list->key == key) return 1;
+  return 0;
+}
+
+int celllist_has_edge(const PlainCell* list, const float* a, const float* b) {
+  for (; list; list = list->next) {
+    const auto* t = static_cast<const TopoTriangle*>(list->value);
+    if (t && t->v[0] && t->v[1] && t->v[2] && triangle_has_edge_near(t, a, b)) return 1;
+  }
+  return 0;
+}
+
+// ---- List sets --------------------------------------------------------------
+
+int trilistset_reset(TriListSet** set, MeshContext* ctx) {
+  if (!*set) {
+    *set = pool_new<TriListSet>(POOL_LIST_SET);
+    return *set ? 1 : 0;
+  }
+  trilist_free(&(*set)->list, ctx);
+  (*set)->count = 0;
+  return 1;
+}
+
+TriListSet* trilistset_push(TriListSet** chain, MeshContext*) {
+  TriListSet* s = pool_new<TriListSet>(POOL_LIST_SET);
+  if (!s) return nullptr;
+  s->next = *chain;
+  *chain = s;
+  return s;
+}
+
+void trilistset_free_one(TriListSet* set, MeshContext* ctx) {
+  if (!set) return;
+  trilist_free(&set->list, ctx);
+  mesh_pool_free(POOL_LIST_SET, set);
+}
+
+void trilistset_free_all(TriListSet** chain, MeshContext* ctx) {
+  TriListSet* s = *chain;
+  *chain = nullptr;
+  while (s) {
+    TriListSet* n = s->next;
+    trilistset_free_one(s, ctx);
+    s = n;
+  }
+}
+
+void trilistset_remove(TriListSet** chain, TriListSet* set, MeshContext* ctx) {
+  for (TriListSet** p = chain; *p; p = &(*p)->next) {
+    if (*p != set) continue;
+    *p = set->next;
+    trilistset_free_one(set, ctx);
+    return;
+  }
+}
+
+// ---- Edge-error table -------------------------------------------------------
+
+int edge_errors_add_edge(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table,
+                         EdgeErrorEntry** entry) {
+  if (table->count >= table->capacity) {
+    std::size_t old_n = static_cast<std::size_t>(table->capacity);
+    std::size_t new_n = old_n + EDGE_ERRORS_GROW;
+    if (!mesh_alloc_permitted()) return 0;
+    void* p = mm_realloc(table->entries, old_n * sizeof(EdgeErrorEntry),
+                         new_n * sizeof(EdgeErrorEntry));
+    if (!p) return 0;
+    table->entries = static_cast<EdgeErrorEntry*>(p);
+    table->capacity = static_cast<int32_t>(new_n);
+  }
+  EdgeErrorEntry* e = &table->entries[table->count++];
+  e->end_a = a;
+  e->end_b = b;
+  e->count = 0;
+  e->capacity = 0;
+  e->uses = nullptr;
+  if (entry) *entry = e;
+  return 1;
+}
+
+int edge_errors_find_edge(const MeshVertex* a, const MeshVertex* b, EdgeErrorTable* table,
+                          EdgeErrorEntry** entry) {
+  for (int32_t i = 0; i < table->count; ++i) {
+    EdgeErrorEntry* e = &table->entries[i];
+    if ((e->end_a == a && e->end_b == b) || (e->end_a == b && e->end_b == a)) {
+      if (entry) *entry = e;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int edge_errors_find_or_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table,
+                            EdgeErrorEntry** entry) {
+  if (edge_errors_find_edge(a, b, table, entry)) return 1;
+  return edge_errors_add_edge(a, b, table, entry);
+}
+
+int edge_entry_new_use(EdgeErrorEntry* entry, EdgeUse** use) {
+  if (entry->count >= entry->capacity) {
+    std::size_t old_n = static_cast<std::size_t>(entry->capacity);
+    std::size_t new_n = old_n + EDGE_USES_GROW;
+    if (!mesh_alloc_permitted()) return 0;
+    void* p = mm_realloc(entry->uses, old_n * sizeof(EdgeUse), new_n * sizeof(EdgeUse));
+    if (!p) return 0;
+    entry->uses = static_cast<EdgeUse*>(p);
+    entry->capacity = static_cast<int32_t>(new_n);
+  }
+  EdgeUse* u = &entry->uses[entry->count++];
+  u->edge = 0;
+  u->tri = nullptr;
+  if (use) *use = u;
+  return 1;
+}
+
+int edge_entry_add_use(EdgeErrorEntry* entry, TriRecord* rec, int32_t edge, EdgeUse** use) {
+  EdgeUse* u = nullptr;
+  if (!edge_entry_new_use(entry, &u)) return 0;
+  u->edge = edge;
+  u->tri = tri_addref(rec);
+  if (use) *use = u;
+  return 1;
+}
+
+int edge_entry_has_tri(const EdgeErrorEntry* entry, const TriRecord* rec) {
+  for (int32_t i = 0; i < entry->count; ++i)
+    if (entry->uses[i].tri == rec) return 1;
+  return 0;
+}
+
+int edge_errors_note(MeshVertex* a, MeshVertex* b, TriRecord* rec, int32_t edge,
+                     EdgeErrorTable* table) {
+  EdgeErrorEntry* e = nullptr;
+  if (!edge_errors_find_or_add(a, b, table, &e)) return 0;
+  if (edge_entry_has_tri(e, rec)) return 1;
+  return edge_entry_add_use(e, rec, edge, nullptr);
+}
+
+void edge_errors_free(EdgeErrorTable* table, MeshContext* ctx) {
+  for (int32_t i = 0; i < table->count; ++i) {
+    EdgeErrorEntry* e = &table->entries[i];
+    for (int32_t j = 0; j < e->count; ++j) {
+      TriRecord* r = e->uses[j].tri;
+      if (!r) continue;
+      TopoTriangle* t = r->topo;
+      if (t) {
+        toptri_clear_bit(t, 27);
+        toptri_clear_bit(t, 29);
+        int b = edge_of_vertices(t, e->end_a, e->end_b);
+        if (b >= 0) toptri_detach_neighbour(t, b);
+      }
+      tri_release(r, ctx);
+    }
+    mm_free(e->uses);
+  }
+  mm_free(table->entries);
+  table->entries = nullptr;
+  table->count = 0;
+  table->capacity = 0;
+}
+
+// ---- Pointer queue ----------------------------------------------------------
+
+namespace {
+
+TriQueueCell* queue_cell(void* p) {
+  TriQueueCell* c = pool_new<TriQueueCell>(POOL_QUEUE_CELL);
+  if (c) c->data = p;
+  return c;
+}
+
+void free_queue_cell(TriQueueCell* c) {
+  if (c->aux) mesh_free(c->aux, 0, nullptr);
+  mesh_pool_free(POOL_QUEUE_CELL, c);
+}
+
+}  // namespace
+
+int triqueue_new(TriQueue** out) {
+  auto* q = static_cast<TriQueue*>(mesh_alloc(sizeof(TriQueue), nullptr));
+  if (!q) return 0;
+  *out = q;
+  return 1;
+}
+
+int triqueue_push_back(TriQueue* q, void* p) {
+  TriQueueCell* c = queue_cell(p);
+  if (!c) return 0;
+  if (q->tail)
+    q->tail->next = c;
+  else
+    q->head = c;
+  q->tail = c;
+  ++q->count;
+  return 1;
+}
+
+int triqueue_push_front(TriQueue* q, void* p) {
+  TriQueueCell* c = queue_cell(p);
+  if (!c) return 0;
+  c->next = q->head;
+  q->head = c;
+  if (!q->tail) q->tail = c;
+  ++q->count;
+  return 1;
+}
+
+void* triqueue_pop_front(TriQueue* q) {
+  TriQueueCell* c = q->head;
+  if (!c) return nullptr;
+  q->head = c->next;
+  if (!q->head) q->tail = nullptr;
+  if (q->cursor == c) q->cursor = nullptr;
+  --q->count;
+  void* p = c->data;
+  free_queue_cell(c);
+  return p;
+}
+
+void triqueue_clear(TriQueue* q) {
+  while (q->head) triqueue_pop_front(q);
+}
+
+void triqueue_free(TriQueue* q) {
+  if (!q) return;
+  triqueue_clear(q);
+  mesh_free(q, sizeof(TriQueue), nullptr);
+}
+
+void* triqueue_first(TriQueue* q) {
+  q->cursor = q->head;
+  return q->cursor ? q->cursor->data : nullptr;
+}
+
+void* triqueue_next(TriQueue* q) {
+  if (!q->cursor) return nullptr;
+  q->cursor = q->cursor->next;
+  return q->cursor ? q->cursor->data : nullptr;
+}
+
+int triqueue_remove(TriQueue* q, const void* p) {
+  TriQueueCell* prev = nullptr;
+  for (TriQueueCell* c = q->head; c; prev = c, c = c->next) {
+    if (c->data != p) continue;
+    if (prev)
+      prev->next = c->next;
+    else
+      q->head = c->next;
+    if (q->tail == c) q->tail = prev;
+    if (q->cursor == c) q->cursor = prev;
+    --q->count;
+    free_queue_cell(c);
+    return 1;
+  }
+  return 0;
+}
+
+int triqueue_append_list(const PlainCell* list, TriQueue* q) {
+  for (; list; list = list->next)
+    if (!triqueue_push_back(q, list->value)) return 0;
+  return 1;
+}
+
+// ---- Services of neighbouring modules ----------------------------------------
+
+int toptri_compute_normal(TopoTriangle* t) {
+  float a[3], b[3], n[3];
+  vec3_sub(vertex_point(t->v[1]), vertex_point(t->v[0]), a);
+  vec3_sub(vertex_point(t->v[2]), vertex_point(t->v[0]), b);
+  vec3_cross(a, b, n);
+  if (!vec3_normalize_checked(n)) return 0;
+  t->normal[0] = n[0];
+  t->normal[1] = n[1];
+  t->normal[2] = n[2];
+  toptri_set_bit(t, 0);
+  return 1;
+}
+
+int toptri_has_error(const TopoTriangle* t) {
+  static constexpr int bits[] = {15, 17, 19, 21, 23, 25, 27, 29};
+  for (int b : bits)
+    if (toptri_bit(t, b)) return 1;
+  return 0;
+}
+
+int toptri_matches_kind(const TopoTriangle* t, int kind) {
+  switch (kind) {
+    case 0: return 0;
+    case 1: return toptri_has_error(t);
+    case 2: return toptri_bit(t, 31) ? 1 : 0;
+    case 3: return (toptri_has_error(t) || toptri_bit(t, 31)) ? 1 : 0;
+    default: return kind;
+  }
+}
+
+int trirec_is_point_sized(TreeNode*, TriRecord* rec) {
+  const TopoTriangle* t = rec ? rec->topo : nullptr;
+  if (!t || !t->v[0] || !t->v[1] || !t->v[2]) return 0;
+  for (int i = 0; i < 3; ++i) {
+    float a = vertex_point(t->v[0])[i], b = vertex_point(t->v[1])[i], c = vertex_point(t->v[2])[i];
+    if (!(std::fabs(a - b) <= FLT_MIN && std::fabs(a - c) <= FLT_MIN && std::fabs(b - c) <= FLT_MIN))
+      return 0;
+  }
+  return 1;
+}
+
+int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
+  TriCell* own = nullptr;
+  if (!list && ctx && ctx->tree) {
+    ++ctx->visit_stamp;
+    if (!tree_collect_all(ctx->tree, &own, nullptr, ctx)) {
+      trilist_free(&own, ctx);
+      return 0;
+    }
+    list = own;
+  }
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    for (int i = 0; i < 3; ++i) {
+      TopoTriangle* n = t->nb[i];
+      if (!n) continue;
+      if (!lists_neighbour(n, t)) {
+        t->nb[i] = nullptr;
+      } else if (edge_of_vertices(n, t->v[i], t->v[(i + 1) % 3]) < 0) {
+        clear_slots_pointing_to(n, t);
+        t->nb[i] = nullptr;
+      }
+    }
+  }
+  trilist_free(&own, ctx);
+  return 1;
+}

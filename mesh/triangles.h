@@ -1,0 +1,287 @@
+// Triangles, vertices and triangle lists of the mesh kernel.
+//
+// A mesh is a web of reference-counted objects:
+//   MeshVertex   a point shared by the triangles meeting there,
+//   TopoTriangle three vertices in corner order, normal, neighbours, status,
+//   TriRecord    the triangle as the spatial tree and the lists see it
+//                (widened box + triangle),
+//   TriCell      one cell of a triangle list, holding one record reference.
+// A cell owns one reference to its record, a record one reference to its
+// triangle, a triangle one reference to each of its vertices. The last release
+// frees the object back to its pool (mesh/pool.h).
+//
+// Kernel operations take the MeshContext last, answer 1 for success and 0 for
+// failure and set an int error flag (where they take one) to 1 when memory ran
+// out. Counters passed as `int* count` are optional (null is allowed).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MeshContext;
+struct TreeNode;
+struct TriRecord;
+struct TopoTriangle;
+
+// ---- Records ----------------------------------------------------------------
+
+struct MeshVertex {
+  float x, y, z;
+  int32_t refs;       // one per triangle corner that points to the vertex
+  int32_t mark;       // scratch mark
+  int32_t out_index;  // index in a model file being written
+};
+
+// Texture-corner block of a triangle.
+struct TexCorners {
+  int32_t texture;  // texture number; -1 when the corners come from different textures
+  float uv[6];      // u, v of corner 0, corner 1, corner 2
+};
+
+struct TopoTriangle {
+  MeshVertex* v[3];        // corners; the normal follows the right-hand rule
+  float normal[3];         // unit normal (0, 0, 0 when unknown)
+  TexCorners* tex;         // owned texture-corner block or null
+  uint32_t corner_rgb[3];  // red 31-24, green 23-16, blue 15-8, bits 7-0 kept
+  uint8_t status[8];       // 64 status bits: bit n is bit n % 8 of byte n / 8
+  int32_t mark;            // scratch mark of collections and flood fills
+  int32_t refs;            // one per TriRecord pointing to it, plus callers'
+  int32_t group;           // group number of the tools' passes
+  int32_t set_id;          // triangle set the triangle came from
+  int32_t id;              // running id, 1 and up; 0 = none yet
+  int32_t shell;           // 1-based shell number; -1 taken out of a shell
+  TopoTriangle* nb[3];     // nb[i]: neighbour across edge v[i] -> v[(i+1)%3]; no reference
+  TriRecord* rec;          // record representing the triangle in the tree; no reference
+  void* edge_cuts;         // per-edge cut block of the cutting code (not owned)
+  int32_t out_index;       // index in a model file being written; -1 none
+};
+
+// Initial corner colour word of a new triangle (the bit pattern of 65535.0f).
+inline constexpr uint32_t TOPTRI_DEFAULT_RGB = 0x477FFF00u;
+
+struct TriRecord {
+  float box[6];        // triangle box widened by 1.415 x point tolerance
+  int32_t refs;        // references held by list cells, tree leaves and callers
+  uint32_t stamp;      // visit stamp of the last walk that saw it
+  TopoTriangle* topo;  // the triangle (one reference)
+};
+
+struct TriCell {
+  TriRecord* tri;  // one reference, or null
+  TriCell* next;
+};
+
+// Status bits 0-63.
+inline bool toptri_bit(const TopoTriangle* t, int n) {
+  return (t->status[n >> 3] >> (n & 7)) & 1u;
+}
+inline void toptri_set_bit(TopoTriangle* t, int n) {
+  t->status[n >> 3] = static_cast<uint8_t>(t->status[n >> 3] | (1u << (n & 7)));
+}
+inline void toptri_clear_bit(TopoTriangle* t, int n) {
+  t->status[n >> 3] = static_cast<uint8_t>(t->status[n >> 3] & ~(1u << (n & 7)));
+}
+
+// ---- Creation and reading ---------------------------------------------------
+
+// New triangle with initial values and three new vertices (refs 1 each).
+int toptri_new(TopoTriangle** out, int* err);
+// The same without vertices.
+int toptri_alloc(TopoTriangle** out, int* err);
+// New triangle with three new vertices at the source's corners, its colours and
+// a copy of its texture block; everything else initial. A failed texture block
+// answers 0 without setting err.
+int toptri_copy(const TopoTriangle* src, TopoTriangle** out, int* err);
+// A zeroed vertex at p with refs 0 (the caller adds the first reference).
+int vertex_new_at(MeshVertex** out, const float* p);
+MeshVertex* vertex_clone(const MeshVertex* v);
+
+// New triangle (refs 1, status bit 1) from a FACE record: corners (|c| < 1e-10
+// becomes 0), attribute bytes, texture corners unless texture is -1, colours.
+TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err);
+// Triangle of a FACE record joined to a new record pushed on *list; extends
+// box_a and box_b (either may be null) by the corners; id = ++*id_counter.
+int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, float* box_a,
+                      float* box_b, int32_t* id_counter, int32_t set_number, int* err,
+                      MeshContext* ctx);
+// Every triangle of every triangle set (POLYHD child) of a model record.
+int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, int* err,
+                              MeshContext* ctx, const int32_t* model, int32_t* set_counter);
+
+void trirec_init(TriRecord* rec);
+int trirec_new(TriRecord** out, MeshContext* ctx);
+
+// ---- References -------------------------------------------------------------
+
+TriRecord* tri_addref(TriRecord* rec);
+TopoTriangle* toptri_addref(TopoTriangle* t);
+MeshVertex* vertex_addref(MeshVertex* v);
+// Drops one reference (nothing at 0); at 0 the context's release_cb decides
+// (1 or 3, or no callback: the record is freed).
+void tri_release(TriRecord* rec, MeshContext* ctx);
+// The tools' release_cb: releases the record's triangle; answers 1.
+int trirec_release_topo(void* cb_data, TriRecord* rec);
+// Drops one reference; the last frees vertices' references, links and the block.
+void toptri_release(TopoTriangle* t);
+void vertex_release(MeshVertex* v);
+void toptri_detach_neighbours(TopoTriangle* t);
+void toptri_detach_neighbour(TopoTriangle* t, int i);
+void toptri_detach_cuts(TopoTriangle* t);
+// Detaches neighbours and cuts, then removes the record from the tree.
+void mesh_remove_triangle(TriRecord* rec, MeshContext* ctx);
+void toptri_unlink_record(TopoTriangle* t, MeshContext* ctx);
+
+// ---- Ids --------------------------------------------------------------------
+
+// Raises last_id to tri_count, then numbers the triangle when it has no id or
+// force is set. 0 when the record has no triangle.
+int tri_assign_id(TriRecord* rec, int force, MeshContext* ctx);
+
+// ---- Triangle lists ---------------------------------------------------------
+
+int tricell_init(TriCell* cell, int with_record, MeshContext* ctx);
+// New first cell (with a new record holding one reference when asked); null and
+// the list unchanged when memory runs out.
+TriCell* trilist_push(TriCell** list, int with_record, MeshContext* ctx);
+void tricell_free(TriCell* cell, MeshContext* ctx);
+// Frees every cell and sets *list to null.
+void trilist_free(TriCell** list, MeshContext* ctx);
+void trilist_drop_first(TriCell** list, int* count, MeshContext* ctx);
+// Unlinks the cell wherever it is and frees it; node's leaf count (when node is
+// given) and *count are decremented.
+void trilist_remove_cell(TreeNode* node, TriCell** list, int* count, TriCell* cell,
+                         MeshContext* ctx);
+// The same without freeing the cell.
+void trilist_unlink_cell(TreeNode* node, TriCell** list, int* count, TriCell* cell);
+// Shares every record (one new reference each) on *out, in reverse order.
+int trilist_copy(const TriCell* list, int* count, TriCell** out, int* err, MeshContext* ctx);
+// New records with copies of the triangles (empty boxes, no id, links or flags).
+int trilist_clone(const TriCell* list, int* count, TriCell** out, int* err, MeshContext* ctx);
+// New cell with a new record holding a reference to t; t->rec set to it.
+TriCell* trilist_push_topo(TopoTriangle* t, int* count, TriCell** list, int* err,
+                           MeshContext* ctx);
+// A new record for rec's triangle, inserted into the tree. When the tree
+// refuses it the triangle's rec points back at the given record.
+int trirec_duplicate_into_tree(TriRecord* rec, MeshContext* ctx, int* err);
+int trilist_length(const TriCell* list);
+// Records whose boxes overlap box (3 coordinates), with new references.
+int trilist_filter_box(const float* box, const TriCell* list, int* count, TriCell** out,
+                       int* err, MeshContext* ctx);
+
+// ---- Plain cell lists -------------------------------------------------------
+
+struct PlainCell {
+  void* value;
+  PlainCell* next;
+};
+struct IntCell {
+  int32_t key;
+  IntCell* next;
+};
+
+// Appends at the end; *counter becomes 1 when the list was empty, else +1.
+void cell_append(PlainCell** list, int32_t* counter, PlainCell* cell);
+// Appends after *tail (kept up to date); counts in *count.
+void cell_append_tail(PlainCell** list, int32_t* count, PlainCell** tail, PlainCell* cell);
+PlainCell* cell_pop(PlainCell** list, int32_t* count);
+void cell_move_head(PlainCell** from, int32_t* from_count, PlainCell** to, int32_t* to_count);
+PlainCell* cell_remove_value(PlainCell** list, int32_t* counter, const void* value);
+// Move every cell of *from to the end of *to (*from becomes empty); the number
+// moved is added to *counter / *count (the receiving list's count).
+void cell_move_all(PlainCell** from, int32_t* counter, PlainCell** to);
+void cell_move_all_tail(PlainCell** from, int32_t* count, PlainCell** to);
+int intlist_contains(int32_t key, const IntCell* list);
+// Values are TopoTriangle pointers.
+int celllist_has_edge(const PlainCell* list, const float* a, const float* b);
+
+// ---- List sets --------------------------------------------------------------
+
+struct TriListSet {
+  TriCell* list;
+  int32_t count;
+  TriListSet* next;
+};
+
+// Creates *set when null, else frees its list and clears it.
+int trilistset_reset(TriListSet** set, MeshContext* ctx);
+// A new empty record in front of *chain; null when memory runs out.
+TriListSet* trilistset_push(TriListSet** chain, MeshContext* ctx);
+void trilistset_free_one(TriListSet* set, MeshContext* ctx);
+void trilistset_free_all(TriListSet** chain, MeshContext* ctx);
+void trilistset_remove(TriListSet** chain, TriListSet* set, MeshContext* ctx);
+
+// ---- Edge-error table -------------------------------------------------------
+
+struct EdgeUse {
+  int32_t edge;   // edge index in the triangle
+  TriRecord* tri; // one reference
+};
+struct EdgeErrorEntry {
+  MeshVertex* end_a;
+  MeshVertex* end_b;
+  int32_t count;
+  int32_t capacity;
+  EdgeUse* uses;
+};
+struct EdgeErrorTable {
+  int32_t count;
+  int32_t capacity;
+  EdgeErrorEntry* entries;
+};
+
+inline constexpr int32_t EDGE_ERRORS_GROW = 1000;
+inline constexpr int32_t EDGE_USES_GROW = 4;
+
+// Entry pointers stay valid until the table grows.
+int edge_errors_add_edge(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table,
+                         EdgeErrorEntry** entry);
+int edge_errors_find_edge(const MeshVertex* a, const MeshVertex* b, EdgeErrorTable* table,
+                          EdgeErrorEntry** entry);
+int edge_errors_find_or_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table,
+                            EdgeErrorEntry** entry);
+int edge_entry_new_use(EdgeErrorEntry* entry, EdgeUse** use);
+int edge_entry_add_use(EdgeErrorEntry* entry, TriRecord* rec, int32_t edge, EdgeUse** use);
+int edge_entry_has_tri(const EdgeErrorEntry* entry, const TriRecord* rec);
+int edge_errors_note(MeshVertex* a, MeshVertex* b, TriRecord* rec, int32_t edge,
+                     EdgeErrorTable* table);
+void edge_errors_free(EdgeErrorTable* table, MeshContext* ctx);
+
+// ---- Pointer queue ----------------------------------------------------------
+
+struct TriQueueCell {
+  void* data;
+  TriQueueCell* next;
+  void* aux;  // heap block (mesh_alloc) freed with the cell, or null
+};
+struct TriQueue {
+  int32_t count;
+  TriQueueCell* head;
+  TriQueueCell* tail;
+  TriQueueCell* cursor;
+};
+
+int triqueue_new(TriQueue** out);
+int triqueue_push_back(TriQueue* q, void* p);
+int triqueue_push_front(TriQueue* q, void* p);
+void* triqueue_pop_front(TriQueue* q);
+void triqueue_clear(TriQueue* q);
+void triqueue_free(TriQueue* q);
+void* triqueue_first(TriQueue* q);
+void* triqueue_next(TriQueue* q);
+int triqueue_remove(TriQueue* q, const void* p);
+int triqueue_append_list(const PlainCell* list, TriQueue* q);
+
+// ---- Services of neighbouring modules used here ------------------------------
+
+// Unit normal of (v1 - v0) x (v2 - v0) and status bit 0; 0 without change when
+// that vector cannot be normalised.
+int toptri_compute_normal(TopoTriangle* t);
+// 1 when any of status bits 15, 17, 19, 21, 23, 25, 27, 29 is set.
+int toptri_has_error(const TopoTriangle* t);
+// kind 0: false; 1: has an error; 2: mark bit (status byte 3 bit 7); 3: either;
+// any other kind is answered as it is.
+int toptri_matches_kind(const TopoTriangle* t, int kind);
+// 1 when all three corners coincide within the smallest normal float.
+int trirec_is_point_sized(TreeNode* leaf, TriRecord* rec);
+// Repairs one-sided neighbour links over a list (the whole tree when null).
+int trilist_check_neighbours(TriCell* list, MeshContext* ctx);

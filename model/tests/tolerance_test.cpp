@@ -1,0 +1,44 @@
+#include "model/tolerance.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/records.h"
+
+namespace {
+
+class ToleranceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { tolerance_state_reset(); }
+};
+
+TEST_F(ToleranceTest, StartsAtOneMillionth) { EXPECT_EQ(point_tolerance, 1e-6f); }
+
+TEST_F(ToleranceTest, NoModelGivesSize100AndTheFloor) {
+  EXPECT_EQ(set_model_size_tolerance(nullptr), 0);
+  EXPECT_EQ(model_size, 100.0f);
+  EXPECT_EQ(point_tolerance, 0.0001f);
+}
+
+TEST_F(ToleranceTest, LargestSideSetsTheTolerance) {
+  // A 3D polyline record from (0,0,0) to (2,30,5): size 30.
+  std::vector<int32_t> rec(64, 0);
+  init_record(rec.data(), POLYL3, INTER);
+  int32_t h = rec_headlen(rec.data());
+  const float pts[6] = {0, 0, 0, 2, 30, 5};
+  rec[W_DATALEN] = 6;
+  for (int i = 0; i < 6; ++i) rec[static_cast<size_t>(h + i)] = float_word(pts[i]);
+  EXPECT_EQ(set_model_size_tolerance(rec.data()), 1);
+  EXPECT_EQ(model_size, 30.0f);
+  EXPECT_EQ(point_tolerance, 0.00003f);
+
+  // Small models are raised to 1e-5.
+  rec[static_cast<size_t>(h + 4)] = float_word(3.0f);
+  rec[static_cast<size_t>(h + 5)] = float_word(1.0f);
+  EXPECT_EQ(set_model_size_tolerance(rec.data()), 1);
+  EXPECT_EQ(model_size, 3.0f);
+  EXPECT_EQ(point_tolerance, 0.00001f);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#include "model/tolerance.h"
+
+#include "core/geometry.h"
+
+float point_tolerance = 1e-6f;
+float model_size = 0.0f;
+
+int set_model_size_tolerance(int32_t* model) {
+  float box[6];
+  bool have = model != nullptr && get_record_bbox3d(model, box, 0);
+  float size = 100.0f;
+  if (have) {
+    float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+    float xy = dx > dy ? dx : dy;
+    size = xy > dz ? xy : dz;
+  }
+  model_size = size;
+  float tol = size / 1000000.0f;
+  if (!(tol > 0.00001f)) tol = 0.00001f;
+  point_tolerance = tol;
+  return have ? 1 : 0;
+}
+
+void tolerance_state_reset() {
+  point_tolerance = 1e-6f;
+  model_size = 0.0f;
+}

@@ -1,0 +1,17 @@
+// Model size and the mesh kernel's point tolerance.
+#pragma once
+
+#include <cstdint>
+
+// Point tolerance of the mesh kernel: 1e-6 until set_model_size_tolerance runs.
+extern float point_tolerance;
+// Largest side of the model's bounding box (100 when it had none).
+extern float model_size;
+
+// model_size = largest side of the record's box (100 when none); point_tolerance
+// = model_size / 1e6, raised to 1e-5 when not above it. Answers 1 when the
+// record had a box, else 0. A null record counts as one without a box.
+int set_model_size_tolerance(int32_t* model);
+
+// Tests: back to the start values.
+void tolerance_state_reset();
