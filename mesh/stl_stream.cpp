@@ -1,0 +1,910 @@
+// STL stream: text and binary STL facets, read and written one at a time.
+#include "mesh/stl_stream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/msgout.h"
+#include "core/native_file.h"
+#include "util/utilmem.h"
+
+namespace {
+
+// Bytes between progress checks while reading.
+constexpr std::uint64_t kProgressStep = 54;
+// Longest word or number of text STL.
+constexpr std::size_t kTokenMax = 83;
+// Longest solid name kept from a text line.
+constexpr std::size_t kNameMax = 80;
+constexpr std::size_t kBinaryHeaderSize = 80;
+constexpr std::size_t kBinaryFacetSize = 50;
+
+// Error-recovery jump of the text reader: ends the facet or header being read.
+struct StlRecovery {
+  int code;
+};
+
+// ---- text tokens ------------------------------------------------------------
+
+enum Token : int {
+  TOK_ENDFACET = 0,
+  TOK_ENDLOOP = 1,
+  TOK_ENDSOLID = 2,
+  TOK_FACET = 3,
+  TOK_LOOP = 4,
+  TOK_NORMAL = 5,
+  TOK_OUTER = 6,
+  TOK_SOLID = 7,
+  TOK_VERTEX = 8,
+  TOK_WORD = 9,
+  TOK_NUMBER = 10,
+  TOK_END = 11,
+};
+
+constexpr const char* kKeywords[] = {"endfacet", "endloop", "endsolid", "facet", "loop",
+                                     "normal",   "outer",   "solid",    "vertex"};
+
+int keyword_token(const char* word, std::size_t len) {
+  for (int i = 0; i < 9; ++i) {
+    if (std::strlen(kKeywords[i]) == len && std::memcmp(kKeywords[i], word, len) == 0) return i;
+  }
+  return TOK_WORD;
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+void set_error(StlStream* s, int code) { s->error_code = code; }
+
+[[noreturn]] void recover(StlStream* s, int code) {
+  set_error(s, code);
+  throw StlRecovery{code};
+}
+
+// util_stream_getc with its common case inline: a byte in the buffer, nothing
+// pushed back and no progress call due.
+inline int stream_byte(UtilStream* io) {
+  if (io->pushback_count == 0 && io->position < io->valid_bytes && io->position < io->buffer_size &&
+      (io->progress == nullptr || io->progress_interval == 0 ||
+       (io->progress_interval != 1 && io->byte_counter + 1 < io->next_progress))) {
+    ++io->byte_counter;
+    return io->buffer[io->position++];
+  }
+  return util_stream_getc(io);
+}
+
+// Next raw byte of text input (byte 26 skipped), or -1 at the end. Once an
+// error code is set every read gives the end (read error).
+int raw_char(StlStream* s) {
+  if (s->error_code != STL_OK) {
+    s->flags |= STL_FLAG_READ_AFTER_ERROR;
+    s->error_code = STL_ERR_READ;
+    s->last_raw = -1;
+    return -1;
+  }
+  int c;
+  do {
+    c = stream_byte(&s->io);
+  } while (c == 26);
+  s->last_raw = c;
+  if (c == '\n')
+    s->flags |= STL_FLAG_LINE_END;
+  else
+    s->flags &= static_cast<std::uint8_t>(~STL_FLAG_LINE_END);
+  return c;
+}
+
+// Next character of text input: line feed, zero, tab and carriage return read
+// as a space.
+int text_char(StlStream* s) {
+  int c = raw_char(s);
+  if (c == '\n' || c == 0 || c == '\t' || c == '\r') return ' ';
+  return c;
+}
+
+// Pushes back the raw byte of the last character read.
+void push_back_last(StlStream* s) {
+  if (s->last_raw >= 0) util_stream_ungetc(s->last_raw, &s->io);
+}
+
+// Reads one character; the raw byte is pushed back when it is not a space.
+int skip_spaces(StlStream* s) {
+  int c;
+  while ((c = text_char(s)) == ' ') {
+  }
+  return c;
+}
+
+// Token text, bounded; a longer word or number is refused as a read error.
+struct TokenText {
+  char text[kTokenMax + 1];
+  std::size_t len = 0;
+  void add(StlStream* s, int c) {
+    if (len >= kTokenMax) recover(s, STL_ERR_READ);
+    text[len++] = static_cast<char>(c);
+    text[len] = '\0';
+  }
+};
+
+// Reads the digits that follow; answers the first character after them.
+int read_digits(StlStream* s, TokenText& t, int c) {
+  while (is_digit(c)) {
+    t.add(s, c);
+    c = text_char(s);
+  }
+  return c;
+}
+
+// Reads a number whose first character is c; stores its value.
+void read_number(StlStream* s, int c, float* value) {
+  TokenText t;
+  bool negative_exponent = false;
+  bool has_exponent = false;
+  if (c != '.') {
+    t.add(s, c);
+    c = read_digits(s, t, text_char(s));
+  }
+  bool has_dot = false;
+  if (c == '.') {
+    has_dot = true;
+    t.add(s, c);
+    c = read_digits(s, t, text_char(s));
+  }
+  if (has_dot && (c == 'e' || c == 'E' || c == 'd' || c == 'D')) {
+    has_exponent = true;
+    t.add(s, 'E');
+    c = skip_spaces(s);
+    if (c != '+' && c != '-') recover(s, STL_ERR_NUMBER);
+    negative_exponent = c == '-';
+    t.add(s, c);
+    c = skip_spaces(s);
+    if (!is_digit(c)) recover(s, STL_ERR_NUMBER);
+    c = read_digits(s, t, c);
+  }
+  push_back_last(s);
+
+  // Locale-free conversion; from_chars takes no '+' sign.
+  const char* first = t.text;
+  const char* last = t.text + t.len;
+  bool negative = false;
+  if (first != last && (*first == '+' || *first == '-')) {
+    negative = *first == '-';
+    ++first;
+  }
+  double d = 0.0;
+  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+  if (ptr == first) {
+    // A lone sign or point converts nothing.
+    *value = 0.0f;
+    recover(s, STL_ERR_NAN);
+  }
+  if (ec == std::errc::result_out_of_range) {
+    d = (has_exponent && negative_exponent) ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  if (negative) d = -d;
+  *value = static_cast<float>(d);
+}
+
+// Reads a word whose first character is c; "end", spaces and a word read as
+// one word.
+int read_word(StlStream* s, int c) {
+  TokenText t;
+  while (is_letter(c) || is_digit(c)) {
+    t.add(s, lower(c));
+    c = text_char(s);
+  }
+  if (c == ' ' && t.len == 3 && std::memcmp(t.text, "end", 3) == 0) {
+    c = skip_spaces(s);
+    if (is_letter(c)) {
+      while (is_letter(c) || is_digit(c)) {
+        t.add(s, lower(c));
+        c = text_char(s);
+      }
+    }
+  }
+  push_back_last(s);
+  return keyword_token(t.text, t.len);
+}
+
+// Next token; a number's value goes to *value.
+int next_token(StlStream* s, float* value) {
+  int c = skip_spaces(s);
+  if (c < 0 || c == 255) return TOK_END;
+  if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+    float v = 0.0f;
+    read_number(s, c, &v);
+    if (value != nullptr) *value = v;
+    return TOK_NUMBER;
+  }
+  if (is_letter(c)) return read_word(s, c);
+  recover(s, STL_ERR_CHARACTER);
+}
+
+// The rest of a line: printable characters, at most kNameMax, without the
+// blanks around them.
+std::string read_line_text(StlStream* s) {
+  std::string text;
+  for (;;) {
+    int c = raw_char(s);
+    if (c < 0 || c == '\n') break;
+    if (c >= 0x20 && c < 0x7f && text.size() < kNameMax) text.push_back(static_cast<char>(c));
+  }
+  std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  std::size_t e = text.find_last_not_of(' ');
+  return text.substr(b, e - b + 1);
+}
+
+// Expects a keyword. Answers false (no error) when "facet" is expected and
+// "endsolid" comes: the solid is closed.
+bool expect_keyword(StlStream* s, int keyword) {
+  int tok = next_token(s, nullptr);
+  if (tok == keyword) return true;
+  if (tok == TOK_END) recover(s, STL_ERR_EOF);
+  if (keyword == TOK_FACET && tok == TOK_ENDSOLID) {
+    read_line_text(s);
+    s->flags &= static_cast<std::uint8_t>(~STL_FLAG_SOLID_OPEN);
+    s->flags |= STL_FLAG_ENDSOLID;
+    return false;
+  }
+  recover(s, STL_ERR_KEYWORD);
+}
+
+void expect_number(StlStream* s, float* value) {
+  int tok = next_token(s, value);
+  if (tok == TOK_NUMBER) return;
+  if (tok == TOK_END) recover(s, STL_ERR_EOF);
+  recover(s, STL_ERR_KEYWORD);
+}
+
+// Reads one text facet. Answers 1, or 0 on an error or when "endsolid" closed
+// the solid.
+int read_text_facet(StlStream* s, StlFacet* f) {
+  try {
+    if (!expect_keyword(s, TOK_FACET)) return 0;
+    expect_keyword(s, TOK_NORMAL);
+    for (int i = 0; i < 3; ++i) expect_number(s, &f->v[i]);
+    expect_keyword(s, TOK_OUTER);
+    expect_keyword(s, TOK_LOOP);
+    for (int k = 0; k < 3; ++k) {
+      expect_keyword(s, TOK_VERTEX);
+      for (int i = 0; i < 3; ++i) expect_number(s, &f->v[3 + 3 * k + i]);
+    }
+    expect_keyword(s, TOK_ENDLOOP);
+    expect_keyword(s, TOK_ENDFACET);
+    return 1;
+  } catch (const StlRecovery&) {
+    return 0;
+  }
+}
+
+// ---- binary fields ------------------------------------------------------------
+
+std::uint32_t get_u32(const unsigned char* p) {
+  std::uint32_t lo = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+  std::uint32_t hi = static_cast<std::uint32_t>(p[2]) | (static_cast<std::uint32_t>(p[3]) << 8);
+  return lo | (hi << 16);
+}
+
+void put_u32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v & 0xff);
+  p[1] = static_cast<unsigned char>((v >> 8) & 0xff);
+  p[2] = static_cast<unsigned char>((v >> 16) & 0xff);
+  p[3] = static_cast<unsigned char>((v >> 24) & 0xff);
+}
+
+// Error after a short binary read: a read error, or the end of input.
+void short_read(StlStream* s) {
+  set_error(s, (s->io.flags & UTIL_STREAM_ERROR) ? STL_ERR_READ : STL_ERR_EOF);
+}
+
+// Decodes the twelve floats and the attribute word of a 50-byte facet.
+// Answers false when a component is NaN.
+bool decode_binary_facet(const unsigned char* p, StlFacet* f, bool with_attribute,
+                         std::uint32_t* attribute) {
+  bool ok = true;
+  for (int i = 0; i < 12; ++i) {
+    f->v[i] = std::bit_cast<float>(get_u32(p + 4 * i));
+    if (std::isnan(f->v[i])) ok = false;
+  }
+  *attribute = static_cast<std::uint32_t>(p[48]) | (static_cast<std::uint32_t>(p[49]) << 8);
+  if (with_attribute) f->attribute = static_cast<std::int32_t>(*attribute);
+  return ok;
+}
+
+// Progress check after a block read: the byte stream checks only the bytes it
+// delivers one by one. Answers false when the callback cancels.
+bool block_progress(StlStream* s) {
+  UtilStream& io = s->io;
+  if (io.progress == nullptr || io.progress_interval == 0 || io.byte_counter < io.next_progress) return true;
+  while (io.next_progress <= io.byte_counter) {
+    io.next_progress += io.progress_interval;
+    if (io.total_size != 0 && io.next_progress > io.total_size) {
+      io.next_progress = io.total_size;
+      break;
+    }
+  }
+  return io.progress(&io, io.user_data) != 0;
+}
+
+// Answers 1 for a facet, 0 at the end or on an error.
+int read_binary_facet(StlStream* s, StlFacet* f) {
+  unsigned char buf[kBinaryFacetSize];
+  std::size_t n = util_stream_read(&s->io, buf, sizeof buf);
+  if (n == 0) {
+    if (s->io.flags & UTIL_STREAM_ERROR) {
+      set_error(s, STL_ERR_READ);
+    } else if (s->header_count != 0 && s->facets_done < s->header_count) {
+      set_error(s, STL_ERR_TOO_FEW);
+    }
+    return 0;
+  }
+  if (n < sizeof buf || !block_progress(s)) {
+    short_read(s);
+    return 0;
+  }
+  std::uint32_t attribute = 0;
+  if (!decode_binary_facet(buf, f, s->attribute_switch != 0, &attribute)) {
+    set_error(s, STL_ERR_NAN);
+    return 0;
+  }
+  if (s->attribute_switch == 0 && !(s->flags & STL_FLAG_ATTR_NOT_COUNT) && attribute != 0) {
+    if (util_stream_skip(&s->io, attribute) < attribute) {
+      short_read(s);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// ---- detection and headers ------------------------------------------------------
+
+bool contains(const char* text, std::size_t len, const char* word) {
+  std::size_t wl = std::strlen(word);
+  if (wl > len) return false;
+  return std::search(text, text + len, word, word + wl) != text + len;
+}
+
+// Decides the form from the first buffer of input. Answers false when the
+// input is at its end already.
+bool detect_format(StlStream* s) {
+  int c = util_stream_getc(&s->io);
+  if (c < 0) return false;
+  // Look at the buffer without consuming it.
+  --s->io.position;
+  --s->io.byte_counter;
+  const char* text = reinterpret_cast<const char*>(s->io.buffer);
+  std::size_t len = std::min(s->io.valid_bytes, s->io.buffer_size);
+  const void* zero = std::memchr(text, 0, len);
+  if (zero != nullptr) len = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+  bool solid = contains(text, len, "solid") || contains(text, len, "SOLID");
+  bool loop = contains(text, len, "loop") || contains(text, len, "LOOP");
+  s->format = (solid && loop) ? STL_FORMAT_TEXT : STL_FORMAT_BINARY;
+  return true;
+}
+
+int read_text_header(StlStream* s) {
+  try {
+    if (!expect_keyword(s, TOK_SOLID)) return 0;
+    s->flags &= static_cast<std::uint8_t>(~STL_FLAG_ENDSOLID);
+    s->name = read_line_text(s);
+    s->has_name = true;
+    return 1;
+  } catch (const StlRecovery&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    set_error(s, STL_ERR_MEMORY);
+    return 0;
+  }
+}
+
+int read_binary_header(StlStream* s) {
+  unsigned char head[kBinaryHeaderSize + 4];
+  std::size_t n = util_stream_read(&s->io, head, sizeof head);
+  if (n == 0 && !(s->io.flags & UTIL_STREAM_ERROR)) return 0;  // end of input
+  if (n < sizeof head) {
+    short_read(s);
+    return 0;
+  }
+  const char* text = reinterpret_cast<const char*>(head);
+  const void* zero = std::memchr(text, 0, kBinaryHeaderSize);
+  std::size_t len = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
+                                    : kBinaryHeaderSize;
+  try {
+    s->name.assign(text, len);
+  } catch (const std::bad_alloc&) {
+    set_error(s, STL_ERR_MEMORY);
+    return 0;
+  }
+  s->has_name = true;
+  s->header_count = get_u32(head + kBinaryHeaderSize);
+  return 1;
+}
+
+// Progress filter installed on the byte stream: passes the call on to the
+// caller's callback only when the percentage has changed.
+int progress_filter(UtilStream* io, void* user_data) {
+  auto* s = static_cast<StlStream*>(user_data);
+  if (s->user_progress == nullptr) return 1;
+  int percent = stl_progress_percent(s);
+  if (percent == s->last_percent) return 1;
+  s->last_percent = percent;
+  return s->user_progress(io, s);
+}
+
+// Box of the facet's corners: min x, max x, min y, max y, min z, max z.
+void facet_box(const StlFacet* f, float box[6]) {
+  for (int a = 0; a < 3; ++a) {
+    float lo = f->v[3 + a], hi = lo;
+    for (int k = 1; k < 3; ++k) {
+      float x = f->v[3 + 3 * k + a];
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    box[2 * a] = lo;
+    box[2 * a + 1] = hi;
+  }
+}
+
+// ---- writing --------------------------------------------------------------------
+
+bool put_bytes(StlStream* s, const void* data, std::size_t len) {
+  if (!util_stream_write(&s->io, data, len)) {
+    set_error(s, STL_ERR_WRITE);
+    return false;
+  }
+  return true;
+}
+
+bool put_text(StlStream* s, const char* text) { return put_bytes(s, text, std::strlen(text)); }
+
+// "%f " of the C locale.
+std::size_t format_fixed(char* out, std::size_t room, float v) {
+  auto [ptr, ec] = std::to_chars(out, out + room - 1, static_cast<double>(v), std::chars_format::fixed, 6);
+  if (ec != std::errc()) return 0;
+  *ptr++ = ' ';
+  return static_cast<std::size_t>(ptr - out);
+}
+
+bool put_numbers(StlStream* s, const char* lead, const float* v) {
+  char line[3 * 340 + 32];
+  std::size_t n = std::strlen(lead);
+  std::memcpy(line, lead, n);
+  for (int i = 0; i < 3; ++i) {
+    std::size_t k = format_fixed(line + n, sizeof line - n - 1, v[i]);
+    if (k == 0) {
+      set_error(s, STL_ERR_WRITE);
+      return false;
+    }
+    n += k;
+  }
+  line[n++] = '\n';
+  return put_bytes(s, line, n);
+}
+
+bool write_header(StlStream* s) {
+  if (s->format == STL_FORMAT_UNSET) s->format = STL_FORMAT_BINARY;
+  if (s->format == STL_FORMAT_TEXT) {
+    if (!put_text(s, "solid ")) return false;
+    if (s->has_name && !put_bytes(s, s->name.data(), s->name.size())) return false;
+    if (!put_text(s, "\n")) return false;
+  } else {
+    unsigned char head[kBinaryHeaderSize + 4];
+    std::memset(head, ' ', kBinaryHeaderSize);
+    if (s->has_name) {
+      std::size_t len = std::min(s->name.size(), kBinaryHeaderSize);
+      const void* zero = std::memchr(s->name.data(), 0, len);
+      if (zero != nullptr) len = static_cast<std::size_t>(static_cast<const char*>(zero) - s->name.data());
+      std::memcpy(head, s->name.data(), len);
+    }
+    put_u32(head + kBinaryHeaderSize, s->header_count);
+    // Where the header starts in the file, for patching the count at close.
+    if (s->io.file != nullptr) {
+      long long at = ftello(s->io.file);
+      s->header_pos = at >= 0 ? at + static_cast<long long>(s->io.position) : -1;
+    }
+    if (!put_bytes(s, head, sizeof head)) return false;
+  }
+  s->flags |= STL_FLAG_HEADER_WRITTEN;
+  return true;
+}
+
+// Writes the facet count of a binary solid into its header.
+bool patch_count(StlStream* s) {
+  std::FILE* f = s->io.file;
+  if (f == nullptr || f == stdout) return true;
+  if (s->header_pos < 0 || s->facets_done > std::numeric_limits<std::uint32_t>::max()) {
+    set_error(s, STL_ERR_WRITE);
+    return false;
+  }
+  s->flags |= STL_FLAG_DIRECT;
+  unsigned char word[4];
+  put_u32(word, static_cast<std::uint32_t>(s->facets_done));
+  bool ok = fseeko(f, static_cast<off_t>(s->header_pos + static_cast<std::int64_t>(kBinaryHeaderSize)),
+                   SEEK_SET) == 0 &&
+            std::fwrite(word, 1, sizeof word, f) == sizeof word && std::fflush(f) == 0 &&
+            fseeko(f, 0, SEEK_END) == 0;
+  s->flags &= static_cast<std::uint8_t>(~STL_FLAG_DIRECT);
+  if (!ok) {
+    s->io.last_error = errno;
+    set_error(s, STL_ERR_WRITE);
+    return false;
+  }
+  s->header_count = static_cast<std::uint32_t>(s->facets_done);
+  return true;
+}
+
+// ---- growable arrays --------------------------------------------------------------
+
+constexpr int kDefaultGrowth[5] = {8, 64, 128, 1, 1};
+int array_growth[5] = {8, 64, 128, 1, 1};
+
+int step_of(int table_index) {
+  return (table_index >= 0 && table_index < 5) ? array_growth[table_index] : 1;
+}
+
+template <typename T>
+int array_init(std::size_t& capacity, T*& block, std::size_t wanted, std::size_t element_size,
+               int table_index) {
+  std::size_t n = wanted != 0 ? wanted : static_cast<std::size_t>(step_of(table_index));
+  if (n > std::numeric_limits<std::size_t>::max() / element_size) return 0;
+  void* p = mm_malloc(n * element_size);
+  if (p == nullptr) return 0;
+  block = static_cast<T*>(p);
+  capacity = n;
+  return 1;
+}
+
+template <typename T>
+void array_free(std::size_t& count, std::size_t& capacity, T*& block) {
+  mm_free(block);
+  block = nullptr;
+  count = 0;
+  capacity = 0;
+}
+
+template <typename T>
+int array_resize(std::size_t& count, std::size_t& capacity, T*& block, std::ptrdiff_t n,
+                 std::size_t element_size, int table_index) {
+  if (n > 0) {
+    std::size_t more = n == 1 ? static_cast<std::size_t>(step_of(table_index)) : static_cast<std::size_t>(n);
+    if (count + static_cast<std::size_t>(n) <= capacity) return 1;
+    std::size_t want = count + more;
+    if (want < count || want > std::numeric_limits<std::size_t>::max() / element_size) return 0;
+    void* p = mm_realloc(block, capacity * element_size, want * element_size);
+    if (p == nullptr) return 0;
+    block = static_cast<T*>(p);
+    capacity = want;
+    return 1;
+  }
+  if (capacity / 2 >= count) {
+    if (count == 0) {
+      mm_free(block);
+      block = nullptr;
+      capacity = 0;
+      return 1;
+    }
+    void* p = mm_realloc(block, capacity * element_size, count * element_size);
+    if (p == nullptr) return 0;
+    block = static_cast<T*>(p);
+    capacity = count;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ---- stream -----------------------------------------------------------------------
+
+StlStream* stl_stream_new() {
+  auto* s = new (std::nothrow) StlStream{};
+  if (s == nullptr) return nullptr;
+  s->io.flags |= UTIL_STREAM_ONE_READ;
+  s->io.progress_interval = kProgressStep;
+  return s;
+}
+
+int stl_stream_set(StlStream* s, int option, const void* value) {
+  auto int_of = [value]() { return value != nullptr ? *static_cast<const int*>(value) : 0; };
+  switch (option) {
+    case STL_OPT_FILE:
+      s->io.file = static_cast<std::FILE*>(const_cast<void*>(value));
+      return 1;
+    case STL_OPT_NAME:
+      try {
+        if (value == nullptr) {
+          s->name.clear();
+          s->has_name = false;
+        } else {
+          s->name = static_cast<const char*>(value);
+          s->has_name = true;
+        }
+      } catch (const std::bad_alloc&) {
+        set_error(s, STL_ERR_MEMORY);
+        return 0;
+      }
+      return 1;
+    case STL_OPT_FORMAT:
+      s->format = int_of();
+      return 1;
+    case STL_OPT_HEADER_COUNT: {
+      int n = int_of();
+      s->header_count = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+      return 1;
+    }
+    case STL_OPT_DIRECTION:
+      s->direction = int_of() == STL_READING ? STL_READING : STL_WRITING;
+      s->io.mode = s->direction == STL_READING ? UTIL_STREAM_READ : UTIL_STREAM_WRITE;
+      return 1;
+    case STL_OPT_ATTR_NOT_COUNT:
+      if (value != nullptr)
+        s->flags |= STL_FLAG_ATTR_NOT_COUNT;
+      else
+        s->flags &= static_cast<std::uint8_t>(~STL_FLAG_ATTR_NOT_COUNT);
+      return 1;
+    case STL_OPT_SIZE_LIMIT:
+      s->has_size_limit = value != nullptr;
+      if (value != nullptr) std::memcpy(s->size_limit, value, sizeof s->size_limit);
+      return 1;
+    case STL_OPT_RUNNING_BOX:
+      s->running_box = static_cast<float*>(const_cast<void*>(value));
+      return 1;
+    case STL_OPT_STORED_POINTER:
+      s->stored_pointer = const_cast<void*>(value);
+      return 1;
+    case STL_OPT_PROGRESS:
+      s->user_progress = reinterpret_cast<UtilStreamProgress>(const_cast<void*>(value));
+      s->last_percent = -1;
+      s->io.progress = s->user_progress != nullptr ? progress_filter : nullptr;
+      s->io.user_data = s;
+      return 1;
+    case STL_OPT_TOO_LARGE:
+      s->too_large = reinterpret_cast<StlTooLargeCallback>(const_cast<void*>(value));
+      return 1;
+    case STL_OPT_ATTRIBUTE:
+      s->attribute_switch = int_of();
+      return 1;
+    case STL_OPT_STORED_INT:
+      s->stored_int = int_of();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int stl_stream_get(const StlStream* s, int query, void* target) {
+  if (s == nullptr) return 1;
+  switch (query) {
+    case STL_Q_FILE:
+      *static_cast<std::FILE**>(target) = s->io.file;
+      return 1;
+    case STL_Q_NAME: {
+      char* out = static_cast<char*>(target);
+      std::memset(out, 0, 80);
+      if (s->has_name) std::memcpy(out, s->name.data(), std::min<std::size_t>(s->name.size(), 80));
+      return 1;
+    }
+    case STL_Q_HEADER_COUNT:
+      *static_cast<std::int64_t*>(target) = s->header_count;
+      return 1;
+    case STL_Q_FACETS_DONE:
+      *static_cast<std::int64_t*>(target) = static_cast<std::int64_t>(s->facets_done);
+      return 1;
+    case STL_Q_ERROR:
+      *static_cast<int*>(target) = s->error_code;
+      return 1;
+    case STL_Q_LAST_ERROR:
+      *static_cast<int*>(target) = s->io.last_error;
+      return 1;
+    case STL_Q_ERROR_TEXT:
+      *static_cast<const char**>(target) = stl_stream_error_text(s);
+      return 1;
+    case STL_Q_DROPPED:
+      *static_cast<std::int64_t*>(target) = static_cast<std::int64_t>(s->dropped);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int stl_read_header(StlStream* s) {
+  if (s->flags & STL_FLAG_SOLID_OPEN) return 0;
+  if (s->error_code != STL_OK) return 0;
+  if (s->format == STL_FORMAT_UNSET) s->format = STL_FORMAT_DETECT;
+  if (s->format == STL_FORMAT_DETECT && !detect_format(s)) return 0;
+  std::uint64_t done = s->facets_done;
+  s->facets_done = 0;
+  int ok = s->format == STL_FORMAT_TEXT ? read_text_header(s) : read_binary_header(s);
+  if (!ok) {
+    s->facets_done = done;  // the last solid's count stays at the end of input
+    return 0;
+  }
+  if (s->io.total_size == 0) {
+    s->io.progress_interval =
+        s->header_count != 0 ? static_cast<std::uint64_t>(s->header_count / 100) * kProgressStep : 54000;
+  }
+  s->flags |= STL_FLAG_SOLID_OPEN;
+  return 1;
+}
+
+int stl_stream_read_facet(StlStream* s, StlFacet* f) {
+  if (s->error_code != STL_OK) return 0;
+  int result = 1;
+  if (!(s->flags & STL_FLAG_SOLID_OPEN) && !stl_read_header(s)) return 0;
+  for (;;) {
+    if (s->format == STL_FORMAT_TEXT) {
+      int got = read_text_facet(s, f);
+      // "endsolid" closed the solid: go on with the next solid of the file
+      // (empty solids are passed over).
+      while (!got && !(s->flags & STL_FLAG_SOLID_OPEN) && s->error_code == STL_OK) {
+        if (!stl_read_header(s)) {
+          if (s->error_code == STL_ERR_EOF) s->error_code = STL_OK;
+          return 0;
+        }
+        result = 2;
+        got = read_text_facet(s, f);
+      }
+      if (!got) return 0;
+    } else {
+      if (s->header_count != 0 && s->facets_done >= s->header_count) {
+        s->flags &= static_cast<std::uint8_t>(~STL_FLAG_SOLID_OPEN);
+        if (!stl_read_header(s)) return 0;
+        result = 2;
+      }
+      if (!read_binary_facet(s, f)) return 0;
+    }
+
+    ++s->facets_done;
+    float box[6];
+    facet_box(f, box);
+    if (s->has_size_limit && (box[1] - box[0] > s->size_limit[0] || box[3] - box[2] > s->size_limit[1] ||
+                              box[5] - box[4] > s->size_limit[2])) {
+      ++s->dropped;
+      if (s->too_large != nullptr && s->too_large(s, f) == 0) return 0;
+      continue;
+    }
+    if (s->running_box != nullptr) {
+      float* r = s->running_box;
+      for (int a = 0; a < 3; ++a) {
+        r[2 * a] = std::min(r[2 * a], box[2 * a]);
+        r[2 * a + 1] = std::max(r[2 * a + 1], box[2 * a + 1]);
+      }
+    }
+    return result;
+  }
+}
+
+int stl_stream_write_facet(StlStream* s, const StlFacet* f) {
+  if (s->direction == 0) stl_stream_set(s, STL_OPT_DIRECTION, nullptr);
+  if (s->header_count != 0 && s->facets_done >= s->header_count) return 0;
+  if (!(s->flags & STL_FLAG_HEADER_WRITTEN) && !write_header(s)) return 0;
+  if (s->format == STL_FORMAT_TEXT) {
+    if (!put_numbers(s, "facet normal ", f->v)) return 0;
+    if (!put_text(s, "outer loop\n")) return 0;
+    for (int k = 0; k < 3; ++k) {
+      if (!put_numbers(s, " vertex ", f->v + 3 + 3 * k)) return 0;
+    }
+    if (!put_text(s, "endloop\nendfacet\n")) return 0;
+  } else {
+    if (s->facets_done >= std::numeric_limits<std::uint32_t>::max()) {
+      set_error(s, STL_ERR_WRITE);
+      return 0;
+    }
+    unsigned char buf[kBinaryFacetSize];
+    for (int i = 0; i < 12; ++i) put_u32(buf + 4 * i, std::bit_cast<std::uint32_t>(f->v[i]));
+    std::uint32_t attribute = s->attribute_switch != 0 ? static_cast<std::uint32_t>(f->attribute) : 0;
+    buf[48] = static_cast<unsigned char>(attribute & 0xff);
+    buf[49] = static_cast<unsigned char>((attribute >> 8) & 0xff);
+    if (!put_bytes(s, buf, sizeof buf)) return 0;
+  }
+  ++s->facets_done;
+  return 1;
+}
+
+int stl_stream_close(StlStream* s) {
+  if (s == nullptr) return 1;
+  int ok = 1;
+  if (s->direction == STL_WRITING && s->facets_done > 0) {
+    if (s->format == STL_FORMAT_TEXT) {
+      ok = put_text(s, "endsolid ") && (!s->has_name || put_bytes(s, s->name.data(), s->name.size())) &&
+           put_text(s, "\n");
+    }
+    if (ok && !util_stream_flush(&s->io)) {
+      set_error(s, STL_ERR_WRITE);
+      ok = 0;
+    }
+    if (ok && s->format != STL_FORMAT_TEXT && s->header_count == 0) ok = patch_count(s);
+  }
+  util_stream_free_buffer(&s->io);
+  delete s;
+  return ok ? 1 : 0;
+}
+
+const char* stl_error_code_text(int code) {
+  static const char* const kTexts[] = {
+      "success",
+      "premature EOF (truncated file or ENDSOLID missing?)",
+      "read error",
+      "write error",
+      "floating-point value is NaN",
+      "illegal number",
+      "illegal character",
+      "illegal keyword",
+      "illegal file format",
+      "too few triangles",
+      "no more memory",
+  };
+  if (code < 0 || code > 10) return "<unknown>";
+  return kTexts[code];
+}
+
+const char* stl_stream_error_text(const StlStream* s) {
+  if (s == nullptr || s->error_code == STL_OK) return nullptr;
+  return stl_error_code_text(s->error_code);
+}
+
+int stl_progress_percent(const StlStream* s) {
+  float p = 0.0f;
+  if (s->io.total_size != 0) {
+    p = static_cast<float>(s->io.byte_counter) / static_cast<float>(s->io.total_size) * 100.0f + 0.5f;
+  } else if (s->header_count != 0) {
+    p = static_cast<float>(s->facets_done) / static_cast<float>(s->header_count) * 100.0f + 0.5f;
+  } else {
+    return 0;
+  }
+  return p < 2.0e9f ? static_cast<int>(p) : 2000000000;
+}
+
+int is_ascii_stl_file(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(complete_model_path(path).c_str(), "rb");
+  if (f == nullptr) {
+    report_error_code(313);
+    return 0;
+  }
+  char text[256];
+  std::size_t n = std::fread(text, 1, 255, f);
+  std::fclose(f);
+  if (n == 0) return 0;
+  text[n] = '\0';
+  std::size_t len = std::strlen(text);
+  bool solid = contains(text, len, "solid") || contains(text, len, "SOLID") || contains(text, len, "Solid");
+  bool facet = contains(text, len, "facet") || contains(text, len, "FACET") || contains(text, len, "Facet");
+  return solid && facet ? 1 : -1;
+}
+
+// ---- growable arrays -----------------------------------------------------------------
+
+int grow_array_init(GrowArray* a, std::size_t capacity, std::size_t element_size, int table_index) {
+  return array_init(a->capacity, a->block, capacity, element_size, table_index);
+}
+
+void grow_array_free(GrowArray* a) { array_free(a->count, a->capacity, a->block); }
+
+int grow_array_resize(GrowArray* a, std::ptrdiff_t n, std::size_t element_size, int table_index) {
+  return array_resize(a->count, a->capacity, a->block, n, element_size, table_index);
+}
+
+int set_array_growth(int table_index, int value) {
+  if (table_index < 0 || table_index > 4 || value <= 0) return 0;
+  array_growth[table_index] = value;
+  return 1;
+}
+
+void reset_array_growth() { std::copy(std::begin(kDefaultGrowth), std::end(kDefaultGrowth), array_growth); }
+
+int facet_array_init(FacetArray* a, std::size_t capacity) {
+  return array_init(a->capacity, a->facets, capacity, sizeof(FacetCorners), 1);
+}
+
+void facet_array_free(FacetArray* a) { array_free(a->count, a->capacity, a->facets); }
+
+int facet_array_resize(FacetArray* a, std::ptrdiff_t n) {
+  return array_resize(a->count, a->capacity, a->facets, n, sizeof(FacetCorners), 1);
+}

@@ -1,0 +1,550 @@
+#include "mesh/stl_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The 12 facets of the cube 0..10.
+std::vector<StlFacet> cube_facets() {
+  const float q[8][3] = {{0, 0, 0},   {10, 0, 0},  {10, 10, 0}, {0, 10, 0},
+                         {0, 0, 10},  {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int tris[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                           {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::vector<StlFacet> out(12);
+  for (int i = 0; i < 12; ++i)
+    for (int k = 0; k < 3; ++k)
+      for (int a = 0; a < 3; ++a) out[i].v[3 + 3 * k + a] = q[tris[i][k]][a];
+  return out;
+}
+
+void put_u32(std::string& s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+std::string binary_stl(const std::string& header, std::uint32_t count, const std::vector<StlFacet>& facets) {
+  std::string s = header;
+  s.resize(80, ' ');
+  put_u32(s, count);
+  for (const StlFacet& f : facets) {
+    for (float x : f.v) put_u32(s, std::bit_cast<std::uint32_t>(x));
+    s.append(2, '\0');
+  }
+  return s;
+}
+
+std::string text_stl(const std::vector<StlFacet>& facets, bool upper) {
+  std::string s = upper ? "SOLID CUBE\r\n" : "solid cube\n";
+  const char* eol = upper ? "\r\n" : "\n";
+  for (const StlFacet& f : facets) {
+    s += upper ? " FACET NORMAL 0 0 0" : " facet normal 0 0 0";
+    s += eol;
+    s += upper ? "  OUTER LOOP" : "  outer loop";
+    s += eol;
+    for (int k = 0; k < 3; ++k) {
+      s += upper ? "   VERTEX" : "   vertex";
+      for (int a = 0; a < 3; ++a) s += " " + std::to_string(f.v[3 + 3 * k + a]);
+      s += eol;
+    }
+    s += upper ? "  ENDLOOP" : "  endloop";
+    s += eol;
+    s += upper ? " ENDFACET" : " endfacet";
+    s += eol;
+  }
+  s += upper ? "ENDSOLID CUBE" : "endsolid cube";
+  s += eol;
+  return s;
+}
+
+struct ReadResult {
+  std::vector<StlFacet> facets;
+  std::vector<int> results;          // answer of every successful read
+  std::vector<std::int64_t> done;    // facets done after every successful read
+  int error = 0;
+  int format = 0;
+  float box[6] = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+  std::string name;
+};
+
+ReadResult read_all(std::FILE* f, StlStream* s = nullptr) {
+  ReadResult r;
+  bool own = s == nullptr;
+  if (own) s = stl_stream_new();
+  int detect = STL_FORMAT_DETECT, reading = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  if (s->format == STL_FORMAT_UNSET) stl_stream_set(s, STL_OPT_FORMAT, &detect);
+  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  stl_stream_set(s, STL_OPT_RUNNING_BOX, r.box);
+  StlFacet facet;
+  int got;
+  while ((got = stl_stream_read_facet(s, &facet)) != 0) {
+    r.facets.push_back(facet);
+    r.results.push_back(got);
+    std::int64_t done = 0;
+    stl_stream_get(s, STL_Q_FACETS_DONE, &done);
+    r.done.push_back(done);
+    if (r.facets.size() > 10'000'000) break;
+  }
+  stl_stream_get(s, STL_Q_ERROR, &r.error);
+  r.format = s->format;
+  char name[81] = {};
+  stl_stream_get(s, STL_Q_NAME, name);
+  r.name = name;
+  if (own) stl_stream_close(s);
+  return r;
+}
+
+class StlStreamTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "stl_stream_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path write_file(const std::string& name, const std::string& bytes) {
+    fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  ReadResult read_bytes(const std::string& bytes) {
+    fs::path p = write_file("in.stl", bytes);
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    ReadResult r = read_all(f);
+    std::fclose(f);
+    return r;
+  }
+
+  std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+void expect_cube(const ReadResult& r) {
+  ASSERT_EQ(r.facets.size(), 12u);
+  EXPECT_EQ(r.error, STL_OK);
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(r.box[2 * a], 0.0f);
+    EXPECT_EQ(r.box[2 * a + 1], 10.0f);
+  }
+  std::vector<StlFacet> want = cube_facets();
+  for (std::size_t i = 0; i < 12; ++i)
+    for (int k = 3; k < 12; ++k) EXPECT_EQ(r.facets[i].v[k], want[i].v[k]);
+}
+
+TEST_F(StlStreamTest, BinaryCube) {
+  ReadResult r = read_bytes(binary_stl("cube", 12, cube_facets()));
+  EXPECT_EQ(r.format, STL_FORMAT_BINARY);
+  expect_cube(r);
+  EXPECT_EQ(r.name.substr(0, 4), "cube");
+}
+
+TEST_F(StlStreamTest, UpperCaseTextCubeWithCrLf) {
+  ReadResult r = read_bytes(text_stl(cube_facets(), true));
+  EXPECT_EQ(r.format, STL_FORMAT_TEXT);
+  expect_cube(r);
+  EXPECT_EQ(r.name, "CUBE");
+}
+
+TEST_F(StlStreamTest, BinaryHeaderStartingWithSolidWithoutLoop) {
+  ReadResult r = read_bytes(binary_stl("solid cube", 12, cube_facets()));
+  EXPECT_EQ(r.format, STL_FORMAT_BINARY);
+  expect_cube(r);
+}
+
+TEST_F(StlStreamTest, TwoTextSolids) {
+  std::vector<StlFacet> c = cube_facets();
+  std::string a = text_stl({c[0], c[1]}, false);
+  std::string b = text_stl({c[2]}, false);
+  ReadResult r = read_bytes(a + b);
+  EXPECT_EQ(r.error, STL_OK);
+  EXPECT_EQ(r.results, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(r.done, (std::vector<std::int64_t>{1, 2, 1}));
+}
+
+TEST_F(StlStreamTest, EmptySolidBetweenTextSolidsIsPassedOver) {
+  std::vector<StlFacet> c = cube_facets();
+  std::string s = text_stl({c[0]}, false) + "solid empty\nendsolid empty\n" + text_stl({c[1]}, false);
+  ReadResult r = read_bytes(s);
+  EXPECT_EQ(r.error, STL_OK);
+  EXPECT_EQ(r.results, (std::vector<int>{1, 2}));
+}
+
+TEST_F(StlStreamTest, TwoBinarySolids) {
+  std::vector<StlFacet> c = cube_facets();
+  ReadResult r = read_bytes(binary_stl("a", 2, {c[0], c[1]}) + binary_stl("b", 1, {c[2]}));
+  EXPECT_EQ(r.error, STL_OK);
+  EXPECT_EQ(r.results, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(r.done, (std::vector<std::int64_t>{1, 2, 1}));
+}
+
+TEST_F(StlStreamTest, BinaryWithFewerFacetsThanItsHeader) {
+  std::vector<StlFacet> c = cube_facets();
+  c.resize(8);
+  ReadResult r = read_bytes(binary_stl("short", 10, c));
+  EXPECT_EQ(r.facets.size(), 8u);
+  EXPECT_EQ(r.error, STL_ERR_TOO_FEW);
+  EXPECT_STREQ(stl_error_code_text(r.error), "too few triangles");
+}
+
+TEST_F(StlStreamTest, BinaryCountBeyondFileLengthAndTruncatedFacets) {
+  std::vector<StlFacet> c = cube_facets();
+  std::string s = binary_stl("huge", 0xffffffffu, {c[0]});
+  ReadResult r = read_bytes(s);
+  EXPECT_EQ(r.facets.size(), 1u);
+  EXPECT_EQ(r.error, STL_ERR_TOO_FEW);
+  s.resize(s.size() - 7);
+  r = read_bytes(s);
+  EXPECT_EQ(r.facets.size(), 0u);
+  EXPECT_EQ(r.error, STL_ERR_EOF);
+  r = read_bytes(s.substr(0, 40));
+  EXPECT_EQ(r.error, STL_ERR_EOF);
+}
+
+TEST_F(StlStreamTest, BinaryNaN) {
+  std::vector<StlFacet> c = cube_facets();
+  c[1].v[5] = std::nanf("");
+  ReadResult r = read_bytes(binary_stl("nan", 12, c));
+  EXPECT_EQ(r.facets.size(), 1u);
+  EXPECT_EQ(r.error, STL_ERR_NAN);
+}
+
+// One facet whose first vertex x is the given text.
+std::string facet_with_x(const std::string& x) {
+  return "solid t\nfacet normal 0 0 1\nouter loop\nvertex " + x +
+         " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+}
+
+TEST_F(StlStreamTest, TextNumbers) {
+  struct Case {
+    const char* text;
+    int error;
+    float x;
+  } cases[] = {
+      {"1.5D-2", STL_OK, 0.015f},
+      {"1.5d-2", STL_OK, 0.015f},
+      {"1.5e+3", STL_OK, 1500.0f},
+      {"1.5e - 3", STL_OK, 0.0015f},
+      {"-.25", STL_OK, -0.25f},
+      {"+7", STL_OK, 7.0f},
+      {"3.", STL_OK, 3.0f},
+      {"1.0e+999", STL_OK, INFINITY},
+      {"1.0e-999", STL_OK, 0.0f},
+      {"1.5E3", STL_ERR_NUMBER, 0},
+      {"1.5e+x", STL_ERR_NUMBER, 0},
+      {"2e+3", STL_ERR_KEYWORD, 0},
+      {"-", STL_ERR_NAN, 0},
+      {"blah", STL_ERR_KEYWORD, 0},
+      {"#", STL_ERR_CHARACTER, 0},
+      {"1.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000", STL_ERR_READ, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReadResult r = read_bytes(facet_with_x(c.text));
+    EXPECT_EQ(r.error, c.error);
+    if (c.error == STL_OK) {
+      ASSERT_EQ(r.facets.size(), 1u);
+      EXPECT_FLOAT_EQ(r.facets[0].v[3], c.x);
+    } else {
+      EXPECT_TRUE(r.facets.empty());
+    }
+  }
+}
+
+TEST_F(StlStreamTest, TextSpellings) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t facets;
+    int error;
+  } cases[] = {
+      {"split end words", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                          "vertex 0 1 0\nend loop\nend\nfacet\nend solid t\n", 1, STL_OK},
+      {"byte 26", std::string("solid t\nfacet normal 0 0 1\nouter lo\x1aop\nvertex 0 0 0\nvertex 1 0 0\n"
+                              "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n\x1a"), 1, STL_OK},
+      {"no endsolid", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                      "vertex 0 1 0\nendloop\nendfacet\n", 1, STL_ERR_EOF},
+      {"cut in a facet", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0", 0, STL_ERR_EOF},
+      {"missing solid", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nendsolid\n", 0, STL_ERR_KEYWORD},
+      {"long word", "solid t\nfacet " + std::string(200, 'x') + " loop\n", 0, STL_ERR_READ},
+      {"high byte", "solid t\nfacet normal 0 0 1\nouter loop\n\xe9", 0, STL_ERR_CHARACTER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult r = read_bytes(c.text);
+    EXPECT_EQ(r.facets.size(), c.facets);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST_F(StlStreamTest, SizeLimitDropsLargeFacets) {
+  std::vector<StlFacet> c = cube_facets();
+  StlFacet small{};
+  small.v[3] = 1;
+  small.v[7] = 1;
+  std::string bytes = binary_stl("", 3, {c[0], small, c[1]});
+  fs::path p = write_file("limit.stl", bytes);
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  StlStream* s = stl_stream_new();
+  const float limit[3] = {5, 5, 5};
+  stl_stream_set(s, STL_OPT_SIZE_LIMIT, limit);
+  static int calls;
+  calls = 0;
+  StlTooLargeCallback cb = [](StlStream*, const StlFacet*) {
+    ++calls;
+    return 1;
+  };
+  stl_stream_set(s, STL_OPT_TOO_LARGE, reinterpret_cast<const void*>(cb));
+  ReadResult r = read_all(f, s);
+  std::int64_t dropped = 0;
+  stl_stream_get(s, STL_Q_DROPPED, &dropped);
+  stl_stream_close(s);
+  std::fclose(f);
+  ASSERT_EQ(r.facets.size(), 1u);
+  EXPECT_EQ(r.facets[0].v[3], 1.0f);
+  EXPECT_EQ(dropped, 2);
+  EXPECT_EQ(r.done, std::vector<std::int64_t>{2});
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(StlStreamTest, ProgressIsCalledOnlyWhenThePercentChanges) {
+  std::vector<StlFacet> many;
+  for (int i = 0; i < 400; ++i) many.push_back(cube_facets()[i % 12]);
+  fs::path p = write_file("many.stl", binary_stl("", 400, many));
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  StlStream* s = stl_stream_new();
+  static std::vector<int> seen;
+  seen.clear();
+  UtilStreamProgress cb = [](UtilStream*, void* data) {
+    seen.push_back(stl_progress_percent(static_cast<StlStream*>(data)));
+    return 1;
+  };
+  stl_stream_set(s, STL_OPT_PROGRESS, reinterpret_cast<const void*>(cb));
+  ReadResult r = read_all(f, s);
+  stl_stream_close(s);
+  std::fclose(f);
+  EXPECT_EQ(r.facets.size(), 400u);
+  ASSERT_FALSE(seen.empty());
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+  EXPECT_EQ(seen.back(), 100);
+}
+
+TEST_F(StlStreamTest, BinaryWriteWithoutCountPatchesIt) {
+  fs::path p = dir / "out.stl";
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  StlStream* s = stl_stream_new();
+  int binary = STL_FORMAT_BINARY, writing = STL_WRITING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_NAME, "three");
+  stl_stream_set(s, STL_OPT_FORMAT, &binary);
+  stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+  std::vector<StlFacet> c = cube_facets();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(stl_stream_write_facet(s, &c[i]), 1);
+  EXPECT_EQ(stl_stream_close(s), 1);
+  ASSERT_EQ(std::fclose(f), 0);
+  std::string bytes = slurp(p);
+  ASSERT_EQ(bytes.size(), 84u + 3 * 50);
+  EXPECT_EQ(bytes.substr(0, 6), "three ");
+  EXPECT_EQ(bytes.substr(80, 4), std::string("\x03\x00\x00\x00", 4));
+  EXPECT_EQ(bytes, binary_stl("three", 3, {c[0], c[1], c[2]}));
+}
+
+TEST_F(StlStreamTest, WriteStopsAtTheAnnouncedCount) {
+  fs::path p = dir / "two.stl";
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  StlStream* s = stl_stream_new();
+  int count = 2, writing = STL_WRITING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_HEADER_COUNT, &count);
+  stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+  std::vector<StlFacet> c = cube_facets();
+  EXPECT_EQ(stl_stream_write_facet(s, &c[0]), 1);
+  EXPECT_EQ(stl_stream_write_facet(s, &c[1]), 1);
+  EXPECT_EQ(stl_stream_write_facet(s, &c[2]), 0);
+  EXPECT_EQ(stl_stream_close(s), 1);
+  std::fclose(f);
+  EXPECT_EQ(slurp(p), binary_stl("", 2, {c[0], c[1]}));
+}
+
+TEST_F(StlStreamTest, TextWriteReadsBack) {
+  fs::path p = dir / "cube.stl";
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  StlStream* s = stl_stream_new();
+  int text = STL_FORMAT_TEXT, writing = STL_WRITING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_NAME, "cube");
+  stl_stream_set(s, STL_OPT_FORMAT, &text);
+  stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+  std::vector<StlFacet> c = cube_facets();
+  c[0].v[2] = -1.0f;
+  for (const StlFacet& x : c) ASSERT_EQ(stl_stream_write_facet(s, &x), 1);
+  EXPECT_EQ(stl_stream_close(s), 1);
+  std::fclose(f);
+  std::string bytes = slurp(p);
+  EXPECT_EQ(bytes.rfind("solid cube\nfacet normal 0.000000 0.000000 -1.000000 \nouter loop\n vertex 0.000000 ", 0),
+            0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 14), "endsolid cube\n");
+  f = std::fopen(p.c_str(), "rb");
+  ReadResult r = read_all(f);
+  std::fclose(f);
+  expect_cube(r);
+  EXPECT_EQ(r.name, "cube");
+}
+
+TEST_F(StlStreamTest, AsciiProbe) {
+  EXPECT_EQ(is_ascii_stl_file(write_file("t.stl", text_stl(cube_facets(), false))), 1);
+  EXPECT_EQ(is_ascii_stl_file(write_file("b.stl", binary_stl("solid", 12, cube_facets()))), -1);
+  EXPECT_EQ(is_ascii_stl_file(write_file("e.stl", "")), 0);
+  EXPECT_EQ(is_ascii_stl_file(dir / "missing.stl"), 0);
+}
+
+TEST(StlArrays, FacetArrayGrowsAndShrinks) {
+  FacetArray a;
+  ASSERT_EQ(facet_array_init(&a, 0), 1);
+  EXPECT_EQ(a.capacity, 64u);
+  a.count = 64;
+  ASSERT_EQ(facet_array_resize(&a, 1), 1);
+  EXPECT_EQ(a.capacity, 128u);
+  ASSERT_EQ(facet_array_resize(&a, 100), 1);
+  EXPECT_EQ(a.capacity, 164u);
+  a.count = 10;
+  ASSERT_EQ(facet_array_resize(&a, 0), 1);
+  EXPECT_EQ(a.capacity, 10u);
+  a.count = 0;
+  ASSERT_EQ(facet_array_resize(&a, 0), 1);
+  EXPECT_EQ(a.facets, nullptr);
+  facet_array_free(&a);
+  EXPECT_EQ(set_array_growth(1, 5), 1);
+  EXPECT_EQ(set_array_growth(5, 5), 0);
+  EXPECT_EQ(set_array_growth(1, 0), 0);
+  ASSERT_EQ(facet_array_init(&a, 0), 1);
+  EXPECT_EQ(a.capacity, 5u);
+  facet_array_free(&a);
+  reset_array_growth();
+}
+
+// ---- the shared test models ----------------------------------------------------
+
+fs::path data_dir() {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d != nullptr ? fs::path(d) : fs::path("../shared/data");
+}
+
+ReadResult read_path(const fs::path& p) {
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  EXPECT_NE(f, nullptr) << p;
+  if (f == nullptr) return {};
+  ReadResult r = read_all(f);
+  std::fclose(f);
+  return r;
+}
+
+TEST(StlData, EveryModelReadsWithItsFacetCount) {
+  const struct {
+    const char* file;
+    std::size_t facets;
+  } models[] = {
+      {"openscad/CSG.stl", 3004},
+      {"openscad/GEB.stl", 5724},
+      {"openscad/LetterBlock.stl", 64},
+      {"openscad/example010.stl", 9542},
+      {"openscad/logo.stl", 8120},
+      {"openscad/surface_image.stl", 6376},
+      {"defects/example010-dups.stl", 9549},
+      {"defects/example010-flipped.stl", 9542},
+      {"defects/example010-holes.stl", 9536},
+      {"defects/example010-overlap.stl", 19084},
+      {"defects/example010-slit.stl", 9542},
+      {"defects/logo-dups.stl", 8127},
+      {"defects/logo-flipped.stl", 8120},
+      {"defects/logo-holes.stl", 8115},
+      {"defects/logo-overlap.stl", 16240},
+      {"defects/logo-slit.stl", 8120},
+      {"admesh/block-exact-bad.stl", 12},
+      {"admesh/block-fill-holes-bad.stl", 11},
+      {"admesh/block-nearby-bad.stl", 12},
+      {"admesh/block-normal-directions-bad.stl", 12},
+      {"admesh/block-remove-unconnected-bad.stl", 25},
+      {"admesh/block.stl", 12},
+      {"admesh/conveyor-fill-holes-bad.stl", 855},
+      {"admesh/conveyor-nearby-bad.stl", 856},
+      {"admesh/conveyor-normal-directions-bad.stl", 856},
+      {"admesh/conveyor-remove-unconnected-bad.stl", 857},
+      {"admesh/conveyor.stl", 799},
+      {"admesh/hourglass-fill-holes-bad.stl", 2145},
+      {"admesh/hourglass-nearby-bad.stl", 856},
+      {"admesh/hourglass-normal-directions-bad.stl", 2146},
+      {"admesh/hourglass-remove-unconnected-bad.stl", 2147},
+      {"admesh/hourglass.stl", 2146},
+      {"assimp/stl/Spider_ascii.stl", 1368},
+      {"assimp/stl/Spider_binary.stl", 1368},
+      {"assimp/stl/Wuson.stl", 3732},
+      {"assimp/stl/sphereWithHole.stl", 285},
+      {"assimp/stl/triangle.stl", 1},
+      {"assimp/stl/triangle_with_empty_solid.stl", 1},
+      {"assimp/stl/triangle_with_two_solids.stl", 2},
+      {"assimp/stl/3DSMaxExport.STL", 2000},
+  };
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.file);
+    ReadResult r = read_path(data_dir() / m.file);
+    EXPECT_EQ(r.facets.size(), m.facets);
+    EXPECT_EQ(r.error, STL_OK) << stl_error_code_text(r.error);
+  }
+}
+
+TEST(StlData, InvalidFilesAreRefusedOrReadAsFarAsValid) {
+  const struct {
+    const char* file;
+    std::size_t facets;
+    int error;
+  } cases[] = {
+      {"bad-stl-pcbvicebar.stl", 260, STL_OK},
+      {"bad-stl-tardis.stl", 3636, STL_OK},
+      {"bad-stl-wing.stl", 842, STL_OK},
+      {"empty.stl", 0, STL_OK},
+      {"empty2.stl", 0, STL_ERR_EOF},  // no "loop": read as a truncated binary file
+      {"import_bin_solid.stl", 46, STL_OK},
+      {"invalidvertex.stl", 12, STL_ERR_KEYWORD},
+      {"issue1580-back-to-back.stl", 10, STL_OK},
+      {"issue1580-back-to-back2.stl", 14, STL_OK},
+      {"issue1580-zero-area-triangle.stl", 14, STL_OK},
+      {"toomanyvertices.stl", 12, STL_ERR_KEYWORD},
+      {"unparseable.stl", 0, STL_ERR_CHARACTER},
+  };
+  std::size_t seen = 0;
+  for (const auto& e : fs::directory_iterator(data_dir() / "invalid")) {
+    if (e.path().extension() == ".stl") ++seen;
+  }
+  EXPECT_EQ(seen, std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ReadResult r = read_path(data_dir() / "invalid" / c.file);
+    EXPECT_EQ(r.facets.size(), c.facets);
+    EXPECT_EQ(r.error, c.error) << stl_error_code_text(r.error);
+  }
+}
+
+}  // namespace
