@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -31,8 +32,33 @@ namespace {
 
 long fail_countdown = -1;
 
+// Slots keep pointer alignment; every pooled type needs no more.
 constexpr std::size_t round_up(std::size_t n) {
-  return (n + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+  return (n + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+}
+
+// Large chunks are mapped on 2 MiB boundaries and offered huge pages: meshes of
+// millions of triangles otherwise spend most of their build time in page faults.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+char* map_chunk(std::size_t bytes) {
+  const std::size_t span = bytes + kHugePage;
+  void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  auto base = reinterpret_cast<std::uintptr_t>(m);
+  const std::uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > base) munmap(m, aligned - base);
+  const std::uintptr_t tail = aligned + bytes;
+  if (base + span > tail) munmap(reinterpret_cast<void*>(tail), base + span - tail);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<char*>(aligned);
+}
+
+void free_chunk(void* c, std::size_t bytes) {
+  if (bytes >= kHugePage)
+    munmap(c, bytes);
+  else
+    std::free(c);
 }
 
 struct Pool {
@@ -57,7 +83,7 @@ struct Pool {
       std::memcpy(&free_list, p, sizeof(void*));
       std::memset(p, 0, slot);
     } else {
-      // Fresh slots come zeroed from calloc.
+      // Fresh slots come zeroed from calloc or the mapping.
       if (carve == carve_end && !grow()) return nullptr;
       p = carve;
       carve += slot;
@@ -75,27 +101,33 @@ struct Pool {
 
   bool grow() {
     std::size_t bytes = next_chunk * slot;
-    char* c = static_cast<char*>(std::calloc(1, bytes));
+    char* c = nullptr;
+    if (bytes >= kHugePage) {
+      bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+      c = map_chunk(bytes);
+    } else {
+      c = static_cast<char*>(std::calloc(1, bytes));
+    }
     if (!c) return false;
     try {
       chunks.push_back(c);
       chunk_bytes.push_back(bytes);
     } catch (const std::bad_alloc&) {
       if (chunks.size() > chunk_bytes.size()) chunks.pop_back();
-      std::free(c);
+      free_chunk(c, bytes);
       return false;
     }
     reserved += bytes;
     carve = c;
-    carve_end = c + bytes;
-    if (next_chunk < 65536) next_chunk *= 2;
+    carve_end = c + bytes / slot * slot;
+    if (next_chunk * slot < 4 * kHugePage) next_chunk *= 2;
     return true;
   }
 
   void release() {
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       POOL_UNPOISON(chunks[i], chunk_bytes[i]);
-      std::free(chunks[i]);
+      free_chunk(chunks[i], chunk_bytes[i]);
     }
     chunks.clear();
     chunk_bytes.clear();
