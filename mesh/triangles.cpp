@@ -8,8 +8,8 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
-#include "model/entity.h"
 #include "model/tolerance.h"
 #include "util/utilmem.h"
 
@@ -37,42 +37,6 @@ void free_triangle_memory(TopoTriangle* t) {
 void face_corners(const int32_t* face, float c[9]) {
   const int32_t* d = face + rec_headlen(face);
   for (int i = 0; i < 9; ++i) c[i] = word_float(d[i]);
-}
-
-bool face_attr_bytes(const int32_t* face, uint8_t out[2]) {
-  if (rec_headlen(face) <= 6) return false;
-  std::memcpy(out, face + 6, 2);
-  return true;
-}
-
-void face_uvs(const int32_t* face, float uv[6]) {
-  int32_t h = rec_headlen(face);
-  for (int i = 0; i < 6; ++i) uv[i] = 0.0f;
-  if (h <= 12) return;
-  int first = h >= 17 ? 7 : 6;
-  for (int i = 0; i < 6; ++i) uv[i] = word_float(face[first + i]);
-}
-
-// Corner colours as packed words (low byte 0).
-void face_corner_rgb(const int32_t* face, uint32_t rgb[3]) {
-  int32_t h = rec_headlen(face);
-  if (h >= 16) {
-    int first = h >= 17 ? 14 : 13;
-    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint32_t>(face[first + k]) & 0xFFFFFF00u;
-    return;
-  }
-  uint8_t b[3];
-  float col[3];
-  if (entity_get_color(face, col)) {
-    get_record_rgb_bytes(face, b);
-  } else {
-    for (int i = 0; i < 3; ++i) {
-      float c = col[i] * 255.0f;
-      b[i] = static_cast<uint8_t>(c < 0.0f ? 0.0f : (c > 255.0f ? 255.0f : c));
-    }
-  }
-  uint32_t w = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8);
-  rgb[0] = rgb[1] = rgb[2] = w;
 }
 
 bool face_readable(const int32_t* face) {
@@ -196,7 +160,7 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
     t->v[k]->y = c[3 * k + 1];
     t->v[k]->z = c[3 * k + 2];
   }
-  face_attr_bytes(face, t->status);
+  trirec_get_attr_bytes(face, t->status);
   if (texture != -1) {
     t->tex = pool_new<TexCorners>(POOL_TEX);
     if (!t->tex) {
@@ -205,9 +169,11 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
       return nullptr;
     }
     t->tex->texture = texture;
-    face_uvs(face, t->tex->uv);
+    trirec_get_uvs(face, t->tex->uv);
   }
-  face_corner_rgb(face, t->corner_rgb);
+  float rgb[3][3];
+  trirec_get_vertex_colors(face, rgb);
+  toptri_set_corner_colors(t, rgb);
   return t;
 }
 
