@@ -1,0 +1,824 @@
+#include "mesh/triquery.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/vecbox.h"
+#include "model/tolerance.h"
+#include "util/utilmem.h"
+
+namespace {
+
+constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
+
+struct V3 {
+  double x, y, z;
+};
+
+inline V3 v3(const float* p) { return {p[0], p[1], p[2]}; }
+inline V3 sub(const float* a, const float* b) {
+  return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
+}
+inline V3 cross(const V3& a, const V3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double len(const V3& a) { return std::sqrt(dot(a, a)); }
+// Unit vector; false (a unchanged) when |a| < 2^-23.
+inline bool unit(V3& a) {
+  double l = len(a);
+  if (l < kEps23) return false;
+  a = {a.x / l, a.y / l, a.z / l};
+  return true;
+}
+
+inline const float* P(const MeshVertex* v) { return vertex_point(v); }
+
+inline bool has_corners(const TopoTriangle* t) {
+  return t && t->v[0] && t->v[1] && t->v[2];
+}
+
+inline bool eq_tol(const float* a, const float* b, int dims) {
+  return points_equal_tol(a, b, dims) != 0;
+}
+
+void set_err(int* err) {
+  if (err) *err = 1;
+}
+
+// Cosine of the angle at corner c of three points (between the directions to
+// the two other corners); false when a direction is degenerate.
+bool corner_cos(const float* const pts[3], int c, double* out) {
+  V3 a = sub(pts[(c + 1) % 3], pts[c]);
+  V3 b = sub(pts[(c + 2) % 3], pts[c]);
+  if (!unit(a) || !unit(b)) return false;
+  *out = dot(a, b);
+  return true;
+}
+
+void corner_points(const TopoTriangle* t, const float* pts[3]) {
+  for (int i = 0; i < 3; ++i) pts[i] = P(t->v[i]);
+}
+
+void widened_box(const TopoTriangle* t, float* box) {
+  toptri_box(t, box);
+  const double d = point_tolerance;
+  for (int i = 0; i < 3; ++i) {
+    box[i] = static_cast<float>(box[i] - d);
+    box[i + 3] = static_cast<float>(box[i + 3] + d);
+  }
+}
+
+void swap_bits(TopoTriangle* t, int a, int b) {
+  bool ba = toptri_bit(t, a), bb = toptri_bit(t, b);
+  if (ba == bb) return;
+  if (bb) toptri_set_bit(t, a); else toptri_clear_bit(t, a);
+  if (ba) toptri_set_bit(t, b); else toptri_clear_bit(t, b);
+}
+
+}  // namespace
+
+// ---- Normals and centroids ----------------------------------------------------
+
+int toptri_normal(const TopoTriangle* t, float* out) {
+  if (!has_corners(t) || !out) return 0;
+  V3 n = cross(sub(P(t->v[1]), P(t->v[0])), sub(P(t->v[2]), P(t->v[0])));
+  if (!unit(n)) return 0;
+  const double c[3] = {n.x, n.y, n.z};
+  for (int i = 0; i < 3; ++i) out[i] = (c[i] > -1e-6 && c[i] < 1e-6) ? 0.0f : static_cast<float>(c[i]);
+  return 1;
+}
+
+void toptri_centroid(const TopoTriangle* t, float* out) {
+  if (!has_corners(t)) {
+    out[0] = out[1] = out[2] = 0.0f;
+    return;
+  }
+  const float* a = P(t->v[0]);
+  for (int i = 0; i < 3; ++i) {
+    float d1 = static_cast<float>(double(P(t->v[1])[i]) - a[i]);
+    float d2 = static_cast<float>(double(P(t->v[2])[i]) - a[i]);
+    out[i] = static_cast<float>(a[i] + (double(d1) + double(d2)) / 3.0);
+  }
+}
+
+int toptri_centroid_normal(const TopoTriangle* t, float* centroid, float* normal) {
+  toptri_centroid(t, centroid);
+  return toptri_normal(t, normal);
+}
+
+int toptri_normal_out(const TopoTriangle* t, float* out) {
+  if (!t || !toptri_bit(t, 0)) return 0;
+  vec3_copy(t->normal, out);
+  return 1;
+}
+
+// ---- Corner, edge and neighbour look-ups -------------------------------------
+
+int toptri_corner_of_vertex(const MeshVertex* v, const TopoTriangle* t, int* index) {
+  if (!v || !t) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (t->v[i] == v) {
+      if (index) *index = i;
+      return 1;
+    }
+  return 0;
+}
+
+int toptri_corner_near_point(const float* p, const TopoTriangle* t, int* index) {
+  if (!p || !t) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (t->v[i] && eq_tol(P(t->v[i]), p, 3)) {
+      if (index) *index = i;
+      return 1;
+    }
+  return 0;
+}
+
+int toptri_edge_of_vertices(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t,
+                            int* index) {
+  if (!a || !b || !t) return 0;
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* p = t->v[i];
+    const MeshVertex* q = t->v[(i + 1) % 3];
+    if ((p == a && q == b) || (p == b && q == a)) {
+      if (index) *index = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int toptri_find_edge(const float* a, const float* b, const TopoTriangle* t, int* index) {
+  if (!a || !b || !has_corners(t)) return 0;
+  const float* pts[3];
+  corner_points(t, pts);
+  for (int i = 0; i < 3; ++i) {
+    const float* p = pts[i];
+    const float* q = pts[(i + 1) % 3];
+    if ((eq_tol(p, a, 3) && eq_tol(q, b, 3)) || (eq_tol(p, b, 3) && eq_tol(q, a, 3))) {
+      if (index) *index = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int edge_index_2d(const float* a, const float* b, const float* const pts[3], int* index) {
+  if (!a || !b || !pts) return 0;
+  for (int i = 0; i < 3; ++i) {
+    const float* p = pts[i];
+    const float* q = pts[(i + 1) % 3];
+    if (!p || !q) continue;
+    if ((eq_tol(p, a, 2) && eq_tol(q, b, 2)) || (eq_tol(p, b, 2) && eq_tol(q, a, 2))) {
+      if (index) *index = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int toptri_shared_edge(const TopoTriangle* a, int* index_a, const TopoTriangle* b, int* index_b) {
+  if (!a || !b) return 0;
+  for (int i = 0; i < 3; ++i) {
+    int j = -1;
+    if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j)) {
+      if (index_a) *index_a = i;
+      if (index_b) *index_b = j;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int toptri_shared_edge_any(const TopoTriangle* a, const TopoTriangle* b, int* index_a,
+                           int* index_b) {
+  return toptri_shared_edge(a, index_a, b, index_b);
+}
+
+int toptri_neighbour_slot(const TopoTriangle* nb, const TopoTriangle* t, int* index) {
+  if (index) *index = -1;
+  if (!nb || !t) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (t->nb[i] == nb) {
+      if (index) *index = i;
+      return 1;
+    }
+  return 0;
+}
+
+int toptri_mutual_slots(const TopoTriangle* a, const TopoTriangle* b, int* slot_a, int* slot_b) {
+  int sa = -1, sb = -1;
+  toptri_neighbour_slot(b, a, &sa);
+  toptri_neighbour_slot(a, b, &sb);
+  if (slot_a) *slot_a = sa;
+  if (slot_b) *slot_b = sb;
+  return sa >= 0 && sb >= 0;
+}
+
+int toptri_neighbour_count(const TopoTriangle* t) {
+  if (!t) return 0;
+  return (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+}
+
+int toptri_is_degenerate(const TopoTriangle* t) {
+  if (!has_corners(t)) return 1;
+  return t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2];
+}
+
+int facet_is_degenerate(const float* const pts[3]) {
+  return eq_tol(pts[0], pts[1], 3) || eq_tol(pts[1], pts[2], 3) || eq_tol(pts[0], pts[2], 3);
+}
+
+int toptri_same_vertices(const TopoTriangle* a, const TopoTriangle* b) {
+  if (!has_corners(a) || !has_corners(b)) return 0;
+  bool used[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    int j = 0;
+    while (j < 3 && (used[j] || b->v[j] != a->v[i])) ++j;
+    if (j == 3) return 0;
+    used[j] = true;
+  }
+  return 1;
+}
+
+int toptri_same_corners_tol(const TopoTriangle* a, const TopoTriangle* b) {
+  if (!has_corners(a) || !has_corners(b)) return 0;
+  bool used[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    int j = 0;
+    while (j < 3 && (used[j] || !eq_tol(P(b->v[j]), P(a->v[i]), 3))) ++j;
+    if (j == 3) return 0;
+    used[j] = true;
+  }
+  return 1;
+}
+
+int match_corners(const int32_t* a, const int32_t* b, int* map_a, int* map_b) {
+  for (int i = 0; i < 3; ++i) map_a[i] = map_b[i] = 4;
+  int n = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (map_b[j] == 4 && a[i] == b[j]) {
+        map_a[i] = j;
+        map_b[j] = i;
+        ++n;
+        break;
+      }
+  return n;
+}
+
+TriCell* trilist_find_same(const TopoTriangle* t, TriCell* list) {
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri && toptri_same_vertices(c->tri->topo, t)) return c;
+  return nullptr;
+}
+
+TopoTriangle* trilist_find_same_corners(TriCell* list, const TopoTriangle* t, int* visited) {
+  for (TriCell* c = list; c; c = c->next) {
+    if (visited) ++*visited;
+    if (c->tri && toptri_same_corners_tol(c->tri->topo, t)) return c->tri->topo;
+  }
+  return nullptr;
+}
+
+IntCell* intlist_find(int32_t key, IntCell* list) {
+  for (IntCell* c = list; c; c = c->next)
+    if (c->key == key) return c;
+  return nullptr;
+}
+
+int toptri_in_box(const TriRecord* rec, const TopoTriangle* t) {
+  if (!rec || !has_corners(t)) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (!point_in_box(rec->box, P(t->v[i]), 3)) return 0;
+  return 1;
+}
+
+namespace {
+
+// Marks in found[] the edges of t that another triangle under node shares.
+void open_edge_walk(const TreeNode* node, const TopoTriangle* t, const float* box, bool* found,
+                    MeshContext* ctx) {
+  if (!node || !box_overlaps_inline(node->box, box, 3)) return;
+  if (node->left) {
+    open_edge_walk(node->left, t, box, found, ctx);
+    open_edge_walk(node->right, t, box, found, ctx);
+    return;
+  }
+  for (const TriCell* c = node->tris; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (!r || r->stamp == ctx->visit_stamp) continue;
+    r->stamp = ctx->visit_stamp;
+    const TopoTriangle* o = r->topo;
+    if (!o || o == t || !box_overlaps_inline(r->box, box, 3)) continue;
+    for (int i = 0; i < 3; ++i)
+      if (!found[i] && toptri_find_edge(P(t->v[i]), P(t->v[(i + 1) % 3]), o, nullptr))
+        found[i] = true;
+  }
+}
+
+}  // namespace
+
+int toptri_open_edge_count(TopoTriangle* t, MeshContext* ctx) {
+  if (!has_corners(t) || !t->rec || !ctx) return 0;
+  bool found[3] = {false, false, false};
+  ++ctx->visit_stamp;
+  open_edge_walk(ctx->tree, t, t->rec->box, found, ctx);
+  return !found[0] + !found[1] + !found[2];
+}
+
+// ---- Orientation ----------------------------------------------------------------
+
+int toptri_flip(TopoTriangle* t, int i, int j) {
+  if (!t) return 0;
+  if (i > j) std::swap(i, j);
+  int e0, e1;  // the two edges whose data trade places
+  if (i == 0 && j == 1) {
+    e0 = 1, e1 = 2;
+  } else if (i == 1 && j == 2) {
+    e0 = 2, e1 = 0;
+  } else if (i == 0 && j == 2) {
+    e0 = 0, e1 = 1;
+  } else {
+    return 0;
+  }
+  if (toptri_bit(t, 49)) toptri_clear_bit(t, 49); else toptri_set_bit(t, 49);
+  std::swap(t->v[i], t->v[j]);
+  std::swap(t->nb[e0], t->nb[e1]);
+  for (int base : {38, 42, 45}) swap_bits(t, base + e0, base + e1);
+  if (t->tex) {
+    std::swap(t->tex->uv[2 * i], t->tex->uv[2 * j]);
+    std::swap(t->tex->uv[2 * i + 1], t->tex->uv[2 * j + 1]);
+  }
+  // Colour channels trade places; the low byte of each word stays.
+  constexpr uint32_t kChannels = 0xFFFFFF00u;
+  uint32_t ci = t->corner_rgb[i] & kChannels, cj = t->corner_rgb[j] & kChannels;
+  t->corner_rgb[i] = (t->corner_rgb[i] & ~kChannels) | cj;
+  t->corner_rgb[j] = (t->corner_rgb[j] & ~kChannels) | ci;
+  return 1;
+}
+
+void toptri_align_to_neighbour(const TopoTriangle* t, TopoTriangle* nb, int k, MeshContext* ctx) {
+  if (!has_corners(t) || !has_corners(nb) || k < 0 || k > 2) return;
+  const int dims = ctx ? static_cast<int>(ctx->dims) : 3;
+  const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+  const float* a = P(t->v[k]);
+  const float* b = P(t->v[k1]);
+  if (!eq_tol(P(nb->v[k1]), b, dims)) {
+    if (eq_tol(P(nb->v[k]), b, dims))
+      toptri_flip(nb, k1, k);
+    else if (eq_tol(P(nb->v[k2]), b, dims))
+      toptri_flip(nb, k1, k2);
+  }
+  if (!eq_tol(P(nb->v[k2]), a, dims)) toptri_flip(nb, k, k2);
+}
+
+void toptri_align_if_unoriented(const TopoTriangle* t, TopoTriangle* nb, int k, MeshContext* ctx) {
+  if (nb && toptri_bit(nb, 0)) return;
+  toptri_align_to_neighbour(t, nb, k, ctx);
+}
+
+void trilist_set_normal_valid(TriCell* list, int on) {
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    if (on) toptri_set_bit(t, 0); else toptri_clear_bit(t, 0);
+  }
+}
+
+void trilist_reverse(TriCell* list) {
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    toptri_flip(t, 1, 2);
+    for (float& n : t->normal) n = -n;
+  }
+}
+
+// ---- Shape and area ---------------------------------------------------------------
+
+double toptri_area(const TopoTriangle* t) {
+  if (!has_corners(t)) return 0.0;
+  return 0.5 * len(cross(sub(P(t->v[1]), P(t->v[0])), sub(P(t->v[2]), P(t->v[0]))));
+}
+
+double trilist_area(const TriCell* list) {
+  double s = 0.0;
+  for (const TriCell* c = list; c; c = c->next)
+    if (c->tri) s += toptri_area(c->tri->topo);
+  return s;
+}
+
+double trilist_area_flat(const TriCell* list, double limit) {
+  double s = 0.0;
+  for (const TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (t && std::fabs(double(t->normal[2])) <= limit) s += toptri_area(t);
+  }
+  return s;
+}
+
+int trilist_mean_normal(const TriCell* list, float* out) {
+  double s[3] = {0.0, 0.0, 0.0};
+  int n = 0;
+  for (const TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    for (int i = 0; i < 3; ++i) s[i] += t->normal[i];
+    ++n;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = n ? static_cast<float>(s[i] / n) : 0.0f;
+  return n;
+}
+
+double toptri_side_area(const TopoTriangle* t) {
+  if (!t) return 0.0;
+  double nz = t->normal[2];
+  double q = 1.0 - nz * nz;
+  return toptri_area(t) * std::sqrt(q > 0.0 ? q : 0.0);
+}
+
+double trilist_side_area(const TriCell* list) {
+  double s = 0.0;
+  for (const TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (t && !toptri_bit(t, 9)) s += toptri_side_area(t);
+  }
+  return s;
+}
+
+double toptri_area_dropping_axis(int axis, const TopoTriangle* t) {
+  if (!has_corners(t)) return 0.0;
+  V3 a = sub(P(t->v[1]), P(t->v[0]));
+  V3 b = sub(P(t->v[2]), P(t->v[0]));
+  double* pa[3] = {&a.x, &a.y, &a.z};
+  double* pb[3] = {&b.x, &b.y, &b.z};
+  if (axis >= 0 && axis <= 2) *pa[axis] = *pb[axis] = 0.0;
+  return 0.5 * len(cross(a, b));
+}
+
+double trilist_area_dropping_axis(int axis, const TriCell* list) {
+  double s = 0.0;
+  for (const TriCell* c = list; c; c = c->next)
+    if (c->tri) s += toptri_area_dropping_axis(axis, c->tri->topo);
+  return s;
+}
+
+int toptri_shape(const TopoTriangle* t, double* cos_out, double* altitude_out, int* edge_out) {
+  if (!has_corners(t)) return 0;
+  const float* pts[3];
+  corner_points(t, pts);
+  double best = 1.0;
+  int p = -1;
+  for (int q = 0; q < 3; ++q) {
+    double c;
+    if (!corner_cos(pts, (q + 2) % 3, &c)) continue;
+    if (c < best) {
+      best = c;
+      p = q;
+    }
+    if (c <= 0.0) break;
+  }
+  if (p < 0) return 0;
+  double cp = 1.0;
+  corner_cos(pts, p, &cp);
+  double q = 1.0 - cp * cp;
+  double s = std::sqrt(q > 0.0 ? q : 0.0);
+  double h1 = len(sub(pts[(p + 1) % 3], pts[p])) * s;
+  double h2 = len(sub(pts[(p + 2) % 3], pts[p])) * s;
+  if (cos_out) *cos_out = best;
+  if (altitude_out) *altitude_out = h1 < h2 ? h1 : h2;
+  if (edge_out) *edge_out = p;
+  return 1;
+}
+
+int toptri_max_angle_altitude(const TopoTriangle* t, double* cos_out, double* length_out,
+                              float* vector_out, int* corner_out) {
+  if (toptri_is_degenerate(t)) return 0;
+  const float* pts[3];
+  corner_points(t, pts);
+  if (facet_is_degenerate(pts)) return 0;
+  double cs[3];
+  double best = 2.0;
+  int a = 0;
+  for (int r = 0; r < 3; ++r) {
+    if (!corner_cos(pts, r, &cs[r])) return 0;
+    if (cs[r] <= best) {
+      best = cs[r];
+      a = r;
+    }
+  }
+  const int b = (a + 2) % 3, c = (a + 1) % 3;
+  V3 bc = sub(pts[c], pts[b]);
+  double lbc = len(bc);
+  if (lbc <= 0.0) return 0;
+  double s = len(sub(pts[a], pts[b])) * cs[b];
+  if (lbc < s) s = lbc;
+  const double f = s / lbc;
+  V3 foot = {pts[b][0] + f * bc.x, pts[b][1] + f * bc.y, pts[b][2] + f * bc.z};
+  V3 vec = {foot.x - pts[a][0], foot.y - pts[a][1], foot.z - pts[a][2]};
+  double l = len(vec);
+  if (cos_out) *cos_out = best;
+  if (length_out) *length_out = l;
+  if (vector_out) {
+    vector_out[0] = static_cast<float>(vec.x);
+    vector_out[1] = static_cast<float>(vec.y);
+    vector_out[2] = static_cast<float>(vec.z);
+  }
+  if (corner_out) *corner_out = a;
+  return l > point_tolerance;
+}
+
+int corners_angle_below(const float* const pts[3], double limit) {
+  for (int c = 0; c < 3; ++c) {
+    double cs;
+    if (corner_cos(pts, c, &cs) && cs > limit) return 1;
+  }
+  return 0;
+}
+
+int corners_max_cos(const float* const pts[3], double limit, double* cos_out, int* corner_out) {
+  double best = -1.0;
+  int corner = -1, any = 0;
+  for (int c = 0; c < 3; ++c) {
+    double cs;
+    if (!corner_cos(pts, c, &cs)) continue;
+    if (cs > limit) any = 1;
+    if (cs > best) {
+      best = cs;
+      corner = c;
+    }
+  }
+  if (cos_out) *cos_out = best;
+  if (corner_out) *corner_out = corner;
+  return any;
+}
+
+int toptri_point_side(const TopoTriangle* t, const float* p, double* cos_out) {
+  if (!has_corners(t) || !p || toptri_bit(t, 9)) return 0;
+  for (int i = 0; i < 3; ++i) {
+    const float* c = P(t->v[i]);
+    if (eq_tol(c, p, 3)) continue;
+    V3 d = sub(p, c);
+    if (!unit(d)) return 0;
+    double cs = dot(d, v3(t->normal));
+    if (cos_out) *cos_out = cs;
+    return std::fabs(cs) > kEps23;
+  }
+  return 0;
+}
+
+int points_in_front(const TopoTriangle* t, int k, const float* const pts[3]) {
+  if (!has_corners(t) || k < 0 || k > 2) return 0;
+  const float* o = P(t->v[k]);
+  for (int i = 0; i < 3; ++i) {
+    if (!pts[i]) continue;
+    V3 d = sub(pts[i], o);
+    if (unit(d) && dot(d, v3(t->normal)) > 0.0) return 1;
+  }
+  return 0;
+}
+
+int points_not_behind(const TopoTriangle* t, int k, const float* const pts[3]) {
+  if (!has_corners(t) || k < 0 || k > 2) return 0;
+  const float* o = P(t->v[k]);
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!pts[i] || pts[i] == o) continue;
+    if (eq_tol(pts[i], o, 3)) {
+      ++n;
+      continue;
+    }
+    V3 d = sub(pts[i], o);
+    if (unit(d) && dot(d, v3(t->normal)) >= kEps23) ++n;
+  }
+  return n;
+}
+
+int edge_faces_normal(const TopoTriangle* a, const TopoTriangle* b, int k) {
+  if (!a || !has_corners(b) || k < 0 || k > 2) return 0;
+  V3 d = sub(P(b->v[k]), P(b->v[(k + 2) % 3]));
+  if (!unit(d)) return 0;
+  return dot(d, v3(a->normal)) >= 0.0;
+}
+
+// ---- Edits -------------------------------------------------------------------------
+
+int point_step_toward(float* a, const float* b, double x) {
+  V3 d = sub(b, a);
+  double l = len(d);
+  if (!(l > x)) return 0;
+  const double f = x / l;
+  a[0] = static_cast<float>(a[0] + f * d.x);
+  a[1] = static_cast<float>(a[1] + f * d.y);
+  a[2] = static_cast<float>(a[2] + f * d.z);
+  return 1;
+}
+
+namespace {
+
+bool replace_walk(TreeNode* node, const float* box, MeshVertex* nv, const MeshVertex* ov,
+                  TriCell** hits, MeshContext* ctx) {
+  if (!node || !box_overlaps_inline(node->box, box, 3)) return true;
+  if (node->left)
+    return replace_walk(node->left, box, nv, ov, hits, ctx) &&
+           replace_walk(node->right, box, nv, ov, hits, ctx);
+  for (TriCell* c = node->tris; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (!r || r->stamp == ctx->visit_stamp) continue;
+    r->stamp = ctx->visit_stamp;
+    TopoTriangle* t = r->topo;
+    if (!t || !box_overlaps_inline(r->box, box, 3)) continue;
+    if (t->v[0] != ov && t->v[1] != ov && t->v[2] != ov) continue;
+    TriCell* cell = trilist_push(hits, 0, ctx);
+    if (!cell) return false;
+    cell->tri = tri_addref(r);
+    for (int i = 0; i < 3; ++i)
+      if (t->v[i] == ov) {
+        vertex_addref(nv);
+        vertex_release(t->v[i]);
+        t->v[i] = nv;
+      }
+  }
+  return true;
+}
+
+}  // namespace
+
+int toptri_replace_vertex_near(MeshVertex* new_v, MeshVertex* old_v, int* err, MeshContext* ctx) {
+  if (!new_v || !old_v || !ctx) return 0;
+  if (new_v == old_v || !ctx->tree) return 1;
+  float box[6];
+  box_of_points(P(new_v), P(old_v), box);
+  const double w = 2.0 * point_tolerance;
+  for (int i = 0; i < 3; ++i) {
+    box[i] = static_cast<float>(box[i] - w);
+    box[i + 3] = static_cast<float>(box[i + 3] + w);
+  }
+  // The old vertex may lose its last triangle here; keep it alive while its
+  // address is compared.
+  const bool hold = old_v->refs > 0;
+  if (hold) vertex_addref(old_v);
+  TriCell* hits = nullptr;
+  ++ctx->visit_stamp;
+  bool ok = replace_walk(ctx->tree, box, new_v, old_v, &hits, ctx);
+  for (TriCell* c = hits; c; c = c->next) {
+    TriRecord* r = c->tri;
+    tree_detach_triangle(r, ctx);
+    widened_box(r->topo, r->box);
+    tri_assign_id(r, 0, ctx);
+    int inserted = 0;
+    if (!tree_insert_triangle(r, &inserted, ctx)) ok = false;
+  }
+  trilist_free(&hits, ctx);
+  if (hold) vertex_release(old_v);
+  if (!ok) set_err(err);
+  return ok ? 1 : 0;
+}
+
+int edge_wall(const TopoTriangle* t, int i, const double* d, int both_sides, TriCell** out,
+              int* err, MeshContext* ctx) {
+  if (!has_corners(t) || i < 0 || i > 2) return 0;
+  const float df[3] = {static_cast<float>(d[0]), static_cast<float>(d[1]),
+                       static_cast<float>(d[2])};
+  const float* a = P(t->v[i]);
+  const float* b = P(t->v[(i + 1) % 3]);
+  float pts[4][3];
+  for (int k = 0; k < 3; ++k) {
+    pts[0][k] = static_cast<float>(double(a[k]) + df[k]);
+    pts[1][k] = static_cast<float>(double(b[k]) + df[k]);
+    pts[2][k] = both_sides ? static_cast<float>(double(a[k]) - df[k]) : a[k];
+    pts[3][k] = both_sides ? static_cast<float>(double(b[k]) - df[k]) : b[k];
+  }
+  MeshVertex* w[4] = {nullptr, nullptr, nullptr, nullptr};
+  TopoTriangle* tri[2] = {nullptr, nullptr};
+  bool ok = true;
+  for (int k = 0; k < 4 && ok; ++k) ok = vertex_new_at(&w[k], pts[k]) != 0;
+  for (int k = 0; k < 2 && ok; ++k) ok = toptri_alloc(&tri[k], nullptr) != 0;
+  if (!ok) {
+    for (TopoTriangle* x : tri)
+      if (x) toptri_release(toptri_addref(x));
+    for (MeshVertex* v : w) mesh_pool_free(POOL_VERTEX, v);
+    set_err(err);
+    return 0;
+  }
+  static constexpr int kCorners[2][3] = {{1, 3, 2}, {0, 1, 2}};
+  for (int k = 0; k < 2; ++k)
+    for (int c = 0; c < 3; ++c) tri[k]->v[c] = vertex_addref(w[kCorners[k][c]]);
+  for (int k = 0; k < 2; ++k) {
+    // Hold the triangle while it is pushed: a failed push frees it.
+    toptri_addref(tri[k]);
+    if (!trirec_push_new(tri[k], out, err, ctx)) {
+      toptri_release(tri[k]);
+      if (k == 0) toptri_release(toptri_addref(tri[1]));
+      return 0;
+    }
+    toptri_release(tri[k]);
+    widened_box(tri[k], (*out)->tri->box);
+  }
+  return 1;
+}
+
+int trilist_extrude_open_edges(TriCell* list, const double* d, int both_sides, TriCell** out,
+                               int* err, MeshContext* ctx) {
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    toptri_set_bit(t, 1);
+    for (int i = 0; i < 3; ++i)
+      if (!t->nb[i] && !edge_wall(t, i, d, both_sides, out, err, ctx)) return 0;
+  }
+  return 1;
+}
+
+void trilist_detach(TriCell* list, MeshContext* ctx) {
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri) tree_detach_triangle(c->tri, ctx);
+}
+
+void trilist_translate(const float* v, double x, TriCell* list) {
+  for (TriCell* c = list; c; c = c->next) {
+    TriRecord* r = c->tri;
+    TopoTriangle* t = r ? r->topo : nullptr;
+    if (!has_corners(t)) continue;
+    for (int i = 0; i < 3; ++i) {
+      vec3_add_scaled(vertex_point(t->v[i]), v, x);
+      widened_box(t, r->box);
+    }
+  }
+}
+
+int trirec_push_new(TopoTriangle* t, TriCell** list, int* err, MeshContext* ctx) {
+  if (!t) return 0;
+  TriCell* c = trilist_push(list, 1, ctx);
+  if (!c) {
+    set_err(err);
+    return 0;
+  }
+  c->tri->topo = toptri_addref(t);
+  if (has_corners(t)) toptri_box(t, c->tri->box);
+  return 1;
+}
+
+void corners_copy(MeshVertex* const from[3], MeshVertex* const to[3]) {
+  for (int i = 0; i < 3; ++i) {
+    if (!from[i] || !to[i]) continue;
+    to[i]->x = from[i]->x;
+    to[i]->y = from[i]->y;
+    to[i]->z = from[i]->z;
+  }
+}
+
+// ---- Shell records ------------------------------------------------------------------
+
+ShellRecord* shell_array_add(ShellArray* array) {
+  if (!array) return nullptr;
+  if (array->count >= array->capacity) {
+    const std::size_t old_cap = array->capacity > 0 ? static_cast<std::size_t>(array->capacity) : 0;
+    const std::size_t new_cap = old_cap + 10;
+    void* mem = mm_realloc(array->records, old_cap * sizeof(ShellRecord),
+                           new_cap * sizeof(ShellRecord));
+    if (!mem) return nullptr;
+    array->records = static_cast<ShellRecord*>(mem);
+    array->capacity = static_cast<int32_t>(new_cap);
+  }
+  ShellRecord* r = &array->records[array->count++];
+  *r = ShellRecord{};
+  r->dup_count = -1;
+  box_init_empty(r->box);
+  return r;
+}
+
+void shell_array_release(ShellArray* array) {
+  if (!array) return;
+  mm_free(array->records);
+  array->records = nullptr;
+  array->capacity = 0;
+  array->count = 0;
+}
+
+// ---- Other ---------------------------------------------------------------------------
+
+void histogram_10(const int32_t* items, std::size_t n, int32_t* bins) {
+  for (std::size_t i = 0; i < n; ++i) {
+    int32_t v = items[i];
+    if (v >= 10)
+      ++bins[9];
+    else if (v >= 1)
+      ++bins[v - 1];
+  }
+}
+
+int print_progress_percent(int print, int percent, ProgressCallback callback) {
+  if (callback) return callback(percent) != 0;
+  if (print) {
+    std::printf("%1d%% ", percent);
+    if (percent == 100) std::printf("\n");
+  }
+  std::fflush(stdout);
+  return 1;
+}
