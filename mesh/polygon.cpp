@@ -1,0 +1,419 @@
+#include "mesh/polygon.h"
+
+#include <cstring>
+#include <limits>
+
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "mesh/vecbox.h"
+
+namespace {
+
+template <class T>
+T* alloc_array(int32_t n) {
+  return static_cast<T*>(mesh_alloc(sizeof(T) * static_cast<std::size_t>(n), nullptr));
+}
+
+// New capacity for an array of cap records that must take one more: at least
+// the growth step more, and half the array for long ones.
+bool next_capacity(int32_t cap, int32_t* out) {
+  int32_t add = cap / 2 > PLG_GROWTH_STEP ? cap / 2 : PLG_GROWTH_STEP;
+  if (cap > std::numeric_limits<int32_t>::max() - add) return false;
+  *out = cap + add;
+  return true;
+}
+
+template <class T>
+bool grow(T** arr, int32_t* cap, int32_t used) {
+  if (used < *cap) return true;
+  int32_t ncap = 0;
+  if (!next_capacity(*cap, &ncap)) return false;
+  T* n = alloc_array<T>(ncap);
+  if (!n) return false;
+  if (*arr && used > 0) std::memcpy(n, *arr, sizeof(T) * static_cast<std::size_t>(used));
+  mesh_free(*arr, 0, nullptr);
+  *arr = n;
+  *cap = ncap;
+  return true;
+}
+
+float* copy_vec(const float* v) {
+  auto* c = static_cast<float*>(mesh_alloc(3 * sizeof(float), nullptr));
+  if (c) {
+    c[0] = v[0];
+    c[1] = v[1];
+    c[2] = v[2];
+  }
+  return c;
+}
+
+void free_point(PolygonPoint* pt) {
+  pt->code = PLG_FREED;
+  mesh_free(pt->second, 0, nullptr);
+  pt->second = nullptr;
+  mesh_free(pt->texcoord, 0, nullptr);
+  pt->texcoord = nullptr;
+}
+
+void fill_point(PolygonPoint* pt, IntersectionPolygon* plg, const float* p, float* second,
+                int32_t code) {
+  *pt = PolygonPoint{};
+  pt->pos[0] = p[0];
+  pt->pos[1] = p[1];
+  pt->pos[2] = p[2];
+  pt->second = second;
+  pt->code = code;
+  pt->owner = plg;
+  pt->colour = PLG_POINT_COLOUR;
+}
+
+void fill_edge(PolygonEdge* e, const int32_t* words, TriRecord* tri, int32_t code) {
+  *e = PolygonEdge{};
+  e->tri = tri;
+  if (words) {
+    e->words[0] = words[0];
+    e->words[1] = words[1];
+    e->words[2] = words[2];
+  }
+  e->code = code;
+}
+
+// Removes point slot i (already freed) by moving the later ones down.
+void drop_point_slot(IntersectionPolygon* plg, int32_t i) {
+  std::memmove(plg->points + i, plg->points + i + 1,
+               sizeof(PolygonPoint) * static_cast<std::size_t>(plg->count - i - 1));
+  --plg->count;
+}
+
+void drop_edge_slot(IntersectionPolygon* plg, int32_t i) {
+  if (i < 0 || i >= plg->edge_count) return;
+  std::memmove(plg->edges + i, plg->edges + i + 1,
+               sizeof(PolygonEdge) * static_cast<std::size_t>(plg->edge_count - i - 1));
+  --plg->edge_count;
+}
+
+void release_edge_at(IntersectionPolygon* plg, int32_t i) {
+  if (plg->edges && i >= 0 && i < plg->edge_count) plg_edge_release(&plg->edges[i]);
+}
+
+// Copies a point (position, second vector, code, texture coordinates) to the
+// end of dst, or to index 0 when front is set.
+bool copy_point(const PolygonPoint& src, IntersectionPolygon* dst, bool front) {
+  int32_t at = front ? 0 : dst->count;
+  if (!plg_insert_point(dst, src.pos, src.second, at, src.code)) return false;
+  if (src.texcoord) {
+    auto* t = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+    if (!t) return false;
+    *t = *src.texcoord;
+    dst->points[at].texcoord = t;
+  }
+  return true;
+}
+
+bool copy_edge(const IntersectionPolygon* src, int32_t i, IntersectionPolygon* dst, bool front) {
+  static const int32_t zero[3] = {0, 0, 0};
+  const PolygonEdge* e = (i >= 0 && i < src->edge_count) ? &src->edges[i] : nullptr;
+  int32_t at = front ? 0 : dst->edge_count;
+  return plg_insert_edge(dst, e ? e->words : zero, e ? e->tri : nullptr, e ? e->code : 0, at) != 0;
+}
+
+// Appends src to dst without the src point equal to dst's last point: end 1
+// copies points 1..n-1 (src's first meets dst's end), end 2 points n-2..0.
+bool append_from(const IntersectionPolygon* src, IntersectionPolygon* dst, int end, bool edges) {
+  int32_t n = src->count;
+  if (end == 1) {
+    for (int32_t i = 1; i < n; ++i)
+      if (!copy_point(src->points[i], dst, false) || (edges && !copy_edge(src, i - 1, dst, false)))
+        return false;
+  } else {
+    for (int32_t i = n - 2; i >= 0; --i)
+      if (!copy_point(src->points[i], dst, false) || (edges && !copy_edge(src, i, dst, false)))
+        return false;
+  }
+  return true;
+}
+
+// Puts src in front of dst without the src point equal to dst's first point:
+// end 1 inserts points 1..n-1 one by one at 0 (src's first meets dst's start),
+// end 2 points n-2..0.
+bool prepend_from(const IntersectionPolygon* src, IntersectionPolygon* dst, int end, bool edges) {
+  int32_t n = src->count;
+  if (end == 1) {
+    for (int32_t i = 1; i < n; ++i)
+      if (!copy_point(src->points[i], dst, true) || (edges && !copy_edge(src, i - 1, dst, true)))
+        return false;
+  } else {
+    for (int32_t i = n - 2; i >= 0; --i)
+      if (!copy_point(src->points[i], dst, true) || (edges && !copy_edge(src, i, dst, true)))
+        return false;
+  }
+  return true;
+}
+
+void free_node(PolygonNode* node) {
+  plg_destroy(node->polygon);
+  mesh_free(node, sizeof(PolygonNode), nullptr);
+}
+
+}  // namespace
+
+// ---- Creation and release --------------------------------------------------------
+
+int plg_new(IntersectionPolygon** out, int with_edges) {
+  *out = nullptr;
+  auto* plg = static_cast<IntersectionPolygon*>(mesh_alloc(sizeof(IntersectionPolygon), nullptr));
+  if (!plg) return 0;
+  plg->points = alloc_array<PolygonPoint>(PLG_GROWTH_STEP);
+  if (!plg->points) {
+    mesh_free(plg, 0, nullptr);
+    return 0;
+  }
+  plg->capacity = PLG_GROWTH_STEP;
+  if (with_edges) {
+    plg->edges = alloc_array<PolygonEdge>(PLG_GROWTH_STEP);
+    if (!plg->edges) {
+      mesh_free(plg->points, 0, nullptr);
+      mesh_free(plg, 0, nullptr);
+      return 0;
+    }
+    plg->edge_capacity = PLG_GROWTH_STEP;
+  }
+  *out = plg;
+  return 1;
+}
+
+void plg_edge_release(PolygonEdge* edge) {
+  edge->tri = nullptr;
+  for (TopoTriangle*& t : edge->made) {
+    if (t) toptri_release(t);
+    t = nullptr;
+  }
+}
+
+void plg_free(IntersectionPolygon* plg) {
+  if (!plg) return;
+  for (int32_t i = 0; i < plg->count; ++i) free_point(&plg->points[i]);
+  mesh_free(plg->points, 0, nullptr);
+  for (int32_t i = 0; i < plg->edge_count; ++i) plg_edge_release(&plg->edges[i]);
+  mesh_free(plg->edges, 0, nullptr);
+  plg->points = nullptr;
+  plg->edges = nullptr;
+  plg->count = plg->capacity = 0;
+  plg->edge_count = plg->edge_capacity = 0;
+  plg->last_index = 0;
+  plg->kind = PLG_FREED;
+}
+
+void plg_destroy(IntersectionPolygon* plg) {
+  if (!plg) return;
+  plg_free(plg);
+  mesh_free(plg, sizeof(IntersectionPolygon), nullptr);
+}
+
+// ---- Points and edges --------------------------------------------------------------
+
+PolygonPoint* plg_add_point(IntersectionPolygon* plg, const float* p, const float* second,
+                            int32_t code) {
+  if (!plg_insert_point(plg, p, second, plg->count, code)) return nullptr;
+  return &plg->points[plg->count - 1];
+}
+
+int plg_insert_point(IntersectionPolygon* plg, const float* p, const float* second, int32_t index,
+                     int32_t code) {
+  if (index < 0 || index > plg->count) return 0;
+  float* sec = nullptr;
+  if (second && !(sec = copy_vec(second))) return 0;
+  if (!grow(&plg->points, &plg->capacity, plg->count)) {
+    mesh_free(sec, 0, nullptr);
+    return 0;
+  }
+  std::memmove(plg->points + index + 1, plg->points + index,
+               sizeof(PolygonPoint) * static_cast<std::size_t>(plg->count - index));
+  fill_point(&plg->points[index], plg, p, sec, code);
+  ++plg->count;
+  plg->last_index = index;
+  return 1;
+}
+
+int plg_add_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code) {
+  return plg_insert_edge(plg, words, tri, code, plg->edge_count);
+}
+
+int plg_insert_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code,
+                    int32_t index) {
+  if (index < 0 || index > plg->edge_count) return 0;
+  if (!grow(&plg->edges, &plg->edge_capacity, plg->edge_count)) return 0;
+  std::memmove(plg->edges + index + 1, plg->edges + index,
+               sizeof(PolygonEdge) * static_cast<std::size_t>(plg->edge_count - index));
+  fill_edge(&plg->edges[index], words, tri, code);
+  ++plg->edge_count;
+  return 1;
+}
+
+int plg_point_set_second(PolygonPoint* pt, const float* v) {
+  if (!v) {
+    mesh_free(pt->second, 0, nullptr);
+    pt->second = nullptr;
+    return 1;
+  }
+  if (!pt->second && !(pt->second = copy_vec(v))) return 0;
+  pt->second[0] = v[0];
+  pt->second[1] = v[1];
+  pt->second[2] = v[2];
+  return 1;
+}
+
+void plg_remove_point(IntersectionPolygon* plg, int32_t a, TriRecord* tri) {
+  int32_t n = plg->count;
+  if (a < 0 || a >= n) return;
+  bool with_edges = plg->edges != nullptr;
+  if (a != 0 && a != n - 1) {
+    // Interior point: the two segments at it become one.
+    free_point(&plg->points[a]);
+    drop_point_slot(plg, a);
+    if (with_edges) {
+      release_edge_at(plg, a - 1);
+      release_edge_at(plg, a);
+      drop_edge_slot(plg, a);
+      if (tri && a - 1 < plg->edge_count) plg->edges[a - 1].tri = tri;
+    }
+    return;
+  }
+  if (!plg_is_closed(plg)) {
+    free_point(&plg->points[a]);
+    drop_point_slot(plg, a);
+    if (with_edges) {
+      int32_t e = a == 0 ? 0 : n - 2;
+      release_edge_at(plg, e);
+      drop_edge_slot(plg, e);
+    }
+    return;
+  }
+  if (n <= 4) {
+    for (int32_t i = 0; i < n; ++i) free_point(&plg->points[i]);
+    for (int32_t i = 0; i < plg->edge_count; ++i) plg_edge_release(&plg->edges[i]);
+    plg->count = 0;
+    plg->edge_count = 0;
+    return;
+  }
+  // First or last point of a closed polygon: drop both ends and close again
+  // with a copy of the new first point. The closing segment keeps the record
+  // slot of the former last segment.
+  free_point(&plg->points[0]);
+  free_point(&plg->points[n - 1]);
+  std::memmove(plg->points, plg->points + 1, sizeof(PolygonPoint) * static_cast<std::size_t>(n - 2));
+  plg->count = n - 2;
+  int32_t ec = plg->edge_count;
+  if (with_edges && ec > 0) {
+    release_edge_at(plg, 0);
+    release_edge_at(plg, ec - 1);
+    std::memmove(plg->edges, plg->edges + 1, sizeof(PolygonEdge) * static_cast<std::size_t>(ec - 1));
+  }
+  const PolygonPoint& first = plg->points[0];
+  PolygonPoint& last = plg->points[plg->count];
+  fill_point(&last, plg, first.pos, first.second ? copy_vec(first.second) : nullptr, first.code);
+  if (first.texcoord) {
+    last.texcoord = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+    if (last.texcoord) *last.texcoord = *first.texcoord;
+  }
+  last.colour = first.colour;
+  ++plg->count;
+  plg->last_index = plg->count - 1;
+  if (with_edges && ec > 0) {
+    plg->edge_count = plg->count - 1 < ec - 1 ? plg->count - 1 : ec - 1;
+    if (tri && plg->edge_count > 0) plg->edges[plg->edge_count - 1].tri = tri;
+  }
+}
+
+int plg_is_open(const IntersectionPolygon* plg) {
+  if (!plg || plg->count < 2) return 1;
+  return points_equal_tol(plg->points[0].pos, plg->points[plg->count - 1].pos, 3) ? 0 : 1;
+}
+
+int plg_is_closed(const IntersectionPolygon* plg) {
+  if (!plg || plg->count <= 2) return 0;
+  return points_equal_tol(plg->points[0].pos, plg->points[plg->count - 1].pos, 3);
+}
+
+// ---- Lists -----------------------------------------------------------------------
+
+IntersectionPolygon* plg_list_new(IntersectionPolygon** out, PolygonNode** list, int32_t kind,
+                                  int32_t value, int* err) {
+  *out = nullptr;
+  auto* node = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+  IntersectionPolygon* plg = nullptr;
+  if (!node || !plg_new(&plg, 1)) {
+    mesh_free(node, 0, nullptr);
+    if (err) *err = 1;
+    return nullptr;
+  }
+  plg->kind = kind;
+  plg->class_value = value;
+  node->polygon = plg;
+  PolygonNode** p = list;
+  while (*p) p = &(*p)->next;
+  *p = node;
+  *out = plg;
+  return plg;
+}
+
+void plg_list_unlink(PolygonNode* node, PolygonNode** list) {
+  for (PolygonNode** p = list; *p; p = &(*p)->next)
+    if (*p == node) {
+      *p = node->next;
+      free_node(node);
+      return;
+    }
+}
+
+void plg_list_free(PolygonNode** list) {
+  PolygonNode* n = *list;
+  *list = nullptr;
+  while (n) {
+    PolygonNode* next = n->next;
+    free_node(n);
+    n = next;
+  }
+}
+
+int plg_list_count(const PolygonNode* list) {
+  int n = 0;
+  for (; list; list = list->next) ++n;
+  return n;
+}
+
+int plg_list_join(PolygonNode** list, int with_edges) {
+  for (PolygonNode* an = *list; an; an = an->next) {
+    IntersectionPolygon* a = an->polygon;
+    if (!a || a->count == 0) continue;
+    bool rescan = true;
+    while (rescan && !plg_is_closed(a)) {
+      rescan = false;
+      for (PolygonNode* bn = *list; bn; bn = bn->next) {
+        IntersectionPolygon* b = bn->polygon;
+        if (bn == an || !b || b->count == 0 || !plg_is_open(b)) continue;
+        bool edges = with_edges && a->edges && b->edges;
+        const float* a_first = a->points[0].pos;
+        const float* a_last = a->points[a->count - 1].pos;
+        const float* b_first = b->points[0].pos;
+        const float* b_last = b->points[b->count - 1].pos;
+        bool ok;
+        if (points_equal_tol(a_last, b_first, 3))
+          ok = append_from(b, a, 1, edges);
+        else if (points_equal_tol(a_last, b_last, 3))
+          ok = append_from(b, a, 2, edges);
+        else if (points_equal_tol(a_first, b_first, 3))
+          ok = prepend_from(b, a, 1, edges);
+        else if (points_equal_tol(a_first, b_last, 3))
+          ok = prepend_from(b, a, 2, edges);
+        else
+          continue;
+        if (!ok) return 0;
+        plg_list_unlink(bn, list);
+        rescan = true;
+        break;
+      }
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,128 @@
+// Intersection polygons: the polyline record of the mesh tools.
+//
+// An IntersectionPolygon is an ordered, growable array of float points, each
+// with an optional second vector (a normal, usually), a code and optional
+// texture coordinates, and, when the polygon keeps them, a parallel array of
+// edge records: edge record i belongs to the segment from point i to point
+// i + 1 and names the triangle the segment runs through. Polygons live in
+// singly linked lists of PolygonNode; a node owns its polygon.
+//
+// A polygon is closed when it has more than 2 points and its first and last
+// points are equal within point_tolerance (per coordinate); a closed polygon
+// repeats its first point at its end. Pointers to point or edge records stay
+// valid only until the next addition or insertion to that polygon.
+//
+// Every failure is an exhausted allocation, reported by the result (null or
+// 0); nothing is printed.
+#pragma once
+
+#include <cstdint>
+
+struct TriRecord;
+struct TopoTriangle;
+struct IntersectionPolygon;
+
+// Texture coordinates of a point.
+struct PointTexCoord {
+  int32_t tag;  // texture number of the source triangle; -1 when none
+  float u, v;
+};
+
+inline constexpr uint32_t PLG_POINT_COLOUR = 0x477FFF00u;  // bits of 65535.0f
+inline constexpr int32_t PLG_FREED = 99999;
+
+struct PolygonPoint {
+  float pos[3];
+  float* second;             // owned 3 floats, or null
+  int32_t code;              // the producer's value of the point
+  IntersectionPolygon* owner;
+  PointTexCoord* texcoord;   // owned, or null
+  uint32_t colour;           // PLG_POINT_COLOUR at creation
+};
+
+struct PolygonEdge {
+  TriRecord* tri;            // not owned; null when none
+  int32_t words[3];          // the producer's values (crossing codes of a section)
+  int32_t code;              // the producer's value (corner code of a section)
+  TopoTriangle* made[3];     // owned references, released with the record
+};
+
+struct IntersectionPolygon {
+  int32_t count;             // points in use
+  int32_t capacity;
+  int32_t kind;              // producer's tag; PLG_FREED once freed
+  int32_t class_value;       // value given at creation through a list
+  int32_t last_index;        // point most recently added or inserted
+  PolygonPoint* points;
+  int32_t edge_count;        // count - 1 where the polygon keeps edge records
+  int32_t edge_capacity;     // 0 when the polygon keeps no edge records
+  PolygonEdge* edges;        // null when the polygon keeps no edge records
+};
+
+struct PolygonNode {
+  IntersectionPolygon* polygon;  // owned
+  PolygonNode* next;
+};
+
+// Records a new array gets, and the least it grows by.
+inline constexpr int32_t PLG_GROWTH_STEP = 10;
+
+// ---- Creation and release --------------------------------------------------------
+
+// A new empty polygon (with an edge array when with_edges is set); 0 on failure.
+int plg_new(IntersectionPolygon** out, int with_edges);
+// Frees the polygon's point and edge records and resets it to empty (no edge
+// array, kind PLG_FREED); the record itself stays. Null is ignored.
+void plg_free(IntersectionPolygon* plg);
+// plg_free, then frees the record. Null is ignored.
+void plg_destroy(IntersectionPolygon* plg);
+// tri := null; releases the made references.
+void plg_edge_release(PolygonEdge* edge);
+
+// ---- Points and edges --------------------------------------------------------------
+
+// Appends a point (copies of p and of second when given) with the code; the new
+// record, or null with the polygon unchanged.
+PolygonPoint* plg_add_point(IntersectionPolygon* plg, const float* p, const float* second,
+                            int32_t code);
+// Inserts a point at index (0..count), moving later records up; 1 or 0.
+int plg_insert_point(IntersectionPolygon* plg, const float* p, const float* second, int32_t index,
+                     int32_t code);
+// Appends / inserts an edge record; 1 or 0.
+int plg_add_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code);
+int plg_insert_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code,
+                    int32_t index);
+// Removes the point at index keeping the edge records consistent and a closed
+// polygon closed; the segment that joins the former neighbours takes tri when
+// given. An index outside the polygon is ignored.
+void plg_remove_point(IntersectionPolygon* plg, int32_t index, TriRecord* tri);
+// Second vector of a point: copies v (null removes it); 1 or 0.
+int plg_point_set_second(PolygonPoint* pt, const float* v);
+
+// 1 when the first or last point is missing, count < 2, or first and last
+// differ; a two-point polygon with coincident ends is neither open nor closed.
+int plg_is_open(const IntersectionPolygon* plg);
+// 1 when count > 2 and the first and last points are equal.
+int plg_is_closed(const IntersectionPolygon* plg);
+
+// ---- Lists -----------------------------------------------------------------------
+
+// Appends a new empty polygon with edge records, kind and class value to the
+// list; null and *err = 1 (err may be null) when memory runs out.
+IntersectionPolygon* plg_list_new(IntersectionPolygon** out, PolygonNode** list, int32_t kind,
+                                  int32_t value, int* err);
+// Unlinks the node from the list and frees it with its polygon.
+void plg_list_unlink(PolygonNode* node, PolygonNode** list);
+// Frees every node with its polygon; *list := null.
+void plg_list_free(PolygonNode** list);
+int plg_list_count(const PolygonNode* list);
+
+// Joins open polygons of the list whose ends coincide: for each polygon A that
+// is not closed, every other open polygon B is compared from the head (A's last
+// with B's first, A's last with B's last, A's first with B's first, A's first
+// with B's last); B is appended or prepended to A without the shared point and
+// its node is freed, and the scan restarts. Closed polygons are never joined.
+// With with_edges set the edge records travel with the points (where both
+// polygons keep them). 1, or 0 when memory ran out (the list stays partly
+// joined).
+int plg_list_join(PolygonNode** list, int with_edges);

@@ -1,0 +1,216 @@
+#include "mesh/polygon.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/triangles.h"
+#include "model/tolerance.h"
+
+namespace {
+
+using P = std::array<float, 3>;
+
+// Fake triangle records: the polygon only stores their addresses.
+TriRecord recs[16];
+
+class PolygonTest : public ::testing::Test {
+ protected:
+  PolygonNode* list = nullptr;
+  void SetUp() override {
+    tolerance_state_reset();
+    mesh_alloc_fail_after(-1);
+  }
+  void TearDown() override {
+    plg_list_free(&list);
+    mesh_alloc_fail_after(-1);
+  }
+
+  // A polygon in the list through the given points; edge record i names recs[base + i].
+  IntersectionPolygon* make(const std::vector<P>& pts, int base = 0) {
+    IntersectionPolygon* p = nullptr;
+    int err = 0;
+    EXPECT_NE(plg_list_new(&p, &list, 0, 0, &err), nullptr);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_NE(plg_add_point(p, pts[i].data(), nullptr, static_cast<int32_t>(i)), nullptr);
+      if (i > 0) {
+        int32_t w[3] = {static_cast<int32_t>(i), 0, 0};
+        EXPECT_EQ(plg_add_edge(p, w, &recs[base + i - 1], 0), 1);
+      }
+    }
+    return p;
+  }
+};
+
+TEST_F(PolygonTest, OpenAndClosed) {
+  struct Case {
+    std::vector<P> pts;
+    int open, closed;
+  } cases[] = {
+      {{}, 1, 0},
+      {{{0, 0, 0}}, 1, 0},
+      {{{0, 0, 0}, {0, 0, 0}}, 0, 0},  // neither
+      {{{0, 0, 0}, {1, 0, 0}}, 1, 0},
+      {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, 0, 1},
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.0000005f, 0, 0}}, 0, 1},  // within tolerance
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.00001f, 0, 0}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    IntersectionPolygon* p = make(c.pts);
+    EXPECT_EQ(plg_is_open(p), c.open) << c.pts.size();
+    EXPECT_EQ(plg_is_closed(p), c.closed) << c.pts.size();
+  }
+}
+
+TEST_F(PolygonTest, PointsGrowAndKeepTheirOwner) {
+  IntersectionPolygon* p = make({});
+  EXPECT_EQ(p->capacity, 10);
+  float second[3] = {0, 0, 1};
+  for (int i = 0; i < 11; ++i) {
+    P q = {float(i), 0, 0};
+    PolygonPoint* pt = plg_add_point(p, q.data(), i == 3 ? second : nullptr, 7);
+    ASSERT_NE(pt, nullptr);
+    EXPECT_EQ(pt->colour, PLG_POINT_COLOUR);
+    EXPECT_EQ(p->last_index, i);
+  }
+  EXPECT_EQ(p->capacity, 20);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(p->points[i].owner, p);
+    EXPECT_EQ(p->points[i].pos[0], float(i));
+  }
+  ASSERT_NE(p->points[3].second, nullptr);
+  EXPECT_NE(p->points[3].second, second);  // a copy
+  EXPECT_EQ(p->points[3].second[2], 1.0f);
+  // Insert at the front.
+  P f = {-1, 0, 0};
+  ASSERT_EQ(plg_insert_point(p, f.data(), nullptr, 0, 5), 1);
+  EXPECT_EQ(p->points[0].pos[0], -1.0f);
+  EXPECT_EQ(p->points[4].second[2], 1.0f);
+  EXPECT_EQ(p->last_index, 0);
+  EXPECT_EQ(plg_insert_point(p, f.data(), nullptr, 99, 5), 0);
+}
+
+TEST_F(PolygonTest, RemovePoints) {
+  // Closed polygon of 5 points (4 distinct): removing the first leaves 4
+  // points, first and last the former second point, and 3 edge records.
+  IntersectionPolygon* sq = make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}});
+  plg_remove_point(sq, 0, &recs[9]);
+  ASSERT_EQ(sq->count, 4);
+  EXPECT_EQ(sq->edge_count, 3);
+  EXPECT_EQ(sq->points[0].pos[0], 1.0f);
+  EXPECT_EQ(sq->points[3].pos[0], 1.0f);
+  EXPECT_EQ(sq->points[3].pos[1], 0.0f);
+  EXPECT_TRUE(plg_is_closed(sq));
+  EXPECT_EQ(sq->edges[0].tri, &recs[1]);
+  EXPECT_EQ(sq->edges[1].tri, &recs[2]);
+  EXPECT_EQ(sq->edges[2].tri, &recs[9]);  // the new closing segment
+  // Any end of a closed triangle empties it.
+  for (int end : {0, 3}) {
+    IntersectionPolygon* tri = make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+    plg_remove_point(tri, end, nullptr);
+    EXPECT_EQ(tri->count, 0);
+    EXPECT_EQ(tri->edge_count, 0);
+  }
+  // Interior point: the joined segment takes the given triangle.
+  IntersectionPolygon* line = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+  plg_remove_point(line, 1, &recs[9]);
+  ASSERT_EQ(line->count, 3);
+  ASSERT_EQ(line->edge_count, 2);
+  EXPECT_EQ(line->points[1].pos[0], 2.0f);
+  EXPECT_EQ(line->edges[0].tri, &recs[9]);
+  EXPECT_EQ(line->edges[1].tri, &recs[2]);
+  // The last point of an open polygon.
+  plg_remove_point(line, 2, nullptr);
+  EXPECT_EQ(line->count, 2);
+  EXPECT_EQ(line->edge_count, 1);
+  // Point 0 until nothing is left; out-of-range indices are ignored.
+  plg_remove_point(line, 5, nullptr);
+  while (line->count > 0) plg_remove_point(line, 0, nullptr);
+  EXPECT_EQ(line->edge_count, 0);
+  plg_remove_point(line, 0, nullptr);
+}
+
+TEST_F(PolygonTest, JoinOpenPieces) {
+  P p = {0, 0, 0}, q = {1, 0, 0}, r = {2, 0, 0}, s = {3, 0, 0};
+  // A p->q, B r->q, C r->s: one polygon p q r s; edge records follow.
+  IntersectionPolygon* a = make({p, q}, 0);
+  make({r, q}, 1);
+  make({r, s}, 2);
+  // A closed polygon touching s stays as it is.
+  IntersectionPolygon* closed = make({s, {3, 1, 0}, {4, 1, 0}, s}, 5);
+  ASSERT_EQ(plg_list_join(&list, 1), 1);
+  ASSERT_EQ(plg_list_count(list), 2);
+  EXPECT_EQ(list->polygon, a);
+  ASSERT_EQ(a->count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a->points[i].pos[0], float(i));
+  ASSERT_EQ(a->edge_count, 3);
+  EXPECT_EQ(a->edges[0].tri, &recs[0]);
+  EXPECT_EQ(a->edges[1].tri, &recs[1]);
+  EXPECT_EQ(a->edges[2].tri, &recs[2]);
+  EXPECT_EQ(closed->count, 4);
+}
+
+TEST_F(PolygonTest, JoinPrependsInFront) {
+  P p = {0, 0, 0}, q = {1, 0, 0}, r = {2, 0, 0}, s = {3, 0, 0};
+  // A q->r; B q->p (first meets first) and C s->r... joined at A's ends.
+  IntersectionPolygon* a = make({q, r}, 0);
+  make({q, p}, 1);  // prepended reversed
+  make({s, r}, 2);  // appended reversed
+  ASSERT_EQ(plg_list_join(&list, 1), 1);
+  ASSERT_EQ(plg_list_count(list), 1);
+  ASSERT_EQ(a->count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a->points[i].pos[0], float(i));
+  ASSERT_EQ(a->edge_count, 3);
+  EXPECT_EQ(a->edges[0].tri, &recs[1]);
+  EXPECT_EQ(a->edges[1].tri, &recs[0]);
+  EXPECT_EQ(a->edges[2].tri, &recs[2]);
+  // Pieces forming a loop close it.
+  plg_list_free(&list);
+  IntersectionPolygon* b = make({p, q}, 0);
+  make({q, r}, 1);
+  make({r, p}, 2);
+  ASSERT_EQ(plg_list_join(&list, 0), 1);
+  EXPECT_EQ(plg_list_count(list), 1);
+  EXPECT_TRUE(plg_is_closed(b));
+  EXPECT_EQ(b->count, 4);
+}
+
+TEST_F(PolygonTest, ListsAndFailures) {
+  make({{0, 0, 0}});
+  IntersectionPolygon* second = make({{1, 0, 0}});
+  make({{2, 0, 0}});
+  EXPECT_EQ(second->kind, 0);
+  plg_list_unlink(list->next, &list);
+  ASSERT_EQ(plg_list_count(list), 2);
+  EXPECT_EQ(list->next->polygon->points[0].pos[0], 2.0f);
+  // Out of memory: no polygon, error set, list unchanged.
+  mesh_alloc_fail_after(0);
+  IntersectionPolygon* p = reinterpret_cast<IntersectionPolygon*>(&recs[0]);
+  int err = 0;
+  EXPECT_EQ(plg_list_new(&p, &list, 1, 2, &err), nullptr);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(err, 1);
+  EXPECT_EQ(plg_list_count(list), 2);
+  // A point that cannot grow the array leaves the polygon unchanged.
+  mesh_alloc_fail_after(-1);
+  IntersectionPolygon* full = make({});
+  for (int i = 0; i < 10; ++i) {
+    P q = {float(i), 0, 0};
+    plg_add_point(full, q.data(), nullptr, 0);
+  }
+  mesh_alloc_fail_after(0);
+  P q = {0, 0, 0};
+  EXPECT_EQ(plg_add_point(full, q.data(), nullptr, 0), nullptr);
+  EXPECT_EQ(full->count, 10);
+  mesh_alloc_fail_after(-1);
+  // plg_free leaves an empty record.
+  plg_free(full);
+  EXPECT_EQ(full->count, 0);
+  EXPECT_EQ(full->kind, PLG_FREED);
+  EXPECT_EQ(full->points, nullptr);
+}
+
+}  // namespace
