@@ -1,0 +1,123 @@
+// Triangle error flags, the error filter and the error checker.
+//
+// The eight status bytes of a TopoTriangle are 64 numbered bits (bit n is bit
+// n % 8 of byte n / 8). Besides the triangle's own state they hold the errors
+// the verification finds; each pair error has a "substantial" qualifier on the
+// next bit:
+//   15/16 duplicate, separate shells    17/18 duplicate, in the shell
+//   19/20 overlap, separate shells      21/22 overlap, in the shell
+//   23/24 intersection, separate shells 25/26 intersection, in the shell
+//   27/28 multi edge                    29/30 multi edge, in the shell
+//   31/32 at a gap / the gap counts     33/34 inverted normal / it counts
+//   35 floating alone, 36 summary only, 37 thin wall, 41 hollowing triangle,
+//   50 no draft; 0 normal valid, 9 degenerate; 5 and 6 error codes.
+// Two triangles are in the same shell when their `shell` values are equal.
+//
+// The error filter decides which of the set errors count (are shown, coloured
+// and counted) under the program-wide settings below. The checker examines
+// every pair of triangles whose boxes overlap in the spatial tree and sets the
+// duplicate, overlap, intersection, multi-edge and inverted-normal bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mesh/triangles.h"
+
+struct MeshContext;
+struct RepairRunState;
+struct TreeNode;
+
+// ---- Settings (copied from the settings table at start-up) ------------------------
+
+// Error filter level 1-4; any other value lets nothing through. Default 2.
+extern int STG_ED_ERROR_FILTER;
+// Error-size factor: the checker sets error_distance = point_tolerance x factor
+// and error_min_size = error_distance / 10. Default 100.
+extern int STG_ED_ERROR_FILTER_COEFF;
+// 1 selects the in-shell rule set of the filter, other values the full one. Default 2.
+extern int STG_ED_REPAIR_TYPE;
+
+// Tests: the settings back to their defaults.
+void error_settings_reset();
+
+// ---- Bits -----------------------------------------------------------------------------
+
+// Codes 5, 6, 15, 17, 19, 21, 23, 25, 31, 35 set the bit of that number on the
+// record's triangle; 27 sets bits 27 and 29; other codes change nothing. Answers 1.
+int status_set_error(TriRecord* rec, int code, RepairRunState* rs);
+// Any of bits 5, 6, 15, 17, 19, 21, 23, 25, 27, 29, 31.
+int toptri_shows_error(const TopoTriangle* t);
+// Any of bits 15, 17, 19, 21, 23, 25, 27, 29, 31, 33. (toptri_has_error, bits
+// 15-29 odd, is in triangles.h.)
+int toptri_has_link_error(const TopoTriangle* t);
+// Clears bit 15 and bits 16-26; answers t.
+TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t);
+
+// ---- Filter ---------------------------------------------------------------------------
+
+// 1 when t counts as erroneous under the current settings. context 1, 2 or 3
+// (3 leaves gaps out); bit 0-63 asks about that bit only (0 when t lacks it),
+// -1 about any.
+int tri_matches_error_filter(const TopoTriangle* t, int context, int bit);
+
+// ---- Checker --------------------------------------------------------------------------
+
+// Triangles newly given a pair flag by tripair_classify.
+struct PairFlagCounts {
+  std::size_t duplicates = 0;
+  std::size_t overlaps = 0;
+  std::size_t intersections = 0;
+};
+
+// Classifies one pair (a examined against b): duplicate, else overlap, else
+// intersection, with the in-shell or separate-shell bits; with shared_edge, a
+// pair that is none of these adds to a's per-edge counters (edge_counters[i]
+// for each edge of a that b also has) and a neighbour pair whose shared edge
+// runs the same way in both gets bit 33 on both. Answers 1, or 0 when memory
+// ran out in the intersection test.
+int tripair_classify(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
+                     int edge_counters[3], PairFlagCounts* counts);
+// The checker over every triangle of the tree, or those whose boxes overlap box
+// (6 floats, may be null). 1; 0 with *err = 1 when memory ran out, 0 without it
+// when the user stopped.
+int mesh_check_errors(int overlap_mode, int shared_edge, int* err, const float* box,
+                      MeshContext* ctx);
+// The checker over the triangles that currently count (filter context 3, any
+// bit), within rec's box when rec is given.
+int mesh_recheck_errors(int overlap_mode, int shared_edge, int* err, TriRecord* rec,
+                        MeshContext* ctx);
+
+// Triangles of a mesh carrying each kind of pair error, each triangle counted
+// once per kind.
+struct MeshPairErrorCounts {
+  std::size_t triangles = 0;      // triangles examined
+  std::size_t duplicates = 0;     // bit 15 or 17
+  std::size_t overlapping = 0;    // bit 19 or 21
+  std::size_t intersecting = 0;   // bit 23 or 25
+  std::size_t multi_edge = 0;     // bit 27 or 29
+  std::size_t inverted = 0;       // bit 33
+};
+// The checker over a built context (tree and topology), then the counts. 1;
+// 0 on exhausted memory (*err = 1) or a stop.
+int mesh_count_pair_errors(MeshContext* ctx, MeshPairErrorCounts* out, int* err,
+                           int overlap_mode = 0, int shared_edge = 1);
+
+// ---- Model-record summary ---------------------------------------------------------------
+
+// Clears the summary bits (header words 36-37) and the 14 counters from word 41.
+int record_errors_clear(int32_t* rec);
+// Adds one triangle to the summary.
+int record_errors_add(int32_t* rec, const TopoTriangle* t);
+// Clears the summary and adds every triangle of the mesh; answers the number of
+// triangles that pass the filter (context 1, any bit).
+int record_errors_summarise(int32_t* rec, MeshContext* ctx);
+
+// ---- Tree passes --------------------------------------------------------------------------
+
+// Releases the run state's removed duplicates, clears bits 15 and 17 everywhere,
+// then gives bit 15 to both triangles of every pair with the same three vertex
+// objects found in one leaf (unless one of them already has it).
+int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
+// Error code 27 (bits 27 and 29) on every triangle with bit 27.
+int tree_promote_multi_edges(TreeNode* root, RepairRunState* rs, MeshContext* ctx);

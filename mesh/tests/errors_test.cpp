@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/header_fields.h"
+#include "mesh/errors.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/tritri.h"
+
+namespace {
+
+// ---- Filter --------------------------------------------------------------------------
+
+struct FilterCase {
+  const char* name;
+  std::vector<int> bits;
+  int level;
+  int repair_type;
+  int context;
+  int bit;
+  int expected;
+};
+
+TEST(ErrorFilter, RulesByLevelAndRepairType) {
+  const FilterCase cases[] = {
+      {"in-shell overlap, level 2", {21}, 2, 2, 1, -1, 0},
+      {"in-shell overlap, level 1", {21}, 1, 2, 1, -1, 1},
+      {"substantial overlap, level 2", {21, 22}, 2, 2, 1, -1, 1},
+      {"substantial overlap, level 3", {21, 22}, 3, 2, 1, -1, 1},
+      {"substantial overlap, level 4", {21, 22}, 4, 2, 1, -1, 0},
+      {"inverted, level 4", {33, 34}, 4, 2, 1, -1, 1},
+      {"level out of range", {21, 22}, 5, 2, 1, -1, 0},
+      {"asked bit missing", {21, 22}, 2, 2, 1, 23, 0},
+      {"asked bit present", {21, 22}, 2, 2, 1, 21, 1},
+      {"gap without relevance", {31}, 2, 2, 1, -1, 0},
+      {"gap without relevance, level 1", {31}, 1, 2, 1, -1, 0},
+      {"relevant gap", {31, 32}, 2, 2, 1, -1, 1},
+      {"relevant gap, context 3", {31, 32}, 2, 2, 3, -1, 0},
+      {"relevant gap asked as 31", {31, 32}, 4, 2, 2, 31, 1},
+      {"thin wall at any level", {37}, 7, 2, 1, -1, 1},
+      {"no draft", {50}, 2, 2, 1, -1, 1},
+      {"separate-shell duplicate, in-shell rules", {15}, 1, 1, 1, -1, 0},
+      {"separate-shell overlap, in-shell rules", {19, 20}, 2, 1, 1, -1, 0},
+      {"no draft alone, in-shell rules", {50}, 1, 1, 1, -1, 0},
+      {"no draft with an error, in-shell rules", {50, 21}, 1, 1, 1, -1, 1},
+      {"in-shell intersection, in-shell rules", {25, 26}, 2, 1, 1, -1, 1},
+      {"nothing", {}, 1, 2, 1, -1, 0},
+  };
+  for (const FilterCase& c : cases) {
+    TopoTriangle t{};
+    for (int b : c.bits) toptri_set_bit(&t, b);
+    STG_ED_ERROR_FILTER = c.level;
+    STG_ED_REPAIR_TYPE = c.repair_type;
+    EXPECT_EQ(tri_matches_error_filter(&t, c.context, c.bit), c.expected) << c.name;
+  }
+  error_settings_reset();
+  EXPECT_EQ(STG_ED_ERROR_FILTER, 2);
+  EXPECT_EQ(STG_ED_ERROR_FILTER_COEFF, 100);
+  EXPECT_EQ(STG_ED_REPAIR_TYPE, 2);
+}
+
+TEST(ErrorBits, CodesAndGroups) {
+  TopoTriangle t{};
+  TriRecord rec{};
+  rec.topo = &t;
+  EXPECT_EQ(status_set_error(&rec, 27, nullptr), 1);
+  EXPECT_TRUE(toptri_bit(&t, 27) && toptri_bit(&t, 29));
+  EXPECT_EQ(status_set_error(&rec, 18, nullptr), 1);
+  EXPECT_FALSE(toptri_bit(&t, 18));
+  status_set_error(&rec, 5, nullptr);
+  EXPECT_EQ(toptri_shows_error(&t), 1);
+  EXPECT_EQ(toptri_has_error(&t), 1);
+  TopoTriangle u{};
+  status_set_error(nullptr, 5, nullptr);
+  toptri_set_bit(&u, 33);
+  EXPECT_EQ(toptri_has_link_error(&u), 1);
+  EXPECT_EQ(toptri_shows_error(&u), 0);
+  for (int b = 15; b <= 27; ++b) toptri_set_bit(&u, b);
+  EXPECT_EQ(toptri_clear_pair_errors(&u), &u);
+  for (int b = 15; b <= 26; ++b) EXPECT_FALSE(toptri_bit(&u, b)) << b;
+  EXPECT_TRUE(toptri_bit(&u, 27));
+}
+
+// ---- Checker ---------------------------------------------------------------------------
+
+class CheckerTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    tritri_state_reset();
+    error_settings_reset();
+    topology_state_reset();
+  }
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    tritri_state_reset();
+    error_settings_reset();
+    MeshTest::TearDown();
+  }
+
+  static MeshVertex* V(Pt p) {
+    MeshVertex* v = nullptr;
+    EXPECT_EQ(vertex_new_at(&v, p.data()), 1);
+    return v;
+  }
+  TopoTriangle* T(MeshVertex* a, MeshVertex* b, MeshVertex* c, int32_t shell = 0) {
+    TopoTriangle* t = nullptr;
+    int err = 0;
+    EXPECT_EQ(toptri_alloc(&t, &err), 1);
+    t->v[0] = vertex_addref(a);
+    t->v[1] = vertex_addref(b);
+    t->v[2] = vertex_addref(c);
+    t->shell = shell;
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    EXPECT_NE(trilist_push_topo(t, nullptr, &list, &err, &ctx), nullptr);
+    return t;
+  }
+  TopoTriangle* T(Pt a, Pt b, Pt c, int32_t shell = 0) { return T(V(a), V(b), V(c), shell); }
+
+  // Tree over every listed triangle; small buckets split it into several leaves.
+  void build(uint32_t bucket = 64, uint32_t depth = 1) {
+    float box[6];
+    trilist_box(list, box);
+    ctx.tree = tree_create(box, bucket, depth, static_cast<uint32_t>(trilist_length(list)), &ctx);
+    ASSERT_NE(ctx.tree, nullptr);
+    ctx.deepen_threshold = 1000000;
+    for (TriCell* c = list; c; c = c->next) {
+      int ins = 0;
+      ASSERT_EQ(tree_insert_triangle(c->tri, &ins, &ctx), 1);
+    }
+  }
+
+  std::vector<TopoTriangle*> all() const {
+    std::vector<TopoTriangle*> out;
+    for (TriCell* c = list; c; c = c->next) out.push_back(c->tri->topo);
+    return out;
+  }
+};
+
+TEST_F(CheckerTest, IdenticalPairInOneShellIsDuplicateOnce) {
+  MeshVertex* a = V({0, 0, 0});
+  MeshVertex* b = V({1, 0, 0});
+  MeshVertex* c = V({0, 1, 0});
+  TopoTriangle* t1 = T(a, b, c);
+  TopoTriangle* t2 = T(b, c, a);
+  PairFlagCounts counts;
+  int edges[3] = {0, 0, 0};
+  EXPECT_EQ(tripair_classify(t1, t2, 0, 1, edges, &counts), 1);
+  EXPECT_TRUE(toptri_bit(t1, 17) && toptri_bit(t2, 17));
+  EXPECT_FALSE(toptri_bit(t1, 15) || toptri_bit(t2, 15));
+  EXPECT_EQ(counts.duplicates, 2u);
+  // Examined again: the duplicate count does not grow.
+  tripair_classify(t1, t2, 0, 1, edges, &counts);
+  EXPECT_EQ(counts.duplicates, 2u);
+
+  // The checker finds the same, from cleared bits.
+  build();
+  int err = 0;
+  ASSERT_EQ(mesh_check_errors(0, 1, &err, nullptr, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(toptri_bit(t1, 17) && toptri_bit(t2, 17));
+  EXPECT_FALSE(toptri_bit(t1, 21) || toptri_bit(t2, 21));
+  EXPECT_EQ(t1->mark, 0);
+  EXPECT_EQ(t2->mark, 0);
+}
+
+TEST_F(CheckerTest, CoplanarOverlapAndTheFilter) {
+  // Overlapping, same facing: 21 and 22. Overlapping, facing away: 21 only.
+  TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+  TopoTriangle* b = T({0.5f, 0.5f, 0}, {2.5f, 0.5f, 0}, {0.5f, 2.5f, 0});
+  TopoTriangle* c = T({10, 0, 0}, {12, 0, 0}, {10, 2, 0});
+  TopoTriangle* d = T({10.5f, 0.5f, 0}, {10.5f, 2.5f, 0}, {12.5f, 0.5f, 0});
+  build();
+  int err = 0;
+  ASSERT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 1);
+  for (TopoTriangle* t : {a, b}) {
+    EXPECT_TRUE(toptri_bit(t, 21));
+    EXPECT_TRUE(toptri_bit(t, 22));
+  }
+  for (TopoTriangle* t : {c, d}) {
+    EXPECT_TRUE(toptri_bit(t, 21));
+    EXPECT_FALSE(toptri_bit(t, 22));
+    STG_ED_ERROR_FILTER = 2;
+    EXPECT_EQ(tri_matches_error_filter(t, 1, -1), 0);
+    STG_ED_ERROR_FILTER = 1;
+    EXPECT_EQ(tri_matches_error_filter(t, 1, -1), 1);
+  }
+  STG_ED_ERROR_FILTER = 2;
+  EXPECT_EQ(tri_matches_error_filter(a, 1, -1), 1);
+  // The error sizes follow the point tolerance.
+  EXPECT_FLOAT_EQ(error_distance, point_tolerance * 100);
+  EXPECT_DOUBLE_EQ(error_min_size, double(error_distance) / 10);
+}
+
+// Exact-sign test for triangles in general position: some edge of one crosses
+// the other's interior.
+double orient(const float* a, const float* b, const float* c, const float* d) {
+  double ab[3], ac[3], ad[3];
+  for (int k = 0; k < 3; ++k) {
+    ab[k] = double(b[k]) - a[k];
+    ac[k] = double(c[k]) - a[k];
+    ad[k] = double(d[k]) - a[k];
+  }
+  return ab[0] * (ac[1] * ad[2] - ac[2] * ad[1]) - ab[1] * (ac[0] * ad[2] - ac[2] * ad[0]) +
+         ab[2] * (ac[0] * ad[1] - ac[1] * ad[0]);
+}
+bool edge_crosses(const float* p, const float* q, const TopoTriangle* t) {
+  const float* a = vertex_point(t->v[0]);
+  const float* b = vertex_point(t->v[1]);
+  const float* c = vertex_point(t->v[2]);
+  if (orient(a, b, c, p) * orient(a, b, c, q) >= 0) return false;
+  double s0 = orient(p, q, a, b), s1 = orient(p, q, b, c), s2 = orient(p, q, c, a);
+  return (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+}
+bool triangles_cross(const TopoTriangle* s, const TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i) {
+    if (edge_crosses(vertex_point(s->v[i]), vertex_point(s->v[(i + 1) % 3]), t)) return true;
+    if (edge_crosses(vertex_point(t->v[i]), vertex_point(t->v[(i + 1) % 3]), s)) return true;
+  }
+  return false;
+}
+
+TEST_F(CheckerTest, InterpenetratingCubes) {
+  // Corner k of a cube is (k & 1, k >> 1 & 1, k >> 2 & 1); outward faces.
+  static const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
+                                   {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                   {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  const Pt offsets[2] = {{0, 0, 0}, {0.3f, 0.4f, 0.45f}};
+  std::vector<TopoTriangle*> cube[2];
+  for (int s = 0; s < 2; ++s) {
+    MeshVertex* v[8];
+    for (int k = 0; k < 8; ++k)
+      v[k] = V({offsets[s][0] + float(k & 1), offsets[s][1] + float(k >> 1 & 1),
+                offsets[s][2] + float(k >> 2 & 1)});
+    for (const auto& f : faces) cube[s].push_back(T(v[f[0]], v[f[1]], v[f[2]], s + 1));
+  }
+  build(4, 6);
+  int err = 0;
+  MeshPairErrorCounts counts;
+  ASSERT_EQ(mesh_count_pair_errors(&ctx, &counts, &err), 1);
+  std::size_t expected = 0;
+  for (int s = 0; s < 2; ++s)
+    for (TopoTriangle* t : cube[s]) {
+      bool crossing = false;
+      for (TopoTriangle* u : cube[1 - s]) crossing = crossing || triangles_cross(t, u);
+      expected += crossing;
+      EXPECT_EQ(toptri_bit(t, 23), crossing) << "cube " << s;
+      EXPECT_FALSE(toptri_bit(t, 25) || toptri_bit(t, 21) || toptri_bit(t, 19));
+      EXPECT_FALSE(toptri_bit(t, 33) || toptri_bit(t, 27));
+    }
+  EXPECT_GT(expected, 0u);
+  EXPECT_EQ(counts.triangles, 24u);
+  EXPECT_EQ(counts.intersecting, expected);
+  EXPECT_EQ(counts.overlapping, 0u);
+  EXPECT_EQ(counts.duplicates, 0u);
+  EXPECT_EQ(counts.inverted, 0u);
+}
+
+TEST_F(CheckerTest, ThreeTrianglesOnOneEdgeGiveTheExaminedOneMultiEdgeBits) {
+  MeshVertex* p = V({0, 0, 0});
+  MeshVertex* q = V({1, 0, 0});
+  T(p, q, V({0.5f, 1, 0}));
+  T(q, p, V({0.5f, -0.5f, 0.8f}));
+  T(q, p, V({0.5f, -0.5f, -0.8f}));
+  build();
+  int err = 0;
+  ASSERT_EQ(mesh_check_errors(0, 1, &err, nullptr, &ctx), 1);
+  int with = 0;
+  for (TopoTriangle* t : all()) {
+    EXPECT_EQ(toptri_bit(t, 27), toptri_bit(t, 29));
+    with += toptri_bit(t, 27);
+  }
+  EXPECT_EQ(with, 1);
+  // Without the shared-edge flag the multi-edge bits are neither cleared nor set.
+  ASSERT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 1);
+  with = 0;
+  for (TopoTriangle* t : all()) with += toptri_bit(t, 27);
+  EXPECT_EQ(with, 1);
+}
+
+TEST_F(CheckerTest, InvertedNeighboursNeedTheSharedEdgeFlag) {
+  MeshVertex* p = V({0, 0, 0});
+  MeshVertex* q = V({1, 0, 0});
+  TopoTriangle* a = T(p, q, V({0, 1, 0}));
+  TopoTriangle* same_way = T(p, q, V({0.2f, -1, 0}));  // runs p -> q too
+  TopoTriangle* c = T({5, 0, 0}, {6, 0, 0}, {5, 1, 0});
+  TopoTriangle* consistent = T(c->v[1], c->v[0], V({5.2f, -1, 0}));
+  a->nb[0] = same_way;
+  same_way->nb[0] = a;
+  c->nb[0] = consistent;
+  consistent->nb[0] = c;
+  build();
+  int err = 0;
+  ASSERT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 1);
+  for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 33));
+  ASSERT_EQ(mesh_check_errors(0, 1, &err, nullptr, &ctx), 1);
+  EXPECT_TRUE(toptri_bit(a, 33) && toptri_bit(same_way, 33));
+  EXPECT_FALSE(toptri_bit(c, 33) || toptri_bit(consistent, 33));
+  for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 21) || toptri_bit(t, 25));
+}
+
+TEST_F(CheckerTest, BoxLimitsTheCheckAndRecheckTakesCountingTriangles) {
+  TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+  TopoTriangle* b = T({0.5f, 0.5f, 0}, {2.5f, 0.5f, 0}, {0.5f, 2.5f, 0});
+  TopoTriangle* c = T({10, 0, 0}, {12, 0, 0}, {10, 2, 0});
+  TopoTriangle* d = T({10.5f, 0.5f, 0}, {12.5f, 0.5f, 0}, {10.5f, 2.5f, 0});
+  build();
+  const float box[6] = {-1, -1, -1, 3, 3, 1};
+  int err = 0;
+  ASSERT_EQ(mesh_check_errors(0, 0, &err, box, &ctx), 1);
+  EXPECT_TRUE(toptri_bit(a, 21) && toptri_bit(b, 21));
+  EXPECT_FALSE(toptri_bit(c, 21) || toptri_bit(d, 21));
+  // Move b away: the recheck clears and re-examines what counts (a, b and the
+  // thin-wall triangle c, which then finds its overlap with d).
+  for (int i = 0; i < 3; ++i) b->v[i]->z += 5;
+  toptri_set_bit(c, 37);
+  ASSERT_EQ(mesh_recheck_errors(0, 0, &err, nullptr, &ctx), 1);
+  EXPECT_FALSE(toptri_bit(a, 21) || toptri_bit(b, 21));
+  EXPECT_TRUE(toptri_bit(c, 21) && toptri_bit(d, 21));
+}
+
+TEST_F(CheckerTest, StopEndsTheCheckWithoutError) {
+  T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+  T({0.5f, 0.5f, 0}, {2.5f, 0.5f, 0}, {0.5f, 2.5f, 0});
+  build();
+  topology_state().poll_counter = 999;  // the next poll asks the window
+  progress_stop_flag = 1;
+  int err = 0;
+  EXPECT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  progress_stop_flag = 0;
+  for (TopoTriangle* t : all()) EXPECT_EQ(t->mark, 0);
+}
+
+TEST_F(CheckerTest, DuplicatesByLeaves) {
+  MeshVertex* a = V({0, 0, 0});
+  MeshVertex* b = V({1, 0, 0});
+  MeshVertex* c = V({0, 1, 0});
+  TopoTriangle* t1 = T(a, b, c);
+  TopoTriangle* t2 = T(c, a, b);
+  TopoTriangle* other = T(a, c, V({-1, 0, 0}));
+  toptri_set_bit(other, 17);
+  build();
+  int err = 0;
+  EXPECT_EQ(tree_mark_duplicates(ctx.tree, nullptr, &err, &ctx), 1);
+  EXPECT_TRUE(toptri_bit(t1, 15) && toptri_bit(t2, 15));
+  EXPECT_FALSE(toptri_bit(other, 15) || toptri_bit(other, 17));
+  toptri_set_bit(other, 27);
+  EXPECT_EQ(tree_promote_multi_edges(ctx.tree, nullptr, &ctx), 1);
+  EXPECT_TRUE(toptri_bit(other, 29));
+  EXPECT_FALSE(toptri_bit(t1, 29));
+}
+
+TEST_F(CheckerTest, RecordSummary) {
+  std::vector<int32_t> rec(128, 0);
+  rec[W_HEADLEN] = 60;
+  TopoTriangle* counted = T({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* graze = T({2, 0, 0}, {3, 0, 0}, {2, 1, 0});
+  TopoTriangle* floating = T({4, 0, 0}, {5, 0, 0}, {4, 1, 0});
+  TopoTriangle* thin = T({6, 0, 0}, {7, 0, 0}, {6, 1, 0});
+  for (int b : {21, 22}) toptri_set_bit(counted, b);
+  toptri_set_bit(graze, 21);
+  toptri_set_bit(floating, 35);
+  toptri_set_bit(thin, 37);
+  build();
+  set_record_counter41(rec.data(), 5, 99);
+  EXPECT_EQ(record_errors_summarise(rec.data(), &ctx), 2);
+  const uint8_t* w = get_record_word36_address(rec.data());
+  ASSERT_NE(w, nullptr);
+  auto bit = [w](int n) { return (w[n >> 3] >> (n & 7)) & 1; };
+  EXPECT_EQ(bit(21), 1);
+  EXPECT_EQ(bit(0), 1);  // normals are valid
+  EXPECT_EQ(bit(35), 1);
+  EXPECT_EQ(bit(36), 1);  // the thin wall's place
+  EXPECT_EQ(bit(37), 0);
+  EXPECT_EQ(get_record_counter41(rec.data(), 3), 1);
+  EXPECT_EQ(get_record_counter41(rec.data(), 5), 0);
+  EXPECT_EQ(get_record_counter41(rec.data(), 9), 1);
+  EXPECT_EQ(get_record_counter41(rec.data(), 11), 1);
+  EXPECT_EQ(record_errors_clear(rec.data()), 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(w[i], 0);
+  EXPECT_EQ(get_record_counter41(rec.data(), 11), 0);
+}
+
+// ---- Models --------------------------------------------------------------------------------
+
+// Reads an STL file into a new context with its tree; null when it cannot be read.
+MeshContext* load_stl(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  MeshContext* ctx = mesh_context_new();
+  StlStream* s = stl_stream_new();
+  const int format = STL_FORMAT_DETECT, dir = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+  TriCell* list = nullptr;
+  int err = 0;
+  uint32_t count = 0;
+  StlFacet facet;
+  while (stl_stream_read_facet(s, &facet)) {
+    TopoTriangle* t = nullptr;
+    toptri_new(&t, &err);
+    for (int i = 0; i < 3; ++i) {
+      t->v[i]->x = facet.v[3 + 3 * i];
+      t->v[i]->y = facet.v[4 + 3 * i];
+      t->v[i]->z = facet.v[5 + 3 * i];
+    }
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    trilist_push_topo(t, nullptr, &list, &err, ctx);
+    ++count;
+  }
+  stl_stream_close(s);
+  std::fclose(f);
+  // The point tolerance of the model's size, as the drivers set it.
+  float box[6];
+  trilist_box_exact(list, box);
+  const double size = box_max_side(box);
+  point_tolerance = static_cast<float>(size / 1e6);
+  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
+  trilist_box(list, box);
+  mesh_tree_build(list, count, box, &err, ctx);
+  trilist_free(&list, ctx);
+  return ctx;
+}
+
+struct ModelCase {
+  const char* file;
+  bool crossing;     // two copies pushed into each other
+  bool coplanar;     // the copies' bottom faces lie in one plane
+};
+
+TEST(CheckerModels, OverlapModelsHaveIntersectingTriangles) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const ModelCase cases[] = {{"openscad/logo.stl", false, false},
+                             {"defects/logo-overlap.stl", true, false},
+                             {"defects/example010-overlap.stl", true, true}};
+  for (const ModelCase& c : cases) {
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+    topology_state_reset();
+    tritri_state_reset();
+    error_settings_reset();
+    MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file);
+    ASSERT_NE(ctx, nullptr) << c.file;
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1) << c.file;
+    MeshPairErrorCounts n;
+    ASSERT_EQ(mesh_count_pair_errors(ctx, &n, &err), 1) << c.file;
+    std::printf("%s: %zu triangles, %zu intersecting, %zu overlapping, %zu duplicate, "
+                "%zu multi-edge, %zu inverted\n",
+                c.file, n.triangles, n.intersecting, n.overlapping, n.duplicates, n.multi_edge,
+                n.inverted);
+    if (c.crossing)
+      EXPECT_GT(n.intersecting, 100u) << c.file;
+    else
+      EXPECT_EQ(n.intersecting, 0u) << c.file;
+    EXPECT_EQ(n.overlapping > 0, c.coplanar) << c.file;
+    EXPECT_EQ(n.duplicates, 0u) << c.file;
+    EXPECT_EQ(n.multi_edge, 0u) << c.file;
+    EXPECT_EQ(n.inverted, 0u) << c.file;
+    mesh_context_free(ctx);
+  }
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  expect_pools_empty();
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/tritri.h"
+
+namespace {
+
+class TriPairTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    tritri_state_reset();
+  }
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    tritri_state_reset();
+    MeshTest::TearDown();
+  }
+
+  // A vertex without references: it must become a corner of some triangle.
+  static MeshVertex* V(Pt p) {
+    MeshVertex* v = nullptr;
+    EXPECT_EQ(vertex_new_at(&v, p.data()), 1);
+    return v;
+  }
+  // A triangle on shared vertices, held by the test's list; status bit 9 when
+  // no normal can be computed.
+  TopoTriangle* T(MeshVertex* a, MeshVertex* b, MeshVertex* c) {
+    TopoTriangle* t = nullptr;
+    int err = 0;
+    EXPECT_EQ(toptri_alloc(&t, &err), 1);
+    t->v[0] = vertex_addref(a);
+    t->v[1] = vertex_addref(b);
+    t->v[2] = vertex_addref(c);
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    TriCell* cell = trilist_push_topo(t, nullptr, &list, &err, &ctx);
+    EXPECT_NE(cell, nullptr);
+    toptri_box(t, cell->tri->box);
+    return t;
+  }
+  TopoTriangle* T(Pt a, Pt b, Pt c) { return T(V(a), V(b), V(c)); }
+};
+
+// ---- Edge neighbours -----------------------------------------------------------------
+
+struct FoldCase {
+  const char* name;
+  bool reversed_edge;  // b runs the shared edge opposite to a (consistent)
+  Pt third;            // b's third corner
+  int overlap;
+  int substantial;
+};
+
+TEST_F(TriPairTest, FoldOverlapOfEdgeNeighbours) {
+  const FoldCase cases[] = {
+      {"folded back", true, {0.3f, 0.3f, 0}, 1, 0},
+      {"flat continuation", true, {0.3f, -0.5f, 0}, 0, 0},
+      {"inconsistent, equal normals", false, {0.3f, 0.3f, 0}, 1, 1},
+      {"inconsistent, flat", false, {0.3f, -0.5f, 0}, 0, 0},
+      {"at an angle", true, {0.3f, -0.5f, 0.5f}, 0, 0},
+  };
+  for (const FoldCase& c : cases) {
+    MeshVertex* p = V({0, 0, 0});
+    MeshVertex* q = V({1, 0, 0});
+    TopoTriangle* a = T(p, q, V({0, 1, 0}));
+    TopoTriangle* b = c.reversed_edge ? T(q, p, V(c.third)) : T(p, q, V(c.third));
+    int ea = -1, eb = -1;
+    ASSERT_EQ(tripair_shared_edge(a, b, &ea, &eb), 1) << c.name;
+    EXPECT_EQ(ea, 0);
+    EXPECT_EQ(tripair_edge_opposed(a, b, ea, eb), c.reversed_edge ? 1 : 0) << c.name;
+    int substantial = 0;
+    EXPECT_EQ(tripair_overlap(a, b, 0, &substantial), c.overlap) << c.name;
+    EXPECT_EQ(substantial, c.substantial) << c.name;
+    // Edge neighbours never intersect.
+    int hit = -1;
+    EXPECT_EQ(tripair_intersect(a, b, &hit, nullptr), 1);
+    EXPECT_EQ(hit, 0) << c.name;
+  }
+}
+
+TEST_F(TriPairTest, FoldTooThinIsNotReported) {
+  MeshVertex* p = V({0, 0, 0});
+  MeshVertex* q = V({1, 0, 0});
+  TopoTriangle* a = T(p, q, V({0.5f, 1e-4f, 0}));
+  TopoTriangle* b = T(q, p, V({0.4f, 0.5f, 0}));
+  EXPECT_EQ(tripair_fold_overlap(a, b, 0, 0, 0.0, nullptr), 1);
+  EXPECT_EQ(tripair_fold_overlap(a, b, 0, 0, 1e-3, nullptr), 0);
+}
+
+// ---- Unconnected and vertex neighbours ---------------------------------------------------
+
+TEST_F(TriPairTest, CoincidentTrianglesWithSeparateVerticesOverlap) {
+  TopoTriangle* a = T({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* same = T({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* flipped = T({0, 0, 0}, {0, 1, 0}, {1, 0, 0});
+  int substantial = 0;
+  EXPECT_EQ(tripair_overlap(a, same, 0, &substantial), 1);
+  EXPECT_EQ(substantial, 1);
+  substantial = 0;
+  EXPECT_EQ(tripair_overlap(a, flipped, 0, &substantial), 1);
+  EXPECT_EQ(substantial, 0);
+  // Only the centroid lies strictly inside: the corners are on the boundary.
+  MeshVertex* v = nullptr;
+  const TopoTriangle* pair[2] = {nullptr, nullptr};
+  ASSERT_EQ(tripair_vertex_inside(a, same, a->normal, -1, -1, 1, &v, pair), 1);
+  EXPECT_EQ(v, nullptr);
+  EXPECT_EQ(pair[0], same);
+  EXPECT_EQ(pair[1], a);
+}
+
+TEST_F(TriPairTest, TouchingAtABoundaryPointIsNoOverlap) {
+  TopoTriangle* a = T({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* corner = T({1, 0, 0}, {2, 0, 0}, {1, 1, 0});
+  TopoTriangle* on_edge = T({0.5f, 0.5f, 0}, {1.5f, 0.5f, 0}, {1.5f, 1.5f, 0});
+  for (TopoTriangle* b : {corner, on_edge}) {
+    EXPECT_EQ(tripair_overlap(a, b, 1, nullptr), 0);
+    EXPECT_EQ(tripair_overlap(b, a, 0, nullptr), 0);
+  }
+}
+
+TEST_F(TriPairTest, CrossingWithinTheToleranceOfAnEndIsTouching) {
+  // b's apex sits just above a's apex: its edge crosses a's edge at once.
+  struct Case {
+    float apex;
+    int expected;
+  } cases[] = {{1e-8f, 0}, {0.01f, 1}};
+  for (const Case& c : cases) {
+    TopoTriangle* a = T({0, 0, 0}, {1, 0, 0}, {1, 0.1f, 0});
+    TopoTriangle* b = T({0, c.apex, 0}, {1, 0.06f, 0}, {1, 0.2f, 0});
+    EXPECT_EQ(tripair_overlap(a, b, 1, nullptr), c.expected) << c.apex;
+  }
+}
+
+TEST_F(TriPairTest, PartialCoplanarOverlapAndPlaneDistance) {
+  point_tolerance = 1e-3f;
+  TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+  // Shifted sideways; then lifted by 5 tolerances: close only without the tight flag.
+  TopoTriangle* b = T({0.5f, 0.5f, 0}, {2.5f, 0.5f, 0}, {0.5f, 2.5f, 0});
+  TopoTriangle* lifted = T({0.5f, 0.5f, 5e-3f}, {2.5f, 0.5f, 5e-3f}, {0.5f, 2.5f, 5e-3f});
+  int substantial = 0;
+  EXPECT_EQ(tripair_overlap(a, b, 1, &substantial), 1);
+  EXPECT_EQ(substantial, 1);
+  EXPECT_EQ(tripair_planes_close(a, lifted, nullptr, 1), 0);
+  EXPECT_EQ(tripair_planes_close(a, lifted, nullptr, 0), 1);
+  EXPECT_EQ(tripair_overlap(a, lifted, 1, nullptr), 0);
+  EXPECT_EQ(tripair_overlap(a, lifted, 0, nullptr), 1);
+}
+
+TEST_F(TriPairTest, CornerCoincidence) {
+  struct Case {
+    Pt b1, b2;
+    int expected;
+  } cases[] = {
+      {{2, 0, 0}, {0, 3, 0}, 1},  // both edges along a's
+      {{0, 3, 0}, {2, 0, 0}, 1},  // the other pairing
+      {{2, 0, 0}, {1, 1, 0}, 0},  // one edge along a's only
+      {{2, 0, 0}, {3, 0, 0}, 0},  // a collapsed corner
+  };
+  for (const Case& c : cases) {
+    MeshVertex* p = V({0, 0, 0});
+    TopoTriangle* a = T(p, V({1, 0, 0}), V({0, 1, 0}));
+    TopoTriangle* b = T(p, V(c.b1), V(c.b2));
+    EXPECT_EQ(tripair_corner_coincide(a, b, 0, 0), c.expected);
+  }
+}
+
+TEST_F(TriPairTest, VertexNeighbourOverlap) {
+  MeshVertex* p = V({0, 0, 0});
+  TopoTriangle* a = T(p, V({2, 0, 0}), V({0, 2, 0}));
+  TopoTriangle* inside = T(p, V({1, 0.2f, 0}), V({0.2f, 1, 0}));  // within a, same facing
+  TopoTriangle* beside = T(p, V({0, -1, 0}), V({-1, 0, 0}));      // the opposite quadrant
+  TopoTriangle* tilted = T(p, V({1, 0.2f, 0.5f}), V({0.2f, 1, 0}));
+  int substantial = 0;
+  EXPECT_EQ(tripair_overlap(a, inside, 0, &substantial), 1);
+  EXPECT_EQ(substantial, 1);
+  EXPECT_EQ(tripair_overlap(a, beside, 0, nullptr), 0);
+  EXPECT_EQ(tripair_overlap(a, tilted, 0, nullptr), 0);
+}
+
+TEST_F(TriPairTest, DegenerateTriangleNeverOverlapsButIsPierced) {
+  TopoTriangle* a = T({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
+  // A needle through a's plane: its corners are in a line (no normal).
+  TopoTriangle* needle = T({0, 0, -1}, {0, 0, 1}, {0, 0, 0.5f});
+  TopoTriangle* flat = T({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
+  toptri_set_bit(flat, 9);
+  ASSERT_TRUE(toptri_bit(needle, 9));
+  EXPECT_EQ(tripair_overlap(a, flat, 0, nullptr), 0);
+  EXPECT_EQ(tripair_overlap(flat, a, 0, nullptr), 0);
+  int hit = 0;
+  EXPECT_EQ(tripair_intersect(needle, a, &hit, nullptr), 1);
+  EXPECT_EQ(hit, 1);
+  hit = 0;
+  EXPECT_EQ(tripair_intersect(a, needle, &hit, nullptr), 1);
+  EXPECT_EQ(hit, 1);
+}
+
+// ---- Projected crossings ----------------------------------------------------------------
+
+TEST_F(TriPairTest, ProjectedCrossingsByMode) {
+  // Two triangles forming a six-pointed star: six crossings.
+  TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {1, 2, 0});
+  TopoTriangle* b = T({0, 1.5f, 0}, {1, -0.5f, 0}, {2, 1.5f, 0});
+  EXPECT_EQ(tr2tr_proj_inters(a, b, a->normal, -1, -1, 1), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tr2tr_proj_inters(a, b, a->normal, -1, -1, 3), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string line = "tr2tr_proj_inters: ERROR, not valid for edge-to-edge neigbors.\n";
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += line;
+  EXPECT_EQ(err, six);
+  const float zero[3] = {0, 0, 0};
+  EXPECT_EQ(tr2tr_proj_inters(a, b, zero, -1, -1, 1), 0);
+}
+
+// ---- Piercing --------------------------------------------------------------------------------
+
+TEST_F(TriPairTest, PiercingNearTheEndIsNoIntersection) {
+  struct Case {
+    float depth;      // how far a's corner reaches below b's plane
+    double min_size;  // error_min_size
+    int expected;
+  } cases[] = {
+      {1e-3f, 1e-4, 0},   // clearance about 1.4e-3 < sqrt(1e-4)
+      {1e-3f, 1e-10, 1},  // no practical minimum
+      {0.05f, 1e-4, 1},   // clearance 0.05 > 0.01
+  };
+  for (const Case& c : cases) {
+    error_min_size = c.min_size;
+    TopoTriangle* b = T({-10, -10, 0}, {10, -10, 0}, {0, 10, 0});
+    TopoTriangle* a = T({0, 0, -c.depth}, {0, 0, 1}, {1, 0, 1});
+    int hit = -1;
+    EXPECT_EQ(tripair_intersect(a, b, &hit, nullptr), 1);
+    EXPECT_EQ(hit, c.expected) << c.depth << " " << c.min_size;
+    hit = -1;
+    EXPECT_EQ(tripair_intersect(b, a, &hit, nullptr), 1);
+    EXPECT_EQ(hit, c.expected) << c.depth << " " << c.min_size;
+  }
+}
+
+TEST_F(TriPairTest, PierceClearanceComparesSquaredDistances) {
+  const float p[3] = {0, 0, 0}, q[3] = {1, 0, 0}, x[3] = {0.1f, 0, 0};
+  EXPECT_EQ(pierce_clearance(p, q, x, 0.0), 1);
+  EXPECT_EQ(pierce_clearance(p, q, x, 0.009), 1);
+  EXPECT_EQ(pierce_clearance(p, q, x, 0.011), 0);
+}
+
+TEST_F(TriPairTest, CrossingSubstantialOnlyWhenClearOfBothPlanes) {
+  error_distance = 0.01f;
+  // b crosses a's plane well on both sides; a's edge pierces b with both ends far away.
+  TopoTriangle* a = T({-0.5f, 0, -1}, {0.5f, 0, -1}, {0, 0, 1});
+  TopoTriangle* b = T({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
+  int hit = 0, substantial = 0;
+  EXPECT_EQ(tripair_intersect(a, b, &hit, &substantial), 1);
+  EXPECT_EQ(hit, 1);
+  EXPECT_EQ(substantial, 1);
+  // A corner of the piercing triangle barely reaches through: not substantial.
+  TopoTriangle* shallow = T({-1, 0, 0.5f}, {1, 0, 0.5f}, {0, 0, -0.005f});
+  hit = substantial = 0;
+  EXPECT_EQ(tripair_intersect(shallow, b, &hit, &substantial), 1);
+  EXPECT_EQ(hit, 1);
+  EXPECT_EQ(substantial, 0);
+}
+
+TEST_F(TriPairTest, VertexNeighboursIgnoreEdgesAtTheSharedCorner) {
+  MeshVertex* p = V({0, 0, 0});
+  TopoTriangle* a = T(p, V({1, 0, 0}), V({0, 1, 0}));
+  // Shares p and rises steeply out of a's plane: touching only at p.
+  TopoTriangle* up = T(p, V({0.5f, -0.5f, 1}), V({-0.5f, 0.5f, 1}));
+  // Shares p and passes through a: its far edge dips under a.
+  TopoTriangle* through = T(p, V({0.6f, 0.1f, -0.5f}), V({0.1f, 0.6f, 0.5f}));
+  int hit = -1;
+  EXPECT_EQ(tripair_intersect(a, up, &hit, nullptr), 1);
+  EXPECT_EQ(hit, 0);
+  hit = -1;
+  EXPECT_EQ(tripair_intersect(a, through, &hit, nullptr), 1);
+  EXPECT_EQ(hit, 1);
+}
+
+TEST_F(TriPairTest, NearParallelTouchingPairsNeverIntersect) {
+  TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+  TopoTriangle* b = T({0.5f, 0.5f, 0}, {2.5f, 0.5f, 0}, {0.5f, 2.5f, 0});
+  int hit = -1;
+  EXPECT_EQ(tripair_intersect(a, b, &hit, nullptr), 1);
+  EXPECT_EQ(hit, 0);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Triangle-triangle overlap and intersection.
+//
+// Pure tests on two TopoTriangles of one mesh: whether they overlap (lie in one
+// plane, or nearly so, and cover a common area) or intersect (an edge of one
+// passes through the other). Adjacency is decided by vertex identity, never by
+// coordinates. A degenerate triangle (status bit 9) or a zero normal makes every
+// test answer 0 rather than fail.
+//
+// Results are 1 (yes) or 0 (no) unless stated. A `substantial` argument is an
+// in/out flag that a test may set to 1 and never clears; null when not asked.
+// A minimum size of 0 (or less) means none.
+#pragma once
+
+#include <cstdint>
+
+struct MeshVertex;
+struct TopoTriangle;
+
+// ---- Program-wide tolerances of the pair tests -------------------------------------
+
+// Distance within which a point touches an edge or a plane (0.0001 at start).
+extern float error_distance;
+// Smallest triangle height and piercing clearance still reported (1e-10 at start).
+extern double error_min_size;
+
+// Tests: error_distance and error_min_size back to their start values.
+void tritri_state_reset();
+
+// ---- Adjacency ---------------------------------------------------------------------
+
+// First edge of a (0, 1, 2) whose two end vertices are the ends of one edge of b
+// (either direction), with that edge of b.
+int tripair_shared_edge(const TopoTriangle* a, const TopoTriangle* b, int* edge_a, int* edge_b);
+// First pair (i over a's corners, then j over b's) with a->v[i] == b->v[j].
+int tripair_shared_vertex(const TopoTriangle* a, const TopoTriangle* b, int* corner_a,
+                          int* corner_b);
+// 1 when each is linked as the other's neighbour: *slot_b_in_a, *slot_a_in_b.
+int tripair_neighbour_slots(const TopoTriangle* a, const TopoTriangle* b, int* slot_b_in_a,
+                            int* slot_a_in_b);
+// 1 when a->v[ea] == b->v[eb+1] and a->v[ea+1] == b->v[eb] (consistent orientation).
+int tripair_edge_opposed(const TopoTriangle* a, const TopoTriangle* b, int ea, int eb);
+
+// ---- Planes and normals -------------------------------------------------------------
+
+// 0 when either is degenerate; 1 when every component of na - nb, or every one of
+// na + nb, is within 1e-6. *normal (may be null) receives na.
+int tripair_normals_equal(const TopoTriangle* a, const TopoTriangle* b, float* normal);
+// Near-parallel planes with a corner of b close to a's plane: |na . nb| at least
+// plane_parallel_cos and some corner of b within 2 x point_tolerance (tight) or
+// plane_distance_factor x point_tolerance of a's plane. *normal receives na.
+int tripair_planes_close(const TopoTriangle* a, const TopoTriangle* b, float* normal, int tight);
+
+// ---- Projected tests ------------------------------------------------------------------
+
+// (v0, v1, v2, v0) with axis dropped: 0 keeps (y, z), 1 (x, z), 2 (x, y).
+void toptri_project_2d(const TopoTriangle* t, int axis, float out[8]);
+// Unit edge vectors at corner i of a and corner j of b run along each other
+// (within point_tolerance per component, in either pairing); 0 for a collapsed corner.
+int tripair_corner_coincide(const TopoTriangle* a, const TopoTriangle* b, int i, int j);
+// A corner or the centroid of one triangle strictly inside the other in the
+// projection along the normal's dominant axis; b's points are tried first. Mode 2
+// skips the shared corners (corner_a of a, corner_b of b). On a find, when both
+// outputs are given: *vertex = that corner's vertex (null for a centroid),
+// pair[0] = the triangle owning the point, pair[1] = the containing triangle.
+int tripair_vertex_inside(const TopoTriangle* a, const TopoTriangle* b, const float* normal,
+                          int corner_a, int corner_b, int mode, MeshVertex** vertex,
+                          const TopoTriangle** pair);
+// Projected edges of a and b crossing strictly inside both (0 < t, u < 1), farther
+// than point_tolerance from every end (nearer, the edges touch at that end).
+// Mode 2 ignores the edges at the shared corners; any mode but 1 and 2 writes an
+// error line per crossing to stderr and answers 0.
+int tr2tr_proj_inters(const TopoTriangle* a, const TopoTriangle* b, const float* normal,
+                      int corner_a, int corner_b, int mode);
+
+// ---- Overlap ------------------------------------------------------------------------------
+
+// Edge neighbours (edge ea of a is edge eb of b) folded onto each other.
+int tripair_fold_overlap(const TopoTriangle* a, const TopoTriangle* b, int ea, int eb,
+                         double min_size, int* substantial);
+// Vertex neighbours (corner i of a is corner j of b) covering a common area.
+int tripair_vertex_overlap(const TopoTriangle* a, const TopoTriangle* b, int i, int j,
+                           double min_size, int* substantial);
+// Unconnected near-coplanar triangles covering a common area.
+int tripair_coplanar_overlap(const TopoTriangle* a, const TopoTriangle* b, double min_size,
+                             int tight, int* substantial);
+// Dispatch by adjacency, with error_min_size.
+int tripair_overlap(const TopoTriangle* a, const TopoTriangle* b, int tight, int* substantial);
+
+// ---- Intersection ---------------------------------------------------------------------
+
+// 1 when min_size <= 0 or the smaller of |x - p|^2 and |x - q|^2 is at least min_size.
+int pierce_clearance(const float* p, const float* q, const float* x, double min_size);
+// Whether an edge of a pierces b: *hit set (starts at 0). Mode 2 ignores the
+// edges at a's shared corner i (j is b's). Answers 1 on completion, 0 with
+// *err = 1 when memory ran out.
+int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int j, int mode,
+                        double min_size, int* err, int* hit, int* substantial);
+// *intersecting = whether one triangle's edge passes through the other; edge
+// neighbours and touching near-parallel pairs never intersect. 1 on completion,
+// 0 when memory ran out.
+int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
+                      int* substantial);
