@@ -1,0 +1,567 @@
+#include "mesh/topology.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+
+namespace {
+
+struct Counts {
+  int open1 = 0, open2 = 0, open3 = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+  return os << c.open1 << "/" << c.open2 << "/" << c.open3;
+}
+
+// Triangles with their own corner vertices go into a list, then into a tree;
+// the run state is the fixture's own.
+class TopoTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    shell_services_reset();
+  }
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    shell_services_reset();
+  }
+
+  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
+
+  void build_tree() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+  }
+
+  std::vector<TopoTriangle*> tris() {
+    TriCell* all = nullptr;
+    ++ctx.visit_stamp;
+    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
+    std::vector<TopoTriangle*> out;
+    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
+    trilist_free(&all, &ctx);
+    return out;
+  }
+
+  Counts open_counts() {
+    Counts c;
+    for (TopoTriangle* t : tris()) {
+      int open = (t->nb[0] == nullptr) + (t->nb[1] == nullptr) + (t->nb[2] == nullptr);
+      if (open == 1) ++c.open1;
+      if (open == 2) ++c.open2;
+      if (open == 3) ++c.open3;
+    }
+    return c;
+  }
+
+  std::set<MeshVertex*> vertices() {
+    std::set<MeshVertex*> vs;
+    for (TopoTriangle* t : tris())
+      for (MeshVertex* v : t->v) vs.insert(v);
+    return vs;
+  }
+
+  // Links are mutual across an edge of shared vertex objects, and every
+  // vertex has as many references as corner slots hold it.
+  void expect_consistent() {
+    std::map<MeshVertex*, int> slots;
+    for (TopoTriangle* t : tris()) {
+      for (int i = 0; i < 3; ++i) {
+        ++slots[t->v[i]];
+        TopoTriangle* n = t->nb[i];
+        if (!n) continue;
+        int back = 0;
+        for (int j = 0; j < 3; ++j) {
+          bool same_edge = (n->v[j] == t->v[i] && n->v[(j + 1) % 3] == t->v[(i + 1) % 3]) ||
+                           (n->v[j] == t->v[(i + 1) % 3] && n->v[(j + 1) % 3] == t->v[i]);
+          if (n->nb[j] == t && same_edge) ++back;
+        }
+        EXPECT_GE(back, 1) << "one-sided or misplaced link";
+      }
+    }
+    for (auto& [v, n] : slots) EXPECT_EQ(v->refs, n);
+  }
+
+  int build(const float* tol = nullptr) {
+    int err = 0;
+    int r = topo_build(ctx.tree, tol, &rs, &err, &ctx);
+    EXPECT_EQ(err, 0);
+    return r;
+  }
+
+  void cube(float o = 0, float s = 10) {
+    const Pt q[8] = {{o, o, o},         {o + s, o, o},     {o + s, o + s, o},
+                     {o, o + s, o},     {o, o, o + s},     {o + s, o, o + s},
+                     {o + s, o + s, o + s}, {o, o + s, o + s}};
+    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    for (auto& t : f) add(q[t[0]], q[t[1]], q[t[2]]);
+  }
+
+  // n triangles on the edge (x0,0,0)-(x0,0,1) with apexes on a circle.
+  void fan(int n, float x0) {
+    for (int k = 0; k < n; ++k) {
+      double a = 2.0 * M_PI * k / n;
+      add({x0, 0, 0}, {x0, 0, 1},
+          {static_cast<float>(x0 + std::cos(a)), static_cast<float>(std::sin(a)), 0.5f});
+    }
+  }
+
+  // Three triangles on the edge (0,0,0)-(0,0,1); areas 1, 1.5 and 0.5.
+  std::vector<TopoTriangle*> three_on_edge() {
+    std::vector<TopoTriangle*> v;
+    v.push_back(add({0, 0, 0}, {0, 0, 1}, {2, 0, 0}));
+    v.push_back(add({0, 0, 1}, {0, 0, 0}, {0, 3, 0}));
+    v.push_back(add({0, 0, 0}, {0, 0, 1}, {-1, 0, 0}));
+    return v;
+  }
+
+  static int edge_index(const TopoTriangle* t, Pt a, Pt b) {
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* x = t->v[i];
+      const MeshVertex* y = t->v[(i + 1) % 3];
+      auto at = [](const MeshVertex* v, Pt p) {
+        return v->x == p[0] && v->y == p[1] && v->z == p[2];
+      };
+      if ((at(x, a) && at(y, b)) || (at(x, b) && at(y, a))) return i;
+    }
+    return -1;
+  }
+
+  // Facets of an STL file as triangles with their own corners; -1 when it
+  // cannot be read.
+  long load_stl(const std::filesystem::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    StlStream* s = stl_stream_new();
+    int detect = STL_FORMAT_DETECT, reading = STL_READING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_FORMAT, &detect);
+    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+    StlFacet facet;
+    long n = 0;
+    while (stl_stream_read_facet(s, &facet) != 0) {
+      const float* v = facet.v + 3;
+      add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
+      ++n;
+    }
+    int error = 0;
+    stl_stream_get(s, STL_Q_ERROR, &error);
+    stl_stream_close(s);
+    std::fclose(f);
+    return error ? -1 : n;
+  }
+};
+
+TEST_F(TopoTest, ClosedCubeSharesEightVerticesAndLinksEveryEdge) {
+  cube();
+  build_tree();
+  ASSERT_EQ(build(), 1);
+  EXPECT_EQ(vertices().size(), 8u);
+  EXPECT_EQ(open_counts(), Counts{});
+  EXPECT_EQ(rs.edge_error_tri_count, 0);
+  EXPECT_EQ(rs.edge_errors.count, 0);
+  for (TopoTriangle* t : tris()) EXPECT_FALSE(toptri_bit(t, 27));
+  expect_consistent();
+  // A second build on the same context gives the same topology.
+  ASSERT_EQ(build(), 1);
+  EXPECT_EQ(vertices().size(), 8u);
+  EXPECT_EQ(open_counts(), Counts{});
+  expect_consistent();
+}
+
+TEST_F(TopoTest, ConsistentAndInconsistentPairsAreLinkedAlike) {
+  struct Case {
+    Pt second[3];
+  } cases[] = {
+      {{{1, 0, 0}, {0, 0, 0}, {0, -1, 0}}},  // B -> A: consistent
+      {{{0, 0, 0}, {1, 0, 0}, {0, -1, 0}}},  // A -> B: inconsistent
+  };
+  for (const Case& c : cases) {
+    TopoTriangle* t = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    TopoTriangle* u = add(c.second[0], c.second[1], c.second[2]);
+    build_tree();
+    ASSERT_EQ(build(), 1);
+    EXPECT_EQ(t->nb[0], u);
+    EXPECT_EQ(u->nb[0], t);
+    expect_consistent();
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+TEST_F(TopoTest, ThreeTrianglesOnOneEdge) {
+  std::vector<TopoTriangle*> t = three_on_edge();
+  build_tree();
+  // Exact matching alone leaves all three open on the shared edge.
+  {
+    int err = 0;
+    ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    TriCell* all = nullptr;
+    int n = 0;
+    ASSERT_EQ(tree_collect_filtered(ctx.tree, &all, &n, &rs, &ctx), 1);
+    EXPECT_EQ(n, 3);
+    ASSERT_EQ(edges_match_exact(all, n, 1, &ctx), 1);
+    trilist_free(&all, &ctx);
+    EXPECT_EQ(open_counts(), (Counts{0, 0, 3}));
+  }
+  // The full build: the tree search links one pair, the third is an edge error.
+  ASSERT_EQ(build(), 1);
+  int linked = 0;
+  TopoTriangle* lone = nullptr;
+  for (TopoTriangle* x : t) {
+    int e = edge_index(x, {0, 0, 0}, {0, 0, 1});
+    ASSERT_GE(e, 0);
+    if (x->nb[e])
+      ++linked;
+    else
+      lone = x;
+    EXPECT_TRUE(toptri_bit(x, 27));
+    EXPECT_TRUE(toptri_bit(x, 29));
+  }
+  EXPECT_EQ(linked, 2);
+  ASSERT_NE(lone, nullptr);
+  EXPECT_EQ(rs.edge_error_tri_count, 1);
+  ASSERT_NE(rs.edge_error_tris, nullptr);
+  EXPECT_EQ(rs.edge_error_tris->tri->topo, lone);
+  ASSERT_EQ(rs.edge_errors.count, 1);
+  const EdgeErrorEntry& e = rs.edge_errors.entries[0];
+  ASSERT_EQ(e.count, 3);
+  // Smallest triangle first.
+  EXPECT_EQ(e.uses[0].tri->topo, t[2]);
+  EXPECT_EQ(e.uses[1].tri->topo, t[0]);
+  EXPECT_EQ(e.uses[2].tri->topo, t[1]);
+  expect_consistent();
+  // A rebuild releases the edge errors first and ends the same way.
+  ASSERT_EQ(build(), 1);
+  EXPECT_EQ(rs.edge_error_tri_count, 1);
+  EXPECT_EQ(rs.edge_errors.count, 1);
+  expect_consistent();
+}
+
+TEST_F(TopoTest, MultiEdgeFlagsByMatchingMode) {
+  struct Case {
+    int mode;
+    int32_t current_shell;
+    bool bit29;
+  } cases[] = {{2, -1, false}, {3, 7, true}};
+  for (const Case& c : cases) {
+    std::vector<TopoTriangle*> t = three_on_edge();
+    for (TopoTriangle* x : t) x->shell = 7;
+    build_tree();
+    int err = 0;
+    ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    topology_state().matching_mode = c.mode;
+    topology_state().current_shell = c.current_shell;
+    ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+    EXPECT_EQ(err, 0);
+    for (TopoTriangle* x : t) {
+      EXPECT_TRUE(toptri_bit(x, 27));
+      EXPECT_EQ(toptri_bit(x, 29), c.bit29);
+      EXPECT_EQ(x->nb[edge_index(x, {0, 0, 0}, {0, 0, 1})], nullptr);
+    }
+    EXPECT_EQ(topology_state().multi_edge_count, 2);  // the run is met from both ends
+    topology_state_reset();
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+TEST_F(TopoTest, IdenticalTrianglesAreNeverLinked) {
+  TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* b = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* c = add({1, 0, 0}, {0, 0, 0}, {0, -1, 0});
+  build_tree();
+  ASSERT_EQ(build(), 1);
+  int err = 0;
+  ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(a->nb[i], b);
+    EXPECT_NE(b->nb[i], a);
+  }
+  // The third triangle is linked to exactly one of the two.
+  EXPECT_TRUE((c->nb[0] == a) != (c->nb[0] == b));
+  expect_consistent();
+}
+
+TEST_F(TopoTest, TriangleWeldedToTwoCornersIsRemoved) {
+  add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  add({0, 0, 0}, {1, 0, 0}, {1, 0, 0});
+  add({0, 0, 0}, {0.5f, 0.5f, 0}, {0, 1, 0});
+  build_tree();
+  ASSERT_EQ(ctx.tri_count, 3u);
+  ASSERT_EQ(build(), 1);
+  EXPECT_EQ(ctx.tri_count, 2u);
+  EXPECT_EQ(tris().size(), 2u);
+  expect_consistent();
+}
+
+TEST_F(TopoTest, EdgeOfOneHundredFiftyTriangles) {
+  fan(150, 0);
+  build_tree();
+  ASSERT_EQ(build(), 1);
+  EXPECT_EQ(open_counts(), (Counts{0, 2, 148}));  // one pair linked on the edge
+  EXPECT_EQ(rs.edge_error_tri_count, 148);
+  ASSERT_EQ(rs.edge_errors.count, 1);
+  EXPECT_EQ(rs.edge_errors.entries[0].count, 150);
+  expect_consistent();
+}
+
+// Which triangles pair up on a multi edge does not depend on where the
+// objects happen to lie in memory.
+TEST_F(TopoTest, MultiEdgePairsAreTheSameOnEveryRun) {
+  auto run = [this](int extra) {
+    std::vector<TopoTriangle*> pad;
+    for (int i = 0; i < extra; ++i) pad.push_back(make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    fan(40, 0);
+    build_tree();
+    EXPECT_EQ(build(), 1);
+    std::vector<std::pair<int32_t, int32_t>> links;
+    for (TopoTriangle* t : tris())
+      for (TopoTriangle* n : t->nb)
+        if (n) links.emplace_back(t->id, n->id);
+    std::sort(links.begin(), links.end());
+    std::vector<int32_t> uses;
+    for (int32_t k = 0; k < rs.edge_errors.entries[0].count; ++k)
+      uses.push_back(rs.edge_errors.entries[0].uses[k].tri->topo->id);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    for (TopoTriangle* t : pad) toptri_release(toptri_addref(t));
+    return std::make_pair(links, uses);
+  };
+  auto first = run(0);
+  EXPECT_EQ(first.first.size(), 2u);
+  EXPECT_EQ(first.second.size(), 40u);
+  EXPECT_EQ(run(7), first);
+  EXPECT_EQ(run(1), first);
+}
+
+std::vector<std::string> g_questions;
+int g_answer = 0;
+int record_yes_no(const char* text) {
+  g_questions.push_back(text);
+  return g_answer;
+}
+
+TEST_F(TopoTest, LongMultiEdgeAsksOnceAndNoGoesOn) {
+  fan(150, 0);
+  fan(150, 10);
+  build_tree();
+  ShellServices s = shell_services_headless();
+  s.msg_box_yes_no = record_yes_no;
+  shell_services_install(s);
+  g_questions.clear();
+  g_answer = 0;
+  int err = 0;
+  ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+  ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(g_questions[0],
+            "There are 150 triangles sharing the same edge,\r\nthe input file is probably "
+            "corrupted.\r\n\r\nStop processing the model?");
+  // Paired two by two on both edges.
+  EXPECT_EQ(open_counts(), (Counts{0, 300, 0}));
+  for (TopoTriangle* t : tris()) EXPECT_TRUE(toptri_bit(t, 27));
+  expect_consistent();
+  // Asked once per program run.
+  ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+  EXPECT_EQ(g_questions.size(), 1u);
+}
+
+TEST_F(TopoTest, LongMultiEdgeYesStopsWithoutError) {
+  fan(120, 0);
+  build_tree();
+  ShellServices s = shell_services_headless();
+  s.msg_box_yes_no = record_yes_no;
+  shell_services_install(s);
+  g_questions.clear();
+  g_answer = 1;
+  int err = 0;
+  ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+  EXPECT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(progress_stop_flag, 1);
+  expect_consistent();
+}
+
+int g_polls = 0;
+int stop_poll() {
+  ++g_polls;
+  return 0;
+}
+
+// A stop at any poll of the build (weld, matching or tree search) ends it with
+// 0 and no error, leaving consistent links and references.
+TEST_F(TopoTest, StopEndsTheBuildWithoutError) {
+  auto open_box = [this] {
+    cube();
+    add({20, 0, 0}, {21, 0, 0}, {20, 1, 0});  // a lone triangle keeps the search busy
+  };
+  // Count the polls of a full build.
+  open_box();
+  build_tree();
+  topology_state().poll_counter = 0;
+  ASSERT_EQ(build(), 1);
+  const int polls = static_cast<int>(topology_state().poll_counter);
+  ASSERT_GT(polls, 40);
+  tree_free(&ctx);
+  ctx.tree = nullptr;
+  const int stop_at[] = {1, polls / 3, polls / 2, polls - 1, polls};
+  for (int k : stop_at) {
+    SCOPED_TRACE(k);
+    open_box();
+    build_tree();
+    ShellServices s = shell_services_headless();
+    s.progress_poll = stop_poll;
+    shell_services_install(s);
+    g_polls = 0;
+    topology_state().poll_counter = 1000u - static_cast<uint32_t>(k);
+    int err = 0;
+    EXPECT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(g_polls, 1);
+    expect_consistent();
+    shell_services_reset();
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+  // One poll later the build runs to its end.
+  open_box();
+  build_tree();
+  ShellServices s = shell_services_headless();
+  s.progress_poll = stop_poll;
+  shell_services_install(s);
+  topology_state().poll_counter = 1000u - static_cast<uint32_t>(polls + 1);
+  int err = 0;
+  EXPECT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+  EXPECT_EQ(open_counts(), (Counts{0, 0, 1}));
+}
+
+TEST_F(TopoTest, PollsTheShellEveryThousandthCall) {
+  ShellServices s = shell_services_headless();
+  s.progress_poll = [] { return ++g_polls, 1; };
+  shell_services_install(s);
+  g_polls = 0;
+  for (int i = 0; i < 2999; ++i) EXPECT_EQ(topo_poll_stop(), 0);
+  EXPECT_EQ(g_polls, 2);
+  progress_stop_flag = 1;
+  EXPECT_EQ(topo_poll_stop(), 1);
+  EXPECT_EQ(g_polls, 3);
+}
+
+// Running out of memory anywhere leaves a consistent mesh and is reported.
+TEST_F(TopoTest, ExhaustedMemoryIsReported) {
+  for (long n = 0; n < 400; n += 3) {
+    SCOPED_TRACE(n);
+    std::vector<TopoTriangle*> t = three_on_edge();
+    cube(5);
+    build_tree();
+    mesh_alloc_fail_after(n);
+    int err = 0;
+    int r = topo_build(ctx.tree, nullptr, &rs, &err, &ctx);
+    mesh_alloc_fail_after(-1);
+    EXPECT_TRUE(r == 1 ? err == 0 : err == 1);
+    expect_consistent();
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+// Open-edge counts of real files after the build (facets with 1, 2 and 3
+// edges without neighbour), as another tool counts them by exact matching.
+// Where a facet is repeated, one of the two copies keeps the neighbours on
+// each edge and the other becomes an edge error; which copy that is follows
+// the tree's leaf order, so only the number of open edges is compared.
+TEST_F(TopoTest, StlFilesGiveKnownOpenEdgeCounts) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Case {
+    const char* file;
+    Counts open;
+    int edge_errors;
+    bool copies;  // repeated facets: compare the open edges only
+  } cases[] = {
+      {"openscad/CSG.stl", {0, 0, 0}, 0, false},
+      {"openscad/LetterBlock.stl", {0, 0, 0}, 0, false},
+      {"defects/example010-flipped.stl", {0, 0, 0}, 0, false},
+      {"defects/example010-holes.stl", {18, 0, 0}, 0, false},
+      {"defects/example010-overlap.stl", {0, 0, 0}, 0, false},
+      {"defects/example010-slit.stl", {172, 41, 0}, 0, false},
+      {"defects/logo-holes.stl", {15, 0, 0}, 0, false},
+      {"defects/logo-slit.stl", {96, 0, 0}, 0, false},
+      {"defects/example010-dups.stl", {0, 0, 7}, 21, true},
+      {"defects/logo-dups.stl", {0, 0, 7}, 21, true},
+      {"admesh/block-exact-bad.stl", {2, 1, 0}, 0, false},
+      {"admesh/block-fill-holes-bad.stl", {3, 0, 0}, 0, false},
+      {"admesh/block-nearby-bad.stl", {2, 1, 0}, 0, false},
+      {"admesh/block-normal-directions-bad.stl", {0, 0, 0}, 0, false},
+      {"admesh/block-remove-unconnected-bad.stl", {0, 0, 1}, 0, false},
+      {"admesh/conveyor.stl", {59, 0, 0}, 0, false},
+      {"admesh/conveyor-nearby-bad.stl", {2, 1, 0}, 0, false},
+      {"admesh/hourglass-fill-holes-bad.stl", {3, 0, 0}, 0, false},
+      {"admesh/hourglass-remove-unconnected-bad.stl", {0, 0, 1}, 0, false},
+      {"assimp/stl/Spider_ascii.stl", {68, 2, 0}, 0, false},  // 56 degenerate facets removed
+      {"assimp/stl/Wuson.stl", {208, 102, 0}, 0, false},
+      {"assimp/stl/sphereWithHole.stl", {5, 2, 0}, 0, false},
+      {"assimp/stl/3DSMaxExport.STL", {16, 0, 0}, 16, false},
+      {"invalid/bad-stl-tardis.stl", {0, 0, 0}, 0, false},
+      {"invalid/issue1580-zero-area-triangle.stl", {0, 0, 0}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ASSERT_GT(load_stl(std::filesystem::path(root) / c.file), 0);
+    build_tree();
+    ASSERT_EQ(build(), 1);
+    Counts got = open_counts();
+    if (c.copies)
+      EXPECT_EQ(got.open1 + 2 * got.open2 + 3 * got.open3, 3 * c.open.open3);
+    else
+      EXPECT_EQ(got, c.open);
+    EXPECT_EQ(rs.edge_error_tri_count, c.edge_errors);
+    EXPECT_EQ(rs.edge_errors.count, c.edge_errors);
+    expect_consistent();
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+}  // namespace

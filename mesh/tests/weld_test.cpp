@@ -1,0 +1,290 @@
+#include "mesh/weld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+
+namespace {
+
+class WeldTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  int next_far = 0;
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    shell_services_reset();
+  }
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    shell_services_reset();
+  }
+
+  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
+  // A triangle whose corner 0 is p and whose other corners are far from
+  // everything else.
+  TopoTriangle* add_corner(Pt p) {
+    float f = 1000.0f + 10.0f * static_cast<float>(next_far++);
+    return add(p, {f, f, f}, {f, f + 1, f + 2});
+  }
+
+  void build_tree() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+  }
+
+  int count() const { return trilist_length(list); }
+
+  // Every vertex has as many references as corner slots hold it.
+  void expect_refs_balanced() {
+    std::map<MeshVertex*, int> slots;
+    for (TriCell* c = list; c; c = c->next)
+      for (MeshVertex* v : c->tri->topo->v) ++slots[v];
+    for (auto& [v, n] : slots) EXPECT_EQ(v->refs, n);
+  }
+
+  std::set<MeshVertex*> vertices() {
+    std::set<MeshVertex*> vs;
+    for (TriCell* c = list; c; c = c->next)
+      for (MeshVertex* v : c->tri->topo->v) vs.insert(v);
+    return vs;
+  }
+};
+
+TEST_F(WeldTest, ExactWeldJoinsOnlyEqualCoordinates) {
+  struct Case {
+    Pt q;
+    float tol;
+    bool null_tol;
+    bool welded;
+  } cases[] = {
+      {{1, 2, 3}, 0, true, true},
+      {{1, 2, 3}, 0, false, true},
+      {{1, 2, 3}, -1, false, true},
+      {{std::nextafter(1.0f, 2.0f), 2, 3}, 0, false, false},
+      {{1, 2, std::nextafter(3.0f, 0.0f)}, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    TopoTriangle* a = add_corner({1, 2, 3});
+    TopoTriangle* b = add_corner(c.q);
+    int err = 0;
+    ASSERT_EQ(topo_merge_vertices(list, count(), c.null_tol ? nullptr : &c.tol, &err, &ctx), 1);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(a->v[0] == b->v[0], c.welded);
+    expect_refs_balanced();
+    trilist_free(&list, &ctx);
+  }
+}
+
+TEST_F(WeldTest, NegativeAndPositiveZeroAreOnePoint) {
+  TopoTriangle* a = add_corner({0.0f, 1, 1});
+  TopoTriangle* b = add_corner({-0.0f, 1, 1});
+  ASSERT_EQ(vertices_weld_exact(list, count(), &ctx), 1);
+  EXPECT_EQ(a->v[0], b->v[0]);
+  EXPECT_EQ(a->v[0]->refs, 2);
+}
+
+TEST_F(WeldTest, CubeCornersBecomeEightSharedVertices) {
+  const Pt q[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  for (auto& t : f) add(q[t[0]], q[t[1]], q[t[2]]);
+  ASSERT_EQ(vertices_weld_exact(list, count(), &ctx), 1);
+  EXPECT_EQ(vertices().size(), 8u);
+  expect_refs_balanced();
+}
+
+// The corner of the triangle with the lowest id donates its vertex, whatever
+// the order of the list.
+TEST_F(WeldTest, LowestTriangleIdKeepsItsVertex) {
+  TopoTriangle* a = add_corner({5, 5, 5});
+  TopoTriangle* b = add_corner({5, 5, 5});
+  TopoTriangle* c = add_corner({5, 5, 5});
+  a->id = 9;
+  b->id = 3;
+  c->id = 7;
+  MeshVertex* keep = b->v[0];
+  ASSERT_EQ(vertices_weld_exact(list, count(), &ctx), 1);
+  EXPECT_EQ(a->v[0], keep);
+  EXPECT_EQ(c->v[0], keep);
+  EXPECT_EQ(keep->refs, 3);
+}
+
+// Corners 0.4 t apart in x and 0.9 t in y weld unless a corner that is not
+// within t of the first lies between them in the order of every sweep.
+TEST_F(WeldTest, ToleranceSweepsStopAtTheFirstCornerOutOfReach) {
+  const float t = 0.01f;
+  struct Case {
+    bool block_x, block_y;
+    bool welded;
+  } cases[] = {
+      {false, false, true},
+      {true, false, true},   // missed by the x sweep, welded by the y sweep
+      {false, true, true},   // welded by the x sweep
+      {true, true, false},   // blocked in x, y and z order
+  };
+  for (const Case& c : cases) {
+    TopoTriangle* p = add_corner({0, 0, 0});
+    TopoTriangle* q = add_corner({0.4f * t, 0.9f * t, 0});
+    if (c.block_x) add_corner({0.2f * t, 5 * t, 0});
+    if (c.block_y) add_corner({5 * t, 0.5f * t, 0});
+    int err = 0;
+    ASSERT_EQ(topo_merge_vertices(list, count(), &t, &err, &ctx), 1);
+    EXPECT_EQ(p->v[0] == q->v[0], c.welded) << c.block_x << c.block_y;
+    expect_refs_balanced();
+    trilist_free(&list, &ctx);
+  }
+}
+
+TEST_F(WeldTest, DifferenceEqualToTheToleranceIsWithin) {
+  const float t = 0.5f;
+  TopoTriangle* a = add_corner({1, 1, 1});
+  TopoTriangle* b = add_corner({1.5f, 0.5f, 1.5f});
+  ASSERT_EQ(vertices_weld_tol(list, count(), &t, &ctx), 1);
+  EXPECT_EQ(a->v[0], b->v[0]);
+}
+
+TEST_F(WeldTest, LeafWeldGivesTheLessUsedVertexUp) {
+  point_tolerance = 0.01f;
+  TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* b = add({0, 0, 0}, {0, -1, 0}, {1, 0, 0});
+  TopoTriangle* c = add({0.005f, 0, 0}, {0, 0, 1}, {0, -1, 1});
+  ASSERT_EQ(vertices_weld_exact(list, count(), &ctx), 1);
+  MeshVertex* shared = a->v[0];
+  ASSERT_EQ(shared, b->v[0]);
+  build_tree();
+  ASSERT_EQ(tree_weld_close_vertices(ctx.tree, &ctx), 1);
+  EXPECT_EQ(c->v[0], shared);
+  EXPECT_EQ(shared->refs, 3);
+  expect_refs_balanced();
+}
+
+TEST_F(WeldTest, FailedSortedWeldFallsBackToTheLeafWeld) {
+  point_tolerance = 0.01f;
+  TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* b = add({0.005f, 0, 0}, {0, 0, 1}, {0, -1, 1});
+  build_tree();
+  mesh_alloc_fail_after(0);
+  int err = 0;
+  EXPECT_EQ(topo_merge_vertices(list, count(), nullptr, &err, &ctx), 1);
+  mesh_alloc_fail_after(-1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(a->v[0], b->v[0]);
+  expect_refs_balanced();
+}
+
+int stop_poll() { return 0; }
+
+// A user stop ends the merge with 0 and no error; the leaf weld does not run.
+TEST_F(WeldTest, StopEndsTheMergeWithoutError) {
+  point_tolerance = 0.01f;
+  TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* b = add({0.005f, 0, 0}, {0, 0, 1}, {0, -1, 1});
+  build_tree();
+  ShellServices s = shell_services_headless();
+  s.progress_poll = stop_poll;
+  shell_services_install(s);
+  topology_state().poll_counter = 999;
+  int err = 0;
+  EXPECT_EQ(topo_merge_vertices(list, count(), nullptr, &err, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_NE(a->v[0], b->v[0]);
+  expect_refs_balanced();
+}
+
+TEST_F(WeldTest, SnappedTriangleTakesTheNearestVertexAndGrowsItsBox) {
+  point_tolerance = 0.01f;
+  TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* c = add({-0.004f, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+  build_tree();
+  // The new triangle, with its exact box, inserted last.
+  TriRecord* n = push_tri(&list, {0.005f, 0, 0}, {1, 1, 0}, {0, 2, 0});
+  int inserted = 0;
+  ASSERT_EQ(tree_insert_triangle(n, &inserted, &ctx), 1);
+  ASSERT_EQ(inserted, 1);
+  MeshVertex* found = a->v[0];
+  int err = 0;
+  ASSERT_EQ(trirec_snap_vertices(n, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(n->topo->v[0], found);
+  // c's corner, within tolerance of the found vertex, was pulled onto it.
+  EXPECT_EQ(c->v[0], found);
+  EXPECT_LE(n->box[0], 0.0f);
+  expect_refs_balanced();
+  // Box searches around the vertex find the snapped triangle.
+  float cube[6] = {-0.001f, -0.001f, -0.001f, 0.001f, 0.001f, 0.001f};
+  TriCell* around = nullptr;
+  ++ctx.visit_stamp;
+  ASSERT_EQ(tree_collect_in_box(ctx.tree, cube, &around, nullptr, &ctx), 1);
+  bool seen = false;
+  for (TriCell* x = around; x; x = x->next) seen |= x->tri == n;
+  trilist_free(&around, &ctx);
+  EXPECT_TRUE(seen);
+}
+
+// A listed corner keeps its own vertex unless an equally near one comes first
+// in the collected list; corners of other triangles do not move.
+TEST_F(WeldTest, ListSnapJoinsCoincidentListedCornersOnly) {
+  point_tolerance = 0.01f;
+  TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* c = add({0, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+  TopoTriangle* d = add({0.004f, 0, 0}, {0, 0, 1}, {0, -1, 1});
+  build_tree();
+  MeshVertex* dv = d->v[0];
+  TriCell* listed = nullptr;
+  for (TopoTriangle* t : {a, c}) {
+    ASSERT_NE(trilist_push(&listed, 0, &ctx), nullptr);
+    listed->tri = tri_addref(t->rec);
+  }
+  int err = 0;
+  ASSERT_EQ(trilist_snap_vertices(listed, &err, &ctx), 1);
+  trilist_free(&listed, &ctx);
+  EXPECT_EQ(a->v[0], c->v[0]);
+  EXPECT_EQ(d->v[0], dv);
+  EXPECT_NE(a->v[0], dv);
+  expect_refs_balanced();
+}
+
+TEST_F(WeldTest, CoordinateCloseness) {
+  const float a[3] = {0, 0, 0};
+  const float b[3] = {0.5f, -0.25f, 1};
+  const float half = 0.5f;
+  struct Case {
+    int axis;
+    int close;
+  } cases[] = {{0, 1}, {1, 1}, {2, 0}, {-1, 0}, {3, 0}};
+  for (const Case& c : cases) EXPECT_EQ(coord_close_axis(a, b, &half, c.axis), c.close) << c.axis;
+  EXPECT_EQ(coord_close_x(a, b, &half), 1);
+  EXPECT_EQ(coord_close_y(a, b, &half), 1);
+  EXPECT_EQ(coord_close_z(a, b, &half), 0);
+  EXPECT_EQ(points_close_tol(a, b, &half), 0);
+  const float one = 1.0f;
+  EXPECT_EQ(points_close_tol(a, b, &one), 1);
+}
+
+TEST_F(WeldTest, PointKeysSortInCoordinateOrder) {
+  const float xs[] = {3.5f, -1.0f, 0.0f, -0.0f, 1e-30f, -2e30f, 7.0f};
+  std::vector<PointKey> keys, tmp(7);
+  for (uint32_t i = 0; i < 7; ++i)
+    keys.push_back(PointKey{{float_sort_key(xs[i]), 0, float_sort_key(-xs[i])}, i});
+  ASSERT_EQ(point_keys_sort(keys.data(), tmp.data(), keys.size(), 3), 1);
+  for (size_t i = 1; i < keys.size(); ++i) EXPECT_LE(xs[keys[i - 1].idx], xs[keys[i].idx]);
+  // +0 and -0 have one key: ordered by the last word, -(+0) == -(-0), then kept in place.
+  EXPECT_EQ(float_sort_key(0.0f), float_sort_key(-0.0f));
+}
+
+}  // namespace

@@ -1,0 +1,827 @@
+#include "mesh/topology.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "core/shell.h"
+#include "mesh/pool.h"
+#include "mesh/triquery.h"
+#include "mesh/tritri.h"
+#include "mesh/vecbox.h"
+#include "mesh/weld.h"
+
+namespace {
+
+TopologyState g_state;
+
+void set_err(int* err) {
+  if (err) *err = 1;
+}
+
+bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+int neighbour_count(const TopoTriangle* t) {
+  return (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+}
+
+bool marks_clash(const TopoTriangle* a, const TopoTriangle* b) {
+  return (toptri_bit(a, 4) && toptri_bit(b, 48)) || (toptri_bit(a, 48) && toptri_bit(b, 4));
+}
+
+bool has_dup_or_overlap(const TopoTriangle* t) { return toptri_bit(t, 15) || toptri_bit(t, 19); }
+
+// ---- Collection filters ------------------------------------------------------------
+
+int filter_all(TriRecord*, RepairRunState*) { return 1; }
+
+int filter_open(TriRecord* rec, RepairRunState*) {
+  const TopoTriangle* t = rec->topo;
+  return (t && neighbour_count(t) < 3) ? 1 : 2;
+}
+
+int filter_open_in_shell(TriRecord* rec, RepairRunState*) {
+  const TopoTriangle* t = rec->topo;
+  return (t && t->shell == g_state.current_shell && neighbour_count(t) < 3) ? 1 : 2;
+}
+
+int filter_set_pass(TriRecord* rec, RepairRunState*) {
+  const TopoTriangle* t = rec->topo;
+  return (t && t->set_id == g_state.current_pass && neighbour_count(t) < 3) ? 1 : 2;
+}
+
+bool push_record(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
+  TriCell* c = trilist_push(list, 0, ctx);
+  if (!c) return false;
+  c->tri = tri_addref(rec);
+  if (count) ++*count;
+  return true;
+}
+
+bool collect_walk(TreeNode* n, RunTriFilter filter, RepairRunState* rs, TriCell** list,
+                  int* count, MeshContext* ctx) {
+  if (n->left)
+    return collect_walk(n->left, filter, rs, list, count, ctx) &&
+           collect_walk(n->right, filter, rs, list, count, ctx);
+  for (TriCell* c = n->tris; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (!r || r->stamp == ctx->visit_stamp) continue;
+    r->stamp = ctx->visit_stamp;
+    int answer = filter ? filter(r, rs) : 1;
+    if ((answer == 0 || answer == 1) && !push_record(list, r, count, ctx)) return false;
+  }
+  return true;
+}
+
+bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCell** list,
+                  int* count, MeshContext* ctx) {
+  *list = nullptr;
+  if (count) *count = 0;
+  ++ctx->visit_stamp;
+  if (!root || collect_walk(root, filter, rs, list, count, ctx)) return true;
+  trilist_free(list, ctx);
+  if (count) *count = 0;
+  return false;
+}
+
+// Collects with a filter installed in the run state for the pass (the caller's
+// filter is restored).
+bool collect_installed(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCell** list,
+                       int* count, MeshContext* ctx) {
+  if (!rs) return collect_with(root, filter, rs, list, count, ctx);
+  RunTriFilter saved = rs->filter;
+  rs->filter = filter;
+  bool ok = collect_with(root, rs->filter, rs, list, count, ctx);
+  rs->filter = saved;
+  return ok;
+}
+
+void clear_run_results(RepairRunState* rs, MeshContext* ctx) {
+  if (!rs) return;
+  rs->result_counters[0] = rs->result_counters[1] = rs->result_counters[2] = 0;
+  trilist_free(&rs->edge_error_tris, ctx);
+  rs->edge_error_tri_count = 0;
+  edge_errors_free(&rs->edge_errors, ctx);
+}
+
+bool stopped() { return g_state.stop_answered != 0; }
+
+// ---- Edge records -----------------------------------------------------------------------
+//
+// Triangles of the list in list order and a number per corner that stands
+// for its point in the sort keys: equal numbers for equal points. Ordered
+// numbers ascend with the points in (x, y, z) order, so keys compare as the
+// coordinates do; unordered ones only group equal points (enough where the
+// order of the runs does not matter).
+struct EdgeInput {
+  TopoTriangle** tris = nullptr;
+  std::size_t n = 0;
+  uint32_t* rank = nullptr;
+
+  bool build(TriCell* list, bool ordered, ScratchScope& scope) {
+    if (!gather_triangles(list, scope, tris, n)) return false;
+    rank = scope.alloc<uint32_t>(3 * n);
+    if (!rank) return false;
+    if (ordered) return corner_point_ranks(tris, n, rank) != 0;
+    return corner_point_groups(tris, n, rank, nullptr) != 0;
+  }
+  uint32_t corner_rank(std::size_t tri, int corner) const { return rank[3 * tri + corner]; }
+};
+
+inline bool same_pair(const PointKey& a, const PointKey& b) {
+  return a.k[0] == b.k[0] && a.k[1] == b.k[1];
+}
+
+// Links edge a of t and edge b of u (the records' own ends: t_start when the
+// record of t stands for corner a, u_start likewise); u's edge takes t's
+// vertex objects. false when refused.
+bool edge_link(TopoTriangle* t, int a, bool t_start, TopoTriangle* u, int b, bool u_start) {
+  if (toptri_same_vertices(t, u)) return false;
+  if ((t->nb[a] && t->nb[a] != u) || (u->nb[b] && u->nb[b] != t)) return false;
+  t->nb[a] = u;
+  u->nb[b] = t;
+  int a1 = (a + 1) % 3, b1 = (b + 1) % 3;
+  MeshVertex* own = t_start ? t->v[a] : t->v[a1];
+  MeshVertex* other = t_start ? t->v[a1] : t->v[a];
+  MeshVertex* want_b = u_start ? own : other;
+  MeshVertex* want_b1 = u_start ? other : own;
+  MeshVertex* old_b = u->v[b];
+  MeshVertex* old_b1 = u->v[b1];
+  if (old_b != want_b) u->v[b] = vertex_addref(want_b);
+  if (old_b1 != want_b1) u->v[b1] = vertex_addref(want_b1);
+  if (old_b != want_b) vertex_release(old_b);
+  if (old_b1 != want_b1) vertex_release(old_b1);
+  return true;
+}
+
+// Tie order of edge records: triangle id, then the record's position (edge,
+// then end).
+struct EdgeTieLess {
+  TopoTriangle* const* tris;
+  uint32_t per_tri;  // records per triangle
+  bool operator()(const PointKey& a, const PointKey& b) const {
+    int32_t ia = tris[a.idx / per_tri]->id, ib = tris[b.idx / per_tri]->id;
+    if (ia != ib) return ia < ib;
+    return a.idx < b.idx;
+  }
+};
+
+bool sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t per_tri) {
+  ScratchScope scope;
+  PointKey* tmp = scope.alloc<PointKey>(m);
+  if (!tmp || !point_keys_sort(keys, tmp, m, 2)) return false;
+  EdgeTieLess tie{in.tris, per_tri};
+  std::size_t i = 0;
+  while (i < m) {
+    std::size_t j = i + 1;
+    while (j < m && same_pair(keys[j], keys[i])) ++j;
+    if (j - i > 1) std::sort(keys + i, keys + j, tie);
+    i = j;
+  }
+  return true;
+}
+
+// ---- Guarded matching ----------------------------------------------------------------
+//
+// Two records per triangle edge (start: own point corner e; end: corner e+1),
+// record index 6 i + 2 e + end; both ends of an edge are consumed together.
+struct Directed {
+  const EdgeInput& in;
+  PointKey* keys = nullptr;
+  std::size_t m = 0;
+  uint8_t* consumed = nullptr;  // per triangle edge
+
+  explicit Directed(const EdgeInput& e) : in(e) {}
+  TopoTriangle* tri(uint32_t r) const { return in.tris[r / 6]; }
+  static int edge(uint32_t r) { return static_cast<int>((r / 2) % 3); }
+  static bool is_start(uint32_t r) { return (r & 1u) == 0; }
+  bool alive(uint32_t r) const { return consumed[r / 2] == 0; }
+  bool link(uint32_t p, uint32_t q) {
+    if (!edge_link(tri(p), edge(p), is_start(p), tri(q), edge(q), is_start(q))) return false;
+    consumed[p / 2] = 1;
+    consumed[q / 2] = 1;
+    return true;
+  }
+};
+
+struct PairEntry {
+  uint32_t rec;
+  int open;
+  int32_t id;
+  int32_t set_id;
+};
+
+// Multi-edge pairing of one run (n records from keys[k]).
+bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, int pass,
+                   MeshContext* ctx) {
+  ScratchScope scope;
+  PairEntry* table = scope.alloc<PairEntry>(n);
+  if (!table) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    uint32_t r = d.keys[k + i].idx;
+    TopoTriangle* t = d.tri(r);
+    toptri_set_bit(t, 27);
+    toptri_set_bit(t, 29);
+    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, t->set_id};
+  }
+  // Fewest open edges first, then lower id; equal entries keep run order.
+  std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {
+    if (a.open != b.open) return a.open < b.open;
+    return a.id < b.id;
+  });
+  const bool marks = g_state.ignore_input_marks == 0;
+  if (overlap_mode) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!d.alive(table[i].rec)) continue;
+      std::size_t j = i + 1;
+      while (j < n && !d.alive(table[j].rec)) ++j;
+      if (j >= n) break;
+      TopoTriangle* a = d.tri(table[i].rec);
+      TopoTriangle* b = d.tri(table[j].rec);
+      if (!toptri_same_vertices(a, b) && !tripair_overlap(a, b, 1, nullptr) &&
+          !(marks && marks_clash(a, b)))
+        d.link(table[i].rec, table[j].rec);
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pass == 1 && i + 1 == n) break;
+    if (!d.alive(table[i].rec)) continue;
+    TopoTriangle* a = d.tri(table[i].rec);
+    for (std::size_t j = (pass == 0 ? i + 1 : 0); j < n; ++j) {
+      if (j == i || !d.alive(table[j].rec)) continue;
+      TopoTriangle* b = d.tri(table[j].rec);
+      if (marks && marks_clash(a, b)) break;
+      bool flagged = has_dup_or_overlap(a) || has_dup_or_overlap(b);
+      if (pass == 0 ? flagged : !flagged) continue;
+      if (toptri_same_vertices(a, b) || tripair_overlap(a, b, 0, nullptr)) continue;
+      d.link(table[i].rec, table[j].rec);
+      break;
+    }
+  }
+  return true;
+}
+
+// Asks once per program run whether to stop on an edge of n triangles; true
+// when the user chose to stop.
+bool ask_multi_edge_stop(std::size_t n) {
+  if (n < 102 || g_state.multi_edge_question_asked) return false;
+  g_state.multi_edge_question_asked = 1;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "There are %zu triangles sharing the same edge,\r\nthe input file is probably "
+                "corrupted.\r\n\r\nStop processing the model?",
+                n);
+  if (!MsgBoxYesNo(text)) return false;
+  progress_stop_flag = 1;
+  g_state.stop_answered = 1;
+  return true;
+}
+
+// One guarded pass over the sorted records; false on memory or stop.
+bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshContext* ctx) {
+  const std::size_t m = d.m;
+  for (std::size_t k = 0; k < m; ++k) {
+    uint32_t p = d.keys[k].idx;
+    if (!d.alive(p)) continue;
+    if (topo_poll_stop()) return false;
+    std::size_t n = 1;
+    while (k + n < m && same_pair(d.keys[k + n], d.keys[k])) ++n;
+    if (n >= 3) {
+      if (ask_multi_edge_stop(n)) return false;
+      ++g_state.multi_edge_count;
+      if (skip_multi) {
+        for (std::size_t i = 0; i < n; ++i) {
+          TopoTriangle* t = d.tri(d.keys[k + i].idx);
+          toptri_set_bit(t, 27);
+          if (t->shell == g_state.current_shell) toptri_set_bit(t, 29);
+        }
+        k += n - 1;
+      } else if (!edge_run_pair(d, k, n, overlap_mode, pass, ctx)) {
+        return false;
+      }
+      continue;
+    }
+    TopoTriangle* t = d.tri(p);
+    for (std::size_t j = k + 1; j < m; ++j) {
+      uint32_t r = d.keys[j].idx;
+      if (!d.alive(r)) continue;
+      TopoTriangle* u = d.tri(r);
+      if (u == t) continue;
+      if (d.keys[j].k[0] != d.keys[k].k[0]) break;
+      if (d.keys[j].k[1] != d.keys[k].k[1]) break;  // sorted: a different partner is greater
+      if (tripair_overlap(t, u, overlap_mode, nullptr)) break;
+      if (g_state.ignore_input_marks == 0 && marks_clash(t, u)) break;
+      d.link(p, r);
+      break;
+    }
+  }
+  return true;
+}
+
+// ---- Tree search ---------------------------------------------------------------------------
+
+// Whether any edge j of r joins a and b (either direction).
+bool has_edge(const TopoTriangle* r, const MeshVertex* a, const MeshVertex* b) {
+  for (int j = 0; j < 3; ++j) {
+    const MeshVertex* x = r->v[j];
+    const MeshVertex* y = r->v[(j + 1) % 3];
+    if ((x == a && y == b) || (x == b && y == a)) return true;
+  }
+  return false;
+}
+
+bool lists_neighbour(const TopoTriangle* r, const TopoTriangle* t) {
+  return r->nb[0] == t || r->nb[1] == t || r->nb[2] == t;
+}
+
+bool note_edge_error(TriRecord* rec, int i, RepairRunState* rs, MeshContext* ctx) {
+  if (!rs) return true;
+  TopoTriangle* t = rec->topo;
+  ++rs->edge_error_tri_count;
+  if (!push_record(&rs->edge_error_tris, rec, nullptr, ctx)) return false;
+  return edge_error_add(t->v[i], t->v[(i + 1) % 3], &rs->edge_errors, rec, ctx) != 0;
+}
+
+struct EdgeSearch {
+  TriRecord* rec;
+  TopoTriangle* t;
+  int i;
+  bool resolved = false;
+};
+
+bool search_node(TreeNode* node, EdgeSearch& s, RepairRunState* rs, MeshContext* ctx) {
+  if (s.resolved) return true;
+  if (!point_in_box(node->box, vertex_point(s.t->v[s.i]), 3)) return true;
+  if (node->left) {
+    if (!search_node(node->left, s, rs, ctx)) return false;
+    return s.resolved || search_node(node->right, s, rs, ctx);
+  }
+  TopoTriangle* t = s.t;
+  if (t->nb[s.i]) {
+    s.resolved = true;
+    return true;
+  }
+  MeshVertex* a = t->v[s.i];
+  MeshVertex* b = t->v[(s.i + 1) % 3];
+  for (TriCell* c = node->tris; c; c = c->next) {
+    TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
+    if (!r || r == t || !has_corners(r) || !has_edge(r, a, b)) continue;
+    if (toptri_same_vertices(r, t)) continue;
+    for (int j = 0; j < 3; ++j) {
+      const MeshVertex* x = r->v[j];
+      const MeshVertex* y = r->v[(j + 1) % 3];
+      if (!((x == a && y == b) || (x == b && y == a))) continue;
+      if (!r->nb[j]) {
+        t->nb[s.i] = r;
+        r->nb[j] = t;
+      } else if (!lists_neighbour(r, t) && !note_edge_error(s.rec, s.i, rs, ctx)) {
+        return false;
+      }
+    }
+    s.resolved = true;
+    return true;
+  }
+  return true;
+}
+
+// ---- Edge-error entries --------------------------------------------------------------------
+
+struct EdgeKey {
+  uintptr_t a, b;
+  bool operator==(const EdgeKey&) const = default;
+};
+struct EdgeKeyHash {
+  std::size_t operator()(const EdgeKey& k) const {
+    uint64_t h = static_cast<uint64_t>(k.a) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(k.b) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+EdgeKey edge_key(const MeshVertex* a, const MeshVertex* b) {
+  auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x < y ? EdgeKey{x, y} : EdgeKey{y, x};
+}
+
+// Look-up index over the entries of the edge-error table last used, so that
+// finding an entry does not scan the table.
+struct EdgeErrorIndex {
+  const EdgeErrorTable* table = nullptr;
+  int32_t indexed = 0;
+  std::unordered_map<EdgeKey, int32_t, EdgeKeyHash> map;
+
+  void rebuild(const EdgeErrorTable* t) {
+    map.clear();
+    table = t;
+    indexed = 0;
+  }
+  void catch_up(const EdgeErrorTable* t) {
+    if (t != table || t->count < indexed) rebuild(t);
+    for (; indexed < t->count; ++indexed) {
+      const EdgeErrorEntry& e = t->entries[indexed];
+      map.emplace(edge_key(e.end_a, e.end_b), indexed);
+    }
+  }
+  EdgeErrorEntry* find(EdgeErrorTable* t, const MeshVertex* a, const MeshVertex* b) {
+    catch_up(t);
+    auto it = map.find(edge_key(a, b));
+    if (it == map.end()) return nullptr;
+    EdgeErrorEntry* e = &t->entries[it->second];
+    if ((e->end_a == a && e->end_b == b) || (e->end_a == b && e->end_b == a)) return e;
+    // The table was refilled behind our back: index it afresh.
+    rebuild(t);
+    catch_up(t);
+    it = map.find(edge_key(a, b));
+    return it == map.end() ? nullptr : &t->entries[it->second];
+  }
+};
+
+EdgeErrorIndex& error_index() {
+  static EdgeErrorIndex idx;
+  return idx;
+}
+
+bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ctx) {
+  if (!box_overlaps_inline(n->box, box, static_cast<int>(ctx->dims))) return true;
+  if (n->left)
+    return fill_walk(n->left, box, e, ctx) && fill_walk(n->right, box, e, ctx);
+  for (TriCell* c = n->tris; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (!r || r->stamp == ctx->visit_stamp) continue;
+    r->stamp = ctx->visit_stamp;
+    TopoTriangle* u = r->topo;
+    if (!u || !box_overlaps_inline(r->box, box, static_cast<int>(ctx->dims))) continue;
+    int j = -1;
+    if (!toptri_edge_of_vertices(e->end_a, e->end_b, u, &j)) continue;
+    if (edge_entry_has_tri(e, r)) continue;
+    if (!edge_entry_add_use(e, r, j, nullptr)) return false;
+    toptri_set_bit(u, 27);
+    toptri_set_bit(u, 29);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- State and polling ---------------------------------------------------------------------
+
+TopologyState& topology_state() { return g_state; }
+
+void topology_state_reset() {
+  g_state = TopologyState{};
+  error_index().rebuild(nullptr);
+}
+
+int topo_poll_stop() {
+  if (++g_state.poll_counter % 1000u != 0) return 0;
+  int go_on = progress_poll();
+  if (progress_stop_flag || !go_on) {
+    g_state.stop_answered = 1;
+    return 1;
+  }
+  return 0;
+}
+
+// ---- Steps ------------------------------------------------------------------------------------
+
+int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,
+                          MeshContext* ctx) {
+  return collect_with(root, rs ? rs->filter : nullptr, rs, list, count, ctx) ? 1 : 0;
+}
+
+int topo_remove_degenerate(TreeNode* root, RepairRunState*, int* err, MeshContext* ctx) {
+  TriCell* list = nullptr;
+  auto degenerate = [](TriRecord* rec, RepairRunState*) -> int {
+    const TopoTriangle* t = rec->topo;
+    if (!t) return 2;
+    return (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) ? 1 : 2;
+  };
+  if (!collect_with(root, degenerate, nullptr, &list, nullptr, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  for (TriCell* c = list; c; c = c->next) {
+    if (topo_poll_stop()) {
+      trilist_free(&list, ctx);
+      return 0;
+    }
+    mesh_remove_triangle(c->tri, ctx);
+  }
+  trilist_free(&list, ctx);
+  return 1;
+}
+
+int edges_match_exact(TriCell* list, int, int drop_multi, MeshContext*) {
+  // Every edge is one run of records; the links depend only on the records of
+  // each run and their tie order, not on the order of the runs, so the runs
+  // are found by bucketing the edges on their lower point number.
+  ScratchScope scope;
+  EdgeInput in;
+  if (!in.build(list, false, scope)) return 0;
+  const std::size_t m = 3 * in.n;
+  if (m >= 0xffffffffu) return 0;
+  uint32_t groups = 0;
+  for (std::size_t k = 0; k < m; ++k) groups = std::max(groups, in.rank[k] + 1);
+  uint32_t* start = scope.alloc_zero<uint32_t>(static_cast<std::size_t>(groups) + 1);
+  uint32_t* recs = scope.alloc<uint32_t>(m);  // 3 i + e, bucketed by the lower end
+  uint8_t* consumed = scope.alloc_zero<uint8_t>(m);
+  if (!start || !recs || !consumed) return 0;
+  auto lower = [&](uint32_t r) {
+    return std::min(in.rank[r], in.rank[r - r % 3 + (r % 3 + 1) % 3]);
+  };
+  auto higher = [&](uint32_t r) {
+    return std::max(in.rank[r], in.rank[r - r % 3 + (r % 3 + 1) % 3]);
+  };
+  auto zero_length = [&](uint32_t r) {
+    return in.rank[r] == in.rank[r - r % 3 + (r % 3 + 1) % 3];
+  };
+  // A zero-length edge is never linked.
+  for (uint32_t r = 0; r < m; ++r)
+    if (!zero_length(r)) ++start[lower(r) + 1];
+  for (uint32_t q = 0; q < groups; ++q) start[q + 1] += start[q];
+  for (uint32_t r = 0; r < m; ++r)
+    if (!zero_length(r)) recs[start[lower(r)]++] = r;
+  // start[q] is now the end of bucket q. Records of one edge: the same higher
+  // point; ties by triangle id, then edge, then list order.
+  TopoTriangle** tris = in.tris;
+  auto less = [&](uint32_t x, uint32_t y) {
+    uint32_t hx = higher(x), hy = higher(y);
+    if (hx != hy) return hx < hy;
+    int32_t ix = tris[x / 3]->id, iy = tris[y / 3]->id;
+    if (ix != iy) return ix < iy;
+    return x < y;
+  };
+  auto is_start = [&](uint32_t r) {
+    std::size_t t = r / 3;
+    int e = static_cast<int>(r % 3);
+    return in.corner_rank(t, e) < in.corner_rank(t, (e + 1) % 3);
+  };
+  std::size_t begin = 0;
+  for (uint32_t q = 0; q < groups; ++q) {
+    std::size_t end = start[q];
+    if (end - begin > 1) {
+      if (end - begin <= 16) {
+        for (std::size_t x = begin + 1; x < end; ++x) {
+          uint32_t r = recs[x];
+          std::size_t y = x;
+          for (; y > begin && less(r, recs[y - 1]); --y) recs[y] = recs[y - 1];
+          recs[y] = r;
+        }
+      } else {
+        std::sort(recs + begin, recs + end, less);
+      }
+    }
+    std::size_t i = begin;
+    while (i < end) {
+      if (topo_poll_stop()) return 0;
+      std::size_t j = i + 1;
+      uint32_t hi = higher(recs[i]);
+      while (j < end && higher(recs[j]) == hi) ++j;
+      if (!(drop_multi && j - i >= 3)) {
+        for (std::size_t p = i; p < j; ++p) {
+          uint32_t rp = recs[p];
+          if (consumed[rp]) continue;
+          std::size_t x = p + 1;
+          while (x < j && consumed[recs[x]]) ++x;
+          if (x >= j) break;
+          uint32_t rq = recs[x];
+          if (edge_link(tris[rp / 3], static_cast<int>(rp % 3), is_start(rp), tris[rq / 3],
+                        static_cast<int>(rq % 3), is_start(rq))) {
+            consumed[rp] = 1;
+            consumed[rq] = 1;
+          }
+        }
+      }
+      for (std::size_t k = i + 1; k < j; ++k)
+        if (topo_poll_stop()) return 0;
+      i = j;
+    }
+    begin = end;
+  }
+  return 1;
+}
+
+int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, MeshContext* ctx) {
+  ScratchScope scope;
+  EdgeInput in;
+  if (!in.build(list, true, scope)) return 0;
+  Directed d(in);
+  d.m = 6 * in.n;
+  d.keys = scope.alloc<PointKey>(d.m);
+  d.consumed = scope.alloc_zero<uint8_t>(3 * in.n);
+  if (!d.keys || !d.consumed) return 0;
+  for (std::size_t i = 0; i < in.n; ++i) {
+    for (int e = 0; e < 3; ++e) {
+      uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
+      auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
+      d.keys[r] = PointKey{{a, b, 0}, r};
+      d.keys[r + 1] = PointKey{{b, a, 0}, r + 1};
+    }
+  }
+  if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
+  if (!guarded_pass(d, skip_multi, overlap_mode, 0, ctx)) return 0;
+  if (!skip_multi && !overlap_mode && !guarded_pass(d, skip_multi, overlap_mode, 1, ctx))
+    return 0;
+  return 1;
+}
+
+int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
+  // Links are only added here, so the triangles without a free edge when the
+  // search starts can be left out of the walk.
+  TriCell* list = nullptr;
+  if (!collect_with(root, filter_open, nullptr, &list, nullptr, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  for (TriCell* c = list; c; c = c->next) {
+    if (topo_poll_stop()) {
+      trilist_free(&list, ctx);
+      return 0;
+    }
+    TopoTriangle* t = c->tri->topo;
+    if (!has_corners(t)) continue;
+    for (int i = 0; i < 3; ++i) {
+      if (t->nb[i]) continue;
+      EdgeSearch s{c->tri, t, i};
+      if (!search_node(root, s, rs, ctx)) {
+        trilist_free(&list, ctx);
+        set_err(err);
+        return 0;
+      }
+    }
+  }
+  trilist_free(&list, ctx);
+  return 1;
+}
+
+int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
+                   MeshContext* ctx) {
+  EdgeErrorIndex& idx = error_index();
+  if (idx.find(table, a, b)) return 1;
+  EdgeErrorEntry* e = nullptr;
+  if (!edge_errors_add_edge(a, b, table, &e)) return 0;
+  idx.catch_up(table);
+  if (!rec || !ctx->tree) return 1;
+  ++ctx->visit_stamp;
+  if (!fill_walk(ctx->tree, rec->box, e, ctx)) return 0;
+  // Smallest triangle first; equal areas by triangle id, then edge.
+  std::stable_sort(e->uses, e->uses + e->count, [](const EdgeUse& x, const EdgeUse& y) {
+    double ax = toptri_area(x.tri->topo), ay = toptri_area(y.tri->topo);
+    if (ax != ay) return ax < ay;
+    int32_t ix = x.tri->topo ? x.tri->topo->id : 0, iy = y.tri->topo ? y.tri->topo->id : 0;
+    if (ix != iy) return ix < iy;
+    return x.edge < y.edge;
+  });
+  return 1;
+}
+
+// ---- Entry operations -------------------------------------------------------------------------
+
+int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+               MeshContext* ctx) {
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  if (!(rs && rs->skip_vertex_merge) && !topo_merge_vertices(list, count, tol, err, ctx)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  trilist_free(&list, ctx);
+  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
+  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  int ok = edges_match_exact(list, count, 1, ctx);
+  trilist_free(&list, ctx);
+  if (!ok) {
+    if (stopped()) return 0;
+    ok = topo_search_neighbours(root, rs, err, ctx);
+    if (!ok) {
+      if (!stopped()) set_err(err);
+      return 0;
+    }
+  }
+  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
+  return topo_search_neighbours(root, rs, err, ctx);
+}
+
+namespace {
+
+// Collect, weld, collect again and match exactly (the tree search when the
+// matching fails); steps shared by the set builds.
+int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+               MeshContext* ctx, bool remove_degenerate) {
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  if (!(rs && rs->skip_vertex_merge) && !topo_merge_vertices(list, count, tol, err, ctx)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  trilist_free(&list, ctx);
+  if (remove_degenerate && !topo_remove_degenerate(root, rs, err, ctx)) return 0;
+  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  int ok = edges_match_exact(list, count, 1, ctx);
+  trilist_free(&list, ctx);
+  if (ok) return 1;
+  if (stopped()) return 0;
+  if (topo_search_neighbours(root, rs, err, ctx)) return 1;
+  if (!stopped()) set_err(err);
+  return 0;
+}
+
+}  // namespace
+
+int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                      MeshContext* ctx) {
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  if (!g_state.set_passes) return build_pass(root, tol, rs, err, ctx, true);
+  RepairRunState local{};
+  RepairRunState* run = rs ? rs : &local;
+  RunTriFilter saved = run->filter;
+  run->filter = filter_set_pass;
+  int result = 1;
+  for (int32_t pass = 1; pass <= g_state.set_pass_count; ++pass) {
+    g_state.current_pass = pass;
+    if (!build_pass(root, tol, run, err, ctx, false)) {
+      result = 0;
+      break;
+    }
+  }
+  run->filter = saved;
+  if (run == &local) clear_run_results(&local, ctx);
+  return result;
+}
+
+int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                          MeshContext* ctx) {
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!collect_installed(root, filter_all, rs, &list, &count, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  if (!(rs && rs->skip_vertex_merge) && !topo_merge_vertices(list, count, tol, err, ctx)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  trilist_free(&list, ctx);
+  return topo_remove_degenerate(root, rs, err, ctx);
+}
+
+int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* err,
+                     MeshContext* ctx) {
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  RunTriFilter filter = filter_open;
+  int skip_multi = 0;
+  int mode_overlap = overlap_mode;
+  if (g_state.matching_mode == 2 || g_state.matching_mode == 3) {
+    filter = g_state.matching_mode == 3 ? filter_open_in_shell : filter_open;
+    skip_multi = 1;
+    mode_overlap = 1;
+  }
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!collect_installed(root, filter, rs, &list, &count, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  int ok = edges_match_guarded(list, count, skip_multi, mode_overlap, ctx);
+  trilist_free(&list, ctx);
+  if (ok) return 1;
+  if (stopped()) return 0;
+  if (topo_search_neighbours(root, rs, err, ctx)) return 1;
+  if (!stopped()) set_err(err);
+  return 0;
+}
+
+int topo_relink(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
+  return topo_search_neighbours(root, rs, err, ctx);
+}

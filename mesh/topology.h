@@ -1,0 +1,105 @@
+// Topology building: shared vertices, shared-edge matching, neighbour links.
+//
+// A context's tree first holds loose triangles (each with its own vertices).
+// A build welds coincident corners into shared MeshVertex objects (weld.h),
+// removes triangles two of whose corners became one vertex, and links every
+// edge that exactly two triangles share through nb[] both ways. Adjacency is
+// identity of vertex objects; coordinates are compared only while welding and
+// sorting.
+//
+// Shared edges are found by sorting, not by pairwise tests: every corner gets
+// a number for its point (equal points, equal numbers) and the edge records
+// are bucketed or radix-sorted on the numbers of their two ends; records of
+// one edge are taken in triangle id order, so every run gives the same links.
+// A search through the tree links what the sort left open. Edges shared by
+// three or more triangles are flagged with status bits 27 and 29 and recorded
+// in the run state's edge-error table.
+//
+// Operations take the context last and answer 1 on success, 0 on failure. The
+// error out (an int) is set to 1 only when memory ran out or a tree operation
+// failed; it is never cleared here. A user stop (topo_poll_stop) makes an
+// operation answer 0 without setting it. The state of this module is
+// program-wide (single-threaded, not reentrant).
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+
+// ---- Program-wide state ----------------------------------------------------------
+
+struct TopologyState {
+  int multi_edge_question_asked = 0;  // the corrupted-input question was shown
+  int multi_edge_count = 0;           // multi-edge runs handled by the guarded matching
+  int matching_mode = 0;              // topo_match_edges: 0 normal, 2 all open, 3 one shell
+  int32_t current_shell = -1;         // shell matched again in mode 3; -1 none
+  int ignore_input_marks = 1;         // 0: bit 4 / bit 48 triangles are never linked
+  uint32_t poll_counter = 0;          // calls of topo_poll_stop
+  int set_passes = 0;                 // topo_build_by_set runs one pass per set number
+  int32_t set_pass_count = 0;         // number of set passes (sets 1..count)
+  int32_t current_pass = 0;           // set number of the running pass
+  int stop_answered = 0;              // topo_poll_stop answered 1 (or the question
+                                      // stopped the run) since the operation began
+};
+
+TopologyState& topology_state();
+// Tests: back to the initial values (the question flag included).
+void topology_state_reset();
+
+// Every 1000th call pumps the shell's window messages (progress_poll) and
+// answers 1 when the progress window's stop flag is set; otherwise 0 at once.
+int topo_poll_stop();
+
+// ---- Entry operations ---------------------------------------------------------------
+
+// Full build over the triangles the run state's filter selects: clears the run
+// state's result counters and edge errors, welds vertices (unless the run
+// state skips it; tol null or <= 0 welds exact), drops degenerate triangles,
+// exact edge matching with multi edges left open, then the tree search links
+// the remaining free edges (a third triangle on an edge becomes an edge error).
+int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+               MeshContext* ctx);
+// As topo_build without the closing tree search; with set passes enabled one
+// pass per set number 1..set_pass_count over the open triangles of that set.
+int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                      MeshContext* ctx);
+// Clears as topo_build, welds all triangles (unless skipped) and drops
+// degenerate ones; no edge linking.
+int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                          MeshContext* ctx);
+// Guarded matching with multi-edge handling over the open triangles, in the
+// matching mode of topology_state() (0: overlap_mode as given, multi edges
+// paired; 2: all open triangles, multi edges flagged and left open; 3: the
+// same for the open triangles of current_shell); the tree search follows when
+// the matching fails. Keeps the run state's counters and edge errors.
+int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* err,
+                     MeshContext* ctx);
+// Clears the counters and edge errors, drops degenerate triangles and runs
+// the tree search only.
+int topo_relink(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
+// Finds or appends the edge-error entry of edge (a, b) and fills it with every
+// triangle of the tree (within rec's box) having that edge, giving each bits
+// 27 and 29; entries sorted by triangle area ascending. 0 on exhausted memory.
+int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
+                   MeshContext* ctx);
+
+// ---- Steps (used by the entry operations; callable on their own) ---------------------
+
+// Fresh visit stamp; the triangles for which rs->filter answers 0 or 1 (all
+// without run state or filter) pushed on *list. 0 on exhausted memory.
+int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,
+                          MeshContext* ctx);
+// Removes every triangle two of whose corner slots hold one vertex object.
+int topo_remove_degenerate(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
+// Sort-based exact matching: an edge of exactly two triangles is linked; with
+// drop_multi an edge of three or more is left open. 0 on exhausted memory or
+// stop.
+int edges_match_exact(TriCell* list, int count, int drop_multi, MeshContext* ctx);
+// Guarded matching (overlapping or mark-clashing triangles are not linked);
+// multi edges flagged and left open with skip_multi, else paired.
+int edges_match_guarded(TriCell* list, int count, int skip_multi, int overlap_mode,
+                        MeshContext* ctx);
+// Tree search for free edges; edges whose partner slot is taken become edge
+// errors of the run state. 0 (and *err = 1) on exhausted memory.
+int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);

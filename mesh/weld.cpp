@@ -1,0 +1,629 @@
+#include "mesh/weld.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "mesh/pool.h"
+#include "mesh/topology.h"
+#include "mesh/vecbox.h"
+#include "model/tolerance.h"
+
+namespace {
+
+// ---- Arena ---------------------------------------------------------------------------------
+
+struct ArenaBlock {
+  char* mem;
+  std::size_t size;
+};
+
+struct Arena {
+  std::vector<ArenaBlock> blocks;  // kept while a scope is open
+  std::size_t cur = 0;             // block of the next allocation
+  std::size_t used = 0;            // bytes taken from it
+  int depth = 0;
+
+  void release() {
+    for (ArenaBlock& b : blocks) std::free(b.mem);
+    blocks.clear();
+    cur = used = 0;
+  }
+};
+
+Arena& arena() {
+  static Arena a;
+  return a;
+}
+
+constexpr std::size_t kMinBlock = std::size_t{1} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A block of the arena; large blocks ask for huge pages, which the first
+// touch then maps 512 small pages at a time.
+char* block_alloc(std::size_t& size) {
+  if (size < 2 * kHugePage) return static_cast<char*>(std::aligned_alloc(64, size));
+  size = (size + kHugePage - 1) & ~(kHugePage - 1);
+  auto* mem = static_cast<char*>(std::aligned_alloc(kHugePage, size));
+#ifdef MADV_HUGEPAGE
+  if (mem) madvise(mem, size, MADV_HUGEPAGE);
+#endif
+  return mem;
+}
+
+bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+inline const float* corner_point(TopoTriangle* const* tris, uint32_t idx) {
+  return vertex_point(tris[idx / 3]->v[idx % 3]);
+}
+
+// Corner keys in the axis order starting at `first` (0: x y z, 1: y z x, 2: z x y).
+void fill_corner_keys(TopoTriangle* const* tris, std::size_t n, int first, PointKey* keys) {
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const float* p = vertex_point(tris[i]->v[c]);
+      PointKey& k = keys[3 * i + static_cast<std::size_t>(c)];
+      k.k[0] = float_sort_key(p[first]);
+      k.k[1] = float_sort_key(p[(first + 1) % 3]);
+      k.k[2] = float_sort_key(p[(first + 2) % 3]);
+      k.idx = static_cast<uint32_t>(3 * i + static_cast<std::size_t>(c));
+    }
+  }
+}
+
+inline bool same_key(const PointKey& a, const PointKey& b) {
+  return a.k[0] == b.k[0] && a.k[1] == b.k[1] && a.k[2] == b.k[2];
+}
+
+inline bool has_nan(const float* p) {
+  return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
+}
+
+// Tie order of corners: triangle id, then position (corner order within a
+// triangle, list order between triangles).
+struct CornerTie {
+  TopoTriangle* const* tris;
+  bool operator()(uint32_t a, uint32_t b) const {
+    int32_t ia = tris[a / 3]->id, ib = tris[b / 3]->id;
+    if (ia != ib) return ia < ib;
+    return a < b;
+  }
+  bool operator()(const PointKey& a, const PointKey& b) const { return (*this)(a.idx, b.idx); }
+};
+
+// Orders every run of equal keys by the tie rule.
+void order_ties(PointKey* keys, std::size_t n, TopoTriangle* const* tris) {
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i + 1;
+    while (j < n && same_key(keys[j], keys[i])) ++j;
+    if (j - i > 1) std::sort(keys + i, keys + j, CornerTie{tris});
+    i = j;
+  }
+}
+
+// Corner slot c of t takes vertex v.
+inline void slot_take(TopoTriangle* t, int c, MeshVertex* v) {
+  MeshVertex* old = t->v[c];
+  if (old == v) return;
+  t->v[c] = vertex_addref(v);
+  if (old) vertex_release(old);
+}
+
+inline bool within(double a, double b, double t) { return std::fabs(a - b) <= t; }
+
+inline bool points_within(const float* a, const float* b, double t) {
+  return within(a[2], b[2], t) && within(a[1], b[1], t) && within(a[0], b[0], t);
+}
+
+void cube_around(const float* p, double h, float* box) {
+  for (int i = 0; i < 3; ++i) {
+    box[i] = static_cast<float>(p[i] - h);
+    box[i + 3] = static_cast<float>(p[i] + h);
+  }
+}
+
+// Grows rec's box to hold p and adds rec to the leaves it now reaches.
+bool grow_record_to(TriRecord* rec, const float* p, MeshContext* ctx) {
+  if (point_in_box(rec->box, p, 3)) return true;
+  box_add_point(rec->box, p);
+  return tree_add_triangle_unique(ctx->tree, rec, ctx) != 0;
+}
+
+// Open-addressing table of exact points (keys of x, y, z) and group + 1.
+struct PointSlot {
+  uint32_t k[3];
+  uint32_t group;  // 0: empty slot
+};
+
+inline uint64_t point_hash(const uint32_t* k) {
+  uint64_t h = (static_cast<uint64_t>(k[0]) | (static_cast<uint64_t>(k[1]) << 32)) *
+               0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h += static_cast<uint64_t>(k[2]) * 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return h;
+}
+
+PointSlot* grow_point_table(ScratchScope& scope, PointSlot* table, std::size_t& cap) {
+  std::size_t new_cap = cap * 2;
+  PointSlot* bigger = scope.alloc_zero<PointSlot>(new_cap);
+  if (!bigger) return nullptr;
+  for (std::size_t i = 0; i < cap; ++i) {
+    if (table[i].group == 0) continue;
+    std::size_t h = point_hash(table[i].k) & (new_cap - 1);
+    while (bigger[h].group != 0) h = (h + 1) & (new_cap - 1);
+    bigger[h] = table[i];
+  }
+  cap = new_cap;
+  return bigger;
+}
+
+// One tolerance sweep over a freshly built corner array.
+int weld_sweep(TopoTriangle* const* tris, std::size_t n, int first, double tol) {
+  ScratchScope scope;
+  std::size_t m = 3 * n;
+  PointKey* keys = scope.alloc<PointKey>(m);
+  PointKey* tmp = scope.alloc<PointKey>(m);
+  uint8_t* consumed = scope.alloc_zero<uint8_t>(m);
+  if (!keys || !tmp || !consumed) return 0;
+  fill_corner_keys(tris, n, first, keys);
+  if (!point_keys_sort(keys, tmp, m, 3)) return 0;
+  order_ties(keys, m, tris);
+  for (std::size_t i = 0; i < m; ++i) {
+    if (topo_poll_stop()) return 0;
+    uint32_t q = keys[i].idx;
+    if (consumed[q]) continue;
+    MeshVertex* qv = tris[q / 3]->v[q % 3];
+    for (std::size_t j = i + 1; j < m; ++j) {
+      uint32_t r = keys[j].idx;
+      if (consumed[r]) continue;
+      TopoTriangle* rt = tris[r / 3];
+      if (!points_within(vertex_point(qv), vertex_point(rt->v[r % 3]), tol)) break;
+      slot_take(rt, static_cast<int>(r % 3), qv);
+      consumed[r] = 1;
+    }
+  }
+  return 1;
+}
+
+void leaf_weld(TreeNode* node, double tol) {
+  if (!node) return;
+  if (node->left) {
+    leaf_weld(node->left, tol);
+    leaf_weld(node->right, tol);
+    return;
+  }
+  for (TriCell* a = node->tris; a; a = a->next) {
+    for (TriCell* b = a->next; b; b = b->next) {
+      TriRecord* ra = a->tri;
+      TriRecord* rb = b->tri;
+      if (!ra || !rb || ra == rb || !ra->topo || !rb->topo) continue;
+      if (!box_overlaps_inline(ra->box, rb->box, 3)) continue;
+      TopoTriangle* ta = ra->topo;
+      TopoTriangle* tb = rb->topo;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          MeshVertex* va = ta->v[i];
+          MeshVertex* vb = tb->v[j];
+          if (!va || !vb || va == vb) continue;
+          if (!points_within(vertex_point(va), vertex_point(vb), tol)) continue;
+          if (vb->refs < va->refs)
+            slot_take(tb, j, va);
+          else
+            slot_take(ta, i, vb);
+        }
+      }
+    }
+  }
+}
+
+// Nearest vertex within tol of p among the corners of the listed triangles;
+// the scan ends at `stop` (not examined). The first of equally near ones wins.
+MeshVertex* nearest_vertex(const TriCell* list, const float* p, double tol,
+                           const TopoTriangle* stop) {
+  MeshVertex* best = nullptr;
+  double best_d = 0.0;
+  for (const TriCell* c = list; c; c = c->next) {
+    TopoTriangle* u = c->tri ? c->tri->topo : nullptr;
+    if (!u) continue;
+    if (u == stop) break;
+    for (int m = 0; m < 3; ++m) {
+      MeshVertex* v = u->v[m];
+      if (!v) continue;
+      const float* q = vertex_point(v);
+      if (!points_within(p, q, tol)) continue;
+      double dx = static_cast<double>(q[0]) - p[0];
+      double dy = static_cast<double>(q[1]) - p[1];
+      double dz = static_cast<double>(q[2]) - p[2];
+      double d = dx * dx + dy * dy + dz * dz;
+      if (!best || d < best_d) {
+        best = v;
+        best_d = d;
+      }
+    }
+  }
+  return best;
+}
+
+bool collect_cube(const float* p, double tol, TriCell** list, MeshContext* ctx) {
+  float cube[6];
+  cube_around(p, tol, cube);
+  ++ctx->visit_stamp;
+  return tree_collect_in_box(ctx->tree, cube, list, nullptr, ctx) != 0;
+}
+
+void set_err(int* err) {
+  if (err) *err = 1;
+}
+
+}  // namespace
+
+// ---- Work memory -------------------------------------------------------------------------
+
+ScratchScope::ScratchScope() {
+  Arena& a = arena();
+  block_ = a.cur;
+  used_ = a.used;
+  ++a.depth;
+}
+
+ScratchScope::~ScratchScope() {
+  Arena& a = arena();
+  a.cur = block_;
+  a.used = used_;
+  if (--a.depth == 0) a.release();
+}
+
+void* ScratchScope::raw(std::size_t n, std::size_t size, bool zero) {
+  alignas(64) static char empty[64];
+  if (n == 0) return empty;
+  if (n > (static_cast<std::size_t>(-1) - 63) / size || !mesh_alloc_permitted()) return nullptr;
+  std::size_t bytes = (n * size + 63) & ~std::size_t{63};
+  Arena& a = arena();
+  char* p = nullptr;
+  while (a.cur < a.blocks.size()) {
+    ArenaBlock& b = a.blocks[a.cur];
+    if (b.size - a.used >= bytes) {
+      p = b.mem + a.used;
+      a.used += bytes;
+      break;
+    }
+    ++a.cur;
+    a.used = 0;
+  }
+  if (!p) {
+    std::size_t size_new = std::max(bytes, kMinBlock);
+    char* mem = block_alloc(size_new);
+    if (!mem) return nullptr;
+    try {
+      a.blocks.push_back(ArenaBlock{mem, size_new});
+    } catch (...) {
+      std::free(mem);
+      return nullptr;
+    }
+    a.cur = a.blocks.size() - 1;
+    a.used = bytes;
+    p = mem;
+  }
+  if (zero) std::memset(p, 0, n * size);
+  return p;
+}
+
+bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, std::size_t& n) {
+  std::size_t len = 0;
+  for (TriCell* c = list; c; c = c->next) ++len;
+  n = 0;
+  tris = scope.alloc<TopoTriangle*>(len);
+  if (!tris) return false;
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (has_corners(t)) tris[n++] = t;
+  }
+  return true;
+}
+
+// ---- Sorting ---------------------------------------------------------------------------
+
+int point_keys_sort(PointKey* keys, PointKey* tmp, std::size_t n, int words) {
+  if (n < 2 || words < 1) return 1;
+  if (words > 3) words = 3;
+  constexpr int kBits = 11;
+  constexpr std::size_t kRadix = std::size_t{1} << kBits;
+  constexpr uint32_t kMask = kRadix - 1;
+  const int digits = 3 * words;  // three 11-bit digits per word
+  ScratchScope scope;
+  std::size_t* hist = scope.alloc_zero<std::size_t>(static_cast<std::size_t>(digits) * kRadix);
+  if (!hist) return 0;
+  // Digit d counts from the least significant: word words-1-d/3, shift 11*(d%3).
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int d = 0; d < digits; ++d) {
+      uint32_t w = keys[i].k[words - 1 - d / 3];
+      ++hist[static_cast<std::size_t>(d) * kRadix + ((w >> (kBits * (d % 3))) & kMask)];
+    }
+  }
+  PointKey* src = keys;
+  PointKey* dst = tmp;
+  for (int d = 0; d < digits; ++d) {
+    std::size_t* h = &hist[static_cast<std::size_t>(d) * kRadix];
+    const int word = words - 1 - d / 3;
+    const int shift = kBits * (d % 3);
+    if (h[(src[0].k[word] >> shift) & kMask] == n) continue;  // one bucket: nothing moves
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < kRadix; ++b) {
+      std::size_t c = h[b];
+      h[b] = sum;
+      sum += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) dst[h[(src[i].k[word] >> shift) & kMask]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != keys) std::memcpy(static_cast<void*>(keys), src, n * sizeof(PointKey));
+  return 1;
+}
+
+int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
+                        std::size_t* groups) {
+  const std::size_t m = 3 * n;
+  if (m >= 0xffffffffu) return 0;
+  ScratchScope scope;
+  std::size_t cap = 64;
+  while (cap < n) cap <<= 1;
+  PointSlot* table = scope.alloc_zero<PointSlot>(cap);
+  if (!table) return 0;
+  // The keys and hashes of the next corners are made ahead and their slots
+  // fetched early: the table is far larger than the caches.
+  constexpr std::size_t kAhead = 16;
+  struct Pending {
+    uint32_t k[3];
+    bool nan;
+    uint64_t h;
+  } ring[kAhead];
+  auto prepare = [&](std::size_t k) {
+    Pending& q = ring[k % kAhead];
+    const float* p = corner_point(tris, static_cast<uint32_t>(k));
+    q.nan = has_nan(p);
+    q.k[0] = float_sort_key(p[0]);
+    q.k[1] = float_sort_key(p[1]);
+    q.k[2] = float_sort_key(p[2]);
+    q.h = point_hash(q.k);
+    __builtin_prefetch(&table[q.h & (cap - 1)]);
+  };
+  for (std::size_t k = 0; k < std::min(kAhead, m); ++k) prepare(k);
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    Pending q = ring[k % kAhead];
+    if (k + 3 * kAhead < m) __builtin_prefetch(tris[(k + 3 * kAhead) / 3]);
+    if (k + 2 * kAhead < m) {
+      std::size_t f = k + 2 * kAhead;
+      __builtin_prefetch(tris[f / 3]->v[f % 3]);
+    }
+    if (k + kAhead < m) prepare(k + kAhead);
+    if (q.nan) {
+      group[k] = static_cast<uint32_t>(count++);
+      continue;
+    }
+    std::size_t mask = cap - 1;
+    std::size_t h = q.h & mask;
+    while (table[h].group != 0 &&
+           !(table[h].k[0] == q.k[0] && table[h].k[1] == q.k[1] && table[h].k[2] == q.k[2]))
+      h = (h + 1) & mask;
+    if (table[h].group != 0) {
+      group[k] = table[h].group - 1;
+      continue;
+    }
+    group[k] = static_cast<uint32_t>(count++);
+    table[h] = PointSlot{{q.k[0], q.k[1], q.k[2]}, static_cast<uint32_t>(count)};
+    if (2 * count > cap && !(table = grow_point_table(scope, table, cap))) return 0;
+  }
+  if (groups) *groups = count;
+  return 1;
+}
+
+int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank) {
+  // Group equal points first, then sort one point per group.
+  ScratchScope scope;
+  const std::size_t m = 3 * n;
+  std::size_t g = 0;
+  uint32_t* group = scope.alloc<uint32_t>(m);
+  if (!group || !corner_point_groups(tris, n, group, &g)) return 0;
+  PointKey* keys = scope.alloc<PointKey>(g);
+  PointKey* tmp = scope.alloc<PointKey>(g);
+  uint32_t* first = scope.alloc<uint32_t>(g);  // a corner of each group
+  if (!keys || !tmp || !first) return 0;
+  for (std::size_t k = m; k-- > 0;) first[group[k]] = static_cast<uint32_t>(k);
+  for (std::size_t q = 0; q < g; ++q) {
+    const float* p = corner_point(tris, first[q]);
+    keys[q] = PointKey{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])},
+                       static_cast<uint32_t>(q)};
+  }
+  if (!point_keys_sort(keys, tmp, g, 3)) return 0;
+  // Groups rank apart unless their points are equal; NaN groups stay apart.
+  uint32_t* group_rank = first;
+  uint32_t r = 0;
+  for (std::size_t q = 0; q < g; ++q) {
+    bool joins = q > 0 && same_key(keys[q], keys[q - 1]) &&
+                 !has_nan(corner_point(tris, first[keys[q].idx]));
+    if (q > 0 && !joins) ++r;
+    tmp[q].idx = r;
+  }
+  for (std::size_t q = 0; q < g; ++q) group_rank[keys[q].idx] = tmp[q].idx;
+  for (std::size_t k = 0; k < m; ++k) rank[k] = group_rank[group[k]];
+  return 1;
+}
+
+// ---- Welds -------------------------------------------------------------------------------
+
+int vertices_weld_exact(TriCell* list, int, MeshContext*) {
+  ScratchScope scope;
+  TopoTriangle** tris = nullptr;
+  std::size_t n = 0;
+  if (!gather_triangles(list, scope, tris, n)) return 0;
+  const std::size_t m = 3 * n;
+  std::size_t g = 0;
+  uint32_t* group = scope.alloc<uint32_t>(m);
+  if (!group || !corner_point_groups(tris, n, group, &g)) return 0;
+  uint32_t* keep = scope.alloc<uint32_t>(g);
+  if (!keep) return 0;
+  // The first corner of each group by the tie rule donates its vertex.
+  CornerTie tie{tris};
+  uint32_t seen = 0;  // groups are numbered in order of first appearance
+  for (std::size_t k = 0; k < m; ++k) {
+    uint32_t q = group[k];
+    if (q == seen) {
+      keep[q] = static_cast<uint32_t>(k);
+      ++seen;
+    } else if (tie(static_cast<uint32_t>(k), keep[q])) {
+      keep[q] = static_cast<uint32_t>(k);
+    }
+  }
+  for (std::size_t k = 0; k < m; ++k) {
+    if (topo_poll_stop()) return 0;
+    uint32_t p = keep[group[k]];
+    if (p == k) continue;
+    slot_take(tris[k / 3], static_cast<int>(k % 3), tris[p / 3]->v[p % 3]);
+  }
+  return 1;
+}
+
+int vertices_weld_tol(TriCell* list, int, const float* tol, MeshContext*) {
+  double t = tol ? static_cast<double>(*tol) : 0.0;
+  ScratchScope scope;
+  TopoTriangle** tris = nullptr;
+  std::size_t n = 0;
+  if (!gather_triangles(list, scope, tris, n)) return 0;
+  for (int first = 0; first < 3; ++first)
+    if (!weld_sweep(tris, n, first, t)) return 0;
+  return 1;
+}
+
+int tree_weld_close_vertices(TreeNode* root, MeshContext*) {
+  leaf_weld(root, static_cast<double>(point_tolerance));
+  return 1;
+}
+
+int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, MeshContext* ctx) {
+  topology_state().stop_answered = 0;
+  int ok = (tol && *tol > 0.0f) ? vertices_weld_tol(list, count, tol, ctx)
+                                : vertices_weld_exact(list, count, ctx);
+  if (ok) return 1;
+  // A user stop ends the merge; only a failure falls back to the leaf weld.
+  if (topology_state().stop_answered) return 0;
+  if (ctx && tree_weld_close_vertices(ctx->tree, ctx)) return 1;
+  set_err(err);
+  return 0;
+}
+
+// ---- Snapping ------------------------------------------------------------------------------
+
+int trirec_snap_vertices(TriRecord* rec, int* err, MeshContext* ctx) {
+  TopoTriangle* t = rec ? rec->topo : nullptr;
+  if (!t || !ctx) return 1;
+  const double tol = point_tolerance;
+  for (int k = 0; k < 3; ++k) {
+    if (!t->v[k]) continue;
+    float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
+    TriCell* list = nullptr;
+    if (!collect_cube(p, tol, &list, ctx)) {
+      trilist_free(&list, ctx);
+      set_err(err);
+      return 0;
+    }
+    MeshVertex* found = nearest_vertex(list, p, tol, t);
+    trilist_free(&list, ctx);
+    if (!found) continue;
+    if (found != t->v[k]) {
+      slot_take(t, k, found);
+      if (!grow_record_to(rec, vertex_point(found), ctx)) {
+        set_err(err);
+        return 0;
+      }
+    }
+    // Corners near the found vertex elsewhere give theirs up for it.
+    if (!collect_cube(vertex_point(found), tol, &list, ctx)) {
+      trilist_free(&list, ctx);
+      set_err(err);
+      return 0;
+    }
+    vertex_addref(found);  // kept alive while corners move
+    bool ok = true;
+    for (TriCell* c = list; c && ok; c = c->next) {
+      TriRecord* ur = c->tri;
+      TopoTriangle* u = ur ? ur->topo : nullptr;
+      if (!u) continue;
+      bool changed = false;
+      for (int m = 0; m < 3; ++m) {
+        MeshVertex* v = u->v[m];
+        if (!v || v == found) continue;
+        if (!points_within(vertex_point(found), vertex_point(v), tol)) continue;
+        slot_take(u, m, found);
+        changed = true;
+      }
+      if (changed && !grow_record_to(ur, vertex_point(found), ctx)) ok = false;
+    }
+    trilist_free(&list, ctx);
+    vertex_release(found);
+    if (!ok) {
+      set_err(err);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int trilist_snap_vertices(TriCell* list, int* err, MeshContext* ctx) {
+  if (!ctx) return 1;
+  const double tol = point_tolerance;
+  for (TriCell* c = list; c; c = c->next) {
+    TriRecord* rec = c->tri;
+    TopoTriangle* t = rec ? rec->topo : nullptr;
+    if (!t) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (!t->v[k]) continue;
+      float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
+      TriCell* around = nullptr;
+      if (!collect_cube(p, tol, &around, ctx)) {
+        trilist_free(&around, ctx);
+        set_err(err);
+        return 0;
+      }
+      MeshVertex* found = nearest_vertex(around, p, tol, nullptr);
+      trilist_free(&around, ctx);
+      if (!found || found == t->v[k]) continue;
+      slot_take(t, k, found);
+      if (!grow_record_to(rec, vertex_point(found), ctx)) {
+        set_err(err);
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+// ---- Closeness -----------------------------------------------------------------------------
+
+int coord_close_axis(const float* a, const float* b, const float* tol, int axis) {
+  if (axis < 0 || axis > 2) return 0;
+  double t = tol ? static_cast<double>(*tol) : 0.0;
+  return within(a[axis], b[axis], t) ? 1 : 0;
+}
+
+int coord_close_x(const float* a, const float* b, const float* tol) {
+  return coord_close_axis(a, b, tol, 0);
+}
+int coord_close_y(const float* a, const float* b, const float* tol) {
+  return coord_close_axis(a, b, tol, 1);
+}
+int coord_close_z(const float* a, const float* b, const float* tol) {
+  return coord_close_axis(a, b, tol, 2);
+}
+
+int points_close_tol(const float* a, const float* b, const float* tol) {
+  return coord_close_z(a, b, tol) && coord_close_y(a, b, tol) && coord_close_x(a, b, tol);
+}
