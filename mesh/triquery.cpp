@@ -773,34 +773,6 @@ void corners_copy(MeshVertex* const from[3], MeshVertex* const to[3]) {
   }
 }
 
-// ---- Shell records ------------------------------------------------------------------
-
-ShellRecord* shell_array_add(ShellArray* array) {
-  if (!array) return nullptr;
-  if (array->count >= array->capacity) {
-    const std::size_t old_cap = array->capacity > 0 ? static_cast<std::size_t>(array->capacity) : 0;
-    const std::size_t new_cap = old_cap + 10;
-    void* mem = mm_realloc(array->records, old_cap * sizeof(ShellRecord),
-                           new_cap * sizeof(ShellRecord));
-    if (!mem) return nullptr;
-    array->records = static_cast<ShellRecord*>(mem);
-    array->capacity = static_cast<int32_t>(new_cap);
-  }
-  ShellRecord* r = &array->records[array->count++];
-  *r = ShellRecord{};
-  r->dup_count = -1;
-  box_init_empty(r->box);
-  return r;
-}
-
-void shell_array_release(ShellArray* array) {
-  if (!array) return;
-  mm_free(array->records);
-  array->records = nullptr;
-  array->capacity = 0;
-  array->count = 0;
-}
-
 // ---- Other ---------------------------------------------------------------------------
 
 void histogram_10(const int32_t* items, std::size_t n, int32_t* bins) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mesh/shells.h"  // ShellRecord, ShellArray
 #include "mesh/triangles.h"
 
 struct MeshContext;
@@ -157,40 +158,6 @@ void trilist_translate(const float* v, double x, TriCell* list);
 int trirec_push_new(TopoTriangle* t, TriCell** list, int* err, MeshContext* ctx);
 // Copies the coordinates of three vertices to three others.
 void corners_copy(MeshVertex* const from[3], MeshVertex* const to[3]);
-
-// ---- Shell records ------------------------------------------------------------------
-
-// One connected piece of a mesh (or one face).
-struct ShellRecord {
-  int32_t number;        // 1-based
-  float box[6];          // box of its triangles
-  int32_t tri_count;
-  double area;
-  int32_t open_count;    // triangles with fewer than three neighbours
-  TopoTriangle* first;   // seed triangle
-  TriCell* tris;
-  PolygonNode* gaps;     // gap curves
-  int32_t dup_count;     // -1 in a new record
-  int32_t overlap_count;
-  int32_t isect_count;
-  int32_t kind;          // 1 ordinary, 3 offset, 4 hollowing; 0 before the first triangle
-  int32_t texture;
-  PolygonNode* outline;
-  int32_t outline_count;
-};
-
-struct ShellArray {
-  int32_t capacity;
-  int32_t count;
-  ShellRecord* records;
-};
-
-// Appends a new record (all zero, dup_count -1, empty box) and answers it, or
-// null when memory runs out (the array is then unchanged). Room for 10 at
-// first, growing by 10. Record pointers change when the array grows.
-ShellRecord* shell_array_add(ShellArray* array);
-// Frees the record array (not the records' lists) and empties the array.
-void shell_array_release(ShellArray* array);
 
 // ---- Other ---------------------------------------------------------------------------
 

@@ -1,0 +1,743 @@
+#include "mesh/orient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "mesh/errors.h"
+#include "mesh/mesh_context.h"
+#include "mesh/predicates.h"
+#include "mesh/ray_parity.h"
+#include "mesh/topology.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
+#include "model/tolerance.h"
+#include "util/utilmem.h"
+
+namespace {
+
+constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
+
+struct D3 {
+  double x, y, z;
+};
+D3 d3(const float* p) { return {p[0], p[1], p[2]}; }
+D3 d3(const MeshVertex* v) { return {v->x, v->y, v->z}; }
+D3 operator-(const D3& a, const D3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3 operator+(const D3& a, const D3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+D3 operator*(double s, const D3& a) { return {s * a.x, s * a.y, s * a.z}; }
+D3 cross(const D3& a, const D3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(const D3& a) { return std::sqrt(dot(a, a)); }
+// Unit vector; false when the length is below 2^-23 (or not finite).
+bool unit(D3& a) {
+  const double l = norm(a);
+  if (!(l >= kEps23) || !std::isfinite(l)) return false;
+  a = {a.x / l, a.y / l, a.z / l};
+  return true;
+}
+void store(const D3& a, float* out) {
+  out[0] = static_cast<float>(a.x);
+  out[1] = static_cast<float>(a.y);
+  out[2] = static_cast<float>(a.z);
+}
+
+bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+bool same_point(const MeshVertex* a, const MeshVertex* b) {
+  return a == b || points_equal_tol(vertex_point(a), vertex_point(b), 3);
+}
+
+// Calls fn(TriRecord*) once per record whose box overlaps box, in the tree
+// under root; fresh visit stamp. fn answers false to end the walk.
+template <class Fn>
+void for_each_record_in_box(TreeNode* root, const float* box, MeshContext* ctx, Fn&& fn) {
+  if (!root) return;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  thread_local std::vector<TreeNode*> stack;  // reused between walks
+  stack.clear();
+  stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (!box_overlaps_inline(n->box, box, 3)) continue;
+    if (n->left || n->right) {
+      if (n->right) stack.push_back(n->right);
+      if (n->left) stack.push_back(n->left);
+      continue;
+    }
+    for (TriCell* c = n->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!r || r->stamp == stamp) continue;
+      r->stamp = stamp;
+      if (!r->topo || !box_overlaps_inline(r->box, box, 3)) continue;
+      if (!fn(r)) return;
+    }
+  }
+}
+
+// Every node of the tree: done = value.
+void set_all_done(TreeNode* root, uint32_t value) {
+  std::vector<TreeNode*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    n->done = value;
+    if (n->left) stack.push_back(n->left);
+    if (n->right) stack.push_back(n->right);
+  }
+}
+
+// Releases the entries of an inconsistent-edge table without touching links.
+void inconsistent_table_clear(EdgeErrorTable* table, MeshContext* ctx) {
+  for (int32_t i = 0; i < table->count; ++i) {
+    EdgeErrorEntry* e = &table->entries[i];
+    for (int32_t j = 0; j < e->count; ++j)
+      if (e->uses[j].tri) tri_release(e->uses[j].tri, ctx);
+    mm_free(e->uses);
+  }
+  mm_free(table->entries);
+  table->entries = nullptr;
+  table->count = 0;
+  table->capacity = 0;
+}
+
+struct EdgeKeyHash {
+  std::size_t operator()(const std::pair<const void*, const void*>& k) const {
+    const std::size_t a = std::hash<const void*>()(k.first);
+    const std::size_t b = std::hash<const void*>()(k.second);
+    return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+  }
+};
+
+// ---- Orientation pass ---------------------------------------------------------------------
+
+enum class Step { kOk, kStop, kMemory };
+
+class OrientPass {
+ public:
+  OrientPass(TreeNode* root, RepairRunState* rs, MeshContext* ctx, bool rays)
+      : root_(root), rs_(rs), ctx_(ctx), rays_(rays) {
+    mode_ = rs->orient_mode;
+    sliver_limit_ = rs->fine_sliver ? 0.9999 : 0.996;
+  }
+
+  Step run();
+
+ private:
+  bool is_sliver(const TopoTriangle* t) const;
+  Step seed(TopoTriangle* s);
+  Step propagate(std::vector<TopoTriangle*>& queue, int kind);
+  Step note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i);
+  void plane(TopoTriangle* t) { toptri_compute_plane(t, rs_->normal_flag, &rs_->orient_normals, nullptr, ctx_); }
+
+  TreeNode* root_;
+  RepairRunState* rs_;
+  MeshContext* ctx_;
+  bool rays_;
+  int mode_;
+  double sliver_limit_;
+  std::vector<TopoTriangle*> queue_, deferred_, slivers_;
+  std::unordered_set<std::pair<const void*, const void*>, EdgeKeyHash> noted_;
+};
+
+bool OrientPass::is_sliver(const TopoTriangle* t) const {
+  for (int i = 0; i < 3; ++i) {
+    D3 e1 = d3(t->v[(i + 1) % 3]) - d3(t->v[i]);
+    D3 e2 = d3(t->v[(i + 2) % 3]) - d3(t->v[i]);
+    if (!unit(e1) || !unit(e2)) return true;
+    if (std::fabs(dot(e1, e2)) >= sliver_limit_) return true;
+  }
+  return false;
+}
+
+Step OrientPass::note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i) {
+  MeshVertex* a = q->v[i];
+  MeshVertex* b = q->v[(i + 1) % 3];
+  const void* lo = std::min(static_cast<const void*>(a), static_cast<const void*>(b), std::less<const void*>());
+  const void* hi = std::max(static_cast<const void*>(a), static_cast<const void*>(b), std::less<const void*>());
+  if (!noted_.insert({lo, hi}).second) return Step::kOk;
+  ++rs_->orient_inconsistent;
+  toptri_set_bit(q, 33);
+  toptri_set_bit(r, 33);
+  EdgeErrorEntry* e = nullptr;
+  if (!edge_errors_add_edge(a, b, &rs_->inconsistent_edges, &e)) return Step::kMemory;
+  int j = -1;
+  toptri_edge_of_vertices(a, b, r, &j);
+  if ((q->rec && !edge_entry_add_use(e, q->rec, i, nullptr)) ||
+      (r->rec && !edge_entry_add_use(e, r->rec, j < 0 ? 0 : j, nullptr)))
+    return Step::kMemory;
+  return Step::kOk;
+}
+
+Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    TopoTriangle* q = queue[head];
+    if (topo_poll_stop()) return Step::kStop;
+    if (kind == 3) {
+      if (toptri_bit(q, 9) || !toptri_bit(q, 0))
+        toptri_compute_plane(q, 1, &rs_->orient_normals, nullptr, ctx_);
+      continue;
+    }
+    bool deferred = false;
+    for (int i = 0; i < 3; ++i) {
+      TopoTriangle* r = q->nb[i];
+      if (!r) continue;
+      if (r->refs <= 0) {
+        q->nb[i] = nullptr;
+        continue;
+      }
+      if (kind == 1 && (toptri_has_link_error(q) || toptri_has_link_error(r))) {
+        if (!deferred) {
+          deferred_.push_back(q);
+          deferred = true;
+        }
+        continue;
+      }
+      if (toptri_bit(r, 0)) {
+        if (!toptri_edge_consistent(q, r, i)) {
+          Step s = note_inconsistent(q, r, i);
+          if (s != Step::kOk) return s;
+        }
+        continue;
+      }
+      if (mode_ == 1) continue;
+      toptri_align_if_unoriented(q, r, i, ctx_);
+      plane(r);
+      queue.push_back(r);
+    }
+  }
+  queue.clear();
+  return Step::kOk;
+}
+
+Step OrientPass::seed(TopoTriangle* s) {
+  if (topo_poll_stop()) return Step::kStop;
+  float centroid[3], normal[3];
+  if (!toptri_centroid_normal(s, centroid, normal)) return Step::kOk;
+  for (float& c : normal)
+    if (std::fabs(c) < 0.1f) c = 0.0f;
+  if (mode_ == 0) {
+    if (!rays_) return Step::kOk;
+    int parity = 0, reliable = 0, err = 0;
+    if (!mesh_ray_parity(root_, nullptr, s->rec, centroid, normal, &parity, &reliable, rs_, &err,
+                         ctx_))
+      return Step::kMemory;
+    bool flip;
+    if (reliable) {
+      flip = parity == 1;
+    } else {
+      const float back[3] = {-normal[0], -normal[1], -normal[2]};
+      if (!mesh_ray_parity(root_, nullptr, s->rec, centroid, back, &parity, &reliable, rs_, &err,
+                           ctx_))
+        return Step::kMemory;
+      if (!reliable) return Step::kOk;
+      flip = parity == 0;
+    }
+    ++rs_->orient_components;
+    if (flip) toptri_flip(s, 1, 2);
+    if (!rs_->flip_flag) toptri_flip(s, 1, 2);
+  } else {
+    ++rs_->orient_components;
+  }
+  plane(s);
+  queue_.push_back(s);
+  Step st = propagate(queue_, 1);
+  if (st != Step::kOk) return st;
+  st = propagate(deferred_, 2);
+  queue_.clear();
+  return st;
+}
+
+Step OrientPass::run() {
+  rs_->orient_components = 0;
+  rs_->orient_normals = 0;
+  rs_->orient_inconsistent = 0;
+  inconsistent_table_clear(&rs_->inconsistent_edges, ctx_);
+  if (!root_) return Step::kOk;
+  set_all_done(root_, 0);
+  ++ctx_->visit_stamp;
+  std::vector<TopoTriangle*> fallback;  // slivers that could seed, in search order
+  std::size_t fallback_next = 0;
+  TreeSeedCursor cursor;
+  cursor.start(root_, 1);
+  for (;;) {
+    TopoTriangle* s = nullptr;
+    while (TriCell* cell = cursor.next(ctx_)) {
+      TopoTriangle* t = cell->tri->topo;
+      if (!has_corners(t)) continue;
+      const bool sliver = mode_ != 1 && is_sliver(t);
+      if (sliver && mode_ == 2) slivers_.push_back(t);
+      if (toptri_bit(t, 0) || toptri_bit(t, 27)) continue;
+      if (rs_->seed_filter && rs_->seed_filter(t, rs_) != 1) continue;
+      if (sliver) {
+        fallback.push_back(t);
+        continue;
+      }
+      s = t;
+      break;
+    }
+    if (!s) {
+      // The search is exhausted: a sliver not reached so far seeds the rest.
+      while (fallback_next < fallback.size() && toptri_bit(fallback[fallback_next], 0))
+        ++fallback_next;
+      if (fallback_next == fallback.size()) break;
+      s = fallback[fallback_next++];
+    }
+    Step st = seed(s);
+    if (st != Step::kOk) return st;
+  }
+  if (mode_ == 2) return propagate(slivers_, 3);
+  return Step::kOk;
+}
+
+// ---- Inverted check -----------------------------------------------------------------------
+
+Step orient_pass(TreeNode* root, ShellArray* shells, RepairRunState* rs, MeshContext* ctx) {
+  bool rays = true;
+  if (shells && shells->count > 10000) {
+    const int open = shells_open_count(shells, nullptr);
+    if (open > shells->count / 2) rays = false;
+  }
+  OrientPass pass(root, rs, ctx, rays);
+  return pass.run();
+}
+
+int count_bit33(TreeNode* root, MeshContext* ctx) {
+  int n = 0;
+  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+    if (toptri_bit(t, 33)) ++n;
+    return true;
+  });
+  return n;
+}
+
+Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, MeshContext* ctx) {
+  const int before = count_bit33(root, ctx);
+  if (before == 0) {
+    tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
+      toptri_clear_bit(t, 49);
+      return true;
+    });
+    return Step::kOk;
+  }
+  int flipped = 0, unflipped = 0;
+  ++ctx->visit_stamp;
+  tree_count_bit49(root, &flipped, &unflipped, ctx);
+  const bool major = unflipped >= flipped ? false : true;  // bit 49 of the majority
+  // Flood from the majority's inverted triangles over inconsistent edges.
+  ++ctx->visit_stamp;
+  tree_clear_marks(root);
+  std::vector<TopoTriangle*> queue;
+  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+    if (toptri_bit(t, 33) && toptri_bit(t, 49) == major) {
+      t->mark = 1;
+      queue.push_back(t);
+    }
+    return true;
+  });
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    TopoTriangle* p = queue[head];
+    if (topo_poll_stop()) return Step::kStop;
+    for (int i = 0; i < 3; ++i) {
+      TopoTriangle* n = p->nb[i];
+      if (!n || n->mark != 0 || toptri_bit(n, 49) == major) continue;
+      if (toptri_edge_consistent(p, n, i)) continue;
+      toptri_flip(n, 1, 2);
+      toptri_compute_plane(n, 1, nullptr, nullptr, ctx);
+      n->mark = 1;
+      queue.push_back(n);
+    }
+  }
+  // Recount: an inconsistent edge held by exactly two triangles of the shell.
+  tree_clear_marks(root);
+  int32_t mark_value = 0;
+  int after = 0;
+  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+    toptri_clear_bit(t, 33);
+    for (int i = 0; i < 3; ++i) {
+      TopoTriangle* n = t->nb[i];
+      if (!n || toptri_edge_consistent(t, n, i)) continue;
+      const MeshVertex* a = t->v[i];
+      const MeshVertex* b = t->v[(i + 1) % 3];
+      float box[6];
+      box_of_points(vertex_point(a), vertex_point(b), box);
+      for (int k = 0; k < 3; ++k) {
+        box[k] -= point_tolerance;
+        box[k + 3] += point_tolerance;
+      }
+      ++mark_value;
+      if (tree_count_edge_users(root, box, a, b, t->shell, mark_value, ctx) == 2) {
+        toptri_set_bit(t, 33);
+        ++after;
+      }
+      break;
+    }
+    return true;
+  });
+  tree_clear_marks(root);
+  if (after > before) {
+    tree_reset_normals(root);
+    return orient_pass(root, shells, rs, ctx);
+  }
+  return Step::kOk;
+}
+
+int orient_run(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
+               MeshContext* ctx) {
+  if (!ctx) return 0;
+  RepairRunState defaults{};
+  if (!rs) {
+    defaults.flip_flag = 1;
+    defaults.normal_flag = 1;
+    rs = &defaults;
+  }
+  Step st;
+  try {
+    st = orient_pass(root, shells, rs, ctx);
+    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, shells, rs, ctx);
+  } catch (const std::bad_alloc&) {
+    st = Step::kMemory;
+  }
+  if (rs == &defaults) inconsistent_table_clear(&defaults.inconsistent_edges, ctx);
+  if (st == Step::kMemory && err) *err = 1;
+  return st == Step::kOk ? 1 : 0;
+}
+
+// ---- Probes along the normal ------------------------------------------------------------------
+
+// Whether a probe from near one of t's corners, thickness against its normal,
+// meets a triangle facing t. step_factor bounds the step off the corner in
+// point tolerances. 0 with *err on exhausted memory.
+int probe_hits(TopoTriangle* t, const float* normal, double thickness, double step_factor,
+               bool* hit, int* err, MeshContext* ctx) {
+  *hit = false;
+  const D3 n = d3(normal);
+  for (int j = 0; j < 3 && !*hit; ++j) {
+    const D3 p = d3(t->v[j]);
+    D3 e1 = d3(t->v[(j + 1) % 3]) - p;
+    D3 e2 = d3(t->v[(j + 2) % 3]) - p;
+    const double l1 = norm(e1), l2 = norm(e2);
+    if (!unit(e1) || !unit(e2)) continue;
+    D3 bis = e1 + e2;
+    if (!unit(bis)) continue;
+    const double m = std::min(l1 / 2.0, l2);
+    const double s = std::min(step_factor * point_tolerance, m / 2.0);
+    const D3 g = p + s * bis;
+    const D3 h = g - thickness * n;
+    float gf[3], hf[3];
+    store(g, gf);
+    store(h, hf);
+    float box[6];
+    box_of_points(gf, hf, box);
+    for (int k = 0; k < 3; ++k) {
+      box[k] -= point_tolerance;
+      box[k + 3] += point_tolerance;
+    }
+    int status = 1;
+    for_each_record_in_box(ctx->tree, box, ctx, [&](TriRecord* r) {
+      TopoTriangle* e = r->topo;
+      if (e == t || !has_corners(e) || toptri_bit(e, 9)) return true;
+      float ne[3];
+      if (toptri_bit(e, 0)) {
+        vec3_copy(e->normal, ne);
+      } else if (!toptri_normal(e, ne)) {
+        return true;
+      }
+      if (dot(n, d3(ne)) >= -0.707) return true;
+      if (toptri_area(e) <= kEps23) return true;
+      float pts[9];
+      for (int k = 0; k < 3; ++k) {
+        pts[3 * k] = e->v[k]->x;
+        pts[3 * k + 1] = e->v[k]->y;
+        pts[3 * k + 2] = e->v[k]->z;
+      }
+      float at[3];
+      int e_err = 0, edge = -1, cls = HIT_NONE;
+      double tt = 0.0;
+      if (!segment_polygon_hit(pts, 3, ne, nullptr, gf, hf, at, &e_err, &edge, &cls, &tt)) {
+        if (e_err) {
+          status = 0;
+          return false;
+        }
+        return true;
+      }
+      if (cls == HIT_INSIDE || cls == HIT_ON_BOUNDARY) {
+        *hit = true;
+        return false;
+      }
+      return true;
+    });
+    if (!status) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The triangle's normal: the stored one when valid, else computed (and stored).
+bool valid_normal(TopoTriangle* t, float* out) {
+  if (!toptri_bit(t, 0) && !toptri_compute_normal(t)) return false;
+  vec3_copy(t->normal, out);
+  return true;
+}
+
+}  // namespace
+
+// ---- Normals ------------------------------------------------------------------------------------
+
+int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTriangle* other,
+                         MeshContext* ctx) {
+  (void)other;
+  (void)ctx;
+  if (!t) return 0;
+  if (!compute) {
+    toptri_set_bit(t, 0);
+    if (count) ++*count;
+    return 1;
+  }
+  bool found = false;
+  D3 n{0, 0, 0};
+  if (has_corners(t)) {
+    for (int i = 0; i < 3 && !found; ++i) {
+      D3 e1 = d3(t->v[(i + 1) % 3]) - d3(t->v[i]);
+      D3 e2 = d3(t->v[(i + 2) % 3]) - d3(t->v[i]);
+      if (!unit(e1) || !unit(e2)) continue;
+      const float c = static_cast<float>(dot(e1, e2));
+      if (c > -0.996f && c < 0.996f) {
+        n = cross(e1, e2);
+        found = unit(n);
+      }
+    }
+    if (!found) {
+      double cosv = 0.0, height = -1.0;
+      float d[3] = {0, 0, 0};
+      int k = -1;
+      const int ok = toptri_max_angle_altitude(t, &cosv, &height, d, &k);
+      if ((ok || (k >= 0 && height >= point_tolerance)) && k >= 0) {
+        D3 du = d3(d);
+        D3 side = d3(t->v[(k + 2) % 3]) - d3(t->v[k]);
+        if (unit(du) && unit(side)) {
+          n = cross(du, side);
+          found = unit(n);
+        }
+      }
+    }
+  }
+  if (!found) {
+    toptri_set_bit(t, 9);
+    t->normal[0] = t->normal[1] = t->normal[2] = 0.0f;
+    toptri_set_bit(t, 0);
+    return 0;
+  }
+  store(n, t->normal);
+  toptri_clear_bit(t, 9);
+  toptri_set_bit(t, 0);
+  if (count) ++*count;
+  return 1;
+}
+
+int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i) {
+  if (!has_corners(a) || !has_corners(b) || i < 0 || i > 2) return 0;
+  const MeshVertex* p = a->v[i];
+  const MeshVertex* q = a->v[(i + 1) % 3];
+  for (int j = 0; j < 3; ++j)
+    if (same_point(b->v[j], p)) return same_point(b->v[(j + 2) % 3], q) ? 1 : 0;
+  return 0;
+}
+
+void tree_reset_normals(TreeNode* root) {
+  // A triangle held by several leaves is reset in each; the result is the same.
+  auto reset = [](TopoTriangle* t) {
+    if (toptri_bit(t, 41)) {
+      if (has_corners(t)) toptri_compute_normal(t);
+      toptri_set_bit(t, 0);
+    } else {
+      toptri_clear_bit(t, 0);
+      toptri_clear_bit(t, 33);
+    }
+  };
+  try {
+    std::vector<TreeNode*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (n->left || n->right) {
+        if (n->right) stack.push_back(n->right);
+        if (n->left) stack.push_back(n->left);
+        continue;
+      }
+      for (TriCell* c = n->tris; c; c = c->next)
+        if (c->tri && c->tri->topo) reset(c->tri->topo);
+    }
+  } catch (const std::bad_alloc&) {
+    // The walk's stack could not grow; what was reached stays reset.
+  }
+}
+
+void trilist_refresh_normals(TriCell* list) {
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    float n[3];
+    if (t && toptri_normal(t, n)) vec3_copy(n, t->normal);
+  }
+}
+
+// ---- Orientation --------------------------------------------------------------------------------
+
+int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
+  return orient_run(root, nullptr, rs, err, ctx);
+}
+
+int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
+                  MeshContext* ctx) {
+  return orient_run(root, shells, rs, err, ctx);
+}
+
+int tree_count_inverted(MeshContext* ctx, int* count) {
+  int n = 0;
+  try {
+    n = ctx ? count_bit33(ctx->tree, ctx) : 0;
+  } catch (const std::bad_alloc&) {
+    n = 0;
+  }
+  if (count) *count = n;
+  return 1;
+}
+
+// ---- Thin walls and classification ----------------------------------------------------------------
+
+int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* marked) {
+  if (cleared) *cleared = 0;
+  if (marked) *marked = 0;
+  if (!ctx || !ctx->tree) return 1;
+  TriCell* all = nullptr;
+  ++ctx->visit_stamp;
+  if (!tree_collect_all(ctx->tree, &all, nullptr, ctx)) {
+    trilist_free(&all, ctx);
+    return 0;
+  }
+  for (TriCell* c = all; c; c = c->next) {
+    TopoTriangle* t = c->tri->topo;
+    if (t && toptri_bit(t, 37)) {
+      toptri_clear_bit(t, 37);
+      if (cleared) ++*cleared;
+    }
+  }
+  int ok = 1;
+  try {
+    for (TriCell* c = all; c && ok; c = c->next) {
+      TopoTriangle* t = c->tri->topo;
+      float n[3];
+      if (!has_corners(t) || !valid_normal(t, n)) continue;
+      bool hit = false;
+      int err = 0;
+      if (!probe_hits(t, n, thickness, 100.0, &hit, &err, ctx)) ok = 0;
+      if (hit) {
+        toptri_set_bit(t, 37);
+        if (marked) ++*marked;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ok = 0;
+  }
+  trilist_free(&all, ctx);
+  return ok;
+}
+
+int mesh_is_thin_shell(MeshContext* ctx) {
+  if (!ctx || !ctx->tree || ctx->tri_count < 3) return 0;
+  TriCell* all = nullptr;
+  int total = 0;
+  ++ctx->visit_stamp;
+  if (!tree_collect_all(ctx->tree, &all, &total, ctx)) {
+    trilist_free(&all, ctx);
+    return 0;
+  }
+  int result = 0;
+  if (total >= 3) {
+    const double size = box_max_side(ctx->tree->box);
+    int open = 0, hits = 0;
+    try {
+      for (TriCell* c = all; c; c = c->next) {
+        TopoTriangle* t = c->tri->topo;
+        if (!has_corners(t) || toptri_neighbour_count(t) >= 3) continue;
+        ++open;
+        float n[3];
+        if (!valid_normal(t, n)) continue;
+        for (double offset : {-size / 5.0, size / 5.0}) {
+          bool hit = false;
+          int err = 0;
+          probe_hits(t, n, offset, 1000.0, &hit, &err, ctx);
+          if (hit) ++hits;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      hits = 0;
+    }
+    result = hits > open / 2 ? 1 : 0;
+  }
+  trilist_free(&all, ctx);
+  return result;
+}
+
+int point_classify(const float* point, int* cls, int* err, MeshContext* ctx) {
+  if (!point || !cls || !ctx) return 0;
+  TreeNode* root = ctx->tree;
+  *cls = 3;
+  if (!root) return 1;
+  try {
+    float box[6];
+    for (int k = 0; k < 3; ++k) {
+      box[k] = point[k] - point_tolerance;
+      box[k + 3] = point[k] + point_tolerance;
+    }
+    bool on = false;
+    for_each_record_in_box(root, box, ctx, [&](TriRecord* r) {
+      int inside = 0;
+      double value = 0.0;
+      if (has_corners(r->topo) && point_triangle_distance(r->topo, point, &inside, &value) &&
+          std::fabs(value) < point_tolerance) {
+        on = true;
+        return false;
+      }
+      return true;
+    });
+    if (on) {
+      *cls = 1;
+      return 1;
+    }
+    if (!point_in_box(root->box, point, 3)) return 1;
+    static const float dirs[5][3] = {{0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    int odd = 0;
+    for (const auto& d : dirs) {
+      int parity = 0, reliable = 0, e = 0;
+      if (!mesh_ray_parity(root, nullptr, nullptr, point, d, &parity, &reliable, ctx->run_state,
+                           &e, ctx)) {
+        if (err) *err = 1;
+        return 0;
+      }
+      if (reliable) {
+        *cls = parity ? 2 : 3;
+        return 1;
+      }
+      odd += parity;
+    }
+    *cls = odd >= 3 ? 2 : 3;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
+}

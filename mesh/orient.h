@@ -1,0 +1,78 @@
+// Triangle normals, shell orientation, inverted normals and thin walls.
+//
+// After topology building every triangle needs a unit normal, and the
+// triangles of each shell must run consistently with their normals pointing
+// out of the solid. An orientation pass takes one seed per connected piece,
+// turns it outward by casting a ray through the mesh (an odd crossing count
+// along the normal means the normal points inward), and spreads the seed's
+// orientation over the neighbour links breadth first. A neighbour pair met
+// with both triangles already oriented but running the same way over their
+// shared edge is inconsistent: both get status bit 33 (inverted normal) and the
+// edge goes into the run state's inconsistent table.
+//
+// Status bits: 0 normal valid (during a pass also "oriented"), 9 degenerate,
+// 27 multi edge, 33 inverted normal, 37 thin wall, 41 hollowing triangle, 49
+// flip parity (toggled by every toptri_flip). Callers clear bit 0 with
+// tree_reset_normals before a pass.
+//
+// Operations take the context last; 1 for success, 0 on a user stop
+// (topo_poll_stop) or, with *err = 1, exhausted memory. Triangles already
+// flipped stay flipped.
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/shells.h"
+#include "mesh/triangles.h"
+
+struct MeshContext;
+struct RepairRunState;
+struct TreeNode;
+
+// ---- Normals ------------------------------------------------------------------------
+
+// Plane of t. Without compute only bit 0 is set and *count raised. Otherwise
+// the normal comes from the first corner whose edge directions are not nearly
+// parallel (|cos| < 0.996), else from the widest corner's height when that
+// height reaches the point tolerance: stored with bit 0 set, bit 9 cleared,
+// *count raised, answer 1. A triangle with neither is degenerate: bit 9 and
+// bit 0 set, zero normal, answer 0. count may be null; other is not read.
+int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTriangle* other,
+                         MeshContext* ctx);
+// 1 when b holds a's edge i the opposite way: b's corner at a's corner i
+// (within the point tolerance) is preceded in b by the corner at a's corner
+// i + 1; 0 otherwise, also when no corner coincides.
+int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i);
+// Hollowing triangles (bit 41) get a fresh normal and bit 0; every other
+// triangle loses bits 0 and 33.
+void tree_reset_normals(TreeNode* root);
+// Each listed triangle's unit normal recomputed (components below 1e-6 set 0).
+void trilist_refresh_normals(TriCell* list);
+
+// ---- Orientation ----------------------------------------------------------------------
+
+// One orientation pass over the tree (run state: orientation mode, flip,
+// normal and fine-sliver flags, seed filter; results and inconsistent table),
+// then, at error filter level 4, the inverted check.
+int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
+// The same; ray decisions are skipped when the shells are more than 10,000
+// and more than half of them open.
+int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
+                  MeshContext* ctx);
+// Triangles with bit 33 into *count. Answers 1.
+int tree_count_inverted(MeshContext* ctx, int* count);
+
+// ---- Thin walls and classification ----------------------------------------------------
+
+// Clears bit 37 everywhere (*cleared counts the triangles that had it) and
+// gives it to every triangle from one of whose corners a probe of length
+// thickness against the normal meets a triangle facing it (*marked). 1; 0 when
+// memory runs out. The counters may be null.
+int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* marked);
+// 1 when probes of a fifth of the mesh size both ways from the open triangles
+// meet facing triangles for more than half of them; 0 also for fewer than
+// three triangles.
+int mesh_is_thin_shell(MeshContext* ctx);
+// *cls: 1 on the mesh (within the point tolerance), 2 inside, 3 outside. 1, or
+// 0 with *err = 1 when memory runs out.
+int point_classify(const float* point, int* cls, int* err, MeshContext* ctx);

@@ -1,0 +1,511 @@
+#include "mesh/shells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "mesh/errors.h"
+#include "mesh/faces.h"
+#include "mesh/polygon.h"
+#include "mesh/predicates.h"
+#include "mesh/topology.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
+#include "model/tolerance.h"
+#include "util/utilmem.h"
+
+namespace {
+
+bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+// ---- Polygon measures ------------------------------------------------------------------
+
+double polygon_length(const IntersectionPolygon* p) {
+  double s = 0.0;
+  if (!p) return s;
+  for (int32_t i = 1; i < p->count; ++i) {
+    const float* a = p->points[i - 1].pos;
+    const float* b = p->points[i].pos;
+    const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1], dz = double(b[2]) - a[2];
+    s += std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  return s;
+}
+
+double polygons_length(const PolygonNode* list) {
+  double s = 0.0;
+  for (const PolygonNode* n = list; n; n = n->next) s += polygon_length(n->polygon);
+  return s;
+}
+
+// Area of the polygon projected along the axis of its points' box widened by
+// the point tolerance; 0 for fewer than 4 points.
+double polygon_projected_area(const IntersectionPolygon* p) {
+  if (!p || p->count < 4) return 0.0;
+  float box[6];
+  box_init_empty(box);
+  for (int32_t i = 0; i < p->count; ++i) box_add_point(box, p->points[i].pos);
+  for (int k = 0; k < 3; ++k) {
+    box[k] -= point_tolerance;
+    box[k + 3] += point_tolerance;
+  }
+  const int axis = projection_axis(box, nullptr);
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  double twice = 0.0;
+  for (int32_t i = 0; i < p->count; ++i) {
+    const float* a = p->points[i].pos;
+    const float* b = p->points[(i + 1) % p->count].pos;
+    twice += double(a[u]) * b[v] - double(b[u]) * a[v];
+  }
+  return std::fabs(twice) / 2.0;
+}
+
+// ---- Closed gap polygons held by a record ------------------------------------------------
+
+bool is_intersection_set(const int32_t* r) {
+  const int32_t s = rec_subtype(r);
+  return s == INTERSET2 || s == INTERSET3 || s == INTERTMP;
+}
+
+// Closed 3D polygons (list type POLYG3) inside the intersection sets below rec.
+long closed_gap_polygons(int32_t* rec) {
+  long n = 0;
+  std::vector<int32_t*> stack;
+  stack.push_back(rec);
+  while (!stack.empty()) {
+    int32_t* r = stack.back();
+    stack.pop_back();
+    rec_for_each_child(r, [&](int32_t* child) {
+      if (is_intersection_set(child)) {
+        rec_for_each_child(child, [&](int32_t* p) {
+          if (rec_listtype(p) == POLYG3) ++n;
+          return true;
+        });
+      } else if (rec_listtype(child) == NODE) {
+        stack.push_back(child);
+      }
+      return true;
+    });
+  }
+  return n;
+}
+
+}  // namespace
+
+// ---- Records ----------------------------------------------------------------------------
+
+ShellRecord* shell_array_add(ShellArray* array) {
+  if (!array) return nullptr;
+  if (array->count >= array->capacity) {
+    const std::size_t old_cap = array->capacity > 0 ? static_cast<std::size_t>(array->capacity) : 0;
+    const std::size_t grow = std::max<std::size_t>(10, old_cap / 2);
+    const std::size_t new_cap = old_cap + grow;
+    if (new_cap > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+    void* mem = mm_realloc(array->records, old_cap * sizeof(ShellRecord),
+                           new_cap * sizeof(ShellRecord));
+    if (!mem) return nullptr;
+    array->records = static_cast<ShellRecord*>(mem);
+    array->capacity = static_cast<int32_t>(new_cap);
+  }
+  ShellRecord* r = &array->records[array->count++];
+  *r = ShellRecord{};
+  r->dup_count = -1;
+  box_init_empty(r->box);
+  return r;
+}
+
+void shell_array_release(ShellArray* array) {
+  if (!array) return;
+  mm_free(array->records);
+  array->records = nullptr;
+  array->capacity = 0;
+  array->count = 0;
+}
+
+// ---- Seed cursor ----------------------------------------------------------------------------
+
+void TreeSeedCursor::start(TreeNode* root, uint32_t exhausted_value) {
+  stack_.clear();
+  leaf_ = nullptr;
+  cell_ = nullptr;
+  exhausted_ = exhausted_value;
+  if (root) stack_.push_back(root);
+}
+
+TriCell* TreeSeedCursor::next(MeshContext* ctx) {
+  for (;;) {
+    while (leaf_ && cell_) {
+      TriCell* c = cell_;
+      cell_ = cell_->next;
+      TriRecord* r = c->tri;
+      if (!r || r->stamp == ctx->visit_stamp) continue;
+      r->stamp = ctx->visit_stamp;
+      return c;
+    }
+    if (leaf_) {
+      leaf_->done = exhausted_;
+      leaf_ = nullptr;
+    }
+    if (stack_.empty()) return nullptr;
+    TreeNode* n = stack_.back();
+    stack_.pop_back();
+    if (n->left || n->right) {
+      if (n->right) stack_.push_back(n->right);
+      if (n->left) stack_.push_back(n->left);
+    } else {
+      leaf_ = n;
+      cell_ = n->tris;
+    }
+  }
+}
+
+// ---- Building --------------------------------------------------------------------------------
+
+void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
+  if (!shell || !has_corners(t)) return;
+  box_add_toptri(t, shell->box);
+  ++shell->tri_count;
+  shell->area += toptri_area(t);
+  if (toptri_neighbour_count(t) < 3) ++shell->open_count;
+  if (toptri_bit(t, 15) || toptri_bit(t, 17)) ++shell->dup_count;
+  if (toptri_bit(t, 19) || toptri_bit(t, 21)) ++shell->overlap_count;
+  if (toptri_bit(t, 23) || toptri_bit(t, 25)) ++shell->isect_count;
+  if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
+}
+
+void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
+  if (!shell || !t) return;
+  const bool offset = toptri_bit(t, 2), hollow = toptri_bit(t, 41);
+  if (shell->kind == 1) return;
+  if (!offset && !hollow)
+    shell->kind = 1;
+  else if (hollow)
+    shell->kind = 4;
+  else
+    shell->kind = 3;
+}
+
+namespace {
+
+void set_all_done(TreeNode* root, uint32_t value) {
+  std::vector<TreeNode*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    n->done = value;
+    if (n->left) stack.push_back(n->left);
+    if (n->right) stack.push_back(n->right);
+  }
+}
+
+// Pushes the triangle's record on the face's list with an added reference.
+bool face_take(ShellRecord* face, TopoTriangle* t, MeshContext* ctx) {
+  if (!t->rec) return true;
+  TriCell* cell = trilist_push(&face->tris, 0, ctx);
+  if (!cell) return false;
+  cell->tri = tri_addref(t->rec);
+  return true;
+}
+
+}  // namespace
+
+int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx) {
+  if (!shells || !ctx) return 0;
+  shells->count = 0;
+  TreeNode* root = ctx->tree;
+  if (!root) return 1;
+  TriQueue* queue = nullptr;
+  int result = 1;
+  try {
+    set_all_done(root, 1);
+    if (!triqueue_new(&queue)) {
+      if (err) *err = 1;
+      return 0;
+    }
+    ++ctx->visit_stamp;
+    tree_clear_marks(root);
+    ++ctx->visit_stamp;
+    TreeSeedCursor cursor;
+    cursor.start(root, 0);
+    for (;;) {
+      TriCell* cell = cursor.next(ctx);
+      if (!cell) break;
+      TopoTriangle* seed = cell->tri->topo;
+      if (!has_corners(seed) || seed->mark != 0) continue;
+      seed->mark = 1;
+      if (topo_poll_stop()) {
+        result = 0;
+        break;
+      }
+      ShellRecord* rec = shell_array_add(shells);
+      if (!rec) {
+        if (err) *err = 1;
+        result = 0;
+        break;
+      }
+      const int index = shells->count - 1;
+      rec->number = shells->count;
+      if (faces) seed->set_id = static_cast<int32_t>(next_modification_stamp(nullptr, 1));
+      seed->shell = rec->number;
+      shell_add_triangle(rec, seed);
+      rec->first = seed;
+      shell_update_kind(rec, seed);
+      if ((faces && !face_take(rec, seed, ctx)) || !triqueue_push_back(queue, seed)) {
+        if (err) *err = 1;
+        result = 0;
+        break;
+      }
+      while (result && queue->count > 0) {
+        TopoTriangle* p = static_cast<TopoTriangle*>(triqueue_pop_front(queue));
+        if (topo_poll_stop()) {
+          result = 0;
+          break;
+        }
+        ShellRecord* s = &shells->records[index];
+        for (int i = 0; i < 3; ++i) {
+          TopoTriangle* q = p->nb[i];
+          if (!q || q->mark != 0 || !has_corners(q)) continue;
+          if (set_mode == 1 && q->set_id != seed->set_id) continue;
+          if (faces && !toptri_can_cross(p, i)) continue;
+          q->mark = 1;
+          q->shell = p->shell;
+          if (faces) q->set_id = p->set_id;
+          shell_add_triangle(s, q);
+          shell_update_kind(s, p);
+          if ((faces && !face_take(s, q, ctx)) || !triqueue_push_back(queue, q)) {
+            if (err) *err = 1;
+            result = 0;
+            break;
+          }
+        }
+      }
+      if (!result) break;
+    }
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    result = 0;
+  }
+  triqueue_free(queue);
+  ++ctx->visit_stamp;
+  tree_clear_marks(root);
+  return result;
+}
+
+int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx) {
+  return shells_flood_build(set_mode, 0, shells, err, ctx);
+}
+
+// ---- Sorting --------------------------------------------------------------------------------
+
+int shells_sort_by_area(ShellArray* shells) {
+  if (!shells || shells->count < 2) return 1;
+  std::sort(shells->records, shells->records + shells->count,
+            [](const ShellRecord& a, const ShellRecord& b) {
+              if (a.area != b.area) return a.area > b.area;
+              if (a.tri_count != b.tri_count) return a.tri_count > b.tri_count;
+              if (a.low_id != b.low_id) return a.low_id < b.low_id;
+              return a.number < b.number;
+            });
+  return 1;
+}
+
+int shells_sort_by_texture(ShellArray* shells) {
+  if (!shells || shells->count < 2) return 1;
+  std::stable_sort(shells->records, shells->records + shells->count,
+                   [](const ShellRecord& a, const ShellRecord& b) { return a.texture < b.texture; });
+  return 1;
+}
+
+// ---- Release ----------------------------------------------------------------------------------
+
+void shells_free(ShellArray* shells, MeshContext* ctx) {
+  if (!shells) return;
+  for (int32_t i = 0; i < shells->count; ++i) {
+    ShellRecord& r = shells->records[i];
+    trilist_free(&r.tris, ctx);
+    plg_list_free(&r.gaps);
+    plg_list_free(&r.outline);
+  }
+  shell_array_release(shells);
+}
+
+// ---- Tests on shells ----------------------------------------------------------------------------
+
+int shell_is_negligible(const ShellRecord* shell, double total_area) {
+  if (!shell || shell->tri_count <= 1) return 1;
+  return total_area > 0.0 && shell->area / total_area < 1e-6 ? 1 : 0;
+}
+
+int shells_open_count(const ShellArray* shells, int* count) {
+  int with_gaps = 0, with_open = 0;
+  if (shells) {
+    for (int32_t i = 0; i < shells->count; ++i) {
+      const ShellRecord& r = shells->records[i];
+      if (r.gaps) ++with_gaps;
+      if (r.open_count > 0) ++with_open;
+    }
+  }
+  const int n = with_gaps > 0 ? with_gaps : with_open;
+  if (count) *count = n;
+  return n;
+}
+
+int shells_merge_inner(ShellArray* shells, MeshContext* ctx) {
+  if (!shells || !ctx) return 1;
+  double total = 0.0;
+  for (int32_t i = 0; i < shells->count; ++i) total += shells->records[i].area;
+  for (int32_t i = 0; i < shells->count; ++i) {
+    ShellRecord& s = shells->records[i];
+    if (shell_is_negligible(&s, total) || (s.kind != 3 && s.kind != 4)) continue;
+    bool merged = false;
+    for (int32_t j = shells->count - 1; j >= 0; --j) {
+      if (j == i) continue;
+      const ShellRecord& h = shells->records[j];
+      if (!box_inside(s.box, h.box, 3)) continue;
+      ++ctx->visit_stamp;
+      tree_relabel_shell(ctx->tree, s.box, s.number, h.number, ctx);
+      merged = true;
+      break;
+    }
+    if (!merged) s.kind = 1;
+  }
+  return 1;
+}
+
+int shell_collect_group(ShellArray* shells, int* err, MeshContext* ctx) {
+  if (!shells || shells->count < 1 || !ctx) return 1;
+  ShellRecord& first = shells->records[0];
+  if (!first.first) return 1;
+  ++ctx->visit_stamp;
+  int n = 0, e = 0;
+  if (!tree_collect_group(ctx->tree, first.first->group, &first.tris, &n, &e, ctx)) {
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
+  if (!gaps) return 0;
+  const double length = polygons_length(gaps);
+  if (length < point_tolerance) return 0;
+  double curve_area = 0.0;
+  for (const PolygonNode* n = gaps; n; n = n->next) {
+    const IntersectionPolygon* p = n->polygon;
+    if (p && p->count > 3 && plg_is_closed(p)) curve_area += polygon_projected_area(p);
+  }
+  double area = 0.0, min_dot = 1.0;
+  const float* ref = nullptr;
+  for (const TriCell* c = tris; c; c = c->next) {
+    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    area += toptri_area(t);
+    if (!toptri_bit(t, 0) || toptri_bit(t, 9)) continue;
+    if (!ref) {
+      ref = t->normal;
+      continue;
+    }
+    min_dot = std::min(min_dot, vec3_dot(ref, t->normal));
+  }
+  if (area / 10.0 > curve_area) return 0;
+  if (min_dot > 0.7071) return 1;
+  const double q = length / 4.0;
+  return area / (q * q) <= 1.5 ? 1 : 0;
+}
+
+namespace {
+
+void set_relevance(int32_t* record, const ShellRecord* shell) {
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(record));
+  if (!ctx || !ctx->tree) return;
+  TreeNode* root = ctx->tree;
+  if (STG_ED_ERROR_FILTER == 1) {
+    tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
+      if (toptri_bit(t, 33)) toptri_set_bit(t, 34);
+      if (toptri_bit(t, 31)) toptri_set_bit(t, 32);
+      return true;
+    });
+    return;
+  }
+  // Gaps.
+  const bool gaps_count = closed_gap_polygons(record) != 0;
+  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+    if (toptri_bit(t, 31)) {
+      if (gaps_count)
+        toptri_set_bit(t, 32);
+      else
+        toptri_clear_bit(t, 32);
+    }
+    return true;
+  });
+  if (!gaps_count) set_record_counter41(record, 8, 0);
+  // Inverted normals.
+  const double limit = shell->area * STG_ED_ERROR_FILTER_COEFF / 1000000.0;
+  double sum = 0.0;
+  int n = 0;
+  ++ctx->visit_stamp;
+  tree_sum_inverted_area(root, &sum, &n, ctx);
+  bool counts = n > 0 && sum / n > limit;
+  if (!counts && polygons_length(shell->outline) > point_tolerance) {
+    double projected = 0.0;
+    for (const PolygonNode* p = shell->outline; p; p = p->next)
+      if (p->polygon && p->polygon->count > 2) projected += polygon_projected_area(p->polygon);
+    counts = projected > limit;
+  }
+  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+    if (toptri_bit(t, 33)) {
+      if (counts)
+        toptri_set_bit(t, 34);
+      else
+        toptri_clear_bit(t, 34);
+    }
+    return true;
+  });
+  if (!counts) set_record_counter41(record, 12, 0);
+}
+
+}  // namespace
+
+void shell_set_relevance(int32_t* record, const ShellRecord* shell) {
+  if (!record || !shell || rec_subtype(record) != ICKTXT) return;
+  try {
+    set_relevance(record, shell);
+  } catch (const std::bad_alloc&) {
+    // The walks' stacks could not grow: the bits stay as they were.
+  }
+}
+
+int shell_from_list(int kind, ShellArray* shells, const TriCell* list, int* err) {
+  if (!shells) return 0;
+  ShellRecord* rec = shell_array_add(shells);
+  if (!rec) {
+    if (err) *err = 1;
+    return 0;
+  }
+  rec->number = shells->count;
+  rec->kind = kind;
+  TopoTriangle* seed = list && list->tri ? list->tri->topo : nullptr;
+  rec->first = seed;
+  shell_add_triangle(rec, seed);
+  for (const TriCell* c = list; c; c = c->next)
+    if (c->tri && c->tri->topo) c->tri->topo->shell = rec->number;
+  return 1;
+}
+
+int shell_kind_of(const ShellRecord* shell, int* kind) {
+  int k = 1;
+  const TopoTriangle* seed = shell ? shell->first : nullptr;
+  if (seed) {
+    if (toptri_bit(seed, 2))
+      k = 3;
+    else if (toptri_bit(seed, 41))
+      k = 4;
+  }
+  if (kind) *kind = k;
+  return seed ? 1 : 0;
+}

@@ -1,0 +1,215 @@
+#include "mesh/faces.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/shell.h"
+#include "core/tests/record_fixture.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+uint32_t fixed_clock() { return 1000; }
+
+class FacesTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+  ShellArray faces{};
+  std::vector<int32_t> root = make_record(NODE, ROOT);
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    shell_services_reset();
+    model_buffer = root.data();
+    modification_stamps_reset(fixed_clock);
+  }
+  void TearDown() override {
+    shells_free(&faces, &ctx);
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    model_buffer = nullptr;
+    modification_stamps_reset();
+  }
+
+  TopoTriangle* add(Pt a, Pt b, Pt c, int32_t set) {
+    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    t->set_id = set;
+    return t;
+  }
+
+  // The six sides of the cube [o, o + s]^3 as quads (outward), side k in set
+  // first_set + k (or all in first_set when one_set).
+  void cube(float o, float s, int32_t first_set, bool one_set, bool centre) {
+    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
+                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
+                     {o + s, o + s, o + s}, {o, o + s, o + s}};
+    static const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                    {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    for (int k = 0; k < 6; ++k) {
+      const int32_t set = one_set ? first_set : first_set + k;
+      const int* f = quads[k];
+      if (!centre) {
+        add(q[f[0]], q[f[1]], q[f[2]], set);
+        add(q[f[0]], q[f[2]], q[f[3]], set);
+        continue;
+      }
+      Pt m{};
+      for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c) m[c] += q[f[i]][c] / 4;
+      for (int i = 0; i < 4; ++i) add(q[f[i]], q[f[(i + 1) % 4]], m, set);
+    }
+  }
+
+  void build() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+  }
+
+  std::vector<TopoTriangle*> tris() {
+    TriCell* all = nullptr;
+    ++ctx.visit_stamp;
+    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
+    std::vector<TopoTriangle*> out;
+    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
+    trilist_free(&all, &ctx);
+    return out;
+  }
+};
+
+bool at(const MeshVertex* v, float x, float y, float z) {
+  return v->x == x && v->y == y && v->z == z;
+}
+bool is_cube_corner(const MeshVertex* v, float o, float s) {
+  auto edge = [&](float c) { return c == o || c == o + s; };
+  return edge(v->x) && edge(v->y) && edge(v->z);
+}
+
+TEST_F(FacesTest, CubeSidesMeetAtBorderEdgesAndFaceCorners) {
+  cube(0, 2, 1, false, true);
+  build();
+  ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
+  for (TopoTriangle* t : tris()) {
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* a = t->v[i];
+      const MeshVertex* b = t->v[(i + 1) % 3];
+      const bool side_edge = is_cube_corner(a, 0, 2) && is_cube_corner(b, 0, 2);
+      EXPECT_EQ(toptri_bit(t, 38 + i), side_edge);
+      // Edges starting or ending at a cube corner are marked where they are
+      // borders; the side's middle vertex (no border edges) marks nothing.
+      EXPECT_EQ(toptri_bit(t, 42 + i), side_edge && is_cube_corner(a, 0, 2));
+      EXPECT_EQ(toptri_bit(t, 45 + i), side_edge && is_cube_corner(b, 0, 2));
+    }
+  }
+}
+
+TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
+  // Grid 3 x 2 of unit quads in z = 0; the first column is set 1, the rest set 2.
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const float fx = float(x), fy = float(y);
+      const int32_t set = x == 0 ? 1 : 2;
+      add({fx, fy, 0}, {fx + 1, fy, 0}, {fx + 1, fy + 1, 0}, set);
+      add({fx, fy, 0}, {fx + 1, fy + 1, 0}, {fx, fy + 1, 0}, set);
+    }
+  build();
+  // Stale corner bits at the seam's inner vertex must go.
+  for (TopoTriangle* t : tris())
+    for (int i = 0; i < 3; ++i)
+      if (at(t->v[i], 1, 1, 0)) {
+        toptri_set_bit(t, 42 + i);
+        toptri_set_bit(t, 45 + (i + 2) % 3);
+      }
+  ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
+  int borders = 0;
+  for (TopoTriangle* t : tris()) {
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* a = t->v[i];
+      const MeshVertex* b = t->v[(i + 1) % 3];
+      const bool seam = a->x == 1 && b->x == 1;
+      EXPECT_EQ(toptri_bit(t, 38 + i), seam);
+      borders += toptri_bit(t, 38 + i);
+      if (at(a, 1, 1, 0)) {
+        EXPECT_FALSE(toptri_bit(t, 42 + i));
+      }
+      if (at(b, 1, 1, 0)) {
+        EXPECT_FALSE(toptri_bit(t, 45 + i));
+      }
+    }
+  }
+  EXPECT_EQ(borders, 4);  // two seam edges, seen from both sides
+}
+
+TEST_F(FacesTest, BorderBitsOnSingleTriangles) {
+  TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  toptri_addref(t);
+  for (int b = 38; b <= 47; ++b) toptri_set_bit(t, b);
+  toptri_clear_border(t, 1);
+  EXPECT_FALSE(toptri_bit(t, 39));
+  EXPECT_FALSE(toptri_bit(t, 43));
+  EXPECT_FALSE(toptri_bit(t, 46));
+  EXPECT_TRUE(toptri_bit(t, 38));
+  toptri_clear_border(t, 3);  // no such edge
+  EXPECT_TRUE(toptri_bit(t, 40));
+  toptri_set_border(t, 1);
+  EXPECT_TRUE(toptri_bit(t, 39));
+  EXPECT_EQ(toptri_can_cross(t, 0), 0);  // no neighbour
+  toptri_release(t);
+}
+
+TEST_F(FacesTest, FacesOfACubeWithSixSets) {
+  cube(0, 2, 1, false, false);
+  build();
+  ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
+  int err = 0;
+  ASSERT_EQ(faces_build(&faces, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(faces.count, 6);
+  std::set<int32_t> sets;
+  for (int i = 0; i < faces.count; ++i) {
+    const ShellRecord& f = faces.records[i];
+    EXPECT_EQ(f.number, i + 1);
+    EXPECT_EQ(f.tri_count, 2);
+    EXPECT_DOUBLE_EQ(f.area, 4.0);
+    ASSERT_EQ(trilist_length(f.tris), 2);
+    const int32_t set = f.tris->tri->topo->set_id;
+    for (TriCell* c = f.tris; c; c = c->next) {
+      EXPECT_EQ(c->tri->topo->set_id, set);
+      EXPECT_EQ(c->tri->topo->shell, f.number);
+    }
+    EXPECT_GE(set, 1000);
+    sets.insert(set);
+  }
+  EXPECT_EQ(sets.size(), 6u);
+  for (TopoTriangle* t : tris()) EXPECT_EQ(t->mark, 0);
+}
+
+TEST_F(FacesTest, OneSetWithoutBordersGivesOneFacePerShell) {
+  cube(0, 1, 7, true, false);
+  cube(5, 1, 7, true, false);
+  build();
+  ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
+  int err = 0;
+  ASSERT_EQ(faces_build(&faces, &err, &ctx), 1);
+  ASSERT_EQ(faces.count, 2);
+  EXPECT_EQ(faces.records[0].tri_count, 12);
+  EXPECT_EQ(faces.records[1].tri_count, 12);
+  EXPECT_NE(faces.records[0].first->set_id, faces.records[1].first->set_id);
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "mesh/orient.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/errors.h"
+#include "mesh/ray_parity.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+class OrientTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    shell_services_reset();
+    error_settings_reset();
+    rs.flip_flag = 1;
+    rs.normal_flag = 1;
+  }
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    edge_errors_free(&rs.inconsistent_edges, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    error_settings_reset();
+  }
+
+  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
+
+  // A closed cube [o, o + s]^3, outward unless inward is set.
+  std::vector<TopoTriangle*> cube(float o, float s, bool inward = false) {
+    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
+                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
+                     {o + s, o + s, o + s}, {o, o + s, o + s}};
+    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
+                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
+                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+    std::vector<TopoTriangle*> out;
+    for (const auto& t : f)
+      out.push_back(inward ? add(q[t[0]], q[t[2]], q[t[1]]) : add(q[t[0]], q[t[1]], q[t[2]]));
+    return out;
+  }
+
+  void build_tree() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+  }
+
+  void build() {
+    build_tree();
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+  }
+
+  int orient() {
+    tree_reset_normals(ctx.tree);
+    int err = 0;
+    const int r = orient_mesh(ctx.tree, &rs, &err, &ctx);
+    EXPECT_EQ(err, 0);
+    return r;
+  }
+
+  std::vector<TopoTriangle*> tris() {
+    TriCell* all = nullptr;
+    ++ctx.visit_stamp;
+    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
+    std::vector<TopoTriangle*> out;
+    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
+    trilist_free(&all, &ctx);
+    return out;
+  }
+
+  int count_bit(int bit) {
+    int n = 0;
+    for (TopoTriangle* t : tris()) n += toptri_bit(t, bit);
+    return n;
+  }
+
+  // Six times the signed volume enclosed by the triangles (positive when they
+  // face outward).
+  double signed_volume() {
+    double v = 0.0;
+    for (TopoTriangle* t : tris()) {
+      const MeshVertex *a = t->v[0], *b = t->v[1], *c = t->v[2];
+      v += double(a->x) * (double(b->y) * c->z - double(b->z) * c->y) -
+           double(a->y) * (double(b->x) * c->z - double(b->z) * c->x) +
+           double(a->z) * (double(b->x) * c->y - double(b->y) * c->x);
+    }
+    return v;
+  }
+
+  long load_stl(const std::filesystem::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    StlStream* s = stl_stream_new();
+    int detect = STL_FORMAT_DETECT, reading = STL_READING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_FORMAT, &detect);
+    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+    StlFacet facet;
+    long n = 0;
+    while (stl_stream_read_facet(s, &facet) != 0) {
+      const float* v = facet.v + 3;
+      add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
+      ++n;
+    }
+    int error = 0;
+    stl_stream_get(s, STL_Q_ERROR, &error);
+    stl_stream_close(s);
+    std::fclose(f);
+    return error ? -1 : n;
+  }
+};
+
+TEST_F(OrientTest, InwardCubeIsTurnedOutward) {
+  cube(0, 10, true);
+  build();
+  ASSERT_LT(signed_volume(), 0.0);
+  ASSERT_EQ(orient(), 1);
+  EXPECT_EQ(rs.orient_components, 1);
+  EXPECT_EQ(rs.orient_normals, 12);
+  EXPECT_EQ(rs.orient_inconsistent, 0);
+  EXPECT_EQ(count_bit(33), 0);
+  EXPECT_GT(signed_volume(), 0.0);
+  // Every stored normal points away from the centre.
+  for (TopoTriangle* t : tris()) {
+    float c[3];
+    toptri_centroid(t, c);
+    const double out = (c[0] - 5.0) * t->normal[0] + (c[1] - 5.0) * t->normal[1] +
+                       (c[2] - 5.0) * t->normal[2];
+    EXPECT_GT(out, 0.0);
+    EXPECT_TRUE(toptri_bit(t, 0));
+  }
+}
+
+TEST_F(OrientTest, OutwardCubeKeepsItsOrientationAndOneFlippedFacetIsTurned) {
+  auto t = cube(0, 10);
+  // One facet reversed.
+  std::swap(t[5]->v[1], t[5]->v[2]);
+  build();
+  ASSERT_EQ(orient(), 1);
+  EXPECT_EQ(rs.orient_inconsistent, 0);
+  EXPECT_EQ(count_bit(33), 0);
+  EXPECT_GT(signed_volume(), 0.0);
+}
+
+TEST_F(OrientTest, KeepModeFlipsNothingButMarksInconsistentPairs) {
+  auto t = cube(0, 10);
+  std::swap(t[5]->v[1], t[5]->v[2]);
+  build();
+  rs.orient_mode = 1;
+  ASSERT_EQ(orient(), 1);
+  EXPECT_EQ(count_bit(49), 0);
+  // The reversed facet disagrees with its three neighbours.
+  EXPECT_EQ(rs.orient_inconsistent, 3);
+  EXPECT_EQ(count_bit(33), 4);
+  EXPECT_EQ(rs.inconsistent_edges.count, 3);
+  EXPECT_TRUE(toptri_bit(t[5], 33));
+}
+
+// A strip of quads around a circle with a half twist: a chain of triangles
+// whose orientation cannot agree all around.
+TEST_F(OrientTest, MoebiusStripGivesOneInconsistentPair) {
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    if (ctx.tree) tree_free(&ctx);
+    ctx.tree = nullptr;
+    rs.orient_mode = mode;
+    const int n = 16;
+    const double r = 5.0, h = 1.0;
+    std::vector<Pt> lo(n), hi(n);
+    for (int k = 0; k < n; ++k) {
+      const double a = 2.0 * M_PI * k / n;
+      const double cx = r * std::cos(a), cy = r * std::sin(a);
+      const double wr = std::cos(a / 2), wz = std::sin(a / 2);
+      const double wx = wr * std::cos(a), wy = wr * std::sin(a);
+      lo[k] = {float(cx - h * wx), float(cy - h * wy), float(-h * wz)};
+      hi[k] = {float(cx + h * wx), float(cy + h * wy), float(h * wz)};
+    }
+    for (int k = 0; k < n; ++k) {
+      const bool last = k + 1 == n;
+      const Pt a = lo[k], b = last ? hi[0] : lo[k + 1];
+      const Pt c = last ? lo[0] : hi[k + 1], d = hi[k];
+      add(a, b, c);
+      add(a, c, d);
+    }
+    build();
+    ASSERT_EQ(orient(), 1);
+    EXPECT_EQ(rs.orient_inconsistent, 1);
+    std::vector<TopoTriangle*> bad;
+    for (TopoTriangle* t : tris())
+      if (toptri_bit(t, 33)) bad.push_back(t);
+    ASSERT_EQ(bad.size(), 2u);
+    int slot = -1;
+    EXPECT_EQ(toptri_neighbour_slot(bad[1], bad[0], &slot), 1);
+    ASSERT_EQ(rs.inconsistent_edges.count, 1);
+    EXPECT_EQ(rs.inconsistent_edges.entries[0].count, 2);
+  }
+}
+
+TEST_F(OrientTest, PlaneFromOrdinaryOrWidestCorner) {
+  const double tol = point_tolerance;
+  struct Case {
+    const char* what;
+    Pt a, b, c;
+    int result;
+    bool degenerate;
+  } cases[] = {
+      {"ordinary", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, false},
+      // Corner cosines about 0.997, -0.999 and 0.999: no ordinary corner, the
+      // widest corner's height (0.04) gives the normal.
+      {"needle", {0, 0, 0}, {10, 0, 0}, {5, 0.04f, 0}, 1, false},
+      // The same shape with a height below the point tolerance.
+      {"flat", {0, 0, 0}, {10, 0, 0}, {5, float(tol / 4), 0}, 0, true},
+  };
+  for (const Case& c : cases) {
+    TopoTriangle* t = make_tri(c.a, c.b, c.c);
+    toptri_addref(t);
+    int count = 0;
+    EXPECT_EQ(toptri_compute_plane(t, 1, &count, nullptr, &ctx), c.result) << c.what;
+    EXPECT_EQ(toptri_bit(t, 9), c.degenerate) << c.what;
+    EXPECT_TRUE(toptri_bit(t, 0)) << c.what;
+    EXPECT_EQ(count, c.result) << c.what;
+    if (c.degenerate) {
+      EXPECT_EQ(t->normal[0], 0.0f);
+      EXPECT_EQ(t->normal[2], 0.0f);
+    } else {
+      EXPECT_NEAR(t->normal[2], 1.0, 1e-6) << c.what;
+    }
+    toptri_release(t);
+  }
+  // Without the compute flag only bit 0 and the count change.
+  TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  toptri_addref(t);
+  int count = 0;
+  EXPECT_EQ(toptri_compute_plane(t, 0, &count, nullptr, &ctx), 1);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(t->normal[2], 0.0f);
+  toptri_release(t);
+}
+
+TEST_F(OrientTest, EdgeConsistency) {
+  TopoTriangle* a = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* same = make_tri({1, 0, 0}, {0, 0, 0}, {1, -1, 0});   // runs 1 -> 0
+  TopoTriangle* other = make_tri({0, 0, 0}, {1, 0, 0}, {1, -1, 0});  // runs 0 -> 1
+  TopoTriangle* apart = make_tri({5, 5, 5}, {6, 5, 5}, {5, 6, 5});
+  for (TopoTriangle* t : {a, same, other, apart}) toptri_addref(t);
+  EXPECT_EQ(toptri_edge_consistent(a, same, 0), 1);
+  EXPECT_EQ(toptri_edge_consistent(a, other, 0), 0);
+  EXPECT_EQ(toptri_edge_consistent(a, apart, 0), 0);
+  for (TopoTriangle* t : {a, same, other, apart}) toptri_release(t);
+}
+
+TEST_F(OrientTest, ResetNormalsKeepsHollowingTriangles) {
+  auto t = cube(0, 1);
+  build();
+  toptri_set_bit(t[0], 41);
+  for (TopoTriangle* x : t) {
+    toptri_set_bit(x, 0);
+    toptri_set_bit(x, 33);
+  }
+  tree_reset_normals(ctx.tree);
+  EXPECT_TRUE(toptri_bit(t[0], 0));
+  EXPECT_TRUE(toptri_bit(t[0], 33));
+  EXPECT_FALSE(toptri_bit(t[1], 0));
+  EXPECT_FALSE(toptri_bit(t[1], 33));
+  int n = 0;
+  tree_count_inverted(&ctx, &n);
+  EXPECT_EQ(n, 1);
+}
+
+TEST_F(OrientTest, RealFilesLeaveNoInconsistentPairs) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* files[] = {"admesh/block-normal-directions-bad.stl",
+                         "defects/example010-flipped.stl", "defects/logo-flipped.stl"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    if (ctx.tree) tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    ASSERT_GT(load_stl(std::filesystem::path(data) / name), 0);
+    build();
+    // Kept as read, the reversed facets disagree with their neighbours.
+    rs.orient_mode = 1;
+    ASSERT_EQ(orient(), 1);
+    EXPECT_GT(rs.orient_inconsistent, 0);
+    rs.orient_mode = 0;
+    ASSERT_EQ(orient(), 1);
+    EXPECT_GE(rs.orient_components, 1);
+    EXPECT_EQ(rs.orient_inconsistent, 0);
+    EXPECT_EQ(count_bit(33), 0);
+    EXPECT_GT(signed_volume(), 0.0);
+  }
+}
+
+TEST_F(OrientTest, InvertedCheckAtFilterFourRepairsAFlippedRegion) {
+  auto t = cube(0, 10);
+  build();
+  STG_ED_ERROR_FILTER = 4;
+  rs.orient_mode = 1;  // keep: the reversed facet stays and is flagged
+  toptri_flip(t[5], 1, 2);  // reversed with its links; flip parity set
+  ASSERT_EQ(orient(), 1);
+  // The minority (flipped) triangle was turned back by the check.
+  EXPECT_EQ(count_bit(33), 0);
+  EXPECT_GT(signed_volume(), 0.0);
+  EXPECT_EQ(count_bit(49), 0);
+}
+
+TEST_F(OrientTest, ThinWallsAreMarkedOnBothFaces) {
+  // A slab 10 x 10 x 0.01.
+  const Pt q[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                   {0, 0, 0.01f}, {10, 0, 0.01f}, {10, 10, 0.01f}, {0, 10, 0.01f}};
+  static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
+                               {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
+                               {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+  std::vector<TopoTriangle*> t;
+  for (const auto& x : f) t.push_back(add(q[x[0]], q[x[1]], q[x[2]]));
+  build();
+  ASSERT_EQ(orient(), 1);
+  struct Case {
+    float thickness;
+    int marked;
+  } cases[] = {{0.1f, 4}, {0.005f, 0}};
+  for (const Case& c : cases) {
+    int cleared = -1, marked = -1;
+    ASSERT_EQ(mesh_mark_thin_walls(&ctx, c.thickness, &cleared, &marked), 1);
+    EXPECT_EQ(marked, c.marked) << c.thickness;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(toptri_bit(t[i], 37), c.marked > 0);
+  }
+}
+
+TEST_F(OrientTest, ProbeMeetingATriangleFacingTheSameWayDoesNotCount) {
+  struct Case {
+    bool facing;
+    int marked;
+  } cases[] = {{false, 0}, {true, 1}};  // the lower one's corners lie outside the upper
+  for (const Case& c : cases) {
+    if (ctx.tree) tree_free(&ctx);
+    ctx.tree = nullptr;
+    TopoTriangle* top = add({0, 0, 0.01f}, {1, 0, 0.01f}, {0, 1, 0.01f});
+    TopoTriangle* below = c.facing ? add({-1, -1, 0}, {-1, 3, 0}, {3, -1, 0})
+                                   : add({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0});
+    build_tree();
+    toptri_compute_normal(top);
+    toptri_compute_normal(below);
+    int marked = -1;
+    ASSERT_EQ(mesh_mark_thin_walls(&ctx, 0.1f, nullptr, &marked), 1);
+    EXPECT_EQ(marked, c.marked) << c.facing;
+  }
+}
+
+TEST_F(OrientTest, PointClassification) {
+  cube(0, 10);
+  cube(20, 10);
+  build();
+  struct Case {
+    Pt p;
+    int cls;
+  } cases[] = {
+      {{4, 3, 2}, 2},    // inside
+      {{7, 2, 0}, 1},    // on the bottom
+      {{15, 5, 5}, 3},   // between the cubes
+      {{50, 5, 5}, 3},   // outside the tree
+      {{24, 26, 21}, 2}, // inside the second cube
+  };
+  for (const Case& c : cases) {
+    int cls = 0, err = 0;
+    ASSERT_EQ(point_classify(c.p.data(), &cls, &err, &ctx), 1);
+    EXPECT_EQ(cls, c.cls) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+  }
+}
+
+TEST_F(OrientTest, RayThroughAnEdgeIsUnreliable) {
+  cube(0, 10);
+  build();
+  struct Case {
+    Pt from, dir;
+    int parity, reliable;
+  } cases[] = {
+      {{4, 3, 2}, {0, 0, 1}, 1, 1},
+      {{5, 5, 5}, {0, 0, -1}, 1, 0},  // through the bottom's diagonal
+      {{3, 3, 5}, {1, 0, 0}, 1, 1},
+      {{-5, 3, 5}, {1, 0, 0}, 1, 0},  // starts outside the tree
+  };
+  for (const Case& c : cases) {
+    int parity = -1, reliable = -1, err = 0;
+    ASSERT_EQ(mesh_ray_parity(ctx.tree, nullptr, nullptr, c.from.data(), c.dir.data(), &parity,
+                              &reliable, &rs, &err, &ctx),
+              1);
+    EXPECT_EQ(reliable, c.reliable) << c.from[0] << " " << c.from[1];
+    if (c.reliable) {
+      EXPECT_EQ(parity, c.parity);
+    }
+  }
+}
+
+TEST_F(OrientTest, ThinShellOfAnOpenDoubleSheet) {
+  // Two parallel open sheets close together, facing each other: every open
+  // triangle's probe one way meets the other sheet.
+  for (float z : {0.0f, 0.05f}) {
+    const bool up = z == 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      const float x = float(i);
+      if (up) {
+        add({x, 0, z}, {x + 1, 0, z}, {x + 1, 1, z});
+        add({x, 0, z}, {x + 1, 1, z}, {x, 1, z});
+      } else {
+        add({x, 0, z}, {x + 1, 1, z}, {x + 1, 0, z});
+        add({x, 0, z}, {x, 1, z}, {x + 1, 1, z});
+      }
+    }
+  }
+  build();
+  for (TopoTriangle* t : tris()) toptri_compute_normal(t);
+  EXPECT_EQ(mesh_is_thin_shell(&ctx), 1);
+}
+
+TEST_F(OrientTest, StopEndsThePassWithoutError) {
+  for (int i = 0; i < 1200; ++i) {
+    const float x = float(3 * i);
+    add({x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0});
+  }
+  build();
+  rs.orient_mode = 2;
+  progress_stop_flag = 1;
+  int err = 0;
+  tree_reset_normals(ctx.tree);
+  EXPECT_EQ(orient_mesh(ctx.tree, &rs, &err, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  progress_stop_flag = 0;
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+#include "mesh/shells.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tests/record_fixture.h"
+#include "mesh/errors.h"
+#include "mesh/polygon.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+class ShellsTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+  ShellArray shells{};
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    shell_services_reset();
+    error_settings_reset();
+  }
+  void TearDown() override {
+    shells_free(&shells, &ctx);
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    error_settings_reset();
+  }
+
+  // A closed cube [o, o + s]^3 of 12 outward triangles; status bit `bit` (or
+  // none for -1) on each.
+  std::vector<TopoTriangle*> cube(float o, float s, int bit = -1) {
+    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
+                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
+                     {o + s, o + s, o + s}, {o, o + s, o + s}};
+    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
+                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
+                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+    std::vector<TopoTriangle*> out;
+    for (const auto& t : f) {
+      TopoTriangle* tri = push_tri(&list, q[t[0]], q[t[1]], q[t[2]])->topo;
+      if (bit >= 0) toptri_set_bit(tri, bit);
+      out.push_back(tri);
+    }
+    return out;
+  }
+
+  void build() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    ASSERT_EQ(err, 0);
+  }
+
+  int build_shells() {
+    int err = 0;
+    int r = shells_build(0, &shells, &err, &ctx);
+    EXPECT_EQ(err, 0);
+    return r;
+  }
+};
+
+TEST_F(ShellsTest, TwoDisjointCubesGiveTwoShellsLargerFirstAfterSorting) {
+  auto small = cube(0, 1);
+  auto large = cube(5, 3);
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  ASSERT_EQ(shells.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(shells.records[i].number, i + 1);
+    EXPECT_EQ(shells.records[i].tri_count, 12);
+    EXPECT_EQ(shells.records[i].open_count, 0);
+    EXPECT_EQ(shells.records[i].kind, 1);
+    EXPECT_EQ(shells.records[i].dup_count, -1);
+  }
+  // Every triangle carries its shell's number; the two cubes differ.
+  const int32_t ns = small[0]->shell, nl = large[0]->shell;
+  EXPECT_NE(ns, nl);
+  for (TopoTriangle* t : small) EXPECT_EQ(t->shell, ns);
+  for (TopoTriangle* t : large) EXPECT_EQ(t->shell, nl);
+  for (TopoTriangle* t : small) EXPECT_EQ(t->mark, 0);
+
+  ASSERT_EQ(shells_sort_by_area(&shells), 1);
+  EXPECT_DOUBLE_EQ(shells.records[0].area, 6 * 9.0);
+  EXPECT_DOUBLE_EQ(shells.records[1].area, 6 * 1.0);
+  EXPECT_EQ(shells.records[0].number, nl);
+  EXPECT_FLOAT_EQ(shells.records[0].box[0], 5.0f);
+  EXPECT_FLOAT_EQ(shells.records[0].box[5], 8.0f);
+}
+
+TEST_F(ShellsTest, EqualAreasSortByTrianglesThenLowestId) {
+  ShellArray a{};
+  struct In {
+    double area;
+    int32_t tris, low_id;
+  } in[] = {{2.0, 5, 9}, {3.0, 1, 50}, {2.0, 5, 4}, {2.0, 7, 100}};
+  for (const In& x : in) {
+    ShellRecord* r = shell_array_add(&a);
+    r->number = a.count;
+    r->area = x.area;
+    r->tri_count = x.tris;
+    r->low_id = x.low_id;
+  }
+  shells_sort_by_area(&a);
+  const int32_t order[] = {2, 4, 3, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a.records[i].number, order[i]);
+  shell_array_release(&a);
+}
+
+TEST_F(ShellsTest, TextureSortKeepsTheOrderOfEqualTextures) {
+  ShellArray a{};
+  const int32_t tex[] = {2, 1, 2, 0, 1};
+  for (int32_t t : tex) {
+    ShellRecord* r = shell_array_add(&a);
+    r->number = a.count;
+    r->texture = t;
+  }
+  shells_sort_by_texture(&a);
+  const int32_t order[] = {4, 2, 5, 1, 3};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.records[i].number, order[i]);
+  shell_array_release(&a);
+}
+
+TEST_F(ShellsTest, SingleTriangleIsAShellAndNegligible) {
+  TopoTriangle* t = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0})->topo;
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  ASSERT_EQ(shells.count, 1);
+  EXPECT_EQ(shells.records[0].tri_count, 1);
+  EXPECT_EQ(shells.records[0].open_count, 1);
+  EXPECT_EQ(shells.records[0].first, t);
+  EXPECT_EQ(shell_is_negligible(&shells.records[0], 0.5), 1);
+}
+
+TEST(ShellNegligible, ShareOfTheTotalArea) {
+  struct Case {
+    int32_t tris;
+    double area, total;
+    int expected;
+  } cases[] = {
+      {1, 10.0, 10.0, 1},   // one triangle
+      {2, 1e-6, 1.0, 0},    // share exactly 1e-6
+      {2, 0.9e-6, 1.0, 1},  // below
+      {2, 0.0, 0.0, 0},     // no total area: not negligible
+  };
+  for (const Case& c : cases) {
+    ShellRecord r{};
+    r.tri_count = c.tris;
+    r.area = c.area;
+    EXPECT_EQ(shell_is_negligible(&r, c.total), c.expected) << c.area << " of " << c.total;
+  }
+}
+
+TEST_F(ShellsTest, OffsetShellsMergeIntoTheEnclosingShell) {
+  auto outer = cube(0, 10);
+  auto inner = cube(2, 2, 2);   // offset triangles inside the outer box
+  auto alone = cube(20, 2, 2);  // offset triangles outside every other box
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  ASSERT_EQ(shells.count, 3);
+  const int32_t n_outer = outer[0]->shell, n_inner = inner[0]->shell, n_alone = alone[0]->shell;
+  auto rec = [&](int32_t n) -> ShellRecord& { return shells.records[n - 1]; };
+  EXPECT_EQ(rec(n_outer).kind, 1);
+  EXPECT_EQ(rec(n_inner).kind, 3);
+  EXPECT_EQ(rec(n_alone).kind, 3);
+  int kind = 0;
+  EXPECT_EQ(shell_kind_of(&rec(n_inner), &kind), 1);
+  EXPECT_EQ(kind, 3);
+
+  ASSERT_EQ(shells_merge_inner(&shells, &ctx), 1);
+  for (TopoTriangle* t : inner) EXPECT_EQ(t->shell, n_outer);
+  for (TopoTriangle* t : alone) EXPECT_EQ(t->shell, n_alone);
+  EXPECT_EQ(rec(n_alone).kind, 1);
+}
+
+TEST_F(ShellsTest, HollowingKindNeedsEveryTriangle) {
+  auto hollow = cube(0, 1, 41);
+  auto mixed = cube(5, 1, 41);
+  toptri_clear_bit(mixed[0], 41);
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  EXPECT_EQ(shells.records[hollow[0]->shell - 1].kind, 4);
+  EXPECT_EQ(shells.records[mixed[0]->shell - 1].kind, 1);
+}
+
+TEST_F(ShellsTest, ShellFromListCountsOnlyTheSeed) {
+  auto t = cube(0, 1);
+  TriCell* l = nullptr;
+  for (auto* x : t) {
+    TriCell* c = trilist_push(&l, 0, &ctx);
+    ASSERT_NE(c, nullptr);
+    c->tri = tri_addref(x->rec);
+  }
+  int err = 0;
+  ASSERT_EQ(shell_from_list(4, &shells, l, &err), 1);
+  EXPECT_EQ(shells.records[0].kind, 4);
+  EXPECT_EQ(shells.records[0].tri_count, 1);
+  EXPECT_EQ(shells.records[0].first, l->tri->topo);
+  for (auto* x : t) EXPECT_EQ(x->shell, 1);
+  trilist_free(&l, &ctx);
+}
+
+TEST_F(ShellsTest, OpenCountPrefersGapCurves) {
+  ShellArray a{};
+  for (int i = 0; i < 3; ++i) shell_array_add(&a)->open_count = i;  // two open shells
+  int n = -1;
+  EXPECT_EQ(shells_open_count(&a, &n), 2);
+  EXPECT_EQ(n, 2);
+  int err = 0;
+  IntersectionPolygon* p = nullptr;
+  ASSERT_NE(plg_list_new(&p, &a.records[0].gaps, 0, 0, &err), nullptr);
+  EXPECT_EQ(shells_open_count(&a, nullptr), 1);
+  shells_free(&a, &ctx);
+  EXPECT_EQ(a.count, 0);
+}
+
+TEST_F(ShellsTest, CollectGroupFillsTheFirstShell) {
+  auto a = cube(0, 1);
+  auto b = cube(5, 1);
+  for (auto* t : a) t->group = 7;
+  b[3]->group = 7;
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  int err = 0;
+  ASSERT_EQ(shell_collect_group(&shells, &err, &ctx), 1);
+  EXPECT_EQ(trilist_length(shells.records[0].tris), 13);
+}
+
+// A flat square patch of two triangles with a closed gap curve along its rim.
+TEST_F(ShellsTest, OpenPatchSpannedByItsGapCurve) {
+  auto patch = [&](float s, bool fold) {
+    TriCell* l = nullptr;
+    push_tri(&l, {0, 0, 0}, {s, 0, 0}, {s, s, 0});
+    push_tri(&l, {0, 0, 0}, {s, s, 0}, {0, s, fold ? s : 0.0f});
+    for (TriCell* c = l; c; c = c->next) toptri_compute_normal(c->tri->topo);
+    return l;
+  };
+  auto rim = [](PolygonNode** gaps, float s) {
+    int err = 0;
+    IntersectionPolygon* p = nullptr;
+    plg_list_new(&p, gaps, 0, 0, &err);
+    const float pts[5][3] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 0}};
+    for (const auto& q : pts) plg_add_point(p, q, nullptr, 0);
+  };
+  struct Case {
+    bool with_gaps, fold;
+    int expected;
+  } cases[] = {{false, false, 0}, {true, false, 1}, {true, true, 1}};
+  for (const Case& c : cases) {
+    TriCell* l = patch(4, c.fold);
+    PolygonNode* gaps = nullptr;
+    if (c.with_gaps) rim(&gaps, 4);
+    EXPECT_EQ(shell_is_patch(l, gaps), c.expected);
+    plg_list_free(&gaps);
+    trilist_free(&l, &ctx);
+  }
+}
+
+// Relevance on a triangle-model object holding the context.
+class RelevanceTest : public ShellsTest {
+ protected:
+  std::vector<int32_t> object = make_record(NODE, ICKTXT);
+
+  void SetUp() override {
+    ShellsTest::SetUp();
+    set_record_word26_ptr(object.data(), mesh_context_handle(&ctx));
+    for (int n = 0; n < 14; ++n) set_record_counter41(object.data(), n, 5);
+  }
+};
+
+TEST_F(RelevanceTest, FilterOneCountsEveryGapAndInversion) {
+  auto t = cube(0, 10);
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  toptri_set_bit(t[0], 33);
+  toptri_set_bit(t[1], 31);
+  STG_ED_ERROR_FILTER = 1;
+  shell_set_relevance(object.data(), &shells.records[0]);
+  EXPECT_TRUE(toptri_bit(t[0], 34));
+  EXPECT_TRUE(toptri_bit(t[1], 32));
+  EXPECT_EQ(get_record_counter41(object.data(), 12), 5);
+}
+
+TEST_F(RelevanceTest, SmallInversionInALargeShellStopsCounting) {
+  auto t = cube(0, 10);
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  STG_ED_ERROR_FILTER = 2;
+  struct Case {
+    int coeff;
+    bool counts;
+  } cases[] = {{100, false}, {1, true}};  // limits 4000 and 40 against a mean of 50
+  for (const Case& c : cases) {
+    STG_ED_ERROR_FILTER_COEFF = c.coeff;
+    for (int n = 0; n < 14; ++n) set_record_counter41(object.data(), n, 5);
+    toptri_set_bit(t[0], 33);
+    toptri_set_bit(t[0], 34);
+    toptri_set_bit(t[1], 31);
+    toptri_set_bit(t[1], 32);
+    // The mean inverted area (50) against area x coeff / 1e6.
+    ShellRecord s = shells.records[0];
+    s.area = 4e7;
+    shell_set_relevance(object.data(), &s);
+    EXPECT_EQ(toptri_bit(t[0], 34), c.counts) << c.coeff;
+    EXPECT_EQ(get_record_counter41(object.data(), 12), c.counts ? 5 : 0);
+    // No closed gap polygons under the object: gaps stop counting.
+    EXPECT_FALSE(toptri_bit(t[1], 32));
+    EXPECT_EQ(get_record_counter41(object.data(), 8), 0);
+  }
+}
+
+TEST_F(RelevanceTest, OtherRecordsAreLeftAlone) {
+  auto t = cube(0, 10);
+  build();
+  ASSERT_EQ(build_shells(), 1);
+  toptri_set_bit(t[0], 33);
+  STG_ED_ERROR_FILTER = 1;
+  std::vector<int32_t> group = make_record(NODE, GROUP);
+  shell_set_relevance(group.data(), &shells.records[0]);
+  EXPECT_FALSE(toptri_bit(t[0], 34));
+}
+
+TEST_F(ShellsTest, StopEndsTheBuilderWithoutError) {
+  for (int i = 0; i < 1200; ++i) {
+    const float x = static_cast<float>(3 * i);
+    push_tri(&list, {x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0});
+  }
+  build();
+  progress_stop_flag = 1;
+  int err = 0;
+  EXPECT_EQ(shells_build(0, &shells, &err, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  progress_stop_flag = 0;
+}
+
+}  // namespace
