@@ -8,10 +8,13 @@
 //   count <name> <value>        one line per count
 //   peak_mb <megabytes>         peak resident size of the process so far
 // Stages: read (the file into triangles of a mesh context), tree (the spatial
-// tree). A new stage is one more entry in the stage table below.
+// tree), weld (exact vertex welding), match (shared-edge matching and the tree
+// search), check (duplicate, overlap and intersection checker), shells,
+// orient. A new stage is one more entry in the stage table below.
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -20,8 +23,12 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/errors.h"
 #include "mesh/mesh_context.h"
+#include "mesh/orient.h"
+#include "mesh/shells.h"
 #include "mesh/stl_stream.h"
+#include "mesh/topology.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 #include "model/tolerance.h"
@@ -35,10 +42,12 @@ struct BenchModel {
   TriCell* list = nullptr;
   std::uint32_t triangles = 0;
   float box[6] = {};
+  ShellArray shells = {};
   std::vector<std::pair<std::string, std::int64_t>> counts;
 
   ~BenchModel() {
     if (ctx != nullptr) {
+      shells_free(&shells, ctx);
       trilist_free(&list, ctx);
       mesh_context_free(ctx);
     }
@@ -126,10 +135,122 @@ bool stage_tree(BenchModel& m) {
   return true;
 }
 
+// Every triangle of the tree, through a fresh list the caller frees.
+std::vector<TopoTriangle*> all_triangles(BenchModel& m) {
+  std::vector<TopoTriangle*> tris;
+  TriCell* list = nullptr;
+  int count = 0;
+  if (tree_collect_filtered(m.ctx->tree, &list, &count, nullptr, m.ctx)) {
+    tris.reserve(static_cast<std::size_t>(count));
+    for (TriCell* c = list; c != nullptr; c = c->next)
+      if (c->tri != nullptr && c->tri->topo != nullptr) tris.push_back(c->tri->topo);
+  }
+  trilist_free(&list, m.ctx);
+  return tris;
+}
+
+// Counts of distinct vertices and of edges used by one triangle or by more
+// than two, by vertex identity (what exact matching sees).
+void count_vertices_and_edges(BenchModel& m) {
+  std::vector<TopoTriangle*> tris = all_triangles(m);
+  std::vector<const MeshVertex*> verts;
+  std::vector<std::pair<const MeshVertex*, const MeshVertex*>> edges;
+  verts.reserve(3 * tris.size());
+  edges.reserve(3 * tris.size());
+  for (TopoTriangle* t : tris) {
+    for (int k = 0; k < 3; ++k) {
+      const MeshVertex* a = t->v[k];
+      const MeshVertex* b = t->v[(k + 1) % 3];
+      verts.push_back(a);
+      edges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+  }
+  std::sort(verts.begin(), verts.end());
+  std::sort(edges.begin(), edges.end());
+  std::int64_t open = 0, multi = 0;
+  for (std::size_t i = 0; i < edges.size();) {
+    std::size_t j = i + 1;
+    while (j < edges.size() && edges[j] == edges[i]) ++j;
+    if (j - i == 1) ++open;
+    if (j - i > 2) ++multi;
+    i = j;
+  }
+  m.counts.emplace_back("vertices", std::unique(verts.begin(), verts.end()) - verts.begin());
+  m.counts.emplace_back("open_edges", open);
+  m.counts.emplace_back("multi_edges", multi);
+}
+
+bool stage_weld(BenchModel& m) {
+  int err = 0;
+  if (!topo_prepare_vertices(m.ctx->tree, nullptr, m.ctx->run_state, &err, m.ctx))
+    return fail(m, err ? "no more memory" : "welding stopped");
+  return true;
+}
+
+bool stage_match(BenchModel& m) {
+  int err = 0, count = 0;
+  TriCell* list = nullptr;
+  bool ok = tree_collect_filtered(m.ctx->tree, &list, &count, m.ctx->run_state, m.ctx) &&
+            edges_match_exact(list, count, 1, m.ctx) &&
+            topo_search_neighbours(m.ctx->tree, m.ctx->run_state, &err, m.ctx);
+  trilist_free(&list, m.ctx);
+  if (!ok) return fail(m, "edge matching failed");
+  count_vertices_and_edges(m);
+  return true;
+}
+
+bool stage_check(BenchModel& m) {
+  int err = 0;
+  MeshPairErrorCounts c;
+  if (!mesh_count_pair_errors(m.ctx, &c, &err)) return fail(m, "error check failed");
+  m.counts.emplace_back("duplicate_triangles", static_cast<std::int64_t>(c.duplicates));
+  m.counts.emplace_back("overlapping_triangles", static_cast<std::int64_t>(c.overlapping));
+  m.counts.emplace_back("intersecting_triangles", static_cast<std::int64_t>(c.intersecting));
+  return true;
+}
+
+bool stage_shells(BenchModel& m) {
+  int err = 0;
+  if (!shells_build(0, &m.shells, &err, m.ctx)) return fail(m, "shell building failed");
+  shells_sort_by_area(&m.shells);
+  m.counts.emplace_back("shells", m.shells.count);
+  return true;
+}
+
+// A triangle counts as flipped when its corner cycle runs the other way.
+bool stage_orient(BenchModel& m) {
+  std::vector<TopoTriangle*> tris = all_triangles(m);
+  std::vector<std::array<MeshVertex*, 3>> before;
+  before.reserve(tris.size());
+  for (TopoTriangle* t : tris) before.push_back({t->v[0], t->v[1], t->v[2]});
+  int err = 0;
+  RepairRunState* rs = m.ctx->run_state;
+  if (rs != nullptr) {
+    rs->orient_mode = 0;  // outward by rays
+    rs->flip_flag = 1;
+  }
+  if (!orient_shells(m.ctx->tree, &m.shells, rs, &err, m.ctx)) return fail(m, "orientation failed");
+  std::int64_t flipped = 0;
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    const auto& b = before[i];
+    MeshVertex* const* v = tris[i]->v;
+    for (int k = 0; k < 3; ++k) {
+      if (v[k] == b[0]) {
+        if (v[(k + 2) % 3] == b[1]) ++flipped;
+        break;
+      }
+    }
+  }
+  m.counts.emplace_back("flipped_triangles", flipped);
+  m.counts.emplace_back("inconsistent_pairs", rs != nullptr ? rs->orient_inconsistent : 0);
+  return true;
+}
+
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
-      {"read", stage_read},
-      {"tree", stage_tree},
+      {"read", stage_read},     {"tree", stage_tree},     {"weld", stage_weld},
+      {"match", stage_match},   {"check", stage_check},   {"shells", stage_shells},
+      {"orient", stage_orient},
   };
   return table;
 }
