@@ -1,7 +1,8 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
-//   meshbench FILE...
+//   meshbench [--until STAGE] FILE...
 //
+// --until stops each file after the named stage (the stages build on each other).
 // For each file it prints
 //   file <path>
 //   stage <name> <seconds>      one line per stage, in order
@@ -262,7 +263,7 @@ double peak_mb() {
   return static_cast<double>(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-bool run_file(const std::string& path) {
+bool run_file(const std::string& path, const std::string& until) {
   BenchModel m;
   m.path = path;
   std::printf("file %s\n", path.c_str());
@@ -272,7 +273,7 @@ bool run_file(const std::string& path) {
     ok = fn(m);
     auto t1 = std::chrono::steady_clock::now();
     std::printf("stage %s %.6f\n", name, std::chrono::duration<double>(t1 - t0).count());
-    if (!ok) break;
+    if (!ok || until == name) break;
   }
   if (m.matched) count_vertices_and_edges(m);
   for (const auto& [name, value] : m.counts) std::printf("count %s %" PRId64 "\n", name.c_str(), value);
@@ -284,13 +285,25 @@ bool run_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: meshbench FILE...\n");
+  std::string until;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--until") {
+    until = argv[2];
+    first = 3;
+    bool known = false;
+    for (const auto& stage : stages()) known = known || until == stage.first;
+    if (!known) {
+      std::fprintf(stderr, "meshbench: unknown stage %s\n", until.c_str());
+      return 2;
+    }
+  }
+  if (first >= argc) {
+    std::fprintf(stderr, "usage: meshbench [--until STAGE] FILE...\n");
     return 2;
   }
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (!run_file(argv[i])) status = 1;
+  for (int i = first; i < argc; ++i) {
+    if (!run_file(argv[i], until)) status = 1;
   }
   return status;
 }
