@@ -1,0 +1,430 @@
+#include "mesh/exchange.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Face = std::array<int, 3>;
+using Bytes = std::vector<unsigned char>;
+
+Bytes file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_bytes(const fs::path& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+int32_t word_at(const Bytes& b, std::size_t at) {
+  return static_cast<int32_t>(uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 |
+                              uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24);
+}
+
+void set_word(Bytes& b, std::size_t at, int32_t w) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(w) >> (8 * i));
+}
+
+// Section builder for hand-made files.
+struct SectionBytes {
+  Bytes b;
+  void header(int32_t tag, int32_t length, int32_t kind, int32_t number) {
+    unsigned char h[SECTION_HEADER_BYTES];
+    encode_section_header({tag, length, kind, number}, h);
+    b.insert(b.end(), h, h + sizeof h);
+  }
+  void mesh(const std::vector<Pt>& pts, const std::vector<ExchangeTriangleRecord>& tris) {
+    const auto v = static_cast<int32_t>(pts.size()), t = static_cast<int32_t>(tris.size());
+    header(MESH_SECTION_TAG, 300 + 12 * v + 80 * t, 1, 1);
+    header(VERTEX_BLOCK_TAG, 100 + 12 * v, 12, v);
+    for (const Pt& p : pts)
+      for (float c : p) {
+        const size_t at = b.size();
+        b.resize(at + 4);
+        std::memcpy(b.data() + at, &c, 4);
+      }
+    header(TRIANGLE_BLOCK_TAG, 100 + 80 * t, 80, t);
+    for (const ExchangeTriangleRecord& r : tris) {
+      unsigned char rec[EXCHANGE_TRIANGLE_BYTES];
+      encode_exchange_triangle(r, rec);
+      b.insert(b.end(), rec, rec + sizeof rec);
+    }
+  }
+};
+
+ExchangeTriangleRecord record(int32_t id, Face c, std::array<int32_t, 3> nb = {-1, -1, -1}) {
+  ExchangeTriangleRecord r;
+  r.id = id;
+  for (int i = 0; i < 3; ++i) {
+    r.corner[i] = c[i];
+    r.neighbour[i] = nb[i];
+  }
+  return r;
+}
+
+class Exchange : public MeshTest {
+ protected:
+  fs::path dir_;
+  TriCell* list_ = nullptr;  // what the tests build
+  TriCell* read_ = nullptr;  // what the reader gives
+  int count_ = 0;
+  float box_[6] = {};
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    std::string d = (fs::temp_directory_path() / "rv_exchange_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(d.data()), nullptr);
+    dir_ = d;
+  }
+  void TearDown() override {
+    trilist_free(&list_, &ctx);
+    trilist_free(&read_, &ctx);
+    fs::remove_all(dir_);
+    MeshTest::TearDown();
+  }
+
+  // A mesh with shared vertices, ids 1.. in face order, neighbours linked
+  // across every edge two faces share (opposite directions).
+  std::vector<TopoTriangle*> build(const std::vector<Pt>& pts, const std::vector<Face>& faces) {
+    std::vector<MeshVertex*> v;
+    for (const Pt& p : pts) {
+      MeshVertex* m = nullptr;
+      EXPECT_EQ(vertex_new_at(&m, p.data()), 1);
+      v.push_back(m);
+    }
+    std::vector<TopoTriangle*> tris;
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+      TopoTriangle* t = nullptr;
+      EXPECT_EQ(toptri_alloc(&t, nullptr), 1);
+      for (int i = 0; i < 3; ++i) t->v[i] = vertex_addref(v[faces[k][i]]);
+      t->id = static_cast<int32_t>(k + 1);
+      toptri_compute_normal(t);
+      int err = 0;
+      TriCell* c = trilist_push_topo(t, nullptr, &list_, &err, &ctx);
+      toptri_box(t, c->tri->box);
+      tris.push_back(t);
+    }
+    for (TopoTriangle* a : tris)
+      for (int i = 0; i < 3; ++i)
+        for (TopoTriangle* b : tris)
+          for (int j = 0; j < 3; ++j)
+            if (a != b && a->v[i] == b->v[(j + 1) % 3] && a->v[(i + 1) % 3] == b->v[j]) a->nb[i] = b;
+    return tris;
+  }
+
+  std::vector<TopoTriangle*> tetrahedron() {
+    return build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                 {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+  }
+
+  int read(const fs::path& p) { return tri_exchange_read(p, &read_, &count_, box_, &ctx); }
+
+  std::map<int32_t, TopoTriangle*> read_by_id() {
+    std::map<int32_t, TopoTriangle*> m;
+    for (TriCell* c = read_; c; c = c->next) m[c->tri->topo->id] = c->tri->topo;
+    return m;
+  }
+};
+
+TEST_F(Exchange, RoundTripKeepsTrianglesNeighboursColoursAndStatus) {
+  std::vector<TopoTriangle*> tris = tetrahedron();
+  tris[0]->corner_rgb[1] = 0xFF000000u;
+  tris[2]->corner_rgb[0] = 0x00FF0012u;
+  tris[1]->shell = 3;
+  toptri_set_bit(tris[3], 17);
+  toptri_set_bit(tris[3], 49);
+  tris[2]->tex = pool_new<TexCorners>(POOL_TEX);
+  tris[2]->tex->texture = 4;
+  for (int i = 0; i < 6; ++i) tris[2]->tex->uv[i] = 0.125f * static_cast<float>(i);
+
+  const fs::path p = dir_ / "mesh.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
+  ASSERT_EQ(read(p), 1);
+  EXPECT_EQ(count_, 4);
+  auto got = read_by_id();
+  ASSERT_EQ(got.size(), 4u);
+  std::map<const MeshVertex*, const MeshVertex*> vertex_map;
+  for (TopoTriangle* t : tris) {
+    const TopoTriangle* r = got.at(t->id);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(r->v[i]->x, t->v[i]->x);
+      EXPECT_EQ(r->v[i]->y, t->v[i]->y);
+      EXPECT_EQ(r->v[i]->z, t->v[i]->z);
+      // Shared vertices stay shared: one read vertex per written one.
+      auto [it, fresh] = vertex_map.emplace(t->v[i], r->v[i]);
+      EXPECT_EQ(it->second, r->v[i]);
+      ASSERT_NE(r->nb[i], nullptr);
+      EXPECT_EQ(r->nb[i]->id, t->nb[i]->id);
+      EXPECT_EQ(r->corner_rgb[i], t->corner_rgb[i]);
+      EXPECT_FLOAT_EQ(r->normal[i], t->normal[i]);
+    }
+    EXPECT_EQ(r->shell, t->shell);
+    for (int b = 0; b < 64; ++b) {
+      if (b == 1) continue;  // every read triangle is marked new
+      EXPECT_EQ(toptri_bit(r, b), toptri_bit(t, b)) << "bit " << b;
+    }
+    EXPECT_TRUE(toptri_bit(r, 1));
+    ASSERT_EQ(r->tex != nullptr, t->tex != nullptr);
+    if (t->tex) {
+      EXPECT_EQ(r->tex->texture, 4);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(r->tex->uv[i], t->tex->uv[i]);
+    }
+  }
+  EXPECT_EQ(vertex_map.size(), 4u);
+  EXPECT_LE(box_[0], 0.0f);
+  EXPECT_GE(box_[3], 1.0f);
+}
+
+TEST_F(Exchange, LayoutOfOneTriangleAndOfASharedVertex) {
+  build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  const fs::path one = dir_ / "one.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, one, 0, 0), 1);
+  const Bytes b = file_bytes(one);
+  ASSERT_EQ(b.size(), 416u);
+  EXPECT_EQ(word_at(b, 0), 333);
+  EXPECT_EQ(word_at(b, 4), 300 + 12 * 3 + 80);
+  EXPECT_EQ(word_at(b, 8), 1);
+  EXPECT_EQ(word_at(b, 12), 1);
+  EXPECT_EQ(word_at(b, 100), 444);
+  EXPECT_EQ(word_at(b, 108), 12);
+  EXPECT_EQ(word_at(b, 112), 3);
+  EXPECT_EQ(word_at(b, 236), 555);
+  EXPECT_EQ(word_at(b, 248), 1);
+  EXPECT_EQ(word_at(b, 336), 1);                         // id
+  EXPECT_EQ(word_at(b, 336 + 28), -1);                   // no texture
+  EXPECT_EQ(static_cast<uint32_t>(word_at(b, 336 + 56)), TOPTRI_DEFAULT_RGB);
+  trilist_free(&list_, &ctx);
+
+  // A fan of six triangles around one centre vertex: seven vertices written.
+  std::vector<Pt> pts = {{0, 0, 0}};
+  std::vector<Face> faces;
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * 3.14159265358979 / 3;
+    pts.push_back({static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0});
+    faces.push_back({0, 1 + k, 1 + (k + 1) % 6});
+  }
+  build(pts, faces);
+  const fs::path fan = dir_ / "fan.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, fan, 0, 0), 1);
+  const Bytes f = file_bytes(fan);
+  ASSERT_EQ(f.size(), 300u + 7 * 12 + 6 * 80);
+  EXPECT_EQ(word_at(f, 112), 7);
+  const std::size_t tri0 = 300 + 7 * 12;
+  const int32_t centre = word_at(f, tri0 + 4);
+  for (int k = 0; k < 6; ++k) {
+    const std::size_t r = tri0 + 80 * static_cast<std::size_t>(k);
+    EXPECT_EQ(word_at(f, r + 4), centre);
+    EXPECT_NE(word_at(f, r + 16), -1);      // spokes are shared
+    EXPECT_EQ(word_at(f, r + 16 + 4), -1);  // the rim is open
+    EXPECT_NE(word_at(f, r + 16 + 8), -1);
+  }
+}
+
+TEST_F(Exchange, FlipAndNoNeighboursFlags) {
+  std::vector<TopoTriangle*> tris = tetrahedron();
+  struct Before {
+    MeshVertex* v[3];
+    TopoTriangle* nb[3];
+    uint8_t status[8];
+  };
+  std::vector<Before> before;
+  for (TopoTriangle* t : tris) {
+    Before b;
+    std::copy(t->v, t->v + 3, b.v);
+    std::copy(t->nb, t->nb + 3, b.nb);
+    std::copy(t->status, t->status + 8, b.status);
+    before.push_back(b);
+  }
+  const fs::path plain = dir_ / "plain.tmp", flipped = dir_ / "flipped.tmp",
+                 lonely = dir_ / "lonely.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, plain, 0, 0), 1);
+  ASSERT_EQ(tri_exchange_write(list_, flipped, 1, 0), 1);
+  ASSERT_EQ(tri_exchange_write(list_, lonely, 0, 1), 1);
+  for (std::size_t k = 0; k < tris.size(); ++k) {
+    EXPECT_TRUE(std::equal(tris[k]->v, tris[k]->v + 3, before[k].v));
+    EXPECT_TRUE(std::equal(tris[k]->nb, tris[k]->nb + 3, before[k].nb));
+    EXPECT_TRUE(std::equal(tris[k]->status, tris[k]->status + 8, before[k].status));
+  }
+  const Bytes a = file_bytes(plain), f = file_bytes(flipped), n = file_bytes(lonely);
+  ASSERT_EQ(a.size(), f.size());
+  const std::size_t tri0 = 300 + 4 * 12;
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t r = tri0 + 80 * static_cast<std::size_t>(k);
+    // Vertex numbers follow the written order: compare the points.
+    auto point = [](const Bytes& b, std::size_t rec, int corner) {
+      const std::size_t v = 200 + 12 * static_cast<std::size_t>(word_at(b, rec + 4 + 4 * corner));
+      return std::array<int32_t, 3>{word_at(b, v), word_at(b, v + 4), word_at(b, v + 8)};
+    };
+    EXPECT_EQ(point(f, r, 0), point(a, r, 0));
+    EXPECT_EQ(point(f, r, 1), point(a, r, 2));
+    EXPECT_EQ(point(f, r, 2), point(a, r, 1));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NE(word_at(a, r + 16 + 4 * i), -1);
+      EXPECT_EQ(word_at(n, r + 16 + 4 * i), -1);
+    }
+  }
+}
+
+TEST_F(Exchange, SectionsAppendAndKind2IsSkipped) {
+  tetrahedron();
+  const fs::path p = dir_ / "two.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
+  SectionBytes skipped;
+  skipped.header(MESH_SECTION_TAG, 100 + 24, 2, 0);
+  skipped.b.resize(skipped.b.size() + 24, 0xEE);
+  {
+    std::ofstream out(p, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(skipped.b.data()),
+              static_cast<std::streamsize>(skipped.b.size()));
+    SectionBytes odd;  // a header of an unknown kind is skipped alone
+    odd.header(0, 0, 9, 0);
+    out.write(reinterpret_cast<const char*>(odd.b.data()), 100);
+  }
+  ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
+  count_ = 5;
+  ASSERT_EQ(read(p), 1);
+  EXPECT_EQ(count_, 5 + 8);
+  EXPECT_EQ(trilist_length(read_), 8);
+}
+
+TEST_F(Exchange, NeighbourNumbersThatCannotHoldBecomeNone) {
+  // Two triangles on the edge (1, 2): the first names the second, which names
+  // T (no neighbour); the second also names itself; the first names the
+  // second across an edge they do not share.
+  SectionBytes s;
+  s.mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+         {record(1, {0, 1, 2}, {1, 1, -1}), record(2, {1, 3, 2}, {1, 2, 2})});
+  const fs::path p = dir_ / "links.tmp";
+  put_bytes(p, s.b);
+  ASSERT_EQ(read(p), 1);
+  for (TriCell* c = read_; c; c = c->next)
+    for (TopoTriangle* nb : c->tri->topo->nb) EXPECT_EQ(nb, nullptr);
+
+  // Mutual across the shared edge: kept.
+  SectionBytes good;
+  good.mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+            {record(1, {0, 1, 2}, {-1, 1, -1}), record(2, {1, 3, 2}, {-1, -1, 0})});
+  put_bytes(p, good.b);
+  trilist_free(&read_, &ctx);
+  ASSERT_EQ(read(p), 1);
+  auto m = read_by_id();
+  EXPECT_EQ(m.at(1)->nb[1], m.at(2));
+  EXPECT_EQ(m.at(2)->nb[2], m.at(1));
+}
+
+struct BadFile {
+  const char* name;
+  std::size_t at;  // byte offset in the one-triangle file; SIZE_MAX: see `cut`
+  int32_t word;
+  std::size_t cut = 0;  // bytes cut off the end
+};
+
+// The one-triangle file: mesh header 0, vertex block 100 (size 108, count
+// 112), vertices 200, triangle block 236 (size 244, count 248), record 336.
+const BadFile kBadFiles[] = {
+    {"vertex number V", 336 + 4, 3},
+    {"vertex number -1", 336 + 8, -1},
+    {"vertex number huge", 336 + 12, 0x7fffffff},
+    {"short triangle record", SIZE_MAX, 0, 10},
+    {"short vertex record", SIZE_MAX, 0, 80 + 100 + 4},
+    {"huge vertex count", 112, 0x7fffffff},
+    {"huge triangle count", 248, 0x7fffffff},
+    {"negative vertex count", 112, -2},
+    {"vertex record size 8", 108, 8},
+    {"triangle record size 40", 244, 40},
+    {"triangle record size huge", 244, 0x40000000},
+    {"vertex block tag", 100, 555},
+    {"triangle block tag", 236, 444},
+    {"mesh section tag", 0, 334},
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
+class ExchangeBadFile : public Exchange, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(ExchangeBadFile, IsRefusedWhole) {
+  const BadFile& c = GetParam();
+  build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  const fs::path p = dir_ / "bad.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
+  Bytes b = file_bytes(p);
+  ASSERT_EQ(b.size(), 416u);
+  if (c.at != SIZE_MAX) set_word(b, c.at, c.word);
+  b.resize(b.size() - c.cut);
+  put_bytes(p, b);
+  EXPECT_EQ(read(p), 0);
+  EXPECT_EQ(read_, nullptr);
+  EXPECT_EQ(count_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(Exchange, AGoodSectionStaysWhenALaterOneIsBad) {
+  SectionBytes s;
+  s.mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {record(1, {0, 1, 2})});
+  s.header(MESH_SECTION_TAG, 100 + 50, 2, 0);  // kind 2 longer than the file
+  const fs::path p = dir_ / "later.tmp";
+  put_bytes(p, s.b);
+  EXPECT_EQ(read(p), 0);
+  EXPECT_EQ(count_, 1);
+  s.b.resize(s.b.size() - 100);
+  s.header(MESH_SECTION_TAG, 99, 2, 0);  // kind 2 shorter than its header
+  put_bytes(p, s.b);
+  EXPECT_EQ(read(p), 0);
+  EXPECT_EQ(count_, 2);
+  s.b.resize(s.b.size() - 90);  // a header cut short
+  put_bytes(p, s.b);
+  EXPECT_EQ(read(p), 0);
+  EXPECT_EQ(count_, 3);
+}
+
+TEST_F(Exchange, MissingAndEmptyFilesFail) {
+  EXPECT_EQ(read(dir_ / "none.tmp"), 0);
+  put_bytes(dir_ / "empty.tmp", {});
+  EXPECT_EQ(read(dir_ / "empty.tmp"), 0);
+  EXPECT_EQ(tri_exchange_write(list_, dir_ / "no" / "such" / "folder", 0, 0), 0);
+}
+
+TEST_F(Exchange, ReaderFailsCleanlyWhenMemoryRunsOut) {
+  tetrahedron();
+  const fs::path p = dir_ / "mem.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
+  int r = 0;
+  for (long n = 0; n < 40 && r == 0; ++n) {
+    count_ = 0;
+    mesh_alloc_fail_after(n);
+    r = read(p);
+    mesh_alloc_fail_after(-1);
+    if (r == 0) trilist_free(&read_, &ctx);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(count_, 4);
+  EXPECT_EQ(trilist_length(read_), 4);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+#include "mesh/trilist_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
+#include "model/tolerance.h"
+
+namespace {
+
+void set_err(int* err, int code) {
+  if (err) *err = code;
+}
+
+double widening() { return 1.415 * static_cast<double>(point_tolerance); }
+
+void widen(float* box, double d) {
+  for (int i = 0; i < 3; ++i) {
+    box[i] = static_cast<float>(box[i] - d);
+    box[i + 3] = static_cast<float>(box[i + 3] + d);
+  }
+}
+
+float snap(float c) { return (c > -1e-10f && c < 1e-10f) ? 0.0f : c; }
+
+// A new listed triangle at the corners (nine floats), snapped; the box grows
+// by them. Null when memory runs out.
+TopoTriangle* push_new_triangle(const float* corners, TriCell** list, float* box,
+                                MeshContext* ctx) {
+  TopoTriangle* t = nullptr;
+  if (!toptri_new(&t, nullptr)) return nullptr;
+  TriCell* c = trilist_push(list, 1, ctx);
+  if (!c) {
+    toptri_addref(t);
+    toptri_release(t);
+    return nullptr;
+  }
+  c->tri->topo = toptri_addref(t);
+  t->rec = c->tri;
+  t->status[0] |= 0x02;
+  for (int k = 0; k < 3; ++k) {
+    t->v[k]->x = snap(corners[3 * k]);
+    t->v[k]->y = snap(corners[3 * k + 1]);
+    t->v[k]->z = snap(corners[3 * k + 2]);
+    box_add_point(box, vertex_point(t->v[k]));
+  }
+  toptri_box(t, c->tri->box);
+  widen(c->tri->box, widening());
+  return t;
+}
+
+bool beyond_limit(const float* corners) {
+  for (int i = 0; i < 9; ++i)
+    if (!(std::fabs(static_cast<double>(corners[i])) <= coordinate_limit)) return true;
+  return false;
+}
+
+// Reads facets from `next` (answers false at the end) into new triangles.
+template <class Next, class Colour>
+int read_facets(Next next, Colour colour, int max_count, TriCell** list, float* box, int* count,
+                const CoordTransform* tr, int* err, MeshContext* ctx, long* ignored) {
+  box_init_empty(box);
+  int n = 0;
+  float facet[12];
+  while (next(facet) && n < max_count) {
+    if (beyond_limit(facet + 3)) {
+      ++*ignored;
+      continue;
+    }
+    float f[12];
+    std::memcpy(f, facet, sizeof f);
+    facet_transform(tr, f);
+    TopoTriangle* t = push_new_triangle(f + 3, list, box, ctx);
+    if (!t) {
+      set_err(err, TRILIST_ERR_MEMORY);
+      if (count) *count = n;
+      return 0;
+    }
+    colour(t);
+    ++n;
+  }
+  if (count) *count = n;
+  widen(box, 2.0 * widening());
+  return 1;
+}
+
+// ---- Text mesh ---------------------------------------------------------------------
+
+class Tokens {
+ public:
+  explicit Tokens(const std::string& s) : p_(s.data()), end_(s.data() + s.size()) {}
+
+  bool integer(int64_t* out) {
+    if (!start()) return false;
+    if (*p_ == '+') ++p_;
+    auto [q, ec] = std::from_chars(p_, end_, *out);
+    return finish(q, ec);
+  }
+  // Numbers outside the range of a double refuse the file.
+  bool real(float* out) {
+    if (!start()) return false;
+    if (*p_ == '+') ++p_;
+    double d = 0.0;
+    auto [q, ec] = std::from_chars(p_, end_, d);
+    if (!finish(q, ec)) return false;
+    const double m = std::numeric_limits<float>::max();
+    *out = d > m    ? std::numeric_limits<float>::infinity()
+           : d < -m ? -std::numeric_limits<float>::infinity()
+                    : static_cast<float>(d);
+    return true;
+  }
+
+ private:
+  static bool space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+  bool start() {
+    while (p_ < end_ && space(*p_)) ++p_;
+    return p_ < end_;
+  }
+  bool finish(const char* q, std::errc ec) {
+    if (ec != std::errc() || q == p_ || (q < end_ && !space(*q))) return false;
+    p_ = q;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+bool read_file_text(const std::filesystem::path& path, std::string* out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
+  char buf[65536];
+  std::size_t got;
+  bool ok = true;
+  try {
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, got);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (std::ferror(f)) ok = false;
+  std::fclose(f);
+  return ok;
+}
+
+struct TextMesh {
+  std::vector<float> points;     // 3 per point
+  std::vector<int32_t> corners;  // 3 per triangle
+};
+
+// Parses and checks the whole file.
+bool parse_text_mesh(const std::string& text, TextMesh* m) {
+  Tokens in(text);
+  int64_t n = 0, t = 0;
+  if (!in.integer(&n) || !in.integer(&t) || n < 0 || t < 0) return false;
+  float x;
+  for (int i = 0; i < 16; ++i)
+    if (!in.real(&x)) return false;
+  for (int64_t i = 0; i < 3 * n; ++i) {
+    if (!in.real(&x) || !std::isfinite(x)) return false;
+    m->points.push_back(x);
+  }
+  for (int64_t i = 0; i < 3 * n; ++i)
+    if (!in.real(&x)) return false;
+  for (int64_t i = 0; i < 3 * t; ++i) {
+    int64_t k = 0;
+    if (!in.integer(&k) || k < 0 || k >= n) return false;
+    m->corners.push_back(static_cast<int32_t>(k));
+  }
+  return true;
+}
+
+// ---- Output ------------------------------------------------------------------------
+
+bool any_nan(const float* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(v[i])) return true;
+  return false;
+}
+
+bool has_nan_corner(const TopoTriangle* t) {
+  for (const MeshVertex* v : t->v)
+    if (any_nan(vertex_point(v), 3)) return true;
+  return false;
+}
+
+bool write_facet(const float f[12], int* err, StlStream* stream) {
+  StlFacet facet;
+  std::memcpy(facet.v, f, sizeof facet.v);
+  if (stl_stream_write_facet(stream, &facet)) return true;
+  set_err(err, TRILIST_ERR_WRITE);
+  return false;
+}
+
+bool has_three_corners(const TopoTriangle* t) { return t->v[0] && t->v[1] && t->v[2]; }
+
+}  // namespace
+
+int trilist_read_stl(TriCell** list, float* box, int max_count, int* count, StlStream* stream,
+                     const CoordTransform* tr, int* err, MeshContext* ctx) {
+  StlFacet facet;
+  auto next = [&](float out[12]) {
+    if (!stream || stl_stream_read_facet(stream, &facet) == 0) return false;
+    std::memcpy(out, facet.v, sizeof facet.v);
+    return true;
+  };
+  auto colour = [&](TopoTriangle* t) {
+    if (!stream->attribute_switch) return;
+    const auto a = static_cast<uint16_t>(facet.attribute & 0xffff);
+    if (stream->stored_int == 1)
+      toptri_set_color_15bit_bgr(a, t);
+    else
+      toptri_set_color_15bit(a, t);
+  };
+  long ignored = 0;
+  const int r = read_facets(next, colour, max_count, list, box, count, tr, err, ctx, &ignored);
+  if (r && stream && stream->error_code != STL_OK) set_err(err, TRILIST_ERR_READ);
+  if (ignored > 0) {
+    std::fprintf(stderr,
+                 "\nstl-input: ignored %1ld triangles with absolute coordinate values larger "
+                 "than %6.1f units.\n\n",
+                 ignored, coordinate_limit);
+  }
+  return r;
+}
+
+int trilist_read_facets(const void* facets, std::size_t n, TriCell** list, float* box,
+                        int* count, const CoordTransform* tr, int* err, MeshContext* ctx) {
+  const auto* p = static_cast<const unsigned char*>(facets);
+  std::size_t at = 0;
+  auto next = [&](float out[12]) {
+    if (!p || at >= n) return false;
+    std::memcpy(out, p + at * TRILIST_FACET_RECORD_BYTES, 12 * sizeof(float));
+    ++at;
+    return true;
+  };
+  auto colour = [](TopoTriangle*) {};
+  long ignored = 0;
+  return read_facets(next, colour, std::numeric_limits<int>::max(), list, box, count, tr, err,
+                     ctx, &ignored);
+}
+
+int trilist_read_text_mesh(TriCell** list, float* box, int* count,
+                           const std::filesystem::path& path, int* err, MeshContext* ctx) {
+  std::string text;
+  if (!read_file_text(path, &text)) {
+    std::fprintf(stderr, "File not found: %s\n", path.c_str());
+    return 0;
+  }
+  TextMesh m;
+  try {
+    if (!parse_text_mesh(text, &m)) {
+      set_err(err, TRILIST_ERR_READ);
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    set_err(err, TRILIST_ERR_MEMORY);
+    return 0;
+  }
+  box_init_empty(box);
+  int n = 0;
+  for (std::size_t k = 0; k + 2 < m.corners.size(); k += 3) {
+    float c[9];
+    for (int i = 0; i < 3; ++i)
+      std::memcpy(c + 3 * i, &m.points[3 * static_cast<std::size_t>(m.corners[k + i])],
+                  3 * sizeof(float));
+    if (!push_new_triangle(c, list, box, ctx)) {
+      set_err(err, TRILIST_ERR_MEMORY);
+      if (count) *count = n;
+      return 0;
+    }
+    ++n;
+  }
+  if (count) *count = n;
+  widen(box, 2.0 * widening());
+  return 1;
+}
+
+int toptri_write_stl(TopoTriangle* t, const CoordTransform* tr, int* err, StlStream* stream) {
+  if (!t || !has_three_corners(t) || toptri_is_degenerate(t) || has_nan_corner(t)) return 1;
+  if (!toptri_bit(t, 0) || toptri_bit(t, 9) || any_nan(t->normal, 3))
+    toptri_best_corner_normal(t);
+  float f[12];
+  toptri_to_facet_normal(f, t);
+  toptri_to_facet_corners(f, t);
+  facet_transform(tr, f);
+  return write_facet(f, err, stream) ? 1 : 0;
+}
+
+int trilist_write_stl(TriCell* list, const CoordTransform* tr, int* err, StlStream* stream) {
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (t && !toptri_write_stl(t, tr, err, stream)) return 0;
+  }
+  return 1;
+}
+
+int trilist_write_normal_needles(TriCell* list, const float* box, int step, int* err,
+                                 StlStream* stream) {
+  if (step < 1) step = 1;
+  const double l = box_max_side(box);
+  long pos = 0;
+  for (TriCell* c = list; c; c = c->next, ++pos) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t || pos % step != 0 || !has_three_corners(t)) continue;
+    if (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) continue;
+    if (!toptri_bit(t, 0) || toptri_bit(t, 9)) toptri_best_corner_normal(t);
+    float centre[3];
+    toptri_centroid(t, centre);
+    float f[12];
+    for (int i = 0; i < 3; ++i) {
+      f[i] = t->normal[i];
+      f[3 + i] = centre[i];
+      f[6 + i] = static_cast<float>(centre[i] + l / 50.0 * t->normal[i]);
+      f[9 + i] = static_cast<float>(centre[i] + l / 2500.0);
+    }
+    if (!write_facet(f, err, stream)) return 0;
+  }
+  return 1;
+}
+
+void trilist_clear_corner_marks(TriCell* list, int also_triangles) {
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    for (MeshVertex* v : t->v)
+      if (v && v->mark) v->mark = 0;
+    if (also_triangles) t->mark = 0;
+  }
+}
