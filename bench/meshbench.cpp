@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -31,8 +32,8 @@
 #include "mesh/stl_stream.h"
 #include "mesh/topology.h"
 #include "mesh/triangles.h"
+#include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 
@@ -64,42 +65,6 @@ bool fail(const BenchModel& m, const char* what) {
   return false;
 }
 
-// A new triangle for an STL facet: its own three vertices, near-zero
-// coordinates snapped to 0, a record box widened by 1.415 x point tolerance.
-bool add_facet_triangle(BenchModel& m, const StlFacet& f) {
-  int err = 0;
-  TopoTriangle* t = nullptr;
-  if (!toptri_new(&t, &err)) return false;
-  TriCell* cell = trilist_push(&m.list, 1, m.ctx);
-  if (cell == nullptr) {
-    toptri_addref(t);
-    toptri_release(t);
-    return false;
-  }
-  toptri_addref(t);
-  toptri_set_bit(t, 1);
-  cell->tri->topo = t;
-  t->rec = cell->tri;
-  for (int k = 0; k < 3; ++k) {
-    float* p = vertex_point(t->v[k]);
-    for (int a = 0; a < 3; ++a) {
-      float c = f.v[3 + 3 * k + a];
-      p[a] = (c > -1e-10f && c < 1e-10f) ? 0.0f : c;
-    }
-  }
-  double q = 1.415 * static_cast<double>(point_tolerance);
-  float* box = cell->tri->box;
-  toptri_box(t, box);
-  for (int a = 0; a < 3; ++a) {
-    box[a] = static_cast<float>(box[a] - q);
-    box[a + 3] = static_cast<float>(box[a + 3] + q);
-    m.box[a] = std::min(m.box[a], box[a]);
-    m.box[a + 3] = std::max(m.box[a + 3], box[a + 3]);
-  }
-  ++m.triangles;
-  return true;
-}
-
 bool stage_read(BenchModel& m) {
   m.ctx = mesh_context_new();
   if (m.ctx == nullptr) return fail(m, "no more memory");
@@ -116,14 +81,10 @@ bool stage_read(BenchModel& m) {
   stl_stream_set(s, STL_OPT_FILE, f);
   stl_stream_set(s, STL_OPT_FORMAT, &detect);
   stl_stream_set(s, STL_OPT_DIRECTION, &reading);
-  StlFacet facet;
-  bool ok = true;
-  while (stl_stream_read_facet(s, &facet) != 0) {
-    if (!add_facet_triangle(m, facet)) {
-      ok = fail(m, "no more memory");
-      break;
-    }
-  }
+  int err = 0, count = 0;
+  bool ok = trilist_read_stl(&m.list, m.box, INT32_MAX, &count, s, nullptr, &err, m.ctx) != 0;
+  if (!ok) fail(m, "no more memory");
+  m.triangles = static_cast<std::uint32_t>(count);
   if (ok && s->error_code != STL_OK) ok = fail(m, stl_stream_error_text(s));
   stl_stream_close(s);
   std::fclose(f);

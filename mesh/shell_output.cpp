@@ -1,0 +1,736 @@
+#include "mesh/shell_output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/held_triangle_set.h"
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "mesh/errors.h"
+#include "mesh/faces.h"
+#include "mesh/mesh_results.h"
+#include "mesh/orient.h"
+#include "mesh/polygon.h"
+#include "mesh/topology.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
+#include "model/entity.h"
+#include "model/tolerance.h"
+
+int32_t face_flood_error_counters[4] = {};
+
+void face_flood_error_counters_reset() {
+  for (int32_t& c : face_flood_error_counters) c = 0;
+}
+
+namespace {
+ShellOutputState g_state;
+}  // namespace
+
+ShellOutputState& shell_output_state() { return g_state; }
+
+void shell_output_reset() {
+  g_state = ShellOutputState{};
+  face_flood_error_counters_reset();
+}
+
+// ---- Texture spaces -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kTextureSpacesGrow = 1000;
+
+void texture_space_add(const int32_t* rec, TextureSpaces* ts) {
+  const int32_t texture = get_record_word35(rec);
+  for (const TextureSpaceEntry& e : ts->entries)
+    if (e.texture == texture) return;
+  if (ts->entries.size() == ts->entries.capacity())
+    ts->entries.reserve(ts->entries.capacity() + kTextureSpacesGrow);
+  TextureSpaceEntry e;
+  e.texture = texture;
+  const auto size = static_cast<std::size_t>(rec_totlen(rec));
+  e.words.assign(size + 199, 0);
+  init_record(e.words.data(), NODE, GROUP);
+  int32_t* child = e.words.data() + rec_headlen(e.words.data());
+  std::memcpy(child, rec, size * sizeof(int32_t));
+  e.words[W_DATALEN] += static_cast<int32_t>(size);
+  ts->entries.push_back(std::move(e));
+}
+
+// After each surface-like record of the run, the first texture space among the
+// intersection sets and texture spaces that follow it.
+// With only_first, only the run's first record is looked at.
+void collect_after(const std::vector<const int32_t*>& run, std::size_t from, TextureSpaces* ts,
+                   bool only_first = false) {
+  for (std::size_t i = from; i < (only_first ? std::min<std::size_t>(1, run.size()) : run.size());
+       ++i) {
+    if (!is_surface_like_record(run[i])) continue;
+    for (std::size_t j = i + 1; j < run.size(); ++j) {
+      if (!is_interset_or_texture_space(run[j])) break;
+      if (rec_subtype(run[j]) == TEXTURE_SPACE) {
+        texture_space_add(run[j], ts);
+        break;
+      }
+    }
+  }
+}
+
+std::vector<const int32_t*> children_of(const int32_t* list) {
+  std::vector<const int32_t*> out;
+  rec_for_each_child(list, [&](const int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+}  // namespace
+
+int collect_texture_spaces(const int32_t* model, TextureSpaces* ts) {
+  if (!model || !ts) return 0;
+  try {
+    if (get_record_maintype(model) == GROUP) {
+      collect_after(children_of(model), 0, ts);
+    } else if (is_surface_like_record(model) && model_buffer &&
+               std::less_equal<const int32_t*>()(model_buffer, model) &&
+               std::less<const int32_t*>()(model, rec_end(model_buffer))) {
+      int32_t* parent = find_parent_record(const_cast<int32_t*>(model), model_buffer);
+      if (!parent) return 1;
+      const std::vector<const int32_t*> run = children_of(parent);
+      for (std::size_t i = 0; i < run.size(); ++i)
+        if (run[i] == model) {
+          collect_after({run.begin() + static_cast<std::ptrdiff_t>(i), run.end()}, 0, ts, true);
+          break;
+        }
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+const int32_t* texture_space_find(int32_t texture, const TextureSpaces* ts) {
+  if (!ts) return nullptr;
+  for (const TextureSpaceEntry& e : ts->entries)
+    if (e.texture == texture) return e.words.data();
+  return nullptr;
+}
+
+void texture_spaces_free(TextureSpaces* ts) {
+  if (!ts) return;
+  ts->entries.clear();
+  ts->entries.shrink_to_fit();
+}
+
+// ---- Face flood -------------------------------------------------------------------------
+
+namespace {
+
+// Thrown out of a flood by exhausted kernel memory or a stop.
+struct FloodStop {
+  bool memory;
+};
+
+bool same_texture(const TopoTriangle* p, const TopoTriangle* q) {
+  if (!p->tex || !q->tex) return !p->tex && !q->tex;
+  return p->tex->texture == q->tex->texture;
+}
+
+bool in_held_set(const TopoTriangle* t) {
+  return held_triangle_set != 0 && static_cast<uint32_t>(t->set_id) == held_triangle_set;
+}
+
+// Whether neighbour q joins the face that p belongs to.
+bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
+  if (q->set_id != g_state.current_set) return false;
+  const bool hp = toptri_bit(p, 41), hq = toptri_bit(q, 41);
+  if (!simple) {
+    if (!same_texture(p, q)) return false;
+    if (hp != hq) return false;
+    if (in_held_set(p) && !in_held_set(q)) return false;
+  }
+  if (g_state.normal_angle && held_triangle_set == 0 && !(hp && hq) && toptri_bit(p, 0) &&
+      vec3_dot(p->normal, q->normal) < g_state.cos_limit)
+    return false;
+  return true;
+}
+
+void count_flood_errors(const TopoTriangle* t) {
+  if (toptri_bit(t, 15) || toptri_bit(t, 17)) ++face_flood_error_counters[0];
+  if (toptri_bit(t, 19) || toptri_bit(t, 21)) ++face_flood_error_counters[1];
+  if (toptri_bit(t, 23) || toptri_bit(t, 25)) ++face_flood_error_counters[2];
+  if (toptri_bit(t, 27) || toptri_bit(t, 29)) ++face_flood_error_counters[3];
+}
+
+void face_take(ShellRecord* f, TopoTriangle* t, MeshContext* ctx) {
+  shell_add_triangle(f, t);
+  if (t->tex) f->texture = t->tex->texture;
+  if (!t->rec) return;
+  TriCell* c = trilist_push(&f->tris, 0, ctx);
+  if (!c) throw FloodStop{true};
+  c->tri = tri_addref(t->rec);
+}
+
+// Floods one face from the seed (its mark already set) into a new record of
+// faces; answers the record's index.
+int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
+  ShellRecord* f = shell_array_add(faces);
+  if (!f) throw FloodStop{true};
+  const int32_t index = faces->count - 1;
+  f->number = faces->count;
+  f->texture = -1;
+  f->first = seed;
+  face_take(f, seed, ctx);
+  std::vector<TopoTriangle*> queue{seed};
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    if (topo_poll_stop()) throw FloodStop{false};
+    TopoTriangle* p = queue[head];
+    for (int i = 0; i < 3; ++i) {
+      TopoTriangle* q = p->nb[i];
+      if (!q || q->mark != 0 || !joins(p, q, simple)) continue;
+      q->mark = 1;
+      count_flood_errors(q);
+      face_take(&faces->records[index], q, ctx);
+      queue.push_back(q);
+    }
+  }
+  return index;
+}
+
+void set_done(TreeNode* root) {
+  std::vector<TreeNode*> stack{root};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (!n) continue;
+    n->done = 1;
+    stack.push_back(n->right);
+    stack.push_back(n->left);
+  }
+}
+
+// Seeds of the current shell inside a box: depth first over the nodes with
+// `done` set whose box overlaps it, the cells of each leaf not yet stamped.
+class BoxSeedSearch {
+ public:
+  BoxSeedSearch(TreeNode* root, const float* box, uint32_t stamp) : box_(box), stamp_(stamp) {
+    if (root) stack_.push_back(root);
+  }
+  TopoTriangle* next() {
+    for (;;) {
+      while (cell_) {
+        TriCell* c = cell_;
+        cell_ = c->next;
+        TriRecord* r = c->tri;
+        if (!r || r->stamp == stamp_) continue;
+        r->stamp = stamp_;
+        TopoTriangle* t = r->topo;
+        if (t && t->mark == 0 && t->shell == g_state.current_shell) return t;
+      }
+      if (stack_.empty()) return nullptr;
+      TreeNode* n = stack_.back();
+      stack_.pop_back();
+      if (!n || !n->done || !box_overlaps_inline(n->box, box_, 3)) continue;
+      if (n->left || n->right) {
+        stack_.push_back(n->right);
+        stack_.push_back(n->left);
+      } else {
+        cell_ = n->tris;
+      }
+    }
+  }
+
+ private:
+  const float* box_;
+  uint32_t stamp_;
+  std::vector<TreeNode*> stack_;
+  TriCell* cell_ = nullptr;
+};
+
+using FaceDone = std::function<void(ShellRecord&)>;
+
+// Floods every face of the shell: from its seed, then from the seeds left in
+// its box. on_face sees each face right after its flood.
+void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshContext* ctx,
+                 const FaceDone& on_face) {
+  TopoTriangle* seed = shell.first;
+  if (!seed) return;
+  g_state.current_shell = seed->shell;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  if (seed->mark == 0) {
+    seed->mark = 1;
+    g_state.current_set = seed->set_id;
+    const int32_t k = flood_face(seed, faces, simple, ctx);
+    on_face(faces->records[k]);
+  }
+  BoxSeedSearch search(ctx->tree, shell.box, stamp);
+  while (TopoTriangle* s = search.next()) {
+    s->mark = 1;
+    g_state.current_set = s->set_id;
+    const int32_t k = flood_face(s, faces, simple, ctx);
+    on_face(faces->records[k]);
+  }
+}
+
+// Releases the faces' lists and records.
+void faces_release(ShellArray* faces, MeshContext* ctx) { shells_free(faces, ctx); }
+
+double total_area(const ShellArray* shells) {
+  double a = 0.0;
+  for (int32_t i = 0; i < shells->count; ++i) a += shells->records[i].area;
+  return a;
+}
+
+bool ordinary_shell(const ShellRecord& s, double total) {
+  return !shell_is_negligible(&s, total) && s.kind != 3 && s.kind != 4 && s.first;
+}
+
+void begin_output(const ShellOutputParams& p, MeshContext* ctx) {
+  g_state.normal_angle = p.normal_angle;
+  g_state.cos_limit = p.cos_limit;
+  if (ctx->tree) {
+    tree_clear_marks(ctx->tree);
+    set_done(ctx->tree);  // the seed searches walk nodes with `done` set
+  }
+}
+
+void sort_faces(ShellArray* faces, const ShellOutputParams& p) {
+  if (p.textures && !p.textures->entries.empty())
+    shells_sort_by_texture(faces);
+  else
+    shells_sort_by_area(faces);
+}
+
+// The boundary polygons of the mesh: chains of edges without a neighbour.
+void outline_build(MeshContext* ctx, PolygonNode** out, int32_t* count) {
+  struct Edge {
+    int from, to;
+    const MeshVertex* a;
+    const MeshVertex* b;
+  };
+  std::unordered_map<const MeshVertex*, int> ids;
+  std::vector<std::vector<int>> starts;
+  std::vector<Edge> edges;
+  auto id_of = [&](const MeshVertex* v) {
+    auto [it, fresh] = ids.emplace(v, static_cast<int>(starts.size()));
+    if (fresh) starts.emplace_back();
+    return it->second;
+  };
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* a = t->v[i];
+      const MeshVertex* b = t->v[(i + 1) % 3];
+      if (t->nb[i] || !a || !b) continue;
+      const int from = id_of(a), to = id_of(b);
+      starts[static_cast<std::size_t>(from)].push_back(static_cast<int>(edges.size()));
+      edges.push_back({from, to, a, b});
+    }
+    return true;
+  });
+  std::vector<bool> used(edges.size(), false);
+  for (std::size_t e0 = 0; e0 < edges.size(); ++e0) {
+    if (used[e0]) continue;
+    IntersectionPolygon* plg = nullptr;
+    int err = 0;
+    if (!plg_list_new(&plg, out, 0, 0, &err)) throw FloodStop{true};
+    ++*count;
+    if (!plg_add_point(plg, vertex_point(edges[e0].a), nullptr, 0)) throw FloodStop{true};
+    std::size_t e = e0;
+    for (;;) {
+      used[e] = true;
+      if (!plg_add_point(plg, vertex_point(edges[e].b), nullptr, 0)) throw FloodStop{true};
+      if (edges[e].to == edges[e0].from) break;
+      int next = -1;
+      for (int k : starts[static_cast<std::size_t>(edges[e].to)])
+        if (!used[static_cast<std::size_t>(k)]) {
+          next = k;
+          break;
+        }
+      if (next < 0) break;
+      e = static_cast<std::size_t>(next);
+    }
+  }
+}
+
+std::string gap_question(int shells, int open) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "The model has a large number of shells (%d) which are mostly open (%d).\r\n"
+                "You may want to turn off the gap curve display to avoid memory problems.\r\n"
+                "\r\nTurn of gap display?",
+                shells, open);
+  return text;
+}
+
+// An ICKTXT object for the triangles of the list: named group, new context
+// (its handle in word 26), words 70-72, tree. Answers the object's offset in
+// the model buffer and the context; throws FloodStop on exhausted memory (the
+// object stays in the model).
+std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
+                           TriCell* list, int count, MeshContext* ctx, MeshContext** made) {
+  std::size_t off = 0;
+  int32_t* obj = model_add_named_group(p.model_name, p.name_suffix, 1, &off);
+  if (!obj) throw FloodStop{true};
+  if (first && index) *index = off;
+  MeshContext* oc = mesh_context_new();
+  if (!oc) throw FloodStop{true};
+  *made = oc;
+  // The records are shared with ctx: the new context's visit stamps start
+  // where ctx's are, so that neither walk skips a record the other stamped.
+  oc->visit_stamp = ctx->visit_stamp;
+  set_record_word26_ptr(obj, mesh_context_handle(oc));
+  set_record_subtype(obj, ICKTXT);
+  set_record_word70(obj, word70);
+  set_record_word71(obj, p.word71);
+  set_record_word72(obj, p.word72);
+  float box[6];
+  trilist_box(list, box);
+  int err = 0;
+  if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) throw FloodStop{true};
+  return static_cast<std::ptrdiff_t>(off);
+}
+
+// ctx's next stamp beyond every stamp the object's context gave out.
+void sync_stamps(MeshContext* ctx, const MeshContext* oc) {
+  if (oc->visit_stamp > ctx->visit_stamp) ctx->visit_stamp = oc->visit_stamp;
+}
+
+// Faces sorted and written into the object, the work records moved in.
+void write_faces(std::ptrdiff_t off, ShellArray* faces, const ShellOutputParams& p, int* err,
+                 MeshContext* oc) {
+  sort_faces(faces, p);
+  work_start_group();
+  if (!faces_write(faces, p.textures, err, oc)) throw FloodStop{true};
+  int32_t* obj = model_buffer + off;
+  work_flush_to_group(&obj, p.output_mode);
+}
+
+// Error summary and kind of the object.
+void finish_kind(int32_t* obj, MeshContext* oc, bool gaps_written) {
+  const int erroneous = record_errors_summarise(obj, oc);
+  entity_set_kind(obj, erroneous > 0 ? 2 : 1);
+  if (!gaps_written && get_record_word73(obj)) entity_set_kind(obj, 2);
+}
+
+void add_gaps(std::ptrdiff_t off, const ShellRecord& s, const ShellOutputParams& p) {
+  int32_t* obj = model_buffer + off;
+  model_add_polygon_set(&obj, s.gaps, s.area, p.output_mode == 4 ? 1 : 0, p.gap_flags);
+}
+
+// A face written as one POLYHD of FACE records into the work buffer.
+void write_face_records(ShellRecord& f, MeshContext* ctx) {
+  int32_t* obj = work_add_mesh_object(nullptr);
+  for (TriCell* c = f.tris; c; c = c->next)
+    if (c->tri && c->tri->topo) work_add_face(c->tri->topo, nullptr, &obj);
+  trilist_free(&f.tris, ctx);
+}
+
+}  // namespace
+
+// ---- Output ------------------------------------------------------------------------------
+
+int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
+                               MeshContext* ctx, std::size_t* index) {
+  int local_err = 0;
+  if (!err) err = &local_err;
+  if (!shells || !ctx) return nullptr;
+  begin_output(p, ctx);
+  const double total = total_area(shells);
+  int open = 0;
+  shells_open_count(shells, &open);
+  bool gaps = true;
+  if (shells->count > 10000 && 2 * static_cast<int64_t>(open) > shells->count &&
+      MsgBoxYesNo(gap_question(shells->count, open).c_str()))
+    gaps = false;
+
+  std::vector<MeshContext*> made;
+  std::ptrdiff_t last = -1;
+  bool complete = true;
+  for (int32_t i = 0; i < shells->count; ++i) {
+    ShellRecord& sh = shells->records[i];
+    if (!ordinary_shell(sh, total)) continue;
+    ShellArray faces{};
+    TriCell* acc = nullptr;
+    int acc_count = 0;
+    MeshContext* oc = nullptr;
+    try {
+      flood_shell(sh, &faces, false, ctx, [&](ShellRecord& f) {
+        int e = 0;
+        if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
+      });
+      if (!acc) {
+        faces_release(&faces, ctx);
+        continue;
+      }
+      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc);
+      made.push_back(oc);
+      last = off;
+      int32_t* obj = model_buffer + off;
+      const int patch = shell_is_patch(acc, sh.gaps);
+      set_record_word73(obj, patch);
+      trilist_free(&acc, ctx);
+      if (patch) set_record_thin_shell_count(obj, gaps && mesh_is_thin_shell(oc) ? 1 : 0);
+      write_faces(off, &faces, p, err, oc);
+      plg_list_free(&sh.outline);
+      sh.outline_count = 0;
+      outline_build(oc, &sh.outline, &sh.outline_count);
+      if (gaps) add_gaps(off, sh, p);
+      obj = model_buffer + off;
+      shell_set_relevance(obj, &sh);
+      finish_kind(obj, oc, gaps);
+      faces_release(&faces, oc);
+    } catch (const FloodStop& s) {
+      if (s.memory) *err = 1;
+      complete = false;
+    } catch (const std::bad_alloc&) {
+      *err = 1;
+      complete = false;
+    }
+    trilist_free(&acc, ctx);
+    faces_release(&faces, ctx);
+    if (oc) sync_stamps(ctx, oc);
+    if (!complete) break;
+  }
+
+  if (complete && made.size() > 1) {
+    for (MeshContext* oc : made) {
+      mesh_mark_face_corners(oc);
+      tree_clear_marks(oc->tree);
+      RepairRunState* rs = oc->run_state;
+      if (rs) {
+        rs->orient_mode = 0;
+        rs->flip_flag = 1;
+        rs->normal_flag = 1;
+      }
+      tree_reset_normals(oc->tree);
+      int e = 0;
+      orient_shells(oc->tree, shells, rs, &e, oc);
+      if (e) *err = 1;
+      sync_stamps(ctx, oc);
+    }
+  } else if (complete && made.size() == 1) {
+    mesh_mark_face_corners(made[0]);
+  }
+  return last >= 0 ? model_buffer + last : nullptr;
+}
+
+int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, int* err,
+                              MeshContext* ctx, std::size_t* index) {
+  int local_err = 0;
+  if (!err) err = &local_err;
+  if (!shells || !ctx) return nullptr;
+  begin_output(p, ctx);
+  const double total = total_area(shells);
+  ShellArray faces{};
+  TriCell* acc = nullptr;
+  int acc_count = 0;
+  std::ptrdiff_t off = -1;
+  MeshContext* oc = nullptr;
+  try {
+    for (int32_t i = 0; i < shells->count; ++i) {
+      const ShellRecord& sh = shells->records[i];
+      if (shell_is_negligible(&sh, total) || !sh.first) continue;
+      flood_shell(sh, &faces, false, ctx, [&](ShellRecord& f) {
+        int e = 0;
+        if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
+      });
+    }
+    if (acc) {
+      off = make_object(p, shells->count, true, index, acc, acc_count, ctx, &oc);
+      trilist_free(&acc, ctx);
+      write_faces(off, &faces, p, err, oc);
+      for (int32_t i = 0; i < shells->count; ++i) add_gaps(off, shells->records[i], p);
+      int32_t* obj = model_buffer + off;
+      if (shells->count > 0) shell_set_relevance(obj, &shells->records[shells->count - 1]);
+      finish_kind(obj, oc, true);
+      faces_release(&faces, oc);
+      mesh_mark_face_corners(oc);
+    }
+  } catch (const FloodStop& s) {
+    if (s.memory) *err = 1;
+  } catch (const std::bad_alloc&) {
+    *err = 1;
+  }
+  trilist_free(&acc, ctx);
+  faces_release(&faces, ctx);
+  if (oc) sync_stamps(ctx, oc);
+  return off >= 0 ? model_buffer + off : nullptr;
+}
+
+namespace {
+
+// The two variants without mesh contexts.
+int32_t* output_faces(ShellArray* shells, const ShellOutputParams& p, int* err, MeshContext* ctx,
+                      std::size_t* index, bool sorted) {
+  int local_err = 0;
+  if (!err) err = &local_err;
+  if (!shells || !ctx) return nullptr;
+  begin_output(p, ctx);
+  const double total = total_area(shells);
+  std::ptrdiff_t last = -1;
+  for (int32_t i = 0; i < shells->count; ++i) {
+    const ShellRecord& sh = shells->records[i];
+    if (!ordinary_shell(sh, total)) continue;
+    ShellArray faces{};
+    bool stop = false;
+    try {
+      std::size_t off = 0;
+      int32_t* grp = model_add_named_group(p.model_name, p.name_suffix, 1, &off);
+      if (!grp) throw FloodStop{true};
+      if (last < 0 && index) *index = off;
+      last = static_cast<std::ptrdiff_t>(off);
+      work_start_group();
+      if (sorted) {
+        flood_shell(sh, &faces, false, ctx, [](ShellRecord&) {});
+        shells_sort_by_area(&faces);
+        for (int32_t k = 0; k < faces.count; ++k) write_face_records(faces.records[k], ctx);
+      } else {
+        flood_shell(sh, &faces, true, ctx,
+                    [&](ShellRecord& f) { write_face_records(f, ctx); });
+      }
+      grp = model_buffer + off;
+      work_flush_to_group(&grp, p.output_mode);
+      add_gaps(static_cast<std::ptrdiff_t>(off), sh, p);
+    } catch (const FloodStop& s) {
+      if (s.memory) *err = 1;
+      stop = true;
+    } catch (const std::bad_alloc&) {
+      *err = 1;
+      stop = true;
+    }
+    faces_release(&faces, ctx);
+    if (stop) break;
+  }
+  return last >= 0 ? model_buffer + last : nullptr;
+}
+
+}  // namespace
+
+int32_t* shells_output_faces(ShellArray* shells, const ShellOutputParams& p, int* err,
+                             MeshContext* ctx, std::size_t* index) {
+  return output_faces(shells, p, err, ctx, index, false);
+}
+
+int32_t* shells_output_faces_sorted(ShellArray* shells, const ShellOutputParams& p, int* err,
+                                    MeshContext* ctx, std::size_t* index) {
+  return output_faces(shells, p, err, ctx, index, true);
+}
+
+// ---- Faces ----------------------------------------------------------------------------
+
+namespace {
+
+// Fresh stamp for the face: its triangles take it as their set; the held set
+// is released by the first of its triangles met. Answers the face's texture
+// (that of its first textured triangle, -1 for none) and its triangles' box
+// widened by the point tolerance.
+uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6]) {
+  const uint32_t stamp = next_modification_stamp(nullptr, 1);
+  *texture = -1;
+  bool found = false;
+  box_init_empty(box);
+  for (TriCell* c = f.tris; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    if (!found && t->tex) {
+      *texture = t->tex->texture;
+      found = true;
+    }
+    if (in_held_set(t)) {
+      held_triangle_set = 0;
+      held_set_stamp = stamp;
+    }
+    t->set_id = static_cast<int32_t>(stamp);
+    box_add_toptri(t, box);
+  }
+  for (int k = 0; k < 3; ++k) {
+    box[k] -= point_tolerance;
+    box[k + 3] += point_tolerance;
+  }
+  return stamp;
+}
+
+const int32_t* texture_template(int32_t texture, const TextureSpaces* ts) {
+  const int32_t* g = texture_space_find(texture, ts);
+  return g && rec_datalen(g) > 0 ? g + rec_headlen(g) : nullptr;
+}
+
+}  // namespace
+
+int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
+  if (!faces) return 1;
+  for (int32_t i = 0; i < faces->count; ++i) {
+    ShellRecord& f = faces->records[i];
+    int32_t texture = -1;
+    float box[6];
+    const uint32_t stamp = stamp_face(f, &texture, box);
+    trilist_free(&f.tris, ctx);
+    int32_t* obj = work_add_mesh_object(texture_template(texture, ts));
+    if (!obj) {
+      if (err) *err = 1;
+      return 0;
+    }
+    set_record_subtype(obj, ICSURF);
+    set_record_word34(obj, static_cast<int32_t>(stamp));
+    set_record_cached_bbox(obj, box);
+  }
+  return 1;
+}
+
+int faces_write_after(const int32_t* templ, int32_t** object, ShellArray* faces,
+                      const TextureSpaces* ts, MeshContext* ctx) {
+  if (!templ || !object || !*object || !model_buffer) return 0;
+  if (!faces) return 1;
+  const std::ptrdiff_t obj_off = *object - model_buffer;
+  std::ptrdiff_t prev_off = -1;
+  try {
+    std::vector<int32_t> rec(static_cast<std::size_t>(rec_headlen(templ)), 0);
+    std::vector<int32_t> space;
+    for (int32_t i = 0; i < faces->count; ++i) {
+      ShellRecord& f = faces->records[i];
+      int32_t texture = -1;
+      float box[6];
+      const uint32_t stamp = stamp_face(f, &texture, box);
+      for (TriCell* c = f.tris; c; c = c->next)
+        if (c->tri && c->tri->topo && c->tri->topo->tex) c->tri->topo->tex->texture = texture;
+      trilist_free(&f.tris, ctx);
+
+      copy_record_header(rec.data(), templ);
+      set_record_subtype(rec.data(), ICSURF);
+      set_record_word34(rec.data(), static_cast<int32_t>(stamp));
+      set_record_word35(rec.data(), texture);
+      set_record_cached_bbox(rec.data(), box);
+      const int32_t* ts_rec = texture_template(texture, ts);
+      std::size_t need = rec.size() + 100;
+      if (ts_rec) {
+        space.assign(ts_rec, ts_rec + rec_totlen(ts_rec));
+        set_record_word35(space.data(), texture);
+        need += space.size();
+      }
+      int32_t* obj = model_buffer + obj_off;
+      model_buffer_make_room(need, &obj);
+      int32_t* at = prev_off < 0 ? firstinsert(obj, model_buffer, rec.data())
+                                 : nextinsert(model_buffer + prev_off, model_buffer, rec.data());
+      if (!at) return 0;
+      if (ts_rec) {
+        at = nextinsert(at, model_buffer, space.data());
+        if (!at) return 0;
+      }
+      prev_off = at - model_buffer;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  *object = model_buffer + obj_off;
+  return 1;
+}

@@ -1,0 +1,112 @@
+// Shell output: turning the numbered shells of a verified mesh into model
+// objects.
+//
+// Each object is a GROUP of subtype ICKTXT that keeps its own mesh context (a
+// handle in header word 26), so that its triangles stay topological between
+// commands. Inside an object the triangles are grouped into faces: connected
+// regions of one triangle set with one texture (and, when asked, with normals
+// within an angle). Each face becomes an ICSURF record whose header word 34 is
+// a fresh modification stamp that also becomes the set_id of its triangles.
+// The object also receives its gap curves, its error summary and the
+// per-shell error relevance.
+//
+// The faces are flooded over neighbour links from seed triangles of the
+// current shell; marks (TopoTriangle::mark) record what is taken. The records
+// of a shell's triangles are shared (one more reference each) between the
+// source context and the object's new context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/shells.h"
+
+// ---- Program-wide state -------------------------------------------------------------
+
+// Joining triangles of the face flood with [0] duplicate (bit 15 or 17), [1]
+// overlap (19 or 21), [2] intersection (23 or 25) and [3] multi-edge (27 or 29)
+// flags. The repair tool resets them at the start of each model run.
+extern int32_t face_flood_error_counters[4];
+void face_flood_error_counters_reset();
+
+struct ShellOutputState {
+  int32_t current_set = 0;    // set_id of the face being flooded
+  int32_t current_shell = 0;  // shell number being output
+  int normal_angle = 0;       // split faces by the normal angle
+  double cos_limit = 0.0;     // smallest cosine between neighbours' normals
+};
+ShellOutputState& shell_output_state();
+// Tests: the state and the counters back to their start values.
+void shell_output_reset();
+
+// ---- Texture spaces -------------------------------------------------------------------
+
+// One texture space: a GROUP (level 1) holding a copy of a TEXTURE_SPACE record
+// of the model as its only child.
+struct TextureSpaceEntry {
+  int32_t texture = 0;          // the record's word 35
+  std::vector<int32_t> words;   // the GROUP and its child
+};
+struct TextureSpaces {
+  std::vector<TextureSpaceEntry> entries;
+};
+
+// Collects the first texture-space record after each surface-like child of a
+// GROUP (or after a surface-like object of the model buffer), looking at the
+// records that follow while they are intersection sets or texture spaces. A
+// texture number already held is not added again. 1; 0 when memory runs out.
+int collect_texture_spaces(const int32_t* model, TextureSpaces* ts);
+// The GROUP holding the texture space of that number, or null.
+const int32_t* texture_space_find(int32_t texture, const TextureSpaces* ts);
+void texture_spaces_free(TextureSpaces* ts);
+
+// ---- Output ---------------------------------------------------------------------------
+
+struct ShellOutputParams {
+  const char* model_name = "";
+  const char* name_suffix = nullptr;
+  const TextureSpaces* textures = nullptr;  // may be null
+  int32_t output_mode = 1;  // object kind of the face records; 4 also filters gap curves
+  int normal_angle = 0;     // split faces by the normal angle
+  double cos_limit = 0.0;
+  int32_t word71 = 0;
+  int32_t word72 = 0;
+  int gap_flags = 0;        // flag 2 of the gap-curve sets
+};
+
+// One triangle-model object per shell that is not negligible and neither an
+// offset nor a hollowing shell. With more than 10,000 shells of which more
+// than half are open the user is asked whether to leave the gap curves out.
+// *index (may be null) gets the word offset of the first object in the model
+// buffer. Answers the last object made, or null; *err = 1 when memory ran out
+// (objects already made stay). A stop ends the output without *err.
+int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
+                               MeshContext* ctx, std::size_t* index);
+// One object for the faces of every shell that is not negligible.
+int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, int* err,
+                              MeshContext* ctx, std::size_t* index);
+// Without mesh contexts: one GROUP per shell as above with one POLYHD of FACE
+// records per face; the faces of shells_output_faces are flooded over one
+// triangle set (and the normal limit) only, those of shells_output_faces_sorted
+// with the full flood and written largest first.
+int32_t* shells_output_faces(ShellArray* shells, const ShellOutputParams& p, int* err,
+                             MeshContext* ctx, std::size_t* index);
+int32_t* shells_output_faces_sorted(ShellArray* shells, const ShellOutputParams& p, int* err,
+                                    MeshContext* ctx, std::size_t* index);
+
+// ---- Faces ----------------------------------------------------------------------------
+
+// One ICSURF record per face at the end of the work buffer's root: a fresh
+// stamp becomes word 34 and the set_id of the face's triangles, the template
+// is the texture space of the face's texture, the cached box is the triangles'
+// box widened by the point tolerance. The faces' lists are freed. 1; 0 with
+// *err = 1 when memory runs out.
+int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx);
+// The same as copies of templ's header inserted into the model buffer inside
+// *object (the first as its first child, each after the previous one), with
+// word 35 = the face's texture number, which also goes to every textured
+// triangle of the face; each is followed by a copy of its texture space. 1.
+int faces_write_after(const int32_t* templ, int32_t** object, ShellArray* faces,
+                      const TextureSpaces* ts, MeshContext* ctx);

@@ -1,0 +1,476 @@
+#include "mesh/shell_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/held_triangle_set.h"
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "mesh/errors.h"
+#include "mesh/mesh_results.h"
+#include "mesh/polygon.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "model/entity.h"
+
+namespace {
+
+int g_yes_no_calls = 0;
+int g_yes_no_answer = 1;
+std::string g_yes_no_text;
+int counting_yes_no(const char* text) {
+  ++g_yes_no_calls;
+  g_yes_no_text = text;
+  return g_yes_no_answer;
+}
+
+class ShellOutputTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+  ShellArray shells{};
+  ShellOutputParams params;
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    model_block_init();
+    topology_state_reset();
+    error_settings_reset();
+    shell_output_reset();
+    mesh_results_reset();
+    held_triangle_set_reset();
+    ShellServices s = shell_services_headless();
+    s.msg_box_yes_no = counting_yes_no;
+    shell_services_install(s);
+    g_yes_no_calls = 0;
+    g_yes_no_answer = 1;
+    params.model_name = "Part";
+    params.name_suffix = "verified";
+    params.word71 = 25;
+    params.word72 = 7;
+  }
+  void TearDown() override {
+    // Every object's context goes with the test.
+    rec_for_each_child(model_buffer, [](int32_t* g) {
+      mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(g)));
+      return true;
+    });
+    shells_free(&shells, &ctx);
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    MeshTest::TearDown();
+    core_memory_reset();
+    shell_services_reset();
+    topology_state_reset();
+    error_settings_reset();
+    shell_output_reset();
+    held_triangle_set_reset();
+  }
+
+  // A closed cube [o, o + s]^3 of 12 outward triangles in triangle set `set`.
+  std::vector<TopoTriangle*> cube(float o, float s, int32_t set, int bit = -1) {
+    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
+                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
+                     {o + s, o + s, o + s}, {o, o + s, o + s}};
+    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
+                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
+                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+    std::vector<TopoTriangle*> out;
+    for (const auto& t : f) out.push_back(tri(q[t[0]], q[t[1]], q[t[2]], set, bit));
+    return out;
+  }
+  TopoTriangle* tri(Pt a, Pt b, Pt c, int32_t set, int bit = -1) {
+    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    t->set_id = set;
+    if (bit >= 0) toptri_set_bit(t, bit);
+    toptri_compute_normal(t);
+    return t;
+  }
+  static void give_texture(TopoTriangle* t, int32_t texture) {
+    t->tex = pool_new<TexCorners>(POOL_TEX);
+    ASSERT_NE(t->tex, nullptr);
+    t->tex->texture = texture;
+  }
+
+  void build() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
+    shells_sort_by_area(&shells);
+  }
+
+  static std::vector<int32_t*> children(int32_t* list) {
+    std::vector<int32_t*> out;
+    rec_for_each_child(list, [&](int32_t* c) {
+      out.push_back(c);
+      return true;
+    });
+    return out;
+  }
+  static std::vector<int32_t*> children_of_kind(int32_t* list, int32_t subtype) {
+    std::vector<int32_t*> out;
+    for (int32_t* c : children(list))
+      if (rec_subtype(c) == subtype) out.push_back(c);
+    return out;
+  }
+  static MeshContext* context_of(const int32_t* g) {
+    return mesh_context_from_handle(get_record_word26_ptr(g));
+  }
+  // Triangles of the context per set_id.
+  static std::map<int32_t, int> set_sizes(MeshContext* c) {
+    std::map<int32_t, int> n;
+    tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) {
+      ++n[t->set_id];
+      return true;
+    });
+    return n;
+  }
+};
+
+TEST_F(ShellOutputTest, TwoCubesGiveTwoTriangleModelsWithOneFacePerSet) {
+  cube(0, 1, 5);
+  auto big = cube(5, 2, 8);
+  big[0]->set_id = big[1]->set_id = 7;  // the bottom of the large cube is a set of its own
+  build();
+  ASSERT_EQ(shells.count, 2);
+
+  int err = 0;
+  std::size_t index = 0;
+  int32_t* last = shells_output_objects(&shells, params, &err, &ctx, &index);
+  EXPECT_EQ(err, 0);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(g_yes_no_calls, 0);
+
+  auto groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(last, groups[1]);
+  EXPECT_EQ(index, static_cast<std::size_t>(groups[0] - model_buffer));
+  const std::size_t faces_expected[2] = {2, 1};  // the larger shell comes first
+  std::set<int32_t> stamps;
+  for (std::size_t k = 0; k < 2; ++k) {
+    int32_t* g = groups[k];
+    EXPECT_EQ(rec_subtype(g), ICKTXT);
+    EXPECT_STREQ(get_record_name(g), "Part (verified)");
+    EXPECT_EQ(get_record_word70(g), 1);
+    EXPECT_EQ(get_record_word71(g), 25);
+    EXPECT_EQ(get_record_word72(g), 7);
+    EXPECT_EQ(get_record_word20(g), 1);  // no errors
+    MeshContext* c = context_of(g);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, &ctx);
+    EXPECT_EQ(c->tri_count, 12u);
+
+    auto faces = children_of_kind(g, ICSURF);
+    ASSERT_EQ(faces.size(), faces_expected[k]);
+    EXPECT_EQ(children(g).size(), faces.size());
+    // Each face's stamp is the set of its triangles, and nothing else's.
+    auto sizes = set_sizes(c);
+    EXPECT_EQ(sizes.size(), faces.size());
+    int total = 0;
+    for (int32_t* f : faces) {
+      const int32_t stamp = get_record_word34(f);
+      EXPECT_TRUE(stamps.insert(stamp).second);
+      EXPECT_GT(sizes[stamp], 0);
+      total += sizes[stamp];
+      EXPECT_EQ(get_record_word20(f), params.output_mode);
+      float box[6];
+      EXPECT_TRUE(get_record_cached_bbox(f, box));
+    }
+    EXPECT_EQ(total, 12);
+  }
+  // The two faces of the large cube: 2 and 10 triangles, largest first.
+  auto big_faces = children_of_kind(groups[0], ICSURF);
+  auto sizes = set_sizes(context_of(groups[0]));
+  EXPECT_EQ(sizes[get_record_word34(big_faces[0])], 10);
+  EXPECT_EQ(sizes[get_record_word34(big_faces[1])], 2);
+  // Their common edges are face borders.
+  int borders = 0;
+  for (TopoTriangle* t : big)
+    for (int i = 0; i < 3; ++i) borders += toptri_bit(t, 38 + i);
+  EXPECT_EQ(borders, 8);  // the four bottom edges, seen from both sides
+}
+
+TEST_F(ShellOutputTest, GapDisplayQuestionForManyMostlyOpenShells) {
+  struct Case {
+    int shells, open, asked;
+  } cases[] = {
+      {10001, 5001, 1},
+      {10001, 5000, 0},   // exactly half open
+      {10000, 10000, 0},  // not more than 10,000 shells
+  };
+  for (const Case& c : cases) {
+    g_yes_no_calls = 0;
+    ShellArray a{};
+    for (int i = 0; i < c.shells; ++i) {
+      ShellRecord* r = shell_array_add(&a);
+      ASSERT_NE(r, nullptr);
+      r->number = a.count;
+      r->tri_count = 1;  // a single triangle: negligible, no object
+      r->open_count = i < c.open ? 1 : 0;
+    }
+    int err = 0;
+    EXPECT_EQ(shells_output_objects(&a, params, &err, &ctx, nullptr), nullptr);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(g_yes_no_calls, c.asked) << c.shells << " shells, " << c.open << " open";
+    if (c.asked) {
+      EXPECT_NE(g_yes_no_text.find("large number of shells (10001) which are mostly open (5001)"),
+                std::string::npos);
+    }
+    shells_free(&a, &ctx);
+  }
+}
+
+// A closed square gap curve of 5 points around (0, 0) with side s, at height z.
+PolygonNode* square_gap(PolygonNode** list, float s, float z) {
+  IntersectionPolygon* p = nullptr;
+  int err = 0;
+  if (!plg_list_new(&p, list, 0, 0, &err)) return nullptr;
+  const float pts[5][3] = {{0, 0, z}, {s, 0, z}, {s, s, z}, {0, s, z}, {0, 0, z}};
+  for (const auto& q : pts) plg_add_point(p, q, nullptr, 0);
+  return *list;
+}
+
+TEST_F(ShellOutputTest, AnsweringYesLeavesTheGapCurvesOut) {
+  struct Case {
+    int extra;   // negligible shells with gap curves besides the cube
+    int answer;  // of the question
+    int asked;
+    bool gap_set;
+  } cases[] = {{9999, 1, 0, true}, {10000, 1, 1, false}, {10000, 0, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    cube(0, 1, 3);
+    build();
+    ASSERT_EQ(shells.count, 1);
+    ASSERT_NE(square_gap(&shells.records[0].gaps, 1, 0), nullptr);
+    for (int i = 0; i < c.extra; ++i) {
+      ShellRecord* r = shell_array_add(&shells);
+      r->number = shells.count;
+      r->tri_count = 1;
+      IntersectionPolygon* p = nullptr;
+      ASSERT_NE(plg_list_new(&p, &r->gaps, 0, 0, nullptr), nullptr);
+    }
+    g_yes_no_calls = 0;
+    g_yes_no_answer = c.answer;
+    int err = 0;
+    int32_t* g = shells_output_objects(&shells, params, &err, &ctx, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g_yes_no_calls, c.asked);
+    auto sets = children_of_kind(g, INTERSET3);
+    EXPECT_EQ(sets.size(), c.gap_set ? 1u : 0u);
+    if (c.gap_set) {
+      EXPECT_EQ(count_child_records(sets[0]), 1);
+      EXPECT_EQ(get_record_word20(sets[0]), 16);
+    }
+    // Clean up for the next case.
+    mesh_context_free(context_of(g));
+    shells_free(&shells, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    init_record(model_buffer, NODE, ROOT);
+  }
+}
+
+TEST_F(ShellOutputTest, DifferentTexturesInOneSetMakeTwoFaces) {
+  auto t = cube(0, 1, 4);
+  for (int i = 0; i < 12; ++i) give_texture(t[i], i < 2 ? 3 : 9);
+  build();
+  // A texture space for texture 3 after a surface-like record of a model group.
+  std::vector<int32_t> grp(600, 0);
+  init_record(grp.data(), NODE, GROUP);
+  int32_t* poly = grp.data() + rec_headlen(grp.data());
+  init_record(poly, NODE, POLYHD);
+  int32_t* space = rec_end(poly);
+  init_record(space, NODE, TEXTURE_SPACE);
+  set_record_word35(space, 3);
+  grp[W_DATALEN] = rec_totlen(poly) + rec_totlen(space);
+  TextureSpaces ts;
+  ASSERT_EQ(collect_texture_spaces(grp.data(), &ts), 1);
+  ASSERT_EQ(ts.entries.size(), 1u);
+  EXPECT_NE(texture_space_find(3, &ts), nullptr);
+  EXPECT_EQ(texture_space_find(9, &ts), nullptr);
+  params.textures = &ts;
+
+  int err = 0;
+  int32_t* g = shells_output_objects(&shells, params, &err, &ctx, nullptr);
+  ASSERT_NE(g, nullptr);
+  auto faces = children_of_kind(g, ICSURF);
+  ASSERT_EQ(faces.size(), 2u);
+  // Sorted by texture: 3 first, with its texture space right behind it.
+  EXPECT_EQ(get_record_word35(faces[0]), 3);
+  EXPECT_EQ(get_record_word35(faces[1]), -1);
+  EXPECT_EQ(rec_subtype(rec_end(faces[0])), TEXTURE_SPACE);
+  auto sizes = set_sizes(context_of(g));
+  EXPECT_EQ(sizes[get_record_word34(faces[0])], 2);
+  EXPECT_EQ(sizes[get_record_word34(faces[1])], 10);
+  texture_spaces_free(&ts);
+  EXPECT_TRUE(ts.entries.empty());
+}
+
+TEST_F(ShellOutputTest, NormalAngleSplitsAFoldBeyondTheLimit) {
+  struct Case {
+    double fold_deg;
+    int normal_angle;
+    std::size_t faces;
+  } cases[] = {{20.0, 1, 1}, {30.0, 1, 2}, {30.0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fold_deg);
+    const double a = c.fold_deg * std::acos(-1.0) / 180.0;
+    const float y = static_cast<float>(-std::cos(a)), z = static_cast<float>(std::sin(a));
+    tri({0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, 1);
+    tri({1, 0, 0}, {0, 0, 0}, {0.5f, y, z}, 1);
+    build();
+    params.normal_angle = c.normal_angle;
+    params.cos_limit = 0.9;  // about 25.8 degrees
+    int err = 0;
+    int32_t* g = shells_output_objects(&shells, params, &err, &ctx, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(children_of_kind(g, ICSURF).size(), c.faces);
+    mesh_context_free(context_of(g));
+    shells_free(&shells, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    init_record(model_buffer, NODE, ROOT);
+  }
+}
+
+TEST_F(ShellOutputTest, OffsetAndHollowingShellsOnlyInTheSingleObject) {
+  struct Case {
+    int bit;
+    bool single;
+    bool merge;  // the inner shell lies inside the outer one and is merged
+    std::size_t groups;
+    uint32_t tris;  // of the first object
+  } cases[] = {
+      {2, false, false, 1, 12},  {41, false, false, 1, 12}, {2, true, false, 1, 24},
+      {41, true, false, 1, 24},  {2, false, true, 1, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit * 10 + c.single);
+    cube(0, 10, 1);
+    cube(c.merge ? 2 : 20, 2, 2, c.bit);
+    build();
+    ASSERT_EQ(shells.count, 2);
+    if (c.merge) shells_merge_inner(&shells, &ctx);
+    int err = 0;
+    int32_t* g = c.single ? shells_output_single(&shells, params, &err, &ctx, nullptr)
+                          : shells_output_objects(&shells, params, &err, &ctx, nullptr);
+    ASSERT_NE(g, nullptr);
+    auto groups = children(model_buffer);
+    ASSERT_EQ(groups.size(), c.groups);
+    EXPECT_EQ(context_of(groups[0])->tri_count, c.tris);
+    EXPECT_EQ(get_record_word70(groups[0]), c.single ? 2 : 1);
+    for (int32_t* x : groups) mesh_context_free(context_of(x));
+    shells_free(&shells, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    init_record(model_buffer, NODE, ROOT);
+  }
+}
+
+TEST_F(ShellOutputTest, HeldSetIsReleasedWithItsNewStamp) {
+  cube(0, 1, 6);
+  build();
+  held_triangle_set = 6;
+  int err = 0;
+  int32_t* g = shells_output_objects(&shells, params, &err, &ctx, nullptr);
+  ASSERT_NE(g, nullptr);
+  auto faces = children_of_kind(g, ICSURF);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(held_triangle_set, 0u);
+  EXPECT_EQ(held_set_stamp, static_cast<uint32_t>(get_record_word34(faces[0])));
+}
+
+TEST_F(ShellOutputTest, FloodCountsTheJoiningTrianglesWithErrors) {
+  cube(0, 1, 2, 15);  // every triangle a duplicate
+  build();
+  int err = 0;
+  ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
+  EXPECT_EQ(face_flood_error_counters[0], 11);  // all but the seed
+  EXPECT_EQ(face_flood_error_counters[1], 0);
+  face_flood_error_counters_reset();
+  EXPECT_EQ(face_flood_error_counters[0], 0);
+}
+
+TEST_F(ShellOutputTest, ExhaustedMemoryEndsTheOutputWithTheErrorSet) {
+  for (long n : {0L, 3L, 10L, 30L, 60L, 120L, 250L, 500L, 5000L}) {
+    SCOPED_TRACE(n);
+    cube(0, 1, 5);
+    cube(5, 2, 8);
+    build();
+    int err = 0;
+    mesh_alloc_fail_after(n);
+    shells_output_objects(&shells, params, &err, &ctx, nullptr);
+    mesh_alloc_fail_after(-1);
+    const auto groups = children(model_buffer);
+    if (n == 0) {
+      EXPECT_EQ(err, 1);
+    }
+    if (n == 5000) {
+      EXPECT_EQ(err, 0);
+    }
+    if (err == 0) {
+      EXPECT_EQ(groups.size(), 2u);
+      for (int32_t* g : groups) EXPECT_EQ(context_of(g)->tri_count, 12u);
+    }
+    for (int32_t* g : groups) mesh_context_free(context_of(g));
+    shells_free(&shells, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    init_record(model_buffer, NODE, ROOT);
+    expect_pools_empty();
+  }
+}
+
+TEST_F(ShellOutputTest, FaceVariantsWriteFaceRecordsWithoutContexts) {
+  for (bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted);
+    auto big = cube(0, 1, 8);
+    big[0]->set_id = big[1]->set_id = 7;
+    build();
+    int err = 0;
+    int32_t* g = sorted ? shells_output_faces_sorted(&shells, params, &err, &ctx, nullptr)
+                        : shells_output_faces(&shells, params, &err, &ctx, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(rec_subtype(g), GROUP);
+    EXPECT_EQ(get_record_word26_ptr(g), 0);
+    auto objs = children_of_kind(g, POLYHD);
+    ASSERT_EQ(objs.size(), 2u);
+    int faces = 0;
+    for (int32_t* o : objs) faces += count_children_of_subtype(o, FACE);
+    EXPECT_EQ(faces, 12);
+    if (sorted) {
+      EXPECT_EQ(count_children_of_subtype(objs[0], FACE), 10);
+    }
+    shells_free(&shells, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    init_record(model_buffer, NODE, ROOT);
+  }
+}
+
+}  // namespace
