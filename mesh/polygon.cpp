@@ -1,11 +1,17 @@
 #include "mesh/polygon.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <queue>
+#include <vector>
 
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
+#include "model/tolerance.h"
 
 namespace {
 
@@ -414,6 +420,331 @@ int plg_list_join(PolygonNode** list, int with_edges) {
         break;
       }
     }
+  }
+  return 1;
+}
+
+// ---- Measures, boxes and projections ------------------------------------------------
+
+void plg_points_box(const PolygonPoint* points, int32_t count, float* box) {
+  box_init_empty(box);
+  if (!points) return;
+  for (int32_t i = 0; i < count; ++i) box_add_point(box, points[i].pos);
+}
+
+double plg_length(const IntersectionPolygon* plg) {
+  double s = 0.0;
+  if (!plg || !plg->points) return s;
+  for (int32_t i = 1; i < plg->count; ++i) {
+    const float* a = plg->points[i - 1].pos;
+    const float* b = plg->points[i].pos;
+    const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1], dz = double(b[2]) - a[2];
+    s += std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  return s;
+}
+
+double plg_list_length(const PolygonNode* list) {
+  double s = 0.0;
+  for (; list; list = list->next) s += plg_length(list->polygon);
+  return s;
+}
+
+double plg_projected_area(const IntersectionPolygon* plg, int axis) {
+  if (!plg || !plg->points || plg->count < 4 || axis < 0 || axis > 2) return 0.0;
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  // Shoelace sum relative to the first point, which keeps far-off polygons exact.
+  const float* o = plg->points[0].pos;
+  double twice = 0.0;
+  for (int32_t i = 0; i < plg->count; ++i) {
+    const float* a = plg->points[i].pos;
+    const float* b = plg->points[(i + 1) % plg->count].pos;
+    const double au = double(a[u]) - o[u], av = double(a[v]) - o[v];
+    const double bu = double(b[u]) - o[u], bv = double(b[v]) - o[v];
+    twice += au * bv - bu * av;
+  }
+  return std::fabs(twice) / 2.0;
+}
+
+float plg_point_coord_u(const PolygonPoint* pt, int axis) {
+  if (!pt || axis < 0 || axis > 5) return 0.0f;
+  return pt->pos[(axis % 3 + 1) % 3];
+}
+
+float plg_point_coord_v(const PolygonPoint* pt, int axis) {
+  if (!pt || axis < 0 || axis > 5) return 0.0f;
+  return pt->pos[(axis % 3 + 2) % 3];
+}
+
+PointTexCoord* plg_set_point_uv(IntersectionPolygon* plg, const float* uv, int32_t texture) {
+  if (!plg || plg->count < 1 || !uv) return nullptr;
+  PolygonPoint& pt = plg->points[plg->count - 1];
+  if (!pt.texcoord) {
+    pt.texcoord = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+    if (!pt.texcoord) return nullptr;
+  }
+  pt.texcoord->tag = texture;
+  pt.texcoord->u = uv[0];
+  pt.texcoord->v = uv[1];
+  return pt.texcoord;
+}
+
+// ---- Triangulation ------------------------------------------------------------------
+
+namespace {
+
+struct EarNode {
+  double u, v;       // in-plane coordinates relative to the first point
+  int32_t src;       // point index in the polygon
+  int prev, next;
+  bool alive;
+  bool convex;
+  uint32_t version;  // raised whenever a neighbour changes
+};
+
+struct EarKey {
+  double len2;
+  int node;
+  uint32_t version;
+  // Shortest diagonal first, then the lower node.
+  bool operator<(const EarKey& o) const {
+    if (len2 != o.len2) return len2 > o.len2;
+    return node > o.node;
+  }
+};
+
+double orient2(const EarNode& a, const EarNode& b, const EarNode& c) {
+  return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
+}
+
+bool same_uv(const EarNode& a, const EarNode& b) { return a.u == b.u && a.v == b.v; }
+
+class EarClipper {
+ public:
+  EarClipper(const IntersectionPolygon* plg, std::vector<EarNode>& nodes, double sign)
+      : plg_(plg), n_(nodes), sign_(sign) {}
+
+  // Whether the corner turns the polygon's way by more than rounding.
+  bool turns(int i) const {
+    const EarNode& a = n_[n_[i].prev];
+    const EarNode& b = n_[i];
+    const EarNode& c = n_[n_[i].next];
+    const double t = orient2(a, b, c) * sign_;
+    const double la = std::hypot(b.u - a.u, b.v - a.v), lc = std::hypot(c.u - b.u, c.v - b.v);
+    return t > 1e-12 * la * lc;
+  }
+
+  // A convex corner whose triangle holds no other non-convex corner.
+  bool is_ear(int i) {
+    if (!n_[i].convex) return false;
+    const EarNode& a = n_[n_[i].prev];
+    const EarNode& b = n_[i];
+    const EarNode& c = n_[n_[i].next];
+    std::size_t keep = 0;
+    bool ear = true;
+    for (std::size_t k = 0; k < blockers_.size(); ++k) {
+      const int q = blockers_[k];
+      if (!n_[q].alive || n_[q].convex) continue;
+      blockers_[keep++] = q;
+      if (!ear || q == i || q == n_[i].prev || q == n_[i].next) continue;
+      const EarNode& p = n_[q];
+      if (same_uv(p, a) || same_uv(p, b) || same_uv(p, c)) continue;
+      if (orient2(a, b, p) * sign_ >= 0.0 && orient2(b, c, p) * sign_ >= 0.0 &&
+          orient2(c, a, p) * sign_ >= 0.0)
+        ear = false;
+    }
+    blockers_.resize(keep);
+    return ear;
+  }
+
+  double diagonal_len2(int i) const {
+    const float* a = plg_->points[n_[n_[i].prev].src].pos;
+    const float* c = plg_->points[n_[n_[i].next].src].pos;
+    return point_distance_sq(a, c, 3);
+  }
+
+  void refresh(int i) {
+    const bool was = n_[i].convex;
+    n_[i].convex = turns(i);
+    if (was && !n_[i].convex) blockers_.push_back(i);
+    ++n_[i].version;
+    if (is_ear(i)) heap_.push({diagonal_len2(i), i, n_[i].version});
+  }
+
+  void start(int count) {
+    for (int i = 0; i < count; ++i) {
+      n_[i].convex = turns(i);
+      if (!n_[i].convex) blockers_.push_back(i);
+    }
+    for (int i = 0; i < count; ++i)
+      if (is_ear(i)) heap_.push({diagonal_len2(i), i, n_[i].version});
+  }
+
+  // Every live corner examined again (after the queue ran dry).
+  void rescan(int first) {
+    int i = first;
+    do {
+      if (is_ear(i)) heap_.push({diagonal_len2(i), i, n_[i].version});
+      i = n_[i].next;
+    } while (i != first);
+  }
+
+  bool pop(EarKey* key) {
+    while (!heap_.empty()) {
+      EarKey k = heap_.top();
+      heap_.pop();
+      if (!n_[k.node].alive || n_[k.node].version != k.version) continue;
+      *key = k;
+      return true;
+    }
+    return false;
+  }
+
+  void clip(int i) {
+    const int a = n_[i].prev, c = n_[i].next;
+    n_[i].alive = false;
+    n_[a].next = c;
+    n_[c].prev = a;
+    refresh(a);
+    refresh(c);
+  }
+
+ private:
+  const IntersectionPolygon* plg_;
+  std::vector<EarNode>& n_;
+  double sign_;
+  std::vector<int> blockers_;  // corners that were non-convex when last seen
+  std::priority_queue<EarKey> heap_;
+};
+
+// A new triangle with new vertices at the three points, pushed on *list.
+bool emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], TriCell** list,
+                   MeshContext* ctx) {
+  TopoTriangle* t = nullptr;
+  int err = 0;
+  if (!toptri_new(&t, &err)) return false;
+  bool textured = true;
+  for (int k = 0; k < 3; ++k) {
+    const PolygonPoint& p = plg->points[idx[k]];
+    t->v[k]->x = p.pos[0];
+    t->v[k]->y = p.pos[1];
+    t->v[k]->z = p.pos[2];
+    t->corner_rgb[k] = p.colour;
+    if (!p.texcoord) textured = false;
+  }
+  if (textured) {
+    t->tex = pool_new<TexCorners>(POOL_TEX);
+    if (!t->tex) {
+      toptri_addref(t);
+      toptri_release(t);
+      return false;
+    }
+    const int32_t tag = plg->points[idx[0]].texcoord->tag;
+    t->tex->texture = tag;
+    for (int k = 0; k < 3; ++k) {
+      const PointTexCoord* tc = plg->points[idx[k]].texcoord;
+      if (tc->tag != tag) t->tex->texture = -1;
+      t->tex->uv[2 * k] = tc->u;
+      t->tex->uv[2 * k + 1] = tc->v;
+    }
+  }
+  TriCell* cell = trilist_push_topo(t, nullptr, list, &err, ctx);
+  if (!cell) {
+    toptri_addref(t);
+    toptri_release(t);
+    return false;
+  }
+  float* box = cell->tri->box;
+  toptri_box(t, box);
+  const double d = point_tolerance;
+  for (int a = 0; a < 3; ++a) {
+    box[a] = static_cast<float>(box[a] - d);
+    box[a + 3] = static_cast<float>(box[a + 3] + d);
+  }
+  return true;
+}
+
+}  // namespace
+
+int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, double max_edge,
+                    TriCell** list, MeshContext* ctx, int* refusal) {
+  if (tri_count) *tri_count = 0;
+  if (refusal) *refusal = 0;
+  auto refuse = [refusal](int code) {
+    if (refusal) *refusal = code;
+    return 0;
+  };
+  if (!plg || !plg->points || plg->count < 1) return 1;
+  if (axis < 0 || axis > 5 || !list) return refuse(PLG_TRI_INCONSISTENT);
+  axis %= 3;
+  int32_t n = plg->count;
+  if (n > 1 && points_equal_tol(plg->points[0].pos, plg->points[n - 1].pos, 3)) --n;
+  // Corners: consecutive repeats of a point are left out.
+  std::vector<EarNode> nodes;
+  try {
+    nodes.reserve(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  const float* o = plg->points[0].pos;
+  for (int32_t i = 0; i < n; ++i) {
+    const float* p = plg->points[i].pos;
+    if (!nodes.empty() && points_equal_tol(plg->points[nodes.back().src].pos, p, 3)) continue;
+    nodes.push_back(EarNode{double(p[u]) - o[u], double(p[v]) - o[v], i, 0, 0, true, false, 0});
+  }
+  while (nodes.size() > 1 &&
+         points_equal_tol(plg->points[nodes.back().src].pos, plg->points[nodes[0].src].pos, 3))
+    nodes.pop_back();
+  const int m = static_cast<int>(nodes.size());
+  if (m < 3) return 1;
+  double twice = 0.0;
+  for (int i = 0; i < m; ++i) {
+    const EarNode& a = nodes[i];
+    const EarNode& b = nodes[(i + 1) % m];
+    twice += a.u * b.v - b.u * a.v;
+    nodes[i].prev = (i + m - 1) % m;
+    nodes[i].next = (i + 1) % m;
+  }
+  if (!(std::fabs(twice) > 0.0) || !std::isfinite(twice)) return refuse(PLG_TRI_INCONSISTENT);
+  const double sign = twice > 0.0 ? 1.0 : -1.0;
+  const double limit2 = max_edge > 0.0 ? max_edge * max_edge : -1.0;
+  int made = 0;
+  try {
+    EarClipper clipper(plg, nodes, sign);
+    clipper.start(m);
+    int left = m, any = 0;
+    bool rescanned = false;
+    while (left > 3) {
+      EarKey key;
+      if (!clipper.pop(&key)) {
+        if (rescanned) return refuse(PLG_TRI_INCONSISTENT);
+        clipper.rescan(any);
+        rescanned = true;
+        continue;
+      }
+      rescanned = false;
+      if (limit2 >= 0.0 && key.len2 > limit2) return refuse(PLG_TRI_EDGE_TOO_LONG);
+      const int i = key.node;
+      const int a = nodes[i].prev, c = nodes[i].next;
+      // Clockwise seen from the positive axis.
+      int32_t idx[3] = {nodes[a].src, nodes[i].src, nodes[c].src};
+      if (sign > 0.0) std::swap(idx[1], idx[2]);
+      if (!emit_triangle(plg, idx, list, ctx)) return 0;
+      if (tri_count) *tri_count = ++made;
+      clipper.clip(i);
+      any = a;
+      --left;
+    }
+    // The last three corners.
+    const int b = nodes[any].next, c = nodes[b].next;
+    // Its edges are polygon edges or diagonals made before.
+    int32_t idx[3] = {nodes[any].src, nodes[b].src, nodes[c].src};
+    if (orient2(nodes[any], nodes[b], nodes[c]) > 0.0) std::swap(idx[1], idx[2]);
+    if (!emit_triangle(plg, idx, list, ctx)) return 0;
+    if (tri_count) *tri_count = ++made;
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
   return 1;
 }

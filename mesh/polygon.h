@@ -126,3 +126,45 @@ int plg_list_count(const PolygonNode* list);
 // polygons keep them). 1, or 0 when memory ran out (the list stays partly
 // joined).
 int plg_list_join(PolygonNode** list, int with_edges);
+
+// ---- Measures, boxes and projections ------------------------------------------------
+
+struct MeshContext;
+struct TriCell;
+
+// Box of count point records (empty box for none).
+void plg_points_box(const PolygonPoint* points, int32_t count, float* box);
+// Sum of the 3D distances between consecutive points.
+double plg_length(const IntersectionPolygon* plg);
+// Sum of plg_length over a list.
+double plg_list_length(const PolygonNode* list);
+// Area of the polygon projected along axis 0-2 (the two other coordinates
+// kept); 0 for fewer than 4 points or another axis.
+double plg_projected_area(const IntersectionPolygon* plg, int axis);
+// Coordinates of a point in the plane that drops axis (codes 3-5 act as 0-2):
+// u is coordinate (axis + 1) % 3, v is (axis + 2) % 3; 0 for another code.
+float plg_point_coord_u(const PolygonPoint* pt, int axis);
+float plg_point_coord_v(const PolygonPoint* pt, int axis);
+
+// Texture coordinates of the last point (created when missing); the entry, or
+// null when memory runs out or the polygon has no point.
+PointTexCoord* plg_set_point_uv(IntersectionPolygon* plg, const float* uv, int32_t texture);
+
+// Refusals of plg_triangulate.
+enum : int { PLG_TRI_INCONSISTENT = 1, PLG_TRI_EDGE_TOO_LONG = 2 };
+
+// Triangulates the region that the polygon bounds, seen along axis (0-2;
+// 3-5 act as 0-2); a last point repeating the first is left out. Triangles are
+// cut off ear by ear, the ear with the shortest new edge first; each is a new
+// TopoTriangle with three new vertices at the points, the points' colours and,
+// when all three points carry texture coordinates, a texture block (texture
+// number of the first point, -1 when the numbers differ), clockwise seen from
+// the positive axis, with a new record (box widened by point_tolerance) pushed
+// on *list. max_edge > 0 limits the length of every new edge (a diagonal of
+// the polygon); 0 or less lifts the limit.
+// 1 with *tri_count triangles made (fewer than 3 points make none); 0 with
+// *refusal = PLG_TRI_INCONSISTENT (self-touching, zero-area or otherwise
+// unusable polygon) or PLG_TRI_EDGE_TOO_LONG, or with *refusal = 0 when memory
+// ran out. Triangles made before a failure stay on the list.
+int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, double max_edge,
+                    TriCell** list, MeshContext* ctx, int* refusal);

@@ -24,44 +24,17 @@ bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v
 
 // ---- Polygon measures ------------------------------------------------------------------
 
-double polygon_length(const IntersectionPolygon* p) {
-  double s = 0.0;
-  if (!p) return s;
-  for (int32_t i = 1; i < p->count; ++i) {
-    const float* a = p->points[i - 1].pos;
-    const float* b = p->points[i].pos;
-    const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1], dz = double(b[2]) - a[2];
-    s += std::sqrt(dx * dx + dy * dy + dz * dz);
-  }
-  return s;
-}
-
-double polygons_length(const PolygonNode* list) {
-  double s = 0.0;
-  for (const PolygonNode* n = list; n; n = n->next) s += polygon_length(n->polygon);
-  return s;
-}
-
 // Area of the polygon projected along the axis of its points' box widened by
 // the point tolerance; 0 for fewer than 4 points.
 double polygon_projected_area(const IntersectionPolygon* p) {
   if (!p || p->count < 4) return 0.0;
   float box[6];
-  box_init_empty(box);
-  for (int32_t i = 0; i < p->count; ++i) box_add_point(box, p->points[i].pos);
+  plg_points_box(p->points, p->count, box);
   for (int k = 0; k < 3; ++k) {
     box[k] -= point_tolerance;
     box[k + 3] += point_tolerance;
   }
-  const int axis = projection_axis(box, nullptr);
-  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-  double twice = 0.0;
-  for (int32_t i = 0; i < p->count; ++i) {
-    const float* a = p->points[i].pos;
-    const float* b = p->points[(i + 1) % p->count].pos;
-    twice += double(a[u]) * b[v] - double(b[u]) * a[v];
-  }
-  return std::fabs(twice) / 2.0;
+  return plg_projected_area(p, projection_axis(box, nullptr));
 }
 
 // ---- Closed gap polygons held by a record ------------------------------------------------
@@ -392,7 +365,7 @@ int shell_collect_group(ShellArray* shells, int* err, MeshContext* ctx) {
 
 int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
   if (!gaps) return 0;
-  const double length = polygons_length(gaps);
+  const double length = plg_list_length(gaps);
   if (length < point_tolerance) return 0;
   double curve_area = 0.0;
   for (const PolygonNode* n = gaps; n; n = n->next) {
@@ -451,7 +424,7 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
   ++ctx->visit_stamp;
   tree_sum_inverted_area(root, &sum, &n, ctx);
   bool counts = n > 0 && sum / n > limit;
-  if (!counts && polygons_length(shell->outline) > point_tolerance) {
+  if (!counts && plg_list_length(shell->outline) > point_tolerance) {
     double projected = 0.0;
     for (const PolygonNode* p = shell->outline; p; p = p->next)
       if (p->polygon && p->polygon->count > 2) projected += polygon_projected_area(p->polygon);

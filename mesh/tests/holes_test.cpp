@@ -1,0 +1,652 @@
+#include "mesh/holes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+// ---- Polygon services ------------------------------------------------------------------------
+
+class PolygonServicesTest : public MeshTest {
+ protected:
+  PolygonNode* polys = nullptr;
+  TriCell* out = nullptr;
+
+  void TearDown() override {
+    plg_list_free(&polys);
+    trilist_free(&out, &ctx);
+    MeshTest::TearDown();
+  }
+
+  IntersectionPolygon* make(const std::vector<Pt>& pts) {
+    IntersectionPolygon* p = nullptr;
+    int err = 0;
+    EXPECT_NE(plg_list_new(&p, &polys, 0, 0, &err), nullptr);
+    for (const Pt& q : pts) EXPECT_NE(plg_add_point(p, q.data(), nullptr, 0), nullptr);
+    return p;
+  }
+};
+
+TEST_F(PolygonServicesTest, LengthAndProjectedArea) {
+  struct Case {
+    std::vector<Pt> pts;
+    int axis;
+    double area, length;
+  } cases[] = {
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 2, 1.0, 4.0},
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 0, 0.0, 4.0},
+      {{{0, 0, 5}, {4, 0, 5}, {0, 3, 5}, {0, 0, 5}}, 2, 6.0, 12.0},
+      {{{0, 0, 0}, {0, 2, 0}, {0, 2, 2}, {0, 0, 0}}, 0, 2.0, 2.0 + 2.0 + std::sqrt(8.0)},
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 2, 0.0, 1.0 + std::sqrt(2.0)},  // 3 points
+      // An L (not star-shaped about its centroid) has its true area.
+      {{{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}, {0, 0, 0}}, 2, 5.0, 12.0},
+  };
+  for (const Case& c : cases) {
+    IntersectionPolygon* p = make(c.pts);
+    EXPECT_NEAR(plg_projected_area(p, c.axis), c.area, 1e-9);
+    EXPECT_NEAR(plg_length(p), c.length, 1e-6);
+  }
+  EXPECT_NEAR(plg_list_length(polys), 4 + 4 + 12 + 4 + std::sqrt(8.0) + 1 + std::sqrt(2.0) + 12,
+              1e-5);
+  float box[6];
+  plg_points_box(polys->polygon->points, polys->polygon->count, box);
+  EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{0, 0, 0, 1, 1, 0}));
+}
+
+// Triangles of a list as sets of corner points, and whether each runs
+// clockwise seen from the positive axis.
+struct TriangleView {
+  std::set<std::array<float, 3>> corners;
+  bool clockwise;
+};
+std::vector<TriangleView> view(const TriCell* list, int axis) {
+  std::vector<TriangleView> v;
+  const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+  for (const TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    TriangleView tv;
+    for (MeshVertex* x : t->v) tv.corners.insert({x->x, x->y, x->z});
+    const float* a = vertex_point(t->v[0]);
+    const float* b = vertex_point(t->v[1]);
+    const float* d = vertex_point(t->v[2]);
+    const double turn = (double(b[u]) - a[u]) * (double(d[w]) - a[w]) -
+                        (double(b[w]) - a[w]) * (double(d[u]) - a[u]);
+    tv.clockwise = turn < 0;
+    v.push_back(tv);
+  }
+  return v;
+}
+
+TEST_F(PolygonServicesTest, TriangulateFillsSimplePolygons) {
+  struct Case {
+    const char* name;
+    std::vector<Pt> pts;
+    int axis;
+    double max_edge;
+    int ok, refusal, triangles;
+  } cases[] = {
+      {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 2, 0, 1, 0, 2},
+      {"square, clockwise input", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, 2, 0, 1, 0, 2},
+      {"L shape",
+       {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}},
+       2,
+       0,
+       1,
+       0,
+       4},
+      {"in the y-z plane", {{5, 0, 0}, {5, 2, 0}, {5, 2, 2}, {5, 1, 3}, {5, 0, 2}}, 0, 0, 1, 0, 3},
+      {"collinear points on a side",
+       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+       2,
+       0,
+       1,
+       0,
+       3},
+      {"repeated point", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 2, 0, 1, 0, 2},
+      {"two points", {{0, 0, 0}, {1, 0, 0}}, 2, 0, 1, 0, 0},
+      {"zero area", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}}, 2, 0, 0, PLG_TRI_INCONSISTENT, 0},
+      {"diagonal over the limit",
+       {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+       2,
+       5,
+       0,
+       PLG_TRI_EDGE_TOO_LONG,
+       0},
+      {"diagonal under the limit",
+       {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+       2,
+       15,
+       1,
+       0,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntersectionPolygon* p = make(c.pts);
+    int n = -1, refusal = -1;
+    EXPECT_EQ(plg_triangulate(p, &n, c.axis, c.max_edge, &out, &ctx, &refusal), c.ok);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(n, c.triangles);
+    EXPECT_EQ(trilist_length(out), c.triangles);
+    double area = 0;
+    for (const TriangleView& t : view(out, c.axis)) EXPECT_TRUE(t.clockwise);
+    for (TriCell* cell = out; cell; cell = cell->next) area += toptri_area(cell->tri->topo);
+    if (c.ok && c.triangles > 0) {
+      // Closed copy of the points to measure the region.
+      std::vector<Pt> closed = c.pts;
+      if (closed.front() != closed.back()) closed.push_back(closed.front());
+      EXPECT_NEAR(area, plg_projected_area(make(closed), c.axis), 1e-6);
+    }
+    trilist_free(&out, &ctx);
+  }
+}
+
+TEST_F(PolygonServicesTest, TriangulateCarriesTexturesAndColours) {
+  IntersectionPolygon* p = make({});
+  const Pt pts[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(plg_add_point(p, pts[i].data(), nullptr, 0), nullptr);
+    const float uv[2] = {0.1f * i, 0.2f * i};
+    ASSERT_NE(plg_set_point_uv(p, uv, 7), nullptr);
+    p->points[i].colour = 0x11223300u + i;
+  }
+  int n = 0, refusal = 0;
+  ASSERT_EQ(plg_triangulate(p, &n, 2, 0, &out, &ctx, &refusal), 1);
+  ASSERT_EQ(n, 1);
+  const TopoTriangle* t = out->tri->topo;
+  ASSERT_NE(t->tex, nullptr);
+  EXPECT_EQ(t->tex->texture, 7);
+  for (int k = 0; k < 3; ++k) {
+    const int i = t->v[k]->x == 1 ? 1 : (t->v[k]->y == 1 ? 2 : 0);
+    EXPECT_FLOAT_EQ(t->tex->uv[2 * k], 0.1f * i);
+    EXPECT_EQ(t->corner_rgb[k], 0x11223300u + i);
+  }
+}
+
+TEST_F(PolygonServicesTest, SelfCrossing) {
+  struct Case {
+    const char* name;
+    std::vector<Pt> pts;
+    int crossing;
+  } cases[] = {
+      {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 0},
+      {"bow tie", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 1},
+      {"L shape", {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}, {0, 0, 0}}, 0},
+      {"crossing in the projection only",
+       {{0, 0, 0}, {2, 2, 1}, {2, 0, 0}, {0, 2, 1}, {0, 0, 0}},
+       1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(polygon_self_crossing(nullptr, make(c.pts), 2), c.crossing) << c.name;
+  }
+}
+
+TEST_F(PolygonServicesTest, Planarity) {
+  FillParams fp;
+  fp.planar_tolerance = 0.01;
+  struct Case {
+    const char* name;
+    std::vector<Pt> pts;
+    int planar, axis;
+  } cases[] = {
+      {"square in z", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 1, 2},
+      {"square in x", {{3, 0, 0}, {3, 1, 0}, {3, 1, 1}, {3, 0, 1}, {3, 0, 0}}, 1, 0},
+      {"within the tolerance", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.005f}, {0, 1, 0}, {0, 0, 0}}, 1, 2},
+      {"bent", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}, {0, 0, 0}}, 0, -1},
+      {"three points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    int axis = -1;
+    EXPECT_EQ(polygon_is_planar(make(c.pts), &axis, &fp), c.planar) << c.name;
+    EXPECT_EQ(axis, c.axis) << c.name;
+  }
+}
+
+// ---- Filling ---------------------------------------------------------------------------------
+
+// Border triangles around a hole given as its corner points in loop order;
+// each segment P -> Q gets the triangle (Q, P, apex) with the apex at the
+// segment's midpoint moved by the segment's outward direction.
+class FillTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  TriCell* out = nullptr;
+  RepairRunState rs{};
+  PolygonNode* polys = nullptr;
+  std::vector<TriRecord*> border;
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    hole_fill_state_reset();
+    shell_services_reset();
+  }
+  void TearDown() override {
+    plg_list_free(&polys);
+    trilist_free(&out, &ctx);
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    hole_fill_state_reset();
+  }
+
+  // Builds the border, its tree and topology, and the hole polygon (closed,
+  // edge record j naming the border triangle of segment j).
+  IntersectionPolygon* hole(const std::vector<Pt>& pts, const std::vector<Pt>& outward) {
+    const std::size_t n = pts.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      const Pt& p = pts[j];
+      const Pt& q = pts[(j + 1) % n];
+      const Pt apex = {(p[0] + q[0]) / 2 + outward[j][0], (p[1] + q[1]) / 2 + outward[j][1],
+                       (p[2] + q[2]) / 2 + outward[j][2]};
+      border.push_back(push_tri(&list, q, p, apex));
+    }
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    EXPECT_EQ(mesh_tree_build(list, static_cast<uint32_t>(n), box, &err, &ctx), 1);
+    trilist_free(&list, &ctx);
+    EXPECT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    IntersectionPolygon* plg = nullptr;
+    EXPECT_NE(plg_list_new(&plg, &polys, 0, 0, &err), nullptr);
+    for (std::size_t j = 0; j <= n; ++j) {
+      EXPECT_NE(plg_add_point(plg, pts[j % n].data(), nullptr, 0), nullptr);
+      if (j < n) {
+        EXPECT_EQ(plg_add_edge(plg, nullptr, border[j], 0), 1);
+      }
+    }
+    return plg;
+  }
+
+  // A rhombus hole B, C, D, A with sharp corners at C and A.
+  IntersectionPolygon* rhombus(float lift = 0) {
+    const std::vector<Pt> pts = {{0, 1, 0}, {2, 0, 0}, {0, -1, lift}, {-2, 0, 0}};
+    std::vector<Pt> outward;
+    for (std::size_t j = 0; j < pts.size(); ++j) {
+      const Pt& p = pts[j];
+      const Pt& q = pts[(j + 1) % pts.size()];
+      outward.push_back({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, 0});
+    }
+    return hole(pts, outward);
+  }
+
+  std::set<std::array<float, 3>> corners(const TopoTriangle* t) {
+    std::set<std::array<float, 3>> s;
+    for (MeshVertex* v : t->v) s.insert({v->x, v->y, v->z});
+    return s;
+  }
+
+  bool uses_border_vertices(const TopoTriangle* t) {
+    for (MeshVertex* v : t->v) {
+      bool found = false;
+      for (TriRecord* r : border)
+        for (MeshVertex* w : r->topo->v) found = found || w == v;
+      if (!found) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(FillTest, SquareHoleClosesInTwoEarStepsSharpestCornerFirst) {
+  IntersectionPolygon* plg = rhombus();
+  FillParams fp;
+  fp.bend_limit = 0.0;
+  fp.planar_test = 0;
+  int err = 0;
+  ASSERT_EQ(fill_hole(ctx.tree, plg, &out, nullptr, &fp, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(fp.result, FILL_ADDED);
+  EXPECT_EQ(fp.added, 2);
+  EXPECT_EQ(plg->count, 0);
+  ASSERT_EQ(trilist_length(out), 2);
+  // The list is newest first: the first ear cut off C (the first sharp corner).
+  const std::set<std::array<float, 3>> first = {{0, 1, 0}, {2, 0, 0}, {0, -1, 0}};
+  const std::set<std::array<float, 3>> second = {{0, 1, 0}, {0, -1, 0}, {-2, 0, 0}};
+  EXPECT_EQ(corners(out->next->tri->topo), first);
+  EXPECT_EQ(corners(out->tri->topo), second);
+  for (TriCell* c = out; c; c = c->next) {
+    EXPECT_TRUE(uses_border_vertices(c->tri->topo));
+    EXPECT_TRUE(toptri_bit(c->tri->topo, 0));  // plane computed
+    // Turned to run against the border: normal as the border's (-z here).
+    EXPECT_LT(c->tri->topo->normal[2], 0.0f);
+  }
+  EXPECT_NEAR(fp.max_length_seen, 2.0, 1e-6);  // |B - D|
+}
+
+TEST_F(FillTest, PlanarTestHandsFlatHolesToTheTriangulator) {
+  struct Case {
+    int planar_test;
+    float lift;
+    int result, added;
+    bool new_vertices;
+  } cases[] = {
+      {1, 0.0f, FILL_PLANAR, 2, true},
+      {0, 0.0f, FILL_ADDED, 2, false},
+      {1, 0.5f, FILL_ADDED, 2, false},  // not planar: ear by ear
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.planar_test << " " << c.lift);
+    TearDown();
+    SetUp();
+    border.clear();
+    IntersectionPolygon* plg = rhombus(c.lift);
+    FillParams fp;
+    fp.planar_test = c.planar_test;
+    fp.planar_tolerance = 0.01;
+    int err = 0;
+    ASSERT_EQ(fill_hole(ctx.tree, plg, &out, nullptr, &fp, &err, &ctx), 1);
+    EXPECT_EQ(fp.result, c.result);
+    EXPECT_EQ(fp.added, c.added);
+    EXPECT_EQ(plg->count, 0);
+    ASSERT_EQ(trilist_length(out), c.added);
+    for (TriCell* cell = out; cell; cell = cell->next)
+      EXPECT_NE(uses_border_vertices(cell->tri->topo), c.new_vertices);
+  }
+}
+
+TEST_F(FillTest, RefusalsEndTheFillWithTheirCode) {
+  // K2, W on the wall (y = 0), K1, Fa, Fb on the floor (z = 0): the sharpest
+  // corner K2 bends about 64 degrees across the fold.
+  const std::vector<Pt> fold = {{2, 0, 0}, {0, 0, 0.5f}, {-2, 0, 0}, {-1, 0.5f, 0}, {1, 0.5f, 0}};
+  const std::vector<Pt> fold_out = {{0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+  // A strip 10 x 1 with points along its long sides.
+  const std::vector<Pt> strip = {{0, 0, 0},  {5, 0, 0}, {10, 0, 0},
+                                 {10, 1, 0}, {5, 1, 0}, {0, 1, 0}};
+  const std::vector<Pt> strip_out = {{0, -1, 0}, {0, -1, 0}, {1, 0, 0},
+                                     {0, 1, 0},  {0, 1, 0},  {-1, 0, 0}};
+  struct Case {
+    const char* name;
+    const std::vector<Pt>* pts;
+    const std::vector<Pt>* outward;
+    double bend_limit, max_edge;
+    int length_mode, result;
+    double max_length_seen;
+  } cases[] = {
+      {"bend over the limit", &fold, &fold_out, 0.9, FILL_NO_EDGE_LIMIT, 0, FILL_BEND, -1},
+      {"bend within the limit", &fold, &fold_out, 0.2, FILL_NO_EDGE_LIMIT, 0, FILL_ADDED, -1},
+      {"thin strip over max_edge", &strip, &strip_out, 0.0, 0.5, 1, FILL_TOO_LONG, 1.0},
+      {"thin strip, no bend test", &strip, &strip_out, -1.0, 0.5, 1, FILL_TOO_LONG, 1.0},
+      {"thin strip within max_edge", &strip, &strip_out, 0.0, 1.5, 1, FILL_ADDED, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    border.clear();
+    IntersectionPolygon* plg = hole(*c.pts, *c.outward);
+    FillParams fp;
+    fp.planar_test = 0;
+    fp.bend_limit = c.bend_limit;
+    fp.min_dot_seen = c.bend_limit;
+    fp.max_edge = c.max_edge;
+    fp.length_mode = c.length_mode;
+    int err = 0;
+    ASSERT_EQ(fill_hole(ctx.tree, plg, &out, nullptr, &fp, &err, &ctx), 1);
+    EXPECT_EQ(fp.result, c.result);
+    if (c.result == FILL_ADDED) {
+      EXPECT_EQ(plg->count, 0);
+      EXPECT_EQ(fp.added, static_cast<int>(c.pts->size()) - 2);
+    } else {
+      EXPECT_EQ(fp.added, 0);
+      EXPECT_EQ(plg->count, static_cast<int>(c.pts->size()) + 1);
+    }
+    if (c.result == FILL_BEND) {
+      EXPECT_LT(fp.last_dot, 0.9);
+      EXPECT_GT(fp.last_dot, 0.3);
+      EXPECT_LE(fp.min_dot_seen, fp.last_dot);
+    }
+    if (c.max_length_seen > 0) {
+      EXPECT_NEAR(fp.max_length_seen, c.max_length_seen, 1e-6);
+    }
+  }
+}
+
+TEST_F(FillTest, StopEndsTheFillWithoutError) {
+  IntersectionPolygon* plg = rhombus(0.5f);
+  FillParams fp;
+  progress_stop_flag = 1;
+  topology_state().poll_counter = 999;  // the next poll looks at the flag
+  int err = 0;
+  EXPECT_EQ(fill_hole(ctx.tree, plg, &out, nullptr, &fp, &err, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(fp.added, 0);
+  EXPECT_EQ(plg->count, 5);
+  shell_services_reset();
+}
+
+TEST_F(FillTest, ExhaustedMemoryIsReportedAndLeaksNothing) {
+  for (float lift : {0.0f, 0.5f}) {
+    // Every allocation fails in turn until the fill gets through.
+    for (long k = 0;; ++k) {
+      ASSERT_LT(k, 500);
+      SCOPED_TRACE(testing::Message() << lift << " " << k);
+      TearDown();
+      SetUp();
+      border.clear();
+      IntersectionPolygon* plg = rhombus(lift);
+      FillParams fp;
+      fp.planar_tolerance = 0.01;
+      int err = 0;
+      mesh_alloc_fail_after(k);
+      const int r = fill_hole(ctx.tree, plg, &out, nullptr, &fp, &err, &ctx);
+      mesh_alloc_fail_after(-1);
+      EXPECT_EQ(r == 0, err == 1);
+      if (r) {
+        EXPECT_EQ(plg->count, 0);
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(FillTest, SmallPolygons) {
+  // A triangle outline whose three edges name one border triangle.
+  TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  IntersectionPolygon* tri = nullptr;
+  int err = 0;
+  ASSERT_NE(plg_list_new(&tri, &polys, 0, 0, &err), nullptr);
+  const Pt pts[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    plg_add_point(tri, pts[i].data(), nullptr, 0);
+    if (i < 3) plg_add_edge(tri, nullptr, r, 0);
+  }
+  FillParams fp;
+  EXPECT_EQ(fill_hole(nullptr, tri, &out, nullptr, &fp, &err, &ctx), 1);
+  EXPECT_EQ(fp.result, FILL_ONE_TRIANGLE);
+  // Three points: nothing to fill.
+  IntersectionPolygon* small = nullptr;
+  ASSERT_NE(plg_list_new(&small, &polys, 0, 0, &err), nullptr);
+  for (int i = 0; i < 3; ++i) plg_add_point(small, pts[i].data(), nullptr, 0);
+  EXPECT_EQ(fill_hole(nullptr, small, &out, nullptr, &fp, &err, &ctx), 1);
+  EXPECT_EQ(fp.result, FILL_TOO_FEW_POINTS);
+  EXPECT_EQ(out, nullptr);
+  // An open square of four points is closed first. Without a tree the border
+  // counts only through the extra list: without it every ear is refused.
+  std::vector<TriRecord*> sides;
+  const Pt sq[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  for (int j = 0; j < 4; ++j) {
+    const Pt& a = sq[j];
+    const Pt& b = sq[(j + 1) % 4];
+    sides.push_back(push_tri(&list, b, a, {a[0] + b[0] - 0.5f, a[1] + b[1] - 0.5f, 0}));
+  }
+  border = sides;
+  struct Case {
+    bool with_border;
+    int result, added;
+  } cases[] = {{false, FILL_ALL_REFUSED, 0}, {true, FILL_ADDED, 2}};
+  for (const Case& c : cases) {
+    IntersectionPolygon* open = nullptr;
+    ASSERT_NE(plg_list_new(&open, &polys, 0, 0, &err), nullptr);
+    for (int j = 0; j < 4; ++j) {
+      plg_add_point(open, sq[j].data(), nullptr, 0);
+      plg_add_edge(open, nullptr, sides[j], 0);
+    }
+    fp = FillParams{};
+    fp.planar_test = 0;
+    EXPECT_EQ(fill_hole(nullptr, open, &out, c.with_border ? list : nullptr, &fp, &err, &ctx), 1);
+    EXPECT_EQ(fp.result, c.result);
+    EXPECT_EQ(fp.added, c.added);
+    EXPECT_EQ(trilist_length(out), c.added);
+    EXPECT_EQ(open->count, c.added ? 0 : 5);
+    for (TriCell* cell = out; cell; cell = cell->next)
+      EXPECT_FALSE(uses_border_vertices(cell->tri->topo));
+    trilist_free(&out, &ctx);
+  }
+  EXPECT_EQ(err, 0);
+}
+
+// ---- Real models --------------------------------------------------------------------------
+
+MeshContext* load_stl(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  MeshContext* ctx = mesh_context_new();
+  StlStream* s = stl_stream_new();
+  const int format = STL_FORMAT_DETECT, dir = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+  TriCell* list = nullptr;
+  int err = 0;
+  uint32_t count = 0;
+  StlFacet facet;
+  while (stl_stream_read_facet(s, &facet)) {
+    TopoTriangle* t = nullptr;
+    toptri_new(&t, &err);
+    for (int i = 0; i < 3; ++i) {
+      t->v[i]->x = facet.v[3 + 3 * i];
+      t->v[i]->y = facet.v[4 + 3 * i];
+      t->v[i]->z = facet.v[5 + 3 * i];
+    }
+    trilist_push_topo(t, nullptr, &list, &err, ctx);
+    ++count;
+  }
+  stl_stream_close(s);
+  std::fclose(f);
+  float box[6];
+  trilist_box_exact(list, box);
+  point_tolerance = static_cast<float>(box_max_side(box) / 1e6);
+  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
+  trilist_box(list, box);
+  mesh_tree_build(list, count, box, &err, ctx);
+  trilist_free(&list, ctx);
+  return ctx;
+}
+
+// Edges without a neighbour link, over the tree.
+int open_edges(MeshContext* ctx) {
+  int n = 0;
+  TriCell* all = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &all, nullptr, ctx);
+  for (TriCell* c = all; c; c = c->next) n += 3 - toptri_neighbour_count(c->tri->topo);
+  trilist_free(&all, ctx);
+  return n;
+}
+
+TEST(FillModels, HoleModelsHaveNoOpenEdgesAfterFilling) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* files[] = {
+      "defects/example010-holes.stl",        "defects/logo-holes.stl",
+      "admesh/block-fill-holes-bad.stl",     "admesh/conveyor-fill-holes-bad.stl",
+      "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+    topology_state_reset();
+    hole_fill_state_reset();
+    MeshContext* ctx = load_stl(std::filesystem::path(data) / name);
+    ASSERT_NE(ctx, nullptr);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    const int before = open_edges(ctx);
+    EXPECT_GT(before, 0);
+    MeshFillStats st;
+    ASSERT_EQ(mesh_fill_holes(ctx, nullptr, &st, &err), 1);
+    EXPECT_EQ(err, 0);
+    EXPECT_GT(st.holes_found, 0);
+    EXPECT_EQ(st.holes_filled, st.holes_found);
+    EXPECT_EQ(st.holes_left, 0);
+    EXPECT_GT(st.triangles_added, 0);
+    EXPECT_EQ(open_edges(ctx), 0);
+    std::printf("%s: %d open edges, %d holes, %d filled, %d triangles, %d passes\n", name, before,
+                st.holes_found, st.holes_filled, st.triangles_added, st.passes);
+    mesh_context_free(ctx);
+  }
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  topology_state_reset();
+  expect_pools_empty();
+}
+
+TEST(FillModels, HolesCutIntoClosedModelsAreClosedAgain) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // Triangles with their centroid in a ball at the top of the box are cut
+  // away; the example010 cut leaves a border that touches itself (two loops).
+  struct Case {
+    const char* file;
+    double radius;  // times the box's largest side
+    int holes;
+  } cases[] = {{"openscad/example010.stl", 0.15, 2},
+               {"openscad/example010.stl", 0.30, 1},
+               {"openscad/logo.stl", 0.15, 1},
+               {"openscad/CSG.stl", 0.15, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.radius);
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+    topology_state_reset();
+    MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file);
+    ASSERT_NE(ctx, nullptr);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    ASSERT_EQ(open_edges(ctx), 0);
+    TriCell* all = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &all, nullptr, ctx);
+    float box[6];
+    trilist_box_exact(all, box);
+    const float centre[3] = {box[0] + 0.3f * (box[3] - box[0]), box[1] + 0.6f * (box[4] - box[1]),
+                             box[5]};
+    const double r = c.radius * box_max_side(box);
+    for (TriCell* x = all; x; x = x->next) {
+      float p[3];
+      toptri_centroid(x->tri->topo, p);
+      if (point_distance(p, centre, 3) < r) mesh_remove_triangle(x->tri, ctx);
+    }
+    trilist_free(&all, ctx);
+    EXPECT_GT(open_edges(ctx), 0);
+    MeshFillStats st;
+    ASSERT_EQ(mesh_fill_holes(ctx, nullptr, &st, &err), 1);
+    EXPECT_EQ(st.holes_found, c.holes);
+    EXPECT_EQ(st.holes_filled, c.holes);
+    EXPECT_EQ(st.holes_left, 0);
+    EXPECT_EQ(open_edges(ctx), 0);
+    mesh_context_free(ctx);
+  }
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  topology_state_reset();
+  expect_pools_empty();
+}
+
+}  // namespace
