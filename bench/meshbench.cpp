@@ -11,7 +11,7 @@
 // Stages: read (the file into triangles of a mesh context), tree (the spatial
 // tree), weld (exact vertex welding), match (shared-edge matching and the tree
 // search), check (duplicate, overlap and intersection checker), shells,
-// orient. A new stage is one more entry in the stage table below.
+// orient, fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mesh/errors.h"
+#include "mesh/holes.h"
 #include "mesh/mesh_context.h"
 #include "mesh/orient.h"
 #include "mesh/shells.h"
@@ -209,11 +210,20 @@ bool stage_orient(BenchModel& m) {
   return true;
 }
 
+bool stage_fill(BenchModel& m) {
+  int err = 0;
+  MeshFillStats st;
+  if (!mesh_fill_holes(m.ctx, nullptr, &st, &err)) return fail(m, "hole filling failed");
+  m.counts.emplace_back("holes", st.holes_found);
+  m.counts.emplace_back("holes_filled", st.holes_filled);
+  return true;
+}
+
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"read", stage_read},     {"tree", stage_tree},     {"weld", stage_weld},
       {"match", stage_match},   {"check", stage_check},   {"shells", stage_shells},
-      {"orient", stage_orient},
+      {"orient", stage_orient}, {"fill", stage_fill},
   };
   return table;
 }
