@@ -1,28 +1,23 @@
 #include "core/native_file.h"
 
-#include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/old_files.h"
 #include "core/records.h"
+#include "core/sealed_file.h"
 #include "core/shell.h"
 #include "model/model_list.h"
 
@@ -37,111 +32,8 @@ int large_model_switch = 0;
 
 namespace {
 
-// ---- Protected file layout -------------------------------------------------------
-
-constexpr std::array<unsigned char, 8> kMagic = {'R', 'V', 'E', '-', 'G', 'C', 'M', '1'};
-constexpr std::size_t kSaltBytes = 16;
-constexpr std::size_t kNonceBytes = 12;
-constexpr std::size_t kTagBytes = 16;
-constexpr std::size_t kKeyBytes = 32;
-constexpr std::size_t kHeaderBytes = kMagic.size() + 4 + kSaltBytes + kNonceBytes;  // 40
-constexpr uint32_t kIterations = 600000;
-// Counts a reader accepts: files of other writers may choose their own.
-constexpr uint32_t kMinIterations = 1000;
-constexpr uint32_t kMaxIterations = 10000000;
-uint32_t g_write_iterations = kIterations;
-
 constexpr std::size_t kChunkWords = 16384;
 constexpr int32_t kMaxHeader = 99;
-
-struct ProtectedHeader {
-  std::array<unsigned char, kHeaderBytes> bytes{};
-  uint32_t iterations() const {
-    const unsigned char* p = bytes.data() + kMagic.size();
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-  }
-  const unsigned char* salt() const { return bytes.data() + kMagic.size() + 4; }
-  const unsigned char* nonce() const { return salt() + kSaltBytes; }
-};
-
-struct Key {
-  std::array<unsigned char, kKeyBytes> k{};
-  ~Key() { OPENSSL_cleanse(k.data(), k.size()); }
-};
-
-bool derive_key(const std::string& password, const ProtectedHeader& h, Key& key) {
-  return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), h.salt(),
-                           static_cast<int>(kSaltBytes), static_cast<int>(h.iterations()),
-                           EVP_sha256(), static_cast<int>(kKeyBytes), key.k.data()) == 1;
-}
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-CipherCtx new_ctx() { return CipherCtx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
-
-// Starts AES-256-GCM for the header's nonce and authenticates the header.
-bool start_gcm(EVP_CIPHER_CTX* ctx, bool encrypt, const Key& key, const ProtectedHeader& h) {
-  int outl = 0;
-  if (encrypt) {
-    return EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-           EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.k.data(), h.nonce()) == 1 &&
-           EVP_EncryptUpdate(ctx, nullptr, &outl, h.bytes.data(), kHeaderBytes) == 1;
-  }
-  return EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-         EVP_DecryptInit_ex(ctx, nullptr, nullptr, key.k.data(), h.nonce()) == 1 &&
-         EVP_DecryptUpdate(ctx, nullptr, &outl, h.bytes.data(), kHeaderBytes) == 1;
-}
-
-// ---- File descriptors ------------------------------------------------------------
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
-
-// Reads exactly n bytes at offset; false on an error or an early end.
-bool pread_full(int fd, void* buf, std::size_t n, uint64_t offset) {
-  auto* p = static_cast<unsigned char*>(buf);
-  while (n > 0) {
-    const std::size_t ask = std::min<std::size_t>(n, std::size_t{1} << 30);
-    const ssize_t got = ::pread(fd, p, ask, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<std::size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
-}
-
-// Writes all n bytes; false (errno set) on any failure.
-bool write_full(int fd, const void* buf, std::size_t n) {
-  auto* p = static_cast<const unsigned char*>(buf);
-  while (n > 0) {
-    const ssize_t put = ::write(fd, p, std::min<std::size_t>(n, std::size_t{1} << 30));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    if (put == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 // datalen + headlen of the top record as stored (no byte swap).
 int64_t native_total_length(const int32_t* image) {
@@ -181,100 +73,12 @@ void collect_handle_words(const int32_t* r, std::size_t at, std::vector<std::siz
 
 // ---- Writing ---------------------------------------------------------------------
 
-// Output of the writer: a file, optionally through the cipher.
-class ImageSink {
- public:
-  explicit ImageSink(int fd) : fd_(fd) {}
-
-  // Starts the protected form: writes the header. False when the cipher fails.
-  bool start_protected(const std::string& password) {
-    ProtectedHeader h;
-    std::copy(kMagic.begin(), kMagic.end(), h.bytes.begin());
-    unsigned char* p = h.bytes.data() + kMagic.size();
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(g_write_iterations >> (8 * i));
-    if (RAND_bytes(p + 4, static_cast<int>(kSaltBytes + kNonceBytes)) != 1) return false;
-    Key key;
-    ctx_ = new_ctx();
-    if (!ctx_ || !derive_key(password, h, key) || !start_gcm(ctx_.get(), true, key, h))
-      return false;
-    return put(h.bytes.data(), h.bytes.size());
-  }
-
-  bool write(const unsigned char* data, std::size_t n) {
-    if (!ctx_) return put(data, n);
-    cipher_.resize(n + 16);
-    int outl = 0;
-    if (EVP_EncryptUpdate(ctx_.get(), cipher_.data(), &outl, data, static_cast<int>(n)) != 1)
-      return cipher_failed();
-    return put(cipher_.data(), static_cast<std::size_t>(outl));
-  }
-
-  bool finish() {
-    if (!ctx_) return true;
-    unsigned char tail[32];
-    unsigned char tag[kTagBytes];
-    int outl = 0;
-    if (EVP_EncryptFinal_ex(ctx_.get(), tail, &outl) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
-      return cipher_failed();
-    return put(tail, static_cast<std::size_t>(outl)) && put(tag, kTagBytes);
-  }
-
-  uint64_t written() const { return written_; }
-  // errno of the failure; 0 when the cipher failed.
-  int error() const { return error_; }
-
- private:
-  bool put(const unsigned char* data, std::size_t n) {
-    if (!write_full(fd_, data, n)) {
-      error_ = errno;
-      return false;
-    }
-    written_ += n;
-    return true;
-  }
-  bool cipher_failed() {
-    error_ = 0;
-    return false;
-  }
-
-  int fd_;
-  CipherCtx ctx_{nullptr, &EVP_CIPHER_CTX_free};
-  std::vector<unsigned char> cipher_;
-  uint64_t written_ = 0;
-  int error_ = 0;
-};
-
 void store_le32(unsigned char* p, int32_t w) {
   const auto v = static_cast<uint32_t>(w);
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
   p[2] = static_cast<unsigned char>(v >> 16);
   p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-// Writes the words of the tree, little-endian, with 0 in every handle word.
-bool write_image(ImageSink& sink, const int32_t* rec, std::size_t words,
-                 const std::vector<std::size_t>& zero_at) {
-  std::vector<unsigned char> buf(kChunkWords * 4);
-  auto z = zero_at.begin();
-  for (std::size_t off = 0; off < words; off += kChunkWords) {
-    const std::size_t n = std::min(kChunkWords, words - off);
-    for (std::size_t i = 0; i < n; ++i) store_le32(buf.data() + 4 * i, rec[off + i]);
-    for (; z != zero_at.end() && *z < off + n; ++z) store_le32(buf.data() + 4 * (*z - off), 0);
-    if (!sink.write(buf.data(), 4 * n)) return false;
-  }
-  return sink.finish();
-}
-
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-  std::filesystem::path dir = path.parent_path();
-  return dir.empty() ? std::filesystem::path(".") : dir;
-}
-
-void sync_folder(const std::filesystem::path& dir) {
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.fd >= 0) ::fsync(d.fd);  // the rename is done; a failure here loses nothing
 }
 
 // ---- Reading ---------------------------------------------------------------------
@@ -291,34 +95,6 @@ bool make_room_for(std::size_t words) {
     if (old_base && old_base != model_buffer) model_list_relocate(old_base, model_buffer);
   }
   return true;
-}
-
-// Deciphers a protected file into out (room for the image). 1 done, 0 not
-// authentic (wrong password or damaged), -1 the file could not be read.
-int decipher_file(int fd, const ProtectedHeader& h, uint64_t cipher_bytes, unsigned char* out) {
-  Key key;
-  CipherCtx ctx = new_ctx();
-  if (!ctx || !derive_key(*native_file_password, h, key) || !start_gcm(ctx.get(), false, key, h))
-    return 0;
-  std::vector<unsigned char> in(kChunkWords * 4);
-  uint64_t done = 0;
-  while (done < cipher_bytes) {
-    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(in.size(), cipher_bytes - done));
-    if (!pread_full(fd, in.data(), n, kHeaderBytes + done)) return -1;
-    int outl = 0;
-    if (EVP_DecryptUpdate(ctx.get(), out + done, &outl, in.data(), static_cast<int>(n)) != 1 ||
-        static_cast<std::size_t>(outl) != n)
-      return 0;
-    done += n;
-  }
-  unsigned char tag[kTagBytes];
-  if (!pread_full(fd, tag, kTagBytes, kHeaderBytes + cipher_bytes)) return -1;
-  unsigned char tail[32];
-  int outl = 0;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1 ||
-      EVP_DecryptFinal_ex(ctx.get(), tail, &outl) <= 0)
-    return 0;
-  return 1;
 }
 
 // Checks, converts and cleans an image of `words` words read into `image`.
@@ -356,33 +132,27 @@ void clear_mesh_context_handles(int32_t* tree) {
 
 std::size_t read_native_model_file(const std::filesystem::path& path) {
   set_status_message(3046);
-  // Non-blocking so that a FIFO cannot hold the open; only regular files are read.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  uint64_t size = 0;
+  const UniqueFd fd = open_regular_file(path, &size);
+  if (!fd.valid()) {
     report_error_code(313);
     return 0;
   }
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
   constexpr uint64_t kMaxImageBytes = uint64_t{std::numeric_limits<int32_t>::max()} * 4;
   const bool protect = native_file_password.has_value();
 
-  ProtectedHeader header;
+  SealedHeader header;
   uint64_t image_bytes = 0;
   if (protect) {
-    if (native_file_password->empty() || size < kHeaderBytes + kTagBytes ||
-        !pread_full(fd.fd, header.bytes.data(), kHeaderBytes, 0) ||
-        !std::equal(kMagic.begin(), kMagic.end(), header.bytes.begin()) ||
-        header.iterations() < kMinIterations || header.iterations() > kMaxIterations)
+    if (native_file_password->empty() || !read_sealed_header(fd.get(), size, header, &image_bytes))
       return fail_message(3434);
-    image_bytes = size - kHeaderBytes - kTagBytes;
     if (image_bytes % 4 != 0 || image_bytes < 16 || image_bytes > kMaxImageBytes)
       return fail_message(3434);
   } else {
     // Only whole words, and a top record whose length says the file's.
     if (size % 4 != 0 || size < 16 || size > kMaxImageBytes) return fail_message(3301);
     int32_t head[4];
-    if (!pread_full(fd.fd, head, sizeof head, 0)) {
+    if (!read_full_at(fd.get(), head, sizeof head, 0)) {
       report_error_code(313);
       return 0;
     }
@@ -394,16 +164,17 @@ std::size_t read_native_model_file(const std::filesystem::path& path) {
   if (!make_room_for(words)) return fail_message(276);
   auto* bytes = reinterpret_cast<unsigned char*>(work_buffer);
   if (protect) {
-    const int r = decipher_file(fd.fd, header, image_bytes, bytes);
-    if (r <= 0) {
-      OPENSSL_cleanse(bytes, static_cast<std::size_t>(image_bytes));
-      if (r < 0) {
+    const UnsealResult r =
+        unseal_file_body(fd.get(), header, image_bytes, *native_file_password, bytes);
+    if (r != UnsealResult::kOk) {
+      wipe_bytes(bytes, static_cast<std::size_t>(image_bytes));
+      if (r == UnsealResult::kUnreadable) {
         report_error_code(313);
         return 0;
       }
       return fail_message(3434);
     }
-  } else if (!pread_full(fd.fd, bytes, static_cast<std::size_t>(image_bytes), 0)) {
+  } else if (!read_full_at(fd.get(), bytes, static_cast<std::size_t>(image_bytes), 0)) {
     report_error_code(313);
     return 0;
   }
@@ -429,16 +200,15 @@ std::size_t read_model_file_by_name(int32_t* target, std::size_t capacity,
   if (!target) return 0;
   const std::string file = stem + "_" + name;
   const std::filesystem::path path = folder.empty() ? std::filesystem::path(file) : folder / file;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  uint64_t size = 0;
+  const UniqueFd fd = open_regular_file(path, &size);
+  if (!fd.valid()) {
     report_error_code(313);
     return 0;
   }
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size % 4 != 0 || size < 16 || size / 4 > capacity) return fail_message(3301);
   const std::size_t words = static_cast<std::size_t>(size / 4);
-  if (!pread_full(fd.fd, target, static_cast<std::size_t>(size), 0)) {
+  if (!read_full_at(fd.get(), target, static_cast<std::size_t>(size), 0)) {
     report_error_code(313);
     return 0;
   }
@@ -450,47 +220,56 @@ std::size_t read_model_file_by_name(int32_t* target, std::size_t capacity,
 
 // ---- Writing -----------------------------------------------------------------------
 
+std::size_t checked_save_length(const int32_t* rec, bool* seal) {
+  const int64_t total = rec ? native_total_length(rec) : 0;
+  const bool protect = rec && native_file_password.has_value() && rec == model_buffer;
+  if (total < 4 || !model_tree_is_valid(rec, static_cast<std::size_t>(total), true) ||
+      (protect && native_file_password->empty())) {
+    show_message(2773);
+    return 0;
+  }
+  if (seal) *seal = protect;
+  return static_cast<std::size_t>(total);
+}
+
+bool write_model_image(SealingWriter& out, const int32_t* rec, std::size_t words, bool seal) {
+  if (seal && (!native_file_password || !out.seal_with(*native_file_password))) return false;
+  std::vector<std::size_t> zero_at;
+  collect_handle_words(rec, 0, zero_at);
+  std::sort(zero_at.begin(), zero_at.end());
+  std::vector<unsigned char> buf(kChunkWords * 4);
+  auto z = zero_at.begin();
+  for (std::size_t off = 0; off < words; off += kChunkWords) {
+    const std::size_t n = std::min(kChunkWords, words - off);
+    for (std::size_t i = 0; i < n; ++i) store_le32(buf.data() + 4 * i, rec[off + i]);
+    for (; z != zero_at.end() && *z < off + n; ++z) store_le32(buf.data() + 4 * (*z - off), 0);
+    if (!out.write(buf.data(), 4 * n)) return false;
+  }
+  return true;
+}
+
 std::size_t write_native_model_file(const int32_t* rec, const std::filesystem::path& path,
                                     int ask) {
   if (!rec || path.empty()) return 0;
   if (ask && !confirm_overwrite(path)) return 0;
-  const int64_t total = native_total_length(rec);
-  if (total < 4 || !model_tree_is_valid(rec, static_cast<std::size_t>(total), true)) {
-    show_message(2773);
-    return 0;
-  }
-  const bool protect = native_file_password.has_value() && rec == model_buffer;
-  if (protect && native_file_password->empty()) {
-    show_message(2773);
-    return 0;
-  }
-  std::vector<std::size_t> zero_at;
-  collect_handle_words(rec, 0, zero_at);
+  bool seal = false;
+  const std::size_t total = checked_save_length(rec, &seal);
+  if (total == 0) return 0;
 
-  // A new file beside the old one, renamed over it when complete.
-  const std::filesystem::path dir = folder_of(path);
-  std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (fd.fd < 0) {
+  ReplacementFile file(path);
+  if (!file.is_open()) {
     report_error_code(315);
     return 0;
   }
   auto fail = [&](int err) -> std::size_t {
-    if (fd.fd >= 0) ::close(fd.release());
-    ::unlink(tmp.c_str());
+    file.discard();
     report_write_error(err);
     return 0;
   };
-
-  ImageSink sink(fd.fd);
-  if (protect && !sink.start_protected(*native_file_password)) return fail(sink.error());
-  if (!write_image(sink, rec, static_cast<std::size_t>(total), zero_at))
-    return fail(sink.error());
-  if (::fsync(fd.fd) != 0) return fail(errno);
-  if (::close(fd.release()) != 0) return fail(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
-  sync_folder(dir);
-  return static_cast<std::size_t>(sink.written() / 4);
+  SealingWriter out(file);
+  if (!write_model_image(out, rec, total, seal) || !out.finish()) return fail(out.error());
+  if (!file.commit()) return fail(file.error());
+  return static_cast<std::size_t>(file.written() / 4);
 }
 
 int confirm_overwrite(const std::filesystem::path& path) {
@@ -588,12 +367,10 @@ std::string data_folder_path(const std::string& sub, const std::string& name, in
   return p;
 }
 
-void native_file_set_kdf_iterations(uint32_t n) {
-  g_write_iterations = n == 0 ? kIterations : std::clamp(n, kMinIterations, kMaxIterations);
-}
+void native_file_set_kdf_iterations(uint32_t n) { sealed_file_set_kdf_iterations(n); }
 
 void native_file_reset() {
   native_file_password.reset();
   large_model_switch = 0;
-  g_write_iterations = kIterations;
+  sealed_file_set_kdf_iterations(0);
 }

@@ -2,14 +2,8 @@
 //
 // A plain file is exactly (datalen + headlen) of the ROOT words, written
 // little-endian word by word; readers also take images of the other byte
-// order. A protected file (".rve") holds the same image under AES-256-GCM:
-//
-//   magic "RVE-GCM1" (8 bytes), PBKDF2 iteration count (uint32 LE),
-//   salt (16 bytes), nonce (12 bytes), ciphertext of the image, tag (16 bytes)
-//
-// The key comes from the password by PBKDF2-HMAC-SHA256 over the salt; the
-// 40 header bytes are authenticated with the image. The password itself is
-// never stored; a wrong password and a damaged file both fail the tag.
+// order. A protected file (".rve") holds the same image sealed with the
+// password (core/sealed_file.h: "RVE-GCM1" header, AES-256-GCM, tag).
 //
 // Run-time handles (header word 26 of ICKTXT groups) are never written: the
 // file holds 0 there, and every load clears them.
@@ -21,6 +15,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+class SealingWriter;
 
 // Password of protected native files, set by the document layer before a read
 // or write; none for plain files.
@@ -49,6 +45,17 @@ std::size_t read_native_model_file(const std::filesystem::path& path);
 // (error 315 when no file can be created, the write-error message otherwise).
 std::size_t write_native_model_file(const int32_t* rec, const std::filesystem::path& path,
                                     int ask);
+
+// Checks the record tree rec before a save: its length in words, or 0 (message
+// 2773 shown) when it is no sound tree or would be sealed with an empty
+// password. *seal tells whether the file is sealed: rec is model_buffer's ROOT
+// while native_file_password is set.
+std::size_t checked_save_length(const int32_t* rec, bool* seal);
+
+// Writes the `words` words of the tree at rec to out, little-endian, with 0 in
+// every mesh-context handle word; with `seal`, sealed with
+// native_file_password from the start. False when a write fails (out.error()).
+bool write_model_image(SealingWriter& out, const int32_t* rec, std::size_t words, bool seal);
 
 // Reads folder/stem_name (folder left out when empty) into target, which holds
 // capacity words. Answers the words read, 0 on failure (error 313, or message
@@ -99,6 +106,7 @@ void clear_mesh_context_handles(int32_t* tree);
 
 // Test support: the PBKDF2 iteration count of protected files written from
 // now on (clamped to what readers accept); 0 restores the standard count.
+// One setting with mesh_model_file_set_kdf_iterations (sealed_file.h).
 void native_file_set_kdf_iterations(uint32_t n);
 
 // Restores the start state of this module (no password, switch off, the

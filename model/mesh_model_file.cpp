@@ -1,31 +1,23 @@
 #include "model/mesh_model_file.h"
 
-#include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/file_io.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/old_files.h"
 #include "core/records.h"
+#include "core/sealed_file.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "formats/mesh_sections.h"
@@ -41,189 +33,21 @@ int undo_read_mode = 0;
 
 namespace {
 
-// ---- Protected container (the layout of core/native_file.h) ------------------------
-
-constexpr std::array<unsigned char, 8> kMagic = {'R', 'V', 'E', '-', 'G', 'C', 'M', '1'};
-constexpr std::size_t kSaltBytes = 16;
-constexpr std::size_t kNonceBytes = 12;
-constexpr std::size_t kTagBytes = 16;
-constexpr std::size_t kKeyBytes = 32;
-constexpr std::size_t kHeaderBytes = kMagic.size() + 4 + kSaltBytes + kNonceBytes;  // 40
-constexpr uint32_t kIterations = 600000;
-constexpr uint32_t kMinIterations = 1000;
-constexpr uint32_t kMaxIterations = 10000000;
-uint32_t g_write_iterations = kIterations;
-
 constexpr int kStatusWritingUndo = 41620;
 constexpr int kStatusReadingUndo = 41619;
 constexpr int kTitleUndoData = 41618;
 constexpr int32_t kFirstMeshFileVersion = 800;
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 constexpr int kMaxHeaderWords = 99;
 
-struct Key {
-  std::array<unsigned char, kKeyBytes> k{};
-  ~Key() { OPENSSL_cleanse(k.data(), k.size()); }
-};
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-uint32_t header_iterations(const unsigned char* h) {
-  const unsigned char* p = h + kMagic.size();
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-bool derive_key(const std::string& password, const unsigned char* header, Key& key) {
-  return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                           header + kMagic.size() + 4, static_cast<int>(kSaltBytes),
-                           static_cast<int>(header_iterations(header)), EVP_sha256(),
-                           static_cast<int>(kKeyBytes), key.k.data()) == 1;
-}
-
-bool start_gcm(EVP_CIPHER_CTX* ctx, bool encrypt, const Key& key, const unsigned char* header) {
-  const unsigned char* nonce = header + kMagic.size() + 4 + kSaltBytes;
-  int outl = 0;
-  if (encrypt)
-    return EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-           EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.k.data(), nonce) == 1 &&
-           EVP_EncryptUpdate(ctx, nullptr, &outl, header, kHeaderBytes) == 1;
-  return EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-         EVP_DecryptInit_ex(ctx, nullptr, nullptr, key.k.data(), nonce) == 1 &&
-         EVP_DecryptUpdate(ctx, nullptr, &outl, header, kHeaderBytes) == 1;
-}
-
-// ---- Files ---------------------------------------------------------------------------
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() {
-    const int f = fd;
-    fd = -1;
-    return f;
-  }
-};
-
-bool write_full(int fd, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(fd, p, std::min<std::size_t>(n, std::size_t{1} << 30));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    if (put == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-bool pread_full(int fd, unsigned char* p, std::size_t n, uint64_t offset) {
-  while (n > 0) {
-    const ssize_t got =
-        ::pread(fd, p, std::min<std::size_t>(n, std::size_t{1} << 30), static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<std::size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
-}
-
-// The file being saved: buffered, optionally through the cipher.
+// The file being saved, as the sections see it.
 class ModelFileSink final : public ByteSink {
  public:
-  explicit ModelFileSink(int fd) : fd_(fd) { buf_.reserve(kBufferBytes); }
-
-  bool start_protected(const std::string& password) {
-    std::array<unsigned char, kHeaderBytes> h{};
-    std::copy(kMagic.begin(), kMagic.end(), h.begin());
-    for (int i = 0; i < 4; ++i)
-      h[kMagic.size() + i] = static_cast<unsigned char>(g_write_iterations >> (8 * i));
-    if (RAND_bytes(h.data() + kMagic.size() + 4, static_cast<int>(kSaltBytes + kNonceBytes)) != 1)
-      return cipher_failed();
-    Key key;
-    ctx_.reset(EVP_CIPHER_CTX_new());
-    if (!ctx_ || !derive_key(password, h.data(), key) || !start_gcm(ctx_.get(), true, key, h.data()))
-      return cipher_failed();
-    return put(h.data(), h.size());
-  }
-
-  bool write(const void* data, std::size_t n) override {
-    if (failed_) return false;
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-      const std::size_t take = std::min(n, kBufferBytes - buf_.size());
-      buf_.insert(buf_.end(), p, p + take);
-      p += take;
-      n -= take;
-      if (buf_.size() == kBufferBytes && !flush()) return false;
-    }
-    return true;
-  }
-
-  bool finish() {
-    if (failed_ || !flush()) return false;
-    if (!ctx_) return true;
-    unsigned char tail[32];
-    unsigned char tag[kTagBytes];
-    int outl = 0;
-    if (EVP_EncryptFinal_ex(ctx_.get(), tail, &outl) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
-      return cipher_failed();
-    return put(tail, static_cast<std::size_t>(outl)) && put(tag, kTagBytes);
-  }
-
-  // errno of the failure; 0 when the cipher failed.
-  int error() const { return error_; }
-  bool failed() const { return failed_; }
+  explicit ModelFileSink(SealingWriter& out) : out_(out) {}
+  bool write(const void* data, std::size_t n) override { return out_.write(data, n); }
+  bool failed() const { return out_.failed(); }
 
  private:
-  bool flush() {
-    if (buf_.empty()) return true;
-    bool ok;
-    if (ctx_) {
-      cipher_.resize(buf_.size() + 16);
-      int outl = 0;
-      if (EVP_EncryptUpdate(ctx_.get(), cipher_.data(), &outl, buf_.data(),
-                            static_cast<int>(buf_.size())) != 1)
-        return cipher_failed();
-      ok = put(cipher_.data(), static_cast<std::size_t>(outl));
-    } else {
-      ok = put(buf_.data(), buf_.size());
-    }
-    buf_.clear();
-    return ok;
-  }
-  bool put(const unsigned char* p, std::size_t n) {
-    if (!write_full(fd_, p, n)) {
-      error_ = errno;
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-  bool cipher_failed() {
-    error_ = 0;
-    failed_ = true;
-    return false;
-  }
-
-  int fd_;
-  CipherCtx ctx_{nullptr, &EVP_CIPHER_CTX_free};
-  std::vector<unsigned char> buf_;
-  std::vector<unsigned char> cipher_;
-  bool failed_ = false;
-  int error_ = 0;
+  SealingWriter& out_;
 };
 
 // ---- Progress ------------------------------------------------------------------------
@@ -300,39 +124,6 @@ class Progress final : public SectionProgress {
 
 // ---- Saving --------------------------------------------------------------------------
 
-void store_le32(unsigned char* p, int32_t w) {
-  const auto v = static_cast<uint32_t>(w);
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-void collect_handle_words(const int32_t* r, std::size_t at, std::vector<std::size_t>& out) {
-  if (rec_subtype(r) == ICKTXT && rec_headlen(r) > 26) out.push_back(at + 26);
-  rec_for_each_child(r, [&](const int32_t* c) {
-    collect_handle_words(c, at + static_cast<std::size_t>(c - r), out);
-    return true;
-  });
-}
-
-// The image, little-endian word by word, with 0 in every handle word.
-bool write_image(ByteSink& out, const int32_t* rec, std::size_t words) {
-  std::vector<std::size_t> zero_at;
-  collect_handle_words(rec, 0, zero_at);
-  std::sort(zero_at.begin(), zero_at.end());
-  constexpr std::size_t kChunk = 16384;
-  std::vector<unsigned char> buf(kChunk * 4);
-  auto z = zero_at.begin();
-  for (std::size_t off = 0; off < words; off += kChunk) {
-    const std::size_t n = std::min(kChunk, words - off);
-    for (std::size_t i = 0; i < n; ++i) store_le32(buf.data() + 4 * i, rec[off + i]);
-    for (; z != zero_at.end() && *z < off + n; ++z) store_le32(buf.data() + 4 * (*z - off), 0);
-    if (!out.write(buf.data(), 4 * n)) return false;
-  }
-  return true;
-}
-
 // The groups whose meshes the file carries, in order.
 std::vector<int32_t*> mesh_groups(int32_t* rec) {
   std::vector<int32_t*> out;
@@ -380,51 +171,20 @@ SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& p
   return progress.stopped() ? SectionWrite::kStopped : SectionWrite::kTooLarge;
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-  std::filesystem::path dir = path.parent_path();
-  return dir.empty() ? std::filesystem::path(".") : dir;
-}
-
 // ---- Loading -------------------------------------------------------------------------
 
 constexpr const char* kMismatchA = "Data mismatch in backup file, a.";
 constexpr const char* kMismatchB = "Data mismatch in backup file, b.";
 
-// Deciphers a protected file whole. 1 done; 0 not authentic; -1 unreadable.
-int decipher_file(int fd, uint64_t size, std::vector<unsigned char>& plain) {
-  unsigned char header[kHeaderBytes];
-  if (size < kHeaderBytes + kTagBytes || !pread_full(fd, header, kHeaderBytes, 0)) return 0;
-  if (!std::equal(kMagic.begin(), kMagic.end(), header)) return 0;
-  const uint32_t iterations = header_iterations(header);
-  if (iterations < kMinIterations || iterations > kMaxIterations) return 0;
-  const uint64_t body = size - kHeaderBytes - kTagBytes;
-  if (body > std::numeric_limits<std::size_t>::max() / 2) return 0;
+// Deciphers a protected file whole into plain.
+UnsealResult unseal_whole_file(int fd, uint64_t size, std::vector<unsigned char>& plain) {
+  SealedHeader header;
+  uint64_t body = 0;
+  if (native_file_password->empty() || !read_sealed_header(fd, size, header, &body) ||
+      body > std::numeric_limits<std::size_t>::max() / 2)
+    return UnsealResult::kNotAuthentic;
   plain.resize(static_cast<std::size_t>(body));
-  Key key;
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx || !derive_key(*native_file_password, header, key) ||
-      !start_gcm(ctx.get(), false, key, header))
-    return 0;
-  std::vector<unsigned char> in(kBufferBytes);
-  uint64_t done = 0;
-  while (done < body) {
-    const auto n = static_cast<std::size_t>(std::min<uint64_t>(in.size(), body - done));
-    if (!pread_full(fd, in.data(), n, kHeaderBytes + done)) return -1;
-    int outl = 0;
-    if (EVP_DecryptUpdate(ctx.get(), plain.data() + done, &outl, in.data(),
-                          static_cast<int>(n)) != 1 ||
-        static_cast<std::size_t>(outl) != n)
-      return 0;
-    done += n;
-  }
-  unsigned char tag[kTagBytes];
-  if (!pread_full(fd, tag, kTagBytes, kHeaderBytes + body)) return -1;
-  unsigned char tail[32];
-  int outl = 0;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1 ||
-      EVP_DecryptFinal_ex(ctx.get(), tail, &outl) <= 0)
-    return 0;
-  return 1;
+  return unseal_file_body(fd, header, body, *native_file_password, plain.data());
 }
 
 // Contexts made by one load: freed unless the load succeeds.
@@ -572,31 +332,21 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   }
   if (!progress.set(0)) return 0;
 
-  const int64_t total = int64_t{rec[W_DATALEN]} + rec[W_HEADLEN];
-  if (total == 0) return 1;
-  if (total < 4 || !model_tree_is_valid(rec, static_cast<std::size_t>(total), true)) {
-    show_message(2773);
-    return 0;
-  }
-  const bool protect = native_file_password.has_value() && rec == model_buffer;
-  if (protect && native_file_password->empty()) {
-    show_message(2773);
-    return 0;
-  }
+  if (int64_t{rec[W_DATALEN]} + rec[W_HEADLEN] == 0) return 1;
+  bool seal = false;
+  const std::size_t total = checked_save_length(rec, &seal);
+  if (total == 0) return 0;
   number_mesh_groups(rec);
   const std::vector<int32_t*> groups = mesh_groups(rec);
 
   // Everything goes to a new file beside the old one, renamed over it at the end.
-  const std::filesystem::path dir = folder_of(path);
-  std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (fd.fd < 0) {
+  ReplacementFile file(path);
+  if (!file.is_open()) {
     report_error_code(315);
     return 0;
   }
   auto discard = [&]() {
-    if (fd.fd >= 0) ::close(fd.release());
-    ::unlink(tmp.c_str());
+    file.discard();
     return 0;
   };
   auto write_failed = [&](int err) {
@@ -605,9 +355,9 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
     return 0;
   };
 
-  ModelFileSink sink(fd.fd);
-  if (protect && !sink.start_protected(*native_file_password)) return write_failed(sink.error());
-  if (!write_image(sink, rec, static_cast<std::size_t>(total))) return write_failed(sink.error());
+  SealingWriter out(file);
+  ModelFileSink sink(out);
+  if (!write_model_image(out, rec, total, seal)) return write_failed(out.error());
   if (g_count > 0 && !progress.set_if_changed(10)) return discard();
 
   const double share = g_count <= 1 ? 90.0 : 90.0 / g_count;
@@ -617,7 +367,7 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
       case SectionWrite::kOk:
         break;
       case SectionWrite::kWriteFailed:
-        return write_failed(sink.error());
+        return write_failed(out.error());
       case SectionWrite::kTooLarge:
         discard();
         show_message(2773);
@@ -631,23 +381,18 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
     }
   }
   if (!progress.set_if_changed(100)) return discard();
-  if (!sink.finish()) return write_failed(sink.error());
-  if (::fsync(fd.fd) != 0) return write_failed(errno);
-  if (::close(fd.release()) != 0) return write_failed(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return write_failed(errno);
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.fd >= 0) ::fsync(d.fd);  // the rename is done; a failure here loses nothing
+  if (!out.finish()) return write_failed(out.error());
+  if (!file.commit()) return write_failed(file.error());
   return 1;
 }
 
 int load_model_with_meshes(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  uint64_t size = 0;
+  UniqueFd fd = open_regular_file(path, &size);
+  if (!fd.valid()) {
     report_error_code(313);
     return 0;
   }
-  const auto size = static_cast<uint64_t>(st.st_size);
   if (size == 0) return fail_load(LoadFail::kBadFile);
   const bool undo = undo_read_mode != 0;
   Progress progress(undo);
@@ -673,15 +418,15 @@ int load_model_with_meshes(const std::filesystem::path& path) {
     }
   } closer{&file};
   if (native_file_password.has_value()) {
-    int r = 0;
+    UnsealResult r = UnsealResult::kNotAuthentic;
     try {
-      r = native_file_password->empty() ? 0 : decipher_file(fd.fd, size, plain);
+      r = unseal_whole_file(fd.get(), size, plain);
     } catch (const std::bad_alloc&) {
       return fail_load(LoadFail::kNoMemory);
     }
-    if (r <= 0) {
-      OPENSSL_cleanse(plain.data(), plain.size());
-      if (r < 0) {
+    if (r != UnsealResult::kOk) {
+      wipe_bytes(plain.data(), plain.size());
+      if (r == UnsealResult::kUnreadable) {
         report_error_code(313);
         return 0;
       }
@@ -690,7 +435,7 @@ int load_model_with_meshes(const std::filesystem::path& path) {
     }
     src = std::make_unique<MemoryByteSource>(plain.data(), plain.size());
   } else {
-    file = ::fdopen(fd.fd, "rb");
+    file = ::fdopen(fd.get(), "rb");
     if (!file) {
       report_error_code(313);
       return 0;
@@ -700,7 +445,7 @@ int load_model_with_meshes(const std::filesystem::path& path) {
   }
   struct Cleanse {
     std::vector<unsigned char>& p;
-    ~Cleanse() { OPENSSL_cleanse(p.data(), p.size()); }
+    ~Cleanse() { wipe_bytes(p.data(), p.size()); }
   } cleanse{plain};
 
   // The top record's header decides the path.
@@ -762,12 +507,10 @@ int load_model_with_meshes(const std::filesystem::path& path) {
   return 1;
 }
 
-void mesh_model_file_set_kdf_iterations(uint32_t n) {
-  g_write_iterations = n == 0 ? kIterations : std::clamp(n, kMinIterations, kMaxIterations);
-}
+void mesh_model_file_set_kdf_iterations(uint32_t n) { sealed_file_set_kdf_iterations(n); }
 
 void mesh_model_file_reset() {
   undo_write_mode = 0;
   undo_read_mode = 0;
-  g_write_iterations = kIterations;
+  sealed_file_set_kdf_iterations(0);
 }

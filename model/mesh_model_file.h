@@ -5,8 +5,8 @@
 //
 // Plain files: the image (little-endian words, 0 in every handle word), then
 // the sections. Protected files (model_buffer saved while
-// native_file_password is set): the enciphered container of the native model
-// file (core/native_file.h) whose plain text is the image followed by the
+// native_file_password is set): the sealed container of the native model
+// file (core/sealed_file.h) whose plain text is the image followed by the
 // sections, so that one tag authenticates both.
 //
 // Mesh numbers: before a ROOT is saved its ICKTXT groups that hold a context
@@ -52,7 +52,8 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 int load_model_with_meshes(const std::filesystem::path& path);
 
 // Test support: the key-derivation count of protected saves from now on
-// (clamped to what readers accept); 0 restores the standard count.
+// (clamped to what readers accept); 0 restores the standard count. One
+// setting with native_file_set_kdf_iterations (core/sealed_file.h).
 void mesh_model_file_set_kdf_iterations(uint32_t n);
 // Back to the start state (undo modes off, standard count).
 void mesh_model_file_reset();

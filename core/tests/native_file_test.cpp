@@ -1,85 +1,35 @@
 #include "core/native_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
-#include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tests/file_test_util.h"
 #include "core/tree_edit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_boxes;
 int g_query_ok = 1;
 int g_query_choice = 1;
 
-int record_box(const char* text) {
-  g_boxes.emplace_back(text ? text : "");
-  return 1;
-}
 int answer_query(std::vector<QueryField>& fields, bool) {
   for (QueryField& f : fields)
     if (f.kind == 2) f.int_value = g_query_choice;
   return g_query_ok;
-}
-
-// A catalogue whose English text of message n is "M<n>".
-class Catalogue {
- public:
-  explicit Catalogue(const fs::path& dir) : dir_(dir) {
-    const int numbers[] = {276, 313, 315, 1657, 1708, 1709, 2089, 2771, 2772, 2773, 3301, 3434};
-    std::vector<int32_t> index(1 + 10001 * 20, -1);
-    index[0] = 1;
-    std::string strings;
-    for (int n : numbers) {
-      const std::string text = "M" + std::to_string(n);
-      const std::size_t at = 1 + static_cast<std::size_t>(n) * 20 + 2 * 2;
-      index[at] = static_cast<int32_t>(strings.size());
-      index[at + 1] = static_cast<int32_t>(text.size());
-      strings += text;
-    }
-    std::ofstream(dir_ / "msg.str", std::ios::binary) << strings;
-    std::ofstream(dir_ / "msg.inx", std::ios::binary)
-        .write(reinterpret_cast<const char*>(index.data()),
-               static_cast<std::streamsize>(index.size() * 4));
-    ::setenv("RV_MSGDIR", dir_.c_str(), 1);
-    open_msg_catalogue(nullptr);
-  }
-  ~Catalogue() {
-    msg_catalogue_reset();
-    ::unsetenv("RV_MSGDIR");
-  }
-
- private:
-  fs::path dir_;
-};
-
-std::vector<char> file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_bytes(const fs::path& p, const void* data, std::size_t n) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc)
-      .write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
 }
 
 void put_words(const fs::path& p, const std::vector<int32_t>& w) {
@@ -140,42 +90,22 @@ void to_other_order(int32_t* r) {
     if (i < text_from || i > text_to) r[i] = swap_int32_bytes(r[i]);
 }
 
-class NativeFile : public ::testing::Test {
+class NativeFile : public FileTest {
  protected:
+  NativeFile()
+      : FileTest("native_file_test",
+                 {276, 313, 315, 1657, 1708, 1709, 2089, 2771, 2772, 2773, 3301, 3434}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/native_file_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directories(dir_ / "cat");
-    cat_ = std::make_unique<Catalogue>(dir_ / "cat");
-    g_boxes.clear();
     g_query_ok = 1;
     g_query_choice = 1;
-    ShellServices s = shell_services_headless();
-    s.msg_box_warn = record_box;
-    s.msg_box_ok = record_box;
-    s.run_query = answer_query;
-    shell_services_install(s);
+    FileTest::SetUp();
     model_block_init();
   }
+  void services(ShellServices& s) override { s.run_query = answer_query; }
   void TearDown() override {
     native_file_reset();
-    shell_services_reset();
-    msgout_reset();
-    core_memory_reset();
-    cat_.reset();
-    fs::remove_all(dir_);
+    FileTest::TearDown();
   }
-  // Names in the folder other than the catalogue's.
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_))
-      if (e.path().filename() != "cat") out.push_back(e.path().filename().string());
-    return out;
-  }
-
-  fs::path dir_;
-  std::unique_ptr<Catalogue> cat_;
 };
 
 TEST_F(NativeFile, SavedModelOpensToTheSameWords) {

@@ -1,25 +1,23 @@
 #include "model/mesh_model_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
-#include "core/msgcat.h"
-#include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/records.h"
+#include "core/sealed_file.h"
 #include "core/shell.h"
+#include "core/tests/file_test_util.h"
 #include "core/tree_edit.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
@@ -33,56 +31,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::vector<std::string> g_boxes;
 int g_polls_left = -1;  // polls answered 1 before Stop; -1 never stops
 
-int record_box(const char* text) {
-  g_boxes.emplace_back(text ? text : "");
-  return 1;
-}
 int poll_answer() {
   if (g_polls_left < 0) return 1;
   if (g_polls_left == 0) return 0;
   --g_polls_left;
   return 1;
-}
-
-// A catalogue whose English text of message n is "M<n>".
-class Catalogue {
- public:
-  explicit Catalogue(const fs::path& dir) {
-    const int numbers[] = {276, 313, 315, 2089, 2771, 2772, 2773, 3301, 3434};
-    std::vector<int32_t> index(1 + 10001 * 20, -1);
-    index[0] = 1;
-    std::string strings;
-    for (int n : numbers) {
-      const std::string text = "M" + std::to_string(n);
-      const std::size_t at = 1 + static_cast<std::size_t>(n) * 20 + 2 * 2;
-      index[at] = static_cast<int32_t>(strings.size());
-      index[at + 1] = static_cast<int32_t>(text.size());
-      strings += text;
-    }
-    std::ofstream(dir / "msg.str", std::ios::binary) << strings;
-    std::ofstream(dir / "msg.inx", std::ios::binary)
-        .write(reinterpret_cast<const char*>(index.data()),
-               static_cast<std::streamsize>(index.size() * 4));
-    ::setenv("RV_MSGDIR", dir.c_str(), 1);
-    open_msg_catalogue(nullptr);
-  }
-  ~Catalogue() {
-    msg_catalogue_reset();
-    ::unsetenv("RV_MSGDIR");
-  }
-};
-
-Bytes file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 int32_t word_at(const Bytes& b, std::size_t at) {
@@ -181,27 +136,20 @@ int32_t* add_group(int32_t subtype, const char* name) {
   return lastinsert(model_buffer, model_buffer, group.data());
 }
 
-class MeshModelFile : public ::testing::Test {
+class MeshModelFile : public FileTest {
  protected:
+  MeshModelFile()
+      : FileTest("mesh_model_file_test", {276, 313, 315, 2089, 2771, 2772, 2773, 3301, 3434}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/mesh_model_file_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directories(dir_ / "cat");
-    cat_ = std::make_unique<Catalogue>(dir_ / "cat");
-    g_boxes.clear();
     g_polls_left = -1;
     progress_stop_flag = 0;
-    ShellServices s = shell_services_headless();
-    s.msg_box_warn = record_box;
-    s.msg_box_ok = record_box;
-    s.progress_poll = poll_answer;
-    shell_services_install(s);
+    FileTest::SetUp();
     mesh_kernel_state_reset();
     tolerance_state_reset();
     model_block_init();
     mesh_model_file_set_kdf_iterations(1000);
   }
+  void services(ShellServices& s) override { s.progress_poll = poll_answer; }
   void TearDown() override {
     free_contexts(model_buffer);
     free_contexts(work_buffer);
@@ -209,13 +157,9 @@ class MeshModelFile : public ::testing::Test {
       EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
     mesh_model_file_reset();
     native_file_reset();
-    shell_services_reset();
-    msgout_reset();
-    core_memory_reset();
+    FileTest::TearDown();
     mesh_kernel_state_reset();
     progress_stop_flag = 0;
-    cat_.reset();
-    fs::remove_all(dir_);
   }
 
   // ROOT with a plain GROUP, triangle models A and B with contexts, and a
@@ -230,18 +174,8 @@ class MeshModelFile : public ::testing::Test {
   }
   int32_t* group(int32_t* root, int n) { return get_nth_child(root, n); }
 
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_))
-      if (e.path().filename() != "cat") out.push_back(e.path().filename().string());
-    return out;
-  }
-
   // Byte offset of the first section of a plain file of the current model.
   std::size_t image_bytes() const { return static_cast<std::size_t>(rec_totlen(model_buffer)) * 4; }
-
-  fs::path dir_;
-  std::unique_ptr<Catalogue> cat_;
 };
 
 class MeshModelFileBoth : public MeshModelFile, public ::testing::WithParamInterface<bool> {};
@@ -259,7 +193,7 @@ TEST_P(MeshModelFileBoth, TwoTriangleModelsSaveAndLoadWhole) {
   EXPECT_EQ(get_record_word28(group(model_buffer, 3)), 2);
   EXPECT_EQ(get_record_word28(group(model_buffer, 4)), 0);
 
-  const Bytes bytes = file_bytes(p);
+  const Bytes bytes = file_bytes<unsigned char>(p);
   if (protect) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "RVE-GCM1");
   } else {
@@ -297,11 +231,29 @@ TEST_F(MeshModelFile, ProtectedFileNeedsItsPassword) {
   native_file_password = "wrong";
   EXPECT_EQ(load_model_with_meshes(p), 0);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"M3434"});
-  Bytes b = file_bytes(p);
+  Bytes b = file_bytes<unsigned char>(p);
   b[b.size() / 2] ^= 1;
   put_bytes(p, b);
   native_file_password = "secret";
   EXPECT_EQ(load_model_with_meshes(p), 0);
+}
+
+// A protected file is the plain file sealed (core/sealed_file.h) whole.
+TEST_F(MeshModelFile, ProtectedFileSealsThePlainFile) {
+  make_model();
+  const fs::path plain = dir_ / "parts.mdl", sealed = dir_ / "parts.rve";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, plain), 1);
+  native_file_password = "secret";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, sealed), 1);
+
+  std::uint64_t size = 0, body = 0;
+  const UniqueFd fd = open_regular_file(sealed, &size);
+  SealedHeader header;
+  ASSERT_TRUE(read_sealed_header(fd.get(), size, header, &body));
+  EXPECT_EQ(header.iterations(), 1000u);
+  Bytes opened(static_cast<std::size_t>(body));
+  ASSERT_EQ(unseal_file_body(fd.get(), header, body, "secret", opened.data()), UnsealResult::kOk);
+  EXPECT_EQ(opened, file_bytes<unsigned char>(plain));
 }
 
 TEST_F(MeshModelFile, ModelWithoutTriangleModelsIsAPlainImage) {
@@ -337,7 +289,7 @@ TEST_F(MeshModelFile, MeshNumberMismatchIsAlwaysReported) {
   const fs::path p = dir_ / "parts.mdl";
   ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
   const std::size_t first = image_bytes();
-  Bytes b = file_bytes(p);
+  Bytes b = file_bytes<unsigned char>(p);
   const std::size_t second = first + static_cast<std::size_t>(word_at(b, first + 4));
   ASSERT_EQ(word_at(b, second + 12), 2);
 
@@ -394,7 +346,7 @@ TEST_P(MeshModelFileBad, IsRefusedAndLeavesNoContext) {
   make_model();
   const fs::path p = dir_ / "bad.mdl";
   ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
-  Bytes b = file_bytes(p);
+  Bytes b = file_bytes<unsigned char>(p);
   const std::size_t base = c.section < 0 ? 0 : image_bytes();
   if (c.word != 0) set_word(b, base + c.at, c.word);
   b.resize(b.size() - c.cut);
@@ -434,7 +386,7 @@ TEST_F(MeshModelFile, StopLeavesTheOldFileWhole) {
     g_polls_left = polls;
     EXPECT_EQ(save_model_with_meshes(model_buffer, p), 0);
   }
-  EXPECT_EQ(file_bytes(p), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(file_bytes<unsigned char>(p), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(files(), std::vector<std::string>{"parts.mdl"});
 
   // The undo writer cannot be stopped.

@@ -1,0 +1,80 @@
+// Small POSIX file helpers: an owned descriptor, whole reads and writes, and
+// a file that replaces another only once it is complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// An open file descriptor, closed with its owner.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { close(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int release() {
+    const int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  // Closes now: 0, or -1 with errno set. Closing an invalid one answers 0.
+  int close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a regular file for reading; non-blocking, so that a FIFO cannot hold
+// the open. Invalid when the path does not open or is no regular file;
+// otherwise *size gets the file's length.
+UniqueFd open_regular_file(const std::filesystem::path& path, std::uint64_t* size);
+
+// Reads exactly n bytes at offset; false on an error or an early end.
+bool read_full_at(int fd, void* buf, std::size_t n, std::uint64_t offset);
+
+// Writes all n bytes; false (errno set) on any failure.
+bool write_full(int fd, const void* buf, std::size_t n);
+
+// A file that replaces `path` whole or not at all. The bytes go to a new file
+// in the same folder, created exclusively; commit() flushes it to the disk,
+// closes it and renames it over `path`. Every write and the close are checked.
+// Dropped or discarded before the commit, the new file is removed and `path`
+// stays as it was.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::filesystem::path& path);
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { discard(); }
+
+  // False when the new file could not be created (error() tells why).
+  bool is_open() const { return fd_.valid(); }
+  bool write(const void* data, std::size_t n);
+  bool commit();
+  // Closes and removes the new file unless committed.
+  void discard();
+  // errno of the last failure.
+  int error() const { return error_; }
+  // Bytes written so far.
+  std::uint64_t written() const { return written_; }
+
+ private:
+  bool fail();
+
+  std::filesystem::path path_;
+  std::filesystem::path dir_;
+  std::string tmp_;
+  UniqueFd fd_;
+  bool committed_ = false;
+  int error_ = 0;
+  std::uint64_t written_ = 0;
+};

@@ -1,0 +1,69 @@
+// Shared parts of the file fuzz targets: quiet shell services, a memory file
+// that holds each input, and the check of protected inputs.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/sealed_file.h"
+#include "core/shell.h"
+
+namespace fuzz {
+
+inline int quiet_box(const char*) { return 1; }
+inline int quiet_status(const char*) { return 1; }
+
+// Headless shell services whose message boxes and status texts go nowhere.
+inline void install_quiet_shell() {
+  ShellServices s = shell_services_headless();
+  s.msg_box_ok = quiet_box;
+  s.msg_box_warn = quiet_box;
+  s.msg_box_yes_no = quiet_box;
+  s.set_status_text = quiet_status;
+  shell_services_install(s);
+}
+
+// A file in memory that the readers open by path().
+class MemoryFile {
+ public:
+  // False when no memory file can be had.
+  bool create(const char* name) {
+    fd_ = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd_ < 0) return false;
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+    return true;
+  }
+  // Makes the file hold exactly the input; false when it cannot.
+  bool fill(const uint8_t* data, size_t size) {
+    if (::ftruncate(fd_, 0) != 0) return false;
+    for (size_t done = 0; done < size;) {
+      const ssize_t put = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      if (put <= 0) return false;
+      done += static_cast<size_t>(put);
+    }
+    return true;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+enum class Input { kPlain, kProtected, kSkip };
+
+// Input that begins with the protected-file magic is read with the password
+// "fuzz". Protected inputs with a higher key-derivation count are skipped:
+// each would cost seconds and teach nothing new.
+constexpr uint32_t kMaxFuzzIterations = 4000;
+
+inline Input classify_input(const uint8_t* data, size_t size) {
+  if (!is_sealed_image(data, size)) return Input::kPlain;
+  return sealed_image_iterations(data) > kMaxFuzzIterations ? Input::kSkip : Input::kProtected;
+}
+
+}  // namespace fuzz
