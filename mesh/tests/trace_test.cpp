@@ -1,0 +1,752 @@
+#include "mesh/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/polygon.h"
+#include "mesh/pool.h"
+#include "mesh/shells.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+using Box = std::array<float, 6>;
+
+// Distance of p from the surface of an axis box.
+double box_surface_distance(const float* p, const Box& b) {
+  double inside = 1e30, outside = 0;
+  for (int a = 0; a < 3; ++a) {
+    const double lo = b[a] - p[a], hi = p[a] - b[a + 3];
+    if (lo > 0) outside += lo * lo;
+    if (hi > 0) outside += hi * hi;
+    inside = std::min(inside, std::min(-lo, -hi));
+  }
+  return outside > 0 ? std::sqrt(outside) : std::max(0.0, inside);
+}
+
+class TraceTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+  ShellArray shells{};
+  IntersectionSet set{};
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    trace_state_reset();
+    shell_services_reset();
+  }
+  void TearDown() override {
+    isect_set_free(&set, &ctx);
+    shells_free(&shells, &ctx);
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    trace_state_reset();
+    progress_stop_flag = 0;
+    MeshTest::TearDown();
+    topology_state_reset();
+  }
+
+  TopoTriangle* tri(Pt a, Pt b, Pt c) {
+    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    return t;
+  }
+
+  // A closed axis box of 12 outward triangles.
+  void box(const Box& b) {
+    const float x0 = b[0], y0 = b[1], z0 = b[2], x1 = b[3], y1 = b[4], z1 = b[5];
+    const Pt q[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                 {3, 7, 6}, {3, 6, 2}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+    for (const auto& t : f) tri(q[t[0]], q[t[1]], q[t[2]]);
+  }
+
+  // Tree, topology and shells of what was pushed.
+  void build(bool topology = true) {
+    float bx[6];
+    trilist_box(list, bx);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), bx, &err, &ctx),
+              1);
+    if (topology) {
+      ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+      ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
+    }
+    ASSERT_EQ(err, 0);
+  }
+
+  int trace(int32_t a = 1, int32_t b = 2) {
+    const int32_t pair[2] = {a, b};
+    int err = 0;
+    const int r = trace_intersections_in_tree(pair, &set, &rs, &err, &ctx);
+    EXPECT_EQ(err, 0);
+    return r;
+  }
+
+  std::vector<TopoTriangle*> all() {
+    std::vector<TopoTriangle*> out;
+    tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
+      out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+
+  void expect_no_examined() {
+    for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 3));
+  }
+
+  // Copies of the polygons of the records whose triangle is in the shell,
+  // joined end to end.
+  PolygonNode* joined_curves(int32_t shell) {
+    PolygonNode* out = nullptr;
+    for (int32_t i = 0; i < set.count; ++i) {
+      const TriIntersections& r = set.records[i];
+      if (r.tri->shell != shell) continue;
+      for (int32_t k = 0; k < r.polygon_count; ++k) {
+        const IntersectionPolygon* p = r.polygons[k];
+        if (p->count < 2) continue;
+        IntersectionPolygon* c = nullptr;
+        EXPECT_NE(plg_list_new(&c, &out, 0, 0, nullptr), nullptr);
+        for (int32_t j = 0; j < p->count; ++j)
+          EXPECT_NE(plg_add_point(c, p->points[j].pos, nullptr, p->points[j].code), nullptr);
+      }
+    }
+    EXPECT_EQ(plg_list_join(&out, 0), 1);
+    return out;
+  }
+
+  struct Chain {
+    std::array<float, 3> a, b;
+    bool closed;
+  };
+  // Polygons of the shell's records chained end to end where ends lie within
+  // tol of each other.
+  std::vector<Chain> chains(int32_t shell, double tol) {
+    struct Piece {
+      std::array<float, 3> a, b;
+      bool used = false;
+    };
+    std::vector<Piece> pieces;
+    for (int32_t i = 0; i < set.count; ++i) {
+      const TriIntersections& r = set.records[i];
+      if (r.tri->shell != shell) continue;
+      for (int32_t k = 0; k < r.polygon_count; ++k) {
+        const IntersectionPolygon* p = r.polygons[k];
+        if (p->count < 2) continue;
+        Piece pc;
+        std::copy(p->points[0].pos, p->points[0].pos + 3, pc.a.begin());
+        std::copy(p->points[p->count - 1].pos, p->points[p->count - 1].pos + 3, pc.b.begin());
+        pieces.push_back(pc);
+      }
+    }
+    auto close = [tol](const std::array<float, 3>& x, const std::array<float, 3>& y) {
+      return point_distance(x.data(), y.data(), 3) <= tol;
+    };
+    std::vector<Chain> out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (pieces[i].used) continue;
+      pieces[i].used = true;
+      Chain c{pieces[i].a, pieces[i].b, close(pieces[i].a, pieces[i].b)};
+      for (bool grown = true; grown && !c.closed;) {
+        grown = false;
+        for (Piece& p : pieces) {
+          if (p.used) continue;
+          if (close(c.b, p.a)) {
+            c.b = p.b;
+          } else if (close(c.b, p.b)) {
+            c.b = p.a;
+          } else if (close(c.a, p.b)) {
+            c.a = p.a;
+          } else if (close(c.a, p.a)) {
+            c.a = p.b;
+          } else {
+            continue;
+          }
+          p.used = grown = true;
+          c.closed = close(c.a, c.b);
+          break;
+        }
+      }
+      out.push_back(c);
+    }
+    return out;
+  }
+
+  const TriIntersections* record_of(const TopoTriangle* t) {
+    for (int32_t i = 0; i < set.count; ++i)
+      if (set.records[i].tri == t) return &set.records[i];
+    return nullptr;
+  }
+};
+
+// ---- Curves of crossing shells -------------------------------------------------------------
+
+TEST_F(TraceTest, TwoCrossingBoxesGiveOneClosedCurveOnEachShell) {
+  const Box a = {0, 0, 0, 2, 2, 2};
+  const Box b = {1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f};
+  box(a);
+  box(b);
+  build();
+  ASSERT_EQ(shells.count, 2);
+  ASSERT_EQ(trace(), 1);
+  expect_no_examined();
+  ASSERT_GT(set.count, 0);
+  for (int32_t i = 0; i < set.count; ++i) {
+    const TriIntersections& r = set.records[i];
+    EXPECT_EQ(r.tri->mark, i + 1);
+    for (int32_t k = 0; k < r.polygon_count; ++k)
+      for (int32_t j = 0; j < r.polygons[k]->count; ++j) {
+        const PolygonPoint& p = r.polygons[k]->points[j];
+        // On both surfaces, carrying the crossing triangle's unit normal.
+        EXPECT_LT(box_surface_distance(p.pos, a), 1e-5);
+        EXPECT_LT(box_surface_distance(p.pos, b), 1e-5);
+        ASSERT_NE(p.second, nullptr);
+        EXPECT_NEAR(std::fabs(p.second[0]) + std::fabs(p.second[1]) + std::fabs(p.second[2]), 1.0,
+                    1e-6);
+        EXPECT_TRUE(p.code >= -1 && p.code <= 5);
+      }
+  }
+  for (int32_t s = 1; s <= 2; ++s) {
+    PolygonNode* curves = joined_curves(s);
+    ASSERT_EQ(plg_list_count(curves), 1) << "shell " << s;
+    EXPECT_TRUE(plg_is_closed(curves->polygon)) << "shell " << s;
+    EXPECT_GE(curves->polygon->count, 7);  // the six corners of the loop and more
+    plg_list_free(&curves);
+  }
+}
+
+TEST_F(TraceTest, LoopInsideOneTriangleClosesWithTheFirstPointsValue) {
+  box({-10, -10, -1, 10, 10, 0});
+  box({3, -6, -0.5f, 4, -5, 0.5f});
+  build();
+  ASSERT_EQ(shells.count, 2);
+  ASSERT_EQ(trace(), 1);
+  int closed = 0, crossings = 0;
+  for (int32_t i = 0; i < set.count; ++i) {
+    const TriIntersections& r = set.records[i];
+    ASSERT_EQ(r.polygon_count, 1);
+    const IntersectionPolygon* p = r.polygons[0];
+    const float* n = r.tri->normal;
+    if (std::fabs(n[2]) > 0.5f) {
+      // The big top triangle: one loop around the small box, inside it.
+      ++closed;
+      ASSERT_EQ(p->count, 9);
+      EXPECT_EQ(p->points[0].code, -1);
+      EXPECT_EQ(p->points[8].code, p->points[0].code);
+      EXPECT_TRUE(plg_is_closed(p));
+      for (int32_t j = 0; j < p->count; ++j) EXPECT_FLOAT_EQ(p->points[j].pos[2], 0.0f);
+    } else {
+      // A side of the small box: one segment between two of its edges.
+      ++crossings;
+      ASSERT_EQ(p->count, 2);
+      for (int32_t j = 0; j < 2; ++j) {
+        EXPECT_TRUE(p->points[j].code >= 0 && p->points[j].code <= 2);
+        EXPECT_FLOAT_EQ(p->points[j].pos[2], 0.0f);
+      }
+    }
+  }
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(crossings, 8);
+}
+
+TEST_F(TraceTest, PointsTakeTheTracedTrianglesTextureCoordinates) {
+  TopoTriangle* big = tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0});
+  big->tex = pool_new<TexCorners>(POOL_TEX);
+  big->tex->texture = 7;
+  const float uv[6] = {-1, -1, 3, -1, -1, 3};  // (u, v) = (x, y)
+  std::copy(uv, uv + 6, big->tex->uv);
+  tri({0.3f, 0.2f, 0.5f}, {0.2f, 0.2f, -0.5f}, {0.6f, 0.2f, -0.5f});
+  build(false);
+  std::vector<TopoTriangle*> t = all();
+  for (TopoTriangle* x : t) x->shell = x == big ? 1 : 2;
+  ASSERT_EQ(trace(), 1);
+  const TriIntersections* r = record_of(big);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->polygon_count, 1);
+  ASSERT_EQ(r->polygons[0]->count, 2);
+  for (int32_t j = 0; j < 2; ++j) {
+    const PolygonPoint& p = r->polygons[0]->points[j];
+    ASSERT_NE(p.texcoord, nullptr);
+    EXPECT_EQ(p.texcoord->tag, 7);
+    EXPECT_NEAR(p.texcoord->u, p.pos[0], 1e-5);
+    EXPECT_NEAR(p.texcoord->v, p.pos[1], 1e-5);
+  }
+  // The untextured crossing triangle's points carry none.
+  for (TopoTriangle* x : t)
+    if (x != big) {
+      const TriIntersections* q = record_of(x);
+      ASSERT_NE(q, nullptr);
+      for (int32_t j = 0; j < q->polygons[0]->count; ++j)
+        EXPECT_EQ(q->polygons[0]->points[j].texcoord, nullptr);
+    }
+}
+
+// ---- Segments ----------------------------------------------------------------------------------
+
+struct SegmentCase {
+  const char* name;
+  float tolerance;
+  Pt c0, c1, c2;  // the crossing triangle; c0 moves where it matters
+  int found;
+  float c0_z;  // where c0's z ends up
+};
+
+TEST_F(TraceTest, SegmentsPushOffNudgeAndRestoreCorners) {
+  const SegmentCase cases[] = {
+      // Corner on the plane of a crossing pair: pushed off by twice the
+      // tolerance, which keeps the hit clear of it; the move stays.
+      {"pushed", 1e-6f, {0.3f, 0.2f, 0}, {0.1f, 0.2f, 1}, {0.6f, 0.2f, -1}, 1, 2e-6f},
+      // With a smaller tolerance the push leaves the hit at the corner: the
+      // corner is nudged by 0.0001 as well.
+      {"nudged", 1e-7f, {0.3f, 0.2f, 0}, {0.1f, 0.2f, 1}, {0.6f, 0.2f, -1}, 1, 1.002e-4f},
+      // Touching from one side only: no segment, the corner goes back.
+      {"restored", 1e-6f, {0.3f, 0.2f, 0}, {0.1f, 0.2f, 1}, {0.6f, 0.2f, 1}, 0, 0.0f},
+      // A sliver whose two edges meet the plane within 1e-6 of each other.
+      {"contact",
+       1e-6f,
+       {0.3f, 0.2f, 0.5f},
+       {0.3f, 0.2f, -0.5f},
+       {0.300001f, 0.2f, -0.5f},
+       -1,
+       0.5f},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    point_tolerance = c.tolerance;
+    TopoTriangle* t0 = toptri_addref(make_tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}));
+    TopoTriangle* t1 = toptri_addref(make_tri(c.c0, c.c1, c.c2));
+    ASSERT_EQ(toptri_compute_normal(t0), 1);
+    ASSERT_EQ(toptri_compute_normal(t1), 1);
+    IntersectionStep st;
+    isect_step_init(&st);
+    st.tri[0] = toptri_addref(t0);
+    st.tri[1] = toptri_addref(t1);
+    int found = 9, err = 0;
+    ASSERT_EQ(isect_segment(&st, &found, &err), 1);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(found, c.found);
+    EXPECT_NEAR(t1->v[0]->z, c.c0_z, 1e-9);
+    if (found != 0) {
+      // Both ends on T0's plane, inside T0, on edges of T1.
+      for (int e = 0; e < 2; ++e) {
+        EXPECT_NEAR(st.point[e][2], 0.0f, 1e-6);
+        EXPECT_EQ(st.edge[0][e], -1);
+        EXPECT_TRUE(st.edge[1][e] >= 0 && st.edge[1][e] <= 2);
+      }
+    }
+    isect_step_release(&st);
+    EXPECT_EQ(t0->refs, 1);
+    toptri_release(t0);
+    toptri_release(t1);
+  }
+}
+
+TEST_F(TraceTest, EdgeThroughAnEdgeGivesTheWholeSegment) {
+  // T1's edge 0 crosses T0's edge 0 at (1, 0, 0); both roles find that point.
+  TopoTriangle* t0 = toptri_addref(make_tri({0, 0, 0}, {4, 0, 0}, {0, 4, 0}));
+  TopoTriangle* t1 = toptri_addref(make_tri({1, -1, -1}, {1, 1, 1}, {1, 3, -1}));
+  ASSERT_EQ(toptri_compute_normal(t0), 1);
+  ASSERT_EQ(toptri_compute_normal(t1), 1);
+  IntersectionStep st;
+  isect_step_init(&st);
+  st.tri[0] = toptri_addref(t0);
+  st.tri[1] = toptri_addref(t1);
+  int found = 0, err = 0;
+  ASSERT_EQ(isect_segment(&st, &found, &err), 1);
+  EXPECT_EQ(found, 1);
+  const float a[3] = {1, 0, 0}, b[3] = {1, 2, 0};
+  EXPECT_LT(point_distance(st.point[0], a, 3), 1e-6);
+  EXPECT_LT(point_distance(st.point[1], b, 3), 1e-6);
+  EXPECT_EQ(st.edge[0][0], 0);  // on T0's edge 0
+  EXPECT_EQ(st.edge[1][0], 0);  // and on T1's edge 0
+  EXPECT_EQ(st.edge[0][1], -1);
+  EXPECT_EQ(st.edge[1][1], 1);
+  isect_step_release(&st);
+  toptri_release(t0);
+  toptri_release(t1);
+}
+
+struct VertexCase {
+  const char* name;
+  Pt c1, c2;  // T1's corners besides the shared one at the origin
+  int curves;
+};
+
+TEST_F(TraceTest, TrianglesSharingAVertex) {
+  const VertexCase cases[] = {
+      // Crossing through the shared corner: a segment from it into T0.
+      {"crossing", {0.4f, 0.3f, 1}, {0.3f, 0.4f, -1}, 2},
+      // Every edge at the corner points away from the other's: no curve.
+      {"opening away", {-1, 0, 1}, {0, -1, -1}, 0},
+  };
+  for (const VertexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopoTriangle* t0 = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    TopoTriangle* t1 = tri({0, 0, 0}, c.c1, c.c2);
+    vertex_release(t1->v[0]);
+    t1->v[0] = vertex_addref(t0->v[0]);
+    t0->shell = 1;
+    t1->shell = 2;
+    build(false);
+    ASSERT_EQ(trace(), 1);
+    EXPECT_EQ(isect_set_polygon_count(&set), static_cast<std::size_t>(c.curves));
+    for (int32_t i = 0; i < set.count; ++i) {
+      const IntersectionPolygon* p = set.records[i].polygons[0];
+      ASSERT_EQ(p->count, 2);
+      EXPECT_EQ(p->points[0].code, 3);  // corner 0 of the traced triangle
+      EXPECT_FLOAT_EQ(p->points[1].pos[0], 0.35f);
+      EXPECT_FLOAT_EQ(p->points[1].pos[1], 0.35f);
+      EXPECT_NEAR(p->points[1].pos[2], 0.0f, 1e-7);
+      // Inside T0 when traced from T0, on T1's edge opposite the corner from T1.
+      EXPECT_EQ(p->points[1].code, set.records[i].tri == t0 ? -1 : 1);
+    }
+    isect_set_free(&set, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&list, &ctx);
+  }
+}
+
+TEST_F(TraceTest, PointContactLeavesAnEmptiedPolygon) {
+  tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0});
+  tri({0.3f, 0.2f, 0.5f}, {0.3f, 0.2f, -0.5f}, {0.300001f, 0.2f, -0.5f});
+  build(false);
+  std::vector<TopoTriangle*> t = all();
+  t[0]->shell = 1;
+  t[1]->shell = 2;
+  ASSERT_EQ(trace(), 1);
+  // Both triangles got a record and a polygon; the cleaning emptied it.
+  ASSERT_EQ(set.count, 2);
+  for (int32_t i = 0; i < set.count; ++i) {
+    ASSERT_EQ(set.records[i].polygon_count, 1);
+    EXPECT_EQ(set.records[i].polygons[0]->count, 0);
+  }
+  EXPECT_EQ(isect_set_polygon_count(&set), 0u);
+}
+
+// ---- Cleaning ---------------------------------------------------------------------------------
+
+struct CleanCase {
+  const char* name;
+  std::vector<std::pair<Pt, int>> points;  // position, code
+  std::vector<int> kept;                   // codes left, in order
+};
+
+TEST_F(TraceTest, CleaningRemovesCoincidentPoints) {
+  const Pt a = {0, 0, 0}, a2 = {0, 0, 5e-7f}, b = {1, 0, 0}, c = {1, 1, 0};
+  const CleanCase cases[] = {
+      {"two coincident points", {{a, -1}, {a2, -1}}, {}},
+      {"two coincident on edges", {{a, 0}, {a2, 1}}, {}},
+      {"both inside: the second goes", {{b, 1}, {a, -1}, {a2, -1}, {c, 2}}, {1, -1, 2}},
+      {"one inside: it goes", {{a, 0}, {a2, -1}, {b, -1}, {c, 2}}, {0, -1, 2}},
+      {"one inside first: it goes", {{a, -1}, {a2, 1}, {c, 2}}, {1, 2}},
+      {"none inside: kept", {{a, 0}, {a2, 1}, {c, 2}}, {0, 1, 2}},
+      {"repeated", {{a, -1}, {a2, -1}, {a, -1}, {c, 2}}, {-1, 2}},
+  };
+  TopoTriangle* t = toptri_addref(make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  for (const CleanCase& cc : cases) {
+    SCOPED_TRACE(cc.name);
+    set.records = static_cast<TriIntersections*>(mesh_alloc(sizeof(TriIntersections), nullptr));
+    set.capacity = set.count = 1;
+    TriIntersections& r = set.records[0];
+    r.tri = toptri_addref(t);
+    r.polygons =
+        static_cast<IntersectionPolygon**>(mesh_alloc(sizeof(IntersectionPolygon*), nullptr));
+    r.polygon_capacity = r.polygon_count = 1;
+    ASSERT_EQ(plg_new(&r.polygons[0], 0), 1);
+    for (const auto& [p, code] : cc.points)
+      ASSERT_NE(plg_add_point(r.polygons[0], p.data(), nullptr, code), nullptr);
+    isect_set_clean(&set);
+    const IntersectionPolygon* p = r.polygons[0];
+    ASSERT_EQ(p->count, static_cast<int32_t>(cc.kept.size()));
+    for (std::size_t i = 0; i < cc.kept.size(); ++i) EXPECT_EQ(p->points[i].code, cc.kept[i]);
+    isect_set_free(&set, &ctx);
+  }
+  toptri_release(t);
+}
+
+// ---- Run control -----------------------------------------------------------------------------
+
+TEST_F(TraceTest, StopEndsTheTraceWithoutError) {
+  box({0, 0, 0, 2, 2, 2});
+  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
+  build();
+  topology_state().poll_counter = 999;  // the next poll asks the window
+  progress_stop_flag = 1;
+  const int32_t pair[2] = {1, 2};
+  int err = 0;
+  EXPECT_EQ(trace_intersections_in_tree(pair, &set, &rs, &err, &ctx), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(set.count, 0);
+  progress_stop_flag = 0;
+  expect_no_examined();
+}
+
+int reject_all_tris(TopoTriangle*, RepairRunState*) { return 0; }
+int reject_all_pairs(int32_t, int32_t, TopoTriangle*, TopoTriangle*, RepairRunState*) { return 2; }
+
+struct ScopeCase {
+  const char* name;
+  int32_t pair[2];
+  bool far_region;
+  RunTopoFilter tri_filter;
+  RunPairFilter pair_filter;
+  bool curves;
+};
+
+TEST_F(TraceTest, FiltersRegionAndShellPairLimitTheTrace) {
+  const ScopeCase cases[] = {
+      {"both shells", {1, 2}, false, nullptr, nullptr, true},
+      {"reversed pair", {2, 1}, false, nullptr, nullptr, true},
+      {"within one shell", {1, 1}, false, nullptr, nullptr, false},
+      {"other shells", {3, 4}, false, nullptr, nullptr, false},
+      {"region elsewhere", {1, 2}, true, nullptr, nullptr, false},
+      {"triangle filter", {1, 2}, false, reject_all_tris, nullptr, false},
+      {"pair filter", {1, 2}, false, nullptr, reject_all_pairs, false},
+  };
+  box({0, 0, 0, 2, 2, 2});
+  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
+  build();
+  for (const ScopeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    rs.region_flag = c.far_region ? 1 : 0;
+    const float far[6] = {10, 10, 10, 11, 11, 11};
+    std::copy(far, far + 6, rs.region_box);
+    rs.trace_tri_filter = c.tri_filter;
+    rs.trace_pair_filter = c.pair_filter;
+    ASSERT_EQ(trace(c.pair[0], c.pair[1]), 1);
+    EXPECT_EQ(isect_set_polygon_count(&set) > 0, c.curves);
+    expect_no_examined();
+    isect_set_free(&set, &ctx);
+  }
+}
+
+TEST_F(TraceTest, ExhaustedMemoryEndsWithTheErrorAndLeaksNothing) {
+  box({0, 0, 0, 2, 2, 2});
+  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
+  build();
+  const int32_t pair[2] = {1, 2};
+  std::size_t full = 0;
+  {
+    int err = 0;
+    ASSERT_EQ(trace_intersections_in_tree(pair, &set, &rs, &err, &ctx), 1);
+    full = isect_set_polygon_count(&set);
+    isect_set_free(&set, &ctx);
+  }
+  bool finished = false;
+  for (long n = 0; n < 100000 && !finished; n += 7) {
+    mesh_alloc_fail_after(n);
+    int err = 0;
+    const int r = trace_intersections_in_tree(pair, &set, &rs, &err, &ctx);
+    mesh_alloc_fail_after(-1);
+    if (r == 1) {
+      finished = true;
+      EXPECT_EQ(isect_set_polygon_count(&set), full);
+    } else {
+      EXPECT_EQ(err, 1) << n;
+    }
+    expect_no_examined();
+    isect_set_free(&set, &ctx);
+  }
+  EXPECT_TRUE(finished);
+}
+
+// ---- Pieces -----------------------------------------------------------------------------------
+
+TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
+  box({0, 0, 0, 2, 2, 2});
+  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
+  build();
+  ASSERT_EQ(trace(), 1);
+  ASSERT_GT(set.count, 0);
+  TriIntersections& r = set.records[0];
+  TopoTriangle* src = r.tri;
+  const int32_t shell = src->shell;
+  src->set_id = 5;
+  toptri_set_bit(src, 23);
+  // Marks on the source's first corner.
+  VertexMarkEntry marks[2] = {{0x00}, {0x40 | 0x04}};
+  src->v[0]->mark = 2;
+  src->v[1]->mark = src->v[2]->mark = 0;
+  const uint32_t before = ctx.tri_count;
+  // Two pieces of each kind: copies of the source and of its centre part.
+  for (int kind = 0; kind < 2; ++kind)
+    for (int k = 0; k < 2; ++k) {
+      TopoTriangle* p = nullptr;
+      int err = 0;
+      ASSERT_EQ(toptri_copy(src, &p, &err), 1);
+      if (k == 1)
+        for (MeshVertex* v : p->v) {
+          float c[3];
+          toptri_centroid(src, c);
+          v->x = (v->x + c[0]) / 2;
+          v->y = (v->y + c[1]) / 2;
+          v->z = (v->z + c[2]) / 2;
+        }
+      ASSERT_NE(trilist_push_topo(p, nullptr, &r.pieces[kind], &err, &ctx), nullptr);
+    }
+  int err = 0;
+  ASSERT_EQ(register_pieces(0, marks, 2, 1, shell, &set, 1, &err, &ctx), 1);
+  ASSERT_EQ(register_pieces(0, nullptr, 0, 2, shell, &set, 0, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(ctx.tri_count, before + 4);
+  EXPECT_EQ(marks[1].flags, 0x04);
+  for (int kind = 1; kind <= 2; ++kind) {
+    int k = 0;
+    for (TriCell* c = r.pieces[kind - 1]; c; c = c->next, ++k) {
+      TopoTriangle* p = c->tri->topo;
+      SCOPED_TRACE(kind * 10 + k);
+      EXPECT_EQ(p->shell, shell);
+      EXPECT_EQ(p->set_id, kind == 1 ? 6 : 4);
+      EXPECT_TRUE(toptri_bit(p, 23));
+      EXPECT_EQ(toptri_bit(p, 4), kind == 1);
+      EXPECT_EQ(toptri_bit(p, 48), kind == 2);
+      EXPECT_EQ(toptri_bit(p, 2), kind == 1);
+      EXPECT_TRUE(toptri_in_tree(p, &ctx));
+      EXPECT_GT(p->id, static_cast<int32_t>(before));
+      ASSERT_NE(p->rec, c->tri);
+      // Only the corner at the source's marked corner (the copy's) takes the mark.
+      const bool on_corner = kind == 1 && points_equal_tol_v(p->v[0], vertex_point(src->v[0]), 3);
+      EXPECT_EQ(p->v[0]->mark, on_corner ? 2 : 0);
+      EXPECT_EQ(p->v[1]->mark, 0);
+    }
+  }
+  // The further piece operations over the group of the records.
+  const int32_t group = src->group;
+  TriCell* got = nullptr;
+  int count = 0;
+  ASSERT_EQ(isect_pieces_collect(&set, group, 1, &got, &count, &err, &ctx), 1);
+  EXPECT_EQ(count, 2);
+  trilist_free(&got, &ctx);
+  isect_pieces_set_group(&set, group, 2, 77);
+  for (TriCell* c = r.pieces[1]; c; c = c->next) EXPECT_EQ(c->tri->topo->group, 77);
+  count = 0;
+  ASSERT_EQ(isect_pieces_mark_collect(&set, group, 0, 2, &got, &count, &err, &ctx), 1);
+  EXPECT_EQ(count, 0);  // no record of another group
+  ASSERT_EQ(isect_pieces_mark_collect(&set, group, 1, 2, &got, &count, &err, &ctx), 1);
+  EXPECT_EQ(count, 2);
+  for (TriCell* c = got; c; c = c->next) EXPECT_TRUE(toptri_bit(c->tri->topo, 48));
+  trilist_free(&got, &ctx);
+  // Flip one piece: orienting turns it back to the source's side.
+  TopoTriangle* p0 = r.pieces[0]->tri->topo;
+  toptri_flip(p0, 1, 2);
+  isect_pieces_orient(&set, group, 1);
+  EXPECT_GT(vec3_dot(p0->normal, src->normal), 0.99);
+  // Removing the source takes it out of the tree; the set still holds it.
+  isect_remove_sources(&set, group, &ctx);
+  EXPECT_FALSE(toptri_in_tree(src, &ctx));
+  src->v[0]->mark = 0;
+}
+
+// ---- Models -----------------------------------------------------------------------------------
+
+// Reads an STL file into the context's tree, the tolerance set by the model size.
+bool load_stl(const std::filesystem::path& path, TriCell** list, MeshContext* ctx) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  StlStream* s = stl_stream_new();
+  const int format = STL_FORMAT_DETECT, dir = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+  int err = 0;
+  uint32_t count = 0;
+  StlFacet facet;
+  while (stl_stream_read_facet(s, &facet)) {
+    TopoTriangle* t = nullptr;
+    toptri_new(&t, &err);
+    for (int i = 0; i < 3; ++i) {
+      t->v[i]->x = facet.v[3 + 3 * i];
+      t->v[i]->y = facet.v[4 + 3 * i];
+      t->v[i]->z = facet.v[5 + 3 * i];
+    }
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    trilist_push_topo(t, nullptr, list, &err, ctx);
+    ++count;
+  }
+  stl_stream_close(s);
+  std::fclose(f);
+  float box[6];
+  trilist_box_exact(*list, box);
+  point_tolerance = static_cast<float>(box_max_side(box) / 1e6);
+  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
+  trilist_box(*list, box);
+  return mesh_tree_build(*list, count, box, &err, ctx) == 1 && err == 0;
+}
+
+struct ModelCase {
+  const char* file;
+  double join;        // curve ends within join x point_tolerance meet
+  bool shared_floor;  // curves may end on the floor plane both copies share
+  int open_allowed;   // open curves allowed besides those
+};
+
+TEST_F(TraceTest, OverlapModelsGiveClosedCurvesWhereTheirShellsCross) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const ModelCase cases[] = {
+      // Two copies crossing each other everywhere they meet.
+      {"defects/logo-overlap.stl", 1, false, 0},
+      // The copies also share the floor plane, where their curves end, and a
+      // face of one touches a wall of the other along a ridge, which the
+      // push-off turns into a thin loop of its own; corners pushed off by
+      // twice the tolerance leave gaps of about that size.
+      {"defects/example010-overlap.stl", 10, true, 1},
+  };
+  for (const ModelCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(load_stl(std::filesystem::path(data) / c.file, &list, &ctx));
+    float floor = 1e30f;
+    for (TriCell* cell = list; cell; cell = cell->next)
+      for (MeshVertex* v : cell->tri->topo->v) floor = std::min(floor, v->z);
+    trilist_free(&list, &ctx);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
+    ASSERT_EQ(shells.count, 2);
+    ASSERT_EQ(trace(), 1);
+    expect_no_examined();
+    std::printf("%s: %d crossed triangles, %zu polygons\n", c.file, set.count,
+                isect_set_polygon_count(&set));
+    EXPECT_GT(set.count, 500);
+    for (int32_t s = 1; s <= 2; ++s) {
+      int closed = 0, open = 0;
+      for (const Chain& ch : chains(s, c.join * point_tolerance)) {
+        if (ch.closed) {
+          ++closed;
+          continue;
+        }
+        const double lift = std::max(ch.a[2], ch.b[2]) - double(floor);
+        if (!c.shared_floor || lift > 10 * point_tolerance) ++open;
+      }
+      std::printf("%s: shell %d: %d closed curves, %d open\n", c.file, s, closed, open);
+      EXPECT_GT(closed, 0);
+      EXPECT_LE(open, c.open_allowed);
+    }
+    isect_set_free(&set, &ctx);
+    shells_free(&shells, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+}  // namespace
