@@ -11,7 +11,8 @@
 // Stages: read (the file into triangles of a mesh context), tree (the spatial
 // tree), weld (exact vertex welding), match (shared-edge matching and the tree
 // search), check (duplicate, overlap and intersection checker), shells,
-// orient, fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
+// orient, trace (intersection curves between the two largest shells, or within
+// the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,9 +33,11 @@
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/topology.h"
+#include "mesh/trace.h"
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
+#include "model/tolerance.h"
 
 namespace {
 
@@ -86,6 +89,9 @@ bool stage_read(BenchModel& m) {
   bool ok = trilist_read_stl(&m.list, m.box, INT32_MAX, &count, s, nullptr, &err, m.ctx) != 0;
   if (!ok) fail(m, "no more memory");
   m.triangles = static_cast<std::uint32_t>(count);
+  // The kernel's point tolerance follows the model's size, as for a model.
+  if (m.triangles > 0)
+    set_size_tolerance(std::max({m.box[3] - m.box[0], m.box[4] - m.box[1], m.box[5] - m.box[2]}));
   if (ok && s->error_code != STL_OK) ok = fail(m, stl_stream_error_text(s));
   stl_stream_close(s);
   std::fclose(f);
@@ -176,7 +182,6 @@ bool stage_check(BenchModel& m) {
 bool stage_shells(BenchModel& m) {
   int err = 0;
   if (!shells_build(0, &m.shells, &err, m.ctx)) return fail(m, "shell building failed");
-  shells_sort_by_area(&m.shells);
   m.counts.emplace_back("shells", m.shells.count);
   return true;
 }
@@ -210,6 +215,19 @@ bool stage_orient(BenchModel& m) {
   return true;
 }
 
+bool stage_trace(BenchModel& m) {
+  const int32_t pair[2] = {1, m.shells.count >= 2 ? 2 : 1};
+  IntersectionSet set{};
+  int err = 0;
+  for (TopoTriangle* t : all_triangles(m)) toptri_compute_normal(t);  // tracing needs unit normals
+  const bool ok = trace_intersections_in_tree(pair, &set, m.ctx->run_state, &err, m.ctx) != 0;
+  const auto curves = static_cast<std::int64_t>(isect_set_polygon_count(&set));
+  isect_set_free(&set, m.ctx);
+  if (!ok) return fail(m, err ? "no more memory" : "tracing stopped");
+  m.counts.emplace_back("intersection_curves", curves);
+  return true;
+}
+
 bool stage_fill(BenchModel& m) {
   int err = 0;
   MeshFillStats st;
@@ -223,7 +241,7 @@ const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"read", stage_read},     {"tree", stage_tree},     {"weld", stage_weld},
       {"match", stage_match},   {"check", stage_check},   {"shells", stage_shells},
-      {"orient", stage_orient}, {"fill", stage_fill},
+      {"orient", stage_orient}, {"trace", stage_trace},   {"fill", stage_fill},
   };
   return table;
 }

@@ -14,11 +14,15 @@ int set_model_size_tolerance(int32_t* model) {
     float xy = dx > dy ? dx : dy;
     size = xy > dz ? xy : dz;
   }
+  set_size_tolerance(size);
+  return have ? 1 : 0;
+}
+
+void set_size_tolerance(float size) {
   model_size = size;
   float tol = size / 1000000.0f;
   if (!(tol > 0.00001f)) tol = 0.00001f;
   point_tolerance = tol;
-  return have ? 1 : 0;
 }
 
 void tolerance_state_reset() {

@@ -12,6 +12,8 @@ extern float model_size;
 // = model_size / 1e6, raised to 1e-5 when not above it. Answers 1 when the
 // record had a box, else 0. A null record counts as one without a box.
 int set_model_size_tolerance(int32_t* model);
+// The same rule for a model size known otherwise (a mesh's box).
+void set_size_tolerance(float size);
 
 // Tests: back to the start values.
 void tolerance_state_reset();
