@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -14,30 +15,6 @@
 namespace {
 
 bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
-
-// Records of the tree, each once (fresh visit stamp), in leaf order; fn
-// answers false to end the walk.
-template <class Fn>
-void for_each_record(TreeNode* root, MeshContext* ctx, Fn&& fn) {
-  if (!root) return;
-  const uint32_t stamp = ++ctx->visit_stamp;
-  std::vector<TreeNode*> stack{root};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c; c = c->next) {
-      TriRecord* r = c->tri;
-      if (!r || r->stamp == stamp) continue;
-      r->stamp = stamp;
-      if (r->topo && !fn(r)) return;
-    }
-  }
-}
 
 // Pushes rec with a new reference; false when memory ran out.
 bool push_ref(TriCell** list, TriRecord* rec, MeshContext* ctx) {
@@ -226,7 +203,7 @@ int remove_surplus_edge_triangles(TreeNode* root, int* removed, MeshContext* ctx
     int32_t query = 0;
     bool stop = false, memory = false;
     try {
-      for_each_record(root, ctx, [&](TriRecord* r) {
+      tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
         TopoTriangle* t = r->topo;
         if (!has_corners(t) || toptri_neighbour_count(t) >= 3) return true;
         if (topo_poll_stop()) {
@@ -276,7 +253,7 @@ int thin_vertex_fans(TreeNode* root, MeshContext* ctx) {
   bool first = true;
   try {
     while (true) {
-      for_each_record(root, ctx, [&](TriRecord* r) {
+      tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
         if (is_fan_candidate(r->topo)) candidates.push_back(tri_addref(r));
         return true;
       });

@@ -13,6 +13,7 @@
 #include "mesh/pool.h"
 #include "mesh/predicates.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -727,29 +728,6 @@ bool fill_planar(TreeNode* root, IntersectionPolygon* plg, TriCell** out, FillPa
   return false;
 }
 
-// Records of the tree, each once (fresh visit stamp), in leaf order.
-template <class Fn>
-void for_each_record(TreeNode* root, MeshContext* ctx, Fn&& fn) {
-  if (!root) return;
-  const uint32_t stamp = ++ctx->visit_stamp;
-  std::vector<TreeNode*> stack{root};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c; c = c->next) {
-      TriRecord* r = c->tri;
-      if (!r || r->stamp == stamp) continue;
-      r->stamp = stamp;
-      if (r->topo) fn(r);
-    }
-  }
-}
-
 }  // namespace
 
 HoleFillState& hole_fill_state() { return g_state; }
@@ -952,9 +930,9 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
     tree_clear_marks(root);
     int32_t query = 0;
     const double tol = point_tolerance;
-    for_each_record(root, ctx, [&](TriRecord* r) {
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
       TopoTriangle* t = r->topo;
-      if (!t->v[0] || !t->v[1] || !t->v[2]) return;
+      if (!t->v[0] || !t->v[1] || !t->v[2]) return true;
       for (int k = 0; k < 3; ++k) {
         if (t->nb[k]) continue;
         MeshVertex* a = t->v[k];
@@ -969,6 +947,7 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
         if (tree_count_edge_users(root, box, a, b, -1, ++query, ctx) == 1)
           border.push_back({r, k, a, b});
       }
+      return true;
     });
     tree_clear_marks(root);
     // Border edges at each vertex, in the order found.

@@ -14,6 +14,7 @@
 #include "mesh/predicates.h"
 #include "mesh/ray_parity.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -54,47 +55,6 @@ bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v
 
 bool same_point(const MeshVertex* a, const MeshVertex* b) {
   return a == b || points_equal_tol(vertex_point(a), vertex_point(b), 3);
-}
-
-// Calls fn(TriRecord*) once per record whose box overlaps box, in the tree
-// under root; fresh visit stamp. fn answers false to end the walk.
-template <class Fn>
-void for_each_record_in_box(TreeNode* root, const float* box, MeshContext* ctx, Fn&& fn) {
-  if (!root) return;
-  const uint32_t stamp = ++ctx->visit_stamp;
-  thread_local std::vector<TreeNode*> stack;  // reused between walks
-  stack.clear();
-  stack.push_back(root);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (!box_overlaps_inline(n->box, box, 3)) continue;
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c; c = c->next) {
-      TriRecord* r = c->tri;
-      if (!r || r->stamp == stamp) continue;
-      r->stamp = stamp;
-      if (!r->topo || !box_overlaps_inline(r->box, box, 3)) continue;
-      if (!fn(r)) return;
-    }
-  }
-}
-
-// Every node of the tree: done = value.
-void set_all_done(TreeNode* root, uint32_t value) {
-  std::vector<TreeNode*> stack;
-  if (root) stack.push_back(root);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    n->done = value;
-    if (n->left) stack.push_back(n->left);
-    if (n->right) stack.push_back(n->right);
-  }
 }
 
 // Releases the entries of an inconsistent-edge table without touching links.
@@ -264,7 +224,7 @@ Step OrientPass::run() {
   rs_->orient_inconsistent = 0;
   inconsistent_table_clear(&rs_->inconsistent_edges, ctx_);
   if (!root_) return Step::kOk;
-  set_all_done(root_, 0);
+  tree_set_all_done(root_, 0);
   ++ctx_->visit_stamp;
   std::vector<TopoTriangle*> fallback;  // slivers that could seed, in search order
   std::size_t fallback_next = 0;
@@ -444,7 +404,7 @@ int probe_hits(TopoTriangle* t, const float* normal, double thickness, double st
       box[k + 3] += point_tolerance;
     }
     int status = 1;
-    for_each_record_in_box(ctx->tree, box, ctx, [&](TriRecord* r) {
+    tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
       TopoTriangle* e = r->topo;
       if (e == t || !has_corners(e) || toptri_bit(e, 9)) return true;
       float ne[3];
@@ -704,7 +664,7 @@ int point_classify(const float* point, int* cls, int* err, MeshContext* ctx) {
       box[k + 3] = point[k] + point_tolerance;
     }
     bool on = false;
-    for_each_record_in_box(root, box, ctx, [&](TriRecord* r) {
+    tree_walk_records(root, ctx, box, [&](TriRecord* r) {
       int inside = 0;
       double value = 0.0;
       if (has_corners(r->topo) && point_triangle_distance(r->topo, point, &inside, &value) &&

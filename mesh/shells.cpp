@@ -164,18 +164,6 @@ void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
 
 namespace {
 
-void set_all_done(TreeNode* root, uint32_t value) {
-  std::vector<TreeNode*> stack;
-  if (root) stack.push_back(root);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    n->done = value;
-    if (n->left) stack.push_back(n->left);
-    if (n->right) stack.push_back(n->right);
-  }
-}
-
 // Pushes the triangle's record on the face's list with an added reference.
 bool face_take(ShellRecord* face, TopoTriangle* t, MeshContext* ctx) {
   if (!t->rec) return true;
@@ -195,7 +183,7 @@ int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, Me
   TriQueue* queue = nullptr;
   int result = 1;
   try {
-    set_all_done(root, 1);
+    tree_set_all_done(root, 1);
     if (!triqueue_new(&queue)) {
       if (err) *err = 1;
       return 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 
 struct PolygonNode;
@@ -146,23 +147,5 @@ class TreeSeedCursor {
 // visit stamp; explicit stack. fn answers false to end the walk.
 template <class Fn>
 void tree_for_each_triangle(TreeNode* root, MeshContext* ctx, Fn&& fn) {
-  if (!root || !ctx) return;
-  const uint32_t stamp = ++ctx->visit_stamp;
-  std::vector<TreeNode*> stack;
-  stack.push_back(root);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c; c = c->next) {
-      TriRecord* r = c->tri;
-      if (!r || r->stamp == stamp) continue;
-      r->stamp = stamp;
-      if (r->topo && !fn(r->topo)) return;
-    }
-  }
+  tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) { return fn(r->topo); });
 }

@@ -397,40 +397,16 @@ TEST_F(CheckerTest, RecordSummary) {
 
 // Reads an STL file into a new context with its tree; null when it cannot be read.
 MeshContext* load_stl(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
   MeshContext* ctx = mesh_context_new();
-  StlStream* s = stl_stream_new();
-  const int format = STL_FORMAT_DETECT, dir = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &format);
-  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
   TriCell* list = nullptr;
   int err = 0;
-  uint32_t count = 0;
-  StlFacet facet;
-  while (stl_stream_read_facet(s, &facet)) {
-    TopoTriangle* t = nullptr;
-    toptri_new(&t, &err);
-    for (int i = 0; i < 3; ++i) {
-      t->v[i]->x = facet.v[3 + 3 * i];
-      t->v[i]->y = facet.v[4 + 3 * i];
-      t->v[i]->z = facet.v[5 + 3 * i];
-    }
-    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
-    trilist_push_topo(t, nullptr, &list, &err, ctx);
-    ++count;
+  const long count = stl_read_facets(
+      path, [&](const float* v) { push_corner_tri(v, true, &list, &err, ctx); });
+  if (count < 0) {
+    mesh_context_free(ctx);
+    return nullptr;
   }
-  stl_stream_close(s);
-  std::fclose(f);
-  // The point tolerance of the model's size, as the drivers set it.
-  float box[6];
-  trilist_box_exact(list, box);
-  const double size = box_max_side(box);
-  point_tolerance = static_cast<float>(size / 1e6);
-  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
-  trilist_box(list, box);
-  mesh_tree_build(list, count, box, &err, ctx);
+  build_tree_sized(list, static_cast<uint32_t>(count), &err, ctx);
   trilist_free(&list, ctx);
   return ctx;
 }

@@ -514,37 +514,16 @@ TEST_F(FillTest, SmallPolygons) {
 // ---- Real models --------------------------------------------------------------------------
 
 MeshContext* load_stl(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
   MeshContext* ctx = mesh_context_new();
-  StlStream* s = stl_stream_new();
-  const int format = STL_FORMAT_DETECT, dir = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &format);
-  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
   TriCell* list = nullptr;
   int err = 0;
-  uint32_t count = 0;
-  StlFacet facet;
-  while (stl_stream_read_facet(s, &facet)) {
-    TopoTriangle* t = nullptr;
-    toptri_new(&t, &err);
-    for (int i = 0; i < 3; ++i) {
-      t->v[i]->x = facet.v[3 + 3 * i];
-      t->v[i]->y = facet.v[4 + 3 * i];
-      t->v[i]->z = facet.v[5 + 3 * i];
-    }
-    trilist_push_topo(t, nullptr, &list, &err, ctx);
-    ++count;
+  const long count = stl_read_facets(
+      path, [&](const float* v) { push_corner_tri(v, false, &list, &err, ctx); });
+  if (count < 0) {
+    mesh_context_free(ctx);
+    return nullptr;
   }
-  stl_stream_close(s);
-  std::fclose(f);
-  float box[6];
-  trilist_box_exact(list, box);
-  point_tolerance = static_cast<float>(box_max_side(box) / 1e6);
-  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
-  trilist_box(list, box);
-  mesh_tree_build(list, count, box, &err, ctx);
+  build_tree_sized(list, static_cast<uint32_t>(count), &err, ctx);
   trilist_free(&list, ctx);
   return ctx;
 }

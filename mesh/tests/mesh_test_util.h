@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/stl_stream.h"
 #include "mesh/vecbox.h"
 #include "model/tolerance.h"
 
@@ -18,6 +22,58 @@ inline void expect_pools_empty() {
                                 "node",   "queue",    "listset", "tex"};
   for (int k = 0; k < POOL_KIND_COUNT; ++k)
     EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), 0u) << names[k];
+}
+
+// Calls fn(corners) with the nine corner coordinates of each facet of an STL
+// file (format detected). Answers the facet count, -1 when the file cannot be
+// opened; *stream_error (may be null) gets the stream's error state.
+template <class Fn>
+long stl_read_facets(const std::filesystem::path& path, Fn&& fn, int* stream_error = nullptr) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  StlStream* s = stl_stream_new();
+  const int format = STL_FORMAT_DETECT, dir = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+  StlFacet facet;
+  long n = 0;
+  while (stl_stream_read_facet(s, &facet) != 0) {
+    fn(static_cast<const float*>(facet.v + 3));
+    ++n;
+  }
+  int error = 0;
+  stl_stream_get(s, STL_Q_ERROR, &error);
+  if (stream_error) *stream_error = error;
+  stl_stream_close(s);
+  std::fclose(f);
+  return n;
+}
+
+// Pushes a new triangle with its own corners v[0..8] on *list; with flag_flat,
+// bit 9 marks a triangle without a normal.
+inline void push_corner_tri(const float* v, bool flag_flat, TriCell** list, int* err,
+                            MeshContext* ctx) {
+  TopoTriangle* t = nullptr;
+  toptri_new(&t, err);
+  for (int i = 0; i < 3; ++i) {
+    t->v[i]->x = v[3 * i];
+    t->v[i]->y = v[3 * i + 1];
+    t->v[i]->z = v[3 * i + 2];
+  }
+  if (flag_flat && !toptri_compute_normal(t)) toptri_set_bit(t, 9);
+  trilist_push_topo(t, nullptr, list, err, ctx);
+}
+
+// Sets the point tolerance by the model's size, as the drivers do, and builds
+// the tree over list. Answers mesh_tree_build's answer.
+inline int build_tree_sized(TriCell* list, uint32_t count, int* err, MeshContext* ctx) {
+  float box[6];
+  trilist_box_exact(list, box);
+  point_tolerance = static_cast<float>(box_max_side(box) / 1e6);
+  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
+  trilist_box(list, box);
+  return mesh_tree_build(list, count, box, err, ctx);
 }
 
 class MeshTest : public ::testing::Test {

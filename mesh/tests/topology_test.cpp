@@ -157,24 +157,13 @@ class TopoTest : public MeshTest {
   // Facets of an STL file as triangles with their own corners; -1 when it
   // cannot be read.
   long load_stl(const std::filesystem::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    StlStream* s = stl_stream_new();
-    int detect = STL_FORMAT_DETECT, reading = STL_READING;
-    stl_stream_set(s, STL_OPT_FILE, f);
-    stl_stream_set(s, STL_OPT_FORMAT, &detect);
-    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
-    StlFacet facet;
-    long n = 0;
-    while (stl_stream_read_facet(s, &facet) != 0) {
-      const float* v = facet.v + 3;
-      add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
-      ++n;
-    }
     int error = 0;
-    stl_stream_get(s, STL_Q_ERROR, &error);
-    stl_stream_close(s);
-    std::fclose(f);
+    const long n = stl_read_facets(
+        path,
+        [&](const float* v) {
+          add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
+        },
+        &error);
     return error ? -1 : n;
   }
 };

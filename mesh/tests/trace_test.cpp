@@ -659,36 +659,11 @@ TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
 
 // Reads an STL file into the context's tree, the tolerance set by the model size.
 bool load_stl(const std::filesystem::path& path, TriCell** list, MeshContext* ctx) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  StlStream* s = stl_stream_new();
-  const int format = STL_FORMAT_DETECT, dir = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &format);
-  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
   int err = 0;
-  uint32_t count = 0;
-  StlFacet facet;
-  while (stl_stream_read_facet(s, &facet)) {
-    TopoTriangle* t = nullptr;
-    toptri_new(&t, &err);
-    for (int i = 0; i < 3; ++i) {
-      t->v[i]->x = facet.v[3 + 3 * i];
-      t->v[i]->y = facet.v[4 + 3 * i];
-      t->v[i]->z = facet.v[5 + 3 * i];
-    }
-    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
-    trilist_push_topo(t, nullptr, list, &err, ctx);
-    ++count;
-  }
-  stl_stream_close(s);
-  std::fclose(f);
-  float box[6];
-  trilist_box_exact(*list, box);
-  point_tolerance = static_cast<float>(box_max_side(box) / 1e6);
-  if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
-  trilist_box(*list, box);
-  return mesh_tree_build(*list, count, box, &err, ctx) == 1 && err == 0;
+  const long count =
+      stl_read_facets(path, [&](const float* v) { push_corner_tri(v, true, list, &err, ctx); });
+  if (count < 0) return false;
+  return build_tree_sized(*list, static_cast<uint32_t>(count), &err, ctx) == 1 && err == 0;
 }
 
 struct ModelCase {

@@ -1,0 +1,51 @@
+// Walks over the spatial tree of a mesh context, explicit stack, never
+// recursion.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/vecbox.h"
+
+// Calls fn(TriRecord*) once for each record of the tree under root that has a
+// topology triangle, under a fresh visit stamp, leaves left before right. With
+// a box, only nodes and records whose boxes meet it on all three axes are
+// visited (records are stamped before their box test). fn answers false to end
+// the walk. Nothing happens (no new stamp) without root or ctx.
+template <class Fn>
+void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& fn) {
+  if (!root || !ctx) return;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  std::vector<TreeNode*> stack{root};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (box && !box_overlaps_inline(n->box, box, 3)) continue;
+    if (n->left || n->right) {
+      if (n->right) stack.push_back(n->right);
+      if (n->left) stack.push_back(n->left);
+      continue;
+    }
+    for (TriCell* c = n->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!r || r->stamp == stamp) continue;
+      r->stamp = stamp;
+      if (!r->topo || (box && !box_overlaps_inline(r->box, box, 3))) continue;
+      if (!fn(r)) return;
+    }
+  }
+}
+
+// Every node of the tree under root: done = value.
+inline void tree_set_all_done(TreeNode* root, uint32_t value) {
+  std::vector<TreeNode*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    n->done = value;
+    if (n->left) stack.push_back(n->left);
+    if (n->right) stack.push_back(n->right);
+  }
+}
