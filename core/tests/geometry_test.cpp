@@ -8,43 +8,21 @@
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/record_fixture.h"
 #include "curves/bezier_basis.h"
 #include "surfaces/bspline_basis.h"
 
 namespace {
 
-using Words = std::vector<int32_t>;
-
-// A point list: header of hl words, then the coordinates.
-Words list(int32_t lt, int32_t st, int32_t hl, std::vector<float> xs) {
-  Words w(hl, 0);
-  w[W_LISTTYPE] = lt;
-  w[W_SUBTYPE] = st;
-  w[W_HEADLEN] = hl;
-  for (float x : xs) w.push_back(float_word(x));
-  w[W_DATALEN] = static_cast<int32_t>(xs.size());
-  return w;
-}
-
-// A NODE list holding the children in order.
-Words node(int32_t st, int32_t hl, const std::vector<Words>& kids) {
-  Words w(hl, 0);
-  w[W_LISTTYPE] = NODE;
-  w[W_SUBTYPE] = st;
-  w[W_HEADLEN] = hl;
-  for (const Words& k : kids) w.insert(w.end(), k.begin(), k.end());
-  w[W_DATALEN] = static_cast<int32_t>(w.size()) - hl;
-  return w;
-}
 
 // A surface-like record with an invalid cached box.
 Words surface_like(int32_t st, const std::vector<Words>& kids) {
-  Words w = node(st, 99, kids);
+  Words w = node_list(st, 99, kids);
   invalidate_record_bbox(w.data());
   return w;
 }
 
-Words face(std::vector<float> xs) { return list(POLYG3, FACE, 7, std::move(xs)); }
+Words face(std::vector<float> xs) { return point_list(POLYG3, FACE, 7, std::move(xs)); }
 
 void expect_box(const float* got, std::vector<float> want) {
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_FLOAT_EQ(got[k], want[k]) << "k=" << k;
@@ -57,7 +35,7 @@ class GeometryTest : public ::testing::Test {
 };
 
 TEST_F(GeometryTest, PointsAreCountedFromOne) {
-  Words l = list(POLYL3, PDATA, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Words l = point_list(POLYL3, PDATA, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   int32_t* r = l.data();
   EXPECT_EQ(get_point3d(r, 1), get_record_data(r));
   EXPECT_EQ(first_point3d(r), r + 12);
@@ -79,16 +57,16 @@ TEST_F(GeometryTest, PointEqualityTolerances) {
     const float a[3] = {0, 0, 0}, b[3] = {c.dx, 0, 0};
     EXPECT_EQ(points3d_equal(a, b), c.equal) << c.dx;
     EXPECT_EQ(points2d_equal(a, b), c.equal) << c.dx;
-    Words la = list(POLYL3, PDATA, 12, {0, 0, 0}), lb = list(POLYL3, PDATA, 12, {c.dx, 0, 0});
+    Words la = point_list(POLYL3, PDATA, 12, {0, 0, 0}), lb = point_list(POLYL3, PDATA, 12, {c.dx, 0, 0});
     EXPECT_EQ(points3d_equal(get_point3d(la.data(), 1), get_point3d(lb.data(), 1)), c.equal);
     EXPECT_EQ(points3d_lists_equal(la.data(), lb.data()), c.equal);
   }
   // The raw data compare accepts a difference of exactly 0.001.
-  Words a = list(POLYL3, PDATA, 12, {0, 0, 0}), b = list(POLYL3, PDATA, 12, {0.001f, 0, 0});
+  Words a = point_list(POLYL3, PDATA, 12, {0, 0, 0}), b = point_list(POLYL3, PDATA, 12, {0.001f, 0, 0});
   EXPECT_TRUE(record_data_equal(a.data(), b.data()));
-  Words c = list(POLYL3, PDATA, 12, {0.0011f, 0, 0});
+  Words c = point_list(POLYL3, PDATA, 12, {0.0011f, 0, 0});
   EXPECT_FALSE(record_data_equal(a.data(), c.data()));
-  Words d = list(POLYL3, PDATA, 12, {0, 0, 0, 0, 0, 0});
+  Words d = point_list(POLYL3, PDATA, 12, {0, 0, 0, 0, 0, 0});
   EXPECT_FALSE(record_data_equal(a.data(), d.data()));
 }
 
@@ -140,12 +118,12 @@ TEST_F(GeometryTest, PointLineDistance) {
 }
 
 TEST_F(GeometryTest, NearestPointIsManhattan) {
-  Words l = list(POLYL2, PDATA, 12, {3, 0, 2, 2});
+  Words l = point_list(POLYL2, PDATA, 12, {3, 0, 2, 2});
   const float p[2] = {0, 0};
   int n = -1;
   EXPECT_EQ(find_nearest_point2d(p, l.data(), &n), 2);
   EXPECT_EQ(n, 1);
-  Words e = list(POLYL2, PDATA, 12, {});
+  Words e = point_list(POLYL2, PDATA, 12, {});
   EXPECT_EQ(find_nearest_point2d(p, e.data(), &n), 0);
   EXPECT_EQ(n, 0);
 }
@@ -167,8 +145,8 @@ TEST_F(GeometryTest, LineIntersection) {
 
 TEST_F(GeometryTest, SegmentPolylineFirstHit) {
   const std::vector<float> square = {0, 0, 4, 0, 4, 4, 0, 4};
-  Words closed = list(POLYG2, PDATA, 12, square);
-  Words open = list(POLYL2, PDATA, 12, square);
+  Words closed = point_list(POLYG2, PDATA, 12, square);
+  Words open = point_list(POLYL2, PDATA, 12, square);
   const float a[2] = {-1, 2}, b[2] = {5, 2};
   float s = -1;
   ASSERT_TRUE(segment_polyline_first_hit2d(a, b, closed.data(), &s));
@@ -208,7 +186,7 @@ TEST_F(GeometryTest, SegmentBoxEntry) {
 }
 
 TEST_F(GeometryTest, InsertAndDeletePoints) {
-  Words l = list(POLYL2, PDATA, 12, {1, 1, 2, 2});
+  Words l = point_list(POLYL2, PDATA, 12, {1, 1, 2, 2});
   l.resize(l.size() + 10, 0);
   int32_t* r = l.data();
   const float p[2] = {9, 9};
@@ -230,8 +208,8 @@ TEST_F(GeometryTest, InsertAndDeletePoints) {
 }
 
 TEST_F(GeometryTest, ReverseAndSurfacePoints) {
-  Words t = node(CURVESET, 99, {list(POLYL2, PDATA, 12, {1, 1, 2, 2, 3, 3}),
-                                list(POLYL3, PDATA, 12, {1, 1, 1, 2, 2, 2})});
+  Words t = node_list(CURVESET, 99, {point_list(POLYL2, PDATA, 12, {1, 1, 2, 2, 3, 3}),
+                                point_list(POLYL3, PDATA, 12, {1, 1, 1, 2, 2, 2})});
   reverse_record_points(t.data());
   float p[3];
   int32_t* first = get_record_data(t.data());
@@ -240,8 +218,8 @@ TEST_F(GeometryTest, ReverseAndSurfacePoints) {
   copy_point3d(p, get_point3d(rec_end(first), 1));
   expect_box(p, {2, 2, 2});
 
-  Words s = node(SURFACE, 99, {list(BSP_CTRL3, CONTROL, 12, {0, 0, 0, 1, 0, 0}),
-                               list(BSP_CTRL3, CONTROL, 12, {0, 1, 0, 1, 1, 5})});
+  Words s = node_list(SURFACE, 99, {point_list(BSP_CTRL3, CONTROL, 12, {0, 0, 0, 1, 0, 0}),
+                               point_list(BSP_CTRL3, CONTROL, 12, {0, 1, 0, 1, 1, 5})});
   EXPECT_EQ(get_surface_row_count(s.data()), 2);
   EXPECT_EQ(get_surface_row_length(s.data(), 3), 2);
   ASSERT_NE(get_surface_control_point(s.data(), 2, 2), nullptr);
@@ -252,7 +230,7 @@ TEST_F(GeometryTest, ReverseAndSurfacePoints) {
 }
 
 TEST_F(GeometryTest, RectCorners) {
-  Words r = list(POLYL2, PDATA, 12, {0, 0, 0.05f, 5, 3, 5});
+  Words r = point_list(POLYL2, PDATA, 12, {0, 0, 0.05f, 5, 3, 5});
   float a[2], b[2];
   get_rect_corners(r.data(), a, b);
   expect_box(a, {0, 0});
@@ -260,11 +238,11 @@ TEST_F(GeometryTest, RectCorners) {
 }
 
 TEST_F(GeometryTest, Dimension) {
-  std::vector<Words> kids(11, list(POLYL3, PDATA, 12, {0, 0, 0}));
-  kids.push_back(list(POLYL2, PDATA, 12, {0, 0}));
-  EXPECT_EQ(get_record_dimension(node(CURVESET, 99, kids).data()), 3);
+  std::vector<Words> kids(11, point_list(POLYL3, PDATA, 12, {0, 0, 0}));
+  kids.push_back(point_list(POLYL2, PDATA, 12, {0, 0}));
+  EXPECT_EQ(get_record_dimension(node_list(CURVESET, 99, kids).data()), 3);
   EXPECT_EQ(get_record_dimension(
-                node(CURVESET, 99, {list(POLYL3, PDATA, 12, {0, 0, 0}), list(POLYL2, PDATA, 12, {0, 0})})
+                node_list(CURVESET, 99, {point_list(POLYL3, PDATA, 12, {0, 0, 0}), point_list(POLYL2, PDATA, 12, {0, 0})})
                     .data()),
             0);
   struct Empty {
@@ -273,13 +251,13 @@ TEST_F(GeometryTest, Dimension) {
   } empties[] = {{INTERSET2, 2}, {POLYHD, 3}, {SURFACE, 0}, {LINESET, 2}, {CURVESET, 2},
                  {ROOT, 3},      {GROUP, 3},  {INTERSET3, 3}, {MATERIAL, 0}};
   for (const Empty& e : empties)
-    EXPECT_EQ(get_record_dimension(node(e.st, 99, {}).data()), e.dim) << e.st;
+    EXPECT_EQ(get_record_dimension(node_list(e.st, 99, {}).data()), e.dim) << e.st;
   EXPECT_EQ(get_record_dimension(surface_like(POLYHD, {face({0, 0, 0, 1, 0, 0, 0, 1, 0})}).data()),
             3);
 }
 
 TEST_F(GeometryTest, EmptyBoxes) {
-  Words n = node(CURVESET, 99, {list(POLYL3, PDATA, 12, {})});
+  Words n = node_list(CURVESET, 99, {point_list(POLYL3, PDATA, 12, {})});
   float box[6];
   EXPECT_FALSE(get_record_bbox3d(n.data(), box, 1));
   expect_box(box, {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f});
@@ -292,8 +270,8 @@ TEST_F(GeometryTest, EmptyBoxes) {
 }
 
 TEST_F(GeometryTest, TreeBoxWithPolylineAndPolyhedron) {
-  Words tree = node(GROUP, 99,
-                    {node(CURVESET, 99, {list(POLYL3, PDATA, 12, {-1, 0, 0, 2, 3, 1})}),
+  Words tree = node_list(GROUP, 99,
+                    {node_list(CURVESET, 99, {point_list(POLYL3, PDATA, 12, {-1, 0, 0, 2, 3, 1})}),
                      surface_like(POLYHD, {face({0, 0, 0, 1, 0, 5, 0, 1, 0}),
                                            face({0, 0, 0, 1, 0, 0, 0, -4, 0})})});
   float box[6];
@@ -321,7 +299,7 @@ TEST_F(GeometryTest, TreeBoxWithPolylineAndPolyhedron) {
 }
 
 TEST_F(GeometryTest, SurfaceWithCachedBoxIsNotEvaluated) {
-  Words s = surface_like(SURFACE, {list(BEZ_CTRL3, CONTROL, 12, {0, 0, 0, 1, 1, 1})});
+  Words s = surface_like(SURFACE, {point_list(BEZ_CTRL3, CONTROL, 12, {0, 0, 0, 1, 1, 1})});
   const float planted[6] = {-3, -3, -3, 3, 3, 3};
   set_record_cached_bbox(s.data(), planted);
   float box[6];
@@ -330,7 +308,7 @@ TEST_F(GeometryTest, SurfaceWithCachedBoxIsNotEvaluated) {
 }
 
 TEST_F(GeometryTest, MeshObjectWithoutBoxGetsDefault) {
-  Words g = node(ICKTXT, 99, {surface_like(ICSURF, {})});
+  Words g = node_list(ICKTXT, 99, {surface_like(ICSURF, {})});
   float box[6];
   ASSERT_TRUE(get_record_bbox3d(g.data(), box, 1));
   expect_box(box, {-100.1f, -100.1f, -100.1f, 100.1f, 100.1f, 100.1f});
@@ -342,13 +320,13 @@ TEST_F(GeometryTest, CurveFormsAreSampledBeforeMeasuring) {
   init_bezier_basis_tables();
   init_bspline_basis_tables();
   // A cubic Bezier segment whose hull reaches y = 4 peaks at y = 3.
-  Words bez = list(BEZ_CURV2, PDATA, 12, {0, 0, 1, 4, 3, 4, 4, 0});
+  Words bez = point_list(BEZ_CURV2, PDATA, 12, {0, 0, 1, 4, 3, 4, 4, 0});
   float r[4];
   ASSERT_TRUE(get_record_bbox2d(bez.data(), r));
   EXPECT_FLOAT_EQ(r[0], 0);
   EXPECT_FLOAT_EQ(r[2], 4);
   EXPECT_NEAR(r[3], 3, 1e-3);
-  Words bsp = list(BSP_CURV3, PDATA, 12, {0, 0, 0, 6, 0, 0, 6, 6, 0, 0, 6, 6});
+  Words bsp = point_list(BSP_CURV3, PDATA, 12, {0, 0, 0, 6, 0, 0, 6, 6, 0, 0, 6, 6});
   // One uniform cubic span.
   float box[6];
   ASSERT_TRUE(get_record_bbox3d(bsp.data(), box, 1));
@@ -366,16 +344,16 @@ TEST_F(GeometryTest, CurveFormsAreSampledBeforeMeasuring) {
 TEST_F(GeometryTest, SampledXYBox) {
   std::vector<float> xs;
   for (int i = 0; i < 40; ++i) xs.insert(xs.end(), {float(i), float(-i), 7});
-  Words l = list(POLYL3, PDATA, 12, xs);
+  Words l = point_list(POLYL3, PDATA, 12, xs);
   float r[4];
   ASSERT_TRUE(get_record_xy_box_sampled(l.data(), r));
   expect_box(r, {0, -39, 39, 0});  // the last point always counts
-  Words e = list(POLYL3, PDATA, 12, {});
+  Words e = point_list(POLYL3, PDATA, 12, {});
   EXPECT_FALSE(get_record_xy_box_sampled(e.data(), r));
 }
 
 Words light(const float pos[3], const float target[3]) {
-  Words w = node(LIGHTOBJ, 99, {});
+  Words w = node_list(LIGHTOBJ, 99, {});
   for (int k = 0; k < 3; ++k) {
     w[18 + k] = float_word(pos[k]);
     w[21 + k] = float_word(target[k]);
@@ -386,24 +364,24 @@ Words light(const float pos[3], const float target[3]) {
 TEST_F(GeometryTest, SceneBox) {
   const float o[3] = {1, 1, 1}, far[3] = {5, 1, 1};
   auto model = [](const float* eye, const float* target, const float* lp) {
-    Words scene = node(SCENE, 99, {light(lp, lp)});
+    Words scene = node_list(SCENE, 99, {light(lp, lp)});
     for (int k = 0; k < 3; ++k) {
       scene[18 + k] = float_word(eye[k]);
       scene[21 + k] = float_word(target[k]);
     }
     std::strcpy(reinterpret_cast<char*>(scene.data() + 6), "SCENE");
-    return node(ROOT, 99, {scene});
+    return node_list(ROOT, 99, {scene});
   };
   float box[6];
   EXPECT_FALSE(get_scene_bbox(model(o, o, o).data(), box));
   ASSERT_TRUE(get_scene_bbox(model(o, o, far).data(), box));
   expect_box(box, {1, 1, 1, 5, 1, 1});
-  EXPECT_FALSE(get_scene_bbox(node(ROOT, 99, {}).data(), box));
+  EXPECT_FALSE(get_scene_bbox(node_list(ROOT, 99, {}).data(), box));
 }
 
 TEST_F(GeometryTest, SurfaceNetLength) {
-  Words s = node(SURFACE, 99, {list(BSP_CTRL3, CONTROL, 12, {0, 0, 0, 3, 0, 0}),
-                               list(BSP_CTRL3, CONTROL, 12, {0, 1, 0, 3, 1, 0})});
+  Words s = node_list(SURFACE, 99, {point_list(BSP_CTRL3, CONTROL, 12, {0, 0, 0, 3, 0, 0}),
+                               point_list(BSP_CTRL3, CONTROL, 12, {0, 1, 0, 3, 1, 0})});
   float len = 0;
   EXPECT_TRUE(get_surface_max_net_length(s.data(), &len, 0));
   EXPECT_FLOAT_EQ(len, 3);

@@ -20,3 +20,27 @@ inline void add_child_record(std::vector<int32_t>& buf, int32_t listtype, int32_
   init_record(buf.data() + tot, listtype, subtype);
   buf[W_DATALEN] += rec_totlen(buf.data() + tot);
 }
+
+using Words = std::vector<int32_t>;
+
+// A point list: a header of hl words, then the coordinates.
+inline Words point_list(int32_t lt, int32_t st, int32_t hl, const std::vector<float>& xs) {
+  Words w(static_cast<size_t>(hl), 0);
+  w[W_LISTTYPE] = lt;
+  w[W_SUBTYPE] = st;
+  w[W_HEADLEN] = hl;
+  for (float x : xs) w.push_back(float_word(x));
+  w[W_DATALEN] = static_cast<int32_t>(xs.size());
+  return w;
+}
+
+// A NODE list holding the children in order.
+inline Words node_list(int32_t st, int32_t hl, const std::vector<Words>& kids) {
+  Words w(static_cast<size_t>(hl), 0);
+  w[W_LISTTYPE] = NODE;
+  w[W_SUBTYPE] = st;
+  w[W_HEADLEN] = hl;
+  for (const Words& k : kids) w.insert(w.end(), k.begin(), k.end());
+  w[W_DATALEN] = static_cast<int32_t>(w.size()) - hl;
+  return w;
+}

@@ -8,30 +8,10 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/record_fixture.h"
 
 namespace {
 
-using Words = std::vector<int32_t>;
-
-Words list(int32_t lt, int32_t st, int32_t hl, std::vector<float> xs) {
-  Words w(hl, 0);
-  w[W_LISTTYPE] = lt;
-  w[W_SUBTYPE] = st;
-  w[W_HEADLEN] = hl;
-  for (float x : xs) w.push_back(float_word(x));
-  w[W_DATALEN] = static_cast<int32_t>(xs.size());
-  return w;
-}
-
-Words node(int32_t st, int32_t hl, const std::vector<Words>& kids) {
-  Words w(hl, 0);
-  w[W_LISTTYPE] = NODE;
-  w[W_SUBTYPE] = st;
-  w[W_HEADLEN] = hl;
-  for (const Words& k : kids) w.insert(w.end(), k.begin(), k.end());
-  w[W_DATALEN] = static_cast<int32_t>(w.size()) - hl;
-  return w;
-}
 
 std::vector<float> points(const int32_t* rec) {
   std::vector<float> out;
@@ -116,7 +96,7 @@ TEST(TransformMatrix, FromColumnMajor) {
 }
 
 TEST(TransformRecords, TransformAndTranslateTrees) {
-  Words s = node(POLYHD, 99, {list(POLYG3, FACE, 7, {0, 0, 0, 1, 0, 0, 0, 1, 0})});
+  Words s = node_list(POLYHD, 99, {point_list(POLYG3, FACE, 7, {0, 0, 0, 1, 0, 0, 0, 1, 0})});
   const float box[6] = {0, 0, 0, 1, 1, 0};
   set_record_cached_bbox(s.data(), box);
   translate_record_3d(s.data(), 1, 2, 3);
@@ -131,7 +111,7 @@ TEST(TransformRecords, TransformAndTranslateTrees) {
   EXPECT_FALSE(get_record_cached_bbox(s.data(), cached));
   expect_near(points(f).data(), {2, 4, 6, 4, 4, 6, 2, 6, 6});
 
-  Words t = node(CURVESET, 99, {list(POLYL2, PDATA, 12, {1, 1}), list(POLYL3, PDATA, 12, {1, 1, 1})});
+  Words t = node_list(CURVESET, 99, {point_list(POLYL2, PDATA, 12, {1, 1}), point_list(POLYL3, PDATA, 12, {1, 1, 1})});
   translate_record_2d(t.data(), 1, -1);
   int32_t* l2 = get_record_data(t.data());
   expect_near(points(l2).data(), {2, 0});
@@ -153,21 +133,21 @@ TEST(TransformRecords, PermuteAxes) {
       {3, 3, 1, {3, 3, 1}},
   };
   for (const Case& c : cases) {
-    Words l = list(POLYL3, PDATA, 12, {1, 2, 3});
+    Words l = point_list(POLYL3, PDATA, 12, {1, 2, 3});
     permute_record_axes(l.data(), c.ax, c.ay, c.az);
     expect_near(points(l.data()).data(), c.want, 0);
   }
 }
 
 TEST(TransformRecords, ConvertBetweenTwoAndThreeDimensions) {
-  Words l2 = list(POLYL2, PDATA, 12, {1, 2, 3, 4, 5, 6});
+  Words l2 = point_list(POLYL2, PDATA, 12, {1, 2, 3, 4, 5, 6});
   Words out(64, 0);
   convert_record_2d_to_3d(l2.data(), out.data());
   EXPECT_EQ(rec_listtype(out.data()), POLYL3);
   EXPECT_EQ(rec_datalen(out.data()), 9);
   expect_near(points(out.data()).data(), {1, 2, 0, 3, 4, 0, 5, 6, 0}, 0);
 
-  Words tree = node(CURVESET, 99, {l2, list(POLYG2, PDATA, 12, {7, 8}), list(LONGTEXT, TEXT, 26, {})});
+  Words tree = node_list(CURVESET, 99, {l2, point_list(POLYG2, PDATA, 12, {7, 8}), point_list(LONGTEXT, TEXT, 26, {})});
   Words t3(400, 0);
   convert_record_2d_to_3d(tree.data(), t3.data());
   EXPECT_EQ(rec_listtype(t3.data()), NODE);
@@ -233,13 +213,13 @@ TEST(TransformBuilders, AxisAlignmentTurnsTheDirectionOntoZ) {
 TEST(TransformReshape, WrapOnCylinder) {
   const float a = 20;
   const float radius = a / 6.283185308f;
-  Words l = list(POLYL3, PDATA, 12, {0, 3, 0, a / 4, 3, 0});
+  Words l = point_list(POLYL3, PDATA, 12, {0, 3, 0, a / 4, 3, 0});
   wrap_record_on_cylinder(l.data(), a, 135);
   expect_near(points(l.data()).data(), {0, 3, 0, -radius, 3, -radius}, 1e-4f);
-  Words z = list(POLYL3, PDATA, 12, {1, 1, 1});
+  Words z = point_list(POLYL3, PDATA, 12, {1, 1, 1});
   wrap_record_on_cylinder(z.data(), 0, 135);  // no cylinder: nothing changes
   expect_near(points(z.data()).data(), {1, 1, 1}, 0);
-  Words flat = list(POLYL2, PDATA, 12, {5, 5});
+  Words flat = point_list(POLYL2, PDATA, 12, {5, 5});
   wrap_record_on_cylinder(flat.data(), a, 135);
   expect_near(points(flat.data()).data(), {5, 5}, 0);
 }
@@ -251,11 +231,11 @@ TEST(TransformReshape, WrapBezierSurfaceColumnByColumn) {
   for (int r = 0; r < 4; ++r) {
     std::vector<float> xs;
     for (int c = 0; c < 4; ++c) xs.insert(xs.end(), {c * a / 4, float(r), 0});
-    rows.push_back(list(BEZ_CTRL3, CONTROL, 12, xs));
+    rows.push_back(point_list(BEZ_CTRL3, CONTROL, 12, xs));
   }
-  Words s = node(SURFACE, 99, rows);
+  Words s = node_list(SURFACE, 99, rows);
   const int32_t len = rec_totlen(s.data());
-  Words g = node(GROUP, 99, {s});
+  Words g = node_list(GROUP, 99, {s});
   wrap_record_on_cylinder(g.data(), a, 135);
   int32_t* w = get_record_data(g.data());
   ASSERT_EQ(rec_totlen(w), len);
@@ -271,27 +251,27 @@ TEST(TransformReshape, WrapBezierSurfaceColumnByColumn) {
 
 TEST(TransformReshape, Bend2d) {
   // Mode 2: a point with |y - cy| >= |x - cx| goes to x = cx; others onto the circle.
-  Words l = list(POLYL2, PDATA, 12, {2, 3, 5, 3, -5, 3});
+  Words l = point_list(POLYL2, PDATA, 12, {2, 3, 5, 3, -5, 3});
   bend_record_2d(l.data(), 1, 0, 0, 2);
   expect_near(points(l.data()).data(), {0, 3, 4, 3, -4, 3});
   // Mode 1 keeps the angle and takes |x - cx| as the radius.
-  Words m = list(POLYL2, PDATA, 12, {3, 4});
+  Words m = point_list(POLYL2, PDATA, 12, {3, 4});
   bend_record_2d(m.data(), 1, 0, 0, 1);
   expect_near(points(m.data()).data(), {1.8f, 2.4f});
   // Turn 2 bends across y: rotated by -pi/2 first and back after.
-  Words t = list(POLYL2, PDATA, 12, {3, 5});
+  Words t = point_list(POLYL2, PDATA, 12, {3, 5});
   bend_record_2d(t.data(), 2, 0, 0, 2);
   expect_near(points(t.data()).data(), {3, 4}, 1e-4f);
 }
 
 TEST(TransformReshape, Bend3d) {
-  Words tree = node(CURVESET, 99, {list(POLYL3, PDATA, 12, {5, 7, 3})});
+  Words tree = node_list(CURVESET, 99, {point_list(POLYL3, PDATA, 12, {5, 7, 3})});
   bend_record_3d(tree.data(), 1, 1, 0, 0, 0, 2);
   expect_near(points(get_record_data(tree.data())).data(), {4, 7, 3});
-  Words k3 = list(POLYL3, PDATA, 12, {5, 3, 7});
+  Words k3 = point_list(POLYL3, PDATA, 12, {5, 3, 7});
   bend_record_3d(k3.data(), 1, 3, 0, 0, 0, 2);  // kind 3 bends in y
   expect_near(points(k3.data()).data(), {4, 3, 7});
-  Words flat = node(CURVESET, 99, {list(POLYL2, PDATA, 12, {5, 3})});
+  Words flat = node_list(CURVESET, 99, {point_list(POLYL2, PDATA, 12, {5, 3})});
   bend_record_3d(flat.data(), 1, 1, 0, 0, 0, 2);
   expect_near(points(get_record_data(flat.data())).data(), {5, 3}, 0);
 }
