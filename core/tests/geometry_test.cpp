@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A surface-like record with an invalid cached box.
 Words surface_like(int32_t st, const std::vector<Words>& kids) {
   Words w = node_list(st, 99, kids);

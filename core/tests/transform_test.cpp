@@ -12,7 +12,6 @@
 
 namespace {
 
-
 std::vector<float> points(const int32_t* rec) {
   std::vector<float> out;
   for (int i = 0; i < rec_datalen(rec); ++i) out.push_back(word_float(rec[rec_headlen(rec) + i]));
