@@ -682,41 +682,6 @@ int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecor
 
 // ---- Entry operations -------------------------------------------------------------------------
 
-int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-               MeshContext* ctx) {
-  ScratchScope scope;  // the steps share work memory
-  g_state.stop_answered = 0;
-  clear_run_results(rs, ctx);
-  TriCell* list = nullptr;
-  int count = 0;
-  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
-    set_err(err);
-    return 0;
-  }
-  if (!(rs && rs->skip_vertex_merge) && !topo_merge_vertices(list, count, tol, err, ctx)) {
-    trilist_free(&list, ctx);
-    return 0;
-  }
-  trilist_free(&list, ctx);
-  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
-  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
-    set_err(err);
-    return 0;
-  }
-  int ok = edges_match_exact(list, count, 1, ctx);
-  trilist_free(&list, ctx);
-  if (!ok) {
-    if (stopped()) return 0;
-    ok = topo_search_neighbours(root, rs, err, ctx);
-    if (!ok) {
-      if (!stopped()) set_err(err);
-      return 0;
-    }
-  }
-  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
-  return topo_search_neighbours(root, rs, err, ctx);
-}
-
 namespace {
 
 // Collect, weld, collect again and match exactly (the tree search when the
@@ -749,6 +714,16 @@ int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
 }
 
 }  // namespace
+
+int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+               MeshContext* ctx) {
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  if (!build_pass(root, tol, rs, err, ctx, true)) return 0;
+  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
+  return topo_search_neighbours(root, rs, err, ctx);
+}
 
 int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                       MeshContext* ctx) {
