@@ -16,6 +16,7 @@
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
+#include "mesh/vec3d.h"
 #include "mesh/vecbox.h"
 #include "model/tolerance.h"
 
@@ -29,17 +30,7 @@ void set_err(int* err) {
 
 // ---- Doubles --------------------------------------------------------------------------------
 
-struct V3 {
-  double x, y, z;
-};
-
-V3 v3(const float* p) { return {p[0], p[1], p[2]}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double len(V3 a) { return std::sqrt(dot(a, a)); }
+using namespace v3d;
 
 // Distance of p from the line through a and b (from a when they coincide).
 double line_distance(V3 p, V3 a, V3 b) {

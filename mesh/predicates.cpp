@@ -7,6 +7,7 @@
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "mesh/vec3d.h"
 #include "model/tolerance.h"
 
 int fit_plane_poor = 0;
@@ -15,37 +16,11 @@ void fit_plane_state_reset() { fit_plane_poor = 0; }
 
 namespace {
 
-constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
 constexpr double kParallel = 1e-6;
 constexpr double kDet = 1e-30;
 constexpr double kBoundary = static_cast<double>(1e-6f);
 
-struct V3 {
-  double x, y, z;
-  double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
-};
-
-inline V3 v3(const float* p) { return {p[0], p[1], p[2]}; }
-inline V3 sub(const float* a, const float* b) {
-  return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
-}
-inline V3 sub(const V3& a, const V3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 cross(const V3& a, const V3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double len(const V3& a) { return std::sqrt(dot(a, a)); }
-inline bool unit(V3& a) {
-  double l = len(a);
-  if (l < kEps23) return false;
-  a = {a.x / l, a.y / l, a.z / l};
-  return true;
-}
-inline void store(const V3& a, float* out) {
-  out[0] = static_cast<float>(a.x);
-  out[1] = static_cast<float>(a.y);
-  out[2] = static_cast<float>(a.z);
-}
+using namespace v3d;
 
 inline const float* P(const MeshVertex* v) { return vertex_point(v); }
 inline bool has_corners(const TopoTriangle* t) {

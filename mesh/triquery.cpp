@@ -6,34 +6,14 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/vec3d.h"
 #include "mesh/vecbox.h"
 #include "model/tolerance.h"
 #include "util/utilmem.h"
 
 namespace {
 
-constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
-
-struct V3 {
-  double x, y, z;
-};
-
-inline V3 v3(const float* p) { return {p[0], p[1], p[2]}; }
-inline V3 sub(const float* a, const float* b) {
-  return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
-}
-inline V3 cross(const V3& a, const V3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double len(const V3& a) { return std::sqrt(dot(a, a)); }
-// Unit vector; false (a unchanged) when |a| < 2^-23.
-inline bool unit(V3& a) {
-  double l = len(a);
-  if (l < kEps23) return false;
-  a = {a.x / l, a.y / l, a.z / l};
-  return true;
-}
+using namespace v3d;
 
 inline const float* P(const MeshVertex* v) { return vertex_point(v); }
 
