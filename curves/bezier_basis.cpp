@@ -17,29 +17,16 @@ void tessellate(const int32_t* curve, int first, int last, int steps, int32_t* o
   if (n < last) return;
   first = std::max(first, 4);
   const int stride = kBasisTableSteps / std::clamp(steps, 1, kBasisTableSteps);
-  const float* t0 = g_tables;
-  const float* t1 = t0 + kBasisTableSamples;
-  const float* t2 = t1 + kBasisTableSamples;
-  const float* t3 = t2 + kBasisTableSamples;
+  const float* const tables[4] = {g_tables, g_tables + kBasisTableSamples,
+                                  g_tables + 2 * kBasisTableSamples,
+                                  g_tables + 3 * kBasisTableSamples};
   int32_t* o = rec_data(out);
   int emitted = 0;
   for (int e = first; e <= last; e += 4) {
     // The end point of a segment is the start of the next one: only the last
     // segment sampled gives it.
     const bool last_segment = e + 4 > last;
-    const int32_t* p0 = chain_point(curve, D, e - 3);
-    const int32_t* p1 = chain_point(curve, D, e - 2);
-    const int32_t* p2 = chain_point(curve, D, e - 1);
-    const int32_t* p3 = chain_point(curve, D, e);
-    for (int j = 0; j <= kBasisTableSteps; j += stride) {
-      if (j == kBasisTableSteps && !last_segment) continue;
-      for (int d = 0; d < D; ++d) {
-        const double v = double{word_float(p3[d])} * t0[j] + double{word_float(p2[d])} * t1[j] +
-                         double{word_float(p1[d])} * t2[j] + double{word_float(p0[d])} * t3[j];
-        o[emitted * D + d] = float_word(static_cast<float>(v));
-      }
-      ++emitted;
-    }
+    emitted += sample_cubic_span(curve, D, e, tables, stride, last_segment, o + emitted * D);
   }
   out[W_DATALEN] = emitted * D;
 }

@@ -54,3 +54,21 @@ void begin_polyline_record(int32_t* out, const int32_t* src, int32_t listtype) {
   out[W_SUBTYPE] = PDATA;
   out[W_DATALEN] = 0;
 }
+
+int sample_cubic_span(const int32_t* chain, int dim, int last_point, const float* const tables[4],
+                      int stride, bool include_end, int32_t* out) {
+  const int32_t* p[4];
+  for (int k = 0; k < 4; ++k) p[k] = chain_point(chain, dim, last_point - k);
+  constexpr int kSteps = 1024;
+  int emitted = 0;
+  for (int j = 0; j <= kSteps; j += stride) {
+    if (j == kSteps && !include_end) continue;
+    for (int d = 0; d < dim; ++d) {
+      double v = 0;
+      for (int k = 0; k < 4; ++k) v += double{word_float(p[k][d])} * tables[k][j];
+      out[emitted * dim + d] = float_word(static_cast<float>(v));
+    }
+    ++emitted;
+  }
+  return emitted;
+}

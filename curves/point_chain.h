@@ -24,3 +24,11 @@ constexpr int32_t kMaxCopiedHeaderWords = 100;
 // Starts a polyline record of `listtype` and subtype PDATA with data length 0 at
 // `out`: a copy of src's header, or a fresh header when src has none usable.
 void begin_polyline_record(int32_t* out, const int32_t* src, int32_t listtype);
+
+// Samples the cubic span ending at point `last_point` (1-based; the span uses
+// points last_point-3 .. last_point) through four basis tables of 1025 samples
+// (tables[0] weights the span's last point), every `stride` samples, the end
+// sample only with include_end; writes dim floats per sample at out and
+// answers the number of samples written.
+int sample_cubic_span(const int32_t* chain, int dim, int last_point, const float* const tables[4],
+                      int stride, bool include_end, int32_t* out);

@@ -22,27 +22,14 @@ void tessellate(const int32_t* chain, int first, int last, int steps, int32_t* o
   // Tripled end points make the end spans straight.
   const bool clamped = D == 3 && curve3d_end_condition(chain) == 1;
   const int end_stride = std::min(4 * stride, kBasisTableSteps);
-  const float* t0 = g_tables;
-  const float* t1 = t0 + kBasisTableSamples;
-  const float* t2 = t1 + kBasisTableSamples;
-  const float* t3 = t2 + kBasisTableSamples;
+  const float* const tables[4] = {g_tables, g_tables + kBasisTableSamples,
+                                  g_tables + 2 * kBasisTableSamples,
+                                  g_tables + 3 * kBasisTableSamples};
   int32_t* o = rec_data(out);
   int emitted = 0;
   for (int a = first; a <= last; ++a) {
     const int s = clamped && (a == 4 || a == n) ? end_stride : stride;
-    const int32_t* p0 = chain_point(chain, D, a - 3);
-    const int32_t* p1 = chain_point(chain, D, a - 2);
-    const int32_t* p2 = chain_point(chain, D, a - 1);
-    const int32_t* p3 = chain_point(chain, D, a);
-    for (int i = 0; i <= kBasisTableSteps; i += s) {
-      if (i == kBasisTableSteps && a != last) continue;
-      for (int d = 0; d < D; ++d) {
-        const double v = double{word_float(p3[d])} * t0[i] + double{word_float(p2[d])} * t1[i] +
-                         double{word_float(p1[d])} * t2[i] + double{word_float(p0[d])} * t3[i];
-        o[emitted * D + d] = float_word(static_cast<float>(v));
-      }
-      ++emitted;
-    }
+    emitted += sample_cubic_span(chain, D, a, tables, s, a == last, o + emitted * D);
   }
   out[W_DATALEN] = emitted * D;
 }
