@@ -11,34 +11,12 @@
 
 namespace {
 
-class CleanupTest : public MeshTest {
+class CleanupTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
-
-  void SetUp() override {
-    MeshTest::SetUp();
-    topology_state_reset();
-    shell_services_reset();
-  }
-  void TearDown() override {
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    MeshTest::TearDown();
-    topology_state_reset();
-  }
-
-  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
-
   // Tree of the listed triangles, topology built (exact welding).
   void build() {
-    float box[6];
-    trilist_box(list, box);
+    build_tree();
     int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-    trilist_free(&list, &ctx);
     ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
   }
 

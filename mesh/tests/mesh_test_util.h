@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
+#include "mesh/topology.h"
 #include "mesh/vecbox.h"
 #include "model/tolerance.h"
 
@@ -115,5 +117,39 @@ class MeshTest : public ::testing::Test {
     EXPECT_NE(cell, nullptr);
     toptri_box(t, cell->tri->box);
     return cell->tri;
+  }
+};
+
+// Triangles made in a list, then put into a tree; the run state is the
+// fixture's own and its edge errors are released at the end.
+class TopologyTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  RepairRunState rs{};
+
+  void SetUp() override {
+    MeshTest::SetUp();
+    topology_state_reset();
+    shell_services_reset();
+  }
+  void TearDown() override {
+    trilist_free(&list, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    MeshTest::TearDown();
+    topology_state_reset();
+    shell_services_reset();
+  }
+
+  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
+
+  // The listed triangles into the context's tree; the list is emptied.
+  void build_tree() {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
   }
 };

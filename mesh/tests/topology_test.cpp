@@ -27,38 +27,8 @@ std::ostream& operator<<(std::ostream& os, const Counts& c) {
   return os << c.open1 << "/" << c.open2 << "/" << c.open3;
 }
 
-// Triangles with their own corner vertices go into a list, then into a tree;
-// the run state is the fixture's own.
-class TopoTest : public MeshTest {
+class TopoTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
-
-  void SetUp() override {
-    MeshTest::SetUp();
-    topology_state_reset();
-    shell_services_reset();
-  }
-  void TearDown() override {
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    MeshTest::TearDown();
-    topology_state_reset();
-    shell_services_reset();
-  }
-
-  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
-
-  void build_tree() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-    trilist_free(&list, &ctx);
-  }
-
   std::vector<TopoTriangle*> tris() {
     TriCell* all = nullptr;
     ++ctx.visit_stamp;
