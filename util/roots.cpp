@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kEps54 = 0x1p-54;
 constexpr double kEps53 = 0x1p-53;
+constexpr int kBrentSteps = 128;
 
 enum IntervalKind { INTERVAL_MIDPOINT = 0, INTERVAL_ISOLATED = 1, INTERVAL_TOO_SMALL = 2, INTERVAL_NONE = 3 };
 
@@ -51,7 +52,9 @@ void root_interval_handler(int kind, double a, double b, UtilTrap* trap) {
       [[fallthrough]];
     }
     case INTERVAL_TOO_SMALL:
-      if (poly_ostrowski(p, (a + b) / 2, bounds, 0, 0, &x, trap) || poly_brent(p, bounds, 0, 0, &x, trap))
+      // Brent's default 32 steps can end before a bracketed root is reached
+      // (a root lost); bisection steps alone need at most 64 more.
+      if (poly_ostrowski(p, (a + b) / 2, bounds, 0, 0, &x, trap) || poly_brent(p, bounds, 0, kBrentSteps, &x, trap))
         report(x, trap);
       return;
     default:
