@@ -82,10 +82,10 @@ TEST(SurfacePointData, SaddleAndMixedTerm) {
 }
 
 TEST(SurfacePointData, VanishingDerivatives) {
-  // (u^2 v, v, 0): Su = 0 at u = 0, the fall-back normal c x Sv is not.
-  Surface cone({{{0, 0}, {0, 0}, {0, 1}}, kV, {{0, 0}, {0, 1}}});
+  // (u·v, v, u^2): Su = 0 at the origin, the fall-back normal Suv x Sv is not.
+  Surface cone({{{0, 0}, {0, 1}}, kV, {{0}, {0}, {1}}});
   PointData pd;
-  ASSERT_EQ(surface_point_data(&cone.pair, 0, 0.5, &pd), 1);
+  ASSERT_EQ(surface_point_data(&cone.pair, 0, 0, &pd), 1);
   EXPECT_EQ(pd.derivative_status, DERIVATIVE_DEFINED);
   EXPECT_EQ(pd.E, 0);
   EXPECT_EQ(pd.F, 0);
