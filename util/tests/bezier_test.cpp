@@ -9,6 +9,7 @@
 
 #include "basis_fixture.h"
 #include "util/patchstore.h"
+#include "util/poly.h"
 #include "util/poly2.h"
 
 namespace {
@@ -227,6 +228,42 @@ TEST_F(BezierPatchTest, PowerPatchAndConversionsBothWays) {
   EXPECT_EQ(same_patch_values(copy.get(), copy.get(), &same), UTIL_ERR_ARGUMENT);
   EXPECT_EQ(same_patch_values(copy.get(), bz.get(), &same), UTIL_OK);
   EXPECT_EQ(same, 0);  // one patch against four
+}
+
+TEST_F(BezierPatchTest, SubPatchOverRange) {
+  Handle pw(create_basis_object(ctx.get(), BASIS_POWER));
+  int one = 1;
+  ASSERT_EQ(set_spline_property(pw.get(), SPLINE_NET_COMPLETE, &one), UTIL_OK);
+  ControlPointRecord rec{};
+  rec.mask = MASK_X;
+  rec.format = VALUES_DOUBLE;
+  rec.local_order = 2;
+  ASSERT_EQ(begin_patch(pw.get(), &rec), UTIL_OK);
+  std::vector<double> coefs(16);
+  for (int k = 0; k < 16; ++k) {
+    coefs[static_cast<std::size_t>(k)] = 0.1 * k - 0.7;
+    double v[4] = {coefs[static_cast<std::size_t>(k)], 0, 0, 0};
+    rec.values = v;
+    ASSERT_EQ(put_control_point(pw.get(), &rec), UTIL_OK);
+  }
+  UtilHandle* raw = nullptr;
+  ASSERT_EQ(extract_patch(pw.get(), MASK_X, 0, 0, &raw), UTIL_OK);
+  Handle patch(raw);
+  RealArray m = real_array_matrix_view(coefs.data(), 4, 4);
+  AutoRealArray x;
+  RealArray* results[4] = {&x, nullptr, nullptr, nullptr};
+  int count = 0;
+  const ParameterValue start[2] = {{PARAMETER_LOCAL, 0, 1, 0.2}, {PARAMETER_LOCAL, 0, 1, 0.5}};
+  const ParameterValue end[2] = {{PARAMETER_LOCAL, 0, 1, 0.6}, {PARAMETER_LOCAL, 0, 1, 0.9}};
+  ASSERT_EQ(sub_patch_over_range(patch.get(), MASK_X, start, end, results, &count), UTIL_OK);
+  EXPECT_NEAR(poly2_eval(&x, 0.5, 0.5), poly2_eval(&m, 0.4, 0.7), 1e-14);
+  // A rectangle degenerate in direction 0: a curve in the other parameter.
+  const ParameterValue line_end[2] = {{PARAMETER_LOCAL, 0, 1, 0.2}, {PARAMETER_LOCAL, 0, 1, 0.9}};
+  ASSERT_EQ(sub_patch_over_range(patch.get(), MASK_X, start, line_end, results, &count), UTIL_OK);
+  EXPECT_EQ(count, 4);
+  EXPECT_NEAR(poly_eval(&x, 0.5), poly2_eval(&m, 0.2, 0.7), 1e-14);
+  const ParameterValue global_end[2] = {{PARAMETER_GLOBAL, 0, 0, 0.6}, {PARAMETER_GLOBAL, 0, 0, 0.9}};
+  EXPECT_EQ(sub_patch_over_range(patch.get(), MASK_X, start, global_end, results, &count), UTIL_ERR_ARGUMENT);
 }
 
 TEST_F(BezierPatchTest, SimilarValuesCompareNegativeNumbers) {
