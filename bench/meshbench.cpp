@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_io.h"
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
@@ -73,8 +74,9 @@ bool stage_read(BenchModel& m) {
   m.ctx = mesh_context_new();
   if (m.ctx == nullptr) return fail(m, "no more memory");
   box_init_empty(m.box);
-  std::FILE* f = std::fopen(m.path.c_str(), "rb");
-  if (f == nullptr) return fail(m, "cannot open the file");
+  int open_error = 0;
+  std::FILE* f = open_regular_stream(m.path, nullptr, &open_error);
+  if (f == nullptr) return fail(m, ("cannot open the file: " + file_error_text(open_error)).c_str());
   std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
   StlStream* s = stl_stream_new();
   if (s == nullptr) {
@@ -92,7 +94,12 @@ bool stage_read(BenchModel& m) {
   // The kernel's point tolerance follows the model's size, as for a model.
   if (m.triangles > 0)
     set_size_tolerance(std::max({m.box[3] - m.box[0], m.box[4] - m.box[1], m.box[5] - m.box[2]}));
-  if (ok && s->error_code != STL_OK) ok = fail(m, stl_stream_error_text(s));
+  if (ok && s->error_code != STL_OK) {
+    std::string text = stl_stream_error_text(s);
+    if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
+      text += ": " + file_error_text(s->io.last_error);
+    ok = fail(m, text.c_str());
+  }
   stl_stream_close(s);
   std::fclose(f);
   m.counts.emplace_back("triangles", m.triangles);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -33,10 +34,25 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Error number of open_regular_file for a path that opens but is neither a
+// regular file nor a folder (a FIFO, a device, a socket).
+constexpr int kNotRegularFile = -1;
+
+// The system's text for an error number of these helpers ("Is a directory",
+// "Not a regular file" for kNotRegularFile, "Unknown error N").
+std::string file_error_text(int err);
+
 // Opens a regular file for reading; non-blocking, so that a FIFO cannot hold
-// the open. Invalid when the path does not open or is no regular file;
-// otherwise *size gets the file's length.
-UniqueFd open_regular_file(const std::filesystem::path& path, std::uint64_t* size);
+// the open. Invalid when the path does not open or is no regular file; then
+// *err gets errno of the open, EISDIR for a folder or kNotRegularFile.
+// Otherwise *size gets the file's length and *err 0. Either may be null.
+UniqueFd open_regular_file(const std::filesystem::path& path, std::uint64_t* size,
+                           int* err = nullptr);
+
+// open_regular_file as a stdio stream for binary reading ("rb"); null on
+// failure, *err set as there (ENOMEM when no stream can be had).
+std::FILE* open_regular_stream(const std::filesystem::path& path, std::uint64_t* size,
+                               int* err = nullptr);
 
 // Reads exactly n bytes at offset; false on an error or an early end.
 bool read_full_at(int fd, void* buf, std::size_t n, std::uint64_t offset);
@@ -48,7 +64,10 @@ bool write_full(int fd, const void* buf, std::size_t n);
 // in the same folder, created exclusively; commit() flushes it to the disk,
 // closes it and renames it over `path`. Every write and the close are checked.
 // Dropped or discarded before the commit, the new file is removed and `path`
-// stays as it was.
+// stays as it was. A symbolic link is followed: its target is replaced, in the
+// target's folder, and the link stays. An existing file keeps its permission
+// bits and is refused (EACCES, EROFS) when it could not be written in place; a
+// new file gets mode 0600.
 class ReplacementFile {
  public:
   explicit ReplacementFile(const std::filesystem::path& path);

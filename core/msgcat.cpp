@@ -6,8 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include <sys/stat.h>
-
+#include "core/file_io.h"
 #include "core/shell.h"
 
 int32_t msg_current_language = 2;
@@ -32,16 +31,12 @@ struct Catalogue {
 
 Catalogue g_cat;
 
-// Opens a regular file for binary reading and gives its size.
+// Opens a regular file for binary reading and gives its size; a FIFO or a
+// device is not opened for reading at all.
 std::FILE* open_regular(const std::filesystem::path& p, int64_t& size) {
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return nullptr;
-  struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
-  size = static_cast<int64_t>(st.st_size);
+  uint64_t n = 0;
+  std::FILE* f = open_regular_stream(p, &n);
+  if (f) size = static_cast<int64_t>(n);
   return f;
 }
 

@@ -1,6 +1,5 @@
 #include "mesh/exchange.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "core/file_io.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
@@ -52,24 +52,6 @@ int write_header(ByteSink& out, int32_t tag, uint64_t length, int32_t kind, uint
 }
 
 TopoTriangle* topo_of(const TriCell* c) { return c->tri ? c->tri->topo : nullptr; }
-
-// Opens a regular file for binary reading; null otherwise.
-std::FILE* open_regular_for_reading(const std::filesystem::path& path, uint64_t* size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    ::close(fd);
-    return nullptr;
-  }
-  *size = static_cast<uint64_t>(st.st_size);
-  return f;
-}
 
 // The file progress window of the exchange file, shown only for large jobs.
 class FileWindow {
@@ -540,7 +522,7 @@ void section_triangles_release(SectionTriangles& s) {
 int tri_exchange_read(const std::filesystem::path& path, TriCell** list, int* count, float* box,
                       MeshContext* ctx) {
   uint64_t length = 0;
-  std::FILE* f = open_regular_for_reading(path, &length);
+  std::FILE* f = open_regular_stream(path, &length);
   if (!f) return 0;
   if (length == 0) {
     std::fclose(f);

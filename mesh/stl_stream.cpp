@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 
+#include "core/file_io.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "util/utilmem.h"
@@ -373,10 +374,13 @@ bool contains(const char* text, std::size_t len, const char* word) {
 }
 
 // Decides the form from the first buffer of input. Answers false when the
-// input is at its end already.
+// input is at its end already, or (error set) cannot be read.
 bool detect_format(StlStream* s) {
   int c = util_stream_getc(&s->io);
-  if (c < 0) return false;
+  if (c < 0) {
+    if (s->io.flags & UTIL_STREAM_ERROR) set_error(s, STL_ERR_READ);
+    return false;
+  }
   // Look at the buffer without consuming it.
   --s->io.position;
   --s->io.byte_counter;
@@ -863,15 +867,17 @@ int stl_progress_percent(const StlStream* s) {
 }
 
 int is_ascii_stl_file(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(complete_model_path(path).c_str(), "rb");
+  std::FILE* f = open_regular_stream(complete_model_path(path), nullptr);
   if (f == nullptr) {
     report_error_code(313);
     return 0;
   }
   char text[256];
   std::size_t n = std::fread(text, 1, 255, f);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (n == 0) return 0;
+  if (failed) report_error_code(313);
+  if (n == 0 || failed) return 0;
   text[n] = '\0';
   std::size_t len = std::strlen(text);
   bool solid = contains(text, len, "solid") || contains(text, len, "SOLID") || contains(text, len, "Solid");

@@ -164,7 +164,8 @@ const char* stl_error_code_text(int code);
 int stl_progress_percent(const StlStream* stream);
 
 // Probe of the first bytes of a file: 1 text STL, -1 not text STL, 0 when the
-// file does not open (error 313 is reported) or is empty.
+// file is empty, or does not open or read or is no regular file (error 313 is
+// reported).
 int is_ascii_stl_file(const std::filesystem::path& path);
 
 // ---- growable arrays ------------------------------------------------------

@@ -1,9 +1,5 @@
 #include "mesh/trilist_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_io.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -141,18 +138,8 @@ class Tokens {
 };
 
 bool read_file_text(const std::filesystem::path& path, std::string* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    ::close(fd);
-    return false;
-  }
+  std::FILE* f = open_regular_stream(path, nullptr);
+  if (!f) return false;
   char buf[65536];
   std::size_t got;
   bool ok = true;
