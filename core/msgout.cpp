@@ -58,18 +58,39 @@ Char* skip_past(Char* text, char c) {
   return p;
 }
 
-}  // namespace
-
-int show_message(int32_t msg) {
-  g.message.clear();
+// Message msg in the current language (English when that text is empty),
+// its first letter upper-cased.
+std::string shown_text(int32_t msg) {
   const char* t = get_msg(msg, msg_current_language);
   if (t && !*t && msg_current_language != kEnglish) {
     const char* english = get_msg(msg, kEnglish);
     if (english) t = english;
   }
-  append_bounded(g.message, t, kMessageTextMax);
-  if (!g.message.empty() && g.message[0] >= 'a' && g.message[0] <= 'z')
-    g.message[0] = static_cast<char>(g.message[0] - 'a' + 'A');
+  std::string text;
+  append_bounded(text, t, kMessageTextMax);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+int show_message(int32_t msg) {
+  g.message = shown_text(msg);
+  MsgBoxWarn(g.message.c_str());
+  return 0;
+}
+
+int show_message_with_text(int32_t msg, const char* text) {
+  if (!text || !*text) return show_message(msg);
+  std::string head = shown_text(msg);
+  const bool stop = !head.empty() && head.back() == '.';
+  if (stop) head.pop_back();
+  if (!head.empty()) head += ": ";
+  head += text;
+  if (stop) head += '.';
+  g.message.clear();
+  append_bounded(g.message, head.c_str(), kMessageTextMax);
   MsgBoxWarn(g.message.c_str());
   return 0;
 }

@@ -8,6 +8,10 @@
 // Shows catalogue message msg (current language, English when that text is
 // empty) with a warning beep in an OK box, its first letter upper-cased.
 int show_message(int32_t msg);
+// show_message with a detail such as the system's error text: the message's
+// text, then ": " and the detail ("The file could not be written: Permission
+// denied."). Without a detail it is show_message.
+int show_message_with_text(int32_t msg, const char* text);
 // Fetches message 2089 into the error text; the code goes to error_number_hook.
 int report_error_code(int32_t code);
 int report_error_text(const char* text);

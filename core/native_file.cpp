@@ -27,7 +27,7 @@
 static_assert(std::endian::native == std::endian::little,
               "the native model writer assumes a little-endian machine");
 
-std::optional<std::string> native_file_password;
+SecretText native_file_password;
 int large_model_switch = 0;
 
 namespace {
@@ -83,17 +83,20 @@ void store_le32(unsigned char* p, int32_t w) {
 
 // ---- Reading ---------------------------------------------------------------------
 
-// Grows the work buffer (and the model buffer along) so that `words` fit.
-bool make_room_for(std::size_t words) {
-  if (!work_buffer || words > work_buffer_capacity) {
-    if (!grow_work_buffer(&work_buffer, &work_buffer_capacity, words) ||
-        work_buffer_capacity < words)
-      return false;
-    int32_t* old_base = model_buffer;
-    const std::size_t want = std::max(model_buffer_capacity, 2 * work_buffer_capacity);
-    if (!grow_model_buffer(nullptr, &model_buffer, want)) return false;
-    if (old_base && old_base != model_buffer) model_list_relocate(old_base, model_buffer);
-  }
+// Grows the work buffer so that `words` fit; the model buffer is left alone.
+bool make_work_room(std::size_t words) {
+  if (work_buffer && words <= work_buffer_capacity) return true;
+  return grow_work_buffer(&work_buffer, &work_buffer_capacity, words) &&
+         work_buffer_capacity >= words;
+}
+
+// Grows the model buffer to at least `words`; the model list follows a move.
+bool make_model_room(std::size_t words) {
+  if (model_buffer && words <= model_buffer_capacity) return true;
+  int32_t* old_base = model_buffer;
+  if (!grow_model_buffer(nullptr, &model_buffer, words) || model_buffer_capacity < words)
+    return false;
+  if (old_base && old_base != model_buffer) model_list_relocate(old_base, model_buffer);
   return true;
 }
 
@@ -161,7 +164,10 @@ std::size_t read_native_model_file(const std::filesystem::path& path) {
   }
   const std::size_t words = static_cast<std::size_t>(image_bytes / 4);
 
-  if (!make_room_for(words)) return fail_message(276);
+  // One buffer of the image's size until the image is known good: the model
+  // buffer grows only afterwards.
+  const bool grew = !work_buffer || words > work_buffer_capacity;
+  if (!make_work_room(words)) return fail_message(276);
   auto* bytes = reinterpret_cast<unsigned char*>(work_buffer);
   if (protect) {
     const UnsealResult r =
@@ -181,14 +187,12 @@ std::size_t read_native_model_file(const std::filesystem::path& path) {
   if (!accept_image(work_buffer, words)) return fail_message(3301);
   clear_mesh_context_handles(work_buffer);
 
+  // A grown work buffer takes the model buffer along to twice its size; under
+  // the large-model switch the image takes the model buffer's place.
+  if (grew && !make_model_room(std::max(words, 2 * work_buffer_capacity)))
+    return fail_message(276);
   if (large_model_switch) {
-    // The image takes the model buffer's place only once it is known good.
-    if (!model_buffer || model_buffer_capacity < words) {
-      int32_t* old_base = model_buffer;
-      if (!grow_model_buffer(nullptr, &model_buffer, words) || model_buffer_capacity < words)
-        return fail_message(276);
-      if (old_base && old_base != model_buffer) model_list_relocate(old_base, model_buffer);
-    }
+    if (!make_model_room(words)) return fail_message(276);
     std::memcpy(model_buffer, work_buffer, words * 4);
   }
   return words;
@@ -258,7 +262,7 @@ std::size_t write_native_model_file(const int32_t* rec, const std::filesystem::p
 
   ReplacementFile file(path);
   if (!file.is_open()) {
-    report_error_code(315);
+    report_create_error(file.error());
     return 0;
   }
   auto fail = [&](int err) -> std::size_t {
@@ -280,14 +284,21 @@ int confirm_overwrite(const std::filesystem::path& path) {
   return answer == 1 ? 1 : 0;
 }
 
+namespace {
+// The system's text for err; null for 0 or a number it does not know.
+const char* system_text(int err) { return err > 0 ? ::strerrordesc_np(err) : nullptr; }
+}  // namespace
+
 void report_write_error(int err) {
   if (err == EFBIG)
     show_message(2772);
   else if (err == ENOSPC || err == EDQUOT)
     show_message(2771);
   else
-    show_message(2773);
+    show_message_with_text(2773, system_text(err));
 }
+
+void report_create_error(int err) { show_message_with_text(315, system_text(err)); }
 
 void show_write_error(int err) {
   if (err == ENOSPC || err == EDQUOT)
@@ -295,7 +306,7 @@ void show_write_error(int err) {
   else if (err == EFBIG)
     show_message(3021);
   else
-    show_message(3022);
+    show_message_with_text(3022, system_text(err));
 }
 
 // ---- Paths -------------------------------------------------------------------------

@@ -16,11 +16,12 @@
 #include <optional>
 #include <string>
 
-class SealingWriter;
+#include "core/sealed_file.h"
 
 // Password of protected native files, set by the document layer before a read
-// or write; none for plain files.
-extern std::optional<std::string> native_file_password;
+// or write; none for plain files. Its bytes are wiped when it is replaced or
+// cleared.
+extern SecretText native_file_password;
 
 // When on, read_native_model_file leaves the image in model_buffer instead of
 // work_buffer. Belongs to the model list.
@@ -32,9 +33,12 @@ constexpr int kMaxTreeDepth = 64;
 // Reads a native model file. Answers the image's length in words, 0 on
 // failure. The image lies at the start of work_buffer (model_buffer under the
 // large-model switch), in the machine's byte order, checked as a whole tree.
-// Failures: error 313 (does not open or read), message 276 (no memory),
-// 3434 (wrong password or damaged protected file), 3301 (not a model image).
-// A failed read leaves model_buffer as it was.
+// Failures: error 313 (does not open or read, or no regular file), message
+// 276 (no memory), 3434 (wrong password or damaged protected file), 3301 (not
+// a model image). Lengths are checked against the file's size before anything
+// is sized by them; the file is read into the work buffer alone, and the model
+// buffer grows (to twice a grown work buffer) only once the image checked
+// out. A failed read leaves model_buffer as it was.
 std::size_t read_native_model_file(const std::filesystem::path& path);
 
 // Writes the record tree (normally the ROOT) to path. The file is replaced
@@ -42,7 +46,8 @@ std::size_t read_native_model_file(const std::filesystem::path& path);
 // renamed over the old one. With `ask` set an existing file is replaced only
 // when the user agrees. The model_buffer ROOT is written protected while
 // native_file_password is set. Answers the words written, 0 on failure
-// (error 315 when no file can be created, the write-error message otherwise).
+// (message 315 with the system's text when no file can be created, the
+// write-error message otherwise).
 std::size_t write_native_model_file(const int32_t* rec, const std::filesystem::path& path,
                                     int ask);
 
@@ -70,9 +75,14 @@ std::size_t read_model_file_by_name(int32_t* target, std::size_t capacity,
 int confirm_overwrite(const std::filesystem::path& path);
 
 // Shows the message for a failed write by the error number: 2772 file too
-// large, 2771 no space left, 2773 any other.
+// large, 2771 no space left, 2773 any other, with the system's text for the
+// number when it has one ("The file could not be written: Permission denied.").
 void report_write_error(int err);
-// Shows 3020 device full, 3021 file too large, 3022 any other failure.
+// Shows message 315 (the file cannot be created), with the system's text for
+// err when it has one.
+void report_create_error(int err);
+// Shows 3020 device full, 3021 file too large, 3022 any other failure (with
+// the system's text, as report_write_error).
 void show_write_error(int err);
 
 // Length in bytes of an open file, 0 when it cannot be had.

@@ -23,6 +23,8 @@ constexpr std::uint32_t kIterations = 600000;
 constexpr std::uint32_t kMinIterations = 1000;
 constexpr std::uint32_t kMaxIterations = 10000000;
 std::uint32_t g_write_iterations = kIterations;
+// Fuzzing support: key derivation runs at most this many iterations (0: no limit).
+std::uint32_t g_kdf_limit = 0;
 
 // Plain text is enciphered and deciphered in pieces of this size.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
@@ -38,9 +40,11 @@ struct Key {
 };
 
 bool derive_key(const std::string& password, const SealedHeader& h, Key& key) {
+  std::uint32_t n = h.iterations();
+  if (g_kdf_limit != 0) n = std::min(n, g_kdf_limit);
   return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt_of(h),
-                           static_cast<int>(kSaltBytes), static_cast<int>(h.iterations()),
-                           EVP_sha256(), static_cast<int>(kKeyBytes), key.k.data()) == 1;
+                           static_cast<int>(kSaltBytes), static_cast<int>(n), EVP_sha256(),
+                           static_cast<int>(kKeyBytes), key.k.data()) == 1;
 }
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -207,3 +211,5 @@ bool SealingWriter::cipher_failed() {
 void sealed_file_set_kdf_iterations(std::uint32_t n) {
   g_write_iterations = n == 0 ? kIterations : std::clamp(n, kMinIterations, kMaxIterations);
 }
+
+void sealed_file_limit_kdf_iterations(std::uint32_t n) { g_kdf_limit = n; }

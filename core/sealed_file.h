@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ReplacementFile;
@@ -49,6 +51,56 @@ UnsealResult unseal_file_body(int fd, const SealedHeader& header, std::uint64_t 
 
 // Overwrites n bytes with zeros in a way the compiler keeps.
 void wipe_bytes(void* p, std::size_t n);
+
+// A password text, or none. Its bytes are wiped whenever it is replaced,
+// cleared or destroyed, so that no copy is left in freed memory.
+class SecretText {
+ public:
+  SecretText() = default;
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() { reset(); }
+
+  SecretText& operator=(const char* text) {
+    std::string t(text);
+    return set(t);
+  }
+  SecretText& operator=(std::string text) { return set(text); }
+  SecretText& operator=(const std::optional<std::string>& text) {
+    if (!text) {
+      reset();
+      return *this;
+    }
+    std::string t(*text);
+    return set(t);
+  }
+  SecretText& operator=(std::nullopt_t) {
+    reset();
+    return *this;
+  }
+
+  void reset() {
+    wipe_bytes(value_.data(), value_.capacity());
+    std::string().swap(value_);
+    held_ = false;
+  }
+  bool has_value() const { return held_; }
+  explicit operator bool() const { return held_; }
+  const std::string& operator*() const { return value_; }
+  const std::string* operator->() const { return &value_; }
+
+ private:
+  // Takes text's buffer over and wipes what a short text leaves in text.
+  SecretText& set(std::string& text) {
+    reset();
+    value_.swap(text);
+    wipe_bytes(text.data(), text.capacity());
+    held_ = true;
+    return *this;
+  }
+  std::string value_;
+  bool held_ = false;
+};
 
 // The bytes of a file image on their way into a ReplacementFile: buffered,
 // and sealed from seal_with() on.
@@ -88,3 +140,8 @@ class SealingWriter {
 // accept; 0 restores the standard count. For tests: the standard count costs
 // a good fraction of a second per file.
 void sealed_file_set_kdf_iterations(std::uint32_t n);
+
+// Fuzzing support: from now on key derivation runs at most n iterations (0
+// lifts the limit), so that inputs with any count read fast; a file whose
+// count is higher then fails its tag, as with a wrong password.
+void sealed_file_limit_kdf_iterations(std::uint32_t n);

@@ -36,6 +36,7 @@ void free_contexts(int32_t* tree) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::install_quiet_shell();
+  fuzz::limit_key_derivation();
   model_block_init();
   mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &g_ctx);
   return g_file.create("mesh_files") ? 0 : 1;
@@ -43,7 +44,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Input kind = fuzz::classify_input(data, size);
-  if (kind == fuzz::Input::kSkip) return -1;
   if (!g_file.fill(data, size)) return 0;
 
   TriCell* list = nullptr;

@@ -19,14 +19,13 @@ fuzz::MemoryFile g_file;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::install_quiet_shell();
+  fuzz::limit_key_derivation();
   model_block_init();
   return g_file.create("native_model") ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (fuzz::classify_input(data, size)) {
-    case fuzz::Input::kSkip:
-      return -1;
     case fuzz::Input::kProtected:
       native_file_password = "fuzz";
       break;

@@ -54,16 +54,18 @@ class MemoryFile {
   std::string path_;
 };
 
-enum class Input { kPlain, kProtected, kSkip };
+enum class Input { kPlain, kProtected };
 
 // Input that begins with the protected-file magic is read with the password
-// "fuzz". Protected inputs with a higher key-derivation count are skipped:
-// each would cost seconds and teach nothing new.
+// "fuzz", whatever its key-derivation count: the reader checks the count as
+// stored, but derives keys with at most kMaxFuzzIterations iterations (see
+// limit_key_derivation), so that high counts cost no more than the seeds'.
 constexpr uint32_t kMaxFuzzIterations = 4000;
 
+inline void limit_key_derivation() { sealed_file_limit_kdf_iterations(kMaxFuzzIterations); }
+
 inline Input classify_input(const uint8_t* data, size_t size) {
-  if (!is_sealed_image(data, size)) return Input::kPlain;
-  return sealed_image_iterations(data) > kMaxFuzzIterations ? Input::kSkip : Input::kProtected;
+  return is_sealed_image(data, size) ? Input::kProtected : Input::kPlain;
 }
 
 }  // namespace fuzz

@@ -342,7 +342,7 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   // Everything goes to a new file beside the old one, renamed over it at the end.
   ReplacementFile file(path);
   if (!file.is_open()) {
-    report_error_code(315);
+    report_create_error(file.error());
     return 0;
   }
   auto discard = [&]() {
@@ -464,7 +464,10 @@ int load_model_with_meshes(const std::filesystem::path& path) {
   const auto n = static_cast<std::size_t>(words);
   if (!work_buffer || n >= work_buffer_capacity) {
     const auto want = static_cast<std::size_t>(std::ceil(1.2 * static_cast<double>(n)));
-    grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, std::max(want, n + 1));
+    // A fixed arena does not grow: the image must fit what it has.
+    if (!grow_work_buffer(&work_buffer, &work_buffer_capacity, std::max(want, n + 1)) ||
+        work_buffer_capacity <= n)
+      return fail_load(LoadFail::kNoMemory);
   }
   std::memcpy(work_buffer, head, static_cast<std::size_t>(hl) * 4);
   if (!src->read(work_buffer + hl, (n - static_cast<std::size_t>(hl)) * 4))

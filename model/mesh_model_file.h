@@ -34,7 +34,7 @@ int count_model_objects(int* objects, int* triangles);
 // length 0 writes nothing and succeeds. A record that is itself an ICKTXT
 // group gets its own section. Groups with word 57 bit 0 set are written
 // without neighbour numbers. 1; 0 when the tree is not sound (message 2773),
-// the file cannot be created (error 315), a write fails (the write-error
+// the file cannot be created (message 315), a write fails (the write-error
 // message), memory runs out (message 276) or the user stops.
 int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 

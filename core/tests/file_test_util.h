@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,27 @@ inline void put_bytes(const std::filesystem::path& p, const void* data, std::siz
 
 inline void put_bytes(const std::filesystem::path& p, const std::vector<unsigned char>& b) {
   put_bytes(p, b.data(), b.size());
+}
+
+// Runs fn and answers what it answers. As root with `drop` set, fn runs in a
+// child process under the user nobody (dir opened to it for reading), since
+// root may write files that grant no write permission.
+template <class Fn>
+bool run_as_ordinary_user(const std::filesystem::path& dir, Fn fn, bool drop = true) {
+  if (!drop || ::geteuid() != 0) return fn();
+  namespace fs = std::filesystem;
+  const fs::perms before = fs::status(dir).permissions();
+  fs::permissions(dir, before | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && fn();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+  fs::permissions(dir, before);
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A fixture with a scratch folder dir_ (removed afterwards) that holds the

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -250,6 +252,45 @@ TEST_F(NativeFile, LargeFileGrowsBothBuffers) {
   EXPECT_EQ(rec_totlen(work_buffer), static_cast<int32_t>(total));
 }
 
+// A big file that only looks like a model: nothing beyond one buffer of its
+// size is asked for before it is refused, and the model buffer stays as it was.
+TEST_F(NativeFile, RefusedBigFilesTakeOneBufferOfTheirSize) {
+  make_two_group_model();
+  const std::vector<int32_t> model = words_at(model_buffer);
+  const std::size_t words = 2000000;  // 8 MB, five times the work buffer
+  ASSERT_GT(words, work_buffer_capacity);
+  std::vector<unsigned char> plain(words * 4, 0);
+  const int32_t root[4] = {static_cast<int32_t>(words) - 48, NODE, ROOT, 48};
+  std::memcpy(plain.data(), root, sizeof root);  // the length matches, the tree does not
+  std::vector<unsigned char> sealed(40 + words * 4 + 16, 0);
+  std::memcpy(sealed.data(), "RVE-GCM1\xe8\x03\0\0", 12);  // 1000 iterations
+  struct Case {
+    const char* what;
+    const std::vector<unsigned char>& bytes;
+    std::optional<std::string> password;
+    const char* shown;
+  } const cases[] = {
+      {"plain, tree broken", plain, std::nullopt, "M3301"},
+      {"protected, tag wrong", sealed, "pw", "M3434"},
+  };
+  const fs::path p = dir_ / "big.mdl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_bytes(p, c.bytes);
+    native_file_password = c.password;
+    const int32_t* model_at = model_buffer;
+    const std::size_t model_capacity = model_buffer_capacity;
+    alloc_simulate_failure_from(words + 1);
+    g_boxes.clear();
+    EXPECT_EQ(read_native_model_file(p), 0u);
+    alloc_simulate_failure_from(0);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{c.shown});
+    EXPECT_EQ(model_buffer, model_at);
+    EXPECT_EQ(model_buffer_capacity, model_capacity);
+    EXPECT_EQ(words_at(model_buffer), model);
+  }
+}
+
 TEST_F(NativeFile, ProtectedFileOpensWithTheRightPasswordOnly) {
   make_two_group_model();
   set_record_word26_ptr(nth_group(model_buffer, 2), 0);
@@ -335,15 +376,124 @@ TEST_F(NativeFile, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(files(), std::vector<std::string>{"keep.mdl"});
 }
 
-TEST_F(NativeFile, FileThatCannotBeCreatedIsReported) {
+TEST_F(NativeFile, FileThatCannotBeCreatedIsReportedWithTheReason) {
   make_two_group_model();
   const fs::path plain_file = dir_ / "not_a_folder";
   put_bytes(plain_file, "x", 1);
-  msgout_reset();
   EXPECT_EQ(write_native_model_file(model_buffer, plain_file / "m.mdl", 0), 0u);
-  EXPECT_EQ(error_text(), "M2089");  // error 315 goes to the error report
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M315: Not a directory"});
   EXPECT_EQ(files(), std::vector<std::string>{"not_a_folder"});
+}
+
+TEST_F(NativeFile, WriteErrorsCarryTheSystemsText) {
+  struct Case {
+    int err;
+    const char* shown;
+  } const cases[] = {
+      {EFBIG, "M2772"},
+      {ENOSPC, "M2771"},
+      {EDQUOT, "M2771"},
+      {EIO, "M2773: Input/output error"},
+      {EACCES, "M2773: Permission denied"},
+      {0, "M2773"},  // the cipher failed: no system error
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    g_boxes.clear();
+    report_write_error(c.err);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{c.shown});
+  }
+}
+
+// Saving through symbolic links replaces their targets; permissions of a new
+// file and of a replaced one.
+TEST_F(NativeFile, SaveFollowsLinksAndKeepsPermissions) {
+  make_two_group_model();
+  const std::vector<int32_t> model = words_at(model_buffer);
+  const mode_t old_mask = ::umask(022);
+  struct Case {
+    const char* what;
+    const char* target;  // the file that must hold the model afterwards
+    fs::perms before;    // of an existing target; none: the target is new
+    fs::perms after;
+    std::vector<std::pair<const char*, const char*>> links;  // link, what it names
+    const char* saved_as;
+  };
+  using P = fs::perms;
+  const P rw = P::owner_read | P::owner_write;
+  const P rw_r = rw | P::group_read;
+  const Case cases[] = {
+      {"new file", "new.mdl", P::none, rw, {}, "new.mdl"},
+      {"replaced file keeps its mode", "old.mdl", rw_r | P::others_read, rw_r | P::others_read,
+       {}, "old.mdl"},
+      {"link to a file", "sub/target.mdl", rw_r, rw_r, {{"link.mdl", "sub/target.mdl"}},
+       "link.mdl"},
+      {"link to a new file", "sub/fresh.mdl", P::none, rw, {{"dangling.mdl", "sub/fresh.mdl"}},
+       "dangling.mdl"},
+      {"two links, the second relative to its folder", "sub/deep.mdl", rw,
+       rw, {{"first.mdl", "sub/second.mdl"}, {"sub/second.mdl", "deep.mdl"}}, "first.mdl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "sub");
+    fs::create_directories(dir_ / "sub");
+    for (const char* n : {"new.mdl", "old.mdl", "link.mdl", "dangling.mdl", "first.mdl"})
+      fs::remove(dir_ / n);
+    const fs::path target = dir_ / c.target;
+    if (c.before != P::none) {
+      put_bytes(target, "old", 3);
+      fs::permissions(target, c.before);
+    }
+    for (const auto& [link, names] : c.links) fs::create_symlink(names, dir_ / link);
+    g_boxes.clear();
+    ASSERT_EQ(write_native_model_file(model_buffer, dir_ / c.saved_as, 0), model.size());
+    EXPECT_TRUE(g_boxes.empty());
+    for (const auto& [link, names] : c.links) EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(fs::file_size(target), model.size() * 4);
+    EXPECT_EQ(fs::status(target).permissions(), c.after);
+    // No temporary file is left in either folder.
+    std::size_t entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.path().filename().string()[0] == '.') ++entries;
+    EXPECT_EQ(entries, 0u);
+  }
+  ::umask(old_mask);
+}
+
+// Targets that could not be written in place are refused with the system's
+// text, and stay as they were.
+TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
+  make_two_group_model();
+  const fs::path ro = dir_ / "read_only.mdl";
+  put_bytes(ro, "old", 3);
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("read_only.mdl", dir_ / "to_read_only.mdl");
+  fs::create_symlink("loop_b.mdl", dir_ / "loop_a.mdl");
+  fs::create_symlink("loop_a.mdl", dir_ / "loop_b.mdl");
+  fs::create_directories(dir_ / "folder.mdl");
+  struct Case {
+    const char* name;
+    const char* shown;
+    bool needs_user;  // root writes read-only files: an ordinary user is needed
+  } const cases[] = {
+      {"read_only.mdl", "M315: Permission denied", true},
+      {"to_read_only.mdl", "M315: Permission denied", true},
+      {"loop_a.mdl", "M315: Too many levels of symbolic links", false},
+      {"folder.mdl", "M315: Is a directory", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool ok = run_as_ordinary_user(dir_, [&] {
+      g_boxes.clear();
+      return write_native_model_file(model_buffer, dir_ / c.name, 0) == 0 &&
+             g_boxes == std::vector<std::string>{c.shown};
+    }, c.needs_user);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(file_bytes(ro), (std::vector<char>{'o', 'l', 'd'}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "to_read_only.mdl"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.mdl"));
+  }
 }
 
 TEST_F(NativeFile, OverwriteOnlyWhenTheUserAgrees) {
@@ -404,11 +554,15 @@ TEST_F(NativeFile, SeedFilesForTheFuzzTarget) {
   native_file_password = "fuzz";
   native_file_set_kdf_iterations(1000);
   ASSERT_GT(write_native_model_file(model_buffer, dir_ / "protected.rve", 0), 0u);
+  // Above the fuzzers' key-derivation limit: the header is taken, the tag is not.
+  native_file_set_kdf_iterations(5000);
+  ASSERT_GT(write_native_model_file(model_buffer, dir_ / "protected_5000.rve", 0), 0u);
 
-  for (const char* name : {"plain_le.mdl", "plain_be.mdl", "old_v32.mdl", "protected.rve"}) {
+  for (const char* name :
+       {"plain_le.mdl", "plain_be.mdl", "old_v32.mdl", "protected.rve", "protected_5000.rve"}) {
     SCOPED_TRACE(name);
     native_file_password.reset();
-    if (std::string(name) == "protected.rve") native_file_password = "fuzz";
+    if (std::string(name).ends_with(".rve")) native_file_password = "fuzz";
     EXPECT_GT(read_native_model_file(dir_ / name), 0u);
     seeds[name] = file_bytes(dir_ / name);
   }

@@ -176,6 +176,49 @@ TEST_F(SealedFile, IterationCountIsClampedAndRestored) {
   }
 }
 
+// The highest count readers take: the file opens (a few seconds of key
+// derivation each way). Under the fuzzers' limit it fails as a wrong password
+// would, and opens again once the limit is lifted.
+TEST_F(SealedFile, FileOfTheHighestCountOpens) {
+  const fs::path p = dir_ / "max.rve";
+  const Bytes data{1, 2, 3, 4, 5, 6, 7, 8};
+  sealed_file_set_kdf_iterations(10000000);
+  ASSERT_TRUE(write_file(p, data, "pw"));
+  ASSERT_EQ(sealed_image_iterations(file_bytes<unsigned char>(p).data()), 10000000u);
+  Bytes plain;
+  ASSERT_EQ(open_file(p, "pw", plain), UnsealResult::kOk);
+  EXPECT_EQ(plain, data);
+
+  // Put the count of a cheap file to the highest: the limited reader takes
+  // the header and derives a key, which the tag then refuses.
+  sealed_file_set_kdf_iterations(1000);
+  const fs::path q = dir_ / "cheap.rve";
+  ASSERT_TRUE(write_file(q, data, "pw"));
+  sealed_file_limit_kdf_iterations(1000);
+  EXPECT_EQ(open_file(q, "pw", plain), UnsealResult::kOk);
+  EXPECT_EQ(open_file(p, "pw", plain), UnsealResult::kNotAuthentic);
+  sealed_file_limit_kdf_iterations(0);
+}
+
+// A password held for protected files is wiped when it is replaced or cleared.
+TEST(SecretTextTest, HoldsAndForgets) {
+  SecretText t;
+  EXPECT_FALSE(t.has_value());
+  t = "first password, long enough to live on the heap";
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(*t, "first password, long enough to live on the heap");
+  t = std::optional<std::string>("short");
+  EXPECT_EQ(*t, "short");
+  EXPECT_EQ(t->size(), 5u);
+  t = std::optional<std::string>();
+  EXPECT_FALSE(t);
+  std::string typed = "typed by the user, long enough for the heap";
+  t = std::move(typed);
+  EXPECT_EQ(*t, "typed by the user, long enough for the heap");
+  t.reset();
+  EXPECT_FALSE(t.has_value());
+}
+
 TEST_F(SealedFile, ReplacementFileReplacesOnlyOnCommit) {
   const fs::path p = dir_ / "keep.bin";
   put_bytes(p, Bytes{'o', 'l', 'd'});
