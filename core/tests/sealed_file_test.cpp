@@ -45,6 +45,7 @@ class SealedFile : public FileTest {
   }
   void TearDown() override {
     sealed_file_set_kdf_iterations(0);
+    sealed_file_limit_kdf_iterations(0);
     native_file_reset();
     FileTest::TearDown();
   }
@@ -176,24 +177,26 @@ TEST_F(SealedFile, IterationCountIsClampedAndRestored) {
   }
 }
 
-// The highest count readers take: the file opens (a few seconds of key
-// derivation each way). Under the fuzzers' limit it fails as a wrong password
-// would, and opens again once the limit is lifted.
+// The bytes 1 to 8 sealed with the password "pw" at the highest count readers
+// take (10,000,000), salt 0..15 and nonce 100..111, by an independent
+// AES-GCM implementation.
+constexpr const char* kHighestCountFile =
+    "5256452d47434d3180969800000102030405060708090a0b0c0d0e0f6465666768696a6b"
+    "6c6d6e6f83e051b645963d23f598ce8043e0489453474d921dfb6575";
+
+// The file of the highest count opens (seconds of key derivation). Under the
+// fuzzers' limit it fails as a wrong password would, while a file of a count
+// below the limit still opens.
 TEST_F(SealedFile, FileOfTheHighestCountOpens) {
   const fs::path p = dir_ / "max.rve";
+  put_bytes(p, from_hex(kHighestCountFile));
   const Bytes data{1, 2, 3, 4, 5, 6, 7, 8};
-  sealed_file_set_kdf_iterations(10000000);
-  ASSERT_TRUE(write_file(p, data, "pw"));
-  ASSERT_EQ(sealed_image_iterations(file_bytes<unsigned char>(p).data()), 10000000u);
   Bytes plain;
   ASSERT_EQ(open_file(p, "pw", plain), UnsealResult::kOk);
   EXPECT_EQ(plain, data);
 
-  // Put the count of a cheap file to the highest: the limited reader takes
-  // the header and derives a key, which the tag then refuses.
-  sealed_file_set_kdf_iterations(1000);
   const fs::path q = dir_ / "cheap.rve";
-  ASSERT_TRUE(write_file(q, data, "pw"));
+  ASSERT_TRUE(write_file(q, data, "pw"));  // 1000 iterations
   sealed_file_limit_kdf_iterations(1000);
   EXPECT_EQ(open_file(q, "pw", plain), UnsealResult::kOk);
   EXPECT_EQ(open_file(p, "pw", plain), UnsealResult::kNotAuthentic);
