@@ -38,7 +38,7 @@
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
+#include "mesh/tolerance.h"
 
 namespace {
 

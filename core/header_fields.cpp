@@ -7,9 +7,9 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/entity.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "model/entity.h"
 
 namespace {
 

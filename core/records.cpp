@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/core_defaults.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
-#include "model/entity.h"
 
 int extended_face_headers = 0;
 

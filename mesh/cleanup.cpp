@@ -5,12 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

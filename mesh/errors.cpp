@@ -8,12 +8,12 @@
 
 #include "core/header_fields.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 int STG_ED_ERROR_FILTER = 2;
 int STG_ED_ERROR_FILTER_COEFF = 100;

@@ -12,13 +12,13 @@
 #include "mesh/orient.h"
 #include "mesh/pool.h"
 #include "mesh/predicates.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vec3d.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

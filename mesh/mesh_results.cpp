@@ -24,9 +24,9 @@
 #include "mesh/faces.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/entity.h"
+#include "core/entity.h"
 #include "model/model_list.h"
-#include "model/tolerance.h"
+#include "mesh/tolerance.h"
 
 ResultErrorCounters result_error_counters{};
 

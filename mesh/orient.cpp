@@ -13,12 +13,12 @@
 #include "mesh/mesh_context.h"
 #include "mesh/predicates.h"
 #include "mesh/ray_parity.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 #include "util/utilmem.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
-#include "mesh/vecbox.h"
 #include "mesh/vec3d.h"
-#include "model/tolerance.h"
+#include "mesh/vecbox.h"
 
 int fit_plane_poor = 0;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
-#include "model/tolerance.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

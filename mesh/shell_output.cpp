@@ -24,8 +24,8 @@
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/entity.h"
-#include "model/tolerance.h"
+#include "core/entity.h"
+#include "mesh/tolerance.h"
 
 int32_t face_flood_error_counters[4] = {};
 

@@ -11,11 +11,11 @@
 #include "mesh/faces.h"
 #include "mesh/polygon.h"
 #include "mesh/predicates.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 #include "util/utilmem.h"
 
 namespace {

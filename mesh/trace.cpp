@@ -11,13 +11,13 @@
 #include "mesh/polygon.h"
 #include "mesh/predicates.h"
 #include "mesh/shells.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tricolour.h"
 #include "mesh/triquery.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
-#include "model/tolerance.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

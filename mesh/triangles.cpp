@@ -8,9 +8,9 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 #include "util/utilmem.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/entity.h"
 #include "core/records.h"
+#include "mesh/tolerance.h"
 #include "mesh/vecbox.h"
-#include "model/entity.h"
-#include "model/tolerance.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "core/file_io.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

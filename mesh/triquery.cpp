@@ -6,9 +6,9 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/vec3d.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 #include "util/utilmem.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/predicates.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 float error_distance = 0.0001f;
 double error_min_size = 1e-10;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
-#include "model/tolerance.h"
 
 namespace {
 

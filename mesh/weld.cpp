@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace {
 

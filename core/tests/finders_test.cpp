@@ -12,7 +12,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
-#include "model/entity.h"
+#include "core/entity.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
@@ -21,7 +22,6 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
-#include "model/entity.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 using Pt = std::array<float, 3>;
 

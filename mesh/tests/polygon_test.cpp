@@ -7,8 +7,8 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
-#include "model/tolerance.h"
 
 namespace {
 

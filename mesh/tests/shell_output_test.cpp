@@ -19,7 +19,7 @@
 #include "mesh/polygon.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
-#include "model/entity.h"
+#include "core/entity.h"
 
 namespace {
 

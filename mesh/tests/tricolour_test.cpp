@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/entity.h"
 #include "core/records.h"
 #include "mesh/tests/mesh_test_util.h"
-#include "model/entity.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tolerance.h"
 #include "mesh/triquery.h"
-#include "model/tolerance.h"
 
 namespace fs = std::filesystem;
 

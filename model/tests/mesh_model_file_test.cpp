@@ -22,8 +22,8 @@
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/vecbox.h"
-#include "model/tolerance.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // Entity kinds, colours and display flags on model records.
-#include "model/entity.h"
+#include "core/entity.h"
 
 #include <array>
 #include <cstring>

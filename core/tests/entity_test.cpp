@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
-#include "model/entity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/tolerance.h"
+#include "mesh/tolerance.h"
 
 #include "core/geometry.h"
 
