@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/held_triangle_set.h"
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -20,12 +20,11 @@
 #include "mesh/mesh_results.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "core/entity.h"
-#include "mesh/tolerance.h"
 
 int32_t face_flood_error_counters[4] = {};
 
@@ -147,7 +146,7 @@ bool same_texture(const TopoTriangle* p, const TopoTriangle* q) {
 }
 
 bool in_held_set(const TopoTriangle* t) {
-  return held_triangle_set != 0 && static_cast<uint32_t>(t->set_id) == held_triangle_set;
+  return g_state.held_set != 0 && static_cast<uint32_t>(t->set_id) == g_state.held_set;
 }
 
 // Whether neighbour q joins the face that p belongs to.
@@ -159,7 +158,7 @@ bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
     if (hp != hq) return false;
     if (in_held_set(p) && !in_held_set(q)) return false;
   }
-  if (g_state.normal_angle && held_triangle_set == 0 && !(hp && hq) && toptri_bit(p, 0) &&
+  if (g_state.normal_angle && g_state.held_set == 0 && !(hp && hq) && toptri_bit(p, 0) &&
       vec3_dot(p->normal, q->normal) < g_state.cos_limit)
     return false;
   return true;
@@ -647,8 +646,8 @@ uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6]) {
       found = true;
     }
     if (in_held_set(t)) {
-      held_triangle_set = 0;
-      held_set_stamp = stamp;
+      g_state.held_set = 0;
+      g_state.held_stamp = stamp;
     }
     t->set_id = static_cast<int32_t>(stamp);
     box_add_toptri(t, box);

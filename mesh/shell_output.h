@@ -36,6 +36,12 @@ struct ShellOutputState {
   int32_t current_shell = 0;  // shell number being output
   int normal_angle = 0;       // split faces by the normal angle
   double cos_limit = 0.0;     // smallest cosine between neighbours' normals
+  // Set by the caller: the triangle set (header word 34 of a picked
+  // triangle-set record) whose faces are kept whole while faces are rebuilt,
+  // 0 for none. The face writer clears it when it writes the first face of
+  // that set and leaves that face's new stamp in held_stamp.
+  uint32_t held_set = 0;
+  uint32_t held_stamp = 0;
 };
 ShellOutputState& shell_output_state();
 // Tests: the state and the counters back to their start values.

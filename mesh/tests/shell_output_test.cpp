@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/held_triangle_set.h"
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -19,7 +19,6 @@
 #include "mesh/polygon.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
-#include "core/entity.h"
 
 namespace {
 
@@ -46,7 +45,6 @@ class ShellOutputTest : public MeshTest {
     error_settings_reset();
     shell_output_reset();
     mesh_results_reset();
-    held_triangle_set_reset();
     ShellServices s = shell_services_headless();
     s.msg_box_yes_no = counting_yes_no;
     shell_services_install(s);
@@ -73,7 +71,6 @@ class ShellOutputTest : public MeshTest {
     topology_state_reset();
     error_settings_reset();
     shell_output_reset();
-    held_triangle_set_reset();
   }
 
   // A closed cube [o, o + s]^3 of 12 outward triangles in triangle set `set`.
@@ -391,14 +388,14 @@ TEST_F(ShellOutputTest, OffsetAndHollowingShellsOnlyInTheSingleObject) {
 TEST_F(ShellOutputTest, HeldSetIsReleasedWithItsNewStamp) {
   cube(0, 1, 6);
   build();
-  held_triangle_set = 6;
+  shell_output_state().held_set = 6;
   int err = 0;
   int32_t* g = shells_output_objects(&shells, params, &err, &ctx, nullptr);
   ASSERT_NE(g, nullptr);
   auto faces = children_of_kind(g, ICSURF);
   ASSERT_EQ(faces.size(), 1u);
-  EXPECT_EQ(held_triangle_set, 0u);
-  EXPECT_EQ(held_set_stamp, static_cast<uint32_t>(get_record_word34(faces[0])));
+  EXPECT_EQ(shell_output_state().held_set, 0u);
+  EXPECT_EQ(shell_output_state().held_stamp, static_cast<uint32_t>(get_record_word34(faces[0])));
 }
 
 TEST_F(ShellOutputTest, FloodCountsTheJoiningTrianglesWithErrors) {
