@@ -30,15 +30,16 @@
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_init.h"
 #include "mesh/orient.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/trace.h"
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
-#include "mesh/tolerance.h"
 
 namespace {
 
@@ -281,6 +282,7 @@ bool run_file(const std::string& path, const std::string& until) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mesh_init();
   std::string until;
   int first = 1;
   if (argc > 2 && std::string(argv[1]) == "--until") {

@@ -12,7 +12,6 @@
 #include "core/msgout.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "model/model_list.h"
 #include "platform/process.h"
 
 int32_t* model_buffer = nullptr;
@@ -49,10 +48,6 @@ constexpr std::size_t kMaxWords = std::numeric_limits<std::size_t>::max() / 4;
 std::size_t words_to_bytes(std::size_t n) { return n > kMaxWords ? std::numeric_limits<std::size_t>::max() : n * 4; }
 
 std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-int32_t* shift_words(int32_t* p, std::ptrdiff_t n) {
-  return reinterpret_cast<int32_t*>(addr(p) + static_cast<std::uintptr_t>(n) * 4u);
-}
 
 bool simulated_failure(std::size_t n) { return g.fail_from != 0 && n >= g.fail_from; }
 
@@ -246,20 +241,6 @@ void model_block_init() {
   init_record(model_buffer, NODE, ROOT);
 
   if (again) core_view_windows_restore(saved);
-}
-
-void model_nodes_shift_pointers(ModelNode* first, const int32_t* a, std::ptrdiff_t n) {
-  for (ModelNode* node = first; node; node = node->next)
-    if (node->entity && addr(node->entity) >= addr(a)) node->entity = shift_words(node->entity, n);
-}
-
-ModelNode* model_nodes_shift(ModelNode* first, std::ptrdiff_t n) {
-  ModelNode* last = nullptr;
-  for (ModelNode* node = first; node; node = node->next) {
-    if (node->entity) node->entity = shift_words(node->entity, n);
-    last = node;
-  }
-  return last;
 }
 
 std::size_t block_table_count() { return g.table_count; }

@@ -8,14 +8,12 @@
 // Callers decide when to grow: they compare the words they need with the
 // capacity variable and ask a grower for the new total capacity. After
 // grow_model_buffer the buffer may have moved: the pointer passed in is
-// rebased, and the caller shifts the model list itself
-// (model_nodes_shift_pointers from the old start, by the distance in words).
+// rebased, and the caller tells the model list through the core hooks
+// (model_buffer_relocated).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-struct ModelNode;
 
 // The two model buffers; capacities in words.
 extern int32_t* model_buffer;
@@ -80,13 +78,6 @@ void free_model_arenas();
 // Makes sure the core and both model buffers exist and puts a fresh empty
 // ROOT at the start of model_buffer.
 void model_block_init();
-
-// Adds n words to the record pointer of every node from first on whose pointer
-// is set and not below a.
-void model_nodes_shift_pointers(ModelNode* first, const int32_t* a, std::ptrdiff_t n);
-// Adds n words to the record pointer of every node from first on that has one;
-// returns the last node visited (null for an empty list).
-ModelNode* model_nodes_shift(ModelNode* first, std::ptrdiff_t n);
 
 // Inspection and test support.
 std::size_t block_table_count();

@@ -5,8 +5,6 @@
 
 #include "core/msgout.h"
 #include "core/records.h"
-#include "curves/bezier_basis.h"
-#include "surfaces/bspline_basis.h"
 
 float core_view_vector[3] = {1500, 800, 500};
 float core_world_window[4] = {-1000, -1000, 1000, 1000};
@@ -124,8 +122,6 @@ void reserve_buffers() {
 void core_defaults_init() {
   set_view_defaults();
   set_identity_transforms();
-  init_bspline_basis_tables();
-  init_bezier_basis_tables();
   set_levels_and_switches();
   set_buffer_sizes();
   reserve_buffers();

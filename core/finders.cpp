@@ -9,18 +9,18 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/core_hooks.h"
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
+#include "core/point_chain.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
-#include "curves/bezier_basis.h"
-#include "curves/bezier_wireframe.h"
-#include "surfaces/bspline_basis.h"
-#include "surfaces/bspline_wireframe.h"
-#include "surfaces/grid.h"
+
+using namespace hook;
 
 namespace {
 

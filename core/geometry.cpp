@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
+#include "core/grid.h"
 #include "core/header_fields.h"
+#include "core/point_chain.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "curves/bezier_basis.h"
-#include "curves/bezier_wireframe.h"
-#include "surfaces/bspline_basis.h"
-#include "surfaces/bspline_wireframe.h"
-#include "surfaces/grid.h"
-#include "model/mesh_ops.h"
+
+using namespace hook;
 
 int hit_collection_switch = 0;
 int hit_collection_count = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
@@ -19,7 +20,8 @@
 #include "core/records.h"
 #include "core/sealed_file.h"
 #include "core/shell.h"
-#include "model/model_list.h"
+
+using namespace hook;
 
 // Words are written as the machine holds them: texts inside header words keep
 // their byte order only on a little-endian machine. A big-endian port needs the

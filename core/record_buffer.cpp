@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/records.h"
-#include "model/model_list.h"
 #include "util/utilmem.h"
+
+using namespace hook;
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "core/alloc.h"
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "surfaces/grid.h"
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/msgout.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "model/mesh_ops.h"
+
+using namespace hook;
 
 int record_undo_enabled = 1;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/point_chain.h"
 #include "core/records.h"
-#include "curves/point_chain.h"
 
 namespace {
 

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-// Table samples per span: entry j stands for the local parameter j / 1024.
-constexpr int kBasisTableSteps = 1024;
-constexpr int kBasisTableSamples = kBasisTableSteps + 1;
+#include "core/point_chain.h"  // kBasisTableSteps, kBasisTableSamples
 
 // Fills the four program-wide tables, stored back to back (table k, step j at
 // k * 1025 + j): T0 = s^3, T1 = 3s^2(1-s), T2 = 3s(1-s)^2, T3 = (1-s)^3.

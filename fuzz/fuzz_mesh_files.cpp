@@ -15,6 +15,7 @@
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "model/mesh_model_file.h"
+#include "model/model_init.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void free_contexts(int32_t* tree) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  model_init();
   fuzz::install_quiet_shell();
   fuzz::limit_key_derivation();
   model_block_init();

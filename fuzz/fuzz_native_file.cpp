@@ -10,6 +10,7 @@
 #include "core/native_file.h"
 #include "core/old_files.h"
 #include "fuzz/fuzz_util.h"
+#include "model/model_init.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ fuzz::MemoryFile g_file;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  model_init();
   fuzz::install_quiet_shell();
   fuzz::limit_key_derivation();
   model_block_init();

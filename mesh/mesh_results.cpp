@@ -10,23 +10,25 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "mesh/errors.h"
+#include "mesh/faces.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
 #include "mesh/predicates.h"
 #include "mesh/shell_output.h"
 #include "mesh/shells.h"
-#include "mesh/faces.h"
+#include "mesh/tolerance.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
-#include "core/entity.h"
-#include "model/model_list.h"
-#include "mesh/tolerance.h"
+
+using hook::model_list_relocate;
 
 ResultErrorCounters result_error_counters{};
 

@@ -109,6 +109,20 @@ void model_list_shift_all(std::ptrdiff_t words) {
     if (node->entity) node->entity = shift_words(node->entity, words);
 }
 
+void model_nodes_shift_pointers(ModelNode* first, const int32_t* a, std::ptrdiff_t n) {
+  for (ModelNode* node = first; node; node = node->next)
+    if (node->entity && addr(node->entity) >= addr(a)) node->entity = shift_words(node->entity, n);
+}
+
+ModelNode* model_nodes_shift(ModelNode* first, std::ptrdiff_t n) {
+  ModelNode* last = nullptr;
+  for (ModelNode* node = first; node; node = node->next) {
+    if (node->entity) node->entity = shift_words(node->entity, n);
+    last = node;
+  }
+  return last;
+}
+
 void model_list_relocate(const int32_t* old_base, int32_t* new_base) {
   if (old_base && new_base && old_base != new_base) {
     const auto bytes = static_cast<std::ptrdiff_t>(addr(new_base) - addr(old_base));

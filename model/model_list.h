@@ -52,6 +52,12 @@ ModelNode* model_node_find(const int32_t* entity);
 
 // Adds words to the entity of every node that has one.
 void model_list_shift_all(std::ptrdiff_t words);
+// Adds n words to the record pointer of every node from first on whose pointer
+// is set and not below a.
+void model_nodes_shift_pointers(ModelNode* first, const int32_t* a, std::ptrdiff_t n);
+// Adds n words to the record pointer of every node from first on that has one;
+// returns the last node visited (null for an empty list).
+ModelNode* model_nodes_shift(ModelNode* first, std::ptrdiff_t n);
 // After the model buffer moved from old_base to new_base: shifts every set
 // entity by the distance in whole words (bytes / 4, toward zero) and stores
 // new_base in selection_model_base.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/point_chain.h"
 #include "core/records.h"
-#include "curves/point_chain.h"
 
 namespace {
 
@@ -60,24 +60,6 @@ float bspline_basis_table(int k, int i) {
 }
 
 void bspline_basis_tables_reset() { std::memset(g_tables, 0, sizeof g_tables); }
-
-int curve_steps_for_level(int level) {
-  if (level < 0) return 0;
-  if (level <= 10) return 1 << level;
-  return 8;
-}
-
-std::size_t polyline_record_size(int n, int s, int d) {
-  // Samples per span: the multiples of the stride below 1024 (equal to s for a
-  // power of two in 1..1024).
-  const int stride = kBasisTableSteps / std::clamp(s, 1, kBasisTableSteps);
-  const std::size_t per_span =
-      std::max<std::size_t>(static_cast<std::size_t>(std::max(s, 0)),
-                            static_cast<std::size_t>((kBasisTableSteps - 1) / stride + 1));
-  const std::size_t spans = static_cast<std::size_t>(std::max(n, 0));
-  const std::size_t dims = static_cast<std::size_t>(std::max(d, 0));
-  return dims * (spans * per_span + 1) + 100;
-}
 
 void tessellate_bspline_curve_2d(const int32_t* chain, int first_span, int last_span, int steps,
                                  int32_t* out) {

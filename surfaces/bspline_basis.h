@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "curves/bezier_basis.h"  // kBasisTableSteps, kBasisTableSamples
+#include "core/point_chain.h"  // kBasisTableSteps, kBasisTableSamples
 
 // Fills the four program-wide tables, stored back to back (table k, step i at
 // k * 1025 + i), t = i / 1024: T0 = t^3/6, T1 = (1 + 3t + 3t^2 - 3t^3)/6,
@@ -17,14 +17,6 @@ const float* bspline_basis_tables();
 float bspline_basis_table(int k, int i);
 // Tests: back to zeros.
 void bspline_basis_tables_reset();
-
-// Steps per span of a resolution level: 0 below 0, 2^level for 0..10, 8 above.
-int curve_steps_for_level(int level);
-
-// Words for a polyline sampled from n control points at s steps per span with d
-// coordinates per point, header included: d * (n * s + 1) + 100. Steps that are
-// not a power of two (or below 1) are sized for the points the samplers emit.
-std::size_t polyline_record_size(int n, int s, int d);
 
 // Samples the spans first_span..last_span (named by their last control point;
 // raised to 4, lowered to the point count) of a uniform cubic B-spline chain into

@@ -9,7 +9,6 @@
 #include "core/core_defaults.h"
 #include "core/msgout.h"
 #include "core/shell.h"
-#include "model/model_list.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ class Alloc : public ::testing::Test {
   void SetUp() override { reset_all(); }
   void TearDown() override { reset_all(); }
   static void reset_all() {
-    model_list_reset();
     core_memory_reset();
     core_defaults_reset();
     msgout_reset();
@@ -101,54 +99,6 @@ TEST_F(Alloc, GrowersReachTheirMinimumAndAddZeros) {
     EXPECT_EQ((*buffer)[c.capacity - 1], 7);
     EXPECT_TRUE(all_zero(*buffer, c.capacity, c.expected));
   }
-}
-
-TEST_F(Alloc, PointerAndModelListFollowTheMovedBuffer) {
-  model_buffer = init_model_arena(500000);
-  model_buffer_capacity = 500000;
-  model_buffer[123456] = 42;
-  model_buffer[1000] = 5;
-  ModelNode* first = model_node_create(model_buffer + 1000, "a");
-  ModelNode* second = model_node_create(model_buffer + 123456, "b");
-  ModelNode* blank = model_node_create(nullptr, "c");
-  model_node_link(blank, nullptr);
-  model_node_link(second, nullptr);
-  model_node_link(first, nullptr);
-
-  int32_t* p = model_buffer + 123456;
-  const int32_t* old_start = model_buffer;
-  const auto old_addr = reinterpret_cast<std::uintptr_t>(model_buffer);
-  ASSERT_EQ(grow_model_buffer_or_exit(&p, &model_buffer, 10), 1);
-  EXPECT_EQ(p, model_buffer + 123456);
-  EXPECT_EQ(*p, 42);
-
-  const auto distance =
-      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(model_buffer) - old_addr) / 4;
-  model_nodes_shift_pointers(model_list_head, old_start, distance);
-  EXPECT_EQ(*first->entity, 5);
-  EXPECT_EQ(second->entity, model_buffer + 123456);
-  EXPECT_EQ(blank->entity, nullptr);
-}
-
-TEST_F(Alloc, ShiftPointersMovesOnlyNodesAtOrBehindTheChangePoint) {
-  std::vector<int32_t> words(200);
-  int32_t* base = words.data();
-  ModelNode* nodes[4] = {model_node_create(base + 10, "x"), model_node_create(base + 50, "y"),
-                         model_node_create(nullptr, "z"), model_node_create(base + 100, "w")};
-  for (int i = 3; i >= 0; --i) model_node_link(nodes[i], nullptr);
-
-  model_nodes_shift_pointers(model_list_head, base + 50, -5);
-  EXPECT_EQ(nodes[0]->entity, base + 10);
-  EXPECT_EQ(nodes[1]->entity, base + 45);
-  EXPECT_EQ(nodes[2]->entity, nullptr);
-  EXPECT_EQ(nodes[3]->entity, base + 95);
-
-  EXPECT_EQ(model_nodes_shift(nodes[1], 3), nodes[3]);
-  EXPECT_EQ(nodes[0]->entity, base + 10);
-  EXPECT_EQ(nodes[1]->entity, base + 48);
-  EXPECT_EQ(nodes[2]->entity, nullptr);
-  EXPECT_EQ(nodes[3]->entity, base + 98);
-  EXPECT_EQ(model_nodes_shift(nullptr, 3), nullptr);
 }
 
 TEST_F(Alloc, BlockTableOnlyGrowsAndStopsAtItsSize) {

@@ -8,8 +8,6 @@
 #include "core/msgout.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "curves/bezier_basis.h"
-#include "surfaces/bspline_basis.h"
 
 namespace {
 
@@ -21,8 +19,6 @@ class CoreDefaults : public ::testing::Test {
     core_memory_reset();
     core_defaults_reset();
     shell_services_reset();
-    bezier_basis_tables_reset();
-    bspline_basis_tables_reset();
   }
 };
 
@@ -128,16 +124,4 @@ TEST_F(CoreDefaults, FixedArenasAreAnnounced) {
   EXPECT_EQ(model_buffer_capacity, 500000u);
   EXPECT_EQ(work_buffer_capacity, 500000u);
   EXPECT_EQ(rec_subtype(model_buffer), ROOT);
-}
-
-TEST_F(CoreDefaults, FillsTheBasisTables) {
-  ASSERT_EQ(bernstein_table(0, 1024), 0.0f);
-  ASSERT_EQ(bspline_basis_table(2, 0), 0.0f);
-  core_defaults_init();
-  EXPECT_EQ(bernstein_table(3, 0), 1.0f);
-  EXPECT_EQ(bernstein_table(0, 1024), 1.0f);
-  EXPECT_FLOAT_EQ(bernstein_table(1, 512), 0.375f);
-  EXPECT_FLOAT_EQ(bspline_basis_table(1, 0), 1.0f / 6);
-  EXPECT_FLOAT_EQ(bspline_basis_table(2, 0), 4.0f / 6);
-  EXPECT_FLOAT_EQ(bspline_basis_table(0, 1024), 1.0f / 6);
 }

@@ -8,11 +8,12 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tests/curve_service_fakes.h"
 #include "core/tree_edit.h"
-#include "core/entity.h"
 
 namespace {
 
@@ -88,9 +89,13 @@ int32_t* named(int32_t* tree, const std::string& name) {
 std::string name_of(const int32_t* r) { return r ? get_record_name(r) : "(null)"; }
 
 struct Finders : ::testing::Test {
-  void SetUp() override { reset(); }
+  void SetUp() override {
+    reset();
+    install_curve_service_fakes();
+  }
   void TearDown() override { reset(); }
   static void reset() {
+    core_hooks_reset();
     core_memory_reset();
     core_defaults_reset();
     tree_edit_reset();

@@ -8,9 +8,8 @@
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/curve_service_fakes.h"
 #include "core/tests/record_fixture.h"
-#include "curves/bezier_basis.h"
-#include "surfaces/bspline_basis.h"
 
 namespace {
 
@@ -29,8 +28,14 @@ void expect_box(const float* got, std::vector<float> want) {
 
 class GeometryTest : public ::testing::Test {
  protected:
-  void SetUp() override { geometry_reset(); }
-  void TearDown() override { geometry_reset(); }
+  void SetUp() override {
+    geometry_reset();
+    install_curve_service_fakes();
+  }
+  void TearDown() override {
+    geometry_reset();
+    core_hooks_reset();
+  }
 };
 
 TEST_F(GeometryTest, PointsAreCountedFromOne) {
@@ -313,31 +318,6 @@ TEST_F(GeometryTest, MeshObjectWithoutBoxGetsDefault) {
   expect_box(box, {-100.1f, -100.1f, -100.1f, 100.1f, 100.1f, 100.1f});
   float cached[6];
   EXPECT_TRUE(get_record_cached_bbox(get_record_data(g.data()), cached));
-}
-
-TEST_F(GeometryTest, CurveFormsAreSampledBeforeMeasuring) {
-  init_bezier_basis_tables();
-  init_bspline_basis_tables();
-  // A cubic Bezier segment whose hull reaches y = 4 peaks at y = 3.
-  Words bez = point_list(BEZ_CURV2, PDATA, 12, {0, 0, 1, 4, 3, 4, 4, 0});
-  float r[4];
-  ASSERT_TRUE(get_record_bbox2d(bez.data(), r));
-  EXPECT_FLOAT_EQ(r[0], 0);
-  EXPECT_FLOAT_EQ(r[2], 4);
-  EXPECT_NEAR(r[3], 3, 1e-3);
-  Words bsp = point_list(BSP_CURV3, PDATA, 12, {0, 0, 0, 6, 0, 0, 6, 6, 0, 0, 6, 6});
-  // One uniform cubic span.
-  float box[6];
-  ASSERT_TRUE(get_record_bbox3d(bsp.data(), box, 1));
-  // The curve runs from (P0 + 4 P1 + P2) / 6 to (P1 + 4 P2 + P3) / 6.
-  EXPECT_NEAR(box[0], 5, 1e-4);
-  EXPECT_NEAR(box[1], 1, 1e-4);
-  EXPECT_NEAR(box[2], 0, 1e-4);
-  EXPECT_LT(box[3], 6.0f);
-  EXPECT_NEAR(box[4], 5, 1e-4);
-  EXPECT_NEAR(box[5], 1, 1e-4);
-  bezier_basis_tables_reset();
-  bspline_basis_tables_reset();
 }
 
 TEST_F(GeometryTest, SampledXYBox) {

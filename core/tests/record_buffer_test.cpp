@@ -10,7 +10,6 @@
 #include "core/alloc.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "model/model_list.h"
 #include "util/utilmem.h"
 
 namespace {
@@ -472,64 +471,14 @@ class AttachedModel : public ::testing::Test {
     model_buffer = static_cast<int32_t*>(std::calloc(model_buffer_capacity, sizeof(int32_t)));
     ASSERT_NE(model_buffer, nullptr);
     init_record(model_buffer, NODE, ROOT);
-    model_list_reset();
   }
   void TearDown() override {
-    model_list_reset();
     std::free(model_buffer);
     model_buffer = nullptr;
     model_buffer_capacity = saved_capacity_;
   }
   std::size_t saved_capacity_ = 0;
 };
-
-TEST_F(AttachedModel, GrowthMovesModelBufferAndTheModelListAlong) {
-  RecordBuffer b;
-  ASSERT_EQ(attach_model_buffer(&b), model_buffer);
-  int32_t* group = buffer_append_new_record(&b, NODE, GROUP, nullptr);
-  ASSERT_NE(group, nullptr);
-  const std::ptrdiff_t group_off = group - model_buffer;
-  ModelNode* root_node = model_node_create(model_buffer, "root");
-  ModelNode* group_node = model_node_create(group, "group");
-  ModelNode* empty_node = model_node_create(nullptr, "none");
-  ASSERT_TRUE(root_node && group_node && empty_node);
-  model_node_link(root_node, nullptr);
-  model_node_link(group_node, root_node);
-  model_node_link(empty_node, group_node);
-
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(model_buffer);
-  bool moved = false;
-  for (int i = 0; i < 2000; ++i) {
-    ASSERT_NE(buffer_append_new_record(&b, NODE, LINESET, nullptr), nullptr);
-    moved |= reinterpret_cast<std::uintptr_t>(b.root) != start;
-    EXPECT_EQ(model_buffer, b.root);  // registered: follows every move
-  }
-  ASSERT_TRUE(moved);
-  const std::size_t cap = b.capacity;
-  detach_model_buffer(&b);
-  EXPECT_EQ(b.root, nullptr);
-  EXPECT_EQ(model_buffer_capacity, cap);
-  EXPECT_EQ(rec_datalen(model_buffer), 99 * 2001);
-  EXPECT_EQ(count_child_records(model_buffer), 2001);
-  EXPECT_EQ(root_node->entity, model_buffer);
-  EXPECT_EQ(group_node->entity, model_buffer + group_off);
-  EXPECT_EQ(empty_node->entity, nullptr);
-  EXPECT_EQ(rec_subtype(group_node->entity), GROUP);
-}
-
-TEST_F(AttachedModel, DetachWithoutMoveKeepsTheModelList) {
-  RecordBuffer b;
-  ASSERT_NE(attach_model_buffer(&b), nullptr);
-  ModelNode* node = model_node_create(model_buffer, "root");
-  model_node_link(node, nullptr);
-  int32_t* before = model_buffer;
-  ASSERT_NE(buffer_append_new_record(&b, POLYG3, FACE, nullptr), nullptr);  // fits in 300 words
-  detach_model_buffer(&b);
-  EXPECT_EQ(model_buffer, before);
-  EXPECT_EQ(node->entity, before);
-  EXPECT_EQ(rec_datalen(model_buffer), 7);
-  EXPECT_EQ(model_buffer_capacity, 300u);
-}
 
 TEST_F(AttachedModel, EmptyModelIsHandedBackToo) {
   RecordBuffer b;

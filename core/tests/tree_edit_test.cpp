@@ -8,7 +8,6 @@
 #include "core/alloc.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "model/mesh_ops.h"
 
 namespace {
 
@@ -477,17 +476,6 @@ TEST_F(TreeEdit, PrintChildTypes) {
   testing::internal::CaptureStderr();
   print_child_types(b.data());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "0. type: 600\n1. type: 600\n");
-}
-
-TEST_F(TreeEdit, MeshTopologyWithoutMeshContexts) {
-  auto b = layout(node(ROOT, 10, 1, {node(ICKTXT, 10, 2, {node(ICSURF, 10, 3, {})})}));
-  auto other = layout(node(ROOT, 10, 1, {node(ICKTXT, 10, 2, {node(ICSURF, 10, 3, {})})}));
-  int32_t* saved = model_buffer;
-  model_buffer = b.data();
-  EXPECT_EQ(release_mesh_topology(by_mark(b.data(), 3)), 0);  // its group holds no context
-  EXPECT_EQ(release_mesh_topology(by_mark(b.data(), 2)), 1);
-  EXPECT_EQ(release_mesh_topology(by_mark(other.data(), 3)), 1);  // not in the main model
-  model_buffer = saved;
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/header_fields.h"
+#include "core/point_chain.h"
 #include "core/records.h"
 #include "curves/bezier_basis.h"
 #include "curves/bezier_wireframe.h"
-#include "curves/point_chain.h"
 
 namespace {
 

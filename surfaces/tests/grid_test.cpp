@@ -3,10 +3,11 @@
 #include <functional>
 #include <vector>
 
+#include "core/grid.h"
 #include "core/records.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_wireframe.h"
-#include "surfaces/grid.h"
+#include "surfaces/isocurve.h"
 
 namespace {
 

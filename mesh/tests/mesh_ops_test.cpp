@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_init.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
-#include "model/mesh_ops.h"
 
 namespace {
 
@@ -65,6 +67,7 @@ class MeshOps : public ::testing::Test {
   void TearDown() override {
     if (mesh_context_from_handle(get_record_word26_ptr(group)) == ctx) mesh_context_free(ctx);
     core_memory_reset();
+    core_hooks_reset();
   }
 };
 
@@ -91,6 +94,22 @@ TEST_F(MeshOps, PartWithoutContextAnswersZero) {
   set_record_word26_ptr(group, 0);
   EXPECT_EQ(release_mesh_topology(part), 0);
   mesh_context_free(ctx);
+}
+
+TEST_F(MeshOps, PartOutsideTheMainModelIsLeftAlone) {
+  std::vector<int32_t> copy(part, part + rec_totlen(part));
+  EXPECT_EQ(release_mesh_topology(copy.data()), 1);
+  EXPECT_EQ(ctx->tri_count, 3u);
+}
+
+// The core reaches the mesh kernel through the hooks mesh_init installs.
+TEST_F(MeshOps, DeletingAPartInTheCoreReleasesItsTriangles) {
+  float lo[3], hi[3];
+  EXPECT_EQ(core_hooks().mesh_subobject_bounds(part, lo, hi), 0);  // not installed yet
+  mesh_init();
+  EXPECT_EQ(core_hooks().mesh_subobject_bounds(part, lo, hi), 1);
+  ASSERT_EQ(delete_record(part, model_buffer), 1);
+  EXPECT_EQ(ctx->tri_count, 1u);
 }
 
 }  // namespace

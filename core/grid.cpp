@@ -1,25 +1,21 @@
-#include "surfaces/grid.h"
+#include "core/grid.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
+#include "core/point_chain.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "curves/point_chain.h"
-#include "surfaces/bspline_basis.h"
 
 namespace {
 
-struct GridShape {
-  const int32_t* first = nullptr;  // first row
-  int row_words = 0;               // header + data of one row
-  int rows = 0;
-  int dim = 0;                     // coordinates per point
-  int cols = 0;
-};
+const int32_t* row_at(const GridShape& g, int r) {
+  return g.first + static_cast<std::ptrdiff_t>(r - 1) * g.row_words;
+}
 
-// The shape taken from the first row; rows = 0 when the record has none usable.
+}  // namespace
+
 GridShape grid_shape(const int32_t* s) {
   GridShape g;
   if (!s || s[W_LISTTYPE] != NODE || rec_headlen(s) < 4 || rec_datalen(s) < 4) return g;
@@ -33,16 +29,6 @@ GridShape grid_shape(const int32_t* s) {
   g.cols = static_cast<int>(d) / g.dim;
   return g;
 }
-
-const int32_t* row_at(const GridShape& g, int r) {
-  return g.first + static_cast<std::ptrdiff_t>(r - 1) * g.row_words;
-}
-
-float coord(const GridShape& g, int r, int c, int k) {
-  return word_float(chain_point(row_at(g, r), g.dim, c)[k]);
-}
-
-}  // namespace
 
 int surface_patch_counts(const int32_t* surface, int* nu, int* nv) {
   const GridShape g = grid_shape(surface);
@@ -115,27 +101,6 @@ int bspline_surface_closed_v(const int32_t* surface) {
   }
   chain[W_DATALEN] = 24;
   return curve3d_end_condition(chain.data());
-}
-
-void bspline_surface_isocurve(const int32_t* surface, int a, int index, int first_span,
-                              int last_column, int32_t* out) {
-  init_record(out, BSP_CURV3, PDATA);
-  const GridShape g = grid_shape(surface);
-  if (g.dim != 3 || a < 4 || a > g.rows || index < 0 || index > kBasisTableSteps) return;
-  const int e = std::min(last_column, g.cols);
-  if (e <= 0) return;
-  int32_t* d = rec_data(out);
-  std::fill(d, d + 3 * e, 0);
-  out[W_DATALEN] = 3 * e;
-  const float w[4] = {bspline_basis_table(0, index), bspline_basis_table(1, index),
-                      bspline_basis_table(2, index), bspline_basis_table(3, index)};
-  for (int c = std::max(first_span, 4) - 3; c <= e; ++c) {
-    for (int k = 0; k < 3; ++k) {
-      double v = 0;
-      for (int j = 0; j < 4; ++j) v += double{w[j]} * coord(g, a - j, c, k);
-      d[3 * (c - 1) + k] = float_word(static_cast<float>(v));
-    }
-  }
 }
 
 int point_in_polygon_2d(float x, float y, const int32_t* polygon) {

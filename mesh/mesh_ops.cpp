@@ -1,4 +1,4 @@
-#include "model/mesh_ops.h"
+#include "mesh/mesh_ops.h"
 
 #include <algorithm>
 #include <functional>

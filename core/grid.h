@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+// The shape taken from the first row; rows = 0 when the record has none usable.
+struct GridShape {
+  const int32_t* first = nullptr;  // first row
+  int row_words = 0;               // header + data of one row
+  int rows = 0;
+  int dim = 0;                     // coordinates per point
+  int cols = 0;
+};
+GridShape grid_shape(const int32_t* surface);
+
 // Patch counts: row count / 4 and row length / 4 for a BEZIER-form surface, row
 // count - 3 and row length - 3 otherwise (never below 0). Either output may be
 // null. Answers the column count.
@@ -28,15 +38,6 @@ int transpose_grid_surface(const int32_t* surface, int32_t* out);
 // surface, taken from point 4 of rows 1..4 and of the last four rows; 0 for a
 // grid of fewer than 4 rows or 4 points per row.
 int bspline_surface_closed_v(const int32_t* surface);
-
-// Control polygon of the iso-curve at the row parameter given by the span ending
-// at row a (4..rows) and table step `index` (0..1024): a BSP_CURV3/PDATA record
-// of last_column points at `out`, points first_span - 3 .. last_column the sum of
-// T_k[index] * point(row a - k, column) (first_span at least 4, last_column at
-// most the row length); the others are 0. An a or index out of range gives an
-// empty record. `out` needs 12 + 3 * row length words.
-void bspline_surface_isocurve(const int32_t* surface, int a, int index, int first_span,
-                              int last_column, int32_t* out);
 
 // 0 when (x, y) lies outside the closed 2D point list (its last point joins the
 // first), 1 inside, 2 on the boundary. Exact float comparisons.

@@ -2,6 +2,7 @@
 // polyline records written by the samplers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Points of a chain whose points have `dim` floats; 0 for a negative data length.
@@ -17,6 +18,18 @@ const int32_t* chain_point(const int32_t* chain, int dim, int k);
 // Chains of fewer than 3 points answer 0.
 int curve2d_end_condition(const int32_t* chain);
 int curve3d_end_condition(const int32_t* chain);
+
+// Table samples per span: entry j stands for the local parameter j / 1024.
+constexpr int kBasisTableSteps = 1024;
+constexpr int kBasisTableSamples = kBasisTableSteps + 1;
+
+// Steps per span of a resolution level: 0 below 0, 2^level for 0..10, 8 above.
+int curve_steps_for_level(int level);
+
+// Words for a polyline sampled from n control points at s steps per span with d
+// coordinates per point, header included: d * (n * s + 1) + 100. Steps that are
+// not a power of two (or below 1) are sized for the points the samplers emit.
+std::size_t polyline_record_size(int n, int s, int d);
 
 // Largest header a sampled polyline takes over from its source.
 constexpr int32_t kMaxCopiedHeaderWords = 100;

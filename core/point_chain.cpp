@@ -1,5 +1,6 @@
-#include "curves/point_chain.h"
+#include "core/point_chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -30,6 +31,24 @@ int end_condition(const int32_t* chain, int dim) {
 }
 
 }  // namespace
+
+int curve_steps_for_level(int level) {
+  if (level < 0) return 0;
+  if (level <= 10) return 1 << level;
+  return 8;
+}
+
+std::size_t polyline_record_size(int n, int s, int d) {
+  // Samples per span: the multiples of the stride below 1024 (equal to s for a
+  // power of two in 1..1024).
+  const int stride = kBasisTableSteps / std::clamp(s, 1, kBasisTableSteps);
+  const std::size_t per_span =
+      std::max<std::size_t>(static_cast<std::size_t>(std::max(s, 0)),
+                            static_cast<std::size_t>((kBasisTableSteps - 1) / stride + 1));
+  const std::size_t spans = static_cast<std::size_t>(std::max(n, 0));
+  const std::size_t dims = static_cast<std::size_t>(std::max(d, 0));
+  return dims * (spans * per_span + 1) + 100;
+}
 
 int chain_point_count(const int32_t* chain, int dim) {
   if (!chain || dim <= 0 || rec_datalen(chain) < 0) return 0;

@@ -1,0 +1,48 @@
+#include "core/core_hooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void missing(const char* what) {
+  std::fprintf(stderr, "%s is not installed: call model_init() at start-up\n", what);
+  std::abort();
+}
+
+CoreHooks defaults() {
+  CoreHooks h{};
+  h.tessellate_bezier_curve_2d = [](const int32_t*, int, int, int, int32_t*) {
+    missing("tessellate_bezier_curve_2d");
+  };
+  h.tessellate_bezier_curve_3d = [](const int32_t*, int, int, int, int32_t*) {
+    missing("tessellate_bezier_curve_3d");
+  };
+  h.bezier_surface_wireframe = [](const int32_t*, int, int, int, const int32_t*, const int32_t*,
+                                  int32_t*, std::size_t) -> int {
+    missing("bezier_surface_wireframe");
+  };
+  h.tessellate_bspline_curve_2d = [](const int32_t*, int, int, int, int32_t*) {
+    missing("tessellate_bspline_curve_2d");
+  };
+  h.tessellate_bspline_curve_3d = [](const int32_t*, int, int, int, int32_t*) {
+    missing("tessellate_bspline_curve_3d");
+  };
+  h.bspline_surface_wireframe = [](const int32_t*, int, int, int, const int32_t*,
+                                   const int32_t*, int32_t*, std::size_t) -> int {
+    missing("bspline_surface_wireframe");
+  };
+  h.release_mesh_topology = [](int32_t*) { return 1; };
+  h.mesh_subobject_bounds = [](const int32_t*, float*, float*) { return 0; };
+  h.model_list_relocate = [](const int32_t*, int32_t*) {};
+  h.model_list_shift_all = [](std::ptrdiff_t) {};
+  return h;
+}
+
+CoreHooks g_hooks = defaults();
+
+}  // namespace
+
+CoreHooks& core_hooks() { return g_hooks; }
+
+void core_hooks_reset() { g_hooks = defaults(); }

@@ -1,0 +1,86 @@
+// Services of the libraries above the core that core code calls.
+//
+// The core sits low on the library ladder and never includes the curve,
+// surface, mesh or model headers. Where its code needs them (sampling a curve
+// for a box, the wireframe of a surface, releasing the mesh topology of a
+// deleted record, bringing the model list up to date after the model buffer
+// moved), it calls through this table. Each higher library installs its part
+// at start-up: curves_init, surfaces_init, mesh_init and model_init (which
+// calls the other three); a program calls model_init once before anything
+// else.
+//
+// Until installed, the mesh and model-list entries answer as if no mesh
+// context or model list existed; a curve or surface entry stops the program
+// with a message, since nothing can stand in for a missing sampler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct CoreHooks {
+  // Curve library.
+  void (*tessellate_bezier_curve_2d)(const int32_t* curve, int first_segment_end,
+                                     int last_index, int steps, int32_t* out);
+  void (*tessellate_bezier_curve_3d)(const int32_t* curve, int first_segment_end,
+                                     int last_index, int steps, int32_t* out);
+  int (*bezier_surface_wireframe)(const int32_t* surface, int steps_rows, int steps_columns,
+                                  int trim_steps, const int32_t* trim_set, const int32_t* unused,
+                                  int32_t* out, std::size_t capacity);
+  // Surface library.
+  void (*tessellate_bspline_curve_2d)(const int32_t* chain, int first_span, int last_span,
+                                      int steps, int32_t* out);
+  void (*tessellate_bspline_curve_3d)(const int32_t* chain, int first_span, int last_span,
+                                      int steps, int32_t* out);
+  int (*bspline_surface_wireframe)(const int32_t* surface, int lines_across_rows,
+                                   int lines_along_rows, int steps, const int32_t* trim_group,
+                                   const int32_t* extra_curves, int32_t* out,
+                                   std::size_t capacity);
+  // Mesh library: a record is about to be deleted (default answers 1), and the
+  // box of a triangle-set record's part (default answers 0, box unknown).
+  int (*release_mesh_topology)(int32_t* rec);
+  int (*mesh_subobject_bounds)(const int32_t* rec, float lo[3], float hi[3]);
+  // Model library: the model buffer moved from old_base to new_base, or its
+  // records moved by `words` inside it (defaults do nothing).
+  void (*model_list_relocate)(const int32_t* old_base, int32_t* new_base);
+  void (*model_list_shift_all)(std::ptrdiff_t words);
+};
+
+// The installed table; higher libraries set their entries.
+CoreHooks& core_hooks();
+// Tests: every entry back to its default.
+void core_hooks_reset();
+
+// The entry points under the names the core's code uses; core sources say
+// `using namespace hook;`.
+namespace hook {
+inline void tessellate_bezier_curve_2d(const int32_t* c, int f, int l, int s, int32_t* out) {
+  core_hooks().tessellate_bezier_curve_2d(c, f, l, s, out);
+}
+inline void tessellate_bezier_curve_3d(const int32_t* c, int f, int l, int s, int32_t* out) {
+  core_hooks().tessellate_bezier_curve_3d(c, f, l, s, out);
+}
+inline int bezier_surface_wireframe(const int32_t* surface, int a, int b, int st,
+                                    const int32_t* trim, const int32_t* unused, int32_t* out,
+                                    std::size_t capacity) {
+  return core_hooks().bezier_surface_wireframe(surface, a, b, st, trim, unused, out, capacity);
+}
+inline void tessellate_bspline_curve_2d(const int32_t* c, int f, int l, int s, int32_t* out) {
+  core_hooks().tessellate_bspline_curve_2d(c, f, l, s, out);
+}
+inline void tessellate_bspline_curve_3d(const int32_t* c, int f, int l, int s, int32_t* out) {
+  core_hooks().tessellate_bspline_curve_3d(c, f, l, s, out);
+}
+inline int bspline_surface_wireframe(const int32_t* surface, int a, int b, int st,
+                                     const int32_t* trim, const int32_t* extra, int32_t* out,
+                                     std::size_t capacity) {
+  return core_hooks().bspline_surface_wireframe(surface, a, b, st, trim, extra, out, capacity);
+}
+inline int release_mesh_topology(int32_t* rec) { return core_hooks().release_mesh_topology(rec); }
+inline int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
+  return core_hooks().mesh_subobject_bounds(rec, lo, hi);
+}
+inline void model_list_relocate(const int32_t* old_base, int32_t* new_base) {
+  core_hooks().model_list_relocate(old_base, new_base);
+}
+inline void model_list_shift_all(std::ptrdiff_t words) { core_hooks().model_list_shift_all(words); }
+}  // namespace hook

@@ -1,0 +1,14 @@
+#include "model/model_init.h"
+
+#include "core/core_hooks.h"
+#include "mesh/mesh_init.h"
+#include "model/model_list.h"
+#include "surfaces/surfaces_init.h"
+
+void model_init() {
+  surfaces_init();
+  mesh_init();
+  CoreHooks& h = core_hooks();
+  h.model_list_relocate = model_list_relocate;
+  h.model_list_shift_all = model_list_shift_all;
+}

@@ -1,0 +1,15 @@
+#include "surfaces/surfaces_init.h"
+
+#include "core/core_hooks.h"
+#include "curves/curves_init.h"
+#include "surfaces/bspline_basis.h"
+#include "surfaces/bspline_wireframe.h"
+
+void surfaces_init() {
+  curves_init();
+  init_bspline_basis_tables();
+  CoreHooks& h = core_hooks();
+  h.tessellate_bspline_curve_2d = tessellate_bspline_curve_2d;
+  h.tessellate_bspline_curve_3d = tessellate_bspline_curve_3d;
+  h.bspline_surface_wireframe = bspline_surface_wireframe;
+}
