@@ -22,6 +22,7 @@
 #include "core/native_file.h"
 #include "core/shell.h"
 #include "model/mesh_model_file.h"
+#include "model/model_init.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int keep_box(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  model_init();
   bool meshes = false;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
