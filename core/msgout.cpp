@@ -18,6 +18,11 @@ constexpr int32_t kEnglish = 2;
 struct MsgOutState {
   std::string message;  // at most kMessageTextMax bytes
   std::string error;    // at most kErrorTextMax bytes
+  // The message or error report being composed by the hooks; handed to the
+  // shell's message_output by message_end_hook.
+  std::string composed;
+  MessageKind kind = MessageKind::kMessage;
+  bool composing = false;
 };
 
 MsgOutState g;
@@ -38,6 +43,29 @@ const char* fetch(int32_t n) {
 void fetch_error_text(int32_t n) {
   g.error.clear();
   append_bounded(g.error, fetch(n), kErrorTextMax);
+}
+
+void begin_composed(MessageKind kind, const std::string& text) {
+  g.kind = kind;
+  g.composed = text;
+  g.composing = true;
+}
+
+// Appends a piece to the composed text, a blank between pieces.
+void append_piece(const std::string& piece) {
+  if (!g.composing) begin_composed(MessageKind::kMessage, {});
+  if (piece.empty()) return;
+  if (!g.composed.empty() && g.composed.back() != ' ' && g.composed.back() != '\n')
+    g.composed += ' ';
+  g.composed += piece;
+}
+
+// The error text buffer opens the report; without a catalogue it says "Error".
+void begin_error_report() { begin_composed(MessageKind::kError, g.error.empty() ? "Error" : g.error); }
+
+// Shows a catalogue note through the shell.
+void output_note(const std::string& text) {
+  if (!text.empty()) message_output(MessageKind::kNote, text.c_str());
 }
 
 int continue_or_exit() {
@@ -98,6 +126,7 @@ int show_message_with_text(int32_t msg, const char* text) {
 int report_error_code(int32_t code) {
   message_hook_g();
   fetch_error_text(2089);
+  begin_error_report();
   error_number_hook(code);
   message_end_hook(1004);
   return 0;
@@ -105,6 +134,7 @@ int report_error_code(int32_t code) {
 
 int report_error_text(const char* text) {
   message_hook_g();
+  begin_composed(MessageKind::kError, {});
   error_text_hook(text);
   message_end_hook(1004);
   return 0;
@@ -113,6 +143,7 @@ int report_error_text(const char* text) {
 int fatal_internal_error(int32_t code) {
   message_hook_g();
   fetch_error_text(2091);
+  begin_error_report();
   error_number_hook(code);
   message_end_hook(1004);
   return continue_or_exit();
@@ -120,12 +151,15 @@ int fatal_internal_error(int32_t code) {
 
 int fatal_memory_fault(int32_t number) {
   append_bounded(g.message, fetch(2091), kMessageTextMax);
-  message_begin_hook(number);
+  // The number is no catalogue message: the report is the text of 2091 and it.
+  begin_composed(MessageKind::kError, g.message.empty() ? "Error" : g.message);
+  message_number_hook(number);
   message_end_hook(1004);
   return continue_or_exit();
 }
 
 int fatal_error_text(const char* text) {
+  begin_composed(MessageKind::kError, {});
   error_text_hook(text);
   message_end_hook(1004);
   return continue_or_exit();
@@ -147,20 +181,47 @@ const std::string& message_text() { return g.message; }
 const std::string& error_text() { return g.error; }
 void msgout_reset() { g = MsgOutState{}; }
 
-void set_status_message(int32_t) {}
-void message_hook_a(int32_t) {}
-void message_hook_b(int32_t) {}
-void message_hook_c(int32_t) {}
-void message_hook_d(int32_t) {}
+void set_status_message(int32_t msg) { SetStatusText(get_msg_current(msg)); }
+void message_hook_a(int32_t msg) { output_note(get_msg_current(msg)); }
+void message_hook_b(int32_t msg) { output_note(get_msg_current(msg)); }
+void message_hook_c(int32_t msg) { output_note(get_msg_current(msg)); }
+void message_hook_d(int32_t msg) { output_note(get_msg_current(msg)); }
 void message_hook_e() {}
-void message_hook_f(int32_t) {}
-void message_hook_g() {}
-int message_begin_hook(int32_t) { return 1; }
-int message_text_hook(const char*) { return 1; }
-void message_number_hook(int32_t) {}
-void message_end_hook(int32_t) {}
-int error_number_hook(int32_t) { return 1; }
-int error_text_hook(const char*) { return 1; }
+void message_hook_f(int32_t value) { output_note(std::to_string(value)); }
+// An error report starts afresh: a composed message left open is dropped.
+void message_hook_g() { g.composing = false; }
+int message_begin_hook(int32_t msg) {
+  begin_composed(MessageKind::kMessage, get_msg_current(msg));
+  return 1;
+}
+int message_text_hook(const char* text) {
+  append_piece(text ? text : "");
+  return 1;
+}
+void message_number_hook(int32_t number) { append_piece(std::to_string(number)); }
+void message_end_hook(int32_t) {
+  if (!g.composing) return;
+  g.composing = false;
+  std::string text;
+  text.swap(g.composed);
+  if (!text.empty()) message_output(g.kind, text.c_str());
+}
+int error_number_hook(int32_t number) {
+  if (!g.composing) begin_error_report();
+  append_piece(std::to_string(number));
+  // Error codes share their numbers with the catalogue: add the code's text.
+  const char* own = get_msg_current(number);
+  if (*own) {
+    g.composed += ':';
+    append_piece(own);
+  }
+  return 1;
+}
+int error_text_hook(const char* text) {
+  if (!g.composing) begin_composed(MessageKind::kError, {});
+  append_piece(text ? text : "");
+  return 1;
+}
 void core_start_hooks() {}
 
 int status_text_a(const char* text) { return SetStatusText(text); }

@@ -13,7 +13,10 @@ int show_message(int32_t msg);
 // denied."). Without a detail it is show_message.
 int show_message_with_text(int32_t msg, const char* text);
 // Fetches message 2089 into the error text; the code goes to error_number_hook.
+// The report (2089's text, the code and the code's own catalogue text) goes to
+// the shell's message_output as an error; answers 0.
 int report_error_code(int32_t code);
+// The text goes to the shell's message_output as an error; answers 0.
 int report_error_text(const char* text);
 // Continue-or-exit query; answers 1 when the user continues, else frees the
 // model buffers and ends the process with a non-zero exit code.
@@ -43,7 +46,13 @@ void msgout_reset();
 // Report-start flag of the error reports (1 after the core's defaults).
 extern int error_report_start_flag;
 
-// Message hooks: they show nothing; those with a result answer 1.
+// Message hooks; those with a result answer 1. Their output goes through the
+// shell services: set_status_message to the status line (SetStatusText), the
+// notes a to d (catalogue texts) and f (a value) to message_output as notes;
+// e ends a note sequence and shows nothing. A composed message starts with
+// message_begin_hook (the text of msg) or an error report (message_hook_g,
+// then the error text), takes text and number pieces separated by blanks, and
+// message_end_hook hands it to message_output.
 void set_status_message(int32_t msg);
 void message_hook_a(int32_t msg);
 void message_hook_b(int32_t msg);

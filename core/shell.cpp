@@ -23,6 +23,9 @@ void headless_void() {}
 void headless_rec(int32_t*) {}
 void headless_rec_code(int32_t*, int) {}
 int headless_language() { return 1033; }
+void headless_output(MessageKind, const char* text) {
+  std::fprintf(stderr, "%s\n", text ? text : "");
+}
 
 ShellServices g_services = shell_services_headless();
 std::vector<QueryField> g_query;
@@ -53,6 +56,7 @@ ShellServices shell_services_headless() {
   s.record_backup_hook = headless_rec_code;
   s.model_replaced_hook = headless_rec;
   s.interface_language_id = headless_language;
+  s.message_output = headless_output;
   return s;
 }
 
@@ -82,6 +86,7 @@ void free_entity_display_lists(int32_t* rec) { g_services.free_entity_display_li
 void record_change_hook(int32_t* rec) { g_services.record_change_hook(rec); }
 void record_backup_hook(int32_t* rec, int code) { g_services.record_backup_hook(rec, code); }
 void model_replaced_hook(int32_t* root) { g_services.model_replaced_hook(root); }
+void message_output(MessageKind kind, const char* text) { g_services.message_output(kind, text); }
 
 void que_prepare_messagef(int msg, int kind, void* answer) {
   QueryField f;

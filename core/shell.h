@@ -2,16 +2,24 @@
 //
 // The core never includes GUI headers. Everything it needs from the shell
 // (message boxes, the query window, progress and Stop, status texts,
-// display-list release, change hooks) goes through this one table. The
-// headless defaults answer as quiet mode does: message boxes write to the
-// error stream and answer as if the first button was pressed, the query
-// window answers OK with its preset values, polling never stops.
+// display-list release, change hooks, the output of the message hooks) goes
+// through this one table. The headless defaults answer as quiet mode does:
+// message boxes and message output write their text to the error stream and
+// boxes answer as if the first button was pressed, the query window answers
+// OK with its preset values, polling never stops.
 // The application installs its own table at start-up.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// What a text handed to message_output is.
+enum class MessageKind {
+  kNote,     // a note by number, or a value, of the dialogs and readers
+  kMessage,  // a composed message: a catalogue text with its pieces
+  kError,    // an error report or the text of a fatal stop
+};
 
 // One field of the query window.
 struct QueryField {
@@ -49,6 +57,10 @@ struct ShellServices {
   void (*model_replaced_hook)(int32_t* root);
   // Windows-style language identifier of the interface language (1033 English).
   int (*interface_language_id)();
+  // Output of the core's message hooks: error reports, composed messages and
+  // notes, one finished text per call. The headless default writes the text
+  // and a line end to the error stream.
+  void (*message_output)(MessageKind kind, const char* text);
 };
 
 ShellServices& shell_services();
@@ -79,6 +91,7 @@ void free_entity_display_lists(int32_t* rec);
 void record_change_hook(int32_t* rec);
 void record_backup_hook(int32_t* rec, int code);
 void model_replaced_hook(int32_t* root);
+void message_output(MessageKind kind, const char* text);
 
 // Query window: fields are collected, then shown together.
 // kind 1: int* answer, shown with "%d"; kind 2: int* answer, a choice between

@@ -16,14 +16,17 @@ namespace fuzz {
 
 inline int quiet_box(const char*) { return 1; }
 inline int quiet_status(const char*) { return 1; }
+inline void quiet_output(MessageKind, const char*) {}
 
-// Headless shell services whose message boxes and status texts go nowhere.
+// Headless shell services whose message boxes, status texts and message
+// output go nowhere.
 inline void install_quiet_shell() {
   ShellServices s = shell_services_headless();
   s.msg_box_ok = quiet_box;
   s.msg_box_warn = quiet_box;
   s.msg_box_yes_no = quiet_box;
   s.set_status_text = quiet_status;
+  s.message_output = quiet_output;
   shell_services_install(s);
 }
 

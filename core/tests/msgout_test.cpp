@@ -20,6 +20,7 @@
 namespace {
 
 std::vector<std::string> g_boxes;
+std::vector<std::pair<MessageKind, std::string>> g_output;
 std::vector<QueryField> g_fields;
 bool g_with_cancel = true;
 int record_box(const char* text) {
@@ -30,6 +31,7 @@ int record_status(const char* text) {
   g_boxes.emplace_back(text);
   return 7;
 }
+void record_output(MessageKind kind, const char* text) { g_output.emplace_back(kind, text); }
 int pick_first(std::vector<QueryField>& fields, bool with_cancel) {
   g_fields = fields;
   g_with_cancel = with_cancel;
@@ -42,8 +44,10 @@ class MsgOut : public ::testing::Test {
  protected:
   void SetUp() override {
     g_boxes.clear();
+    g_output.clear();
     g_fields.clear();
     ShellServices s = shell_services_headless();
+    s.message_output = record_output;
     s.msg_box_warn = record_box;
     s.msg_box_ok = record_box;
     s.set_status_text = record_status;
@@ -249,4 +253,58 @@ TEST_F(MsgOut, CompareCopyAndSkip) {
     EXPECT_STREQ(skip_past_underscores(c.text), c.under) << c.text;
   }
   EXPECT_EQ(skip_to_next_word(static_cast<const char*>(nullptr)), nullptr);
+}
+
+TEST_F(MsgOut, ReportsAndComposedMessagesReachTheShell) {
+  Catalogue cat({{{2089, 2}, "An error occurred. Error number:"},
+                 {{2089, 1}, "Tapahtui virhe. Virheen numero:"},
+                 {{313, 2}, "Cannot read the file."},
+                 {{2091, 2}, "Internal program error."},
+                 {{1157, 2}, "File or folder not found:"},
+                 {{3046, 2}, "Reading the model file..."},
+                 {{110, 2}, "Cannot open the file."}});
+  if (!cat.open()) GTEST_SKIP() << "message catalogue reader not available";
+  using K = MessageKind;
+  EXPECT_EQ(report_error_code(313), 0);
+  EXPECT_EQ(report_error_code(17), 0);  // a code without a text of its own
+  EXPECT_EQ(report_error_text("disk gone"), 0);
+  message_begin_hook(1157);
+  message_text_hook("/tmp/x.rv");
+  message_end_hook();
+  message_text_hook("POLYHD");  // pieces without a beginning still arrive
+  message_number_hook(12);
+  message_end_hook();
+  message_end_hook();  // nothing open: nothing more
+  message_hook_a(110);
+  message_hook_f(5);
+  message_hook_e();
+  model_buffer = init_model_arena(16);
+  EXPECT_EQ(fatal_internal_error(1183), 1);
+  msg_current_language = 1;
+  report_error_code(313);  // Finnish opening, the code's text falls back to English
+  msg_current_language = 2;
+  const std::vector<std::pair<K, std::string>> expected = {
+      {K::kError, "An error occurred. Error number: 313: Cannot read the file."},
+      {K::kError, "An error occurred. Error number: 17"},
+      {K::kError, "disk gone"},
+      {K::kMessage, "File or folder not found: /tmp/x.rv"},
+      {K::kMessage, "POLYHD 12"},
+      {K::kNote, "Cannot open the file."},
+      {K::kNote, "5"},
+      {K::kError, "Internal program error. 1183"},
+      {K::kError, "Tapahtui virhe. Virheen numero: 313: Cannot read the file."}};
+  EXPECT_EQ(g_output, expected);
+  EXPECT_TRUE(g_boxes.empty());  // reports are no boxes
+  set_status_message(3046);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Reading the model file..."});
+}
+
+TEST_F(MsgOut, HeadlessOutputGoesToTheErrorStream) {
+  shell_services_reset();
+  testing::internal::CaptureStderr();
+  report_error_text("cannot do it");
+  message_text_hook("piece");
+  message_number_hook(3);
+  message_end_hook(1004);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot do it\npiece 3\n");
 }
