@@ -179,7 +179,8 @@ void start_curve_list(int32_t** list, std::size_t* capacity, std::size_t n) {
 int steps_of_level(int i) { return curve_steps_for_level(display_resolution_levels[i] - 1); }
 
 // The iso-curve wireframe of a SURFACE-class object in *buffer (*size words,
-// doubled until it fits); the trim set is used when given.
+// doubled until it fits); the trim set is used when given. Null when the
+// wireframe cannot be built.
 int32_t* build_wireframe(const int32_t* surface, const int32_t* trim, int32_t** buffer,
                          std::size_t* size) {
   if (!*buffer || *size == 0) grow_work_buffer_or_exit(buffer, size, kSurfaceBufferWords);
@@ -189,6 +190,7 @@ int32_t* build_wireframe(const int32_t* surface, const int32_t* trim, int32_t** 
     const int done =
         bspline ? bspline_surface_wireframe(surface, su, sv, sc, trim, nullptr, *buffer, *size)
                 : bezier_surface_wireframe(surface, su, sv, sc, trim, nullptr, *buffer, *size);
+    if (done < 0) return nullptr;
     if (done) return *buffer;
     grow_work_buffer_or_exit(buffer, size, 2 * *size);
   }
@@ -387,7 +389,9 @@ void append_wireframe_curves(CurveList& out, int32_t* wire) {
   for (int32_t* k = first_child(wire); k; k = next_child(wire, k)) append_grown(out, k);
 }
 
-void wireframe_marked(int32_t* tree, CurveList& out) {
+// False when some marked surface gave no wireframe.
+bool wireframe_marked(int32_t* tree, CurveList& out) {
+  bool all = true;
   for (int32_t* c = first_child(tree); c; c = next_child(tree, c)) {
     if (is_object(c)) {
       if (rec_subtype(c) == POLYHD) continue;
@@ -395,29 +399,35 @@ void wireframe_marked(int32_t* tree, CurveList& out) {
         if (!is_marked(c)) continue;
         int32_t* wire =
             build_wireframe(c, trim_after(tree, c), &surface_buffer_a, &surface_buffer_a_size);
+        if (!wire) {
+          all = false;
+          continue;
+        }
         append_wireframe_curves(out, wire);
       } else if (get_record_dimension(c) != 2) {
         for (int32_t* k = first_child(c); k; k = next_child(c, k))
           if (is_marked(k) && is_point_list3d(k)) append_grown(out, k);
       }
     } else if (is_node(c)) {
-      wireframe_marked(c, out);
+      all = wireframe_marked(c, out) && all;
     }
   }
+  return all;
 }
 
 }  // namespace
 
-void wireframe_of_marked_objects(int32_t* tree, int32_t** output, std::size_t* capacity,
-                                 int start) {
-  if (!output || !capacity) return;
+int wireframe_of_marked_objects(int32_t* tree, int32_t** output, std::size_t* capacity,
+                                int start) {
+  if (!output || !capacity) return 0;
   if (start) {
     const std::size_t n = surface_buffer_a_size ? surface_buffer_a_size : kSurfaceBufferWords;
     start_curve_list(output, capacity, n);
   }
-  if (!*output || !tree) return;
+  if (!*output) return 0;
+  if (!tree) return 1;
   CurveList out{output, capacity};
-  wireframe_marked(tree, out);
+  return wireframe_marked(tree, out) ? 1 : 0;
 }
 
 namespace {
@@ -515,7 +525,9 @@ bool is_curve_or_line_object(const int32_t* r) {
          !is_interset_or_texture_space(r);
 }
 
-void snap_walk(int32_t* tree, CurveList& out) {
+// False when some marked surface gave no wireframe.
+bool snap_walk(int32_t* tree, CurveList& out) {
+  bool all = true;
   for (int32_t* c = first_child(tree); c && g_snap_enabled; c = next_child(tree, c)) {
     if (is_object(c)) {
       if (is_surface_class(c)) {
@@ -524,6 +536,10 @@ void snap_walk(int32_t* tree, CurveList& out) {
         std::size_t words = evaluation_buffer ? evaluation_buffer_size + 100 : 0;
         int32_t* wire = build_wireframe(c, trim_after(tree, c), &evaluation_buffer, &words);
         evaluation_buffer_size = words > 100 ? words - 100 : 0;
+        if (!wire) {
+          all = false;
+          continue;
+        }
         for (int32_t* k = first_child(wire); k && snap_append(out, k); k = next_child(wire, k)) {
         }
       } else if (rec_subtype(c) == POLYHD) {
@@ -539,22 +555,24 @@ void snap_walk(int32_t* tree, CurveList& out) {
           if (is_marked(k) && (is_point_list2d(k) || is_point_list3d(k))) snap_curve(out, k);
       }
     } else if (is_node(c)) {
-      snap_walk(c, out);
+      all = snap_walk(c, out) && all;
     }
   }
+  return all;
 }
 
 }  // namespace
 
-void build_snap_buffer(int32_t* tree, int32_t** output, std::size_t* capacity, int start) {
-  if (!output || !capacity || !g_snap_enabled) return;
+int build_snap_buffer(int32_t* tree, int32_t** output, std::size_t* capacity, int start) {
+  if (!output || !capacity || !g_snap_enabled) return 0;
   if (start) {
     const std::size_t n = evaluation_buffer_size ? evaluation_buffer_size : kEvaluationBufferWords;
     start_curve_list(output, capacity, n);
   }
-  if (!*output || !tree) return;
+  if (!*output) return 0;
+  if (!tree) return 1;
   CurveList out{output, capacity};
-  snap_walk(tree, out);
+  return snap_walk(tree, out) && g_snap_enabled ? 1 : 0;
 }
 
 bool snap_buffer_enabled() { return g_snap_enabled; }

@@ -61,9 +61,11 @@ int collect_marked_objects(int32_t* tree, int32_t* output, std::size_t capacity,
 // `start`, *output (null, or a block of an earlier call, which is released) is
 // replaced by a new NODE / 203 list of the size of surface buffer A. The list
 // is doubled whenever a curve would not fit; the wireframes are built in
-// surface buffer A, doubled until they fit.
-void wireframe_of_marked_objects(int32_t* tree, int32_t** output, std::size_t* capacity,
-                                 int start);
+// surface buffer A, doubled until they fit. Answers 1 when every marked
+// surface gave its wireframe; 0 when some could not be built (the other
+// curves are still collected) or when there is no list.
+int wireframe_of_marked_objects(int32_t* tree, int32_t** output, std::size_t* capacity,
+                                int start);
 // Moves "ALL", "SCENE" and "MAT" to the end of the model's children (in that
 // order) and finds the group *group again by its name (the first child of that
 // name). Only for a record of maintype 600 (else 0, nothing changed); 1 when
@@ -77,8 +79,10 @@ int order_special_groups(int32_t** group, int32_t* model);
 // wireframes, marked POLYHDs their polygons, curve objects their marked curves
 // as polylines. When the list cannot be grown, "note: not enough memory for
 // snap buffer" goes to the error stream and the snap buffer is switched off:
-// later calls add nothing.
-void build_snap_buffer(int32_t* tree, int32_t** output, std::size_t* capacity, int start);
+// later calls add nothing. Answers 1 when everything marked is in the list;
+// 0 when some marked surface gave no wireframe (the rest is collected), the
+// snap buffer is off or there is no list.
+int build_snap_buffer(int32_t* tree, int32_t** output, std::size_t* capacity, int start);
 bool snap_buffer_enabled();
 // Copies the marked 3D objects of the tree into the GROUP at `output` (a block
 // of `capacity` words); with `start` the output is first made an empty GROUP.

@@ -30,6 +30,8 @@ constexpr float kBig = 1e30f;
 constexpr double kPi = 3.141592654;
 
 int g_force_recompute = 0;
+// Counts the SURFACE boxes that could not be measured (no wireframe).
+int g_unknown_boxes = 0;
 
 float rf(const int32_t* w, int k) { return word_float(w[k]); }
 void wf(int32_t* w, int k, float v) { w[k] = float_word(v); }
@@ -103,7 +105,8 @@ bool tessellate_list_for_box(const int32_t* list, int dim, std::vector<int32_t>&
 }
 
 // Builds the wireframe of a SURFACE-class record (trim set optional) in the
-// wireframe scratch buffer (surface buffer B) and answers it.
+// wireframe scratch buffer (surface buffer B) and answers it; null when the
+// wireframe cannot be built.
 int32_t* surface_wireframe_for_box(int32_t* surf, const int32_t* trim, int precision) {
   const bool full = precision == 1;
   const int a = full ? 2 : 1, b = full ? 2 : 1, st = full ? 8 : 1;
@@ -122,6 +125,7 @@ int32_t* surface_wireframe_for_box(int32_t* surf, const int32_t* trim, int preci
                                             surface_buffer_b_size)
                 : bezier_surface_wireframe(surf, a, b, st, trim, nullptr, surface_buffer_b,
                                            surface_buffer_b_size);
+    if (done < 0) return nullptr;
     if (done) break;
     grow_work_buffer_or_exit(&surface_buffer_b, &surface_buffer_b_size,
                              2 * surface_buffer_b_size);
@@ -647,9 +651,20 @@ bool get_record_bbox3d(int32_t* tree, float box[6], int precision) {
                               ? next
                               : nullptr;
     int32_t* wire = surface_wireframe_for_box(tree, trim, precision);
-    if (wire) bbox3d_of_children(wire, box, precision);
+    if (!wire) {
+      // Not measurable: the box is unknown, and the cached one stays as it was.
+      ++g_unknown_boxes;
+      return false;
+    }
+    bbox3d_of_children(wire, box, precision);
   } else {
+    // A part whose box is unknown makes the whole box unknown.
+    const int unknown_before = g_unknown_boxes;
     bbox3d_of_children(tree, box, precision);
+    if (g_unknown_boxes != unknown_before) {
+      empty_box(box, 3);
+      return false;
+    }
   }
   set_record_cached_bbox(tree, box);
   return box_valid(box, 3);

@@ -167,7 +167,9 @@ bool bbox2d_of_points(const int32_t* pts, int n, float box[4]);
 bool get_record_bbox2d(const int32_t* tree, float box[4]);
 // 3D box of a tree, using and refreshing the cached boxes of surface-like
 // records; precision 1 measures surfaces through a full wireframe, any other
-// value through a coarse one. Answers validity.
+// value through a coarse one. Answers validity. The box of a SURFACE whose
+// wireframe cannot be built is unknown: false, its cached box left as it was,
+// and so is the box of every tree that holds one (false, nothing cached).
 bool get_record_bbox3d(int32_t* tree, float box[6], int precision);
 // While on, cached boxes are not trusted.
 void set_bbox_force_recompute(int on);

@@ -894,6 +894,3 @@ void set_record_layer_bits(int32_t* rec, int32_t v, int32_t f) {
 }
 
 bool record_state_bit1_set(const int32_t* rec) { return (entity_get_draw_flags(rec, 1) & 1) != 0; }
-
-int always_true_a(const int32_t*) { return 1; }
-int always_true_b(const int32_t*) { return 1; }

@@ -248,6 +248,3 @@ void set_record_flag_byte(int32_t* rec, int32_t v);
 int32_t get_record_layer_bits(const int32_t* rec, int32_t* f);
 void set_record_layer_bits(int32_t* rec, int32_t v, int32_t f);
 bool record_state_bit1_set(const int32_t* rec);
-
-int always_true_a(const int32_t* rec);
-int always_true_b(const int32_t* rec);

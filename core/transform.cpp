@@ -8,6 +8,7 @@
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
+#include "core/msgout.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 
@@ -57,10 +58,29 @@ void for_each_point(int32_t* list, int dim, Fn&& fn) {
 
 void no_node(int32_t*) {}
 
-// Rounds the sharp corners of a Bezier-form list (curve services); nothing
-// while those are not linked in.
-void smooth_corners_2d(int32_t* list, float limit_deg) {}
-void smooth_corners_3d(int32_t* list, float limit_deg) {}
+constexpr int32_t kMsgCornersNotSmoothed = 9001;
+constexpr int32_t kMsgWrappedThroughControlPoints = 9002;
+
+// What a bend or wrap left undone, counted over one call.
+struct ReshapeShortfall {
+  int unsmoothed_lists = 0;        // Bezier-form lists whose corners stay sharp
+  int surfaces_by_control_net = 0; // surfaces wrapped through their control points
+};
+ReshapeShortfall g_shortfall;
+
+// Rounds the sharp corners of a Bezier-form list. The joint smoothing of the
+// curve services is not built yet: false, the list unchanged.
+bool smooth_corners_2d(int32_t*, float) { return false; }
+bool smooth_corners_3d(int32_t*, float) { return false; }
+
+// Tells the user what the last bend or wrap left undone; 1 when nothing.
+int report_shortfall() {
+  const ReshapeShortfall s = g_shortfall;
+  g_shortfall = ReshapeShortfall{};
+  if (s.surfaces_by_control_net) show_message(kMsgWrappedThroughControlPoints);
+  if (s.unsmoothed_lists) show_message(kMsgCornersNotSmoothed);
+  return s.unsmoothed_lists || s.surfaces_by_control_net ? 0 : 1;
+}
 
 void wrap_list(int32_t* list, float a, float corner);
 
@@ -68,7 +88,8 @@ void wrap_list(int32_t* list, float a, float corner);
 // surface is transposed, each row of the transpose wrapped, and the transpose
 // of that replaces the surface inside root. B-spline surfaces need a surface
 // fitted through wrapped iso-curves, which the surface services do not offer
-// yet: false for them (and for anything not wrapped here).
+// yet: false for them (and for anything not wrapped here); the caller then
+// wraps the control points and says so.
 bool wrap_surface(int32_t* surf, int32_t* root, float circumference, float corner) {
   if (get_record_curve_form(surf) != BEZIER) return false;
   const int rows = grid_row_count(surf), cols = grid_row_length(surf);
@@ -135,7 +156,10 @@ void wrap_list(int32_t* list, float a, float corner) {
   if (!is_bezier_list(list)) return;
   const int n = rec_datalen(list) / 3;
   for (int pass = 0; pass < 6; ++pass) {
-    smooth_corners_3d(list, corner);
+    if (!smooth_corners_3d(list, corner)) {
+      ++g_shortfall.unsmoothed_lists;
+      break;
+    }
     if (rec_datalen(list) / 3 != n) break;
     int32_t* d = rec_data(list);
     for (int i = 0; i < n; ++i) d[3 * i + 1] = before[3 * i + 1];
@@ -154,6 +178,7 @@ void wrap_tree(int32_t* tree, float a, float corner) {
     const bool in_model = model_buffer && !lt(tree, model_buffer) &&
                           lt(tree, rec_end(model_buffer));
     if (wrap_surface(tree, in_model ? model_buffer : tree, a, corner)) return;
+    if (form == BSPLINE) ++g_shortfall.surfaces_by_control_net;
   }
   // Children may change length: walk by offsets and re-read the lengths.
   std::ptrdiff_t at = rec_headlen(tree);
@@ -186,7 +211,10 @@ void bend_list3d(int32_t* list, int turn, int kind, float cx, float cy, float cz
   if (is_bezier_list(list)) {
     const int n = rec_datalen(list) / 3;
     for (int pass = 0; pass < 3; ++pass) {
-      smooth_corners_3d(list, 135.0f);
+      if (!smooth_corners_3d(list, 135.0f)) {
+        ++g_shortfall.unsmoothed_lists;
+        break;
+      }
       if (rec_datalen(list) / 3 != n) break;
       int32_t* d = rec_data(list);
       for (int i = 0; i < n; ++i) {
@@ -462,8 +490,8 @@ void make_placement_matrix(const float p0[3], const float p1[3], float s, float 
 
 // ---- Reshaping ----------------------------------------------------------------------
 
-void bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode) {
-  if (!list || !is_list2d(list)) return;
+int bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode) {
+  if (!list || !is_list2d(list)) return 1;
   if (turn == 2) rotate_about_2d(list, -kHalfPi, cx, cy);
   for_each_point(list, 2, [&](float* p) {
     if (mode == 1) {
@@ -472,18 +500,21 @@ void bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode) {
       p[0] = bend_mode2_x(p[0], p[1], cx, cy);
     }
   });
-  if (is_bezier_list(list)) smooth_corners_2d(list, 135.0f);
+  if (is_bezier_list(list) && !smooth_corners_2d(list, 135.0f)) ++g_shortfall.unsmoothed_lists;
   if (turn == 2) rotate_about_2d(list, kHalfPi, cx, cy);
+  return report_shortfall();
 }
 
-void bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode) {
-  if (!tree || get_record_dimension(tree) == 2) return;
+int bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode) {
+  if (!tree || get_record_dimension(tree) == 2) return 1;
   bend_tree3d(tree, turn, kind, cx, cy, cz, mode);
+  return report_shortfall();
 }
 
-void wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle) {
-  if (!tree || get_record_dimension(tree) == 2) return;
+int wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle) {
+  if (!tree || get_record_dimension(tree) == 2) return 1;
   // A circumference of zero (or none at all) has no cylinder to wrap on.
-  if (!(circumference != 0.0f) || !std::isfinite(circumference)) return;
+  if (!(circumference != 0.0f) || !std::isfinite(circumference)) return 1;
   wrap_tree(tree, circumference, corner_angle);
+  return report_shortfall();
 }

@@ -55,10 +55,15 @@ void make_axis_alignment_matrices(const float p[3], float d[3], float m[12], flo
 // m scales by s, lays the local X axis along p0 - p1 and maps the origin to p0.
 void make_placement_matrix(const float p0[3], const float p1[3], float s, float m[12]);
 
+// The bends and the wrap answer 1 when done as asked, 0 when part of the work
+// could not be done, after telling the user (show_message): the corners of
+// Bezier-form lists are not smoothed afterwards (message 9001, the joint
+// smoothing is not built yet), a B-spline surface was wrapped through its
+// control points (9002). The points are moved either way.
 // Bends a 2D point list about (cx, cy); turn 2 bends across y; mode 1 or 2.
-void bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode);
+int bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode);
 // Bends the 3D point lists of a tree about (cx, cy, cz).
-void bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode);
+int bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode);
 // Wraps 3D geometry (surfaces of the main model included) around a cylinder
 // about the Y axis.
-void wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle);
+int wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle);

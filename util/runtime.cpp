@@ -1,4 +1,4 @@
-// Run timers, run-time report and path check.
+// Run timers and the run-time report.
 #include "util/runtime.h"
 
 #include <climits>
@@ -74,5 +74,3 @@ void print_run_time(const RunTimer* timer, std::FILE* stream, const char* progra
   }
   std::fflush(stream);
 }
-
-int util_path_is_valid(const std::filesystem::path&) { return 1; }

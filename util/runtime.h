@@ -1,10 +1,9 @@
-// Processor-time stopwatch of the linked-in mesh tools, their one-line
-// run-time report, and the path check they ask before opening a file.
+// Processor-time stopwatch of the linked-in mesh tools and their one-line
+// run-time report.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 // One measured span; owned by the caller. Seconds of process processor time
 // (the system part is not measured and stays 0).
@@ -32,6 +31,3 @@ void run_timer_stop_pair(RunTimer* a, RunTimer* b);
 
 // Writes "<program>(info): <what> time was ..." to stream and flushes it.
 void print_run_time(const RunTimer* timer, std::FILE* stream, const char* program, const char* what);
-
-// Whether the tools may open path; always 1.
-int util_path_is_valid(const std::filesystem::path& path);

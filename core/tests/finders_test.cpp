@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/core_defaults.h"
 #include "core/entity.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -314,6 +315,49 @@ TEST_F(Finders, WireframeOfMarkedObjectsTakesMarked3dCurves) {
   wireframe_of_marked_objects(model, &out, &cap, 0);
   EXPECT_EQ(children(out).size(), 4u);
   free_words(out);
+}
+
+// The surface wireframe builders are not built yet: a marked surface gives no
+// curves, and the collectors say so while still taking everything else.
+TEST_F(Finders, CollectorsSayWhenASurfaceGivesNoWireframe) {
+  int32_t* model = make_model(
+      {node(MODEL, "g",
+            {node(CURVESET3D, "cs", {pts(POLYL3, SECTION, {1, 2, 3}, 1, "a")}),
+             node(BUILD, "surf", {pts(BEZ_CTRL3, CONTROL, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0})})})});
+  int32_t* out = nullptr;
+  std::size_t cap = 0;
+  EXPECT_EQ(wireframe_of_marked_objects(model, &out, &cap, 1), 0);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(build_snap_buffer(model, &out, &cap, 1), 0);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"a"}));
+  int32_t* without = make_model({node(MODEL, "g", {node(CURVESET3D, "cs", {pts(POLYL3, SECTION, {1, 2, 3})})})});
+  EXPECT_EQ(wireframe_of_marked_objects(without, &out, &cap, 1), 1);
+  EXPECT_EQ(build_snap_buffer(without, &out, &cap, 1), 1);
+  free_words(out);
+}
+
+// Its box is unknown: no answer, the cached box kept, and the same for the
+// groups that hold it; a cached box is still used.
+TEST_F(Finders, BoxOfASurfaceWithoutWireframeIsUnknown) {
+  int32_t* model = make_model(
+      {node(MODEL, "g",
+            {node(BUILD, "surf", {pts(BEZ_CTRL3, CONTROL, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0})}),
+             node(CURVESET3D, "cs", {pts(POLYL3, SECTION, {1, 2, 3, 4, 5, 6})})})});
+  int32_t* group = children(model)[0];
+  int32_t* surf = children(group)[0];
+  float box[6];
+  EXPECT_EQ(record_box(surf, box), 0);
+  EXPECT_FALSE(get_record_cached_bbox(surf, box));
+  EXPECT_EQ(record_box(group, box), 0);
+  const float cached[6] = {-1, -2, -3, 1, 2, 3};
+  set_record_cached_bbox(surf, cached);
+  ASSERT_EQ(record_box(surf, box), 1);
+  EXPECT_EQ(std::vector<float>(box, box + 6), std::vector<float>(cached, cached + 6));
+  set_bbox_force_recompute(1);  // not trusted: unknown again, yet kept
+  EXPECT_EQ(record_box(surf, box), 0);
+  set_bbox_force_recompute(0);
+  ASSERT_TRUE(get_record_cached_bbox(surf, box));
+  EXPECT_EQ(box[0], -1.0f);
 }
 
 TEST_F(Finders, SnapBufferTakesPolygonsAndSampledCurves) {

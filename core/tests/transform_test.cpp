@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
 
 namespace {
@@ -273,6 +276,56 @@ TEST(TransformReshape, Bend3d) {
   Words flat = node_list(CURVESET, 99, {point_list(POLYL2, PDATA, 12, {5, 3})});
   bend_record_3d(flat.data(), 1, 1, 0, 0, 0, 2);
   expect_near(points(get_record_data(flat.data())).data(), {5, 3}, 0);
+}
+
+// The corner smoothing and the B-spline surface wrap are not built: the bends
+// and the wrap move the points, answer 0 and say what they left undone.
+class ReshapeShortfall : public FileTest {
+ protected:
+  ReshapeShortfall() : FileTest("reshape_test", {9001, 9002}) {}
+};
+
+Words bezier_grid(int32_t ctrl, int32_t form_rows) {
+  std::vector<Words> rows;
+  for (int r = 0; r < form_rows; ++r) {
+    std::vector<float> xs;
+    for (int c = 0; c < 4; ++c) xs.insert(xs.end(), {c * 5.0f, float(r), 0});
+    rows.push_back(point_list(ctrl, CONTROL, 12, xs));
+  }
+  return node_list(SURFACE, 99, rows);
+}
+
+TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
+  struct Case {
+    const char* what;
+    std::function<int()> run;
+    int answer;
+    std::vector<std::string> boxes;
+  };
+  Words poly2 = point_list(POLYL2, PDATA, 12, {2, 3, 5, 3});
+  Words bez2 = point_list(BEZ_CTRL2, CONTROL, 12, {0, 1, 1, 2, 2, 2, 3, 1});
+  Words poly3 = node_list(CURVESET, 99, {point_list(POLYL3, PDATA, 12, {5, 7, 3})});
+  Words bez3 = node_list(CURVESET, 99, {point_list(BEZ_CTRL3, CONTROL, 12, {0, 0, 1, 1, 1, 1, 2, 1, 1, 3, 0, 1})});
+  Words bez_surface = node_list(GROUP, 99, {bezier_grid(BEZ_CTRL3, 4)});
+  Words bsp_surface = node_list(GROUP, 99, {bezier_grid(BSP_CTRL3, 4)});
+  Words bend_bez3 = bez3;
+  const Case cases[] = {
+      {"2D polyline", [&] { return bend_record_2d(poly2.data(), 1, 0, 0, 2); }, 1, {}},
+      {"2D Bezier", [&] { return bend_record_2d(bez2.data(), 1, 0, 0, 2); }, 0, {"M9001"}},
+      {"3D polyline", [&] { return bend_record_3d(poly3.data(), 1, 1, 0, 0, 0, 2); }, 1, {}},
+      {"3D Bezier", [&] { return bend_record_3d(bend_bez3.data(), 1, 1, 0, 0, 0, 1); }, 0, {"M9001"}},
+      {"wrap polyline", [&] { return wrap_record_on_cylinder(poly3.data(), 20, 135); }, 1, {}},
+      {"wrap Bezier curve", [&] { return wrap_record_on_cylinder(bez3.data(), 20, 135); }, 0, {"M9001"}},
+      {"wrap Bezier surface", [&] { return wrap_record_on_cylinder(bez_surface.data(), 20, 135); }, 0, {"M9001"}},
+      {"wrap B-spline surface", [&] { return wrap_record_on_cylinder(bsp_surface.data(), 20, 135); }, 0, {"M9002"}},
+  };
+  for (const Case& c : cases) {
+    g_boxes.clear();
+    EXPECT_EQ(c.run(), c.answer) << c.what;
+    EXPECT_EQ(g_boxes, c.boxes) << c.what;
+  }
+  // The points moved all the same.
+  EXPECT_NE(points(get_record_data(bez3.data())), points(get_record_data(node_list(CURVESET, 99, {point_list(BEZ_CTRL3, CONTROL, 12, {0, 0, 1, 1, 1, 1, 2, 1, 1, 3, 0, 1})}).data())));
 }
 
 }  // namespace

@@ -160,14 +160,11 @@ TEST(PointChain, EndConditions) {
   EXPECT_EQ(curve3d_end_condition(rec3.data()), 1);
 }
 
-TEST(BezierWireframe, EmptyListOrTooSmall) {
+TEST(BezierWireframe, NotBuiltYetAnswersFailure) {
   std::vector<int32_t> surface(256, 0);
   init_record(surface.data(), NODE, SURFACE);
-  std::vector<int32_t> out(200, 0);
-  EXPECT_EQ(bezier_surface_wireframe(surface.data(), 2, 2, 8, nullptr, nullptr, out.data(), 50), 0);
-  ASSERT_EQ(bezier_surface_wireframe(surface.data(), 2, 2, 8, nullptr, nullptr, out.data(), 200),
-            1);
-  EXPECT_EQ(out[W_LISTTYPE], NODE);
-  EXPECT_EQ(out[W_SUBTYPE], INTERSET3);
-  EXPECT_EQ(out[W_DATALEN], 0);
+  std::vector<int32_t> out(200, 7);
+  EXPECT_EQ(bezier_surface_wireframe(surface.data(), 2, 2, 8, nullptr, nullptr, out.data(), 200),
+            -1);
+  EXPECT_EQ(out, std::vector<int32_t>(200, 7));  // nothing written
 }

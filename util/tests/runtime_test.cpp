@@ -105,10 +105,4 @@ TEST(RunTimer, PairStartAndStop) {
   run_timer_stop_pair(nullptr, nullptr);
 }
 
-TEST(PathCheck, AlwaysValid) {
-  for (const char* p : {"", "/tmp/x.stl", "relative/name with space.stl", "/no/such/dir/a"}) {
-    EXPECT_EQ(util_path_is_valid(p), 1) << p;
-  }
-}
-
 }  // namespace
