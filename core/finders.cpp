@@ -14,6 +14,7 @@
 #include "core/grid.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
+#include "core/native_file.h"
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -140,9 +141,11 @@ struct BoundedOut {
            capacity;
   }
   // Appends a copy of src as the last child of list (a list of this tree).
+  // Copies keep no mesh-context handle.
   int32_t* append(int32_t* list, const int32_t* src) {
     int32_t* at = fits(src) ? lastinsert(list, root, src) : nullptr;
     if (!at) ok = false;
+    else clear_mesh_context_handles(at);
     return at;
   }
 };
@@ -672,10 +675,13 @@ bool copy_children(const int32_t* source, int32_t* root, int32_t* list) {
     if (is_node(c)) {
       std::vector<int32_t> head(c, c + rec_headlen(c));
       head[W_DATALEN] = 0;
+      clear_mesh_context_handles(head.data());
       int32_t* h = lastinsert(list, root, head.data());
       if (!h) return false;
       ok = copy_children(c, root, h) && ok;
-    } else if (!lastinsert(list, root, c)) {
+    } else if (int32_t* at = lastinsert(list, root, c)) {
+      clear_mesh_context_handles(at);
+    } else {
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/core_hooks.h"
 #include "core/msgout.h"
+#include "core/native_file.h"
 #include "core/records.h"
 #include "core/shell.h"
 
@@ -348,6 +349,7 @@ void copy_record(int32_t* dst, const int32_t* src) {
   if (!dst || !record_sane(src)) return;
   if (record_undo_enabled && strictly_in_main_model(dst)) call_change_hooks(dst);
   std::memmove(dst, src, static_cast<std::size_t>(rec_totlen(src)) * sizeof(int32_t));
+  if (dst != src) clear_mesh_context_handles(dst);  // copies keep no handle
   if (record_undo_enabled && dst == model_buffer) model_replaced_hook(dst);
 }
 
@@ -355,6 +357,9 @@ void copy_record_header(int32_t* dst, const int32_t* src) {
   if (!dst || !record_sane(src)) return;
   if (record_undo_enabled && strictly_in_main_model(dst)) call_change_hooks(dst);
   std::memmove(dst, src, static_cast<std::size_t>(rec_headlen(src)) * sizeof(int32_t));
-  if (dst != src) dst[W_DATALEN] = 0;
+  if (dst != src) {
+    dst[W_DATALEN] = 0;
+    clear_mesh_context_handles(dst);  // copies keep no handle
+  }
   if (record_undo_enabled && dst == model_buffer) model_replaced_hook(dst);
 }

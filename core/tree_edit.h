@@ -55,9 +55,10 @@ int delete_record(int32_t* rec, int32_t* root);
 // Puts a copy of src in rec's place; later records move by the size difference.
 // 1 done, 0 refused.
 int replace_record(int32_t* rec, int32_t* root, const int32_t* src);
-// Copies headlen + datalen words of src over dst; nothing else changes.
+// Copies headlen + datalen words of src over dst; nothing else changes, but
+// the copy keeps no mesh-context handle (word 26 of ICKTXT groups is 0).
 void copy_record(int32_t* dst, const int32_t* src);
-// Copies only src's header; the copy has datalen 0.
+// Copies only src's header; the copy has datalen 0 and no mesh-context handle.
 void copy_record_header(int32_t* dst, const int32_t* src);
 
 // Word movers under the edits. The position is clamped into the list's data for

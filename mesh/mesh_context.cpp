@@ -31,14 +31,36 @@ ToolHookState& hooks() {
 
 // ---- Handle table -------------------------------------------------------------
 
-std::vector<MeshContext*>& handle_table() {
-  static std::vector<MeshContext*> t;
+// A handle is (generation << 16) | slot number: a slot that is reused gets a
+// new generation, so a handle kept past its context's end finds nothing.
+constexpr int32_t kSlotBits = 16;
+constexpr std::size_t kMaxSlots = (std::size_t{1} << kSlotBits) - 1;
+constexpr int32_t kMaxGeneration = 0x7fff;
+
+struct HandleSlot {
+  MeshContext* ctx = nullptr;
+  int32_t generation = 0;
+};
+
+struct HandleTable {
+  std::vector<HandleSlot> slots;
+  // Generation of the next handle; never reset, so that handles made before
+  // a reset do not find the contexts made after it.
+  int32_t next_generation = 1;
+};
+
+HandleTable& handle_table() {
+  static HandleTable t;
   return t;
 }
 
 void drop_handle(MeshContext* ctx) {
-  for (MeshContext*& e : handle_table())
-    if (e == ctx) e = nullptr;
+  for (HandleSlot& e : handle_table().slots)
+    if (e.ctx == ctx) e = HandleSlot{};
+}
+
+int32_t handle_of(std::size_t slot, int32_t generation) {
+  return generation << kSlotBits | static_cast<int32_t>(slot + 1);
 }
 
 int neighbour_class(const TopoTriangle* t) {
@@ -375,22 +397,29 @@ void mesh_context_free(MeshContext* ctx) {
 
 int32_t mesh_context_handle(MeshContext* ctx) {
   if (!ctx) return 0;
-  auto& t = handle_table();
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i] == ctx) return static_cast<int32_t>(i + 1);
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (!t[i]) {
-      t[i] = ctx;
-      return static_cast<int32_t>(i + 1);
-    }
-  t.push_back(ctx);
-  return static_cast<int32_t>(t.size());
+  HandleTable& t = handle_table();
+  for (std::size_t i = 0; i < t.slots.size(); ++i)
+    if (t.slots[i].ctx == ctx) return handle_of(i, t.slots[i].generation);
+  std::size_t slot = 0;
+  while (slot < t.slots.size() && t.slots[slot].ctx) ++slot;
+  if (slot == t.slots.size()) {
+    if (slot >= kMaxSlots) return 0;
+    t.slots.emplace_back();
+  }
+  const int32_t generation = t.next_generation;
+  t.next_generation = generation == kMaxGeneration ? 1 : generation + 1;
+  t.slots[slot] = HandleSlot{ctx, generation};
+  return handle_of(slot, generation);
 }
 
 MeshContext* mesh_context_from_handle(int32_t handle) {
-  auto& t = handle_table();
-  if (handle <= 0 || static_cast<std::size_t>(handle) > t.size()) return nullptr;
-  return t[static_cast<std::size_t>(handle) - 1];
+  if (handle <= 0) return nullptr;
+  const HandleTable& t = handle_table();
+  const std::size_t slot = static_cast<std::size_t>(handle & static_cast<int32_t>(kMaxSlots));
+  const int32_t generation = handle >> kSlotBits;
+  if (slot == 0 || slot > t.slots.size()) return nullptr;
+  const HandleSlot& e = t.slots[slot - 1];
+  return e.ctx && e.generation == generation ? e.ctx : nullptr;
 }
 
 // ---- Tool hooks -------------------------------------------------------------
@@ -434,7 +463,7 @@ void mesh_kernel_state_reset() {
   plane_parallel_cos = 0.9998;
   plane_distance_factor = 10.0;
   hooks() = ToolHookState{};
-  handle_table().clear();
+  handle_table().slots.clear();
   mesh_alloc_fail_after(-1);
 }
 

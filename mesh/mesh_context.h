@@ -135,7 +135,10 @@ int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext
 // empty pools' memory back. Null is ignored.
 void mesh_context_free(MeshContext* ctx);
 
-// Handles of contexts in model record words (0 = none).
+// Handles of contexts in model record words (0 = none). A handle names a slot
+// of the handle table and the generation of its use: one kept after its
+// context was freed (or the kernel reset) finds nothing, also when the slot
+// holds a newer context. The same context keeps its handle while it lives.
 int32_t mesh_context_handle(MeshContext* ctx);
 MeshContext* mesh_context_from_handle(int32_t handle);
 

@@ -477,6 +477,19 @@ TEST_F(Finders, CopyListChildrenCopiesNestedLists) {
   EXPECT_EQ(names(named(model, "src")), (std::vector<std::string>{"cs", "p", "cs", "p"}));
 }
 
+TEST_F(Finders, CopiesKeepNoMeshContextHandle) {
+  int32_t* model = make_model({node(MODEL, "src", {node(ICKTXT, "mesh", {node(ICSURF, "part")}),
+                                                   node(CURVESET, "cs", {node(ICKTXT, "inner")})}),
+                               node(MODEL, "dst")});
+  named(named(model, "src"), "mesh")[26] = 77;
+  children(named(named(model, "src"), "cs"))[0][26] = 78;
+  ASSERT_EQ(copy_list_children(named(model, "src"), model, named(model, "dst")), 1);
+  int32_t* dst = named(model, "dst");
+  EXPECT_EQ(named(dst, "mesh")[26], 0);
+  EXPECT_EQ(children(named(dst, "cs"))[0][26], 0);  // nested
+  EXPECT_EQ(named(named(model, "src"), "mesh")[26], 77);  // the source keeps its own
+}
+
 TEST_F(Finders, SplitChildrenByRegion) {
   // Square region 0..10 in the plane of the view.
   std::vector<int32_t> region = build(pts(POLYG2, PDATA, {0, 0, 10, 0, 10, 10, 0, 10}));

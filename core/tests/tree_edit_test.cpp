@@ -471,6 +471,25 @@ TEST_F(TreeEdit, CopyRecordHeader) {
   EXPECT_EQ(std::vector<int32_t>(g, rec_end(g)), g_before);
 }
 
+TEST_F(TreeEdit, CopiesKeepNoMeshContextHandle) {
+  const auto tree = layout(node(ROOT, 40, 1, {node(ICKTXT, 40, 2, {node(ICSURF, 40, 3, {})}),
+                                            node(SURFACE, 40, 4, {})}),
+                           0);
+  std::vector<int32_t> src = tree;
+  by_mark(src.data(), 2)[26] = 77;      // a live handle
+  by_mark(src.data(), 4)[26] = 12345;   // a SURFACE's cached box word: no handle
+  std::vector<int32_t> dst(src.size() + 10, -1);
+  copy_record(dst.data(), src.data());
+  EXPECT_EQ(by_mark(dst.data(), 2)[26], 0);
+  EXPECT_EQ(by_mark(dst.data(), 4)[26], 12345);
+  EXPECT_EQ(by_mark(src.data(), 2)[26], 77);  // the source keeps its own
+  std::vector<int32_t> head(60, -1);
+  copy_record_header(head.data(), by_mark(src.data(), 2));
+  EXPECT_EQ(head[26], 0);
+  copy_record(src.data(), src.data());  // onto itself: no copy, nothing cleared
+  EXPECT_EQ(by_mark(src.data(), 2)[26], 77);
+}
+
 TEST_F(TreeEdit, PrintChildTypes) {
   auto b = layout(sample());
   testing::internal::CaptureStderr();

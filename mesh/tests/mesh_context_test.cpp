@@ -83,22 +83,34 @@ TEST_F(MeshContextTest, NewAndFreeOfAFullMeshLeaveNothingBehind) {
   mesh_context_free(nullptr);
 }
 
-TEST_F(MeshContextTest, HandlesAreSmallAndReused) {
+TEST_F(MeshContextTest, StaleHandlesFindNothing) {
   MeshContext* a = mesh_context_new();
   MeshContext* b = mesh_context_new();
   EXPECT_EQ(mesh_context_handle(nullptr), 0);
-  EXPECT_EQ(mesh_context_from_handle(0), nullptr);
-  EXPECT_EQ(mesh_context_from_handle(-3), nullptr);
-  EXPECT_EQ(mesh_context_from_handle(99), nullptr);
-  int32_t ha = mesh_context_handle(a);
-  int32_t hb = mesh_context_handle(b);
-  EXPECT_EQ(ha, 1);
-  EXPECT_EQ(hb, 2);
+  for (int32_t bad : {0, -3, 99, 1, 0x7fffffff}) EXPECT_EQ(mesh_context_from_handle(bad), nullptr) << bad;
+  const int32_t ha = mesh_context_handle(a);
+  const int32_t hb = mesh_context_handle(b);
+  EXPECT_GT(ha, 0);
+  EXPECT_NE(ha, hb);
+  EXPECT_EQ(mesh_context_from_handle(ha), a);
+  EXPECT_EQ(mesh_context_from_handle(hb), b);
   mesh_context_free(a);
+  // The freed slot is taken again, under a new generation.
   MeshContext* c = mesh_context_new();
-  EXPECT_EQ(mesh_context_handle(c), 1);
+  const int32_t hc = mesh_context_handle(c);
+  EXPECT_EQ(hc & 0xffff, ha & 0xffff);
+  EXPECT_NE(hc, ha);
+  EXPECT_EQ(mesh_context_from_handle(ha), nullptr);
+  EXPECT_EQ(mesh_context_from_handle(hc), c);
+  // A kernel reset forgets every context; handles from before stay dead.
+  mesh_kernel_state_reset();
+  MeshContext* d = mesh_context_new();
+  const int32_t hd = mesh_context_handle(d);
+  EXPECT_EQ(mesh_context_from_handle(hd), d);
+  for (int32_t old : {ha, hb, hc}) EXPECT_EQ(mesh_context_from_handle(old), nullptr);
   mesh_context_free(b);
   mesh_context_free(c);
+  mesh_context_free(d);
 }
 
 TEST_F(MeshContextTest, NewReportsMemoryEnd) {

@@ -85,9 +85,10 @@ TEST_F(MeshOps, ReleasingAPartRemovesItsTrianglesAndTheGroupFreesItsContext) {
   EXPECT_EQ(release_mesh_topology(part), 1);
   EXPECT_EQ(ctx->tri_count, 1u);
   EXPECT_EQ(get_record_word34(part), 0);
+  const int32_t handle = get_record_word26_ptr(group);
   EXPECT_EQ(release_mesh_topology(group), 1);
   EXPECT_EQ(get_record_word26_ptr(group), 0);
-  EXPECT_EQ(mesh_context_from_handle(1), nullptr);
+  EXPECT_EQ(mesh_context_from_handle(handle), nullptr);
 }
 
 TEST_F(MeshOps, PartWithoutContextAnswersZero) {
