@@ -455,7 +455,8 @@ int32_t* mesh_group_to_face_objects(int32_t* group) {
   else
     shells_sort_by_texture(&faces);
 
-  // The context stays with the copy of the header; the group loses it.
+  // The context moves to the copy of the header; the group loses it.
+  set_record_word26_ptr(g2.data(), get_record_word26_ptr(g));
   set_record_word26_ptr(g, 0);
   set_record_subtype(g, GROUP);
 
