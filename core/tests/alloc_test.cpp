@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/core_state.h"
 #include "core/msgout.h"
 #include "core/shell.h"
 
@@ -17,10 +18,7 @@ class Alloc : public ::testing::Test {
   void SetUp() override { reset_all(); }
   void TearDown() override { reset_all(); }
   static void reset_all() {
-    core_memory_reset();
-    core_defaults_reset();
-    msgout_reset();
-    shell_services_reset();
+    core_state_reset();
   }
 };
 

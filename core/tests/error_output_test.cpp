@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
@@ -26,11 +27,9 @@ class ErrorOutput : public ::testing::Test {
   }
   void TearDown() override {
     g_language = 1033;
-    shell_services_reset();
-    msg_catalogue_reset();
+    core_state_reset();
     ::unsetenv("RV_MSGDIR");
-    msgout_reset();
-    core_memory_reset();
+    core_state_reset();
   }
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/shell.h"
@@ -119,9 +120,7 @@ class FileTest : public ::testing::Test {
     shell_services_install(s);
   }
   void TearDown() override {
-    shell_services_reset();
-    msgout_reset();
-    core_memory_reset();
+    core_state_reset();
     cat_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }

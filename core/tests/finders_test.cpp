@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/core_state.h"
 #include "core/entity.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
@@ -96,13 +97,7 @@ struct Finders : ::testing::Test {
   }
   void TearDown() override { reset(); }
   static void reset() {
-    core_hooks_reset();
-    core_memory_reset();
-    core_defaults_reset();
-    tree_edit_reset();
-    entity_state_reset();
-    finders_reset();
-    shell_services_reset();
+    core_state_reset();
   }
 };
 

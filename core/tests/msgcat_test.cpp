@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "core/core_state.h"
 #include "core/shell.h"
 
 namespace fs = std::filesystem;
@@ -270,8 +271,7 @@ TEST(MsgLanguage, InterfaceLanguageSelectsCatalogueColumn) {
     EXPECT_EQ(select_msg_language(), c.result);
     EXPECT_EQ(msg_current_language, c.lang);
   }
-  shell_services_reset();
-  msg_catalogue_reset();
+  core_state_reset();
 }
 
 TEST(MsgLanguage, SwapReversesBytes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/shell.h"
@@ -56,9 +57,7 @@ class MsgOut : public ::testing::Test {
     msgout_reset();
   }
   void TearDown() override {
-    shell_services_reset();
-    msgout_reset();
-    core_memory_reset();
+    core_state_reset();
   }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/header_fields.h"
 #include "core/msgcat.h"
 #include "core/msgout.h"
@@ -76,9 +77,7 @@ class OldFiles : public ::testing::Test {
     model_block_init();
   }
   void TearDown() override {
-    shell_services_reset();
-    msgout_reset();
-    core_memory_reset();
+    core_state_reset();
   }
   // The tree in a block of its own, as the reader leaves it; capacity = its length + spare.
   void load(const Rec& root, std::size_t spare = 0) {

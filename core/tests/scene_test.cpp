@@ -9,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/core_state.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -80,10 +81,7 @@ struct Scene : ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    core_memory_reset();
-    core_defaults_reset();
-    tree_edit_reset();
-    shell_services_reset();
+    core_state_reset();
   }
 };
 

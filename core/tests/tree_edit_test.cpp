@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/records.h"
 #include "core/shell.h"
 
@@ -77,12 +78,10 @@ std::vector<int32_t> record_copy(const R& r) { return layout(r, 0); }
 
 struct TreeEdit : ::testing::Test {
   void SetUp() override {
-    shell_services_reset();
-    tree_edit_reset();
+    core_state_reset();
   }
   void TearDown() override {
-    shell_services_reset();
-    tree_edit_reset();
+    core_state_reset();
   }
 };
 

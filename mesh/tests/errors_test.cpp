@@ -7,10 +7,11 @@
 #include <set>
 #include <vector>
 
+#include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "core/header_fields.h"
 #include "mesh/errors.h"
+#include "mesh/mesh_state.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
@@ -98,14 +99,9 @@ class CheckerTest : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    tritri_state_reset();
-    error_settings_reset();
-    topology_state_reset();
   }
   void TearDown() override {
     trilist_free(&list, &ctx);
-    tritri_state_reset();
-    error_settings_reset();
     MeshTest::TearDown();
   }
 
@@ -424,11 +420,7 @@ TEST(CheckerModels, OverlapModelsHaveIntersectingTriangles) {
                              {"defects/logo-overlap.stl", true, false},
                              {"defects/example010-overlap.stl", true, true}};
   for (const ModelCase& c : cases) {
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
-    topology_state_reset();
-    tritri_state_reset();
-    error_settings_reset();
+    mesh_state_reset();
     MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file);
     ASSERT_NE(ctx, nullptr) << c.file;
     int err = 0;
@@ -449,8 +441,7 @@ TEST(CheckerModels, OverlapModelsHaveIntersectingTriangles) {
     EXPECT_EQ(n.inverted, 0u) << c.file;
     mesh_context_free(ctx);
   }
-  mesh_kernel_state_reset();
-  tolerance_state_reset();
+  mesh_state_reset();
   expect_pools_empty();
 }
 

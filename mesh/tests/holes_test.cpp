@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/mesh_state.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
@@ -231,8 +232,6 @@ class FillTest : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    topology_state_reset();
-    hole_fill_state_reset();
     shell_services_reset();
   }
   void TearDown() override {
@@ -242,8 +241,6 @@ class FillTest : public MeshTest {
     trilist_free(&rs.edge_error_tris, &ctx);
     edge_errors_free(&rs.edge_errors, &ctx);
     MeshTest::TearDown();
-    topology_state_reset();
-    hole_fill_state_reset();
   }
 
   // Builds the border, its tree and topology, and the hole polygon (closed,
@@ -548,10 +545,7 @@ TEST(FillModels, HoleModelsHaveNoOpenEdgesAfterFilling) {
       "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"};
   for (const char* name : files) {
     SCOPED_TRACE(name);
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
-    topology_state_reset();
-    hole_fill_state_reset();
+    mesh_state_reset();
     MeshContext* ctx = load_stl(std::filesystem::path(data) / name);
     ASSERT_NE(ctx, nullptr);
     int err = 0;
@@ -570,9 +564,7 @@ TEST(FillModels, HoleModelsHaveNoOpenEdgesAfterFilling) {
                 st.holes_found, st.holes_filled, st.triangles_added, st.passes);
     mesh_context_free(ctx);
   }
-  mesh_kernel_state_reset();
-  tolerance_state_reset();
-  topology_state_reset();
+  mesh_state_reset();
   expect_pools_empty();
 }
 
@@ -591,9 +583,7 @@ TEST(FillModels, HolesCutIntoClosedModelsAreClosedAgain) {
                {"openscad/CSG.stl", 0.15, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " " << c.radius);
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
-    topology_state_reset();
+    mesh_state_reset();
     MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file);
     ASSERT_NE(ctx, nullptr);
     int err = 0;
@@ -622,9 +612,7 @@ TEST(FillModels, HolesCutIntoClosedModelsAreClosedAgain) {
     EXPECT_EQ(open_edges(ctx), 0);
     mesh_context_free(ctx);
   }
-  mesh_kernel_state_reset();
-  tolerance_state_reset();
-  topology_state_reset();
+  mesh_state_reset();
   expect_pools_empty();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shell.h"
+#include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
 
 namespace {
@@ -8,8 +9,7 @@ namespace {
 class MeshContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
+    mesh_state_reset();
   }
   void TearDown() override {
     expect_pools_empty();

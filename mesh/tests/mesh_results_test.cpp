@@ -34,10 +34,6 @@ class MeshResultsTest : public MeshTest {
   void SetUp() override {
     MeshTest::SetUp();
     model_block_init();
-    topology_state_reset();
-    error_settings_reset();
-    mesh_results_reset();
-    shell_output_reset();
     shell_services_reset();
   }
   void TearDown() override {
@@ -47,8 +43,6 @@ class MeshResultsTest : public MeshTest {
     edge_errors_free(&rs.edge_errors, &ctx);
     MeshTest::TearDown();
     core_memory_reset();
-    topology_state_reset();
-    error_settings_reset();
     extended_face_headers = 0;
   }
 

@@ -10,6 +10,7 @@
 
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
@@ -83,16 +84,14 @@ class MeshTest : public ::testing::Test {
   MeshContext ctx{};
 
   void SetUp() override {
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
+    mesh_state_reset();
     mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
   }
   void TearDown() override {
     if (ctx.tree) tree_free(&ctx);
     ctx.tree = nullptr;
     expect_pools_empty();
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
+    mesh_state_reset();
   }
 
   // A new triangle with its own vertices at a, b, c (refs 0).
@@ -129,7 +128,6 @@ class TopologyTest : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    topology_state_reset();
     shell_services_reset();
   }
   void TearDown() override {
@@ -137,7 +135,6 @@ class TopologyTest : public MeshTest {
     trilist_free(&rs.edge_error_tris, &ctx);
     edge_errors_free(&rs.edge_errors, &ctx);
     MeshTest::TearDown();
-    topology_state_reset();
     shell_services_reset();
   }
 

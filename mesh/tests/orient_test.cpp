@@ -27,9 +27,7 @@ class OrientTest : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    topology_state_reset();
     shell_services_reset();
-    error_settings_reset();
     rs.flip_flag = 1;
     rs.normal_flag = 1;
   }
@@ -39,8 +37,6 @@ class OrientTest : public MeshTest {
     edge_errors_free(&rs.edge_errors, &ctx);
     edge_errors_free(&rs.inconsistent_edges, &ctx);
     MeshTest::TearDown();
-    topology_state_reset();
-    error_settings_reset();
   }
 
   TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -41,10 +42,6 @@ class ShellOutputTest : public MeshTest {
   void SetUp() override {
     MeshTest::SetUp();
     model_block_init();
-    topology_state_reset();
-    error_settings_reset();
-    shell_output_reset();
-    mesh_results_reset();
     ShellServices s = shell_services_headless();
     s.msg_box_yes_no = counting_yes_no;
     shell_services_install(s);
@@ -66,11 +63,7 @@ class ShellOutputTest : public MeshTest {
     trilist_free(&rs.edge_error_tris, &ctx);
     edge_errors_free(&rs.edge_errors, &ctx);
     MeshTest::TearDown();
-    core_memory_reset();
-    shell_services_reset();
-    topology_state_reset();
-    error_settings_reset();
-    shell_output_reset();
+    core_state_reset();
   }
 
   // A closed cube [o, o + s]^3 of 12 outward triangles in triangle set `set`.

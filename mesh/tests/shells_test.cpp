@@ -24,9 +24,7 @@ class ShellsTest : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    topology_state_reset();
     shell_services_reset();
-    error_settings_reset();
   }
   void TearDown() override {
     shells_free(&shells, &ctx);
@@ -34,8 +32,6 @@ class ShellsTest : public MeshTest {
     trilist_free(&rs.edge_error_tris, &ctx);
     edge_errors_free(&rs.edge_errors, &ctx);
     MeshTest::TearDown();
-    topology_state_reset();
-    error_settings_reset();
   }
 
   // A closed cube [o, o + s]^3 of 12 outward triangles; status bit `bit` (or

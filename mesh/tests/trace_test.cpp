@@ -45,8 +45,6 @@ class TraceTest : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    topology_state_reset();
-    trace_state_reset();
     shell_services_reset();
   }
   void TearDown() override {
@@ -58,7 +56,6 @@ class TraceTest : public MeshTest {
     trace_state_reset();
     progress_stop_flag = 0;
     MeshTest::TearDown();
-    topology_state_reset();
   }
 
   TopoTriangle* tri(Pt a, Pt b, Pt c) {

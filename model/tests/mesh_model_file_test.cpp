@@ -21,6 +21,7 @@
 #include "core/tree_edit.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/vecbox.h"
@@ -144,8 +145,7 @@ class MeshModelFile : public FileTest {
     g_polls_left = -1;
     progress_stop_flag = 0;
     FileTest::SetUp();
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
+    mesh_state_reset();
     model_block_init();
     mesh_model_file_set_kdf_iterations(1000);
   }

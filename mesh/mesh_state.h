@@ -1,0 +1,18 @@
+// The mesh kernel's program-wide state, and one reset for all of it.
+//
+// Each value is defined next to the code that uses it:
+// - the kernel values, the tool hooks, the mesh-context handle table and the
+//   simulated allocation failure (mesh_context.h); the point tolerance and
+//   model size (tolerance.h);
+// - the error-filter and repair settings (errors.h); the error distance and
+//   minimum size of the intersection tests (tritri.h);
+// - the run states of topology (topology.h), hole filling (holes.h),
+//   retriangulation (refine.h), box-tree removal (boxtree.h), slicing
+//   (sections.h), tracing (trace.h), plane fitting (predicates.h);
+// - the result counters of shell output (shell_output.h) and of the mesh
+//   results (mesh_results.h).
+#pragma once
+
+// Puts every value above back to its start state; contexts still alive are
+// forgotten by the handle table (their handles find nothing afterwards).
+void mesh_state_reset();
