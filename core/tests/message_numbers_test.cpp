@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,23 +189,48 @@ std::map<int, std::map<std::string, std::string>> read_table(const fs::path& fil
   return out;
 }
 
+// "message N (where) has no English text" for every gap; also the numbers seen.
+std::vector<std::string> gaps(const fs::path& root, std::set<int>* seen) {
+  std::vector<std::string> out;
+  const auto table = read_table(root / "data" / "messages.tsv");
+  for (const Use& u : scan_sources(root)) {
+    if (seen) seen->insert(u.number);
+    const auto it = table.find(u.number);
+    for (const char* lang : {"en", "fi"}) {
+      const bool has = it != table.end() && it->second.count(lang) && !it->second.at(lang).empty();
+      if (!has)
+        out.push_back("message " + std::to_string(u.number) + " (" + u.where + ") has no " +
+                      (std::string(lang) == "en" ? "English" : "Finnish") + " text");
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(MessageNumbers, EveryNumberTheSourcesUseHasEnglishAndFinnishTexts) {
   const fs::path root = RV_SOURCE_DIR;
-  const auto table = read_table(root / "data" / "messages.tsv");
-  ASSERT_FALSE(table.empty());
-  const std::vector<Use> uses = scan_sources(root);
   std::set<int> seen;
-  for (const Use& u : uses) {
-    seen.insert(u.number);
-    const auto it = table.find(u.number);
-    const bool en = it != table.end() && it->second.count("en") && !it->second.at("en").empty();
-    const bool fi = it != table.end() && it->second.count("fi") && !it->second.at("fi").empty();
-    EXPECT_TRUE(en) << "message " << u.number << " (" << u.where << ") has no English text";
-    EXPECT_TRUE(fi) << "message " << u.number << " (" << u.where << ") has no Finnish text";
-  }
+  EXPECT_EQ(gaps(root, &seen), std::vector<std::string>{});
   // The scan sees literals, named constants and both branches of a conditional.
   for (int n : {2089, 2091, 313, 1157, 1670, 3118, 2474, 1708})
     EXPECT_TRUE(seen.count(n)) << "the scan missed message " << n;
+}
+
+TEST(MessageNumbers, TheCheckNamesEachGap) {
+  const fs::path root = fs::temp_directory_path() / ("message_numbers_" + std::to_string(::getpid()));
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "lib" / "tests");
+  std::ofstream(root / "data" / "messages.tsv") << "# table\nnum\ten\tfi\n"
+                                                   "10\tTen\tKymmenen\n11\tEleven\t\n";
+  std::ofstream(root / "lib" / "a.cpp")
+      << "constexpr int kMsgTwelve = 12;\n"
+         "void f(int v) { show_message(10); report_error_code(v ? 11 : kMsgTwelve);\n"
+         "  show_message(v); que_prepare_messagef( 10 , 2, nullptr); }\n";
+  std::ofstream(root / "lib" / "tests" / "a_test.cpp") << "void g() { show_message(99); }\n";
+  const std::vector<std::string> want = {"message 11 (lib/a.cpp: report_error_code) has no Finnish text",
+                                         "message 12 (lib/a.cpp: report_error_code) has no English text",
+                                         "message 12 (lib/a.cpp: report_error_code) has no Finnish text"};
+  EXPECT_EQ(gaps(root, nullptr), want);
+  fs::remove_all(root);
 }
