@@ -1,6 +1,6 @@
 // Stand-ins for the curve and surface services that core tests install in the
 // core's hook table: a curve "sampled" as its control polygon, a surface
-// wireframe as an empty INTERSET3 list.
+// wireframe that cannot be built (as the surface builders answer for now).
 #pragma once
 
 #include <algorithm>
@@ -22,12 +22,10 @@ void control_polygon(const int32_t* chain, int first, int last, int, int32_t* ou
   out[W_DATALEN] = static_cast<int32_t>(o - rec_data(out));
 }
 
-inline int empty_wireframe(const int32_t*, int, int, int, const int32_t*, const int32_t*,
-                           int32_t* out, std::size_t capacity) {
-  if (!out || capacity < static_cast<std::size_t>(get_header_length_for_subtype(INTERSET3)))
-    return 0;
-  init_record(out, NODE, INTERSET3);
-  return 1;
+// As the surface builders answer until they are built: no wireframe.
+inline int unbuilt_wireframe(const int32_t*, int, int, int, const int32_t*, const int32_t*,
+                             int32_t*, std::size_t) {
+  return -1;
 }
 
 }  // namespace fakes
@@ -38,6 +36,6 @@ inline void install_curve_service_fakes() {
   h.tessellate_bezier_curve_3d = fakes::control_polygon<3>;
   h.tessellate_bspline_curve_2d = fakes::control_polygon<2>;
   h.tessellate_bspline_curve_3d = fakes::control_polygon<3>;
-  h.bezier_surface_wireframe = fakes::empty_wireframe;
-  h.bspline_surface_wireframe = fakes::empty_wireframe;
+  h.bezier_surface_wireframe = fakes::unbuilt_wireframe;
+  h.bspline_surface_wireframe = fakes::unbuilt_wireframe;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_state.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tests/curve_service_fakes.h"
@@ -33,8 +34,7 @@ class GeometryTest : public ::testing::Test {
     install_curve_service_fakes();
   }
   void TearDown() override {
-    geometry_reset();
-    core_hooks_reset();
+    core_state_reset();
   }
 };
 

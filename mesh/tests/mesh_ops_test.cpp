@@ -2,6 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/core_state.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -66,8 +67,7 @@ class MeshOps : public ::testing::Test {
 
   void TearDown() override {
     if (mesh_context_from_handle(get_record_word26_ptr(group)) == ctx) mesh_context_free(ctx);
-    core_memory_reset();
-    core_hooks_reset();
+    core_state_reset();
   }
 };
 

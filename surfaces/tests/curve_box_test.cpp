@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/core_hooks.h"
+#include "core/core_state.h"
 #include "core/geometry.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
@@ -20,8 +21,7 @@ class CurveBox : public ::testing::Test {
     surfaces_init();
   }
   void TearDown() override {
-    geometry_reset();
-    core_hooks_reset();
+    core_state_reset();
     bezier_basis_tables_reset();
     bspline_basis_tables_reset();
   }
