@@ -742,6 +742,14 @@ int approximate_patch(const ApproxPatch* patch, double offset, double tolerance,
     first.split_direction = 0;
     first.level = 0;
     first.record = {0, DBL_MAX};
+    // Edges the caller gives (shared with a neighbour) are kept as fitted.
+    for (int k = 0; k < 4 && ok; ++k) {
+      bool given = true;
+      for (int i = 0; i < 3; ++i) given = given && present(&patch->edge[i][k]) && patch->edge[i][k].length <= static_cast<std::size_t>(degree) + 1;
+      if (!given) continue;
+      for (int i = 0; i < 3 && ok; ++i) ok = real_array_copy_vector(&patch->edge[i][k], &first.edge[i][k]) != nullptr;
+      first.fitted[k] = true;
+    }
     if (ok) result = fit_piece(ctx, first);
   }
   if (lines && result) {

@@ -174,6 +174,22 @@ TEST(Approx, OffsetOfAPlane) {
     }
 }
 
+TEST(Approx, GivenEdgesAreKept) {
+  Input in(3, 3, {{3, 0, 1}, {0, 3, -2}, {1, 1, 1}});
+  // A caller's u = 0 edge (a polynomial in v) lifted by 0.001 in z.
+  for (int i = 0; i < 3; ++i) {
+    AutoRealArray e;
+    UtilTrap trap;
+    poly2_substitute_u(&in.p.m[i], 0, &e, &trap);
+    real_array_copy_vector(&e, &in.p.edge[i][2]);
+  }
+  in.p.edge[2][2].data[0] += 0.001;
+  Collector c;
+  ASSERT_EQ(approximate_patch(&in.p, 0, 0.1, 3, collect, &c), 1);
+  ASSERT_EQ(c.pieces.size(), 1u);
+  EXPECT_NEAR(eval_piece(c.pieces[0], 2, 0, 0.5), -2 * 0.125 + 0.001, 1e-12);
+}
+
 // ---- boundary fits ----------------------------------------------------------
 
 int take_fit(int type, void* user, const double*, RealArray* const curves[3], double value) {
