@@ -13,6 +13,15 @@
 
 namespace {
 
+struct FreeCaches : ::testing::Environment {
+  void TearDown() override {
+    qsm_cache_clear();
+    release_orthonormal_table();
+    free_bernstein_caches();
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new FreeCaches);
+
 // A patch record over [u0, u1] x [v0, v1] with x = u, y = v (local) and z
 // from terms.
 void make_patch(PatchRecord* p, int du, int dv, std::vector<std::tuple<int, int, double>> terms, double u0 = 0,
