@@ -525,10 +525,13 @@ double interior_value(void* data, const double* p) {
 bool integrate(InteriorIntegrand& it, double tolerance, double* value) {
   static const double unit[5] = {0, 0, 0, 1, 1};
   double variance = 0;
+  // Restarted sampling: every fit of the same piece repeats exactly.
   sobol_reset();
+  reset_miser_generator();
   if (!miser_integrate(interior_value, &it, unit, 2, 30, 0, value, &variance)) return false;
   if (variance > tolerance) {
     sobol_reset();
+    reset_miser_generator();
     if (!miser_integrate(interior_value, &it, unit, 2, 60, 0, value, &variance)) return false;
   }
   return true;

@@ -112,6 +112,24 @@ TEST(Approx, GeneralBicubicInterior) {
   }
 }
 
+TEST(Approx, RunsRepeatExactly) {
+  Input in(4, 2, {{4, 1, 1}, {4, 2, -1}, {2, 2, 0.5}});
+  Collector first, second;
+  ASSERT_EQ(approximate_patch(&in.p, 0, 1e-2, 3, collect, &first), 1);
+  // Other sampling in between does not change the next run.
+  double p[3];
+  for (int i = 0; i < 7; ++i) sobol_next(2, p);
+  const double unit[5] = {0, 0, 0, 1, 1};
+  double average = 0, variance = 0;
+  miser_integrate([](void*, const double* x) { return x[1]; }, nullptr, unit, 2, 100, 0, &average, &variance);
+  ASSERT_EQ(approximate_patch(&in.p, 0, 1e-2, 3, collect, &second), 1);
+  ASSERT_EQ(first.pieces.size(), second.pieces.size());
+  for (std::size_t k = 0; k < first.pieces.size(); ++k) {
+    EXPECT_EQ(first.pieces[k].error, second.pieces[k].error);
+    EXPECT_EQ(first.pieces[k].m[2], second.pieces[k].m[2]);
+  }
+}
+
 TEST(Approx, RefusedSplitDeliversNothing) {
   // z = u^4 v (1 - v): the edges fit (0 or quadratic), the interior does not.
   Input in(4, 2, {{4, 1, 1}, {4, 2, -1}});
