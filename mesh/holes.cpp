@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -886,6 +887,45 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
 
 namespace {
 
+// Number of triangles of a tree that have each edge, by its two vertices in
+// either direction; a triangle counts once per edge.
+class EdgeUsers {
+ public:
+  EdgeUsers(TreeNode* root, MeshContext* ctx) {
+    tree_clear_marks(root);
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+      TopoTriangle* t = r->topo;
+      if (t->mark) return true;  // another record of the same triangle
+      t->mark = 1;
+      Key own[3];
+      int n = 0;
+      for (int k = 0; k < 3; ++k) {
+        const MeshVertex* a = t->v[k];
+        const MeshVertex* b = t->v[(k + 1) % 3];
+        if (!a || !b || a == b) continue;
+        const Key e = key(a, b);
+        if (std::find(own, own + n, e) == own + n) own[n++] = e;
+      }
+      keys_.insert(keys_.end(), own, own + n);
+      return true;
+    });
+    tree_clear_marks(root);
+    std::sort(keys_.begin(), keys_.end());
+  }
+  int count(const MeshVertex* a, const MeshVertex* b) const {
+    const auto range = std::equal_range(keys_.begin(), keys_.end(), key(a, b));
+    return static_cast<int>(range.second - range.first);
+  }
+
+ private:
+  using Key = std::pair<std::uintptr_t, std::uintptr_t>;
+  static Key key(const MeshVertex* a, const MeshVertex* b) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y ? Key{x, y} : Key{y, x};
+  }
+  std::vector<Key> keys_;
+};
+
 struct BorderEdge {
   TriRecord* rec;
   int edge;
@@ -916,11 +956,11 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
   if (!ctx || !ctx->tree || !holes) return 1;
   TreeNode* root = ctx->tree;
   try {
-    // Open edges that exactly one triangle uses.
+    // Open edges that exactly one triangle uses. Every user of an edge lies
+    // in the leaves around it, so one count over the whole tree gives what a
+    // box search per edge would.
+    const EdgeUsers users(root, ctx);
     std::vector<BorderEdge> border;
-    tree_clear_marks(root);
-    int32_t query = 0;
-    const double tol = point_tolerance;
     tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
       TopoTriangle* t = r->topo;
       if (!t->v[0] || !t->v[1] || !t->v[2]) return true;
@@ -928,19 +968,10 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
         if (t->nb[k]) continue;
         MeshVertex* a = t->v[k];
         MeshVertex* b = t->v[(k + 1) % 3];
-        if (a == b) continue;
-        float box[6];
-        box_of_points(vertex_point(a), vertex_point(b), box);
-        for (int i = 0; i < 3; ++i) {
-          box[i] = static_cast<float>(box[i] - tol);
-          box[i + 3] = static_cast<float>(box[i + 3] + tol);
-        }
-        if (tree_count_edge_users(root, box, a, b, -1, ++query, ctx) == 1)
-          border.push_back({r, k, a, b});
+        if (a != b && users.count(a, b) == 1) border.push_back({r, k, a, b});
       }
       return true;
     });
-    tree_clear_marks(root);
     // Border edges at each vertex, in the order found.
     std::unordered_map<const MeshVertex*, std::vector<int>> at;
     at.reserve(2 * border.size());
