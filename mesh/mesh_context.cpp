@@ -242,6 +242,52 @@ void remove_walk(TreeNode* n, RemoveWalk& w, MeshContext* ctx) {
   if (n->count == 0) w.emptied = true;
 }
 
+// Removal of many records in one walk. sub holds the indices of the records
+// whose boxes meet n's box: the nodes that their own removal walks would
+// visit. A leaf loses the first cell of each of them; an inner node that one
+// of them reaches collapses when both halves end up empty leaves, as after
+// the single removals in any order.
+struct BulkRemoval {
+  TriRecord* const* recs;
+  std::vector<char> removed;
+};
+
+void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval& w,
+                      MeshContext* ctx) {
+  if (n->left) {
+    for (TreeNode* half : {n->left, n->right}) {
+      std::vector<uint32_t> part;
+      for (uint32_t i : sub)
+        if (overlaps(half->box, w.recs[i]->box, ctx->dims)) part.push_back(i);
+      if (!part.empty()) bulk_remove_walk(half, part, w, ctx);
+    }
+    if (is_empty_leaf(n->left) && is_empty_leaf(n->right)) {
+      free_subtree(n->left, ctx);
+      free_subtree(n->right, ctx);
+      n->left = n->right = nullptr;
+      n->count = 0;
+    }
+    return;
+  }
+  if (n->count == 0) return;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  for (uint32_t i : sub) w.recs[i]->stamp = stamp;
+  for (TriCell** p = &n->tris; *p;) {
+    TriRecord* rec = (*p)->tri;
+    if (rec != nullptr && rec->stamp == stamp) {
+      rec->stamp = stamp - 1;  // one cell per leaf
+      TriCell* c = *p;
+      *p = c->next;
+      --n->count;
+      tricell_free(c, ctx);
+      continue;
+    }
+    p = &(*p)->next;
+  }
+  for (uint32_t i : sub)
+    if (w.recs[i]->stamp != stamp) w.removed[i] = 1;
+}
+
 bool push_ref(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
   TriCell* c = pool_new<TriCell>(POOL_CELL);
   if (!c) return false;
@@ -520,6 +566,24 @@ void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
   w.rec = rec;
   if (ctx->tree) remove_walk(ctx->tree, w, ctx);
   if (w.removed) --ctx->tri_count;
+}
+
+void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
+  if (!ctx->tree || n == 0) return;
+  // A record listed twice is removed once.
+  std::vector<uint32_t> sub;
+  sub.reserve(n);
+  const uint32_t seen = ++ctx->visit_stamp;
+  for (std::size_t i = 0; i < n; ++i) {
+    TriRecord* rec = recs[i];
+    if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
+    rec->stamp = seen;
+    if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
+  }
+  if (sub.empty()) return;
+  BulkRemoval w{recs, std::vector<char>(n, 0)};
+  bulk_remove_walk(ctx->tree, sub, w, ctx);
+  for (char r : w.removed) ctx->tri_count -= r;
 }
 
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx) {

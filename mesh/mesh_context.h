@@ -170,6 +170,9 @@ int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx);
 // Adds rec to every overlapping leaf under node that lacks it; never splits.
 int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx);
 void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);
+// tree_remove_triangle for each of n records, in one walk of the tree; the
+// tree ends as after the single removals.
+void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
 // Removal for a record the caller goes on using; always decrements tri_count.
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
 // Frees every node and leaf list; ctx->tree is left as it was.

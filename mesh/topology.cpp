@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/shell.h"
 #include "mesh/pool.h"
@@ -505,15 +507,32 @@ int topo_remove_degenerate(TreeNode* root, RepairRunState*, int* err, MeshContex
     set_err(err);
     return 0;
   }
+  // Unlinked one by one, taken out of the tree in one walk.
+  std::vector<TriRecord*> gone;
+  try {
+    std::size_t n = 0;
+    for (TriCell* c = list; c; c = c->next) ++n;
+    gone.reserve(n);
+  } catch (const std::bad_alloc&) {
+    trilist_free(&list, ctx);
+    set_err(err);
+    return 0;
+  }
+  bool stopped = false;
   for (TriCell* c = list; c; c = c->next) {
     if (topo_poll_stop()) {
-      trilist_free(&list, ctx);
-      return 0;
+      stopped = true;
+      break;
     }
-    mesh_remove_triangle(c->tri, ctx);
+    if (c->tri->topo) {
+      toptri_detach_neighbours(c->tri->topo);
+      toptri_detach_cuts(c->tri->topo);
+    }
+    gone.push_back(c->tri);
   }
+  tree_remove_triangles(gone.data(), gone.size(), ctx);
   trilist_free(&list, ctx);
-  return 1;
+  return stopped ? 0 : 1;
 }
 
 int edges_match_exact(TriCell* list, int, int drop_multi, MeshContext*) {
