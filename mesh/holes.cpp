@@ -6,8 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mesh/orient.h"
@@ -126,12 +128,25 @@ class Candidates {
       if (k < 0 || c_[i].cos > c_[k].cos) k = i;
     return k;
   }
-  // All corners by cosine, largest first; equal cosines keep corner order.
-  std::vector<int> order() const {
+  int size() const { return static_cast<int>(c_.size()); }
+  // The first k corners by cosine, largest first; equal cosines keep corner
+  // order.
+  std::vector<int> order(int k) const {
     std::vector<int> idx(c_.size());
     for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int>(i);
-    std::stable_sort(idx.begin(), idx.end(),
-                     [this](int x, int y) { return c_[x].cos > c_[y].cos; });
+    const bool nan = std::any_of(c_.begin(), c_.end(),
+                                 [](const Candidate& c) { return std::isnan(c.cos); });
+    if (nan || k >= size()) {
+      std::stable_sort(idx.begin(), idx.end(),
+                       [this](int x, int y) { return c_[x].cos > c_[y].cos; });
+    } else {
+      std::partial_sort(idx.begin(), idx.begin() + k, idx.end(), [this](int x, int y) {
+        if (c_[x].cos > c_[y].cos) return true;
+        if (c_[y].cos > c_[x].cos) return false;
+        return x < y;
+      });
+    }
+    idx.resize(static_cast<std::size_t>(std::min(k, size())));
     return idx;
   }
 
@@ -194,21 +209,144 @@ int coinciding_corners(const TopoTriangle* t, const Ear& ear) {
   return n;
 }
 
+// Whether the border triangle of a record with box rb is one of the ear's
+// pair: its box meets the ear's (when set) and two of its corners are at
+// corners of the ear.
+bool pairs_with(const TopoTriangle* t, const float* rb, const float* ear_box, const Ear& ear) {
+  if (box_is_set(rb) && !box_overlaps_inline(rb, ear_box, 3)) return false;
+  return coinciding_corners(t, ear) == 2;
+}
+
 // The first two border triangles, in edge-record order, with exactly two
 // corners at corners of the ear.
-int border_pair(const IntersectionPolygon* plg, const Ear& ear, TopoTriangle* out[2]) {
+int border_pair_scan(const IntersectionPolygon* plg, const Ear& ear, TopoTriangle* out[2]) {
   float box[6];
   ear.box(box, point_tolerance);
   int found = 0;
   for (int e = 0; e < plg->edge_count && found < 2; ++e) {
     TopoTriangle* t = edge_tri(plg, e);
     if (!t || (found == 1 && t == out[0])) continue;
-    const float* rb = edge_box(plg, e);
-    if (box_is_set(rb) && !box_overlaps_inline(rb, box, 3)) continue;
-    if (coinciding_corners(t, ear) == 2) out[found++] = t;
+    if (pairs_with(t, edge_box(plg, e), box, ear)) out[found++] = t;
   }
   return found;
 }
+
+// The edge records of a long polygon, kept in step with it while the fill
+// removes corners, so that the border pair of an ear comes from the records
+// whose triangles have a corner near the ear's, not from a scan of all.
+// Removing a corner drops one record slot and renames one; the others keep
+// their order, so a slot's number, given in order when the index is built,
+// orders the slots as their positions do.
+class BorderIndex {
+ public:
+  static constexpr int kMinEdges = 64;  // shorter polygons are scanned
+
+  bool active() const { return active_; }
+
+  // Starts on the polygon's current records (once per fill).
+  void start(const IntersectionPolygon* plg) {
+    if (tried_) return;
+    tried_ = true;
+    if (!plg->edges || plg->edge_count < kMinEdges) return;
+    const auto n = static_cast<uint32_t>(plg->edge_count);
+    slot_at_.resize(n);
+    slot_rec_.resize(n);
+    for (uint32_t e = 0; e < n; ++e) {
+      slot_at_[e] = e;
+      slot_rec_[e] = plg->edges[e].tri;
+      name(e, plg->edges[e].tri);
+    }
+    active_ = true;
+  }
+
+  // After plg_remove_point(plg, a, rec) took point a of a closed polygon of
+  // n points and ec records.
+  void removed(const IntersectionPolygon* plg, int a, int n, int ec, TriRecord* rec) {
+    if (!active_) return;
+    const int now = plg->edge_count;
+    if (plg->count == 0 || ec != static_cast<int>(slot_at_.size())) {
+      active_ = false;
+      return;
+    }
+    if (a > 0 && a < n - 1) {
+      if (a < ec) drop(a);
+      if (rec && a - 1 < now) rename(a - 1, rec);
+    } else if (a == 0) {
+      if (ec > 0) drop(0);
+      while (static_cast<int>(slot_at_.size()) > now) drop(static_cast<int>(slot_at_.size()) - 1);
+      if (rec && now > 0) rename(now - 1, rec);
+    } else {
+      active_ = false;
+      return;
+    }
+    // The records around the change must be those of the polygon.
+    active_ = static_cast<int>(slot_at_.size()) == now;
+    for (int e : {0, a - 1, a, now - 1})
+      if (active_ && e >= 0 && e < now) active_ = slot_rec_[slot_at_[e]] == plg->edges[e].tri;
+  }
+
+  // border_pair_scan by the index.
+  int pair(const Ear& ear, TopoTriangle* out[2]) const {
+    float box[6];
+    ear.box(box, point_tolerance);
+    std::vector<const TriRecord*> near;
+    const double reach = 2.0 * point_tolerance;
+    for (const float* p : ear.p) {
+      const double x = p[0];
+      if (std::isnan(x)) continue;
+      auto end = by_x_.upper_bound(x + reach);
+      for (auto it = by_x_.lower_bound(x - reach); it != end; ++it) near.push_back(it->second);
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::vector<std::pair<uint32_t, TopoTriangle*>> hits;  // slot, triangle
+    for (const TriRecord* r : near) {
+      TopoTriangle* t = r->topo;
+      if (!t || !t->v[0] || !t->v[1] || !t->v[2] || !pairs_with(t, r->box, box, ear)) continue;
+      auto it = slots_.find(r);
+      if (it == slots_.end()) continue;
+      for (uint32_t slot : it->second)
+        if (slot_rec_[slot] == r) hits.emplace_back(slot, t);
+    }
+    std::sort(hits.begin(), hits.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    int found = 0;
+    for (const auto& [slot, t] : hits) {
+      if (found == 1 && t == out[0]) continue;
+      out[found++] = t;
+      if (found == 2) break;
+    }
+    return found;
+  }
+
+ private:
+  // Slot s now names r.
+  void name(uint32_t s, const TriRecord* r) {
+    if (!r) return;
+    std::vector<uint32_t>& list = slots_[r];
+    if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
+    if (list.size() > 1 || !r->topo) return;  // corners indexed when first named
+    for (const MeshVertex* v : r->topo->v)
+      if (v && !std::isnan(vertex_point(v)[0]))
+        by_x_.emplace(static_cast<double>(vertex_point(v)[0]), r);
+  }
+  void drop(int e) {
+    slot_rec_[slot_at_[static_cast<std::size_t>(e)]] = nullptr;
+    slot_at_.erase(slot_at_.begin() + e);
+  }
+  void rename(int e, TriRecord* rec) {
+    const uint32_t s = slot_at_[static_cast<std::size_t>(e)];
+    slot_rec_[s] = rec;
+    name(s, rec);
+  }
+
+  bool tried_ = false;
+  bool active_ = false;
+  std::vector<uint32_t> slot_at_;           // slot by position
+  std::vector<const TriRecord*> slot_rec_;  // record by slot, null when dropped
+  std::unordered_map<const TriRecord*, std::vector<uint32_t>> slots_;  // slots that named it
+  std::multimap<double, const TriRecord*> by_x_;  // corner x of every record named
+};
 
 // The edge of t whose ends coincide with two ear corners: t.v[j] at ear
 // corner *ka and t.v[j + 1] at *kb.
@@ -247,6 +385,7 @@ class EnclosedBorder {
  public:
   void build(const IntersectionPolygon* plg) {
     tris_.clear();
+    std::unordered_set<const TopoTriangle*> seen;  // border triangles tested
     std::vector<std::array<float, 3>> pts;
     pts.reserve(static_cast<std::size_t>(plg->count));
     for (int i = 0; i < plg->count; ++i)
@@ -262,23 +401,31 @@ class EnclosedBorder {
     };
     for (int e = 0; e < plg->edge_count; ++e) {
       const TopoTriangle* t = edge_tri(plg, e);
-      if (!t || std::find(tris_.begin(), tris_.end(), t) != tris_.end()) continue;
+      if (!t || !seen.insert(t).second) continue;
       if (on_polygon(vertex_point(t->v[0])) && on_polygon(vertex_point(t->v[1])) &&
           on_polygon(vertex_point(t->v[2])))
         tris_.push_back(t);
     }
-  }
-  // Whether a triangle on these corners would duplicate one of them.
-  bool duplicates(const float* const c[3]) const {
+    // By the x of the first corner; a corner with NaN equals nothing.
+    by_x_.clear();
     for (const TopoTriangle* t : tris_) {
-      int n = 0;
-      for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-          if (points_equal_tol(vertex_point(t->v[k]), c[j], 3)) {
-            ++n;
-            break;
-          }
-      if (n == 3) return true;
+      const double x = vertex_point(t->v[0])[0];
+      if (!std::isnan(x)) by_x_.emplace_back(x, t);
+    }
+    std::sort(by_x_.begin(), by_x_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  // Whether a triangle on these corners would duplicate one of them: its
+  // first corner is near one of them, so only those near in x are tested.
+  bool duplicates(const float* const c[3]) const {
+    const double reach = 2.0 * point_tolerance;
+    for (int j = 0; j < 3; ++j) {
+      const double x = c[j][0];
+      if (std::isnan(x)) continue;
+      auto it = std::lower_bound(by_x_.begin(), by_x_.end(), x - reach,
+                                 [](const auto& a, double v) { return a.first < v; });
+      for (; it != by_x_.end() && it->first <= x + reach; ++it)
+        if (encloses(it->second, c)) return true;
     }
     return false;
   }
@@ -293,7 +440,17 @@ class EnclosedBorder {
   bool empty() const { return tris_.empty(); }
 
  private:
+  // Every corner of t equals one of c.
+  static bool encloses(const TopoTriangle* t, const float* const c[3]) {
+    for (int k = 0; k < 3; ++k) {
+      bool found = false;
+      for (int j = 0; j < 3 && !found; ++j) found = points_equal_tol(vertex_point(t->v[k]), c[j], 3);
+      if (!found) return false;
+    }
+    return true;
+  }
   std::vector<const TopoTriangle*> tris_;
+  std::vector<std::pair<double, const TopoTriangle*>> by_x_;
 };
 
 // The vertex of a border triangle at p: first the records of the corner's
@@ -474,6 +631,106 @@ class OwnEdges {
   bool usable_ = false;
 };
 
+// Tree triangles that have the edge a-b within tolerance, among the leaves
+// that meet a box: what tree_count_edge_users_tol counts. The tree does not
+// change during a fill, so after a few searches the triangles of the leaves
+// around the polygon are indexed once by their corners, and each later
+// search tests only those with a corner near a.
+class TreeEdgeCount {
+ public:
+  int count(TreeNode* root, const IntersectionPolygon* plg, const float* box, const float* a,
+            const float* b, MeshContext* ctx) {
+    if (!built_ && ++searches_ > kWalks) build(root, plg);
+    if (!built_) {
+      ++ctx->visit_stamp;
+      return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
+    }
+    const double x = a[0], reach = 2.0 * point_tolerance;
+    if (std::isnan(x)) return 0;
+    ++query_;
+    int n = 0;
+    auto it = std::lower_bound(corners_.begin(), corners_.end(), x - reach,
+                               [](const auto& c, double v) { return c.first < v; });
+    for (; it != corners_.end() && it->first <= x + reach; ++it) {
+      const uint32_t r = it->second;
+      if (asked_[r] == query_) continue;
+      asked_[r] = query_;
+      if (!toptri_find_edge(a, b, recs_[r], nullptr)) continue;
+      for (uint32_t k = first_[r]; k < first_[r + 1]; ++k)
+        if (box_overlaps_inline(leaves_[rec_leaves_[k]]->box, box, 3)) {
+          ++n;
+          break;
+        }
+    }
+    return n;
+  }
+
+ private:
+  static constexpr int kWalks = 16;  // searches by tree walk before the index pays
+
+  // Every search box lies in the box of the polygon's points widened by the
+  // tolerance, so the leaves meeting that box hold every triangle a search
+  // can count.
+  void build(TreeNode* root, const IntersectionPolygon* plg) {
+    float box[6];
+    plg_points_box(plg->points, plg->count, box);
+    for (int k = 0; k < 3; ++k) {
+      box[k] = static_cast<float>(box[k] - 2.0 * point_tolerance);
+      box[k + 3] = static_cast<float>(box[k + 3] + 2.0 * point_tolerance);
+    }
+    std::unordered_map<const TriRecord*, uint32_t> index;
+    std::vector<std::pair<uint32_t, uint32_t>> cells;  // record, leaf
+    std::vector<TreeNode*> stack{root};
+    while (!stack.empty()) {
+      TreeNode* node = stack.back();
+      stack.pop_back();
+      if (!box_overlaps_inline(node->box, box, 3)) continue;
+      if (node->left) {
+        stack.push_back(node->right);
+        stack.push_back(node->left);
+        continue;
+      }
+      const auto leaf = static_cast<uint32_t>(leaves_.size());
+      leaves_.push_back(node);
+      for (const TriCell* c = node->tris; c; c = c->next) {
+        const TriRecord* r = c->tri;
+        if (!r || !r->topo) continue;
+        auto [slot, added] = index.try_emplace(r, static_cast<uint32_t>(recs_.size()));
+        if (added) recs_.push_back(r->topo);
+        cells.emplace_back(slot->second, leaf);
+      }
+    }
+    std::sort(cells.begin(), cells.end());
+    first_.assign(recs_.size() + 1, 0);
+    rec_leaves_.reserve(cells.size());
+    for (const auto& [r, leaf] : cells) {
+      ++first_[r + 1];
+      rec_leaves_.push_back(leaf);
+    }
+    for (std::size_t r = 0; r < recs_.size(); ++r) first_[r + 1] += first_[r];
+    for (uint32_t r = 0; r < recs_.size(); ++r) {
+      const TopoTriangle* t = recs_[r];
+      for (const MeshVertex* v : t->v) {
+        if (!v || std::isnan(vertex_point(v)[0])) continue;
+        corners_.emplace_back(static_cast<double>(vertex_point(v)[0]), r);
+      }
+    }
+    std::sort(corners_.begin(), corners_.end());
+    asked_.assign(recs_.size(), 0);
+    built_ = true;
+  }
+
+  int searches_ = 0;
+  bool built_ = false;
+  uint32_t query_ = 0;
+  std::vector<TreeNode*> leaves_;
+  std::vector<const TopoTriangle*> recs_;   // by record
+  std::vector<uint32_t> first_;             // recs_[r]'s leaves: rec_leaves_[first_[r]..first_[r+1])
+  std::vector<uint32_t> rec_leaves_;
+  std::vector<std::pair<double, uint32_t>> corners_;  // corner x, record
+  std::vector<uint32_t> asked_;             // last search that tested the record
+};
+
 // What the steps of one fill share.
 struct FillRun {
   TreeNode* root;
@@ -504,7 +761,14 @@ struct FillRun {
   Candidates cands;
   EnclosedBorder enclosed;
   OwnEdges own;
+  TreeEdgeCount tree_edges;
+  BorderIndex border;
 };
+
+int border_pair(FillRun& run, const Ear& ear, TopoTriangle* out[2]) {
+  run.border.start(run.plg);
+  return run.border.active() ? run.border.pair(ear, out) : border_pair_scan(run.plg, ear, out);
+}
 
 // Whether some edge of the ear is used by an odd number of triangles: of the
 // tree, of the output list and of the extra list.
@@ -521,10 +785,7 @@ bool has_odd_edge(FillRun& run, const Ear& ear) {
       box[i + 3] = static_cast<float>(box[i + 3] + point_tolerance);
     }
     int n = 0;
-    if (run.root) {
-      ++run.ctx->visit_stamp;
-      n += tree_count_edge_users_tol(run.root, box, a, b, -1, run.ctx);
-    }
+    if (run.root) n += run.tree_edges.count(run.root, run.plg, box, a, b, run.ctx);
     if (run.own.usable()) {
       n += run.own.count(a, b);
     } else {
@@ -542,12 +803,15 @@ bool has_odd_edge(FillRun& run, const Ear& ear) {
 void consume_corner(FillRun& run, int i, TriRecord* rec) {
   IntersectionPolygon* plg = run.plg;
   const int mode = run.fp->length_mode;
+  const int n = plg->count, ec = plg->edge_count;
   if (plg->count <= 4) {
     plg_remove_point(plg, 0, rec);
+    run.border.removed(plg, 0, n, ec, rec);
     if (plg->count >= 4) run.cands.build(plg, mode);
     return;
   }
   plg_remove_point(plg, i, rec);
+  run.border.removed(plg, i, n, ec, rec);
   run.cands.removed(plg, i, mode);
 }
 
@@ -578,7 +842,7 @@ int ear_step_checked(FillRun& run) {
   if (run.cands[i].len > fp->max_edge) return FILL_TOO_LONG;
   Ear ear = ear_at(plg, i);
   TopoTriangle* b[2] = {nullptr, nullptr};
-  if (border_pair(plg, ear, b) < 2) return FILL_NO_BORDER_PAIR;
+  if (border_pair(run, ear, b) < 2) return FILL_NO_BORDER_PAIR;
   float n1[3], n2[3];
   if (!toptri_normal(b[0], n1) || !toptri_normal(b[1], n2)) return FILL_BAD_BORDER_NORMAL;
   align_ear(b[0], &ear);
@@ -603,7 +867,7 @@ int ear_step_checked(FillRun& run) {
 int last_corners(FillRun& run) {
   Ear ear = make_ear(run.plg, 0, 1, 2);
   TopoTriangle* b[2] = {nullptr, nullptr};
-  if (border_pair(run.plg, ear, b) < 2) return FILL_NO_BORDER_PAIR;
+  if (border_pair(run, ear, b) < 2) return FILL_NO_BORDER_PAIR;
   align_ear(b[0], &ear);
   if (!find_border_vertices(run.plg, &ear)) return FILL_NO_BORDER_VERTEX;
   return add_ear(run, ear, true, 0);
@@ -612,16 +876,17 @@ int last_corners(FillRun& run) {
 int ear_step_simple(FillRun& run) {
   if (run.cands.empty()) return FILL_TOO_LONG;
   const int first = run.cands.best();
+  // The others in order, sorted only as far as they are tried.
   std::vector<int> rest;
-  bool sorted = false;
-  for (std::size_t pos = 0;; ++pos) {
+  for (int pos = 0;; ++pos) {
     int i = first;
     if (pos > 0) {
-      if (!sorted) {
-        rest = run.cands.order();
-        sorted = true;
+      const auto have = static_cast<int>(rest.size());
+      if (pos >= have) {
+        if (have == run.cands.size() && have > 0) break;
+        rest = run.cands.order(std::max(16, 4 * have));
+        if (pos >= static_cast<int>(rest.size())) break;
       }
-      if (pos >= rest.size()) break;
       i = rest[pos];
     }
     note_length(run.fp, run.cands[i]);
@@ -630,7 +895,7 @@ int ear_step_simple(FillRun& run) {
     if (run.root) {
       if (!find_border_vertices(run.plg, &ear)) return FILL_NO_BORDER_VERTEX;
       TopoTriangle* b[2] = {nullptr, nullptr};
-      if (border_pair(run.plg, ear, b) > 0) align_ear(b[0], &ear);
+      if (border_pair(run, ear, b) > 0) align_ear(b[0], &ear);
     }
     // A triangle duplicating a border triangle is refused as well.
     if (run.enclosed.duplicates(ear) || !has_odd_edge(run, ear)) continue;
@@ -841,7 +1106,7 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
   }
   fp->last_length = 0.0;
   fp->last_dot = fp->bend_limit;
-  FillRun run{root, plg, out, *out, extra, {}, fp, err, ctx, {}, {}, {}};
+  FillRun run{root, plg, out, *out, extra, {}, fp, err, ctx, {}, {}, {}, {}, {}};
   try {
     if (fp->planar_test == 1) {
       int outcome = 0;
