@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -613,6 +617,128 @@ TEST(FillModels, HolesCutIntoClosedModelsAreClosedAgain) {
     mesh_context_free(ctx);
   }
   mesh_state_reset();
+  expect_pools_empty();
+}
+
+// ---- Hostile meshes ---------------------------------------------------------------------------
+
+// A mesh of the given facets in a new context (tolerance by its size).
+MeshContext* mesh_of(const std::vector<std::array<Pt, 3>>& facets) {
+  MeshContext* ctx = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const auto& f : facets) {
+    const float v[9] = {f[0][0], f[0][1], f[0][2], f[1][0], f[1][1],
+                        f[1][2], f[2][0], f[2][1], f[2][2]};
+    push_corner_tri(v, false, &list, &err, ctx);
+  }
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
+  trilist_free(&list, ctx);
+  return ctx;
+}
+
+// Order-free digest of the triangles of the tree: their corner coordinates,
+// each triangle read from its smallest corner on, in its own direction.
+uint64_t mesh_digest(MeshContext* ctx, int* count) {
+  TriCell* all = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &all, count, ctx);
+  uint64_t sum = 0;
+  for (TriCell* c = all; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    int s = 0;
+    for (int k = 1; k < 3; ++k)
+      if (std::lexicographical_compare(&t->v[k]->x, &t->v[k]->x + 3, &t->v[s]->x,
+                                       &t->v[s]->x + 3))
+        s = k;
+    uint64_t h = 1469598103934665603ull;
+    for (int k = 0; k < 3; ++k)
+      for (const float x : {t->v[(s + k) % 3]->x, t->v[(s + k) % 3]->y, t->v[(s + k) % 3]->z})
+        h = (h ^ std::bit_cast<uint32_t>(x)) * 1099511628211ull;
+    sum += h * 0x9E3779B97F4A7C15ull ^ (h >> 29);
+  }
+  trilist_free(&all, ctx);
+  return sum;
+}
+
+// Facets of a unit sphere (n bands) without the triangles above and below
+// wavy rims: a long hole that is not planar.
+std::vector<std::array<Pt, 3>> wavy_sphere(int n) {
+  auto at = [n](int i, int j) {
+    const double th = M_PI * i / n, ph = M_PI * j / n;
+    return Pt{static_cast<float>(std::sin(th) * std::cos(ph)),
+              static_cast<float>(std::sin(th) * std::sin(ph)), static_cast<float>(std::cos(th))};
+  };
+  std::vector<std::array<Pt, 3>> out;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < 2 * n; ++j) {
+      const Pt a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      for (const std::array<Pt, 3>& t : {std::array<Pt, 3>{a, b, c}, std::array<Pt, 3>{a, c, d}}) {
+        const double x = (t[0][0] + t[1][0] + t[2][0]) / 3.0;
+        const double y = (t[0][1] + t[1][1] + t[2][1]) / 3.0;
+        const double z = (t[0][2] + t[1][2] + t[2][2]) / 3.0;
+        const double ph = std::atan2(y, x);
+        if (z > 0.2 + 0.3 * std::sin(5 * ph) || z < -0.6 + 0.2 * std::cos(3 * ph)) continue;
+        out.push_back(t);
+      }
+    }
+  return out;
+}
+
+// Triangles that meet only at corners make a hole each, one triangle's
+// outline that is left open; zero-area triangles overlapping on a line make
+// one long hole of collinear points. The figures and digests are those of
+// the fill before its searches were indexed.
+TEST(FillHostile, HolesAndFilledTrianglesStayAsTheyWere) {
+  std::vector<std::array<Pt, 3>> strip, line;
+  for (int i = 0; i < 2000; ++i) {
+    const auto x = static_cast<float>(i);
+    strip.push_back({Pt{x, 0, 0}, Pt{x + 1, 0, 0}, Pt{x, 1, 0}});
+    line.push_back({Pt{x, 0, 0}, Pt{x + 1, 0, 0}, Pt{x + 2, 0, 0}});
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::array<Pt, 3>> facets;
+    double bend_limit;  // -1: the simple ear steps
+    int holes, filled, added, triangles;
+    uint64_t digest;
+  } cases[] = {
+      {"strip", strip, -1, 2000, 0, 0, 2000, 10160500860355642618ull},
+      {"line", line, -1, 1, 1, 2000, 4000, 3099617212334367343ull},
+      {"wavy sphere", wavy_sphere(40), -1, 1, 1, 261, 2014, 10345510697878394200ull},
+      {"wavy sphere, bend checked", wavy_sphere(40), -0.9, 1, 0, 58, 1811, 13654110687652455291ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+    topology_state_reset();
+    hole_fill_state_reset();
+    MeshContext* ctx = mesh_of(c.facets);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    FillParams fp;
+    fp.planar_tolerance = point_tolerance;
+    fp.bend_limit = c.bend_limit;
+    MeshFillStats st;
+    ASSERT_EQ(mesh_fill_holes(ctx, &fp, &st, &err), 1);
+    EXPECT_EQ(err, 0);
+    int triangles = 0;
+    const uint64_t digest = mesh_digest(ctx, &triangles);
+    std::printf("%s: %d holes, %d filled, %d left, %d added, %d triangles, digest %llu\n", c.name,
+                st.holes_found, st.holes_filled, st.holes_left, st.triangles_added, triangles,
+                static_cast<unsigned long long>(digest));
+    EXPECT_EQ(st.holes_found, c.holes);
+    EXPECT_EQ(st.holes_filled, c.filled);
+    EXPECT_EQ(st.holes_left, c.holes - c.filled);
+    EXPECT_EQ(st.triangles_added, c.added);
+    EXPECT_EQ(triangles, c.triangles);
+    EXPECT_EQ(digest, c.digest);
+    mesh_context_free(ctx);
+  }
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  topology_state_reset();
   expect_pools_empty();
 }
 

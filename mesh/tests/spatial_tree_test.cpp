@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
@@ -271,6 +273,71 @@ TEST_F(TreeTest, RemovingTheLastTrianglesCollapsesTheSubtree) {
   tree_detach_triangle(a, &ctx);
   EXPECT_EQ(ctx.tri_count, 4u);
   EXPECT_EQ(a->refs, 1);
+}
+
+// Nodes in walk order: leaf or not, box, count and the records of the cells.
+std::string tree_shape(const TreeNode* n) {
+  std::string s = n->left ? "node" : "leaf";
+  char buf[64];
+  for (float b : n->box) {
+    std::snprintf(buf, sizeof buf, " %a", static_cast<double>(b));
+    s += buf;
+  }
+  if (n->left) return s + "\n" + tree_shape(n->left) + tree_shape(n->right);
+  std::snprintf(buf, sizeof buf, " count %u:", n->count);
+  s += buf;
+  for (const TriCell* c = n->tris; c; c = c->next) {
+    std::snprintf(buf, sizeof buf, " %p", static_cast<const void*>(c->tri));
+    s += buf;
+  }
+  return s + "\n";
+}
+
+TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
+  struct Case {
+    const char* name;
+    uint32_t bucket, depth;
+    float cut;  // triangles starting below this x go, besides every third
+  } cases[] = {{"deep, scattered", 2, 10, 0.0f},
+               {"deep, left half gone", 2, 10, 0.5f},
+               {"shallow, most gone", 16, 4, 0.8f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> at(0.0f, 0.9f);
+    std::vector<TriRecord*> recs;
+    for (int i = 0; i < 400; ++i) {
+      const float x = at(rng), y = at(rng), z = at(rng);
+      const float s = i % 25 == 0 ? 0.09f : 0.01f;  // a few large ones span many leaves
+      recs.push_back(push_tri(&list, {x, y, z}, {x + s, y, z}, {x, y + s, z}));
+    }
+    std::vector<TriRecord*> gone;
+    for (std::size_t i = 0; i < recs.size(); ++i)
+      if (i % 3 == 0 || recs[i]->box[0] < c.cut) gone.push_back(recs[i]);
+    std::shuffle(gone.begin(), gone.end(), rng);
+    gone.push_back(gone.front());  // listed twice: taken once
+
+    auto start = [&] {
+      if (ctx.tree) tree_free(&ctx);
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+      build(kUnitBox, c.bucket, c.depth);
+    };
+    start();
+    for (TriRecord* r : gone) tree_remove_triangle(r, &ctx);
+    const std::string single = tree_shape(ctx.tree);
+    const uint32_t single_count = ctx.tri_count;
+    std::vector<int32_t> single_refs;
+    for (TriRecord* r : recs) single_refs.push_back(r->refs);
+
+    start();
+    tree_remove_triangles(gone.data(), gone.size(), &ctx);
+    EXPECT_EQ(tree_shape(ctx.tree), single);
+    EXPECT_EQ(ctx.tri_count, single_count);
+    for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(recs[i]->refs, single_refs[i]);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&list, &ctx);
+  }
 }
 
 TEST_F(TreeTest, RemovalOfTheLastReferenceReleasesTheTriangle) {
