@@ -710,10 +710,7 @@ TEST(FillHostile, HolesAndFilledTrianglesStayAsTheyWere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mesh_kernel_state_reset();
-    tolerance_state_reset();
-    topology_state_reset();
-    hole_fill_state_reset();
+    mesh_state_reset();
     MeshContext* ctx = mesh_of(c.facets);
     int err = 0;
     ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
@@ -736,9 +733,7 @@ TEST(FillHostile, HolesAndFilledTrianglesStayAsTheyWere) {
     EXPECT_EQ(digest, c.digest);
     mesh_context_free(ctx);
   }
-  mesh_kernel_state_reset();
-  tolerance_state_reset();
-  topology_state_reset();
+  mesh_state_reset();
   expect_pools_empty();
 }
 
