@@ -1,11 +1,15 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
-//   meshbench [--until STAGE] FILE...
+//   meshbench [--threads N] [--until STAGE] FILE...
 //
-// --until stops each file after the named stage (the stages build on each other).
+// --until stops each file after the named stage (the stages build on each other);
+// --threads caps the worker threads (default: every core).
 // For each file it prints
 //   file <path>
-//   stage <name> <seconds>      one line per stage, in order
+//   stage <name> <seconds>      one line per stage, in order, then
+//   stage count <seconds>       meshbench's own counting of vertices and edges
+//   stage teardown <seconds>    freeing the mesh
+//   stage total <seconds>       from the start of main to the end of the teardown
 //   count <name> <value>        one line per count
 //   peak_mb <megabytes>         peak resident size of the process so far
 // Stages: read (the file into triangles of a mesh context), tree (the spatial
@@ -15,13 +19,18 @@
 // the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
 #include <sys/resource.h>
 
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,8 +152,8 @@ void count_vertices_and_edges(BenchModel& m) {
       edges.emplace_back(std::min(a, b), std::max(a, b));
     }
   }
-  std::sort(verts.begin(), verts.end());
-  std::sort(edges.begin(), edges.end());
+  tbb::parallel_sort(verts.begin(), verts.end());
+  tbb::parallel_sort(edges.begin(), edges.end());
   std::int64_t open = 0, multi = 0;
   for (std::size_t i = 0; i < edges.size();) {
     std::size_t j = i + 1;
@@ -260,20 +269,32 @@ double peak_mb() {
   return static_cast<double>(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-bool run_file(const std::string& path, const std::string& until) {
-  BenchModel m;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+bool run_file(const std::string& path, const std::string& until, Clock::time_point start) {
+  auto owned = std::make_unique<BenchModel>();
+  BenchModel& m = *owned;
   m.path = path;
   std::printf("file %s\n", path.c_str());
   bool ok = true;
   for (const auto& [name, fn] : stages()) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = Clock::now();
     ok = fn(m);
-    auto t1 = std::chrono::steady_clock::now();
-    std::printf("stage %s %.6f\n", name, std::chrono::duration<double>(t1 - t0).count());
+    auto t1 = Clock::now();
+    std::printf("stage %s %.6f\n", name, seconds(t0, t1));
     if (!ok || until == name) break;
   }
+  auto t0 = Clock::now();
   if (m.matched) count_vertices_and_edges(m);
-  for (const auto& [name, value] : m.counts) std::printf("count %s %" PRId64 "\n", name.c_str(), value);
+  auto t1 = Clock::now();
+  const auto counts = std::move(m.counts);
+  owned.reset();
+  auto t2 = Clock::now();
+  std::printf("stage count %.6f\nstage teardown %.6f\nstage total %.6f\n", seconds(t0, t1),
+              seconds(t1, t2), seconds(start, t2));
+  for (const auto& [name, value] : counts) std::printf("count %s %" PRId64 "\n", name.c_str(), value);
   std::printf("peak_mb %.1f\n", peak_mb());
   std::fflush(stdout);
   return ok;
@@ -282,26 +303,43 @@ bool run_file(const std::string& path, const std::string& until) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto start = Clock::now();
   mesh_init();
   std::string until;
+  int threads = 0;
   int first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--until") {
-    until = argv[2];
-    first = 3;
-    bool known = false;
-    for (const auto& stage : stages()) known = known || until == stage.first;
-    if (!known) {
-      std::fprintf(stderr, "meshbench: unknown stage %s\n", until.c_str());
-      return 2;
+  while (first + 1 < argc) {
+    const std::string opt = argv[first];
+    if (opt == "--until") {
+      until = argv[first + 1];
+      bool known = false;
+      for (const auto& stage : stages()) known = known || until == stage.first;
+      if (!known) {
+        std::fprintf(stderr, "meshbench: unknown stage %s\n", until.c_str());
+        return 2;
+      }
+    } else if (opt == "--threads") {
+      threads = std::atoi(argv[first + 1]);
+      if (threads < 1) {
+        std::fprintf(stderr, "meshbench: --threads needs a count of 1 or more\n");
+        return 2;
+      }
+    } else {
+      break;
     }
+    first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--until STAGE] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE] FILE...\n");
     return 2;
   }
+  std::unique_ptr<tbb::global_control> cap;
+  if (threads > 0)
+    cap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                static_cast<std::size_t>(threads));
   int status = 0;
   for (int i = first; i < argc; ++i) {
-    if (!run_file(argv[i], until)) status = 1;
+    if (!run_file(argv[i], until, start)) status = 1;
   }
   return status;
 }
