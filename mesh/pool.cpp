@@ -124,6 +124,35 @@ struct Pool {
     return true;
   }
 
+  // n zeroed slots in one new chunk of their own; its pages are first touched
+  // by whoever fills the slots.
+  void* alloc_block(std::size_t n) {
+    if (n == 0 || n > SIZE_MAX / slot / 2) return nullptr;
+    std::size_t bytes = n * slot;
+    char* c = nullptr;
+    if (bytes >= kHugePage) {
+      // Page-rounded only: blocks come in many sizes and huge-page rounding
+      // would waste up to half of each.
+      bytes = (bytes + 4095) & ~std::size_t{4095};
+      void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      c = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+    } else {
+      c = static_cast<char*>(std::calloc(1, bytes));
+    }
+    if (!c) return nullptr;
+    try {
+      chunks.push_back(c);
+      chunk_bytes.push_back(bytes);
+    } catch (const std::bad_alloc&) {
+      if (chunks.size() > chunk_bytes.size()) chunks.pop_back();
+      free_chunk(c, bytes);
+      return nullptr;
+    }
+    reserved += bytes;
+    live += n;
+    return c;
+  }
+
   void release() {
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       POOL_UNPOISON(chunks[i], chunk_bytes[i]);
@@ -161,6 +190,11 @@ void mesh_alloc_fail_after(long n) { fail_countdown = n; }
 void* mesh_pool_alloc(MeshPoolKind kind) {
   if (!mesh_alloc_permitted()) return nullptr;
   return pool(kind).alloc();
+}
+
+void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {
+  if (!mesh_alloc_permitted()) return nullptr;
+  return pool(kind).alloc_block(n);
 }
 
 void mesh_pool_free(MeshPoolKind kind, void* obj) {

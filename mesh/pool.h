@@ -22,6 +22,10 @@ enum MeshPoolKind : int {
 
 // A zero-filled object of the pool's type, or null when memory runs out.
 void* mesh_pool_alloc(MeshPoolKind kind);
+// n zeroed objects of the pool's type side by side, each freed on its own with
+// mesh_pool_free; null when memory runs out or n is 0. The pages are untouched
+// until used, so the threads that fill the objects fault them in.
+void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n);
 // Returns an object to its pool; null is ignored.
 void mesh_pool_free(MeshPoolKind kind, void* obj);
 

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "core/file_io.h"
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -64,30 +68,118 @@ bool beyond_limit(const float* corners) {
   return false;
 }
 
+// Facets read and not yet made into triangles: snapped corners and attributes.
+struct FacetBatch {
+  static constexpr std::size_t kSize = std::size_t{1} << 16;
+  std::vector<float> corners;  // 9 per facet
+  std::vector<uint16_t> attrs;
+  std::size_t size() const { return attrs.size(); }
+  void clear() {
+    corners.clear();
+    attrs.clear();
+  }
+};
+
+template <class T>
+void free_block(MeshPoolKind kind, T* block, std::size_t n) {
+  if (!block) return;
+  for (std::size_t i = 0; i < n; ++i) mesh_pool_free(kind, block + i);
+}
+
+// Makes the batch's facets into triangles with records and list cells, on all
+// cores; the cells go on *list as pushing them one by one would (last facet
+// first). The triangles' objects sit side by side and each thread touches the
+// fresh pages it fills. False when memory runs out (nothing pushed).
+template <class Colour>
+bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box) {
+  const std::size_t n = b.size();
+  if (n == 0) return true;
+  auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+  auto* verts = tris ? static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, 3 * n)) : nullptr;
+  auto* recs = verts ? static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n)) : nullptr;
+  auto* cells = recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
+  if (!cells) {
+    free_block(POOL_TRIANGLE, tris, n);
+    free_block(POOL_VERTEX, verts, verts ? 3 * n : 0);
+    free_block(POOL_RECORD, recs, recs ? n : 0);
+    return false;
+  }
+  TriCell* const head = *list;
+  const double w = widening();
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TopoTriangle* t = tris + i;
+      TriRecord* rec = recs + i;
+      TriCell* c = cells + i;
+      t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
+      t->out_index = -1;
+      t->refs = 1;
+      t->status[0] |= 0x02;
+      t->rec = rec;
+      const float* p = &b.corners[9 * i];
+      for (int k = 0; k < 3; ++k) {
+        MeshVertex* v = verts + 3 * i + static_cast<std::size_t>(k);
+        v->x = p[3 * k];
+        v->y = p[3 * k + 1];
+        v->z = p[3 * k + 2];
+        v->refs = 1;
+        t->v[k] = v;
+      }
+      rec->refs = 1;
+      rec->stamp = 0;
+      rec->topo = t;
+      toptri_box(t, rec->box);
+      widen(rec->box, w);
+      c->tri = rec;
+      c->next = i == 0 ? head : cells + (i - 1);
+      colour(t, b.attrs[i]);
+    }
+  });
+  for (std::size_t i = 0; i < 3 * n; ++i) box_add_point(box, &b.corners[3 * i]);
+  *list = cells + (n - 1);
+  return true;
+}
+
 // Reads facets from `next` (answers false at the end) into new triangles.
 template <class Next, class Colour>
 int read_facets(Next next, Colour colour, int max_count, TriCell** list, float* box, int* count,
-                const CoordTransform* tr, int* err, MeshContext* ctx, long* ignored) {
+                const CoordTransform* tr, int* err, MeshContext*, long* ignored) {
   box_init_empty(box);
   int n = 0;
   float facet[12];
-  while (next(facet) && n < max_count) {
-    if (beyond_limit(facet + 3)) {
-      ++*ignored;
-      continue;
+  uint16_t attr = 0;
+  FacetBatch batch;
+  int done = 0;  // facets made into triangles
+  auto flush = [&]() {
+    if (push_batch(batch, colour, list, box)) {
+      done += static_cast<int>(batch.size());
+      batch.clear();
+      return true;
     }
-    float f[12];
-    std::memcpy(f, facet, sizeof f);
-    facet_transform(tr, f);
-    TopoTriangle* t = push_new_triangle(f + 3, list, box, ctx);
-    if (!t) {
-      set_err(err, TRILIST_ERR_MEMORY);
-      if (count) *count = n;
-      return 0;
+    set_err(err, TRILIST_ERR_MEMORY);
+    if (count) *count = done;
+    return false;
+  };
+  try {
+    batch.corners.reserve(9 * FacetBatch::kSize);
+    batch.attrs.reserve(FacetBatch::kSize);
+    while (next(facet, &attr) && n < max_count) {
+      if (beyond_limit(facet + 3)) {
+        ++*ignored;
+        continue;
+      }
+      facet_transform(tr, facet);
+      for (int i = 3; i < 12; ++i) batch.corners.push_back(snap(facet[i]));
+      batch.attrs.push_back(attr);
+      ++n;
+      if (batch.size() == FacetBatch::kSize && !flush()) return 0;
     }
-    colour(t);
-    ++n;
+  } catch (const std::bad_alloc&) {
+    set_err(err, TRILIST_ERR_MEMORY);
+    if (count) *count = done;
+    return 0;
   }
+  if (!flush()) return 0;
   if (count) *count = n;
   widen(box, 2.0 * widening());
   return 1;
@@ -209,15 +301,17 @@ bool has_three_corners(const TopoTriangle* t) { return t->v[0] && t->v[1] && t->
 int trilist_read_stl(TriCell** list, float* box, int max_count, int* count, StlStream* stream,
                      const CoordTransform* tr, int* err, MeshContext* ctx) {
   StlFacet facet;
-  auto next = [&](float out[12]) {
+  auto next = [&](float out[12], uint16_t* attr) {
     if (!stream || stl_stream_read_facet(stream, &facet) == 0) return false;
     std::memcpy(out, facet.v, sizeof facet.v);
+    *attr = static_cast<uint16_t>(facet.attribute & 0xffff);
     return true;
   };
-  auto colour = [&](TopoTriangle* t) {
-    if (!stream->attribute_switch) return;
-    const auto a = static_cast<uint16_t>(facet.attribute & 0xffff);
-    if (stream->stored_int == 1)
+  const int attribute_switch = stream ? stream->attribute_switch : 0;
+  const int bgr = stream ? stream->stored_int == 1 : 0;
+  auto colour = [attribute_switch, bgr](TopoTriangle* t, uint16_t a) {
+    if (!attribute_switch) return;
+    if (bgr)
       toptri_set_color_15bit_bgr(a, t);
     else
       toptri_set_color_15bit(a, t);
@@ -238,13 +332,14 @@ int trilist_read_facets(const void* facets, std::size_t n, TriCell** list, float
                         int* count, const CoordTransform* tr, int* err, MeshContext* ctx) {
   const auto* p = static_cast<const unsigned char*>(facets);
   std::size_t at = 0;
-  auto next = [&](float out[12]) {
+  auto next = [&](float out[12], uint16_t* attr) {
     if (!p || at >= n) return false;
     std::memcpy(out, p + at * TRILIST_FACET_RECORD_BYTES, 12 * sizeof(float));
+    *attr = 0;
     ++at;
     return true;
   };
-  auto colour = [](TopoTriangle*) {};
+  auto colour = [](TopoTriangle*, uint16_t) {};
   long ignored = 0;
   return read_facets(next, colour, std::numeric_limits<int>::max(), list, box, count, tr, err,
                      ctx, &ignored);

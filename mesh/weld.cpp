@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
@@ -133,6 +137,9 @@ bool grow_record_to(TriRecord* rec, const float* p, MeshContext* ctx) {
   box_add_point(rec->box, p);
   return tree_add_triangle_unique(ctx->tree, rec, ctx) != 0;
 }
+
+// Corner counts from which the point grouping runs on all cores.
+constexpr std::size_t kParallelCorners = std::size_t{1} << 15;
 
 // Open-addressing table of exact points (keys of x, y, z) and group + 1.
 struct PointSlot {
@@ -368,10 +375,138 @@ int point_keys_sort(PointKey* keys, PointKey* tmp, std::size_t n, int words) {
   return 1;
 }
 
+// Corner point groups on all cores, numbered as the sequential table numbers
+// them: corners are spread over partitions by the hash of their point, each
+// partition finds the first corner of every point in corner order, and a
+// prefix count over the first corners numbers the groups in order of first
+// appearance.
+static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m, uint32_t* group,
+                                 std::size_t* groups) {
+  constexpr int kPartBits = 9;
+  constexpr std::size_t kParts = std::size_t{1} << kPartBits;
+  constexpr std::size_t kBlock = std::size_t{1} << 15;
+  constexpr uint32_t kNan = 0xffffffffu;
+  const std::size_t blocks = (m + kBlock - 1) / kBlock;
+  ScratchScope scope;
+  PointKey* order = scope.alloc<PointKey>(m);  // corners by partition, in corner order
+  uint32_t* part_of = scope.alloc<uint32_t>(m);
+  std::size_t* start = scope.alloc_zero<std::size_t>(blocks * kParts + 1);
+  uint8_t* first = scope.alloc<uint8_t>(m);
+  if (!order || !part_of || !start || !first) return 0;
+  auto key_of = [tris](std::size_t k, uint32_t out[3]) {
+    const float* p = corner_point(tris, static_cast<uint32_t>(k));
+    out[0] = float_sort_key(p[0]);
+    out[1] = float_sort_key(p[1]);
+    out[2] = float_sort_key(p[2]);
+    return !has_nan(p);
+  };
+  // Partition of every corner and the count per block and partition.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t* count = start + b * kParts;
+    const std::size_t end = std::min(m, (b + 1) * kBlock);
+    for (std::size_t k = b * kBlock; k < end; ++k) {
+      uint32_t key[3];
+      if (!key_of(k, key)) {
+        part_of[k] = kNan;
+        continue;
+      }
+      const auto part = static_cast<uint32_t>(point_hash(key) >> (64 - kPartBits));
+      part_of[k] = part;
+      ++count[part];
+    }
+  });
+  // Offsets: partition-major, block order within a partition.
+  std::size_t sum = 0;
+  for (std::size_t q = 0; q < kParts; ++q) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::size_t c = start[b * kParts + q];
+      start[b * kParts + q] = sum;
+      sum += c;
+    }
+  }
+  std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
+  if (!part_end) return 0;
+  for (std::size_t q = 0; q < kParts; ++q) part_end[q] = start[q];  // block 0 starts each partition
+  part_end[kParts] = sum;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t* at = start + b * kParts;
+    const std::size_t end = std::min(m, (b + 1) * kBlock);
+    for (std::size_t k = b * kBlock; k < end; ++k) {
+      if (part_of[k] == kNan) continue;
+      PointKey& o = order[at[part_of[k]]++];
+      key_of(k, o.k);
+      o.idx = static_cast<uint32_t>(k);
+    }
+  });
+  // Per partition: the first corner of each point; group[k] = that corner.
+  tbb::enumerable_thread_specific<std::vector<PointSlot>> tables;
+  tbb::parallel_for(std::size_t{0}, kParts, [&](std::size_t q) {
+    const std::size_t lo = part_end[q], hi = part_end[q + 1];
+    if (lo == hi) return;
+    std::size_t cap = 64;
+    while (cap < 2 * (hi - lo)) cap <<= 1;
+    std::vector<PointSlot>& table = tables.local();
+    table.assign(cap, PointSlot{{0, 0, 0}, 0});
+    const std::size_t mask = cap - 1;
+    for (std::size_t i = lo; i < hi; ++i) {
+      const uint32_t k = order[i].idx;
+      const uint32_t* key = order[i].k;
+      std::size_t h = point_hash(key) & mask;
+      while (table[h].group != 0 &&
+             !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
+        h = (h + 1) & mask;
+      if (table[h].group != 0) {
+        group[k] = table[h].group - 1;
+        first[k] = 0;
+      } else {
+        table[h] = PointSlot{{key[0], key[1], key[2]}, k + 1};
+        group[k] = k;
+        first[k] = 1;
+      }
+    }
+  });
+  // Group numbers of the first corners: how many first corners precede them.
+  uint32_t* number = part_of;  // the partitions are no longer needed
+  std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
+  if (!block_firsts) return 0;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(m, (b + 1) * kBlock);
+    std::size_t c = 0;
+    for (std::size_t k = b * kBlock; k < end; ++k) {
+      if (part_of[k] == kNan) {
+        group[k] = static_cast<uint32_t>(k);
+        first[k] = 1;
+      }
+      c += first[k];
+    }
+    block_firsts[b] = c;
+  });
+  std::size_t total = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::size_t c = block_firsts[b];
+    block_firsts[b] = total;
+    total += c;
+  }
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(m, (b + 1) * kBlock);
+    auto c = static_cast<uint32_t>(block_firsts[b]);
+    for (std::size_t k = b * kBlock; k < end; ++k) {
+      number[k] = c;
+      c += first[k];
+    }
+  });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kBlock), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) group[k] = number[group[k]];
+  });
+  if (groups) *groups = total;
+  return 1;
+}
+
 int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
                         std::size_t* groups) {
   const std::size_t m = 3 * n;
   if (m >= 0xffffffffu) return 0;
+  if (m >= kParallelCorners) return corner_point_groups_parallel(tris, m, group, groups);
   ScratchScope scope;
   std::size_t cap = 64;
   while (cap < n) cap <<= 1;

@@ -1,0 +1,275 @@
+// The kernel's stages on shared models give the same mesh with one thread and
+// with eight; the spatial tree keeps its leaves on ordinary meshes and stays
+// small on coincident triangles.
+#include <gtest/gtest.h>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mesh/errors.h"
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/shells.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/trilist_io.h"
+#include "mesh/vecbox.h"
+#include "mesh/tolerance.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path data_dir() {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d ? fs::path(d) : fs::path();
+}
+
+// Everything the stages decide about one mesh, in triangle id order.
+struct Snapshot {
+  std::vector<int64_t> words;
+  std::map<std::string, int64_t> counts;
+  bool operator==(const Snapshot&) const = default;
+};
+
+// One model through read, tree, weld, match, check and shells, as meshbench
+// runs them.
+class KernelRun {
+ public:
+  explicit KernelRun(const fs::path& path) {
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+    ctx_ = mesh_context_new();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!ctx_ || !f) {
+      if (f) std::fclose(f);
+      return;
+    }
+    StlStream* s = stl_stream_new();
+    const int detect = STL_FORMAT_DETECT, reading = STL_READING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_FORMAT, &detect);
+    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+    int err = 0, count = 0;
+    read_ok_ = trilist_read_stl(&list_, box_, INT32_MAX, &count, s, nullptr, &err, ctx_) != 0;
+    stl_stream_close(s);
+    std::fclose(f);
+    count_ = static_cast<uint32_t>(count);
+    if (count_ > 0)
+      set_size_tolerance(std::max({box_[3] - box_[0], box_[4] - box_[1], box_[5] - box_[2]}));
+  }
+  ~KernelRun() {
+    shells_free(&shells_, ctx_);
+    trilist_free(&list_, ctx_);
+    mesh_context_free(ctx_);
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+  }
+
+  bool read_ok() const { return read_ok_ && ctx_; }
+  uint32_t count() const { return count_; }
+  MeshContext* ctx() { return ctx_; }
+
+  bool tree() {
+    int err = 0;
+    return mesh_tree_build(list_, count_, box_, &err, ctx_) != 0;
+  }
+  bool weld() {
+    int err = 0;
+    return topo_prepare_vertices(ctx_->tree, nullptr, ctx_->run_state, &err, ctx_) != 0;
+  }
+  bool match() {
+    int err = 0, n = 0;
+    TriCell* list = nullptr;
+    const bool ok = tree_collect_filtered(ctx_->tree, &list, &n, ctx_->run_state, ctx_) &&
+                    edges_match_exact(list, n, 1, ctx_) &&
+                    topo_search_neighbours(ctx_->tree, ctx_->run_state, &err, ctx_);
+    trilist_free(&list, ctx_);
+    return ok;
+  }
+  bool check(MeshPairErrorCounts* c) {
+    int err = 0;
+    return mesh_count_pair_errors(ctx_, c, &err) != 0;
+  }
+  bool shells() {
+    int err = 0;
+    return shells_build(0, &shells_, &err, ctx_) != 0;
+  }
+  int shell_count() const { return shells_.count; }
+
+  // Triangles of the tree by id.
+  std::vector<TopoTriangle*> triangles() {
+    std::vector<TopoTriangle*> out;
+    TriCell* list = nullptr;
+    int n = 0;
+    ++ctx_->visit_stamp;
+    if (tree_collect_all(ctx_->tree, &list, &n, ctx_))
+      for (TriCell* c = list; c; c = c->next)
+        if (c->tri && c->tri->topo) out.push_back(c->tri->topo);
+    trilist_free(&list, ctx_);
+    std::sort(out.begin(), out.end(),
+              [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    return out;
+  }
+
+ private:
+  MeshContext* ctx_ = nullptr;
+  TriCell* list_ = nullptr;
+  float box_[6] = {};
+  uint32_t count_ = 0;
+  bool read_ok_ = false;
+  ShellArray shells_ = {};
+};
+
+// Runs every stage with at most `threads` threads and records the outcome.
+Snapshot run_stages(const fs::path& path, int threads) {
+  tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
+                          static_cast<std::size_t>(threads));
+  Snapshot s;
+  KernelRun k(path);
+  EXPECT_TRUE(k.read_ok()) << path;
+  if (!k.read_ok()) return s;
+  s.counts["triangles"] = k.count();
+  if (k.count() == 0) return s;
+  EXPECT_TRUE(k.tree() && k.weld() && k.match()) << path;
+  MeshPairErrorCounts c;
+  EXPECT_TRUE(k.check(&c)) << path;
+  EXPECT_TRUE(k.shells()) << path;
+  s.counts["duplicates"] = static_cast<int64_t>(c.duplicates);
+  s.counts["overlapping"] = static_cast<int64_t>(c.overlapping);
+  s.counts["intersecting"] = static_cast<int64_t>(c.intersecting);
+  s.counts["shells"] = k.shell_count();
+  std::unordered_map<const MeshVertex*, int64_t> number;
+  int64_t open = 0;
+  for (TopoTriangle* t : k.triangles()) {
+    s.words.push_back(t->id);
+    for (const MeshVertex* v : t->v) {
+      auto [it, fresh] = number.emplace(v, static_cast<int64_t>(number.size()));
+      s.words.push_back(it->second);
+    }
+    for (const TopoTriangle* n : t->nb) {
+      s.words.push_back(n ? n->id : 0);
+      open += n == nullptr;
+    }
+    uint64_t status = 0;
+    std::memcpy(&status, t->status, sizeof status);
+    s.words.push_back(static_cast<int64_t>(status));
+    s.words.push_back(t->shell);
+  }
+  s.counts["vertices"] = static_cast<int64_t>(number.size());
+  s.counts["open_edge_sides"] = open;
+  return s;
+}
+
+std::vector<fs::path> stl_models(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".stl") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A hash of every leaf: its box and its triangle ids in list order.
+struct TreeShape {
+  uint64_t hash = 1469598103934665603ull;
+  uint64_t leaves = 0;
+  uint64_t cells = 0;
+  void add(uint64_t w) {
+    for (int i = 0; i < 8; ++i) {
+      hash ^= (w >> (8 * i)) & 0xff;
+      hash *= 1099511628211ull;
+    }
+  }
+  void walk(const TreeNode* n) {
+    if (n->left) {
+      walk(n->left);
+      walk(n->right);
+      return;
+    }
+    ++leaves;
+    for (float f : n->box) {
+      uint32_t b = 0;
+      std::memcpy(&b, &f, sizeof b);
+      add(b);
+    }
+    for (const TriCell* c = n->tris; c; c = c->next) {
+      ++cells;
+      add(static_cast<uint64_t>(c->tri->topo->id));
+    }
+    add(0xffffffffull);
+  }
+};
+
+}  // namespace
+
+TEST(KernelThreads, SharedModelsGiveTheSameMeshWithOneAndEightThreads) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* models[] = {"openscad/example010.stl", "openscad/logo.stl", "defects/logo-dups.stl",
+                          "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
+                          "assimp/stl/Wuson.stl"};
+  for (const char* m : models) {
+    const Snapshot one = run_stages(dir / m, 1);
+    const Snapshot eight = run_stages(dir / m, 8);
+    EXPECT_FALSE(one.words.empty()) << m;
+    EXPECT_EQ(one.counts, eight.counts) << m;
+    EXPECT_TRUE(one.words == eight.words) << m << ": the meshes differ";
+  }
+  expect_pools_empty();
+}
+
+// Every shared model: the counts meshbench prints agree for 1 and 8 threads.
+TEST(KernelThreads, EveryModelCountsTheSameWithOneAndEightThreads) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  int models = 0;
+  for (const fs::path& p : stl_models(dir)) {
+    const Snapshot one = run_stages(p, 1);
+    const Snapshot eight = run_stages(p, 8);
+    EXPECT_EQ(one.counts, eight.counts) << p;
+    ++models;
+  }
+  EXPECT_GT(models, 20);
+  expect_pools_empty();
+}
+
+// The tree's leaves on ordinary meshes: box and triangles of every leaf, as
+// the tree has always built them.
+TEST(KernelThreads, TreeLeavesOfSharedModelsStayAsBuilt) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Case {
+    const char* model;
+    uint64_t leaves, cells, hash;
+  };
+  const Case cases[] = {
+      {"openscad/example010.stl", 344, 17541, 0x8ebf0c4e7d4f715eull},
+      {"openscad/logo.stl", 224, 13144, 0xa5a102b39bea47acull},
+      {"openscad/GEB.stl", 170, 13440, 0xf45e8c54b4cb1719ull},
+      {"openscad/CSG.stl", 120, 5626, 0x66dcee8072808bb9ull},
+      {"admesh/hourglass.stl", 112, 4383, 0xf184e986a6f979a5ull},
+      {"assimp/stl/Wuson.stl", 106, 6081, 0x61ea2294655dc95aull},
+      {"defects/logo-dups.stl", 224, 13153, 0x52909a162c765375ull},
+      {"openscad/surface_image.stl", 191, 11969, 0xeb032bbd430473b2ull},
+  };
+  for (const Case& c : cases) {
+    KernelRun k(dir / c.model);
+    ASSERT_TRUE(k.read_ok() && k.tree()) << c.model;
+    TreeShape shape;
+    shape.walk(k.ctx()->tree);
+    EXPECT_EQ(shape.leaves, c.leaves) << c.model;
+    EXPECT_EQ(shape.cells, c.cells) << c.model;
+    EXPECT_EQ(shape.hash, c.hash) << c.model;
+  }
+}
