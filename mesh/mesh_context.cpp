@@ -1,7 +1,10 @@
 #include "mesh/mesh_context.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -96,6 +99,7 @@ bool leaf_add(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
   c->next = leaf->tris;
   leaf->tris = c;
   ++leaf->count;
+  ++ctx->leaf_cells;
   note_leaf_size(leaf, ctx);
   return true;
 }
@@ -175,6 +179,45 @@ bool split_leaf(TreeNode* n, uint32_t k, MeshContext* ctx) {
   return ok;
 }
 
+// Leaf cells per triangle of the tree up to which full leaves are split (and
+// a floor of a few buckets for small trees): coincident or nearly coincident
+// triangles would otherwise be copied into every leaf down to the depth limit.
+constexpr uint64_t kCellsPerTriangle = 8;
+constexpr uint64_t kCellsFloorBuckets = 4;
+
+// Whether splitting the full leaf n at depth k (rec about to join it) is of
+// use: not when both halves would hold every triangle and all of them have
+// the same box (no later split can part them either), nor when its copies
+// would take the tree's cells past the budget. A refused leaf is not tried again before its
+// count doubles.
+bool split_is_useful(TreeNode* n, uint32_t k, const TriRecord* rec, MeshContext* ctx) {
+  if (n->count < n->split_retry) return false;
+  const uint32_t dims = ctx->dims;
+  const uint32_t axis = dims ? k % dims : 0;
+  float lbox[6], rbox[6];
+  box_copy(n->box, lbox);
+  box_copy(n->box, rbox);
+  const float mid = static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
+  lbox[axis + 3] = mid;
+  rbox[axis] = mid;
+  uint64_t total = 1, in_l = overlaps(rec->box, lbox, dims), in_r = overlaps(rec->box, rbox, dims);
+  bool same_boxes = true;
+  for (const TriCell* c = n->tris; c; c = c->next) {
+    ++total;
+    in_l += overlaps(c->tri->box, lbox, dims);
+    in_r += overlaps(c->tri->box, rbox, dims);
+    same_boxes = same_boxes && std::memcmp(c->tri->box, rec->box, sizeof rec->box) == 0;
+  }
+  const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
+  const uint64_t budget =
+      kCellsPerTriangle * (uint64_t{ctx->tri_count} + 1) + kCellsFloorBuckets * ctx->bucket_size;
+  if ((same_boxes && in_l == total && in_r == total) || ctx->leaf_cells + copies > budget) {
+    n->split_retry = n->count > UINT32_MAX / 2 ? UINT32_MAX : 2 * n->count;
+    return false;
+  }
+  return true;
+}
+
 struct InsertWalk {
   TriRecord* rec;
   int refusal;
@@ -187,7 +230,9 @@ bool insert_walk(TreeNode* n, uint32_t depth, InsertWalk& w, MeshContext* ctx) {
   w.refusal = ctx->duplicate_cb ? ctx->duplicate_cb(n, w.rec) : 0;
   if (w.refusal) return true;
   if (depth > ctx->max_depth) ctx->max_depth = depth;
-  if (n->count < ctx->bucket_size || depth >= ctx->depth_limit) return leaf_add(n, w.rec, ctx);
+  if (n->count < ctx->bucket_size || depth >= ctx->depth_limit ||
+      !split_is_useful(n, depth, w.rec, ctx))
+    return leaf_add(n, w.rec, ctx);
   if (!split_leaf(n, depth, ctx)) return false;
   return insert_walk(n->left, depth + 1, w, ctx) && insert_walk(n->right, depth + 1, w, ctx);
 }
@@ -232,6 +277,7 @@ void remove_walk(TreeNode* n, RemoveWalk& w, MeshContext* ctx) {
       TriCell* c = *p;
       *p = c->next;
       --n->count;
+      if (ctx->leaf_cells > 0) --ctx->leaf_cells;
       w.removed = true;
       bool last = w.rec->refs == 1;
       tricell_free(c, ctx);
@@ -370,6 +416,7 @@ void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
   ctx->alloc_ctx = nullptr;
   ctx->max_depth = 0;
   ctx->max_leaf = 0;
+  ctx->leaf_cells = 0;
 }
 
 void* mesh_alloc(std::size_t size, void*) {
@@ -519,6 +566,7 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
                       MeshContext* ctx) {
   TreeNode* root = new_node(box);
   if (!root) return nullptr;
+  ctx->leaf_cells = 0;
   if (bucket != 0 && depth != 0) {
     ctx->depth_limit = depth;
     ctx->bucket_size = bucket;

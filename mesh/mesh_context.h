@@ -31,6 +31,7 @@ struct TreeNode {
   TreeNode* left;   // lower half; null in a leaf
   TreeNode* right;  // upper half; null in a leaf
   uint32_t done;    // search mark of the seed searches
+  uint32_t split_retry;  // a full leaf below this count is not split (a split found useless)
 };
 
 struct MeshContext {
@@ -51,6 +52,7 @@ struct MeshContext {
   RepairRunState* run_state;
   int32_t mesh_number;        // number of the mesh when its model is saved
   int32_t last_id;            // last running triangle id handed out
+  uint32_t leaf_cells;        // cells in the tree's leaves
 };
 
 // ---- Run state of the verify, repair and separation tools -------------------

@@ -318,6 +318,7 @@ void drop_leaf_cells_below(TreeNode* n, MeshContext* ctx, bool* emptied) {
       }
       *p = c->next;
       --n->count;
+      if (ctx->leaf_cells > 0) --ctx->leaf_cells;
       tricell_free(c, ctx);
     } else {
       p = &c->next;

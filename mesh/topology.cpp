@@ -349,12 +349,98 @@ bool note_edge_error(TriRecord* rec, int i, RepairRunState* rs, MeshContext* ctx
   return edge_error_add(t->v[i], t->v[(i + 1) % 3], &rs->edge_errors, rec, ctx) != 0;
 }
 
+// Leaves from this size on are searched through an index of their edges:
+// a leaf of thousands of coincident triangles would otherwise be scanned
+// once per open edge.
+constexpr uint32_t kIndexedLeaf = 512;
+
+struct VertexPair {
+  const MeshVertex* a;
+  const MeshVertex* b;
+  bool operator==(const VertexPair&) const = default;
+};
+struct VertexPairHash {
+  std::size_t operator()(const VertexPair& k) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.a) * 0x9E3779B97F4A7C15ull;
+    h ^= reinterpret_cast<uintptr_t>(k.b) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+VertexPair vertex_pair(const MeshVertex* a, const MeshVertex* b) {
+  return a < b ? VertexPair{a, b} : VertexPair{b, a};
+}
+
+// A leaf's triangles with corners by edge, in list order; next_diff skips a
+// run of triangles on the same vertices.
+struct LeafEdgeIndex {
+  struct Entry {
+    TopoTriangle* r;
+    uint32_t next_diff;
+  };
+  std::unordered_map<VertexPair, std::vector<Entry>, VertexPairHash> edges;
+
+  explicit LeafEdgeIndex(const TreeNode* leaf) {
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
+      if (!r || !has_corners(r)) continue;
+      VertexPair keys[3];
+      for (int j = 0; j < 3; ++j) {
+        keys[j] = vertex_pair(r->v[j], r->v[(j + 1) % 3]);
+        bool seen = false;
+        for (int q = 0; q < j; ++q) seen = seen || keys[q] == keys[j];
+        if (!seen) edges[keys[j]].push_back(Entry{r, 0});
+      }
+    }
+    for (auto& [key, list] : edges) {
+      for (std::size_t i = list.size(); i-- > 0;) {
+        const bool same = i + 1 < list.size() && toptri_same_vertices(list[i + 1].r, list[i].r);
+        list[i].next_diff = same ? list[i + 1].next_diff : static_cast<uint32_t>(i + 1);
+      }
+    }
+  }
+
+  // The first triangle of the leaf's list with edge a-b whose vertices are
+  // not t's, or null.
+  TopoTriangle* first_other(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t) const {
+    auto it = edges.find(vertex_pair(a, b));
+    if (it == edges.end()) return nullptr;
+    const std::vector<Entry>& list = it->second;
+    std::size_t i = 0;
+    while (i < list.size()) {
+      if (!toptri_same_vertices(list[i].r, t)) return list[i].r;
+      i = list[i].next_diff;
+    }
+    return nullptr;
+  }
+};
+
 struct EdgeSearch {
   TriRecord* rec;
   TopoTriangle* t;
   int i;
+  std::unordered_map<const TreeNode*, LeafEdgeIndex>* leaf_index = nullptr;
   bool resolved = false;
 };
+
+// Links t's edge s.i with r (which has that edge) or notes an edge error.
+bool link_found(TopoTriangle* r, EdgeSearch& s, RepairRunState* rs, MeshContext* ctx) {
+  TopoTriangle* t = s.t;
+  const MeshVertex* a = t->v[s.i];
+  const MeshVertex* b = t->v[(s.i + 1) % 3];
+  for (int j = 0; j < 3; ++j) {
+    const MeshVertex* x = r->v[j];
+    const MeshVertex* y = r->v[(j + 1) % 3];
+    if (!((x == a && y == b) || (x == b && y == a))) continue;
+    if (!r->nb[j]) {
+      t->nb[s.i] = r;
+      r->nb[j] = t;
+    } else if (!lists_neighbour(r, t) && !note_edge_error(s.rec, s.i, rs, ctx)) {
+      return false;
+    }
+  }
+  s.resolved = true;
+  return true;
+}
 
 bool search_node(TreeNode* node, EdgeSearch& s, RepairRunState* rs, MeshContext* ctx) {
   if (s.resolved) return true;
@@ -370,23 +456,17 @@ bool search_node(TreeNode* node, EdgeSearch& s, RepairRunState* rs, MeshContext*
   }
   MeshVertex* a = t->v[s.i];
   MeshVertex* b = t->v[(s.i + 1) % 3];
+  if (node->count >= kIndexedLeaf && s.leaf_index) {
+    auto it = s.leaf_index->find(node);
+    if (it == s.leaf_index->end()) it = s.leaf_index->emplace(node, LeafEdgeIndex(node)).first;
+    TopoTriangle* r = it->second.first_other(a, b, t);
+    return r ? link_found(r, s, rs, ctx) : true;
+  }
   for (TriCell* c = node->tris; c; c = c->next) {
     TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
     if (!r || r == t || !has_corners(r) || !has_edge(r, a, b)) continue;
     if (toptri_same_vertices(r, t)) continue;
-    for (int j = 0; j < 3; ++j) {
-      const MeshVertex* x = r->v[j];
-      const MeshVertex* y = r->v[(j + 1) % 3];
-      if (!((x == a && y == b) || (x == b && y == a))) continue;
-      if (!r->nb[j]) {
-        t->nb[s.i] = r;
-        r->nb[j] = t;
-      } else if (!lists_neighbour(r, t) && !note_edge_error(s.rec, s.i, rs, ctx)) {
-        return false;
-      }
-    }
-    s.resolved = true;
-    return true;
+    return link_found(r, s, rs, ctx);
   }
   return true;
 }
@@ -657,6 +737,7 @@ int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshCon
     set_err(err);
     return 0;
   }
+  std::unordered_map<const TreeNode*, LeafEdgeIndex> leaf_index;  // leaves do not change here
   for (TriCell* c = list; c; c = c->next) {
     if (topo_poll_stop()) {
       trilist_free(&list, ctx);
@@ -666,7 +747,7 @@ int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshCon
     if (!has_corners(t)) continue;
     for (int i = 0; i < 3; ++i) {
       if (t->nb[i]) continue;
-      EdgeSearch s{c->tri, t, i};
+      EdgeSearch s{c->tri, t, i, &leaf_index};
       if (!search_node(root, s, rs, ctx)) {
         trilist_free(&list, ctx);
         set_err(err);

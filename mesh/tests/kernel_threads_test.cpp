@@ -273,3 +273,74 @@ TEST(KernelThreads, TreeLeavesOfSharedModelsStayAsBuilt) {
     EXPECT_EQ(shape.hash, c.hash) << c.model;
   }
 }
+
+namespace {
+
+// A binary STL of n copies of one triangle, shifted by i * step along x.
+fs::path write_copies(const char* name, uint32_t n, float step) {
+  const fs::path p = fs::temp_directory_path() / name;
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  char header[80] = {};
+  std::fwrite(header, 1, sizeof header, f);
+  std::fwrite(&n, 4, 1, f);
+  for (uint32_t i = 0; i < n; ++i) {
+    const float dx = step * static_cast<float>(i);
+    const float v[12] = {0, 0, 1, dx, 0, 0, 1 + dx, 0, 0, dx, 1, 0};
+    const uint16_t attr = 0;
+    std::fwrite(v, sizeof v, 1, f);
+    std::fwrite(&attr, sizeof attr, 1, f);
+  }
+  std::fclose(f);
+  return p;
+}
+
+TreeShape shape_of(KernelRun& k) {
+  TreeShape s;
+  s.walk(k.ctx()->tree);
+  return s;
+}
+
+}  // namespace
+
+// Identical triangles stay in one leaf, weld to three vertices and are all
+// reported as duplicates.
+TEST(KernelTree, IdenticalTrianglesStayInOneLeafAndAreDuplicates) {
+  constexpr uint32_t kCount = 2000;
+  const fs::path p = write_copies("rv_identical_triangles.stl", kCount, 0.0f);
+  {
+    KernelRun k(p);
+    ASSERT_TRUE(k.read_ok());
+    ASSERT_EQ(k.count(), kCount);
+    ASSERT_TRUE(k.tree());
+    const TreeShape s = shape_of(k);
+    EXPECT_EQ(s.cells, kCount);
+    EXPECT_EQ(s.leaves, 1u);
+    ASSERT_TRUE(k.weld() && k.match());
+    MeshPairErrorCounts c;
+    ASSERT_TRUE(k.check(&c));
+    EXPECT_EQ(c.duplicates, kCount);
+    std::vector<TopoTriangle*> tris = k.triangles();
+    ASSERT_EQ(tris.size(), kCount);
+    for (TopoTriangle* t : tris)
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(t->v[i], tris[0]->v[i]);
+  }
+  fs::remove(p);
+  expect_pools_empty();
+}
+
+// Nearly coincident triangles (boxes all overlapping, none equal): the
+// tree's cells stay within a small multiple of the triangle count.
+TEST(KernelTree, NearlyCoincidentTrianglesKeepTheTreeSmall) {
+  constexpr uint32_t kCount = 3000;
+  const fs::path p = write_copies("rv_near_triangles.stl", kCount, 1e-5f);
+  {
+    KernelRun k(p);
+    ASSERT_TRUE(k.read_ok() && k.tree());
+    const TreeShape s = shape_of(k);
+    EXPECT_LE(s.cells, 16u * kCount);
+    EXPECT_GE(s.cells, kCount);
+  }
+  fs::remove(p);
+  expect_pools_empty();
+}
