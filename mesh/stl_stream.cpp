@@ -9,6 +9,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/file_io.h"
 #include "core/msgout.h"
@@ -143,6 +150,29 @@ int read_digits(StlStream* s, TokenText& t, int c) {
   return c;
 }
 
+// Value of a number's text (sign, digits, point, 'E', exponent sign and
+// digits); false when it converts nothing (a lone sign or point; *value 0).
+bool number_value(const char* text, std::size_t len, bool negative_exponent, float* value) {
+  // Locale-free conversion; from_chars takes no '+' sign.
+  const char* first = text;
+  const char* last = text + len;
+  bool negative = false;
+  if (first != last && (*first == '+' || *first == '-')) {
+    negative = *first == '-';
+    ++first;
+  }
+  double d = 0.0;
+  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+  if (ptr == first) {
+    *value = 0.0f;
+    return false;
+  }
+  if (ec == std::errc::result_out_of_range) d = negative_exponent ? 0.0 : std::numeric_limits<double>::infinity();
+  if (negative) d = -d;
+  *value = static_cast<float>(d);
+  return true;
+}
+
 // Reads a number whose first character is c; stores its value.
 void read_number(StlStream* s, int c, float* value) {
   TokenText t;
@@ -170,27 +200,7 @@ void read_number(StlStream* s, int c, float* value) {
     c = read_digits(s, t, c);
   }
   push_back_last(s);
-
-  // Locale-free conversion; from_chars takes no '+' sign.
-  const char* first = t.text;
-  const char* last = t.text + t.len;
-  bool negative = false;
-  if (first != last && (*first == '+' || *first == '-')) {
-    negative = *first == '-';
-    ++first;
-  }
-  double d = 0.0;
-  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
-  if (ptr == first) {
-    // A lone sign or point converts nothing.
-    *value = 0.0f;
-    recover(s, STL_ERR_NAN);
-  }
-  if (ec == std::errc::result_out_of_range) {
-    d = (has_exponent && negative_exponent) ? 0.0 : std::numeric_limits<double>::infinity();
-  }
-  if (negative) d = -d;
-  *value = static_cast<float>(d);
+  if (!number_value(t.text, t.len, has_exponent && negative_exponent, value)) recover(s, STL_ERR_NAN);
 }
 
 // Reads a word whose first character is c; "end", spaces and a word read as
@@ -603,6 +613,156 @@ int array_resize(std::size_t& count, std::size_t& capacity, T*& block, std::ptrd
   return 1;
 }
 
+
+// ---- text solids in bulk -----------------------------------------------------------
+
+// A strict reader of plain text facets over a piece of memory: keywords and
+// numbers separated by blanks and line ends, nothing else. It answers false
+// on anything the facet-by-facet reader might read differently, and the
+// caller then leaves the input to that reader.
+struct PlainText {
+  const char* p;
+  const char* end;
+
+  static bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  void skip() {
+    while (p < end && blank(*p)) ++p;
+  }
+  bool at_blank() const { return p < end && blank(*p); }
+  bool keyword(const char* k) {
+    skip();
+    const char* q = p;
+    for (; *k; ++k, ++q)
+      if (q >= end || lower(static_cast<unsigned char>(*q)) != *k) return false;
+    p = q;
+    return p == end || blank(*p);  // pieces end after "endfacet", where a blank follows
+  }
+  bool number(float* out) {
+    skip();
+    char text[kTokenMax + 1];
+    std::size_t n = 0;
+    auto add = [&](char c) {
+      if (n >= kTokenMax) return false;
+      text[n++] = c;
+      return true;
+    };
+    auto digits = [&]() {
+      while (p < end && is_digit(static_cast<unsigned char>(*p)))
+        if (!add(*p++)) return false;
+      return true;
+    };
+    if (p >= end) return false;
+    const char c = *p;
+    if (!(is_digit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return false;
+    if (c != '.') {
+      add(*p++);
+      if (!digits()) return false;
+    }
+    bool negative_exponent = false;
+    if (p < end && *p == '.') {
+      add(*p++);
+      if (!digits()) return false;
+      if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        ++p;
+        if (p >= end || (*p != '+' && *p != '-')) return false;
+        negative_exponent = *p == '-';
+        if (!add('E') || !add(*p++)) return false;
+        if (p >= end || !is_digit(static_cast<unsigned char>(*p)) || !digits()) return false;
+      }
+    }
+    if (!at_blank()) return false;
+    return number_value(text, n, negative_exponent, out);
+  }
+  // One facet's corners (9 floats) appended to out.
+  bool facet(std::vector<float>& out) {
+    float v[12];
+    if (!keyword("facet") || !keyword("normal")) return false;
+    for (int i = 0; i < 3; ++i)
+      if (!number(&v[i])) return false;
+    if (!keyword("outer") || !keyword("loop")) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (!keyword("vertex")) return false;
+      for (int i = 0; i < 3; ++i)
+        if (!number(&v[3 + 3 * k + i])) return false;
+    }
+    if (!keyword("endloop") || !keyword("endfacet")) return false;
+    out.insert(out.end(), v + 3, v + 12);
+    return true;
+  }
+};
+
+// Whether "endfacet" (any case) starts at text[i] and a blank follows it.
+bool endfacet_at(const char* text, std::size_t len, std::size_t i) {
+  static const char k[] = "endfacet";
+  if (i + 8 >= len) return false;
+  for (std::size_t j = 0; j < 8; ++j)
+    if (lower(static_cast<unsigned char>(text[i + j])) != k[j]) return false;
+  return PlainText::blank(text[i + 8]);
+}
+
+// Offset just after the first "endfacet" at or after from; len when none.
+std::size_t next_facet_end(const char* text, std::size_t len, std::size_t from) {
+  for (std::size_t i = from; i + 8 < len; ++i)
+    if (endfacet_at(text, len, i)) return i + 8;
+  return len;
+}
+
+// Offset just after the last "endfacet" followed by a blank; 0 when none.
+std::size_t last_facet_end(const char* text, std::size_t len) {
+  for (std::size_t i = len > 9 ? len - 9 : 0; i + 1 > 0; --i) {
+    if (endfacet_at(text, len, i)) return i + 8;
+    if (i == 0) break;
+  }
+  return 0;
+}
+
+// Parses whole facets of text[0, len) on all cores into out (in order).
+bool parse_facets(const char* text, std::size_t len, std::vector<float>& out) {
+  constexpr std::size_t kPiece = std::size_t{1} << 19;
+  std::vector<std::size_t> cuts{0};
+  while (cuts.back() < len) {
+    const std::size_t next = next_facet_end(text, len, std::min(len, cuts.back() + kPiece));
+    cuts.push_back(next);
+  }
+  const std::size_t pieces = cuts.size() - 1;
+  std::vector<std::vector<float>> parts(pieces);
+  std::vector<unsigned char> ok(pieces, 0);
+  tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t i) {
+    PlainText r{text + cuts[i], text + cuts[i + 1]};
+    std::vector<float>& part = parts[i];
+    part.reserve((cuts[i + 1] - cuts[i]) / 28);
+    for (;;) {
+      r.skip();
+      if (r.p == r.end) break;
+      if (!r.facet(part)) return;
+    }
+    ok[i] = 1;
+  });
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (!ok[i]) return false;
+    out.insert(out.end(), parts[i].begin(), parts[i].end());
+  }
+  return true;
+}
+
+// The end of a solid read in bulk: "endsolid", the rest of its line, then
+// nothing but blanks.
+bool plain_solid_end(const char* text, std::size_t len) {
+  PlainText r{text, text + len};
+  r.skip();
+  static const char k[] = "endsolid";
+  for (int j = 0; j < 8; ++j, ++r.p)
+    if (r.p >= r.end || lower(static_cast<unsigned char>(*r.p)) != k[j]) return false;
+  if (r.p < r.end && !PlainText::blank(*r.p)) return false;
+  while (r.p < r.end && *r.p != '\n') {
+    const auto c = static_cast<unsigned char>(*r.p);
+    if (c == 0 || c == 26 || c == 255) return false;
+    ++r.p;
+  }
+  r.skip();
+  return r.p == r.end;
+}
+
 }  // namespace
 
 // ---- stream -----------------------------------------------------------------------
@@ -783,6 +943,65 @@ int stl_stream_read_facet(StlStream* s, StlFacet* f) {
     }
     return result;
   }
+}
+
+int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
+  if (s == nullptr || corners == nullptr || s->format != STL_FORMAT_TEXT || !(s->flags & STL_FLAG_SOLID_OPEN) ||
+      s->error_code != STL_OK || s->facets_done != 0 || s->io.file == nullptr || s->io.exchange != nullptr ||
+      s->io.pushback_count != 0 || s->has_size_limit || s->too_large != nullptr || s->user_progress != nullptr ||
+      s->io.position > s->io.valid_bytes)
+    return 0;
+  const int fd = fileno(s->io.file);
+  struct stat st {};
+  const off_t at = ftello(s->io.file);
+  if (fd < 0 || at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < at) return 0;
+  constexpr std::size_t kChunk = std::size_t{16} << 20;
+  std::vector<float> out;
+  std::string pending;
+  try {
+    pending.assign(reinterpret_cast<const char*>(s->io.buffer) + s->io.position, s->io.valid_bytes - s->io.position);
+    off_t pos = at;
+    for (;;) {
+      const std::size_t old = pending.size();
+      pending.resize(old + kChunk);
+      const ssize_t got = pread(fd, pending.data() + old, kChunk, pos);
+      if (got < 0) return 0;
+      pending.resize(old + static_cast<std::size_t>(got));
+      pos += got;
+      const std::size_t cut = last_facet_end(pending.data(), pending.size());
+      if (cut == 0 && got != 0) continue;
+      if (!parse_facets(pending.data(), cut, out)) return 0;
+      pending.erase(0, cut);
+      if (got == 0) break;
+    }
+    if (!plain_solid_end(pending.data(), pending.size())) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // As if each facet had been read: the running box, the count, the closed
+  // solid and the input at its end.
+  const std::size_t n = out.size() / 9;
+  if (s->running_box != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      StlFacet f;
+      std::memcpy(f.v + 3, &out[9 * i], 9 * sizeof(float));
+      float box[6];
+      facet_box(&f, box);
+      float* r = s->running_box;
+      for (int a = 0; a < 3; ++a) {
+        r[2 * a] = std::min(r[2 * a], box[2 * a]);
+        r[2 * a + 1] = std::max(r[2 * a + 1], box[2 * a + 1]);
+      }
+    }
+  }
+  s->facets_done = n;
+  s->flags &= static_cast<std::uint8_t>(~STL_FLAG_SOLID_OPEN);
+  s->flags |= STL_FLAG_ENDSOLID;
+  s->io.position = s->io.valid_bytes;
+  s->io.flags |= UTIL_STREAM_EOF;
+  fseeko(s->io.file, 0, SEEK_END);
+  *corners = std::move(out);
+  return 1;
 }
 
 int stl_stream_write_facet(StlStream* s, const StlFacet* f) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "util/stream.h"
 
@@ -144,6 +145,14 @@ int stl_read_header(StlStream* stream);
 // Reads one facet. Answers 1 for a facet, 2 for a facet that opens a new solid
 // of the file, 0 at the end or on an error (see the error code).
 int stl_stream_read_facet(StlStream* stream, StlFacet* facet);
+
+// Reads the rest of an open text solid at once, on all cores, when it is
+// plain (keywords and numbers between blanks, one solid to the end of a
+// regular file) and the stream has no size limit, too-large or progress
+// callback: the corners of every facet (9 floats each) go to *corners and the
+// stream is left as facet-by-facet reading would leave it at the end. Answers
+// 0 and leaves the stream as it was otherwise.
+int stl_stream_read_text_bulk(StlStream* stream, std::vector<float>* corners);
 
 // Writes one facet (the header goes first). Answers 1, or 0 on failure or
 // when the announced count of facets has been written.

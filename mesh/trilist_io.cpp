@@ -301,7 +301,26 @@ bool has_three_corners(const TopoTriangle* t) { return t->v[0] && t->v[1] && t->
 int trilist_read_stl(TriCell** list, float* box, int max_count, int* count, StlStream* stream,
                      const CoordTransform* tr, int* err, MeshContext* ctx) {
   StlFacet facet;
+  // A plain text solid is parsed at once on all cores.
+  std::vector<float> bulk;
+  std::size_t bulk_at = 0;
+  bool in_bulk = false;
+  if (stream && !(stream->flags & STL_FLAG_SOLID_OPEN) && stl_read_header(stream)) {
+    try {
+      in_bulk = stl_stream_read_text_bulk(stream, &bulk) != 0;
+    } catch (const std::bad_alloc&) {
+      in_bulk = false;
+    }
+  }
   auto next = [&](float out[12], uint16_t* attr) {
+    if (in_bulk) {
+      if (bulk_at + 9 > bulk.size()) return false;
+      out[0] = out[1] = out[2] = 0.0f;
+      std::memcpy(out + 3, &bulk[bulk_at], 9 * sizeof(float));
+      bulk_at += 9;
+      *attr = 0;
+      return true;
+    }
     if (!stream || stl_stream_read_facet(stream, &facet) == 0) return false;
     std::memcpy(out, facet.v, sizeof facet.v);
     *attr = static_cast<uint16_t>(facet.attribute & 0xffff);

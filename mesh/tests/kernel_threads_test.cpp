@@ -80,6 +80,7 @@ class KernelRun {
   bool read_ok() const { return read_ok_ && ctx_; }
   uint32_t count() const { return count_; }
   MeshContext* ctx() { return ctx_; }
+  const TriCell* list() const { return list_; }
 
   bool tree() {
     int err = 0;
@@ -343,4 +344,44 @@ TEST(KernelTree, NearlyCoincidentTrianglesKeepTheTreeSmall) {
   }
   fs::remove(p);
   expect_pools_empty();
+}
+
+// Text solids read at once on all cores give the corners the facet-by-facet
+// reader gives, and files it cannot read plainly still read as before.
+TEST(KernelRead, TextSolidsReadAtOnceMatchTheFacetReader) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  int text_models = 0;
+  for (const fs::path& p : stl_models(dir)) {
+    if (is_ascii_stl_file(p) != 1) continue;
+    ++text_models;
+    std::vector<uint32_t> expected;
+    int stream_error = 0;
+    stl_read_facets(
+        p,
+        [&](const float* c) {
+          for (int i = 0; i < 9; ++i) {
+            const float v = (c[i] > -1e-10f && c[i] < 1e-10f) ? 0.0f : c[i];
+            uint32_t b = 0;
+            std::memcpy(&b, &v, sizeof b);
+            expected.push_back(b);
+          }
+        },
+        &stream_error);
+    KernelRun k(p);
+    std::vector<const TopoTriangle*> tris;
+    for (const TriCell* c = k.list(); c; c = c->next) tris.push_back(c->tri->topo);
+    std::reverse(tris.begin(), tris.end());  // the list has the newest first
+    std::vector<uint32_t> got;
+    for (const TopoTriangle* t : tris)
+      for (const MeshVertex* v : t->v)
+        for (float f : {v->x, v->y, v->z}) {
+          uint32_t b = 0;
+          std::memcpy(&b, &f, sizeof b);
+          got.push_back(b);
+        }
+    EXPECT_EQ(got.size(), expected.size()) << p;
+    EXPECT_TRUE(got == expected) << p;
+  }
+  EXPECT_GT(text_models, 10);
 }
