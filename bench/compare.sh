@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# compare.sh [--pairs N] [--text] [--no-check] MODEL.stl...
+# compare.sh [--pairs N] [--text] [--no-check] [--no-thp] MODEL.stl...
 #
 # Whole-process comparison of meshbench with its peers, in paired runs that
 # alternate which program goes first (one warm-up pair, then N pairs, default 5):
@@ -10,18 +10,22 @@
 #               reading excluded on both sides
 # For each it prints both medians and the median of the pair-by-pair ratios
 # (meshbench / peer). --text also runs read+match on a text STL copy of each
-# model (written once by admesh next to the build). Environment: MESHBENCH
+# model (written once by admesh next to the build). --no-thp runs every program
+# with transparent huge pages switched off for its process (prctl), as on
+# machines that have none (the wrapper, a python3 exec, adds its start-up to
+# both sides of a pair). Environment: MESHBENCH
 # (default build/bench/meshbench, built in Release when missing), PEER_DIR
 # (where the CGAL peer is compiled, default build/bench-peers).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-pairs=5 text=0 check=1
+pairs=5 text=0 check=1 wrap=()
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --pairs) pairs=$2; shift 2 ;;
     --text) text=1; shift ;;
     --no-check) check=0; shift ;;
+    --no-thp) wrap=(python3 -c 'import ctypes, os, sys; ctypes.CDLL(None).prctl(41, 1, 0, 0, 0); os.execvp(sys.argv[1], sys.argv[1:])'); shift ;;
     *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -64,7 +68,7 @@ trap 'rm -rf "$tmp"' EXIT
 # timed OUT CMD...: runs CMD, its stdout to OUT, appends "wall peak_kb" to OUT.time
 timed() {
   local out=$1; shift
-  /usr/bin/time -f '%e %M' -o "$out.t" "$@" >"$out" 2>/dev/null || { echo "compare.sh: failed: $*" >&2; exit 1; }
+  /usr/bin/time -f '%e %M' -o "$out.t" "${wrap[@]}" "$@" >"$out" 2>/dev/null || { echo "compare.sh: failed: $*" >&2; exit 1; }
   cat "$out.t" >>"$out.time"
 }
 median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
@@ -102,9 +106,9 @@ error_check() {
   : >"$tmp/CA"; : >"$tmp/CB"
   for ((i = 0; i <= pairs; ++i)); do
     if ((i % 2)); then
-      "$cgal" "$file" >"$tmp/cb" 2>/dev/null; "$meshbench" --until check "$file" >"$tmp/ca" 2>/dev/null
+      "${wrap[@]}" "$cgal" "$file" >"$tmp/cb" 2>/dev/null; "${wrap[@]}" "$meshbench" --until check "$file" >"$tmp/ca" 2>/dev/null
     else
-      "$meshbench" --until check "$file" >"$tmp/ca" 2>/dev/null; "$cgal" "$file" >"$tmp/cb" 2>/dev/null
+      "${wrap[@]}" "$meshbench" --until check "$file" >"$tmp/ca" 2>/dev/null; "${wrap[@]}" "$cgal" "$file" >"$tmp/cb" 2>/dev/null
     fi
     if ((i > 0)); then
       stage_of "$tmp/ca" check >>"$tmp/CA"
@@ -120,7 +124,7 @@ error_check() {
     "$(awk '$1=="count" && $2=="intersecting_pairs" {print $3}' "$tmp/cb")"
 }
 
-echo "pairs: $pairs after one warm-up pair; ratios are meshbench / peer, medians of the pairs"
+echo "pairs: $pairs after one warm-up pair; ratios are meshbench / peer, medians of the pairs${wrap:+; huge pages off}"
 for model in "$@"; do
   echo "model $model"
   read_match "$model" ""
