@@ -139,7 +139,7 @@ bool grow_record_to(TriRecord* rec, const float* p, MeshContext* ctx) {
 }
 
 // Corner counts from which the point grouping runs on all cores.
-constexpr std::size_t kParallelCorners = std::size_t{1} << 15;
+constexpr std::size_t kParallelCorners = std::size_t{1} << 12;
 
 // Open-addressing table of exact points (keys of x, y, z) and group + 1.
 struct PointSlot {

@@ -6,6 +6,9 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +25,11 @@
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
-#include "mesh/tolerance.h"
+#include "mesh/weld.h"
 
 namespace fs = std::filesystem;
 
@@ -384,4 +388,44 @@ TEST(KernelRead, TextSolidsReadAtOnceMatchTheFacetReader) {
     EXPECT_TRUE(got == expected) << p;
   }
   EXPECT_GT(text_models, 10);
+}
+
+// Corner point groups of a large mesh are numbered as a plain table numbers
+// them: equal points alike, in order of first appearance, NaN points apart.
+TEST(KernelWeld, CornerPointGroupsFollowFirstAppearance) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl"}) {
+    KernelRun k(dir / m);
+    ASSERT_TRUE(k.read_ok());
+    std::vector<TopoTriangle*> tris;
+    for (const TriCell* c = k.list(); c; c = c->next) tris.push_back(c->tri->topo);
+    ASSERT_GT(3 * tris.size(), 5000u) << m;  // large enough for the parallel grouping
+    tris[7]->v[1]->y = std::numeric_limits<float>::quiet_NaN();
+    tris[9]->v[2]->x = std::numeric_limits<float>::quiet_NaN();
+    std::map<std::array<uint32_t, 3>, uint32_t> first;
+    std::vector<uint32_t> expected;
+    uint32_t next = 0;
+    for (const TopoTriangle* t : tris) {
+      for (const MeshVertex* v : t->v) {
+        if (std::isnan(v->x) || std::isnan(v->y) || std::isnan(v->z)) {
+          expected.push_back(next++);
+          continue;
+        }
+        const std::array<uint32_t, 3> key{float_sort_key(v->x), float_sort_key(v->y), float_sort_key(v->z)};
+        auto [it, fresh] = first.emplace(key, next);
+        if (fresh) ++next;
+        expected.push_back(it->second);
+      }
+    }
+    for (int threads : {1, 8}) {
+      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      std::vector<uint32_t> group(3 * tris.size());
+      std::size_t groups = 0;
+      ASSERT_EQ(corner_point_groups(tris.data(), tris.size(), group.data(), &groups), 1);
+      EXPECT_EQ(groups, next) << m;
+      EXPECT_TRUE(group == expected) << m << " with " << threads << " threads";
+    }
+  }
+  expect_pools_empty();
 }
