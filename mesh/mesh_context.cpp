@@ -325,6 +325,7 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
       TriCell* c = *p;
       *p = c->next;
       --n->count;
+      if (ctx->leaf_cells > 0) --ctx->leaf_cells;
       tricell_free(c, ctx);
       continue;
     }
