@@ -14,7 +14,8 @@
 //   peak_mb <megabytes>         peak resident size of the process so far
 // Stages: read (the file into triangles of a mesh context), tree (the spatial
 // tree), weld (exact vertex welding), match (shared-edge matching and the tree
-// search), check (duplicate, overlap and intersection checker), shells,
+// search), normals (every triangle's plane), check (duplicate, overlap and
+// intersection checker), shells,
 // orient, trace (intersection curves between the two largest shells, or within
 // the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
 #include <sys/resource.h>
@@ -34,6 +35,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "core/file_io.h"
 #include "mesh/errors.h"
@@ -187,6 +191,18 @@ bool stage_match(BenchModel& m) {
   return true;
 }
 
+// Every triangle's plane, as a Verify computes them before its checks.
+bool stage_normals(BenchModel& m) {
+  std::vector<TopoTriangle*> tris = all_triangles(m);
+  MeshContext* ctx = m.ctx;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 4096),
+                    [&tris, ctx](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        toptri_compute_plane(tris[i], 1, nullptr, nullptr, ctx);
+                    });
+  return true;
+}
+
 bool stage_check(BenchModel& m) {
   int err = 0;
   MeshPairErrorCounts c;
@@ -212,6 +228,7 @@ bool stage_orient(BenchModel& m) {
   for (TopoTriangle* t : tris) before.push_back({t->v[0], t->v[1], t->v[2]});
   int err = 0;
   RepairRunState* rs = m.ctx->run_state;
+  tree_reset_normals(m.ctx->tree);  // bit 0 also means "oriented" during the pass
   if (rs != nullptr) {
     rs->orient_mode = 0;  // outward by rays
     rs->flip_flag = 1;
@@ -257,9 +274,10 @@ bool stage_fill(BenchModel& m) {
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
-      {"read", stage_read},     {"tree", stage_tree},     {"weld", stage_weld},
-      {"match", stage_match},   {"check", stage_check},   {"shells", stage_shells},
-      {"orient", stage_orient}, {"trace", stage_trace},   {"fill", stage_fill},
+      {"read", stage_read},       {"tree", stage_tree},     {"weld", stage_weld},
+      {"match", stage_match},     {"normals", stage_normals}, {"check", stage_check},
+      {"shells", stage_shells},   {"orient", stage_orient}, {"trace", stage_trace},
+      {"fill", stage_fill},
   };
   return table;
 }

@@ -1,13 +1,19 @@
 #include "mesh/errors.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
-#include <unordered_map>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include "core/header_fields.h"
 #include "mesh/mesh_context.h"
+#include "mesh/orient.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
@@ -122,48 +128,78 @@ struct LeafStrip {
   double reach2 = 0;      // largest box extent on axis 2, slightly widened
 };
 struct LeafSpan {
+  std::size_t first_entry = 0;
+  std::size_t entry_count = 0;
   std::size_t first_strip = 0;
   std::size_t strip_count = 0;
   int axis1 = 0;
   int axis2 = 1;
   double reach1 = 0;  // largest box extent on axis 1, slightly widened
 };
+// The tree as an array in depth-first order (left before right).
+struct FlatNode {
+  float box[6];
+  int32_t right = -1;  // inner node: the right child's index (the left one follows)
+  int32_t leaf = -1;   // leaf: its span
+};
 struct LeafIndex {
+  std::vector<FlatNode> nodes;
+  std::vector<TreeNode*> leaves;
+  std::vector<LeafSpan> spans;
   std::vector<LeafEntry> entries;
   std::vector<LeafStrip> strips;
-  std::unordered_map<const TreeNode*, LeafSpan> spans;
 };
 
 inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
 
-void index_leaves(TreeNode* n, LeafIndex& index) {
+inline std::size_t strip_size_for(std::size_t count) {
+  std::size_t strip_size = 16;
+  while (strip_size * strip_size < count) strip_size *= 2;
+  return strip_size;
+}
+
+// A record of a leaf that takes part: a triangle, and no NaN bound (a box
+// with one overlaps nothing).
+inline bool indexed(const TriRecord* r) {
+  if (!r || !r->topo) return false;
+  for (float b : r->box)
+    if (std::isnan(b)) return false;
+  return true;
+}
+
+int32_t flatten(TreeNode* n, LeafIndex& index) {
+  const auto at = static_cast<int32_t>(index.nodes.size());
+  index.nodes.emplace_back();
+  std::copy(n->box, n->box + 6, index.nodes[at].box);
   if (n->left) {
-    index_leaves(n->left, index);
-    index_leaves(n->right, index);
-    return;
+    flatten(n->left, index);
+    const int32_t right = flatten(n->right, index);
+    index.nodes[at].right = right;
+  } else {
+    index.nodes[at].leaf = static_cast<int32_t>(index.leaves.size());
+    index.leaves.push_back(n);
   }
-  const std::size_t first = index.entries.size();
+  return at;
+}
+
+// One leaf's entries and strips, into the places counted for it.
+void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
   float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
   float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
+  auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
+  auto end = begin + static_cast<std::ptrdiff_t>(span.entry_count);
+  auto out = begin;
   for (TriCell* c = n->tris; c; c = c->next) {
     TriRecord* r = c->tri;
-    if (!r || !r->topo) continue;
-    // A box with a NaN bound overlaps nothing.
-    bool nan = false;
-    for (float b : r->box) nan = nan || std::isnan(b);
-    if (nan) continue;
-    LeafEntry e;
-    std::copy(r->box, r->box + 6, e.box);
-    e.rec = r;
-    index.entries.push_back(e);
+    if (!indexed(r)) continue;
+    std::copy(r->box, r->box + 6, out->box);
+    out->rec = r;
+    ++out;
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], r->box[k]);
       hi[k] = std::max(hi[k], r->box[k]);
     }
   }
-  const std::size_t count = index.entries.size() - first;
-  LeafSpan span;
-  span.first_strip = index.strips.size();
   // Axes by the spread of the lower corners, largest first (ties: lower axis).
   int order[3] = {0, 1, 2};
   std::stable_sort(order, order + 3, [&](int x, int y) {
@@ -172,140 +208,434 @@ void index_leaves(TreeNode* n, LeafIndex& index) {
   span.axis1 = order[0];
   span.axis2 = order[1];
   const int a1 = span.axis1, a2 = span.axis2;
-  auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(first);
-  auto end = index.entries.end();
   for (auto it = begin; it != end; ++it)
     span.reach1 = std::max(span.reach1, double(it->box[a1 + 3]) - double(it->box[a1]));
   span.reach1 = widened(span.reach1);
   std::stable_sort(begin, end, [a1](const LeafEntry& x, const LeafEntry& y) {
     return x.box[a1] < y.box[a1];
   });
-  std::size_t strip_size = 16;
-  while (strip_size * strip_size < count) strip_size *= 2;
-  for (std::size_t at = 0; at < count; at += strip_size) {
-    LeafStrip strip;
-    strip.first = first + at;
-    strip.count = std::min(strip_size, count - at);
-    auto sb = index.entries.begin() + static_cast<std::ptrdiff_t>(strip.first);
-    auto se = sb + static_cast<std::ptrdiff_t>(strip.count);
-    strip.lo1_min = sb->box[a1];
-    strip.lo1_max = (se - 1)->box[a1];
+  const std::size_t count = span.entry_count;
+  const std::size_t strip_size = strip_size_for(count);
+  LeafStrip* strip = index.strips.data() + span.first_strip;
+  for (std::size_t at = 0; at < count; at += strip_size, ++strip) {
+    strip->first = span.first_entry + at;
+    strip->count = std::min(strip_size, count - at);
+    auto sb = index.entries.begin() + static_cast<std::ptrdiff_t>(strip->first);
+    auto se = sb + static_cast<std::ptrdiff_t>(strip->count);
+    strip->lo1_min = sb->box[a1];
+    strip->lo1_max = (se - 1)->box[a1];
     for (auto it = sb; it != se; ++it)
-      strip.reach2 = std::max(strip.reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
-    strip.reach2 = widened(strip.reach2);
+      strip->reach2 = std::max(strip->reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
+    strip->reach2 = widened(strip->reach2);
     std::stable_sort(sb, se, [a2](const LeafEntry& x, const LeafEntry& y) {
       return x.box[a2] < y.box[a2];
     });
-    index.strips.push_back(strip);
   }
-  span.strip_count = index.strips.size() - span.first_strip;
-  index.spans.emplace(n, span);
 }
 
-struct CheckRun {
-  MeshContext* ctx;
-  const LeafIndex* index;
-  int overlap_mode;
-  int shared_edge;
-  PairFlagCounts counts;
-  TriRecord* rec_a;
-  int edge_counters[3];
-  bool stopped;
-  bool out_of_memory;
+void index_leaves(TreeNode* root, LeafIndex& index) {
+  flatten(root, index);
+  const std::size_t leaves = index.leaves.size();
+  index.spans.assign(leaves, LeafSpan{});
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 64),
+                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        std::size_t n = 0;
+                        for (TriCell* c = index.leaves[i]->tris; c; c = c->next)
+                          if (indexed(c->tri)) ++n;
+                        index.spans[i].entry_count = n;
+                      }
+                    });
+  std::size_t entries = 0, strips = 0;
+  for (LeafSpan& span : index.spans) {
+    span.first_entry = entries;
+    span.first_strip = strips;
+    const std::size_t strip_size = strip_size_for(span.entry_count);
+    span.strip_count = (span.entry_count + strip_size - 1) / strip_size;
+    entries += span.entry_count;
+    strips += span.strip_count;
+  }
+  index.entries.resize(entries);
+  index.strips.resize(strips);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
+                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        index_leaf(index.leaves[i], index.spans[i], index);
+                    });
+}
+
+// ---- Parallel pair check ------------------------------------------------------------
+//
+// The checker classifies each pair once, with a the earlier of the two in the
+// list. Which bits a pair sets depends on the bits its triangles already carry
+// (a test is skipped when both carry its bit), so the order of the pairs
+// matters. The work is split in two: worker threads compute, per pair, the
+// facts that do not depend on any bit (same corners, overlap, intersection,
+// shared edges); then one thread applies the facts in list order, the order of
+// a one-thread run. A pair with none of the three finds ("plain") has one
+// effect whatever the bits: edge counters and the inverted-normal bits, which
+// commute; only the others are kept for the ordered pass.
+
+enum PairFact : uint16_t {
+  kSame = 1,         // the same three vertex objects
+  kOverlap = 2,
+  kOverlapSub = 4,   // substantial
+  kCross = 8,
+  kCrossSub = 16,
+  kCrossOom = 32,    // memory ran out in the intersection test
+  kNotOpposed = 64,  // linked neighbours running the same way over their edge
+  kEdge0 = 128,      // b also holds a's edge 0 (1, 2: the next two bits)
 };
 
-// Classifies rec_a's triangle against the record of an entry whose box
-// overlaps rec_a's; false when the user stopped.
-bool check_entry(const LeafEntry& e, CheckRun& run) {
-  TriRecord* r = e.rec;
-  if (r->stamp == run.ctx->visit_stamp) return true;
-  r->stamp = run.ctx->visit_stamp;
-  TopoTriangle* a = run.rec_a->topo;
-  TopoTriangle* b = r->topo;
-  if (!b || b->mark || b == a || toptri_bit(b, 41)) return true;
-  if (topo_poll_stop()) {
-    run.stopped = true;
-    return false;
-  }
-  if (!tripair_classify(a, b, run.overlap_mode, run.shared_edge, run.edge_counters,
-                        &run.counts))
-    run.out_of_memory = true;  // that pair stays unclassified; the run goes on
-  return true;
+struct PairEntry {
+  TopoTriangle* b;
+  uint16_t facts;
+};
+
+// What the ordered pass needs of one a.
+struct AEntry {
+  TopoTriangle* a;
+  uint8_t counters[3];   // plain partners holding a's edge i (up to 2)
+  uint32_t first_pair;   // in ChunkResult::pairs
+  uint32_t pair_count;
+};
+
+struct ChunkResult {
+  std::vector<AEntry> as;
+  std::vector<PairEntry> pairs;
+  std::vector<std::pair<TopoTriangle*, TopoTriangle*>> inverted;  // plain, same-way neighbours
+};
+
+bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
+  for (const MeshVertex* v : a->v)
+    if (v && (v == b->v[0] || v == b->v[1] || v == b->v[2])) return true;
+  return false;
 }
 
-// Every leaf overlapping rec_a's box: each record once by the visit stamp.
-bool check_walk(TreeNode* n, CheckRun& run) {
-  const float* box = run.rec_a->box;
-  if (!box_overlaps_inline(n->box, box, 3)) return true;
-  if (n->left) return check_walk(n->left, run) && check_walk(n->right, run);
-  auto it = run.index->spans.find(n);
-  if (it == run.index->spans.end()) return true;
-  const LeafSpan& span = it->second;
-  const int a1 = span.axis1, a2 = span.axis2;
-  const double lo1 = box[a1], hi1 = box[a1 + 3];
-  const double lo2 = box[a2], hi2 = box[a2 + 3];
-  const double from1 = lo1 - span.reach1;
-  const LeafStrip* strip = run.index->strips.data() + span.first_strip;
-  const LeafStrip* strips_end = strip + span.strip_count;
-  // Strips are in axis-1 order: skip those that end before the reach.
-  strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
-    return double(s.lo1_max) < v;
-  });
-  for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-    const LeafEntry* first = run.index->entries.data() + strip->first;
-    const LeafEntry* last = first + strip->count;
-    const double from2 = lo2 - strip->reach2;
-    const LeafEntry* e = std::lower_bound(first, last, from2, [a2](const LeafEntry& x, double v) {
-      return double(x.box[a2]) < v;
+// The answers of tripair_classify's tests for one pair, adjacency found once.
+uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge) {
+  uint16_t f = 0;
+  if (toptri_same_vertices(a, b)) f |= kSame;
+  int sub = 0, ea = 0, eb = 0;
+  if (tripair_shared_edge(a, b, &ea, &eb)) {
+    // Edge neighbours never intersect.
+    if (tripair_fold_overlap(a, b, ea, eb, error_min_size, &sub))
+      f |= kOverlap | (sub ? kOverlapSub : 0);
+  } else {
+    if (tripair_overlap(a, b, overlap_mode, &sub)) f |= kOverlap | (sub ? kOverlapSub : 0);
+    int crossing = 0;
+    sub = 0;
+    if (!tripair_intersect(a, b, &crossing, &sub))
+      f |= kCrossOom;
+    else if (crossing)
+      f |= kCross | (sub ? kCrossSub : 0);
+  }
+  if (shared_edge) {
+    if (share_a_vertex(a, b))
+      for (int i = 0; i < 3; ++i) {
+        int j = 0;
+        if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j))
+          f |= static_cast<uint16_t>(kEdge0 << i);
+      }
+    int sa = 0, sb = 0;
+    if (tripair_neighbour_slots(a, b, &sa, &sb) && !tripair_edge_opposed(a, b, sa, sb))
+      f |= kNotOpposed;
+  }
+  return f;
+}
+
+// Records seen in one walk: a small open-addressing set emptied by a
+// generation count.
+class SeenSet {
+ public:
+  void clear() {
+    if (++gen_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      gen_ = 1;
+    }
+    size_ = 0;
+  }
+  // True when r was not in the set (it is now).
+  bool insert(const TriRecord* r) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t h = (reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
+    for (;; h = (h + 1) & mask) {
+      Slot& s = slots_[h & mask];
+      if (s.gen != gen_) {
+        s = {r, gen_};
+        ++size_;
+        return true;
+      }
+      if (s.rec == r) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    const TriRecord* rec = nullptr;
+    uint32_t gen = 0;
+  };
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    const uint32_t g = gen_;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.gen == g) insert(s.rec);
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  uint32_t gen_ = 1;
+};
+
+struct WalkScratch {
+  std::vector<TriRecord*> seen;  // partner records of the current a, first sighting first
+  SeenSet seen_set;
+  std::vector<int32_t> stack;    // nodes still to visit
+};
+
+// Every record of the leaves overlapping a's box whose box overlaps it, once
+// each, in the order of the tree walk.
+void collect_partners(const LeafIndex& index, const float* box, std::vector<int32_t>& stack,
+                      SeenSet& seen, std::vector<TriRecord*>& out) {
+  const FlatNode* nodes = index.nodes.data();
+  stack.clear();
+  if (!index.nodes.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const int32_t at = stack.back();
+    stack.pop_back();
+    const FlatNode& n = nodes[at];
+    if (!box_overlaps_inline(n.box, box, 3)) continue;
+    if (n.leaf < 0) {
+      // Left (the next node) before right.
+      stack.push_back(n.right);
+      stack.push_back(at + 1);
+      continue;
+    }
+    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
+    const int a1 = span.axis1, a2 = span.axis2;
+    const double lo1 = box[a1], hi1 = box[a1 + 3];
+    const double lo2 = box[a2], hi2 = box[a2 + 3];
+    const double from1 = lo1 - span.reach1;
+    const LeafStrip* strip = index.strips.data() + span.first_strip;
+    const LeafStrip* strips_end = strip + span.strip_count;
+    // Strips are in axis-1 order: skip those that end before the reach.
+    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
+      return double(s.lo1_max) < v;
     });
-    for (; e != last && double(e->box[a2]) <= hi2; ++e)
-      if (box_overlaps_inline(e->box, box, 3) && !check_entry(*e, run)) return false;
+    for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
+      const LeafEntry* first = index.entries.data() + strip->first;
+      const LeafEntry* last = first + strip->count;
+      const double from2 = lo2 - strip->reach2;
+      const LeafEntry* e =
+          std::lower_bound(first, last, from2, [a2](const LeafEntry& x, double v) {
+            return double(x.box[a2]) < v;
+          });
+      for (; e != last && double(e->box[a2]) <= hi2; ++e) {
+        if (!box_overlaps_inline(e->box, box, 3)) continue;
+        if (seen.insert(e->rec)) out.push_back(e->rec);
+      }
+    }
+  }
+}
+
+// Facts of every pair of the list triangles [from, to). A triangle's mark is
+// its list position + 1 (0 outside the list): partners earlier in the list
+// examined the pair already.
+void check_chunk(const std::vector<TriRecord*>& order, std::size_t from, std::size_t to,
+                 const LeafIndex& index, int overlap_mode, int shared_edge,
+                 WalkScratch& scratch, ChunkResult& out) {
+  for (std::size_t i = from; i < to; ++i) {
+    TriRecord* rec = order[i];
+    TopoTriangle* a = rec->topo;
+    scratch.seen.clear();
+    scratch.seen_set.clear();
+    collect_partners(index, rec->box, scratch.stack, scratch.seen_set, scratch.seen);
+    AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
+    for (TriRecord* r : scratch.seen) {
+      TopoTriangle* b = r->topo;
+      if (!b || b == a || toptri_bit(b, 41)) continue;
+      if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
+      const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
+      if (f & (kSame | kOverlap | kCross | kCrossOom)) {
+        out.pairs.push_back({b, f});
+        continue;
+      }
+      for (int k = 0; k < 3; ++k)
+        if ((f & (kEdge0 << k)) && ae.counters[k] < 2) ++ae.counters[k];
+      if (f & kNotOpposed) out.inverted.emplace_back(a, b);
+    }
+    ae.pair_count = static_cast<uint32_t>(out.pairs.size()) - ae.first_pair;
+    if (ae.pair_count > 0 || ae.counters[0] > 1 || ae.counters[1] > 1 || ae.counters[2] > 1)
+      out.as.push_back(ae);
+  }
+}
+
+// tripair_classify's rules on a pair's facts and the bits set so far. False
+// when memory ran out in the pair's intersection test.
+bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
+                int counters[3], PairFlagCounts* counts) {
+  const bool same_shell = a->shell == b->shell;
+  const int dup = same_shell ? 17 : 15;
+  const int ovl = same_shell ? 21 : 19;
+  const int isc = same_shell ? 25 : 23;
+  if (!(toptri_bit(a, dup) && toptri_bit(b, dup)) && (f & kSame)) {
+    flag_pair(a, b, dup, &counts->duplicates);
+    return true;
+  }
+  if (!(toptri_bit(a, ovl) && toptri_bit(b, ovl)) && (f & kOverlap)) {
+    flag_pair(a, b, ovl, &counts->overlaps);
+    if (f & kOverlapSub) {
+      toptri_set_bit(a, ovl + 1);
+      toptri_set_bit(b, ovl + 1);
+    }
+    return true;
+  }
+  if (!(toptri_bit(a, isc) && toptri_bit(b, isc))) {
+    if (f & kCrossOom) return false;
+    if (f & kCross) {
+      flag_pair(a, b, isc, &counts->intersections);
+      if (f & kCrossSub) {
+        toptri_set_bit(a, isc + 1);
+        toptri_set_bit(b, isc + 1);
+      }
+      return true;
+    }
+  }
+  if (shared_edge) {
+    for (int k = 0; k < 3; ++k)
+      if (f & (kEdge0 << k)) ++counters[k];
+    if (f & kNotOpposed) {
+      toptri_set_bit(a, 33);
+      toptri_set_bit(b, 33);
+    }
   }
   return true;
 }
 
-// Steps 3-6 of the checker over a collected list; frees the list.
-int check_list(TriCell*& list, int overlap_mode, int shared_edge, int* err, MeshContext* ctx,
-               PairFlagCounts* counts) {
+// Every record of the tree's leaves once, leaf by leaf.
+void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
+  const uint32_t stamp = ++ctx->visit_stamp;
+  for (TreeNode* n : index.leaves)
+    for (TriCell* c = n->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!r || !r->topo || r->stamp == stamp) continue;
+      r->stamp = stamp;
+      out.push_back(r);
+    }
+}
+
+// Every triangle's plane that is missing (no normal, not flagged degenerate)
+// is computed first: the pair tests rely on unit normals. Bit 0 keeps its
+// state, as it also means "oriented" during an orientation pass.
+void complete_planes(const std::vector<TriRecord*>& records, MeshContext* ctx) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 4096),
+                    [&records, ctx](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        TopoTriangle* t = records[i]->topo;
+                        if (toptri_bit(t, 9)) continue;
+                        const float* n = t->normal;
+                        if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]) &&
+                            (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f))
+                          continue;
+                        const bool oriented = toptri_bit(t, 0);
+                        toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
+                        if (!oriented) toptri_clear_bit(t, 0);
+                      }
+                    });
+}
+
+// Steps 3-6 of the checker over the listed triangles, or with whole over
+// every triangle of the tree; frees the list.
+int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, int* err,
+               MeshContext* ctx, PairFlagCounts* counts) {
   LeafIndex index;
+  std::vector<TriRecord*> records;  // every record of the tree
+  std::vector<TriRecord*> order;    // the triangles examined, in order
   try {
     if (ctx->tree) index_leaves(ctx->tree, index);
+    leaf_records(index, ctx, records);
+    complete_planes(records, ctx);
+    if (whole)
+      order = records;
+    else
+      for (TriCell* c = list; c; c = c->next)
+        if (c->tri && c->tri->topo) order.push_back(c->tri);
   } catch (const std::bad_alloc&) {
     trilist_free(&list, ctx);
     if (err) *err = 1;
     return 0;
   }
-  tree_clear_marks(ctx->tree);
-  for (TriCell* c = list; c; c = c->next) {
-    if (!c->tri || !c->tri->topo) continue;
-    TopoTriangle* t = toptri_clear_pair_errors(c->tri->topo);
-    if (shared_edge) {
-      toptri_clear_bit(t, 27);
-      toptri_clear_bit(t, 29);
-      toptri_clear_bit(t, 33);
-    }
+  trilist_free(&list, ctx);
+  if (!whole) tree_clear_marks(ctx->tree);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    TopoTriangle* t = order[i]->topo;
+    // Bit 15 and bits 16-26; with shared edges also 27, 29 and 33.
+    uint64_t clear = ((B(27) - 1) & ~(B(15) - 1));
+    if (shared_edge) clear |= B(27) | B(29) | B(33);
+    for (int k = 1; k < 5; ++k) t->status[k] = static_cast<uint8_t>(t->status[k] & ~(clear >> (8 * k)));
+    t->mark = 0;
   }
-  CheckRun run{ctx, &index, overlap_mode, shared_edge, {}, nullptr, {0, 0, 0}, false, false};
-  for (TriCell* c = list; c && ctx->tree; c = c->next) {
-    TriRecord* rec = c->tri;
-    if (!rec || !rec->topo) continue;
-    TopoTriangle* a = rec->topo;
-    run.rec_a = rec;
-    run.edge_counters[0] = run.edge_counters[1] = run.edge_counters[2] = 0;
-    ++ctx->visit_stamp;
-    if (!check_walk(ctx->tree, run)) break;
-    if (shared_edge && (run.edge_counters[0] > 1 || run.edge_counters[1] > 1 ||
-                        run.edge_counters[2] > 1)) {
-      toptri_set_bit(a, 27);
-      toptri_set_bit(a, 29);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    TopoTriangle* t = order[i]->topo;
+    if (t->mark == 0) t->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+  }
+  PairFlagCounts run_counts;
+  bool stopped = false, out_of_memory = false;
+  constexpr std::size_t kChunk = 256;      // triangles of one task
+  constexpr std::size_t kBatch = 128;      // tasks between two stop polls
+  const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
+  try {
+    tbb::enumerable_thread_specific<WalkScratch> scratch;
+    std::vector<ChunkResult> results;
+    for (std::size_t first = 0; first < chunks && ctx->tree; first += kBatch) {
+      if (topo_poll_stop()) {
+        stopped = true;
+        break;
+      }
+      const std::size_t last = std::min(chunks, first + kBatch);
+      results.assign(last - first, ChunkResult{});
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(first, last, 1),
+          [&](const tbb::blocked_range<std::size_t>& r) {
+            WalkScratch& ws = scratch.local();
+            for (std::size_t c = r.begin(); c != r.end(); ++c)
+              check_chunk(order, c * kChunk, std::min(order.size(), (c + 1) * kChunk), index,
+                          overlap_mode, shared_edge, ws, results[c - first]);
+          },
+          tbb::simple_partitioner());
+      // The ordered pass, in list order.
+      for (ChunkResult& res : results) {
+        for (const AEntry& ae : res.as) {
+          int counters[3] = {ae.counters[0], ae.counters[1], ae.counters[2]};
+          for (uint32_t k = 0; k < ae.pair_count; ++k) {
+            const PairEntry& pe = res.pairs[ae.first_pair + k];
+            if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))
+              out_of_memory = true;  // that pair stays unclassified; the run goes on
+          }
+          if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
+            toptri_set_bit(ae.a, 27);
+            toptri_set_bit(ae.a, 29);
+          }
+        }
+        if (shared_edge)
+          for (auto& [a, b] : res.inverted) {
+            toptri_set_bit(a, 33);
+            toptri_set_bit(b, 33);
+          }
+      }
     }
-    a->mark = 1;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+    stopped = true;
   }
   trilist_free(&list, ctx);
   tree_clear_marks(ctx->tree);
-  if (counts) *counts = run.counts;
-  if (run.out_of_memory && err) *err = 1;
-  return run.stopped || run.out_of_memory ? 0 : 1;
+  if (counts) *counts = run_counts;
+  if (out_of_memory && err) *err = 1;
+  return stopped || out_of_memory ? 0 : 1;
 }
 
 void set_error_sizes() {
@@ -318,15 +648,15 @@ int check_errors(int overlap_mode, int shared_edge, int* err, const float* box,
   set_error_sizes();
   if (!ctx || !ctx->tree) return 1;
   TriCell* list = nullptr;
-  ++ctx->visit_stamp;
-  int ok = box ? tree_collect_in_box(ctx->tree, box, &list, nullptr, ctx)
-               : tree_collect_all(ctx->tree, &list, nullptr, ctx);
-  if (!ok) {
-    if (err) *err = 1;
-    trilist_free(&list, ctx);
-    return 0;
+  if (box) {
+    ++ctx->visit_stamp;
+    if (!tree_collect_in_box(ctx->tree, box, &list, nullptr, ctx)) {
+      if (err) *err = 1;
+      trilist_free(&list, ctx);
+      return 0;
+    }
   }
-  return check_list(list, overlap_mode, shared_edge, err, ctx, counts);
+  return check_list(list, box == nullptr, overlap_mode, shared_edge, err, ctx, counts);
 }
 
 // Whole walk, each record once by the current stamp.
@@ -469,7 +799,7 @@ int mesh_recheck_errors(int overlap_mode, int shared_edge, int* err, TriRecord* 
     trilist_free(&list, ctx);
     return 0;
   }
-  return check_list(list, overlap_mode, shared_edge, err, ctx, nullptr);
+  return check_list(list, false, overlap_mode, shared_edge, err, ctx, nullptr);
 }
 
 int mesh_count_pair_errors(MeshContext* ctx, MeshPairErrorCounts* out, int* err,

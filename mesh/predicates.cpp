@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
@@ -71,10 +72,22 @@ int polygon_hit(PointAt pt, int n, const float* normal, const float* box, const 
   int k0, k1;
   kept_axes(axis, &k0, &k1);
 
-  auto* uv = static_cast<float*>(mesh_alloc(sizeof(float) * 2 * static_cast<std::size_t>(n), nullptr));
-  if (!uv) {
-    set_err(err);
-    return 0;
+  // Small polygons (every triangle) project into a stack buffer; the memory
+  // check stays the same.
+  float small[16];
+  float* uv = nullptr;
+  if (n <= 8) {
+    if (!mesh_alloc_permitted()) {
+      set_err(err);
+      return 0;
+    }
+    uv = small;
+  } else {
+    uv = static_cast<float*>(mesh_alloc(sizeof(float) * 2 * static_cast<std::size_t>(n), nullptr));
+    if (!uv) {
+      set_err(err);
+      return 0;
+    }
   }
   for (int i = 0; i < n; ++i) {
     uv[2 * i] = pt(i)[k0];
@@ -82,7 +95,7 @@ int polygon_hit(PointAt pt, int n, const float* normal, const float* box, const 
   }
   int e = -1;
   int in = point_in_polygon_uv(xf[k0], xf[k1], uv, n, &e);
-  mesh_free(uv, 0, nullptr);
+  if (uv != small) mesh_free(uv, 0, nullptr);
   if (in == 2) {
     *cls = HIT_ON_BOUNDARY;
     if (edge) *edge = e;

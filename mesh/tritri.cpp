@@ -467,8 +467,19 @@ int pierce_clearance(const float* p, const float* q, const float* x, double min_
   return std::min(point_distance_sq(x, p, 3), point_distance_sq(x, q, 3)) >= min_size;
 }
 
-int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int j, int mode,
-                        double min_size, int* err, int* hit, int* substantial) {
+namespace {
+
+// Boundary hits of one pair's pierce tests: where an edge of one triangle
+// meets the other within the boundary tolerance (as few as the crossing needs).
+struct BoundaryHits {
+  int count = 0;
+  float point[6][3];
+  const TopoTriangle* owner[6];  // the triangle whose edge hit
+  const float* edge[6][2];       // that edge's ends
+};
+
+int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, double min_size,
+                int* err, int* hit, int* substantial, BoundaryHits* bounds) {
   *hit = 0;
   if (!whole(a) || !whole(b)) return 1;
   float pts[9];
@@ -507,6 +518,13 @@ int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int
         *hit = 1;
         if (!substantial) return 1;
       }
+      if (bounds && bounds->count < 6) {
+        const int n = bounds->count++;
+        vec3_copy(x, bounds->point[n]);
+        bounds->owner[n] = a;
+        bounds->edge[n][0] = p;
+        bounds->edge[n][1] = q;
+      }
       continue;
     }
     if (cls != HIT_INSIDE && cls != HIT_ON_BOUNDARY) continue;
@@ -519,6 +537,73 @@ int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int
   return 1;
 }
 
+// Least distance from x to t's edge lines, negative outside t, measured in
+// t's own plane; -1 when t has no area.
+double inner_clearance(const TopoTriangle* t, const double* x) {
+  double c[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int m = 0; m < 3; ++m) c[k][m] = P(t, k)[m];
+  const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+  const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+  const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                       u[0] * w[1] - u[1] * w[0]};
+  const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(nl > 0)) return -1;
+  double least = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double* p = c[k];
+    const double* q = c[nx(k)];
+    const double e[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double el = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    if (!(el > 0)) return -1;
+    const double r[3] = {x[0] - p[0], x[1] - p[1], x[2] - p[2]};
+    // (e x r) . n / (|e| |n|): distance inside edge k.
+    const double d = ((e[1] * r[2] - e[2] * r[1]) * n[0] + (e[2] * r[0] - e[0] * r[2]) * n[1] +
+                      (e[0] * r[1] - e[1] * r[0]) * n[2]) /
+                     (el * nl);
+    least = k == 0 ? d : std::min(least, d);
+  }
+  return least;
+}
+
+// A crossing whose ends both lie on boundaries: the two farthest boundary hits
+// span it, and it is an intersection when its midpoint lies inside both
+// triangles by more than min_size (a shared point or a grazing edge never is).
+bool boundary_crossing(const TopoTriangle* a, const TopoTriangle* b, const BoundaryHits& h,
+                       double min_size, int* substantial) {
+  if (h.count < 2) return false;
+  int s = 0, t = 1;
+  double far = -1;
+  for (int i = 0; i < h.count; ++i)
+    for (int j = i + 1; j < h.count; ++j) {
+      const double d = point_distance_sq(h.point[i], h.point[j], 3);
+      if (d > far) {
+        far = d;
+        s = i;
+        t = j;
+      }
+    }
+  const double inside = std::max(min_size, 0.0);
+  if (!(far > 4 * inside * inside)) return false;
+  const double mid[3] = {0.5 * (double(h.point[s][0]) + h.point[t][0]),
+                         0.5 * (double(h.point[s][1]) + h.point[t][1]),
+                         0.5 * (double(h.point[s][2]) + h.point[t][2])};
+  if (!(inner_clearance(a, mid) > inside) || !(inner_clearance(b, mid) > inside)) return false;
+  if (substantial && *substantial == 0) {
+    const TopoTriangle* owner = h.owner[s];
+    const TopoTriangle* other = owner == a ? b : a;
+    if (crossing_substantial(owner, other, h.edge[s][0], h.edge[s][1])) *substantial = 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int, int mode,
+                        double min_size, int* err, int* hit, int* substantial) {
+  return edge_pierce(a, b, i, mode, min_size, err, hit, substantial, nullptr);
+}
+
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
                       int* substantial) {
   *intersecting = 0;
@@ -528,10 +613,12 @@ int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* interse
   int ci = -1, cj = -1;
   const int mode = tripair_shared_vertex(a, b, &ci, &cj) ? 2 : 1;
   int err = 0, hit = 0;
-  if (!tripair_edge_pierce(a, b, ci, cj, mode, error_min_size, &err, &hit, substantial)) return 0;
-  if (!hit &&
-      !tripair_edge_pierce(b, a, cj, ci, mode, error_min_size, &err, &hit, substantial))
+  BoundaryHits bounds;
+  BoundaryHits* b_hits = mode == 1 ? &bounds : nullptr;
+  if (!edge_pierce(a, b, ci, mode, error_min_size, &err, &hit, substantial, b_hits)) return 0;
+  if (!hit && !edge_pierce(b, a, cj, mode, error_min_size, &err, &hit, substantial, b_hits))
     return 0;
+  if (!hit && b_hits && boundary_crossing(a, b, bounds, error_min_size, substantial)) hit = 1;
   if (hit) *intersecting = 1;
   return 1;
 }
