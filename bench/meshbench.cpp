@@ -254,7 +254,13 @@ bool stage_trace(BenchModel& m) {
   const int32_t pair[2] = {1, m.shells.count >= 2 ? 2 : 1};
   IntersectionSet set{};
   int err = 0;
-  for (TopoTriangle* t : all_triangles(m)) toptri_compute_normal(t);  // tracing needs unit normals
+  // Tracing needs unit normals.
+  std::vector<TopoTriangle*> tris = all_triangles(m);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 4096),
+                    [&tris](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        toptri_compute_normal(tris[i]);
+                    });
   const bool ok = trace_intersections_in_tree(pair, &set, m.ctx->run_state, &err, m.ctx) != 0;
   const auto curves = static_cast<std::int64_t>(isect_set_polygon_count(&set));
   isect_set_free(&set, m.ctx);

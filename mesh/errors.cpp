@@ -12,6 +12,7 @@
 #include <tbb/parallel_for.h>
 
 #include "core/header_fields.h"
+#include "mesh/leaf_index.h"
 #include "mesh/mesh_context.h"
 #include "mesh/orient.h"
 #include "mesh/tolerance.h"
@@ -109,161 +110,6 @@ void flag_pair(TopoTriangle* a, TopoTriangle* b, int x, std::size_t* count) {
 
 // ---- Checker walk -------------------------------------------------------------------
 
-// Per-leaf search index of one checker run. A leaf's records are sorted by
-// the lower bound of their boxes on the axis where they spread most (axis 1)
-// and cut into strips of consecutive records; each strip is sorted again on
-// the axis of the second largest spread (axis 2). Ties keep the leaf's order.
-// A triangle's partners are then found by short scans instead of reading the
-// whole leaf: strips whose axis-1 bounds reach its box, and in them the
-// records whose axis-2 bounds do.
-struct LeafEntry {
-  float box[6];  // the record's box
-  TriRecord* rec;
-};
-struct LeafStrip {
-  std::size_t first = 0;  // entries, sorted on axis 2
-  std::size_t count = 0;
-  float lo1_min = 0;      // smallest and largest axis-1 lower bound
-  float lo1_max = 0;
-  double reach2 = 0;      // largest box extent on axis 2, slightly widened
-};
-struct LeafSpan {
-  std::size_t first_entry = 0;
-  std::size_t entry_count = 0;
-  std::size_t first_strip = 0;
-  std::size_t strip_count = 0;
-  int axis1 = 0;
-  int axis2 = 1;
-  double reach1 = 0;  // largest box extent on axis 1, slightly widened
-};
-// The tree as an array in depth-first order (left before right).
-struct FlatNode {
-  float box[6];
-  int32_t right = -1;  // inner node: the right child's index (the left one follows)
-  int32_t leaf = -1;   // leaf: its span
-};
-struct LeafIndex {
-  std::vector<FlatNode> nodes;
-  std::vector<TreeNode*> leaves;
-  std::vector<LeafSpan> spans;
-  std::vector<LeafEntry> entries;
-  std::vector<LeafStrip> strips;
-};
-
-inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
-
-inline std::size_t strip_size_for(std::size_t count) {
-  std::size_t strip_size = 16;
-  while (strip_size * strip_size < count) strip_size *= 2;
-  return strip_size;
-}
-
-// A record of a leaf that takes part: a triangle, and no NaN bound (a box
-// with one overlaps nothing).
-inline bool indexed(const TriRecord* r) {
-  if (!r || !r->topo) return false;
-  for (float b : r->box)
-    if (std::isnan(b)) return false;
-  return true;
-}
-
-int32_t flatten(TreeNode* n, LeafIndex& index) {
-  const auto at = static_cast<int32_t>(index.nodes.size());
-  index.nodes.emplace_back();
-  std::copy(n->box, n->box + 6, index.nodes[at].box);
-  if (n->left) {
-    flatten(n->left, index);
-    const int32_t right = flatten(n->right, index);
-    index.nodes[at].right = right;
-  } else {
-    index.nodes[at].leaf = static_cast<int32_t>(index.leaves.size());
-    index.leaves.push_back(n);
-  }
-  return at;
-}
-
-// One leaf's entries and strips, into the places counted for it.
-void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
-  float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
-  float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
-  auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
-  auto end = begin + static_cast<std::ptrdiff_t>(span.entry_count);
-  auto out = begin;
-  for (TriCell* c = n->tris; c; c = c->next) {
-    TriRecord* r = c->tri;
-    if (!indexed(r)) continue;
-    std::copy(r->box, r->box + 6, out->box);
-    out->rec = r;
-    ++out;
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], r->box[k]);
-      hi[k] = std::max(hi[k], r->box[k]);
-    }
-  }
-  // Axes by the spread of the lower corners, largest first (ties: lower axis).
-  int order[3] = {0, 1, 2};
-  std::stable_sort(order, order + 3, [&](int x, int y) {
-    return double(hi[x]) - double(lo[x]) > double(hi[y]) - double(lo[y]);
-  });
-  span.axis1 = order[0];
-  span.axis2 = order[1];
-  const int a1 = span.axis1, a2 = span.axis2;
-  for (auto it = begin; it != end; ++it)
-    span.reach1 = std::max(span.reach1, double(it->box[a1 + 3]) - double(it->box[a1]));
-  span.reach1 = widened(span.reach1);
-  std::stable_sort(begin, end, [a1](const LeafEntry& x, const LeafEntry& y) {
-    return x.box[a1] < y.box[a1];
-  });
-  const std::size_t count = span.entry_count;
-  const std::size_t strip_size = strip_size_for(count);
-  LeafStrip* strip = index.strips.data() + span.first_strip;
-  for (std::size_t at = 0; at < count; at += strip_size, ++strip) {
-    strip->first = span.first_entry + at;
-    strip->count = std::min(strip_size, count - at);
-    auto sb = index.entries.begin() + static_cast<std::ptrdiff_t>(strip->first);
-    auto se = sb + static_cast<std::ptrdiff_t>(strip->count);
-    strip->lo1_min = sb->box[a1];
-    strip->lo1_max = (se - 1)->box[a1];
-    for (auto it = sb; it != se; ++it)
-      strip->reach2 = std::max(strip->reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
-    strip->reach2 = widened(strip->reach2);
-    std::stable_sort(sb, se, [a2](const LeafEntry& x, const LeafEntry& y) {
-      return x.box[a2] < y.box[a2];
-    });
-  }
-}
-
-void index_leaves(TreeNode* root, LeafIndex& index) {
-  flatten(root, index);
-  const std::size_t leaves = index.leaves.size();
-  index.spans.assign(leaves, LeafSpan{});
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 64),
-                    [&index](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        std::size_t n = 0;
-                        for (TriCell* c = index.leaves[i]->tris; c; c = c->next)
-                          if (indexed(c->tri)) ++n;
-                        index.spans[i].entry_count = n;
-                      }
-                    });
-  std::size_t entries = 0, strips = 0;
-  for (LeafSpan& span : index.spans) {
-    span.first_entry = entries;
-    span.first_strip = strips;
-    const std::size_t strip_size = strip_size_for(span.entry_count);
-    span.strip_count = (span.entry_count + strip_size - 1) / strip_size;
-    entries += span.entry_count;
-    strips += span.strip_count;
-  }
-  index.entries.resize(entries);
-  index.strips.resize(strips);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
-                    [&index](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        index_leaf(index.leaves[i], index.spans[i], index);
-                    });
-}
-
 // ---- Parallel pair check ------------------------------------------------------------
 //
 // The checker classifies each pair once, with a the earlier of the two in the
@@ -344,102 +190,11 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   return f;
 }
 
-// Records seen in one walk: a small open-addressing set emptied by a
-// generation count.
-class SeenSet {
- public:
-  void clear() {
-    if (++gen_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
-      gen_ = 1;
-    }
-    size_ = 0;
-  }
-  // True when r was not in the set (it is now).
-  bool insert(const TriRecord* r) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t h = (reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
-    for (;; h = (h + 1) & mask) {
-      Slot& s = slots_[h & mask];
-      if (s.gen != gen_) {
-        s = {r, gen_};
-        ++size_;
-        return true;
-      }
-      if (s.rec == r) return false;
-    }
-  }
-
- private:
-  struct Slot {
-    const TriRecord* rec = nullptr;
-    uint32_t gen = 0;
-  };
-  void grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
-    const uint32_t g = gen_;
-    size_ = 0;
-    for (const Slot& s : old)
-      if (s.gen == g) insert(s.rec);
-  }
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
-  uint32_t gen_ = 1;
-};
-
 struct WalkScratch {
   std::vector<TriRecord*> seen;  // partner records of the current a, first sighting first
   SeenSet seen_set;
   std::vector<int32_t> stack;    // nodes still to visit
 };
-
-// Every record of the leaves overlapping a's box whose box overlaps it, once
-// each, in the order of the tree walk.
-void collect_partners(const LeafIndex& index, const float* box, std::vector<int32_t>& stack,
-                      SeenSet& seen, std::vector<TriRecord*>& out) {
-  const FlatNode* nodes = index.nodes.data();
-  stack.clear();
-  if (!index.nodes.empty()) stack.push_back(0);
-  while (!stack.empty()) {
-    const int32_t at = stack.back();
-    stack.pop_back();
-    const FlatNode& n = nodes[at];
-    if (!box_overlaps_inline(n.box, box, 3)) continue;
-    if (n.leaf < 0) {
-      // Left (the next node) before right.
-      stack.push_back(n.right);
-      stack.push_back(at + 1);
-      continue;
-    }
-    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
-    const int a1 = span.axis1, a2 = span.axis2;
-    const double lo1 = box[a1], hi1 = box[a1 + 3];
-    const double lo2 = box[a2], hi2 = box[a2 + 3];
-    const double from1 = lo1 - span.reach1;
-    const LeafStrip* strip = index.strips.data() + span.first_strip;
-    const LeafStrip* strips_end = strip + span.strip_count;
-    // Strips are in axis-1 order: skip those that end before the reach.
-    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
-      return double(s.lo1_max) < v;
-    });
-    for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-      const LeafEntry* first = index.entries.data() + strip->first;
-      const LeafEntry* last = first + strip->count;
-      const double from2 = lo2 - strip->reach2;
-      const LeafEntry* e =
-          std::lower_bound(first, last, from2, [a2](const LeafEntry& x, double v) {
-            return double(x.box[a2]) < v;
-          });
-      for (; e != last && double(e->box[a2]) <= hi2; ++e) {
-        if (!box_overlaps_inline(e->box, box, 3)) continue;
-        if (seen.insert(e->rec)) out.push_back(e->rec);
-      }
-    }
-  }
-}
 
 // Facts of every pair of the list triangles [from, to). A triangle's mark is
 // its list position + 1 (0 outside the list): partners earlier in the list
@@ -452,7 +207,10 @@ void check_chunk(const std::vector<TriRecord*>& order, std::size_t from, std::si
     TopoTriangle* a = rec->topo;
     scratch.seen.clear();
     scratch.seen_set.clear();
-    collect_partners(index, rec->box, scratch.stack, scratch.seen_set, scratch.seen);
+    leaf_index_query(index, rec->box, nullptr, scratch.stack,
+                     [&scratch](int32_t, const LeafEntry& e) {
+                       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.rec);
+                     });
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     for (TriRecord* r : scratch.seen) {
       TopoTriangle* b = r->topo;
@@ -555,7 +313,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   std::vector<TriRecord*> records;  // every record of the tree
   std::vector<TriRecord*> order;    // the triangles examined, in order
   try {
-    if (ctx->tree) index_leaves(ctx->tree, index);
+    leaf_index_build(ctx->tree, index);
     leaf_records(index, ctx, records);
     complete_planes(records, ctx);
     if (whole)

@@ -1,12 +1,18 @@
 #include "mesh/trace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include "mesh/leaf_index.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
 #include "mesh/predicates.h"
@@ -37,6 +43,9 @@ constexpr uint8_t kUnpassedMarkFlag = 0x40;
 // Triangles marked examined (status bit 3) since the last clear.
 struct TraceState {
   std::vector<TopoTriangle*> examined;
+  // Vertex moves that stayed (pushes and nudges not undone); also counted,
+  // meaninglessly, by the trial searches on copies of the candidate search.
+  std::atomic<uint64_t> moves{0};
 };
 TraceState g_state;
 
@@ -116,6 +125,7 @@ void nudge(MeshVertex* v, const float* n) {
   float* p = P(v);
   const double f = kNudge / l;
   for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(p[i] + f * n[i]);
+  g_state.moves.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Whether the foot of p on f's plane lies in f or within tol of its boundary.
@@ -156,6 +166,7 @@ void push_off_plane(TopoTriangle* e, const TopoTriangle* f) {
         (double(p[0]) - o[0]) * n[0] + (double(p[1]) - o[1]) * n[1] + (double(p[2]) - o[2]) * n[2];
     if (!(std::fabs(d) <= tol) || !foot_on_triangle(p, f, tol)) continue;
     for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(p[i] + 2.0 * tol * n[i]);
+    g_state.moves.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
@@ -449,6 +460,7 @@ struct Tracer {
 
   // False when the kernel's filter refuses the pair by its shells alone.
   bool pair_may_match(const TopoTriangle* t0, const TopoTriangle* t1) const {
+    if (!t1) return false;
     if (rs && rs->trace_pair_filter) return true;
     return (t0->shell == shells[0] && t1->shell == shells[1]) ||
            (t0->shell == shells[1] && t1->shell == shells[0]);
@@ -502,15 +514,27 @@ struct Tracer {
 
   // Every curve of one triangle. 1, or 0 when memory ran out.
   int trace_one(TriRecord* r0) {
-    ExaminedScope examined;
     search.start(ctx->tree, r0->box, region, dims);
+    return trace_from(r0, [this] { return search.next(); });
+  }
+
+  // The same over partners found beforehand (in the walk's order).
+  int trace_listed(TriRecord* r0, TriRecord* const* first, TriRecord* const* last) {
+    return trace_from(r0, [&first, last]() -> TriRecord* {
+      return first != last ? *first++ : nullptr;
+    });
+  }
+
+  template <class Next>
+  int trace_from(TriRecord* r0, Next next) {
+    ExaminedScope examined;
     for (;;) {
       IntersectionStep st;
       isect_step_init(&st);
       StepScope st_scope{&st};
       IntersectionPolygon* plg = nullptr;
       int started = 0;
-      while (TriRecord* r1 = search.next()) {
+      while (TriRecord* r1 = next()) {
         // Triangles that cannot start a curve with T0 (boxes apart, or under
         // the kernel's filter outside the shell pair) are never marched into
         // either: they are passed over without a mark.
@@ -535,6 +559,103 @@ struct Tracer {
     }
   }
 };
+
+// ---- Candidate search on all cores ------------------------------------------------------
+//
+// Without the run state's own filters, the partners of every traced triangle
+// are found beforehand on all cores: for each, in the order the tree walk of
+// trace_one would meet them, the triangles it would mark and try, and whether
+// any of them passes the pair filter at all. A triangle whose partners all
+// fail it starts no curve and is passed over. That answer holds while no
+// vertex has moved since: once a found segment moves one, the remaining
+// triangles are searched as before.
+
+struct PartnerHit {
+  int32_t leaf;
+  uint32_t ordinal;
+  TriRecord* rec;
+};
+
+struct CandidateScratch {
+  std::vector<PartnerHit> hits;
+  std::vector<int32_t> stack;
+  SeenSet seen;
+};
+
+// Candidates of the traced triangles [from, to): offsets[i - from] .. [i - from + 1]
+// in recs; no entries for a triangle none of whose partners passes the filter.
+struct CandidateChunk {
+  std::vector<uint32_t> offsets;
+  std::vector<TriRecord*> recs;
+};
+
+// Whether trying t0 against t1 (try_start's search) could leave a trace: a
+// segment or a contact found, or a vertex moved for good. Tried on copies of
+// the two triangles, as the search moves corners.
+bool start_leaves_trace(const TopoTriangle* t0, const TopoTriangle* t1) {
+  MeshVertex copies[6];
+  const MeshVertex* origin[6];
+  int n = 0;
+  auto copy_of = [&](MeshVertex* v) -> MeshVertex* {
+    for (int i = 0; i < n; ++i)
+      if (origin[i] == v) return &copies[i];
+    origin[n] = v;
+    copies[n] = *v;
+    return &copies[n++];
+  };
+  TopoTriangle c0 = *t0, c1 = *t1;
+  for (int k = 0; k < 3; ++k) c0.v[k] = copy_of(t0->v[k]);
+  for (int k = 0; k < 3; ++k) c1.v[k] = copy_of(t1->v[k]);
+  IntersectionStep st;
+  isect_step_init(&st);
+  st.tri[0] = &c0;  // no references: the step is dropped, never released
+  st.tri[1] = &c1;
+  int i = -1, j = -1, found = 0, err = 0;
+  bool done = false;
+  if (tripair_shared_vertex(&c0, &c1, &i, &j)) {
+    const int shared[2] = {i, j};
+    done = isect_segment_at_vertex(&st, shared, &found, &err) != 0;
+  } else {
+    done = isect_segment(&st, &found, &err) != 0;
+  }
+  if (!done || found != 0) return true;
+  for (int k = 0; k < n; ++k)
+    if (copies[k].x != origin[k]->x || copies[k].y != origin[k]->y || copies[k].z != origin[k]->z)
+      return true;
+  return false;
+}
+
+void find_candidates(const Tracer& tr, const LeafIndex& index,
+                     const std::vector<TriRecord*>& traced, std::size_t from, std::size_t to,
+                     CandidateScratch& sc, CandidateChunk& out) {
+  out.offsets.push_back(0);
+  for (std::size_t i = from; i < to; ++i) {
+    TriRecord* r0 = traced[i];
+    TopoTriangle* t0 = r0->topo;
+    bool any = false;
+    leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t, const LeafEntry& e) {
+      TopoTriangle* t1 = e.rec->topo;
+      if (any || t1 == t0 || !whole(t1) || !tr.pair_may_match(t0, t1)) return;
+      any = isect_default_pair_filter(tr.shells[0], tr.shells[1], t0, t1, tr.rs) == 1 &&
+            start_leaves_trace(t0, t1);
+    });
+    if (any) {
+      sc.hits.clear();
+      leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t leaf, const LeafEntry& e) {
+        if (tr.pair_may_match(t0, e.rec->topo)) sc.hits.push_back({leaf, e.ordinal, e.rec});
+      });
+      // The walk's order: leaves depth first, each leaf's list in order; a
+      // record met again is skipped then (already marked).
+      std::sort(sc.hits.begin(), sc.hits.end(), [](const PartnerHit& x, const PartnerHit& y) {
+        return x.leaf != y.leaf ? x.leaf < y.leaf : x.ordinal < y.ordinal;
+      });
+      sc.seen.clear();
+      for (const PartnerHit& h : sc.hits)
+        if (sc.seen.insert(h.rec)) out.recs.push_back(h.rec);
+    }
+    out.offsets.push_back(static_cast<uint32_t>(out.recs.size()));
+  }
+}
 
 bool record_matches(const TriIntersections& r, int32_t group, int match) {
   if (!r.tri) return false;
@@ -662,9 +783,11 @@ int isect_segment(IntersectionStep* st, int* found, int* err) {
   float saved[2][3][3];
   for (int t = 0; t < 2; ++t)
     for (int k = 0; k < 3; ++k) copy3(P(tri[t]->v[k]), saved[t][k]);
+  const uint64_t moves = g_state.moves.load(std::memory_order_relaxed);
   auto restore = [&] {
     for (int t = 0; t < 2; ++t)
       for (int k = 0; k < 3; ++k) copy3(saved[t][k], P(tri[t]->v[k]));
+    g_state.moves.store(moves, std::memory_order_relaxed);
   };
   const IntersectionStep before = *st;  // end data to go back to (no references taken)
   auto restore_ends = [&] {
@@ -845,6 +968,61 @@ int trace_intersections(TriCell* list, const int32_t shells[2], IntersectionSet*
   return 1;
 }
 
+namespace {
+
+// trace_intersections_in_tree with the kernel's filters: the traced triangles
+// in the walk's order, their candidates on all cores, then the tracing in
+// that order on one.
+int trace_tree_parallel(Tracer& tr, IntersectionSet* set, int* err, MeshContext* ctx) {
+  std::vector<TriRecord*> traced;
+  std::vector<TreeNode*> stack;
+  stack.push_back(ctx->tree);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (tr.region && !box_overlaps_inline(n->box, tr.region, tr.dims)) continue;
+    if (n->left || n->right) {
+      if (n->right) stack.push_back(n->right);
+      if (n->left) stack.push_back(n->left);
+      continue;
+    }
+    for (TriCell* c = n->tris; c; c = c->next)
+      if (tr.take(c->tri)) traced.push_back(c->tri);
+  }
+  LeafIndex index;
+  leaf_index_build(ctx->tree, index);
+  constexpr std::size_t kChunk = 512;
+  const std::size_t chunks = (traced.size() + kChunk - 1) / kChunk;
+  std::vector<CandidateChunk> found(chunks);
+  tbb::enumerable_thread_specific<CandidateScratch> scratch;
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, chunks, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        CandidateScratch& sc = scratch.local();
+        for (std::size_t c = r.begin(); c != r.end(); ++c)
+          find_candidates(tr, index, traced, c * kChunk, std::min(traced.size(), (c + 1) * kChunk),
+                          sc, found[c]);
+      },
+      tbb::simple_partitioner());
+  const uint64_t moves = g_state.moves.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < traced.size(); ++i) {
+    if (topo_poll_stop()) return 0;
+    const CandidateChunk& ch = found[i / kChunk];
+    const std::size_t k = i % kChunk;
+    int ok = 1;
+    if (g_state.moves.load(std::memory_order_relaxed) != moves)
+      ok = tr.trace_one(traced[i]);
+    else if (ch.offsets[k + 1] > ch.offsets[k])
+      ok = tr.trace_listed(traced[i], ch.recs.data() + ch.offsets[k],
+                           ch.recs.data() + ch.offsets[k + 1]);
+    if (!ok) return 0;
+  }
+  isect_set_clean(set);
+  return 1;
+}
+
+}  // namespace
+
 int trace_intersections_in_tree(const int32_t shells[2], IntersectionSet* set, RepairRunState* rs,
                                 int* err, MeshContext* ctx) {
   if (!shells || !set || !ctx) return 0;
@@ -857,6 +1035,8 @@ int trace_intersections_in_tree(const int32_t shells[2], IntersectionSet* set, R
     });
     Tracer tr(shells, set, rs, err, ctx);
     ++ctx->visit_stamp;
+    if (ctx->tree && tr.dims == 3 && !(rs && (rs->trace_pair_filter || rs->trace_tri_filter)))
+      return trace_tree_parallel(tr, set, err, ctx);
     std::vector<TreeNode*> stack;
     if (ctx->tree) stack.push_back(ctx->tree);
     while (!stack.empty()) {

@@ -1,0 +1,131 @@
+#include "mesh/leaf_index.h"
+
+#include <cmath>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "mesh/triangles.h"
+
+namespace {
+
+inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
+
+inline std::size_t strip_size_for(std::size_t count) {
+  std::size_t strip_size = 16;
+  while (strip_size * strip_size < count) strip_size *= 2;
+  return strip_size;
+}
+
+// A record of a leaf that takes part: a triangle, and no NaN bound (a box
+// with one overlaps nothing).
+inline bool indexed(const TriRecord* r) {
+  if (!r || !r->topo) return false;
+  for (float b : r->box)
+    if (std::isnan(b)) return false;
+  return true;
+}
+
+int32_t flatten(TreeNode* n, LeafIndex& index) {
+  const auto at = static_cast<int32_t>(index.nodes.size());
+  index.nodes.emplace_back();
+  std::copy(n->box, n->box + 6, index.nodes[at].box);
+  if (n->left) {
+    flatten(n->left, index);
+    const int32_t right = flatten(n->right, index);
+    index.nodes[at].right = right;
+  } else {
+    index.nodes[at].leaf = static_cast<int32_t>(index.leaves.size());
+    index.leaves.push_back(n);
+  }
+  return at;
+}
+
+// One leaf's entries and strips, into the places counted for it.
+void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
+  float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
+  float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
+  auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
+  auto end = begin + static_cast<std::ptrdiff_t>(span.entry_count);
+  auto out = begin;
+  uint32_t ordinal = 0;
+  for (TriCell* c = n->tris; c; c = c->next, ++ordinal) {
+    TriRecord* r = c->tri;
+    if (!indexed(r)) continue;
+    std::copy(r->box, r->box + 6, out->box);
+    out->rec = r;
+    out->ordinal = ordinal;
+    ++out;
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], r->box[k]);
+      hi[k] = std::max(hi[k], r->box[k]);
+    }
+  }
+  // Axes by the spread of the lower corners, largest first (ties: lower axis).
+  int order[3] = {0, 1, 2};
+  std::stable_sort(order, order + 3, [&](int x, int y) {
+    return double(hi[x]) - double(lo[x]) > double(hi[y]) - double(lo[y]);
+  });
+  span.axis1 = order[0];
+  span.axis2 = order[1];
+  const int a1 = span.axis1, a2 = span.axis2;
+  for (auto it = begin; it != end; ++it)
+    span.reach1 = std::max(span.reach1, double(it->box[a1 + 3]) - double(it->box[a1]));
+  span.reach1 = widened(span.reach1);
+  std::stable_sort(begin, end, [a1](const LeafEntry& x, const LeafEntry& y) {
+    return x.box[a1] < y.box[a1];
+  });
+  const std::size_t count = span.entry_count;
+  const std::size_t strip_size = strip_size_for(count);
+  LeafStrip* strip = index.strips.data() + span.first_strip;
+  for (std::size_t at = 0; at < count; at += strip_size, ++strip) {
+    strip->first = span.first_entry + at;
+    strip->count = std::min(strip_size, count - at);
+    auto sb = index.entries.begin() + static_cast<std::ptrdiff_t>(strip->first);
+    auto se = sb + static_cast<std::ptrdiff_t>(strip->count);
+    strip->lo1_min = sb->box[a1];
+    strip->lo1_max = (se - 1)->box[a1];
+    for (auto it = sb; it != se; ++it)
+      strip->reach2 = std::max(strip->reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
+    strip->reach2 = widened(strip->reach2);
+    std::stable_sort(sb, se, [a2](const LeafEntry& x, const LeafEntry& y) {
+      return x.box[a2] < y.box[a2];
+    });
+  }
+}
+
+}  // namespace
+
+void leaf_index_build(TreeNode* root, LeafIndex& index) {
+  index = LeafIndex{};
+  if (!root) return;
+  flatten(root, index);
+  const std::size_t leaves = index.leaves.size();
+  index.spans.assign(leaves, LeafSpan{});
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 64),
+                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        std::size_t n = 0;
+                        for (TriCell* c = index.leaves[i]->tris; c; c = c->next)
+                          if (indexed(c->tri)) ++n;
+                        index.spans[i].entry_count = n;
+                      }
+                    });
+  std::size_t entries = 0, strips = 0;
+  for (LeafSpan& span : index.spans) {
+    span.first_entry = entries;
+    span.first_strip = strips;
+    const std::size_t strip_size = strip_size_for(span.entry_count);
+    span.strip_count = (span.entry_count + strip_size - 1) / strip_size;
+    entries += span.entry_count;
+    strips += span.strip_count;
+  }
+  index.entries.resize(entries);
+  index.strips.resize(strips);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
+                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        index_leaf(index.leaves[i], index.spans[i], index);
+                    });
+}
+

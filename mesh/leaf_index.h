@@ -1,0 +1,155 @@
+// Search index over the leaves of a spatial tree, for walks that look up many
+// boxes at once from several threads.
+//
+// A leaf's records are sorted by the lower bound of their boxes on the axis
+// where they spread most (axis 1) and cut into strips of consecutive records; each strip is sorted again on
+// the axis of the second largest spread (axis 2). Ties keep the leaf's order.
+// A triangle's partners are then found by short scans instead of reading the
+// whole leaf: strips whose axis-1 bounds reach its box, and in them the
+// records whose axis-2 bounds do.
+//
+// The index reads the tree and its records when built and changes nothing;
+// it stays valid while the tree, the records' boxes and the leaves' lists do.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/vecbox.h"
+
+struct TriRecord;
+
+struct LeafEntry {
+  float box[6];      // the record's box
+  TriRecord* rec;
+  uint32_t ordinal;  // place of its cell in the leaf's list
+};
+struct LeafStrip {
+  std::size_t first = 0;  // entries, sorted on axis 2
+  std::size_t count = 0;
+  float lo1_min = 0;      // smallest and largest axis-1 lower bound
+  float lo1_max = 0;
+  double reach2 = 0;      // largest box extent on axis 2, slightly widened
+};
+struct LeafSpan {
+  std::size_t first_entry = 0;
+  std::size_t entry_count = 0;
+  std::size_t first_strip = 0;
+  std::size_t strip_count = 0;
+  int axis1 = 0;
+  int axis2 = 1;
+  double reach1 = 0;  // largest box extent on axis 1, slightly widened
+};
+// The tree as an array in depth-first order (left before right).
+struct FlatNode {
+  float box[6];
+  int32_t right = -1;  // inner node: the right child's index (the left one follows)
+  int32_t leaf = -1;   // leaf: its span
+};
+struct LeafIndex {
+  std::vector<FlatNode> nodes;
+  std::vector<TreeNode*> leaves;
+  std::vector<LeafSpan> spans;
+  std::vector<LeafEntry> entries;
+  std::vector<LeafStrip> strips;
+};
+
+// Builds the index of the tree under root (all cores).
+void leaf_index_build(TreeNode* root, LeafIndex& index);
+
+// Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
+// whose regions overlap box (and region, when not null), leaves in depth-first
+// order (left before right). Within a leaf the entries come in the index's
+// order, not the list's: entry.ordinal gives the list's.
+template <class Fn>
+void leaf_index_query(const LeafIndex& index, const float* box, const float* region,
+                      std::vector<int32_t>& stack, Fn&& fn) {
+  const FlatNode* nodes = index.nodes.data();
+  stack.clear();
+  if (!index.nodes.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const int32_t at = stack.back();
+    stack.pop_back();
+    const FlatNode& n = nodes[at];
+    if (!box_overlaps_inline(n.box, box, 3)) continue;
+    if (region && !box_overlaps_inline(n.box, region, 3)) continue;
+    if (n.leaf < 0) {
+      // Left (the next node) before right.
+      stack.push_back(n.right);
+      stack.push_back(at + 1);
+      continue;
+    }
+    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
+    const int a1 = span.axis1, a2 = span.axis2;
+    const double lo1 = box[a1], hi1 = box[a1 + 3];
+    const double lo2 = box[a2], hi2 = box[a2 + 3];
+    const double from1 = lo1 - span.reach1;
+    const LeafStrip* strip = index.strips.data() + span.first_strip;
+    const LeafStrip* strips_end = strip + span.strip_count;
+    // Strips are in axis-1 order: skip those that end before the reach.
+    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
+      return double(s.lo1_max) < v;
+    });
+    for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
+      const LeafEntry* first = index.entries.data() + strip->first;
+      const LeafEntry* last = first + strip->count;
+      const double from2 = lo2 - strip->reach2;
+      const LeafEntry* e =
+          std::lower_bound(first, last, from2, [a2](const LeafEntry& x, double v) {
+            return double(x.box[a2]) < v;
+          });
+      for (; e != last && double(e->box[a2]) <= hi2; ++e)
+        if (box_overlaps_inline(e->box, box, 3)) fn(n.leaf, *e);
+    }
+  }
+}
+
+// Records seen in one walk: a small open-addressing set emptied by a
+// generation count.
+class SeenSet {
+ public:
+  void clear() {
+    if (++gen_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      gen_ = 1;
+    }
+    size_ = 0;
+  }
+  // True when r was not in the set (it is now).
+  bool insert(const TriRecord* r) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t h = (reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
+    for (;; h = (h + 1) & mask) {
+      Slot& s = slots_[h & mask];
+      if (s.gen != gen_) {
+        s = {r, gen_};
+        ++size_;
+        return true;
+      }
+      if (s.rec == r) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    const TriRecord* rec = nullptr;
+    uint32_t gen = 0;
+  };
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    const uint32_t g = gen_;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.gen == g) insert(s.rec);
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  uint32_t gen_ = 1;
+};
+
