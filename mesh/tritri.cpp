@@ -469,14 +469,34 @@ int pierce_clearance(const float* p, const float* q, const float* x, double min_
 
 namespace {
 
-// Boundary hits of one pair's pierce tests: where an edge of one triangle
-// meets the other within the boundary tolerance (as few as the crossing needs).
+// Contacts found by one pair's pierce tests: where an edge of one triangle
+// meets the other within the boundary tolerance (or just outside it, by
+// rounding), or near the edge's end.
 struct BoundaryHits {
   int count = 0;
   float point[6][3];
   const TopoTriangle* owner[6];  // the triangle whose edge hit
   const float* edge[6][2];       // that edge's ends
+  void add(const float* x, const TopoTriangle* t, const float* p, const float* q) {
+    if (count >= 6) return;
+    vec3_copy(x, point[count]);
+    owner[count] = t;
+    edge[count][0] = p;
+    edge[count][1] = q;
+    ++count;
+  }
 };
+
+// x lies within rounding of t's boundary: the point tolerance, or eight
+// units in the last place of the coordinates.
+bool near_boundary(const TopoTriangle* t, const float* x) {
+  double m = 0;
+  for (int k = 0; k < 3; ++k) m = std::max(m, std::fabs(double(x[k])));
+  const double eps = std::max(double(point_tolerance), 8.0 * 1.1920929e-7 * m);
+  for (int k = 0; k < 3; ++k)
+    if (point_segment_distance(P(t, k), P(t, nx(k)), x) <= eps) return true;
+  return false;
+}
 
 int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, double min_size,
                 int* err, int* hit, int* substantial, BoundaryHits* bounds) {
@@ -518,17 +538,18 @@ int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, d
         *hit = 1;
         if (!substantial) return 1;
       }
-      if (bounds && bounds->count < 6) {
-        const int n = bounds->count++;
-        vec3_copy(x, bounds->point[n]);
-        bounds->owner[n] = a;
-        bounds->edge[n][0] = p;
-        bounds->edge[n][1] = q;
-      }
+      if (bounds) bounds->add(x, a, p, q);
+      continue;
+    }
+    if (cls == HIT_NONE && bounds && t >= 0 && t <= 1 && near_boundary(b, x)) {
+      bounds->add(x, a, p, q);  // on b's boundary but for rounding
       continue;
     }
     if (cls != HIT_INSIDE && cls != HIT_ON_BOUNDARY) continue;
-    if (!pierce_clearance(p, q, x, min_size)) continue;
+    if (!pierce_clearance(p, q, x, min_size)) {
+      if (bounds) bounds->add(x, a, p, q);  // a corner touching b
+      continue;
+    }
     *hit = 1;
     if (!substantial || *substantial == 1) return 1;
     if (crossing_substantial(a, b, p, q)) *substantial = 1;
@@ -566,9 +587,10 @@ double inner_clearance(const TopoTriangle* t, const double* x) {
   return least;
 }
 
-// A crossing whose ends both lie on boundaries: the two farthest boundary hits
-// span it, and it is an intersection when its midpoint lies inside both
-// triangles by more than min_size (a shared point or a grazing edge never is).
+// A crossing whose ends are both contacts (on a boundary, or at a corner): the
+// two farthest contacts span it, and it is an intersection when its midpoint
+// lies inside both triangles by more than min_size (a shared point or a
+// grazing edge never is).
 bool boundary_crossing(const TopoTriangle* a, const TopoTriangle* b, const BoundaryHits& h,
                        double min_size, int* substantial) {
   if (h.count < 2) return false;
@@ -583,7 +605,8 @@ bool boundary_crossing(const TopoTriangle* a, const TopoTriangle* b, const Bound
         t = j;
       }
     }
-  const double inside = std::max(min_size, 0.0);
+  // Deeper than the pierce clearance (min_size is a squared length there).
+  const double inside = std::sqrt(std::max(min_size, 0.0));
   if (!(far > 4 * inside * inside)) return false;
   const double mid[3] = {0.5 * (double(h.point[s][0]) + h.point[t][0]),
                          0.5 * (double(h.point[s][1]) + h.point[t][1]),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "core/shell.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_state.h"
+#include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
@@ -392,12 +394,13 @@ TEST_F(CheckerTest, RecordSummary) {
 // ---- Models --------------------------------------------------------------------------------
 
 // Reads an STL file into a new context with its tree; null when it cannot be read.
-MeshContext* load_stl(const std::filesystem::path& path) {
+// With planes false the triangles get no normals, as the STL reader leaves them.
+MeshContext* load_stl(const std::filesystem::path& path, bool planes = true) {
   MeshContext* ctx = mesh_context_new();
   TriCell* list = nullptr;
   int err = 0;
   const long count = stl_read_facets(
-      path, [&](const float* v) { push_corner_tri(v, true, &list, &err, ctx); });
+      path, [&](const float* v) { push_corner_tri(v, planes, &list, &err, ctx); });
   if (count < 0) {
     mesh_context_free(ctx);
     return nullptr;
@@ -441,6 +444,99 @@ TEST(CheckerModels, OverlapModelsHaveIntersectingTriangles) {
     EXPECT_EQ(n.inverted, 0u) << c.file;
     mesh_context_free(ctx);
   }
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
+// The checker computes the planes the reader leaves out: no clean solid shows
+// intersections or overlaps, and the overlapping copies show theirs.
+struct CleanCase {
+  const char* file;
+  bool overlapping;
+  bool intersecting;
+};
+
+TEST(CheckerModels, PlanesMissingAfterReadingAreComputed) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const CleanCase cases[] = {
+      {"openscad/CSG.stl", false, false},          {"openscad/GEB.stl", false, false},
+      {"openscad/LetterBlock.stl", false, false},  {"openscad/example010.stl", false, false},
+      {"openscad/logo.stl", false, false},         {"openscad/surface_image.stl", false, false},
+      {"admesh/block.stl", false, false},          {"admesh/conveyor.stl", false, false},
+      {"admesh/hourglass.stl", false, false},      {"defects/example010-overlap.stl", true, true},
+      {"defects/logo-overlap.stl", false, true},
+  };
+  for (const CleanCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    mesh_state_reset();
+    MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file, false);
+    ASSERT_NE(ctx, nullptr);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    std::size_t zero = 0;
+    tree_for_each_triangle(ctx->tree, ctx, [&zero](TopoTriangle* t) {
+      zero += t->normal[0] == 0 && t->normal[1] == 0 && t->normal[2] == 0;
+      return true;
+    });
+    EXPECT_GT(zero, 0u);  // the case this test is about
+    MeshPairErrorCounts n;
+    ASSERT_EQ(mesh_count_pair_errors(ctx, &n, &err), 1);
+    EXPECT_EQ(n.overlapping > 0, c.overlapping) << n.overlapping;
+    EXPECT_EQ(n.intersecting > 0, c.intersecting) << n.intersecting;
+    if (c.intersecting) {
+      EXPECT_GT(n.intersecting, 900u);
+    }
+    EXPECT_EQ(n.duplicates, 0u);
+    mesh_context_free(ctx);
+  }
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
+
+// On the crossing copies of the logo, pairs whose crossings run from boundary
+// to boundary (no pierce clear of the boundaries) are intersections: 52 of
+// them; shorter crossings than twice the pierce clearance stay below the
+// minimum size.
+TEST(CheckerModels, CrossingsBetweenBoundariesOfTheLogoCopies) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  mesh_state_reset();
+  MeshContext* ctx = load_stl(std::filesystem::path(data) / "defects/logo-overlap.stl");
+  ASSERT_NE(ctx, nullptr);
+  int err = 0;
+  ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  MeshPairErrorCounts n;
+  ASSERT_EQ(mesh_count_pair_errors(ctx, &n, &err), 1);
+  std::vector<TopoTriangle*> crossing;
+  tree_for_each_triangle(ctx->tree, ctx, [&crossing](TopoTriangle* t) {
+    if (toptri_bit(t, 23) || toptri_bit(t, 25)) crossing.push_back(t);
+    return true;
+  });
+  std::sort(crossing.begin(), crossing.end());
+  crossing.erase(std::unique(crossing.begin(), crossing.end()), crossing.end());
+  int boundary_only = 0;
+  for (std::size_t i = 0; i < crossing.size(); ++i)
+    for (std::size_t j = i + 1; j < crossing.size(); ++j) {
+      TopoTriangle* a = crossing[i];
+      TopoTriangle* b = crossing[j];
+      float ba[6], bb[6];
+      toptri_box(a, ba);
+      toptri_box(b, bb);
+      if (!box_overlaps(ba, bb, 3) || tripair_shared_vertex(a, b, nullptr, nullptr)) continue;
+      int hit = 0, e = 0;
+      tripair_edge_pierce(a, b, -1, -1, 1, error_min_size, &e, &hit, nullptr);
+      if (hit) continue;
+      tripair_edge_pierce(b, a, -1, -1, 1, error_min_size, &e, &hit, nullptr);
+      if (hit) continue;
+      tripair_intersect(a, b, &hit, nullptr);
+      boundary_only += hit;
+    }
+  std::printf("logo-overlap: %zu intersecting triangles, %d pairs crossing between boundaries\n",
+              n.intersecting, boundary_only);
+  EXPECT_GE(boundary_only, 50);
+  mesh_context_free(ctx);
   mesh_state_reset();
   expect_pools_empty();
 }

@@ -288,4 +288,49 @@ TEST_F(TriPairTest, NearParallelTouchingPairsNeverIntersect) {
   EXPECT_EQ(hit, 0);
 }
 
+// Crossings whose pierce points all lie on boundaries (within the tolerance):
+// a crossing from edge to edge whose middle runs inside both triangles is an
+// intersection; a single touching point or an edge lying along the other
+// triangle's boundary is not.
+struct BoundaryCrossCase {
+  const char* name;
+  Pt b0, b1, b2;
+  int intersecting;
+};
+
+TEST_F(TriPairTest, CrossingFromBoundaryToBoundary) {
+  // The checker's sizes for a point tolerance of 1e-5: boundary hits alone
+  // are no intersection.
+  error_distance = 1e-3f;
+  error_min_size = 1e-4;
+  // a lies in z = 0; b's edges meet a's edges where they cross a's plane.
+  const BoundaryCrossCase cases[] = {
+      // b (in y = 0.5) crosses a from its edge x = 0 to its long edge, each
+      // end an edge-edge contact.
+      {"edge to edge through the inside",
+       {0.75f, 0.5f, -1}, {2.25f, 0.5f, 1}, {-0.75f, 0.5f, 1}, 1},
+      // b touches a in one point: its corner on a's edge.
+      {"corner on an edge", {0.5f, 0, 0}, {0.5f, -1, 1}, {0.5f, -1, -1}, 0},
+      // b stands on a's edge y = 0: its bottom edge lies along a's boundary.
+      {"standing on an edge", {0.2f, 0, 0}, {1.2f, 0, 0}, {0.7f, 0, 1}, 0},
+      // b crosses a's plane along a's edge only (grazing from outside).
+      {"grazing along an edge", {0.2f, 0, 0}, {1.2f, 0, 0}, {0.7f, -1, 1}, 0},
+  };
+  for (const BoundaryCrossCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+    TopoTriangle* b = T(c.b0, c.b1, c.b2);
+    int hit = -1, err = 0, sub = 0;
+    // No single edge pierces the other's inside.
+    EXPECT_EQ(tripair_edge_pierce(a, b, -1, -1, 1, error_min_size, &err, &hit, nullptr), 1);
+    EXPECT_EQ(hit, 0);
+    EXPECT_EQ(tripair_edge_pierce(b, a, -1, -1, 1, error_min_size, &err, &hit, nullptr), 1);
+    EXPECT_EQ(hit, 0);
+    EXPECT_EQ(tripair_intersect(a, b, &hit, &sub), 1);
+    EXPECT_EQ(hit, c.intersecting);
+    EXPECT_EQ(tripair_intersect(b, a, &hit, nullptr), 1);
+    EXPECT_EQ(hit, c.intersecting);
+  }
+}
+
 }  // namespace
