@@ -207,8 +207,11 @@ void check_chunk(const std::vector<TriRecord*>& order, std::size_t from, std::si
     TopoTriangle* a = rec->topo;
     scratch.seen.clear();
     scratch.seen_set.clear();
+    // Tags are list places + 1: partners up to a's own examined the pair.
+    const uint32_t own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
     leaf_index_query(index, rec->box, nullptr, scratch.stack,
-                     [&scratch](int32_t, const LeafEntry& e) {
+                     [&scratch, own](int32_t, const LeafEntry& e) {
+                       if (e.tag != 0 && e.tag <= own) return;
                        if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.rec);
                      });
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
@@ -333,13 +336,21 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     // Bit 15 and bits 16-26; with shared edges also 27, 29 and 33.
     uint64_t clear = ((B(27) - 1) & ~(B(15) - 1));
     if (shared_edge) clear |= B(27) | B(29) | B(33);
-    for (int k = 1; k < 5; ++k) t->status[k] = static_cast<uint8_t>(t->status[k] & ~(clear >> (8 * k)));
+    for (int k = 1; k < 5; ++k)
+      t->status[k] = static_cast<uint8_t>(t->status[k] & ~(clear >> (8 * k)));
     t->mark = 0;
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
     TopoTriangle* t = order[i]->topo;
     if (t->mark == 0) t->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
   }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        LeafEntry& e = index.entries[k];
+                        e.tag = static_cast<uint32_t>(e.rec->topo->mark);
+                      }
+                    });
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
   constexpr std::size_t kChunk = 256;      // triangles of one task

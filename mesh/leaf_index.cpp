@@ -55,6 +55,7 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     std::copy(r->box, r->box + 6, out->box);
     out->rec = r;
     out->ordinal = ordinal;
+    out->tag = 0;
     ++out;
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], r->box[k]);

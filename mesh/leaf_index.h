@@ -2,8 +2,9 @@
 // boxes at once from several threads.
 //
 // A leaf's records are sorted by the lower bound of their boxes on the axis
-// where they spread most (axis 1) and cut into strips of consecutive records; each strip is sorted again on
-// the axis of the second largest spread (axis 2). Ties keep the leaf's order.
+// where they spread most (axis 1) and cut into strips of consecutive records;
+// each strip is sorted again on the axis of the second largest spread (axis
+// 2). Ties keep the leaf's order.
 // A triangle's partners are then found by short scans instead of reading the
 // whole leaf: strips whose axis-1 bounds reach its box, and in them the
 // records whose axis-2 bounds do.
@@ -26,6 +27,7 @@ struct LeafEntry {
   float box[6];      // the record's box
   TriRecord* rec;
   uint32_t ordinal;  // place of its cell in the leaf's list
+  uint32_t tag;      // the user's (0 when built)
 };
 struct LeafStrip {
   std::size_t first = 0;  // entries, sorted on axis 2

@@ -7,7 +7,8 @@
 //   stage self_intersections SECONDS
 //   count intersecting_pairs N
 // Built by hand against libcgal-dev (bench/compare.sh does it):
-//   g++ -O2 -std=c++17 -DNDEBUG -I/usr/include bench/peers/cgal_selfx.cpp -o cgal_selfx -lgmp -lmpfr
+//   g++ -O2 -std=c++17 -DNDEBUG -I/usr/include bench/peers/cgal_selfx.cpp \
+//       -o cgal_selfx -lgmp -lmpfr
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/IO/STL.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
