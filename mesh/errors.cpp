@@ -191,7 +191,7 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
 }
 
 struct WalkScratch {
-  std::vector<TriRecord*> seen;  // partner records of the current a, first sighting first
+  std::vector<TopoTriangle*> seen;  // partners of the current a, first sighting first
   SeenSet seen_set;
   std::vector<int32_t> stack;    // nodes still to visit
 };
@@ -212,11 +212,10 @@ void check_chunk(const std::vector<TriRecord*>& order, std::size_t from, std::si
     leaf_index_query(index, rec->box, nullptr, scratch.stack,
                      [&scratch, own](int32_t, const LeafEntry& e) {
                        if (e.tag != 0 && e.tag <= own) return;
-                       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.rec);
+                       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
                      });
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
-    for (TriRecord* r : scratch.seen) {
-      TopoTriangle* b = r->topo;
+    for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, 41)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
       const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
@@ -348,13 +347,13 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                     [&index](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t k = r.begin(); k != r.end(); ++k) {
                         LeafEntry& e = index.entries[k];
-                        e.tag = static_cast<uint32_t>(e.rec->topo->mark);
+                        e.tag = static_cast<uint32_t>(e.topo->mark);
                       }
                     });
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
   constexpr std::size_t kChunk = 256;      // triangles of one task
-  constexpr std::size_t kBatch = 128;      // tasks between two stop polls
+  constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
   try {
     tbb::enumerable_thread_specific<WalkScratch> scratch;

@@ -54,6 +54,7 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     if (!indexed(r)) continue;
     std::copy(r->box, r->box + 6, out->box);
     out->rec = r;
+    out->topo = r->topo;
     out->ordinal = ordinal;
     out->tag = 0;
     ++out;
@@ -92,6 +93,8 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     std::stable_sort(sb, se, [a2](const LeafEntry& x, const LeafEntry& y) {
       return x.box[a2] < y.box[a2];
     });
+    float* key = index.keys2.data() + strip->first;
+    for (auto it = sb; it != se; ++it) *key++ = it->box[a2];
   }
 }
 
@@ -122,6 +125,7 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
     strips += span.strip_count;
   }
   index.entries.resize(entries);
+  index.keys2.resize(entries);
   index.strips.resize(strips);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
                     [&index](const tbb::blocked_range<std::size_t>& r) {

@@ -21,11 +21,13 @@
 #include "mesh/mesh_context.h"
 #include "mesh/vecbox.h"
 
+struct TopoTriangle;
 struct TriRecord;
 
 struct LeafEntry {
   float box[6];      // the record's box
   TriRecord* rec;
+  TopoTriangle* topo;  // its triangle
   uint32_t ordinal;  // place of its cell in the leaf's list
   uint32_t tag;      // the user's (0 when built)
 };
@@ -56,6 +58,7 @@ struct LeafIndex {
   std::vector<TreeNode*> leaves;
   std::vector<LeafSpan> spans;
   std::vector<LeafEntry> entries;
+  std::vector<float> keys2;  // each entry's lower bound on its strip's axis 2
   std::vector<LeafStrip> strips;
 };
 
@@ -96,14 +99,13 @@ void leaf_index_query(const LeafIndex& index, const float* box, const float* reg
       return double(s.lo1_max) < v;
     });
     for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-      const LeafEntry* first = index.entries.data() + strip->first;
-      const LeafEntry* last = first + strip->count;
+      const float* keys = index.keys2.data() + strip->first;
+      const float* keys_end = keys + strip->count;
       const double from2 = lo2 - strip->reach2;
-      const LeafEntry* e =
-          std::lower_bound(first, last, from2, [a2](const LeafEntry& x, double v) {
-            return double(x.box[a2]) < v;
-          });
-      for (; e != last && double(e->box[a2]) <= hi2; ++e)
+      const float* k = std::lower_bound(keys, keys_end, from2,
+                                        [](float x, double v) { return double(x) < v; });
+      const LeafEntry* e = index.entries.data() + strip->first + (k - keys);
+      for (; k != keys_end && double(*k) <= hi2; ++k, ++e)
         if (box_overlaps_inline(e->box, box, 3)) fn(n.leaf, *e);
     }
   }

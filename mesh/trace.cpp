@@ -634,7 +634,7 @@ void find_candidates(const Tracer& tr, const LeafIndex& index,
     TopoTriangle* t0 = r0->topo;
     bool any = false;
     leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t, const LeafEntry& e) {
-      TopoTriangle* t1 = e.rec->topo;
+      TopoTriangle* t1 = e.topo;
       if (any || t1 == t0 || !whole(t1) || !tr.pair_may_match(t0, t1)) return;
       any = isect_default_pair_filter(tr.shells[0], tr.shells[1], t0, t1, tr.rs) == 1 &&
             start_leaves_trace(t0, t1);
@@ -642,7 +642,7 @@ void find_candidates(const Tracer& tr, const LeafIndex& index,
     if (any) {
       sc.hits.clear();
       leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t leaf, const LeafEntry& e) {
-        if (tr.pair_may_match(t0, e.rec->topo)) sc.hits.push_back({leaf, e.ordinal, e.rec});
+        if (tr.pair_may_match(t0, e.topo)) sc.hits.push_back({leaf, e.ordinal, e.rec});
       });
       // The walk's order: leaves depth first, each leaf's list in order; a
       // record met again is skipped then (already marked).
