@@ -161,13 +161,39 @@ bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
 // The answers of tripair_classify's tests for one pair, adjacency found once.
 uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge) {
   uint16_t f = 0;
-  if (toptri_same_vertices(a, b)) f |= kSame;
   int sub = 0, ea = 0, eb = 0;
+  const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
   if (tripair_shared_edge(a, b, &ea, &eb)) {
+    if (toptri_same_vertices(a, b)) f |= kSame;
     // Edge neighbours never intersect.
     if (tripair_fold_overlap(a, b, ea, eb, error_min_size, &sub))
       f |= kOverlap | (sub ? kOverlapSub : 0);
+    if (shared_edge)
+      for (int i = 0; i < 3; ++i) {
+        int j = 0;
+        if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j))
+          f |= static_cast<uint16_t>(kEdge0 << i);
+      }
+  } else if (whole) {
+    // Whole triangles without a common edge: tripair_overlap's and
+    // tripair_intersect's dispatch, the adjacency found once. Such a pair
+    // never has the same vertices nor holds an edge of the other.
+    int ci = -1, cj = -1;
+    const bool vertex = tripair_shared_vertex(a, b, &ci, &cj) != 0;
+    if (vertex ? tripair_vertex_overlap(a, b, ci, cj, error_min_size, &sub)
+               : tripair_coplanar_overlap(a, b, error_min_size, overlap_mode, &sub))
+      f |= kOverlap | (sub ? kOverlapSub : 0);
+    // A vertex neighbour in a near-parallel plane touches and never crosses.
+    if (!vertex || !tripair_planes_close(a, b, nullptr, 1)) {
+      int crossing = 0;
+      sub = 0;
+      if (!tripair_intersect(a, b, &crossing, &sub))
+        f |= kCrossOom;
+      else if (crossing)
+        f |= kCross | (sub ? kCrossSub : 0);
+    }
   } else {
+    if (toptri_same_vertices(a, b)) f |= kSame;
     if (tripair_overlap(a, b, overlap_mode, &sub)) f |= kOverlap | (sub ? kOverlapSub : 0);
     int crossing = 0;
     sub = 0;
@@ -175,14 +201,14 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
       f |= kCrossOom;
     else if (crossing)
       f |= kCross | (sub ? kCrossSub : 0);
-  }
-  if (shared_edge) {
-    if (share_a_vertex(a, b))
+    if (shared_edge && share_a_vertex(a, b))
       for (int i = 0; i < 3; ++i) {
         int j = 0;
         if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j))
           f |= static_cast<uint16_t>(kEdge0 << i);
       }
+  }
+  if (shared_edge) {
     int sa = 0, sb = 0;
     if (tripair_neighbour_slots(a, b, &sa, &sb) && !tripair_edge_opposed(a, b, sa, sb))
       f |= kNotOpposed;
