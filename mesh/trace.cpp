@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -589,10 +590,52 @@ struct CandidateChunk {
   std::vector<TriRecord*> recs;
 };
 
+// Every corner of b clearly on one side of a's plane: farther than the
+// push-off (2 x point_tolerance) and the rounding the segment search allows,
+// with room to spare.
+bool corners_clear_of_plane(const TopoTriangle* a, const TopoTriangle* b) {
+  double o[3], e1[3], e2[3], m = 0;
+  for (int k = 0; k < 3; ++k) {
+    o[k] = P(a->v[0])[k];
+    e1[k] = double(P(a->v[1])[k]) - o[k];
+    e2[k] = double(P(a->v[2])[k]) - o[k];
+  }
+  const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0) || !std::isfinite(len)) return false;
+  int above = 0, below = 0;
+  double d[3];
+  for (int i = 0; i < 3; ++i) {
+    const float* p = P(b->v[i]);
+    double r = 0;
+    for (int k = 0; k < 3; ++k) {
+      r += (double(p[k]) - o[k]) * n[k];
+      m = std::max({m, std::fabs(double(p[k])), std::fabs(o[k])});
+    }
+    d[i] = r / len;
+  }
+  const double margin = 4.0 * double(point_tolerance) +
+                        4.0 * std::max(kNear, kRoundingUlps * double(FLT_EPSILON) * m) + 1e-7 * m;
+  for (double x : d) {
+    above += x > margin;
+    below += x < -margin;
+  }
+  return above == 3 || below == 3;
+}
+
 // Whether trying t0 against t1 (try_start's search) could leave a trace: a
 // segment or a contact found, or a vertex moved for good. Tried on copies of
-// the two triangles, as the search moves corners.
+// the two triangles, as the search moves corners, unless one of them lies
+// clearly on one side of the other's plane: then no edge of either can meet
+// the other, pushed off or not.
+bool apart_by_a_plane(const TopoTriangle* t0, const TopoTriangle* t1) {
+  return !tripair_shared_vertex(t0, t1, nullptr, nullptr) &&
+         (corners_clear_of_plane(t0, t1) || corners_clear_of_plane(t1, t0));
+}
+
 bool start_leaves_trace(const TopoTriangle* t0, const TopoTriangle* t1) {
+  if (apart_by_a_plane(t0, t1)) return false;
   MeshVertex copies[6];
   const MeshVertex* origin[6];
   int n = 0;
@@ -636,6 +679,7 @@ void find_candidates(const Tracer& tr, const LeafIndex& index,
     leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t, const LeafEntry& e) {
       TopoTriangle* t1 = e.topo;
       if (any || t1 == t0 || !whole(t1) || !tr.pair_may_match(t0, t1)) return;
+      if (apart_by_a_plane(t0, t1)) return;  // the cheaper test first
       any = isect_default_pair_filter(tr.shells[0], tr.shells[1], t0, t1, tr.rs) == 1 &&
             start_leaves_trace(t0, t1);
     });
