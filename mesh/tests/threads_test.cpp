@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mesh/errors.h"
+#include "mesh/mesh_state.h"
 #include "mesh/polygon.h"
 #include "mesh/shells.h"
 #include "mesh/tests/mesh_test_util.h"
@@ -36,12 +37,7 @@ struct Outcome {
 Outcome run(const std::filesystem::path& path, int threads) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
                             static_cast<std::size_t>(threads));
-  mesh_kernel_state_reset();
-  tolerance_state_reset();
-  topology_state_reset();
-  tritri_state_reset();
-  error_settings_reset();
-  trace_state_reset();
+  mesh_state_reset();
   Outcome out;
   MeshContext* ctx = mesh_context_new();
   TriCell* list = nullptr;
@@ -120,9 +116,7 @@ TEST(Threads, CheckAndTraceAgreeOnOneAndEightThreads) {
     std::printf("%s: %zu intersecting, %zu overlapping, %zu records traced\n", file,
                 eight.counts.intersecting, eight.counts.overlapping, eight.records.size());
   }
-  mesh_kernel_state_reset();
-  tolerance_state_reset();
-  trace_state_reset();
+  mesh_state_reset();
   expect_pools_empty();
 }
 
