@@ -593,27 +593,42 @@ struct CandidateChunk {
 // Every corner of b clearly on one side of a's plane: farther than the
 // push-off (2 x point_tolerance) and the rounding the segment search allows,
 // with room to spare.
-bool corners_clear_of_plane(const TopoTriangle* a, const TopoTriangle* b) {
-  double o[3], e1[3], e2[3], m = 0;
+struct CornerPlane {
+  double o[3] = {0, 0, 0};
+  double n[3] = {0, 0, 0};  // not unit: len is its length
+  double len = 0;
+  bool usable = false;
+};
+
+CornerPlane corner_plane(const TopoTriangle* a) {
+  CornerPlane pl;
+  double e1[3], e2[3];
   for (int k = 0; k < 3; ++k) {
-    o[k] = P(a->v[0])[k];
-    e1[k] = double(P(a->v[1])[k]) - o[k];
-    e2[k] = double(P(a->v[2])[k]) - o[k];
+    pl.o[k] = P(a->v[0])[k];
+    e1[k] = double(P(a->v[1])[k]) - pl.o[k];
+    e2[k] = double(P(a->v[2])[k]) - pl.o[k];
   }
-  const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                       e1[0] * e2[1] - e1[1] * e2[0]};
-  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (!(len > 0) || !std::isfinite(len)) return false;
+  pl.n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+  pl.n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+  pl.n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+  pl.len = std::sqrt(pl.n[0] * pl.n[0] + pl.n[1] * pl.n[1] + pl.n[2] * pl.n[2]);
+  pl.usable = pl.len > 0 && std::isfinite(pl.len);
+  return pl;
+}
+
+bool corners_clear_of_plane(const CornerPlane& pl, const TopoTriangle* b) {
+  if (!pl.usable) return false;
+  double m = 0;
   int above = 0, below = 0;
   double d[3];
   for (int i = 0; i < 3; ++i) {
     const float* p = P(b->v[i]);
     double r = 0;
     for (int k = 0; k < 3; ++k) {
-      r += (double(p[k]) - o[k]) * n[k];
-      m = std::max({m, std::fabs(double(p[k])), std::fabs(o[k])});
+      r += (double(p[k]) - pl.o[k]) * pl.n[k];
+      m = std::max({m, std::fabs(double(p[k])), std::fabs(pl.o[k])});
     }
-    d[i] = r / len;
+    d[i] = r / pl.len;
   }
   const double margin = 4.0 * double(point_tolerance) +
                         4.0 * std::max(kNear, kRoundingUlps * double(FLT_EPSILON) * m) + 1e-7 * m;
@@ -629,13 +644,14 @@ bool corners_clear_of_plane(const TopoTriangle* a, const TopoTriangle* b) {
 // the two triangles, as the search moves corners, unless one of them lies
 // clearly on one side of the other's plane: then no edge of either can meet
 // the other, pushed off or not.
-bool apart_by_a_plane(const TopoTriangle* t0, const TopoTriangle* t1) {
+// plane0: t0's corner plane.
+bool apart_by_a_plane(const TopoTriangle* t0, const CornerPlane& plane0, const TopoTriangle* t1) {
   return !tripair_shared_vertex(t0, t1, nullptr, nullptr) &&
-         (corners_clear_of_plane(t0, t1) || corners_clear_of_plane(t1, t0));
+         (corners_clear_of_plane(plane0, t1) || corners_clear_of_plane(corner_plane(t1), t0));
 }
 
 bool start_leaves_trace(const TopoTriangle* t0, const TopoTriangle* t1) {
-  if (apart_by_a_plane(t0, t1)) return false;
+  if (apart_by_a_plane(t0, corner_plane(t0), t1)) return false;
   MeshVertex copies[6];
   const MeshVertex* origin[6];
   int n = 0;
@@ -676,10 +692,11 @@ void find_candidates(const Tracer& tr, const LeafIndex& index,
     TriRecord* r0 = traced[i];
     TopoTriangle* t0 = r0->topo;
     bool any = false;
+    const CornerPlane plane0 = corner_plane(t0);
     leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t, const LeafEntry& e) {
       TopoTriangle* t1 = e.topo;
       if (any || t1 == t0 || !whole(t1) || !tr.pair_may_match(t0, t1)) return;
-      if (apart_by_a_plane(t0, t1)) return;  // the cheaper test first
+      if (apart_by_a_plane(t0, plane0, t1)) return;  // the cheaper test first
       any = isect_default_pair_filter(tr.shells[0], tr.shells[1], t0, t1, tr.rs) == 1 &&
             start_leaves_trace(t0, t1);
     });
