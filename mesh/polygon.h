@@ -57,6 +57,9 @@ struct IntersectionPolygon {
   int32_t edge_count;        // count - 1 where the polygon keeps edge records
   int32_t edge_capacity;     // 0 when the polygon keeps no edge records
   PolygonEdge* edges;        // null when the polygon keeps no edge records
+  int32_t split_mark;        // work mark of the chain splitting (1 still to examine)
+  int32_t state[3];          // walk state, walk direction, entry end of the cutting
+  int32_t done;              // the gap zipper finished with the polygon
 };
 
 struct PolygonNode {
