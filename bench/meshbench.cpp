@@ -14,7 +14,8 @@
 //   peak_mb <megabytes>         peak resident size of the process so far
 // Stages: read (the file into triangles of a mesh context), tree (the spatial
 // tree), weld (exact vertex welding), match (shared-edge matching and the tree
-// search), normals (every triangle's plane), check (duplicate, overlap and
+// search), chains (gap chains along the open edges, split where they touch),
+// normals (every triangle's plane), check (duplicate, overlap and
 // intersection checker), shells,
 // orient, trace (intersection curves between the two largest shells, or within
 // the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
@@ -40,6 +41,7 @@
 #include <tbb/parallel_for.h>
 
 #include "core/file_io.h"
+#include "mesh/chains.h"
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
@@ -191,6 +193,23 @@ bool stage_match(BenchModel& m) {
   return true;
 }
 
+bool stage_chains(BenchModel& m) {
+  PolygonNode* chains = nullptr;
+  int err = 0, count = 0;
+  const bool ok = trace_gap_chains(&chains, &count, &err, nullptr, m.ctx) != 0;
+  std::int64_t edges = 0, open = 0;
+  for (const PolygonNode* n = chains; n != nullptr; n = n->next) {
+    edges += n->polygon->edge_count;
+    if (!plg_is_closed(n->polygon)) ++open;
+  }
+  plg_list_free(&chains);
+  if (!ok) return fail(m, err ? "no more memory" : "chain tracing stopped");
+  m.counts.emplace_back("gap_chains", count);
+  m.counts.emplace_back("gap_chain_edges", edges);
+  m.counts.emplace_back("open_gap_chains", open);
+  return true;
+}
+
 // Every triangle's plane, as a Verify computes them before its checks.
 bool stage_normals(BenchModel& m) {
   std::vector<TopoTriangle*> tris = all_triangles(m);
@@ -280,10 +299,10 @@ bool stage_fill(BenchModel& m) {
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
-      {"read", stage_read},       {"tree", stage_tree},     {"weld", stage_weld},
-      {"match", stage_match},     {"normals", stage_normals}, {"check", stage_check},
-      {"shells", stage_shells},   {"orient", stage_orient}, {"trace", stage_trace},
-      {"fill", stage_fill},
+      {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
+      {"match", stage_match},     {"chains", stage_chains},   {"normals", stage_normals},
+      {"check", stage_check},     {"shells", stage_shells},   {"orient", stage_orient},
+      {"trace", stage_trace},     {"fill", stage_fill},
   };
   return table;
 }
