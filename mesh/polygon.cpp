@@ -331,6 +331,17 @@ void plg_remove_point(IntersectionPolygon* plg, int32_t a, TriRecord* tri) {
   }
 }
 
+void plg_remove_last_point(IntersectionPolygon* plg) {
+  if (!plg || plg->count == 0) return;
+  free_point(&plg->points[plg->count - 1]);
+  --plg->count;
+  if (plg->edges && plg->edge_count > 0 && plg->edge_count >= plg->count) {
+    release_edge_at(plg, plg->edge_count - 1);
+    --plg->edge_count;
+  }
+  plg->last_index = plg->count > 0 ? plg->count - 1 : 0;
+}
+
 int plg_is_open(const IntersectionPolygon* plg) {
   if (!plg || plg->count < 2) return 1;
   return points_equal_tol(plg->points[0].pos, plg->points[plg->count - 1].pos, 3) ? 0 : 1;
@@ -392,12 +403,18 @@ int plg_list_join(PolygonNode** list, int with_edges) {
   for (PolygonNode* an = *list; an; an = an->next) {
     IntersectionPolygon* a = an->polygon;
     if (!a || a->count == 0) continue;
-    bool rescan = true;
-    while (rescan && !plg_is_closed(a)) {
-      rescan = false;
-      for (PolygonNode* bn = *list; bn; bn = bn->next) {
+    // Each sweep goes on after a join instead of starting again; a new sweep
+    // runs only when the last one joined something.
+    bool joined = true;
+    while (joined && !plg_is_closed(a)) {
+      joined = false;
+      for (PolygonNode* bn = *list; bn && !plg_is_closed(a);) {
+        PolygonNode* next = bn->next;
         IntersectionPolygon* b = bn->polygon;
-        if (bn == an || !b || b->count == 0 || !plg_is_open(b)) continue;
+        if (bn == an || !b || b->count == 0 || !plg_is_open(b)) {
+          bn = next;
+          continue;
+        }
         bool edges = with_edges && a->edges && b->edges;
         const float* a_first = a->points[0].pos;
         const float* a_last = a->points[a->count - 1].pos;
@@ -412,12 +429,14 @@ int plg_list_join(PolygonNode** list, int with_edges) {
           ok = prepend_from(b, a, 1, edges);
         else if (points_equal_tol(a_first, b_last, 3))
           ok = prepend_from(b, a, 2, edges);
-        else
+        else {
+          bn = next;
           continue;
+        }
         if (!ok) return 0;
         plg_list_unlink(bn, list);
-        rescan = true;
-        break;
+        joined = true;
+        bn = next;
       }
     }
   }

@@ -99,6 +99,9 @@ int plg_insert_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* t
 // polygon closed; the segment that joins the former neighbours takes tri when
 // given. An index outside the polygon is ignored.
 void plg_remove_point(IntersectionPolygon* plg, int32_t index, TriRecord* tri);
+// Drops the last point (and the edge record that ends at it) without
+// closing the polygon again. Nothing for an empty polygon.
+void plg_remove_last_point(IntersectionPolygon* plg);
 // Second vector of a point: copies v (null removes it); 1 or 0.
 int plg_point_set_second(PolygonPoint* pt, const float* v);
 
