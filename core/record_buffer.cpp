@@ -300,7 +300,7 @@ void detach_model_buffer(RecordBuffer* b) {
   model_buffer_capacity = b->capacity;
   model_buffer = take_buffer_data(b);
   if (addr(model_buffer) != old_start)
-    model_list_shift_all(static_cast<std::ptrdiff_t>(addr(model_buffer) - old_start) / 4);
+    model_list_relocate(reinterpret_cast<const int32_t*>(old_start), model_buffer);
 }
 
 int32_t* append_copy_to_model_buffer(int32_t** v) {

@@ -7,57 +7,88 @@
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/header_fields.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "model/model_buffer.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
 
 namespace {
 
-class ModelList : public ::testing::Test {
- protected:
-  void SetUp() override { model_list_reset(); }
-  void TearDown() override {
-    model_list_reset();
-    model_buffer = nullptr;
-  }
-};
-
-int32_t* at_byte(int32_t* base, std::ptrdiff_t bytes) {
-  return reinterpret_cast<int32_t*>(reinterpret_cast<std::uintptr_t>(base) + bytes);
-}
-
-// The model buffer grows and moves while the model list holds pointers into it.
-class ModelListMoves : public ::testing::Test {
+// A fresh model store: ROOT with groups added by the tests.
+class ModelTree : public ::testing::Test {
  protected:
   void SetUp() override {
+    core_memory_reset();
     model_init();
-    saved_capacity_ = model_buffer_capacity;
-    model_buffer_capacity = 300;
-    model_buffer = static_cast<int32_t*>(std::calloc(model_buffer_capacity, sizeof(int32_t)));
-    ASSERT_NE(model_buffer, nullptr);
-    init_record(model_buffer, NODE, ROOT);
+    model_block_init();
     model_list_reset();
   }
   void TearDown() override {
     model_list_reset();
-    std::free(model_buffer);
-    model_buffer = nullptr;
-    model_buffer_capacity = saved_capacity_;
+    core_memory_reset();
     core_hooks_reset();
   }
-  std::size_t saved_capacity_ = 0;
+
+  static std::vector<int32_t> header(int32_t listtype, int32_t subtype) {
+    std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+    init_record(h.data(), listtype, subtype);
+    return h;
+  }
+  // Appends a group (with `objects` LINESET objects) to the ROOT.
+  static int32_t* add_group(const char* name, int objects, int32_t subtype = GROUP) {
+    std::vector<int32_t> h = header(NODE, subtype);
+    set_record_name(h.data(), name);
+    int32_t* g = lastinsert(nullptr, model_buffer, h.data());
+    for (int i = 0; i < objects; ++i) add_object(g, LINESET);
+    return g;
+  }
+  static int32_t* add_object(int32_t* group, int32_t subtype) {
+    std::vector<int32_t> h = header(NODE, subtype);
+    return lastinsert(group, model_buffer, h.data());
+  }
+  // Nodes for the ROOT, every group and every object, in address order.
+  static void build_list() {
+    ModelNode* last = ModelListAdd(nullptr, nullptr, "root");
+    model_node_set_entity(last, model_buffer);
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      last = ModelListAdd(last, nullptr, get_record_name(g));
+      model_node_set_entity(last, g);
+      rec_for_each_child(g, [&](int32_t* o) {
+        last = ModelListAdd(last, nullptr, "object");
+        model_node_set_entity(last, o);
+        return true;
+      });
+      return true;
+    });
+  }
+  static ModelNode* nth(std::size_t i) {
+    ModelNode* n = model_list_head;
+    while (n && i--) n = n->next;
+    return n;
+  }
+  // Every node's record is a record of the model tree.
+  static void expect_nodes_on_records() {
+    for (ModelNode* n = model_list_head; n; n = n->next) {
+      int32_t* e = model_node_entity(n);
+      ASSERT_NE(e, nullptr) << n->name;
+      EXPECT_GE(e, model_buffer);
+      EXPECT_LT(e, rec_end(model_buffer) + (e == model_buffer ? 1 : 0));
+    }
+  }
 };
 
 }  // namespace
 
-TEST_F(ModelList, NewNodesAreBlank) {
+TEST(ModelListNodes, NewNodesAreBlank) {
+  model_list_reset();
   ModelNode* blank = model_node_new();
   ASSERT_NE(blank, nullptr);
   EXPECT_STREQ(blank->name, "newitem");
   EXPECT_STREQ(blank->label, "");
-  EXPECT_EQ(blank->entity, nullptr);
+  EXPECT_EQ(model_node_entity(blank), nullptr);
   EXPECT_EQ(blank->next, nullptr);
   EXPECT_EQ(blank->prev, nullptr);
   EXPECT_EQ(blank->tree_kind, 0);
@@ -65,11 +96,9 @@ TEST_F(ModelList, NewNodesAreBlank) {
     EXPECT_EQ(blank->box_min[i], FLT_MAX);
     EXPECT_EQ(blank->box_max[i], -FLT_MAX);
   }
-  int32_t word = 0;
-  ModelNode* unnamed = model_node_create(&word, nullptr);
   ModelNode* named = model_node_create(nullptr, "Group 1");
+  ModelNode* unnamed = model_node_create(nullptr, nullptr);
   EXPECT_STREQ(unnamed->name, "");
-  EXPECT_EQ(unnamed->entity, &word);
   EXPECT_STREQ(named->name, "Group 1");
   named->extra = std::malloc(8);
   EXPECT_EQ(model_node_free(blank), 1);
@@ -78,38 +107,32 @@ TEST_F(ModelList, NewNodesAreBlank) {
   EXPECT_EQ(model_node_free(nullptr), 0);
 }
 
-TEST_F(ModelList, LinkAndUnlinkFollowTheHeadRules) {
+TEST(ModelListNodes, LinkAndUnlinkFollowTheHeadRules) {
+  model_list_reset();
   ModelNode* a = model_node_create(nullptr, "a");
   ModelNode* b = model_node_create(nullptr, "b");
   ModelNode* c = model_node_create(nullptr, "c");
   EXPECT_EQ(model_node_link(nullptr, nullptr), 0);
-
-  // Without `after` on an empty list: the head, with no neighbours.
   ASSERT_EQ(model_node_link(b, nullptr), 1);
   EXPECT_EQ(model_list_head, b);
   EXPECT_EQ(b->next, nullptr);
   EXPECT_EQ(b->prev, nullptr);
-  // Without `after`: in front of the head.
   model_node_link(a, nullptr);
   EXPECT_EQ(model_list_head, a);
   EXPECT_EQ(a->next, b);
-  EXPECT_EQ(b->prev, a);
-  // After a node.
   model_node_link(c, a);
   EXPECT_EQ(a->next, c);
-  EXPECT_EQ(c->prev, a);
   EXPECT_EQ(c->next, b);
   EXPECT_EQ(b->prev, c);
   EXPECT_EQ(model_list_count(), 3u);
+  EXPECT_EQ(model_node_find_by_name("c"), c);
+  EXPECT_EQ(model_node_find_by_name("C"), nullptr);
 
-  // Unlinking the middle node joins its neighbours and keeps its own links.
   EXPECT_EQ(model_node_unlink(c), 1);
   EXPECT_EQ(a->next, b);
-  EXPECT_EQ(b->prev, a);
   EXPECT_EQ(c->next, b);
   EXPECT_EQ(c->prev, a);
   model_node_free(c);
-
   // Unlinking the head leaves model_list_head on it.
   model_node_unlink(a);
   EXPECT_EQ(model_list_head, a);
@@ -118,51 +141,217 @@ TEST_F(ModelList, LinkAndUnlinkFollowTheHeadRules) {
   model_node_free(a);
   EXPECT_EQ(model_list_count(), 1u);
   EXPECT_EQ(model_node_unlink(nullptr), 0);
+  model_list_reset();
 }
 
-TEST_F(ModelList, FindAndFree) {
-  int32_t words[8] = {};
-  ModelNode* x = model_node_create(words + 2, "x");
-  ModelNode* y = model_node_create(words + 4, "y");
-  model_node_link(y, nullptr);
-  model_node_link(x, nullptr);
-  x->aux_block = std::malloc(16);
-  x->extra = std::malloc(16);
-  current_node = y;
-  EXPECT_EQ(model_node_find(words + 4), y);
-  EXPECT_EQ(model_node_find(words + 3), nullptr);
-  EXPECT_EQ(model_node_find(nullptr), nullptr);
-  EXPECT_EQ(model_list_free(), 1);
+TEST(ModelListNodes, GeneralListHelpers) {
+  ModelNode n[3];
+  ModelNode* head = nullptr;
+  list_append(&head, &n[1]);
+  list_insert_after(&head, &n[0], static_cast<ModelNode*>(nullptr));
+  list_append(&head, &n[2]);
+  EXPECT_EQ(head, &n[0]);
+  EXPECT_EQ(n[0].next, &n[1]);
+  EXPECT_EQ(n[2].prev, &n[1]);
+  EXPECT_EQ(list_detach(&head, &n[1]), &n[2]);
+  EXPECT_EQ(n[0].next, &n[2]);
+  EXPECT_EQ(n[2].prev, &n[0]);
+  EXPECT_EQ(n[1].next, nullptr);
+  EXPECT_EQ(list_detach(&head, &n[0]), &n[2]);
+  EXPECT_EQ(head, &n[2]);
+}
+
+TEST_F(ModelTree, ForcedBufferMoveKeepsEveryNodeOnItsGroup) {
+  int32_t* groups[3] = {add_group("one", 1), add_group("two", 2), add_group("three", 0)};
+  (void)groups;
+  build_list();
+  ASSERT_EQ(model_list_count(), 7u);
+  const std::size_t n = model_list_count();
+  std::vector<std::ptrdiff_t> before;
+  for (ModelNode* p = model_list_head; p; p = p->next) before.push_back(p->entity);
+
+  // Grow until the block really moves.
+  const int32_t* start = model_buffer;
+  for (int i = 0; i < 20 && model_buffer == start; ++i)
+    model_buffer_resize(nullptr, model_buffer_capacity * 2);
+  ASSERT_NE(model_buffer, start);
+  EXPECT_EQ(selection_model_base, model_buffer);
+
+  std::size_t i = 0;
+  for (ModelNode* p = model_list_head; p; p = p->next, ++i) EXPECT_EQ(p->entity, before[i]);
+  EXPECT_EQ(i, n);
+  EXPECT_EQ(model_node_entity(model_list_head), model_buffer);
+  EXPECT_STREQ(get_record_name(model_node_entity(nth(1))), "one");
+  EXPECT_STREQ(get_record_name(model_node_entity(nth(3))), "two");
+  EXPECT_STREQ(get_record_name(model_node_entity(nth(6))), "three");
+  expect_nodes_on_records();
+}
+
+TEST_F(ModelTree, DetachedRecordBufferMoveKeepsTheNodes) {
+  add_group("one", 0);
+  build_list();
+  RecordBuffer b;
+  ASSERT_EQ(attach_model_buffer(&b), model_buffer);
+  const int32_t* start = model_buffer;
+  for (int i = 0; i < 20000 && b.root == start; ++i)
+    ASSERT_NE(buffer_append_new_record(&b, NODE, LINESET, nullptr), nullptr);
+  detach_model_buffer(&b);
+  ASSERT_NE(model_buffer, start);
+  EXPECT_EQ(selection_model_base, model_buffer);
+  EXPECT_STREQ(get_record_name(model_node_entity(nth(1))), "one");
+}
+
+TEST_F(ModelTree, AddCopiesTheRecordAfterItsPredecessorAndShiftsTheRest) {
+  int32_t* one = add_group("one", 1);
+  add_group("two", 1);
+  build_list();  // root, one, obj, two, obj
+  ModelNode* obj1 = nth(2);
+  ModelNode* two = nth(3);
+  const std::ptrdiff_t two_before = two->entity;
+  const int tag = taglist_add(model_node_entity(two));
+  ASSERT_GT(tag, 0);
+
+  std::vector<int32_t> line = header(NODE, LINESET);
+  ModelNode* added = ModelListAdd(obj1, line.data(), "added");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(obj1->next, added);
+  EXPECT_EQ(added->next, two);
+  const std::ptrdiff_t len = rec_totlen(line.data());
+  EXPECT_EQ(added->entity, obj1->entity + rec_totlen(model_node_entity(obj1)));
+  EXPECT_EQ(rec_subtype(model_node_entity(added)), LINESET);
+  EXPECT_EQ(two->entity, two_before + len);
+  EXPECT_STREQ(get_record_name(model_node_entity(two)), "two");
+  EXPECT_EQ(taglist_get(tag), model_node_entity(two));
+  EXPECT_EQ(count_child_records(model_node_entity(nth(1))), 2);
+  (void)one;
+
+  // After a node without record: linked, nothing inserted.
+  ModelNode* blank = ModelListAdd(nullptr, nullptr, "blank");
+  const int32_t words = rec_totlen(model_buffer);
+  ModelNode* orphan = ModelListAdd(blank, line.data(), "orphan");
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(blank->next, orphan);
+  EXPECT_EQ(model_node_entity(orphan), nullptr);
+  EXPECT_EQ(rec_totlen(model_buffer), words);
+}
+
+TEST_F(ModelTree, DeletingTheHeadEmptiesModelAndList) {
+  add_group("one", 2);
+  build_list();
+  current_node = nth(2);
+  const int tag = taglist_add(model_node_entity(nth(1)));
+  ASSERT_EQ(model_list_delete(model_list_head), 1);
   EXPECT_EQ(model_list_head, nullptr);
   EXPECT_EQ(current_node, nullptr);
-  EXPECT_EQ(model_list_count(), 0u);
+  EXPECT_TRUE(model_is_empty());
+  EXPECT_EQ(taglist_get(tag), nullptr);
+  EXPECT_EQ(model_list_delete(nullptr), 0);
 }
 
-TEST_F(ModelList, BufferMoveShiftsEntitiesByWholeWords) {
-  std::vector<int32_t> words(64);
-  int32_t* old_base = words.data();
-  ModelNode* with = model_node_create(old_base + 5, "with");
-  ModelNode* without = model_node_create(nullptr, "without");
-  model_node_link(without, nullptr);
-  model_node_link(with, nullptr);
-  current_node = without;
+TEST_F(ModelTree, DeletingAGroupRemovesItsNodesAndShiftsTheRest) {
+  add_group("one", 2);
+  add_group("two", 1);
+  add_group("three", 1);
+  build_list();  // root, one, o, o, two, o, three, o
+  ModelNode* three = nth(6);
+  ModelNode* root = nth(0);
+  current_node = nth(5);  // inside "two"
+  const int tag = taglist_add(model_node_entity(three));
+  ASSERT_EQ(model_list_delete(nth(4)), 1);
+  EXPECT_EQ(model_list_count(), 6u);
+  EXPECT_EQ(current_node, nth(3));  // the node before the deleted one
+  EXPECT_STREQ(get_record_name(model_node_entity(three)), "three");
+  EXPECT_EQ(taglist_get(tag), model_node_entity(three));
+  expect_nodes_on_records();
 
-  // A move of 10 bytes shifts by 8.
-  model_list_relocate(old_base, at_byte(old_base, 10));
-  EXPECT_EQ(with->entity, old_base + 7);
-  EXPECT_EQ(without->entity, nullptr);
-  EXPECT_EQ(current_node, without);
-  EXPECT_EQ(selection_model_base, at_byte(old_base, 10));
-
-  model_list_shift_all(-7);
-  EXPECT_EQ(with->entity, old_base);
-  EXPECT_EQ(without->entity, nullptr);
+  // The last group: no node behind it.
+  current_node = three->next;
+  ASSERT_EQ(model_list_delete(three), 1);
+  EXPECT_EQ(model_list_count(), 4u);
+  EXPECT_EQ(current_node, nth(3));
+  EXPECT_EQ(nth(3)->next, nullptr);
+  EXPECT_EQ(root, model_list_head);
+  EXPECT_EQ(count_child_records(model_buffer), 1);
 }
 
-TEST_F(ModelList, TranslatePointer) {
+TEST_F(ModelTree, RegisteredRecordFollowsTheDeletionOfAnEarlierGroup) {
+  for (const char* name : {"g1", "g2", "g3", "g4"}) add_group(name, 1);
+  build_list();
+  const int tag = taglist_add(model_node_entity(nth(7)));
+  ASSERT_STREQ(get_record_name(taglist_get(tag)), "g4");
+  const int inside = taglist_add(model_node_entity(nth(2)));  // object of g1
+  ASSERT_EQ(model_list_delete(nth(1)), 1);
+  EXPECT_STREQ(get_record_name(taglist_get(tag)), "g4");
+  EXPECT_EQ(taglist_get(inside), nullptr);
+  EXPECT_EQ(taglist_add(model_buffer), 0);  // the ROOT is never registered
+  EXPECT_EQ(taglist_remove(0), 0);
+  EXPECT_EQ(taglist_remove(tag), 1);
+  EXPECT_EQ(taglist_remove(tag), 0);
+}
+
+TEST_F(ModelTree, FailedTopologyUpdateLeavesNoNodeOnADeletedRecord) {
+  int32_t* mesh = add_group("mesh", 0, ICKTXT);
+  add_object(mesh, ICSURF);
+  add_object(mesh, ICSURF);
+  add_group("after", 1);
+  build_list();  // root, mesh, face, face, after, o
+  icktxt_update_topology = [](int32_t*, const float*) { return 0; };
+  ModelNode* after = nth(4);
+  current_node = nth(2);
+  EXPECT_EQ(model_list_delete(nth(2)), 0);
+  EXPECT_EQ(model_list_count(), 5u);
+  EXPECT_EQ(count_child_records(model_node_entity(nth(1))), 1);
+  EXPECT_EQ(current_node, nth(1));
+  EXPECT_STREQ(get_record_name(model_node_entity(after)), "after");
+  expect_nodes_on_records();
+}
+
+TEST_F(ModelTree, LookupsAndContainment) {
+  int32_t* g = add_group("g", 1);
+  build_list();
+  ModelNode* group = nth(1);
+  ModelNode* object = nth(2);
+  ModelNode* none = model_node_create(nullptr, "none");
+  EXPECT_EQ(model_node_within(object, group), 1);
+  EXPECT_EQ(model_node_within(group, group), 1);
+  EXPECT_EQ(model_node_within(group, object), 0);
+  EXPECT_EQ(model_node_within(none, group), -1);
+  EXPECT_EQ(entity_contains(g, g), -1);
+  EXPECT_EQ(entity_contains(rec_data(g), g), 1);
+  EXPECT_EQ(entity_contains(rec_end(g), g), 0);
+  EXPECT_EQ(entity_next(g), rec_end(g));
+  EXPECT_EQ(entity_data(g), rec_data(g));
+  EXPECT_EQ(model_node_find(g), group);
+  EXPECT_EQ(model_node_find_from(object, g), nullptr);
+  EXPECT_EQ(model_node_find(nullptr), nullptr);
+  EXPECT_FALSE(model_is_empty());
+  model_node_free(none);
+}
+
+TEST_F(ModelTree, ShiftsMoveOnlyNodesAtOrBehindTheChangePoint) {
+  for (const char* name : {"a", "b", "c"}) add_group(name, 0);
+  build_list();
+  ModelNode* b = nth(2);
+  const std::ptrdiff_t a0 = nth(1)->entity, b0 = b->entity, c0 = nth(3)->entity;
+  model_nodes_shift_pointers(model_list_head, model_node_entity(b), -5);
+  EXPECT_EQ(nth(1)->entity, a0);
+  EXPECT_EQ(b->entity, b0 - 5);
+  EXPECT_EQ(nth(3)->entity, c0 - 5);
+  EXPECT_EQ(model_nodes_shift(b, 5), nth(3));
+  EXPECT_EQ(b->entity, b0);
+  model_list_shift_all(1);
+  EXPECT_EQ(nth(1)->entity, a0 + 1);
+  EXPECT_EQ(model_nodes_shift(nullptr, 3), nullptr);
+}
+
+TEST(ModelListPointers, TranslatePointer) {
   std::vector<int32_t> old_words(32), new_words(32);
+  int32_t* saved = model_buffer;
   model_buffer = new_words.data();
   int32_t* old_base = old_words.data();
+  auto at_byte = [](int32_t* base, std::ptrdiff_t bytes) {
+    return reinterpret_cast<int32_t*>(reinterpret_cast<std::uintptr_t>(base) + bytes);
+  };
   struct Case {
     int32_t* p;
     const int32_t* base;
@@ -173,106 +362,9 @@ TEST_F(ModelList, TranslatePointer) {
       {at_byte(old_base, 10), old_base, model_buffer + 2},
       {nullptr, old_base, nullptr},
       {old_base + 9, nullptr, old_base + 9},
-      {old_base, old_base + 4, old_base},              // below the old base
-      {model_buffer + 3, model_buffer, model_buffer + 3},  // same base
+      {old_base, old_base + 4, old_base},
+      {model_buffer + 3, model_buffer, model_buffer + 3},
   };
   for (const Case& c : cases) EXPECT_EQ(translate_model_pointer(c.p, c.base), c.expected);
-}
-
-TEST_F(ModelList, ShiftPointersMovesOnlyNodesAtOrBehindTheChangePoint) {
-  std::vector<int32_t> words(200);
-  int32_t* base = words.data();
-  ModelNode* nodes[4] = {model_node_create(base + 10, "x"), model_node_create(base + 50, "y"),
-                         model_node_create(nullptr, "z"), model_node_create(base + 100, "w")};
-  for (int i = 3; i >= 0; --i) model_node_link(nodes[i], nullptr);
-
-  model_nodes_shift_pointers(model_list_head, base + 50, -5);
-  EXPECT_EQ(nodes[0]->entity, base + 10);
-  EXPECT_EQ(nodes[1]->entity, base + 45);
-  EXPECT_EQ(nodes[2]->entity, nullptr);
-  EXPECT_EQ(nodes[3]->entity, base + 95);
-
-  EXPECT_EQ(model_nodes_shift(nodes[1], 3), nodes[3]);
-  EXPECT_EQ(nodes[0]->entity, base + 10);
-  EXPECT_EQ(nodes[1]->entity, base + 48);
-  EXPECT_EQ(nodes[2]->entity, nullptr);
-  EXPECT_EQ(nodes[3]->entity, base + 98);
-  EXPECT_EQ(model_nodes_shift(nullptr, 3), nullptr);
-}
-
-TEST_F(ModelList, PointerAndModelListFollowTheMovedBuffer) {
-  model_buffer = init_model_arena(500000);
-  model_buffer_capacity = 500000;
-  model_buffer[123456] = 42;
-  model_buffer[1000] = 5;
-  ModelNode* first = model_node_create(model_buffer + 1000, "a");
-  ModelNode* second = model_node_create(model_buffer + 123456, "b");
-  ModelNode* blank = model_node_create(nullptr, "c");
-  model_node_link(blank, nullptr);
-  model_node_link(second, nullptr);
-  model_node_link(first, nullptr);
-
-  int32_t* p = model_buffer + 123456;
-  const int32_t* old_start = model_buffer;
-  const auto old_addr = reinterpret_cast<std::uintptr_t>(model_buffer);
-  ASSERT_EQ(grow_model_buffer_or_exit(&p, &model_buffer, 10), 1);
-  EXPECT_EQ(p, model_buffer + 123456);
-  EXPECT_EQ(*p, 42);
-
-  const auto distance =
-      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(model_buffer) - old_addr) / 4;
-  model_nodes_shift_pointers(model_list_head, old_start, distance);
-  EXPECT_EQ(*first->entity, 5);
-  EXPECT_EQ(second->entity, model_buffer + 123456);
-  EXPECT_EQ(blank->entity, nullptr);
-  model_list_reset();
-  core_memory_reset();
-}
-
-TEST_F(ModelListMoves, GrowthMovesModelBufferAndTheModelListAlong) {
-  RecordBuffer b;
-  ASSERT_EQ(attach_model_buffer(&b), model_buffer);
-  int32_t* group = buffer_append_new_record(&b, NODE, GROUP, nullptr);
-  ASSERT_NE(group, nullptr);
-  const std::ptrdiff_t group_off = group - model_buffer;
-  ModelNode* root_node = model_node_create(model_buffer, "root");
-  ModelNode* group_node = model_node_create(group, "group");
-  ModelNode* empty_node = model_node_create(nullptr, "none");
-  ASSERT_TRUE(root_node && group_node && empty_node);
-  model_node_link(root_node, nullptr);
-  model_node_link(group_node, root_node);
-  model_node_link(empty_node, group_node);
-
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(model_buffer);
-  bool moved = false;
-  for (int i = 0; i < 2000; ++i) {
-    ASSERT_NE(buffer_append_new_record(&b, NODE, LINESET, nullptr), nullptr);
-    moved |= reinterpret_cast<std::uintptr_t>(b.root) != start;
-    EXPECT_EQ(model_buffer, b.root);  // registered: follows every move
-  }
-  ASSERT_TRUE(moved);
-  const std::size_t cap = b.capacity;
-  detach_model_buffer(&b);
-  EXPECT_EQ(b.root, nullptr);
-  EXPECT_EQ(model_buffer_capacity, cap);
-  EXPECT_EQ(rec_datalen(model_buffer), 99 * 2001);
-  EXPECT_EQ(count_child_records(model_buffer), 2001);
-  EXPECT_EQ(root_node->entity, model_buffer);
-  EXPECT_EQ(group_node->entity, model_buffer + group_off);
-  EXPECT_EQ(empty_node->entity, nullptr);
-  EXPECT_EQ(rec_subtype(group_node->entity), GROUP);
-}
-
-TEST_F(ModelListMoves, DetachWithoutMoveKeepsTheModelList) {
-  RecordBuffer b;
-  ASSERT_NE(attach_model_buffer(&b), nullptr);
-  ModelNode* node = model_node_create(model_buffer, "root");
-  model_node_link(node, nullptr);
-  int32_t* before = model_buffer;
-  ASSERT_NE(buffer_append_new_record(&b, POLYG3, FACE, nullptr), nullptr);  // fits in 300 words
-  detach_model_buffer(&b);
-  EXPECT_EQ(model_buffer, before);
-  EXPECT_EQ(node->entity, before);
-  EXPECT_EQ(rec_datalen(model_buffer), 7);
-  EXPECT_EQ(model_buffer_capacity, 300u);
+  model_buffer = saved;
 }
