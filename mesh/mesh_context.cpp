@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/mesh_read.h"
 #include "mesh/pool.h"
 #include "mesh/vecbox.h"
 
@@ -428,6 +429,7 @@ void* mesh_alloc(std::size_t size, void*) {
 void mesh_free(void* mem, std::size_t, void*) { std::free(mem); }
 
 MeshContext* mesh_context_new() {
+  meshpart_state_reset();  // every new context starts the separation tool afresh
   auto* opt = static_cast<ToolOptionBlock*>(mesh_alloc(sizeof(ToolOptionBlock), nullptr));
   auto* ctx = static_cast<MeshContext*>(mesh_alloc(sizeof(MeshContext), nullptr));
   auto* rs = static_cast<RepairRunState*>(mesh_alloc(sizeof(RepairRunState), nullptr));

@@ -122,7 +122,8 @@ void* mesh_alloc(std::size_t size, void* alloc_ctx);
 void mesh_free(void* mem, std::size_t size, void* alloc_ctx);
 
 // A new context with option block, run state and parameter block, dims 3,
-// trirec_release_topo and trirec_is_point_sized; null ("memory end" on stderr)
+// trirec_release_topo and trirec_is_point_sized; resets the separation tool's
+// run state (mesh_read.h); null ("memory end" on stderr)
 // when memory runs out.
 MeshContext* mesh_context_new();
 // tree_create(box, 0, 0, count), then for each record: stamp 0, id when none,

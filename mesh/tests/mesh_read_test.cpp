@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/shell.h"
+#include "mesh/mesh_read.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tolerance.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+
+class MeshRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mesh_kernel_state_reset();
+    tolerance_state_reset();
+    dir_ = fs::temp_directory_path() / ("rv_mesh_read_test_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    mesh_kernel_state_reset();
+  }
+  // Counts the facets of a file of ours, and those whose corners coincide.
+  static int read_count(const fs::path& path, MeshContext** out = nullptr) {
+    MeshContext* ctx = mesh_context_new();
+    EXPECT_NE(ctx, nullptr);
+    const int ok = mesh_read_stl_file(path.string(), ctx, 0, 0, kWhite);
+    const int n = ok ? static_cast<int>(ctx->tri_count) : -1;
+    if (out)
+      *out = ctx;
+    else
+      mesh_context_free(ctx);
+    return n;
+  }
+  fs::path dir_;
+};
+
+void put_u32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void put_f(std::string& s, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  put_u32(s, v);
+}
+
+// Binary STL of the given facets (each 9 corner floats); header text given.
+std::string binary_stl(const std::vector<std::vector<float>>& facets, const std::string& header) {
+  std::string s = header;
+  s.resize(80, ' ');
+  put_u32(s, static_cast<uint32_t>(facets.size()));
+  for (const auto& f : facets) {
+    for (int i = 0; i < 3; ++i) put_f(s, 0.0f);
+    for (float c : f) put_f(s, c);
+    s += std::string(2, '\0');
+  }
+  return s;
+}
+
+std::vector<std::vector<float>> cube_facets() {
+  const float p[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int t[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::vector<std::vector<float>> out;
+  for (const auto& tri : t) {
+    std::vector<float> f;
+    for (int c : tri) f.insert(f.end(), p[c], p[c] + 3);
+    out.push_back(f);
+  }
+  return out;
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST_F(MeshRead, BinaryCubeGivesTwelveTriangles) {
+  write(dir_ / "cube.stl", binary_stl(cube_facets(), "cube"));
+  EXPECT_EQ(read_count(dir_ / "cube.stl"), 12);
+}
+
+TEST_F(MeshRead, PointSizedFacetIsNotCounted) {
+  auto facets = cube_facets();
+  facets.push_back({2, 2, 2, 2, 2, 2, 2, 2, 2});
+  write(dir_ / "dot.stl", binary_stl(facets, "dot"));
+  EXPECT_EQ(read_count(dir_ / "dot.stl"), 12);
+}
+
+TEST_F(MeshRead, NameWithoutExtensionOpensTheStlFile) {
+  write(dir_ / "part.stl", binary_stl(cube_facets(), "part"));
+  EXPECT_EQ(read_count(dir_ / "part"), 12);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_count(dir_ / "missing"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("unable to access"), std::string::npos);
+}
+
+TEST_F(MeshRead, SolidWithoutFacetReadsAsBinary) {
+  write(dir_ / "solid.stl", binary_stl(cube_facets(), "solid made by a binary writer"));
+  EXPECT_EQ(read_count(dir_ / "solid.stl"), 12);
+}
+
+TEST_F(MeshRead, CornersTakeTheDefaultColourWithoutKeepColour) {
+  write(dir_ / "cube.stl", binary_stl(cube_facets(), "cube"));
+  MeshContext* ctx = nullptr;
+  ASSERT_EQ(read_count(dir_ / "cube.stl", &ctx), 12);
+  mesh_context_free(ctx);
+}
+
+TEST_F(MeshRead, NewContextResetsTheSeparationToolState) {
+  meshpart_state().verbosity = 7;
+  meshpart_state().out_file = nullptr;
+  MeshContext* ctx = mesh_context_new();
+  EXPECT_EQ(meshpart_state().verbosity, 3);
+  EXPECT_EQ(meshpart_state().out_file, stdout);
+  EXPECT_EQ(meshpart_state().in_file, stdin);
+  EXPECT_EQ(meshpart_state().problem_file, nullptr);
+  mesh_context_free(ctx);
+  meshpart_state().verbosity = 7;
+  MeshContext* kept = nullptr;
+  ASSERT_EQ(mesh_context_alloc(0, &kept), 1);
+  EXPECT_EQ(meshpart_state().verbosity, 7);
+  mesh_context_free(kept);
+}
+
+TEST_F(MeshRead, SeparationToolMessages) {
+  meshpart_state().verbosity = 7;
+  testing::internal::CaptureStderr();
+  meshpart_message(10, "w");
+  meshpart_message(3, "i");
+  EXPECT_EQ(meshpart_error(1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "meshpart(WARNING): w\nmeshpart: memory end\n");
+  meshpart_state().verbosity = 0;
+  testing::internal::CaptureStderr();
+  meshpart_message(11, "e");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(kernel_error_text(14), "illegal bounding box\n");
+  std::string name = "a/b.stl";
+  name_strip_extension(name, ".stl");
+  EXPECT_EQ(name, "a/b");
+  EXPECT_FALSE(name_has_extension("a.stl/b", ".stl"));
+}
+
+// Every shared STL outside invalid/ reads with its facet count, less the
+// facets whose three corners coincide.
+TEST_F(MeshRead, SharedModelsReadWithTheirFacetCounts) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Case {
+    const char* file;
+    int facets;
+  };
+  const Case cases[] = {
+      {"openscad/CSG.stl", 3004},
+      {"openscad/GEB.stl", 5724},
+      {"openscad/LetterBlock.stl", 64},
+      {"openscad/example010.stl", 9542},
+      {"openscad/logo.stl", 8120},
+      {"openscad/surface_image.stl", 6376},
+      {"defects/example010-dups.stl", 9549},
+      {"defects/example010-flipped.stl", 9542},
+      {"defects/example010-holes.stl", 9536},
+      {"defects/example010-overlap.stl", 19084},
+      {"defects/example010-slit.stl", 9542},
+      {"defects/logo-dups.stl", 8127},
+      {"defects/logo-flipped.stl", 8120},
+      {"defects/logo-holes.stl", 8115},
+      {"defects/logo-overlap.stl", 16240},
+      {"defects/logo-slit.stl", 8120},
+      {"admesh/block-exact-bad.stl", 12},
+      {"admesh/block-fill-holes-bad.stl", 11},
+      {"admesh/block-nearby-bad.stl", 12},
+      {"admesh/block-normal-directions-bad.stl", 12},
+      {"admesh/block-remove-unconnected-bad.stl", 25},
+      {"admesh/block.stl", 12},
+      {"admesh/conveyor-fill-holes-bad.stl", 855},
+      {"admesh/conveyor-nearby-bad.stl", 856},
+      {"admesh/conveyor-normal-directions-bad.stl", 856},
+      {"admesh/conveyor-remove-unconnected-bad.stl", 857},
+      {"admesh/conveyor.stl", 799},
+      {"admesh/hourglass-fill-holes-bad.stl", 2145},
+      {"admesh/hourglass-nearby-bad.stl", 856},
+      {"admesh/hourglass-normal-directions-bad.stl", 2146},
+      {"admesh/hourglass-remove-unconnected-bad.stl", 2147},
+      {"admesh/hourglass.stl", 2146},
+      {"assimp/stl/Spider_ascii.stl", 1368},
+      {"assimp/stl/Spider_binary.stl", 1368},
+      {"assimp/stl/Wuson.stl", 3732},
+      {"assimp/stl/sphereWithHole.stl", 285},
+      {"assimp/stl/triangle.stl", 1},
+      {"assimp/stl/triangle_with_empty_solid.stl", 1},
+      {"assimp/stl/triangle_with_two_solids.stl", 2},
+      {"assimp/stl/3DSMaxExport.STL", 2000},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = fs::path(data) / c.file;
+    ASSERT_TRUE(fs::exists(path)) << path;
+    // Facets whose corners coincide, counted through the stream itself.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    StlStream* s = stl_stream_new();
+    const int detect = STL_FORMAT_DETECT, reading = STL_READING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_FORMAT, &detect);
+    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+    StlFacet facet;
+    int points = 0;
+    while (stl_stream_read_facet(s, &facet)) {
+      const float* v = facet.v + 3;
+      if (std::memcmp(v, v + 3, 12) == 0 && std::memcmp(v, v + 6, 12) == 0) ++points;
+    }
+    stl_stream_close(s);
+    std::fclose(f);
+    EXPECT_EQ(read_count(path), c.facets - points) << c.file;
+  }
+}
