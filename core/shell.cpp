@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/msgcat.h"
@@ -26,6 +27,12 @@ int headless_language() { return 1033; }
 void headless_output(MessageKind, const char* text) {
   std::fprintf(stderr, "%s\n", text ? text : "");
 }
+std::string headless_home() {
+  for (const char* name : {"RV_HOMEDIR", "HOME"})
+    if (const char* v = std::getenv(name); v && *v) return v;
+  return {};
+}
+int headless_edition() { return 0; }
 
 ShellServices g_services = shell_services_headless();
 std::vector<QueryField> g_query;
@@ -57,6 +64,8 @@ ShellServices shell_services_headless() {
   s.model_replaced_hook = headless_rec;
   s.interface_language_id = headless_language;
   s.message_output = headless_output;
+  s.home_folder = headless_home;
+  s.edition_number = headless_edition;
   return s;
 }
 
@@ -87,6 +96,8 @@ void record_change_hook(int32_t* rec) { g_services.record_change_hook(rec); }
 void record_backup_hook(int32_t* rec, int code) { g_services.record_backup_hook(rec, code); }
 void model_replaced_hook(int32_t* root) { g_services.model_replaced_hook(root); }
 void message_output(MessageKind kind, const char* text) { g_services.message_output(kind, text); }
+std::string get_home_dir() { return g_services.home_folder(); }
+int edition_number() { return g_services.edition_number(); }
 
 void que_prepare_messagef(int msg, int kind, void* answer) {
   QueryField f;

@@ -61,6 +61,10 @@ struct ShellServices {
   // notes, one finished text per call. The headless default writes the text
   // and a line end to the error stream.
   void (*message_output)(MessageKind kind, const char* text);
+  // The user home folder (headless: RV_HOMEDIR, else HOME, else empty).
+  std::string (*home_folder)();
+  // The edition number fixed at start-up (headless: 0).
+  int (*edition_number)();
 };
 
 ShellServices& shell_services();
@@ -92,6 +96,8 @@ void record_change_hook(int32_t* rec);
 void record_backup_hook(int32_t* rec, int code);
 void model_replaced_hook(int32_t* root);
 void message_output(MessageKind kind, const char* text);
+std::string get_home_dir();
+int edition_number();
 
 // Query window: fields are collected, then shown together.
 // kind 1: int* answer, shown with "%d"; kind 2: int* answer, a choice between
