@@ -1,0 +1,71 @@
+#include "view/view_services.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "model/entity_kinds.h"
+#include "model/model_buffer.h"
+
+namespace {
+
+std::vector<int> g_temp_set;  // tags of the temporary display set
+
+}  // namespace
+
+void release_model_buffers() {
+  temp_set_clear();
+  free_model_arenas();
+}
+
+int32_t* entity_texture_record(int32_t* inter) {
+  if (!model_buffer || !entity_is_inter_curve(inter)) return nullptr;
+  int32_t* set = find_parent_record(inter, model_buffer);
+  if (!set || rec_subtype(set) != INTERSET2) return nullptr;
+  int32_t* owner = find_parent_record(set, model_buffer);
+  if (!owner) return nullptr;
+  int32_t* found = nullptr;
+  rec_for_each_child(owner, [&](int32_t* c) {
+    if (c == set) return false;
+    if (!is_interset_or_texture_space(c)) found = c;
+    return true;
+  });
+  return found;
+}
+
+int32_t* find_material_by_name(int32_t* model, const char* name) {
+  if (!model || !name) return nullptr;
+  int32_t* found = nullptr;
+  rec_for_each_child(model, [&](int32_t* g) {
+    if (rec_subtype(g) != MATERIALS) return true;
+    rec_for_each_child(g, [&](int32_t* m) {
+      if (std::strcmp(get_record_name(m), name) == 0) found = m;
+      return !found;
+    });
+    return !found;
+  });
+  return found;
+}
+
+int add_curve_to_temp_set(const int32_t* curve) {
+  const int tag = taglist_add(curve);
+  if (!tag) return 0;
+  g_temp_set.push_back(tag);
+  return 1;
+}
+
+std::size_t temp_set_count() { return g_temp_set.size(); }
+
+int32_t* temp_set_curve(std::size_t i) {
+  return i < g_temp_set.size() ? taglist_get(g_temp_set[i]) : nullptr;
+}
+
+void temp_set_clear() {
+  for (int tag : g_temp_set) taglist_remove(tag);
+  g_temp_set.clear();
+}
+
+void noop_callback() {}

@@ -1,0 +1,23 @@
+// Services of the model drawing code that need no window: the model's word
+// buffers, texture and material lookups, and the temporary display set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Releases the model, work and scratch word buffers of the core.
+void release_model_buffers();
+// The record a texture's INTER curve belongs to: the object its INTERSET2
+// list is attached to; null for another record.
+int32_t* entity_texture_record(int32_t* inter);
+// The material of that name in the model's MATERIALS group, or null.
+int32_t* find_material_by_name(int32_t* model, const char* name);
+// Adds a curve of the model buffer to the temporary display set (kept
+// across record deletions); 1, or 0 for a record outside the model.
+int add_curve_to_temp_set(const int32_t* curve);
+std::size_t temp_set_count();
+// The set's curve at index i, null when it was deleted meanwhile.
+int32_t* temp_set_curve(std::size_t i);
+void temp_set_clear();
+// A callback that does nothing.
+void noop_callback();
