@@ -125,15 +125,7 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   st.in_file = file;
 
   // Text when "solid" and "facet" stand in the first 255 bytes.
-  char head[256] = {};
-  const std::size_t n = std::fread(head, 1, 255, file);
-  std::rewind(file);
-  const std::string start(head, n);
-  const auto holds = [&](const char* a, const char* b, const char* c) {
-    return start.find(a) != std::string::npos || start.find(b) != std::string::npos ||
-           start.find(c) != std::string::npos;
-  };
-  const bool text = holds("solid", "SOLID", "Solid") && holds("facet", "FACET", "Facet");
+  const bool text = is_ascii_stl_file(opened) == 1;
 
   st.in_stream = stl_stream_new();
   if (!st.in_stream) {

@@ -219,6 +219,21 @@ int32_t* first_texture_box(int32_t* list) {
   return found;
 }
 
+int32_t* entity_texture_record(int32_t* inter) {
+  if (!model_buffer || !entity_is_inter_curve(inter)) return nullptr;
+  int32_t* set = find_parent_record(inter, model_buffer);
+  if (!set || rec_subtype(set) != INTERSET2) return nullptr;
+  int32_t* owner = find_parent_record(set, model_buffer);
+  if (!owner) return nullptr;
+  int32_t* found = nullptr;
+  rec_for_each_child(owner, [&](int32_t* c) {
+    if (c == set) return false;
+    if (!is_interset_or_texture_space(c)) found = c;
+    return true;
+  });
+  return found;
+}
+
 void entity_set_color_index(int32_t kind, int32_t* rec) {
   float rgb[3];
   kind_colour(kind, rgb);

@@ -50,6 +50,9 @@ int count_inter_children(const int32_t* list);
 int32_t* first_inter_child(int32_t* list);
 int count_texture_boxes(const int32_t* list);
 int32_t* first_texture_box(int32_t* list);
+// The record a texture's INTER curve belongs to: the object its INTERSET2
+// list is attached to; null for another record.
+int32_t* entity_texture_record(int32_t* inter);
 // Whether an ICSURF face has triangles in its group's mesh.
 bool icsurf_has_triangles(const int32_t* face);
 

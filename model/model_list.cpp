@@ -11,6 +11,8 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "model/entity_kinds.h"
+#include "core/header_fields.h"
 #include "model/model_buffer.h"
 
 // Program-wide state of the model list.
@@ -308,6 +310,11 @@ int model_list_delete(ModelNode* node) {
            count_children_of_subtype(parent, TEXTURE_BOX) == 1)
     del = parent;
   if (del != rec) empty_enclosing_boxes(del);
+  if (int32_t* texture = entity_texture_record(rec)) {
+    invalidate_record_bbox(texture);
+    if (ModelNode* n = model_node_find(texture)) node_box_reset(n);
+    empty_enclosing_boxes(texture);
+  }
 
   const std::ptrdiff_t del_off = del - model_buffer;
   const std::ptrdiff_t words_before = rec_totlen(model_buffer);

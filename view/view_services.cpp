@@ -6,8 +6,6 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
-#include "core/tree_edit.h"
-#include "model/entity_kinds.h"
 #include "model/model_buffer.h"
 
 namespace {
@@ -19,21 +17,6 @@ std::vector<int> g_temp_set;  // tags of the temporary display set
 void release_model_buffers() {
   temp_set_clear();
   free_model_arenas();
-}
-
-int32_t* entity_texture_record(int32_t* inter) {
-  if (!model_buffer || !entity_is_inter_curve(inter)) return nullptr;
-  int32_t* set = find_parent_record(inter, model_buffer);
-  if (!set || rec_subtype(set) != INTERSET2) return nullptr;
-  int32_t* owner = find_parent_record(set, model_buffer);
-  if (!owner) return nullptr;
-  int32_t* found = nullptr;
-  rec_for_each_child(owner, [&](int32_t* c) {
-    if (c == set) return false;
-    if (!is_interset_or_texture_space(c)) found = c;
-    return true;
-  });
-  return found;
 }
 
 int32_t* find_material_by_name(int32_t* model, const char* name) {

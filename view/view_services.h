@@ -1,5 +1,6 @@
 // Services of the model drawing code that need no window: the model's word
-// buffers, texture and material lookups, and the temporary display set.
+// buffers, the material lookup and the temporary display set. The texture
+// record of an INTER curve is entity_texture_record of model/entity_kinds.h.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +8,6 @@
 
 // Releases the model, work and scratch word buffers of the core.
 void release_model_buffers();
-// The record a texture's INTER curve belongs to: the object its INTERSET2
-// list is attached to; null for another record.
-int32_t* entity_texture_record(int32_t* inter);
 // The material of that name in the model's MATERIALS group, or null.
 int32_t* find_material_by_name(int32_t* model, const char* name);
 // Adds a curve of the model buffer to the temporary display set (kept

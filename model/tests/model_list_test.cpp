@@ -11,6 +11,7 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "model/entity_kinds.h"
 #include "model/model_buffer.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
@@ -367,4 +368,41 @@ TEST(ModelListPointers, TranslatePointer) {
   };
   for (const Case& c : cases) EXPECT_EQ(translate_model_pointer(c.p, c.base), c.expected);
   model_buffer = saved;
+}
+
+TEST_F(ModelTree, DeletingTheOnlyInterCurveRemovesItsSetAndEmptiesTheTextureBox) {
+  int32_t* g = add_group("textured", 0);
+  int32_t* surface = add_object(g, POLYHD);
+  std::vector<int32_t> set = header(NODE, INTERSET2);
+  int32_t* list = lastinsert(g, model_buffer, set.data());
+  std::vector<int32_t> curve = header(POLYL2, INTER);
+  int32_t* inter = lastinsert(list, model_buffer, curve.data());
+  add_group("after", 0);
+  g = model_buffer + rec_headlen(model_buffer);
+  surface = rec_data(g);
+  list = rec_end(surface);
+  inter = rec_data(list);
+  EXPECT_EQ(entity_texture_record(inter), surface);
+
+  ModelNode* root = ModelListAdd(nullptr, nullptr, "root");
+  model_node_set_entity(root, model_buffer);
+  ModelNode* gn = ModelListAdd(root, nullptr, "g");
+  model_node_set_entity(gn, g);
+  ModelNode* sn = ModelListAdd(gn, nullptr, "s");
+  model_node_set_entity(sn, surface);
+  ModelNode* in = ModelListAdd(sn, nullptr, "inter");
+  model_node_set_entity(in, inter);
+  ModelNode* after = ModelListAdd(in, nullptr, "after");
+  model_node_set_entity(after, rec_end(g));
+  sn->box_min[0] = 0.0f;
+  sn->box_max[0] = 1.0f;
+  gn->box_min[0] = 0.0f;
+
+  ASSERT_EQ(model_list_delete(in), 1);
+  EXPECT_EQ(count_child_records(g), 1);
+  EXPECT_EQ(sn->box_min[0], FLT_MAX);
+  EXPECT_EQ(sn->box_max[0], -FLT_MAX);
+  EXPECT_EQ(gn->box_min[0], FLT_MAX);
+  EXPECT_STREQ(get_record_name(model_node_entity(after)), "after");
+  EXPECT_EQ(model_list_count(), 4u);
 }

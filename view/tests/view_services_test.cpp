@@ -39,7 +39,6 @@ TEST(ViewServices, MaterialsTexturesAndTheTemporarySet) {
   EXPECT_EQ(temp_set_count(), 1u);
   EXPECT_EQ(temp_set_curve(0), rec_end(g));
   EXPECT_EQ(add_curve_to_temp_set(model_buffer), 0);
-  EXPECT_EQ(entity_texture_record(g), nullptr);
   release_model_buffers();
   EXPECT_EQ(model_buffer, nullptr);
   EXPECT_EQ(temp_set_count(), 0u);
