@@ -10,6 +10,7 @@
 #include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
+#include "core/option_values.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
@@ -28,4 +29,5 @@ void core_state_reset() {
   finders_reset();
   entity_state_reset();
   core_hooks_reset();
+  option_values_reset();
 }

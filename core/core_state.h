@@ -17,7 +17,8 @@
 //   finders' snap-buffer switch (finders.h);
 // - the entity kinds' colours and draw defaults (entity.h);
 // - the hook table through which the core reaches the libraries above it
-//   (core_hooks.h).
+//   (core_hooks.h);
+// - the option values the preferences set (option_values.h).
 #pragma once
 
 // Puts every value above back to its start state: buffers are freed, the

@@ -4,11 +4,13 @@
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_read.h"
 #include "mesh/mesh_results.h"
 #include "mesh/predicates.h"
 #include "mesh/refine.h"
 #include "mesh/sections.h"
 #include "mesh/shell_output.h"
+#include "mesh/tool_messages.h"
 #include "mesh/topology.h"
 #include "mesh/trace.h"
 #include "mesh/tolerance.h"
@@ -28,4 +30,6 @@ void mesh_state_reset() {
   fit_plane_state_reset();
   shell_output_reset();
   mesh_results_reset();
+  tool_message_state_reset();
+  meshpart_state_reset();
 }

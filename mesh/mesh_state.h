@@ -10,7 +10,9 @@
 //   retriangulation (refine.h), box-tree removal (boxtree.h), slicing
 //   (sections.h), tracing (trace.h), plane fitting (predicates.h);
 // - the result counters of shell output (shell_output.h) and of the mesh
-//   results (mesh_results.h).
+//   results (mesh_results.h);
+// - the repair tool's verbosity and name (tool_messages.h) and the separation
+//   tool's run state (mesh_read.h).
 #pragma once
 
 // Puts every value above back to its start state; contexts still alive are

@@ -1,7 +1,8 @@
 // The model layer's program-wide state, and one reset for all of it.
 //
 // Each value is defined next to the code that uses it: the model list and the
-// selection base (model_list.h), the undo file modes and key-derivation count
+// selection base (model_list.h), the tag list (model_buffer.h), the temporary
+// folder, the system log and the batch flag (temp_files.h), the undo file modes and key-derivation count
 // (mesh_model_file.h).
 // The point tolerance is the mesh kernel's (mesh/mesh_state.h).
 #pragma once
