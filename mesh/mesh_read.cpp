@@ -38,10 +38,14 @@ constexpr const char* kKernelErrors[] = {
     "unknown error(6)\n",
 };
 
+bool g_read_stopped = false;  // the user stopped the running read
+
 int read_progress(UtilStream* /*io*/, void* user) {
   int percent = stl_progress_percent(static_cast<StlStream*>(user));
   if (percent == 0) percent = 1;
-  return tool_progress(percent);
+  if (tool_progress(percent)) return 1;
+  g_read_stopped = true;
+  return 0;
 }
 
 // Closes the input file and stream of the separation tool's state.
@@ -141,6 +145,7 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   stl_stream_set(st.in_stream, STL_OPT_ATTRIBUTE, &keep_colour);
   stl_stream_set(st.in_stream, STL_OPT_STORED_INT, &colour_convention);
 
+  g_read_stopped = false;
   TriCell* list = nullptr;
   float box[6];
   int count = 0;
@@ -149,7 +154,7 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
                                     ctx);
   int stream_error = 0;
   stl_stream_get(st.in_stream, STL_Q_ERROR, &stream_error);
-  bool ok = read && err == 0 && stream_error == 0;
+  bool ok = read && err == 0 && stream_error == 0 && !g_read_stopped;
   if (ok && !keep_colour && default_colour) {
     const float rgb[3][3] = {{default_colour[0], default_colour[1], default_colour[2]},
                              {default_colour[0], default_colour[1], default_colour[2]},

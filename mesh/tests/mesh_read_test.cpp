@@ -92,6 +92,24 @@ TEST_F(MeshRead, BinaryCubeGivesTwelveTriangles) {
   EXPECT_EQ(read_count(dir_ / "cube.stl"), 12);
 }
 
+TEST_F(MeshRead, StopEndsTheReadWithFailure) {
+  std::vector<std::vector<float>> facets;
+  for (int i = 0; i < 2000; ++i)
+    for (auto f : cube_facets()) {
+      for (float& c : f) c += static_cast<float>(i);
+      facets.push_back(f);
+    }
+  write(dir_ / "big.stl", binary_stl(facets, "big"));
+  EXPECT_EQ(read_count(dir_ / "big.stl"), 24000);
+  ShellServices s = shell_services_headless();
+  s.progress_poll = [] { return 0; };
+  shell_services_install(s);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_count(dir_ / "big.stl"), -1);
+  testing::internal::GetCapturedStderr();
+  shell_services_reset();
+}
+
 TEST_F(MeshRead, PointSizedFacetIsNotCounted) {
   auto facets = cube_facets();
   facets.push_back({2, 2, 2, 2, 2, 2, 2, 2, 2});
