@@ -9,6 +9,7 @@ KIND (facet i of COUNT):
   collinear  (i,0,0) (i+1,0,0) (i+0.5,0,0): zero-area triangles touching at corners
   line       (i,0,0) (i+1,0,0) (i+2,0,0): zero-area triangles overlapping on a line
   needle     (i,0,0) (i+1,0,0) (i+1,0,0): two equal corners (removed by the weld)
+  identical  (0,0,0) (1,0,0) (0,1,0) every time: coincident duplicates
 """
 import struct
 import sys
@@ -26,6 +27,8 @@ def facets(kind, n):
             yield (i, 0, 0), (i + 1, 0, 0), (i + 0.5, 0, 0)
         elif kind == "line":
             yield (i, 0, 0), (i + 1, 0, 0), (i + 2, 0, 0)
+        elif kind == "identical":
+            yield (0, 0, 0), (1, 0, 0), (0, 1, 0)
         elif kind == "needle":
             yield (i, 0, 0), (i + 1, 0, 0), (i + 1, 0, 0)
         else:

@@ -1,15 +1,19 @@
 #include "mesh/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include "core/header_fields.h"
 #include "mesh/leaf_index.h"
@@ -25,6 +29,7 @@
 int STG_ED_ERROR_FILTER = 2;
 int STG_ED_ERROR_FILTER_COEFF = 100;
 int STG_ED_REPAIR_TYPE = 2;
+int check_group_min = 8;
 
 void error_settings_reset() {
   STG_ED_ERROR_FILTER = 2;
@@ -225,10 +230,11 @@ struct WalkScratch {
 // Facts of every pair of the list triangles [from, to). A triangle's mark is
 // its list position + 1 (0 outside the list): partners earlier in the list
 // examined the pair already.
-void check_chunk(const std::vector<TriRecord*>& order, std::size_t from, std::size_t to,
-                 const LeafIndex& index, int overlap_mode, int shared_edge,
-                 WalkScratch& scratch, ChunkResult& out) {
+void check_chunk(const std::vector<TriRecord*>& order, const std::vector<uint8_t>& grouped,
+                 std::size_t from, std::size_t to, const LeafIndex& index, int overlap_mode,
+                 int shared_edge, WalkScratch& scratch, ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
+    if (!grouped.empty() && grouped[i]) continue;  // classified with its group
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
     scratch.seen.clear();
@@ -299,6 +305,235 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
     }
   }
   return true;
+}
+
+// ---- Coincident groups -------------------------------------------------------------
+//
+// A group is a run of triangles of the list with the same three vertex objects
+// in the same order, the same normal, degenerate bit and shell: any pair test
+// answers the same for each of them, the neighbour links apart. When none of
+// its members has a pair with an outside triangle that is more than plain (no
+// same corners, overlap, intersection), nothing outside reads or writes its
+// duplicate and overlap bits, so the group is classified on its own: members
+// take no walk of their own; their pairs with later members are replayed in
+// bulk (each pair's outcome only depends on whether the two carry the bits
+// yet), and their pairs with later outside triangles add plain counts.
+// Outside triangles still walk over the members as before.
+
+constexpr uint16_t kNotPlain = kSame | kOverlap | kCross | kCrossOom;
+
+struct CoincidentGroup {
+  std::vector<TopoTriangle*> members;  // in list order
+  uint16_t inner = 0;                  // facts of two members, links apart
+  std::vector<uint32_t> later_pos;     // outside partners' list places (+1; 0 last), sorted
+  std::vector<uint8_t> later_edges;    // their kEdge bits seen from a member, same order
+  bool isolated = false;
+};
+
+bool same_key(const TopoTriangle* a, const TopoTriangle* b) {
+  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] &&
+         a->shell == b->shell && toptri_bit(a, 9) == toptri_bit(b, 9) &&
+         std::memcmp(a->normal, b->normal, sizeof a->normal) == 0;
+}
+
+bool groupable(const TopoTriangle* t) {
+  return t->v[0] && t->v[1] && t->v[2] && t->v[0] != t->v[1] && t->v[1] != t->v[2] &&
+         t->v[0] != t->v[2] && !toptri_bit(t, 41);
+}
+
+// Groups of at least check_group_min members among the listed triangles.
+std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
+  std::vector<CoincidentGroup> groups;
+  if (check_group_min < 2) return groups;
+  std::vector<uint32_t> idx;
+  idx.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (groupable(order[i]->topo)) idx.push_back(static_cast<uint32_t>(i));
+  auto key_less = [&order](uint32_t x, uint32_t y) {
+    const TopoTriangle* a = order[x]->topo;
+    const TopoTriangle* b = order[y]->topo;
+    for (int k = 0; k < 3; ++k)
+      if (a->v[k] != b->v[k]) return std::less<const MeshVertex*>()(a->v[k], b->v[k]);
+    return x < y;
+  };
+  tbb::parallel_sort(idx.begin(), idx.end(), key_less);
+  for (std::size_t s = 0; s < idx.size();) {
+    std::size_t e = s + 1;
+    const TopoTriangle* first = order[idx[s]]->topo;
+    while (e < idx.size() && order[idx[e]]->topo->v[0] == first->v[0] &&
+           order[idx[e]]->topo->v[1] == first->v[1] && order[idx[e]]->topo->v[2] == first->v[2])
+      ++e;
+    if (e - s >= static_cast<std::size_t>(check_group_min)) {
+      // Split the run further by shell, normal and bit 9, keeping list order.
+      std::vector<bool> taken(e - s, false);
+      for (std::size_t a = s; a < e; ++a) {
+        if (taken[a - s]) continue;
+        CoincidentGroup g;
+        for (std::size_t b = a; b < e; ++b)
+          if (!taken[b - s] && same_key(order[idx[a]]->topo, order[idx[b]]->topo)) {
+            taken[b - s] = true;
+            g.members.push_back(order[idx[b]]->topo);
+          }
+        if (g.members.size() >= static_cast<std::size_t>(check_group_min))
+          groups.push_back(std::move(g));
+      }
+    }
+    s = e;
+  }
+  // Groups in the list order of their first members.
+  std::sort(groups.begin(), groups.end(), [](const CoincidentGroup& x, const CoincidentGroup& y) {
+    return x.members[0]->mark < y.members[0]->mark;
+  });
+  return groups;
+}
+
+// Whether the group stands alone, and its outside partners. Members carry the
+// group's number + 1 in in_group (by list place).
+void survey_group(CoincidentGroup& g, uint32_t number, const std::vector<uint32_t>& in_group,
+                  const LeafIndex& index, int overlap_mode, int shared_edge,
+                  WalkScratch& scratch) {
+  TopoTriangle* rep = g.members[0];
+  g.inner = static_cast<uint16_t>(pair_facts(rep, g.members[1], overlap_mode, shared_edge) &
+                                  ~kNotOpposed);
+  if (!(g.inner & kSame) || (g.inner & (kCross | kCrossOom))) return;
+  scratch.seen.clear();
+  scratch.seen_set.clear();
+  leaf_index_query(index, rep->rec->box, nullptr, scratch.stack,
+                   [&scratch](int32_t, const LeafEntry& e) {
+                     if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
+                   });
+  std::vector<std::pair<uint32_t, uint8_t>> later;
+  for (TopoTriangle* c : scratch.seen) {
+    if (!c || c == rep) continue;
+    if (c->mark > 0 && in_group[static_cast<std::size_t>(c->mark) - 1] == number + 1) continue;
+    const uint16_t fwd = pair_facts(rep, c, overlap_mode, shared_edge);
+    const uint16_t rev = pair_facts(c, rep, overlap_mode, shared_edge);
+    if ((fwd | rev) & kNotPlain) return;
+    if (toptri_bit(c, 41)) continue;
+    later.emplace_back(c->mark == 0 ? UINT32_MAX : static_cast<uint32_t>(c->mark),
+                       static_cast<uint8_t>((fwd / kEdge0) & 7));
+  }
+  std::sort(later.begin(), later.end());
+  for (auto& [pos, edges] : later) {
+    g.later_pos.push_back(pos);
+    g.later_edges.push_back(edges);
+  }
+  g.isolated = true;
+}
+
+// The first index at or after i still listed (path-halving skip list).
+uint32_t next_listed(std::vector<uint32_t>& next, uint32_t i) {
+  while (next[i] != i) {
+    next[i] = next[next[i]];
+    i = next[i];
+  }
+  return i;
+}
+
+// The pairs of each member with every later member and later outside
+// triangle, as the ordered pass would apply them.
+void classify_group(const CoincidentGroup& g, int overlap_mode, int shared_edge,
+                    PairFlagCounts* counts) {
+  const std::vector<TopoTriangle*>& m = g.members;
+  const auto n = static_cast<uint32_t>(m.size());
+  // Members share their shell.
+  const int dup = 17;
+  const int ovl = 21;
+  const bool overlap = g.inner & kOverlap;
+  // Members still lacking the duplicate / overlap bit (index n: the end).
+  std::vector<uint32_t> lack_dup(n + 1), lack_ovl(n + 1);
+  for (uint32_t i = 0; i <= n; ++i) lack_dup[i] = lack_ovl[i] = i;
+  auto drop = [](std::vector<uint32_t>& next, uint32_t i) { next[i] = i + 1; };
+  // Later outside partners holding each edge, counted from the end.
+  const std::size_t outside = g.later_pos.size();
+  std::vector<std::array<uint8_t, 3>> tail(outside + 1, {0, 0, 0});
+  for (std::size_t k = outside; k-- > 0;)
+    for (int e = 0; e < 3; ++e)
+      tail[k][e] = static_cast<uint8_t>(
+          std::min(2, tail[k + 1][e] + ((g.later_edges[k] >> e) & 1)));
+  auto member_index = [&m](const TopoTriangle* t) -> int64_t {
+    // Members are in list order: a binary search on marks.
+    auto it = std::lower_bound(m.begin(), m.end(), t->mark,
+                               [](const TopoTriangle* x, int32_t v) { return x->mark < v; });
+    return it != m.end() && *it == t ? it - m.begin() : -1;
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    TopoTriangle* a = m[i];
+    const auto own = static_cast<uint32_t>(a->mark);
+    const std::size_t first_later =
+        std::upper_bound(g.later_pos.begin(), g.later_pos.end(), own) - g.later_pos.begin();
+    int counters[3] = {tail[first_later][0], tail[first_later][1], tail[first_later][2]};
+    // Facts of the pair with member j (links decide one bit).
+    auto facts = [&](uint32_t j) {
+      int sa = 0, sb = 0;
+      const bool inverted = shared_edge && tripair_neighbour_slots(a, m[j], &sa, &sb) &&
+                            !tripair_edge_opposed(a, m[j], sa, sb);
+      return static_cast<uint16_t>(g.inner | (inverted ? kNotOpposed : 0));
+    };
+    uint32_t j = i + 1;
+    // One by one until a carries what the bulk step assumes.
+    while (j < n && !(toptri_bit(a, dup) && (!overlap || toptri_bit(a, ovl)))) {
+      apply_pair(a, m[j], facts(j), shared_edge, counters, counts);
+      if (toptri_bit(m[j], dup)) drop(lack_dup, j);
+      if (toptri_bit(m[j], ovl)) drop(lack_ovl, j);
+      ++j;
+    }
+    if (toptri_bit(a, dup)) drop(lack_dup, i);
+    if (toptri_bit(a, ovl)) drop(lack_ovl, i);
+    if (j < n) {
+      // Linked later members that reach the plain step: inverted normals.
+      if (shared_edge)
+        for (TopoTriangle* nb : a->nb) {
+          if (!nb) continue;
+          const int64_t k = member_index(nb);
+          if (k < static_cast<int64_t>(j)) continue;
+          const bool plain = toptri_bit(nb, dup) && (!overlap || toptri_bit(nb, ovl));
+          if (plain && (facts(static_cast<uint32_t>(k)) & kNotOpposed)) {
+            toptri_set_bit(a, 33);
+            toptri_set_bit(nb, 33);
+          }
+        }
+      uint32_t set = 0;
+      // Members with the duplicate bit but not the overlap bit take the overlap.
+      if (overlap)
+        for (uint32_t k = next_listed(lack_ovl, j); k < n; k = next_listed(lack_ovl, k + 1)) {
+          if (!toptri_bit(m[k], dup)) continue;
+          flag_pair(a, m[k], ovl, counts ? &counts->overlaps : nullptr);
+          if (g.inner & kOverlapSub) {
+            toptri_set_bit(a, ovl + 1);
+            toptri_set_bit(m[k], ovl + 1);
+          }
+          drop(lack_ovl, k);
+          ++set;
+        }
+      // Members without the duplicate bit take it.
+      for (uint32_t k = next_listed(lack_dup, j); k < n; k = next_listed(lack_dup, k + 1)) {
+        flag_pair(a, m[k], dup, counts ? &counts->duplicates : nullptr);
+        drop(lack_dup, k);
+        ++set;
+      }
+      const uint32_t plain = n - j - set;
+      if (shared_edge)
+        for (int e = 0; e < 3; ++e)
+          if (g.inner & (kEdge0 << e)) counters[e] += static_cast<int>(std::min<uint32_t>(plain, 2));
+    }
+    if (shared_edge) {
+      if (counters[0] > 1 || counters[1] > 1 || counters[2] > 1) {
+        toptri_set_bit(a, 27);
+        toptri_set_bit(a, 29);
+      }
+      // Linked later outside triangles: inverted normals.
+      for (TopoTriangle* c : a->nb) {
+        if (!c || member_index(c) >= 0 || toptri_bit(c, 41)) continue;
+        if (c->mark != 0 && static_cast<uint32_t>(c->mark) <= own) continue;
+        int sa = 0, sb = 0;
+        if (tripair_neighbour_slots(a, c, &sa, &sb) && !tripair_edge_opposed(a, c, sa, sb)) {
+          toptri_set_bit(a, 33);
+          toptri_set_bit(c, 33);
+        }
+      }
+    }
+  }
 }
 
 // Every record of the tree's leaves once, leaf by leaf.
@@ -378,6 +613,32 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                     });
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
+  std::vector<CoincidentGroup> groups;
+  std::vector<uint8_t> grouped;  // by list place: member of a group standing alone
+  try {
+    groups = find_groups(order);
+    if (!groups.empty()) {
+      std::vector<uint32_t> in_group(order.size(), 0);
+      for (std::size_t k = 0; k < groups.size(); ++k)
+        for (TopoTriangle* t : groups[k].members)
+          in_group[static_cast<std::size_t>(t->mark) - 1] = static_cast<uint32_t>(k + 1);
+      tbb::enumerable_thread_specific<WalkScratch> survey_scratch;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groups.size(), 1),
+                        [&](const tbb::blocked_range<std::size_t>& r) {
+                          WalkScratch& ws = survey_scratch.local();
+                          for (std::size_t k = r.begin(); k != r.end(); ++k)
+                            survey_group(groups[k], static_cast<uint32_t>(k), in_group, index,
+                                         overlap_mode, shared_edge, ws);
+                        });
+      grouped.assign(order.size(), 0);
+      for (const CoincidentGroup& g : groups)
+        if (g.isolated)
+          for (TopoTriangle* t : g.members) grouped[static_cast<std::size_t>(t->mark) - 1] = 1;
+    }
+  } catch (const std::bad_alloc&) {
+    groups.clear();
+    grouped.clear();
+  }
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
@@ -396,8 +657,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           [&](const tbb::blocked_range<std::size_t>& r) {
             WalkScratch& ws = scratch.local();
             for (std::size_t c = r.begin(); c != r.end(); ++c)
-              check_chunk(order, c * kChunk, std::min(order.size(), (c + 1) * kChunk), index,
-                          overlap_mode, shared_edge, ws, results[c - first]);
+              check_chunk(order, grouped, c * kChunk, std::min(order.size(), (c + 1) * kChunk),
+                          index, overlap_mode, shared_edge, ws, results[c - first]);
           },
           tbb::simple_partitioner());
       // The ordered pass, in list order.
@@ -421,6 +682,9 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           }
       }
     }
+    if (!stopped)
+      for (const CoincidentGroup& g : groups)
+        if (g.isolated) classify_group(g, overlap_mode, shared_edge, &run_counts);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
     stopped = true;

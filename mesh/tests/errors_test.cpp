@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -538,6 +539,121 @@ TEST(CheckerModels, CrossingsBetweenBoundariesOfTheLogoCopies) {
   EXPECT_GE(boundary_only, 50);
   mesh_context_free(ctx);
   mesh_state_reset();
+  expect_pools_empty();
+}
+
+// ---- Coincident groups ----------------------------------------------------------------
+
+using Facet = std::array<float, 9>;
+
+// The checker's bits of every triangle (by id) and its counts, with groups of
+// coincident triangles from group_min members up checked as one (0: pair by pair).
+struct CheckOutcome {
+  std::vector<std::pair<int32_t, uint64_t>> bits;
+  std::size_t counts[5] = {};
+  bool operator==(const CheckOutcome& o) const {
+    return bits == o.bits && std::equal(counts, counts + 5, o.counts);
+  }
+};
+
+CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true) {
+  mesh_state_reset();
+  const int saved = check_group_min;
+  check_group_min = group_min;
+  CheckOutcome out;
+  MeshContext* ctx = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const Facet& f : facets) push_corner_tri(f.data(), planes, &list, &err, ctx);
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
+  trilist_free(&list, ctx);
+  EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  MeshPairErrorCounts n;
+  EXPECT_EQ(mesh_count_pair_errors(ctx, &n, &err), 1);
+  out.counts[0] = n.duplicates;
+  out.counts[1] = n.overlapping;
+  out.counts[2] = n.intersecting;
+  out.counts[3] = n.multi_edge;
+  out.counts[4] = n.inverted;
+  tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
+    out.bits.emplace_back(t->id, w);
+    return true;
+  });
+  std::sort(out.bits.begin(), out.bits.end());
+  out.bits.erase(std::unique(out.bits.begin(), out.bits.end()), out.bits.end());
+  mesh_context_free(ctx);
+  check_group_min = saved;
+  mesh_state_reset();
+  return out;
+}
+
+std::vector<Facet> read_facets(const std::filesystem::path& path) {
+  std::vector<Facet> out;
+  stl_read_facets(path, [&out](const float* v) {
+    Facet f;
+    std::copy(v, v + 9, f.begin());
+    out.push_back(f);
+  });
+  return out;
+}
+
+Facet reversed(const Facet& f) {
+  return {f[0], f[1], f[2], f[6], f[7], f[8], f[3], f[4], f[5]};
+}
+
+// Copies of triangles checked as groups set the bits and counts the pair-by-pair
+// walk sets: alone, next to the rest of a model, next to other groups, mixed
+// with reversed copies (which are not plain to the group: it walks as before).
+TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  struct Case {
+    const char* name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"identical", std::vector<Facet>(300, one)});
+  {
+    std::vector<Facet> f(40, one);
+    f.push_back({1, 0, 0, 1, 1, 0, 0, 1, 0});  // an edge neighbour, once
+    f.push_back({0, 0, 0, 0, 1, 0, -1, 0, 0});
+    for (int i = 0; i < 30; ++i) f.push_back({1, 0, 0, 2, 0, 0, 1, 1, 0});
+    cases.push_back({"groups around one triangle", f});
+  }
+  {
+    std::vector<Facet> f(25, one);
+    for (int i = 0; i < 25; ++i) f.push_back(i % 3 ? one : reversed(one));
+    cases.push_back({"reversed copies", f});
+  }
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (data) {
+    for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+      // Some facets many times over, some neighbours of them too.
+      std::vector<Facet> g = f;
+      for (std::size_t k = 0; k < 40; ++k) g.push_back(f[0]);
+      for (std::size_t k = 0; k < 12; ++k) g.push_back(f[1]);
+      for (std::size_t k = 0; k < 9; ++k) g.insert(g.begin() + 50, f[2]);
+      for (std::size_t k = 0; k < 10; ++k) g.push_back(reversed(f[3]));
+      for (std::size_t k = 0; k < 10; ++k) g.push_back(f[3]);
+      cases.push_back({m, g});
+      // Every facet twice.
+      std::vector<Facet> h = f;
+      h.insert(h.end(), f.begin(), f.end());
+      cases.push_back({m, h});
+    }
+  }
+  for (const Case& c : cases) {
+    const CheckOutcome walked = check_facets(c.facets, 0);
+    for (int group_min : {2, 8}) {
+      const CheckOutcome grouped = check_facets(c.facets, group_min);
+      EXPECT_TRUE(grouped == walked) << c.name << " from " << group_min;
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(grouped.counts[k], walked.counts[k]) << c.name << " " << k;
+    }
+  }
   expect_pools_empty();
 }
 
