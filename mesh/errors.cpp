@@ -934,7 +934,8 @@ int record_errors_summarise(int32_t* rec, MeshContext* ctx) {
 
 // ---- Tree passes --------------------------------------------------------------------------
 
-int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
+int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, [[maybe_unused]] int* err,
+                         MeshContext* ctx) {
   if (rs) trilist_free(&rs->removed_duplicates, ctx);
   if (!root) return 1;
   ++ctx->visit_stamp;

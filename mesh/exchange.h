@@ -137,7 +137,7 @@ class SectionProgress {
  public:
   virtual ~SectionProgress() = default;
   // After triangle i (from 1) of t in write pass `pass` (1-3).
-  virtual bool write_step(int pass, std::uint64_t i, std::uint64_t t) { return true; }
+  virtual bool write_step(int /*pass*/, std::uint64_t /*i*/, std::uint64_t /*t*/) { return true; }
   // After each record and block read.
   virtual bool read_step() { return true; }
 };

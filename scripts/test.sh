@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks the library ladder, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the tests.
+# UndefinedBehaviorSanitizer, warnings as errors, and runs the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check_layers.sh
 scripts/deps.sh
 jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_SANITIZE=ON -DRV_TESTS=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_SANITIZE=ON -DRV_TESTS=ON -DRV_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
