@@ -26,11 +26,7 @@ bool push_ref(TriCell** list, TriRecord* rec, MeshContext* ctx) {
 
 void edge_box(const MeshVertex* a, const MeshVertex* b, float* box) {
   box_of_points(vertex_point(a), vertex_point(b), box);
-  const double d = point_tolerance;
-  for (int i = 0; i < 3; ++i) {
-    box[i] = static_cast<float>(box[i] - d);
-    box[i + 3] = static_cast<float>(box[i + 3] + d);
-  }
+  box_widen(box, point_tolerance);
 }
 
 // ---- Vertex stars ---------------------------------------------------------------------------

@@ -497,10 +497,7 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
     if (count) ++*count;
     t->status[0] |= 0x02;
     toptri_box(t, c->tri->box);
-    for (int i = 0; i < 3; ++i) {
-      c->tri->box[i] = static_cast<float>(c->tri->box[i] - 1e-6);
-      c->tri->box[i + 3] = static_cast<float>(c->tri->box[i + 3] + 1e-6);
-    }
+    box_widen(c->tri->box, 1e-6);
     t = nullptr;
   }
   s.tris.clear();

@@ -173,10 +173,7 @@ struct Ear {
   void box(float* out, double widen) const {
     box_init_empty(out);
     for (const float* q : p) box_add_point(out, q);
-    for (int a = 0; a < 3; ++a) {
-      out[a] = static_cast<float>(out[a] - widen);
-      out[a + 3] = static_cast<float>(out[a + 3] + widen);
-    }
+    box_widen(out, widen);
   }
 };
 
@@ -555,11 +552,7 @@ TriRecord* create_triangle(const IntersectionPolygon* plg, const Ear& ear, bool 
   }
   float* box = cell->tri->box;
   toptri_box(t, box);
-  const double d = point_tolerance;
-  for (int a = 0; a < 3; ++a) {
-    box[a] = static_cast<float>(box[a] - d);
-    box[a + 3] = static_cast<float>(box[a + 3] + d);
-  }
+  box_widen(box, point_tolerance);
   toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
   return cell->tri;
 }
@@ -674,10 +667,7 @@ class TreeEdgeCount {
   void build(TreeNode* root, const IntersectionPolygon* plg) {
     float box[6];
     plg_points_box(plg->points, plg->count, box);
-    for (int k = 0; k < 3; ++k) {
-      box[k] = static_cast<float>(box[k] - 2.0 * point_tolerance);
-      box[k + 3] = static_cast<float>(box[k + 3] + 2.0 * point_tolerance);
-    }
+    box_widen(box, 2.0 * point_tolerance);
     std::unordered_map<const TriRecord*, uint32_t> index;
     std::vector<std::pair<uint32_t, uint32_t>> cells;  // record, leaf
     std::vector<TreeNode*> stack{root};
@@ -745,10 +735,7 @@ struct FillRun {
   void gather_others() {
     float box[6];
     plg_points_box(plg->points, plg->count, box);
-    for (int a = 0; a < 3; ++a) {
-      box[a] = static_cast<float>(box[a] - 2.0 * point_tolerance);
-      box[a + 3] = static_cast<float>(box[a + 3] + 2.0 * point_tolerance);
-    }
+    box_widen(box, 2.0 * point_tolerance);
     for (const TriCell* list :
          {static_cast<const TriCell*>(out_start), static_cast<const TriCell*>(extra)})
       for (const TriCell* c = list; c; c = c->next)
@@ -780,10 +767,7 @@ bool has_odd_edge(FillRun& run, const Ear& ear) {
     // finds what the ear's box would.
     float box[6];
     box_of_points(a, b, box);
-    for (int i = 0; i < 3; ++i) {
-      box[i] = static_cast<float>(box[i] - point_tolerance);
-      box[i + 3] = static_cast<float>(box[i + 3] + point_tolerance);
-    }
+    box_widen(box, point_tolerance);
     int n = 0;
     if (run.root) n += run.tree_edges.count(run.root, run.plg, box, a, b, run.ctx);
     if (run.own.usable()) {

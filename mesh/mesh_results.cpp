@@ -355,10 +355,7 @@ int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_
       float box[6];
       box_init_empty(box);
       for (int32_t i = 0; i < p->count; ++i) box_add_point(box, p->points[i].pos);
-      for (int k = 0; k < 3; ++k) {
-        box[k] -= point_tolerance;
-        box[k + 3] += point_tolerance;
-      }
+      box_widen(box, point_tolerance);
       if (projected_area(p, projection_axis(box, nullptr)) < min_area) continue;
     }
     std::vector<int32_t> rec(hl + 3 * static_cast<std::size_t>(p->count), 0);
@@ -550,10 +547,7 @@ int face_transfer_attributes(const int32_t* face, int32_t* out, int32_t* set, Me
   if (toptri_normal(t, t->normal)) {
     float box[6];
     toptri_box(t, box);
-    for (int k = 0; k < 3; ++k) {
-      box[k] -= point_tolerance;
-      box[k + 3] += point_tolerance;
-    }
+    box_widen(box, point_tolerance);
     ++ctx->visit_stamp;
     int n = 0;
     if (tree_collect_in_box(ctx->tree, box, &list, &n, ctx)) {
@@ -686,10 +680,7 @@ int split_edge_pair(TopoTriangle* a, TopoTriangle* b, const int edges[2], const 
   for (int k = 0; k < n_new; ++k) {
     toptri_compute_plane(t[k], 1, nullptr, nullptr, ctx);
     toptri_box(t[k], r[k]->box);
-    for (int i = 0; i < 3; ++i) {
-      r[k]->box[i] = static_cast<float>(r[k]->box[i] - point_tolerance);
-      r[k]->box[i + 3] = static_cast<float>(r[k]->box[i + 3] + point_tolerance);
-    }
+    box_widen(r[k]->box, point_tolerance);
   }
   // Into the tree, last first; a failed insertion takes the others out again.
   bool in_tree[4] = {};

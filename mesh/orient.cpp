@@ -331,10 +331,7 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
       const MeshVertex* b = t->v[(i + 1) % 3];
       float box[6];
       box_of_points(vertex_point(a), vertex_point(b), box);
-      for (int k = 0; k < 3; ++k) {
-        box[k] -= point_tolerance;
-        box[k + 3] += point_tolerance;
-      }
+      box_widen(box, point_tolerance);
       ++mark_value;
       if (tree_count_edge_users(root, box, a, b, t->shell, mark_value, ctx) == 2) {
         toptri_set_bit(t, 33);
@@ -399,10 +396,7 @@ int probe_hits(TopoTriangle* t, const float* normal, double thickness, double st
     store(h, hf);
     float box[6];
     box_of_points(gf, hf, box);
-    for (int k = 0; k < 3; ++k) {
-      box[k] -= point_tolerance;
-      box[k + 3] += point_tolerance;
-    }
+    box_widen(box, point_tolerance);
     int status = 1;
     tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
       TopoTriangle* e = r->topo;
@@ -659,10 +653,8 @@ int point_classify(const float* point, int* cls, int* err, MeshContext* ctx) {
   if (!root) return 1;
   try {
     float box[6];
-    for (int k = 0; k < 3; ++k) {
-      box[k] = point[k] - point_tolerance;
-      box[k + 3] = point[k] + point_tolerance;
-    }
+    box_of_points(point, point, box);
+    box_widen(box, point_tolerance);
     bool on = false;
     tree_walk_records(root, ctx, box, [&](TriRecord* r) {
       int inside = 0;

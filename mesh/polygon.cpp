@@ -675,11 +675,7 @@ bool emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], TriCell
   }
   float* box = cell->tri->box;
   toptri_box(t, box);
-  const double d = point_tolerance;
-  for (int a = 0; a < 3; ++a) {
-    box[a] = static_cast<float>(box[a] - d);
-    box[a + 3] = static_cast<float>(box[a + 3] + d);
-  }
+  box_widen(box, point_tolerance);
   return true;
 }
 

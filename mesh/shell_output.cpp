@@ -652,10 +652,7 @@ uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6]) {
     t->set_id = static_cast<int32_t>(stamp);
     box_add_toptri(t, box);
   }
-  for (int k = 0; k < 3; ++k) {
-    box[k] -= point_tolerance;
-    box[k + 3] += point_tolerance;
-  }
+  box_widen(box, point_tolerance);
   return stamp;
 }
 

@@ -30,10 +30,7 @@ double polygon_projected_area(const IntersectionPolygon* p) {
   if (!p || p->count < 4) return 0.0;
   float box[6];
   plg_points_box(p->points, p->count, box);
-  for (int k = 0; k < 3; ++k) {
-    box[k] -= point_tolerance;
-    box[k + 3] += point_tolerance;
-  }
+  box_widen(box, point_tolerance);
   return plg_projected_area(p, projection_axis(box, nullptr));
 }
 

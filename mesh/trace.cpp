@@ -1231,10 +1231,7 @@ int register_pieces(int merge, VertexMarkEntry* marks, std::size_t mark_count, i
       nr->topo = toptri_addref(p);
       p->rec = nr;
       toptri_box(p, nr->box);
-      for (int a = 0; a < 3; ++a) {
-        nr->box[a] = static_cast<float>(nr->box[a] - tol);
-        nr->box[a + 3] = static_cast<float>(nr->box[a + 3] + tol);
-      }
+      box_widen(nr->box, tol);
       tri_assign_id(nr, 1, ctx);
       int inserted = 0;
       if (!tree_insert_triangle(nr, &inserted, ctx)) {

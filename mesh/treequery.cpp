@@ -288,11 +288,7 @@ int toptri_in_tree(const TopoTriangle* t, MeshContext* ctx) {
   if (!t || !ctx || !ctx->tree || !t->v[0] || !t->v[1] || !t->v[2]) return 0;
   float box[6];
   toptri_box(t, box);
-  const double d = point_tolerance;
-  for (int i = 0; i < 3; ++i) {
-    box[i] = static_cast<float>(box[i] - d);
-    box[i + 3] = static_cast<float>(box[i + 3] + d);
-  }
+  box_widen(box, point_tolerance);
   bool found = false;
   walk(ctx->tree, in_box(box), [&](TriRecord* r) {
     found = r->topo == t;

@@ -195,10 +195,7 @@ int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, floa
   toptri_box(t, rec->box);
   if (box_a) box_add_toptri(t, box_a);
   if (box_b) box_add_toptri(t, box_b);
-  for (int i = 0; i < 3; ++i) {
-    rec->box[i] = static_cast<float>(rec->box[i] - d);
-    rec->box[i + 3] = static_cast<float>(rec->box[i + 3] + d);
-  }
+  box_widen(rec->box, d);
   t->set_id = set_number;
   t->id = ++*id_counter;
   toptri_compute_normal(t);
@@ -228,11 +225,7 @@ int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, i
     });
   }
   if (!ok) return 0;
-  double d = 2.0 * 1.415 * static_cast<double>(point_tolerance);
-  for (int i = 0; i < 3; ++i) {
-    box[i] = static_cast<float>(box[i] - d);
-    box[i + 3] = static_cast<float>(box[i + 3] + d);
-  }
+  box_widen(box, 2.0 * 1.415 * static_cast<double>(point_tolerance));
   if (set_counter) *set_counter = running;
   return 1;
 }
@@ -473,11 +466,7 @@ int trirec_duplicate_into_tree(TriRecord* rec, MeshContext* ctx, int* err) {
   n->topo = toptri_addref(t);
   t->rec = n;
   toptri_box(t, n->box);
-  double d = point_tolerance;
-  for (int i = 0; i < 3; ++i) {
-    n->box[i] = static_cast<float>(n->box[i] - d);
-    n->box[i + 3] = static_cast<float>(n->box[i + 3] + d);
-  }
+  box_widen(n->box, point_tolerance);
   tri_assign_id(n, 0, ctx);
   int inserted = 0;
   if (!tree_insert_triangle(n, &inserted, ctx)) {

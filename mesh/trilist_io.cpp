@@ -27,13 +27,6 @@ void set_err(int* err, int code) {
 
 double widening() { return 1.415 * static_cast<double>(point_tolerance); }
 
-void widen(float* box, double d) {
-  for (int i = 0; i < 3; ++i) {
-    box[i] = static_cast<float>(box[i] - d);
-    box[i + 3] = static_cast<float>(box[i + 3] + d);
-  }
-}
-
 float snap(float c) { return (c > -1e-10f && c < 1e-10f) ? 0.0f : c; }
 
 // A new listed triangle at the corners (nine floats), snapped; the box grows
@@ -58,7 +51,7 @@ TopoTriangle* push_new_triangle(const float* corners, TriCell** list, float* box
     box_add_point(box, vertex_point(t->v[k]));
   }
   toptri_box(t, c->tri->box);
-  widen(c->tri->box, widening());
+  box_widen(c->tri->box, widening());
   return t;
 }
 
@@ -181,7 +174,7 @@ int read_facets(Next next, Colour colour, int max_count, TriCell** list, float* 
   }
   if (!flush()) return 0;
   if (count) *count = n;
-  widen(box, 2.0 * widening());
+  box_widen(box, 2.0 * widening());
   return 1;
 }
 
@@ -396,7 +389,7 @@ int trilist_read_text_mesh(TriCell** list, float* box, int* count,
     ++n;
   }
   if (count) *count = n;
-  widen(box, 2.0 * widening());
+  box_widen(box, 2.0 * widening());
   return 1;
 }
 

@@ -45,11 +45,7 @@ void corner_points(const TopoTriangle* t, const float* pts[3]) {
 
 void widened_box(const TopoTriangle* t, float* box) {
   toptri_box(t, box);
-  const double d = point_tolerance;
-  for (int i = 0; i < 3; ++i) {
-    box[i] = static_cast<float>(box[i] - d);
-    box[i + 3] = static_cast<float>(box[i + 3] + d);
-  }
+  box_widen(box, point_tolerance);
 }
 
 void swap_bits(TopoTriangle* t, int a, int b) {
@@ -634,11 +630,7 @@ int toptri_replace_vertex_near(MeshVertex* new_v, MeshVertex* old_v, int* err, M
   if (new_v == old_v || !ctx->tree) return 1;
   float box[6];
   box_of_points(P(new_v), P(old_v), box);
-  const double w = 2.0 * point_tolerance;
-  for (int i = 0; i < 3; ++i) {
-    box[i] = static_cast<float>(box[i] - w);
-    box[i + 3] = static_cast<float>(box[i + 3] + w);
-  }
+  box_widen(box, 2.0 * point_tolerance);
   // The old vertex may lose its last triangle here; keep it alive while its
   // address is compared.
   const bool hold = old_v->refs > 0;

@@ -263,6 +263,13 @@ int box_side_test(const float* a, const float* b, int side) {
   return 0;
 }
 
+void box_widen(float* box, double d) {
+  for (int i = 0; i < 3; ++i) {
+    box[i] = f(box[i] - d);
+    box[i + 3] = f(box[i + 3] + d);
+  }
+}
+
 double box_max_side(const float* box) {
   double m = 0.0;
   for (int i = 0; i < 3; ++i) {
@@ -314,13 +321,6 @@ void trilist_box_exact(const TriCell* list, float* box) {
 
 namespace {
 
-void widen(float* box, double d) {
-  for (int i = 0; i < 3; ++i) {
-    box[i] = f(box[i] - d);
-    box[i + 3] = f(box[i + 3] + d);
-  }
-}
-
 void union_into(const float* b, float* box) {
   for (int i = 0; i < 3; ++i) {
     if (b[i] < box[i]) box[i] = b[i];
@@ -336,10 +336,10 @@ void trilist_box_into(TriCell* list, float* box) {
     TriRecord* r = c->tri;
     if (!r || !r->topo) continue;
     toptri_box(r->topo, r->box);
-    widen(r->box, tol);
+    box_widen(r->box, tol);
     union_into(r->box, box);
   }
-  widen(box, tol);
+  box_widen(box, tol);
 }
 
 int trilist_box(TriCell* list, float* box) {

@@ -80,6 +80,9 @@ int box_overlaps(const float* a, const float* b, int dims);
 int box_inside(const float* a, const float* b, int dims);  // a within b
 int point_in_box(const float* box, const float* p, int dims);
 int box_side_test(const float* a, const float* b, int side);
+// Widens the box by d on every axis, min down and max up (arithmetic in double,
+// stored as float); d is mostly the point tolerance or a multiple of it.
+void box_widen(float* box, double d);
 double box_max_side(const float* box);
 // Interleaved box of an STL facet (normal + three corners).
 void box_of_facet(const float* facet, float* box);
