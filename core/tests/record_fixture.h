@@ -21,6 +21,16 @@ inline void add_child_record(std::vector<int32_t>& buf, int32_t listtype, int32_
   buf[W_DATALEN] += rec_totlen(buf.data() + tot);
 }
 
+// The child records of a record, in order.
+inline std::vector<int32_t*> child_records(int32_t* rec) {
+  std::vector<int32_t*> out;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
 using Words = std::vector<int32_t>;
 
 // A point list: a header of hl words, then the coordinates.

@@ -13,19 +13,12 @@ namespace {
 
 class CleanupTest : public TopologyTest {
  protected:
-  // Tree of the listed triangles, topology built (exact welding).
-  void build() {
-    build_tree();
-    int err = 0;
-    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
-  }
-
   // A closed tetrahedron in shell 1.
   std::vector<TopoTriangle*> tetra() {
     const Pt p[4] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4}};
     std::vector<TopoTriangle*> t = {add(p[0], p[2], p[1]), add(p[0], p[1], p[3]),
                                     add(p[1], p[2], p[3]), add(p[2], p[0], p[3])};
-    build();
+    build_topology();
     for (TopoTriangle* x : t) x->shell = 1;
     return t;
   }
@@ -96,7 +89,7 @@ TEST_F(CleanupTest, VertexWithTwoFansKeepsOneFan) {
                                        add({0, 0, 0}, {-l, 0, 0}, {-l, -1, 0})};
     std::vector<TopoTriangle*> right = {add({0, 0, 0}, {r, 0, 0}, {r, 1, 0}),
                                         add({0, 0, 0}, {r, -0.1f, 0}, {r, 0, 0})};
-    build();
+    build_topology();
     for (auto* fan : {&left, &right})
       for (TopoTriangle* t : *fan) {
         ASSERT_EQ(toptri_neighbour_count(t), 1);
@@ -128,7 +121,7 @@ TEST_F(CleanupTest, SliverWithTheSmallestAngleGoesFirst) {
                                      add({0, 0, 0}, {-2, 0, 0}, {-2, -0.5f, 0})};
   TopoTriangle* sliver = add({0, 0, 0}, {1, 0, 0}, {3, 0.1f, 0});
   TopoTriangle* other = add({0, 0, 0}, {0.5f, -1, 0}, {1, 0, 0});
-  build();
+  build_topology();
   std::vector<TopoTriangle*> all = {left[0], left[1], sliver, other};
   for (TopoTriangle* t : all) {
     ASSERT_EQ(toptri_neighbour_count(t), 1);

@@ -108,21 +108,11 @@ class CheckerTest : public MeshTest {
     MeshTest::TearDown();
   }
 
-  static MeshVertex* V(Pt p) {
-    MeshVertex* v = nullptr;
-    EXPECT_EQ(vertex_new_at(&v, p.data()), 1);
-    return v;
-  }
+  static MeshVertex* V(Pt p) { return new_vertex(p); }
   TopoTriangle* T(MeshVertex* a, MeshVertex* b, MeshVertex* c, int32_t shell = 0) {
-    TopoTriangle* t = nullptr;
-    int err = 0;
-    EXPECT_EQ(toptri_alloc(&t, &err), 1);
-    t->v[0] = vertex_addref(a);
-    t->v[1] = vertex_addref(b);
-    t->v[2] = vertex_addref(c);
+    TopoTriangle* t = push_tri_on(&list, a, b, c)->topo;
     t->shell = shell;
     if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
-    EXPECT_NE(trilist_push_topo(t, nullptr, &list, &err, &ctx), nullptr);
     return t;
   }
   TopoTriangle* T(Pt a, Pt b, Pt c, int32_t shell = 0) { return T(V(a), V(b), V(c), shell); }
@@ -231,18 +221,16 @@ bool triangles_cross(const TopoTriangle* s, const TopoTriangle* t) {
 }
 
 TEST_F(CheckerTest, InterpenetratingCubes) {
-  // Corner k of a cube is (k & 1, k >> 1 & 1, k >> 2 & 1); outward faces.
-  static const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
-                                   {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
-                                   {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  // Two unit cubes, the second moved by (0.3, 0.4, 0.45); vertices shared
+  // within each.
   const Pt offsets[2] = {{0, 0, 0}, {0.3f, 0.4f, 0.45f}};
   std::vector<TopoTriangle*> cube[2];
   for (int s = 0; s < 2; ++s) {
+    const Pt& o = offsets[s];
+    const Box b = {o[0], o[1], o[2], o[0] + 1, o[1] + 1, o[2] + 1};
     MeshVertex* v[8];
-    for (int k = 0; k < 8; ++k)
-      v[k] = V({offsets[s][0] + float(k & 1), offsets[s][1] + float(k >> 1 & 1),
-                offsets[s][2] + float(k >> 2 & 1)});
-    for (const auto& f : faces) cube[s].push_back(T(v[f[0]], v[f[1]], v[f[2]], s + 1));
+    for (int k = 0; k < 8; ++k) v[k] = V(box_corner(b, k));
+    for (const auto& f : kBoxTriangles) cube[s].push_back(T(v[f[0]], v[f[1]], v[f[2]], s + 1));
   }
   build(4, 6);
   int err = 0;
@@ -394,23 +382,6 @@ TEST_F(CheckerTest, RecordSummary) {
 
 // ---- Models --------------------------------------------------------------------------------
 
-// Reads an STL file into a new context with its tree; null when it cannot be read.
-// With planes false the triangles get no normals, as the STL reader leaves them.
-MeshContext* load_stl(const std::filesystem::path& path, bool planes = true) {
-  MeshContext* ctx = mesh_context_new();
-  TriCell* list = nullptr;
-  int err = 0;
-  const long count = stl_read_facets(
-      path, [&](const float* v) { push_corner_tri(v, planes, &list, &err, ctx); });
-  if (count < 0) {
-    mesh_context_free(ctx);
-    return nullptr;
-  }
-  build_tree_sized(list, static_cast<uint32_t>(count), &err, ctx);
-  trilist_free(&list, ctx);
-  return ctx;
-}
-
 struct ModelCase {
   const char* file;
   bool crossing;     // two copies pushed into each other
@@ -425,7 +396,7 @@ TEST(CheckerModels, OverlapModelsHaveIntersectingTriangles) {
                              {"defects/example010-overlap.stl", true, true}};
   for (const ModelCase& c : cases) {
     mesh_state_reset();
-    MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file);
+    MeshContext* ctx = load_stl_context(std::filesystem::path(data) / c.file, true);
     ASSERT_NE(ctx, nullptr) << c.file;
     int err = 0;
     ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1) << c.file;
@@ -471,7 +442,7 @@ TEST(CheckerModels, PlanesMissingAfterReadingAreComputed) {
   for (const CleanCase& c : cases) {
     SCOPED_TRACE(c.file);
     mesh_state_reset();
-    MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file, false);
+    MeshContext* ctx = load_stl_context(std::filesystem::path(data) / c.file, false);
     ASSERT_NE(ctx, nullptr);
     int err = 0;
     ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
@@ -504,7 +475,7 @@ TEST(CheckerModels, CrossingsBetweenBoundariesOfTheLogoCopies) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
   mesh_state_reset();
-  MeshContext* ctx = load_stl(std::filesystem::path(data) / "defects/logo-overlap.stl");
+  MeshContext* ctx = load_stl_context(std::filesystem::path(data) / "defects/logo-overlap.stl", true);
   ASSERT_NE(ctx, nullptr);
   int err = 0;
   ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);

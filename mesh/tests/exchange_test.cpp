@@ -83,7 +83,7 @@ ExchangeTriangleRecord record(int32_t id, Face c, std::array<int32_t, 3> nb = {-
 
 class Exchange : public MeshTest {
  protected:
-  fs::path dir_;
+  ScratchDir dir_{"rv_exchange"};
   TriCell* list_ = nullptr;  // what the tests build
   TriCell* read_ = nullptr;  // what the reader gives
   int count_ = 0;
@@ -91,14 +91,11 @@ class Exchange : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    std::string d = (fs::temp_directory_path() / "rv_exchange_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(d.data()), nullptr);
-    dir_ = d;
+    ASSERT_FALSE(dir_.path().empty());
   }
   void TearDown() override {
     trilist_free(&list_, &ctx);
     trilist_free(&read_, &ctx);
-    fs::remove_all(dir_);
     MeshTest::TearDown();
   }
 

@@ -17,33 +17,25 @@ namespace {
 
 uint32_t fixed_clock() { return 1000; }
 
-class FacesTest : public MeshTest {
+class FacesTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
   ShellArray faces{};
   std::vector<int32_t> root = make_record(NODE, ROOT);
 
   void SetUp() override {
-    MeshTest::SetUp();
-    topology_state_reset();
-    shell_services_reset();
+    TopologyTest::SetUp();
     model_buffer = root.data();
     modification_stamps_reset(fixed_clock);
   }
   void TearDown() override {
     shells_free(&faces, &ctx);
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    MeshTest::TearDown();
-    topology_state_reset();
+    TopologyTest::TearDown();
     model_buffer = nullptr;
     modification_stamps_reset();
   }
 
   TopoTriangle* add(Pt a, Pt b, Pt c, int32_t set) {
-    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    TopoTriangle* t = TopologyTest::add(a, b, c);
     t->set_id = set;
     return t;
   }
@@ -51,44 +43,23 @@ class FacesTest : public MeshTest {
   // The six sides of the cube [o, o + s]^3 as quads (outward), side k in set
   // first_set + k (or all in first_set when one_set).
   void cube(float o, float s, int32_t first_set, bool one_set, bool centre) {
-    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
-                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
-                     {o + s, o + s, o + s}, {o, o + s, o + s}};
     static const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                     {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    const Box b = cube_box(o, s);
     for (int k = 0; k < 6; ++k) {
       const int32_t set = one_set ? first_set : first_set + k;
-      const int* f = quads[k];
+      Pt q[4];
+      for (int i = 0; i < 4; ++i) q[i] = box_corner(b, quads[k][i]);
       if (!centre) {
-        add(q[f[0]], q[f[1]], q[f[2]], set);
-        add(q[f[0]], q[f[2]], q[f[3]], set);
+        add(q[0], q[1], q[2], set);
+        add(q[0], q[2], q[3], set);
         continue;
       }
       Pt m{};
       for (int i = 0; i < 4; ++i)
-        for (int c = 0; c < 3; ++c) m[c] += q[f[i]][c] / 4;
-      for (int i = 0; i < 4; ++i) add(q[f[i]], q[f[(i + 1) % 4]], m, set);
+        for (int c = 0; c < 3; ++c) m[c] += q[i][c] / 4;
+      for (int i = 0; i < 4; ++i) add(q[i], q[(i + 1) % 4], m, set);
     }
-  }
-
-  void build() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-    trilist_free(&list, &ctx);
-    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
-  }
-
-  std::vector<TopoTriangle*> tris() {
-    TriCell* all = nullptr;
-    ++ctx.visit_stamp;
-    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
-    std::vector<TopoTriangle*> out;
-    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
-    trilist_free(&all, &ctx);
-    return out;
   }
 };
 
@@ -102,7 +73,7 @@ bool is_cube_corner(const MeshVertex* v, float o, float s) {
 
 TEST_F(FacesTest, CubeSidesMeetAtBorderEdgesAndFaceCorners) {
   cube(0, 2, 1, false, true);
-  build();
+  build_topology();
   ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
   for (TopoTriangle* t : tris()) {
     for (int i = 0; i < 3; ++i) {
@@ -127,7 +98,7 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
       add({fx, fy, 0}, {fx + 1, fy, 0}, {fx + 1, fy + 1, 0}, set);
       add({fx, fy, 0}, {fx + 1, fy + 1, 0}, {fx, fy + 1, 0}, set);
     }
-  build();
+  build_topology();
   // Stale corner bits at the seam's inner vertex must go.
   for (TopoTriangle* t : tris())
     for (int i = 0; i < 3; ++i)
@@ -174,7 +145,7 @@ TEST_F(FacesTest, BorderBitsOnSingleTriangles) {
 
 TEST_F(FacesTest, FacesOfACubeWithSixSets) {
   cube(0, 2, 1, false, false);
-  build();
+  build_topology();
   ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
   int err = 0;
   ASSERT_EQ(faces_build(&faces, &err, &ctx), 1);
@@ -202,7 +173,7 @@ TEST_F(FacesTest, FacesOfACubeWithSixSets) {
 TEST_F(FacesTest, OneSetWithoutBordersGivesOneFacePerShell) {
   cube(0, 1, 7, true, false);
   cube(5, 1, 7, true, false);
-  build();
+  build_topology();
   ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
   int err = 0;
   ASSERT_EQ(faces_build(&faces, &err, &ctx), 1);

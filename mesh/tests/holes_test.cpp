@@ -514,21 +514,6 @@ TEST_F(FillTest, SmallPolygons) {
 
 // ---- Real models --------------------------------------------------------------------------
 
-MeshContext* load_stl(const std::filesystem::path& path) {
-  MeshContext* ctx = mesh_context_new();
-  TriCell* list = nullptr;
-  int err = 0;
-  const long count = stl_read_facets(
-      path, [&](const float* v) { push_corner_tri(v, false, &list, &err, ctx); });
-  if (count < 0) {
-    mesh_context_free(ctx);
-    return nullptr;
-  }
-  build_tree_sized(list, static_cast<uint32_t>(count), &err, ctx);
-  trilist_free(&list, ctx);
-  return ctx;
-}
-
 // Edges without a neighbour link, over the tree.
 int open_edges(MeshContext* ctx) {
   int n = 0;
@@ -550,7 +535,7 @@ TEST(FillModels, HoleModelsHaveNoOpenEdgesAfterFilling) {
   for (const char* name : files) {
     SCOPED_TRACE(name);
     mesh_state_reset();
-    MeshContext* ctx = load_stl(std::filesystem::path(data) / name);
+    MeshContext* ctx = load_stl_context(std::filesystem::path(data) / name, false);
     ASSERT_NE(ctx, nullptr);
     int err = 0;
     ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
@@ -588,7 +573,7 @@ TEST(FillModels, HolesCutIntoClosedModelsAreClosedAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " " << c.radius);
     mesh_state_reset();
-    MeshContext* ctx = load_stl(std::filesystem::path(data) / c.file);
+    MeshContext* ctx = load_stl_context(std::filesystem::path(data) / c.file, false);
     ASSERT_NE(ctx, nullptr);
     int err = 0;
     ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);

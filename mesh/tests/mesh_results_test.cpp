@@ -14,6 +14,7 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "mesh/errors.h"
 #include "mesh/faces.h"
@@ -25,51 +26,37 @@
 
 namespace {
 
-class MeshResultsTest : public MeshTest {
+class MeshResultsTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
   std::vector<MeshContext*> heap_contexts;
 
   void SetUp() override {
-    MeshTest::SetUp();
+    TopologyTest::SetUp();
     model_block_init();
-    shell_services_reset();
   }
   void TearDown() override {
     for (MeshContext* c : heap_contexts) mesh_context_free(c);
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    MeshTest::TearDown();
+    TopologyTest::TearDown();
     core_memory_reset();
     extended_face_headers = 0;
   }
 
   TopoTriangle* tri(Pt a, Pt b, Pt c, int32_t set = 0) {
-    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    TopoTriangle* t = add(a, b, c);
     t->set_id = set;
     toptri_compute_normal(t);
     return t;
   }
   std::vector<TopoTriangle*> cube(float o, float s, int32_t set) {
-    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
-                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
-                     {o + s, o + s, o + s}, {o, o + s, o + s}};
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
-                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
-                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
     std::vector<TopoTriangle*> out;
-    for (const auto& t : f) out.push_back(tri(q[t[0]], q[t[1]], q[t[2]], set));
+    for_each_box_triangle(cube_box(o, s),
+                          [&](Pt a, Pt b, Pt c) { out.push_back(tri(a, b, c, set)); });
     return out;
   }
   // The listed triangles into c's tree, with topology.
   void build(MeshContext* c, RepairRunState* r) {
-    float box[6];
-    trilist_box(list, box);
+    build_tree(c);
     int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, c), 1);
-    trilist_free(&list, &ctx);
     ASSERT_EQ(topo_build(c->tree, nullptr, r, &err, c), 1);
   }
   MeshContext* new_context() {
@@ -78,14 +65,6 @@ class MeshResultsTest : public MeshTest {
     return c;
   }
 
-  static std::vector<int32_t*> children(int32_t* rec) {
-    std::vector<int32_t*> out;
-    rec_for_each_child(rec, [&](int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
-  }
   static int32_t* append(int32_t* parent, int32_t listtype, int32_t subtype) {
     std::vector<int32_t> r(128, 0);
     init_record(r.data(), listtype, subtype);
@@ -147,7 +126,7 @@ TEST_F(MeshResultsTest, WorkFacesCarryCornersAttributesAndCounters) {
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(rec_subtype(obj), POLYHD);
   EXPECT_EQ(work_add_face(d, nullptr, &obj), 1);  // skipped
-  auto faces = children(obj);
+  auto faces = child_records(obj);
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(rec_subtype(faces[0]), FACE);
   EXPECT_EQ(rec_datalen(faces[0]), 9);
@@ -166,7 +145,7 @@ TEST_F(MeshResultsTest, WorkFacesCarryCornersAttributesAndCounters) {
   EXPECT_EQ(result_error_counters.group[0], 0);
   EXPECT_EQ(result_error_counters.run[0], 1);
   ASSERT_EQ(work_flush_to_group(&g, 5), 1);
-  auto moved = children(g);
+  auto moved = child_records(g);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(get_record_word20(moved[0]), 5);
   EXPECT_EQ(count_child_records(moved[0]), 1);
@@ -190,7 +169,7 @@ TEST_F(MeshResultsTest, FaceListsWriteWhatModeAndKindSelect) {
   for (const Case& c : cases) {
     int32_t* g = model_add_named_group("Errors", nullptr, 0, nullptr);
     ASSERT_EQ(work_add_face_list(&g, c.mode, c.kind, list, 3, nullptr), 1);
-    auto objs = children(g);
+    auto objs = child_records(g);
     ASSERT_EQ(objs.size(), 1u);
     EXPECT_EQ(get_record_word20(objs[0]), c.kind);
     EXPECT_EQ(count_children_of_subtype(objs[0], FACE), c.faces) << c.mode << "/" << c.kind;
@@ -213,7 +192,7 @@ TEST_F(MeshResultsTest, ErrorListsGoOutWithTheirKinds) {
     int32_t* g = model_add_named_group("Errors", nullptr, 0, nullptr);
     ASSERT_EQ(work_add_error_lists(&g, nullptr, c.mode, &rs, c.flag), 1);
     std::vector<int32_t> kinds;
-    for (int32_t* o : children(g)) kinds.push_back(get_record_word20(o));
+    for (int32_t* o : child_records(g)) kinds.push_back(get_record_word20(o));
     EXPECT_EQ(kinds, c.kinds);
     init_record(model_buffer, NODE, ROOT);
   }
@@ -236,10 +215,10 @@ TEST_F(MeshResultsTest, BufferPolygonSetClosesClosedPolygons) {
   RecordBuffer target{};
   ASSERT_NE(buffer_append_new_record(&target, NODE, ROOT, nullptr), nullptr);
   ASSERT_EQ(buffer_add_polygon_set(l, &target), 1);
-  auto sets = children(target.root);
+  auto sets = child_records(target.root);
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(rec_subtype(sets[0]), INTERSET3);
-  auto polys = children(sets[0]);
+  auto polys = child_records(sets[0]);
   ASSERT_EQ(polys.size(), 2u);
   EXPECT_EQ(rec_listtype(polys[0]), POLYG3);
   EXPECT_EQ(rec_datalen(polys[0]), 12);  // the repeated first point dropped
@@ -266,11 +245,11 @@ TEST_F(MeshResultsTest, ModelPolygonSetKeepsClosedPolygonsOfFourPoints) {
     int32_t* g = model_add_named_group("Gaps", nullptr, 0, nullptr);
     ASSERT_EQ(model_add_polygon_set(&g, l, c.area_factor, c.flag1, 0), 1);
     EXPECT_EQ(get_record_word20(g), 2);
-    auto sets = children(g);
+    auto sets = child_records(g);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(get_record_word20(sets[0]), 16);
     EXPECT_EQ(count_child_records(sets[0]), c.kept) << c.flag1 << " " << c.area_factor;
-    for (int32_t* p : children(sets[0])) EXPECT_EQ(rec_listtype(p), POLYG3);
+    for (int32_t* p : child_records(sets[0])) EXPECT_EQ(rec_listtype(p), POLYG3);
     init_record(model_buffer, NODE, ROOT);
   }
   int32_t* g = model_add_named_group("None", nullptr, 0, nullptr);
@@ -329,12 +308,12 @@ TEST_F(MeshResultsTest, TriangleModelGetsItsFacesRebuilt) {
 
   int32_t* out = mesh_group_to_face_objects(g);
   ASSERT_NE(out, nullptr);
-  auto groups = children(model_buffer);
+  auto groups = child_records(model_buffer);
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(out, groups[1]);
   EXPECT_EQ(rec_subtype(out), ICKTXT);
   EXPECT_EQ(get_record_word26_ptr(out), handle);
-  auto kids = children(out);
+  auto kids = child_records(out);
   ASSERT_EQ(kids.size(), 4u);
   EXPECT_EQ(rec_subtype(kids[0]), ICSURF);
   EXPECT_EQ(rec_subtype(kids[1]), ICSURF);
@@ -474,11 +453,8 @@ TEST_F(MeshResultsTest, SplittingAnEdgePairGivesFourLinkedTriangles) {
       EXPECT_EQ(out[2], nullptr);
     }
     trilist_free(&made, &ctx);
-    tree_free(&ctx);
-    ctx.tree = nullptr;
+    clear_tree();
     ctx.tri_count = 0;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
   }
 }
 

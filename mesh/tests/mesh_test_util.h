@@ -1,12 +1,17 @@
-// Helpers for the mesh kernel tests: contexts on the stack and hand-made triangles.
+// Helpers for the mesh kernel tests: contexts on the stack, hand-made triangles
+// and boxes, and a fixture that puts them into a tree.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
@@ -18,6 +23,60 @@
 #include "mesh/vecbox.h"
 
 using Pt = std::array<float, 3>;
+using Box = std::array<float, 6>;  // min x, y, z, max x, y, z
+
+// A new folder under the system's temporary folder, removed with the object;
+// the path is empty when none could be made.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix) {
+    std::string t = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+    if (::mkdtemp(t.data()) != nullptr) path_ = t;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ---- Hand-made boxes ----------------------------------------------------------
+
+// The cube [o, o + s]^3.
+inline Box cube_box(float o, float s) { return {o, o, o, o + s, o + s, o + s}; }
+
+// Corner k of box b: 0-3 around the bottom (z min) from the minimum corner,
+// counter-clockwise seen from above; 4-7 above them.
+inline Pt box_corner(const Box& b, int k) {
+  const bool x = k == 1 || k == 2 || k == 5 || k == 6, y = (k & 3) >= 2, z = k >= 4;
+  return {b[x ? 3 : 0], b[y ? 4 : 1], b[z ? 5 : 2]};
+}
+
+// The 12 triangles of a box's sides, two a side, as corner numbers of
+// box_corner, each facing outward.
+inline constexpr int kBoxTriangles[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
+                                             {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
+                                             {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+
+// Calls fn(a, b, c) with the corners of each triangle of box b, in the order of
+// kBoxTriangles; turned inward (two corners swapped) when inward is set.
+template <class Fn>
+void for_each_box_triangle(const Box& b, Fn&& fn, bool inward = false) {
+  for (const auto& t : kBoxTriangles) {
+    const Pt p = box_corner(b, t[0]), q = box_corner(b, t[1]), r = box_corner(b, t[2]);
+    if (inward)
+      fn(p, r, q);
+    else
+      fn(p, q, r);
+  }
+}
 
 // Every pooled object handed out by a test must be back when it ends.
 inline void expect_pools_empty() {
@@ -53,6 +112,18 @@ long stl_read_facets(const std::filesystem::path& path, Fn&& fn, int* stream_err
   return n;
 }
 
+// A new stream that writes STL to f in format STL_FORMAT_BINARY or
+// STL_FORMAT_TEXT, with name (none when null) in the header or solid line.
+inline StlStream* stl_writer(std::FILE* f, int format, const char* name) {
+  StlStream* s = stl_stream_new();
+  const int writing = STL_WRITING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  if (name) stl_stream_set(s, STL_OPT_NAME, name);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+  return s;
+}
+
 // Pushes a new triangle with its own corners v[0..8] on *list; with flag_flat,
 // bit 9 marks a triangle without a normal.
 inline void push_corner_tri(const float* v, bool flag_flat, TriCell** list, int* err,
@@ -77,6 +148,24 @@ inline int build_tree_sized(TriCell* list, uint32_t count, int* err, MeshContext
   if (!(point_tolerance > 1e-5f)) point_tolerance = 1e-5f;
   trilist_box(list, box);
   return mesh_tree_build(list, count, box, err, ctx);
+}
+
+// Reads an STL file into a new context (mesh_context_free releases it) with its
+// tree, the tolerance set by build_tree_sized; flag_flat as push_corner_tri.
+// Null when the file cannot be read.
+inline MeshContext* load_stl_context(const std::filesystem::path& path, bool flag_flat) {
+  MeshContext* ctx = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  const long count = stl_read_facets(
+      path, [&](const float* v) { push_corner_tri(v, flag_flat, &list, &err, ctx); });
+  if (count < 0) {
+    mesh_context_free(ctx);
+    return nullptr;
+  }
+  build_tree_sized(list, static_cast<uint32_t>(count), &err, ctx);
+  trilist_free(&list, ctx);
+  return ctx;
 }
 
 class MeshTest : public ::testing::Test {
@@ -117,10 +206,41 @@ class MeshTest : public ::testing::Test {
     toptri_box(t, cell->tri->box);
     return cell->tri;
   }
+
+  // The tree of c over the triangles of list, with the record boxes and the
+  // tree's box of trilist_box; the list stays.
+  static void tree_over(TriCell* list, MeshContext* c) {
+    float box[6];
+    trilist_box(list, box);
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, c), 1);
+  }
+
+  // A vertex at p without references: it must become a corner of some triangle.
+  static MeshVertex* new_vertex(Pt p) {
+    MeshVertex* v = nullptr;
+    EXPECT_EQ(vertex_new_at(&v, p.data()), 1);
+    return v;
+  }
+
+  // Pushes a record for a new triangle on the shared vertices a, b, c on *list,
+  // with the triangle's exact box.
+  TriRecord* push_tri_on(TriCell** list, MeshVertex* a, MeshVertex* b, MeshVertex* c) {
+    TopoTriangle* t = nullptr;
+    int err = 0;
+    EXPECT_EQ(toptri_alloc(&t, &err), 1);
+    t->v[0] = vertex_addref(a);
+    t->v[1] = vertex_addref(b);
+    t->v[2] = vertex_addref(c);
+    TriCell* cell = trilist_push_topo(t, nullptr, list, &err, &ctx);
+    EXPECT_NE(cell, nullptr);
+    toptri_box(t, cell->tri->box);
+    return cell->tri;
+  }
 };
 
-// Triangles made in a list, then put into a tree; the run state is the
-// fixture's own and its edge errors are released at the end.
+// Triangles made in a list, then put into a tree and linked; the run state is
+// the fixture's own and its edge errors are released at the end.
 class TopologyTest : public MeshTest {
  protected:
   TriCell* list = nullptr;
@@ -134,19 +254,68 @@ class TopologyTest : public MeshTest {
     trilist_free(&list, &ctx);
     trilist_free(&rs.edge_error_tris, &ctx);
     edge_errors_free(&rs.edge_errors, &ctx);
+    edge_errors_free(&rs.inconsistent_edges, &ctx);
     MeshTest::TearDown();
     shell_services_reset();
   }
 
   TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
 
-  // The listed triangles into the context's tree; the list is emptied.
-  void build_tree() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
+  // The 12 triangles of box b (see for_each_box_triangle), listed.
+  std::vector<TopoTriangle*> add_box(const Box& b, bool inward = false) {
+    std::vector<TopoTriangle*> out;
+    for_each_box_triangle(b, [&](Pt p, Pt q, Pt r) { out.push_back(add(p, q, r)); }, inward);
+    return out;
+  }
+  std::vector<TopoTriangle*> add_cube(float o, float s, bool inward = false) {
+    return add_box(cube_box(o, s), inward);
+  }
+
+  // The facets of an STL file, listed; the facet count, -1 when the file cannot
+  // be read or the stream reports an error.
+  long add_stl(const std::filesystem::path& path) {
+    int error = 0;
+    const long n = stl_read_facets(
+        path,
+        [&](const float* v) {
+          add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
+        },
+        &error);
+    return error ? -1 : n;
+  }
+
+  // The listed triangles into the tree of c; the list is emptied.
+  void build_tree(MeshContext* c) {
+    tree_over(list, c);
     trilist_free(&list, &ctx);
+  }
+  void build_tree() { build_tree(&ctx); }
+
+  // The tree, then the topology (exact welding) with the fixture's run state.
+  void build_topology() {
+    build_tree();
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    ASSERT_EQ(err, 0);
+  }
+
+  // Frees the tree and the run state's edge errors, for the next case of a table.
+  void clear_tree() {
+    if (ctx.tree) tree_free(&ctx);
+    ctx.tree = nullptr;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    edge_errors_free(&rs.edge_errors, &ctx);
+    edge_errors_free(&rs.inconsistent_edges, &ctx);
+  }
+
+  // Every triangle of the tree.
+  std::vector<TopoTriangle*> tris() {
+    TriCell* all = nullptr;
+    ++ctx.visit_stamp;
+    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
+    std::vector<TopoTriangle*> out;
+    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
+    trilist_free(&all, &ctx);
+    return out;
   }
 };

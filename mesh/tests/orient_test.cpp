@@ -20,54 +20,12 @@
 
 namespace {
 
-class OrientTest : public MeshTest {
+class OrientTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
-
   void SetUp() override {
-    MeshTest::SetUp();
-    shell_services_reset();
+    TopologyTest::SetUp();
     rs.flip_flag = 1;
     rs.normal_flag = 1;
-  }
-  void TearDown() override {
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    edge_errors_free(&rs.inconsistent_edges, &ctx);
-    MeshTest::TearDown();
-  }
-
-  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
-
-  // A closed cube [o, o + s]^3, outward unless inward is set.
-  std::vector<TopoTriangle*> cube(float o, float s, bool inward = false) {
-    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
-                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
-                     {o + s, o + s, o + s}, {o, o + s, o + s}};
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
-                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
-                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
-    std::vector<TopoTriangle*> out;
-    for (const auto& t : f)
-      out.push_back(inward ? add(q[t[0]], q[t[2]], q[t[1]]) : add(q[t[0]], q[t[1]], q[t[2]]));
-    return out;
-  }
-
-  void build_tree() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-    trilist_free(&list, &ctx);
-  }
-
-  void build() {
-    build_tree();
-    int err = 0;
-    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
   }
 
   int orient() {
@@ -76,16 +34,6 @@ class OrientTest : public MeshTest {
     const int r = orient_mesh(ctx.tree, &rs, &err, &ctx);
     EXPECT_EQ(err, 0);
     return r;
-  }
-
-  std::vector<TopoTriangle*> tris() {
-    TriCell* all = nullptr;
-    ++ctx.visit_stamp;
-    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
-    std::vector<TopoTriangle*> out;
-    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
-    trilist_free(&all, &ctx);
-    return out;
   }
 
   int count_bit(int bit) {
@@ -107,21 +55,11 @@ class OrientTest : public MeshTest {
     return v;
   }
 
-  long load_stl(const std::filesystem::path& path) {
-    int error = 0;
-    const long n = stl_read_facets(
-        path,
-        [&](const float* v) {
-          add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
-        },
-        &error);
-    return error ? -1 : n;
-  }
 };
 
 TEST_F(OrientTest, InwardCubeIsTurnedOutward) {
-  cube(0, 10, true);
-  build();
+  add_cube(0, 10, true);
+  build_topology();
   ASSERT_LT(signed_volume(), 0.0);
   ASSERT_EQ(orient(), 1);
   EXPECT_EQ(rs.orient_components, 1);
@@ -141,10 +79,10 @@ TEST_F(OrientTest, InwardCubeIsTurnedOutward) {
 }
 
 TEST_F(OrientTest, OutwardCubeKeepsItsOrientationAndOneFlippedFacetIsTurned) {
-  auto t = cube(0, 10);
+  auto t = add_cube(0, 10);
   // One facet reversed.
   std::swap(t[5]->v[1], t[5]->v[2]);
-  build();
+  build_topology();
   ASSERT_EQ(orient(), 1);
   EXPECT_EQ(rs.orient_inconsistent, 0);
   EXPECT_EQ(count_bit(33), 0);
@@ -152,9 +90,9 @@ TEST_F(OrientTest, OutwardCubeKeepsItsOrientationAndOneFlippedFacetIsTurned) {
 }
 
 TEST_F(OrientTest, KeepModeFlipsNothingButMarksInconsistentPairs) {
-  auto t = cube(0, 10);
+  auto t = add_cube(0, 10);
   std::swap(t[5]->v[1], t[5]->v[2]);
-  build();
+  build_topology();
   rs.orient_mode = 1;
   ASSERT_EQ(orient(), 1);
   EXPECT_EQ(count_bit(49), 0);
@@ -191,7 +129,7 @@ TEST_F(OrientTest, MoebiusStripGivesOneInconsistentPair) {
       add(a, b, c);
       add(a, c, d);
     }
-    build();
+    build_topology();
     ASSERT_EQ(orient(), 1);
     EXPECT_EQ(rs.orient_inconsistent, 1);
     std::vector<TopoTriangle*> bad;
@@ -259,8 +197,8 @@ TEST_F(OrientTest, EdgeConsistency) {
 }
 
 TEST_F(OrientTest, ResetNormalsKeepsHollowingTriangles) {
-  auto t = cube(0, 1);
-  build();
+  auto t = add_cube(0, 1);
+  build_topology();
   toptri_set_bit(t[0], 41);
   for (TopoTriangle* x : t) {
     toptri_set_bit(x, 0);
@@ -283,12 +221,9 @@ TEST_F(OrientTest, RealFilesLeaveNoInconsistentPairs) {
                          "defects/example010-flipped.stl", "defects/logo-flipped.stl"};
   for (const char* name : files) {
     SCOPED_TRACE(name);
-    if (ctx.tree) tree_free(&ctx);
-    ctx.tree = nullptr;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    ASSERT_GT(load_stl(std::filesystem::path(data) / name), 0);
-    build();
+    clear_tree();
+    ASSERT_GT(add_stl(std::filesystem::path(data) / name), 0);
+    build_topology();
     // Kept as read, the reversed facets disagree with their neighbours.
     rs.orient_mode = 1;
     ASSERT_EQ(orient(), 1);
@@ -303,8 +238,8 @@ TEST_F(OrientTest, RealFilesLeaveNoInconsistentPairs) {
 }
 
 TEST_F(OrientTest, InvertedCheckAtFilterFourRepairsAFlippedRegion) {
-  auto t = cube(0, 10);
-  build();
+  auto t = add_cube(0, 10);
+  build_topology();
   STG_ED_ERROR_FILTER = 4;
   rs.orient_mode = 1;  // keep: the reversed facet stays and is flagged
   toptri_flip(t[5], 1, 2);  // reversed with its links; flip parity set
@@ -317,14 +252,8 @@ TEST_F(OrientTest, InvertedCheckAtFilterFourRepairsAFlippedRegion) {
 
 TEST_F(OrientTest, ThinWallsAreMarkedOnBothFaces) {
   // A slab 10 x 10 x 0.01.
-  const Pt q[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                   {0, 0, 0.01f}, {10, 0, 0.01f}, {10, 10, 0.01f}, {0, 10, 0.01f}};
-  static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
-                               {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
-                               {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
-  std::vector<TopoTriangle*> t;
-  for (const auto& x : f) t.push_back(add(q[x[0]], q[x[1]], q[x[2]]));
-  build();
+  const std::vector<TopoTriangle*> t = add_box({0, 0, 0, 10, 10, 0.01f});
+  build_topology();
   ASSERT_EQ(orient(), 1);
   struct Case {
     float thickness;
@@ -359,9 +288,9 @@ TEST_F(OrientTest, ProbeMeetingATriangleFacingTheSameWayDoesNotCount) {
 }
 
 TEST_F(OrientTest, PointClassification) {
-  cube(0, 10);
-  cube(20, 10);
-  build();
+  add_cube(0, 10);
+  add_cube(20, 10);
+  build_topology();
   struct Case {
     Pt p;
     int cls;
@@ -380,8 +309,8 @@ TEST_F(OrientTest, PointClassification) {
 }
 
 TEST_F(OrientTest, RayThroughAnEdgeIsUnreliable) {
-  cube(0, 10);
-  build();
+  add_cube(0, 10);
+  build_topology();
   struct Case {
     Pt from, dir;
     int parity, reliable;
@@ -419,7 +348,7 @@ TEST_F(OrientTest, ThinShellOfAnOpenDoubleSheet) {
       }
     }
   }
-  build();
+  build_topology();
   for (TopoTriangle* t : tris()) toptri_compute_normal(t);
   EXPECT_EQ(mesh_is_thin_shell(&ctx), 1);
 }
@@ -429,7 +358,7 @@ TEST_F(OrientTest, StopEndsThePassWithoutError) {
     const float x = float(3 * i);
     add({x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0});
   }
-  build();
+  build_topology();
   rs.orient_mode = 2;
   progress_stop_flag = 1;
   int err = 0;

@@ -14,6 +14,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_results.h"
@@ -32,15 +33,13 @@ int counting_yes_no(const char* text) {
   return g_yes_no_answer;
 }
 
-class ShellOutputTest : public MeshTest {
+class ShellOutputTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
   ShellArray shells{};
   ShellOutputParams params;
 
   void SetUp() override {
-    MeshTest::SetUp();
+    TopologyTest::SetUp();
     model_block_init();
     ShellServices s = shell_services_headless();
     s.msg_box_yes_no = counting_yes_no;
@@ -59,31 +58,30 @@ class ShellOutputTest : public MeshTest {
       return true;
     });
     shells_free(&shells, &ctx);
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    MeshTest::TearDown();
+    TopologyTest::TearDown();
     core_state_reset();
   }
 
   // A closed cube [o, o + s]^3 of 12 outward triangles in triangle set `set`.
   std::vector<TopoTriangle*> cube(float o, float s, int32_t set, int bit = -1) {
-    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
-                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
-                     {o + s, o + s, o + s}, {o, o + s, o + s}};
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
-                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
-                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
     std::vector<TopoTriangle*> out;
-    for (const auto& t : f) out.push_back(tri(q[t[0]], q[t[1]], q[t[2]], set, bit));
+    for_each_box_triangle(cube_box(o, s),
+                          [&](Pt a, Pt b, Pt c) { out.push_back(tri(a, b, c, set, bit)); });
     return out;
   }
   TopoTriangle* tri(Pt a, Pt b, Pt c, int32_t set, int bit = -1) {
-    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    TopoTriangle* t = add(a, b, c);
     t->set_id = set;
     if (bit >= 0) toptri_set_bit(t, bit);
     toptri_compute_normal(t);
     return t;
+  }
+  // Frees the shells and the tree and empties the model, for the next case of a
+  // table; the contexts of output objects are the case's to free.
+  void next_case() {
+    shells_free(&shells, &ctx);
+    clear_tree();
+    init_record(model_buffer, NODE, ROOT);
   }
   static void give_texture(TopoTriangle* t, int32_t texture) {
     t->tex = pool_new<TexCorners>(POOL_TEX);
@@ -92,28 +90,15 @@ class ShellOutputTest : public MeshTest {
   }
 
   void build() {
-    float box[6];
-    trilist_box(list, box);
+    build_topology();
     int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-    trilist_free(&list, &ctx);
-    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
     ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
     shells_sort_by_area(&shells);
   }
 
-  static std::vector<int32_t*> children(int32_t* list) {
-    std::vector<int32_t*> out;
-    rec_for_each_child(list, [&](int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
-  }
   static std::vector<int32_t*> children_of_kind(int32_t* list, int32_t subtype) {
     std::vector<int32_t*> out;
-    for (int32_t* c : children(list))
+    for (int32_t* c : child_records(list))
       if (rec_subtype(c) == subtype) out.push_back(c);
     return out;
   }
@@ -145,7 +130,7 @@ TEST_F(ShellOutputTest, TwoCubesGiveTwoTriangleModelsWithOneFacePerSet) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(g_yes_no_calls, 0);
 
-  auto groups = children(model_buffer);
+  auto groups = child_records(model_buffer);
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(last, groups[1]);
   EXPECT_EQ(index, static_cast<std::size_t>(groups[0] - model_buffer));
@@ -166,7 +151,7 @@ TEST_F(ShellOutputTest, TwoCubesGiveTwoTriangleModelsWithOneFacePerSet) {
 
     auto faces = children_of_kind(g, ICSURF);
     ASSERT_EQ(faces.size(), faces_expected[k]);
-    EXPECT_EQ(children(g).size(), faces.size());
+    EXPECT_EQ(child_records(g).size(), faces.size());
     // Each face's stamp is the set of its triangles, and nothing else's.
     auto sizes = set_sizes(c);
     EXPECT_EQ(sizes.size(), faces.size());
@@ -268,12 +253,7 @@ TEST_F(ShellOutputTest, AnsweringYesLeavesTheGapCurvesOut) {
     }
     // Clean up for the next case.
     mesh_context_free(context_of(g));
-    shells_free(&shells, &ctx);
-    tree_free(&ctx);
-    ctx.tree = nullptr;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    init_record(model_buffer, NODE, ROOT);
+    next_case();
   }
 }
 
@@ -333,12 +313,7 @@ TEST_F(ShellOutputTest, NormalAngleSplitsAFoldBeyondTheLimit) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(children_of_kind(g, ICSURF).size(), c.faces);
     mesh_context_free(context_of(g));
-    shells_free(&shells, &ctx);
-    tree_free(&ctx);
-    ctx.tree = nullptr;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    init_record(model_buffer, NODE, ROOT);
+    next_case();
   }
 }
 
@@ -364,17 +339,12 @@ TEST_F(ShellOutputTest, OffsetAndHollowingShellsOnlyInTheSingleObject) {
     int32_t* g = c.single ? shells_output_single(&shells, params, &err, &ctx, nullptr)
                           : shells_output_objects(&shells, params, &err, &ctx, nullptr);
     ASSERT_NE(g, nullptr);
-    auto groups = children(model_buffer);
+    auto groups = child_records(model_buffer);
     ASSERT_EQ(groups.size(), c.groups);
     EXPECT_EQ(context_of(groups[0])->tri_count, c.tris);
     EXPECT_EQ(get_record_word70(groups[0]), c.single ? 2 : 1);
     for (int32_t* x : groups) mesh_context_free(context_of(x));
-    shells_free(&shells, &ctx);
-    tree_free(&ctx);
-    ctx.tree = nullptr;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    init_record(model_buffer, NODE, ROOT);
+    next_case();
   }
 }
 
@@ -412,7 +382,7 @@ TEST_F(ShellOutputTest, ExhaustedMemoryEndsTheOutputWithTheErrorSet) {
     mesh_alloc_fail_after(n);
     shells_output_objects(&shells, params, &err, &ctx, nullptr);
     mesh_alloc_fail_after(-1);
-    const auto groups = children(model_buffer);
+    const auto groups = child_records(model_buffer);
     if (n == 0) {
       EXPECT_EQ(err, 1);
     }
@@ -424,12 +394,7 @@ TEST_F(ShellOutputTest, ExhaustedMemoryEndsTheOutputWithTheErrorSet) {
       for (int32_t* g : groups) EXPECT_EQ(context_of(g)->tri_count, 12u);
     }
     for (int32_t* g : groups) mesh_context_free(context_of(g));
-    shells_free(&shells, &ctx);
-    tree_free(&ctx);
-    ctx.tree = nullptr;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    init_record(model_buffer, NODE, ROOT);
+    next_case();
     expect_pools_empty();
   }
 }
@@ -454,12 +419,7 @@ TEST_F(ShellOutputTest, FaceVariantsWriteFaceRecordsWithoutContexts) {
     if (sorted) {
       EXPECT_EQ(count_children_of_subtype(objs[0], FACE), 10);
     }
-    shells_free(&shells, &ctx);
-    tree_free(&ctx);
-    ctx.tree = nullptr;
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    init_record(model_buffer, NODE, ROOT);
+    next_case();
   }
 }
 

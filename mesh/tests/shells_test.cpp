@@ -16,51 +16,21 @@
 
 namespace {
 
-class ShellsTest : public MeshTest {
+class ShellsTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
   ShellArray shells{};
 
-  void SetUp() override {
-    MeshTest::SetUp();
-    shell_services_reset();
-  }
   void TearDown() override {
     shells_free(&shells, &ctx);
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
-    MeshTest::TearDown();
+    TopologyTest::TearDown();
   }
 
-  // A closed cube [o, o + s]^3 of 12 outward triangles; status bit `bit` (or
-  // none for -1) on each.
+  // The cube [o, o + s]^3 with status bit `bit` (or none for -1) on each triangle.
   std::vector<TopoTriangle*> cube(float o, float s, int bit = -1) {
-    const Pt q[8] = {{o, o, o},         {o + s, o, o},         {o + s, o + s, o},
-                     {o, o + s, o},     {o, o, o + s},         {o + s, o, o + s},
-                     {o + s, o + s, o + s}, {o, o + s, o + s}};
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7},
-                                 {0, 1, 5}, {0, 5, 4}, {3, 7, 6}, {3, 6, 2},
-                                 {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
-    std::vector<TopoTriangle*> out;
-    for (const auto& t : f) {
-      TopoTriangle* tri = push_tri(&list, q[t[0]], q[t[1]], q[t[2]])->topo;
-      if (bit >= 0) toptri_set_bit(tri, bit);
-      out.push_back(tri);
-    }
+    std::vector<TopoTriangle*> out = add_cube(o, s);
+    if (bit >= 0)
+      for (TopoTriangle* t : out) toptri_set_bit(t, bit);
     return out;
-  }
-
-  void build() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-    trilist_free(&list, &ctx);
-    ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
-    ASSERT_EQ(err, 0);
   }
 
   int build_shells() {
@@ -74,7 +44,7 @@ class ShellsTest : public MeshTest {
 TEST_F(ShellsTest, TwoDisjointCubesGiveTwoShellsLargerFirstAfterSorting) {
   auto small = cube(0, 1);
   auto large = cube(5, 3);
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   ASSERT_EQ(shells.count, 2);
   for (int i = 0; i < 2; ++i) {
@@ -134,7 +104,7 @@ TEST_F(ShellsTest, TextureSortKeepsTheOrderOfEqualTextures) {
 
 TEST_F(ShellsTest, SingleTriangleIsAShellAndNegligible) {
   TopoTriangle* t = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0})->topo;
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   ASSERT_EQ(shells.count, 1);
   EXPECT_EQ(shells.records[0].tri_count, 1);
@@ -166,7 +136,7 @@ TEST_F(ShellsTest, OffsetShellsMergeIntoTheEnclosingShell) {
   auto outer = cube(0, 10);
   auto inner = cube(2, 2, 2);   // offset triangles inside the outer box
   auto alone = cube(20, 2, 2);  // offset triangles outside every other box
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   ASSERT_EQ(shells.count, 3);
   const int32_t n_outer = outer[0]->shell, n_inner = inner[0]->shell, n_alone = alone[0]->shell;
@@ -188,7 +158,7 @@ TEST_F(ShellsTest, HollowingKindNeedsEveryTriangle) {
   auto hollow = cube(0, 1, 41);
   auto mixed = cube(5, 1, 41);
   toptri_clear_bit(mixed[0], 41);
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   EXPECT_EQ(shells.records[hollow[0]->shell - 1].kind, 4);
   EXPECT_EQ(shells.records[mixed[0]->shell - 1].kind, 1);
@@ -230,7 +200,7 @@ TEST_F(ShellsTest, CollectGroupFillsTheFirstShell) {
   auto b = cube(5, 1);
   for (auto* t : a) t->group = 7;
   b[3]->group = 7;
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   int err = 0;
   ASSERT_EQ(shell_collect_group(&shells, &err, &ctx), 1);
@@ -281,7 +251,7 @@ class RelevanceTest : public ShellsTest {
 
 TEST_F(RelevanceTest, FilterOneCountsEveryGapAndInversion) {
   auto t = cube(0, 10);
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   toptri_set_bit(t[0], 33);
   toptri_set_bit(t[1], 31);
@@ -294,7 +264,7 @@ TEST_F(RelevanceTest, FilterOneCountsEveryGapAndInversion) {
 
 TEST_F(RelevanceTest, SmallInversionInALargeShellStopsCounting) {
   auto t = cube(0, 10);
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   STG_ED_ERROR_FILTER = 2;
   struct Case {
@@ -322,7 +292,7 @@ TEST_F(RelevanceTest, SmallInversionInALargeShellStopsCounting) {
 
 TEST_F(RelevanceTest, OtherRecordsAreLeftAlone) {
   auto t = cube(0, 10);
-  build();
+  build_topology();
   ASSERT_EQ(build_shells(), 1);
   toptri_set_bit(t[0], 33);
   STG_ED_ERROR_FILTER = 1;
@@ -336,7 +306,7 @@ TEST_F(ShellsTest, StopEndsTheBuilderWithoutError) {
     const float x = static_cast<float>(3 * i);
     push_tri(&list, {x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0});
   }
-  build();
+  build_topology();
   progress_stop_flag = 1;
   int err = 0;
   EXPECT_EQ(shells_build(0, &shells, &err, &ctx), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -13,20 +14,22 @@
 #include <unistd.h>
 #include <vector>
 
+#include "mesh/tests/mesh_test_util.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // The 12 facets of the cube 0..10.
 std::vector<StlFacet> cube_facets() {
-  const float q[8][3] = {{0, 0, 0},   {10, 0, 0},  {10, 10, 0}, {0, 10, 0},
-                         {0, 0, 10},  {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
-  const int tris[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                           {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-  std::vector<StlFacet> out(12);
-  for (int i = 0; i < 12; ++i)
+  std::vector<StlFacet> out;
+  for_each_box_triangle(cube_box(0, 10), [&](Pt a, Pt b, Pt c) {
+    StlFacet f{};
+    const Pt* corners[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k)
-      for (int a = 0; a < 3; ++a) out[i].v[3 + 3 * k + a] = q[tris[i][k]][a];
+      std::copy(corners[k]->begin(), corners[k]->end(), f.v + 3 + 3 * k);
+    out.push_back(f);
+  });
   return out;
 }
 
@@ -108,13 +111,8 @@ ReadResult read_all(std::FILE* f, StlStream* s = nullptr) {
 
 class StlStreamTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "stl_stream_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  ScratchDir dir{"stl_stream_test"};
+  void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
 
   fs::path write_file(const std::string& name, const std::string& bytes) {
     fs::path p = dir / name;
@@ -352,12 +350,7 @@ TEST_F(StlStreamTest, BinaryWriteWithoutCountPatchesIt) {
   fs::path p = dir / "out.stl";
   std::FILE* f = std::fopen(p.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  StlStream* s = stl_stream_new();
-  int binary = STL_FORMAT_BINARY, writing = STL_WRITING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_NAME, "three");
-  stl_stream_set(s, STL_OPT_FORMAT, &binary);
-  stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+  StlStream* s = stl_writer(f, STL_FORMAT_BINARY, "three");
   std::vector<StlFacet> c = cube_facets();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(stl_stream_write_facet(s, &c[i]), 1);
   EXPECT_EQ(stl_stream_close(s), 1);
@@ -391,12 +384,7 @@ TEST_F(StlStreamTest, TextWriteReadsBack) {
   fs::path p = dir / "cube.stl";
   std::FILE* f = std::fopen(p.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  StlStream* s = stl_stream_new();
-  int text = STL_FORMAT_TEXT, writing = STL_WRITING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_NAME, "cube");
-  stl_stream_set(s, STL_OPT_FORMAT, &text);
-  stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+  StlStream* s = stl_writer(f, STL_FORMAT_TEXT, "cube");
   std::vector<StlFacet> c = cube_facets();
   c[0].v[2] = -1.0f;
   for (const StlFacet& x : c) ASSERT_EQ(stl_stream_write_facet(s, &x), 1);

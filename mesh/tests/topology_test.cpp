@@ -29,16 +29,6 @@ std::ostream& operator<<(std::ostream& os, const Counts& c) {
 
 class TopoTest : public TopologyTest {
  protected:
-  std::vector<TopoTriangle*> tris() {
-    TriCell* all = nullptr;
-    ++ctx.visit_stamp;
-    EXPECT_EQ(tree_collect_all(ctx.tree, &all, nullptr, &ctx), 1);
-    std::vector<TopoTriangle*> out;
-    for (TriCell* c = all; c; c = c->next) out.push_back(c->tri->topo);
-    trilist_free(&all, &ctx);
-    return out;
-  }
-
   Counts open_counts() {
     Counts c;
     for (TopoTriangle* t : tris()) {
@@ -85,15 +75,6 @@ class TopoTest : public TopologyTest {
     return r;
   }
 
-  void cube(float o = 0, float s = 10) {
-    const Pt q[8] = {{o, o, o},         {o + s, o, o},     {o + s, o + s, o},
-                     {o, o + s, o},     {o, o, o + s},     {o + s, o, o + s},
-                     {o + s, o + s, o + s}, {o, o + s, o + s}};
-    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    for (auto& t : f) add(q[t[0]], q[t[1]], q[t[2]]);
-  }
-
   // n triangles on the edge (x0,0,0)-(x0,0,1) with apexes on a circle.
   void fan(int n, float x0) {
     for (int k = 0; k < n; ++k) {
@@ -126,20 +107,10 @@ class TopoTest : public TopologyTest {
 
   // Facets of an STL file as triangles with their own corners; -1 when it
   // cannot be read.
-  long load_stl(const std::filesystem::path& path) {
-    int error = 0;
-    const long n = stl_read_facets(
-        path,
-        [&](const float* v) {
-          add({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
-        },
-        &error);
-    return error ? -1 : n;
-  }
 };
 
 TEST_F(TopoTest, ClosedCubeSharesEightVerticesAndLinksEveryEdge) {
-  cube();
+  add_cube(0, 10);
   build_tree();
   ASSERT_EQ(build(), 1);
   EXPECT_EQ(vertices().size(), 8u);
@@ -385,7 +356,7 @@ int stop_poll() {
 // 0 and no error, leaving consistent links and references.
 TEST_F(TopoTest, StopEndsTheBuildWithoutError) {
   auto open_box = [this] {
-    cube();
+    add_cube(0, 10);
     add({20, 0, 0}, {21, 0, 0}, {20, 1, 0});  // a lone triangle keeps the search busy
   };
   // Count the polls of a full build.
@@ -447,7 +418,7 @@ TEST_F(TopoTest, ExhaustedMemoryIsReported) {
   for (long n = 0; n < 400; n += 3) {
     SCOPED_TRACE(n);
     std::vector<TopoTriangle*> t = three_on_edge();
-    cube(5);
+    add_cube(5, 10);
     build_tree();
     mesh_alloc_fail_after(n);
     int err = 0;
@@ -505,7 +476,7 @@ TEST_F(TopoTest, StlFilesGiveKnownOpenEdgeCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
-    ASSERT_GT(load_stl(std::filesystem::path(root) / c.file), 0);
+    ASSERT_GT(add_stl(std::filesystem::path(root) / c.file), 0);
     build_tree();
     ASSERT_EQ(build(), 1);
     Counts got = open_counts();

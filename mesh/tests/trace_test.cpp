@@ -22,7 +22,6 @@
 
 namespace {
 
-using Box = std::array<float, 6>;
 
 // Distance of p from the surface of an axis box.
 double box_surface_distance(const float* p, const Box& b) {
@@ -36,56 +35,52 @@ double box_surface_distance(const float* p, const Box& b) {
   return outside > 0 ? std::sqrt(outside) : std::max(0.0, inside);
 }
 
-class TraceTest : public MeshTest {
+class TraceTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
-  RepairRunState rs{};
   ShellArray shells{};
   IntersectionSet set{};
 
   void SetUp() override {
-    MeshTest::SetUp();
-    shell_services_reset();
+    TopologyTest::SetUp();
   }
   void TearDown() override {
     isect_set_free(&set, &ctx);
     shells_free(&shells, &ctx);
-    trilist_free(&list, &ctx);
-    trilist_free(&rs.edge_error_tris, &ctx);
-    edge_errors_free(&rs.edge_errors, &ctx);
     trace_state_reset();
     progress_stop_flag = 0;
-    MeshTest::TearDown();
+    TopologyTest::TearDown();
   }
 
   TopoTriangle* tri(Pt a, Pt b, Pt c) {
-    TopoTriangle* t = push_tri(&list, a, b, c)->topo;
+    TopoTriangle* t = add(a, b, c);
     if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
     return t;
   }
 
   // A closed axis box of 12 outward triangles.
   void box(const Box& b) {
-    const float x0 = b[0], y0 = b[1], z0 = b[2], x1 = b[3], y1 = b[4], z1 = b[5];
-    const Pt q[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    static const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                 {3, 7, 6}, {3, 6, 2}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
-    for (const auto& t : f) tri(q[t[0]], q[t[1]], q[t[2]]);
+    for_each_box_triangle(b, [&](Pt p, Pt q, Pt r) { tri(p, q, r); });
   }
 
   // Tree, topology and shells of what was pushed.
   void build(bool topology = true) {
-    float bx[6];
-    trilist_box(list, bx);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), bx, &err, &ctx),
-              1);
-    if (topology) {
-      ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
-      ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
+    if (!topology) {
+      build_tree();
+      return;
     }
+    build_topology();
+    int err = 0;
+    ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
     ASSERT_EQ(err, 0);
+  }
+
+  // Two boxes pushed into each other, built: shells 1 and 2.
+  static constexpr Box kBoxA = {0, 0, 0, 2, 2, 2};
+  static constexpr Box kBoxB = {1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f};
+  void crossing_boxes() {
+    box(kBoxA);
+    box(kBoxB);
+    build();
   }
 
   int trace(int32_t a = 1, int32_t b = 2) {
@@ -196,11 +191,7 @@ class TraceTest : public MeshTest {
 // ---- Curves of crossing shells -------------------------------------------------------------
 
 TEST_F(TraceTest, TwoCrossingBoxesGiveOneClosedCurveOnEachShell) {
-  const Box a = {0, 0, 0, 2, 2, 2};
-  const Box b = {1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f};
-  box(a);
-  box(b);
-  build();
+  crossing_boxes();
   ASSERT_EQ(shells.count, 2);
   ASSERT_EQ(trace(), 1);
   expect_no_examined();
@@ -212,8 +203,8 @@ TEST_F(TraceTest, TwoCrossingBoxesGiveOneClosedCurveOnEachShell) {
       for (int32_t j = 0; j < r.polygons[k]->count; ++j) {
         const PolygonPoint& p = r.polygons[k]->points[j];
         // On both surfaces, carrying the crossing triangle's unit normal.
-        EXPECT_LT(box_surface_distance(p.pos, a), 1e-5);
-        EXPECT_LT(box_surface_distance(p.pos, b), 1e-5);
+        EXPECT_LT(box_surface_distance(p.pos, kBoxA), 1e-5);
+        EXPECT_LT(box_surface_distance(p.pos, kBoxB), 1e-5);
         ASSERT_NE(p.second, nullptr);
         EXPECT_NEAR(std::fabs(p.second[0]) + std::fabs(p.second[1]) + std::fabs(p.second[2]), 1.0,
                     1e-6);
@@ -482,9 +473,7 @@ TEST_F(TraceTest, CleaningRemovesCoincidentPoints) {
 // ---- Run control -----------------------------------------------------------------------------
 
 TEST_F(TraceTest, StopEndsTheTraceWithoutError) {
-  box({0, 0, 0, 2, 2, 2});
-  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
-  build();
+  crossing_boxes();
   topology_state().poll_counter = 999;  // the next poll asks the window
   progress_stop_flag = 1;
   const int32_t pair[2] = {1, 2};
@@ -518,9 +507,7 @@ TEST_F(TraceTest, FiltersRegionAndShellPairLimitTheTrace) {
       {"triangle filter", {1, 2}, false, reject_all_tris, nullptr, false},
       {"pair filter", {1, 2}, false, nullptr, reject_all_pairs, false},
   };
-  box({0, 0, 0, 2, 2, 2});
-  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
-  build();
+  crossing_boxes();
   for (const ScopeCase& c : cases) {
     SCOPED_TRACE(c.name);
     rs.region_flag = c.far_region ? 1 : 0;
@@ -536,9 +523,7 @@ TEST_F(TraceTest, FiltersRegionAndShellPairLimitTheTrace) {
 }
 
 TEST_F(TraceTest, ExhaustedMemoryEndsWithTheErrorAndLeaksNothing) {
-  box({0, 0, 0, 2, 2, 2});
-  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
-  build();
+  crossing_boxes();
   const int32_t pair[2] = {1, 2};
   std::size_t full = 0;
   {
@@ -568,9 +553,7 @@ TEST_F(TraceTest, ExhaustedMemoryEndsWithTheErrorAndLeaksNothing) {
 // ---- Pieces -----------------------------------------------------------------------------------
 
 TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
-  box({0, 0, 0, 2, 2, 2});
-  box({1.1f, 0.6f, 0.35f, 3.1f, 2.6f, 2.35f});
-  build();
+  crossing_boxes();
   ASSERT_EQ(trace(), 1);
   ASSERT_GT(set.count, 0);
   TriIntersections& r = set.records[0];

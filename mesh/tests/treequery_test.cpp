@@ -25,13 +25,9 @@ class TreeQueryTest : public MeshTest {
   void SetUp() override {
     MeshTest::SetUp();
     error_settings_reset();
-    for (int i = 0; i < 8; ++i) {
-      const float p[3] = {float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)};
-      ASSERT_EQ(vertex_new_at(&v[i], p), 1);
-    }
-    const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                              {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-    for (const auto& f : faces) tris.push_back(add(v[f[0]], v[f[1]], v[f[2]]));
+    for (int i = 0; i < 8; ++i)
+      ASSERT_EQ(vertex_new_at(&v[i], box_corner(cube_box(0, 1), i).data()), 1);
+    for (const auto& f : kBoxTriangles) tris.push_back(add(v[f[0]], v[f[1]], v[f[2]]));
     ctx.tree = tree_create(kBox, 2, 4, 12, &ctx);
     ASSERT_NE(ctx.tree, nullptr);
     for (TriCell* c = list; c; c = c->next) insert(c->tri);
@@ -43,16 +39,9 @@ class TreeQueryTest : public MeshTest {
   }
 
   TopoTriangle* add(MeshVertex* a, MeshVertex* b, MeshVertex* c) {
-    TopoTriangle* t = nullptr;
-    int err = 0;
-    EXPECT_EQ(toptri_alloc(&t, &err), 1);
-    t->v[0] = vertex_addref(a);
-    t->v[1] = vertex_addref(b);
-    t->v[2] = vertex_addref(c);
-    TriCell* cell = trilist_push_topo(t, nullptr, &list, &err, &ctx);
-    float box[6];
-    trilist_box(cell, box);
-    return t;
+    TriRecord* r = push_tri_on(&list, a, b, c);
+    box_widen(r->box, point_tolerance);
+    return r->topo;
   }
   void insert(TriRecord* r) {
     int ins = 0;
@@ -118,7 +107,7 @@ TEST_F(TreeQueryTest, GroupsVerticesAndPoints) {
   EXPECT_EQ(g, (std::multiset<TopoTriangle*>{tris[3], tris[8]}));
 
   // Vertex 0 is used by 6 triangles; a degenerate one using it twice counts twice.
-  TopoTriangle* twice = add(v[0], v[0], v[7]);
+  TopoTriangle* twice = add(v[0], v[0], v[6]);
   insert(list->tri);
   ++ctx.visit_stamp;
   auto u = run([&](TriCell** l, int* n, int* e) {
@@ -132,7 +121,7 @@ TEST_F(TreeQueryTest, GroupsVerticesAndPoints) {
   auto near = run([&](TriCell** l, int* n, int* e) {
     return tree_collect_near_point(ctx.tree, p, l, n, e, &ctx);
   });
-  EXPECT_EQ(near.size(), 7u);  // vertex 7's six triangles and the degenerate one
+  EXPECT_EQ(near.size(), 7u);  // vertex 6's six triangles and the degenerate one
 }
 
 TEST_F(TreeQueryTest, FirstLeafScansOneLeafOnly) {
@@ -308,21 +297,21 @@ TEST_F(TreeQueryTest, CountersAndMeasures) {
 }
 
 TEST_F(TreeQueryTest, EdgeUsersByShell) {
-  // Edge 0-3 (the bottom diagonal) has tris[0] and tris[1]; a third user in shell 2.
-  TopoTriangle* extra = add(v[3], v[0], v[5]);
+  // Edge 0-2 (the bottom diagonal) has tris[0] and tris[1]; a third user in shell 2.
+  TopoTriangle* extra = add(v[2], v[0], v[5]);
   insert(list->tri);
   tris[0]->shell = 1;
   tris[1]->shell = 2;
   extra->shell = 2;
   float box[6];
-  box_of_points(vertex_point(v[0]), vertex_point(v[3]), box);
+  box_of_points(vertex_point(v[0]), vertex_point(v[2]), box);
   struct Case {
     int32_t shell, stamp;
     int want;
   };
   // Marks rise with each stamp value; a repeated value finds nothing new.
   for (const Case& k : {Case{-1, 1, 3}, Case{-1, 1, 0}, Case{2, 2, 2}, Case{1, 3, 1}}) {
-    EXPECT_EQ(tree_count_edge_users(ctx.tree, box, v[0], v[3], k.shell, k.stamp, &ctx), k.want)
+    EXPECT_EQ(tree_count_edge_users(ctx.tree, box, v[0], v[2], k.shell, k.stamp, &ctx), k.want)
         << k.shell << " " << k.stamp;
   }
   const float a[3] = {0, 0, 0.0000005f}, b[3] = {1, 1, 0};

@@ -20,7 +20,7 @@ namespace {
 
 class TrilistIo : public MeshTest {
  protected:
-  fs::path dir_;
+  ScratchDir dir_{"rv_trilist"};
   TriCell* list_ = nullptr;
   float box_[6] = {};
   int count_ = -1;
@@ -28,13 +28,10 @@ class TrilistIo : public MeshTest {
 
   void SetUp() override {
     MeshTest::SetUp();
-    std::string d = (fs::temp_directory_path() / "rv_trilist_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(d.data()), nullptr);
-    dir_ = d;
+    ASSERT_FALSE(dir_.path().empty());
   }
   void TearDown() override {
     trilist_free(&list_, &ctx);
-    fs::remove_all(dir_);
     MeshTest::TearDown();
   }
 
@@ -63,12 +60,7 @@ class TrilistIo : public MeshTest {
   std::vector<StlFacet> written(bool needles = false, int step = 1, const float* box = nullptr) {
     const fs::path p = dir_ / "out.stl";
     std::FILE* f = std::fopen(p.c_str(), "wb");
-    StlStream* s = stl_stream_new();
-    int binary = STL_FORMAT_BINARY, writing = STL_WRITING;
-    stl_stream_set(s, STL_OPT_FILE, f);
-    stl_stream_set(s, STL_OPT_NAME, "out");
-    stl_stream_set(s, STL_OPT_FORMAT, &binary);
-    stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+    StlStream* s = stl_writer(f, STL_FORMAT_BINARY, "out");
     int err = 0;
     const int r = needles ? trilist_write_normal_needles(list_, box, step, &err, s)
                           : trilist_write_stl(list_, nullptr, &err, s);

@@ -24,35 +24,19 @@ class TriQueryTest : public MeshTest {
   }
 
   MeshVertex* vert(Pt p) {
-    MeshVertex* v = nullptr;
-    EXPECT_EQ(vertex_new_at(&v, p.data()), 1);
-    verts.push_back(v);
-    return v;
+    verts.push_back(new_vertex(p));
+    return verts.back();
   }
 
   // A triangle on existing vertices, pushed on the list with a widened box.
   TopoTriangle* tri(MeshVertex* a, MeshVertex* b, MeshVertex* c) {
-    TopoTriangle* t = nullptr;
-    int err = 0;
-    EXPECT_EQ(toptri_alloc(&t, &err), 1);
-    t->v[0] = vertex_addref(a);
-    t->v[1] = vertex_addref(b);
-    t->v[2] = vertex_addref(c);
-    TriCell* cell = trilist_push_topo(t, nullptr, &list, &err, &ctx);
-    EXPECT_NE(cell, nullptr);
-    float box[6];
-    trilist_box(cell, box);
-    toptri_compute_normal(t);
-    return t;
+    TriRecord* r = push_tri_on(&list, a, b, c);
+    box_widen(r->box, point_tolerance);
+    toptri_compute_normal(r->topo);
+    return r->topo;
   }
 
-  void build_tree() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
-  }
+  void build_tree() { tree_over(list, &ctx); }
 
   // Outward-facing tetrahedron on (0,0,0), (1,0,0), (0,1,0), (0,0,1).
   std::vector<TopoTriangle*> tetra() {

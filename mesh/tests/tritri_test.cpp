@@ -21,25 +21,12 @@ class TriPairTest : public MeshTest {
     MeshTest::TearDown();
   }
 
-  // A vertex without references: it must become a corner of some triangle.
-  static MeshVertex* V(Pt p) {
-    MeshVertex* v = nullptr;
-    EXPECT_EQ(vertex_new_at(&v, p.data()), 1);
-    return v;
-  }
+  static MeshVertex* V(Pt p) { return new_vertex(p); }
   // A triangle on shared vertices, held by the test's list; status bit 9 when
   // no normal can be computed.
   TopoTriangle* T(MeshVertex* a, MeshVertex* b, MeshVertex* c) {
-    TopoTriangle* t = nullptr;
-    int err = 0;
-    EXPECT_EQ(toptri_alloc(&t, &err), 1);
-    t->v[0] = vertex_addref(a);
-    t->v[1] = vertex_addref(b);
-    t->v[2] = vertex_addref(c);
+    TopoTriangle* t = push_tri_on(&list, a, b, c)->topo;
     if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
-    TriCell* cell = trilist_push_topo(t, nullptr, &list, &err, &ctx);
-    EXPECT_NE(cell, nullptr);
-    toptri_box(t, cell->tri->box);
     return t;
   }
   TopoTriangle* T(Pt a, Pt b, Pt c) { return T(V(a), V(b), V(c)); }

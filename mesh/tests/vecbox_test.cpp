@@ -102,6 +102,21 @@ TEST_F(VecBoxTest, DominantAxis) {
   for (const auto& c : cases) EXPECT_EQ(dominant_axis(c.v.data()), c.axis);
 }
 
+// Each bound moves by d in double and is rounded once to float.
+TEST_F(VecBoxTest, BoxWidenMovesEveryBoundOutward) {
+  float box[6] = {-1, 0, 2, 1, 0, 3};
+  box_widen(box, 0.25);
+  const float want[6] = {-1.25f, -0.25f, 1.75f, 1.25f, 0.25f, 3.25f};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], want[i]) << i;
+  float unit[6] = {1, 1, 1, 1, 1, 1};
+  box_widen(unit, 1e-9);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(unit[i], 1.0f) << i;
+  float small[6] = {0, 0, 0, 0, 0, 0};
+  box_widen(small, 0.1);
+  EXPECT_EQ(small[0], static_cast<float>(-0.1));
+  EXPECT_EQ(small[3], static_cast<float>(0.1));
+}
+
 TEST_F(VecBoxTest, TriangleListBoxIsTwoTolerancesWide) {
   const float t = 0.01f;
   point_tolerance = t;

@@ -13,37 +13,16 @@
 
 namespace {
 
-class WeldTest : public MeshTest {
+// The welds run on the list; tree_over puts it in the tree and keeps it.
+class WeldTest : public TopologyTest {
  protected:
-  TriCell* list = nullptr;
   int next_far = 0;
 
-  void SetUp() override {
-    MeshTest::SetUp();
-    topology_state_reset();
-    shell_services_reset();
-  }
-  void TearDown() override {
-    trilist_free(&list, &ctx);
-    MeshTest::TearDown();
-    topology_state_reset();
-    shell_services_reset();
-  }
-
-  TopoTriangle* add(Pt a, Pt b, Pt c) { return push_tri(&list, a, b, c)->topo; }
   // A triangle whose corner 0 is p and whose other corners are far from
   // everything else.
   TopoTriangle* add_corner(Pt p) {
     float f = 1000.0f + 10.0f * static_cast<float>(next_far++);
     return add(p, {f, f, f}, {f, f + 1, f + 2});
-  }
-
-  void build_tree() {
-    float box[6];
-    trilist_box(list, box);
-    int err = 0;
-    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
-              1);
   }
 
   int count() const { return trilist_length(list); }
@@ -98,11 +77,7 @@ TEST_F(WeldTest, NegativeAndPositiveZeroAreOnePoint) {
 }
 
 TEST_F(WeldTest, CubeCornersBecomeEightSharedVertices) {
-  const Pt q[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-  for (auto& t : f) add(q[t[0]], q[t[1]], q[t[2]]);
+  for_each_box_triangle(cube_box(0, 1), [&](Pt a, Pt b, Pt c) { add(a, b, c); });
   ASSERT_EQ(vertices_weld_exact(list, count(), &ctx), 1);
   EXPECT_EQ(vertices().size(), 8u);
   expect_refs_balanced();
@@ -166,7 +141,7 @@ TEST_F(WeldTest, LeafWeldGivesTheLessUsedVertexUp) {
   ASSERT_EQ(vertices_weld_exact(list, count(), &ctx), 1);
   MeshVertex* shared = a->v[0];
   ASSERT_EQ(shared, b->v[0]);
-  build_tree();
+  tree_over(list, &ctx);
   ASSERT_EQ(tree_weld_close_vertices(ctx.tree, &ctx), 1);
   EXPECT_EQ(c->v[0], shared);
   EXPECT_EQ(shared->refs, 3);
@@ -177,7 +152,7 @@ TEST_F(WeldTest, FailedSortedWeldFallsBackToTheLeafWeld) {
   point_tolerance = 0.01f;
   TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* b = add({0.005f, 0, 0}, {0, 0, 1}, {0, -1, 1});
-  build_tree();
+  tree_over(list, &ctx);
   mesh_alloc_fail_after(0);
   int err = 0;
   EXPECT_EQ(topo_merge_vertices(list, count(), nullptr, &err, &ctx), 1);
@@ -194,7 +169,7 @@ TEST_F(WeldTest, StopEndsTheMergeWithoutError) {
   point_tolerance = 0.01f;
   TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* b = add({0.005f, 0, 0}, {0, 0, 1}, {0, -1, 1});
-  build_tree();
+  tree_over(list, &ctx);
   ShellServices s = shell_services_headless();
   s.progress_poll = stop_poll;
   shell_services_install(s);
@@ -210,7 +185,7 @@ TEST_F(WeldTest, SnappedTriangleTakesTheNearestVertexAndGrowsItsBox) {
   point_tolerance = 0.01f;
   TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* c = add({-0.004f, 0, 0}, {-1, 0, 0}, {0, -1, 0});
-  build_tree();
+  tree_over(list, &ctx);
   // The new triangle, with its exact box, inserted last.
   TriRecord* n = push_tri(&list, {0.005f, 0, 0}, {1, 1, 0}, {0, 2, 0});
   int inserted = 0;
@@ -243,7 +218,7 @@ TEST_F(WeldTest, ListSnapJoinsCoincidentListedCornersOnly) {
   TopoTriangle* a = add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* c = add({0, 0, 0}, {-1, 0, 0}, {0, -1, 0});
   TopoTriangle* d = add({0.004f, 0, 0}, {0, 0, 1}, {0, -1, 1});
-  build_tree();
+  tree_over(list, &ctx);
   MeshVertex* dv = d->v[0];
   TriCell* listed = nullptr;
   for (TopoTriangle* t : {a, c}) {
