@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "core/shell.h"
@@ -72,6 +73,21 @@ class TraceTest : public TopologyTest {
     int err = 0;
     ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
     ASSERT_EQ(err, 0);
+  }
+
+  // Starts st on two new triangles (normals computed) and answers them, each
+  // held once more by the test: release the step, then both.
+  static std::pair<TopoTriangle*, TopoTriangle*> segment_step(std::array<Pt, 3> a,
+                                                              std::array<Pt, 3> b,
+                                                              IntersectionStep* st) {
+    TopoTriangle* t0 = toptri_addref(make_tri(a[0], a[1], a[2]));
+    TopoTriangle* t1 = toptri_addref(make_tri(b[0], b[1], b[2]));
+    EXPECT_EQ(toptri_compute_normal(t0), 1);
+    EXPECT_EQ(toptri_compute_normal(t1), 1);
+    isect_step_init(st);
+    st->tri[0] = toptri_addref(t0);
+    st->tri[1] = toptri_addref(t1);
+    return {t0, t1};
   }
 
   // Two boxes pushed into each other, built: shells 1 and 2.
@@ -318,14 +334,9 @@ TEST_F(TraceTest, SegmentsPushOffNudgeAndRestoreCorners) {
   for (const SegmentCase& c : cases) {
     SCOPED_TRACE(c.name);
     point_tolerance = c.tolerance;
-    TopoTriangle* t0 = toptri_addref(make_tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}));
-    TopoTriangle* t1 = toptri_addref(make_tri(c.c0, c.c1, c.c2));
-    ASSERT_EQ(toptri_compute_normal(t0), 1);
-    ASSERT_EQ(toptri_compute_normal(t1), 1);
     IntersectionStep st;
-    isect_step_init(&st);
-    st.tri[0] = toptri_addref(t0);
-    st.tri[1] = toptri_addref(t1);
+    const auto [t0, t1] =
+        segment_step({{{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}}}, {c.c0, c.c1, c.c2}, &st);
     int found = 9, err = 0;
     ASSERT_EQ(isect_segment(&st, &found, &err), 1);
     EXPECT_EQ(err, 0);
@@ -348,14 +359,10 @@ TEST_F(TraceTest, SegmentsPushOffNudgeAndRestoreCorners) {
 
 TEST_F(TraceTest, EdgeThroughAnEdgeGivesTheWholeSegment) {
   // T1's edge 0 crosses T0's edge 0 at (1, 0, 0); both roles find that point.
-  TopoTriangle* t0 = toptri_addref(make_tri({0, 0, 0}, {4, 0, 0}, {0, 4, 0}));
-  TopoTriangle* t1 = toptri_addref(make_tri({1, -1, -1}, {1, 1, 1}, {1, 3, -1}));
-  ASSERT_EQ(toptri_compute_normal(t0), 1);
-  ASSERT_EQ(toptri_compute_normal(t1), 1);
   IntersectionStep st;
-  isect_step_init(&st);
-  st.tri[0] = toptri_addref(t0);
-  st.tri[1] = toptri_addref(t1);
+  const auto [t0, t1] =
+      segment_step({{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{1, -1, -1}, {1, 1, 1}, {1, 3, -1}}},
+                   &st);
   int found = 0, err = 0;
   ASSERT_EQ(isect_segment(&st, &found, &err), 1);
   EXPECT_EQ(found, 1);
