@@ -15,7 +15,6 @@
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "model/mesh_model_file.h"
-#include "model/model_init.h"
 
 namespace {
 
@@ -36,10 +35,7 @@ void free_contexts(int32_t* tree) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  model_init();
-  fuzz::install_quiet_shell();
-  fuzz::limit_key_derivation();
-  model_block_init();
+  fuzz::start_file_target();
   mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &g_ctx);
   return g_file.create("mesh_files") ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 #include "core/native_file.h"
 #include "core/old_files.h"
 #include "fuzz/fuzz_util.h"
-#include "model/model_init.h"
 
 namespace {
 
@@ -19,10 +18,7 @@ fuzz::MemoryFile g_file;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  model_init();
-  fuzz::install_quiet_shell();
-  fuzz::limit_key_derivation();
-  model_block_init();
+  fuzz::start_file_target();
   return g_file.create("native_model") ? 0 : 1;
 }
 

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/alloc.h"
 #include "core/sealed_file.h"
 #include "core/shell.h"
+#include "model/model_init.h"
 
 namespace fuzz {
 
@@ -69,6 +71,15 @@ inline void limit_key_derivation() { sealed_file_limit_kdf_iterations(kMaxFuzzIt
 
 inline Input classify_input(const uint8_t* data, size_t size) {
   return is_sealed_image(data, size) ? Input::kProtected : Input::kPlain;
+}
+
+// Starts the libraries for a file target: quiet shell services, bounded key
+// derivation, a fresh model block.
+inline void start_file_target() {
+  model_init();
+  install_quiet_shell();
+  limit_key_derivation();
+  model_block_init();
 }
 
 }  // namespace fuzz

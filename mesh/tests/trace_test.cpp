@@ -120,22 +120,28 @@ class TraceTest : public TopologyTest {
     for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 3));
   }
 
+  // Calls fn(p) for each polygon of two or more points of the records whose
+  // triangle is in the shell.
+  template <class Fn>
+  void for_each_shell_polygon(int32_t shell, Fn&& fn) {
+    for (int32_t i = 0; i < set.count; ++i) {
+      const TriIntersections& r = set.records[i];
+      if (r.tri->shell != shell) continue;
+      for (int32_t k = 0; k < r.polygon_count; ++k)
+        if (r.polygons[k]->count >= 2) fn(r.polygons[k]);
+    }
+  }
+
   // Copies of the polygons of the records whose triangle is in the shell,
   // joined end to end.
   PolygonNode* joined_curves(int32_t shell) {
     PolygonNode* out = nullptr;
-    for (int32_t i = 0; i < set.count; ++i) {
-      const TriIntersections& r = set.records[i];
-      if (r.tri->shell != shell) continue;
-      for (int32_t k = 0; k < r.polygon_count; ++k) {
-        const IntersectionPolygon* p = r.polygons[k];
-        if (p->count < 2) continue;
-        IntersectionPolygon* c = nullptr;
-        EXPECT_NE(plg_list_new(&c, &out, 0, 0, nullptr), nullptr);
-        for (int32_t j = 0; j < p->count; ++j)
-          EXPECT_NE(plg_add_point(c, p->points[j].pos, nullptr, p->points[j].code), nullptr);
-      }
-    }
+    for_each_shell_polygon(shell, [&](const IntersectionPolygon* p) {
+      IntersectionPolygon* c = nullptr;
+      EXPECT_NE(plg_list_new(&c, &out, 0, 0, nullptr), nullptr);
+      for (int32_t j = 0; j < p->count; ++j)
+        EXPECT_NE(plg_add_point(c, p->points[j].pos, nullptr, p->points[j].code), nullptr);
+    });
     EXPECT_EQ(plg_list_join(&out, 0), 1);
     return out;
   }
@@ -152,18 +158,12 @@ class TraceTest : public TopologyTest {
       bool used = false;
     };
     std::vector<Piece> pieces;
-    for (int32_t i = 0; i < set.count; ++i) {
-      const TriIntersections& r = set.records[i];
-      if (r.tri->shell != shell) continue;
-      for (int32_t k = 0; k < r.polygon_count; ++k) {
-        const IntersectionPolygon* p = r.polygons[k];
-        if (p->count < 2) continue;
-        Piece pc;
-        std::copy(p->points[0].pos, p->points[0].pos + 3, pc.a.begin());
-        std::copy(p->points[p->count - 1].pos, p->points[p->count - 1].pos + 3, pc.b.begin());
-        pieces.push_back(pc);
-      }
-    }
+    for_each_shell_polygon(shell, [&](const IntersectionPolygon* p) {
+      Piece pc;
+      std::copy(p->points[0].pos, p->points[0].pos + 3, pc.a.begin());
+      std::copy(p->points[p->count - 1].pos, p->points[p->count - 1].pos + 3, pc.b.begin());
+      pieces.push_back(pc);
+    });
     auto close = [tol](const std::array<float, 3>& x, const std::array<float, 3>& y) {
       return point_distance(x.data(), y.data(), 3) <= tol;
     };
