@@ -122,7 +122,7 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
       rec->stamp = 0;
       rec->topo = t;
       toptri_box(t, rec->box);
-      widen(rec->box, w);
+      box_widen(rec->box, w);
       c->tri = rec;
       c->next = i == 0 ? head : cells + (i - 1);
       colour(t, b.attrs[i]);
