@@ -1034,7 +1034,7 @@ namespace {
 // trace_intersections_in_tree with the kernel's filters: the traced triangles
 // in the walk's order, their candidates on all cores, then the tracing in
 // that order on one.
-int trace_tree_parallel(Tracer& tr, IntersectionSet* set, int* err, MeshContext* ctx) {
+int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
   std::vector<TriRecord*> traced;
   std::vector<TreeNode*> stack;
   stack.push_back(ctx->tree);
@@ -1097,7 +1097,7 @@ int trace_intersections_in_tree(const int32_t shells[2], IntersectionSet* set, R
     Tracer tr(shells, set, rs, err, ctx);
     ++ctx->visit_stamp;
     if (ctx->tree && tr.dims == 3 && !(rs && (rs->trace_pair_filter || rs->trace_tri_filter)))
-      return trace_tree_parallel(tr, set, err, ctx);
+      return trace_tree_parallel(tr, set, ctx);
     std::vector<TreeNode*> stack;
     if (ctx->tree) stack.push_back(ctx->tree);
     while (!stack.empty()) {

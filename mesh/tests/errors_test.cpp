@@ -475,7 +475,8 @@ TEST(CheckerModels, CrossingsBetweenBoundariesOfTheLogoCopies) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
   mesh_state_reset();
-  MeshContext* ctx = load_stl_context(std::filesystem::path(data) / "defects/logo-overlap.stl", true);
+  MeshContext* ctx =
+      load_stl_context(std::filesystem::path(data) / "defects/logo-overlap.stl", true);
   ASSERT_NE(ctx, nullptr);
   int err = 0;
   ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
