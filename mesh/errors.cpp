@@ -432,7 +432,7 @@ uint32_t next_listed(std::vector<uint32_t>& next, uint32_t i) {
 
 // The pairs of each member with every later member and later outside
 // triangle, as the ordered pass would apply them.
-void classify_group(const CoincidentGroup& g, int overlap_mode, int shared_edge,
+void classify_group(const CoincidentGroup& g, int shared_edge,
                     PairFlagCounts* counts) {
   const std::vector<TopoTriangle*>& m = g.members;
   const auto n = static_cast<uint32_t>(m.size());
@@ -684,7 +684,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     }
     if (!stopped)
       for (const CoincidentGroup& g : groups)
-        if (g.isolated) classify_group(g, overlap_mode, shared_edge, &run_counts);
+        if (g.isolated) classify_group(g, shared_edge, &run_counts);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
     stopped = true;
