@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <new>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,14 +50,8 @@ bool box_is_set(const float* box) {
 
 // ---- Polygon access ---------------------------------------------------------------------------
 //
-// The polygon is closed: n points, m = n - 1 corners; corner i has the
-// neighbours (i - 1) mod m and (i + 1) mod m; segment j runs from point j to
-// point j + 1 and edge record j names its border triangle.
-
-int corners(const IntersectionPolygon* plg) { return plg->count - 1; }
-int prev_corner(int i, int m) { return (i + m - 1) % m; }
-int next_corner(int i, int m) { return (i + 1) % m; }
-int segment_before(int i, int m) { return i == 0 ? m - 1 : i - 1; }
+// Segment j of a polygon runs from point j to point j + 1 and edge record j
+// names its border triangle.
 
 const float* point_at(const IntersectionPolygon* plg, int i) { return plg->points[i].pos; }
 
@@ -69,7 +64,219 @@ TopoTriangle* edge_tri(const IntersectionPolygon* plg, int e) {
   return t;
 }
 
-const float* edge_box(const IntersectionPolygon* plg, int e) { return plg->edges[e].tri->box; }
+// ---- The polygon during the ear steps -------------------------------------------------------
+//
+// Each ear takes one corner out of the polygon. Taking it out of the point
+// array would move the rest of the array every time, so the ear steps work on
+// a ring instead: the corners linked by their index at the start, the point
+// and edge arrays left untouched until finish() writes the polygon back as
+// plg_remove_point, corner by corner, would have left it. Removing a corner
+// keeps the order of the others (removing point 0 of a closed polygon closes
+// it again on the next one), so the first index orders the corners as their
+// positions do.
+//
+// Edge records: the segment from corner c to the next keeps record c. The
+// first min(edge_count, corners) corners hold records and keep them (a
+// shorter record array covers a prefix of the segments); records beyond the
+// corners follow them in record order until point 0 is removed, which cuts
+// the array to the corners.
+class Ring {
+ public:
+  Ring() = default;
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
+  ~Ring() { finish(); }
+
+  // Takes over a closed polygon of four points or more.
+  void start(IntersectionPolygon* plg) {
+    const int m = plg->count - 1;
+    const int ec = plg->edges ? plg->edge_count : 0;
+    prev_.resize(static_cast<std::size_t>(m));
+    next_.resize(static_cast<std::size_t>(m));
+    for (int c = 0; c < m; ++c) {
+      prev_[c] = c == 0 ? m - 1 : c - 1;
+      next_[c] = c == m - 1 ? 0 : c + 1;
+    }
+    held_ = std::min(ec, m);
+    rec_.assign(static_cast<std::size_t>(held_), nullptr);
+    for (int c = 0; c < held_; ++c) rec_[c] = plg->edges[c].tri;
+    release_.assign(static_cast<std::size_t>(std::max(ec, 0)), 0);
+    alive_.assign(static_cast<std::size_t>(m), 1);
+    plg_ = plg;
+    m0_ = m;
+    ec0_ = ec;
+    extra_ = ec > m;
+    head_ = 0;
+    live_ = m;
+    holders_ = held_;
+    last_index_ = plg->last_index;
+  }
+  bool started() const { return plg_ != nullptr; }
+  const IntersectionPolygon* polygon() const { return plg_; }
+
+  // Points of the polygon (the closing one included), 0 once emptied.
+  int count() const { return emptied_ ? 0 : live_ + 1; }
+  int corners() const { return emptied_ ? 0 : live_; }
+  int first_corners() const { return m0_; }  // corner indexes run below this
+  int head() const { return head_; }
+  int prev(int c) const { return prev_[c]; }
+  int next(int c) const { return next_[c]; }
+  const float* point(int c) const { return plg_->points[c].pos; }
+  // The closing point: the first point again once point 0 was removed.
+  const float* closing_point() const { return copied_ ? point(head_) : plg_->points[m0_].pos; }
+
+  // Record of the segment from corner c (null when none).
+  TriRecord* record(int c) const { return c < held_ && alive_[c] ? rec_[c] : nullptr; }
+  // Border triangle of that segment (null when none or unusable).
+  TopoTriangle* tri(int c) const { return usable(record(c)); }
+  static TopoTriangle* usable(const TriRecord* r) {
+    TopoTriangle* t = r ? r->topo : nullptr;
+    return t && t->v[0] && t->v[1] && t->v[2] ? t : nullptr;
+  }
+  // Record slots: corners (by index) that hold records, then the records
+  // beyond the corners at m0 + k.
+  int slots() const { return ec0_; }
+  TriRecord* slot_record(int s) const {
+    if (s < m0_) return record(s);
+    return extra_ && s < ec0_ ? plg_->edges[s].tri : nullptr;
+  }
+  // f(slot, record) over the records in order while it returns false.
+  template <class F>
+  void each_record(F f) const {
+    if (emptied_) return;
+    if (holders_ > 0)
+      for (int c = head_, k = 0; k < live_; c = next_[c], ++k) {
+        if (c >= held_) break;
+        if (f(c, rec_[c])) return;
+      }
+    if (extra_)
+      for (int s = m0_; s < ec0_; ++s)
+        if (f(s, plg_->edges[s].tri)) return;
+  }
+
+  // Removes corner c as plg_remove_point would remove its point; the segment
+  // joining its neighbours takes rec. The slot that took rec, or -1.
+  int remove(int c, TriRecord* rec) {
+    if (count() <= 4) {
+      for (int s = 0; s < ec0_; ++s)
+        if (s < m0_ ? s < held_ && alive_[s] : extra_) release_[s] = 1;
+      emptied_ = true;
+      return -1;
+    }
+    const int p = prev_[c], n = next_[c];
+    next_[p] = n;
+    prev_[n] = p;
+    alive_[c] = 0;
+    --live_;
+    if (c < held_) {
+      release_[c] = 1;
+      --holders_;
+    }
+    int took = -1;
+    if (c != head_) {
+      if (p < held_) {
+        release_[p] = 1;
+        took = p;
+      }
+    } else {
+      head_ = n;
+      copied_ = true;
+      last_index_ = live_;
+      if (held_ + (extra_ ? ec0_ - m0_ : 0) > 0) {
+        // The last record is released, the array cut to the corners and the
+        // last record left takes rec.
+        if (extra_) {
+          release_[ec0_ - 1] = 1;
+          extra_ = false;
+          took = holders_ > 0 ? prev_[head_] : -1;
+        } else if (holders_ > 0) {
+          took = prev_[head_];
+          while (took >= held_) took = prev_[took];
+          release_[took] = 1;
+        }
+      }
+    }
+    if (took >= 0 && rec) rec_[took] = rec;
+    return rec ? took : -1;
+  }
+
+  // Writes the polygon back (once).
+  void finish() noexcept {
+    IntersectionPolygon* plg = plg_;
+    if (!plg) return;
+    plg_ = nullptr;
+    PolygonEdge* edges = plg->edges;
+    for (int s = 0; s < ec0_; ++s)
+      if (release_[s]) plg_edge_release(&edges[s]);
+    for (int c = 0; c < m0_; ++c)
+      if (!alive_[c] || emptied_) free_point_record(&plg->points[c]);
+    if (copied_ || emptied_) free_point_record(&plg->points[m0_]);
+    plg->last_index = last_index_;
+    if (emptied_) {
+      plg->count = 0;
+      if (edges) plg->edge_count = 0;
+      return;
+    }
+    int k = 0, e = 0;
+    for (int c = head_, j = 0; j < live_; c = next_[c], ++j) {
+      plg->points[k++] = plg->points[c];
+      if (c < held_) {
+        edges[e] = edges[c];
+        edges[e++].tri = rec_[c];
+      }
+    }
+    if (extra_)
+      for (int s = m0_; s < ec0_; ++s) edges[e++] = edges[s];
+    if (copied_) {
+      const PolygonPoint& first = plg->points[0];
+      PolygonPoint last{};
+      for (int a = 0; a < 3; ++a) last.pos[a] = first.pos[a];
+      last.second = first.second ? copy_floats(first.second) : nullptr;
+      last.code = first.code;
+      last.owner = plg;
+      if (first.texcoord) {
+        last.texcoord = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+        if (last.texcoord) *last.texcoord = *first.texcoord;
+      }
+      last.colour = first.colour;
+      plg->points[k] = last;
+    } else {
+      plg->points[k] = plg->points[m0_];
+    }
+    plg->count = k + 1;
+    if (edges) plg->edge_count = e;
+  }
+
+ private:
+  static void free_point_record(PolygonPoint* pt) {
+    pt->code = PLG_FREED;
+    mesh_free(pt->second, 0, nullptr);
+    pt->second = nullptr;
+    mesh_free(pt->texcoord, 0, nullptr);
+    pt->texcoord = nullptr;
+  }
+  static float* copy_floats(const float* v) {
+    auto* c = static_cast<float*>(mesh_alloc(3 * sizeof(float), nullptr));
+    if (c) std::copy(v, v + 3, c);
+    return c;
+  }
+
+  IntersectionPolygon* plg_ = nullptr;
+  int m0_ = 0;           // corners at the start
+  int ec0_ = 0;          // edge records at the start
+  int held_ = 0;         // corners below this hold records
+  bool extra_ = false;   // the records beyond the corners are still there
+  int head_ = 0;         // corner at point 0
+  int live_ = 0;         // corners left
+  int holders_ = 0;      // corners left that hold records
+  bool copied_ = false;  // the closing point is a copy of point 0
+  bool emptied_ = false;
+  int32_t last_index_ = 0;
+  std::vector<int> prev_, next_;
+  std::vector<char> alive_;
+  std::vector<TriRecord*> rec_;   // current record by corner
+  std::vector<char> release_;     // record slots whose references go
+};
 
 // ---- Candidates -------------------------------------------------------------------------------
 
@@ -78,14 +285,13 @@ struct Candidate {
   double len;  // length by the length mode
 };
 
-Candidate make_candidate(const IntersectionPolygon* plg, int i, int mode) {
-  const int m = corners(plg);
-  const V3 p = v3(point_at(plg, i));
-  const V3 a = v3(point_at(plg, prev_corner(i, m)));
-  const V3 b = v3(point_at(plg, next_corner(i, m)));
+Candidate make_candidate(const Ring& ring, int i, int mode) {
+  const V3 p = v3(ring.point(i));
+  const V3 a = v3(ring.point(ring.prev(i)));
+  const V3 b = v3(ring.point(ring.next(i)));
   Candidate c;
-  const TopoTriangle* before = edge_tri(plg, segment_before(i, m));
-  if (before && before == edge_tri(plg, i)) {
+  const TopoTriangle* before = ring.tri(ring.prev(i));
+  if (before && before == ring.tri(i)) {
     c.cos = -0.999;
   } else {
     const double la = len(a - p), lb = len(b - p);
@@ -96,62 +302,85 @@ Candidate make_candidate(const IntersectionPolygon* plg, int i, int mode) {
   return c;
 }
 
-// One candidate per corner, kept in step with the polygon.
+// One candidate per corner of the ring, kept in order of the corners'
+// cosines (largest first, the earlier corner on ties) as corners go.
 class Candidates {
  public:
-  void build(const IntersectionPolygon* plg, int mode) {
-    c_.clear();
-    const int m = corners(plg);
-    for (int i = 0; i < m; ++i) c_.push_back(make_candidate(plg, i, mode));
+  Candidates() = default;
+  Candidates(const Candidates&) = delete;
+  Candidates& operator=(const Candidates&) = delete;
+
+  void build(const Ring& ring, int mode) {
+    by_cos_.clear();
+    nan_ = 0;
+    c_.assign(static_cast<std::size_t>(ring.first_corners()), Candidate{});
+    for (int i = ring.head(), k = 0; k < ring.corners(); i = ring.next(i), ++k) set(ring, i, mode);
   }
-  // After corner i was removed from a polygon that still has corners.
-  void removed(const IntersectionPolygon* plg, int i, int mode) {
-    const int m = corners(plg);
-    if (m < 1 || static_cast<int>(c_.size()) != m + 1) {
-      build(plg, mode);
-      return;
-    }
-    c_.erase(c_.begin() + i);
-    const int a = prev_corner(i % m, m), b = i % m;
-    c_[a] = make_candidate(plg, a, mode);
-    c_[b] = make_candidate(plg, b, mode);
+  // After corner i left the ring.
+  void removed(const Ring& ring, int i, int prev, int next, int mode) {
+    drop(i);
+    if (ring.corners() == 0) return;
+    drop(prev);
+    set(ring, prev, mode);
+    drop(next);
+    set(ring, next, mode);
   }
-  bool in_step(const IntersectionPolygon* plg) const {
-    return static_cast<int>(c_.size()) == corners(plg);
-  }
-  bool empty() const { return c_.empty(); }
+  bool empty() const { return by_cos_.empty() && nan_ == 0; }
   const Candidate& operator[](int i) const { return c_[i]; }
-  // Largest cosine; the earlier corner on ties.
-  int best() const {
-    int k = -1;
-    for (int i = 0; i < static_cast<int>(c_.size()); ++i)
-      if (k < 0 || c_[i].cos > c_[k].cos) k = i;
-    return k;
+  // Largest cosine, the earlier corner on ties; a NaN at the first corner
+  // wins (nothing compares larger).
+  int best(const Ring& ring) const {
+    if (ring.corners() == 0) return -1;
+    if (std::isnan(c_[ring.head()].cos) || by_cos_.empty()) return ring.head();
+    return *by_cos_.begin();
   }
-  int size() const { return static_cast<int>(c_.size()); }
-  // The first k corners by cosine, largest first; equal cosines keep corner
-  // order.
-  std::vector<int> order(int k) const {
-    std::vector<int> idx(c_.size());
-    for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int>(i);
-    const bool nan = std::any_of(c_.begin(), c_.end(),
-                                 [](const Candidate& c) { return std::isnan(c.cos); });
-    if (nan || k >= size()) {
-      std::stable_sort(idx.begin(), idx.end(),
-                       [this](int x, int y) { return c_[x].cos > c_[y].cos; });
-    } else {
-      std::partial_sort(idx.begin(), idx.begin() + k, idx.end(), [this](int x, int y) {
-        if (c_[x].cos > c_[y].cos) return true;
-        if (c_[y].cos > c_[x].cos) return false;
-        return x < y;
-      });
+  // The corners in the order they are tried: best() first, then the others
+  // by cosine as a stable sort in corner order puts them. f(i) returns true
+  // to stop; false when it never did.
+  template <class F>
+  bool each(const Ring& ring, F f) const {
+    const int first = best(ring);
+    if (first < 0) return false;
+    if (f(first)) return true;
+    if (nan_ == 0) {
+      for (auto it = std::next(by_cos_.begin()); it != by_cos_.end(); ++it)
+        if (f(*it)) return true;
+      return false;
     }
-    idx.resize(static_cast<std::size_t>(std::min(k, size())));
-    return idx;
+    // NaN cosines compare with nothing: keep the plain sort's order.
+    std::vector<int> idx;
+    for (int i = ring.head(), k = 0; k < ring.corners(); i = ring.next(i), ++k) idx.push_back(i);
+    std::stable_sort(idx.begin(), idx.end(), [this](int x, int y) { return c_[x].cos > c_[y].cos; });
+    for (std::size_t k = 1; k < idx.size(); ++k)
+      if (f(idx[k])) return true;
+    return false;
   }
 
  private:
-  std::vector<Candidate> c_;
+  struct ByCos {
+    const std::vector<Candidate>* c;
+    bool operator()(int x, int y) const {
+      const double a = (*c)[x].cos, b = (*c)[y].cos;
+      return a > b || (a == b && x < y);
+    }
+  };
+  void set(const Ring& ring, int i, int mode) {
+    c_[i] = make_candidate(ring, i, mode);
+    if (std::isnan(c_[i].cos))
+      ++nan_;
+    else
+      by_cos_.insert(i);
+  }
+  void drop(int i) {
+    if (std::isnan(c_[i].cos))
+      --nan_;
+    else
+      by_cos_.erase(i);
+  }
+
+  std::vector<Candidate> c_;  // by corner
+  std::set<int, ByCos> by_cos_{ByCos{&c_}};
+  int nan_ = 0;
 };
 
 // ---- New triangles ----------------------------------------------------------------------------
@@ -177,20 +406,17 @@ struct Ear {
   }
 };
 
-Ear make_ear(const IntersectionPolygon* plg, int prev, int apex, int next) {
+Ear make_ear(const Ring& ring, int prev, int apex, int next) {
   Ear e;
   const int c[3] = {prev, apex, next};
   for (int k = 0; k < 3; ++k) {
     e.corner[k] = c[k];
-    for (int a = 0; a < 3; ++a) e.p[k][a] = point_at(plg, c[k])[a];
+    for (int a = 0; a < 3; ++a) e.p[k][a] = ring.point(c[k])[a];
   }
   return e;
 }
 
-Ear ear_at(const IntersectionPolygon* plg, int i) {
-  const int m = corners(plg);
-  return make_ear(plg, prev_corner(i, m), i, next_corner(i, m));
-}
+Ear ear_at(const Ring& ring, int i) { return make_ear(ring, ring.prev(i), i, ring.next(i)); }
 
 // Corners of t that coincide with corners of the ear.
 int coinciding_corners(const TopoTriangle* t, const Ear& ear) {
@@ -216,74 +442,48 @@ bool pairs_with(const TopoTriangle* t, const float* rb, const float* ear_box, co
 
 // The first two border triangles, in edge-record order, with exactly two
 // corners at corners of the ear.
-int border_pair_scan(const IntersectionPolygon* plg, const Ear& ear, TopoTriangle* out[2]) {
+int border_pair_scan(const Ring& ring, const Ear& ear, TopoTriangle* out[2]) {
   float box[6];
   ear.box(box, point_tolerance);
   int found = 0;
-  for (int e = 0; e < plg->edge_count && found < 2; ++e) {
-    TopoTriangle* t = edge_tri(plg, e);
-    if (!t || (found == 1 && t == out[0])) continue;
-    if (pairs_with(t, edge_box(plg, e), box, ear)) out[found++] = t;
-  }
+  ring.each_record([&](int, const TriRecord* r) {
+    TopoTriangle* t = Ring::usable(r);
+    if (!t || (found == 1 && t == out[0])) return false;
+    if (pairs_with(t, r->box, box, ear)) out[found++] = t;
+    return found == 2;
+  });
   return found;
 }
 
-// The edge records of a long polygon, kept in step with it while the fill
-// removes corners, so that the border pair of an ear comes from the records
-// whose triangles have a corner near the ear's, not from a scan of all.
-// Removing a corner drops one record slot and renames one; the others keep
-// their order, so a slot's number, given in order when the index is built,
-// orders the slots as their positions do.
+// The edge records of a long polygon by the x of their triangles' corners,
+// so that the border pair of an ear comes from the records whose triangles
+// have a corner near the ear's, not from a scan of all. A record slot (see
+// Ring) that takes a new record is indexed under it as well; the ring says
+// which record a slot holds now, and slots order as the records do.
 class BorderIndex {
  public:
   static constexpr int kMinEdges = 64;  // shorter polygons are scanned
 
   bool active() const { return active_; }
 
-  // Starts on the polygon's current records (once per fill).
-  void start(const IntersectionPolygon* plg) {
+  // Starts on the ring's current records (once per fill).
+  void start(const Ring& ring) {
     if (tried_) return;
     tried_ = true;
-    if (!plg->edges || plg->edge_count < kMinEdges) return;
-    const auto n = static_cast<uint32_t>(plg->edge_count);
-    slot_at_.resize(n);
-    slot_rec_.resize(n);
-    for (uint32_t e = 0; e < n; ++e) {
-      slot_at_[e] = e;
-      slot_rec_[e] = plg->edges[e].tri;
-      name(e, plg->edges[e].tri);
-    }
+    int records = 0;
+    ring.each_record([&](int, const TriRecord*) { return ++records, false; });
+    if (records < kMinEdges) return;
+    ring.each_record([&](int s, const TriRecord* r) { return name(s, r), false; });
     active_ = true;
   }
 
-  // After plg_remove_point(plg, a, rec) took point a of a closed polygon of
-  // n points and ec records.
-  void removed(const IntersectionPolygon* plg, int a, int n, int ec, TriRecord* rec) {
-    if (!active_) return;
-    const int now = plg->edge_count;
-    if (plg->count == 0 || ec != static_cast<int>(slot_at_.size())) {
-      active_ = false;
-      return;
-    }
-    if (a > 0 && a < n - 1) {
-      if (a < ec) drop(a);
-      if (rec && a - 1 < now) rename(a - 1, rec);
-    } else if (a == 0) {
-      if (ec > 0) drop(0);
-      while (static_cast<int>(slot_at_.size()) > now) drop(static_cast<int>(slot_at_.size()) - 1);
-      if (rec && now > 0) rename(now - 1, rec);
-    } else {
-      active_ = false;
-      return;
-    }
-    // The records around the change must be those of the polygon.
-    active_ = static_cast<int>(slot_at_.size()) == now;
-    for (int e : {0, a - 1, a, now - 1})
-      if (active_ && e >= 0 && e < now) active_ = slot_rec_[slot_at_[e]] == plg->edges[e].tri;
+  // After slot s took record rec.
+  void renamed(int s, const TriRecord* rec) {
+    if (active_ && s >= 0) name(s, rec);
   }
 
   // border_pair_scan by the index.
-  int pair(const Ear& ear, TopoTriangle* out[2]) const {
+  int pair(const Ring& ring, const Ear& ear, TopoTriangle* out[2]) const {
     float box[6];
     ear.box(box, point_tolerance);
     std::vector<const TriRecord*> near;
@@ -296,14 +496,14 @@ class BorderIndex {
     }
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    std::vector<std::pair<uint32_t, TopoTriangle*>> hits;  // slot, triangle
+    std::vector<std::pair<int, TopoTriangle*>> hits;  // slot, triangle
     for (const TriRecord* r : near) {
-      TopoTriangle* t = r->topo;
-      if (!t || !t->v[0] || !t->v[1] || !t->v[2] || !pairs_with(t, r->box, box, ear)) continue;
+      TopoTriangle* t = Ring::usable(r);
+      if (!t || !pairs_with(t, r->box, box, ear)) continue;
       auto it = slots_.find(r);
       if (it == slots_.end()) continue;
-      for (uint32_t slot : it->second)
-        if (slot_rec_[slot] == r) hits.emplace_back(slot, t);
+      for (int slot : it->second)
+        if (ring.slot_record(slot) == r) hits.emplace_back(slot, t);
     }
     std::sort(hits.begin(), hits.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -318,30 +518,19 @@ class BorderIndex {
 
  private:
   // Slot s now names r.
-  void name(uint32_t s, const TriRecord* r) {
+  void name(int s, const TriRecord* r) {
     if (!r) return;
-    std::vector<uint32_t>& list = slots_[r];
+    std::vector<int>& list = slots_[r];
     if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
     if (list.size() > 1 || !r->topo) return;  // corners indexed when first named
     for (const MeshVertex* v : r->topo->v)
       if (v && !std::isnan(vertex_point(v)[0]))
         by_x_.emplace(static_cast<double>(vertex_point(v)[0]), r);
   }
-  void drop(int e) {
-    slot_rec_[slot_at_[static_cast<std::size_t>(e)]] = nullptr;
-    slot_at_.erase(slot_at_.begin() + e);
-  }
-  void rename(int e, TriRecord* rec) {
-    const uint32_t s = slot_at_[static_cast<std::size_t>(e)];
-    slot_rec_[s] = rec;
-    name(s, rec);
-  }
 
   bool tried_ = false;
   bool active_ = false;
-  std::vector<uint32_t> slot_at_;           // slot by position
-  std::vector<const TriRecord*> slot_rec_;  // record by slot, null when dropped
-  std::unordered_map<const TriRecord*, std::vector<uint32_t>> slots_;  // slots that named it
+  std::unordered_map<const TriRecord*, std::vector<int>> slots_;  // slots that named it
   std::multimap<double, const TriRecord*> by_x_;  // corner x of every record named
 };
 
@@ -452,11 +641,9 @@ class EnclosedBorder {
 
 // The vertex of a border triangle at p: first the records of the corner's
 // own two segments, then every edge record in order.
-bool find_border_vertex(const IntersectionPolygon* plg, int corner, const float* p, Ear* ear,
-                        int k) {
-  const int m = corners(plg);
-  auto try_record = [&](int e) {
-    TopoTriangle* t = edge_tri(plg, e);
+bool find_border_vertex(const Ring& ring, int corner, const float* p, Ear* ear, int k) {
+  auto try_record = [&](const TriRecord* r) {
+    TopoTriangle* t = Ring::usable(r);
     if (!t) return false;
     for (int c = 0; c < 3; ++c)
       if (points_equal_tol(vertex_point(t->v[c]), p, 3)) {
@@ -467,20 +654,19 @@ bool find_border_vertex(const IntersectionPolygon* plg, int corner, const float*
       }
     return false;
   };
-  if (corner >= 0 && corner < m && (try_record(segment_before(corner, m)) || try_record(corner)))
-    return true;
-  for (int e = 0; e < plg->edge_count; ++e) {
-    if (!edge_tri(plg, e)) continue;
-    const float* rb = edge_box(plg, e);
-    if (box_is_set(rb) && !point_in_box(rb, p, 3)) continue;
-    if (try_record(e)) return true;
-  }
-  return false;
+  if (try_record(ring.record(ring.prev(corner))) || try_record(ring.record(corner))) return true;
+  bool found = false;
+  ring.each_record([&](int, const TriRecord* r) {
+    if (!Ring::usable(r)) return false;
+    if (box_is_set(r->box) && !point_in_box(r->box, p, 3)) return false;
+    return found = try_record(r);
+  });
+  return found;
 }
 
-bool find_border_vertices(const IntersectionPolygon* plg, Ear* ear) {
+bool find_border_vertices(const Ring& ring, Ear* ear) {
   for (int k = 0; k < 3; ++k)
-    if (!find_border_vertex(plg, ear->corner[k], ear->p[k], ear, k)) return false;
+    if (!find_border_vertex(ring, ear->corner[k], ear->p[k], ear, k)) return false;
   return true;
 }
 
@@ -631,9 +817,9 @@ class OwnEdges {
 // search tests only those with a corner near a.
 class TreeEdgeCount {
  public:
-  int count(TreeNode* root, const IntersectionPolygon* plg, const float* box, const float* a,
-            const float* b, MeshContext* ctx) {
-    if (!built_ && ++searches_ > kWalks) build(root, plg);
+  int count(TreeNode* root, const Ring& ring, const float* box, const float* a, const float* b,
+            MeshContext* ctx) {
+    if (!built_ && ++searches_ > kWalks) build(root, ring);
     if (!built_) {
       ++ctx->visit_stamp;
       return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
@@ -664,9 +850,12 @@ class TreeEdgeCount {
   // Every search box lies in the box of the polygon's points widened by the
   // tolerance, so the leaves meeting that box hold every triangle a search
   // can count.
-  void build(TreeNode* root, const IntersectionPolygon* plg) {
+  void build(TreeNode* root, const Ring& ring) {
     float box[6];
-    plg_points_box(plg->points, plg->count, box);
+    box_init_empty(box);
+    for (int c = ring.head(), k = 0; k < ring.corners(); c = ring.next(c), ++k)
+      box_add_point(box, ring.point(c));
+    box_add_point(box, ring.closing_point());
     box_widen(box, 2.0 * point_tolerance);
     std::unordered_map<const TriRecord*, uint32_t> index;
     std::vector<std::pair<uint32_t, uint32_t>> cells;  // record, leaf
@@ -750,11 +939,13 @@ struct FillRun {
   OwnEdges own;
   TreeEdgeCount tree_edges;
   BorderIndex border;
+  Ring ring;  // last: the polygon is written back before the rest goes
 };
 
 int border_pair(FillRun& run, const Ear& ear, TopoTriangle* out[2]) {
-  run.border.start(run.plg);
-  return run.border.active() ? run.border.pair(ear, out) : border_pair_scan(run.plg, ear, out);
+  run.border.start(run.ring);
+  return run.border.active() ? run.border.pair(run.ring, ear, out)
+                             : border_pair_scan(run.ring, ear, out);
 }
 
 // Whether some edge of the ear is used by an odd number of triangles: of the
@@ -769,7 +960,7 @@ bool has_odd_edge(FillRun& run, const Ear& ear) {
     box_of_points(a, b, box);
     box_widen(box, point_tolerance);
     int n = 0;
-    if (run.root) n += run.tree_edges.count(run.root, run.plg, box, a, b, run.ctx);
+    if (run.root) n += run.tree_edges.count(run.root, run.ring, box, a, b, run.ctx);
     if (run.own.usable()) {
       n += run.own.count(a, b);
     } else {
@@ -782,21 +973,12 @@ bool has_odd_edge(FillRun& run, const Ear& ear) {
   return false;
 }
 
-// The polygon loses corner i (point 0 when four points or fewer remain); the
-// joining segment names rec.
+// The polygon loses corner i (all of it when four points or fewer remain);
+// the joining segment names rec.
 void consume_corner(FillRun& run, int i, TriRecord* rec) {
-  IntersectionPolygon* plg = run.plg;
-  const int mode = run.fp->length_mode;
-  const int n = plg->count, ec = plg->edge_count;
-  if (plg->count <= 4) {
-    plg_remove_point(plg, 0, rec);
-    run.border.removed(plg, 0, n, ec, rec);
-    if (plg->count >= 4) run.cands.build(plg, mode);
-    return;
-  }
-  plg_remove_point(plg, i, rec);
-  run.border.removed(plg, i, n, ec, rec);
-  run.cands.removed(plg, i, mode);
+  const int prev = run.ring.prev(i), next = run.ring.next(i);
+  run.border.renamed(run.ring.remove(i, rec), rec);
+  run.cands.removed(run.ring, i, prev, next, run.fp->length_mode);
 }
 
 void note_length(FillParams* fp, const Candidate& c) {
@@ -809,7 +991,7 @@ constexpr int kMemory = -1;
 
 // Creates the ear's triangle and takes its corner out of the polygon.
 int add_ear(FillRun& run, const Ear& ear, bool border, int corner) {
-  TriRecord* rec = create_triangle(run.plg, ear, border, run.out, run.err, run.ctx);
+  TriRecord* rec = create_triangle(run.ring.polygon(), ear, border, run.out, run.err, run.ctx);
   if (!rec) return kMemory;
   run.own.add(ear);
   consume_corner(run, corner, rec);
@@ -818,13 +1000,12 @@ int add_ear(FillRun& run, const Ear& ear, bool border, int corner) {
 }
 
 int ear_step_checked(FillRun& run) {
-  IntersectionPolygon* plg = run.plg;
   FillParams* fp = run.fp;
-  const int i = run.cands.best();
+  const int i = run.cands.best(run.ring);
   if (i < 0) return FILL_TOO_LONG;
   note_length(fp, run.cands[i]);
   if (run.cands[i].len > fp->max_edge) return FILL_TOO_LONG;
-  Ear ear = ear_at(plg, i);
+  Ear ear = ear_at(run.ring, i);
   TopoTriangle* b[2] = {nullptr, nullptr};
   if (border_pair(run, ear, b) < 2) return FILL_NO_BORDER_PAIR;
   float n1[3], n2[3];
@@ -843,49 +1024,47 @@ int ear_step_checked(FillRun& run) {
     if (bend < fp->min_dot_seen) fp->min_dot_seen = bend;
     if (bend < fp->bend_limit) return FILL_BEND;
   }
-  if (!find_border_vertices(plg, &ear)) return FILL_NO_BORDER_VERTEX;
+  if (!find_border_vertices(run.ring, &ear)) return FILL_NO_BORDER_VERTEX;
   return add_ear(run, ear, true, i);
 }
 
 // The last three corners with checks: one triangle against two border triangles.
 int last_corners(FillRun& run) {
-  Ear ear = make_ear(run.plg, 0, 1, 2);
+  const Ring& ring = run.ring;
+  const int first = ring.head();
+  Ear ear = make_ear(ring, first, ring.next(first), ring.next(ring.next(first)));
   TopoTriangle* b[2] = {nullptr, nullptr};
   if (border_pair(run, ear, b) < 2) return FILL_NO_BORDER_PAIR;
   align_ear(b[0], &ear);
-  if (!find_border_vertices(run.plg, &ear)) return FILL_NO_BORDER_VERTEX;
-  return add_ear(run, ear, true, 0);
+  if (!find_border_vertices(ring, &ear)) return FILL_NO_BORDER_VERTEX;
+  return add_ear(run, ear, true, first);
 }
 
 int ear_step_simple(FillRun& run) {
   if (run.cands.empty()) return FILL_TOO_LONG;
-  const int first = run.cands.best();
-  // The others in order, sorted only as far as they are tried.
-  std::vector<int> rest;
-  for (int pos = 0;; ++pos) {
-    int i = first;
-    if (pos > 0) {
-      const auto have = static_cast<int>(rest.size());
-      if (pos >= have) {
-        if (have == run.cands.size() && have > 0) break;
-        rest = run.cands.order(std::max(16, 4 * have));
-        if (pos >= static_cast<int>(rest.size())) break;
-      }
-      i = rest[pos];
-    }
+  int result = FILL_ALL_REFUSED;
+  // The sharpest corner first, then the others by cosine.
+  run.cands.each(run.ring, [&](int i) {
     note_length(run.fp, run.cands[i]);
-    if (run.cands[i].len > run.fp->max_edge) return FILL_TOO_LONG;
-    Ear ear = ear_at(run.plg, i);
+    if (run.cands[i].len > run.fp->max_edge) {
+      result = FILL_TOO_LONG;
+      return true;
+    }
+    Ear ear = ear_at(run.ring, i);
     if (run.root) {
-      if (!find_border_vertices(run.plg, &ear)) return FILL_NO_BORDER_VERTEX;
+      if (!find_border_vertices(run.ring, &ear)) {
+        result = FILL_NO_BORDER_VERTEX;
+        return true;
+      }
       TopoTriangle* b[2] = {nullptr, nullptr};
       if (border_pair(run, ear, b) > 0) align_ear(b[0], &ear);
     }
     // A triangle duplicating a border triangle is refused as well.
-    if (run.enclosed.duplicates(ear) || !has_odd_edge(run, ear)) continue;
-    return add_ear(run, ear, run.root != nullptr, i);
-  }
-  return FILL_ALL_REFUSED;
+    if (run.enclosed.duplicates(ear) || !has_odd_edge(run, ear)) return false;
+    result = add_ear(run, ear, run.root != nullptr, i);
+    return true;
+  });
+  return result;
 }
 
 // Empties the polygon, keeping its kind.
@@ -1090,7 +1269,7 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
   }
   fp->last_length = 0.0;
   fp->last_dot = fp->bend_limit;
-  FillRun run{root, plg, out, *out, extra, {}, fp, err, ctx, {}, {}, {}, {}, {}};
+  FillRun run{root, plg, out, *out, extra, {}, fp, err, ctx, {}, {}, {}, {}, {}, {}};
   try {
     if (fp->planar_test == 1) {
       int outcome = 0;
@@ -1101,21 +1280,24 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
       }
     }
     run.gather_others();
-    run.cands.build(plg, fp->length_mode);
     // Points only leave the polygon, so the border triangles enclosed now
     // include every one that could be duplicated later.
     run.enclosed.build(plg);
     run.own.start(plg);
-    while (plg->count > 0) {
+    // The ring stays closed while it has four points or more; the polygon is
+    // written back when the run ends, whatever ends it.
+    run.ring.start(plg);
+    run.cands.build(run.ring, fp->length_mode);
+    while (run.ring.count() > 0) {
       if (topo_poll_stop()) return 0;
-      if (plg->count < 4 || !plg_is_closed(plg)) {
+      if (run.ring.count() < 4) {
         fp->result = FILL_TOO_FEW_POINTS;
         break;
       }
-      if (!run.cands.in_step(plg)) run.cands.build(plg, fp->length_mode);
-      const bool checks = root && fp->bend_limit != -1.0 && plg->count != 5;
+      const int points = run.ring.count();
+      const bool checks = root && fp->bend_limit != -1.0 && points != 5;
       int r;
-      if (checks && plg->count > 5)
+      if (checks && points > 5)
         r = ear_step_checked(run);
       else if (checks)
         r = last_corners(run);

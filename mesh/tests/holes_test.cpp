@@ -722,4 +722,66 @@ TEST(FillHostile, HolesAndFilledTrianglesStayAsTheyWere) {
   expect_pools_empty();
 }
 
+// A fill that stops part way leaves the rest of the hole: the corners not
+// taken, in their order, closed again, each segment naming a triangle (a
+// border one or one the fill made) with both its ends as corners.
+TEST(FillHostile, PartialFillsLeaveTheRestOfTheHoleInOrder) {
+  struct Case {
+    const char* name;
+    double bend_limit, max_edge;
+  } cases[] = {
+      {"bend checked", -0.9, FILL_NO_EDGE_LIMIT},
+      {"edge limit", -1.0, 0.12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mesh_state_reset();
+    MeshContext* ctx = mesh_of(wavy_sphere(40));
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    PolygonNode* holes = nullptr;
+    int n = 0;
+    ASSERT_EQ(mesh_trace_holes(ctx, &holes, &n, &err), 1);
+    ASSERT_EQ(n, 1);
+    IntersectionPolygon* plg = holes->polygon;
+    std::vector<Pt> before;
+    for (int i = 0; i + 1 < plg->count; ++i)
+      before.push_back({plg->points[i].pos[0], plg->points[i].pos[1], plg->points[i].pos[2]});
+    FillParams fp;
+    fp.planar_tolerance = point_tolerance;
+    fp.bend_limit = c.bend_limit;
+    fp.min_dot_seen = c.bend_limit;
+    fp.max_edge = c.max_edge;
+    TriCell* out = nullptr;
+    ASSERT_EQ(fill_hole(ctx->tree, plg, &out, nullptr, &fp, &err, ctx), 1);
+    EXPECT_NE(fp.result, FILL_ADDED);
+    EXPECT_GT(fp.added, 50);
+    ASSERT_EQ(plg->count, static_cast<int>(before.size()) - fp.added + 1);
+    ASSERT_EQ(plg->edge_count, plg->count - 1);
+    EXPECT_TRUE(points_equal_tol(plg->points[0].pos, plg->points[plg->count - 1].pos, 3));
+    std::set<const TriRecord*> made;
+    for (const TriCell* cell = out; cell; cell = cell->next) made.insert(cell->tri);
+    std::size_t from = 0;
+    int named_new = 0;
+    for (int i = 0; i + 1 < plg->count; ++i) {
+      const float* p = plg->points[i].pos;
+      while (from < before.size() && !std::equal(p, p + 3, before[from].data())) ++from;
+      ASSERT_LT(from, before.size()) << "corner " << i << " out of order";
+      ++from;
+      const TriRecord* r = plg->edges[i].tri;
+      ASSERT_NE(r, nullptr);
+      named_new += made.count(r) > 0;
+      const TopoTriangle* t = r->topo;
+      EXPECT_NE(toptri_find_edge(p, plg->points[i + 1].pos, t, nullptr), 0) << "segment " << i;
+    }
+    EXPECT_GT(named_new, 0);
+    trilist_free(&out, ctx);
+    plg_list_free(&holes);
+    mesh_context_free(ctx);
+  }
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
+
 }  // namespace
