@@ -135,7 +135,6 @@ class Ring {
   }
   // Record slots: corners (by index) that hold records, then the records
   // beyond the corners at m0 + k.
-  int slots() const { return ec0_; }
   TriRecord* slot_record(int s) const {
     if (s < m0_) return record(s);
     return extra_ && s < ec0_ ? plg_->edges[s].tri : nullptr;
