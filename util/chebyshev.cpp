@@ -18,7 +18,7 @@ int chebyshev_t_coefficients(int n, RealArray* out) {
     double q = 1;  // (n-k-1)! / (k! (n-2k)!) as a product of integers
     if (n >= 3) {
       // (n-k-1)! / (n-2k)! = (n-2k+1)···(n-k-1); then divide by k!.
-      for (int i = n - 2 * k + 1; i <= n - k - 1; ++i) q *= i;
+      for (int j = 1; j < k; ++j) q *= n - 2 * k + j;
       for (int i = 2; i <= k; ++i) q /= i;
     }
     const double sign = (k % 2) ? -1.0 : 1.0;
