@@ -29,6 +29,9 @@ struct Plane {
   int u, v;
   double pu(const Ref& r) const { return r.plg->points[r.index].pos[u]; }
   double pv(const Ref& r) const { return r.plg->points[r.index].pos[v]; }
+  bool same(const PolygonPoint& a, const PolygonPoint& b) const {
+    return a.pos[u] == b.pos[u] && a.pos[v] == b.pos[v];
+  }
 };
 
 double ring_area2(const Plane& pl, const std::vector<Ref>& pts) {
@@ -154,7 +157,7 @@ bool copy_point_to(const PolygonPoint& p, IntersectionPolygon* dst) {
 }  // namespace
 
 int cap_triangulate(IntersectionPolygon* const* polygons, int32_t count, int axis, double max_edge,
-                    int* tri_count, TriCell** list, MeshContext* ctx, int* refusal) {
+                    int* tri_count, TriCell** list, MeshContext* ctx, int* refusal, bool snap_u) {
   if (tri_count) *tri_count = 0;
   if (refusal) *refusal = 0;
   auto refuse = [refusal](int code) {
@@ -172,12 +175,12 @@ int cap_triangulate(IntersectionPolygon* const* polygons, int32_t count, int axi
       IntersectionPolygon* p = polygons[k];
       if (!p) continue;
       int32_t n = p->count;
-      if (n > 1 && points_equal_tol(p->points[0].pos, p->points[n - 1].pos, 3)) --n;
+      if (n > 1 && pl.same(p->points[0], p->points[n - 1])) --n;
       for (int32_t i = 0; i < n; ++i) all.push_back({p, i});
     }
     std::stable_sort(all.begin(), all.end(),
                      [&](const Ref& a, const Ref& b) { return pl.pu(a) < pl.pu(b); });
-    for (std::size_t i = 0; i < all.size();) {
+    for (std::size_t i = 0; snap_u && i < all.size();) {
       const float u0 = all[i].plg->points[all[i].index].pos[pl.u];
       std::size_t j = i + 1;
       while (j < all.size() && pl.pu(all[j]) - u0 <= kSnapU) {
@@ -192,16 +195,16 @@ int cap_triangulate(IntersectionPolygon* const* polygons, int32_t count, int axi
       IntersectionPolygon* p = polygons[k];
       if (!p) continue;
       int32_t n = p->count;
-      if (n > 1 && points_equal_tol(p->points[0].pos, p->points[n - 1].pos, 3)) --n;
+      if (n > 1 && pl.same(p->points[0], p->points[n - 1])) --n;
+      // Only points that coincide in (u, v) are repeats: points apart by less
+      // than the tolerance still bound a sliver of the region.
       Ring r;
       for (int32_t i = 0; i < n; ++i) {
-        if (!r.pts.empty() &&
-            points_equal_tol(r.pts.back().plg->points[r.pts.back().index].pos, p->points[i].pos, 3))
-          continue;
+        if (!r.pts.empty() && pl.same(p->points[r.pts.back().index], p->points[i])) continue;
         r.pts.push_back({p, i});
       }
-      while (r.pts.size() > 1 && points_equal_tol(p->points[r.pts.back().index].pos,
-                                                   p->points[r.pts[0].index].pos, 3))
+      while (r.pts.size() > 1 &&
+             pl.same(p->points[r.pts.back().index], p->points[r.pts[0].index]))
         r.pts.pop_back();
       if (r.pts.size() < 3) continue;
       r.area2 = ring_area2(pl, r.pts);
@@ -275,7 +278,7 @@ int cap_triangulate(IntersectionPolygon* const* polygons, int32_t count, int axi
 }
 
 int triangulate_plg_list(int axis, PolygonNode* list, TriCell** out, int* refused, int* err,
-                         MeshContext* ctx, double max_edge) {
+                         MeshContext* ctx, double max_edge, bool snap_u) {
   std::vector<IntersectionPolygon*> polys;
   try {
     for (PolygonNode* n = list; n; n = n->next) {
@@ -291,7 +294,7 @@ int triangulate_plg_list(int axis, PolygonNode* list, TriCell** out, int* refuse
   }
   int n = 0, refusal = 0;
   if (cap_triangulate(polys.data(), static_cast<int32_t>(polys.size()), axis, max_edge, &n, out,
-                      ctx, &refusal))
+                      ctx, &refusal, snap_u))
     return 1;
   if (refusal) {
     if (refused) *refused = 1;

@@ -23,16 +23,19 @@
 enum : int { CAP_REFUSED_INCONSISTENT = 1, CAP_REFUSED_EDGE_TOO_LONG = 2 };
 
 // Triangulates the region of count polygons. max_edge > 0 limits the length of
-// every new edge for this call only; 0 or less lifts the limit. 1 with
+// every new edge for this call only; 0 or less lifts the limit. Without
+// snap_u the points keep their u exactly (faces of cut triangles, whose
+// slivers the snap would drop). 1 with
 // *tri_count triangles (polygons of fewer than 3 distinct points add nothing);
 // 0 with *refusal = CAP_REFUSED_* or, when memory ran out, *refusal = 0.
 // Triangles made before a refusal stay on the list.
 int cap_triangulate(IntersectionPolygon* const* polygons, int32_t count, int axis, double max_edge,
-                    int* tri_count, TriCell** list, MeshContext* ctx, int* refusal);
+                    int* tri_count, TriCell** list, MeshContext* ctx, int* refusal,
+                    bool snap_u = true);
 
 // The polygons of a list as one set: a last point repeating the first within
 // point_tolerance is first removed from each polygon. 1 with the triangles
 // pushed on *list; 0 with *refused = 1 when the set was refused, or *err = 1
 // when memory ran out. An empty list succeeds.
 int triangulate_plg_list(int axis, PolygonNode* list, TriCell** out, int* refused, int* err,
-                         MeshContext* ctx, double max_edge = 0.0);
+                         MeshContext* ctx, double max_edge = 0.0, bool snap_u = true);

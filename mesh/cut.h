@@ -1,12 +1,52 @@
-// Preparing and finishing the cut of a crossed triangle: spreading the ends
-// of intersection polygons that meet at one corner, and giving the pieces of
-// a cut triangle the parent's texture coordinates and corner colours.
+// Cutting crossed triangles along their intersection polygons.
+//
+// cut_triangle cuts one record's triangle along its polygons into faces, puts
+// each face on the side of the cutting surface it lies on and triangulates
+// the faces into new triangles: pieces[CUT_INSIDE] lie against the cutting
+// surface's normal, pieces[CUT_OUTSIDE] on the side it points to. Pieces take
+// the parent's texture coordinates and corner colours.
+//
+// Geometric trouble (a zero normal, a polygon crossing itself in projection,
+// a walk that runs away or meets a finished polygon again, a face that
+// cannot be triangulated) leaves the triangle uncut: result 1, no pieces.
+// Only exhausted memory fails (0 with *err = 1); a user stop (topo_poll_stop)
+// answers 0 without it.
+//
+// Planar curve services seen along an axis (0-2; u is coordinate
+// (axis + 1) % 3, v is (axis + 2) % 3) are shared with the plane cutting.
 #pragma once
 
 #include <cstdint>
 
 #include "mesh/polygon.h"
 #include "mesh/trace.h"
+
+// Index of the piece lists of a record.
+enum : int { CUT_INSIDE = 0, CUT_OUTSIDE = 1 };
+
+// cut_triangle for every record in order; 0 at the first that fails.
+int cut_triangles(IntersectionSet* set, const int options[2], int* err, MeshContext* ctx);
+// Cuts the triangle of record index. options (may be null): both non-zero
+// make a triangle whose faces all go undecided fall to one side whole, by
+// its corners against the closed interior polygons.
+int cut_triangle(IntersectionSet* set, int32_t index, const int options[2], int* err,
+                 MeshContext* ctx);
+
+// 1 when two non-adjacent segments of the polygon cross in projection.
+int plg_self_crossing(const IntersectionPolygon* plg, int axis);
+
+// Orients every closed curve of the list by nesting: outer curves get kind -1,
+// holes kind 1, open curves kind 0. With flag 1 outer curves run
+// counter-clockwise in (u, v) and holes clockwise, with flag 0 the reverse;
+// an outer curve met after a hole moves to the head. A curve whose points all
+// coincide prints "note: degenerated slice curve" and keeps its kind. 1.
+int orient_slice_curves(PolygonNode** list, int flag, int axis);
+// Even-odd test against the closed curve (the last point joins the first),
+// exact: 0 outside, 1 inside, 2 on the curve.
+int point_in_curve(double u, double v, const IntersectionPolygon* curve, int axis);
+// 1 when an odd number of the list's closed curves contain (u, v) (on the
+// curve counts), else 0.
+int curve_nesting_parity(double u, double v, const PolygonNode* list, int axis);
 
 // Most polygon ends one corner takes; more are reported and left unmoved.
 inline constexpr int CUT_MAX_VERTEX_ENDS = 9;

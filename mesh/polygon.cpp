@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -692,25 +693,27 @@ int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, do
   if (!plg || !plg->points || plg->count < 1) return 1;
   if (axis < 0 || axis > 5 || !list) return refuse(PLG_TRI_INCONSISTENT);
   axis %= 3;
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  // Corners: points that coincide in (u, v) with the one before are left out.
+  auto same = [&](int32_t a, int32_t b) {
+    return plg->points[a].pos[u] == plg->points[b].pos[u] &&
+           plg->points[a].pos[v] == plg->points[b].pos[v];
+  };
   int32_t n = plg->count;
-  if (n > 1 && points_equal_tol(plg->points[0].pos, plg->points[n - 1].pos, 3)) --n;
-  // Corners: consecutive repeats of a point are left out.
+  if (n > 1 && same(0, n - 1)) --n;
   std::vector<EarNode> nodes;
   try {
     nodes.reserve(static_cast<std::size_t>(n));
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
   const float* o = plg->points[0].pos;
   for (int32_t i = 0; i < n; ++i) {
     const float* p = plg->points[i].pos;
-    if (!nodes.empty() && points_equal_tol(plg->points[nodes.back().src].pos, p, 3)) continue;
+    if (!nodes.empty() && same(nodes.back().src, i)) continue;
     nodes.push_back(EarNode{double(p[u]) - o[u], double(p[v]) - o[v], i, 0, 0, true, false, 0});
   }
-  while (nodes.size() > 1 &&
-         points_equal_tol(plg->points[nodes.back().src].pos, plg->points[nodes[0].src].pos, 3))
-    nodes.pop_back();
+  while (nodes.size() > 1 && same(nodes.back().src, nodes[0].src)) nodes.pop_back();
   const int m = static_cast<int>(nodes.size());
   if (m < 3) return 1;
   double twice = 0.0;
@@ -762,4 +765,135 @@ int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, do
     return 0;
   }
   return 1;
+}
+
+// ---- Order, lists and copies ---------------------------------------------------------
+
+void plg_reverse(IntersectionPolygon* plg) {
+  if (!plg || !plg->points) return;
+  for (int32_t i = 0, j = plg->count - 1; i < j; ++i, --j) std::swap(plg->points[i], plg->points[j]);
+}
+
+void plg_list_purge(PolygonNode** list) {
+  PolygonNode** p = list;
+  while (*p) {
+    PolygonNode* n = *p;
+    if (n->polygon && n->polygon->kind == PLG_PURGE) {
+      *p = n->next;
+      free_node(n);
+    } else {
+      p = &n->next;
+    }
+  }
+}
+
+IntersectionPolygon* plg_list_push_new(PolygonNode** list, int with_edges, int32_t value,
+                                       int* err) {
+  auto* node = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+  IntersectionPolygon* plg = nullptr;
+  if (!node || !plg_new(&plg, with_edges)) {
+    mesh_free(node, 0, nullptr);
+    if (err) *err = 1;
+    return nullptr;
+  }
+  plg->class_value = value;
+  node->polygon = plg;
+  node->next = *list;
+  *list = node;
+  return plg;
+}
+
+int plg_list_close_all(PolygonNode* list) {
+  for (; list; list = list->next) {
+    IntersectionPolygon* p = list->polygon;
+    if (!p || p->count < 1) continue;
+    if (p->count > 1 && points_equal_tol(p->points[0].pos, p->points[p->count - 1].pos, 3)) continue;
+    const PolygonPoint first = p->points[0];  // the record moves when the array grows
+    if (!plg_copy_point(&first, p)) return 0;
+    p->points[p->count - 1].colour = p->points[0].colour;
+  }
+  return 1;
+}
+
+int plg_copy_point(const PolygonPoint* src, IntersectionPolygon* dst) {
+  return copy_point(*src, dst, false) ? 1 : 0;
+}
+
+int plg_copy_into(const IntersectionPolygon* src, IntersectionPolygon* dst, int* err) {
+  dst->kind = src->kind;
+  const bool edges = src->edges && dst->edges;
+  for (int32_t i = 0; i < src->count; ++i) {
+    const bool first = dst->count == 0;
+    if (!copy_point(src->points[i], dst, false) ||
+        (edges && i > 0 && !first && !copy_edge(src, i - 1, dst, false))) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int plg_append_whole(const IntersectionPolygon* src, IntersectionPolygon* dst, int order) {
+  const int32_t n = src->count;
+  for (int32_t k = 0; k < n; ++k)
+    if (!copy_point(src->points[order == 1 ? k : n - 1 - k], dst, false)) return 0;
+  return 1;
+}
+
+int plg_append_from(const IntersectionPolygon* src, IntersectionPolygon* dst, int end,
+                    int with_edges) {
+  return append_from(src, dst, end, with_edges && src->edges && dst->edges) ? 1 : 0;
+}
+
+int plg_prepend_from(const IntersectionPolygon* src, IntersectionPolygon* dst, int end,
+                     int with_edges) {
+  return prepend_from(src, dst, end, with_edges && src->edges && dst->edges) ? 1 : 0;
+}
+
+int plg_from_triangle(const TopoTriangle* t, IntersectionPolygon* plg, int* err) {
+  for (int k = 0; k < 4; ++k) {
+    const int c = k % 3;
+    PolygonPoint* p = plg_add_point(plg, vertex_point(t->v[c]), t->normal, 6 + c);
+    if (!p) {
+      if (err) *err = 1;
+      return 0;
+    }
+    p->colour = t->corner_rgb[c];
+    if (t->tex) {
+      const float uv[2] = {t->tex->uv[2 * c], t->tex->uv[2 * c + 1]};
+      if (!plg_set_point_uv(plg, uv, t->tex->texture)) {
+        if (err) *err = 1;
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+// ---- Projection-axis coordinates -------------------------------------------------------
+
+namespace {
+int axis_slot(int axis, int shift) { return (axis % 3 + shift) % 3; }
+}  // namespace
+
+float pt_axis_u(const float* p, int axis) {
+  return axis >= 0 && axis <= 5 ? p[axis_slot(axis, 1)] : 0.0f;
+}
+float pt_axis_v(const float* p, int axis) {
+  return axis >= 0 && axis <= 5 ? p[axis_slot(axis, 2)] : 0.0f;
+}
+void pt_set_axis_u(float* p, int axis, float value) {
+  if (axis >= 0 && axis <= 5) p[axis_slot(axis, 1)] = value;
+}
+void pt_set_axis_v(float* p, int axis, float value) {
+  if (axis >= 0 && axis <= 5) p[axis_slot(axis, 2)] = value;
+}
+void pt_set_axis_w(float* p, int axis, float value) {
+  if (axis >= 0 && axis <= 5) p[axis_slot(axis, 0)] = value;
+}
+void plg_set_axis_u(PolygonPoint* pt, int axis, float value) { pt_set_axis_u(pt->pos, axis, value); }
+void plg_set_axis_v(PolygonPoint* pt, int axis, float value) { pt_set_axis_v(pt->pos, axis, value); }
+void plg_set_axis_w(IntersectionPolygon* plg, int axis, float value) {
+  if (!plg) return;
+  for (int32_t i = 0; i < plg->count; ++i) pt_set_axis_w(plg->points[i].pos, axis, value);
 }

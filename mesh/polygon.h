@@ -30,6 +30,7 @@ struct PointTexCoord {
 
 inline constexpr uint32_t PLG_POINT_COLOUR = 0x477FFF00u;  // bits of 65535.0f
 inline constexpr int32_t PLG_FREED = 99999;
+inline constexpr int32_t PLG_PURGE = 3;  // kind of polygons plg_list_purge removes
 
 struct PolygonPoint {
   float pos[3];
@@ -77,6 +78,8 @@ int plg_new(IntersectionPolygon** out, int with_edges);
 // Frees the polygon's point and edge records and resets it to empty (no edge
 // array, kind PLG_FREED); the record itself stays. Null is ignored.
 void plg_free(IntersectionPolygon* plg);
+// The same as plg_free, for a record held inside another array.
+inline void plg_clear(IntersectionPolygon* plg) { plg_free(plg); }
 // plg_free, then frees the record. Null is ignored.
 void plg_destroy(IntersectionPolygon* plg);
 // tri := null; releases the made references.
@@ -105,6 +108,9 @@ void plg_remove_last_point(IntersectionPolygon* plg);
 // Second vector of a point: copies v (null removes it); 1 or 0.
 int plg_point_set_second(PolygonPoint* pt, const float* v);
 
+// Reverses the order of the points in place; edge records stay as they are.
+void plg_reverse(IntersectionPolygon* plg);
+
 // 1 when the first or last point is missing, count < 2, or first and last
 // differ; a two-point polygon with coincident ends is neither open nor closed.
 int plg_is_open(const IntersectionPolygon* plg);
@@ -122,6 +128,44 @@ void plg_list_unlink(PolygonNode* node, PolygonNode** list);
 // Frees every node with its polygon; *list := null.
 void plg_list_free(PolygonNode** list);
 int plg_list_count(const PolygonNode* list);
+// Unlinks and frees every node whose polygon has kind PLG_PURGE, keeping the
+// order of the rest.
+void plg_list_purge(PolygonNode** list);
+// A new node with a new polygon (edge records when with_edges is set) at the
+// head of the list; the polygon, or null with *err = 1 (err may be null).
+IntersectionPolygon* plg_list_push_new(PolygonNode** list, int with_edges, int32_t value,
+                                       int* err);
+// Closes every polygon whose first and last points differ by copying its first
+// point to its end. 1, or 0 when memory ran out.
+int plg_list_close_all(PolygonNode* list);
+
+// ---- Copying and ranges ---------------------------------------------------------------
+
+// Copies the point (position, second vector, code, texture coordinates; not
+// the colour) to the end of dst. 1 or 0.
+int plg_copy_point(const PolygonPoint* src, IntersectionPolygon* dst);
+// dst takes src's kind and every point in order and, where both keep edge
+// records, the edge record before each point after the first. 1, or 0 with
+// *err = 1 (err may be null).
+int plg_copy_into(const IntersectionPolygon* src, IntersectionPolygon* dst, int* err);
+// Appends all points of src to dst, forward (order 1) or backward; no edge
+// records. 1 or 0.
+int plg_append_whole(const IntersectionPolygon* src, IntersectionPolygon* dst, int order);
+// Appends src to dst without the src point equal to dst's last point: end 1
+// copies points 1..n-1 (src's first meets dst's end), end 2 points n-2..0.
+// With with_edges each copied point brings the edge record of the segment it
+// closes. 1 or 0.
+int plg_append_from(const IntersectionPolygon* src, IntersectionPolygon* dst, int end,
+                    int with_edges);
+// Puts src in front of dst without the src point equal to dst's first point:
+// end 1 inserts points 1..n-1 one by one at index 0 (src's first meets dst's
+// start), end 2 points n-2..0 (they keep src's order). 1 or 0.
+int plg_prepend_from(const IntersectionPolygon* src, IntersectionPolygon* dst, int end,
+                     int with_edges);
+// The triangle's corners 0, 1, 2, 0 with codes 6, 7, 8, 6, each with the
+// triangle's normal as second vector, its corner colour and, when it has a
+// texture block, the corner's texture coordinates. 1, or 0 with *err = 1.
+int plg_from_triangle(const TopoTriangle* t, IntersectionPolygon* plg, int* err);
 
 // Joins open polygons of the list whose ends coincide: for each polygon A that
 // is not closed, every other open polygon B is compared from the head (A's last
@@ -151,6 +195,17 @@ double plg_projected_area(const IntersectionPolygon* plg, int axis);
 // u is coordinate (axis + 1) % 3, v is (axis + 2) % 3; 0 for another code.
 float plg_point_coord_u(const PolygonPoint* pt, int axis);
 float plg_point_coord_v(const PolygonPoint* pt, int axis);
+// The same on a bare point, and the writers (nothing for another code); w is
+// the dropped coordinate.
+float pt_axis_u(const float* p, int axis);
+float pt_axis_v(const float* p, int axis);
+void pt_set_axis_u(float* p, int axis, float value);
+void pt_set_axis_v(float* p, int axis, float value);
+void pt_set_axis_w(float* p, int axis, float value);
+void plg_set_axis_u(PolygonPoint* pt, int axis, float value);
+void plg_set_axis_v(PolygonPoint* pt, int axis, float value);
+// Sets the dropped coordinate of every point (flattens onto a plane).
+void plg_set_axis_w(IntersectionPolygon* plg, int axis, float value);
 
 // Texture coordinates of the last point (created when missing); the entry, or
 // null when memory runs out or the polygon has no point.

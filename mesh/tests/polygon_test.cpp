@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
@@ -211,6 +212,94 @@ TEST_F(PolygonTest, ListsAndFailures) {
   EXPECT_EQ(full->count, 0);
   EXPECT_EQ(full->kind, PLG_FREED);
   EXPECT_EQ(full->points, nullptr);
+}
+
+TEST_F(PolygonTest, ReverseKeepsClosedAndEdgesInOrder) {
+  IntersectionPolygon* p = make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}});
+  plg_reverse(p);
+  EXPECT_EQ(p->points[1].pos[1], 1.0f);
+  EXPECT_EQ(p->points[1].code, 2);
+  EXPECT_EQ(p->points[3].code, 0);
+  EXPECT_EQ(plg_is_closed(p), 1);
+  for (int32_t i = 0; i < p->edge_count; ++i) EXPECT_EQ(p->edges[i].tri, &recs[i]);
+}
+
+TEST_F(PolygonTest, PurgeKeepsTheOthersInOrder) {
+  IntersectionPolygon* a = make({{0, 0, 0}, {1, 0, 0}});
+  IntersectionPolygon* b = make({{2, 0, 0}, {3, 0, 0}});
+  IntersectionPolygon* c = make({{4, 0, 0}, {5, 0, 0}});
+  IntersectionPolygon* d = make({{6, 0, 0}, {7, 0, 0}});
+  a->kind = d->kind = PLG_PURGE;
+  plg_list_purge(&list);
+  ASSERT_EQ(plg_list_count(list), 2);
+  EXPECT_EQ(list->polygon, b);
+  EXPECT_EQ(list->next->polygon, c);
+}
+
+TEST_F(PolygonTest, CopiesAndWholeAppends) {
+  IntersectionPolygon* src = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  src->kind = 5;
+  const float uv[2] = {0.25f, 0.5f};
+  plg_set_point_uv(src, uv, 4);
+  IntersectionPolygon* copy = nullptr;
+  ASSERT_NE(plg_list_new(&copy, &list, 0, 0, nullptr), nullptr);
+  int err = 0;
+  ASSERT_EQ(plg_copy_into(src, copy, &err), 1);
+  EXPECT_EQ(copy->kind, 5);
+  ASSERT_EQ(copy->count, 3);
+  EXPECT_EQ(copy->edge_count, 2);
+  EXPECT_EQ(copy->edges[1].tri, &recs[1]);
+  ASSERT_NE(copy->points[2].texcoord, nullptr);
+  EXPECT_EQ(copy->points[2].texcoord->tag, 4);
+  IntersectionPolygon* back = nullptr;
+  ASSERT_EQ(plg_new(&back, 0), 1);
+  ASSERT_EQ(plg_append_whole(src, back, 2), 1);
+  EXPECT_EQ(back->points[0].pos[0], 2.0f);
+  EXPECT_EQ(back->points[2].pos[0], 0.0f);
+  EXPECT_EQ(back->edge_count, 0);
+  plg_destroy(back);
+}
+
+TEST_F(PolygonTest, TriangleOutline) {
+  mesh_state_reset();
+  TopoTriangle* t = nullptr;
+  int err = 0;
+  ASSERT_EQ(toptri_new(&t, &err), 1);
+  t->v[1]->x = 1;
+  t->v[2]->y = 1;
+  ASSERT_EQ(toptri_compute_normal(t), 1);
+  t->corner_rgb[2] = 0x01020300u;
+  IntersectionPolygon* p = nullptr;
+  ASSERT_NE(plg_list_new(&p, &list, 0, 0, nullptr), nullptr);
+  ASSERT_EQ(plg_from_triangle(t, p, &err), 1);
+  ASSERT_EQ(p->count, 4);
+  const int32_t codes[4] = {6, 7, 8, 6};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(p->points[k].code, codes[k]);
+    ASSERT_NE(p->points[k].second, nullptr);
+    EXPECT_EQ(p->points[k].second[2], 1.0f);
+  }
+  EXPECT_EQ(p->points[2].colour, 0x01020300u);
+  EXPECT_EQ(plg_is_closed(p), 1);
+  plg_list_free(&list);
+  toptri_addref(t);
+  toptri_release(t);
+}
+
+TEST_F(PolygonTest, AxisCoordinates) {
+  float q[3] = {1, 2, 3};
+  struct Case {
+    int axis;
+    float u, v;
+  } cases[] = {{0, 2, 3}, {1, 3, 1}, {2, 1, 2}, {3, 2, 3}, {5, 1, 2}, {6, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(pt_axis_u(q, c.axis), c.u) << c.axis;
+    EXPECT_EQ(pt_axis_v(q, c.axis), c.v) << c.axis;
+  }
+  pt_set_axis_w(q, 4, 9);
+  EXPECT_EQ(q[1], 9.0f);
+  pt_set_axis_u(q, 7, 5);
+  EXPECT_EQ(q[0], 1.0f);
 }
 
 }  // namespace
