@@ -1,0 +1,165 @@
+#include "mesh/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/shells.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+class ZipTest : public MeshTest {
+ protected:
+  TriCell* list = nullptr;
+  PolygonNode* borders = nullptr;
+
+  void TearDown() override {
+    plg_list_free(&borders);
+    trilist_free(&list, &ctx);
+    MeshTest::TearDown();
+  }
+
+  void build() {
+    float box[6];
+    trilist_box(list, box);
+    for (int a = 0; a < 3; ++a) {
+      box[a] -= 1;
+      box[a + 3] += 1;
+    }
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+  }
+
+  // An open border along the points; segment i is an edge of recs[i].
+  IntersectionPolygon* border(const std::vector<Pt>& pts, const std::vector<TriRecord*>& recs) {
+    IntersectionPolygon* p = nullptr;
+    EXPECT_NE(plg_list_new(&p, &borders, 0, 0, nullptr), nullptr);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      plg_add_point(p, pts[i].data(), nullptr, 1);
+      if (i > 0) plg_add_edge(p, nullptr, recs[i - 1], 0);
+    }
+    return p;
+  }
+
+  std::vector<TopoTriangle*> all() {
+    std::vector<TopoTriangle*> out;
+    tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
+      out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+};
+
+TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
+  point_tolerance = 1e-4f;
+  TriRecord* upper = push_tri(&list, {1, 0.5f, 0}, {1, 3, 0}, {-1, 2, 0});
+  TriRecord* lower = push_tri(&list, {0, 0, 0}, {2, 0, 0}, {1, -1, 0});
+  build();
+  border({{1, 0.5f, 0}, {1, 3, 0}}, {upper});
+  IntersectionPolygon* low = border({{0, 0, 0}, {2, 0, 0}}, {lower});
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 1.0;
+  int err = 0;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(low->count, 3);
+  EXPECT_EQ(low->points[1].code, ZIP_POINT_CODE);
+  EXPECT_EQ(low->edge_count, 2);
+  const std::vector<TopoTriangle*> tris = all();
+  ASSERT_EQ(tris.size(), 3u);
+  const float mid[3] = {1, 0.25f, 0};
+  MeshVertex* shared = nullptr;
+  int at_mid = 0, marked = 0;
+  for (TopoTriangle* t : tris) {
+    marked += toptri_bit(t, ZIP_MARK_BIT);
+    for (MeshVertex* v : t->v)
+      if (points_equal_tol(vertex_point(v), mid, 3)) {
+        if (!shared) shared = v;
+        EXPECT_EQ(v, shared);
+        ++at_mid;
+      }
+  }
+  EXPECT_EQ(at_mid, 3);
+  EXPECT_GE(marked, 2);
+  // The halves are the edge records of the two new segments (the merged
+  // vertex has moved, the stale border keeps the foot point).
+  const float ends[2][3] = {{0, 0, 0}, {2, 0, 0}};
+  for (int e = 0; e < 2; ++e) {
+    ASSERT_NE(low->edges[e].tri, nullptr);
+    int k = -1;
+    EXPECT_EQ(toptri_corner_near_point(ends[e], low->edges[e].tri->topo, &k), 1);
+    EXPECT_TRUE(toptri_bit(low->edges[e].tri->topo, ZIP_MARK_BIT));
+  }
+  EXPECT_NE(low->edges[0].tri, low->edges[1].tri);
+}
+
+TEST_F(ZipTest, PointMatchWinsOverASegmentMatchWithinTheTolerance) {
+  point_tolerance = 1e-3f;
+  BorderMatch seg;
+  seg.kind = MATCH_SEGMENT;
+  seg.distance = 0.3;
+  BorderMatch pt;
+  pt.kind = MATCH_POINT;
+  struct Case {
+    double point_distance;
+    bool wins;
+  } cases[] = {{0.3 + point_tolerance / 2, true}, {0.3 + 2 * point_tolerance, false}, {0.2, true}};
+  for (const Case& c : cases) {
+    pt.distance = c.point_distance;
+    EXPECT_EQ(border_match_replaces(seg, pt), c.wins) << c.point_distance;
+  }
+  BorderMatch closer = pt;
+  closer.distance = 0.1;
+  EXPECT_TRUE(border_match_replaces(pt, closer));
+  EXPECT_FALSE(border_match_replaces(closer, pt));
+}
+
+TEST_F(ZipTest, MatchOfDistanceMinusOneIsNeverMerged) {
+  BorderMatch m;
+  m.kind = MATCH_POINT;
+  m.distance = -1.0;
+  EXPECT_FALSE(border_match_mergeable(m, 1.0));
+  m.distance = 0.5;
+  EXPECT_TRUE(border_match_mergeable(m, 1.0));
+  m.distance = 1.5;
+  EXPECT_FALSE(border_match_mergeable(m, 1.0));
+}
+
+TEST_F(ZipTest, MergeCornersOnlyAtSharpCorners) {
+  point_tolerance = 1e-4f;
+  struct Case {
+    double degrees;
+    bool moves;
+  } cases[] = {{140, false}, {130, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    // A border p0 p1 p2 p3 with its corner at p2 (previous point two back is
+    // p0, on the line through p1); the other border's point lies 0.2 below.
+    const double r = c.degrees * 3.14159265358979323846 / 180;
+    const Pt p0 = {-2, 0, 0}, p1 = {-1, 0, 0}, p2 = {0, 0, 0};
+    const Pt p3 = {float(-std::cos(r)), float(std::sin(r)), 0};
+    TriRecord* t0 = push_tri(&list, p0, p1, {-1.5f, 1, 0});
+    TriRecord* t1 = push_tri(&list, p1, p2, {-0.5f, 1, 0});
+    TriRecord* t2 = push_tri(&list, p2, p3, {0.5f, 2, 0});
+    TriRecord* o = push_tri(&list, {-1, -0.2f, 0}, {0.1f, -0.2f, 0}, {0, -2, 0});
+    build();
+    IntersectionPolygon* b = border({p0, p1, p2, p3}, {t0, t1, t2});
+    border({{0.1f, -0.2f, 0}, {-1, -0.2f, 0}}, {o});
+    ZipParams zp;
+    zp.zip_distance = zp.gap_tolerance = 0.5;
+    int err = 0;
+    ASSERT_EQ(gap_merge_pass(&zp, borders, &err, &ctx), 1);
+    EXPECT_EQ(b->points[2].pos[1] < -0.1f, c.moves);
+    plg_list_free(&borders);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+}  // namespace

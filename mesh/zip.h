@@ -1,0 +1,68 @@
+// Closing narrow gaps by zipping border polygons together.
+//
+// The borders are traced gap chains (trace_gap_chains): open polygons whose
+// edge record i names the triangle whose edge segment i is. Two passes change
+// the mesh in place:
+// - gap_zip_pass: every border point looks for the closest point or segment
+//   of another border within the zip distance; a foot point inside a segment
+//   splits that segment's triangle in two and becomes a new border point
+//   (code ZIP_POINT_CODE); then matched points are merged into one shared
+//   vertex placed midway;
+// - gap_merge_pass: sharp border corners move onto the nearest point of
+//   another border within the gap tolerance.
+// Triangles next to a matched point and triangles made by splitting get
+// status bit ZIP_MARK_BIT. The polygons are stale afterwards (points
+// inserted, triangles replaced): the caller frees them, rebuilds the
+// topology and traces again.
+//
+// Matches are kept by polygon and point index, never by point address, since
+// point records move when a polygon grows.
+//
+// Operations answer 1 on success and 0 on failure; the error word is set to
+// 1 for exhausted memory or a failed tree insertion. A user stop
+// (topo_poll_stop) answers 0 without it. Nothing is printed.
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/mesh_context.h"
+#include "mesh/polygon.h"
+
+struct ZipParams {
+  double zip_distance = 0.0;   // d: matches farther away are not used by the zip pass
+  double gap_tolerance = 0.0;  // g: reach of the merge pass and yardstick of the pre-pass
+  double direction_cos = 0.7;  // c: segments of another border run within this of parallel
+  int32_t prepass = 0;         // 1: skip short borders and borders next to short ones
+};
+
+inline constexpr int32_t ZIP_POINT_CODE = 14;  // code of a point inserted by a split
+inline constexpr int ZIP_MARK_BIT = 5;         // status bit 0x20 of byte 0
+
+enum : int32_t { MATCH_NONE = 11, MATCH_SEGMENT = 12, MATCH_POINT = 13 };
+
+// The match of one border point: a foot point on a segment or another point.
+struct BorderMatch {
+  int32_t kind = MATCH_NONE;
+  double distance = 3.4028234663852886e38;  // -1: never applied
+  float target_pos[3] = {0, 0, 0};
+  int32_t target_poly = -1;   // polygon of the matched point or segment start; -1 once applied
+  int32_t target_index = -1;  // its index there
+};
+
+// Whether cand replaces best: a point match replaces a segment match unless
+// the segment match is closer by more than the point tolerance; otherwise
+// the closer one wins (ties keep best).
+bool border_match_replaces(const BorderMatch& best, const BorderMatch& cand);
+// Whether the merging stage applies a stored match: distance not -1 and at
+// most d.
+bool border_match_mergeable(const BorderMatch& m, double d);
+
+int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx);
+int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx);
+
+// Merges the border point at pos into the vertex that has a corner within
+// the point tolerance of target: with midway the vertex first moves halfway
+// towards pos, then every triangle corner within the tolerance of pos takes
+// that vertex, and pos takes its coordinates. Nothing when no vertex is at
+// target. 1, or 0 with *err = 1.
+int merge_point_into(float* pos, const float* target, int midway, int* err, MeshContext* ctx);
