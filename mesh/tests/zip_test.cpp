@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
+#include "core/shell.h"
+#include "mesh/chains.h"
 #include "mesh/shells.h"
 #include "mesh/triquery.h"
 
@@ -160,6 +164,45 @@ TEST_F(ZipTest, MergeCornersOnlyAtSharpCorners) {
     tree_free(&ctx);
     ctx.tree = nullptr;
   }
+}
+
+// The slit of a real file (one half moved by 1/1000 of the box) closes up:
+// after zipping with a reach of a few slit widths, far fewer open edges stay.
+TEST_F(ZipTest, SlitFileZipsShut) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  shell_services_reset();
+  int err = 0;
+  const long n = stl_read_facets(std::filesystem::path(root) / "defects/logo-slit.stl",
+                                 [&](const float* v) { push_corner_tri(v, true, &list, &err, &ctx); });
+  ASSERT_GT(n, 0);
+  float box[6];
+  trilist_box_exact(list, box);
+  const double slit = box_max_side(box) / 1000;
+  ASSERT_EQ(build_tree_sized(list, static_cast<uint32_t>(n), &err, &ctx), 1);
+  trilist_free(&list, &ctx);
+  RepairRunState rs{};
+  auto open_edges = [&]() {
+    EXPECT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    int chains = 0;
+    EXPECT_EQ(trace_gap_chains(&borders, &chains, &err, nullptr, &ctx), 1);
+    int edges = 0;
+    for (const PolygonNode* p = borders; p; p = p->next) edges += p->polygon->edge_count;
+    return edges;
+  };
+  const int before = open_edges();
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 3 * slit;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  plg_list_free(&borders);
+  const int after = open_edges();
+  std::printf("logo-slit: %d open edges before zipping, %d after\n", before, after);
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after, before / 4);
+  plg_list_free(&borders);
+  trilist_free(&rs.edge_error_tris, &ctx);
+  edge_errors_free(&rs.edge_errors, &ctx);
 }
 
 }  // namespace
