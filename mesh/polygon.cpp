@@ -1,5 +1,6 @@
 #include "mesh/polygon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -801,6 +802,16 @@ IntersectionPolygon* plg_list_push_new(PolygonNode** list, int with_edges, int32
   node->next = *list;
   *list = node;
   return plg;
+}
+
+void plg_list_forget_triangle(PolygonNode* list, const TriRecord* rec) {
+  for (; list; list = list->next) {
+    IntersectionPolygon* p = list->polygon;
+    if (!p || !p->edges) continue;
+    const int32_t n = std::min(p->edge_count, p->count - 1);
+    for (int32_t i = 0; i < n; ++i)
+      if (p->edges[i].tri == rec) p->edges[i].tri = nullptr;
+  }
 }
 
 int plg_list_close_all(PolygonNode* list) {

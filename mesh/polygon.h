@@ -135,6 +135,9 @@ void plg_list_purge(PolygonNode** list);
 // head of the list; the polygon, or null with *err = 1 (err may be null).
 IntersectionPolygon* plg_list_push_new(PolygonNode** list, int with_edges, int32_t value,
                                        int* err);
+// Clears the triangle of every edge record (of the first count - 1) that
+// names rec, in every polygon of the list.
+void plg_list_forget_triangle(PolygonNode* list, const TriRecord* rec);
 // Closes every polygon whose first and last points differ by copying its first
 // point to its end. 1, or 0 when memory ran out.
 int plg_list_close_all(PolygonNode* list);
