@@ -401,19 +401,33 @@ int plg_list_count(const PolygonNode* list) {
   return n;
 }
 
-int plg_list_join(PolygonNode** list, int with_edges) {
+namespace {
+
+template <class Eq>
+bool closed_by(const IntersectionPolygon* p, Eq&& eq) {
+  return p->count > 2 && eq(p->points[0].pos, p->points[p->count - 1].pos);
+}
+
+template <class Eq>
+bool open_by(const IntersectionPolygon* p, Eq&& eq) {
+  return p->count < 2 || !eq(p->points[0].pos, p->points[p->count - 1].pos);
+}
+
+// Joins open polygons whose ends are equal by eq.
+template <class Eq>
+int join_open(PolygonNode** list, int with_edges, Eq&& eq) {
   for (PolygonNode* an = *list; an; an = an->next) {
     IntersectionPolygon* a = an->polygon;
     if (!a || a->count == 0) continue;
     // Each sweep goes on after a join instead of starting again; a new sweep
     // runs only when the last one joined something.
     bool joined = true;
-    while (joined && !plg_is_closed(a)) {
+    while (joined && !closed_by(a, eq)) {
       joined = false;
-      for (PolygonNode* bn = *list; bn && !plg_is_closed(a);) {
+      for (PolygonNode* bn = *list; bn && !closed_by(a, eq);) {
         PolygonNode* next = bn->next;
         IntersectionPolygon* b = bn->polygon;
-        if (bn == an || !b || b->count == 0 || !plg_is_open(b)) {
+        if (bn == an || !b || b->count == 0 || !open_by(b, eq)) {
           bn = next;
           continue;
         }
@@ -423,13 +437,13 @@ int plg_list_join(PolygonNode** list, int with_edges) {
         const float* b_first = b->points[0].pos;
         const float* b_last = b->points[b->count - 1].pos;
         bool ok;
-        if (points_equal_tol(a_last, b_first, 3))
+        if (eq(a_last, b_first))
           ok = append_from(b, a, 1, edges);
-        else if (points_equal_tol(a_last, b_last, 3))
+        else if (eq(a_last, b_last))
           ok = append_from(b, a, 2, edges);
-        else if (points_equal_tol(a_first, b_first, 3))
+        else if (eq(a_first, b_first))
           ok = prepend_from(b, a, 1, edges);
-        else if (points_equal_tol(a_first, b_last, 3))
+        else if (eq(a_first, b_last))
           ok = prepend_from(b, a, 2, edges);
         else {
           bn = next;
@@ -442,6 +456,34 @@ int plg_list_join(PolygonNode** list, int with_edges) {
       }
     }
   }
+  return 1;
+}
+
+}  // namespace
+
+int plg_list_join(PolygonNode** list, int with_edges) {
+  return join_open(list, with_edges,
+                   [](const float* a, const float* b) { return points_equal_tol(a, b, 3) != 0; });
+}
+
+int plg_list_join_open_tol(PolygonNode** list, int with_edges, double x) {
+  auto eq = [x](const float* a, const float* b) { return points_equal_within(a, b, 3, x) != 0; };
+  if (!join_open(list, with_edges, eq)) return 0;
+  if (with_edges) return 1;
+  for (PolygonNode* n = *list; n; n = n->next) {
+    IntersectionPolygon* p = n->polygon;
+    if (!p || p->count < 2) continue;
+    if (points_equal_tol(p->points[0].pos, p->points[p->count - 1].pos, 3)) continue;
+    if (!eq(p->points[0].pos, p->points[p->count - 1].pos)) continue;
+    const PolygonPoint first = p->points[0];
+    if (!plg_copy_point(&first, p)) return 0;
+  }
+  return 1;
+}
+
+int points_equal_within(const float* a, const float* b, int dims, double x) {
+  for (int k = 0; k < dims && k < 3; ++k)
+    if (!(std::fabs(double(a[k]) - b[k]) <= x)) return 0;
   return 1;
 }
 
@@ -907,4 +949,96 @@ void plg_set_axis_v(PolygonPoint* pt, int axis, float value) { pt_set_axis_v(pt-
 void plg_set_axis_w(IntersectionPolygon* plg, int axis, float value) {
   if (!plg) return;
   for (int32_t i = 0; i < plg->count; ++i) pt_set_axis_w(plg->points[i].pos, axis, value);
+}
+
+// ---- Copies, ranges, cleaning and measures ---------------------------------------------
+
+int plg_new_reporting(IntersectionPolygon** out, int with_edges, int* err) {
+  if (plg_new(out, with_edges)) return 1;
+  if (err) *err = 1;
+  return 0;
+}
+
+int plg_list_copy(const PolygonNode* list, PolygonNode** target, int* err) {
+  for (; list; list = list->next) {
+    const IntersectionPolygon* src = list->polygon;
+    if (!src) continue;
+    auto* node = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+    IntersectionPolygon* p = nullptr;
+    if (!node || !plg_new(&p, src->edges != nullptr)) {
+      mesh_free(node, 0, nullptr);
+      if (err) *err = 1;
+      return 0;
+    }
+    node->polygon = p;
+    PolygonNode** tail = target;
+    while (*tail) tail = &(*tail)->next;
+    *tail = node;
+    if (!plg_copy_into(src, p, err)) return 0;
+  }
+  return 1;
+}
+
+int plg_append_range(const IntersectionPolygon* src, IntersectionPolygon* dst, int32_t a,
+                     int32_t b) {
+  for (int32_t i = std::max(a, 0); i <= b && i < src->count; ++i)
+    if (!copy_point(src->points[i], dst, false)) return 0;
+  return 1;
+}
+
+void plg_drop_interior_point(IntersectionPolygon* plg, int32_t index, int with_edges,
+                             MeshContext* ctx) {
+  if (index <= 0 || index >= plg->count - 1) return;
+  free_point(&plg->points[index]);
+  drop_point_slot(plg, index);
+  if (with_edges && plg->edges && index - 1 < plg->edge_count) {
+    PolygonEdge& e = plg->edges[index - 1];
+    if (e.tri && ctx && ctx->tree) tree_remove_triangle(e.tri, ctx);
+    plg_edge_release(&e);
+    drop_edge_slot(plg, index - 1);
+  }
+}
+
+int plg_remove_duplicate_points(IntersectionPolygon* plg, int with_edges, int* err,
+                                MeshContext* ctx) {
+  (void)err;
+  int32_t i = 0;
+  while (plg->count != 0 && i < plg->count - 2) {
+    if (points_equal_tol(plg->points[i].pos, plg->points[i + 1].pos, 3))
+      plg_drop_interior_point(plg, i + 1, with_edges, ctx);
+    else
+      ++i;
+  }
+  return 1;
+}
+
+void plg_centroid(const IntersectionPolygon* plg, float* out) {
+  double s[3] = {0, 0, 0};
+  for (int32_t i = 0; i < plg->count; ++i)
+    for (int a = 0; a < 3; ++a) s[a] += plg->points[i].pos[a];
+  for (int a = 0; a < 3; ++a)
+    out[a] = plg->count > 0 ? static_cast<float>(s[a] / plg->count) : 0.0f;
+}
+
+void plg_project_2d(const IntersectionPolygon* plg, int axis, float* uv) {
+  for (int32_t i = 0; i < plg->count; ++i) {
+    uv[2 * i] = plg_point_coord_u(&plg->points[i], axis);
+    uv[2 * i + 1] = plg_point_coord_v(&plg->points[i], axis);
+  }
+}
+
+int plg_list_project_2d(const PolygonNode* list, int axis, std::vector<std::vector<float>>* out,
+                        int* err) {
+  try {
+    out->clear();
+    for (; list; list = list->next) {
+      const IntersectionPolygon* p = list->polygon;
+      out->emplace_back(2 * std::size_t(p ? p->count + 1 : 1), 0.0f);
+      if (p) plg_project_2d(p, axis, out->back().data());
+    }
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
 }

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct MeshContext;
 struct TriRecord;
 struct TopoTriangle;
 struct IntersectionPolygon;
@@ -180,9 +182,45 @@ int plg_from_triangle(const TopoTriangle* t, IntersectionPolygon* plg, int* err)
 // joined).
 int plg_list_join(PolygonNode** list, int with_edges);
 
+// join with ends equal within x per coordinate; afterwards, without
+// with_edges, every polygon whose ends differ but lie within x is closed with
+// a copy of its first point. 1, or 0 when memory ran out.
+int plg_list_join_open_tol(PolygonNode** list, int with_edges, double x);
+// 1 when each of the first dims (1-3) coordinates differs by at most x.
+int points_equal_within(const float* a, const float* b, int dims, double x);
+
+// plg_new; *err = 1 (err may be null) when it fails.
+int plg_new_reporting(IntersectionPolygon** out, int with_edges, int* err);
+// A copy of every polygon at the tail of *target (edge records where the
+// source has them). 1, or 0 with *err = 1.
+int plg_list_copy(const PolygonNode* list, PolygonNode** target, int* err);
+// Copies points a..b of src to the end of dst, no edge records. 1 or 0.
+int plg_append_range(const IntersectionPolygon* src, IntersectionPolygon* dst, int32_t a,
+                     int32_t b);
+
+// ---- Cleaning ---------------------------------------------------------------------
+
+// Removes an interior point (neither first nor last); with with_edges the
+// edge record before it goes too, its triangle record leaving the context's
+// tree (ctx may be null).
+void plg_drop_interior_point(IntersectionPolygon* plg, int32_t index, int with_edges,
+                             MeshContext* ctx);
+// Drops every point equal to the one before it, except that the last pair is
+// not examined (a closing point stays). 1.
+int plg_remove_duplicate_points(IntersectionPolygon* plg, int with_edges, int* err,
+                                MeshContext* ctx);
+
 // ---- Measures, boxes and projections ------------------------------------------------
 
-struct MeshContext;
+// Mean of all points (a closing point counts twice).
+void plg_centroid(const IntersectionPolygon* plg, float* out);
+// (u, v) of every point for the axis code into uv (2 x count floats).
+void plg_project_2d(const IntersectionPolygon* plg, int axis, float* uv);
+// One (u, v) array of count + 1 pairs per polygon of the list. 1, or 0 with
+// *err = 1.
+int plg_list_project_2d(const PolygonNode* list, int axis, std::vector<std::vector<float>>* out,
+                        int* err);
+
 struct TriCell;
 
 // Box of count point records (empty box for none).

@@ -302,4 +302,45 @@ TEST_F(PolygonTest, AxisCoordinates) {
   EXPECT_EQ(q[0], 1.0f);
 }
 
+TEST_F(PolygonTest, JoinWithinATolerance) {
+  // A: 0 -> 1, B starts 0.005 after A's end; C's ends lie 0.008 apart.
+  IntersectionPolygon* a = make({{0, 0, 0}, {1, 0, 0}});
+  make({{1.005f, 0, 0}, {2, 0, 0}});
+  IntersectionPolygon* c = make({{0, 5, 0}, {1, 5, 0}, {0.008f, 5, 0}});
+  ASSERT_EQ(plg_list_join_open_tol(&list, 0, 0.01), 1);
+  EXPECT_EQ(plg_list_count(list), 2);
+  EXPECT_EQ(a->count, 3);
+  EXPECT_EQ(a->points[2].pos[0], 2.0f);
+  ASSERT_EQ(c->count, 4);
+  EXPECT_EQ(c->points[3].pos[0], 0.0f);
+  EXPECT_EQ(points_equal_within(a->points[0].pos, c->points[0].pos, 1, 0.01), 1);
+  EXPECT_EQ(points_equal_within(a->points[0].pos, c->points[0].pos, 2, 0.01), 0);
+}
+
+TEST_F(PolygonTest, RepeatedPointsAndMeasures) {
+  IntersectionPolygon* p = make({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}});
+  ASSERT_EQ(plg_remove_duplicate_points(p, 1, nullptr, nullptr), 1);
+  ASSERT_EQ(p->count, 3);
+  EXPECT_EQ(p->edge_count, 2);
+  EXPECT_EQ(p->points[1].pos[0], 1.0f);
+  EXPECT_EQ(p->points[2].pos[0], 1.0f);
+  IntersectionPolygon* sq = make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}});
+  EXPECT_DOUBLE_EQ(plg_projected_area(sq, 2), 1.0);
+  float c[3];
+  plg_centroid(sq, c);
+  EXPECT_FLOAT_EQ(c[0], 0.4f);
+  std::vector<std::vector<float>> uv;
+  ASSERT_EQ(plg_list_project_2d(list, 0, &uv, nullptr), 1);
+  ASSERT_EQ(uv.size(), 2u);
+  EXPECT_EQ(uv[1].size(), 12u);
+  EXPECT_EQ(uv[1][4], 1.0f);  // point 2 seen along x: (y, z) = (1, 0)
+  EXPECT_EQ(uv[1][5], 0.0f);
+  PolygonNode* copies = nullptr;
+  ASSERT_EQ(plg_list_copy(list, &copies, nullptr), 1);
+  EXPECT_EQ(plg_list_count(copies), 2);
+  EXPECT_EQ(copies->next->polygon->count, 5);
+  EXPECT_EQ(copies->next->polygon->edge_count, 4);
+  plg_list_free(&copies);
+}
+
 }  // namespace
