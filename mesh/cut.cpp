@@ -896,3 +896,36 @@ int cut_triangles(IntersectionSet* set, const int options[2], int* err, MeshCont
   }
   return 1;
 }
+
+int add_internal_plgs(int axis, const TriIntersections* entry, int mode, PolygonNode** list,
+                      int* err) {
+  if (entry->polygon_count >= 1000) {
+    std::fprintf(stderr,
+                 "add_internal_plgs: internal error, too complicated intersection, nof polygons: "
+                 "%1d\n",
+                 entry->polygon_count);
+    return 1;
+  }
+  for (int32_t k = 0; k < entry->polygon_count; ++k) {
+    const IntersectionPolygon* p = entry->polygons[k];
+    if (!p || p->count < 2 || p->points[0].code != -1 || p->points[p->count - 1].code != -1)
+      continue;
+    const bool untested = entry->polygon_count == 1;
+    bool take = untested;
+    for (int32_t i = 0; i < p->count && !take; ++i)
+      for (const PolygonNode* n = *list; n && !take; n = n->next)
+        take = n->polygon && n->polygon->count > 0 &&
+               in_outline_tol(cu(p->points[i], axis), cv(p->points[i], axis), n->polygon, axis,
+                              1e-6);
+    if (!take) continue;
+    if (untested && mode == 2) {
+      IntersectionPolygon* o = plg_list_push_new(list, 0, 0, err);
+      if (!o || !plg_from_triangle(entry->tri, o, err)) return 0;
+    }
+    if (!copy_to_head(p, list)) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
+  return 1;
+}

@@ -32,6 +32,15 @@ int cut_triangles(IntersectionSet* set, const int options[2], int* err, MeshCont
 int cut_triangle(IntersectionSet* set, int32_t index, const int options[2], int* err,
                  MeshContext* ctx);
 
+// Adds to a list of face outlines, at its head, a copy of every polygon of
+// the record whose both ends lie inside the triangle (code -1) and that has a
+// point inside or on one of the outlines (seen along axis); a record of one
+// polygon takes it untested, and in mode 2 first adds the whole triangle's
+// outline. With 1000 or more polygons one line goes to stderr and nothing is
+// added. 1, or 0 with *err = 1.
+int add_internal_plgs(int axis, const TriIntersections* entry, int mode, PolygonNode** list,
+                      int* err);
+
 // 1 when two non-adjacent segments of the polygon cross in projection.
 int plg_self_crossing(const IntersectionPolygon* plg, int axis);
 

@@ -293,6 +293,36 @@ TEST_F(CutTriangleTest, StopEndsTheRunWithoutError) {
   EXPECT_EQ(answered, 0);
 }
 
+TEST_F(CutTriangleTest, InteriorLoopsJoinTheOutlinesTheyLieIn) {
+  IntersectionPolygon* loop = polygon(
+      {{0.1f, 0.1f, -1}, {0.3f, 0.1f, -1}, {0.3f, 0.3f, -1}, {0.1f, 0.3f, -1}, {0.1f, 0.1f, -1}},
+      {0, 0, 1});
+  PolygonNode* outlines = nullptr;
+  int err = 0;
+  // One polygon: taken untested; mode 2 puts the triangle's outline first.
+  ASSERT_EQ(add_internal_plgs(2, &set.records[0], 2, &outlines, &err), 1);
+  ASSERT_EQ(plg_list_count(outlines), 2);
+  EXPECT_EQ(outlines->polygon->count, loop->count);
+  EXPECT_EQ(outlines->next->polygon->points[0].code, 6);
+  plg_list_free(&outlines);
+  // Two polygons: only an outline around the loop takes it.
+  polygon({{0.5f, 0, 0}, {0.5f, 0.5f, 1}}, {1, 0, 0});
+  IntersectionPolygon* far = nullptr;
+  plg_list_new(&far, &outlines, 0, 0, nullptr);
+  for (Pt q : {Pt{0.6f, 0, 0}, Pt{0.9f, 0, 0}, Pt{0.6f, 0.3f, 0}, Pt{0.6f, 0, 0}})
+    plg_add_point(far, q.data(), nullptr, -1);
+  ASSERT_EQ(add_internal_plgs(2, &set.records[0], 2, &outlines, &err), 1);
+  EXPECT_EQ(plg_list_count(outlines), 1);
+  IntersectionPolygon* near = nullptr;
+  plg_list_new(&near, &outlines, 0, 0, nullptr);
+  for (Pt q : {Pt{0, 0, 0}, Pt{0.5f, 0, 0}, Pt{0, 0.5f, 0}, Pt{0, 0, 0}})
+    plg_add_point(near, q.data(), nullptr, -1);
+  ASSERT_EQ(add_internal_plgs(2, &set.records[0], 2, &outlines, &err), 1);
+  EXPECT_EQ(plg_list_count(outlines), 3);
+  EXPECT_EQ(err, 0);
+  plg_list_free(&outlines);
+}
+
 // ---- Slice curves ----------------------------------------------------------------------
 
 class SliceCurveTest : public MeshTest {
