@@ -265,6 +265,28 @@ TEST_F(CutTriangleTest, ClosedLoopInsideGoesToBothSides) {
   EXPECT_NEAR(pieces_area(outside()), 0.04, 1e-6);
 }
 
+TEST_F(CutTriangleTest, WholeTriangleDecisionPutsTheFaceAroundALoopOnOneSide) {
+  // A tube crossing the triangle: its normals point away from the loop's
+  // centre, so every corner lies outside and the triangle minus the loop goes
+  // to the outside list, the loop's inside to the inside list.
+  IntersectionPolygon* p = nullptr;
+  ASSERT_EQ(plg_new(&p, 0), 1);
+  const float c[2] = {0.2f, 0.2f};
+  const float pts[5][2] = {{0.1f, 0.1f}, {0.3f, 0.1f}, {0.3f, 0.3f}, {0.1f, 0.3f}, {0.1f, 0.1f}};
+  for (const auto& q : pts) {
+    const float xyz[3] = {q[0], q[1], 0};
+    const float n[3] = {(q[0] - c[0]) / 0.1414214f, (q[1] - c[1]) / 0.1414214f, 0};
+    plg_add_point(p, xyz, n, -1);
+  }
+  TriIntersections& r = set.records[0];
+  r.polygons[r.polygon_count++] = p;
+  const int options[2] = {1, 1};
+  int err = 0;
+  ASSERT_EQ(cut_triangles(&set, options, &err, &ctx), 1);
+  EXPECT_NEAR(pieces_area(outside()), 0.5 - 0.04, 1e-6);
+  EXPECT_NEAR(pieces_area(inside()), 0.04, 1e-6);
+}
+
 TEST_F(CutTriangleTest, InteriorEndsThatMeetAreJoined) {
   // Two halves of one curve across the triangle meet inside it.
   polygon({{0.25f, 0.25f, -1}, {0.5f, 0.5f, 1}}, {1, 0, 0});
