@@ -73,7 +73,7 @@ struct BenchModel {
     if (ctx != nullptr) {
       shells_free(&shells, ctx);
       trilist_free(&list, ctx);
-      mesh_context_free(ctx);
+      mesh_context_drop(ctx);  // meshbench keeps nothing of the mesh
     }
   }
 };

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
 #include "mesh/mesh_read.h"
@@ -489,6 +493,67 @@ void mesh_context_free(MeshContext* ctx) {
   drop_handle(ctx);
   mesh_free(ctx, sizeof(MeshContext), nullptr);
   mesh_pools_trim();
+}
+
+namespace {
+
+void gather_nodes(TreeNode* n, std::vector<TreeNode*>& leaves, std::size_t& nodes) {
+  for (; n; n = n->right) {
+    ++nodes;
+    if (!n->left) {
+      leaves.push_back(n);
+      return;
+    }
+    gather_nodes(n->left, leaves, nodes);
+  }
+}
+
+// True when the pools hold nothing but the tree of ctx: its nodes, the cells
+// of its leaves (counted by walking the lists), one record per tree triangle
+// and one triangle per record.
+bool pools_hold_only_tree(MeshContext* ctx) {
+  if (mesh_pool_live(POOL_QUEUE_CELL) != 0 || mesh_pool_live(POOL_LIST_SET) != 0) return false;
+  if (mesh_pool_live(POOL_RECORD) != ctx->tri_count ||
+      mesh_pool_live(POOL_TRIANGLE) != mesh_pool_live(POOL_RECORD))
+    return false;
+  std::vector<TreeNode*> leaves;
+  std::size_t nodes = 0;
+  try {
+    gather_nodes(ctx->tree, leaves, nodes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (nodes != mesh_pool_live(POOL_NODE)) return false;
+  const std::size_t cells = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, leaves.size(), 256), std::size_t{0},
+      [&](const tbb::blocked_range<std::size_t>& r, std::size_t sum) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+          for (const TriCell* c = leaves[i]->tris; c; c = c->next) ++sum;
+        return sum;
+      },
+      [](std::size_t a, std::size_t b) { return a + b; });
+  return cells == mesh_pool_live(POOL_CELL);
+}
+
+}  // namespace
+
+void mesh_context_drop(MeshContext* ctx) {
+  if (!ctx) return;
+  RepairRunState* rs = ctx->run_state;
+  ctx->run_state = nullptr;
+  free_run_state(rs, ctx);
+  if (!pools_hold_only_tree(ctx)) {
+    mesh_context_free(ctx);
+    return;
+  }
+  // Nothing outside the tree refers to its objects: no links to repair and
+  // no reference counts to follow.
+  ctx->tree = nullptr;
+  mesh_free(ctx->cb_data, 0, nullptr);
+  mesh_free(ctx->alloc_ctx, 0, nullptr);
+  drop_handle(ctx);
+  mesh_free(ctx, sizeof(MeshContext), nullptr);
+  mesh_pools_release_all();
 }
 
 int32_t mesh_context_handle(MeshContext* ctx) {

@@ -137,6 +137,12 @@ int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext
 // state, the allocation context and the context; drops its handle and gives
 // empty pools' memory back. Null is ignored.
 void mesh_context_free(MeshContext* ctx);
+// mesh_context_free for a caller that keeps no triangle, vertex or record of
+// its own: when every pooled object alive belongs to the context's tree (no
+// other tree, list, queue or list set; as many records as tree triangles and
+// no triangle without one), all of them go back at once with the pools'
+// chunks; otherwise it frees as mesh_context_free does. Null is ignored.
+void mesh_context_drop(MeshContext* ctx);
 
 // Handles of contexts in model record words (0 = none). A handle names a slot
 // of the handle table and the generation of its use: one kept after its

@@ -154,6 +154,7 @@ struct Pool {
   }
 
   void release() {
+    live = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       POOL_UNPOISON(chunks[i], chunk_bytes[i]);
       free_chunk(chunks[i], chunk_bytes[i]);
@@ -209,4 +210,8 @@ void mesh_pools_trim() {
     Pool& p = pool(static_cast<MeshPoolKind>(k));
     if (p.live == 0) p.release();
   }
+}
+
+void mesh_pools_release_all() {
+  for (int k = 0; k < POOL_KIND_COUNT; ++k) pool(static_cast<MeshPoolKind>(k)).release();
 }

@@ -35,6 +35,9 @@ std::size_t mesh_pool_live(MeshPoolKind kind);
 std::size_t mesh_pool_reserved(MeshPoolKind kind);
 // Frees the chunks of every pool that has no live object.
 void mesh_pools_trim();
+// Frees the chunks of every pool at once, live objects and all: for callers
+// that know no object handed out is used again.
+void mesh_pools_release_all();
 
 template <class T>
 T* pool_new(MeshPoolKind kind) {

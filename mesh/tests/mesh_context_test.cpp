@@ -83,6 +83,92 @@ TEST_F(MeshContextTest, NewAndFreeOfAFullMeshLeaveNothingBehind) {
   mesh_context_free(nullptr);
 }
 
+// A new context whose tree holds an n-triangle grid strip (list freed).
+MeshContext* grid_context(int n) {
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return nullptr;
+  TriCell* list = nullptr;
+  int err = 0;
+  for (int i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i % 20), y = static_cast<float>(i / 20);
+    const float v[9] = {x, y, 0, x + 1, y, 0, x, y + 1, 0};
+    push_corner_tri(v, false, &list, &err, ctx);
+  }
+  float box[6];
+  trilist_box(list, box);
+  const int ok = mesh_tree_build(list, static_cast<uint32_t>(n), box, &err, ctx);
+  trilist_free(&list, ctx);
+  if (!ok || err) {
+    mesh_context_free(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+TEST_F(MeshContextTest, DropOfTheOnlyMeshGivesBackEveryChunk) {
+  MeshContext* ctx = grid_context(300);
+  ASSERT_NE(ctx, nullptr);
+  int err = 0;
+  // Lists of the run state are freed first; they do not stop the quick path.
+  TriCell* copy = nullptr;
+  ASSERT_EQ(tree_collect_filtered(ctx->tree, &copy, nullptr, nullptr, ctx), 1);
+  ctx->run_state->error_lists[2] = copy;
+  ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  const int32_t h = mesh_context_handle(ctx);
+  mesh_context_drop(ctx);
+  EXPECT_EQ(mesh_context_from_handle(h), nullptr);
+  for (int k = 0; k < POOL_KIND_COUNT; ++k)
+    EXPECT_EQ(mesh_pool_reserved(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
+  mesh_context_drop(nullptr);
+}
+
+// Whatever else lives in the pools keeps the drop to the one-by-one path: the
+// survivors stay whole and usable.
+TEST_F(MeshContextTest, DropKeepsWhatOthersStillHold) {
+  for (int held = 0; held < 3; ++held) {
+    SCOPED_TRACE(held);
+    MeshContext* ctx = grid_context(200);
+    ASSERT_NE(ctx, nullptr);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    TriCell* list = nullptr;       // 0: a list of the tree's triangles
+    MeshContext* other = nullptr;  // 1: a second mesh
+    TopoTriangle* lone = nullptr;  // 2: a triangle of no tree
+    int count = 0;
+    if (held == 0) {
+      ASSERT_EQ(tree_collect_filtered(ctx->tree, &list, &count, nullptr, ctx), 1);
+    } else if (held == 1) {
+      ASSERT_NE(other = grid_context(50), nullptr);
+    } else {
+      ASSERT_EQ(toptri_new(&lone, &err), 1);
+      toptri_addref(lone);
+    }
+    mesh_context_drop(ctx);
+    if (held == 0) {
+      EXPECT_EQ(trilist_length(list), 200);
+      for (TriCell* c = list; c; c = c->next) {
+        ASSERT_NE(c->tri->topo, nullptr);
+        for (MeshVertex* v : c->tri->topo->v) EXPECT_GE(v->refs, 1);
+      }
+      MeshContext owner{};
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &owner);
+      trilist_free(&list, &owner);
+    }
+    if (held == 1) {
+      TriCell* left = nullptr;
+      ASSERT_EQ(tree_collect_filtered(other->tree, &left, &count, nullptr, other), 1);
+      EXPECT_EQ(count, 50);
+      trilist_free(&left, other);
+      mesh_context_drop(other);
+    }
+    if (held == 2) {
+      EXPECT_EQ(lone->refs, 1);
+      toptri_release(lone);
+    }
+    expect_pools_empty();
+  }
+}
+
 TEST_F(MeshContextTest, StaleHandlesFindNothing) {
   MeshContext* a = mesh_context_new();
   MeshContext* b = mesh_context_new();
