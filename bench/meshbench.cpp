@@ -21,11 +21,15 @@
 // the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
 #include <sys/resource.h>
 
+#include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 #include <oneapi/tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -143,35 +147,99 @@ std::vector<TopoTriangle*> all_triangles(BenchModel& m) {
   return tris;
 }
 
-// Counts of distinct vertices and of edges used by one triangle or by more
-// than two, by vertex identity (what exact matching sees).
-void count_vertices_and_edges(BenchModel& m) {
-  std::vector<TopoTriangle*> tris = all_triangles(m);
-  std::vector<const MeshVertex*> verts;
-  std::vector<std::pair<const MeshVertex*, const MeshVertex*>> edges;
-  verts.reserve(3 * tris.size());
-  edges.reserve(3 * tris.size());
-  for (TopoTriangle* t : tris) {
-    for (int k = 0; k < 3; ++k) {
-      const MeshVertex* a = t->v[k];
-      const MeshVertex* b = t->v[(k + 1) % 3];
-      verts.push_back(a);
-      edges.emplace_back(std::min(a, b), std::max(a, b));
+// Every triangle of the tree once, in leaf order, without list cells.
+std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
+  std::vector<TopoTriangle*> tris;
+  tris.reserve(m.ctx->tri_count);
+  const uint32_t stamp = ++m.ctx->visit_stamp;
+  std::vector<TreeNode*> stack;
+  if (m.ctx->tree != nullptr) stack.push_back(m.ctx->tree);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left != nullptr) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    for (TriCell* c = n->tris; c != nullptr; c = c->next) {
+      TriRecord* r = c->tri;
+      if (r == nullptr || r->stamp == stamp) continue;
+      r->stamp = stamp;
+      TopoTriangle* t = r->topo;
+      if (t != nullptr && t->v[0] != nullptr && t->v[1] != nullptr && t->v[2] != nullptr)
+        tris.push_back(t);
     }
   }
-  tbb::parallel_sort(verts.begin(), verts.end());
+  return tris;
+}
+
+// Counts of distinct vertices and of edges used by one triangle or by more
+// than two, by vertex identity (what exact matching sees). The vertices'
+// scratch marks name them: each takes the smallest corner that uses it.
+void count_vertices_and_edges(BenchModel& m) {
+  const std::vector<TopoTriangle*> tris = tree_triangles(m);
+  const std::size_t n = tris.size(), corners = 3 * n;
+  constexpr std::size_t kGrain = 1 << 14;
+  using Range = tbb::blocked_range<std::size_t>;
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
+  });
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        auto corner = static_cast<int32_t>(3 * i + static_cast<std::size_t>(k));
+        auto a = mark(tris[i]->v[k]);
+        int32_t seen = a.load(std::memory_order_relaxed);
+        while (corner < seen && !a.compare_exchange_weak(seen, corner, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  });
+  // A vertex is named by its first corner; the corners that name theirs count
+  // the vertices.
+  std::vector<uint64_t> edges(corners);
+  const std::size_t vertices = tbb::parallel_reduce(
+      Range(0, n, kGrain), std::size_t{0},
+      [&](const Range& r, std::size_t firsts) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          uint64_t id[3];
+          for (int k = 0; k < 3; ++k) {
+            id[k] = static_cast<uint64_t>(tris[i]->v[k]->mark);
+            firsts += id[k] == 3 * i + static_cast<std::size_t>(k);
+          }
+          for (int k = 0; k < 3; ++k) {
+            const uint64_t a = id[k], b = id[(k + 1) % 3];
+            edges[3 * i + static_cast<std::size_t>(k)] = std::min(a, b) << 32 | std::max(a, b);
+          }
+        }
+        return firsts;
+      },
+      [](std::size_t x, std::size_t y) { return x + y; });
   tbb::parallel_sort(edges.begin(), edges.end());
-  std::int64_t open = 0, multi = 0;
-  for (std::size_t i = 0; i < edges.size();) {
-    std::size_t j = i + 1;
-    while (j < edges.size() && edges[j] == edges[i]) ++j;
-    if (j - i == 1) ++open;
-    if (j - i > 2) ++multi;
-    i = j;
-  }
-  m.counts.emplace_back("vertices", std::unique(verts.begin(), verts.end()) - verts.begin());
-  m.counts.emplace_back("open_edges", open);
-  m.counts.emplace_back("multi_edges", multi);
+  const auto runs = tbb::parallel_reduce(
+      Range(0, corners, kGrain), std::pair<std::int64_t, std::int64_t>{0, 0},
+      [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
+        // Each run is counted by the range holding its first edge.
+        std::size_t i = r.begin();
+        while (i > 0 && i < r.end() && edges[i - 1] == edges[i]) ++i;
+        while (i < r.end()) {
+          std::size_t j = i + 1;
+          while (j < corners && edges[j] == edges[i]) ++j;
+          if (j - i == 1) ++sum.first;
+          if (j - i > 2) ++sum.second;
+          i = j;
+        }
+        return sum;
+      },
+      [](auto a, auto b) {
+        return std::pair<std::int64_t, std::int64_t>{a.first + b.first, a.second + b.second};
+      });
+  m.counts.emplace_back("vertices", static_cast<std::int64_t>(vertices));
+  m.counts.emplace_back("open_edges", runs.first);
+  m.counts.emplace_back("multi_edges", runs.second);
 }
 
 bool stage_weld(BenchModel& m) {
