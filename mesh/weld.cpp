@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,8 @@ bool grow_record_to(TriRecord* rec, const float* p, MeshContext* ctx) {
 
 // Corner counts from which the point grouping runs on all cores.
 constexpr std::size_t kParallelCorners = std::size_t{1} << 12;
+// Corners of one step of the exact weld between stop polls.
+constexpr std::size_t kWeldBlock = std::size_t{1} << 18;
 
 // Open-addressing table of exact points (keys of x, y, z) and group + 1.
 struct PointSlot {
@@ -604,25 +607,60 @@ int vertices_weld_exact(TriCell* list, int, MeshContext*) {
   std::size_t g = 0;
   uint32_t* group = scope.alloc<uint32_t>(m);
   if (!group || !corner_point_groups(tris, n, group, &g)) return 0;
-  uint32_t* keep = scope.alloc<uint32_t>(g);
-  if (!keep) return 0;
-  // The first corner of each group by the tie rule donates its vertex.
-  CornerTie tie{tris};
-  uint32_t seen = 0;  // groups are numbered in order of first appearance
-  for (std::size_t k = 0; k < m; ++k) {
-    uint32_t q = group[k];
-    if (q == seen) {
-      keep[q] = static_cast<uint32_t>(k);
-      ++seen;
-    } else if (tie(static_cast<uint32_t>(k), keep[q])) {
-      keep[q] = static_cast<uint32_t>(k);
+  // The first corner of each group by the tie rule (triangle id, then corner)
+  // donates its vertex: the smallest (id, corner) word of the group.
+  auto* best = scope.alloc<uint64_t>(g);
+  if (!best) return 0;
+  constexpr std::size_t kGrain = std::size_t{1} << 14;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, g, kGrain), [&](const Range& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) best[q] = UINT64_MAX;
+  });
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const uint64_t id = static_cast<uint32_t>(tris[i]->id) ^ 0x80000000u;
+      for (std::size_t k = 3 * i; k < 3 * i + 3; ++k) {
+        const uint64_t word = id << 32 | k;
+        std::atomic_ref<uint64_t> b(best[group[k]]);
+        uint64_t seen = b.load(std::memory_order_relaxed);
+        while (word < seen && !b.compare_exchange_weak(seen, word, std::memory_order_relaxed)) {
+        }
+      }
     }
-  }
-  for (std::size_t k = 0; k < m; ++k) {
-    if (topo_poll_stop()) return 0;
-    uint32_t p = keep[group[k]];
-    if (p == k) continue;
-    slot_take(tris[k / 3], static_cast<int>(k % 3), tris[p / 3]->v[p % 3]);
+  });
+  // Corners take their group's vertex a block at a time: the new references
+  // on all cores, then the old vertices released in corner order, as one
+  // corner after the other would. A stop ends the merge at the corner whose
+  // poll answered it.
+  auto** old = scope.alloc<MeshVertex*>(std::min(m, kWeldBlock));
+  if (!old) return 0;
+  for (std::size_t a = 0; a < m; a += kWeldBlock) {
+    std::size_t b = std::min(m, a + kWeldBlock), stop = b;
+    for (std::size_t k = a; k < b; ++k) {
+      if (topo_poll_stop()) {
+        stop = k;
+        break;
+      }
+    }
+    tbb::parallel_for(Range(a, stop, kGrain), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        const auto p = static_cast<uint32_t>(best[group[k]]);
+        MeshVertex*& slot = tris[k / 3]->v[k % 3];
+        MeshVertex* v = tris[p / 3]->v[p % 3];
+        if (p == k || slot == v) {
+          old[k - a] = nullptr;
+          continue;
+        }
+        old[k - a] = slot;
+        slot = v;
+        std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    for (std::size_t k = a; k < stop; ++k) {
+      if (k + 16 < stop && old[k + 16 - a]) __builtin_prefetch(old[k + 16 - a]);
+      if (old[k - a]) vertex_release(old[k - a]);
+    }
+    if (stop < b) return 0;
   }
   return 1;
 }
