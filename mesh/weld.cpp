@@ -391,7 +391,7 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
   constexpr uint32_t kNan = 0xffffffffu;
   const std::size_t blocks = (m + kBlock - 1) / kBlock;
   ScratchScope scope;
-  PointKey* order = scope.alloc<PointKey>(m);  // corners by partition, in corner order
+  uint32_t* order = scope.alloc<uint32_t>(m);  // corners by partition, in corner order
   uint32_t* part_of = scope.alloc<uint32_t>(m);
   std::size_t* start = scope.alloc_zero<std::size_t>(blocks * kParts + 1);
   uint8_t* first = scope.alloc<uint8_t>(m);
@@ -435,10 +435,7 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
     std::size_t* at = start + b * kParts;
     const std::size_t end = std::min(m, (b + 1) * kBlock);
     for (std::size_t k = b * kBlock; k < end; ++k) {
-      if (part_of[k] == kNan) continue;
-      PointKey& o = order[at[part_of[k]]++];
-      key_of(k, o.k);
-      o.idx = static_cast<uint32_t>(k);
+      if (part_of[k] != kNan) order[at[part_of[k]]++] = static_cast<uint32_t>(k);
     }
   });
   // Per partition: the first corner of each point; group[k] = that corner.
@@ -451,9 +448,16 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
     std::vector<PointSlot>& table = tables.local();
     table.assign(cap, PointSlot{{0, 0, 0}, 0});
     const std::size_t mask = cap - 1;
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = lo; i < hi; ++i) {
-      const uint32_t k = order[i].idx;
-      const uint32_t* key = order[i].k;
+      if (i + 2 * kAhead < hi) __builtin_prefetch(tris[order[i + 2 * kAhead] / 3]);
+      if (i + kAhead < hi) {
+        const uint32_t f = order[i + kAhead];
+        __builtin_prefetch(tris[f / 3]->v[f % 3]);
+      }
+      const uint32_t k = order[i];
+      uint32_t key[3];
+      key_of(k, key);
       std::size_t h = point_hash(key) & mask;
       while (table[h].group != 0 &&
              !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
