@@ -1,6 +1,7 @@
 #include "mesh/topology.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/shell.h"
 #include "mesh/pool.h"
@@ -56,6 +60,19 @@ int filter_set_pass(TriRecord* rec, RepairRunState*) {
   return (t && t->set_id == g_state.current_pass && neighbour_count(t) < 3) ? 1 : 2;
 }
 
+int filter_degenerate(TriRecord* rec, RepairRunState*) {
+  const TopoTriangle* t = rec->topo;
+  if (!t) return 2;
+  return (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) ? 1 : 2;
+}
+
+// Filters that only read the record and its triangle, so that a collection
+// may ask them on all cores, and more than once for a record.
+bool filter_is_pure(RunTriFilter f) {
+  return f == filter_open || f == filter_open_in_shell || f == filter_set_pass ||
+         f == filter_degenerate;
+}
+
 bool push_record(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
   TriCell* c = trilist_push(list, 0, ctx);
   if (!c) return false;
@@ -79,12 +96,75 @@ bool collect_walk(TreeNode* n, RunTriFilter filter, RepairRunState* rs, TriCell*
   return true;
 }
 
+void gather_leaves(TreeNode* n, std::vector<TreeNode*>& leaves) {
+  if (n->left) {
+    gather_leaves(n->left, leaves);
+    gather_leaves(n->right, leaves);
+  } else {
+    leaves.push_back(n);
+  }
+}
+
+// collect_walk with a pure filter asked on all cores: the records it takes go
+// on the list in walk order, each at its first sight, and every record seen
+// ends stamped, as in the walk.
+bool collect_walk_parallel(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
+                           TriCell** list, int* count, MeshContext* ctx) {
+  std::vector<TreeNode*> leaves;
+  std::vector<std::vector<TriRecord*>> taken;
+  try {
+    gather_leaves(root, leaves);
+    taken.resize(leaves.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const uint32_t stamp = ctx->visit_stamp;
+  std::atomic<bool> failed{false};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t i = range.begin(); i != range.end(); ++i) {
+      for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r) continue;
+        const int answer = filter(r, rs);
+        if (answer != 0 && answer != 1) {
+          std::atomic_ref<uint32_t>(r->stamp).store(stamp, std::memory_order_relaxed);
+          continue;
+        }
+        try {
+          taken[i].push_back(r);
+        } catch (const std::bad_alloc&) {
+          failed.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+    }
+  });
+  if (failed.load()) return false;
+  for (const std::vector<TriRecord*>& leaf : taken) {
+    for (TriRecord* r : leaf) {
+      if (r->stamp == stamp) continue;
+      r->stamp = stamp;
+      if (!push_record(list, r, count, ctx)) return false;
+    }
+  }
+  return true;
+}
+
+// Trees from this many triangles are collected on all cores when the filter
+// allows it.
+constexpr uint32_t kParallelCollect = 4096;
+
 bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCell** list,
                   int* count, MeshContext* ctx) {
   *list = nullptr;
   if (count) *count = 0;
   ++ctx->visit_stamp;
-  if (!root || collect_walk(root, filter, rs, list, count, ctx)) return true;
+  if (!root) return true;
+  const bool parallel = filter_is_pure(filter) && ctx->tri_count >= kParallelCollect;
+  if (parallel ? collect_walk_parallel(root, filter, rs, list, count, ctx)
+               : collect_walk(root, filter, rs, list, count, ctx))
+    return true;
   trilist_free(list, ctx);
   if (count) *count = 0;
   return false;
@@ -578,12 +658,7 @@ int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunS
 
 int topo_remove_degenerate(TreeNode* root, RepairRunState*, int* err, MeshContext* ctx) {
   TriCell* list = nullptr;
-  auto degenerate = [](TriRecord* rec, RepairRunState*) -> int {
-    const TopoTriangle* t = rec->topo;
-    if (!t) return 2;
-    return (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) ? 1 : 2;
-  };
-  if (!collect_with(root, degenerate, nullptr, &list, nullptr, ctx)) {
+  if (!collect_with(root, filter_degenerate, nullptr, &list, nullptr, ctx)) {
     set_err(err);
     return 0;
   }
