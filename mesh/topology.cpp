@@ -170,6 +170,32 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
   return false;
 }
 
+// The triangles with three corners that a collection of every record would
+// list, in its order (the walk's last first), stamped as it stamps them, in
+// an array instead of list cells. false on exhausted memory.
+bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  ++ctx->visit_stamp;
+  if (!root) return true;
+  const uint32_t stamp = ctx->visit_stamp;
+  std::vector<TreeNode*> leaves;
+  try {
+    gather_leaves(root, leaves);
+    tris.reserve(ctx->tri_count);
+    for (TreeNode* leaf : leaves) {
+      for (TriCell* c = leaf->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || r->stamp == stamp) continue;
+        r->stamp = stamp;
+        if (has_corners(r->topo)) tris.push_back(r->topo);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
+  return true;
+}
+
 // Collects with a filter installed in the run state for the pass (the caller's
 // filter is restored).
 bool collect_installed(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCell** list,
@@ -930,6 +956,23 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
   clear_run_results(rs, ctx);
   TriCell* list = nullptr;
   int count = 0;
+  if (!(rs && rs->skip_vertex_merge) && !(tol && *tol > 0.0f)) {
+    // The exact weld, as topo_merge_vertices runs it, on the triangles without
+    // a list.
+    std::vector<TopoTriangle*> tris;
+    if (!collect_triangles(root, tris, ctx)) {
+      set_err(err);
+      return 0;
+    }
+    if (!vertices_weld_exact_tris(tris.data(), tris.size())) {
+      if (stopped()) return 0;
+      if (!tree_weld_close_vertices(ctx->tree, ctx)) {
+        set_err(err);
+        return 0;
+      }
+    }
+    return topo_remove_degenerate(root, rs, err, ctx);
+  }
   if (!collect_installed(root, filter_all, rs, &list, &count, ctx)) {
     set_err(err);
     return 0;

@@ -607,6 +607,11 @@ int vertices_weld_exact(TriCell* list, int, MeshContext*) {
   TopoTriangle** tris = nullptr;
   std::size_t n = 0;
   if (!gather_triangles(list, scope, tris, n)) return 0;
+  return vertices_weld_exact_tris(tris, n);
+}
+
+int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
+  ScratchScope scope;
   const std::size_t m = 3 * n;
   std::size_t g = 0;
   uint32_t* group = scope.alloc<uint32_t>(m);

@@ -30,6 +30,8 @@ int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, Me
 // Corners with exactly equal x, y and z share one vertex. 0 on exhausted
 // memory or stop.
 int vertices_weld_exact(TriCell* list, int count, MeshContext* ctx);
+// The same over n triangles with three corners each, in list order.
+int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n);
 // Three sweeps in x, y and z order welding corners within *tol on every axis.
 // 0 on exhausted memory or stop.
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);
