@@ -250,13 +250,9 @@ bool stage_weld(BenchModel& m) {
 }
 
 bool stage_match(BenchModel& m) {
-  int err = 0, count = 0;
-  TriCell* list = nullptr;
-  bool ok = tree_collect_filtered(m.ctx->tree, &list, &count, m.ctx->run_state, m.ctx) &&
-            edges_match_exact(list, count, 1, m.ctx) &&
-            topo_search_neighbours(m.ctx->tree, m.ctx->run_state, &err, m.ctx);
-  trilist_free(&list, m.ctx);
-  if (!ok) return fail(m, "edge matching failed");
+  int err = 0;
+  if (!topo_link_exact(m.ctx->tree, m.ctx->run_state, &err, m.ctx))
+    return fail(m, "edge matching failed");
   m.matched = true;
   return true;
 }

@@ -232,6 +232,9 @@ struct EdgeInput {
 
   bool build(TriCell* list, bool ordered, ScratchScope& scope) {
     if (!gather_triangles(list, scope, tris, n)) return false;
+    return rank_corners(ordered, scope);
+  }
+  bool rank_corners(bool ordered, ScratchScope& scope) {
     rank = scope.alloc<uint32_t>(3 * n);
     if (!rank) return false;
     if (ordered) return corner_point_ranks(tris, n, rank) != 0;
@@ -716,13 +719,12 @@ int topo_remove_degenerate(TreeNode* root, RepairRunState*, int* err, MeshContex
   return stopped ? 0 : 1;
 }
 
-int edges_match_exact(TriCell* list, int, int drop_multi, MeshContext*) {
-  // Every edge is one run of records; the links depend only on the records of
-  // each run and their tie order, not on the order of the runs, so the runs
-  // are found by bucketing the edges on their lower point number.
-  ScratchScope scope;
-  EdgeInput in;
-  if (!in.build(list, false, scope)) return 0;
+namespace {
+
+// Every edge is one run of records; the links depend only on the records of
+// each run and their tie order, not on the order of the runs, so the runs are
+// found by bucketing the edges on their lower point number.
+int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
   const std::size_t m = 3 * in.n;
   if (m >= 0xffffffffu) return 0;
   uint32_t groups = 0;
@@ -804,6 +806,42 @@ int edges_match_exact(TriCell* list, int, int drop_multi, MeshContext*) {
     begin = end;
   }
   return 1;
+}
+
+}  // namespace
+
+int edges_match_exact(TriCell* list, int, int drop_multi, MeshContext*) {
+  ScratchScope scope;
+  EdgeInput in;
+  if (!in.build(list, false, scope)) return 0;
+  return match_exact(in, drop_multi, scope);
+}
+
+int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
+  if (rs && rs->filter) {
+    TriCell* list = nullptr;
+    int count = 0;
+    if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+      set_err(err);
+      return 0;
+    }
+    const int ok = edges_match_exact(list, count, 1, ctx);
+    trilist_free(&list, ctx);
+    return ok && topo_search_neighbours(root, rs, err, ctx);
+  }
+  {
+    ScratchScope scope;
+    std::vector<TopoTriangle*> tris;
+    if (!collect_triangles(root, tris, ctx)) {
+      set_err(err);
+      return 0;
+    }
+    EdgeInput in;
+    in.tris = tris.data();
+    in.n = tris.size();
+    if (!in.rank_corners(false, scope) || !match_exact(in, 1, scope)) return 0;
+  }
+  return topo_search_neighbours(root, rs, err, ctx);
 }
 
 int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, MeshContext* ctx) {

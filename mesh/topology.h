@@ -96,6 +96,10 @@ int topo_remove_degenerate(TreeNode* root, RepairRunState* rs, int* err, MeshCon
 // drop_multi an edge of three or more is left open. 0 on exhausted memory or
 // stop.
 int edges_match_exact(TriCell* list, int count, int drop_multi, MeshContext* ctx);
+// tree_collect_filtered, edges_match_exact with drop_multi over the list and
+// topo_search_neighbours, one after the other while they succeed; without a
+// list when the run state has no filter.
+int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 // Guarded matching (overlapping or mark-clashing triangles are not linked);
 // multi edges flagged and left open with skip_multi, else paired.
 int edges_match_guarded(TriCell* list, int count, int skip_multi, int overlap_mode,

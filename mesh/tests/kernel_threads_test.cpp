@@ -103,6 +103,11 @@ class KernelRun {
     trilist_free(&list, ctx_);
     return ok;
   }
+  // The same steps in one call, without a list.
+  bool link_exact() {
+    int err = 0;
+    return topo_link_exact(ctx_->tree, ctx_->run_state, &err, ctx_) != 0;
+  }
   bool check(MeshPairErrorCounts* c) {
     int err = 0;
     return mesh_count_pair_errors(ctx_, c, &err) != 0;
@@ -138,7 +143,7 @@ class KernelRun {
 };
 
 // Runs every stage with at most `threads` threads and records the outcome.
-Snapshot run_stages(const fs::path& path, int threads) {
+Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = false) {
   tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
                           static_cast<std::size_t>(threads));
   Snapshot s;
@@ -147,7 +152,7 @@ Snapshot run_stages(const fs::path& path, int threads) {
   if (!k.read_ok()) return s;
   s.counts["triangles"] = k.count();
   if (k.count() == 0) return s;
-  EXPECT_TRUE(k.tree() && k.weld() && k.match()) << path;
+  EXPECT_TRUE(k.tree() && k.weld() && (one_step_match ? k.link_exact() : k.match())) << path;
   MeshPairErrorCounts c;
   EXPECT_TRUE(k.check(&c)) << path;
   EXPECT_TRUE(k.shells()) << path;
@@ -230,6 +235,23 @@ TEST(KernelThreads, SharedModelsGiveTheSameMeshWithOneAndEightThreads) {
     EXPECT_FALSE(one.words.empty()) << m;
     EXPECT_EQ(one.counts, eight.counts) << m;
     EXPECT_TRUE(one.words == eight.words) << m << ": the meshes differ";
+  }
+  expect_pools_empty();
+}
+
+// Matching in one step without a list links exactly as the list steps do.
+TEST(KernelThreads, OneStepMatchingLinksAsTheListSteps) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* models[] = {"openscad/example010.stl", "defects/logo-dups.stl",
+                          "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
+                          "assimp/stl/Wuson.stl"};
+  for (const char* m : models) {
+    const Snapshot steps = run_stages(dir / m, 8);
+    const Snapshot one = run_stages(dir / m, 8, true);
+    EXPECT_FALSE(one.words.empty()) << m;
+    EXPECT_EQ(steps.counts, one.counts) << m;
+    EXPECT_TRUE(steps.words == one.words) << m << ": the meshes differ";
   }
   expect_pools_empty();
 }
