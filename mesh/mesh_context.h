@@ -137,8 +137,9 @@ int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext
 // state, the allocation context and the context; drops its handle and gives
 // empty pools' memory back. Null is ignored.
 void mesh_context_free(MeshContext* ctx);
-// mesh_context_free for a caller that keeps no triangle, vertex or record of
-// its own: when every pooled object alive belongs to the context's tree (no
+// mesh_context_free for a caller that keeps no object of the kernel's pools
+// (triangle, vertex, record, texture block) outside the context's lists and
+// tree: when every pooled object alive belongs to the context's tree (no
 // other tree, list, queue or list set; as many records as tree triangles and
 // no triangle without one), all of them go back at once with the pools'
 // chunks; otherwise it frees as mesh_context_free does. Null is ignored.
