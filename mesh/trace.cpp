@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -684,23 +685,72 @@ bool start_leaves_trace(const TopoTriangle* t0, const TopoTriangle* t1) {
   return false;
 }
 
-void find_candidates(const Tracer& tr, const LeafIndex& index,
-                     const std::vector<TriRecord*>& traced, std::size_t from, std::size_t to,
-                     CandidateScratch& sc, CandidateChunk& out) {
-  out.offsets.push_back(0);
+// Whether the pair can start a curve from either side: for each side wanted
+// (want[0]: t0 against t1, want[1]: t1 against t0), the pair filter and the
+// trial search; found[k] is set when side k can.
+// The tests that answer the same both ways run once: the shells, the
+// neighbour links, the normals' angle and, with a shared corner, the whole
+// filter; the plane separation when no corner is shared.
+void pair_sides(const Tracer& tr, TopoTriangle* t0, const CornerPlane& plane0, TopoTriangle* t1,
+                const bool want[2], bool found[2]) {
+  const int32_t s0 = tr.shells[0], s1 = tr.shells[1];
+  const bool shared = tripair_shared_vertex(t0, t1, nullptr, nullptr) != 0;
+  bool pass[2] = {false, false};
+  if (want[0]) pass[0] = isect_default_pair_filter(s0, s1, t0, t1, tr.rs) == 1;
+  if (want[1])
+    pass[1] = shared && want[0] ? pass[0]
+                                : isect_default_pair_filter(s0, s1, t1, t0, tr.rs) == 1;
+  if (!pass[0] && !pass[1]) return;
+  // Clearly apart by either plane: no edge of either meets the other.
+  if (!shared &&
+      (corners_clear_of_plane(plane0, t1) || corners_clear_of_plane(corner_plane(t1), t0)))
+    return;
+  if (pass[0] && start_leaves_trace(t0, t1)) found[0] = true;
+  if (pass[1] && start_leaves_trace(t1, t0)) found[1] = true;
+}
+
+// First pass: whether each traced triangle has a partner that could start a
+// curve with it (flags, by place in traced). With tags, a pair of two traced
+// triangles is tried by the earlier one for both sides (tag: place + 1 of the
+// entry's triangle among the traced, 0 when it is not traced); partners whose
+// tag is at most the triangle's own were tried by themselves.
+void flag_candidates(const Tracer& tr, const LeafIndex& index,
+                     const std::vector<TriRecord*>& traced, bool tagged, std::size_t from,
+                     std::size_t to, CandidateScratch& sc, std::vector<uint8_t>& flags) {
   for (std::size_t i = from; i < to; ++i) {
     TriRecord* r0 = traced[i];
     TopoTriangle* t0 = r0->topo;
-    bool any = false;
+    const std::size_t own = i + 1;
+    bool any = std::atomic_ref<uint8_t>(flags[i]).load(std::memory_order_relaxed) != 0;
     const CornerPlane plane0 = corner_plane(t0);
     leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t, const LeafEntry& e) {
       TopoTriangle* t1 = e.topo;
-      if (any || t1 == t0 || !whole(t1) || !tr.pair_may_match(t0, t1)) return;
-      if (apart_by_a_plane(t0, plane0, t1)) return;  // the cheaper test first
-      any = isect_default_pair_filter(tr.shells[0], tr.shells[1], t0, t1, tr.rs) == 1 &&
-            start_leaves_trace(t0, t1);
+      const std::size_t tag = tagged ? e.tag : 0;
+      if (tag != 0 && tag <= own) return;
+      bool want[2] = {!any, false};
+      std::atomic_ref<uint8_t> other(flags[tag != 0 ? tag - 1 : i]);
+      if (tag != 0) want[1] = other.load(std::memory_order_relaxed) == 0;
+      if ((!want[0] && !want[1]) || t1 == t0 || !whole(t1) || !tr.pair_may_match(t0, t1)) return;
+      bool found[2] = {false, false};
+      pair_sides(tr, t0, plane0, t1, want, found);
+      if (found[0]) any = true;
+      if (found[1]) other.store(1, std::memory_order_relaxed);
     });
-    if (any) {
+    if (any) std::atomic_ref<uint8_t>(flags[i]).store(1, std::memory_order_relaxed);
+  }
+}
+
+// Second pass, for the flagged triangles of [from, to): their partners in the
+// order trace_one meets them.
+void list_candidates(const Tracer& tr, const LeafIndex& index,
+                     const std::vector<TriRecord*>& traced, const std::vector<uint8_t>& flags,
+                     std::size_t from, std::size_t to, CandidateScratch& sc,
+                     CandidateChunk& out) {
+  out.offsets.push_back(0);
+  for (std::size_t i = from; i < to; ++i) {
+    if (flags[i]) {
+      TriRecord* r0 = traced[i];
+      TopoTriangle* t0 = r0->topo;
       sc.hits.clear();
       leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t leaf, const LeafEntry& e) {
         if (tr.pair_may_match(t0, e.topo)) sc.hits.push_back({leaf, e.ordinal, e.rec});
@@ -1052,17 +1102,46 @@ int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
   }
   LeafIndex index;
   leaf_index_build(ctx->tree, index);
+  // Tags: places among the traced + 1, through the triangles' marks (all 0
+  // here). Pairs are then tried once, by their earlier triangle. Not with a
+  // region: a pair's two walks then need not meet each other. Nor when two
+  // traced records share a triangle.
+  bool tagged = tr.region == nullptr && traced.size() < INT32_MAX;
+  for (std::size_t i = 0; i < traced.size() && tagged; ++i) {
+    TopoTriangle* t = traced[i]->topo;
+    if (t->mark != 0) tagged = false;
+    t->mark = static_cast<int32_t>(i + 1);
+  }
+  if (tagged)
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+                      [&index](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                          LeafEntry& e = index.entries[k];
+                          e.tag = static_cast<uint32_t>(e.topo->mark);
+                        }
+                      });
+  for (TriRecord* r : traced) r->topo->mark = 0;
   constexpr std::size_t kChunk = 512;
   const std::size_t chunks = (traced.size() + kChunk - 1) / kChunk;
-  std::vector<CandidateChunk> found(chunks);
+  std::vector<uint8_t> flags(traced.size(), 0);
   tbb::enumerable_thread_specific<CandidateScratch> scratch;
   tbb::parallel_for(
       tbb::blocked_range<std::size_t>(0, chunks, 1),
       [&](const tbb::blocked_range<std::size_t>& r) {
         CandidateScratch& sc = scratch.local();
         for (std::size_t c = r.begin(); c != r.end(); ++c)
-          find_candidates(tr, index, traced, c * kChunk, std::min(traced.size(), (c + 1) * kChunk),
-                          sc, found[c]);
+          flag_candidates(tr, index, traced, tagged, c * kChunk,
+                          std::min(traced.size(), (c + 1) * kChunk), sc, flags);
+      },
+      tbb::simple_partitioner());
+  std::vector<CandidateChunk> found(chunks);
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, chunks, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        CandidateScratch& sc = scratch.local();
+        for (std::size_t c = r.begin(); c != r.end(); ++c)
+          list_candidates(tr, index, traced, flags, c * kChunk,
+                          std::min(traced.size(), (c + 1) * kChunk), sc, found[c]);
       },
       tbb::simple_partitioner());
   const uint64_t moves = g_state.moves.load(std::memory_order_relaxed);
