@@ -711,4 +711,55 @@ TEST_F(TraceTest, OverlapModelsGiveClosedCurvesWhereTheirShellsCross) {
   }
 }
 
+// Every record's corners, then its polygons' points and edge codes, in order.
+std::vector<double> curve_values(const IntersectionSet& set) {
+  std::vector<double> out;
+  for (int32_t i = 0; i < set.count; ++i) {
+    const TriIntersections& r = set.records[i];
+    out.insert(out.end(), r.corners, r.corners + 9);
+    for (int32_t k = 0; k < r.polygon_count; ++k) {
+      const IntersectionPolygon* p = r.polygons[k];
+      out.push_back(p ? p->count : -1);
+      for (int32_t q = 0; p && q < p->count; ++q) {
+        out.insert(out.end(), p->points[q].pos, p->points[q].pos + 3);
+        out.push_back(p->points[q].code);
+      }
+    }
+  }
+  return out;
+}
+
+// Without a region each pair of traced triangles is screened once for both;
+// a region screens every triangle's partners on its own. A region around the
+// whole model must find the same curves in the same order.
+TEST_F(TraceTest, RegionAroundTheWholeModelTracesTheSameCurves) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+    SCOPED_TRACE(file);
+    std::vector<double> runs[2];
+    for (int with_region = 0; with_region < 2; ++with_region) {
+      ASSERT_TRUE(load_stl(std::filesystem::path(data) / file, &list, &ctx));
+      trilist_free(&list, &ctx);
+      int err = 0;
+      ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+      ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
+      rs.region_flag = with_region;
+      for (int a = 0; a < 3; ++a) {
+        rs.region_box[a] = ctx.tree->box[a] - 1;
+        rs.region_box[a + 3] = ctx.tree->box[a + 3] + 1;
+      }
+      ASSERT_EQ(trace(), 1);
+      expect_no_examined();
+      runs[with_region] = curve_values(set);
+      // Each run from a fresh state.
+      rs.region_flag = 0;
+      TearDown();
+      SetUp();
+    }
+    EXPECT_GT(runs[0].size(), 1000u);
+    EXPECT_TRUE(runs[0] == runs[1]);
+  }
+}
+
 }  // namespace
