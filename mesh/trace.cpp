@@ -617,7 +617,8 @@ CornerPlane corner_plane(const TopoTriangle* a) {
   return pl;
 }
 
-bool corners_clear_of_plane(const CornerPlane& pl, const TopoTriangle* b) {
+// skip: a corner of b left out (one on a's plane), or -1.
+bool corners_clear_of_plane(const CornerPlane& pl, const TopoTriangle* b, int skip = -1) {
   if (!pl.usable) return false;
   double m = 0;
   int above = 0, below = 0;
@@ -633,11 +634,58 @@ bool corners_clear_of_plane(const CornerPlane& pl, const TopoTriangle* b) {
   }
   const double margin = 4.0 * double(point_tolerance) +
                         4.0 * std::max(kNear, kRoundingUlps * double(FLT_EPSILON) * m) + 1e-7 * m;
-  for (double x : d) {
-    above += x > margin;
-    below += x < -margin;
+  for (int i = 0; i < 3; ++i) {
+    if (i == skip) continue;
+    above += d[i] > margin;
+    below += d[i] < -margin;
   }
-  return above == 3 || below == 3;
+  const int wanted = skip < 0 ? 3 : 2;
+  return above == wanted || below == wanted;
+}
+
+// Where a lies clearly beside b in b's plane: beyond one of b's edges by the
+// plane test's margin, widened by twice a's largest height over b's plane.
+// The segment search then neither pushes a corner of a (its foot on b's plane
+// is outside b) nor finds a point of a's edges on b (a crossing of b's plane
+// by an edge of a, projected on b's plane along an axis, moves sideways at
+// most 1.5 times that height).
+bool beside_in_plane(const TopoTriangle* a, const TopoTriangle* b, const CornerPlane& plane_b) {
+  if (!plane_b.usable) return false;
+  double c[3][3], pa[3][3], m = 0, height = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      c[i][k] = P(b->v[i])[k];
+      pa[i][k] = P(a->v[i])[k];
+      m = std::max({m, std::fabs(c[i][k]), std::fabs(pa[i][k])});
+    }
+  double n[3];
+  for (int k = 0; k < 3; ++k) n[k] = plane_b.n[k] / plane_b.len;
+  for (const double* p : pa) {
+    const double d = (p[0] - c[0][0]) * n[0] + (p[1] - c[0][1]) * n[1] + (p[2] - c[0][2]) * n[2];
+    height = std::max(height, std::fabs(d));
+  }
+  const double margin = 4.0 * double(point_tolerance) +
+                        4.0 * std::max(kNear, kRoundingUlps * double(FLT_EPSILON) * m) + 1e-7 * m +
+                        2.0 * height;
+  for (int e = 0; e < 3; ++e) {
+    const double* a0 = c[e];
+    const double* a1 = c[(e + 1) % 3];
+    const double d[3] = {a1[0] - a0[0], a1[1] - a0[1], a1[2] - a0[2]};
+    // Outward across edge e: d x n (corners counterclockwise about n).
+    double u[3] = {d[1] * n[2] - d[2] * n[1], d[2] * n[0] - d[0] * n[2], d[0] * n[1] - d[1] * n[0]};
+    const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (!(ul > 0) || !std::isfinite(ul)) continue;
+    bool all = true;
+    for (const double* p : pa) {
+      const double s = ((p[0] - a0[0]) * u[0] + (p[1] - a0[1]) * u[1] + (p[2] - a0[2]) * u[2]) / ul;
+      if (!(s > margin)) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
+  }
+  return false;
 }
 
 // Whether trying t0 against t1 (try_start's search) could leave a trace: a
@@ -685,6 +733,24 @@ bool start_leaves_trace(const TopoTriangle* t0, const TopoTriangle* t1) {
   return false;
 }
 
+// t's corner at vertex v, or -1.
+int corner_of(const TopoTriangle* t, const MeshVertex* v) {
+  for (int k = 0; k < 3; ++k)
+    if (t->v[k] == v) return k;
+  return -1;
+}
+
+// a's corner at the one vertex a and b share, or -1 (none, or more than one).
+int one_shared_corner(const TopoTriangle* a, const TopoTriangle* b) {
+  int found = -1;
+  for (int k = 0; k < 3; ++k)
+    if (corner_of(b, a->v[k]) >= 0) {
+      if (found >= 0) return -1;
+      found = k;
+    }
+  return found;
+}
+
 // Whether the pair can start a curve from either side: for each side wanted
 // (want[0]: t0 against t1, want[1]: t1 against t0), the pair filter and the
 // trial search; found[k] is set when side k can.
@@ -701,10 +767,20 @@ void pair_sides(const Tracer& tr, TopoTriangle* t0, const CornerPlane& plane0, T
     pass[1] = shared && want[0] ? pass[0]
                                 : isect_default_pair_filter(s0, s1, t1, t0, tr.rs) == 1;
   if (!pass[0] && !pass[1]) return;
-  // Clearly apart by either plane: no edge of either meets the other.
-  if (!shared &&
-      (corners_clear_of_plane(plane0, t1) || corners_clear_of_plane(corner_plane(t1), t0)))
-    return;
+  if (!shared) {
+    // Clearly apart by either plane: no edge of either meets the other.
+    const CornerPlane plane1 = corner_plane(t1);
+    if (corners_clear_of_plane(plane0, t1) || corners_clear_of_plane(plane1, t0)) return;
+    // Side by side: neither search meets the other triangle.
+    if (beside_in_plane(t1, t0, plane0) && beside_in_plane(t0, t1, plane1)) return;
+  } else if (const int i = one_shared_corner(t0, t1); i >= 0) {
+    // The search at a shared corner tries each one's opposite edge against
+    // the other: none meets the other's plane when the other corners of each
+    // lie clearly on one side of the other's plane.
+    const int j = corner_of(t1, t0->v[i]);
+    if (corners_clear_of_plane(plane0, t1, j) && corners_clear_of_plane(corner_plane(t1), t0, i))
+      return;
+  }
   if (pass[0] && start_leaves_trace(t0, t1)) found[0] = true;
   if (pass[1] && start_leaves_trace(t1, t0)) found[1] = true;
 }
