@@ -571,6 +571,9 @@ struct Tracer {
 // fail it starts no curve and is passed over. That answer holds while no
 // vertex has moved since: once a found segment moves one, the remaining
 // triangles are searched as before.
+// A pair of two traced triangles is screened once, by the earlier one, for
+// both of them; pairs that cheap tests show apart (by a plane, side by side
+// in a plane, or opening away from a shared corner) skip the trial search.
 
 struct PartnerHit {
   int32_t leaf;
@@ -643,14 +646,22 @@ bool corners_clear_of_plane(const CornerPlane& pl, const TopoTriangle* b, int sk
   return above == wanted || below == wanted;
 }
 
-// Where a lies clearly beside b in b's plane: beyond one of b's edges by the
-// plane test's margin, widened by twice a's largest height over b's plane.
-// The segment search then neither pushes a corner of a (its foot on b's plane
-// is outside b) nor finds a point of a's edges on b (a crossing of b's plane
-// by an edge of a, projected on b's plane along an axis, moves sideways at
-// most 1.5 times that height).
+// Whether a lies clearly beside b in b's plane: beyond one of b's edges by
+// the plane test's margin, widened by a's largest height over b's plane
+// times the slant of the search's projection. The segment search then
+// neither pushes a corner of a (its foot on b's plane is outside b) nor finds
+// a point of a's edges on b: such a point lies on an edge of a, and the
+// search projects it on b's plane along the axis where b's stored normal is
+// largest, which moves it sideways by at most its height times the slant.
 bool beside_in_plane(const TopoTriangle* a, const TopoTriangle* b, const CornerPlane& plane_b) {
   if (!plane_b.usable) return false;
+  const int axis = dominant_axis(b->normal);
+  if (axis < 0) return false;
+  double n[3];
+  for (int k = 0; k < 3; ++k) n[k] = plane_b.n[k] / plane_b.len;
+  const double along = std::fabs(n[axis]);
+  if (!(along >= 0.5)) return false;  // a stored normal far from the corners' plane
+  const double slant = std::sqrt(std::max(0.0, 1.0 - along * along)) / along;
   double c[3][3], pa[3][3], m = 0, height = 0;
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
@@ -658,15 +669,13 @@ bool beside_in_plane(const TopoTriangle* a, const TopoTriangle* b, const CornerP
       pa[i][k] = P(a->v[i])[k];
       m = std::max({m, std::fabs(c[i][k]), std::fabs(pa[i][k])});
     }
-  double n[3];
-  for (int k = 0; k < 3; ++k) n[k] = plane_b.n[k] / plane_b.len;
   for (const double* p : pa) {
     const double d = (p[0] - c[0][0]) * n[0] + (p[1] - c[0][1]) * n[1] + (p[2] - c[0][2]) * n[2];
     height = std::max(height, std::fabs(d));
   }
   const double margin = 4.0 * double(point_tolerance) +
                         4.0 * std::max(kNear, kRoundingUlps * double(FLT_EPSILON) * m) + 1e-7 * m +
-                        2.0 * height;
+                        (1.0 + 2.0 * slant) * height;
   for (int e = 0; e < 3; ++e) {
     const double* a0 = c[e];
     const double* a1 = c[(e + 1) % 3];
