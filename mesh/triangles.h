@@ -71,7 +71,58 @@ struct TriCell {
   TriCell* next;
 };
 
-// Status bits 0-63.
+// ---- Status bits ------------------------------------------------------------
+//
+// Numbers of the TopoTriangle status bits (bit n is bit n % 8 of status byte
+// n / 8). Error bits come in pairs: the odd bit is the error, the bit after it
+// says the error is substantial (used by error filter levels 2 and 3). Bytes 0
+// and 1 travel in a FACE record's attribute word. Numbers not listed are free.
+inline constexpr int TRI_BIT_NORMAL_VALID = 0;          // normal valid; orientation: oriented
+inline constexpr int TRI_BIT_LOADED = 1;                // made from a record or by a reader
+inline constexpr int TRI_BIT_OFFSET = 2;                // offset triangle; tracer's kept source
+inline constexpr int TRI_BIT_EXAMINED = 3;              // tracer: examined for the current triangle
+inline constexpr int TRI_BIT_INPUT_MARK_A = 4;          // never linked to an INPUT_MARK_B one
+inline constexpr int TRI_BIT_ERROR_CODE_5 = 5;          // error code 5 (shown, not counted)
+inline constexpr int TRI_BIT_ERROR_CODE_6 = 6;          // error code 6 (shown, not counted)
+inline constexpr int TRI_BIT_DEGENERATE = 9;            // no normal can be computed
+inline constexpr int TRI_BIT_OUTPUT_SELECT = 13;        // result lists: mode 1 drops, 2 keeps
+inline constexpr int TRI_BIT_DUPLICATE = 15;            // duplicate of a triangle in another shell
+inline constexpr int TRI_BIT_DUPLICATE_SUBSTANTIAL = 16;
+inline constexpr int TRI_BIT_DUPLICATE_IN_SHELL = 17;   // duplicate within its shell
+inline constexpr int TRI_BIT_DUPLICATE_IN_SHELL_SUBSTANTIAL = 18;
+inline constexpr int TRI_BIT_OVERLAP = 19;              // overlaps a triangle of another shell
+inline constexpr int TRI_BIT_OVERLAP_SUBSTANTIAL = 20;
+inline constexpr int TRI_BIT_OVERLAP_IN_SHELL = 21;     // overlaps a triangle of its shell
+inline constexpr int TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL = 22;
+inline constexpr int TRI_BIT_INTERSECT = 23;            // intersects a triangle of another shell
+inline constexpr int TRI_BIT_INTERSECT_SUBSTANTIAL = 24;
+inline constexpr int TRI_BIT_INTERSECT_IN_SHELL = 25;   // intersects a triangle of its shell
+inline constexpr int TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL = 26;
+inline constexpr int TRI_BIT_MULTI_EDGE = 27;           // an edge shared by more than two triangles
+inline constexpr int TRI_BIT_MULTI_EDGE_SUBSTANTIAL = 28;
+inline constexpr int TRI_BIT_MULTI_EDGE_IN_SHELL = 29;  // the same within the shell being matched
+inline constexpr int TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL = 30;
+inline constexpr int TRI_BIT_GAP = 31;                  // at a gap (open boundary); the mark bit
+inline constexpr int TRI_BIT_GAP_COUNTS = 32;           // the gap counts for its shell
+inline constexpr int TRI_BIT_INVERTED_NORMAL = 33;      // orientation disagrees with a neighbour
+inline constexpr int TRI_BIT_INVERTED_COUNTS = 34;      // the inverted normal counts for its shell
+inline constexpr int TRI_BIT_FLOATING = 35;             // no neighbour at all
+inline constexpr int TRI_BIT_SUMMARY_ONLY = 36;         // copied to the record summary only
+inline constexpr int TRI_BIT_THIN_WALL = 37;            // thin-wall triangle
+inline constexpr int TRI_BIT_FACE_BORDER_0 = 38;        // + i: edge i is a face border
+inline constexpr int TRI_BIT_FACE_BORDER_1 = 39;
+inline constexpr int TRI_BIT_FACE_BORDER_2 = 40;
+inline constexpr int TRI_BIT_HOLLOWING = 41;            // hollowing triangle
+inline constexpr int TRI_BIT_CORNER_START_0 = 42;       // + i: edge i starts at a face corner
+inline constexpr int TRI_BIT_CORNER_START_1 = 43;
+inline constexpr int TRI_BIT_CORNER_START_2 = 44;
+inline constexpr int TRI_BIT_CORNER_END_0 = 45;         // + i: edge i ends at a face corner
+inline constexpr int TRI_BIT_CORNER_END_1 = 46;
+inline constexpr int TRI_BIT_CORNER_END_2 = 47;
+inline constexpr int TRI_BIT_INPUT_MARK_B = 48;         // see TRI_BIT_INPUT_MARK_A
+inline constexpr int TRI_BIT_FLIP_PARITY = 49;          // toggled by each flip; orient walk mark
+inline constexpr int TRI_BIT_NO_DRAFT = 50;             // no-draft triangle
+
 inline bool toptri_bit(const TopoTriangle* t, int n) {
   return (t->status[n >> 3] >> (n & 7)) & 1u;
 }
