@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kChainBitA = 31;  // status byte 3, bit 0x80
-constexpr int kChainBitB = 32;  // status byte 4, bit 0x01
+constexpr int kChainBitA = TRI_BIT_GAP;         // status byte 3, bit 0x80
+constexpr int kChainBitB = TRI_BIT_GAP_COUNTS;  // status byte 4, bit 0x01
 
 int edge_linked(const ChainHooks* h, const TopoTriangle* t, int j) {
   if (h && h->edge_linked) return h->edge_linked(t, j, h->data);

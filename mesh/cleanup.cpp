@@ -179,7 +179,12 @@ void build_fans(MeshVertex* v, VertexStar& star, const std::vector<TriRecord*>& 
 }
 
 bool is_fan_candidate(const TopoTriangle* t) {
-  static const int bits[] = {17, 21, 25, 29, 31, 33};
+  static const int bits[] = {TRI_BIT_DUPLICATE_IN_SHELL,
+                             TRI_BIT_OVERLAP_IN_SHELL,
+                             TRI_BIT_INTERSECT_IN_SHELL,
+                             TRI_BIT_MULTI_EDGE_IN_SHELL,
+                             TRI_BIT_GAP,
+                             TRI_BIT_INVERTED_NORMAL};
   if (!has_corners(t) || t->mark != 0 || toptri_neighbour_count(t) < 1) return false;
   for (int b : bits)
     if (toptri_bit(t, b)) return true;

@@ -51,27 +51,50 @@ inline uint64_t status_word(const TopoTriangle* t) {
 inline bool all(uint64_t s, uint64_t m) { return (s & m) == m; }
 
 // Errors with their qualifiers, as the levels 2 and 3 pair them.
-constexpr uint64_t kPairsFull[] = {B(33) | B(34), B(15) | B(16), B(23) | B(24),
-                                   B(27) | B(28), B(19) | B(20), B(17) | B(18),
-                                   B(25) | B(26), B(29) | B(30), B(21) | B(22)};
-constexpr uint64_t kPairsShell[] = {B(33) | B(34), B(17) | B(18), B(25) | B(26),
-                                    B(29) | B(30), B(21) | B(22)};
+constexpr uint64_t kPairsFull[] = {
+    B(TRI_BIT_INVERTED_NORMAL) | B(TRI_BIT_INVERTED_COUNTS),
+    B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_SUBSTANTIAL),
+    B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_SUBSTANTIAL),
+    B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_SUBSTANTIAL),
+    B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_SUBSTANTIAL),
+    B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_DUPLICATE_IN_SHELL_SUBSTANTIAL),
+    B(TRI_BIT_INTERSECT_IN_SHELL) | B(TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL),
+    B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL),
+    B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL)};
+constexpr uint64_t kPairsShell[] = {
+    B(TRI_BIT_INVERTED_NORMAL) | B(TRI_BIT_INVERTED_COUNTS),
+    B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_DUPLICATE_IN_SHELL_SUBSTANTIAL),
+    B(TRI_BIT_INTERSECT_IN_SHELL) | B(TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL),
+    B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL),
+    B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL)};
 
-constexpr uint64_t kShowMask = B(5) | B(6) | B(15) | B(17) | B(19) | B(21) | B(23) | B(25) |
-                               B(27) | B(29) | B(31);
-constexpr uint64_t kLinkMask = B(15) | B(17) | B(19) | B(21) | B(23) | B(25) | B(27) | B(29) |
-                               B(31) | B(33);
+constexpr uint64_t kShowMask =
+    B(TRI_BIT_ERROR_CODE_5) | B(TRI_BIT_ERROR_CODE_6) | B(TRI_BIT_DUPLICATE) |
+    B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_IN_SHELL) |
+    B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL) | B(TRI_BIT_MULTI_EDGE) |
+    B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_GAP);
+constexpr uint64_t kLinkMask = B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL) |
+                               B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_IN_SHELL) |
+                               B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL) |
+                               B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) |
+                               B(TRI_BIT_GAP) | B(TRI_BIT_INVERTED_NORMAL);
 
 int filter_word(uint64_t s, int context, int bit) {
-  const bool gap = context != 3 && (bit == -1 || bit == 31) && all(s, B(31) | B(32));
+  const bool gap =
+      context != 3 && (bit == -1 || bit == 31) && all(s, B(TRI_BIT_GAP) | B(TRI_BIT_GAP_COUNTS));
   const int level = STG_ED_ERROR_FILTER;
   if (STG_ED_REPAIR_TYPE == 1) {
-    if (s & B(37)) return 1;
-    constexpr uint64_t any = B(31) | B(33) | B(17) | B(25) | B(29) | B(21);
+    if (s & B(TRI_BIT_THIN_WALL)) return 1;
+    constexpr uint64_t any = B(TRI_BIT_GAP) | B(TRI_BIT_INVERTED_NORMAL) |
+                             B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_INTERSECT_IN_SHELL) |
+                             B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_OVERLAP_IN_SHELL);
     if (!(s & any)) return 0;
     switch (level) {
       case 1:
-        return (s & (B(33) | B(17) | B(25) | B(29) | B(21))) || gap;
+        return (s & (B(TRI_BIT_INVERTED_NORMAL) | B(TRI_BIT_DUPLICATE_IN_SHELL) |
+                     B(TRI_BIT_INTERSECT_IN_SHELL) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) |
+                     B(TRI_BIT_OVERLAP_IN_SHELL))) ||
+               gap;
       case 2:
       case 3:
         if (gap) return 1;
@@ -79,18 +102,21 @@ int filter_word(uint64_t s, int context, int bit) {
           if (all(s, m)) return 1;
         return 0;
       case 4:
-        return gap || all(s, B(33) | B(34));
+        return gap || all(s, B(TRI_BIT_INVERTED_NORMAL) | B(TRI_BIT_INVERTED_COUNTS));
       default:
         return 0;
     }
   }
-  if (s & (B(37) | B(50))) return 1;
-  constexpr uint64_t any = B(31) | B(33) | B(15) | B(17) | B(19) | B(21) | B(23) | B(25) |
-                           B(27) | B(29);
+  if (s & (B(TRI_BIT_THIN_WALL) | B(TRI_BIT_NO_DRAFT))) return 1;
+  constexpr uint64_t any = B(TRI_BIT_GAP) | B(TRI_BIT_INVERTED_NORMAL) | B(TRI_BIT_DUPLICATE) |
+                           B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) |
+                           B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_INTERSECT) |
+                           B(TRI_BIT_INTERSECT_IN_SHELL) | B(TRI_BIT_MULTI_EDGE) |
+                           B(TRI_BIT_MULTI_EDGE_IN_SHELL);
   if (!(s & any)) return 0;
   switch (level) {
     case 1:
-      return (s & (any & ~B(31))) || gap;
+      return (s & (any & ~B(TRI_BIT_GAP))) || gap;
     case 2:
     case 3:
       if (gap) return 1;
@@ -98,7 +124,7 @@ int filter_word(uint64_t s, int context, int bit) {
         if (all(s, m)) return 1;
       return 0;
     case 4:
-      return gap || all(s, B(33) | B(34));
+      return gap || all(s, B(TRI_BIT_INVERTED_NORMAL) | B(TRI_BIT_INVERTED_COUNTS));
     default:
       return 0;
   }
@@ -248,7 +274,7 @@ void check_chunk(const std::vector<TriRecord*>& order, const std::vector<uint8_t
                      });
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     for (TopoTriangle* b : scratch.seen) {
-      if (!b || b == a || toptri_bit(b, 41)) continue;
+      if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
       const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
       if (f & (kSame | kOverlap | kCross | kCrossOom)) {
@@ -270,9 +296,9 @@ void check_chunk(const std::vector<TriRecord*>& order, const std::vector<uint8_t
 bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
                 int counters[3], PairFlagCounts* counts) {
   const bool same_shell = a->shell == b->shell;
-  const int dup = same_shell ? 17 : 15;
-  const int ovl = same_shell ? 21 : 19;
-  const int isc = same_shell ? 25 : 23;
+  const int dup = same_shell ? TRI_BIT_DUPLICATE_IN_SHELL : TRI_BIT_DUPLICATE;
+  const int ovl = same_shell ? TRI_BIT_OVERLAP_IN_SHELL : TRI_BIT_OVERLAP;
+  const int isc = same_shell ? TRI_BIT_INTERSECT_IN_SHELL : TRI_BIT_INTERSECT;
   if (!(toptri_bit(a, dup) && toptri_bit(b, dup)) && (f & kSame)) {
     flag_pair(a, b, dup, &counts->duplicates);
     return true;
@@ -300,8 +326,8 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
     for (int k = 0; k < 3; ++k)
       if (f & (kEdge0 << k)) ++counters[k];
     if (f & kNotOpposed) {
-      toptri_set_bit(a, 33);
-      toptri_set_bit(b, 33);
+      toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
+      toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
     }
   }
   return true;
@@ -331,14 +357,14 @@ struct CoincidentGroup {
 };
 
 bool same_key(const TopoTriangle* a, const TopoTriangle* b) {
-  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] &&
-         a->shell == b->shell && toptri_bit(a, 9) == toptri_bit(b, 9) &&
+  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] && a->shell == b->shell &&
+         toptri_bit(a, TRI_BIT_DEGENERATE) == toptri_bit(b, TRI_BIT_DEGENERATE) &&
          std::memcmp(a->normal, b->normal, sizeof a->normal) == 0;
 }
 
 bool groupable(const TopoTriangle* t) {
   return t->v[0] && t->v[1] && t->v[2] && t->v[0] != t->v[1] && t->v[1] != t->v[2] &&
-         t->v[0] != t->v[2] && !toptri_bit(t, 41);
+         t->v[0] != t->v[2] && !toptri_bit(t, TRI_BIT_HOLLOWING);
 }
 
 // Groups of at least check_group_min members among the listed triangles.
@@ -409,7 +435,7 @@ void survey_group(CoincidentGroup& g, uint32_t number, const std::vector<uint32_
     const uint16_t fwd = pair_facts(rep, c, overlap_mode, shared_edge);
     const uint16_t rev = pair_facts(c, rep, overlap_mode, shared_edge);
     if ((fwd | rev) & kNotPlain) return;
-    if (toptri_bit(c, 41)) continue;
+    if (toptri_bit(c, TRI_BIT_HOLLOWING)) continue;
     later.emplace_back(c->mark == 0 ? UINT32_MAX : static_cast<uint32_t>(c->mark),
                        static_cast<uint8_t>((fwd / kEdge0) & 7));
   }
@@ -437,8 +463,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
   const std::vector<TopoTriangle*>& m = g.members;
   const auto n = static_cast<uint32_t>(m.size());
   // Members share their shell.
-  const int dup = 17;
-  const int ovl = 21;
+  const int dup = TRI_BIT_DUPLICATE_IN_SHELL;
+  const int ovl = TRI_BIT_OVERLAP_IN_SHELL;
   const bool overlap = g.inner & kOverlap;
   // Members still lacking the duplicate / overlap bit (index n: the end).
   std::vector<uint32_t> lack_dup(n + 1), lack_ovl(n + 1);
@@ -489,8 +515,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
           if (k < static_cast<int64_t>(j)) continue;
           const bool plain = toptri_bit(nb, dup) && (!overlap || toptri_bit(nb, ovl));
           if (plain && (facts(static_cast<uint32_t>(k)) & kNotOpposed)) {
-            toptri_set_bit(a, 33);
-            toptri_set_bit(nb, 33);
+            toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
+            toptri_set_bit(nb, TRI_BIT_INVERTED_NORMAL);
           }
         }
       uint32_t set = 0;
@@ -519,17 +545,17 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
     }
     if (shared_edge) {
       if (counters[0] > 1 || counters[1] > 1 || counters[2] > 1) {
-        toptri_set_bit(a, 27);
-        toptri_set_bit(a, 29);
+        toptri_set_bit(a, TRI_BIT_MULTI_EDGE);
+        toptri_set_bit(a, TRI_BIT_MULTI_EDGE_IN_SHELL);
       }
       // Linked later outside triangles: inverted normals.
       for (TopoTriangle* c : a->nb) {
-        if (!c || member_index(c) >= 0 || toptri_bit(c, 41)) continue;
+        if (!c || member_index(c) >= 0 || toptri_bit(c, TRI_BIT_HOLLOWING)) continue;
         if (c->mark != 0 && static_cast<uint32_t>(c->mark) <= own) continue;
         int sa = 0, sb = 0;
         if (tripair_neighbour_slots(a, c, &sa, &sb) && !tripair_edge_opposed(a, c, sa, sb)) {
-          toptri_set_bit(a, 33);
-          toptri_set_bit(c, 33);
+          toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
+          toptri_set_bit(c, TRI_BIT_INVERTED_NORMAL);
         }
       }
     }
@@ -556,14 +582,14 @@ void complete_planes(const std::vector<TriRecord*>& records, MeshContext* ctx) {
                     [&records, ctx](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i) {
                         TopoTriangle* t = records[i]->topo;
-                        if (toptri_bit(t, 9)) continue;
+                        if (toptri_bit(t, TRI_BIT_DEGENERATE)) continue;
                         const float* n = t->normal;
                         if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]) &&
                             (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f))
                           continue;
-                        const bool oriented = toptri_bit(t, 0);
+                        const bool oriented = toptri_bit(t, TRI_BIT_NORMAL_VALID);
                         toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
-                        if (!oriented) toptri_clear_bit(t, 0);
+                        if (!oriented) toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
                       }
                     });
 }
@@ -594,8 +620,9 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   for (std::size_t i = 0; i < order.size(); ++i) {
     TopoTriangle* t = order[i]->topo;
     // Bit 15 and bits 16-26; with shared edges also 27, 29 and 33.
-    uint64_t clear = ((B(27) - 1) & ~(B(15) - 1));
-    if (shared_edge) clear |= B(27) | B(29) | B(33);
+    uint64_t clear = ((B(TRI_BIT_MULTI_EDGE) - 1) & ~(B(TRI_BIT_DUPLICATE) - 1));
+    if (shared_edge)
+      clear |= B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_INVERTED_NORMAL);
     for (int k = 1; k < 5; ++k)
       t->status[k] = static_cast<uint8_t>(t->status[k] & ~(clear >> (8 * k)));
     t->mark = 0;
@@ -671,14 +698,14 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
               out_of_memory = true;  // that pair stays unclassified; the run goes on
           }
           if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
-            toptri_set_bit(ae.a, 27);
-            toptri_set_bit(ae.a, 29);
+            toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
+            toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
           }
         }
         if (shared_edge)
           for (auto& [a, b] : res.inverted) {
-            toptri_set_bit(a, 33);
-            toptri_set_bit(b, 33);
+            toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
+            toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
           }
       }
     }
@@ -755,8 +782,8 @@ int status_set_error(TriRecord* rec, int code, RepairRunState*) {
       toptri_set_bit(t, code);
       break;
     case 27:
-      toptri_set_bit(t, 27);
-      toptri_set_bit(t, 29);
+      toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
+      toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
       break;
     default:
       break;
@@ -790,9 +817,9 @@ int tri_matches_error_filter(const TopoTriangle* t, int context, int bit) {
 int tripair_classify(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
                      int edge_counters[3], PairFlagCounts* counts) {
   const bool same_shell = a->shell == b->shell;
-  const int dup = same_shell ? 17 : 15;
-  const int ovl = same_shell ? 21 : 19;
-  const int isc = same_shell ? 25 : 23;
+  const int dup = same_shell ? TRI_BIT_DUPLICATE_IN_SHELL : TRI_BIT_DUPLICATE;
+  const int ovl = same_shell ? TRI_BIT_OVERLAP_IN_SHELL : TRI_BIT_OVERLAP;
+  const int isc = same_shell ? TRI_BIT_INTERSECT_IN_SHELL : TRI_BIT_INTERSECT;
   std::size_t* n_dup = counts ? &counts->duplicates : nullptr;
   std::size_t* n_ovl = counts ? &counts->overlaps : nullptr;
   std::size_t* n_isc = counts ? &counts->intersections : nullptr;
@@ -832,8 +859,8 @@ int tripair_classify(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int sha
     }
     int sa = 0, sb = 0;
     if (tripair_neighbour_slots(a, b, &sa, &sb) && !tripair_edge_opposed(a, b, sa, sb)) {
-      toptri_set_bit(a, 33);
-      toptri_set_bit(b, 33);
+      toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
+      toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
     }
   }
   return 1;
@@ -869,11 +896,11 @@ int mesh_count_pair_errors(MeshContext* ctx, MeshPairErrorCounts* out, int* err,
     auto count = [&counts](TriRecord* r) {
       const uint64_t s = status_word(r->topo);
       ++counts.triangles;
-      if (s & (B(15) | B(17))) ++counts.duplicates;
-      if (s & (B(19) | B(21))) ++counts.overlapping;
-      if (s & (B(23) | B(25))) ++counts.intersecting;
-      if (s & (B(27) | B(29))) ++counts.multi_edge;
-      if (s & B(33)) ++counts.inverted;
+      if (s & (B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL))) ++counts.duplicates;
+      if (s & (B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_IN_SHELL))) ++counts.overlapping;
+      if (s & (B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL))) ++counts.intersecting;
+      if (s & (B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL))) ++counts.multi_edge;
+      if (s & B(TRI_BIT_INVERTED_NORMAL)) ++counts.inverted;
     };
     each_record(ctx->tree, ++ctx->visit_stamp, count);
   }
@@ -896,13 +923,13 @@ int record_errors_add(int32_t* rec, const TopoTriangle* t) {
   auto mark = [w](int n) {
     if (w) w[n >> 3] = static_cast<uint8_t>(w[n >> 3] | (1u << (n & 7)));
   };
-  for (int n : {0, 9})
+  for (int n : {TRI_BIT_NORMAL_VALID, TRI_BIT_DEGENERATE})
     if (toptri_bit(t, n)) mark(n);
-  if (toptri_bit(t, 35)) {
+  if (toptri_bit(t, TRI_BIT_FLOATING)) {
     mark(35);
     increment_record_counter41(rec, 9);
   }
-  if (toptri_bit(t, 36)) {
+  if (toptri_bit(t, TRI_BIT_SUMMARY_ONLY)) {
     mark(36);
     increment_record_counter41(rec, 10);
   }
@@ -950,9 +977,9 @@ int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, [[maybe_unused]] in
       for (TriCell* d = c->next; d; d = d->next) {
         TopoTriangle* b = d->tri ? d->tri->topo : nullptr;
         if (!b || b == a || !toptri_same_vertices(a, b)) continue;
-        if (toptri_bit(a, 15) || toptri_bit(b, 15)) continue;
-        toptri_set_bit(a, 15);
-        toptri_set_bit(b, 15);
+        if (toptri_bit(a, TRI_BIT_DUPLICATE) || toptri_bit(b, TRI_BIT_DUPLICATE)) continue;
+        toptri_set_bit(a, TRI_BIT_DUPLICATE);
+        toptri_set_bit(b, TRI_BIT_DUPLICATE);
       }
     }
   };
@@ -963,7 +990,7 @@ int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, [[maybe_unused]] in
 int tree_promote_multi_edges(TreeNode* root, RepairRunState* rs, MeshContext* ctx) {
   if (!root) return 1;
   auto promote = [rs](TriRecord* r) {
-    if (toptri_bit(r->topo, 27)) status_set_error(r, 27, rs);
+    if (toptri_bit(r->topo, TRI_BIT_MULTI_EDGE)) status_set_error(r, TRI_BIT_MULTI_EDGE, rs);
   };
   each_record(root, ++ctx->visit_stamp, promote);
   return 1;

@@ -385,7 +385,7 @@ int fill_triangle_from_record(const ExchangeTriangleRecord& r, TopoTriangle* t,
   if (t->tex) std::copy(r.uv, r.uv + 6, t->tex->uv);
   std::copy(r.status, r.status + 8, t->status);
   t->shell = r.shell;
-  if (t->status[0] & 0x01) toptri_compute_normal(t);
+  if (toptri_bit(t, TRI_BIT_NORMAL_VALID)) toptri_compute_normal(t);
   return 1;
 }
 
@@ -495,7 +495,7 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
     TriCell* c = trilist_push_topo(t, nullptr, list, &err, ctx);
     if (!c) return 0;
     if (count) ++*count;
-    t->status[0] |= 0x02;
+    toptri_set_bit(t, TRI_BIT_LOADED);
     toptri_box(t, c->tri->box);
     box_widen(c->tri->box, 1e-6);
     t = nullptr;

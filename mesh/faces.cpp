@@ -19,14 +19,14 @@ int back_slot(const TopoTriangle* t, const TopoTriangle* nb) {
 
 void toptri_clear_border(TopoTriangle* t, int e) {
   if (!t || !edge_ok(e)) return;
-  toptri_clear_bit(t, 38 + e);
-  toptri_clear_bit(t, 42 + e);
-  toptri_clear_bit(t, 45 + e);
+  toptri_clear_bit(t, TRI_BIT_FACE_BORDER_0 + e);
+  toptri_clear_bit(t, TRI_BIT_CORNER_START_0 + e);
+  toptri_clear_bit(t, TRI_BIT_CORNER_END_0 + e);
 }
 
 void toptri_set_border(TopoTriangle* t, int e) {
   if (!t || !edge_ok(e)) return;
-  toptri_set_bit(t, 38 + e);
+  toptri_set_bit(t, TRI_BIT_FACE_BORDER_0 + e);
 }
 
 void toptri_mark_borders(TopoTriangle* t, int revisit) {
@@ -57,7 +57,7 @@ int toptri_can_cross(const TopoTriangle* t, int e) {
   if (!n) return 0;
   const int j = back_slot(t, n);
   if (j < 0) return 0;
-  return !toptri_bit(t, 38 + e) && !toptri_bit(n, 38 + j);
+  return !toptri_bit(t, TRI_BIT_FACE_BORDER_0 + e) && !toptri_bit(n, TRI_BIT_FACE_BORDER_0 + j);
 }
 
 int mesh_mark_corners(TriCell* list, MeshContext* ctx) {
@@ -87,8 +87,8 @@ int mesh_mark_corners(TriCell* list, MeshContext* ctx) {
         if (!w) continue;
         for (int i = 0; i < 3; ++i) {
           if (w->v[i] != v) continue;
-          if (toptri_bit(w, 38 + i)) ++count;
-          if (toptri_bit(w, 38 + (i + 2) % 3)) ++count;
+          if (toptri_bit(w, TRI_BIT_FACE_BORDER_0 + i)) ++count;
+          if (toptri_bit(w, TRI_BIT_FACE_BORDER_0 + (i + 2) % 3)) ++count;
         }
       }
       if (count > 0) {
@@ -99,11 +99,13 @@ int mesh_mark_corners(TriCell* list, MeshContext* ctx) {
             if (w->v[i] != v) continue;
             const int a = (i + 2) % 3;
             if (count > 4) {
-              if (toptri_bit(w, 38 + i)) toptri_set_bit(w, 42 + i);
-              if (toptri_bit(w, 38 + a)) toptri_set_bit(w, 45 + a);
+              if (toptri_bit(w, TRI_BIT_FACE_BORDER_0 + i))
+                toptri_set_bit(w, TRI_BIT_CORNER_START_0 + i);
+              if (toptri_bit(w, TRI_BIT_FACE_BORDER_0 + a))
+                toptri_set_bit(w, TRI_BIT_CORNER_END_0 + a);
             } else {
-              toptri_clear_bit(w, 42 + i);
-              toptri_clear_bit(w, 45 + a);
+              toptri_clear_bit(w, TRI_BIT_CORNER_START_0 + i);
+              toptri_clear_bit(w, TRI_BIT_CORNER_END_0 + a);
             }
           }
         }

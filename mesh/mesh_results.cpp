@@ -113,7 +113,8 @@ int32_t* last_child(int32_t* list) {
 
 // A FACE record of the triangle's corners (transformed) and attribute bytes.
 std::vector<int32_t> face_record_of(TopoTriangle* t, const CoordTransform* tr) {
-  if (!toptri_bit(t, 0) || toptri_bit(t, 9)) toptri_best_corner_normal(t);
+  if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_DEGENERATE))
+    toptri_best_corner_normal(t);
   float facet[12] = {};
   toptri_to_facet_corners(facet, t);
   facet_transform(tr, facet);
@@ -134,7 +135,8 @@ void work_append_into(int32_t** obj, const std::vector<int32_t>& rec) {
 }
 
 void count_result_errors(const TopoTriangle* t) {
-  static const int bits[4] = {15, 19, 23, 27};
+  static const int bits[4] = {TRI_BIT_DUPLICATE, TRI_BIT_OVERLAP, TRI_BIT_INTERSECT,
+                              TRI_BIT_MULTI_EDGE};
   for (int k = 0; k < 4; ++k)
     if (toptri_bit(t, bits[k])) {
       ++result_error_counters.group[k];
@@ -294,7 +296,7 @@ int work_add_face_list(int32_t** group, int mode, int32_t kind, TriCell* list, i
   for (TriCell* c = list; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t || toptri_is_degenerate(t)) continue;
-    const bool bit13 = toptri_bit(t, 13);
+    const bool bit13 = toptri_bit(t, TRI_BIT_OUTPUT_SELECT);
     const bool write = (kind == 4 && !toptri_shows_error(t)) || (kind != 4 && mode == 1 && !bit13) ||
                        (mode == 2 && bit13);
     if (write) work_append_into(&obj, face_record_of(t, tr));

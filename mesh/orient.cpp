@@ -127,8 +127,8 @@ Step OrientPass::note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i) {
   const void* hi = std::max(static_cast<const void*>(a), static_cast<const void*>(b), std::less<const void*>());
   if (!noted_.insert({lo, hi}).second) return Step::kOk;
   ++rs_->orient_inconsistent;
-  toptri_set_bit(q, 33);
-  toptri_set_bit(r, 33);
+  toptri_set_bit(q, TRI_BIT_INVERTED_NORMAL);
+  toptri_set_bit(r, TRI_BIT_INVERTED_NORMAL);
   EdgeErrorEntry* e = nullptr;
   if (!edge_errors_add_edge(a, b, &rs_->inconsistent_edges, &e)) return Step::kMemory;
   int j = -1;
@@ -144,7 +144,7 @@ Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
     TopoTriangle* q = queue[head];
     if (topo_poll_stop()) return Step::kStop;
     if (kind == 3) {
-      if (toptri_bit(q, 9) || !toptri_bit(q, 0))
+      if (toptri_bit(q, TRI_BIT_DEGENERATE) || !toptri_bit(q, TRI_BIT_NORMAL_VALID))
         toptri_compute_plane(q, 1, &rs_->orient_normals, nullptr, ctx_);
       continue;
     }
@@ -163,7 +163,7 @@ Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
         }
         continue;
       }
-      if (toptri_bit(r, 0)) {
+      if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
         if (!toptri_edge_consistent(q, r, i)) {
           Step s = note_inconsistent(q, r, i);
           if (s != Step::kOk) return s;
@@ -237,7 +237,7 @@ Step OrientPass::run() {
       if (!has_corners(t)) continue;
       const bool sliver = mode_ != 1 && is_sliver(t);
       if (sliver && mode_ == 2) slivers_.push_back(t);
-      if (toptri_bit(t, 0) || toptri_bit(t, 27)) continue;
+      if (toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_MULTI_EDGE)) continue;
       if (rs_->seed_filter && rs_->seed_filter(t, rs_) != 1) continue;
       if (sliver) {
         fallback.push_back(t);
@@ -248,7 +248,8 @@ Step OrientPass::run() {
     }
     if (!s) {
       // The search is exhausted: a sliver not reached so far seeds the rest.
-      while (fallback_next < fallback.size() && toptri_bit(fallback[fallback_next], 0))
+      while (fallback_next < fallback.size() &&
+             toptri_bit(fallback[fallback_next], TRI_BIT_NORMAL_VALID))
         ++fallback_next;
       if (fallback_next == fallback.size()) break;
       s = fallback[fallback_next++];
@@ -275,7 +276,7 @@ Step orient_pass(TreeNode* root, ShellArray* shells, RepairRunState* rs, MeshCon
 int count_bit33(TreeNode* root, MeshContext* ctx) {
   int n = 0;
   tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-    if (toptri_bit(t, 33)) ++n;
+    if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) ++n;
     return true;
   });
   return n;
@@ -285,7 +286,7 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
   const int before = count_bit33(root, ctx);
   if (before == 0) {
     tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
-      toptri_clear_bit(t, 49);
+      toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
       return true;
     });
     return Step::kOk;
@@ -299,7 +300,7 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
   tree_clear_marks(root);
   std::vector<TopoTriangle*> queue;
   tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-    if (toptri_bit(t, 33) && toptri_bit(t, 49) == major) {
+    if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL) && toptri_bit(t, TRI_BIT_FLIP_PARITY) == major) {
       t->mark = 1;
       queue.push_back(t);
     }
@@ -310,7 +311,7 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
     if (topo_poll_stop()) return Step::kStop;
     for (int i = 0; i < 3; ++i) {
       TopoTriangle* n = p->nb[i];
-      if (!n || n->mark != 0 || toptri_bit(n, 49) == major) continue;
+      if (!n || n->mark != 0 || toptri_bit(n, TRI_BIT_FLIP_PARITY) == major) continue;
       if (toptri_edge_consistent(p, n, i)) continue;
       toptri_flip(n, 1, 2);
       toptri_compute_plane(n, 1, nullptr, nullptr, ctx);
@@ -323,7 +324,7 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
   int32_t mark_value = 0;
   int after = 0;
   tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-    toptri_clear_bit(t, 33);
+    toptri_clear_bit(t, TRI_BIT_INVERTED_NORMAL);
     for (int i = 0; i < 3; ++i) {
       TopoTriangle* n = t->nb[i];
       if (!n || toptri_edge_consistent(t, n, i)) continue;
@@ -334,7 +335,7 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
       box_widen(box, point_tolerance);
       ++mark_value;
       if (tree_count_edge_users(root, box, a, b, t->shell, mark_value, ctx) == 2) {
-        toptri_set_bit(t, 33);
+        toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
         ++after;
       }
       break;
@@ -400,9 +401,9 @@ int probe_hits(TopoTriangle* t, const float* normal, double thickness, double st
     int status = 1;
     tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
       TopoTriangle* e = r->topo;
-      if (e == t || !has_corners(e) || toptri_bit(e, 9)) return true;
+      if (e == t || !has_corners(e) || toptri_bit(e, TRI_BIT_DEGENERATE)) return true;
       float ne[3];
-      if (toptri_bit(e, 0)) {
+      if (toptri_bit(e, TRI_BIT_NORMAL_VALID)) {
         vec3_copy(e->normal, ne);
       } else if (!toptri_normal(e, ne)) {
         return true;
@@ -441,7 +442,7 @@ int probe_hits(TopoTriangle* t, const float* normal, double thickness, double st
 
 // The triangle's normal: the stored one when valid, else computed (and stored).
 bool valid_normal(TopoTriangle* t, float* out) {
-  if (!toptri_bit(t, 0) && !toptri_compute_normal(t)) return false;
+  if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) && !toptri_compute_normal(t)) return false;
   vec3_copy(t->normal, out);
   return true;
 }
@@ -456,7 +457,7 @@ int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTri
   (void)ctx;
   if (!t) return 0;
   if (!compute) {
-    toptri_set_bit(t, 0);
+    toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
     if (count) ++*count;
     return 1;
   }
@@ -489,14 +490,14 @@ int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTri
     }
   }
   if (!found) {
-    toptri_set_bit(t, 9);
+    toptri_set_bit(t, TRI_BIT_DEGENERATE);
     t->normal[0] = t->normal[1] = t->normal[2] = 0.0f;
-    toptri_set_bit(t, 0);
+    toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
     return 0;
   }
   store(n, t->normal);
-  toptri_clear_bit(t, 9);
-  toptri_set_bit(t, 0);
+  toptri_clear_bit(t, TRI_BIT_DEGENERATE);
+  toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
   if (count) ++*count;
   return 1;
 }
@@ -513,12 +514,12 @@ int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i) 
 void tree_reset_normals(TreeNode* root) {
   // A triangle held by several leaves is reset in each; the result is the same.
   auto reset = [](TopoTriangle* t) {
-    if (toptri_bit(t, 41)) {
+    if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
       if (has_corners(t)) toptri_compute_normal(t);
-      toptri_set_bit(t, 0);
+      toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
     } else {
-      toptri_clear_bit(t, 0);
-      toptri_clear_bit(t, 33);
+      toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
+      toptri_clear_bit(t, TRI_BIT_INVERTED_NORMAL);
     }
   };
   try {
@@ -584,8 +585,8 @@ int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* m
   }
   for (TriCell* c = all; c; c = c->next) {
     TopoTriangle* t = c->tri->topo;
-    if (t && toptri_bit(t, 37)) {
-      toptri_clear_bit(t, 37);
+    if (t && toptri_bit(t, TRI_BIT_THIN_WALL)) {
+      toptri_clear_bit(t, TRI_BIT_THIN_WALL);
       if (cleared) ++*cleared;
     }
   }
@@ -599,7 +600,7 @@ int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* m
       int err = 0;
       if (!probe_hits(t, n, thickness, 100.0, &hit, &err, ctx)) ok = 0;
       if (hit) {
-        toptri_set_bit(t, 37);
+        toptri_set_bit(t, TRI_BIT_THIN_WALL);
         if (marked) ++*marked;
       }
     }

@@ -423,7 +423,7 @@ int points_near_segment(const float* a, const float* b, double limit, const floa
 
 int point_triangle_height(const TopoTriangle* t, const float* p, double* value) {
   if (!has_corners(t) || !p) return 0;
-  if (toptri_bit(t, 9)) {
+  if (toptri_bit(t, TRI_BIT_DEGENERATE)) {
     double best = point_segment_distance(P(t->v[0]), P(t->v[1]), p);
     for (int i = 1; i < 3; ++i) {
       double d = point_segment_distance(P(t->v[i]), P(t->v[(i + 1) % 3]), p);
@@ -442,7 +442,7 @@ int point_triangle_height(const TopoTriangle* t, const float* p, double* value) 
 }
 
 int point_triangle_distance(const TopoTriangle* t, const float* p, int* inside, double* value) {
-  if (!has_corners(t) || !p || toptri_bit(t, 9)) return 0;
+  if (!has_corners(t) || !p || toptri_bit(t, TRI_BIT_DEGENERATE)) return 0;
   for (int i = 0; i < 3; ++i)
     if (points_equal_tol(P(t->v[i]), p, 3)) {
       if (inside) *inside = 1;

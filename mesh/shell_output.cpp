@@ -152,23 +152,27 @@ bool in_held_set(const TopoTriangle* t) {
 // Whether neighbour q joins the face that p belongs to.
 bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
   if (q->set_id != g_state.current_set) return false;
-  const bool hp = toptri_bit(p, 41), hq = toptri_bit(q, 41);
+  const bool hp = toptri_bit(p, TRI_BIT_HOLLOWING), hq = toptri_bit(q, TRI_BIT_HOLLOWING);
   if (!simple) {
     if (!same_texture(p, q)) return false;
     if (hp != hq) return false;
     if (in_held_set(p) && !in_held_set(q)) return false;
   }
-  if (g_state.normal_angle && g_state.held_set == 0 && !(hp && hq) && toptri_bit(p, 0) &&
-      vec3_dot(p->normal, q->normal) < g_state.cos_limit)
+  if (g_state.normal_angle && g_state.held_set == 0 && !(hp && hq) &&
+      toptri_bit(p, TRI_BIT_NORMAL_VALID) && vec3_dot(p->normal, q->normal) < g_state.cos_limit)
     return false;
   return true;
 }
 
 void count_flood_errors(const TopoTriangle* t) {
-  if (toptri_bit(t, 15) || toptri_bit(t, 17)) ++face_flood_error_counters[0];
-  if (toptri_bit(t, 19) || toptri_bit(t, 21)) ++face_flood_error_counters[1];
-  if (toptri_bit(t, 23) || toptri_bit(t, 25)) ++face_flood_error_counters[2];
-  if (toptri_bit(t, 27) || toptri_bit(t, 29)) ++face_flood_error_counters[3];
+  if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
+    ++face_flood_error_counters[0];
+  if (toptri_bit(t, TRI_BIT_OVERLAP) || toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL))
+    ++face_flood_error_counters[1];
+  if (toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL))
+    ++face_flood_error_counters[2];
+  if (toptri_bit(t, TRI_BIT_MULTI_EDGE) || toptri_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL))
+    ++face_flood_error_counters[3];
 }
 
 void face_take(ShellRecord* f, TopoTriangle* t, MeshContext* ctx) {

@@ -141,15 +141,18 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   ++shell->tri_count;
   shell->area += toptri_area(t);
   if (toptri_neighbour_count(t) < 3) ++shell->open_count;
-  if (toptri_bit(t, 15) || toptri_bit(t, 17)) ++shell->dup_count;
-  if (toptri_bit(t, 19) || toptri_bit(t, 21)) ++shell->overlap_count;
-  if (toptri_bit(t, 23) || toptri_bit(t, 25)) ++shell->isect_count;
+  if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
+    ++shell->dup_count;
+  if (toptri_bit(t, TRI_BIT_OVERLAP) || toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL))
+    ++shell->overlap_count;
+  if (toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL))
+    ++shell->isect_count;
   if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
 }
 
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
   if (!shell || !t) return;
-  const bool offset = toptri_bit(t, 2), hollow = toptri_bit(t, 41);
+  const bool offset = toptri_bit(t, TRI_BIT_OFFSET), hollow = toptri_bit(t, TRI_BIT_HOLLOWING);
   if (shell->kind == 1) return;
   if (!offset && !hollow)
     shell->kind = 1;
@@ -363,7 +366,7 @@ int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
     const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t) continue;
     area += toptri_area(t);
-    if (!toptri_bit(t, 0) || toptri_bit(t, 9)) continue;
+    if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_DEGENERATE)) continue;
     if (!ref) {
       ref = t->normal;
       continue;
@@ -384,8 +387,8 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
   TreeNode* root = ctx->tree;
   if (STG_ED_ERROR_FILTER == 1) {
     tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
-      if (toptri_bit(t, 33)) toptri_set_bit(t, 34);
-      if (toptri_bit(t, 31)) toptri_set_bit(t, 32);
+      if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
+      if (toptri_bit(t, TRI_BIT_GAP)) toptri_set_bit(t, TRI_BIT_GAP_COUNTS);
       return true;
     });
     return;
@@ -393,11 +396,11 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
   // Gaps.
   const bool gaps_count = closed_gap_polygons(record) != 0;
   tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-    if (toptri_bit(t, 31)) {
+    if (toptri_bit(t, TRI_BIT_GAP)) {
       if (gaps_count)
-        toptri_set_bit(t, 32);
+        toptri_set_bit(t, TRI_BIT_GAP_COUNTS);
       else
-        toptri_clear_bit(t, 32);
+        toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
     }
     return true;
   });
@@ -416,11 +419,11 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
     counts = projected > limit;
   }
   tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-    if (toptri_bit(t, 33)) {
+    if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) {
       if (counts)
-        toptri_set_bit(t, 34);
+        toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
       else
-        toptri_clear_bit(t, 34);
+        toptri_clear_bit(t, TRI_BIT_INVERTED_COUNTS);
     }
     return true;
   });
@@ -459,9 +462,9 @@ int shell_kind_of(const ShellRecord* shell, int* kind) {
   int k = 1;
   const TopoTriangle* seed = shell ? shell->first : nullptr;
   if (seed) {
-    if (toptri_bit(seed, 2))
+    if (toptri_bit(seed, TRI_BIT_OFFSET))
       k = 3;
-    else if (toptri_bit(seed, 41))
+    else if (toptri_bit(seed, TRI_BIT_HOLLOWING))
       k = 4;
   }
   if (kind) *kind = k;

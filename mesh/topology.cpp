@@ -36,10 +36,13 @@ int neighbour_count(const TopoTriangle* t) {
 }
 
 bool marks_clash(const TopoTriangle* a, const TopoTriangle* b) {
-  return (toptri_bit(a, 4) && toptri_bit(b, 48)) || (toptri_bit(a, 48) && toptri_bit(b, 4));
+  return (toptri_bit(a, TRI_BIT_INPUT_MARK_A) && toptri_bit(b, TRI_BIT_INPUT_MARK_B)) ||
+         (toptri_bit(a, TRI_BIT_INPUT_MARK_B) && toptri_bit(b, TRI_BIT_INPUT_MARK_A));
 }
 
-bool has_dup_or_overlap(const TopoTriangle* t) { return toptri_bit(t, 15) || toptri_bit(t, 19); }
+bool has_dup_or_overlap(const TopoTriangle* t) {
+  return toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_OVERLAP);
+}
 
 // ---- Collection filters ------------------------------------------------------------
 
@@ -335,8 +338,8 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
   for (std::size_t i = 0; i < n; ++i) {
     uint32_t r = d.keys[k + i].idx;
     TopoTriangle* t = d.tri(r);
-    toptri_set_bit(t, 27);
-    toptri_set_bit(t, 29);
+    toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
+    toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
     table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, t->set_id};
   }
   // Fewest open edges first, then lower id; equal entries keep run order.
@@ -408,8 +411,8 @@ bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshC
       if (skip_multi) {
         for (std::size_t i = 0; i < n; ++i) {
           TopoTriangle* t = d.tri(d.keys[k + i].idx);
-          toptri_set_bit(t, 27);
-          if (t->shell == g_state.current_shell) toptri_set_bit(t, 29);
+          toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
+          if (t->shell == g_state.current_shell) toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
         }
         k += n - 1;
       } else if (!edge_run_pair(d, k, n, overlap_mode, pass, ctx)) {
@@ -651,8 +654,8 @@ bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ct
     if (!toptri_edge_of_vertices(e->end_a, e->end_b, u, &j)) continue;
     if (edge_entry_has_tri(e, r)) continue;
     if (!edge_entry_add_use(e, r, j, nullptr)) return false;
-    toptri_set_bit(u, 27);
-    toptri_set_bit(u, 29);
+    toptri_set_bit(u, TRI_BIT_MULTI_EDGE);
+    toptri_set_bit(u, TRI_BIT_MULTI_EDGE_IN_SHELL);
   }
   return true;
 }

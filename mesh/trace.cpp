@@ -34,11 +34,13 @@ constexpr double kRoundingUlps = 8.0;  // float rounding allowed for coincident 
 constexpr double kNudge = 1e-4;        // length of one nudge
 constexpr int kMaxNudges = 10;         // per edge
 constexpr double kParallelDot = 0.999999;
-constexpr int kExaminedBit = 3;
-constexpr int kSourceBit = 2;
-constexpr int kMarkA = 4;   // pieces of kind 1
-constexpr int kMarkB = 48;  // pieces of kind 2
-constexpr int kInheritedBits[] = {15, 17, 19, 21, 23, 25};
+constexpr int kExaminedBit = TRI_BIT_EXAMINED;
+constexpr int kSourceBit = TRI_BIT_OFFSET;
+constexpr int kMarkA = TRI_BIT_INPUT_MARK_A;  // pieces of kind 1
+constexpr int kMarkB = TRI_BIT_INPUT_MARK_B;  // pieces of kind 2
+constexpr int kInheritedBits[] = {TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL,
+                                  TRI_BIT_OVERLAP,   TRI_BIT_OVERLAP_IN_SHELL,
+                                  TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL};
 constexpr uint8_t kPassingMarkFlags = 0x04 | 0x10 | 0x20 | 0x40;
 constexpr uint8_t kUnpassedMarkFlag = 0x40;
 
@@ -66,7 +68,7 @@ inline double dot3(const float* a, const float* b) {
 
 // A usable plane: not flagged degenerate and a nonzero normal.
 inline bool has_normal(const TopoTriangle* t) {
-  return whole(t) && !toptri_bit(t, 9) &&
+  return whole(t) && !toptri_bit(t, TRI_BIT_DEGENERATE) &&
          (t->normal[0] != 0.0f || t->normal[1] != 0.0f || t->normal[2] != 0.0f);
 }
 

@@ -200,7 +200,7 @@ int tree_collect_error_filtered_in_box(TreeNode* node, const float* box, TriCell
 int tree_collect_intersecting(TreeNode* node, TriCell** list, int* count, int* err,
                               MeshContext* ctx) {
   return collect_marked(node, list, count, err, ctx, [](const TopoTriangle* t) {
-    return toptri_bit(t, 23) || toptri_bit(t, 25);
+    return toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL);
   });
 }
 
@@ -235,12 +235,13 @@ void tree_box_of_set(TreeNode* node, int32_t set, float* box, MeshContext* ctx) 
 }
 
 void tree_count_bit25(TreeNode* node, int* counter, MeshContext* ctx) {
-  each_stamped(node, ctx, [&](TopoTriangle* t) { *counter += toptri_bit(t, 25); });
+  each_stamped(node, ctx,
+               [&](TopoTriangle* t) { *counter += toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL); });
 }
 
 void tree_count_bit49(TreeNode* node, int* with, int* without, MeshContext* ctx) {
   each_stamped(node, ctx, [&](TopoTriangle* t) {
-    if (toptri_bit(t, 49))
+    if (toptri_bit(t, TRI_BIT_FLIP_PARITY))
       ++*with;
     else
       ++*without;
@@ -249,7 +250,7 @@ void tree_count_bit49(TreeNode* node, int* with, int* without, MeshContext* ctx)
 
 void tree_sum_inverted_area(TreeNode* node, double* sum, int* count, MeshContext* ctx) {
   each_stamped(node, ctx, [&](TopoTriangle* t) {
-    if (!toptri_bit(t, 33)) return;
+    if (!toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) return;
     *sum += toptri_area(t);
     ++*count;
   });
@@ -351,22 +352,34 @@ void clear_bits_list(TriCell* list, int b0, int b1) {
 
 }  // namespace
 
-void tree_clear_mark(TreeNode* node, MeshContext* ctx) { clear_bits_stamped(node, ctx, 31, -1); }
-void tree_clear_edge_errors(TreeNode* node, MeshContext* ctx) {
-  clear_bits_stamped(node, ctx, 27, 29);
+void tree_clear_mark(TreeNode* node, MeshContext* ctx) {
+  clear_bits_stamped(node, ctx, TRI_BIT_GAP, -1);
 }
-void tree_clear_overlaps(TreeNode* node, MeshContext* ctx) { clear_bits_stamped(node, ctx, 19, 21); }
+void tree_clear_edge_errors(TreeNode* node, MeshContext* ctx) {
+  clear_bits_stamped(node, ctx, TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL);
+}
+void tree_clear_overlaps(TreeNode* node, MeshContext* ctx) {
+  clear_bits_stamped(node, ctx, TRI_BIT_OVERLAP, TRI_BIT_OVERLAP_IN_SHELL);
+}
 void tree_clear_intersections(TreeNode* node, MeshContext* ctx) {
-  clear_bits_stamped(node, ctx, 23, 25);
+  clear_bits_stamped(node, ctx, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL);
 }
 void tree_clear_duplicates(TreeNode* node, MeshContext* ctx) {
-  clear_bits_stamped(node, ctx, 15, 17);
+  clear_bits_stamped(node, ctx, TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL);
 }
-void tree_clear_bit6(TreeNode* node, MeshContext* ctx) { clear_bits_stamped(node, ctx, 6, -1); }
-void tree_clear_bit5(TreeNode* node, MeshContext* ctx) { clear_bits_stamped(node, ctx, 5, -1); }
+void tree_clear_bit6(TreeNode* node, MeshContext* ctx) {
+  clear_bits_stamped(node, ctx, TRI_BIT_ERROR_CODE_6, -1);
+}
+void tree_clear_bit5(TreeNode* node, MeshContext* ctx) {
+  clear_bits_stamped(node, ctx, TRI_BIT_ERROR_CODE_5, -1);
+}
 
-void trilist_clear_intersections(TriCell* list) { clear_bits_list(list, 23, 25); }
-void trilist_clear_duplicates(TriCell* list) { clear_bits_list(list, 15, 17); }
+void trilist_clear_intersections(TriCell* list) {
+  clear_bits_list(list, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL);
+}
+void trilist_clear_duplicates(TriCell* list) {
+  clear_bits_list(list, TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL);
+}
 
 void trilist_clear_marks(TriCell* list) {
   for (TriCell* c = list; c; c = c->next)

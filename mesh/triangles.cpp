@@ -152,7 +152,7 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
   TopoTriangle* t = nullptr;
   if (!toptri_new(&t, err)) return nullptr;
   toptri_addref(t);
-  t->status[0] |= 2;
+  toptri_set_bit(t, TRI_BIT_LOADED);
   for (int i = 0; i < 9; ++i)
     if (c[i] > -1e-10f && c[i] < 1e-10f) c[i] = 0.0f;
   for (int k = 0; k < 3; ++k) {
@@ -728,8 +728,8 @@ void edge_errors_free(EdgeErrorTable* table, MeshContext* ctx) {
       if (!r) continue;
       TopoTriangle* t = r->topo;
       if (t) {
-        toptri_clear_bit(t, 27);
-        toptri_clear_bit(t, 29);
+        toptri_clear_bit(t, TRI_BIT_MULTI_EDGE);
+        toptri_clear_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
         int b = edge_of_vertices(t, e->end_a, e->end_b);
         if (b >= 0) toptri_detach_neighbour(t, b);
       }
@@ -856,12 +856,15 @@ int toptri_compute_normal(TopoTriangle* t) {
   t->normal[0] = n[0];
   t->normal[1] = n[1];
   t->normal[2] = n[2];
-  toptri_set_bit(t, 0);
+  toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
   return 1;
 }
 
 int toptri_has_error(const TopoTriangle* t) {
-  static constexpr int bits[] = {15, 17, 19, 21, 23, 25, 27, 29};
+  static constexpr int bits[] = {TRI_BIT_DUPLICATE,  TRI_BIT_DUPLICATE_IN_SHELL,
+                                 TRI_BIT_OVERLAP,    TRI_BIT_OVERLAP_IN_SHELL,
+                                 TRI_BIT_INTERSECT,  TRI_BIT_INTERSECT_IN_SHELL,
+                                 TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL};
   for (int b : bits)
     if (toptri_bit(t, b)) return 1;
   return 0;
@@ -871,8 +874,10 @@ int toptri_matches_kind(const TopoTriangle* t, int kind) {
   switch (kind) {
     case 0: return 0;
     case 1: return toptri_has_error(t);
-    case 2: return toptri_bit(t, 31) ? 1 : 0;
-    case 3: return (toptri_has_error(t) || toptri_bit(t, 31)) ? 1 : 0;
+    case 2:
+      return toptri_bit(t, TRI_BIT_GAP) ? 1 : 0;
+    case 3:
+      return (toptri_has_error(t) || toptri_bit(t, TRI_BIT_GAP)) ? 1 : 0;
     default: return kind;
   }
 }

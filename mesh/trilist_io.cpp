@@ -43,7 +43,7 @@ TopoTriangle* push_new_triangle(const float* corners, TriCell** list, float* box
   }
   c->tri->topo = toptri_addref(t);
   t->rec = c->tri;
-  t->status[0] |= 0x02;
+  toptri_set_bit(t, TRI_BIT_LOADED);
   for (int k = 0; k < 3; ++k) {
     t->v[k]->x = snap(corners[3 * k]);
     t->v[k]->y = snap(corners[3 * k + 1]);
@@ -107,7 +107,7 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
       t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
       t->out_index = -1;
       t->refs = 1;
-      t->status[0] |= 0x02;
+      toptri_set_bit(t, TRI_BIT_LOADED);
       t->rec = rec;
       const float* p = &b.corners[9 * i];
       for (int k = 0; k < 3; ++k) {
@@ -395,7 +395,8 @@ int trilist_read_text_mesh(TriCell** list, float* box, int* count,
 
 int toptri_write_stl(TopoTriangle* t, const CoordTransform* tr, int* err, StlStream* stream) {
   if (!t || !has_three_corners(t) || toptri_is_degenerate(t) || has_nan_corner(t)) return 1;
-  if (!toptri_bit(t, 0) || toptri_bit(t, 9) || any_nan(t->normal, 3))
+  if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_DEGENERATE) ||
+      any_nan(t->normal, 3))
     toptri_best_corner_normal(t);
   float f[12];
   toptri_to_facet_normal(f, t);
@@ -421,7 +422,8 @@ int trilist_write_normal_needles(TriCell* list, const float* box, int step, int*
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t || pos % step != 0 || !has_three_corners(t)) continue;
     if (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) continue;
-    if (!toptri_bit(t, 0) || toptri_bit(t, 9)) toptri_best_corner_normal(t);
+    if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_DEGENERATE))
+      toptri_best_corner_normal(t);
     float centre[3];
     toptri_centroid(t, centre);
     float f[12];

@@ -87,7 +87,7 @@ int toptri_centroid_normal(const TopoTriangle* t, float* centroid, float* normal
 }
 
 int toptri_normal_out(const TopoTriangle* t, float* out) {
-  if (!t || !toptri_bit(t, 0)) return 0;
+  if (!t || !toptri_bit(t, TRI_BIT_NORMAL_VALID)) return 0;
   vec3_copy(t->normal, out);
   return 1;
 }
@@ -322,10 +322,14 @@ int toptri_flip(TopoTriangle* t, int i, int j) {
   } else {
     return 0;
   }
-  if (toptri_bit(t, 49)) toptri_clear_bit(t, 49); else toptri_set_bit(t, 49);
+  if (toptri_bit(t, TRI_BIT_FLIP_PARITY))
+    toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+  else
+    toptri_set_bit(t, TRI_BIT_FLIP_PARITY);
   std::swap(t->v[i], t->v[j]);
   std::swap(t->nb[e0], t->nb[e1]);
-  for (int base : {38, 42, 45}) swap_bits(t, base + e0, base + e1);
+  for (int base : {TRI_BIT_FACE_BORDER_0, TRI_BIT_CORNER_START_0, TRI_BIT_CORNER_END_0})
+    swap_bits(t, base + e0, base + e1);
   if (t->tex) {
     std::swap(t->tex->uv[2 * i], t->tex->uv[2 * j]);
     std::swap(t->tex->uv[2 * i + 1], t->tex->uv[2 * j + 1]);
@@ -354,7 +358,7 @@ void toptri_align_to_neighbour(const TopoTriangle* t, TopoTriangle* nb, int k, M
 }
 
 void toptri_align_if_unoriented(const TopoTriangle* t, TopoTriangle* nb, int k, MeshContext* ctx) {
-  if (nb && toptri_bit(nb, 0)) return;
+  if (nb && toptri_bit(nb, TRI_BIT_NORMAL_VALID)) return;
   toptri_align_to_neighbour(t, nb, k, ctx);
 }
 
@@ -362,7 +366,10 @@ void trilist_set_normal_valid(TriCell* list, int on) {
   for (TriCell* c = list; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t) continue;
-    if (on) toptri_set_bit(t, 0); else toptri_clear_bit(t, 0);
+    if (on)
+      toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+    else
+      toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
   }
 }
 
@@ -422,7 +429,7 @@ double trilist_side_area(const TriCell* list) {
   double s = 0.0;
   for (const TriCell* c = list; c; c = c->next) {
     const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-    if (t && !toptri_bit(t, 9)) s += toptri_side_area(t);
+    if (t && !toptri_bit(t, TRI_BIT_DEGENERATE)) s += toptri_side_area(t);
   }
   return s;
 }
@@ -535,7 +542,7 @@ int corners_max_cos(const float* const pts[3], double limit, double* cos_out, in
 }
 
 int toptri_point_side(const TopoTriangle* t, const float* p, double* cos_out) {
-  if (!has_corners(t) || !p || toptri_bit(t, 9)) return 0;
+  if (!has_corners(t) || !p || toptri_bit(t, TRI_BIT_DEGENERATE)) return 0;
   for (int i = 0; i < 3; ++i) {
     const float* c = P(t->v[i]);
     if (eq_tol(c, p, 3)) continue;
@@ -700,7 +707,7 @@ int trilist_extrude_open_edges(TriCell* list, const double* d, int both_sides, T
   for (TriCell* c = list; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t) continue;
-    toptri_set_bit(t, 1);
+    toptri_set_bit(t, TRI_BIT_LOADED);
     for (int i = 0; i < 3; ++i)
       if (!t->nb[i] && !edge_wall(t, i, d, both_sides, out, err, ctx)) return 0;
   }

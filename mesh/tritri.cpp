@@ -31,7 +31,9 @@ inline const float* P(const TopoTriangle* t, int i) { return vertex_point(t->v[i
 // Three corners present.
 inline bool whole(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
 // No valid normal: status bit 9, or corners missing.
-inline bool degenerate(const TopoTriangle* t) { return !whole(t) || toptri_bit(t, 9); }
+inline bool degenerate(const TopoTriangle* t) {
+  return !whole(t) || toptri_bit(t, TRI_BIT_DEGENERATE);
+}
 
 inline double dot3(const float* a, const float* b) {
   return double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
@@ -506,7 +508,7 @@ int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, d
   for (int k = 0; k < 3; ++k) vec3_copy(P(b, k), pts + 3 * k);
   float box[6];
   toptri_box(b, box);
-  const float* normal = toptri_bit(b, 9) ? nullptr : b->normal;
+  const float* normal = toptri_bit(b, TRI_BIT_DEGENERATE) ? nullptr : b->normal;
   // Edges with both ends clearly on one side of b's plane cannot reach it; the
   // margin covers the rounding of the float plane of the exact test.
   const CornerPlane pl = corner_plane(b);

@@ -113,7 +113,7 @@ TEST_F(MeshSections, ReversedTriangleRecord) {
     EXPECT_EQ(t->v[i]->out_index, 10 + i);
     EXPECT_EQ(t->nb[i], nb[i]);
   }
-  EXPECT_FALSE(toptri_bit(t, 49));
+  EXPECT_FALSE(toptri_bit(t, TRI_BIT_FLIP_PARITY));
 
   for (int i = 0; i < 3; ++i) {
     t->nb[i] = nullptr;

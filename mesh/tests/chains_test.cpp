@@ -90,7 +90,7 @@ TEST_F(ChainTest, MissingFacetGivesOneClosedChainAroundIt) {
         Pt{t->v[open]->x, t->v[open]->y, t->v[open]->z},
         Pt{t->v[(open + 1) % 3]->x, t->v[(open + 1) % 3]->y, t->v[(open + 1) % 3]->z}};
     EXPECT_EQ(seg, edge);
-    EXPECT_TRUE(toptri_bit(t, 31) && toptri_bit(t, 32));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_GAP) && toptri_bit(t, TRI_BIT_GAP_COUNTS));
     EXPECT_EQ(p->points[i].code, 1);
   }
   EXPECT_EQ(around.size(), 3u);

@@ -93,7 +93,7 @@ TEST_F(CleanupTest, VertexWithTwoFansKeepsOneFan) {
     for (auto* fan : {&left, &right})
       for (TopoTriangle* t : *fan) {
         ASSERT_EQ(toptri_neighbour_count(t), 1);
-        toptri_set_bit(t, 31);
+        toptri_set_bit(t, TRI_BIT_GAP);
       }
     ASSERT_EQ(left[0]->v[0], right[0]->v[0]);  // one vertex object
     // References keep the triangles readable after removal.
@@ -125,7 +125,7 @@ TEST_F(CleanupTest, SliverWithTheSmallestAngleGoesFirst) {
   std::vector<TopoTriangle*> all = {left[0], left[1], sliver, other};
   for (TopoTriangle* t : all) {
     ASSERT_EQ(toptri_neighbour_count(t), 1);
-    toptri_set_bit(t, 31);
+    toptri_set_bit(t, TRI_BIT_GAP);
     toptri_addref(t);
   }
   ASSERT_EQ(thin_vertex_fans(ctx.tree, &ctx), 1);
@@ -138,7 +138,7 @@ TEST_F(CleanupTest, SliverWithTheSmallestAngleGoesFirst) {
 
 TEST_F(CleanupTest, ClosedManifoldKeepsItsFans) {
   std::vector<TopoTriangle*> t = tetra();
-  for (TopoTriangle* x : t) toptri_set_bit(x, 31);
+  for (TopoTriangle* x : t) toptri_set_bit(x, TRI_BIT_GAP);
   ASSERT_EQ(thin_vertex_fans(ctx.tree, &ctx), 1);
   EXPECT_EQ(ctx.tri_count, 4u);
   for (TopoTriangle* x : t) EXPECT_EQ(toptri_neighbour_count(x), 3);

@@ -77,21 +77,21 @@ TEST(ErrorBits, CodesAndGroups) {
   TriRecord rec{};
   rec.topo = &t;
   EXPECT_EQ(status_set_error(&rec, 27, nullptr), 1);
-  EXPECT_TRUE(toptri_bit(&t, 27) && toptri_bit(&t, 29));
+  EXPECT_TRUE(toptri_bit(&t, TRI_BIT_MULTI_EDGE) && toptri_bit(&t, TRI_BIT_MULTI_EDGE_IN_SHELL));
   EXPECT_EQ(status_set_error(&rec, 18, nullptr), 1);
-  EXPECT_FALSE(toptri_bit(&t, 18));
+  EXPECT_FALSE(toptri_bit(&t, TRI_BIT_DUPLICATE_IN_SHELL_SUBSTANTIAL));
   status_set_error(&rec, 5, nullptr);
   EXPECT_EQ(toptri_shows_error(&t), 1);
   EXPECT_EQ(toptri_has_error(&t), 1);
   TopoTriangle u{};
   status_set_error(nullptr, 5, nullptr);
-  toptri_set_bit(&u, 33);
+  toptri_set_bit(&u, TRI_BIT_INVERTED_NORMAL);
   EXPECT_EQ(toptri_has_link_error(&u), 1);
   EXPECT_EQ(toptri_shows_error(&u), 0);
   for (int b = 15; b <= 27; ++b) toptri_set_bit(&u, b);
   EXPECT_EQ(toptri_clear_pair_errors(&u), &u);
   for (int b = 15; b <= 26; ++b) EXPECT_FALSE(toptri_bit(&u, b)) << b;
-  EXPECT_TRUE(toptri_bit(&u, 27));
+  EXPECT_TRUE(toptri_bit(&u, TRI_BIT_MULTI_EDGE));
 }
 
 // ---- Checker ---------------------------------------------------------------------------
@@ -112,7 +112,7 @@ class CheckerTest : public MeshTest {
   TopoTriangle* T(MeshVertex* a, MeshVertex* b, MeshVertex* c, int32_t shell = 0) {
     TopoTriangle* t = push_tri_on(&list, a, b, c)->topo;
     t->shell = shell;
-    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
     return t;
   }
   TopoTriangle* T(Pt a, Pt b, Pt c, int32_t shell = 0) { return T(V(a), V(b), V(c), shell); }
@@ -146,8 +146,9 @@ TEST_F(CheckerTest, IdenticalPairInOneShellIsDuplicateOnce) {
   PairFlagCounts counts;
   int edges[3] = {0, 0, 0};
   EXPECT_EQ(tripair_classify(t1, t2, 0, 1, edges, &counts), 1);
-  EXPECT_TRUE(toptri_bit(t1, 17) && toptri_bit(t2, 17));
-  EXPECT_FALSE(toptri_bit(t1, 15) || toptri_bit(t2, 15));
+  EXPECT_TRUE(toptri_bit(t1, TRI_BIT_DUPLICATE_IN_SHELL) &&
+              toptri_bit(t2, TRI_BIT_DUPLICATE_IN_SHELL));
+  EXPECT_FALSE(toptri_bit(t1, TRI_BIT_DUPLICATE) || toptri_bit(t2, TRI_BIT_DUPLICATE));
   EXPECT_EQ(counts.duplicates, 2u);
   // Examined again: the duplicate count does not grow.
   tripair_classify(t1, t2, 0, 1, edges, &counts);
@@ -158,8 +159,10 @@ TEST_F(CheckerTest, IdenticalPairInOneShellIsDuplicateOnce) {
   int err = 0;
   ASSERT_EQ(mesh_check_errors(0, 1, &err, nullptr, &ctx), 1);
   EXPECT_EQ(err, 0);
-  EXPECT_TRUE(toptri_bit(t1, 17) && toptri_bit(t2, 17));
-  EXPECT_FALSE(toptri_bit(t1, 21) || toptri_bit(t2, 21));
+  EXPECT_TRUE(toptri_bit(t1, TRI_BIT_DUPLICATE_IN_SHELL) &&
+              toptri_bit(t2, TRI_BIT_DUPLICATE_IN_SHELL));
+  EXPECT_FALSE(toptri_bit(t1, TRI_BIT_OVERLAP_IN_SHELL) ||
+               toptri_bit(t2, TRI_BIT_OVERLAP_IN_SHELL));
   EXPECT_EQ(t1->mark, 0);
   EXPECT_EQ(t2->mark, 0);
 }
@@ -174,12 +177,12 @@ TEST_F(CheckerTest, CoplanarOverlapAndTheFilter) {
   int err = 0;
   ASSERT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 1);
   for (TopoTriangle* t : {a, b}) {
-    EXPECT_TRUE(toptri_bit(t, 21));
-    EXPECT_TRUE(toptri_bit(t, 22));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL));
   }
   for (TopoTriangle* t : {c, d}) {
-    EXPECT_TRUE(toptri_bit(t, 21));
-    EXPECT_FALSE(toptri_bit(t, 22));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL));
+    EXPECT_FALSE(toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL));
     STG_ED_ERROR_FILTER = 2;
     EXPECT_EQ(tri_matches_error_filter(t, 1, -1), 0);
     STG_ED_ERROR_FILTER = 1;
@@ -242,9 +245,10 @@ TEST_F(CheckerTest, InterpenetratingCubes) {
       bool crossing = false;
       for (TopoTriangle* u : cube[1 - s]) crossing = crossing || triangles_cross(t, u);
       expected += crossing;
-      EXPECT_EQ(toptri_bit(t, 23), crossing) << "cube " << s;
-      EXPECT_FALSE(toptri_bit(t, 25) || toptri_bit(t, 21) || toptri_bit(t, 19));
-      EXPECT_FALSE(toptri_bit(t, 33) || toptri_bit(t, 27));
+      EXPECT_EQ(toptri_bit(t, TRI_BIT_INTERSECT), crossing) << "cube " << s;
+      EXPECT_FALSE(toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL) ||
+                   toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL) || toptri_bit(t, TRI_BIT_OVERLAP));
+      EXPECT_FALSE(toptri_bit(t, TRI_BIT_INVERTED_NORMAL) || toptri_bit(t, TRI_BIT_MULTI_EDGE));
     }
   EXPECT_GT(expected, 0u);
   EXPECT_EQ(counts.triangles, 24u);
@@ -265,14 +269,14 @@ TEST_F(CheckerTest, ThreeTrianglesOnOneEdgeGiveTheExaminedOneMultiEdgeBits) {
   ASSERT_EQ(mesh_check_errors(0, 1, &err, nullptr, &ctx), 1);
   int with = 0;
   for (TopoTriangle* t : all()) {
-    EXPECT_EQ(toptri_bit(t, 27), toptri_bit(t, 29));
-    with += toptri_bit(t, 27);
+    EXPECT_EQ(toptri_bit(t, TRI_BIT_MULTI_EDGE), toptri_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL));
+    with += toptri_bit(t, TRI_BIT_MULTI_EDGE);
   }
   EXPECT_EQ(with, 1);
   // Without the shared-edge flag the multi-edge bits are neither cleared nor set.
   ASSERT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 1);
   with = 0;
-  for (TopoTriangle* t : all()) with += toptri_bit(t, 27);
+  for (TopoTriangle* t : all()) with += toptri_bit(t, TRI_BIT_MULTI_EDGE);
   EXPECT_EQ(with, 1);
 }
 
@@ -290,11 +294,15 @@ TEST_F(CheckerTest, InvertedNeighboursNeedTheSharedEdgeFlag) {
   build();
   int err = 0;
   ASSERT_EQ(mesh_check_errors(0, 0, &err, nullptr, &ctx), 1);
-  for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 33));
+  for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, TRI_BIT_INVERTED_NORMAL));
   ASSERT_EQ(mesh_check_errors(0, 1, &err, nullptr, &ctx), 1);
-  EXPECT_TRUE(toptri_bit(a, 33) && toptri_bit(same_way, 33));
-  EXPECT_FALSE(toptri_bit(c, 33) || toptri_bit(consistent, 33));
-  for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 21) || toptri_bit(t, 25));
+  EXPECT_TRUE(toptri_bit(a, TRI_BIT_INVERTED_NORMAL) &&
+              toptri_bit(same_way, TRI_BIT_INVERTED_NORMAL));
+  EXPECT_FALSE(toptri_bit(c, TRI_BIT_INVERTED_NORMAL) ||
+               toptri_bit(consistent, TRI_BIT_INVERTED_NORMAL));
+  for (TopoTriangle* t : all())
+    EXPECT_FALSE(toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL) ||
+                 toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL));
 }
 
 TEST_F(CheckerTest, BoxLimitsTheCheckAndRecheckTakesCountingTriangles) {
@@ -306,15 +314,15 @@ TEST_F(CheckerTest, BoxLimitsTheCheckAndRecheckTakesCountingTriangles) {
   const float box[6] = {-1, -1, -1, 3, 3, 1};
   int err = 0;
   ASSERT_EQ(mesh_check_errors(0, 0, &err, box, &ctx), 1);
-  EXPECT_TRUE(toptri_bit(a, 21) && toptri_bit(b, 21));
-  EXPECT_FALSE(toptri_bit(c, 21) || toptri_bit(d, 21));
+  EXPECT_TRUE(toptri_bit(a, TRI_BIT_OVERLAP_IN_SHELL) && toptri_bit(b, TRI_BIT_OVERLAP_IN_SHELL));
+  EXPECT_FALSE(toptri_bit(c, TRI_BIT_OVERLAP_IN_SHELL) || toptri_bit(d, TRI_BIT_OVERLAP_IN_SHELL));
   // Move b away: the recheck clears and re-examines what counts (a, b and the
   // thin-wall triangle c, which then finds its overlap with d).
   for (int i = 0; i < 3; ++i) b->v[i]->z += 5;
-  toptri_set_bit(c, 37);
+  toptri_set_bit(c, TRI_BIT_THIN_WALL);
   ASSERT_EQ(mesh_recheck_errors(0, 0, &err, nullptr, &ctx), 1);
-  EXPECT_FALSE(toptri_bit(a, 21) || toptri_bit(b, 21));
-  EXPECT_TRUE(toptri_bit(c, 21) && toptri_bit(d, 21));
+  EXPECT_FALSE(toptri_bit(a, TRI_BIT_OVERLAP_IN_SHELL) || toptri_bit(b, TRI_BIT_OVERLAP_IN_SHELL));
+  EXPECT_TRUE(toptri_bit(c, TRI_BIT_OVERLAP_IN_SHELL) && toptri_bit(d, TRI_BIT_OVERLAP_IN_SHELL));
 }
 
 TEST_F(CheckerTest, StopEndsTheCheckWithoutError) {
@@ -337,16 +345,17 @@ TEST_F(CheckerTest, DuplicatesByLeaves) {
   TopoTriangle* t1 = T(a, b, c);
   TopoTriangle* t2 = T(c, a, b);
   TopoTriangle* other = T(a, c, V({-1, 0, 0}));
-  toptri_set_bit(other, 17);
+  toptri_set_bit(other, TRI_BIT_DUPLICATE_IN_SHELL);
   build();
   int err = 0;
   EXPECT_EQ(tree_mark_duplicates(ctx.tree, nullptr, &err, &ctx), 1);
-  EXPECT_TRUE(toptri_bit(t1, 15) && toptri_bit(t2, 15));
-  EXPECT_FALSE(toptri_bit(other, 15) || toptri_bit(other, 17));
-  toptri_set_bit(other, 27);
+  EXPECT_TRUE(toptri_bit(t1, TRI_BIT_DUPLICATE) && toptri_bit(t2, TRI_BIT_DUPLICATE));
+  EXPECT_FALSE(toptri_bit(other, TRI_BIT_DUPLICATE) ||
+               toptri_bit(other, TRI_BIT_DUPLICATE_IN_SHELL));
+  toptri_set_bit(other, TRI_BIT_MULTI_EDGE);
   EXPECT_EQ(tree_promote_multi_edges(ctx.tree, nullptr, &ctx), 1);
-  EXPECT_TRUE(toptri_bit(other, 29));
-  EXPECT_FALSE(toptri_bit(t1, 29));
+  EXPECT_TRUE(toptri_bit(other, TRI_BIT_MULTI_EDGE_IN_SHELL));
+  EXPECT_FALSE(toptri_bit(t1, TRI_BIT_MULTI_EDGE_IN_SHELL));
 }
 
 TEST_F(CheckerTest, RecordSummary) {
@@ -356,10 +365,11 @@ TEST_F(CheckerTest, RecordSummary) {
   TopoTriangle* graze = T({2, 0, 0}, {3, 0, 0}, {2, 1, 0});
   TopoTriangle* floating = T({4, 0, 0}, {5, 0, 0}, {4, 1, 0});
   TopoTriangle* thin = T({6, 0, 0}, {7, 0, 0}, {6, 1, 0});
-  for (int b : {21, 22}) toptri_set_bit(counted, b);
-  toptri_set_bit(graze, 21);
-  toptri_set_bit(floating, 35);
-  toptri_set_bit(thin, 37);
+  for (int b : {TRI_BIT_OVERLAP_IN_SHELL, TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL})
+    toptri_set_bit(counted, b);
+  toptri_set_bit(graze, TRI_BIT_OVERLAP_IN_SHELL);
+  toptri_set_bit(floating, TRI_BIT_FLOATING);
+  toptri_set_bit(thin, TRI_BIT_THIN_WALL);
   build();
   set_record_counter41(rec.data(), 5, 99);
   EXPECT_EQ(record_errors_summarise(rec.data(), &ctx), 2);
@@ -484,7 +494,8 @@ TEST(CheckerModels, CrossingsBetweenBoundariesOfTheLogoCopies) {
   ASSERT_EQ(mesh_count_pair_errors(ctx, &n, &err), 1);
   std::vector<TopoTriangle*> crossing;
   tree_for_each_triangle(ctx->tree, ctx, [&crossing](TopoTriangle* t) {
-    if (toptri_bit(t, 23) || toptri_bit(t, 25)) crossing.push_back(t);
+    if (toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL))
+      crossing.push_back(t);
     return true;
   });
   std::sort(crossing.begin(), crossing.end());

@@ -147,8 +147,8 @@ TEST_F(Exchange, RoundTripKeepsTrianglesNeighboursColoursAndStatus) {
   tris[0]->corner_rgb[1] = 0xFF000000u;
   tris[2]->corner_rgb[0] = 0x00FF0012u;
   tris[1]->shell = 3;
-  toptri_set_bit(tris[3], 17);
-  toptri_set_bit(tris[3], 49);
+  toptri_set_bit(tris[3], TRI_BIT_DUPLICATE_IN_SHELL);
+  toptri_set_bit(tris[3], TRI_BIT_FLIP_PARITY);
   tris[2]->tex = pool_new<TexCorners>(POOL_TEX);
   tris[2]->tex->texture = 4;
   for (int i = 0; i < 6; ++i) tris[2]->tex->uv[i] = 0.125f * static_cast<float>(i);
@@ -179,7 +179,7 @@ TEST_F(Exchange, RoundTripKeepsTrianglesNeighboursColoursAndStatus) {
       if (b == 1) continue;  // every read triangle is marked new
       EXPECT_EQ(toptri_bit(r, b), toptri_bit(t, b)) << "bit " << b;
     }
-    EXPECT_TRUE(toptri_bit(r, 1));
+    EXPECT_TRUE(toptri_bit(r, TRI_BIT_LOADED));
     ASSERT_EQ(r->tex != nullptr, t->tex != nullptr);
     if (t->tex) {
       EXPECT_EQ(r->tex->texture, 4);

@@ -80,11 +80,11 @@ TEST_F(FacesTest, CubeSidesMeetAtBorderEdgesAndFaceCorners) {
       const MeshVertex* a = t->v[i];
       const MeshVertex* b = t->v[(i + 1) % 3];
       const bool side_edge = is_cube_corner(a, 0, 2) && is_cube_corner(b, 0, 2);
-      EXPECT_EQ(toptri_bit(t, 38 + i), side_edge);
+      EXPECT_EQ(toptri_bit(t, TRI_BIT_FACE_BORDER_0 + i), side_edge);
       // Edges starting or ending at a cube corner are marked where they are
       // borders; the side's middle vertex (no border edges) marks nothing.
-      EXPECT_EQ(toptri_bit(t, 42 + i), side_edge && is_cube_corner(a, 0, 2));
-      EXPECT_EQ(toptri_bit(t, 45 + i), side_edge && is_cube_corner(b, 0, 2));
+      EXPECT_EQ(toptri_bit(t, TRI_BIT_CORNER_START_0 + i), side_edge && is_cube_corner(a, 0, 2));
+      EXPECT_EQ(toptri_bit(t, TRI_BIT_CORNER_END_0 + i), side_edge && is_cube_corner(b, 0, 2));
     }
   }
 }
@@ -103,8 +103,8 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
   for (TopoTriangle* t : tris())
     for (int i = 0; i < 3; ++i)
       if (at(t->v[i], 1, 1, 0)) {
-        toptri_set_bit(t, 42 + i);
-        toptri_set_bit(t, 45 + (i + 2) % 3);
+        toptri_set_bit(t, TRI_BIT_CORNER_START_0 + i);
+        toptri_set_bit(t, TRI_BIT_CORNER_END_0 + (i + 2) % 3);
       }
   ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
   int borders = 0;
@@ -113,13 +113,13 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
       const MeshVertex* a = t->v[i];
       const MeshVertex* b = t->v[(i + 1) % 3];
       const bool seam = a->x == 1 && b->x == 1;
-      EXPECT_EQ(toptri_bit(t, 38 + i), seam);
-      borders += toptri_bit(t, 38 + i);
+      EXPECT_EQ(toptri_bit(t, TRI_BIT_FACE_BORDER_0 + i), seam);
+      borders += toptri_bit(t, TRI_BIT_FACE_BORDER_0 + i);
       if (at(a, 1, 1, 0)) {
-        EXPECT_FALSE(toptri_bit(t, 42 + i));
+        EXPECT_FALSE(toptri_bit(t, TRI_BIT_CORNER_START_0 + i));
       }
       if (at(b, 1, 1, 0)) {
-        EXPECT_FALSE(toptri_bit(t, 45 + i));
+        EXPECT_FALSE(toptri_bit(t, TRI_BIT_CORNER_END_0 + i));
       }
     }
   }
@@ -131,14 +131,14 @@ TEST_F(FacesTest, BorderBitsOnSingleTriangles) {
   toptri_addref(t);
   for (int b = 38; b <= 47; ++b) toptri_set_bit(t, b);
   toptri_clear_border(t, 1);
-  EXPECT_FALSE(toptri_bit(t, 39));
-  EXPECT_FALSE(toptri_bit(t, 43));
-  EXPECT_FALSE(toptri_bit(t, 46));
-  EXPECT_TRUE(toptri_bit(t, 38));
+  EXPECT_FALSE(toptri_bit(t, TRI_BIT_FACE_BORDER_1));
+  EXPECT_FALSE(toptri_bit(t, TRI_BIT_CORNER_START_1));
+  EXPECT_FALSE(toptri_bit(t, TRI_BIT_CORNER_END_1));
+  EXPECT_TRUE(toptri_bit(t, TRI_BIT_FACE_BORDER_0));
   toptri_clear_border(t, 3);  // no such edge
-  EXPECT_TRUE(toptri_bit(t, 40));
+  EXPECT_TRUE(toptri_bit(t, TRI_BIT_FACE_BORDER_2));
   toptri_set_border(t, 1);
-  EXPECT_TRUE(toptri_bit(t, 39));
+  EXPECT_TRUE(toptri_bit(t, TRI_BIT_FACE_BORDER_1));
   EXPECT_EQ(toptri_can_cross(t, 0), 0);  // no neighbour
   toptri_release(t);
 }

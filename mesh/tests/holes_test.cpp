@@ -323,7 +323,7 @@ TEST_F(FillTest, SquareHoleClosesInTwoEarStepsSharpestCornerFirst) {
   EXPECT_EQ(corners(out->tri->topo), second);
   for (TriCell* c = out; c; c = c->next) {
     EXPECT_TRUE(uses_border_vertices(c->tri->topo));
-    EXPECT_TRUE(toptri_bit(c->tri->topo, 0));  // plane computed
+    EXPECT_TRUE(toptri_bit(c->tri->topo, TRI_BIT_NORMAL_VALID));  // plane computed
     // Turned to run against the border: normal as the border's (-z here).
     EXPECT_LT(c->tri->topo->normal[2], 0.0f);
   }

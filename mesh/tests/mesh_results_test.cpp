@@ -156,9 +156,9 @@ TEST_F(MeshResultsTest, WorkFacesCarryCornersAttributesAndCounters) {
 TEST_F(MeshResultsTest, FaceListsWriteWhatModeAndKindSelect) {
   TopoTriangle* plain = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* bit13 = tri({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
-  toptri_set_bit(bit13, 13);
+  toptri_set_bit(bit13, TRI_BIT_OUTPUT_SELECT);
   TopoTriangle* isect = tri({0, 0, 2}, {1, 0, 2}, {0, 1, 2});
-  toptri_set_bit(isect, 23);
+  toptri_set_bit(isect, TRI_BIT_INTERSECT);
   (void)plain;
   (void)isect;
   struct Case {
@@ -445,7 +445,7 @@ TEST_F(MeshResultsTest, SplittingAnEdgePairGivesFourLinkedTriangles) {
       ASSERT_NE(out[i], nullptr);
       area += toptri_area(out[i]);
       EXPECT_EQ(out[i]->set_id, 4);
-      EXPECT_TRUE(toptri_bit(out[i], 0));
+      EXPECT_TRUE(toptri_bit(out[i], TRI_BIT_NORMAL_VALID));
       EXPECT_EQ(toptri_neighbour_count(out[i]), k.pair ? 2 : 1);
     }
     EXPECT_NEAR(area, k.pair ? 4.0 : 2.0, 1e-6);

@@ -135,7 +135,7 @@ inline void push_corner_tri(const float* v, bool flag_flat, TriCell** list, int*
     t->v[i]->y = v[3 * i + 1];
     t->v[i]->z = v[3 * i + 2];
   }
-  if (flag_flat && !toptri_compute_normal(t)) toptri_set_bit(t, 9);
+  if (flag_flat && !toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
   trilist_push_topo(t, nullptr, list, err, ctx);
 }
 

@@ -65,7 +65,7 @@ TEST_F(OrientTest, InwardCubeIsTurnedOutward) {
   EXPECT_EQ(rs.orient_components, 1);
   EXPECT_EQ(rs.orient_normals, 12);
   EXPECT_EQ(rs.orient_inconsistent, 0);
-  EXPECT_EQ(count_bit(33), 0);
+  EXPECT_EQ(count_bit(TRI_BIT_INVERTED_NORMAL), 0);
   EXPECT_GT(signed_volume(), 0.0);
   // Every stored normal points away from the centre.
   for (TopoTriangle* t : tris()) {
@@ -74,7 +74,7 @@ TEST_F(OrientTest, InwardCubeIsTurnedOutward) {
     const double out = (c[0] - 5.0) * t->normal[0] + (c[1] - 5.0) * t->normal[1] +
                        (c[2] - 5.0) * t->normal[2];
     EXPECT_GT(out, 0.0);
-    EXPECT_TRUE(toptri_bit(t, 0));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_NORMAL_VALID));
   }
 }
 
@@ -85,7 +85,7 @@ TEST_F(OrientTest, OutwardCubeKeepsItsOrientationAndOneFlippedFacetIsTurned) {
   build_topology();
   ASSERT_EQ(orient(), 1);
   EXPECT_EQ(rs.orient_inconsistent, 0);
-  EXPECT_EQ(count_bit(33), 0);
+  EXPECT_EQ(count_bit(TRI_BIT_INVERTED_NORMAL), 0);
   EXPECT_GT(signed_volume(), 0.0);
 }
 
@@ -95,12 +95,12 @@ TEST_F(OrientTest, KeepModeFlipsNothingButMarksInconsistentPairs) {
   build_topology();
   rs.orient_mode = 1;
   ASSERT_EQ(orient(), 1);
-  EXPECT_EQ(count_bit(49), 0);
+  EXPECT_EQ(count_bit(TRI_BIT_FLIP_PARITY), 0);
   // The reversed facet disagrees with its three neighbours.
   EXPECT_EQ(rs.orient_inconsistent, 3);
-  EXPECT_EQ(count_bit(33), 4);
+  EXPECT_EQ(count_bit(TRI_BIT_INVERTED_NORMAL), 4);
   EXPECT_EQ(rs.inconsistent_edges.count, 3);
-  EXPECT_TRUE(toptri_bit(t[5], 33));
+  EXPECT_TRUE(toptri_bit(t[5], TRI_BIT_INVERTED_NORMAL));
 }
 
 // A strip of quads around a circle with a half twist: a chain of triangles
@@ -134,7 +134,7 @@ TEST_F(OrientTest, MoebiusStripGivesOneInconsistentPair) {
     EXPECT_EQ(rs.orient_inconsistent, 1);
     std::vector<TopoTriangle*> bad;
     for (TopoTriangle* t : tris())
-      if (toptri_bit(t, 33)) bad.push_back(t);
+      if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) bad.push_back(t);
     ASSERT_EQ(bad.size(), 2u);
     int slot = -1;
     EXPECT_EQ(toptri_neighbour_slot(bad[1], bad[0], &slot), 1);
@@ -163,8 +163,8 @@ TEST_F(OrientTest, PlaneFromOrdinaryOrWidestCorner) {
     toptri_addref(t);
     int count = 0;
     EXPECT_EQ(toptri_compute_plane(t, 1, &count, nullptr, &ctx), c.result) << c.what;
-    EXPECT_EQ(toptri_bit(t, 9), c.degenerate) << c.what;
-    EXPECT_TRUE(toptri_bit(t, 0)) << c.what;
+    EXPECT_EQ(toptri_bit(t, TRI_BIT_DEGENERATE), c.degenerate) << c.what;
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_NORMAL_VALID)) << c.what;
     EXPECT_EQ(count, c.result) << c.what;
     if (c.degenerate) {
       EXPECT_EQ(t->normal[0], 0.0f);
@@ -199,16 +199,16 @@ TEST_F(OrientTest, EdgeConsistency) {
 TEST_F(OrientTest, ResetNormalsKeepsHollowingTriangles) {
   auto t = add_cube(0, 1);
   build_topology();
-  toptri_set_bit(t[0], 41);
+  toptri_set_bit(t[0], TRI_BIT_HOLLOWING);
   for (TopoTriangle* x : t) {
-    toptri_set_bit(x, 0);
-    toptri_set_bit(x, 33);
+    toptri_set_bit(x, TRI_BIT_NORMAL_VALID);
+    toptri_set_bit(x, TRI_BIT_INVERTED_NORMAL);
   }
   tree_reset_normals(ctx.tree);
-  EXPECT_TRUE(toptri_bit(t[0], 0));
-  EXPECT_TRUE(toptri_bit(t[0], 33));
-  EXPECT_FALSE(toptri_bit(t[1], 0));
-  EXPECT_FALSE(toptri_bit(t[1], 33));
+  EXPECT_TRUE(toptri_bit(t[0], TRI_BIT_NORMAL_VALID));
+  EXPECT_TRUE(toptri_bit(t[0], TRI_BIT_INVERTED_NORMAL));
+  EXPECT_FALSE(toptri_bit(t[1], TRI_BIT_NORMAL_VALID));
+  EXPECT_FALSE(toptri_bit(t[1], TRI_BIT_INVERTED_NORMAL));
   int n = 0;
   tree_count_inverted(&ctx, &n);
   EXPECT_EQ(n, 1);
@@ -232,7 +232,7 @@ TEST_F(OrientTest, RealFilesLeaveNoInconsistentPairs) {
     ASSERT_EQ(orient(), 1);
     EXPECT_GE(rs.orient_components, 1);
     EXPECT_EQ(rs.orient_inconsistent, 0);
-    EXPECT_EQ(count_bit(33), 0);
+    EXPECT_EQ(count_bit(TRI_BIT_INVERTED_NORMAL), 0);
     EXPECT_GT(signed_volume(), 0.0);
   }
 }
@@ -245,9 +245,9 @@ TEST_F(OrientTest, InvertedCheckAtFilterFourRepairsAFlippedRegion) {
   toptri_flip(t[5], 1, 2);  // reversed with its links; flip parity set
   ASSERT_EQ(orient(), 1);
   // The minority (flipped) triangle was turned back by the check.
-  EXPECT_EQ(count_bit(33), 0);
+  EXPECT_EQ(count_bit(TRI_BIT_INVERTED_NORMAL), 0);
   EXPECT_GT(signed_volume(), 0.0);
-  EXPECT_EQ(count_bit(49), 0);
+  EXPECT_EQ(count_bit(TRI_BIT_FLIP_PARITY), 0);
 }
 
 TEST_F(OrientTest, ThinWallsAreMarkedOnBothFaces) {
@@ -263,7 +263,7 @@ TEST_F(OrientTest, ThinWallsAreMarkedOnBothFaces) {
     int cleared = -1, marked = -1;
     ASSERT_EQ(mesh_mark_thin_walls(&ctx, c.thickness, &cleared, &marked), 1);
     EXPECT_EQ(marked, c.marked) << c.thickness;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(toptri_bit(t[i], 37), c.marked > 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(toptri_bit(t[i], TRI_BIT_THIN_WALL), c.marked > 0);
   }
 }
 

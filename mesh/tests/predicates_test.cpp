@@ -335,7 +335,7 @@ TEST_F(TriangleDistanceTest, HeightAndDistance) {
   ASSERT_EQ(point_triangle_height(t, corner, &h), 1);
   EXPECT_NEAR(h, 5e-7, 1e-9);
 
-  toptri_set_bit(t, 9);
+  toptri_set_bit(t, TRI_BIT_DEGENERATE);
   int inside = -1;
   EXPECT_EQ(point_triangle_distance(t, above, &inside, &h), 0);
   const float side[3] = {0.5f, -2, 0};

@@ -175,7 +175,7 @@ TEST_F(ShellOutputTest, TwoCubesGiveTwoTriangleModelsWithOneFacePerSet) {
   // Their common edges are face borders.
   int borders = 0;
   for (TopoTriangle* t : big)
-    for (int i = 0; i < 3; ++i) borders += toptri_bit(t, 38 + i);
+    for (int i = 0; i < 3; ++i) borders += toptri_bit(t, TRI_BIT_FACE_BORDER_0 + i);
   EXPECT_EQ(borders, 8);  // the four bottom edges, seen from both sides
 }
 

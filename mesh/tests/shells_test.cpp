@@ -157,7 +157,7 @@ TEST_F(ShellsTest, OffsetShellsMergeIntoTheEnclosingShell) {
 TEST_F(ShellsTest, HollowingKindNeedsEveryTriangle) {
   auto hollow = cube(0, 1, 41);
   auto mixed = cube(5, 1, 41);
-  toptri_clear_bit(mixed[0], 41);
+  toptri_clear_bit(mixed[0], TRI_BIT_HOLLOWING);
   build_topology();
   ASSERT_EQ(build_shells(), 1);
   EXPECT_EQ(shells.records[hollow[0]->shell - 1].kind, 4);
@@ -253,12 +253,12 @@ TEST_F(RelevanceTest, FilterOneCountsEveryGapAndInversion) {
   auto t = cube(0, 10);
   build_topology();
   ASSERT_EQ(build_shells(), 1);
-  toptri_set_bit(t[0], 33);
-  toptri_set_bit(t[1], 31);
+  toptri_set_bit(t[0], TRI_BIT_INVERTED_NORMAL);
+  toptri_set_bit(t[1], TRI_BIT_GAP);
   STG_ED_ERROR_FILTER = 1;
   shell_set_relevance(object.data(), &shells.records[0]);
-  EXPECT_TRUE(toptri_bit(t[0], 34));
-  EXPECT_TRUE(toptri_bit(t[1], 32));
+  EXPECT_TRUE(toptri_bit(t[0], TRI_BIT_INVERTED_COUNTS));
+  EXPECT_TRUE(toptri_bit(t[1], TRI_BIT_GAP_COUNTS));
   EXPECT_EQ(get_record_counter41(object.data(), 12), 5);
 }
 
@@ -274,18 +274,18 @@ TEST_F(RelevanceTest, SmallInversionInALargeShellStopsCounting) {
   for (const Case& c : cases) {
     STG_ED_ERROR_FILTER_COEFF = c.coeff;
     for (int n = 0; n < 14; ++n) set_record_counter41(object.data(), n, 5);
-    toptri_set_bit(t[0], 33);
-    toptri_set_bit(t[0], 34);
-    toptri_set_bit(t[1], 31);
-    toptri_set_bit(t[1], 32);
+    toptri_set_bit(t[0], TRI_BIT_INVERTED_NORMAL);
+    toptri_set_bit(t[0], TRI_BIT_INVERTED_COUNTS);
+    toptri_set_bit(t[1], TRI_BIT_GAP);
+    toptri_set_bit(t[1], TRI_BIT_GAP_COUNTS);
     // The mean inverted area (50) against area x coeff / 1e6.
     ShellRecord s = shells.records[0];
     s.area = 4e7;
     shell_set_relevance(object.data(), &s);
-    EXPECT_EQ(toptri_bit(t[0], 34), c.counts) << c.coeff;
+    EXPECT_EQ(toptri_bit(t[0], TRI_BIT_INVERTED_COUNTS), c.counts) << c.coeff;
     EXPECT_EQ(get_record_counter41(object.data(), 12), c.counts ? 5 : 0);
     // No closed gap polygons under the object: gaps stop counting.
-    EXPECT_FALSE(toptri_bit(t[1], 32));
+    EXPECT_FALSE(toptri_bit(t[1], TRI_BIT_GAP_COUNTS));
     EXPECT_EQ(get_record_counter41(object.data(), 8), 0);
   }
 }
@@ -294,11 +294,11 @@ TEST_F(RelevanceTest, OtherRecordsAreLeftAlone) {
   auto t = cube(0, 10);
   build_topology();
   ASSERT_EQ(build_shells(), 1);
-  toptri_set_bit(t[0], 33);
+  toptri_set_bit(t[0], TRI_BIT_INVERTED_NORMAL);
   STG_ED_ERROR_FILTER = 1;
   std::vector<int32_t> group = make_record(NODE, GROUP);
   shell_set_relevance(group.data(), &shells.records[0]);
-  EXPECT_FALSE(toptri_bit(t[0], 34));
+  EXPECT_FALSE(toptri_bit(t[0], TRI_BIT_INVERTED_COUNTS));
 }
 
 TEST_F(ShellsTest, StopEndsTheBuilderWithoutError) {

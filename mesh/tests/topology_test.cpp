@@ -117,7 +117,7 @@ TEST_F(TopoTest, ClosedCubeSharesEightVerticesAndLinksEveryEdge) {
   EXPECT_EQ(open_counts(), Counts{});
   EXPECT_EQ(rs.edge_error_tri_count, 0);
   EXPECT_EQ(rs.edge_errors.count, 0);
-  for (TopoTriangle* t : tris()) EXPECT_FALSE(toptri_bit(t, 27));
+  for (TopoTriangle* t : tris()) EXPECT_FALSE(toptri_bit(t, TRI_BIT_MULTI_EDGE));
   expect_consistent();
   // A second build on the same context gives the same topology.
   ASSERT_EQ(build(), 1);
@@ -172,8 +172,8 @@ TEST_F(TopoTest, ThreeTrianglesOnOneEdge) {
       ++linked;
     else
       lone = x;
-    EXPECT_TRUE(toptri_bit(x, 27));
-    EXPECT_TRUE(toptri_bit(x, 29));
+    EXPECT_TRUE(toptri_bit(x, TRI_BIT_MULTI_EDGE));
+    EXPECT_TRUE(toptri_bit(x, TRI_BIT_MULTI_EDGE_IN_SHELL));
   }
   EXPECT_EQ(linked, 2);
   ASSERT_NE(lone, nullptr);
@@ -212,8 +212,8 @@ TEST_F(TopoTest, MultiEdgeFlagsByMatchingMode) {
     ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
     EXPECT_EQ(err, 0);
     for (TopoTriangle* x : t) {
-      EXPECT_TRUE(toptri_bit(x, 27));
-      EXPECT_EQ(toptri_bit(x, 29), c.bit29);
+      EXPECT_TRUE(toptri_bit(x, TRI_BIT_MULTI_EDGE));
+      EXPECT_EQ(toptri_bit(x, TRI_BIT_MULTI_EDGE_IN_SHELL), c.bit29);
       EXPECT_EQ(x->nb[edge_index(x, {0, 0, 0}, {0, 0, 1})], nullptr);
     }
     EXPECT_EQ(topology_state().multi_edge_count, 2);  // the run is met from both ends
@@ -322,7 +322,7 @@ TEST_F(TopoTest, LongMultiEdgeAsksOnceAndNoGoesOn) {
             "corrupted.\r\n\r\nStop processing the model?");
   // Paired two by two on both edges.
   EXPECT_EQ(open_counts(), (Counts{0, 300, 0}));
-  for (TopoTriangle* t : tris()) EXPECT_TRUE(toptri_bit(t, 27));
+  for (TopoTriangle* t : tris()) EXPECT_TRUE(toptri_bit(t, TRI_BIT_MULTI_EDGE));
   expect_consistent();
   // Asked once per program run.
   ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);

@@ -54,7 +54,7 @@ class TraceTest : public TopologyTest {
 
   TopoTriangle* tri(Pt a, Pt b, Pt c) {
     TopoTriangle* t = add(a, b, c);
-    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
     return t;
   }
 
@@ -117,7 +117,7 @@ class TraceTest : public TopologyTest {
   }
 
   void expect_no_examined() {
-    for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, 3));
+    for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, TRI_BIT_EXAMINED));
   }
 
   // Calls fn(p) for each polygon of two or more points of the records whose
@@ -567,7 +567,7 @@ TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
   TopoTriangle* src = r.tri;
   const int32_t shell = src->shell;
   src->set_id = 5;
-  toptri_set_bit(src, 23);
+  toptri_set_bit(src, TRI_BIT_INTERSECT);
   // Marks on the source's first corner.
   VertexMarkEntry marks[2] = {{0x00}, {0x40 | 0x04}};
   src->v[0]->mark = 2;
@@ -602,10 +602,10 @@ TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
       SCOPED_TRACE(kind * 10 + k);
       EXPECT_EQ(p->shell, shell);
       EXPECT_EQ(p->set_id, kind == 1 ? 6 : 4);
-      EXPECT_TRUE(toptri_bit(p, 23));
-      EXPECT_EQ(toptri_bit(p, 4), kind == 1);
-      EXPECT_EQ(toptri_bit(p, 48), kind == 2);
-      EXPECT_EQ(toptri_bit(p, 2), kind == 1);
+      EXPECT_TRUE(toptri_bit(p, TRI_BIT_INTERSECT));
+      EXPECT_EQ(toptri_bit(p, TRI_BIT_INPUT_MARK_A), kind == 1);
+      EXPECT_EQ(toptri_bit(p, TRI_BIT_INPUT_MARK_B), kind == 2);
+      EXPECT_EQ(toptri_bit(p, TRI_BIT_OFFSET), kind == 1);
       EXPECT_TRUE(toptri_in_tree(p, &ctx));
       EXPECT_GT(p->id, static_cast<int32_t>(before));
       ASSERT_NE(p->rec, c->tri);
@@ -629,7 +629,8 @@ TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
   EXPECT_EQ(count, 0);  // no record of another group
   ASSERT_EQ(isect_pieces_mark_collect(&set, group, 1, 2, &got, &count, &err, &ctx), 1);
   EXPECT_EQ(count, 2);
-  for (TriCell* c = got; c; c = c->next) EXPECT_TRUE(toptri_bit(c->tri->topo, 48));
+  for (TriCell* c = got; c; c = c->next)
+    EXPECT_TRUE(toptri_bit(c->tri->topo, TRI_BIT_INPUT_MARK_B));
   trilist_free(&got, &ctx);
   // Flip one piece: orienting turns it back to the source's side.
   TopoTriangle* p0 = r.pieces[0]->tri->topo;

@@ -170,9 +170,9 @@ TEST_F(TreeQueryTest, FirstLeafScansOneLeafOnly) {
 }
 
 TEST_F(TreeQueryTest, MarkedCollectorsNeedClearedMarks) {
-  toptri_set_bit(tris[1], 15);
-  toptri_set_bit(tris[2], 15);
-  toptri_set_bit(tris[2], 31);
+  toptri_set_bit(tris[1], TRI_BIT_DUPLICATE);
+  toptri_set_bit(tris[2], TRI_BIT_DUPLICATE);
+  toptri_set_bit(tris[2], TRI_BIT_GAP);
   auto bit15 = [&](TriCell** l, int* n, int* e) {
     return tree_collect_bit15(ctx.tree, l, n, e, &ctx);
   };
@@ -210,11 +210,12 @@ TEST_F(TreeQueryTest, MarkedCollectorsNeedClearedMarks) {
 }
 
 TEST_F(TreeQueryTest, ErrorCollectors) {
-  toptri_set_bit(tris[0], 31);  // gap: kind 2
-  toptri_set_bit(tris[1], 21);  // overlap in shell, not substantial
-  toptri_set_bit(tris[2], 21);
-  toptri_set_bit(tris[2], 22);  // substantial: passes filter level 2
-  toptri_set_bit(tris[3], 5);   // shows an error, matches no kind 1 or 2
+  toptri_set_bit(tris[0], TRI_BIT_GAP);               // gap: kind 2
+  toptri_set_bit(tris[1], TRI_BIT_OVERLAP_IN_SHELL);  // overlap in shell, not substantial
+  toptri_set_bit(tris[2], TRI_BIT_OVERLAP_IN_SHELL);
+  toptri_set_bit(tris[2],
+                 TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL);  // substantial: passes filter level 2
+  toptri_set_bit(tris[3], TRI_BIT_ERROR_CODE_5);         // shows an error, matches no kind 1 or 2
   auto kind = [&](int k) {
     ++ctx.visit_stamp;
     return run([&](TriCell** l, int* n, int* e) {
@@ -264,11 +265,11 @@ TEST_F(TreeQueryTest, CollectorsReportExhaustedMemory) {
 
 TEST_F(TreeQueryTest, CountersAndMeasures) {
   for (int i = 0; i < 4; ++i) tris[i]->set_id = 3;
-  toptri_set_bit(tris[0], 25);
-  toptri_set_bit(tris[4], 25);
-  toptri_set_bit(tris[1], 49);
-  toptri_set_bit(tris[6], 33);
-  toptri_set_bit(tris[7], 33);
+  toptri_set_bit(tris[0], TRI_BIT_INTERSECT_IN_SHELL);
+  toptri_set_bit(tris[4], TRI_BIT_INTERSECT_IN_SHELL);
+  toptri_set_bit(tris[1], TRI_BIT_FLIP_PARITY);
+  toptri_set_bit(tris[6], TRI_BIT_INVERTED_NORMAL);
+  toptri_set_bit(tris[7], TRI_BIT_INVERTED_NORMAL);
 
   ++ctx.visit_stamp;
   EXPECT_EQ(tree_count_set(ctx.tree, 3, &ctx), 4);
@@ -338,7 +339,11 @@ TEST_F(TreeQueryTest, ChangingWalks) {
     t->group = 9;
     t->mark = 3;
     t->edge_cuts = t;
-    for (int b : {5, 6, 15, 17, 19, 21, 23, 25, 27, 29, 31}) toptri_set_bit(t, b);
+    for (int b :
+         {TRI_BIT_ERROR_CODE_5, TRI_BIT_ERROR_CODE_6, TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL,
+          TRI_BIT_OVERLAP, TRI_BIT_OVERLAP_IN_SHELL, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL,
+          TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL, TRI_BIT_GAP})
+      toptri_set_bit(t, b);
   }
   for (MeshVertex* x : v) x->mark = 8;
 
@@ -379,14 +384,14 @@ TEST_F(TreeQueryTest, ChangingWalks) {
     }
   }
 
-  toptri_set_bit(tris[0], 23);
-  toptri_set_bit(tris[0], 17);
+  toptri_set_bit(tris[0], TRI_BIT_INTERSECT);
+  toptri_set_bit(tris[0], TRI_BIT_DUPLICATE_IN_SHELL);
   tris[0]->mark = 2;
   trilist_clear_intersections(list);
   trilist_clear_duplicates(list);
   trilist_clear_marks(list);
-  EXPECT_FALSE(toptri_bit(tris[0], 23));
-  EXPECT_FALSE(toptri_bit(tris[0], 17));
+  EXPECT_FALSE(toptri_bit(tris[0], TRI_BIT_INTERSECT));
+  EXPECT_FALSE(toptri_bit(tris[0], TRI_BIT_DUPLICATE_IN_SHELL));
   EXPECT_EQ(tris[0]->mark, 0);
 }
 

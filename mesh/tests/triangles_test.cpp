@@ -110,7 +110,7 @@ TEST_F(TrianglesTest, FromRecordCleansTinyCoordinatesAndBuildsTheBox) {
   EXPECT_EQ(t->set_id, 3);
   EXPECT_EQ(t->tex, nullptr);
   EXPECT_EQ(t->rec, list->tri);
-  EXPECT_TRUE(toptri_bit(t, 0));  // normal valid
+  EXPECT_TRUE(toptri_bit(t, TRI_BIT_NORMAL_VALID));  // normal valid
   EXPECT_FLOAT_EQ(t->normal[2], 1.0f);
   // Record box widened by 1.415 x tolerance.
   EXPECT_FLOAT_EQ(list->tri->box[0], -0.001415f);
@@ -130,7 +130,7 @@ TEST_F(TrianglesTest, CollinearTriangleKeepsZeroNormal) {
   int err = 0;
   ASSERT_EQ(mesh_add_triangle(rec.data(), -1, &list, nullptr, nullptr, &ids, 0, &err, &ctx), 1);
   TopoTriangle* t = list->tri->topo;
-  EXPECT_FALSE(toptri_bit(t, 0));
+  EXPECT_FALSE(toptri_bit(t, TRI_BIT_NORMAL_VALID));
   EXPECT_EQ(t->normal[0], 0.0f);
   EXPECT_EQ(t->normal[1], 0.0f);
   EXPECT_EQ(t->normal[2], 0.0f);
@@ -315,7 +315,7 @@ TEST_F(TrianglesTest, CloneMakesFreshTriangles) {
   TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   r->topo->id = 7;
   r->topo->corner_rgb[2] = 0x12345600u;
-  toptri_set_bit(r->topo, 5);
+  toptri_set_bit(r->topo, TRI_BIT_ERROR_CODE_5);
   TriCell* out = nullptr;
   int n = 0, err = 0;
   ASSERT_EQ(trilist_clone(list, &n, &out, &err, &ctx), 1);
@@ -326,7 +326,7 @@ TEST_F(TrianglesTest, CloneMakesFreshTriangles) {
   EXPECT_EQ(c->v[1]->x, 1.0f);
   EXPECT_EQ(c->id, 0);
   EXPECT_EQ(c->corner_rgb[2], 0x12345600u);
-  EXPECT_FALSE(toptri_bit(c, 5));
+  EXPECT_FALSE(toptri_bit(c, TRI_BIT_ERROR_CODE_5));
   EXPECT_EQ(c->rec, out->tri);
   EXPECT_EQ(out->tri->box[0], BOX_EMPTY_MIN);
   trilist_free(&out, &ctx);
@@ -428,8 +428,8 @@ TEST_F(TrianglesTest, EdgeErrorsFreeUnlinksTheListedEdge) {
   b->v[1] = vertex_addref(a->v[2]);
   a->nb[1] = b;
   b->nb[0] = a;
-  toptri_set_bit(a, 27);
-  toptri_set_bit(a, 29);
+  toptri_set_bit(a, TRI_BIT_MULTI_EDGE);
+  toptri_set_bit(a, TRI_BIT_MULTI_EDGE_IN_SHELL);
   EdgeErrorTable table{};
   ASSERT_EQ(edge_errors_note(a->v[2], a->v[1], ra, 1, &table), 1);
   ASSERT_EQ(edge_errors_note(a->v[1], a->v[2], ra, 1, &table), 1);  // already noted
@@ -437,8 +437,8 @@ TEST_F(TrianglesTest, EdgeErrorsFreeUnlinksTheListedEdge) {
   EXPECT_EQ(table.entries[0].count, 1);
   EXPECT_EQ(ra->refs, 2);
   edge_errors_free(&table, &ctx);
-  EXPECT_FALSE(toptri_bit(a, 27));
-  EXPECT_FALSE(toptri_bit(a, 29));
+  EXPECT_FALSE(toptri_bit(a, TRI_BIT_MULTI_EDGE));
+  EXPECT_FALSE(toptri_bit(a, TRI_BIT_MULTI_EDGE_IN_SHELL));
   EXPECT_EQ(a->nb[1], nullptr);
   EXPECT_EQ(b->nb[0], nullptr);
   EXPECT_EQ(ra->refs, 1);
@@ -480,17 +480,17 @@ TEST_F(TrianglesTest, PointSizedRecordsAndErrorKinds) {
   const int kinds[] = {0, 1, 2, 3, 7};
   const int plain[] = {0, 0, 0, 0, 7};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(toptri_matches_kind(t, kinds[i]), plain[i]);
-  toptri_set_bit(t, 31);  // mark bit
+  toptri_set_bit(t, TRI_BIT_GAP);  // mark bit
   EXPECT_EQ(toptri_matches_kind(t, 1), 0);
   EXPECT_EQ(toptri_matches_kind(t, 2), 1);
   EXPECT_EQ(toptri_matches_kind(t, 3), 1);
-  toptri_clear_bit(t, 31);
-  toptri_set_bit(t, 25);
+  toptri_clear_bit(t, TRI_BIT_GAP);
+  toptri_set_bit(t, TRI_BIT_INTERSECT_IN_SHELL);
   EXPECT_EQ(toptri_has_error(t), 1);
   EXPECT_EQ(toptri_matches_kind(t, 2), 0);
   EXPECT_EQ(toptri_matches_kind(t, 3), 1);
-  toptri_clear_bit(t, 25);
-  toptri_set_bit(t, 16);
+  toptri_clear_bit(t, TRI_BIT_INTERSECT_IN_SHELL);
+  toptri_set_bit(t, TRI_BIT_DUPLICATE_SUBSTANTIAL);
   EXPECT_EQ(toptri_has_error(t), 0);
   trilist_free(&list, &ctx);
 }

@@ -113,7 +113,7 @@ TEST_F(TrilistIo, TextMeshReadsPointsByNumber) {
   EXPECT_EQ(t[1]->v[1]->x, 1.0f);
   EXPECT_EQ(t[1]->v[1]->y, 1.0f);
   EXPECT_EQ(t[1]->v[1]->z, 0.0f);  // 5e-11 snaps to 0
-  EXPECT_TRUE(toptri_bit(t[0], 1));
+  EXPECT_TRUE(toptri_bit(t[0], TRI_BIT_LOADED));
   EXPECT_NE(t[0]->v[1], t[1]->v[0]) << "every triangle has its own vertices";
   const float q = 1.415f * point_tolerance;
   EXPECT_FLOAT_EQ(box_[0], -2 * q);

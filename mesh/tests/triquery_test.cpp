@@ -74,7 +74,7 @@ TEST_F(TriQueryTest, NormalZeroesTinyComponents) {
     if (k.ok) {
       EXPECT_EQ(n[0], 0.0f);
     }
-    EXPECT_FALSE(toptri_bit(t, 0));  // the triangle is not changed
+    EXPECT_FALSE(toptri_bit(t, TRI_BIT_NORMAL_VALID));  // the triangle is not changed
     toptri_release(t);
   }
 }
@@ -201,9 +201,9 @@ TEST_F(TriQueryTest, FlipTwiceRestoresEverything) {
   TopoTriangle* n[3] = {tri(a, b, vert({0, 0, 1})), tri(b, c, vert({1, 1, 1})),
                         tri(c, a, vert({0, 1, 1}))};
   for (int i = 0; i < 3; ++i) t->nb[i] = n[i];
-  toptri_set_bit(t, 39);  // edge 1 border
-  toptri_set_bit(t, 44);  // edge 2 starts at a corner
-  toptri_set_bit(t, 45);  // edge 0 ends at a corner
+  toptri_set_bit(t, TRI_BIT_FACE_BORDER_1);   // edge 1 border
+  toptri_set_bit(t, TRI_BIT_CORNER_START_2);  // edge 2 starts at a corner
+  toptri_set_bit(t, TRI_BIT_CORNER_END_0);    // edge 0 ends at a corner
   t->tex = pool_new<TexCorners>(POOL_TEX);
   for (int i = 0; i < 6; ++i) t->tex->uv[i] = float(i);
   t->corner_rgb[0] = 0x11111101u;
@@ -216,12 +216,15 @@ TEST_F(TriQueryTest, FlipTwiceRestoresEverything) {
   };
   for (const Pair& p : {Pair{0, 1, 1, 2}, Pair{2, 1, 2, 0}, Pair{0, 2, 0, 1}}) {
     ASSERT_EQ(toptri_flip(t, p.i, p.j), 1);
-    EXPECT_TRUE(toptri_bit(t, 49));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_FLIP_PARITY));
     EXPECT_EQ(t->v[p.i], before.v[p.j]);
     EXPECT_EQ(t->nb[p.e0], before.nb[p.e1]);
-    EXPECT_EQ(toptri_bit(t, 38 + p.e0), toptri_bit(&before, 38 + p.e1));
-    EXPECT_EQ(toptri_bit(t, 42 + p.e0), toptri_bit(&before, 42 + p.e1));
-    EXPECT_EQ(toptri_bit(t, 45 + p.e1), toptri_bit(&before, 45 + p.e0));
+    EXPECT_EQ(toptri_bit(t, TRI_BIT_FACE_BORDER_0 + p.e0),
+              toptri_bit(&before, TRI_BIT_FACE_BORDER_0 + p.e1));
+    EXPECT_EQ(toptri_bit(t, TRI_BIT_CORNER_START_0 + p.e0),
+              toptri_bit(&before, TRI_BIT_CORNER_START_0 + p.e1));
+    EXPECT_EQ(toptri_bit(t, TRI_BIT_CORNER_END_0 + p.e1),
+              toptri_bit(&before, TRI_BIT_CORNER_END_0 + p.e0));
     EXPECT_EQ(t->tex->uv[2 * p.i], tex_before.uv[2 * p.j]);
     // Colour channels move, each word's low byte stays.
     EXPECT_EQ(t->corner_rgb[p.i] >> 8, before.corner_rgb[p.j] >> 8);
@@ -271,15 +274,15 @@ TEST_F(TriQueryTest, AlignedNeighbourIsNotFlipped) {
   MeshVertex* before[3] = {n->v[0], n->v[1], n->v[2]};
   toptri_align_to_neighbour(t, n, 0, &ctx);
   EXPECT_TRUE(std::equal(before, before + 3, n->v));
-  EXPECT_FALSE(toptri_bit(n, 49));
+  EXPECT_FALSE(toptri_bit(n, TRI_BIT_FLIP_PARITY));
   // An oriented neighbour is left alone even when it does not fit.
   TopoTriangle* m = make_tri({0, 0, 0}, {1, 0, 0}, {1, 1, 0});
   toptri_addref(m);
-  toptri_set_bit(m, 0);
+  toptri_set_bit(m, TRI_BIT_NORMAL_VALID);
   MeshVertex* mb[3] = {m->v[0], m->v[1], m->v[2]};
   toptri_align_if_unoriented(t, m, 0, &ctx);
   EXPECT_TRUE(std::equal(mb, mb + 3, m->v));
-  toptri_clear_bit(m, 0);
+  toptri_clear_bit(m, TRI_BIT_NORMAL_VALID);
   toptri_align_if_unoriented(t, m, 0, &ctx);
   EXPECT_FALSE(std::equal(mb, mb + 3, m->v));
   for (TopoTriangle* x : {t, n, m}) toptri_release(x);
@@ -288,9 +291,9 @@ TEST_F(TriQueryTest, AlignedNeighbourIsNotFlipped) {
 TEST_F(TriQueryTest, ReverseListFlipsAndNegates) {
   auto t = tetra();
   trilist_set_normal_valid(list, 0);
-  EXPECT_FALSE(toptri_bit(t[0], 0));
+  EXPECT_FALSE(toptri_bit(t[0], TRI_BIT_NORMAL_VALID));
   trilist_set_normal_valid(list, 1);
-  EXPECT_TRUE(toptri_bit(t[3], 0));
+  EXPECT_TRUE(toptri_bit(t[3], TRI_BIT_NORMAL_VALID));
   MeshVertex* v1 = t[0]->v[1];
   trilist_reverse(list);
   EXPECT_EQ(t[0]->v[2], v1);
@@ -308,7 +311,7 @@ TEST_F(TriQueryTest, Areas) {
   EXPECT_NEAR(trilist_area_flat(list, 0.5), 1.0, 1e-6);
   EXPECT_DOUBLE_EQ(toptri_side_area(t[0]), 0.0);
   EXPECT_NEAR(toptri_side_area(t[1]), 0.5, 1e-7);
-  toptri_set_bit(t[1], 9);
+  toptri_set_bit(t[1], TRI_BIT_DEGENERATE);
   EXPECT_NEAR(trilist_side_area(list), 0.5 + std::sqrt(3.0) / 2 * std::sqrt(2.0 / 3.0), 1e-6);
   EXPECT_DOUBLE_EQ(toptri_area_dropping_axis(2, t[0]), 0.5);
   EXPECT_DOUBLE_EQ(toptri_area_dropping_axis(1, t[0]), 0.0);
@@ -377,9 +380,9 @@ TEST_F(TriQueryTest, PointSidesAgainstTheNormal) {
   EXPECT_EQ(toptri_point_side(t[0], below, &c), 1);
   EXPECT_GT(c, 0);
   EXPECT_EQ(toptri_point_side(t[0], inplane, &c), 0);
-  toptri_set_bit(t[0], 9);
+  toptri_set_bit(t[0], TRI_BIT_DEGENERATE);
   EXPECT_EQ(toptri_point_side(t[0], below, &c), 0);
-  toptri_clear_bit(t[0], 9);
+  toptri_clear_bit(t[0], TRI_BIT_DEGENERATE);
 
   const float* pts[3] = {above, below, corner};
   EXPECT_EQ(points_in_front(t[0], 0, pts), 1);
@@ -431,7 +434,7 @@ TEST_F(TriQueryTest, ExtrudeOpenEdges) {
   const double d[3] = {0, 0, 2};
   TriCell* out = nullptr;
   ASSERT_EQ(trilist_extrude_open_edges(one, d, 0, &out, &err, &ctx), 1);
-  EXPECT_TRUE(toptri_bit(t, 1));
+  EXPECT_TRUE(toptri_bit(t, TRI_BIT_LOADED));
   ASSERT_EQ(trilist_length(out), 4);  // edges 1 and 2
   // The last wall is for edge 2 (c -> a): (W0, W1, W2) = (c + d, a + d, c).
   TopoTriangle* w = out->tri->topo;

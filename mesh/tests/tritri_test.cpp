@@ -26,7 +26,7 @@ class TriPairTest : public MeshTest {
   // no normal can be computed.
   TopoTriangle* T(MeshVertex* a, MeshVertex* b, MeshVertex* c) {
     TopoTriangle* t = push_tri_on(&list, a, b, c)->topo;
-    if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+    if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
     return t;
   }
   TopoTriangle* T(Pt a, Pt b, Pt c) { return T(V(a), V(b), V(c)); }
@@ -173,8 +173,8 @@ TEST_F(TriPairTest, DegenerateTriangleNeverOverlapsButIsPierced) {
   // A needle through a's plane: its corners are in a line (no normal).
   TopoTriangle* needle = T({0, 0, -1}, {0, 0, 1}, {0, 0, 0.5f});
   TopoTriangle* flat = T({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
-  toptri_set_bit(flat, 9);
-  ASSERT_TRUE(toptri_bit(needle, 9));
+  toptri_set_bit(flat, TRI_BIT_DEGENERATE);
+  ASSERT_TRUE(toptri_bit(needle, TRI_BIT_DEGENERATE));
   EXPECT_EQ(tripair_overlap(a, flat, 0, nullptr), 0);
   EXPECT_EQ(tripair_overlap(flat, a, 0, nullptr), 0);
   int hit = 0;
