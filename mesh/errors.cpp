@@ -18,6 +18,7 @@
 #include "core/header_fields.h"
 #include "mesh/leaf_index.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/orient.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
@@ -26,15 +27,16 @@
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
 
-int STG_ED_ERROR_FILTER = 2;
-int STG_ED_ERROR_FILTER_COEFF = 100;
-int STG_ED_REPAIR_TYPE = 2;
-int check_group_min = 8;
+int& STG_ED_ERROR_FILTER = g_mesh_kernel.STG_ED_ERROR_FILTER;
+int& STG_ED_ERROR_FILTER_COEFF = g_mesh_kernel.STG_ED_ERROR_FILTER_COEFF;
+int& STG_ED_REPAIR_TYPE = g_mesh_kernel.STG_ED_REPAIR_TYPE;
+int& check_group_min = g_mesh_kernel.check_group_min;
 
 void error_settings_reset() {
-  STG_ED_ERROR_FILTER = 2;
-  STG_ED_ERROR_FILTER_COEFF = 100;
-  STG_ED_REPAIR_TYPE = 2;
+  const MeshKernelState start;
+  STG_ED_ERROR_FILTER = start.STG_ED_ERROR_FILTER;
+  STG_ED_ERROR_FILTER_COEFF = start.STG_ED_ERROR_FILTER_COEFF;
+  STG_ED_REPAIR_TYPE = start.STG_ED_REPAIR_TYPE;
 }
 
 namespace {

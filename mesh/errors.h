@@ -29,21 +29,23 @@ struct RepairRunState;
 struct TreeNode;
 
 // ---- Settings (copied from the settings table at start-up) ------------------------
+//
+// References to the fields of mesh_kernel() (mesh_state.h).
 
 // Coincident copies: at least this many triangles of the checked list with the
 // same three vertex objects in the same order (and the same plane and shell),
 // whose pairs with every other triangle are plain, are classified as a group
 // at a cost linear in its size, with the results of the pair-by-pair walk.
 // Default 8; tests change it to compare both ways.
-extern int check_group_min;
+extern int& check_group_min;
 
 // Error filter level 1-4; any other value lets nothing through. Default 2.
-extern int STG_ED_ERROR_FILTER;
+extern int& STG_ED_ERROR_FILTER;
 // Error-size factor: the checker sets error_distance = point_tolerance x factor
 // and error_min_size = error_distance / 10. Default 100.
-extern int STG_ED_ERROR_FILTER_COEFF;
+extern int& STG_ED_ERROR_FILTER_COEFF;
 // 1 selects the in-shell rule set of the filter, other values the full one. Default 2.
-extern int STG_ED_REPAIR_TYPE;
+extern int& STG_ED_REPAIR_TYPE;
 
 // Tests: the settings back to their defaults.
 void error_settings_reset();

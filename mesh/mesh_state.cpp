@@ -16,11 +16,11 @@
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
 
+MeshKernelState g_mesh_kernel;
+
 void mesh_state_reset() {
+  g_mesh_kernel = MeshKernelState{};
   mesh_kernel_state_reset();
-  tolerance_state_reset();
-  error_settings_reset();
-  tritri_state_reset();
   topology_state_reset();
   hole_fill_state_reset();
   retri_reset();

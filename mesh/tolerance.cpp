@@ -1,9 +1,10 @@
 #include "mesh/tolerance.h"
 
 #include "core/geometry.h"
+#include "mesh/mesh_state.h"
 
-float point_tolerance = 1e-6f;
-float model_size = 0.0f;
+float& point_tolerance = g_mesh_kernel.point_tolerance;
+float& model_size = g_mesh_kernel.model_size;
 
 int set_model_size_tolerance(int32_t* model) {
   float box[6];
@@ -26,6 +27,7 @@ void set_size_tolerance(float size) {
 }
 
 void tolerance_state_reset() {
-  point_tolerance = 1e-6f;
-  model_size = 0.0f;
+  const MeshKernelState start;
+  point_tolerance = start.point_tolerance;
+  model_size = start.model_size;
 }

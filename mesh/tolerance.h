@@ -4,9 +4,9 @@
 #include <cstdint>
 
 // Point tolerance of the mesh kernel: 1e-6 until set_model_size_tolerance runs.
-extern float point_tolerance;
+extern float& point_tolerance;  // mesh_kernel().point_tolerance (mesh_state.h)
 // Largest side of the model's bounding box (100 when it had none).
-extern float model_size;
+extern float& model_size;  // mesh_kernel().model_size
 
 // model_size = largest side of the record's box (100 when none); point_tolerance
 // = model_size / 1e6, raised to 1e-5 when not above it. Answers 1 when the
@@ -15,5 +15,5 @@ int set_model_size_tolerance(int32_t* model);
 // The same rule for a model size known otherwise (a mesh's box).
 void set_size_tolerance(float size);
 
-// Tests: back to the start values.
+// Tests: these two back to their start values.
 void tolerance_state_reset();

@@ -5,18 +5,20 @@
 #include <cstdio>
 
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/predicates.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
-float error_distance = 0.0001f;
-double error_min_size = 1e-10;
+float& error_distance = g_mesh_kernel.error_distance;
+double& error_min_size = g_mesh_kernel.error_min_size;
 
 void tritri_state_reset() {
-  error_distance = 0.0001f;
-  error_min_size = 1e-10;
+  const MeshKernelState start;
+  error_distance = start.error_distance;
+  error_min_size = start.error_min_size;
 }
 
 namespace {

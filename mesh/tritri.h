@@ -18,10 +18,11 @@ struct TopoTriangle;
 
 // ---- Program-wide tolerances of the pair tests -------------------------------------
 
+// References to the fields of mesh_kernel() (mesh_state.h).
 // Distance within which a point touches an edge or a plane (0.0001 at start).
-extern float error_distance;
+extern float& error_distance;
 // Smallest triangle height and piercing clearance still reported (1e-10 at start).
-extern double error_min_size;
+extern double& error_min_size;
 
 // Tests: error_distance and error_min_size back to their start values.
 void tritri_state_reset();

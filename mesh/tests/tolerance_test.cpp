@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/records.h"
+#include "mesh/errors.h"
+#include "mesh/mesh_state.h"
+#include "mesh/tritri.h"
 
 namespace {
 
@@ -39,6 +42,38 @@ TEST_F(ToleranceTest, LargestSideSetsTheTolerance) {
   EXPECT_EQ(set_model_size_tolerance(rec.data()), 1);
   EXPECT_EQ(model_size, 3.0f);
   EXPECT_EQ(point_tolerance, 0.00001f);
+}
+
+// The settings' names are the fields of the one kernel record, and the state
+// reset puts all of them back at once.
+TEST_F(ToleranceTest, SettingsLiveInTheKernelRecordAndResetTogether) {
+  MeshKernelState& k = mesh_kernel();
+  EXPECT_EQ(&point_tolerance, &k.point_tolerance);
+  EXPECT_EQ(&model_size, &k.model_size);
+  EXPECT_EQ(&STG_ED_ERROR_FILTER, &k.STG_ED_ERROR_FILTER);
+  EXPECT_EQ(&STG_ED_ERROR_FILTER_COEFF, &k.STG_ED_ERROR_FILTER_COEFF);
+  EXPECT_EQ(&STG_ED_REPAIR_TYPE, &k.STG_ED_REPAIR_TYPE);
+  EXPECT_EQ(&check_group_min, &k.check_group_min);
+  EXPECT_EQ(&error_distance, &k.error_distance);
+  EXPECT_EQ(&error_min_size, &k.error_min_size);
+
+  set_size_tolerance(500.0f);
+  STG_ED_ERROR_FILTER = 4;
+  STG_ED_ERROR_FILTER_COEFF = 7;
+  STG_ED_REPAIR_TYPE = 1;
+  check_group_min = 3;
+  error_distance = 0.5f;
+  error_min_size = 0.25;
+  mesh_state_reset();
+  const MeshKernelState start;
+  EXPECT_EQ(point_tolerance, 1e-6f);
+  EXPECT_EQ(model_size, start.model_size);
+  EXPECT_EQ(STG_ED_ERROR_FILTER, 2);
+  EXPECT_EQ(STG_ED_ERROR_FILTER_COEFF, 100);
+  EXPECT_EQ(STG_ED_REPAIR_TYPE, 2);
+  EXPECT_EQ(check_group_min, 8);
+  EXPECT_EQ(error_distance, 0.0001f);
+  EXPECT_EQ(error_min_size, 1e-10);
 }
 
 }  // namespace
