@@ -15,16 +15,16 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 
+CoreSettings g_core_settings;
+
 void core_state_reset() {
+  g_core_settings = CoreSettings{};
   core_memory_reset();
   core_defaults_reset();
   msgout_reset();
   msg_catalogue_reset();
   shell_services_reset();
-  native_file_reset();
-  extended_face_headers = 0;
   modification_stamps_reset();
-  tree_edit_reset();
   geometry_reset();
   finders_reset();
   entity_state_reset();

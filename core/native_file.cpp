@@ -13,6 +13,7 @@
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/core_state.h"
 #include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
@@ -29,8 +30,8 @@ using namespace hook;
 static_assert(std::endian::native == std::endian::little,
               "the native model writer assumes a little-endian machine");
 
-SecretText native_file_password;
-int large_model_switch = 0;
+SecretText& native_file_password = g_core_settings.native_file_password;
+int& large_model_switch = g_core_settings.large_model_switch;
 
 namespace {
 

@@ -21,11 +21,11 @@
 // Password of protected native files, set by the document layer before a read
 // or write; none for plain files. Its bytes are wiped when it is replaced or
 // cleared.
-extern SecretText native_file_password;
+extern SecretText& native_file_password;  // core_settings().native_file_password
 
 // When on, read_native_model_file leaves the image in model_buffer instead of
 // work_buffer. Belongs to the model list.
-extern int large_model_switch;
+extern int& large_model_switch;  // core_settings().large_model_switch
 
 // Deepest record nesting a model file may have (the ROOT is depth 0).
 constexpr int kMaxTreeDepth = 64;

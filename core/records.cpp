@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "core/core_defaults.h"
+#include "core/core_state.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 
-int extended_face_headers = 0;
+int& extended_face_headers = g_core_settings.extended_face_headers;
 
 namespace {
 

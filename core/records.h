@@ -34,7 +34,7 @@ void rec_for_each_child(Word* rec, Fn&& fn) {
 }
 
 // Program-wide switch: 17-word instead of 7-word FACE headers.
-extern int extended_face_headers;
+extern int& extended_face_headers;  // core_settings().extended_face_headers
 
 void init_record(int32_t* p, int32_t listtype, int32_t subtype);
 int32_t get_header_length_for_subtype(int32_t subtype);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/core_state.h"
 #include "core/file_io.h"
 
 namespace {
@@ -18,13 +19,12 @@ constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kKeyBytes = 32;
 static_assert(kSealHeaderBytes == kMagic.size() + kCountBytes + kSaltBytes + kNonceBytes);
 
-constexpr std::uint32_t kIterations = 600000;
+constexpr std::uint32_t kIterations = SEAL_KDF_ITERATIONS;
 // Counts a reader accepts: files of other writers may choose their own.
 constexpr std::uint32_t kMinIterations = 1000;
 constexpr std::uint32_t kMaxIterations = 10000000;
-std::uint32_t g_write_iterations = kIterations;
-// Fuzzing support: key derivation runs at most this many iterations (0: no limit).
-std::uint32_t g_kdf_limit = 0;
+std::uint32_t& g_write_iterations = g_core_settings.kdf_iterations;
+std::uint32_t& g_kdf_limit = g_core_settings.kdf_limit;
 
 // Plain text is enciphered and deciphered in pieces of this size.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;

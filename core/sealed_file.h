@@ -59,6 +59,18 @@ class SecretText {
   SecretText() = default;
   SecretText(const SecretText&) = delete;
   SecretText& operator=(const SecretText&) = delete;
+  // Takes other's text over; other is wiped and left empty.
+  SecretText& operator=(SecretText&& other) noexcept {
+    if (this != &other) {
+      reset();
+      if (other.held_) {
+        value_ = other.value_;
+        held_ = true;
+      }
+      other.reset();
+    }
+    return *this;
+  }
   ~SecretText() { reset(); }
 
   SecretText& operator=(const char* text) {
@@ -135,6 +147,9 @@ class SealingWriter {
   bool failed_ = false;
   int error_ = 0;
 };
+
+// Key-derivation iterations of a newly sealed file unless changed below.
+inline constexpr std::uint32_t SEAL_KDF_ITERATIONS = 600000;
 
 // The iteration count of files sealed from now on, clamped to what readers
 // accept; 0 restores the standard count. For tests: the standard count costs

@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/core_state.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/records.h"
@@ -15,9 +16,9 @@
 
 using namespace hook;
 
-int record_undo_enabled = 1;
+int& record_undo_enabled = g_core_settings.record_undo_enabled;
 
-void tree_edit_reset() { record_undo_enabled = 1; }
+void tree_edit_reset() { record_undo_enabled = CoreSettings{}.record_undo_enabled; }
 
 namespace {
 

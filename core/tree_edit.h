@@ -17,7 +17,7 @@
 
 // While on (the start value), deleting, replacing or copying over a record of the
 // main model calls the record-change hooks of the shell table.
-extern int record_undo_enabled;
+extern int& record_undo_enabled;  // core_settings().record_undo_enabled
 // Restores the start values of this module's program-wide state.
 void tree_edit_reset();
 

@@ -7,8 +7,10 @@
 #include "core/core_defaults.h"
 #include "core/core_state.h"
 #include "core/msgout.h"
+#include "core/native_file.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
 
 namespace {
 
@@ -123,4 +125,31 @@ TEST_F(CoreDefaults, FixedArenasAreAnnounced) {
   EXPECT_EQ(model_buffer_capacity, 500000u);
   EXPECT_EQ(work_buffer_capacity, 500000u);
   EXPECT_EQ(rec_subtype(model_buffer), ROOT);
+}
+
+// The native-file and record settings are the fields of one record, and the
+// core reset puts all of them back at once (the password dropped).
+TEST_F(CoreDefaults, SettingsLiveInOneRecordAndResetTogether) {
+  CoreSettings& c = core_settings();
+  EXPECT_EQ(&native_file_password, &c.native_file_password);
+  EXPECT_EQ(&large_model_switch, &c.large_model_switch);
+  EXPECT_EQ(&extended_face_headers, &c.extended_face_headers);
+  EXPECT_EQ(&record_undo_enabled, &c.record_undo_enabled);
+  EXPECT_EQ(c.kdf_iterations, SEAL_KDF_ITERATIONS);
+
+  native_file_password = "a password long enough to live on the heap";
+  large_model_switch = 1;
+  extended_face_headers = 1;
+  record_undo_enabled = 0;
+  native_file_set_kdf_iterations(2000);
+  sealed_file_limit_kdf_iterations(1000);
+  EXPECT_EQ(c.kdf_iterations, 2000u);
+  EXPECT_EQ(c.kdf_limit, 1000u);
+  core_state_reset();
+  EXPECT_FALSE(native_file_password.has_value());
+  EXPECT_EQ(large_model_switch, 0);
+  EXPECT_EQ(extended_face_headers, 0);
+  EXPECT_EQ(record_undo_enabled, 1);
+  EXPECT_EQ(c.kdf_iterations, SEAL_KDF_ITERATIONS);
+  EXPECT_EQ(c.kdf_limit, 0u);
 }

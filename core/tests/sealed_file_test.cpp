@@ -220,6 +220,16 @@ TEST(SecretTextTest, HoldsAndForgets) {
   EXPECT_EQ(*t, "typed by the user, long enough for the heap");
   t.reset();
   EXPECT_FALSE(t.has_value());
+
+  // Moving one in takes the text over and empties the source.
+  SecretText u;
+  u = "moved password, long enough to live on the heap";
+  t = std::move(u);
+  EXPECT_EQ(*t, "moved password, long enough to live on the heap");
+  EXPECT_FALSE(u.has_value());
+  EXPECT_TRUE(u->empty());
+  t = SecretText{};
+  EXPECT_FALSE(t.has_value());
 }
 
 TEST_F(SealedFile, ReplacementFileReplacesOnlyOnCommit) {
