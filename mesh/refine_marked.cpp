@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMarkBit = 31;  // bit 7 of status byte 3
+constexpr int kMarkBit = TRI_BIT_GAP;  // bit 7 of status byte 3
 
 void widen_box(TriRecord* rec) {
   toptri_box(rec->topo, rec->box);

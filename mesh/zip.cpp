@@ -617,7 +617,7 @@ class Zipper {
       t->shell = T->shell;
       t->group = T->group;
       t->set_id = T->set_id;
-      if (!toptri_compute_normal(t)) toptri_set_bit(t, 9);
+      if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
       if (T->tex && T->tex->texture != -1 && !piece_texture_coords(T, t)) ok = false;
       TriRecord* r = nullptr;
       if (ok && trirec_new(&r, ctx_)) {

@@ -35,8 +35,8 @@ class RefineMarkedTest : public MeshTest {
     a = toptri_addref(push_tri(&list, {0, 0, 0}, {2, 0, 0}, {2, 2, 0})->topo);
     b = toptri_addref(push_tri(&list, {0, 0, 0}, {2, 2, 0}, {0, 2, 0})->topo);
     for (TopoTriangle* t : {a, b}) toptri_compute_normal(t);
-    if (mark_a) toptri_set_bit(a, 31);
-    if (mark_b) toptri_set_bit(b, 31);
+    if (mark_a) toptri_set_bit(a, TRI_BIT_GAP);
+    if (mark_b) toptri_set_bit(b, TRI_BIT_GAP);
     float box[6] = {-1, -1, -1, 3, 3, 1};
     int err = 0;
     ASSERT_EQ(mesh_tree_build(list, 2, box, &err, &ctx), 1);
@@ -102,13 +102,13 @@ TEST_F(RefineMarkedTest, MarkedNeighboursAreBothSubdividedAndUnlinked) {
     EXPECT_NE(t, a);
     EXPECT_NE(t, b);
     // No fan: every triangle comes from a marked parent.
-    EXPECT_TRUE(toptri_bit(t, 31));
+    EXPECT_TRUE(toptri_bit(t, TRI_BIT_GAP));
     sum += area(t);
   }
   EXPECT_NEAR(sum, 4.0, 1e-5);
   EXPECT_EQ(a->nb[2], nullptr);
   EXPECT_EQ(b->nb[0], nullptr);
-  EXPECT_FALSE(toptri_bit(a, 31));
+  EXPECT_FALSE(toptri_bit(a, TRI_BIT_GAP));
 }
 
 TEST_F(RefineMarkedTest, UnmarkedNeighbourIsSplitIntoAFan) {
@@ -120,7 +120,7 @@ TEST_F(RefineMarkedTest, UnmarkedNeighbourIsSplitIntoAFan) {
   const float apex[3] = {0, 2, 0};
   for (TopoTriangle* t : tris) {
     sum += area(t);
-    if (toptri_bit(t, 31)) continue;
+    if (toptri_bit(t, TRI_BIT_GAP)) continue;
     ++fan;
     int k = -1;
     EXPECT_EQ(toptri_corner_near_point(apex, t, &k), 1);
