@@ -1,0 +1,18 @@
+// Readers of the exchange formats: VDA-FS, DXF, Nastran, OBJ, XYZ points and
+// QNR. This edition reads none of them yet: each entry says so and reads
+// nothing.
+#pragma once
+
+#include <filesystem>
+
+// Each answers 0 after "Reading <format> files is not available." was shown.
+int read_vdafs_file(const std::filesystem::path& path, int flags, int inches);
+int read_dxf_file(const std::filesystem::path& path);
+int read_nastran_file(const std::filesystem::path& path);
+int read_obj_file(const std::filesystem::path& path);
+int read_xyz_file(const std::filesystem::path& path);
+int read_qnr_model(const std::filesystem::path& path);
+// Clears the QNR conversion state (keeping its last table with the flag).
+void qnr_conversion_reset(int keep_table);
+// The unit code the QNR reader found (0 none).
+int qnr_unit_code();

@@ -1,0 +1,187 @@
+#include "model/input_merge.h"
+
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "core/native_file.h"
+#include "model/entity_kinds.h"
+#include "model/entity_names.h"
+#include "model/file_input.h"
+#include "model/file_upgrades.h"
+#include "model/model_buffer.h"
+#include "model/stl_records.h"
+
+namespace {
+
+void set_kind_look(int32_t* rec, int32_t kind) {
+  set_record_word20(rec, kind);
+  entity_set_color_index(kind, rec);
+  entity_set_draw_flags(rec, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+}
+
+// Makes room for n more words in the model; *keep (into model_buffer) follows.
+void model_room(std::size_t n, int32_t** keep) {
+  const std::size_t used = static_cast<std::size_t>(rec_totlen(model_buffer));
+  if (used + n + 64 > model_buffer_capacity)
+    grow_model_buffer_or_exit(keep, &model_buffer, (used + n + 64) * 3 / 2);
+}
+
+// Appends a copy of rec (outside the model) as the model's last group.
+int32_t* append_to_model(const int32_t* rec) {
+  model_room(static_cast<std::size_t>(rec_totlen(rec)), nullptr);
+  return lastinsert(nullptr, model_buffer, rec);
+}
+
+bool has_filename_record(const int32_t* list) {
+  bool found = false;
+  rec_for_each_child(list, [&](const int32_t* c) {
+    if (rec_subtype(c) == FILE_NAME ||
+        (rec_datalen(c) >= 4 && rec_listtype(c) == NODE &&
+         rec_subtype(c + rec_headlen(c)) == PROJECT_NAME)) {
+      found = true;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+int32_t* merge_mesh_group(int replace, int32_t* target, const std::string& short_name,
+                          const std::string& suffix, int32_t* records) {
+  if (target && target != model_buffer) return nullptr;
+  if (!records || listdepth_of_subtype(rec_subtype(records)) != LEVEL_GROUP) {
+    MsgBoxWarn("Ingernal error, problem reading STL buffer.");
+    return nullptr;
+  }
+  const bool in_model = records >= model_buffer && records < model_buffer + model_buffer_capacity;
+  int32_t* group = nullptr;
+  if (in_model && large_stl_read) {
+    group = records;
+  } else {
+    if (replace) model_buffer_new_root();
+    int32_t* w = records;
+    model_buffer_reserve(nullptr, &w);
+    group = append_to_model(w);
+    if (!group) return nullptr;
+    // The mesh context belongs to the model's copy now.
+    set_record_word26_ptr(w, 0);
+  }
+  set_group_word20(group, 0);
+  entity_set_color(group, kind_colours[0]);
+  entity_set_draw_flags(group, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+  if (rec_datalen(group) > 0) set_kind_look(group + rec_headlen(group), 2);
+  last_input_record = group;
+  if (!short_name.empty()) {
+    std::string name = short_name;
+    if (!suffix.empty()) set_name_suffix(name, suffix, 32);
+    set_record_name(group, name.c_str());
+  }
+  return group;
+}
+
+int32_t* merge_native(int replace, const std::string& short_name) {
+  int32_t* top = work_buffer;
+  if (replace && model_buffer) {
+    model_buffer_new_root();
+    set_root_name(model_buffer, short_name.c_str());
+  }
+  int32_t version = 320;  // fragments
+  const int32_t level = listdepth_of_subtype(rec_subtype(top));
+  if (level == LEVEL_GROUP) {
+    int32_t* g = append_to_model(top);
+    if (g) set_record_word26_ptr(top, 0);
+  } else if (level == LEVEL_OBJECT || level == LEVEL_SUBOBJECT) {
+    std::vector<int32_t> g(static_cast<std::size_t>(rec_totlen(top)) + 128, 0);
+    init_record(g.data(), NODE, GROUP);
+    g.resize(static_cast<std::size_t>(rec_headlen(g.data())) + rec_totlen(top));
+    set_record_name(g.data(), short_name.c_str());
+    std::copy(top, rec_end(top), g.begin() + rec_headlen(g.data()));
+    g[W_DATALEN] = rec_totlen(top);
+    append_to_model(g.data());
+  } else if (level == LEVEL_ROOT) {
+    version = get_root_file_version(top);
+    const int32_t* cur = get_root_current_record(top);
+    if (cur == top) cur = nullptr;
+    model_room(static_cast<std::size_t>(rec_totlen(top)), nullptr);
+    copy_record_colour(model_buffer, top);
+    int32_t* mark = nullptr;
+    rec_for_each_child(top, [&](int32_t* g) {
+      int32_t* n = lastinsert(nullptr, model_buffer, g);
+      if (!n) return false;
+      if (cur && cur >= g && cur < rec_end(g)) mark = n + (cur - g);
+      return true;
+    });
+    clear_mesh_context_handles(top);
+    if (mark) set_record_offset_word14(mark, model_buffer);
+  } else {
+    return nullptr;
+  }
+  set_root_file_version(model_buffer, version);
+  upgrade_model_from(version);
+  set_root_file_version(model_buffer, 800);
+  last_input_record = get_root_current_record(model_buffer);
+  return last_input_record;
+}
+
+}  // namespace
+
+int32_t* merge_input_into_model(int replace, int result, int32_t* target,
+                                const std::string& short_name, const std::string& base_name,
+                                const std::string& suffix_surface, const std::string& suffix_curve,
+                                int32_t* records) {
+  if (!model_buffer) model_block_init();
+  int32_t* out = nullptr;
+  switch (result) {
+    case IR_MESH:
+      out = merge_mesh_group(replace, target, short_name, suffix_surface, records);
+      break;
+    case IR_NATIVE:
+      return merge_native(replace, short_name);
+    case IR_NONE:
+    case 2:
+    case 5:
+    case 8:
+      return records;
+    default:
+      // The readers of the other kinds are not available yet: nothing arrives.
+      return nullptr;
+  }
+  if (!out) return nullptr;
+  // File name records: in the result's group, then for the model.
+  std::ptrdiff_t off = out - model_buffer;
+  if (listdepth_of_subtype(rec_subtype(out)) == LEVEL_GROUP && !has_filename_record(out)) {
+    std::size_t n = 0;
+    add_filename_record(&out, model_buffer, base_name, &n);
+    off = out - model_buffer;
+  }
+  if (!has_filename_record(model_buffer)) {
+    int32_t* root = model_buffer;
+    std::size_t n = 0;
+    if (add_filename_record(&root, model_buffer, base_name, &n)) off += static_cast<std::ptrdiff_t>(n);
+  }
+  out = model_buffer + off;
+  last_input_record = out;
+  return out;
+}
+
+void move_dimensioning_last() {
+  if (!model_buffer) return;
+  int32_t* found = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) == DIMENSIONING || rec_subtype(c) == DIMENSION) {
+      found = c;
+      return false;
+    }
+    return true;
+  });
+  if (!found || rec_end(found) == rec_end(model_buffer)) return;
+  std::vector<int32_t> copy(found, rec_end(found));
+  delete_record(found, model_buffer);
+  lastinsert(nullptr, model_buffer, copy.data());
+}

@@ -1,0 +1,21 @@
+// Merging what a file read produced into the model: replacing or extending
+// it, kind codes, colours, display flags and names of the new groups, the
+// current-record mark of native files, upgrades of old native files and the
+// file name records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Puts the records of a read (result code of processfile, or 3 for records
+// the caller supplies) into the model; with replace set they replace it.
+// target: the entity inserted into (null: the model). suffix_surface and
+// suffix_curve go into the names of surface (or single) and curve groups.
+// Answers the record to make current, or null when nothing was merged.
+int32_t* merge_input_into_model(int replace, int result, int32_t* target,
+                                const std::string& short_name, const std::string& base_name,
+                                const std::string& suffix_surface,
+                                const std::string& suffix_curve, int32_t* records);
+
+// Moves the first dimensioning record at the top level to the model's end.
+void move_dimensioning_last();

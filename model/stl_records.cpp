@@ -1,0 +1,421 @@
+#include "model/stl_records.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/file_io.h"
+#include "core/header_fields.h"
+#include "core/msgout.h"
+#include "core/native_file.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/trilist_io.h"
+#include "mesh/triangles.h"
+#include "model/file_input.h"
+#include "model/model_list.h"
+
+namespace fs = std::filesystem;
+
+int large_stl_read = 0;
+int large_stl_first = 1;
+std::ptrdiff_t large_stl_group_offset = -1;
+int stl_output_inverted_rgb = 0;
+
+namespace {
+
+constexpr int kFaceData = 9;
+constexpr std::uint64_t kBinaryHeader = 84, kBinaryFacet = 50;
+
+int face_header_length() {
+  int32_t scratch[100] = {};
+  init_record(scratch, POLYG3, FACE);
+  return rec_headlen(scratch);
+}
+
+int stl_read_progress(UtilStream*, void* user) {
+  const int pct = stl_progress_percent(static_cast<StlStream*>(user));
+  return tool_progress(pct < 1 ? 1 : pct);
+}
+
+// Grows the buffer held in *buf (capacity *cap) to at least need words.
+void grow_to(bool in_model, std::size_t need) {
+  if (in_model) {
+    if (need > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, need);
+  } else if (need > work_buffer_capacity) {
+    grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, need);
+  }
+}
+
+// An STL file being written under a temporary name beside its target.
+struct StlOutput {
+  fs::path target;
+  std::string tmp;
+  std::FILE* file = nullptr;
+  StlStream* stream = nullptr;
+  std::int64_t count = 0;
+  bool failed = false;
+
+  bool open(const fs::path& path, int format, int colour) {
+    target = path;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+      tmp.clear();
+      show_message(164);
+      return false;
+    }
+    file = fdopen(fd, "w+b");
+    if (!file) {
+      ::close(fd);
+      drop();
+      show_message(164);
+      return false;
+    }
+    stream = stl_stream_new();
+    if (!stream) {
+      drop();
+      return false;
+    }
+    const int fmt = format == 1 ? STL_FORMAT_TEXT : STL_FORMAT_BINARY, dir_w = STL_WRITING;
+    stl_stream_set(stream, STL_OPT_FILE, file);
+    stl_stream_set(stream, STL_OPT_NAME, "id");
+    stl_stream_set(stream, STL_OPT_FORMAT, &fmt);
+    stl_stream_set(stream, STL_OPT_DIRECTION, &dir_w);
+    stl_stream_set(stream, STL_OPT_ATTRIBUTE, &colour);
+    count = 0;
+    failed = false;
+    return true;
+  }
+  bool write(const StlFacet& f) {
+    if (!stream || failed) return false;
+    if (!stl_stream_write_facet(stream, &f)) {
+      failed = true;
+      report_write_error(errno ? errno : EIO);
+      return false;
+    }
+    ++count;
+    return true;
+  }
+  // Finishes the file and renames it over the target; false leaves the
+  // target as it was.
+  bool close() {
+    bool ok = !failed && stream && file;
+    if (stream) {
+      ok = stl_stream_close(stream) && ok;
+      stream = nullptr;
+    }
+    if (file) {
+      ok = std::fflush(file) == 0 && ok;
+      ok = fsync(fileno(file)) == 0 && ok;
+      ok = std::fclose(file) == 0 && ok;
+      file = nullptr;
+    }
+    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+      report_write_error(errno ? errno : EIO);
+      drop();
+      return false;
+    }
+    tmp.clear();
+    return true;
+  }
+  void drop() {
+    if (stream) stl_stream_close(stream);
+    stream = nullptr;
+    if (file) std::fclose(file);
+    file = nullptr;
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+    tmp.clear();
+  }
+};
+
+StlOutput g_out;  // the writer's state between the parts of a write
+
+int write_context(MeshContext* ctx, int reverse) {
+  if (!ctx || !ctx->tree) return 1;
+  ++ctx->visit_stamp;
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!tree_collect_all(ctx->tree, &list, &count, ctx)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  int ok = 1;
+  for (TriCell* c = list; c && ok; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    StlFacet f;
+    toptri_compute_normal(t);
+    for (int k = 0; k < 3; ++k) f.v[k] = t->normal[k];
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* v = t->v[reverse ? 2 - i : i];
+      f.v[3 + 3 * i] = v->x;
+      f.v[4 + 3 * i] = v->y;
+      f.v[5 + 3 * i] = v->z;
+    }
+    ok = g_out.write(f) ? 1 : 0;
+  }
+  trilist_free(&list, ctx);
+  return ok;
+}
+
+MeshContext* group_context(const int32_t* rec) {
+  if (!rec || rec_subtype(rec) != ICKTXT) return nullptr;
+  return mesh_context_from_handle(get_record_word26_ptr(rec));
+}
+
+}  // namespace
+
+void colour_from_rgb15(int value, int32_t* rec) {
+  const float rgb[3] = {((value >> 10) & 31) / 31.0f, ((value >> 5) & 31) / 31.0f,
+                        (value & 31) / 31.0f};
+  entity_set_color(rec, rgb);
+}
+
+void colour_from_bgr15(int value, int32_t* rec) {
+  const float rgb[3] = {(value & 31) / 31.0f, ((value >> 5) & 31) / 31.0f,
+                        ((value >> 10) & 31) / 31.0f};
+  entity_set_color(rec, rgb);
+}
+
+void colour_to_rgb15(const int32_t* rec, int* value) {
+  float c[3];
+  entity_get_color(rec, c);
+  const int r = static_cast<int>(c[0] * 31), g = static_cast<int>(c[1] * 31),
+            b = static_cast<int>(c[2] * 31);
+  *value = (r << 10) | (g << 5) | b;
+}
+
+void colour_to_bgr15(const int32_t* rec, int* value) {
+  float c[3];
+  entity_get_color(rec, c);
+  const int r = static_cast<int>(c[0] * 31), g = static_cast<int>(c[1] * 31),
+            b = static_cast<int>(c[2] * 31);
+  *value = (b << 10) | (g << 5) | r;
+}
+
+int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
+  large_stl_read = stl_input_options.large_file;
+  if (large_stl_read && ascii) {
+    MsgBoxWarn("Can not use Ascii STL with Large STL mode,\nresume normal operation mode.");
+    large_stl_read = 0;
+    stl_input_options.large_file = 0;
+  }
+  std::uint64_t file_size = 0;
+  int err = 0;
+  std::FILE* file = open_regular_stream(path, &file_size, &err);
+  if (!file) return 0;
+  StlStream* s = stl_stream_new();
+  if (!s) {
+    std::fclose(file);
+    return 0;
+  }
+  const int fmt = ascii ? STL_FORMAT_TEXT : STL_FORMAT_BINARY, reading = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, file);
+  stl_stream_set(s, STL_OPT_FORMAT, &fmt);
+  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  stl_stream_set(s, STL_OPT_PROGRESS, reinterpret_cast<const void*>(&stl_read_progress));
+  stl_stream_set(s, STL_OPT_ATTRIBUTE, &colour);
+  auto finish = [&](int result) {
+    stl_stream_close(s);
+    std::fclose(file);
+    return result;
+  };
+
+  const std::ptrdiff_t face = face_header_length() + kFaceData;
+  if (!model_buffer) model_block_init();
+  init_record(work_buffer, NODE, GROUP);
+  work_buffer[W_DATALEN] = 0;
+  if (!stl_read_header(s)) return finish(1);
+
+  std::int64_t header_count = 0;
+  stl_stream_get(s, STL_Q_HEADER_COUNT, &header_count);
+  // What the file can hold, whatever its header claims.
+  std::int64_t expect = 0;
+  if (!ascii && file_size > kBinaryHeader)
+    expect = std::min<std::int64_t>(header_count,
+                                    static_cast<std::int64_t>((file_size - kBinaryHeader) / kBinaryFacet));
+  // A Large-STL read needs a count to size the model: without one it reads normally.
+  if (large_stl_read && expect <= 0) large_stl_read = 0;
+  const bool in_model = large_stl_read != 0;
+
+  std::ptrdiff_t group_off = 0, poly_off = 0, root_before = 0;
+  if (in_model) {
+    root_before = rec_datalen(model_buffer);
+    const std::size_t need = static_cast<std::size_t>(
+        static_cast<double>(expect * face + rec_totlen(model_buffer) + 200) * 1.1);
+    grow_to(true, need);
+    if (large_stl_first || large_stl_group_offset < 0) {
+      int32_t scratch[100] = {};
+      init_record(scratch, NODE, GROUP);
+      scratch[W_DATALEN] = 0;
+      int32_t* g = lastinsert(nullptr, model_buffer, scratch);
+      if (!g) return finish(0);
+      large_stl_group_offset = g - model_buffer;
+      root_before = rec_datalen(model_buffer);
+    }
+    group_off = large_stl_group_offset;
+    poly_off = group_off + rec_totlen(model_buffer + group_off);
+  } else {
+    const std::size_t need = static_cast<std::size_t>(
+        static_cast<double>(expect * face + 400) * 1.25);
+    grow_to(false, need);
+    poly_off = rec_headlen(work_buffer);
+  }
+  auto buf = [&]() { return in_model ? model_buffer : work_buffer; };
+  auto cap = [&]() { return in_model ? model_buffer_capacity : work_buffer_capacity; };
+  {
+    int32_t* poly = buf() + poly_off;
+    init_record(poly, NODE, POLYHD);
+    poly[W_DATALEN] = 0;
+  }
+  std::ptrdiff_t pos = poly_off + rec_headlen(buf() + poly_off);
+  std::int64_t count = 0;
+  StlFacet f;
+  int got;
+  while ((got = stl_stream_read_facet(s, &f)) != 0) {
+    if (progress_stop_flag || input_stopped) {
+      input_stopped = 1;
+      if (!in_model) {
+        init_record(work_buffer, NODE, GROUP);
+        work_buffer[W_DATALEN] = 0;
+      }
+      return finish(0);
+    }
+    // Room for this facet, checked before it is written.
+    if (static_cast<std::size_t>(pos + face + 16) > cap())
+      grow_to(in_model, static_cast<std::size_t>((pos + face) * 3 / 2 + 1000));
+    int32_t* fr = buf() + pos;
+    init_record(fr, POLYG3, FACE);
+    fr[W_DATALEN] = kFaceData;
+    if (colour && !ascii) {
+      if (stl_input_options.inverted_rgb)
+        colour_from_bgr15(f.attribute & 0x7FFF, fr);
+      else
+        colour_from_rgb15(f.attribute & 0x7FFF, fr);
+    } else {
+      entity_set_color(fr, kind_colours[0]);
+    }
+    for (int k = 0; k < kFaceData; ++k) fr[rec_headlen(fr) + k] = float_word(f.v[3 + k]);
+    buf()[poly_off + W_DATALEN] += static_cast<int32_t>(face);
+    pos += face;
+    ++count;
+  }
+  int stream_error = 0;
+  stl_stream_get(s, STL_Q_ERROR, &stream_error);
+  if (stream_error) {
+    show_message(3047);
+    std::fprintf(stderr, "error: stl-read error after %lld triangles\n",
+                 static_cast<long long>(count));
+  }
+  const int32_t poly_len = rec_totlen(buf() + poly_off);
+  if (in_model) {
+    int32_t* g = model_buffer + group_off;
+    g[W_DATALEN] += poly_len;
+    model_buffer[W_DATALEN] = root_before + poly_len;
+    large_stl_first = 0;
+  } else {
+    work_buffer[W_DATALEN] = poly_len;
+  }
+  if (stream_error && count == 0) return finish(0);
+  return finish(1);
+}
+
+int write_stl_entity(int output_type, int32_t* entity, const fs::path& path, int reverse,
+                     int format, int colour, int part) {
+  if (part == 0 || part == 1) {
+    g_out.drop();
+    if (!g_out.open(path, format, colour)) return 0;
+  }
+  if (part == 0 || part == 2) {
+    if (MeshContext* ctx = group_context(entity))
+      if (!write_context(ctx, reverse)) {
+        g_out.drop();
+        return 0;
+      }
+  }
+  if (part == 0 || part == 3) {
+    if (g_out.count == 0) MsgBoxWarn("Nothing visible to save as STL");
+    return g_out.close() ? 1 : 0;
+  }
+  return 1;
+}
+
+int write_stl_meshes(int output_type, const fs::path& path, int reverse, int format, int colour) {
+  g_out.drop();
+  if (!g_out.open(path, format, colour)) return 0;
+  for (ModelNode* n = model_list_head; n; n = n->next) {
+    int32_t* e = model_node_entity(n);
+    MeshContext* ctx = group_context(e);
+    if (!ctx) continue;
+    if ((output_type == 34 || output_type == 37) && !(entity_get_draw_flags(e, 1) & 1)) continue;
+    if (!write_context(ctx, reverse)) {
+      g_out.drop();
+      return 0;
+    }
+  }
+  if (g_out.count == 0) MsgBoxWarn("Nothing visible to save as STL");
+  return g_out.close() ? 1 : 0;
+}
+
+int write_stl_polyhd(int32_t* entity, const fs::path& path, int reverse, int format, int colour) {
+  if (!entity || rec_subtype(entity) != POLYHD) {
+    show_message(3);
+    return 0;
+  }
+  g_out.drop();
+  if (!g_out.open(path, format, colour)) return 0;
+  bool ok = true;
+  rec_for_each_child(entity, [&](int32_t* fr) {
+    if (rec_subtype(fr) != FACE || rec_datalen(fr) < kFaceData) return true;
+    const int32_t* d = fr + rec_headlen(fr);
+    float p[9];
+    for (int k = 0; k < 9; ++k) p[k] = word_float(d[k]);
+    const double a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+    const double b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    StlFacet f;
+    if (l > 0) {
+      for (int k = 0; k < 3; ++k) f.v[k] = static_cast<float>(n[k] / l);
+    } else {
+      f.v[2] = 1.0f;
+    }
+    const int order[3] = {reverse ? 2 : 0, 1, reverse ? 0 : 2};
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) f.v[3 + 3 * i + k] = p[3 * order[i] + k];
+    if (colour) {
+      int v = 0;
+      if (stl_output_inverted_rgb)
+        colour_to_bgr15(fr, &v);
+      else
+        colour_to_rgb15(fr, &v);
+      f.attribute = v;
+    }
+    ok = g_out.write(f);
+    return ok;
+  });
+  if (!ok) {
+    g_out.drop();
+    return 0;
+  }
+  return g_out.close() ? 1 : 0;
+}
+
+void reset_operation_state() {
+  large_stl_read = 0;
+  large_stl_first = 1;
+  large_stl_group_offset = -1;
+  stl_input_options.large_file = 0;
+  g_out.drop();
+}

@@ -1,0 +1,50 @@
+// STL files as model records without topology (a GROUP holding one POLYHD of
+// FACE records), STL output of triangle models, and Large-STL mode, in which
+// STL files go straight into the model buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+// Large-STL state.
+extern int large_stl_read;               // the mode as taken by the current read
+extern int large_stl_first;              // 1: the next Large-STL read starts a new group
+extern std::ptrdiff_t large_stl_group_offset;  // the group it fills (offset in model_buffer), -1 none
+// "Inverted RGB" of the STL output options.
+extern int stl_output_inverted_rgb;
+
+// Reads an STL file into a GROUP (600) holding one POLYHD (201) with one
+// FACE (list type 32, subtype 109, 9 floats) per facet: in work_buffer, or
+// in Large-STL mode (stl_input_options.large_file, binary files only)
+// appended to the model. Room is reserved for the facets the file can hold
+// (the header count, at most what the remaining bytes hold) and grows when
+// the count was short. A stream error after some facets keeps them (message
+// 3047); with none the read fails. 1, or 0 when the file does not open, the
+// read failed or the user stopped it (the group is left empty).
+int read_stl_polyhd(const std::filesystem::path& path, int ascii, int colour);
+
+// Colours of 15-bit facet attributes: red in bits 10-14, green 5-9, blue 0-4
+// (bgr: blue and red exchanged), each component x 31.
+void colour_from_rgb15(int value, int32_t* rec);
+void colour_from_bgr15(int value, int32_t* rec);
+void colour_to_rgb15(const int32_t* rec, int* value);
+void colour_to_bgr15(const int32_t* rec, int* value);
+
+// Writers; format 1 ASCII, 2 binary. The file is written under a new name
+// in the target's folder and renamed over the target at the close; a failed
+// write or close leaves an old file whole. 1, or 0 on failure (reported).
+// Every triangle model of the model list (output types 34 and 37: the
+// visible ones only).
+int write_stl_meshes(int output_type, const std::filesystem::path& path, int reverse, int format,
+                     int colour);
+// One triangle model (ICKTXT group), in parts: 0 whole write, 1 open only,
+// 2 write only, 3 close only; 1, 2, 2, ..., 3 puts several into one file.
+int write_stl_entity(int output_type, int32_t* entity, const std::filesystem::path& path,
+                     int reverse, int format, int colour, int part);
+// One POLYHD object (message 3 and nothing written for another record).
+int write_stl_polyhd(int32_t* entity, const std::filesystem::path& path, int reverse, int format,
+                     int colour);
+
+// Ends Large-STL mode and clears this module's state.
+void reset_operation_state();

@@ -1,0 +1,491 @@
+#include "model/file_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/native_file.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tests/file_test_util.h"
+#include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "model/cad_converters.h"
+#include "model/entity_names.h"
+#include "model/file_upgrades.h"
+#include "model/input_merge.h"
+#include "model/mesh_model_file.h"
+#include "model/model_init.h"
+#include "model/model_state.h"
+#include "model/stl_records.h"
+#include "model/temp_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Facet {
+  float c[9];
+  uint16_t attr = 0;
+};
+
+void write_binary_stl(const fs::path& p, const std::vector<Facet>& facets, int64_t header_count) {
+  std::ofstream out(p, std::ios::binary);
+  char header[80] = "binary test";
+  out.write(header, 80);
+  const uint32_t n = static_cast<uint32_t>(header_count);
+  out.write(reinterpret_cast<const char*>(&n), 4);
+  for (const Facet& f : facets) {
+    const float normal[3] = {0, 0, 1};
+    out.write(reinterpret_cast<const char*>(normal), 12);
+    out.write(reinterpret_cast<const char*>(f.c), 36);
+    out.write(reinterpret_cast<const char*>(&f.attr), 2);
+  }
+}
+
+// A cube of the given side as a text STL (12 facets).
+void write_cube(const fs::path& p, float s) {
+  const float v[8][3] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0},
+                         {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::ofstream out(p);
+  out << "solid cube\n";
+  for (const auto& t : f) {
+    out << " facet normal 0 0 0\n  outer loop\n";
+    for (int i = 0; i < 3; ++i)
+      out << "   vertex " << v[t[i]][0] << " " << v[t[i]][1] << " " << v[t[i]][2] << "\n";
+    out << "  endloop\n endfacet\n";
+  }
+  out << "endsolid cube\n";
+}
+
+std::vector<int32_t*> children(int32_t* list) {
+  std::vector<int32_t*> out;
+  rec_for_each_child(list, [&](int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+std::vector<int32_t*> mesh_groups() {
+  std::vector<int32_t*> out;
+  for (int32_t* c : children(model_buffer))
+    if (rec_subtype(c) == ICKTXT) out.push_back(c);
+  return out;
+}
+
+MeshContext* context_of(const int32_t* g) {
+  return mesh_context_from_handle(get_record_word26_ptr(g));
+}
+
+void free_contexts(int32_t* root) {
+  if (!root) return;
+  rec_for_each_child(root, [](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT)
+      if (MeshContext* ctx = context_of(g)) {
+        mesh_context_free(ctx);
+        set_record_word26_ptr(g, 0);
+      }
+    return true;
+  });
+}
+
+class FileInput : public FileTest {
+ protected:
+  FileInput() : FileTest("file_input_test", {3, 164, 313, 3047, 3301}) {}
+  void SetUp() override {
+    FileTest::SetUp();
+    model_init();
+    mesh_state_reset();
+    model_block_init();
+    file_input_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+  }
+  void TearDown() override {
+    free_contexts(model_buffer);
+    free_contexts(work_buffer);
+    reset_operation_state();
+    file_input_reset();
+    converter_folder.clear();
+    model_state_reset();
+    FileTest::TearDown();
+    mesh_kernel_state_reset();
+  }
+
+  // processfile and merge, as File > Open (replace) or Insert does.
+  int32_t* open(const fs::path& p, int replace = 1, int* result_out = nullptr) {
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    int32_t* r = processfile(p, &result, &short_name, &base_name, &records);
+    if (result_out) *result_out = result;
+    if (!r) return nullptr;
+    return merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "",
+                                  records);
+  }
+};
+
+// ---- types -----------------------------------------------------------------
+
+TEST_F(FileInput, TypesFromNames) {
+  struct Row {
+    const char* base;
+    const char* ext;
+    int type;
+  };
+  const Row rows[] = {{"part", ".PRT", 13},   {"x", ".stp", 15},         {"geom_part", "", 25},
+                      {"Geom_Part", "", 25},  {"geo_part", "", 0},       {"a", "stl", 5},
+                      {"a", ".ASTL", 5},      {"a", ".CATPART", 16},     {"a", ".cvl", 25},
+                      {"a", ".rmo", 19},      {"a", ".asm", 14},         {"cobj_x", ".zzz", 25}};
+  for (const Row& r : rows) EXPECT_EQ(file_type_from_name(r.base, r.ext), r.type) << r.base << r.ext;
+  chosen_file_type = FT_VDA;
+  EXPECT_EQ(file_type_from_name("model", ".stl"), 3);
+  chosen_file_type = 0;
+  EXPECT_STREQ(file_extension_for_type(14), "prt");  // the second "prt" row comes first
+  EXPECT_STREQ(file_extension_for_type(13), "prt");
+  EXPECT_EQ(file_extension_for_type(24), nullptr);
+}
+
+TEST_F(FileInput, StlThroughTheVdaFilterIsReadAsVda) {
+  const fs::path p = dir_ / "cube.stl";
+  write_cube(p, 20);
+  chosen_file_type = FT_VDA;
+  int result = -1;
+  EXPECT_EQ(open(p, 1, &result), nullptr);
+  EXPECT_EQ(result, IR_VDA);
+  EXPECT_TRUE(mesh_groups().empty());
+}
+
+// ---- STL open and unit guess ------------------------------------------------
+
+TEST_F(FileInput, CubeOpensAsOneMeshGroupWithGuessedUnits) {
+  struct Row {
+    float side;
+    int guess;
+    int unit;
+  };
+  const Row rows[] = {{20, 1, UNIT_CM}, {0.2f, 1, UNIT_M}, {5, 1, UNIT_INCH},
+                      {25.4f, 1, UNIT_MM}, {20, 0, UNIT_MM}};
+  for (const Row& r : rows) {
+    const fs::path p = dir_ / "cube20.stl";
+    write_cube(p, r.side);
+    guess_stl_units = r.guess;
+    int32_t* g = open(p);
+    ASSERT_NE(g, nullptr) << r.side;
+    EXPECT_EQ(model_units, r.unit) << r.side;
+    const auto groups = mesh_groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(g, groups[0]);
+    EXPECT_STREQ(get_record_name(g), "cube20");
+    EXPECT_EQ(get_group_word20(g), 0);
+    std::vector<int32_t*> surf;
+    for (int32_t* c : children(g))
+      if (rec_subtype(c) == ICSURF) surf.push_back(c);
+    ASSERT_EQ(surf.size(), 1u);
+    EXPECT_EQ(get_record_word20(surf[0]), 2);
+    EXPECT_EQ(get_record_word34(surf[0]), 0);
+    ASSERT_NE(context_of(g), nullptr);
+    EXPECT_EQ(context_of(g)->tri_count, 12u);
+    EXPECT_EQ(entity_get_filename(g), "cube20");
+    EXPECT_EQ(model_get_filename(), "cube20");
+  }
+}
+
+TEST_F(FileInput, InsertedStlBecomesTheThirdGroup) {
+  const fs::path a = dir_ / "a.stl", b = dir_ / "b.stl";
+  write_cube(a, 20);
+  write_cube(b, 30);
+  ASSERT_NE(open(a), nullptr);
+  ASSERT_EQ(count_child_records(model_buffer), 2);  // the Project group and a
+  int32_t* g = open(b, 0);
+  ASSERT_NE(g, nullptr);
+  const auto c = children(model_buffer);
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[2], g);
+  EXPECT_STREQ(get_record_name(g), "b");
+  EXPECT_EQ(mesh_groups().size(), 2u);
+  EXPECT_NE(context_of(c[1]), context_of(c[2]));
+}
+
+// Every STL of the shared models opens as one mesh group with its facet
+// count (less facets whose corners coincide).
+TEST_F(FileInput, SharedStlFilesOpenWithTheirFacetCounts) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  std::ifstream readme(fs::path(data) / "README.md");
+  std::string line;
+  int checked = 0;
+  while (std::getline(readme, line)) {
+    // "| folder/name.stl | facets ... | open edges | degenerate | pairs |"
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    while ((at = line.find('|', at)) != std::string::npos) {
+      const std::size_t next = line.find('|', at + 1);
+      if (next == std::string::npos) break;
+      std::string c = line.substr(at + 1, next - at - 1);
+      while (!c.empty() && c.front() == ' ') c.erase(0, 1);
+      while (!c.empty() && c.back() == ' ') c.pop_back();
+      cells.push_back(c);
+      at = next;
+    }
+    if (cells.size() < 5) continue;
+    const std::string& name = cells[0];
+    if (name.size() < 5 || (name.substr(name.size() - 4) != ".stl" && name.substr(name.size() - 4) != ".STL"))
+      continue;
+    if (cells[1].empty() || !std::isdigit(static_cast<unsigned char>(cells[1][0])) || cells[3].empty() ||
+        !std::isdigit(static_cast<unsigned char>(cells[3][0])))
+      continue;
+    if (name.rfind("invalid/", 0) == 0) continue;
+    const unsigned facets = std::stoul(cells[1]), degenerate = std::stoul(cells[3]);
+    free_contexts(model_buffer);
+    int32_t* g = open(fs::path(data) / name);
+    ASSERT_NE(g, nullptr) << name;
+    const auto groups = mesh_groups();
+    ASSERT_EQ(groups.size(), 1u) << name;
+    const unsigned n = context_of(groups[0])->tri_count;
+    EXPECT_LE(n, facets) << name;
+    EXPECT_GE(n, facets - degenerate) << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
+}
+
+TEST_F(FileInput, InvalidFilesAreRefusedOrReadAsFarAsValid) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(data) / "invalid")) {
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    g_boxes.clear();
+    chosen_file_type = FT_STL;
+    int32_t* g = open(e.path());
+    chosen_file_type = 0;
+    if (!g) {
+      ASSERT_FALSE(g_boxes.empty()) << e.path();
+      EXPECT_EQ(g_boxes.back(), "Unable to open the file '" + e.path().string() + "'.");
+      EXPECT_TRUE(mesh_groups().empty());
+    } else {
+      EXPECT_EQ(mesh_groups().size(), 1u) << e.path();
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 10);
+}
+
+// ---- native files and upgrades -----------------------------------------------
+
+// ROOT (version) with one GROUP of two POLYHD triangle objects of faces, the
+// current mark on the second object.
+std::vector<int32_t> polyhd_model(int32_t version) {
+  std::vector<int32_t> w(4000, 0);
+  int32_t* root = w.data();
+  init_record(root, NODE, ROOT);
+  root[W_DATALEN] = 0;
+  std::vector<int32_t> g(2000, 0);
+  init_record(g.data(), NODE, GROUP);
+  g[W_DATALEN] = 0;
+  set_record_name(g.data(), "parts");
+  int32_t* second = nullptr;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<int32_t> o(500, 0);
+    init_record(o.data(), NODE, POLYHD);
+    o[W_DATALEN] = 0;
+    set_record_word20(o.data(), 2);
+    for (int t = 0; t < 2 + k; ++t) {
+      int32_t f[16] = {};
+      init_record(f, POLYG3, FACE);
+      f[W_DATALEN] = 9;
+      const float c[9] = {float(k), 0, float(t), float(k) + 1, 0, float(t), float(k), 1, float(t)};
+      for (int i = 0; i < 9; ++i) f[rec_headlen(f) + i] = float_word(c[i]);
+      lastinsert(o.data(), o.data(), f);
+    }
+    int32_t* at = lastinsert(g.data(), g.data(), o.data());
+    if (k == 1) second = at;
+  }
+  const std::ptrdiff_t second_off = second - g.data();
+  int32_t* ga = lastinsert(root, root, g.data());
+  set_record_offset_word14(ga + second_off, root);
+  set_root_file_version(root, version);
+  w.resize(static_cast<std::size_t>(rec_totlen(root)));
+  return w;
+}
+
+TEST_F(FileInput, Version700TriangleObjectsBecomeOneMeshGroup) {
+  std::vector<int32_t> m = polyhd_model(700);
+  const fs::path p = dir_ / "old.rv";
+  ASSERT_GT(write_native_model_file(m.data(), p, 0), 0u);
+  int result = 0;
+  int32_t* cur = open(p, 1, &result);
+  EXPECT_EQ(result, IR_NATIVE);
+  ASSERT_NE(cur, nullptr);
+  EXPECT_EQ(get_root_file_version(model_buffer), 800);
+  const auto groups = mesh_groups();
+  ASSERT_EQ(groups.size(), 1u);
+  const auto objs = children(groups[0]);
+  ASSERT_EQ(objs.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(rec_subtype(objs[k]), ICSURF);
+    EXPECT_EQ(get_record_word34(objs[k]), k);
+    EXPECT_EQ(rec_datalen(objs[k]), 0);
+  }
+  EXPECT_EQ(cur, objs[1]);
+  ASSERT_NE(context_of(groups[0]), nullptr);
+  EXPECT_EQ(context_of(groups[0])->tri_count, 5u);
+
+  // Saved and read again: no further upgrade.
+  const fs::path q = dir_ / "new.rv";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, q), 1);
+  const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+  free_contexts(model_buffer);
+  cur = open(q, 1);
+  ASSERT_NE(cur, nullptr);
+  const auto again = mesh_groups();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(children(again[0]).size(), 2u);
+  EXPECT_EQ(cur, children(again[0])[1]);
+  EXPECT_EQ(context_of(again[0])->tri_count, 5u);
+}
+
+TEST_F(FileInput, CurrentMarkSurvivesAllThreeUpgrades) {
+  std::vector<int32_t> m = polyhd_model(450);
+  std::memcpy(model_buffer, m.data(), m.size() * sizeof(int32_t));
+  int32_t* second = children(children(model_buffer)[0])[1];
+  ASSERT_EQ(get_root_current_record(model_buffer), second);
+  upgrade_model_from(450);
+  EXPECT_EQ(get_root_file_version(model_buffer), 800);
+  const auto groups = mesh_groups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(get_root_current_record(model_buffer), children(groups[0])[1]);
+}
+
+TEST_F(FileInput, CurveSetsOfVersion320BecomeProfilesAndSilhouettes) {
+  int32_t* root = model_buffer;
+  init_record(root, NODE, ROOT);
+  root[W_DATALEN] = 0;
+  std::vector<int32_t> g(3000, 0);
+  init_record(g.data(), NODE, GROUP);
+  g[W_DATALEN] = 0;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<int32_t> s(300, 0);
+    init_record(s.data(), NODE, YPROJSET);
+    s[W_DATALEN] = 0;
+    int32_t c[64] = {};
+    init_record(c, POLYL2, 100);
+    c[W_DATALEN] = 4;
+    const float pts[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) c[rec_headlen(c) + i] = float_word(pts[i]);
+    lastinsert(s.data(), s.data(), c);
+    lastinsert(g.data(), g.data(), s.data());
+  }
+  lastinsert(root, root, g.data());
+  set_root_file_version(root, 320);
+  ASSERT_EQ(upgrade_to_510(), 1);
+  EXPECT_EQ(get_root_file_version(model_buffer), 510);
+  const auto sets = children(children(model_buffer)[0]);
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(rec_subtype(sets[0]), DPROJSET);
+  EXPECT_EQ(get_record_word20(sets[0]), 78);
+  EXPECT_STREQ(kind_name(78), "Profiles");
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(rec_subtype(sets[k]), SPROJSET);
+    EXPECT_EQ(get_record_word20(sets[k]), 104);
+    EXPECT_EQ(get_record_word11(sets[k]), 2);
+  }
+  for (int32_t* s : sets) {
+    int32_t* c = children(s)[0];
+    EXPECT_EQ(rec_listtype(c), POLYL3);
+    ASSERT_EQ(rec_datalen(c), 6);
+    // (1, 3, 2): x, then z = 0 as y, then the old y as z.
+    const int32_t* d = c + rec_headlen(c);
+    EXPECT_EQ(word_float(d[0]), 1.0f);
+    EXPECT_EQ(word_float(d[1]), 0.0f);
+    EXPECT_EQ(word_float(d[2]), 2.0f);
+  }
+}
+
+TEST_F(FileInput, SealedFileNeedsThePasswordAndWipesIt) {
+  native_file_set_kdf_iterations(1000);
+  std::vector<int32_t> m = polyhd_model(800);
+  std::memcpy(model_buffer, m.data(), m.size() * sizeof(int32_t));
+  native_file_password = std::string("secret");
+  const fs::path p = dir_ / "locked.rve";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  native_file_password = std::nullopt;
+  password_text = std::string("wrong");
+  EXPECT_EQ(open(p), nullptr);
+  EXPECT_FALSE(password_text.has_value());
+  password_text = std::string("secret");
+  EXPECT_NE(open(p), nullptr);
+  EXPECT_FALSE(password_text.has_value());
+  EXPECT_FALSE(native_file_password.has_value());
+}
+
+// ---- readers and converters that are not there ------------------------------
+
+TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
+  for (const char* name : {"a.dxf", "a.obj", "a.fif", "a.xyz", "a.wrl", "a.qnr", "a.vda",
+                           "a.model", "a.CATPart", "a.asm", "a.prt", "a.3dm"}) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p) << "x\n";
+    g_boxes.clear();
+    EXPECT_EQ(open(p), nullptr) << name;
+    EXPECT_FALSE(g_boxes.empty()) << name;
+    EXPECT_TRUE(mesh_groups().empty());
+  }
+}
+
+TEST_F(FileInput, IgesConverterGetsItsUnitsAndItsOutputIsDeleted) {
+  const fs::path tools = dir_ / "tools";
+  fs::create_directories(tools);
+  const fs::path log = dir_ / "args.log";
+  {
+    std::ofstream s(tools / "igestovda");
+    s << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" << log.string()
+      << "'; done\necho >> '" << log.string() << "'\nexit 0\n";
+  }
+  fs::permissions(tools / "igestovda", fs::perms::owner_all);
+  converter_folder = tools;
+  const fs::path src = dir_ / "my part.igs";
+  std::ofstream(src) << "iges\n";
+  surface_input_settings.units = 2;
+  EXPECT_EQ(open(src), nullptr);
+  surface_input_settings.units = 0;
+  EXPECT_EQ(open(src), nullptr);
+  std::ifstream in(log);
+  std::string mm, asis;
+  std::getline(in, mm);
+  std::getline(in, asis);
+  EXPECT_NE(mm.find("[-S1]"), std::string::npos) << mm;
+  EXPECT_NE(asis.find("[-S0]"), std::string::npos) << asis;
+  EXPECT_NE(mm.find("[" + src.string() + "]"), std::string::npos) << mm;
+  EXPECT_NE(mm.find("[-Oi ]"), std::string::npos) << mm;
+  for (const auto& e : fs::directory_iterator(get_temp_dir()))
+    EXPECT_EQ(e.path().filename().string().rfind("RVigesread", 0), std::string::npos)
+        << e.path();
+}
+
+TEST_F(FileInput, ConvertersWithoutCounterpartStartNothing) {
+  fs::path out = "x";
+  EXPECT_EQ(convert_ug_to_iges(dir_ / "a.prt", &out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(convert_catiav5_to_iges(dir_ / "a.CATPart", &out), 0);
+  const auto a = igestovda_arguments("in", "out", 1, 1);
+  const std::vector<std::string> want = {"igestovda", "-Z", "402", "-t", "0.010000", "-rc", "-U ",
+                                         "-Oa ", "-S0", " -f", "in", "-o", "out"};
+  EXPECT_EQ(a, want);
+}
+
+}  // namespace
