@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "mesh/tolerance.h"
 #include "model/cad_converters.h"
 #include "model/entity_names.h"
 #include "model/file_upgrades.h"
@@ -486,6 +489,170 @@ TEST_F(FileInput, ConvertersWithoutCounterpartStartNothing) {
   const std::vector<std::string> want = {"igestovda", "-Z", "402", "-t", "0.010000", "-rc", "-U ",
                                          "-Oa ", "-S0", " -f", "in", "-o", "out"};
   EXPECT_EQ(a, want);
+}
+
+
+// ---- STL facet records and output -------------------------------------------
+
+Facet tri(float z, uint16_t attr = 0) {
+  Facet f{{0, 0, z, 1, 0, z, 0, 1, z}, attr};
+  return f;
+}
+
+std::vector<int32_t*> faces_of_work_group() {
+  int32_t* poly = work_buffer + rec_headlen(work_buffer);
+  if (rec_datalen(work_buffer) == 0) return {};
+  return children(poly);
+}
+
+TEST_F(FileInput, PolyhdColoursFromAttributes) {
+  const fs::path p = dir_ / "c.stl";
+  write_binary_stl(p, {tri(0, 0x7C00)}, 1);
+  struct Row {
+    int inverted;
+    float rgb[3];
+  };
+  const Row rows[] = {{0, {1, 0, 0}}, {1, {0, 0, 1}}};
+  for (const Row& r : rows) {
+    stl_input_options.inverted_rgb = r.inverted;
+    ASSERT_EQ(read_stl_polyhd(p, 0, 1), 1);
+    const auto f = faces_of_work_group();
+    ASSERT_EQ(f.size(), 1u);
+    float c[3];
+    EXPECT_EQ(entity_get_color(f[0], c), 1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], r.rgb[k], 0.01) << r.inverted << k;
+  }
+}
+
+TEST_F(FileInput, PolyhdCountsFromTheFileNotTheHeader) {
+  std::vector<Facet> five;
+  for (int i = 0; i < 5; ++i) five.push_back(tri(float(i)));
+  struct Row {
+    int64_t header;
+    int large;
+  };
+  const Row rows[] = {{0, 0}, {0, 1}, {1000000, 0}, {1000000, 1}, {5, 1}};
+  for (const Row& r : rows) {
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    reset_operation_state();
+    stl_input_options.large_file = r.large;
+    const fs::path p = dir_ / "five.stl";
+    write_binary_stl(p, five, r.header);
+    ASSERT_EQ(read_stl_polyhd(p, 0, 0), 1) << r.header << r.large;
+    int32_t* group = large_stl_read ? model_buffer + large_stl_group_offset : work_buffer;
+    ASSERT_GT(rec_datalen(group), 0);
+    int32_t* poly = children(group).back();
+    const auto faces = children(poly);
+    EXPECT_EQ(faces.size(), 5u) << r.header << r.large;
+    EXPECT_EQ(rec_subtype(faces[4]), FACE);
+    EXPECT_EQ(word_float(faces[4][rec_headlen(faces[4]) + 2]), 4.0f);
+    // A header count of 0 reads normally, also in Large-STL mode.
+    EXPECT_EQ(large_stl_read, r.large && r.header > 0 ? 1 : 0);
+  }
+}
+
+TEST_F(FileInput, EntityWritesInPartsMakeOneFile) {
+  const fs::path a = dir_ / "a.stl", b = dir_ / "b.stl";
+  write_cube(a, 20);
+  write_cube(b, 30);
+  ASSERT_NE(open(a), nullptr);
+  ASSERT_NE(open(b, 0), nullptr);
+  const auto g = mesh_groups();
+  ASSERT_EQ(g.size(), 2u);
+  const fs::path out = dir_ / "both.stl";
+  std::ofstream(out) << "old";
+  ASSERT_EQ(write_stl_entity(0, g[0], out, 0, 2, 0, 1), 1);
+  ASSERT_EQ(write_stl_entity(0, g[0], out, 0, 2, 0, 2), 1);
+  ASSERT_EQ(write_stl_entity(0, g[1], out, 0, 2, 0, 2), 1);
+  // Until the close the old file stays.
+  EXPECT_EQ(fs::file_size(out), 3u);
+  ASSERT_EQ(write_stl_entity(0, nullptr, out, 0, 2, 0, 3), 1);
+  EXPECT_EQ(fs::file_size(out), 84u + 24 * 50);
+  const auto bytes = file_bytes<unsigned char>(out);
+  uint32_t n = 0;
+  std::memcpy(&n, bytes.data() + 80, 4);
+  EXPECT_EQ(n, 24u);
+  // Read back: 24 triangles.
+  free_contexts(model_buffer);
+  ASSERT_NE(open(out), nullptr);
+  EXPECT_EQ(context_of(mesh_groups()[0])->tri_count, 24u);
+}
+
+TEST_F(FileInput, FailedWriteLeavesNoFile) {
+  const fs::path a = dir_ / "a.stl";
+  write_cube(a, 20);
+  ASSERT_NE(open(a), nullptr);
+  EXPECT_EQ(write_stl_entity(0, mesh_groups()[0], dir_ / "missing" / "x.stl", 0, 2, 0, 0), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(FileInput, PolyhdWriteKeepsColoursAndRefusesGroups) {
+  const fs::path p = dir_ / "c.stl";
+  write_binary_stl(p, {tri(0, 0x7C00), tri(1, 0x001F)}, 2);
+  ASSERT_EQ(read_stl_polyhd(p, 0, 1), 1);
+  std::vector<int32_t> poly(work_buffer + rec_headlen(work_buffer),
+                            rec_end(work_buffer + rec_headlen(work_buffer)));
+  const fs::path q = dir_ / "d.stl";
+  ASSERT_EQ(write_stl_polyhd(poly.data(), q, 0, 2, 1), 1);
+  const auto bytes = file_bytes<unsigned char>(q);
+  ASSERT_EQ(bytes.size(), 84u + 2 * 50);
+  uint16_t a0 = 0, a1 = 0;
+  std::memcpy(&a0, bytes.data() + 84 + 48, 2);
+  std::memcpy(&a1, bytes.data() + 84 + 50 + 48, 2);
+  EXPECT_EQ(a0, 0x7C00);
+  EXPECT_EQ(a1, 0x001F);
+  g_boxes.clear();
+  EXPECT_EQ(write_stl_polyhd(work_buffer, dir_ / "e.stl", 0, 2, 0), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "e.stl"));
+}
+
+// ---- names ---------------------------------------------------------------------
+
+TEST_F(FileInput, NameSuffixesAndDisplayNames) {
+  for (int i = 0; i < 12; ++i) model_add_group("g");
+  ASSERT_EQ(count_child_records(model_buffer), 12);
+  std::string name = "Bracket (old)";
+  set_name_suffix(name, "repaired", 32);
+  EXPECT_EQ(name, "Bracket (repaired)");
+  name = std::string(40, 'x');
+  set_name_suffix(name, "repaired", 32);
+  EXPECT_EQ(name.size(), 27u);  // 32 - 1 - the prefix "12. "
+  EXPECT_EQ(name.substr(name.size() - 11), " (repaired)");
+  int32_t* g = model_add_group("part.final.stl");
+  EXPECT_EQ(entity_display_name(g), "part.final");
+  EXPECT_EQ(number_prefix_name(3, "abc", 6), "3. ab");
+  EXPECT_STREQ(kind_name(104), "Silhouettes");
+  EXPECT_STREQ(kind_name(107), "Unknown");
+}
+
+TEST_F(FileInput, ModelSizeTolerance) {
+  const fs::path p = dir_ / "c.stl";
+  write_cube(p, 200);
+  ASSERT_NE(open(p), nullptr);
+  // The size of a mesh group comes from its context's box.
+  MeshContext* ctx = context_of(mesh_groups()[0]);
+  const float* b = ctx->tree->box;
+  set_size_tolerance(std::max({b[3] - b[0], b[4] - b[1], b[5] - b[2]}));
+  EXPECT_NEAR(point_tolerance, 0.0002f, 1e-6f);
+  set_size_tolerance(0.001f);
+  EXPECT_EQ(point_tolerance, 0.00001f);
+}
+
+TEST_F(FileInput, LongFileNamesAndOneProjectGroup) {
+  const std::string path = "/" + std::string(5000, 'p') + "/model.stl";
+  int32_t* g = model_add_group("g");
+  std::size_t n = 0;
+  ASSERT_EQ(add_filename_record(&g, model_buffer, path, &n), 1);
+  EXPECT_EQ(n, 48u + path.size() / 4 + 1);
+  EXPECT_EQ(entity_get_filename(g), path);
+  ASSERT_EQ(model_set_filename(path), 1);
+  ASSERT_EQ(model_set_filename("/b.rv"), 1);
+  int projects = 0;
+  for (int32_t* c : children(model_buffer))
+    if (rec_datalen(c) > 0 && rec_subtype(c + rec_headlen(c)) == PROJECT_NAME) ++projects;
+  EXPECT_EQ(projects, 1);
+  EXPECT_EQ(model_get_filename(), "/b.rv");
 }
 
 }  // namespace
