@@ -19,6 +19,9 @@
 // intersection checker), shells,
 // orient, trace (intersection curves between the two largest shells, or within
 // the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
+// The stage open (File > Open of the file into the model: the file input
+// dispatcher and the merge that replaces the model) runs only with --until open,
+// and counts mesh_groups, model_triangles and model_units.
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -59,6 +62,12 @@
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "model/file_input.h"
+#include "model/input_merge.h"
+#include "model/model_init.h"
 
 namespace {
 
@@ -72,8 +81,10 @@ struct BenchModel {
   ShellArray shells = {};
   bool matched = false;  // vertex and edge counts are taken after the timed stages
   std::vector<std::pair<std::string, std::int64_t>> counts;
+  std::vector<MeshContext*> opened;  // contexts of the groups the open stage made
 
   ~BenchModel() {
+    for (MeshContext* c : opened) mesh_context_free(c);
     if (ctx != nullptr) {
       shells_free(&shells, ctx);
       trilist_free(&list, ctx);
@@ -361,8 +372,33 @@ bool stage_fill(BenchModel& m) {
   return true;
 }
 
+bool stage_open(BenchModel& m) {
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  if (!processfile(m.path, &result, &short_name, &base_name, &records)) return fail(m, "cannot open");
+  if (!merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+    return fail(m, "cannot merge");
+  std::int64_t groups = 0, triangles = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    ++groups;
+    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
+      triangles += c->tri_count;
+      m.opened.push_back(c);
+      set_record_word26_ptr(g, 0);
+    }
+    return true;
+  });
+  m.counts.emplace_back("mesh_groups", groups);
+  m.counts.emplace_back("model_triangles", triangles);
+  m.counts.emplace_back("model_units", model_units);
+  return true;
+}
+
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
+      {"open", stage_open},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"chains", stage_chains},   {"normals", stage_normals},
       {"check", stage_check},     {"shells", stage_shells},   {"orient", stage_orient},
@@ -388,6 +424,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   std::printf("file %s\n", path.c_str());
   bool ok = true;
   for (const auto& [name, fn] : stages()) {
+    if (std::string(name) == "open" && until != "open") continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();
@@ -412,7 +449,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
-  mesh_init();
+  model_init();
   std::string until;
   int threads = 0;
   int first = 1;
