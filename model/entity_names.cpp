@@ -11,7 +11,9 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/file_input.h"
+#include "core/shell.h"
 #include "model/model_list.h"
+#include "model/stl_records.h"
 
 namespace {
 
@@ -228,4 +230,101 @@ int32_t* model_add_group(const char* name) {
   const std::size_t used = static_cast<std::size_t>(rec_totlen(model_buffer));
   if (used + 100 > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, (used + 100) * 3 / 2);
   return lastinsert(nullptr, model_buffer, scratch);
+}
+
+int32_t* stl_source_for_group(int32_t* rec, std::vector<int32_t>* copy) {
+  if (!rec) return nullptr;
+  const int32_t level = entity_level(rec);
+  if (level == LEVEL_OBJECT) return rec;
+  if (level != LEVEL_GROUP) return nullptr;
+  const int n = count_child_records(rec);
+  if (n == 1) return rec + rec_headlen(rec);
+  if (!copy) return nullptr;
+  *copy = merge_group_polyhds_copy(rec);
+  return copy->empty() ? nullptr : copy->data();
+}
+
+void report_save_error(const std::string& path) {
+  const std::string text = "Error saving file '" + path + "'";
+  MsgBoxOk(text.c_str());
+}
+
+int32_t* entity_previous_or_parent(int32_t* rec, int flag) {
+  if (!flag || !rec || !model_buffer || rec == model_buffer) return rec;
+  int32_t* parent = entity_level(rec) == LEVEL_GROUP ? model_buffer : find_parent_record(rec, model_buffer);
+  if (!parent) return rec;
+  int32_t* prev = nullptr;
+  rec_for_each_child(parent, [&](int32_t* c) {
+    if (c == rec) return false;
+    prev = c;
+    return true;
+  });
+  return prev ? prev : parent;
+}
+
+int32_t* insert_record_after(int32_t* pos, const int32_t* src) {
+  if (!pos || !src || !model_buffer) return nullptr;
+  const std::size_t used = static_cast<std::size_t>(rec_totlen(model_buffer));
+  const std::size_t n = static_cast<std::size_t>(rec_totlen(src));
+  if (used + n + 16 > model_buffer_capacity) {
+    const std::ptrdiff_t off = pos - model_buffer;
+    grow_model_buffer_or_exit(nullptr, &model_buffer, (used + n) * 3 / 2);
+    pos = model_buffer + off;
+  }
+  if (pos == model_buffer) return firstinsert(model_buffer, model_buffer, src);
+  return nextinsert(pos, model_buffer, src);
+}
+
+int group_has_platform(int32_t* rec) {
+  if (!rec) return 1;
+  const int32_t level = entity_level(rec);
+  if (level == LEVEL_ROOT || level == LEVEL_SUBOBJECT) return 0;
+  int32_t* g = rec;
+  if (level == LEVEL_OBJECT) {
+    g = model_buffer ? find_parent_record(rec, model_buffer) : nullptr;
+    if (!g) return 0;
+  }
+  int found = 0;
+  rec_for_each_child(g, [&](const int32_t* c) {
+    const int32_t k = get_record_word20(c);
+    found = k == 92 || k == 93;
+    return !found;
+  });
+  return found;
+}
+
+bool entity_has_no_triangle_kind(const int32_t* rec) {
+  if (!rec) return true;
+  const int32_t level = entity_level(rec);
+  if (level == LEVEL_OBJECT) return get_record_word20(rec) != 2;
+  if (level != LEVEL_GROUP) return true;
+  bool none = true;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    none = get_record_word20(c) != 2;
+    return none;
+  });
+  return none;
+}
+
+int32_t group_get_kind(const int32_t* group) { return group ? get_group_word20(group) : 0; }
+
+bool group_flag_b_clear(int32_t* rec) {
+  if (!rec || entity_level(rec) == LEVEL_ROOT || !model_buffer) return false;
+  int32_t* g = rec;
+  while (g && entity_level(g) > LEVEL_GROUP) g = find_parent_record(g, model_buffer);
+  return g && !get_record_word22_bit1(g);
+}
+
+std::string menu_text_strip_ampersand(const std::string& text) {
+  std::string s = text;
+  const std::size_t p = s.find('&');
+  if (p != std::string::npos) s.erase(p, 1);
+  return s;
+}
+
+std::string menu_text_to_identifier(const std::string& text) {
+  std::string s = menu_text_strip_ampersand(text);
+  for (char& c : s)
+    if (c == '.' || c == ' ' || c == '/') c = '_';
+  return s;
 }

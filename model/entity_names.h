@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The model size and its tolerance are the mesh kernel's
 // (set_model_size_tolerance, mesh/tolerance.h).
@@ -47,6 +48,31 @@ std::string model_get_filename();
 // Replaces the ROOT's leading Project group by one holding path; model list
 // nodes after the first follow the net words inserted.
 int model_set_filename(const std::string& path);
+
+// The POLYHD source of an STL write: a GROUP's only child, or a merged copy
+// of its POLYHD children in *copy (several children); an OBJECT itself.
+// Null when the group holds nothing to merge.
+int32_t* stl_source_for_group(int32_t* rec, std::vector<int32_t>* copy);
+// Shows "Error saving file '%s'" with the path.
+void report_save_error(const std::string& path);
+// Without the flag the record; with it its previous sibling, or its parent
+// when it is the first child (a group's parent being the ROOT).
+int32_t* entity_previous_or_parent(int32_t* rec, int flag);
+// Inserts a copy of src after pos in the model, or as the ROOT's first child
+// when pos is the ROOT; the copy, or null.
+int32_t* insert_record_after(int32_t* pos, const int32_t* src);
+// 1 for null; 0 for the ROOT and SUBOBJECTs; for a GROUP (or an OBJECT's
+// group) whether a child is of kind 92 or 93 ("Platform").
+int group_has_platform(int32_t* rec);
+// A GROUP: no child of kind 2; an OBJECT: not of kind 2; else true.
+bool entity_has_no_triangle_kind(const int32_t* rec);
+int32_t group_get_kind(const int32_t* group);
+// For a record below the ROOT: whether bit 1 of word 22 of its group is clear.
+bool group_flag_b_clear(int32_t* rec);
+// Removes the first "&".
+std::string menu_text_strip_ampersand(const std::string& text);
+// Removes the first "&" and turns ".", " " and "/" into "_".
+std::string menu_text_to_identifier(const std::string& text);
 
 // Appends an empty GROUP named name (default model colour, kind 1, the
 // model's unit code) to the model; the new group, or null.

@@ -228,6 +228,7 @@ int upgrade_to_800() {
   if (!model_buffer) return 0;
   Rebuild r = start(kWideHeader);
   bool failed = false;
+  std::vector<MeshContext*> made;  // freed again when the step fails
   rec_for_each_child(model_buffer, [&](const int32_t* g) {
     if (rec_subtype(g) == DIMENSIONING || rec_listtype(g) != NODE) {
       r.copy(g);
@@ -255,6 +256,7 @@ int upgrade_to_800() {
             failed = true;
             return false;
           }
+          made.push_back(ctx);
           r.out[at + W_SUBTYPE] = ICKTXT;
           set_record_word26_ptr(r.out.data() + at, mesh_context_handle(ctx));
           counter = 0;
@@ -308,14 +310,15 @@ int upgrade_to_800() {
       if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &err, ctx, list)) failed = true;
     }
     if (ctx) trilist_free(&list, ctx);
-    if (failed) {
-      if (ctx) mesh_context_free(ctx);
-      return false;
-    }
+    if (failed) return false;
     r.close(at);
     return true;
   });
-  if (failed) return 0;
+  if (failed) {
+    // The model stays as read.
+    for (MeshContext* c : made) mesh_context_free(c);
+    return 0;
+  }
   finish(r, 800);
   return 1;
 }

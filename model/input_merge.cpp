@@ -10,6 +10,7 @@
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "core/native_file.h"
+#include "core/old_files.h"
 #include "model/entity_kinds.h"
 #include "model/entity_names.h"
 #include "model/file_input.h"
@@ -85,8 +86,25 @@ int32_t* merge_mesh_group(int replace, int32_t* target, const std::string& short
   return group;
 }
 
+// Only the mesh groups the load just attached hold a live handle: any other
+// handle word a file brings is cleared before the records are used.
+void clear_foreign_handles(int32_t* rec) {
+  if (rec_subtype(rec) != ICKTXT && get_record_word26_ptr(rec) != 0) set_record_word26_ptr(rec, 0);
+  rec_for_each_child(rec, [](int32_t* c) {
+    clear_foreign_handles(c);
+    return true;
+  });
+}
+
 int32_t* merge_native(int replace, const std::string& short_name) {
+  // Images of versions below 400 are brought to the current layouts first.
+  for (int step = 0; step < 8; ++step) {
+    const int r = upgrade_old_model_file(&work_buffer, &work_buffer_capacity);
+    if (r == 0) break;
+    if (r < 0) return nullptr;
+  }
   int32_t* top = work_buffer;
+  clear_foreign_handles(top);
   if (replace && model_buffer) {
     model_buffer_new_root();
     set_root_name(model_buffer, short_name.c_str());
@@ -184,4 +202,77 @@ void move_dimensioning_last() {
   std::vector<int32_t> copy(found, rec_end(found));
   delete_record(found, model_buffer);
   lastinsert(nullptr, model_buffer, copy.data());
+}
+
+int capture_input_name(int type, const int32_t* records, std::string* name) {
+  if (!records || !name) return 1;
+  switch (type) {
+    case 1: case 6: case 7: case 11: case 13: case 14: case 15: case 16: case 20: case 21:
+      *name = std::string(get_record_name(records)).substr(0, 31);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int input_level_check(int type, const int32_t* entity, int* error) {
+  if (type < 20 || type > 22) return 1;
+  if (!entity || listdepth_of_subtype(rec_subtype(entity)) > LEVEL_GROUP) {
+    if (error) *error = 999;
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+bool named(const int32_t* rec, const char* name) {
+  return std::string(get_record_name(rec)) == name;
+}
+
+int32_t* top_child_named(const char* name) {
+  int32_t* found = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (listdepth_of_subtype(rec_subtype(c)) == LEVEL_GROUP && named(c, name)) {
+      found = c;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+// Moves the special group to the model's end when a record follows it that is
+// not `allowed_after` (null: any record counts).
+void move_last(const char* name, const char* allowed_after) {
+  int32_t* g = top_child_named(name);
+  if (!g) return;
+  int32_t* next = rec_end(g);
+  if (next >= rec_end(model_buffer)) return;
+  if (allowed_after && named(next, allowed_after) && rec_end(next) >= rec_end(model_buffer)) return;
+  const std::ptrdiff_t off = g - model_buffer;
+  const std::ptrdiff_t n = rec_totlen(g);
+  const std::size_t used = static_cast<std::size_t>(rec_totlen(model_buffer));
+  if (model_buffer_capacity < (used + static_cast<std::size_t>(n)) * 5 / 4)
+    grow_model_buffer_or_exit(nullptr, &model_buffer, (used + static_cast<std::size_t>(n)) * 5 / 4);
+  g = model_buffer + off;
+  std::vector<int32_t> copy(g, g + n);
+  int32_t* end = lastinsert(nullptr, model_buffer, copy.data());
+  if (!end) return;
+  taglist_span_deleted(model_buffer + off, n);
+  delete_record(model_buffer + off, model_buffer);
+}
+
+}  // namespace
+
+int32_t* keep_special_groups_last(int32_t* group) {
+  if (!model_buffer || !group || listdepth_of_subtype(rec_subtype(group)) != LEVEL_GROUP) return group;
+  const std::string name = get_record_name(group);
+  if (!top_child_named("SCENE") && !top_child_named("MAT") && !top_child_named("DIMENS")) return group;
+  move_last("SCENE", "MAT");
+  move_last("MAT", nullptr);
+  move_last("DIMENS", nullptr);
+  int32_t* found = top_child_named(name.c_str());
+  return found ? found : group;
 }

@@ -19,3 +19,14 @@ int32_t* merge_input_into_model(int replace, int result, int32_t* target,
 
 // Moves the first dimensioning record at the top level to the model's end.
 void move_dimensioning_last();
+
+// For input types 1, 6, 7, 11, 13-16, 20 and 21: *name becomes the records'
+// name (at most 31 characters). 1.
+int capture_input_name(int type, const int32_t* records, std::string* name);
+// 0 with *error = 999 for types 20-22 when the entity is missing or lies
+// below group level; else 1.
+int input_level_check(int type, const int32_t* entity, int* error);
+// Moves the top-level groups named "SCENE", "MAT" and "DIMENS" behind the
+// other groups (SCENE may stay before a last MAT); answers the group again,
+// found by its name (tag-list records follow).
+int32_t* keep_special_groups_last(int32_t* group);

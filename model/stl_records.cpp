@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "core/entity.h"
 #include "core/file_io.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
@@ -21,11 +22,14 @@
 #include "mesh/trilist_io.h"
 #include "mesh/triangles.h"
 #include "model/file_input.h"
+#include "model/mesh_model_file.h"
 #include "model/model_list.h"
+#include "model/temp_files.h"
 
 namespace fs = std::filesystem;
 
 int large_stl_read = 0;
+int model_swapped_out = 0;
 int large_stl_first = 1;
 std::ptrdiff_t large_stl_group_offset = -1;
 int stl_output_inverted_rgb = 0;
@@ -63,6 +67,7 @@ struct StlOutput {
   StlStream* stream = nullptr;
   std::int64_t count = 0;
   bool failed = false;
+  int format = STL_FORMAT_BINARY;
 
   bool open(const fs::path& path, int format, int colour) {
     target = path;
@@ -87,6 +92,7 @@ struct StlOutput {
       return false;
     }
     const int fmt = format == 1 ? STL_FORMAT_TEXT : STL_FORMAT_BINARY, dir_w = STL_WRITING;
+    this->format = fmt;
     stl_stream_set(stream, STL_OPT_FILE, file);
     stl_stream_set(stream, STL_OPT_NAME, "id");
     stl_stream_set(stream, STL_OPT_FORMAT, &fmt);
@@ -110,6 +116,16 @@ struct StlOutput {
   // target as it was.
   bool close() {
     bool ok = !failed && stream && file;
+    if (ok && count == 0 && !(stream->flags & STL_FLAG_HEADER_WRITTEN)) {
+      // A file without facets is still a well-formed STL file.
+      if (format == STL_FORMAT_TEXT) {
+        ok = std::fputs("solid id\nendsolid id\n", file) >= 0;
+      } else {
+        unsigned char header[84] = {};
+        std::memcpy(header, "id", 2);
+        ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+      }
+    }
     if (stream) {
       ok = stl_stream_close(stream) && ok;
       stream = nullptr;
@@ -140,6 +156,9 @@ struct StlOutput {
 };
 
 StlOutput g_out;  // the writer's state between the parts of a write
+fs::path g_swap_path;  // the swapped-out model
+
+int write_list(TriCell* list, int reverse);
 
 int write_context(MeshContext* ctx, int reverse) {
   if (!ctx || !ctx->tree) return 1;
@@ -150,6 +169,12 @@ int write_context(MeshContext* ctx, int reverse) {
     trilist_free(&list, ctx);
     return 0;
   }
+  const int ok = write_list(list, reverse);
+  trilist_free(&list, ctx);
+  return ok;
+}
+
+int write_list(TriCell* list, int reverse) {
   int ok = 1;
   for (TriCell* c = list; c && ok; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
@@ -165,7 +190,38 @@ int write_context(MeshContext* ctx, int reverse) {
     }
     ok = g_out.write(f) ? 1 : 0;
   }
-  trilist_free(&list, ctx);
+  return ok;
+}
+
+bool face_is_visible(const int32_t* face) { return (entity_get_draw_flags(face, 1) & 1) != 0; }
+
+bool is_numbered_face(const int32_t* c) {
+  return rec_subtype(c) == ICSURF && is_triangle_object_kind(c) && get_record_word34(c) != 0;
+}
+
+// The visible faces of a mesh group, each by its shell number within its box.
+int write_visible_faces(int32_t* group, MeshContext* ctx, int reverse) {
+  if (!ctx->tree) return 1;
+  int ok = 1;
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (!is_numbered_face(c) || !face_is_visible(c)) return true;
+    float box[6];
+    if (!get_record_cached_bbox(c, box)) {
+      get_record_bbox3d(c, box, 0);
+      if (!get_record_cached_bbox(c, box)) return true;
+    }
+    ++ctx->visit_stamp;
+    TriCell* list = nullptr;
+    int count = 0, err = 0;
+    if (!tree_collect_set_in_box(ctx->tree, get_record_word34(c), box, &list, &count, &err, ctx)) {
+      trilist_free(&list, ctx);
+      ok = 0;
+      return false;
+    }
+    ok = write_list(list, reverse);
+    trilist_free(&list, ctx);
+    return ok != 0;
+  });
   return ok;
 }
 
@@ -338,11 +394,19 @@ int write_stl_entity(int output_type, int32_t* entity, const fs::path& path, int
     if (!g_out.open(path, format, colour)) return 0;
   }
   if (part == 0 || part == 2) {
-    if (MeshContext* ctx = group_context(entity))
-      if (!write_context(ctx, reverse)) {
+    if (MeshContext* ctx = group_context(entity)) {
+      int hidden = 0;
+      if (output_type == 34 || output_type == 37)
+        rec_for_each_child(entity, [&](const int32_t* c) {
+          if (is_numbered_face(c) && !face_is_visible(c)) ++hidden;
+          return true;
+        });
+      const int ok = hidden ? write_visible_faces(entity, ctx, reverse) : write_context(ctx, reverse);
+      if (!ok) {
         g_out.drop();
         return 0;
       }
+    }
   }
   if (part == 0 || part == 3) {
     if (g_out.count == 0) MsgBoxWarn("Nothing visible to save as STL");
@@ -412,10 +476,130 @@ int write_stl_polyhd(int32_t* entity, const fs::path& path, int reverse, int for
   return g_out.close() ? 1 : 0;
 }
 
+int32_t* polyhd_begin(std::size_t n) {
+  if (!work_buffer) model_block_init();
+  const std::size_t face = static_cast<std::size_t>(face_header_length() + kFaceData);
+  int32_t tmp[128] = {};
+  init_record(tmp, NODE, POLYHD);
+  const std::size_t need = static_cast<std::size_t>(rec_headlen(tmp)) + n * face + 16;
+  if (work_buffer_capacity < need) {
+    grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, need * 3 / 2);
+    const std::size_t used = model_buffer ? static_cast<std::size_t>(rec_totlen(model_buffer)) : 0;
+    if (model_buffer && model_buffer_capacity < used + work_buffer_capacity)
+      grow_model_buffer_or_exit(nullptr, &model_buffer, (used + work_buffer_capacity) * 3 / 2);
+  }
+  init_record(work_buffer, NODE, POLYHD);
+  work_buffer[W_DATALEN] = 0;
+  return work_buffer;
+}
+
+int polyhd_add_face(int32_t* polyhd, const float corners[9]) {
+  if (polyhd != work_buffer || rec_subtype(polyhd) != POLYHD) return 0;
+  const std::size_t face = static_cast<std::size_t>(face_header_length() + kFaceData);
+  const std::size_t end = static_cast<std::size_t>(rec_totlen(polyhd));
+  if (end + face + 16 > work_buffer_capacity) {
+    grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, (end + face) * 3 / 2 + 1000);
+    polyhd = work_buffer;
+  }
+  int32_t* fr = polyhd + end;
+  init_record(fr, POLYG3, FACE);
+  fr[W_DATALEN] = kFaceData;
+  entity_set_color(fr, kind_colours[0]);
+  for (int k = 0; k < kFaceData; ++k) fr[rec_headlen(fr) + k] = float_word(corners[k]);
+  polyhd[W_DATALEN] += static_cast<int32_t>(face);
+  return 1;
+}
+
+void merge_group_polyhds(int init, const int32_t* group, int32_t* dest) {
+  if (!group || !dest) return;
+  if (init) {
+    init_record(dest, NODE, POLYHD);
+    dest[W_DATALEN] = 0;
+  }
+  rec_for_each_child(group, [&](const int32_t* c) {
+    if (rec_subtype(c) != POLYHD) return true;
+    const int32_t n = rec_datalen(c);
+    std::memmove(rec_end(dest), c + rec_headlen(c), static_cast<std::size_t>(n) * sizeof(int32_t));
+    dest[W_DATALEN] += n;
+    return true;
+  });
+}
+
+std::vector<int32_t> merge_group_polyhds_copy(const int32_t* group) {
+  if (!group) return {};
+  bool any = false;
+  rec_for_each_child(group, [&](const int32_t* c) {
+    any = any || rec_subtype(c) == POLYHD;
+    return !any;
+  });
+  if (!any) return {};
+  std::vector<int32_t> block(static_cast<std::size_t>(rec_totlen(group)) + 128, 0);
+  merge_group_polyhds(1, group, block.data());
+  block.resize(static_cast<std::size_t>(rec_totlen(block.data())));
+  return block;
+}
+
+int large_stl_swap_out() {
+  if (!model_buffer || model_swapped_out) return 0;
+  const fs::path p = make_numbered_path({}, "RVlarge", "rv");
+  if (p.empty()) return 0;
+  if (!save_model_with_meshes(model_buffer, p)) {
+    std::error_code ec;
+    fs::remove(p, ec);
+    return 0;
+  }
+  // The saved file holds the meshes: the model's contexts go with the buffer.
+  rec_for_each_child(model_buffer, [](int32_t* g) {
+    if (MeshContext* ctx = group_context(g)) {
+      mesh_context_free(ctx);
+      set_record_word26_ptr(g, 0);
+    }
+    return true;
+  });
+  g_swap_path = p;
+  model_swapped_out = 1;
+  model_list_free();
+  free_words(model_buffer);
+  model_buffer = nullptr;
+  model_buffer_capacity = 0;
+  free_words(work_buffer);
+  work_buffer = nullptr;
+  work_buffer_capacity = 0;
+  return 1;
+}
+
+int large_stl_swap_in() {
+  if (!model_swapped_out) return 0;
+  const int fixed = fixed_arena_megabytes;
+  fixed_arena_megabytes = 0;
+  std::size_t words = static_cast<std::size_t>(fixed) * 1000000 / 4;
+  if (words < kModelBufferMinWords) words = kModelBufferMinWords;
+  model_buffer_capacity = words;
+  work_buffer_capacity = words;
+  model_block_init();
+  fixed_arena_megabytes = fixed;
+  int ok = load_model_with_meshes(g_swap_path);
+  if (ok) {
+    const std::size_t n = static_cast<std::size_t>(rec_totlen(work_buffer));
+    if (n > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, n + n / 4);
+    std::memcpy(model_buffer, work_buffer, n * sizeof(int32_t));
+    init_record(work_buffer, NODE, ROOT);
+    work_buffer[W_DATALEN] = 0;
+  }
+  std::error_code ec;
+  fs::remove(g_swap_path, ec);
+  g_swap_path.clear();
+  model_swapped_out = 0;
+  large_stl_first = 1;
+  return ok;
+}
+
 void reset_operation_state() {
   large_stl_read = 0;
   large_stl_first = 1;
   large_stl_group_offset = -1;
+  model_swapped_out = 0;
+  fixed_arena_megabytes = 0;
   stl_input_options.large_file = 0;
   g_out.drop();
 }

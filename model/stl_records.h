@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 // Large-STL state.
 extern int large_stl_read;               // the mode as taken by the current read
@@ -45,6 +46,29 @@ int write_stl_entity(int output_type, int32_t* entity, const std::filesystem::pa
 // One POLYHD object (message 3 and nothing written for another record).
 int write_stl_polyhd(int32_t* entity, const std::filesystem::path& path, int reverse, int format,
                      int colour);
+
+// work_buffer's top record as an empty POLYHD with room for n faces (the
+// buffers grow as needed); answers it.
+int32_t* polyhd_begin(std::size_t n);
+// Appends one FACE with the nine corner coordinates to the POLYHD (the last
+// record of work_buffer's tree, made by polyhd_begin); 1, or 0 for another
+// record.
+int polyhd_add_face(int32_t* polyhd, const float corners[9]);
+// With init set, dest becomes an empty POLYHD; then the faces of every POLYHD
+// child of the group are appended to dest's data. dest must have room for
+// them.
+void merge_group_polyhds(int init, const int32_t* group, int32_t* dest);
+// A new block (group length words) holding the merged POLYHD, or empty when
+// the group holds no POLYHD.
+std::vector<int32_t> merge_group_polyhds_copy(const int32_t* group);
+
+// Moves the model out to a temporary native file ("RVlarge" + number +
+// ".rv") and releases both buffers; 1, or 0 (nothing changed) when it cannot
+// be saved.
+int large_stl_swap_out();
+// Brings a swapped-out model back (the file is removed); 1, or 0.
+int large_stl_swap_in();
+extern int model_swapped_out;
 
 // Ends Large-STL mode and clears this module's state.
 void reset_operation_state();

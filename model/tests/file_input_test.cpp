@@ -655,4 +655,124 @@ TEST_F(FileInput, LongFileNamesAndOneProjectGroup) {
   EXPECT_EQ(model_get_filename(), "/b.rv");
 }
 
+
+// ---- more of the merge and the records ---------------------------------------
+
+TEST_F(FileInput, HandleWordsFromFilesAreCleared) {
+  std::vector<int32_t> m = polyhd_model(800);
+  int32_t* g = children(m.data())[0];
+  set_record_word26_ptr(g, 12345);
+  ASSERT_EQ(get_record_word26_ptr(g), 12345);
+  const fs::path p = dir_ / "h.rv";
+  ASSERT_GT(write_native_model_file(m.data(), p, 0), 0u);
+  // The writer writes handle words of mesh groups only as 0: put it back in.
+  auto bytes = file_bytes<unsigned char>(p);
+  const std::size_t at = static_cast<std::size_t>((g - m.data()) + 26) * 4;
+  const int32_t h = 12345;
+  std::memcpy(bytes.data() + at, &h, 4);
+  put_bytes(p, bytes);
+  ASSERT_NE(open(p), nullptr);
+  EXPECT_EQ(get_record_word26_ptr(children(model_buffer)[0]), 0);
+}
+
+TEST_F(FileInput, SpecialGroupsGoLast) {
+  model_add_group("SCENE");
+  model_add_group("a");
+  model_add_group("MAT");
+  int32_t* b = model_add_group("b");
+  b = keep_special_groups_last(b);
+  const auto c = children(model_buffer);
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_STREQ(get_record_name(c[0]), "a");
+  EXPECT_STREQ(get_record_name(c[1]), "b");
+  EXPECT_STREQ(get_record_name(c[2]), "SCENE");
+  EXPECT_STREQ(get_record_name(c[3]), "MAT");
+  EXPECT_EQ(b, c[1]);
+}
+
+TEST_F(FileInput, NameCaptureAndLevelCheck) {
+  int32_t* g = model_add_group("captured name");
+  std::string name = "old";
+  capture_input_name(5, g, &name);
+  EXPECT_EQ(name, "old");
+  capture_input_name(6, g, &name);
+  EXPECT_EQ(name, "captured name");
+  int err = 0;
+  EXPECT_EQ(input_level_check(21, nullptr, &err), 0);
+  EXPECT_EQ(err, 999);
+  EXPECT_EQ(input_level_check(21, g, &err), 1);
+  EXPECT_EQ(input_level_check(5, nullptr, &err), 1);
+}
+
+TEST_F(FileInput, PolyhdBuiltFaceByFaceAndMerged) {
+  int32_t* p = polyhd_begin(2);
+  for (int i = 0; i < 3; ++i) {
+    const float c[9] = {0, 0, float(i), 1, 0, float(i), 0, 1, float(i)};
+    ASSERT_EQ(polyhd_add_face(work_buffer, c), 1);
+  }
+  p = work_buffer;
+  EXPECT_EQ(children(p).size(), 3u);
+  // A group of two copies merges into one POLYHD of six faces.
+  std::vector<int32_t> g(2000, 0);
+  init_record(g.data(), NODE, GROUP);
+  g[W_DATALEN] = 0;
+  lastinsert(g.data(), g.data(), p);
+  lastinsert(g.data(), g.data(), p);
+  const auto merged = merge_group_polyhds_copy(g.data());
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(rec_subtype(merged.data()), POLYHD);
+  EXPECT_EQ(children(const_cast<int32_t*>(merged.data())).size(), 6u);
+  std::vector<int32_t> copy;
+  EXPECT_EQ(rec_subtype(stl_source_for_group(g.data(), &copy)), POLYHD);
+  EXPECT_EQ(children(stl_source_for_group(g.data(), &copy)).size(), 6u);
+}
+
+TEST_F(FileInput, HiddenFacesAreNotWrittenForVisibleOutput) {
+  const fs::path a = dir_ / "a.stl";
+  write_cube(a, 20);
+  ASSERT_NE(open(a), nullptr);
+  int32_t* g = mesh_groups()[0];
+  int32_t* face = nullptr;
+  for (int32_t* c : children(g))
+    if (rec_subtype(c) == ICSURF) face = c;
+  ASSERT_NE(face, nullptr);
+  set_record_word34(face, 1);  // a numbered face, hidden
+  entity_set_draw_flags(face, 1, 0);
+  g_boxes.clear();
+  const fs::path out = dir_ / "vis.stl";
+  ASSERT_EQ(write_stl_entity(34, g, out, 0, 2, 0, 0), 1);
+  EXPECT_EQ(fs::file_size(out), 84u);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Nothing visible to save as STL");
+  ASSERT_EQ(write_stl_entity(30, g, out, 0, 2, 0, 0), 1);
+  EXPECT_EQ(fs::file_size(out), 84u + 12 * 50);
+}
+
+TEST_F(FileInput, LargeModelSwapsOutAndBackIn) {
+  const fs::path a = dir_ / "a.stl";
+  write_cube(a, 20);
+  ASSERT_NE(open(a), nullptr);
+  const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+  ASSERT_EQ(large_stl_swap_out(), 1);
+  EXPECT_EQ(model_buffer, nullptr);
+  EXPECT_EQ(model_swapped_out, 1);
+  ASSERT_EQ(large_stl_swap_in(), 1);
+  EXPECT_EQ(model_swapped_out, 0);
+  ASSERT_EQ(mesh_groups().size(), 1u);
+  EXPECT_EQ(context_of(mesh_groups()[0])->tri_count, 12u);
+  EXPECT_EQ(static_cast<std::size_t>(rec_totlen(model_buffer)), before.size());
+  for (const auto& e : fs::directory_iterator(get_temp_dir()))
+    EXPECT_EQ(e.path().filename().string().rfind("RVlarge", 0), std::string::npos);
+}
+
+TEST_F(FileInput, MenuTextsAndPlatforms) {
+  EXPECT_EQ(menu_text_strip_ampersand("&File && more"), "File && more");
+  EXPECT_EQ(menu_text_to_identifier("&Save as.../STL"), "Save_as____STL");
+  int32_t* g = model_add_group("g");
+  EXPECT_EQ(group_has_platform(g), 0);
+  EXPECT_EQ(group_has_platform(nullptr), 1);
+  EXPECT_EQ(group_has_platform(model_buffer), 0);
+  EXPECT_TRUE(entity_has_no_triangle_kind(g));
+}
+
 }  // namespace
