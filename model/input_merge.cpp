@@ -17,6 +17,7 @@
 #include "model/file_upgrades.h"
 #include "model/model_buffer.h"
 #include "model/stl_records.h"
+#include "formats/exchange_readers.h"
 
 namespace {
 
@@ -147,6 +148,168 @@ int32_t* merge_native(int replace, const std::string& short_name) {
   return last_input_record;
 }
 
+
+void set_curve_look(int32_t* rec, int32_t kind) {
+  set_record_word20(rec, kind);
+  entity_set_color_index(kind, rec);
+  entity_set_draw_flags(rec, 0, DRAW_WIREFRAME);
+}
+
+void name_group(int32_t* g, const std::string& short_name, const std::string& suffix) {
+  if (short_name.empty()) return;
+  std::string name = short_name;
+  if (!suffix.empty()) set_name_suffix(name, suffix, 32);
+  set_record_name(g, name.c_str());
+}
+
+bool holds_surface(const int32_t* g) {
+  bool any = false;
+  rec_for_each_child(g, [&](const int32_t* c) {
+    any = is_surface_like_record(c);
+    return !any;
+  });
+  return any;
+}
+
+bool inside_model(const int32_t* p) {
+  return model_buffer && p >= model_buffer + rec_headlen(model_buffer) && p < rec_end(model_buffer);
+}
+
+// The groups of a surface read: kinds, colours and names.
+void dress_surface_group(int32_t* g, const std::string& short_name, const std::string& suffix) {
+  set_group_word20(g, 0);
+  entity_set_color_index(32, g);
+  rec_for_each_child(g, [](int32_t* c) {
+    set_kind_look(c, is_surface_like_record(c) ? 32 : 27);
+    return true;
+  });
+  name_group(g, short_name, suffix);
+}
+
+void dress_curve_group(int32_t* g, const std::string& short_name, const std::string& suffix) {
+  set_group_word20(g, 0);
+  entity_set_color_index(31, g);
+  rec_for_each_child(g, [](int32_t* c) {
+    if (get_record_maintype(c) == LINESET) set_curve_look(c, 31);
+    return true;
+  });
+  name_group(g, short_name, suffix);
+}
+
+// Results 6, 7, 11 and 13-16: the surface reader left its groups at the
+// model's end, from last_input_record on.
+int32_t* merge_surface_groups(int replace, int result, const std::string& short_name,
+                              const std::string& suffix_surface, const std::string& suffix_curve) {
+  if (!inside_model(last_input_record)) return nullptr;
+  if (replace) {
+    // The old model: every top-level record before the new ones.
+    int32_t* first = model_buffer + rec_headlen(model_buffer);
+    while (first < last_input_record) {
+      const int32_t n = rec_totlen(first);
+      if (!delete_record(first, model_buffer)) break;
+      last_input_record -= n;
+    }
+  }
+  if (result == IR_VDA && surface_input_settings.vdasets) {
+    int32_t* last = nullptr;
+    for (int32_t* g = last_input_record; inside_model(g); g = rec_end(g)) {
+      if (rec_datalen(g) == 0) continue;
+      set_group_word20(g, 0);
+      entity_set_color_index(32, g);
+      const bool surfaces = holds_surface(g);
+      rec_for_each_child(g, [](int32_t* c) {
+        if (is_surface_like_record(c))
+          set_kind_look(c, 32);
+        else
+          rec_for_each_child(c, [](int32_t* l) {
+            if (get_record_maintype(l) == LINESET) set_curve_look(l, 31);
+            return true;
+          });
+        return true;
+      });
+      name_group(g, short_name, surfaces ? suffix_surface : suffix_curve);
+      last = g;
+    }
+    return last;
+  }
+  int32_t* surfaces = nullptr;
+  int32_t* curves = nullptr;
+  if (rec_datalen(last_input_record) > 0 &&
+      is_surface_like_record(last_input_record + rec_headlen(last_input_record))) {
+    surfaces = last_input_record;
+    if (inside_model(rec_end(surfaces))) curves = rec_end(surfaces);
+  } else {
+    curves = last_input_record;
+  }
+  if (surfaces) dress_surface_group(surfaces, short_name, suffix_surface);
+  if (curves) {
+    if (result == IR_CATIA && surfaces)
+      delete_record(curves, model_buffer);
+    else
+      dress_curve_group(curves, short_name, suffix_curve);
+  }
+  return last_input_record;
+}
+
+// Result 12: the DXF reader left its groups at the model's end.
+int32_t* merge_dxf_groups() {
+  if (!inside_model(last_input_record)) return nullptr;
+  for (int32_t* g = last_input_record; inside_model(g); g = rec_end(g)) {
+    if (rec_datalen(g) == 0) continue;
+    set_group_word20(g, 0);
+    entity_set_color_index(32, g);
+    rec_for_each_child(g, [](int32_t* c) {
+      if (is_surface_like_record(c)) {
+        set_kind_look(c, rec_subtype(c) == POLYHD ? 1 : 32);
+      } else if (is_lineset_or_curveset(c)) {
+        const bool curveset = get_record_maintype(c) == CURVESET;
+        set_curve_look(c, 31);
+        rec_for_each_child(c, [&](int32_t* m) {
+          set_curve_look(m, curveset ? 28 : 69);
+          return true;
+        });
+      }
+      return true;
+    });
+  }
+  int32_t* out = last_input_record;
+  const std::ptrdiff_t off = out - model_buffer;
+  upgrade_to_800();
+  return model_buffer + off;
+}
+
+// Results 17 (VRML) and 18 (QNR): records in the work buffer.
+int32_t* merge_scene_records(int result, const std::string& short_name, const std::string& suffix,
+                             int32_t* records) {
+  if (!records) return nullptr;
+  if (result == IR_QNR && (get_record_word71(model_buffer) == 0 || rec_datalen(model_buffer) == 0))
+    set_record_word71(model_buffer, qnr_unit_code());
+  model_buffer_reserve(nullptr, &records);
+  const int flags = entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS);
+  const int32_t level = listdepth_of_subtype(rec_subtype(records));
+  if (level == LEVEL_GROUP || level == LEVEL_OBJECT) {
+    set_group_word20(records, 0);
+    entity_set_color(records, kind_colours[0]);
+    entity_set_draw_flags(records, 0, flags);
+    name_group(records, short_name, suffix);
+    return append_to_model(records);
+  }
+  if (level != LEVEL_ROOT) return nullptr;
+  int32_t* last = nullptr;
+  rec_for_each_child(records, [&](int32_t* g) {
+    stamp_record_modified(g, 0);
+    set_record_header_slot(g, 0, 0);
+    set_record_header_slot(g, 1, 0);
+    set_group_word20(g, 0);
+    entity_set_color(g, kind_colours[0]);
+    name_group(g, short_name, suffix);
+    set_record_word71(g, UNIT_M);
+    entity_set_draw_flags_tree(g, flags);
+    last = append_to_model(g);
+    return last != nullptr;
+  });
+  return last;
+}
 }  // namespace
 
 int32_t* merge_input_into_model(int replace, int result, int32_t* target,
@@ -161,13 +324,31 @@ int32_t* merge_input_into_model(int replace, int result, int32_t* target,
       break;
     case IR_NATIVE:
       return merge_native(replace, short_name);
+    case IR_VDA:
+    case IR_IGES:
+    case IR_CATIA:
+    case IR_UG:
+    case IR_PROE:
+    case IR_STEP:
+    case IR_CATIA5:
+      out = merge_surface_groups(replace, result, short_name, suffix_surface, suffix_curve);
+      break;
+    case IR_DXF:
+      out = merge_dxf_groups();
+      break;
+    case IR_VRML:
+    case IR_QNR:
+      if (replace) model_buffer_new_root();
+      out = merge_scene_records(result, short_name, suffix_surface, records);
+      break;
     case IR_NONE:
     case 2:
     case 5:
     case 8:
       return records;
     default:
-      // The readers of the other kinds are not available yet: nothing arrives.
+      // Caller-supplied triangles (3) and slices (9, 10) need the mesh
+      // operations' conversions, which this edition does not have yet.
       return nullptr;
   }
   if (!out) return nullptr;

@@ -775,4 +775,72 @@ TEST_F(FileInput, MenuTextsAndPlatforms) {
   EXPECT_TRUE(entity_has_no_triangle_kind(g));
 }
 
+
+// ---- surface, DXF and scene results (the reader's records simulated) ----------
+
+// A group with one child of the given subtype (a NODE list).
+std::vector<int32_t> group_with(int32_t subtype, const char* name) {
+  std::vector<int32_t> g(400, 0);
+  init_record(g.data(), NODE, GROUP);
+  g[W_DATALEN] = 0;
+  set_record_name(g.data(), name);
+  int32_t c[128] = {};
+  init_record(c, NODE, subtype);
+  c[W_DATALEN] = 0;
+  lastinsert(g.data(), g.data(), c);
+  g.resize(static_cast<std::size_t>(rec_totlen(g.data())));
+  return g;
+}
+
+TEST_F(FileInput, SurfaceReadGroupsGetKindsNamesAndReplaceTheModel) {
+  struct Row {
+    int result;
+    std::size_t groups;  // besides the Project group
+  };
+  const Row rows[] = {{IR_IGES, 2}, {IR_CATIA, 1}};
+  for (const Row& r : rows) {
+    model_buffer_new_root();
+    model_add_group("old");
+    const auto s = group_with(POLYHD, "Surfaces in x");
+    const auto c = group_with(INTERSET3, "Curves in x");
+    last_input_record = lastinsert(nullptr, model_buffer, s.data());
+    lastinsert(nullptr, model_buffer, c.data());
+    int32_t* out = merge_input_into_model(1, r.result, nullptr, "part", "part", "surf", "curv",
+                                          nullptr);
+    ASSERT_NE(out, nullptr);
+    const auto top = children(model_buffer);
+    ASSERT_EQ(top.size(), r.groups + 1) << r.result;
+    int32_t* sg = top[1];
+    EXPECT_EQ(out, sg);
+    EXPECT_STREQ(get_record_name(sg), "part (surf)");
+    EXPECT_EQ(get_record_word20(children(sg).back()), 32);
+    EXPECT_EQ(entity_get_filename(sg), "part");
+    if (r.groups == 2) {
+      int32_t* cg = top[2];
+      EXPECT_STREQ(get_record_name(cg), "part (curv)");
+      int32_t* curve = children(cg)[0];
+      EXPECT_EQ(get_record_word20(curve), 31);
+      EXPECT_EQ(entity_get_draw_flags(curve, 0), DRAW_WIREFRAME);
+    }
+  }
+}
+
+TEST_F(FileInput, SceneRecordsOfVrmlGetMetresAndNames) {
+  model_add_group("kept");
+  init_record(work_buffer, NODE, ROOT);
+  work_buffer[W_DATALEN] = 0;
+  const auto a = group_with(POLYHD, "a");
+  lastinsert(nullptr, work_buffer, a.data());
+  lastinsert(nullptr, work_buffer, a.data());
+  int32_t* out = merge_input_into_model(0, IR_VRML, nullptr, "scene", "scene", "", "", work_buffer);
+  ASSERT_NE(out, nullptr);
+  const auto top = children(model_buffer);
+  ASSERT_EQ(top.size(), 4u);  // Project, kept and the two groups
+  EXPECT_EQ(out, top[3]);
+  for (int k = 2; k < 4; ++k) {
+    EXPECT_STREQ(get_record_name(top[k]), "scene");
+    EXPECT_EQ(get_record_word71(top[k]), UNIT_M);
+  }
+}
+
 }  // namespace
