@@ -321,6 +321,8 @@ int32_t* model_buffer_new_root() {
       }
     return true;
   });
+  // The list's nodes name records of the old model.
+  model_list_free();
   const std::size_t cap = model_buffer_capacity;
   std::memset(model_buffer, 0, cap * sizeof(int32_t));
   init_record(model_buffer, NODE, ROOT);

@@ -311,7 +311,12 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
     const std::size_t need = static_cast<std::size_t>(
         static_cast<double>(expect * face + rec_totlen(model_buffer) + 200) * 1.1);
     grow_to(true, need);
-    if (large_stl_first || large_stl_group_offset < 0) {
+    // Appending goes to the group only while it is the model's last record.
+    const bool group_last =
+        large_stl_group_offset > 0 &&
+        large_stl_group_offset < static_cast<std::ptrdiff_t>(rec_totlen(model_buffer)) &&
+        rec_end(model_buffer + large_stl_group_offset) == rec_end(model_buffer);
+    if (large_stl_first || !group_last) {
       int32_t scratch[100] = {};
       init_record(scratch, NODE, GROUP);
       scratch[W_DATALEN] = 0;
@@ -379,7 +384,6 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
     int32_t* g = model_buffer + group_off;
     g[W_DATALEN] += poly_len;
     model_buffer[W_DATALEN] = root_before + poly_len;
-    large_stl_first = 0;
   } else {
     work_buffer[W_DATALEN] = poly_len;
   }

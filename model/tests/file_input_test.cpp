@@ -843,4 +843,23 @@ TEST_F(FileInput, SceneRecordsOfVrmlGetMetresAndNames) {
   }
 }
 
+TEST_F(FileInput, LargeStlReadsAppendToOneGroupWhileItIsLast) {
+  const fs::path p = dir_ / "t.stl";
+  write_binary_stl(p, {tri(0), tri(1)}, 2);
+  stl_input_options.large_file = 1;
+  ASSERT_EQ(read_stl_polyhd(p, 0, 0), 1);
+  large_stl_first = 0;
+  ASSERT_EQ(read_stl_polyhd(p, 0, 0), 1);
+  auto top = children(model_buffer);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(children(top[0]).size(), 2u);
+  // Once another group follows, a further read starts a new group.
+  model_add_group("other");
+  ASSERT_EQ(read_stl_polyhd(p, 0, 0), 1);
+  top = children(model_buffer);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(children(top[0]).size(), 2u);
+  EXPECT_EQ(children(children(top[2])[0]).size(), 2u);
+}
+
 }  // namespace
