@@ -630,10 +630,8 @@ TEST_F(FileInput, ModelSizeTolerance) {
   const fs::path p = dir_ / "c.stl";
   write_cube(p, 200);
   ASSERT_NE(open(p), nullptr);
-  // The size of a mesh group comes from its context's box.
-  MeshContext* ctx = context_of(mesh_groups()[0]);
-  const float* b = ctx->tree->box;
-  set_size_tolerance(std::max({b[3] - b[0], b[4] - b[1], b[5] - b[2]}));
+  EXPECT_EQ(set_model_size_tolerance(model_buffer), 1);
+  EXPECT_NEAR(model_size, 200.0f, 0.01f);
   EXPECT_NEAR(point_tolerance, 0.0002f, 1e-6f);
   set_size_tolerance(0.001f);
   EXPECT_EQ(point_tolerance, 0.00001f);
@@ -744,6 +742,9 @@ TEST_F(FileInput, HiddenFacesAreNotWrittenForVisibleOutput) {
   EXPECT_EQ(fs::file_size(out), 84u);
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes.back(), "Nothing visible to save as STL");
+  ASSERT_EQ(write_stl_entity(34, g, out, 0, 1, 0, 0), 1);
+  const auto text = file_bytes<char>(out);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "solid id\nendsolid id\n");
   ASSERT_EQ(write_stl_entity(30, g, out, 0, 2, 0, 0), 1);
   EXPECT_EQ(fs::file_size(out), 84u + 12 * 50);
 }
