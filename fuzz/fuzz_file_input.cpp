@@ -16,7 +16,6 @@
 #include "mesh/mesh_context.h"
 #include "model/file_input.h"
 #include "model/input_merge.h"
-#include "model/model_init.h"
 #include "model/stl_records.h"
 
 namespace {
@@ -38,10 +37,7 @@ void free_contexts(int32_t* root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  model_init();
-  fuzz::install_quiet_shell();
-  fuzz::limit_key_derivation();
-  model_block_init();
+  fuzz::start_file_target();
   return g_file.create("file_input") ? 0 : 1;
 }
 
