@@ -330,6 +330,13 @@ TEST_F(FileInput, Version700TriangleObjectsBecomeOneMeshGroup) {
   std::vector<int32_t> m = polyhd_model(700);
   const fs::path p = dir_ / "old.rv";
   ASSERT_GT(write_native_model_file(m.data(), p, 0), 0u);
+  // With RV_FUZZ_SEEDS set, the file goes to the file input fuzz target's
+  // seeds (its first byte chooses a native read).
+  if (const char* seeds = std::getenv("RV_FUZZ_SEEDS")) {
+    auto bytes = file_bytes<unsigned char>(p);
+    bytes.insert(bytes.begin(), 2);
+    put_bytes(fs::path(seeds) / "native-version-700", bytes);
+  }
   int result = 0;
   int32_t* cur = open(p, 1, &result);
   EXPECT_EQ(result, IR_NATIVE);
