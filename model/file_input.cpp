@@ -298,6 +298,12 @@ int32_t* processfile(const fs::path& path, int* result, std::string* short_name,
       break;
   }
   password_text = std::nullopt;
+  // A failed read may leave a partial image behind: the work buffer holds an
+  // empty tree again, so that nothing sizes or walks by its lengths.
+  if (!out && work_buffer) {
+    init_record(work_buffer, NODE, ROOT);
+    work_buffer[W_DATALEN] = 0;
+  }
   return out;
 }
 
