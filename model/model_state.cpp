@@ -1,11 +1,19 @@
 #include "model/model_state.h"
 
+#include "model/cad_converters.h"
+#include "model/file_input.h"
+#include "model/file_upgrades.h"
 #include "model/mesh_model_file.h"
 #include "model/model_list.h"
+#include "model/stl_records.h"
 #include "model/temp_files.h"
 
 void model_state_reset() {
   model_list_reset();
   mesh_model_file_reset();
   temp_files_reset();
+  file_input_reset();
+  reset_operation_state();
+  converter_folder.clear();
+  texture_space_counter = 0;
 }

@@ -3,7 +3,9 @@
 // Each value is defined next to the code that uses it: the model list and the
 // selection base (model_list.h), the tag list (model_buffer.h), the temporary
 // folder, the system log and the batch flag (temp_files.h), the undo file modes and key-derivation count
-// (mesh_model_file.h).
+// (mesh_model_file.h), the file input's values and switches (file_input.h),
+// Large-STL mode and the STL writer (stl_records.h), the converters' folder
+// (cad_converters.h) and the texture-space counter (file_upgrades.h).
 // The point tolerance is the mesh kernel's (mesh/mesh_state.h).
 #pragma once
 

@@ -603,7 +603,7 @@ void reset_operation_state() {
   large_stl_first = 1;
   large_stl_group_offset = -1;
   model_swapped_out = 0;
-  fixed_arena_megabytes = 0;
+  stl_output_inverted_rgb = 0;
   stl_input_options.large_file = 0;
   g_out.drop();
 }
