@@ -9,6 +9,7 @@
 
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -228,30 +229,23 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
   const float* q = plg->points[direction == 1 ? plg->count - 1 : 0].pos;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
   thread_local std::vector<TreeNode*> stack;
-  stack.clear();
-  stack.push_back(node);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (!box_overlaps_inline(n->box, box, dims)) continue;
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
+  TriRecord* found = nullptr;
+  tree_walk_leaves(node, box, dims, stack, [&](TreeNode* n) {
     for (TriCell* c = n->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || !r->topo || r == current || r->stamp == ctx->visit_stamp) continue;
       if (!tri_admissible(hooks, r->topo)) continue;
       for (int k = 0; k < 3; ++k) {
         if (points_equal_tol(corner(r->topo, k), q, 3)) {
-          if (corner_on_border(hooks, r->topo, k)) return r;
-          break;
+          if (!corner_on_border(hooks, r->topo, k)) break;
+          found = r;
+          return false;
         }
       }
     }
-  }
-  return nullptr;
+    return true;
+  });
+  return found;
 }
 
 int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
@@ -269,50 +263,36 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
                              int* err, const ChainHooks* hooks, MeshContext* ctx) {
   if (!node) return 1;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
-  std::vector<TreeNode*> stack{node};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (box && !box_overlaps_inline(n->box, box, dims)) continue;
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
-    if (!trace_leaf(n->tris, list, counter, err, hooks, ctx)) return 0;
-  }
-  return 1;
+  return tree_walk_leaves(node, box, dims, [&](TreeNode* n) {
+           return trace_leaf(n->tris, list, counter, err, hooks, ctx) != 0;
+         })
+             ? 1
+             : 0;
 }
 
 int tree_collect_isolated(TreeNode* node, TriCell** out, int* counter, int* err,
                           const ChainHooks* hooks, MeshContext* ctx) {
   if (!node) return 1;
-  std::vector<TreeNode*> stack{node};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c; c = c->next) {
-      TriRecord* r = c->tri;
-      // A record held by several leaves is taken once per pass.
-      if (!r || !r->topo || r->stamp == ctx->visit_stamp) continue;
-      if (topo_poll_stop()) return 0;
-      if (linked_count(hooks, r->topo) != 0) continue;
-      TriCell* cell = trilist_push(out, 0, ctx);
-      if (!cell) {
-        if (err) *err = 1;
-        return 0;
-      }
-      cell->tri = tri_addref(r);
-      if (counter) ++*counter;
-      r->stamp = ctx->visit_stamp;
-    }
-  }
-  return 1;
+  return tree_walk_leaves(node, nullptr, 3, [&](TreeNode* n) {
+           for (TriCell* c = n->tris; c; c = c->next) {
+             TriRecord* r = c->tri;
+             // A record held by several leaves is taken once per pass.
+             if (!r || !r->topo || r->stamp == ctx->visit_stamp) continue;
+             if (topo_poll_stop()) return false;
+             if (linked_count(hooks, r->topo) != 0) continue;
+             TriCell* cell = trilist_push(out, 0, ctx);
+             if (!cell) {
+               if (err) *err = 1;
+               return false;
+             }
+             cell->tri = tri_addref(r);
+             if (counter) ++*counter;
+             r->stamp = ctx->visit_stamp;
+           }
+           return true;
+         })
+             ? 1
+             : 0;
 }
 
 int plg_append_span(const IntersectionPolygon* src, int32_t a, int32_t b, IntersectionPolygon* dst,

@@ -523,19 +523,11 @@ void tree_reset_normals(TreeNode* root) {
     }
   };
   try {
-    std::vector<TreeNode*> stack;
-    if (root) stack.push_back(root);
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      if (n->left || n->right) {
-        if (n->right) stack.push_back(n->right);
-        if (n->left) stack.push_back(n->left);
-        continue;
-      }
+    tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
       for (TriCell* c = n->tris; c; c = c->next)
         if (c->tri && c->tri->topo) reset(c->tri->topo);
-    }
+      return true;
+    });
   } catch (const std::bad_alloc&) {
     // The walk's stack could not grow; what was reached stays reset.
   }

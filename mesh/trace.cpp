@@ -23,6 +23,7 @@
 #include "mesh/topology.h"
 #include "mesh/tricolour.h"
 #include "mesh/triquery.h"
+#include "mesh/tree_walk.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
@@ -1173,20 +1174,11 @@ namespace {
 // that order on one.
 int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
   std::vector<TriRecord*> traced;
-  std::vector<TreeNode*> stack;
-  stack.push_back(ctx->tree);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (tr.region && !box_overlaps_inline(n->box, tr.region, tr.dims)) continue;
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
+  tree_walk_leaves(ctx->tree, tr.region, tr.dims, [&](TreeNode* n) {
     for (TriCell* c = n->tris; c; c = c->next)
       if (tr.take(c->tri)) traced.push_back(c->tri);
-  }
+    return true;
+  });
   LeafIndex index;
   leaf_index_build(ctx->tree, index);
   // Tags: places among the traced + 1, through the triangles' marks (all 0
@@ -1264,23 +1256,15 @@ int trace_intersections_in_tree(const int32_t shells[2], IntersectionSet* set, R
     ++ctx->visit_stamp;
     if (ctx->tree && tr.dims == 3 && !(rs && (rs->trace_pair_filter || rs->trace_tri_filter)))
       return trace_tree_parallel(tr, set, ctx);
-    std::vector<TreeNode*> stack;
-    if (ctx->tree) stack.push_back(ctx->tree);
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      if (tr.region && !box_overlaps_inline(n->box, tr.region, tr.dims)) continue;
-      if (n->left || n->right) {
-        if (n->right) stack.push_back(n->right);
-        if (n->left) stack.push_back(n->left);
-        continue;
-      }
+    const bool whole = tree_walk_leaves(ctx->tree, tr.region, tr.dims, [&](TreeNode* n) {
       for (TriCell* c = n->tris; c; c = c->next) {
-        if (topo_poll_stop()) return 0;
+        if (topo_poll_stop()) return false;
         if (!tr.take(c->tri)) continue;
-        if (!tr.trace_one(c->tri)) return 0;
+        if (!tr.trace_one(c->tri)) return false;
       }
-    }
+      return true;
+    });
+    if (!whole) return 0;
   } catch (const std::bad_alloc&) {
     isect_clear_examined();
     set_err(err);

@@ -8,6 +8,36 @@
 #include "mesh/mesh_context.h"
 #include "mesh/vecbox.h"
 
+// Calls fn(TreeNode* leaf) for each leaf of the tree under root, left before
+// right, with stack as the walk's stack (cleared first). With a box, only
+// nodes whose boxes meet it on the first dims axes are entered. fn answers
+// false to end the walk; answers false then, true otherwise.
+template <class Fn>
+bool tree_walk_leaves(TreeNode* root, const float* box, int dims, std::vector<TreeNode*>& stack,
+                      Fn&& fn) {
+  stack.clear();
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (box && !box_overlaps_inline(n->box, box, dims)) continue;
+    if (n->left || n->right) {
+      if (n->right) stack.push_back(n->right);
+      if (n->left) stack.push_back(n->left);
+      continue;
+    }
+    if (!fn(n)) return false;
+  }
+  return true;
+}
+
+// As above, with a stack of its own.
+template <class Fn>
+bool tree_walk_leaves(TreeNode* root, const float* box, int dims, Fn&& fn) {
+  std::vector<TreeNode*> stack;
+  return tree_walk_leaves(root, box, dims, stack, fn);
+}
+
 // Calls fn(TriRecord*) once for each record of the tree under root that has a
 // topology triangle, under a fresh visit stamp, leaves left before right. With
 // a box, only nodes and records whose boxes meet it on all three axes are
@@ -17,24 +47,16 @@ template <class Fn>
 void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& fn) {
   if (!root || !ctx) return;
   const uint32_t stamp = ++ctx->visit_stamp;
-  std::vector<TreeNode*> stack{root};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (box && !box_overlaps_inline(n->box, box, 3)) continue;
-    if (n->left || n->right) {
-      if (n->right) stack.push_back(n->right);
-      if (n->left) stack.push_back(n->left);
-      continue;
-    }
+  tree_walk_leaves(root, box, 3, [&](TreeNode* n) {
     for (TriCell* c = n->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || r->stamp == stamp) continue;
       r->stamp = stamp;
       if (!r->topo || (box && !box_overlaps_inline(r->box, box, 3))) continue;
-      if (!fn(r)) return;
+      if (!fn(r)) return false;
     }
-  }
+    return true;
+  });
 }
 
 // Every node of the tree under root: done = value.
