@@ -99,15 +99,9 @@ struct Pool {
     --live;
   }
 
-  bool grow() {
-    std::size_t bytes = next_chunk * slot;
-    char* c = nullptr;
-    if (bytes >= kHugePage) {
-      bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-      c = map_chunk(bytes);
-    } else {
-      c = static_cast<char*>(std::calloc(1, bytes));
-    }
+  // Records chunk c of bytes among the pool's chunks; false (c freed) when c
+  // is null or the lists cannot grow.
+  bool keep_chunk(char* c, std::size_t bytes) {
     if (!c) return false;
     try {
       chunks.push_back(c);
@@ -118,6 +112,19 @@ struct Pool {
       return false;
     }
     reserved += bytes;
+    return true;
+  }
+
+  bool grow() {
+    std::size_t bytes = next_chunk * slot;
+    char* c = nullptr;
+    if (bytes >= kHugePage) {
+      bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+      c = map_chunk(bytes);
+    } else {
+      c = static_cast<char*>(std::calloc(1, bytes));
+    }
+    if (!keep_chunk(c, bytes)) return false;
     carve = c;
     carve_end = c + bytes / slot * slot;
     if (next_chunk * slot < 4 * kHugePage) next_chunk *= 2;
@@ -139,16 +146,7 @@ struct Pool {
     } else {
       c = static_cast<char*>(std::calloc(1, bytes));
     }
-    if (!c) return nullptr;
-    try {
-      chunks.push_back(c);
-      chunk_bytes.push_back(bytes);
-    } catch (const std::bad_alloc&) {
-      if (chunks.size() > chunk_bytes.size()) chunks.pop_back();
-      free_chunk(c, bytes);
-      return nullptr;
-    }
-    reserved += bytes;
+    if (!keep_chunk(c, bytes)) return nullptr;
     live += n;
     return c;
   }
