@@ -196,17 +196,29 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   uint16_t f = 0;
   int sub = 0, ea = 0, eb = 0;
   const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
+  // Which edges of a are edges of b.
+  auto add_edge_flags = [&] {
+    for (int i = 0; i < 3; ++i) {
+      int j = 0;
+      if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j))
+        f |= static_cast<uint16_t>(kEdge0 << i);
+    }
+  };
+  // Whether a and b cross; kCrossOom when the test ran out of memory.
+  auto add_cross_flags = [&] {
+    int crossing = 0;
+    sub = 0;
+    if (!tripair_intersect(a, b, &crossing, &sub))
+      f |= kCrossOom;
+    else if (crossing)
+      f |= kCross | (sub ? kCrossSub : 0);
+  };
   if (tripair_shared_edge(a, b, &ea, &eb)) {
     if (toptri_same_vertices(a, b)) f |= kSame;
     // Edge neighbours never intersect.
     if (tripair_fold_overlap(a, b, ea, eb, error_min_size, &sub))
       f |= kOverlap | (sub ? kOverlapSub : 0);
-    if (shared_edge)
-      for (int i = 0; i < 3; ++i) {
-        int j = 0;
-        if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j))
-          f |= static_cast<uint16_t>(kEdge0 << i);
-      }
+    if (shared_edge) add_edge_flags();
   } else if (whole) {
     // Whole triangles without a common edge: tripair_overlap's and
     // tripair_intersect's dispatch, the adjacency found once. Such a pair
@@ -217,29 +229,12 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
                : tripair_coplanar_overlap(a, b, error_min_size, overlap_mode, &sub))
       f |= kOverlap | (sub ? kOverlapSub : 0);
     // A vertex neighbour in a near-parallel plane touches and never crosses.
-    if (!vertex || !tripair_planes_close(a, b, nullptr, 1)) {
-      int crossing = 0;
-      sub = 0;
-      if (!tripair_intersect(a, b, &crossing, &sub))
-        f |= kCrossOom;
-      else if (crossing)
-        f |= kCross | (sub ? kCrossSub : 0);
-    }
+    if (!vertex || !tripair_planes_close(a, b, nullptr, 1)) add_cross_flags();
   } else {
     if (toptri_same_vertices(a, b)) f |= kSame;
     if (tripair_overlap(a, b, overlap_mode, &sub)) f |= kOverlap | (sub ? kOverlapSub : 0);
-    int crossing = 0;
-    sub = 0;
-    if (!tripair_intersect(a, b, &crossing, &sub))
-      f |= kCrossOom;
-    else if (crossing)
-      f |= kCross | (sub ? kCrossSub : 0);
-    if (shared_edge && share_a_vertex(a, b))
-      for (int i = 0; i < 3; ++i) {
-        int j = 0;
-        if (toptri_edge_of_vertices(a->v[i], a->v[(i + 1) % 3], b, &j))
-          f |= static_cast<uint16_t>(kEdge0 << i);
-      }
+    add_cross_flags();
+    if (shared_edge && share_a_vertex(a, b)) add_edge_flags();
   }
   if (shared_edge) {
     int sa = 0, sb = 0;
