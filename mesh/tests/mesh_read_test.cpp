@@ -11,6 +11,7 @@
 #include "mesh/mesh_read.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
+#include "mesh/tests/mesh_test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -177,71 +178,15 @@ TEST_F(MeshRead, SeparationToolMessages) {
 TEST_F(MeshRead, SharedModelsReadWithTheirFacetCounts) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  struct Case {
-    const char* file;
-    int facets;
-  };
-  const Case cases[] = {
-      {"openscad/CSG.stl", 3004},
-      {"openscad/GEB.stl", 5724},
-      {"openscad/LetterBlock.stl", 64},
-      {"openscad/example010.stl", 9542},
-      {"openscad/logo.stl", 8120},
-      {"openscad/surface_image.stl", 6376},
-      {"defects/example010-dups.stl", 9549},
-      {"defects/example010-flipped.stl", 9542},
-      {"defects/example010-holes.stl", 9536},
-      {"defects/example010-overlap.stl", 19084},
-      {"defects/example010-slit.stl", 9542},
-      {"defects/logo-dups.stl", 8127},
-      {"defects/logo-flipped.stl", 8120},
-      {"defects/logo-holes.stl", 8115},
-      {"defects/logo-overlap.stl", 16240},
-      {"defects/logo-slit.stl", 8120},
-      {"admesh/block-exact-bad.stl", 12},
-      {"admesh/block-fill-holes-bad.stl", 11},
-      {"admesh/block-nearby-bad.stl", 12},
-      {"admesh/block-normal-directions-bad.stl", 12},
-      {"admesh/block-remove-unconnected-bad.stl", 25},
-      {"admesh/block.stl", 12},
-      {"admesh/conveyor-fill-holes-bad.stl", 855},
-      {"admesh/conveyor-nearby-bad.stl", 856},
-      {"admesh/conveyor-normal-directions-bad.stl", 856},
-      {"admesh/conveyor-remove-unconnected-bad.stl", 857},
-      {"admesh/conveyor.stl", 799},
-      {"admesh/hourglass-fill-holes-bad.stl", 2145},
-      {"admesh/hourglass-nearby-bad.stl", 856},
-      {"admesh/hourglass-normal-directions-bad.stl", 2146},
-      {"admesh/hourglass-remove-unconnected-bad.stl", 2147},
-      {"admesh/hourglass.stl", 2146},
-      {"assimp/stl/Spider_ascii.stl", 1368},
-      {"assimp/stl/Spider_binary.stl", 1368},
-      {"assimp/stl/Wuson.stl", 3732},
-      {"assimp/stl/sphereWithHole.stl", 285},
-      {"assimp/stl/triangle.stl", 1},
-      {"assimp/stl/triangle_with_empty_solid.stl", 1},
-      {"assimp/stl/triangle_with_two_solids.stl", 2},
-      {"assimp/stl/3DSMaxExport.STL", 2000},
-  };
-  for (const Case& c : cases) {
+  for (const StlModelCount& c : kStlModelCounts) {
     const fs::path path = fs::path(data) / c.file;
     ASSERT_TRUE(fs::exists(path)) << path;
     // Facets whose corners coincide, counted through the stream itself.
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    StlStream* s = stl_stream_new();
-    const int detect = STL_FORMAT_DETECT, reading = STL_READING;
-    stl_stream_set(s, STL_OPT_FILE, f);
-    stl_stream_set(s, STL_OPT_FORMAT, &detect);
-    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
-    StlFacet facet;
     int points = 0;
-    while (stl_stream_read_facet(s, &facet)) {
-      const float* v = facet.v + 3;
+    const long read = stl_read_facets(path, [&](const float* v) {
       if (std::memcmp(v, v + 3, 12) == 0 && std::memcmp(v, v + 6, 12) == 0) ++points;
-    }
-    stl_stream_close(s);
-    std::fclose(f);
+    });
+    ASSERT_GE(read, 0);
     EXPECT_EQ(read_count(path), c.facets - points) << c.file;
   }
 }

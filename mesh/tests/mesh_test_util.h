@@ -86,6 +86,55 @@ inline void expect_pools_empty() {
     EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), 0u) << names[k];
 }
 
+// The shared STL models outside invalid/ (paths under RV_TEST_DATA) with the
+// facet counts their files hold.
+struct StlModelCount {
+  const char* file;
+  int facets;
+};
+inline constexpr StlModelCount kStlModelCounts[] = {
+      {"openscad/CSG.stl", 3004},
+      {"openscad/GEB.stl", 5724},
+      {"openscad/LetterBlock.stl", 64},
+      {"openscad/example010.stl", 9542},
+      {"openscad/logo.stl", 8120},
+      {"openscad/surface_image.stl", 6376},
+      {"defects/example010-dups.stl", 9549},
+      {"defects/example010-flipped.stl", 9542},
+      {"defects/example010-holes.stl", 9536},
+      {"defects/example010-overlap.stl", 19084},
+      {"defects/example010-slit.stl", 9542},
+      {"defects/logo-dups.stl", 8127},
+      {"defects/logo-flipped.stl", 8120},
+      {"defects/logo-holes.stl", 8115},
+      {"defects/logo-overlap.stl", 16240},
+      {"defects/logo-slit.stl", 8120},
+      {"admesh/block-exact-bad.stl", 12},
+      {"admesh/block-fill-holes-bad.stl", 11},
+      {"admesh/block-nearby-bad.stl", 12},
+      {"admesh/block-normal-directions-bad.stl", 12},
+      {"admesh/block-remove-unconnected-bad.stl", 25},
+      {"admesh/block.stl", 12},
+      {"admesh/conveyor-fill-holes-bad.stl", 855},
+      {"admesh/conveyor-nearby-bad.stl", 856},
+      {"admesh/conveyor-normal-directions-bad.stl", 856},
+      {"admesh/conveyor-remove-unconnected-bad.stl", 857},
+      {"admesh/conveyor.stl", 799},
+      {"admesh/hourglass-fill-holes-bad.stl", 2145},
+      {"admesh/hourglass-nearby-bad.stl", 856},
+      {"admesh/hourglass-normal-directions-bad.stl", 2146},
+      {"admesh/hourglass-remove-unconnected-bad.stl", 2147},
+      {"admesh/hourglass.stl", 2146},
+      {"assimp/stl/Spider_ascii.stl", 1368},
+      {"assimp/stl/Spider_binary.stl", 1368},
+      {"assimp/stl/Wuson.stl", 3732},
+      {"assimp/stl/sphereWithHole.stl", 285},
+      {"assimp/stl/triangle.stl", 1},
+      {"assimp/stl/triangle_with_empty_solid.stl", 1},
+      {"assimp/stl/triangle_with_two_solids.stl", 2},
+      {"assimp/stl/3DSMaxExport.STL", 2000},
+};
+
 // Calls fn(corners) with the nine corner coordinates of each facet of an STL
 // file (format detected). Answers the facet count, -1 when the file cannot be
 // opened; *stream_error (may be null) gets the stream's error state.
