@@ -9,26 +9,10 @@
 
 namespace {
 
-class CapTest : public MeshTest {
+class CapTest : public PolygonListTest {
  protected:
-  PolygonNode* polys = nullptr;
-  TriCell* out = nullptr;
-
-  void TearDown() override {
-    plg_list_free(&polys);
-    trilist_free(&out, &ctx);
-    MeshTest::TearDown();
-  }
-
   IntersectionPolygon* ring(const std::vector<Pt>& pts, bool close = true) {
-    IntersectionPolygon* p = nullptr;
-    int err = 0;
-    EXPECT_NE(plg_list_new(&p, &polys, 0, 0, &err), nullptr);
-    for (const Pt& q : pts) EXPECT_NE(plg_add_point(p, q.data(), nullptr, 0), nullptr);
-    if (close) {
-      EXPECT_NE(plg_add_point(p, pts[0].data(), nullptr, 0), nullptr);
-    }
-    return p;
+    return polygon(pts, close);
   }
 
   static std::vector<Pt> square(float x0, float y0, float s, bool ccw = true) {

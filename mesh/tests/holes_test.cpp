@@ -26,25 +26,7 @@ namespace {
 
 // ---- Polygon services ------------------------------------------------------------------------
 
-class PolygonServicesTest : public MeshTest {
- protected:
-  PolygonNode* polys = nullptr;
-  TriCell* out = nullptr;
-
-  void TearDown() override {
-    plg_list_free(&polys);
-    trilist_free(&out, &ctx);
-    MeshTest::TearDown();
-  }
-
-  IntersectionPolygon* make(const std::vector<Pt>& pts) {
-    IntersectionPolygon* p = nullptr;
-    int err = 0;
-    EXPECT_NE(plg_list_new(&p, &polys, 0, 0, &err), nullptr);
-    for (const Pt& q : pts) EXPECT_NE(plg_add_point(p, q.data(), nullptr, 0), nullptr);
-    return p;
-  }
-};
+using PolygonServicesTest = PolygonListTest;
 
 TEST_F(PolygonServicesTest, LengthAndProjectedArea) {
   struct Case {
@@ -61,7 +43,7 @@ TEST_F(PolygonServicesTest, LengthAndProjectedArea) {
       {{{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}, {0, 0, 0}}, 2, 5.0, 12.0},
   };
   for (const Case& c : cases) {
-    IntersectionPolygon* p = make(c.pts);
+    IntersectionPolygon* p = polygon(c.pts);
     EXPECT_NEAR(plg_projected_area(p, c.axis), c.area, 1e-9);
     EXPECT_NEAR(plg_length(p), c.length, 1e-6);
   }
@@ -141,7 +123,7 @@ TEST_F(PolygonServicesTest, TriangulateFillsSimplePolygons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    IntersectionPolygon* p = make(c.pts);
+    IntersectionPolygon* p = polygon(c.pts);
     int n = -1, refusal = -1;
     EXPECT_EQ(plg_triangulate(p, &n, c.axis, c.max_edge, &out, &ctx, &refusal), c.ok);
     EXPECT_EQ(refusal, c.refusal);
@@ -154,14 +136,14 @@ TEST_F(PolygonServicesTest, TriangulateFillsSimplePolygons) {
       // Closed copy of the points to measure the region.
       std::vector<Pt> closed = c.pts;
       if (closed.front() != closed.back()) closed.push_back(closed.front());
-      EXPECT_NEAR(area, plg_projected_area(make(closed), c.axis), 1e-6);
+      EXPECT_NEAR(area, plg_projected_area(polygon(closed), c.axis), 1e-6);
     }
     trilist_free(&out, &ctx);
   }
 }
 
 TEST_F(PolygonServicesTest, TriangulateCarriesTexturesAndColours) {
-  IntersectionPolygon* p = make({});
+  IntersectionPolygon* p = polygon({});
   const Pt pts[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   for (int i = 0; i < 3; ++i) {
     ASSERT_NE(plg_add_point(p, pts[i].data(), nullptr, 0), nullptr);
@@ -196,7 +178,7 @@ TEST_F(PolygonServicesTest, SelfCrossing) {
        1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(polygon_self_crossing(nullptr, make(c.pts), 2), c.crossing) << c.name;
+    EXPECT_EQ(polygon_self_crossing(nullptr, polygon(c.pts), 2), c.crossing) << c.name;
   }
 }
 
@@ -216,7 +198,7 @@ TEST_F(PolygonServicesTest, Planarity) {
   };
   for (const Case& c : cases) {
     int axis = -1;
-    EXPECT_EQ(polygon_is_planar(make(c.pts), &axis, &fp), c.planar) << c.name;
+    EXPECT_EQ(polygon_is_planar(polygon(c.pts), &axis, &fp), c.planar) << c.name;
     EXPECT_EQ(axis, c.axis) << c.name;
   }
 }

@@ -16,7 +16,9 @@
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "mesh/polygon.h"
 #include "mesh/pool.h"
+#include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
@@ -232,6 +234,16 @@ class MeshTest : public ::testing::Test {
     mesh_state_reset();
   }
 
+  // Every triangle of the tree, once each, in the walk's order.
+  std::vector<TopoTriangle*> tree_triangles() {
+    std::vector<TopoTriangle*> out;
+    tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
+      out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+
   // A new triangle with its own vertices at a, b, c (refs 0).
   static TopoTriangle* make_tri(Pt a, Pt b, Pt c) {
     TopoTriangle* t = nullptr;
@@ -285,6 +297,32 @@ class MeshTest : public ::testing::Test {
     EXPECT_NE(cell, nullptr);
     toptri_box(t, cell->tri->box);
     return cell->tri;
+  }
+};
+
+// MeshTest with a list of polygons and a list of triangles made from them,
+// both freed at the end.
+class PolygonListTest : public MeshTest {
+ protected:
+  PolygonNode* polys = nullptr;
+  TriCell* out = nullptr;
+
+  void TearDown() override {
+    plg_list_free(&polys);
+    trilist_free(&out, &ctx);
+    MeshTest::TearDown();
+  }
+
+  // A new polygon on polys through pts; with close, back to pts[0].
+  IntersectionPolygon* polygon(const std::vector<Pt>& pts, bool close = false) {
+    IntersectionPolygon* p = nullptr;
+    int err = 0;
+    EXPECT_NE(plg_list_new(&p, &polys, 0, 0, &err), nullptr);
+    for (const Pt& q : pts) EXPECT_NE(plg_add_point(p, q.data(), nullptr, 0), nullptr);
+    if (close) {
+      EXPECT_NE(plg_add_point(p, pts[0].data(), nullptr, 0), nullptr);
+    }
+    return p;
   }
 };
 

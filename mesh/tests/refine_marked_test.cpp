@@ -45,15 +45,6 @@ class RefineMarkedTest : public MeshTest {
     ASSERT_NE(a->nb[2], nullptr);
   }
 
-  std::vector<TopoTriangle*> all() {
-    std::vector<TopoTriangle*> out;
-    tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
-      out.push_back(t);
-      return true;
-    });
-    return out;
-  }
-
   static double area(const TopoTriangle* t) {
     const float* p = vertex_point(t->v[0]);
     const float* q = vertex_point(t->v[1]);
@@ -69,7 +60,7 @@ class RefineMarkedTest : public MeshTest {
     int32_t n = 0;
     EXPECT_EQ(mesh_refine_triangles(&n, target, kind, nullptr, &err, &ctx), 1);
     EXPECT_EQ(err, 0);
-    return all();
+    return tree_triangles();
   }
 };
 

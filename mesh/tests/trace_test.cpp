@@ -107,17 +107,8 @@ class TraceTest : public TopologyTest {
     return r;
   }
 
-  std::vector<TopoTriangle*> all() {
-    std::vector<TopoTriangle*> out;
-    tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
-      out.push_back(t);
-      return true;
-    });
-    return out;
-  }
-
   void expect_no_examined() {
-    for (TopoTriangle* t : all()) EXPECT_FALSE(toptri_bit(t, TRI_BIT_EXAMINED));
+    for (TopoTriangle* t : tree_triangles()) EXPECT_FALSE(toptri_bit(t, TRI_BIT_EXAMINED));
   }
 
   // Calls fn(p) for each polygon of two or more points of the records whose
@@ -278,7 +269,7 @@ TEST_F(TraceTest, PointsTakeTheTracedTrianglesTextureCoordinates) {
   std::copy(uv, uv + 6, big->tex->uv);
   tri({0.3f, 0.2f, 0.5f}, {0.2f, 0.2f, -0.5f}, {0.6f, 0.2f, -0.5f});
   build(false);
-  std::vector<TopoTriangle*> t = all();
+  std::vector<TopoTriangle*> t = tree_triangles();
   for (TopoTriangle* x : t) x->shell = x == big ? 1 : 2;
   ASSERT_EQ(trace(), 1);
   const TriIntersections* r = record_of(big);
@@ -423,7 +414,7 @@ TEST_F(TraceTest, PointContactLeavesAnEmptiedPolygon) {
   tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0});
   tri({0.3f, 0.2f, 0.5f}, {0.3f, 0.2f, -0.5f}, {0.300001f, 0.2f, -0.5f});
   build(false);
-  std::vector<TopoTriangle*> t = all();
+  std::vector<TopoTriangle*> t = tree_triangles();
   t[0]->shell = 1;
   t[1]->shell = 2;
   ASSERT_EQ(trace(), 1);

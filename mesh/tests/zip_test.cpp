@@ -50,14 +50,6 @@ class ZipTest : public MeshTest {
     return p;
   }
 
-  std::vector<TopoTriangle*> all() {
-    std::vector<TopoTriangle*> out;
-    tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
-      out.push_back(t);
-      return true;
-    });
-    return out;
-  }
 };
 
 TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
@@ -75,7 +67,7 @@ TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
   ASSERT_EQ(low->count, 3);
   EXPECT_EQ(low->points[1].code, ZIP_POINT_CODE);
   EXPECT_EQ(low->edge_count, 2);
-  const std::vector<TopoTriangle*> tris = all();
+  const std::vector<TopoTriangle*> tris = tree_triangles();
   ASSERT_EQ(tris.size(), 3u);
   const float mid[3] = {1, 0.25f, 0};
   MeshVertex* shared = nullptr;
