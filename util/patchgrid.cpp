@@ -241,31 +241,31 @@ bool patch_split(double t, PatchRecord* lower, const PatchRecord* source, int d,
   const int start_edge = d == 0 ? 2 : 0, end_edge = d == 0 ? 3 : 1;
   approx_patch_free(upper);
   const bool ok = no_raise([&](UtilTrap* trap) {
-    for (int i = 0; i < 4; ++i) {
-      if (!present_matrix(&source->m[i])) continue;
-      if (d == 0) {
-        poly2_reparametrize_u(&source->m[i], high, unit, &upper->m[i], trap);
-      } else {
-        poly2_reparametrize_v(&source->m[i], high, unit, &upper->m[i], trap);
+    // The source's matrices over part of its range along d, into out.
+    auto matrices = [&](const double* part, PatchRecord* out) {
+      for (int i = 0; i < 4; ++i) {
+        if (!present_matrix(&source->m[i])) continue;
+        if (d == 0) {
+          poly2_reparametrize_u(&source->m[i], part, unit, &out->m[i], trap);
+        } else {
+          poly2_reparametrize_v(&source->m[i], part, unit, &out->m[i], trap);
+        }
       }
-    }
-    for (int i = 0; i < 3; ++i) {
+    };
+    // The source's edges i along d over part, into out.
+    auto edges_along = [&](int i, const double* part, PatchRecord* out) {
       for (int e : along)
-        if (present(&source->edge[i][e])) poly_reparametrize(&source->edge[i][e], high, unit, &upper->edge[i][e], trap);
+        if (present(&source->edge[i][e])) poly_reparametrize(&source->edge[i][e], part, unit, &out->edge[i][e], trap);
+    };
+    matrices(high, upper);
+    for (int i = 0; i < 3; ++i) {
+      edges_along(i, high, upper);
       if (present(&source->edge[i][end_edge])) poly_copy(&source->edge[i][end_edge], &upper->edge[i][end_edge], trap);
     }
     // The lower part last: it may be the source itself.
-    for (int i = 0; i < 4; ++i) {
-      if (!present_matrix(&source->m[i])) continue;
-      if (d == 0) {
-        poly2_reparametrize_u(&source->m[i], low, unit, &lower->m[i], trap);
-      } else {
-        poly2_reparametrize_v(&source->m[i], low, unit, &lower->m[i], trap);
-      }
-    }
+    matrices(low, lower);
     for (int i = 0; i < 3; ++i) {
-      for (int e : along)
-        if (present(&source->edge[i][e])) poly_reparametrize(&source->edge[i][e], low, unit, &lower->edge[i][e], trap);
+      edges_along(i, low, lower);
       if (lower != source) {
         if (present(&source->edge[i][start_edge]))
           poly_copy(&source->edge[i][start_edge], &lower->edge[i][start_edge], trap);
@@ -274,15 +274,14 @@ bool patch_split(double t, PatchRecord* lower, const PatchRecord* source, int d,
     }
   });
   if (!ok) return false;
-  std::memcpy(upper->u, source->u, sizeof upper->u);
-  std::memcpy(upper->v, source->v, sizeof upper->v);
-  std::memcpy(upper->map, source->map, sizeof upper->map);
+  auto copy_ranges = [&](PatchRecord* to) {
+    std::memcpy(to->u, source->u, sizeof to->u);
+    std::memcpy(to->v, source->v, sizeof to->v);
+    std::memcpy(to->map, source->map, sizeof to->map);
+  };
+  copy_ranges(upper);
   const double s0 = s[0], s1 = s[1];
-  if (lower != source) {
-    std::memcpy(lower->u, source->u, sizeof lower->u);
-    std::memcpy(lower->v, source->v, sizeof lower->v);
-    std::memcpy(lower->map, source->map, sizeof lower->map);
-  }
+  if (lower != source) copy_ranges(lower);
   range_of(*upper, d)[0] = t;
   range_of(*upper, d)[1] = s1;
   range_of(*lower, d)[0] = s0;
