@@ -246,6 +246,18 @@ bool outside(double x, const double b[2]) {
   return ax < b[0] || ax > b[1];
 }
 
+// The bounds on |root| (given, or poly_root_bounds of p) into b; false when x0
+// lies outside them.
+bool start_bounds(const RealArray* p, double x0, const double* bounds, double b[2], UtilTrap* trap) {
+  if (bounds) {
+    b[0] = bounds[0];
+    b[1] = bounds[1];
+  } else {
+    poly_root_bounds(p, b, trap);
+  }
+  return !outside(x0, b);
+}
+
 }  // namespace
 
 bool poly_newton(const RealArray* p, double x0, const double* bounds, double tol, int max_iterations, double* x,
@@ -253,13 +265,7 @@ bool poly_newton(const RealArray* p, double x0, const double* bounds, double tol
   if (tol == 0) tol = x0 * kEps54;
   *x = x0;
   double b[2];
-  if (bounds) {
-    b[0] = bounds[0];
-    b[1] = bounds[1];
-  } else {
-    poly_root_bounds(p, b, trap);
-  }
-  if (outside(x0, b)) return false;
+  if (!start_bounds(p, x0, bounds, b, trap)) return false;
   const int limit = max_iterations ? max_iterations : 20;
   bool ok = false;
   double xi = x0;
@@ -288,13 +294,7 @@ bool poly_ostrowski(const RealArray* p, double x0, const double* bounds, double 
   if (tol == 0) tol = x0 * kEps54;
   *x = x0;
   double b[2];
-  if (bounds) {
-    b[0] = bounds[0];
-    b[1] = bounds[1];
-  } else {
-    poly_root_bounds(p, b, trap);
-  }
-  if (outside(x0, b)) return false;
+  if (!start_bounds(p, x0, bounds, b, trap)) return false;
   const int limit = max_iterations ? max_iterations : 20;
   double xi = x0;
   for (int it = 0; it < limit; ++it) {
