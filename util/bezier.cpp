@@ -257,27 +257,11 @@ int convert_bezier_patch(UtilHandle* target, int mask, int pu, int pv) {
   }
   if (!src || !src->patches) return UTIL_ERR_NOT_CONVERTIBLE;
   const int du = std::max(ctx->degree[0], 0), dv = std::max(ctx->degree[1], 0);
-  AutoRealArray mu, mv, p, tmp, res;
+  AutoRealArray mu, mv;
   int status = inverse ? bernstein_matrix_inverse(du, &mu) : bernstein_matrix(du, &mu);
   if (status == UTIL_OK) status = inverse ? bernstein_matrix_inverse(dv, &mv) : bernstein_matrix(dv, &mv);
   if (status != UTIL_OK) return status;
-  const std::size_t nu = static_cast<std::size_t>(du) + 1, nv = static_cast<std::size_t>(dv) + 1;
-  if (out->patch_size != nu * nv) return UTIL_ERR_ARGUMENT;
-  for (int c = 0; c < 4; ++c) {
-    if (!(mask & (1 << c))) continue;
-    const double* values = basis_object_patch(src, pu, pv, c);
-    if (!values) continue;
-    if (!real_array_set_shape(&p, nu, nv)) return UTIL_ERR_NO_MEMORY;
-    std::memcpy(p.data, values, nu * nv * sizeof(double));
-    if (!mat_multiply_tn(&mu, &p, &tmp) || !mat_multiply(&tmp, &mv, &res)) return UTIL_ERR_ARGUMENT;
-    if (!out->values[c]) {
-      out->values[c] = static_cast<double*>(mm_malloc(out->total * sizeof(double)));
-      if (!out->values[c]) return UTIL_ERR_NO_MEMORY;
-      out->current[c] = 0;
-    }
-    std::memcpy(out->values[c], res.data, nu * nv * sizeof(double));
-  }
-  return UTIL_OK;
+  return transform_patch_into(out, src, mask, pu, pv, &mu, &mv, du, dv, false);
 }
 
 // ---- subdivision -----------------------------------------------------------

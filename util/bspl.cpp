@@ -796,29 +796,12 @@ int convert_bspline_patch(UtilHandle* target, int mask, int pu, int pv) {
     const int status = prepare_context_breakpoints(ctx, ctx->breakpoints[d], d);
     if (status != UTIL_OK) return status;
   }
-  AutoRealArray mu, mv, p, tmp, res;
+  AutoRealArray mu, mv;
   int status = bspline_span_matrix(&mu, du, ctx->breakpoints[0], span_knot_index(ctx->breakpoints[0], pu));
   if (status == UTIL_OK)
     status = bspline_span_matrix(&mv, dv, ctx->breakpoints[1], span_knot_index(ctx->breakpoints[1], pv));
   if (status != UTIL_OK) return status;
-  const std::size_t nu = static_cast<std::size_t>(du) + 1, nv = static_cast<std::size_t>(dv) + 1;
-  if (out->patch_size != nu * nv) return UTIL_ERR_ARGUMENT;
-  const double* w = basis_object_patch(src, pu, pv, PATCH_W);
-  for (int c = 0; c < 4; ++c) {
-    if (!(mask & (1 << c))) continue;
-    const double* values = basis_object_patch(src, pu, pv, c);
-    if (!values) continue;
-    if (!real_array_set_shape(&p, nu, nv)) return UTIL_ERR_NO_MEMORY;
-    for (std::size_t k = 0; k < nu * nv; ++k) p.data[k] = values[k] * (c != PATCH_W && w ? w[k] : 1.0);
-    if (!mat_multiply_tn(&mu, &p, &tmp) || !mat_multiply(&tmp, &mv, &res)) return UTIL_ERR_ARGUMENT;
-    if (!out->values[c]) {
-      out->values[c] = static_cast<double*>(mm_malloc(out->total * sizeof(double)));
-      if (!out->values[c]) return UTIL_ERR_NO_MEMORY;
-      out->current[c] = 0;
-    }
-    std::memcpy(out->values[c], res.data, nu * nv * sizeof(double));
-  }
-  return UTIL_OK;
+  return transform_patch_into(out, src, mask, pu, pv, &mu, &mv, du, dv, true);
 }
 
 int bspline_segment_to_power(const RealArray* control, int degree, const BreakpointVector* bv, int n,

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "util/matrix.h"
 #include "util/poly2.h"
 
 namespace {
@@ -380,6 +381,32 @@ const double* basis_object_patch(BasisObject* object, int pu, int pv, int compon
     return object->net->gathered_values[component];
   }
   return nullptr;
+}
+
+int transform_patch_into(PatchStore* out, BasisObject* src, int mask, int pu, int pv, const RealArray* mu,
+                         const RealArray* mv, int du, int dv, bool weighted) {
+  const std::size_t nu = static_cast<std::size_t>(du) + 1, nv = static_cast<std::size_t>(dv) + 1;
+  if (out->patch_size != nu * nv) return UTIL_ERR_ARGUMENT;
+  AutoRealArray p, tmp, res;
+  const double* w = weighted ? basis_object_patch(src, pu, pv, PATCH_W) : nullptr;
+  for (int c = 0; c < 4; ++c) {
+    if (!(mask & (1 << c))) continue;
+    const double* values = basis_object_patch(src, pu, pv, c);
+    if (!values) continue;
+    if (!real_array_set_shape(&p, nu, nv)) return UTIL_ERR_NO_MEMORY;
+    if (weighted)
+      for (std::size_t k = 0; k < nu * nv; ++k) p.data[k] = values[k] * (c != PATCH_W && w ? w[k] : 1.0);
+    else
+      std::memcpy(p.data, values, nu * nv * sizeof(double));
+    if (!mat_multiply_tn(mu, &p, &tmp) || !mat_multiply(&tmp, mv, &res)) return UTIL_ERR_ARGUMENT;
+    if (!out->values[c]) {
+      out->values[c] = static_cast<double*>(mm_malloc(out->total * sizeof(double)));
+      if (!out->values[c]) return UTIL_ERR_NO_MEMORY;
+      out->current[c] = 0;
+    }
+    std::memcpy(out->values[c], res.data, nu * nv * sizeof(double));
+  }
+  return UTIL_OK;
 }
 
 int begin_patch(UtilHandle* handle, ControlPointRecord* rec) {

@@ -89,6 +89,11 @@ void free_net_store(NetStore* store);
 // The (du + 1) x (dv + 1) values of patch (pu, pv), component c of an
 // object's store (gathered for a net); null when missing.
 const double* basis_object_patch(BasisObject* object, int pu, int pv, int component);
+// Patch (pu, pv) of src, each component of mask as mu^T * patch * mv (of
+// size (du + 1) x (dv + 1) = out->patch_size), into out's values; with
+// weighted, components other than PATCH_W are first multiplied by the weights.
+int transform_patch_into(PatchStore* out, BasisObject* src, int mask, int pu, int pv, const RealArray* mu,
+                         const RealArray* mv, int du, int dv, bool weighted);
 // Extracted patches (kind-3 handles).
 UtilHandle* new_patch_handle(PatchStore* store);
 
