@@ -31,23 +31,12 @@ while [[ $# -gt 0 && $1 == --* ]]; do
 done
 [[ $# -gt 0 ]] || { echo "usage: bench/compare.sh [--pairs N] [--text] [--no-check] MODEL.stl..." >&2; exit 2; }
 
-# Peers' packages, installed as scripts/deps.sh installs the build's.
+# Peers' packages, installed by scripts/deps.sh.
 missing=()
 command -v admesh >/dev/null || missing+=(admesh)
 dpkg-query -W -f='${Status}' libcgal-dev 2>/dev/null | grep -q "install ok installed" || missing+=(libcgal-dev)
 command -v /usr/bin/time >/dev/null || missing+=(time)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  if [[ $(id -u) -eq 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "Missing packages. Install them with:"
-    echo "  sudo apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-fi
+[[ ${#missing[@]} -eq 0 ]] || "$root/scripts/deps.sh" "${missing[@]}"
 
 meshbench=${MESHBENCH:-$root/build/bench/meshbench}
 if [[ ! -x $meshbench ]]; then

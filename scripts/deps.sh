@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# deps.sh [PACKAGE...]
+# Installs the Debian packages given, by default those the build and the tests
+# need, when they are missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config git
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libssl-dev
       libwxgtk3.2-dev libgl1-mesa-dev libglu1-mesa-dev xvfb xauth
       libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev)
+[ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
