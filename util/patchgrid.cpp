@@ -70,20 +70,28 @@ std::vector<double> grid_lines(const std::vector<PatchNode*>& nodes, int d) {
   return lines;
 }
 
+// Splits node n at t in direction d: n keeps the lower part, a new node linked
+// after it in d the upper. The new node; null when the split failed.
+PatchNode* split_node(PatchNode* n, double t, int d) {
+  PatchNode* upper = patch_node_new();
+  if (!upper) return nullptr;
+  if (!patch_split(t, &n->patch, &n->patch, d, &upper->patch)) {
+    patch_node_free(upper);
+    return nullptr;
+  }
+  upper->link[d] = n->link[d];
+  n->link[d] = upper;
+  return upper;
+}
+
 // Splits every node of a set whose range in d holds t strictly inside.
 bool split_nodes_at(std::vector<PatchNode*>& nodes, double t, int d) {
   std::vector<PatchNode*> added;
   for (PatchNode* n : nodes) {
     const double* r = range_of(n->patch, d);
     if (!(t > r[0] && t < r[1])) continue;
-    PatchNode* upper = patch_node_new();
+    PatchNode* upper = split_node(n, t, d);
     if (!upper) return false;
-    if (!patch_split(t, &n->patch, &n->patch, d, &upper->patch)) {
-      patch_node_free(upper);
-      return false;
-    }
-    upper->link[d] = n->link[d];
-    n->link[d] = upper;
     added.push_back(upper);
   }
   nodes.insert(nodes.end(), added.begin(), added.end());
@@ -217,14 +225,8 @@ bool patch_grid_split_at(PatchNode* grid, double t, int d) {
   if (t == r[0] || t == r[1]) return true;
   PatchNode* prev_upper = nullptr;
   for (PatchNode* n = node; n; n = n->link[1 - d]) {
-    PatchNode* upper = patch_node_new();
+    PatchNode* upper = split_node(n, t, d);
     if (!upper) return false;
-    if (!patch_split(t, &n->patch, &n->patch, d, &upper->patch)) {
-      patch_node_free(upper);
-      return false;
-    }
-    upper->link[d] = n->link[d];
-    n->link[d] = upper;
     if (prev_upper) prev_upper->link[1 - d] = upper;
     prev_upper = upper;
   }
