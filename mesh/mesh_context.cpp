@@ -67,6 +67,16 @@ void drop_handle(MeshContext* ctx) {
     if (e.ctx == ctx) e = HandleSlot{};
 }
 
+// The context record itself and what it owns besides its tree (already freed
+// or left to the pools) and run state; its handle stops answering.
+void free_context_record(MeshContext* ctx) {
+  ctx->tree = nullptr;
+  mesh_free(ctx->cb_data, 0, nullptr);
+  mesh_free(ctx->alloc_ctx, 0, nullptr);
+  drop_handle(ctx);
+  mesh_free(ctx, sizeof(MeshContext), nullptr);
+}
+
 int32_t handle_of(std::size_t slot, int32_t generation) {
   return generation << kSlotBits | static_cast<int32_t>(slot + 1);
 }
@@ -487,11 +497,7 @@ void mesh_context_free(MeshContext* ctx) {
   ctx->run_state = nullptr;
   free_run_state(rs, ctx);
   tree_free(ctx);
-  ctx->tree = nullptr;
-  mesh_free(ctx->cb_data, 0, nullptr);
-  mesh_free(ctx->alloc_ctx, 0, nullptr);
-  drop_handle(ctx);
-  mesh_free(ctx, sizeof(MeshContext), nullptr);
+  free_context_record(ctx);
   mesh_pools_trim();
 }
 
@@ -548,11 +554,7 @@ void mesh_context_drop(MeshContext* ctx) {
   }
   // Nothing outside the tree refers to its objects: no links to repair and
   // no reference counts to follow.
-  ctx->tree = nullptr;
-  mesh_free(ctx->cb_data, 0, nullptr);
-  mesh_free(ctx->alloc_ctx, 0, nullptr);
-  drop_handle(ctx);
-  mesh_free(ctx, sizeof(MeshContext), nullptr);
+  free_context_record(ctx);
   mesh_pools_release_all();
 }
 
