@@ -24,6 +24,21 @@ struct FreeVector {
 };
 using Vector = std::unique_ptr<BreakpointVector, FreeVector>;
 
+// The surface point of ctx at the global parameters point, through the power
+// patch (of object power) of its span, against want.
+void expect_point_via_power_patch(UtilHandle* ctx, UtilHandle* power, const ParameterValue point[2],
+                                  const double want[3]) {
+  ParameterValue local[2];
+  ASSERT_EQ(convert_surface_parameter(ctx, point, local), UTIL_OK);
+  UtilHandle* patch = nullptr;
+  ASSERT_EQ(extract_patch(power, MASK_X | MASK_Y | MASK_Z, local[0].segment, local[1].segment, &patch), UTIL_OK);
+  Handle owned(patch);
+  double got[4] = {};
+  EvaluationRecord out{MASK_X | MASK_Y | MASK_Z, VALUES_DOUBLE, got};
+  ASSERT_EQ(evaluate_surface_point(patch, local, &out), UTIL_OK);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
+}
+
 Vector knots(std::vector<double> values, int degree) {
   Vector bv(new_breakpoint_vector(static_cast<int>(values.size()), 0));
   for (std::size_t i = 0; i < values.size(); ++i) bv->values[i + 1] = values[i];
@@ -277,16 +292,9 @@ TEST_F(BsplineSurfaceTest, BasisObjectAndPowerPatchesAgreeWithDeBoor) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << u << " " << v;
 
     // The same point through the power patch of its span.
-    ParameterValue local[2];
-    ASSERT_EQ(convert_surface_parameter(ctx.get(), point, local), UTIL_OK);
-    UtilHandle* patch = nullptr;
-    ASSERT_EQ(extract_patch(power.get(), MASK_X | MASK_Y | MASK_Z, local[0].segment, local[1].segment, &patch),
-              UTIL_OK);
-    Handle owned(patch);
-    double viapower[4] = {};
-    EvaluationRecord pout{MASK_X | MASK_Y | MASK_Z, VALUES_DOUBLE, viapower};
-    ASSERT_EQ(evaluate_surface_point(patch, local, &pout), UTIL_OK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(viapower[i], want[i], 1e-12) << u << " " << v;
+    SCOPED_TRACE(testing::Message() << u << " " << v);
+    expect_point_via_power_patch(ctx.get(), power.get(), point, want);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -315,16 +323,9 @@ TEST_F(BsplineSurfaceTest, SharedNetConvertsToPowerPatches) {
   for (const auto& uv : points) {
     double want[3];
     s.point(uv[0], uv[1], want);
-    ParameterValue point[2] = {{PARAMETER_GLOBAL, 0, 0, uv[0]}, {PARAMETER_GLOBAL, 0, 0, uv[1]}}, local[2];
-    ASSERT_EQ(convert_surface_parameter(ctx.get(), point, local), UTIL_OK);
-    UtilHandle* patch = nullptr;
-    ASSERT_EQ(extract_patch(power.get(), MASK_X | MASK_Y | MASK_Z, local[0].segment, local[1].segment, &patch),
-              UTIL_OK);
-    Handle owned(patch);
-    double got[4] = {};
-    EvaluationRecord out{MASK_X | MASK_Y | MASK_Z, VALUES_DOUBLE, got};
-    ASSERT_EQ(evaluate_surface_point(patch, local, &out), UTIL_OK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
+    const ParameterValue point[2] = {{PARAMETER_GLOBAL, 0, 0, uv[0]}, {PARAMETER_GLOBAL, 0, 0, uv[1]}};
+    expect_point_via_power_patch(ctx.get(), power.get(), point, want);
+    if (HasFatalFailure()) return;
   }
   // Net indices outside the net are refused.
   rec.pu = 6;
