@@ -11,22 +11,18 @@
 #include "model/entity_kinds.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/tests/model_store_fixture.h"
 
 namespace {
 
-class EntityKinds : public ::testing::Test {
+class EntityKinds : public ModelStoreTest {
  protected:
   void SetUp() override {
-    core_memory_reset();
-    model_init();
-    model_block_init();
-    model_list_reset();
+    ModelStoreTest::SetUp();
     entity_state_reset();
   }
   void TearDown() override {
-    model_list_reset();
-    core_memory_reset();
-    core_hooks_reset();
+    ModelStoreTest::TearDown();
     entity_state_reset();
   }
   static int32_t* add(int32_t* list, int32_t listtype, int32_t subtype, int32_t kind = 0) {

@@ -6,23 +6,11 @@
 #include "model/model_buffer.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/tests/model_store_fixture.h"
 
 namespace {
 
-class ModelBufferGrowth : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core_memory_reset();
-    model_init();
-    model_block_init();
-    model_list_reset();
-  }
-  void TearDown() override {
-    model_list_reset();
-    core_memory_reset();
-    core_hooks_reset();
-  }
-};
+using ModelBufferGrowth = ModelStoreTest;
 
 }  // namespace
 

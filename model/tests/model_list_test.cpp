@@ -15,23 +15,13 @@
 #include "model/model_buffer.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/tests/model_store_fixture.h"
 
 namespace {
 
 // A fresh model store: ROOT with groups added by the tests.
-class ModelTree : public ::testing::Test {
+class ModelTree : public ModelStoreTest {
  protected:
-  void SetUp() override {
-    core_memory_reset();
-    model_init();
-    model_block_init();
-    model_list_reset();
-  }
-  void TearDown() override {
-    model_list_reset();
-    core_memory_reset();
-    core_hooks_reset();
-  }
 
   static std::vector<int32_t> header(int32_t listtype, int32_t subtype) {
     std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
