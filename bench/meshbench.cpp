@@ -68,6 +68,7 @@
 #include "model/file_input.h"
 #include "model/input_merge.h"
 #include "model/model_init.h"
+#include "model/model_list.h"
 
 namespace {
 
@@ -81,10 +82,10 @@ struct BenchModel {
   ShellArray shells = {};
   bool matched = false;  // vertex and edge counts are taken after the timed stages
   std::vector<std::pair<std::string, std::int64_t>> counts;
-  std::vector<MeshContext*> opened;  // contexts of the groups the open stage made
+  bool opened = false;  // the open stage filled the model
 
   ~BenchModel() {
-    for (MeshContext* c : opened) mesh_context_free(c);
+    if (opened) model_release_meshes();  // as the model goes at File > New
     if (ctx != nullptr) {
       shells_free(&shells, ctx);
       trilist_free(&list, ctx);
@@ -376,6 +377,7 @@ bool stage_open(BenchModel& m) {
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
+  m.opened = true;
   if (!processfile(m.path, &result, &short_name, &base_name, &records)) return fail(m, "cannot open");
   if (!merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
     return fail(m, "cannot merge");
@@ -383,11 +385,8 @@ bool stage_open(BenchModel& m) {
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     if (rec_subtype(g) != ICKTXT) return true;
     ++groups;
-    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
+    if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g)))
       triangles += c->tri_count;
-      m.opened.push_back(c);
-      set_record_word26_ptr(g, 0);
-    }
     return true;
   });
   m.counts.emplace_back("mesh_groups", groups);

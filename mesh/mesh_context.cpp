@@ -514,18 +514,20 @@ void gather_nodes(TreeNode* n, std::vector<TreeNode*>& leaves, std::size_t& node
   }
 }
 
-// True when the pools hold nothing but the tree of ctx: its nodes, the cells
-// of its leaves (counted by walking the lists), one record per tree triangle
-// and one triangle per record.
-bool pools_hold_only_tree(MeshContext* ctx) {
+// True when the pools hold nothing but the trees of the contexts: their
+// nodes, the cells of their leaves (counted by walking the lists), one record
+// per tree triangle and one triangle per record.
+bool pools_hold_only_trees(MeshContext* const* ctxs, std::size_t n) {
   if (mesh_pool_live(POOL_QUEUE_CELL) != 0 || mesh_pool_live(POOL_LIST_SET) != 0) return false;
-  if (mesh_pool_live(POOL_RECORD) != ctx->tri_count ||
+  std::size_t tris = 0;
+  for (std::size_t i = 0; i < n; ++i) tris += ctxs[i]->tri_count;
+  if (mesh_pool_live(POOL_RECORD) != tris ||
       mesh_pool_live(POOL_TRIANGLE) != mesh_pool_live(POOL_RECORD))
     return false;
   std::vector<TreeNode*> leaves;
   std::size_t nodes = 0;
   try {
-    gather_nodes(ctx->tree, leaves, nodes);
+    for (std::size_t i = 0; i < n; ++i) gather_nodes(ctxs[i]->tree, leaves, nodes);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -543,20 +545,37 @@ bool pools_hold_only_tree(MeshContext* ctx) {
 
 }  // namespace
 
-void mesh_context_drop(MeshContext* ctx) {
-  if (!ctx) return;
-  RepairRunState* rs = ctx->run_state;
-  ctx->run_state = nullptr;
-  free_run_state(rs, ctx);
-  if (!pools_hold_only_tree(ctx)) {
-    mesh_context_free(ctx);
+void mesh_contexts_drop(MeshContext* const* ctxs, std::size_t n) {
+  // Each context once, in the order given.
+  auto first_time = [ctxs](std::size_t i) {
+    return ctxs[i] && std::find(ctxs, ctxs + i, ctxs[i]) == ctxs + i;
+  };
+  std::vector<MeshContext*> set;
+  try {
+    for (std::size_t i = 0; i < n; ++i)
+      if (first_time(i)) set.push_back(ctxs[i]);
+  } catch (const std::bad_alloc&) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (first_time(i)) mesh_context_free(ctxs[i]);
     return;
   }
-  // Nothing outside the tree refers to its objects: no links to repair and
-  // no reference counts to follow.
-  free_context_record(ctx);
+  if (set.empty()) return;
+  for (MeshContext* ctx : set) {
+    RepairRunState* rs = ctx->run_state;
+    ctx->run_state = nullptr;
+    free_run_state(rs, ctx);
+  }
+  if (!pools_hold_only_trees(set.data(), set.size())) {
+    for (MeshContext* ctx : set) mesh_context_free(ctx);
+    return;
+  }
+  // Nothing outside the trees refers to their objects: no links to repair
+  // and no reference counts to follow.
+  for (MeshContext* ctx : set) free_context_record(ctx);
   mesh_pools_release_all();
 }
+
+void mesh_context_drop(MeshContext* ctx) { mesh_contexts_drop(&ctx, 1); }
 
 int32_t mesh_context_handle(MeshContext* ctx) {
   if (!ctx) return 0;

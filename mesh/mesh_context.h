@@ -144,6 +144,10 @@ void mesh_context_free(MeshContext* ctx);
 // no triangle without one), all of them go back at once with the pools'
 // chunks; otherwise it frees as mesh_context_free does. Null is ignored.
 void mesh_context_drop(MeshContext* ctx);
+// mesh_context_drop for a set of contexts (nulls and repeats are skipped):
+// all at once when every pooled object alive belongs to their trees,
+// otherwise each as mesh_context_free frees it.
+void mesh_contexts_drop(MeshContext* const* ctxs, std::size_t n);
 
 // Handles of contexts in model record words (0 = none). A handle names a slot
 // of the handle table and the generation of its use: one kept after its

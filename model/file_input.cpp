@@ -319,14 +319,7 @@ void reserve_model_for_file(const fs::path& path) {
 int32_t* model_buffer_new_root() {
   if (!model_buffer) model_block_init();
   // The mesh contexts of the old model's groups go with it.
-  rec_for_each_child(model_buffer, [](int32_t* g) {
-    if (rec_subtype(g) == ICKTXT)
-      if (MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(g))) {
-        mesh_context_free(ctx);
-        set_record_word26_ptr(g, 0);
-      }
-    return true;
-  });
+  model_release_meshes();
   // The list's nodes name records of the old model.
   model_list_free();
   const std::size_t cap = model_buffer_capacity;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/alloc.h"
-#include "core/core_hooks.h"
 #include "core/finders.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
 #include "model/entity_kinds.h"
 #include "core/header_fields.h"
 #include "model/model_buffer.h"
@@ -54,15 +54,6 @@ void node_box_reset(ModelNode* node) {
 
 bool in_model_tree(const int32_t* p) {
   return model_buffer && p >= model_buffer && p < rec_end(model_buffer);
-}
-
-// Every ICKTXT group of the model gives up its mesh topology.
-void release_all_mesh_topology() {
-  if (!model_buffer) return;
-  rec_for_each_child(model_buffer, [](int32_t* group) {
-    hook::release_mesh_topology(group);
-    return true;
-  });
 }
 
 // Empties the boxes of the nodes of the records enclosing rec, up to (not
@@ -281,10 +272,28 @@ ModelNode* ModelListAdd(ModelNode* after, int32_t* entity, const char* name) {
 
 int icktxt_update_topology_default(int32_t* /*group*/, const float* /*box*/) { return 1; }
 
+void model_release_meshes() {
+  if (!model_buffer) return;
+  std::vector<MeshContext*> contexts;
+  rec_for_each_child(model_buffer, [&](int32_t* group) {
+    if (rec_subtype(group) != ICKTXT) return true;
+    if (MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group))) {
+      try {
+        contexts.push_back(ctx);
+      } catch (const std::bad_alloc&) {
+        mesh_context_free(ctx);
+      }
+      set_record_word26_ptr(group, 0);
+    }
+    return true;
+  });
+  mesh_contexts_drop(contexts.data(), contexts.size());
+}
+
 int model_list_delete(ModelNode* node) {
   if (!node) return 0;
   if (node == model_list_head) {
-    release_all_mesh_topology();
+    model_release_meshes();
     if (model_buffer) delete_record(model_buffer, model_buffer);
     model_list_free();
     taglist_clear();

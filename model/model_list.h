@@ -120,6 +120,10 @@ ModelNode* ModelListAdd(ModelNode* after, int32_t* entity, const char* name);
 // enclosing mesh group failed after the records went away (the list is
 // brought in step with the model all the same).
 int model_list_delete(ModelNode* node);
+// Frees the mesh contexts of the model's groups and clears their handle words:
+// all at once when the kernel's pools hold nothing else (the model going as a
+// whole: File > New, a replacing open, the program's end).
+void model_release_meshes();
 
 // Rebuilds the face boxes and shells of a mesh group after records were
 // deleted from it; box is the deleted record's box. Replaceable; the default

@@ -122,6 +122,42 @@ TEST_F(MeshContextTest, DropOfTheOnlyMeshGivesBackEveryChunk) {
   mesh_context_drop(nullptr);
 }
 
+// Several meshes go at once when the pools hold nothing else; nulls and a
+// context named twice are passed over.
+TEST_F(MeshContextTest, DropOfSeveralMeshesGivesBackEveryChunk) {
+  MeshContext* a = grid_context(300);
+  MeshContext* b = grid_context(40);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const int32_t ha = mesh_context_handle(a), hb = mesh_context_handle(b);
+  MeshContext* set[] = {b, nullptr, a, b};
+  mesh_contexts_drop(set, 4);
+  EXPECT_EQ(mesh_context_from_handle(ha), nullptr);
+  EXPECT_EQ(mesh_context_from_handle(hb), nullptr);
+  for (int k = 0; k < POOL_KIND_COUNT; ++k)
+    EXPECT_EQ(mesh_pool_reserved(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
+  mesh_contexts_drop(nullptr, 0);
+}
+
+// A mesh left out of the set keeps the set to the one-by-one path.
+TEST_F(MeshContextTest, DropOfSeveralMeshesKeepsTheOneLeftOut) {
+  MeshContext* a = grid_context(100);
+  MeshContext* b = grid_context(60);
+  MeshContext* kept = grid_context(30);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(kept, nullptr);
+  MeshContext* set[] = {a, b};
+  mesh_contexts_drop(set, 2);
+  EXPECT_EQ(mesh_pool_live(POOL_RECORD), 30u);
+  TriCell* left = nullptr;
+  int count = 0;
+  ASSERT_EQ(tree_collect_filtered(kept->tree, &left, &count, nullptr, kept), 1);
+  EXPECT_EQ(count, 30);
+  trilist_free(&left, kept);
+  mesh_context_drop(kept);
+}
+
 // Whatever else lives in the pools keeps the drop to the one-by-one path: the
 // survivors stay whole and usable.
 TEST_F(MeshContextTest, DropKeepsWhatOthersStillHold) {

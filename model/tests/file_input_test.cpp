@@ -22,6 +22,7 @@
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "model/cad_converters.h"
 #include "model/entity_names.h"
@@ -29,6 +30,7 @@
 #include "model/input_merge.h"
 #include "model/mesh_model_file.h"
 #include "model/model_init.h"
+#include "model/model_list.h"
 #include "model/model_state.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
@@ -220,6 +222,30 @@ TEST_F(FileInput, InsertedStlBecomesTheThirdGroup) {
   EXPECT_STREQ(get_record_name(g), "b");
   EXPECT_EQ(mesh_groups().size(), 2u);
   EXPECT_NE(context_of(c[1]), context_of(c[2]));
+}
+
+// A replacing open frees the old model's meshes (the new one is alive, so one
+// by one); releasing the model's meshes then gives every pool chunk back.
+TEST_F(FileInput, ModelMeshesGoWithTheModel) {
+  const fs::path a = dir_ / "a.stl", b = dir_ / "b.stl", c = dir_ / "c.stl";
+  write_cube(a, 20);
+  write_cube(b, 30);
+  write_cube(c, 40);
+  ASSERT_NE(open(a), nullptr);
+  ASSERT_NE(open(b, 0), nullptr);
+  ASSERT_EQ(mesh_groups().size(), 2u);
+  const int32_t old_handle = get_record_word26_ptr(mesh_groups()[0]);
+  int32_t* g = open(c);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(mesh_groups().size(), 1u);
+  EXPECT_EQ(mesh_context_from_handle(old_handle), nullptr);
+  ASSERT_NE(context_of(g), nullptr);
+  EXPECT_EQ(context_of(g)->tri_count, 12u);
+  EXPECT_EQ(mesh_pool_live(POOL_RECORD), 12u);
+  model_release_meshes();
+  EXPECT_EQ(get_record_word26_ptr(g), 0);
+  for (int k = 0; k < POOL_KIND_COUNT; ++k)
+    EXPECT_EQ(mesh_pool_reserved(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
 }
 
 // Every STL of the shared models opens as one mesh group with its facet
