@@ -150,18 +150,12 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   float box[6];
   int count = 0;
   int err = 0;
+  // Without the file's colours every corner takes the default colour as it is made.
   const int read = trilist_read_stl(&list, box, 2147483647, &count, st.in_stream, nullptr, &err,
-                                    ctx);
+                                    ctx, keep_colour ? nullptr : default_colour);
   int stream_error = 0;
   stl_stream_get(st.in_stream, STL_Q_ERROR, &stream_error);
   bool ok = read && err == 0 && stream_error == 0 && !g_read_stopped;
-  if (ok && !keep_colour && default_colour) {
-    const float rgb[3][3] = {{default_colour[0], default_colour[1], default_colour[2]},
-                             {default_colour[0], default_colour[1], default_colour[2]},
-                             {default_colour[0], default_colour[1], default_colour[2]}};
-    for (TriCell* c = list; c; c = c->next)
-      if (c->tri && c->tri->topo) toptri_set_corner_colors(c->tri->topo, rgb);
-  }
   if (ok) {
     int tree_err = 0;
     if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &tree_err, ctx, list)) {

@@ -1,5 +1,6 @@
 #include "mesh/trilist_io.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -292,7 +293,8 @@ bool has_three_corners(const TopoTriangle* t) { return t->v[0] && t->v[1] && t->
 }  // namespace
 
 int trilist_read_stl(TriCell** list, float* box, int max_count, int* count, StlStream* stream,
-                     const CoordTransform* tr, int* err, MeshContext* ctx) {
+                     const CoordTransform* tr, int* err, MeshContext* ctx,
+                     const float* default_rgb) {
   StlFacet facet;
   // A plain text solid is parsed at once on all cores.
   std::vector<float> bulk;
@@ -321,8 +323,14 @@ int trilist_read_stl(TriCell** list, float* box, int max_count, int* count, StlS
   };
   const int attribute_switch = stream ? stream->attribute_switch : 0;
   const int bgr = stream ? stream->stored_int == 1 : 0;
-  auto colour = [attribute_switch, bgr](TopoTriangle* t, uint16_t a) {
-    if (!attribute_switch) return;
+  float fixed[3][3] = {};
+  if (default_rgb)
+    for (auto& corner : fixed) std::copy(default_rgb, default_rgb + 3, corner);
+  auto colour = [attribute_switch, bgr, default_rgb, &fixed](TopoTriangle* t, uint16_t a) {
+    if (!attribute_switch) {
+      if (default_rgb) toptri_set_corner_colors(t, fixed);
+      return;
+    }
     if (bgr)
       toptri_set_color_15bit_bgr(a, t);
     else

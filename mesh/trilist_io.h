@@ -47,9 +47,11 @@ inline constexpr std::size_t TRILIST_FACET_RECORD_BYTES = 52;
 // reported on stderr. With the stream's attribute switch on, the corner
 // colours come from the 16-bit attribute (red and blue exchanged when the
 // stream's stored int is 1). 1, also after a stream error (error 5); 0 when
-// memory runs out (error 1; the triangles made stay listed).
+// memory runs out (error 1; the triangles made stay listed). With the switch
+// off and default_rgb given, every corner takes that colour instead.
 int trilist_read_stl(TriCell** list, float* box, int max_count, int* count, StlStream* stream,
-                     const CoordTransform* tr, int* err, MeshContext* ctx);
+                     const CoordTransform* tr, int* err, MeshContext* ctx,
+                     const float* default_rgb = nullptr);
 
 // The same over `n` facet records of TRILIST_FACET_RECORD_BYTES bytes (no
 // colours, no message).

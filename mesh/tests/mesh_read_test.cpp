@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+#include "mesh/triangles.h"
+#include "mesh/tricolour.h"
 
 namespace fs = std::filesystem;
 
@@ -188,5 +192,39 @@ TEST_F(MeshRead, SharedModelsReadWithTheirFacetCounts) {
     });
     ASSERT_GE(read, 0);
     EXPECT_EQ(read_count(path), c.facets - points) << c.file;
+  }
+}
+
+// Without the file's colours every corner takes the default colour given, in
+// binary and text files alike; without one the corners keep the kernel's.
+TEST_F(MeshRead, CornersTakeTheDefaultColour) {
+  write(dir_ / "cube.stl", binary_stl(cube_facets(), "cube"));
+  std::string text = "solid cube\n";
+  for (const auto& f : cube_facets()) {
+    text += "facet normal 0 0 0\nouter loop\n";
+    for (int k = 0; k < 3; ++k)
+      text += "vertex " + std::to_string(f[3 * k]) + " " + std::to_string(f[3 * k + 1]) + " " +
+              std::to_string(f[3 * k + 2]) + "\n";
+    text += "endloop\nendfacet\n";
+  }
+  write(dir_ / "text.stl", text + "endsolid cube\n");
+  const float blue[3] = {0.2f, 0.4f, 0.8f};
+  uint32_t want = 0;
+  rgb_from_float(&want, blue);
+  for (const char* name : {"cube.stl", "text.stl"}) {
+    for (const float* colour : {blue, static_cast<const float*>(nullptr)}) {
+      MeshContext* ctx = mesh_context_new();
+      ASSERT_NE(ctx, nullptr);
+      ASSERT_EQ(mesh_read_stl_file((dir_ / name).string(), ctx, 0, 0, colour), 1) << name;
+      TriCell* list = nullptr;
+      int count = 0;
+      ASSERT_EQ(tree_collect_filtered(ctx->tree, &list, &count, nullptr, ctx), 1);
+      EXPECT_EQ(count, 12) << name;
+      for (TriCell* c = list; c; c = c->next)
+        for (uint32_t rgb : c->tri->topo->corner_rgb)
+          EXPECT_EQ(rgb, colour ? want : TOPTRI_DEFAULT_RGB) << name;
+      trilist_free(&list, ctx);
+      mesh_context_free(ctx);
+    }
   }
 }
