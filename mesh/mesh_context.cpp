@@ -88,7 +88,12 @@ int neighbour_class(const TopoTriangle* t) {
 
 // ---- Tree helpers -----------------------------------------------------------
 
+// The three-axis test without early exits: the walks' outcomes here are
+// hard to predict, and the answer is the same.
 inline bool overlaps(const float* a, const float* b, uint32_t dims) {
+  if (dims == 3)
+    return static_cast<bool>((a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) &
+                             (a[2] <= b[5]) & (b[2] <= a[5]));
   return box_overlaps_inline(a, b, static_cast<int>(dims));
 }
 
@@ -139,7 +144,7 @@ void free_subtree(TreeNode* n, MeshContext* ctx) {
 }
 
 // Splits a full leaf at depth k into two halves and moves its triangles.
-bool split_leaf(TreeNode* n, uint32_t k, MeshContext* ctx) {
+[[gnu::noinline]] bool split_leaf(TreeNode* n, uint32_t k, MeshContext* ctx) {
   TreeNode* l = new_node(nullptr);
   if (!l) return false;
   TreeNode* r = new_node(nullptr);
@@ -205,7 +210,7 @@ constexpr uint64_t kCellsFloorBuckets = 4;
 // the same box (no later split can part them either), nor when its copies
 // would take the tree's cells past the budget. A refused leaf is not tried again before its
 // count doubles.
-bool split_is_useful(TreeNode* n, uint32_t k, const TriRecord* rec, MeshContext* ctx) {
+[[gnu::noinline]] bool split_is_useful(TreeNode* n, uint32_t k, const TriRecord* rec, MeshContext* ctx) {
   if (n->count < n->split_retry) return false;
   const uint32_t dims = ctx->dims;
   const uint32_t axis = dims ? k % dims : 0;
@@ -238,18 +243,23 @@ struct InsertWalk {
   int refusal;
 };
 
+// Left half first, then the right one (the loop's next turn).
 bool insert_walk(TreeNode* n, uint32_t depth, InsertWalk& w, MeshContext* ctx) {
-  if (!overlaps(n->box, w.rec->box, ctx->dims)) return true;
-  if (n->left)
-    return insert_walk(n->left, depth + 1, w, ctx) && insert_walk(n->right, depth + 1, w, ctx);
-  w.refusal = ctx->duplicate_cb ? ctx->duplicate_cb(n, w.rec) : 0;
-  if (w.refusal) return true;
-  if (depth > ctx->max_depth) ctx->max_depth = depth;
-  if (n->count < ctx->bucket_size || depth >= ctx->depth_limit ||
-      !split_is_useful(n, depth, w.rec, ctx))
-    return leaf_add(n, w.rec, ctx);
-  if (!split_leaf(n, depth, ctx)) return false;
-  return insert_walk(n->left, depth + 1, w, ctx) && insert_walk(n->right, depth + 1, w, ctx);
+  for (;; n = n->right, ++depth) {
+    if (!overlaps(n->box, w.rec->box, ctx->dims)) return true;
+    if (n->left) {
+      if (!insert_walk(n->left, depth + 1, w, ctx)) return false;
+      continue;
+    }
+    w.refusal = ctx->duplicate_cb ? ctx->duplicate_cb(n, w.rec) : 0;
+    if (w.refusal) return true;
+    if (depth > ctx->max_depth) ctx->max_depth = depth;
+    if (n->count < ctx->bucket_size || depth >= ctx->depth_limit ||
+        !split_is_useful(n, depth, w.rec, ctx))
+      return leaf_add(n, w.rec, ctx);
+    if (!split_leaf(n, depth, ctx)) return false;
+    if (!insert_walk(n->left, depth + 1, w, ctx)) return false;
+  }
 }
 
 bool add_unique_walk(TreeNode* n, TriRecord* rec, MeshContext* ctx) {

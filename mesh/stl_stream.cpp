@@ -926,6 +926,7 @@ int stl_stream_read_facet(StlStream* s, StlFacet* f) {
     }
 
     ++s->facets_done;
+    if (!s->has_size_limit && s->running_box == nullptr) return result;
     float box[6];
     facet_box(f, box);
     if (s->has_size_limit && (box[1] - box[0] > s->size_limit[0] || box[3] - box[2] > s->size_limit[1] ||

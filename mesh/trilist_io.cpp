@@ -12,6 +12,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/file_io.h"
 #include "mesh/mesh_context.h"
@@ -129,7 +130,30 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
       colour(t, b.attrs[i]);
     }
   });
-  for (std::size_t i = 0; i < 3 * n; ++i) box_add_point(box, &b.corners[3 * i]);
+  // The batch's box on all cores; halves are joined in order and each keeps
+  // its first extreme, so any split gives the box of the corners one by one.
+  struct Extremes {
+    float box[6];
+  };
+  Extremes start;
+  box_init_empty(start.box);
+  const Extremes batch = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, 3 * n, 1 << 14), start,
+      [&](const tbb::blocked_range<std::size_t>& r, Extremes e) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) box_add_point(e.box, &b.corners[3 * i]);
+        return e;
+      },
+      [](Extremes lo, const Extremes& hi) {
+        for (int a = 0; a < 3; ++a) {
+          if (hi.box[a] < lo.box[a]) lo.box[a] = hi.box[a];
+          if (hi.box[a + 3] > lo.box[a + 3]) lo.box[a + 3] = hi.box[a + 3];
+        }
+        return lo;
+      });
+  for (int a = 0; a < 3; ++a) {
+    if (batch.box[a] < box[a]) box[a] = batch.box[a];
+    if (batch.box[a + 3] > box[a + 3]) box[a + 3] = batch.box[a + 3];
+  }
   *list = cells + (n - 1);
   return true;
 }
