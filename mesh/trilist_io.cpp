@@ -13,6 +13,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "core/file_io.h"
 #include "mesh/mesh_context.h"
@@ -166,38 +167,58 @@ int read_facets(Next next, Colour colour, int max_count, TriCell** list, float* 
   int n = 0;
   float facet[12];
   uint16_t attr = 0;
-  FacetBatch batch;
+  // Two batches: the reader fills one while the other is made into triangles.
+  FacetBatch batches[2];
+  int filling = 0;
   int done = 0;  // facets made into triangles
-  auto flush = [&]() {
-    if (push_batch(batch, colour, list, box)) {
-      done += static_cast<int>(batch.size());
-      batch.clear();
-      return true;
+  tbb::task_group pushing;
+  bool pending = false, pushed = true;
+  auto settle = [&]() {  // waits for the batch being made; false when memory ran out
+    if (pending) {
+      pushing.wait();
+      pending = false;
     }
+    if (pushed) return true;
     set_err(err, TRILIST_ERR_MEMORY);
     if (count) *count = done;
     return false;
   };
+  auto flush = [&]() {
+    if (!settle()) return false;
+    FacetBatch* full = &batches[filling];
+    pending = true;
+    pushing.run([&, full] {
+      pushed = push_batch(*full, colour, list, box);
+      if (pushed) done += static_cast<int>(full->size());
+    });
+    filling ^= 1;
+    batches[filling].clear();
+    return true;
+  };
   try {
-    batch.corners.reserve(9 * FacetBatch::kSize);
-    batch.attrs.reserve(FacetBatch::kSize);
+    for (FacetBatch& b : batches) {
+      b.corners.reserve(9 * FacetBatch::kSize);
+      b.attrs.reserve(FacetBatch::kSize);
+    }
     while (next(facet, &attr) && n < max_count) {
       if (beyond_limit(facet + 3)) {
         ++*ignored;
         continue;
       }
       facet_transform(tr, facet);
+      FacetBatch& batch = batches[filling];
       for (int i = 3; i < 12; ++i) batch.corners.push_back(snap(facet[i]));
       batch.attrs.push_back(attr);
       ++n;
       if (batch.size() == FacetBatch::kSize && !flush()) return 0;
     }
   } catch (const std::bad_alloc&) {
+    settle();
     set_err(err, TRILIST_ERR_MEMORY);
     if (count) *count = done;
     return 0;
   }
-  if (!flush()) return 0;
+  if (!flush() || !settle()) return 0;
   if (count) *count = n;
   box_widen(box, 2.0 * widening());
   return 1;
