@@ -147,8 +147,8 @@ TEST_F(MeshContextTest, DropOfSeveralMeshesKeepsTheOneLeftOut) {
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   ASSERT_NE(kept, nullptr);
-  MeshContext* set[] = {a, b};
-  mesh_contexts_drop(set, 2);
+  MeshContext* set[] = {a, b, a};
+  mesh_contexts_drop(set, 3);
   EXPECT_EQ(mesh_pool_live(POOL_RECORD), 30u);
   TriCell* left = nullptr;
   int count = 0;
