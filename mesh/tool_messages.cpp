@@ -20,6 +20,12 @@ std::string letter_text(const char* format, char letter) {
   return s;
 }
 
+// An error about option -letter: the message, then 0 for the caller to return.
+int letter_error(const char* format, char letter) {
+  meshmend_message(11, letter_text(format, letter));
+  return 0;
+}
+
 }  // namespace
 
 ToolMessageState& tool_message_state() { return g_state; }
@@ -49,26 +55,11 @@ int meshmend_arg_error(const std::string& argument, char letter) {
   meshmend_message(11, "error in argument \"" + argument + "\" in option -" + letter + ".");
   return 0;
 }
-int meshmend_tolerance_not_positive(char letter) {
-  meshmend_message(11, letter_text("tolerance (-%c) must be positive.", letter));
-  return 0;
-}
-int meshmend_cosine_out_of_range(char letter) {
-  meshmend_message(11, letter_text("cosine value (-%c) must be between -1.0 and 1.0.", letter));
-  return 0;
-}
-int meshmend_fill_angle_out_of_range(char letter) {
-  meshmend_message(11, letter_text("illegal fill triangle angle (-%c).", letter));
-  return 0;
-}
-int meshmend_correction_out_of_range(char letter) {
-  meshmend_message(11, letter_text("error correction value (-%c) must be 0, 1 or 2.", letter));
-  return 0;
-}
-int meshmend_fill_type_out_of_range(char letter) {
-  meshmend_message(11, letter_text("fill tolerance type must (-%c) must be 0 or 1.", letter));
-  return 0;
-}
+int meshmend_tolerance_not_positive(char letter) { return letter_error("tolerance (-%c) must be positive.", letter); }
+int meshmend_cosine_out_of_range(char letter) { return letter_error("cosine value (-%c) must be between -1.0 and 1.0.", letter); }
+int meshmend_fill_angle_out_of_range(char letter) { return letter_error("illegal fill triangle angle (-%c).", letter); }
+int meshmend_correction_out_of_range(char letter) { return letter_error("error correction value (-%c) must be 0, 1 or 2.", letter); }
+int meshmend_fill_type_out_of_range(char letter) { return letter_error("fill tolerance type must (-%c) must be 0 or 1.", letter); }
 void meshmend_tolerance_too_low(double value, const std::string& unit, char letter) {
   char number[64];
   std::snprintf(number, sizeof number, "%lf", value);
