@@ -15,16 +15,11 @@
 
 namespace {
 
-class ZipTest : public MeshTest {
+// The triangles under test and the gap borders traced from them.
+class ZipTest : public PolygonListTest {
  protected:
-  TriCell* list = nullptr;
-  PolygonNode* borders = nullptr;
-
-  void TearDown() override {
-    plg_list_free(&borders);
-    trilist_free(&list, &ctx);
-    MeshTest::TearDown();
-  }
+  TriCell*& list = out;
+  PolygonNode*& borders = polys;
 
   void build() {
     float box[6];
