@@ -18,8 +18,9 @@ ladder=(
   "formats vrml"
   "model"
   "transform"
-  "commands"
-  "app view select dialogs prefs render curveedit drawing2d"
+  "view select"
+  "app"
+  "commands dialogs prefs render curveedit drawing2d"
   "tools bench fuzz"
 )
 gui="commands app view select dialogs prefs render curveedit drawing2d"
@@ -88,7 +89,7 @@ if grep -rn 'LINK_INTERFACE_MULTIPLICITY' --include=CMakeLists.txt --include='*.
 fi
 
 if [ "$fail" -ne 0 ]; then
-  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, formats, model, commands, GUI)." >&2
+  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, formats, model, transform, view, app, GUI)." >&2
   exit 1
 fi
 echo "check_layers: ladder ok"
