@@ -238,8 +238,10 @@ TEST_F(Settings, EveryValueReadsBackEqual) {
   change_every_value();
   ASSERT_EQ(settings_set_float(1096, 0.0000004f), 1);  // STG_VIEW_CLIP_STEP
   ASSERT_EQ(settings_set_double(1598, 4e-7), 1);        // STG_OPENGL_GLOBAMB
-  const std::string long_text = std::string(254, 'a') + " STG_UNDO_MAX_LEVEL 77 " +
-                                std::string(23, 'b');  // 300 characters
+  // 300 characters; a reader of 255-character pieces would take the part
+  // from "STG_UNDO_MAX_LEVEL" on as a line of its own.
+  const std::string long_text =
+      std::string(235, 'a') + "STG_UNDO_MAX_LEVEL 77 " + std::string(43, 'b');
   ASSERT_EQ(long_text.size(), 300u);
   ASSERT_EQ(settings_set_string(1596, long_text), 1);  // STG_TEMP_DIRECTORY
   const std::vector<SettingsEntry> written = settings_table();
