@@ -3,6 +3,7 @@
 #include "core/alloc.h"
 #include "core/core_defaults.h"
 #include "core/core_hooks.h"
+#include "core/edition.h"
 #include "core/entity.h"
 #include "core/finders.h"
 #include "core/geometry.h"
@@ -30,4 +31,5 @@ void core_state_reset() {
   entity_state_reset();
   core_hooks_reset();
   option_values_reset();
+  edition_reset();
 }

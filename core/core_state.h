@@ -18,7 +18,8 @@
 // - the entity kinds' colours and draw defaults (entity.h);
 // - the hook table through which the core reaches the libraries above it
 //   (core_hooks.h);
-// - the option values the preferences set (option_values.h).
+// - the option values the preferences set (option_values.h);
+// - the edition and its variant flags (edition.h).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/edition.h"
 #include "core/msgcat.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string headless_home() {
     if (const char* v = std::getenv(name); v && *v) return v;
   return {};
 }
-int headless_edition() { return 0; }
+int headless_edition() { return g_edition.edition; }
 
 ShellServices g_services = shell_services_headless();
 std::vector<QueryField> g_query;

@@ -63,7 +63,8 @@ struct ShellServices {
   void (*message_output)(MessageKind kind, const char* text);
   // The user home folder (headless: RV_HOMEDIR, else HOME, else empty).
   std::string (*home_folder)();
-  // The edition number fixed at start-up (headless: 0).
+  // The edition number fixed at start-up (headless: g_edition of
+  // core/edition.h, 0 until start-up fixed it).
   int (*edition_number)();
 };
 
