@@ -1,0 +1,70 @@
+// The program's own command-line switches: the parser of the command tail,
+// and the program-wide values it fixes at start-up. The edition and its
+// variant flags are the core's (core/edition.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/edition.h"
+
+// Values of the switches other than the edition.
+struct CommandSwitches {
+  int draft_pages_flag = 0;       // -dt: "Draft STL" and "Separate" pages
+  int classic_lighting_flag = 0;  // -ec
+  int image_draw_opengl = 0;      // -eo: ray-traced image drawn through OpenGL
+  int image_draw_bitmap = 0;      // -ed: through a device-independent bitmap
+  int jewelry_flag = 0;           // -j family
+  std::filesystem::path jewelry_model_folder;
+  int digitizer_arm_flag = 0;     // -m; also set when the arm library loads
+  int error_console_flag = 0;     // -nc
+  int toolbar_layout_flag = 1;    // cleared by -nt
+  int no_image_restore_flag = 0;  // -sg
+  int groove_tools_flag = 0;      // -sm
+  int ring_cnc_flag = 0;          // -sr
+  int quiet_mode_flag = 0;        // a non-empty -xw name
+  std::string shared_image_block_name;  // -xw, at most 29 characters
+  int remote_size_flag = 0;       // a valid -xr size W x H, each 1..1999
+  int remote_width = 0;
+  int remote_height = 0;
+  int callback_mode = 1;          // 2 with -z2
+  std::filesystem::path start_file;    // bare argument, -zf, -cd
+  int start_flag = 0;                  // a bare argument or -zf gave it
+  std::filesystem::path start_folder;  // -cp
+
+  bool operator==(const CommandSwitches&) const = default;
+};
+
+// What a printing program passes when it starts the system.
+struct CallerValues {
+  int caller_window_number = 0;  // -zp
+  int caller_number = 0;         // -zi
+  std::string caller_model_name;  // -zn
+  std::filesystem::path start_file_text;  // -zf
+
+  bool operator==(const CallerValues&) const = default;
+};
+
+struct ParsedCommandLine {
+  EditionValues edition;
+  CommandSwitches switches;
+  CallerValues caller;
+
+  bool operator==(const ParsedCommandLine&) const = default;
+};
+
+// Program-wide switch values, filled by CShellApp::ParseOwnCommandLine.
+extern CommandSwitches g_switches;
+
+// The edition by the executable's name (argv[0]; folder and extension do not
+// count) and the switches of one command tail.
+ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::string_view tail);
+
+// One command tail from the arguments after the program name, joined by
+// blanks; an argument holding a blank is put in double quotes, so a file name
+// with blanks stays one start file. (Switch values cannot hold blanks: -zf and
+// -zn take "$$$" for one.)
+std::string join_command_tail(const std::vector<std::string>& args);
+std::string join_command_tail(int argc, const char* const* argv);
