@@ -7,6 +7,7 @@
 
 #include "core/edition.h"
 #include "core/msgcat.h"
+#include "core/folder_registry.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void headless_output(MessageKind, const char* text) {
   std::fprintf(stderr, "%s\n", text ? text : "");
 }
 std::string headless_home() {
+  if (std::string home = registered_home_dir(); !home.empty()) return home;
   for (const char* name : {"RV_HOMEDIR", "HOME"})
     if (const char* v = std::getenv(name); v && *v) return v;
   return {};

@@ -61,7 +61,8 @@ struct ShellServices {
   // notes, one finished text per call. The headless default writes the text
   // and a line end to the error stream.
   void (*message_output)(MessageKind kind, const char* text);
-  // The user home folder (headless: RV_HOMEDIR, else HOME, else empty).
+  // The user home folder (headless: the one set with set_home_dir of
+  // core/folder_registry.h, else RV_HOMEDIR, else HOME, else empty).
   std::string (*home_folder)();
   // The edition number fixed at start-up (headless: g_edition of
   // core/edition.h, 0 until start-up fixed it).
