@@ -1,6 +1,7 @@
 #include "model/entity_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr const char* kKindNames[107] = {
+constexpr int kKindCount = 107;
+
+constexpr const char* kDefaultKindNames[kKindCount] = {
     "Unknown", "Undef. trs", "Triangles", "Verified", "Repaired", "Intersecting",
     "Intersecting neighbors", "Duplicate", "Duplicate neighbors", "Duplicate", "Isolated",
     "At gaps", "At gap neighbors", "Offset", "Shell", "Generic", "Gaps", "Duplicate",
@@ -32,6 +35,16 @@ constexpr const char* kKindNames[107] = {
     "Downfacing", "Downfacing", "Supports", "Enforcement", "Soft support", "Contour", "Contour",
     "Base", "Volume", "Platform", "Platform", "Build", "Extruded", "Rotated", "Blend", "Twist",
     "Bend", "Taper", "Skin", "Offset", "Projected", "Silhouettes", "Trim", "Texture"};
+
+// The kind names shown, English until the interface language renames them.
+std::array<std::string, kKindCount>& kind_names() {
+  static std::array<std::string, kKindCount> names = [] {
+    std::array<std::string, kKindCount> n;
+    for (int i = 0; i < kKindCount; ++i) n[static_cast<std::size_t>(i)] = kDefaultKindNames[i];
+    return n;
+  }();
+  return names;
+}
 
 constexpr int kFileNameHeader = 48;
 
@@ -129,8 +142,13 @@ void strip_from_first_dot(std::string& text) {
 }
 
 const char* kind_name(int32_t code) {
-  if (code < 0 || code >= 107) return kKindNames[0];
-  return kKindNames[code];
+  if (code < 0 || code >= kKindCount) code = 0;
+  return kind_names()[static_cast<std::size_t>(code)].c_str();
+}
+
+void set_kind_name(int32_t code, const std::string& text) {
+  if (code < 0 || code >= kKindCount) return;
+  kind_names()[static_cast<std::size_t>(code)] = text;
 }
 
 int32_t entity_level(const int32_t* rec) { return rec ? listdepth_of_subtype(rec_subtype(rec)) : -1; }

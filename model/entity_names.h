@@ -27,8 +27,11 @@ std::string entity_name_copy(const int32_t* rec);
 // Cuts the text at its first ".".
 void strip_from_first_dot(std::string& text);
 
-// Display name of an object kind code 0-106 ("Unknown" outside).
+// Display name of an object kind code 0-106 (that of 0, "Unknown", outside).
+// The text stays valid until set_kind_name renames that kind.
 const char* kind_name(int32_t code);
+// Renames kind code 0-106 (the interface language's names); others ignored.
+void set_kind_name(int32_t code, const std::string& text);
 
 int32_t entity_level(const int32_t* rec);
 bool entity_has_depth(const int32_t* rec, int32_t level);
