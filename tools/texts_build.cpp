@@ -1,0 +1,37 @@
+// texts_build TABLE ROWS LNG: turns the interface-text table into the C++
+// rows of the built-in text tables (ROWS) and the English language file (LNG).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/texts_table.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: texts_build TABLE ROWS LNG\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "texts_build: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "texts_build: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  texts::TextTables tables;
+  std::string error;
+  if (!texts::parse_text_table(text, tables, error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  if (!texts::write_file(argv[2], texts::build_cpp_rows(tables), error) ||
+      !texts::write_file(argv[3], texts::build_language_file(tables, "0409", "English"), error)) {
+    std::fprintf(stderr, "texts_build: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
