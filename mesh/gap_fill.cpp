@@ -312,7 +312,7 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
       trilist_free(&made, ctx);
       return false;
     }
-    if (!open.valid && !open_triangles_collect(&open, nullptr, ctx, err)) {
+    if (!open.valid && !open_triangles_collect(&open, nullptr, ctx, err, 1)) {
       trilist_free(&made, ctx);
       return false;
     }
@@ -349,7 +349,7 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
   }
   open_triangles_free(&open, ctx);
   if (!ok) return 0;
-  if (changed && !meshmend_number_shells(err, ctx)) return 0;
+  if (changed && !mesh_check_orientation(ctx, err)) return 0;
   if (fill) {
     if (ts->gap_count != 0) {
       warn("failed to fill %1d gap(s).", ts->gap_count);

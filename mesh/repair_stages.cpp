@@ -77,7 +77,8 @@ void open_triangles_free(OpenTriangles* open, MeshContext* ctx) {
   open->valid = 0;
 }
 
-int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err) {
+int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err,
+                           int remove_degenerate) {
   trilist_free(&open->list, ctx);
   open->count = 0;
   box_init_empty(open->box);
@@ -94,7 +95,7 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
   tree_walk_records(ctx->tree, ctx, region, [&](TriRecord* r) {
     TopoTriangle* t = r->topo;
     if (!has_corners(t)) return true;
-    if (degenerate_slots(t)) {
+    if (remove_degenerate && degenerate_slots(t)) {
       gone.push_back(tri_addref(r));  // held while the tree lets go of it
       return true;
     }
@@ -139,7 +140,7 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
 }
 
 int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
-                     const TriCell* added, int* err) {
+                     const TriCell* added, int* err, TriCell** closed) {
   if (!ctx || !open) return 0;
   RepairRunState* rs = ctx->run_state;
   // Nothing outside the open triangles and what was made next to them can
@@ -156,7 +157,7 @@ int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double re
     }
     where = region;
   }
-  if (!open_triangles_collect(open, where, ctx, err)) return 0;
+  if (!open_triangles_collect(open, where, ctx, err, 1)) return 0;
   // The edge errors are found again for every open triangle.
   if (rs) {
     rs->result_counters[0] = rs->result_counters[1] = rs->result_counters[2] = 0;
@@ -172,7 +173,11 @@ int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double re
     bool any = false;
     for (TriCell* c = open->list; c && !any; c = c->next)
       any = c->tri->topo && has_corners(c->tri->topo) && degenerate_slots(c->tri->topo);
-    if (any && !open_triangles_collect(open, open->box, ctx, err)) return 0;
+    if (any) {
+      float box[6];
+      std::copy(open->box, open->box + 6, box);
+      if (!open_triangles_collect(open, box, ctx, err, 1)) return 0;
+    }
   }
   if (open->count > 0) {
     if (!edges_match_exact(open->list, open->count, 1, ctx)) {
@@ -196,7 +201,12 @@ int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double re
     } else {
       *link = c->next;
       c->next = nullptr;
-      tricell_free(c, ctx);
+      if (closed && t) {
+        c->next = *closed;
+        *closed = c;
+      } else {
+        tricell_free(c, ctx);
+      }
     }
   }
   box_init_empty(open->box);
@@ -242,6 +252,119 @@ int32_t gap_point_total(const PolygonNode* gaps) {
   return static_cast<int32_t>(std::min<int64_t>(n, INT_MAX - 1));
 }
 
+// ---- Orientation ------------------------------------------------------------------------------
+
+int mesh_link_census(MeshContext* ctx, int32_t* components, int32_t* inconsistent) {
+  std::vector<TopoTriangle*> tris;
+  try {
+    tris.reserve(ctx->tri_count);
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      if (has_corners(t)) tris.push_back(t);
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Union-find over the links; a triangle's mark holds its index + 1 meanwhile.
+  std::vector<int32_t> parent(tris.size());
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    parent[i] = static_cast<int32_t>(i);
+    tris[i]->mark = static_cast<int32_t>(i + 1);
+  }
+  auto find = [&](int32_t x) {
+    while (parent[static_cast<std::size_t>(x)] != x) {
+      const int32_t up = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+      parent[static_cast<std::size_t>(x)] = up;
+      x = up;
+    }
+    return x;
+  };
+  int32_t pieces = static_cast<int32_t>(tris.size()), same_way = 0;
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    const TopoTriangle* t = tris[i];
+    for (int k = 0; k < 3; ++k) {
+      const TopoTriangle* u = t->nb[k];
+      if (!u || u->mark <= 0 || u->mark - 1 <= static_cast<int32_t>(i)) continue;  // each pair once
+      for (int j = 0; j < 3; ++j)
+        if (u->v[j] == t->v[k] && u->v[(j + 1) % 3] == t->v[(k + 1) % 3]) {
+          ++same_way;
+          break;
+        }
+      const int32_t a = find(static_cast<int32_t>(i)), b = find(u->mark - 1);
+      if (a != b) {
+        parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        --pieces;
+      }
+    }
+  }
+  for (TopoTriangle* t : tris) t->mark = 0;
+  if (components) *components = pieces;
+  if (inconsistent) *inconsistent = same_way;
+  return 1;
+}
+
+int links_disagree(const TriCell* list) {
+  for (const TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t || !has_corners(t)) continue;
+    for (int k = 0; k < 3; ++k) {
+      const TopoTriangle* u = t->nb[k];
+      if (!u) continue;
+      for (int j = 0; j < 3; ++j)
+        if (u->v[j] == t->v[k] && u->v[(j + 1) % 3] == t->v[(k + 1) % 3]) return 1;
+    }
+  }
+  return 0;
+}
+
+int mesh_check_orientation(MeshContext* ctx, int* err) {
+  int32_t components = 0, inconsistent = 0;
+  if (!mesh_link_census(ctx, &components, &inconsistent)) {
+    set_err(err);
+    return 0;
+  }
+  RepairTopologyState* ts = repair_topology(ctx);
+  if (inconsistent != 0 && !(ts && ts->no_orient)) return mesh_orient_components(ctx, err);
+  if (ts) {
+    ts->shell_count = components;
+    ts->component_count = components;
+    ts->inconsistent_pairs = 0;
+    ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
+  }
+  if (RepairRunBlock* blk = repair_run_block(ctx)) blk->component_count = components;
+  return 1;
+}
+
+int mesh_orient_components(MeshContext* ctx, int* err) {
+  RepairTopologyState* ts = repair_topology(ctx);
+  RepairRunState* rs = ctx->run_state;
+  if (!rs) return 0;
+  int32_t components = 0, inconsistent = 0;
+  if (ts && ts->no_orient) {
+    ShellArray shells{};
+    const int ok = shells_build(0, &shells, err, ctx);
+    components = shells.count;
+    shells_free(&shells, ctx);
+    if (!ok) return 0;
+  } else {
+    tree_reset_normals(ctx->tree);
+    rs->orient_mode = 0;
+    rs->flip_flag = 1;
+    rs->normal_flag = 1;
+    if (!orient_mesh(ctx->tree, rs, err, ctx)) return 0;
+    components = rs->orient_components;
+    inconsistent = rs->orient_inconsistent;
+  }
+  if (ts) {
+    ts->shell_count = components;
+    ts->component_count = components;
+    ts->inconsistent_pairs = inconsistent;
+    ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
+  }
+  if (RepairRunBlock* blk = repair_run_block(ctx)) blk->component_count = components;
+  return 1;
+}
+
 // ---- Topology rebuild -------------------------------------------------------------------------
 
 namespace {
@@ -277,14 +400,21 @@ void report_shell_counts(const RepairTopologyState* ts) {
 
 }  // namespace
 
-int meshmend_reconstruct(MeshContext* ctx, int merge, int report, int* err) {
+namespace {
+
+// The rebuild of meshmend_reconstruct. Without an open set to fill the
+// shells are numbered and oriented afterwards; with one, the open triangles
+// are left in it for the passes that follow and the shells are left alone.
+int reconstruct(MeshContext* ctx, int merge, int report, OpenTriangles* keep, int* err) {
   if (!ctx) return 0;
   RepairTopologyState* ts = repair_topology(ctx);
   const RepairOptions& opts = repair_options();
   if (report) meshmend_message(3, "reconstructing the topology information.");
-  OpenTriangles open;
-  const int ok = mesh_relink_open(ctx, merge, &open, 0.0, nullptr, err);
-  open_triangles_free(&open, ctx);
+  OpenTriangles local;
+  OpenTriangles* open = keep ? keep : &local;
+  open_triangles_free(open, ctx);
+  const int ok = mesh_relink_open(ctx, merge, open, 0.0, nullptr, err);
+  open_triangles_free(&local, ctx);
   if (!ok) return 0;
   if (!opts.verify_only) {
     if (report) report_rebuild_counts(ctx, ts);
@@ -298,9 +428,16 @@ int meshmend_reconstruct(MeshContext* ctx, int merge, int report, int* err) {
     }
   }
   if (ts) ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
+  if (keep) return 1;
   if (!meshmend_number_shells(err, ctx)) return 0;
   if (!opts.verify_only && report) report_shell_counts(ts);
   return 1;
+}
+
+}  // namespace
+
+int meshmend_reconstruct(MeshContext* ctx, int merge, int report, int* err) {
+  return reconstruct(ctx, merge, report, nullptr, err);
 }
 
 void topology_report(MeshContext* ctx) {
@@ -435,14 +572,15 @@ int meshmend_find_gaps(MeshContext* ctx, int* err) {
   ts->floating_count = 0;
   plg_list_free(&ts->gaps);
   ts->gap_count = 0;
-  ++ctx->visit_stamp;
-  int n = 0;
-  if (!tree_collect_isolated(ctx->tree, &ts->floating, &ts->floating_count, err, nullptr, ctx))
-    return 0;
-  if (!tree_visit_intersections(ctx->tree, nullptr, &ts->gaps, &n, err, nullptr, ctx) ||
-      !plg_list_split_touching(&ts->gaps, &n, err))
-    return 0;
-  ts->gap_count = plg_list_count(ts->gaps);
+  // One walk for the triangles with an open edge; the floating ones and the
+  // starts of the borders are among them.
+  OpenTriangles open;
+  const int ok =
+      open_triangles_collect(&open, nullptr, ctx, err, 0) &&
+      open_triangles_floating(&open, &ts->floating, &ts->floating_count, err, ctx) &&
+      open_triangles_trace(&open, &ts->gaps, &ts->gap_count, err, ctx);
+  open_triangles_free(&open, ctx);
+  if (!ok) return 0;
   if (ts->gap_count > 0) {
     ts->item_gap_count = ts->gap_count;
     gap_report_longest_edge(ts->gaps);
@@ -486,6 +624,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
   repair_low_stitch_tolerance() = b / 100.0;
   double d = b / 100.0;
   OpenTriangles open;
+  TriCell* closed = nullptr;  // triangles the passes linked on every side
   int ok = 1;
   auto retrace = [&]() {
     plg_list_free(&ts->gaps);
@@ -510,10 +649,10 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
     zp.zip_distance = d;
     zp.gap_tolerance = fp->stitch_gap_tolerance;
     zp.direction_cos = fp->direction_cos_limit;
-    ok = gap_merge_pass(&zp, ts->gaps, err, ctx) && meshmend_reconstruct(ctx, 1, 0, err) &&
-         open_triangles_collect(&open, nullptr, ctx, err) && retrace();
+    ok = gap_merge_pass(&zp, ts->gaps, err, ctx) && reconstruct(ctx, 1, 0, &open, err) &&
+         retrace();
   } else {
-    ok = open_triangles_collect(&open, nullptr, ctx, err);
+    ok = open_triangles_collect(&open, nullptr, ctx, err, 1);
   }
   for (int k = 0; ok; ++k) {
     bool last = false;
@@ -538,7 +677,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
       }
       plg_list_free(&ts->gaps);
       ts->gap_count = 0;
-      if (!mesh_relink_open(ctx, ts->regenerate, &open, std::max(d, b), nullptr, err) ||
+      if (!mesh_relink_open(ctx, ts->regenerate, &open, std::max(d, b), nullptr, err, &closed) ||
           !floating() || !retrace()) {
         ok = 0;
         break;
@@ -549,6 +688,11 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
     if (!ok || last) break;
     d = std::pow(10.0, k + 1) * b / 100.0;
   }
+  // Zipping may have joined pieces that ran different ways: only the links
+  // the passes made can disagree.
+  if (ok && (links_disagree(closed) || links_disagree(open.list)))
+    ok = mesh_orient_components(ctx, err);
+  trilist_free(&closed, ctx);
   open_triangles_free(&open, ctx);
   if (mode == 1) opts.stitch_tolerance = saved_b;
   return ok;

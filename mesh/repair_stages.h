@@ -70,18 +70,23 @@ struct OpenTriangles {
 };
 void open_triangles_free(OpenTriangles* open, MeshContext* ctx);
 // Collects the open triangles of the tree, or of the records that meet
-// region; degenerate triangles (two corner slots on one vertex) are removed
-// from the mesh first.
-int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err);
+// region.
+// With remove_degenerate set, degenerate triangles (two corner slots on one
+// vertex) are taken out of the mesh first.
+int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err,
+                           int remove_degenerate);
 // Rebuilds the neighbour links after a pass changed the mesh next to the open
 // triangles (within reach of them, or at the added triangles): the open
 // triangles are collected again, their corners welded within the merge
 // tolerance when merge is set, their free edges matched and searched, and
 // the links checked. Afterwards open holds every open triangle and the count
 // of triangles with three neighbours is stored in the run's records. Without
-// a valid open set the whole tree is walked.
+// a valid open set the whole tree is walked. When closed is given, the cells
+// of the triangles the rebuild linked on every side move there.
 int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
-                     const TriCell* added, int* err);
+                     const TriCell* added, int* err, TriCell** closed = nullptr);
+// 1 when a listed triangle and a neighbour run their shared edge the same way.
+int links_disagree(const TriCell* list);
 // The open triangles without any neighbour, pushed on *out (one reference
 // each) and counted.
 int open_triangles_floating(const OpenTriangles* open, TriCell** out, int* count, int* err,
@@ -92,6 +97,15 @@ int open_triangles_trace(const OpenTriangles* open, PolygonNode** gaps, int* cou
                          MeshContext* ctx);
 // Points of all polygons of the list.
 int32_t gap_point_total(const PolygonNode* gaps);
+// The pieces of the mesh joined by neighbour links, and the linked pairs that
+// run their shared edge the same way. 0 when memory runs out.
+int mesh_link_census(MeshContext* ctx, int32_t* components, int32_t* inconsistent);
+// Orients the mesh's pieces (unless the run says not to) and stores the
+// component and inconsistent pair counts in the run's records.
+int mesh_orient_components(MeshContext* ctx, int* err);
+// After stitching or filling: the pieces are oriented again when linked
+// pairs disagree; otherwise only the counts are stored.
+int mesh_check_orientation(MeshContext* ctx, int* err);
 // Largest distance between two points of the polygon (0 for fewer than two);
 // at_least is a known lower bound that speeds the search.
 double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least);
