@@ -76,6 +76,7 @@ TEST_F(GapFillTest, AMissingFacetIsFilled) {
   EXPECT_EQ(closed(), 12);
   EXPECT_EQ(ctx->run_state->result_counters[0], 12);
   EXPECT_EQ(inconsistent_links(), 0);
+  EXPECT_NEAR(signed_volume(), 1000.0, 1e-3);
   EXPECT_EQ(topo()->gap_count, 0);
   EXPECT_EQ(meshmend_run().added_count, 1);
   // The added triangle wears the fill colour.
@@ -294,6 +295,7 @@ TEST_F(GapFillTest, HoleModelsEndWithoutOpenEdges) {
     EXPECT_TRUE(has(s, "all gaps filled.")) << s;
     EXPECT_EQ(closed(), triangles()) << s;
     EXPECT_EQ(inconsistent_links(), 0);
+    EXPECT_GT(signed_volume(), 0.0);
     reset();
     shell_services_install(shell_services_headless());
   }

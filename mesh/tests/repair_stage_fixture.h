@@ -203,6 +203,20 @@ class RepairStageTest : public ::testing::Test {
     return n;
   }
 
+  // Signed volume enclosed by the triangles (positive when they face out).
+  double signed_volume() {
+    double v = 0.0;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      const MeshVertex *p = t->v[0], *q = t->v[1], *r = t->v[2];
+      v += (static_cast<double>(p->x) * (static_cast<double>(q->y) * r->z - static_cast<double>(q->z) * r->y) -
+            static_cast<double>(p->y) * (static_cast<double>(q->x) * r->z - static_cast<double>(q->z) * r->x) +
+            static_cast<double>(p->z) * (static_cast<double>(q->x) * r->y - static_cast<double>(q->y) * r->x)) /
+           6.0;
+      return true;
+    });
+    return v;
+  }
+
   std::string out;
 
  private:

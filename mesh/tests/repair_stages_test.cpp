@@ -275,6 +275,24 @@ TEST_F(RepairStageTest, StitchingClosesASlitWithinTheTolerance) {
   }
 }
 
+TEST_F(RepairStageTest, StitchingOrientsHalvesThatRanOppositeWays) {
+  // The upper half comes with its triangles turned inside out; once zipped
+  // to the lower half the joined piece is oriented as one.
+  std::vector<Facet> a = grid_box_facets({0, 0, 0}, {5, 4, 4}, 4, {"x+"});
+  std::vector<Facet> b = grid_box_facets({5, 0, 0}, {10, 4, 4}, 4, {"x-"});
+  translate(b, {0.5f, 0, 0});
+  for (Facet& f : b)
+    for (int k = 0; k < 3; ++k) std::swap(f[static_cast<std::size_t>(3 + k)], f[static_cast<std::size_t>(6 + k)]);
+  a.insert(a.end(), b.begin(), b.end());
+  ASSERT_TRUE(start({"-m", "0.00001", "-b", "1"}, a));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+  EXPECT_EQ(closed(), triangles());
+  EXPECT_EQ(inconsistent_links(), 0);
+  EXPECT_GT(signed_volume(), 0.0);  // facing out
+}
+
 TEST_F(RepairStageTest, StitchingKeepsTrianglesThatFloatedBefore) {
   std::vector<Facet> f = slit_box(0.5f);
   f.push_back({40, 0, 0, 41, 0, 0, 40, 1, 0});
