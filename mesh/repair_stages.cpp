@@ -324,7 +324,8 @@ int mesh_check_orientation(MeshContext* ctx, int* err) {
     return 0;
   }
   RepairTopologyState* ts = repair_topology(ctx);
-  if (inconsistent != 0 && !(ts && ts->no_orient)) return mesh_orient_components(ctx, err);
+  if (inconsistent != 0 && ctx->run_state && !(ts && ts->no_orient))
+    return mesh_orient_components(ctx, err);
   if (ts) {
     ts->shell_count = components;
     ts->component_count = components;
@@ -429,7 +430,10 @@ int reconstruct(MeshContext* ctx, int merge, int report, OpenTriangles* keep, in
   }
   if (ts) ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
   if (keep) return 1;
-  if (!meshmend_number_shells(err, ctx)) return 0;
+  // A context made outside a run has no kernel run state: the pieces are
+  // counted without orienting them.
+  if (!(ctx->run_state ? meshmend_number_shells(err, ctx) : mesh_check_orientation(ctx, err)))
+    return 0;
   if (!opts.verify_only && report) report_shell_counts(ts);
   return 1;
 }
