@@ -1,0 +1,35 @@
+#include "mesh/error_items.h"
+
+namespace {
+ErrorItemList g_items{};
+}  // namespace
+
+ErrorItemList& error_items() { return g_items; }
+
+int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx) {
+  if (!items || !ctx) return 0;
+  shells_free(items, ctx);
+  return shells_build(mode, items, err, ctx);
+}
+
+int error_items_sort(ErrorItemList* items) { return items ? shells_sort_by_area(items) : 0; }
+
+int error_items_prepare(ErrorItemList* items, MeshContext* ctx) {
+  if (!items || !ctx) return 0;
+  return shells_merge_inner(items, ctx);
+}
+
+void error_items_free(ErrorItemList* items, MeshContext* ctx) {
+  if (items) shells_free(items, ctx);
+}
+
+bool item_is_minor(const ErrorItem* item, double total_area) {
+  return shell_is_negligible(item, total_area) != 0;
+}
+
+double error_items_total_area(const ErrorItemList* items) {
+  double total = 0.0;
+  if (!items) return total;
+  for (int32_t i = 0; i < items->count; ++i) total += items->records[i].area;
+  return total;
+}

@@ -1,0 +1,37 @@
+// The program-wide error item list of the verify/repair tool.
+//
+// An error item is one connected piece of the mesh as the shell builder
+// numbers it (shells.h): its triangle list, gap polygons, box, number (the
+// item's value), area and kind. The list is rebuilt by the topology and repair
+// steps and consumed by the result step. These are thin names over the shell
+// builder; nothing of it is kept twice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mesh/mesh_context.h"
+#include "mesh/shells.h"
+
+using ErrorItem = ShellRecord;
+using ErrorItemList = ShellArray;
+
+// The program-wide list (count and records).
+ErrorItemList& error_items();
+
+// Numbers the pieces of the context's mesh into items (the previous items
+// freed first). mode is the shell builder's set mode (0). 1; 0 on a stop or,
+// with *err = 1, exhausted memory.
+int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx);
+// Largest area first (ties: more triangles, then the lower triangle id).
+int error_items_sort(ErrorItemList* items);
+// Prepares the items for the result: inner offset and hollowing pieces join
+// the piece that encloses them. 1.
+int error_items_prepare(ErrorItemList* items, MeshContext* ctx);
+// Frees every item's lists and polygons and empties the list.
+void error_items_free(ErrorItemList* items, MeshContext* ctx);
+// True when the item has at most one triangle or its area is below 1e-6 of
+// the total.
+bool item_is_minor(const ErrorItem* item, double total_area);
+// Sum of the items' areas.
+double error_items_total_area(const ErrorItemList* items);
