@@ -11,9 +11,8 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
+#include "mesh/repair_run.h"
 #include "mesh/triangles.h"
-
-struct GapFillParams;
 
 // The driver (-g): floating triangles, passes of filling, reports.
 int meshmend_fill_gaps(MeshContext* ctx, int* err);

@@ -15,11 +15,10 @@
 
 #include <cstdint>
 
+#include "mesh/error_items.h"
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
 #include "mesh/trace.h"
-
-struct ErrorItemList;
 
 // Rebuilds the topology: with merge, points are merged within the merge
 // tolerance (-m) and neighbours paired again; without it only the neighbour
