@@ -14,7 +14,9 @@
 #include "mesh/shells.h"
 
 using ErrorItem = ShellRecord;
-using ErrorItemList = ShellArray;
+// The items are a shell array (count, capacity, records); a struct of its own
+// so that it can be declared ahead.
+struct ErrorItemList : ShellArray {};
 
 // The program-wide list (count and records).
 ErrorItemList& error_items();
