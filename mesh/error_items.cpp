@@ -33,3 +33,13 @@ double error_items_total_area(const ErrorItemList* items) {
   for (int32_t i = 0; i < items->count; ++i) total += items->records[i].area;
   return total;
 }
+
+int32_t* result_build_group(ErrorItemList* items, const ShellOutputParams& p, int* err,
+                            MeshContext* ctx, std::size_t* index) {
+  return items ? shells_output_objects(items, p, err, ctx, index) : nullptr;
+}
+
+int32_t* result_build_group_alt(ErrorItemList* items, const ShellOutputParams& p, int* err,
+                                MeshContext* ctx, std::size_t* index) {
+  return items ? shells_output_single(items, p, err, ctx, index) : nullptr;
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "mesh/mesh_context.h"
+#include "mesh/shell_output.h"
 #include "mesh/shells.h"
 
 using ErrorItem = ShellRecord;
@@ -37,3 +38,12 @@ void error_items_free(ErrorItemList* items, MeshContext* ctx);
 bool item_is_minor(const ErrorItem* item, double total_area);
 // Sum of the items' areas.
 double error_items_total_area(const ErrorItemList* items);
+
+// The result group of a run in the model buffer, built from the items: one
+// triangle-model object per item that is not minor (result_build_group), or
+// one object for all of them (result_build_group_alt). *index gets the word
+// offset of the first new record. Answers the last object made, or null.
+int32_t* result_build_group(ErrorItemList* items, const ShellOutputParams& p, int* err,
+                            MeshContext* ctx, std::size_t* index);
+int32_t* result_build_group_alt(ErrorItemList* items, const ShellOutputParams& p, int* err,
+                                MeshContext* ctx, std::size_t* index);

@@ -26,6 +26,7 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
+#include "mesh/stl_stream.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
 
@@ -77,7 +78,9 @@ struct RepairTopologyState {
   RepairRunState* kernel = nullptr;   // the context's run state
   // Count of triangles with three neighbours: kernel->result_counters[0].
   int32_t duplicates_removed = 0;
-  int32_t merge_switch = 0;           // 1: the vertices are merged (rebuilds skip merging)
+  // 1: the vertices are merged (rebuilds skip merging); kept equal to
+  // kernel->skip_vertex_merge, which is what the kernel reads.
+  int32_t merge_switch = 0;
   int32_t shell_count = 0;
   int32_t component_count = 0;
   int32_t inconsistent_pairs = 0;
@@ -162,10 +165,10 @@ int meshmend_add_record_triangles(const int32_t* record, int* running_count, con
 // an added reference; keep null empties the accumulator first.
 int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* keep,
                             const char* caption, int* added);
-// Adds one triangle (three corners; normal recomputed) to the accumulator:
-// the path of the tool program, which reads files itself. 1; 0 when memory
-// runs out.
-int meshmend_add_triangle(const float corners[9], MeshContext* ctx);
+// Reads the facets of an STL stream (at most limit) into the accumulator: the
+// path of the tool program, which reads its file itself. 1; 0 with *err = 1
+// when memory runs out, *err = 5 on a stream error.
+int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx);
 int meshmend_build_topology(int check, int mode, const char* caption, const char* check_caption,
                             int* err, MeshContext* ctx);
 int meshmend_check_triangles(int kind, const char* caption, const char* second_caption,
@@ -192,6 +195,20 @@ std::string meshmend_error_text(int code);
 
 // Every triangle of the run's tree (one reference each) pushed on *list.
 int meshmend_collect_triangles(TriCell** list, int* count, MeshContext* ctx);
+
+// ---- Topology helpers shared by the run and the repair stages --------------------
+
+// Counts the triangles with three neighbours; the count goes to the kernel
+// run state's result_counters[0] and the run block, and is answered.
+int32_t meshmend_count_linked(MeshContext* ctx);
+// Shell numbering and orientation after a topology build: the error items are
+// rebuilt and sorted, the shells oriented (unless -J), and the shell,
+// component and inconsistent-pair counts, the total area and the run block's
+// component count set; the two rebuilt switches become 1. 1; 0 on a stop or,
+// with *err = 1, exhausted memory.
+int meshmend_number_shells(int* err, MeshContext* ctx);
+// The plane of every triangle whose normal is not marked valid.
+void meshmend_compute_planes(MeshContext* ctx);
 
 // Tests: forgets the run state (nothing is freed).
 void meshmend_run_reset();
