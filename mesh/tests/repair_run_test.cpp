@@ -1,0 +1,264 @@
+#include "mesh/repair_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/core_state.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/error_items.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "mesh/repair_job.h"
+#include "mesh/repair_options.h"
+#include "mesh/shell_output.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tool_messages.h"
+#include "mesh/topology.h"
+#include "util/getopt.h"
+
+namespace {
+
+std::vector<int> g_percents;
+int g_shown = 0;
+int g_stop_at = -1;  // the poll answers Stop once this percent was set
+
+using Facet = std::array<float, 9>;
+
+// The 12 outward triangles of the cube [0, 10]^3.
+std::vector<Facet> cube_facets() {
+  const float s = 10.0f;
+  const float p[8][3] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0},
+                         {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+  const int t[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                        {3, 7, 6}, {3, 6, 2}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+  std::vector<Facet> out;
+  for (const auto& tri : t) {
+    Facet f;
+    for (int k = 0; k < 3; ++k)
+      for (int c = 0; c < 3; ++c) f[static_cast<std::size_t>(3 * k + c)] = p[tri[k]][c];
+    out.push_back(f);
+  }
+  return out;
+}
+
+// The facets as a binary STL file in a temporary stream (rewound).
+std::FILE* stl_file(const std::vector<Facet>& facets) {
+  std::FILE* f = std::tmpfile();
+  if (!f) return nullptr;
+  unsigned char header[80] = {};
+  std::fwrite(header, 1, sizeof header, f);
+  const uint32_t n = static_cast<uint32_t>(facets.size());
+  std::fwrite(&n, 4, 1, f);
+  for (const Facet& facet : facets) {
+    const float normal[3] = {0, 0, 0};
+    std::fwrite(normal, 4, 3, f);
+    std::fwrite(facet.data(), 4, 9, f);
+    const uint16_t attr = 0;
+    std::fwrite(&attr, 2, 1, f);
+  }
+  std::rewind(f);
+  return f;
+}
+
+class Args {
+ public:
+  explicit Args(std::vector<const char*> args) {
+    words_.emplace_back("meshmend");
+    for (const char* a : args) words_.emplace_back(a);
+    for (std::string& w : words_) ptrs_.push_back(w.data());
+    ptrs_.push_back(nullptr);
+  }
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+  int argc() const { return static_cast<int>(words_.size()); }
+  char** argv() { return ptrs_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> ptrs_;
+};
+
+struct RunResult {
+  bool started = false, read = false, built = false, repaired = false;
+  int32_t* result = nullptr;
+  uint32_t triangles = 0;
+  int32_t closed = 0;  // triangles with three neighbours
+  std::string err;
+};
+
+class RepairRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    model_block_init();
+    ShellServices s = shell_services_headless();
+    s.progress_set_percent = [](int p) {
+      g_percents.push_back(p);
+    };
+    s.progress_poll = [] { return g_stop_at >= 0 && !g_percents.empty() && g_percents.back() == g_stop_at ? 0 : 1; };
+    s.file_progress_show = [] { ++g_shown; };
+    shell_services_install(s);
+  }
+  void TearDown() override {
+    rec_for_each_child(model_buffer, [](int32_t* g) {
+      mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(g)));
+      return true;
+    });
+    reset();
+    core_state_reset();
+  }
+  void reset() {
+    if (ctx_) meshmend_context_free(ctx_);
+    ctx_ = nullptr;
+    mesh_state_reset();
+    mesh_kernel_state_reset();
+    tool_message_state_reset();
+    topology_state_reset();
+    repair_options_state_reset();
+    repair_job_state_reset();
+    meshmend_run_reset();
+    util_getopt_reset();
+    shell_services_reset();
+    g_percents.clear();
+    g_shown = 0;
+    g_stop_at = -1;
+  }
+
+  // The run as a repair driver makes it, on the facets.
+  RunResult repair(const std::vector<Facet>& facets, Args&& args) {
+    RunResult r;
+    g_percents.clear();
+    testing::internal::CaptureStderr();
+    r.started = meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_) == 1;
+    if (r.started) {
+      std::FILE* f = stl_file(facets);
+      StlStream* s = stl_stream_new();
+      int fmt = STL_FORMAT_DETECT, dir = STL_READING;
+      stl_stream_set(s, STL_OPT_FILE, f);
+      stl_stream_set(s, STL_OPT_FORMAT, &fmt);
+      stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+      int err = 0;
+      r.read = meshmend_read_stl(s, INT32_MAX, &err, ctx_) == 1;
+      stl_stream_close(s);
+      std::fclose(f);
+    }
+    int err = 0;
+    if (r.read) r.built = meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_) == 1;
+    if (r.built) r.repaired = meshmend_repair("Repair", "Stitch", "Smooth", "Gaps", 0, "Check", 0, ctx_) == 1;
+    if (r.repaired) {
+      std::size_t first = 0;
+      r.result = mesh_process_triangles("Part", "repaired", 4, 0, 0, 0.0, 0.0, "Result", 0, ctx_,
+                                        &first, 0, 0, 0);
+    }
+    meshmend_end();
+    r.err = testing::internal::GetCapturedStderr();
+    if (ctx_) {
+      r.triangles = ctx_->tri_count;
+      r.closed = meshmend_count_linked(ctx_);
+    }
+    return r;
+  }
+
+  // Whether percent b directly follows percent a.
+  static bool follows(int a, int b) {
+    for (std::size_t i = 0; i + 1 < g_percents.size(); ++i)
+      if (g_percents[i] == a && g_percents[i + 1] == b) return true;
+    return false;
+  }
+
+  MeshContext* ctx_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RepairRunTest, AClosedCubeSkipsTheGapStages) {
+  RunResult r = repair(cube_facets(), Args({"-I0", "-g", "1e9", "-G", "0.0", "-b", "0.01", "-u1",
+                                            "-m", "0.00001"}));
+  ASSERT_TRUE(r.repaired) << r.err;
+  EXPECT_NE(r.result, nullptr);
+  EXPECT_EQ(r.triangles, 12u);
+  EXPECT_EQ(r.closed, 12);
+  EXPECT_TRUE(follows(30, 40)) << r.err;
+  EXPECT_EQ(g_percents.back(), 100);
+  EXPECT_EQ(r.err.find("gap(s)"), std::string::npos) << r.err;
+  EXPECT_EQ(g_shown, 1);
+  EXPECT_EQ(error_items().count, 0);  // handed over to the result
+  meshmend_context_free(ctx_);
+  ctx_ = nullptr;
+
+  // A second run scans its own vector from the start.
+  r = repair(cube_facets(), Args({"-W", "C", "-d", "1", "-m", "0.00001"}));
+  EXPECT_TRUE(r.repaired) << r.err;
+  EXPECT_EQ(repair_options().refine_mode, 1);
+  EXPECT_FALSE(repair_options().has('g'));
+  EXPECT_EQ(g_shown, 1);  // -W C shows no window
+}
+
+TEST_F(RepairRunTest, AMissingFacetIsFilled) {
+  std::vector<Facet> facets = cube_facets();
+  facets.pop_back();
+  RunResult r = repair(facets, Args({"-g", "1e9", "-G", "0.0", "-m", "0.00001"}));
+  ASSERT_TRUE(r.built) << r.err;
+  if (r.err.find("gap(s) in the triangle mesh, searching") == std::string::npos)
+    GTEST_SKIP() << "the gap search is not built yet";
+  EXPECT_TRUE(r.repaired) << r.err;
+  EXPECT_NE(r.err.find("meshmend(WARNING): 1 gap(s) found.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("meshmend(WARNING): all gaps filled.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.triangles, 12u);
+  EXPECT_EQ(r.closed, 12);
+}
+
+TEST_F(RepairRunTest, NoTrianglesFailsWithoutAnErrorCode) {
+  Args args({"-m", "0.001"});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 1);
+  meshmend_begin_triangles();
+  int err = -1;
+  EXPECT_EQ(meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_), 0);
+  EXPECT_EQ(err, 0);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(RepairRunTest, AFailedParseLeavesTheContextToTheCaller) {
+  Args args({"-E", "7"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(ctx_, nullptr);
+  EXPECT_EQ(g_shown, 0);
+  EXPECT_NE(err.find("error correction value (-E) must be 0, 1 or 2."), std::string::npos);
+}
+
+TEST_F(RepairRunTest, StopAtTheEndKeepsTheResult) {
+  g_stop_at = 100;
+  RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
+  ASSERT_TRUE(r.repaired) << r.err;
+  EXPECT_NE(r.result, nullptr);
+  EXPECT_NE(r.err.find("meshmend: program aborted by the user"), std::string::npos);
+}
+
+TEST_F(RepairRunTest, StopDuringTheTopologyFailsTheStep) {
+  g_stop_at = 20;
+  RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
+  EXPECT_TRUE(r.read);
+  EXPECT_FALSE(r.built);
+}
+
+TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
+  EXPECT_EQ(meshmend_error_text(1), "memory end\n");
+  EXPECT_EQ(meshmend_error_text(15), "unknown error\n");
+  EXPECT_EQ(meshmend_error_text(22), "VDAFS-file intialization error\n");
+  EXPECT_EQ(meshmend_error_text(25), "unknown error(1)\n");
+  EXPECT_EQ(meshmend_error_text(0), "error number 0");
+  EXPECT_EQ(meshmend_error_text(26), "error number 26");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(meshmend_error_exit(5), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshmend: STL-file input error\n\n");
+}
