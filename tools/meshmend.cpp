@@ -1,0 +1,222 @@
+// meshmend: the verify/repair tool as a program, for Auto Repair and batch use.
+//
+//   meshmend -f INPUT.stl [-o OUTPUT.stl] [-O a|b] [options of the tool]
+//
+// A thin main over the in-process run: the options are parsed as the run
+// parses them, -f is read as STL (-F a or b, else by content), the run's steps
+// go as the drivers call them (verify with -2 or -u 2, else repair), and the
+// run's triangles are written to -o (binary unless -O a) through a new file in
+// the same folder that is renamed over the target once it is complete. Exit
+// status 0 on success, 1 on failure (the reason is on the error stream).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/file_io.h"
+#include "mesh/mesh_context.h"
+#include "mesh/repair_job.h"
+#include "mesh/repair_options.h"
+#include "mesh/repair_run.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tool_messages.h"
+#include "mesh/triangles.h"
+#include "mesh/trilist_io.h"
+#include "model/model_init.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void error(const std::string& text) { meshmend_message(11, text); }
+
+void no_access(const char* mode, const std::string& name, int err) {
+  error("unable to access (mode:" + std::string(mode) + ") \"" + name + "\" (" +
+        file_error_text(err) + ")");
+}
+
+// The input stream: the name as given, else with ".stl".
+std::FILE* open_input(const std::string& name, std::string* used) {
+  int err = 0;
+  std::FILE* f = open_regular_stream(name, nullptr, &err);
+  *used = name;
+  if (!f && err == ENOENT && !path_has_extension(name, ".stl")) {
+    const std::string with = path_add_extension(name, ".stl");
+    int err2 = 0;
+    f = open_regular_stream(with, nullptr, &err2);
+    if (f) *used = with;
+  }
+  if (!f) no_access("rb", name, err);
+  return f;
+}
+
+// Reads the input into the run's triangle accumulator.
+bool read_input(const RepairOptions& opts, MeshContext* ctx) {
+  std::string path;
+  std::FILE* f = open_input(opts.input_name, &path);
+  if (!f) return false;
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  StlStream* s = stl_stream_new();
+  if (!s) {
+    std::fclose(f);
+    meshmend_error_exit(1);
+    return false;
+  }
+  const int format = opts.in_format == MendInFormat::ascii    ? STL_FORMAT_TEXT
+                     : opts.in_format == MendInFormat::binary ? STL_FORMAT_BINARY
+                                                              : STL_FORMAT_DETECT;
+  const int reading = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  int err = 0;
+  const bool ok = meshmend_read_stl(s, opts.max_triangles, &err, ctx) != 0;
+  if (!ok && err == 5) {
+    std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
+    if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
+      text += ": " + file_error_text(s->io.last_error);
+    error("\"" + path + "\": " + text);
+  }
+  stl_stream_close(s);
+  std::fclose(f);
+  if (!ok) {
+    meshmend_error_exit(err == 1 ? 1 : 5);
+    return false;
+  }
+  if (meshmend_run().acc_count <= 0) {
+    error("no triangles in \"" + path + "\".");
+    return false;
+  }
+  return true;
+}
+
+// Mode bits of a new output file: those of the file it replaces, else 0666
+// less the process's mask.
+mode_t output_mode(const fs::path& target) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes the run's triangles to the output through a new file beside it.
+bool write_output(const RepairOptions& opts, MeshContext* ctx) {
+  const fs::path target = opts.output_name;
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    no_access("wb", opts.output_name, errno);
+    return false;
+  }
+  ::fchmod(fd, output_mode(target));
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    no_access("wb", opts.output_name, e);
+    return false;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  StlStream* s = stl_stream_new();
+  TriCell* list = nullptr;
+  int count = 0, err = 0;
+  bool ok = s != nullptr && meshmend_collect_triangles(&list, &count, ctx) != 0;
+  if (ok) {
+    const int format = opts.out_format == MendOutFormat::ascii ? STL_FORMAT_TEXT : STL_FORMAT_BINARY;
+    const int writing = STL_WRITING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_NAME, "meshmend");
+    stl_stream_set(s, STL_OPT_FORMAT, &format);
+    stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+    ok = trilist_write_stl(list, nullptr, &err, s) != 0;
+    if (ok && count == 0) {
+      // A file without facets is still a well-formed STL file.
+      if (format == STL_FORMAT_TEXT) {
+        ok = std::fputs("solid meshmend\nendsolid meshmend\n", f) >= 0;
+      } else {
+        unsigned char header[84] = {};
+        std::memcpy(header, "meshmend", 8);
+        ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+      }
+    }
+  }
+  trilist_free(&list, ctx);
+  int e = 0;
+  if (s) ok = stl_stream_close(s) != 0 && ok;
+  if (!ok) e = errno ? errno : EIO;
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    if (e == 0) e = errno ? errno : EIO;
+    ::unlink(tmp.c_str());
+    no_access("wb", opts.output_name, e);
+    meshmend_error_exit(4);
+    return false;
+  }
+  return true;
+}
+
+int run(int argc, char** argv, MeshContext** ctx) {
+  if (!meshmend_main(argc, argv, "meshmend", "Reading the model", ctx)) return 1;
+  const RepairOptions& opts = repair_options();
+  if (opts.verbosity == 0 && !opts.verify_only) return 0;  // the usage only
+  if (!opts.has('f') || opts.input_name.empty()) {
+    error("no input file name (-f) given.");
+    return 1;
+  }
+  if (opts.in_format != MendInFormat::none && opts.in_format != MendInFormat::ascii &&
+      opts.in_format != MendInFormat::binary) {
+    error("only STL input is read (-F a or -F b).");
+    return 1;
+  }
+  const bool output = opts.has('o') && !opts.output_name.empty();
+  if (output && opts.out_format != MendOutFormat::none && opts.out_format != MendOutFormat::ascii &&
+      opts.out_format != MendOutFormat::binary) {
+    error("only STL output is written (-O a or -O b).");
+    return 1;
+  }
+  if (!read_input(opts, *ctx)) return 1;
+
+  const int check = opts.has('C') ? 1 : 0;
+  int err = 0;
+  if (!meshmend_build_topology(check, 0, "Building the topology", "Checking intersections", &err,
+                               *ctx)) {
+    if (err) meshmend_error_exit(err);
+    else meshmend_fail("build the topology");
+    return 1;
+  }
+  const bool verify = opts.verify_only || opts.run_mode == 2;
+  if (verify) {
+    if (!meshmend_check_triangles(1, "Verifying", "Checking intersections", *ctx)) {
+      meshmend_fail("verify the model");
+      return 1;
+    }
+  } else if (!meshmend_repair("Repairing", "Stitching gaps", "Filling gaps with surfaces",
+                              "Filling gaps", check, "Checking intersections", check, *ctx)) {
+    meshmend_fail("repair the model");
+    return 1;
+  }
+  if (output && !write_output(opts, *ctx)) return 1;
+  meshmend_job_finish();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  model_init();
+  MeshContext* ctx = nullptr;
+  const int status = run(argc, argv, &ctx);
+  meshmend_end();
+  meshmend_context_free(ctx);
+  return status;
+}

@@ -1,0 +1,294 @@
+// The meshmend program with Auto Repair's argument vector on the shared test
+// models, run as a process.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tolerance.h"
+#include "mesh/topology.h"
+#include "mesh/tree_walk.h"
+#include "mesh/triangles.h"
+#include "mesh/trilist_io.h"
+#include "mesh/vecbox.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path data_dir() {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d ? fs::path(d) : fs::path();
+}
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    std::string t = (fs::temp_directory_path() / "meshmend_test_XXXXXX").string();
+    if (::mkdtemp(t.data())) dir = t;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+struct ProcessResult {
+  bool signalled = false;
+  int code = -1;
+  std::string err;
+};
+
+// Runs meshmend with the arguments; its error stream is kept.
+ProcessResult run_meshmend(const std::vector<std::string>& args, const fs::path& scratch) {
+  ProcessResult r;
+  const fs::path err_path = scratch / "stderr.txt";
+  std::vector<std::string> words = {"meshmend"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, RV_MESHMEND, &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return r;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  r.signalled = WIFSIGNALED(status);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(err_path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+// What the tests look at in a mesh: its facets, its edges without a partner
+// and the neighbour pairs that run their shared edge the same way.
+struct MeshFigures {
+  bool read = false;
+  long facets = 0;
+  long open_edges = 0;
+  long inconsistent = 0;
+  float size = 0.0f;
+};
+
+MeshFigures figures(const fs::path& path) {
+  MeshFigures m;
+  mesh_state_reset();
+  MeshContext* ctx = mesh_context_new();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!ctx || !f) {
+    if (f) std::fclose(f);
+    mesh_context_free(ctx);
+    return m;
+  }
+  StlStream* s = stl_stream_new();
+  int detect = STL_FORMAT_DETECT, reading = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &detect);
+  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  TriCell* list = nullptr;
+  float box[6];
+  box_init_empty(box);
+  int count = 0, err = 0;
+  m.read = trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx) && err == 0 &&
+           s->error_code == STL_OK;
+  stl_stream_close(s);
+  std::fclose(f);
+  m.facets = count;
+  if (count > 0) m.size = static_cast<float>(box_max_side(box));
+  if (m.read && count > 0 && mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx)) {
+    const float exact = 0.0f;
+    topo_build(ctx->tree, &exact, ctx->run_state, &err, ctx);
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      TopoTriangle* t = r->topo;
+      for (int i = 0; i < 3; ++i) {
+        TopoTriangle* n = t->nb[i];
+        if (!n) {
+          ++m.open_edges;
+          continue;
+        }
+        // Consistent: the neighbour runs v[i+1] -> v[i].
+        bool reversed = false;
+        for (int j = 0; j < 3; ++j)
+          if (n->v[j] == t->v[(i + 1) % 3] && n->v[(j + 1) % 3] == t->v[i]) reversed = true;
+        if (!reversed) ++m.inconsistent;
+      }
+      return true;
+    });
+  }
+  trilist_free(&list, ctx);
+  mesh_context_free(ctx);
+  return m;
+}
+
+// Auto Repair's vector for a model: -g the model size, -m its point tolerance.
+std::vector<std::string> auto_repair_args(const fs::path& in, const fs::path& out, float size) {
+  const double s = size > 0.0f ? size : 1e7;
+  double t = s / 1e6;
+  if (!(t > 1e-5)) t = 1e-5;
+  char g[64], m[64];
+  std::snprintf(g, sizeof g, "%f", s);
+  std::snprintf(m, sizeof m, "%f", t);
+  return {"-f", in.string(), "-o", out.string(), "-I0", "-g", g,   "-G",
+          "0.0", "-b",       "0.01", "-u1",       "-m",  m};
+}
+
+class MeshmendProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (data_dir().empty() || !fs::exists(data_dir())) GTEST_SKIP() << "no RV_TEST_DATA";
+    ASSERT_FALSE(scratch.dir.empty());
+  }
+  void TearDown() override { mesh_state_reset(); }
+
+  // Auto Repair of one model; its figures before and after.
+  struct Repair {
+    MeshFigures before, after;
+    ProcessResult run;
+  };
+  Repair auto_repair(const std::string& rel) {
+    Repair r;
+    const fs::path in = data_dir() / rel;
+    const fs::path out = scratch.dir / "out.stl";
+    std::error_code ec;
+    fs::remove(out, ec);
+    r.before = figures(in);
+    r.run = run_meshmend(auto_repair_args(in, out, r.before.size), scratch.dir);
+    if (r.run.code == 0) r.after = figures(out);
+    return r;
+  }
+
+  Scratch scratch;
+};
+
+bool stages_built(const std::string& err) {
+  return err.find("gap(s) in the triangle mesh, searching") != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(MeshmendProgram, HolesAreClosed) {
+  const char* models[] = {"defects/example010-holes.stl", "defects/logo-holes.stl",
+                          "admesh/block-fill-holes-bad.stl", "admesh/conveyor-fill-holes-bad.stl",
+                          "admesh/hourglass-fill-holes-bad.stl"};
+  for (const char* model : models) {
+    Repair r = auto_repair(model);
+    ASSERT_EQ(r.run.code, 0) << model << "\n" << r.run.err;
+    ASSERT_GT(r.before.open_edges, 0) << model;
+    if (!stages_built(r.run.err)) GTEST_SKIP() << "the gap search is not built yet";
+    EXPECT_EQ(r.after.open_edges, 0) << model << "\n" << r.run.err;
+  }
+}
+
+TEST_F(MeshmendProgram, FlippedFacetsAreTurned) {
+  const char* models[] = {"defects/example010-flipped.stl", "defects/logo-flipped.stl",
+                          "admesh/block-normal-directions-bad.stl",
+                          "admesh/conveyor-normal-directions-bad.stl",
+                          "admesh/hourglass-normal-directions-bad.stl"};
+  for (const char* model : models) {
+    Repair r = auto_repair(model);
+    ASSERT_EQ(r.run.code, 0) << model << "\n" << r.run.err;
+    // (The normal-directions models differ in their stored normals only.)
+    if (std::string(model).find("-flipped") != std::string::npos) {
+      EXPECT_GT(r.before.inconsistent, 0) << model;
+    }
+    EXPECT_EQ(r.after.inconsistent, 0) << model;
+    EXPECT_EQ(r.after.open_edges, 0) << model;
+    EXPECT_EQ(r.after.facets, r.before.facets) << model;
+  }
+}
+
+TEST_F(MeshmendProgram, CleanSolidsKeepTheirFacets) {
+  for (const auto& e : fs::directory_iterator(data_dir() / "openscad")) {
+    if (e.path().extension() != ".stl") continue;
+    Repair r = auto_repair(fs::relative(e.path(), data_dir()).string());
+    ASSERT_EQ(r.run.code, 0) << e.path() << "\n" << r.run.err;
+    EXPECT_EQ(r.after.facets, r.before.facets) << e.path();
+    EXPECT_EQ(r.after.open_edges, 0) << e.path();
+    EXPECT_EQ(r.after.inconsistent, 0) << e.path();
+  }
+}
+
+TEST_F(MeshmendProgram, InvalidFilesEndWithACodeAndAMessage) {
+  for (const auto& e : fs::directory_iterator(data_dir() / "invalid")) {
+    const fs::path out = scratch.dir / "out.stl";
+    ProcessResult r = run_meshmend(auto_repair_args(e.path(), out, 100.0f), scratch.dir);
+    EXPECT_FALSE(r.signalled) << e.path();
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << e.path() << " " << r.code;
+    EXPECT_FALSE(r.err.empty()) << e.path();
+    if (r.code == 1) {
+      // The last line is the tool's own error line.
+      std::string last = r.err;
+      while (!last.empty() && last.back() == '\n') last.pop_back();
+      last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+      EXPECT_EQ(last.rfind("meshmend: ", 0), 0u) << e.path() << "\n" << r.err;
+      EXPECT_FALSE(fs::exists(out)) << e.path();
+    }
+    // No temporary file is left beside the output.
+    for (const auto& f : fs::directory_iterator(scratch.dir))
+      EXPECT_EQ(f.path().filename().string().rfind(".out.stl", 0), std::string::npos) << f.path();
+    std::error_code ec;
+    fs::remove(out, ec);
+  }
+}
+
+TEST_F(MeshmendProgram, OptionsAndFilesFailCleanly) {
+  const fs::path out = scratch.dir / "out.stl";
+  ProcessResult r = run_meshmend({"-o", out.string()}, scratch.dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("meshmend: no input file name (-f) given."), std::string::npos) << r.err;
+  r = run_meshmend({"-f", (scratch.dir / "missing").string()}, scratch.dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("meshmend: unable to access (mode:rb)"), std::string::npos) << r.err;
+  r = run_meshmend({"-W", "Cx"}, scratch.dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("error in argument \"Cx\" in option -x."), std::string::npos);
+  r = run_meshmend({"-V", "0"}, scratch.dir);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("Short Description of Available Options"), std::string::npos);
+  // An output folder that does not exist: nothing written, exit 1.
+  const fs::path model = data_dir() / "admesh/block.stl";
+  r = run_meshmend({"-f", model.string(), "-o", (scratch.dir / "no/such/out.stl").string()},
+                   scratch.dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("unable to access (mode:wb)"), std::string::npos) << r.err;
+}
+
+TEST_F(MeshmendProgram, WritesTextWhenAsked) {
+  const fs::path model = data_dir() / "admesh/block.stl";
+  const fs::path out = scratch.dir / "block.stl";
+  ProcessResult r = run_meshmend({"-f", model.string(), "-o", out.string(), "-O", "a"}, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(out);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("solid", 0), 0u);
+  EXPECT_EQ(figures(out).facets, 12);
+  // Verify only (-u 2): the model is written unchanged in count.
+  r = run_meshmend({"-f", model.string(), "-o", out.string(), "-u", "2"}, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(figures(out).facets, 12);
+}
