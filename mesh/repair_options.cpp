@@ -47,7 +47,7 @@ void error(const std::string& text) { meshmend_message(11, text); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// A real number that uses the whole text (leading blanks allowed).
+// A finite real number that uses the whole text (leading blanks allowed).
 bool whole_real(const char* text, double* out) {
   if (!text) return false;
   while (is_blank(*text)) ++text;
@@ -56,7 +56,7 @@ bool whole_real(const char* text, double* out) {
   const char* end = p + std::strlen(p);
   double value = 0.0;
   auto [rest, ec] = std::from_chars(p, end, value, std::chars_format::general);
-  if (ec != std::errc() || rest != end || rest == p) return false;
+  if (ec != std::errc() || rest != end || rest == p || !std::isfinite(value)) return false;
   *out = value;
   return true;
 }
