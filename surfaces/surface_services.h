@@ -1,0 +1,25 @@
+// Surface services that the mesh tools ask of the surface library: B-spline
+// to Bezier conversion, the triangulation of a (trimmed) surface into facets,
+// and rectangular trim loops over a parameter domain. None is available in
+// this edition yet: each answers 0 and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+struct RecordBuffer;
+
+// Converts a B-spline surface grid to Bezier form into `out` (a record of at
+// most `limit` points per row). 1 when converted; 0: not available.
+int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out, int limit);
+
+// Triangulates a surface, trimmed by `trim_set` when given, within the two
+// tolerances into facet sets (POLYHD) appended to `out`'s root list. 1 when
+// done; 0: not available.
+int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_set,
+                                  double tolerance, double second_tolerance, RecordBuffer* out);
+
+// Adds a rectangular loop over the parameter domain of u_count by v_count to
+// the trim set `*trim_set` of `buffer` (the variable follows a move). 1 when
+// added; 0: not available.
+int add_param_rect_trim(int u_count, int v_count, int32_t** trim_set, int flag,
+                        RecordBuffer* buffer);
