@@ -2,6 +2,8 @@
 
 #include "core/core_hooks.h"
 #include "mesh/mesh_init.h"
+#include "mesh/smooth_fill.h"
+#include "model/gap_surface_fit.h"
 #include "model/model_list.h"
 #include "surfaces/surfaces_init.h"
 
@@ -11,4 +13,5 @@ void model_init() {
   CoreHooks& h = core_hooks();
   h.model_list_relocate = model_list_relocate;
   h.model_list_shift_all = model_list_shift_all;
+  set_gap_surface_fitter(fit_gap_surface);
 }
