@@ -480,3 +480,37 @@ TEST_F(SmoothFillStage, AnotherContextIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Triangulation of the fitted surfaces ---------------------------------------------------------
+
+TEST(TriangulateFittedSurfaces, FacetSetsCopiedSurfacesTriedEachCounted) {
+  surfaces_init();
+  shell_services_reset();
+  const Words facets = list_record(POLYHD, {face_record({0, 0, 0, 1, 0, 0, 0, 1, 0})});
+  const Words surface = list_record(SURFACE, {point_record(POLYL3, {0, 0, 0, 1, 0, 0})});
+  const Words object = list_record(
+      GROUP, {list_record(INTERSET3, {point_record(POLYL3, {0, 0, 0, 1, 1, 1})}), surface,
+              list_record(INTERSET2, {}), facets, surface});
+  RecordBuffer out;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(triangulate_fitted_surfaces(0.01, 0.0, object.data(), &out), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR: triangulation failed on surface no 1\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("ERROR: triangulation failed on surface no 3\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("surface no 2"), std::string::npos) << err;
+  ASSERT_NE(out.root, nullptr);
+  EXPECT_EQ(rec_subtype(out.root), GROUP);
+  ASSERT_EQ(count_child_records(out.root), 1);
+  EXPECT_EQ(Words(rec_data(out.root), rec_end(out.root)), facets);
+  free_record_buffer(&out);
+
+  RecordBuffer none;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(triangulate_fitted_surfaces(0.01, 0.0, point_record(POLYL3, {}).data(), &none), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(none.root, nullptr);
+}
+
+}  // namespace
