@@ -1,16 +1,749 @@
 #include "mesh/repair_stages.h"
 
-int meshmend_reconstruct(MeshContext*, int, int, int*) { return 1; }
-void topology_report(MeshContext*) {}
-int meshmend_find_gaps(MeshContext*, int*) { return 1; }
-void gap_report_longest_edge(const PolygonNode*) {}
-int remove_unconnected_triangles(TriCell*, MeshContext*) { return 1; }
-int meshmend_stitch(MeshContext*, int*, int) { return 1; }
-int meshmend_find_item_gaps(MeshContext*, ErrorItemList*, int*, int*) { return 1; }
-int meshmend_refine(ErrorItemList*, int* changed, int*, MeshContext*) {
-  if (changed) *changed = 0;
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mesh/chains.h"
+#include "mesh/cut.h"
+#include "mesh/orient.h"
+#include "mesh/refine_marked.h"
+#include "mesh/repair_options.h"
+#include "mesh/repair_run.h"
+#include "mesh/tolerance.h"
+#include "mesh/tool_messages.h"
+#include "mesh/topology.h"
+#include "mesh/tree_walk.h"
+#include "mesh/treequery.h"
+#include "mesh/triquery.h"
+#include "mesh/tritri.h"
+#include "mesh/vecbox.h"
+#include "mesh/weld.h"
+#include "mesh/zip.h"
+
+namespace {
+
+constexpr double kFloatEpsilon = 1.1920928955078125e-07;  // 2^-23
+
+void set_err(int* err) {
+  if (err) *err = 1;
+}
+
+std::string format(const char* fmt, double a) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, a);
+  return buf;
+}
+std::string format(const char* fmt, int a) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, a);
+  return buf;
+}
+
+bool degenerate_slots(const TopoTriangle* t) {
+  return t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2];
+}
+
+bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+// The merge tolerance of the run (-m, or the point tolerance) as the welds
+// take it.
+float merge_tolerance() { return static_cast<float>(repair_options().merge_tolerance); }
+
+// Unites box with the record boxes of the list.
+void box_add_records(float* box, const TriCell* list) {
+  for (const TriCell* c = list; c; c = c->next)
+    if (c->tri) box_add_points(c->tri->box, c->tri->box + 3, box);
+}
+
+// The counts of the last rebuild into the run's records.
+void store_three_neighbour_count(MeshContext* ctx, int32_t n) {
+  if (ctx->run_state) ctx->run_state->result_counters[0] = n;
+  if (RepairRunBlock* blk = repair_run_block(ctx)) blk->three_neighbour_count = n;
+}
+
+}  // namespace
+
+// ---- Open triangles ---------------------------------------------------------------------------
+
+void open_triangles_free(OpenTriangles* open, MeshContext* ctx) {
+  if (!open) return;
+  trilist_free(&open->list, ctx);
+  open->count = 0;
+  box_init_empty(open->box);
+  open->valid = 0;
+}
+
+int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err) {
+  trilist_free(&open->list, ctx);
+  open->count = 0;
+  box_init_empty(open->box);
+  open->valid = 0;
+  if (!ctx->tree) {
+    open->valid = 1;
+    return 1;
+  }
+  // Degenerate triangles (two corner slots on one vertex) leave the mesh
+  // first, as every topology build removes them; their neighbours lose a
+  // link and are collected with the rest.
+  std::vector<TriRecord*> gone;
+  bool ok = true;
+  tree_walk_records(ctx->tree, ctx, region, [&](TriRecord* r) {
+    TopoTriangle* t = r->topo;
+    if (!has_corners(t)) return true;
+    if (degenerate_slots(t)) {
+      gone.push_back(r);
+      return true;
+    }
+    if (t->nb[0] && t->nb[1] && t->nb[2]) return true;
+    TriCell* cell = trilist_push(&open->list, 0, ctx);
+    if (!cell) {
+      ok = false;
+      return false;
+    }
+    cell->tri = tri_addref(r);
+    ++open->count;
+    return true;
+  });
+  if (ok && !gone.empty()) {
+    for (TriRecord* r : gone) {
+      TopoTriangle* t = r->topo;
+      for (TopoTriangle* n : t->nb) {
+        if (!n || degenerate_slots(n) || !(n->nb[0] && n->nb[1] && n->nb[2]) || !n->rec) continue;
+        TriCell* cell = trilist_push(&open->list, 0, ctx);
+        if (!cell) {
+          ok = false;
+          break;
+        }
+        cell->tri = tri_addref(n->rec);
+        ++open->count;
+      }
+      if (!ok) break;
+      toptri_detach_neighbours(t);
+      toptri_detach_cuts(t);
+    }
+    if (ok) tree_remove_triangles(gone.data(), gone.size(), ctx);
+  }
+  if (!ok) {
+    set_err(err);
+    open_triangles_free(open, ctx);
+    return 0;
+  }
+  box_add_records(open->box, open->list);
+  open->valid = 1;
   return 1;
 }
-int meshmend_retopologise(int*, MeshContext*) { return 1; }
-int meshmend_fix_intersections(ErrorItemList*, IntersectionSet*, int*, MeshContext*) { return 1; }
-int cut_pair_accept(int32_t, int32_t, TopoTriangle*, TopoTriangle*, RepairRunState*) { return 1; }
+
+int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
+                     const TriCell* added, int* err) {
+  if (!ctx || !open) return 0;
+  RepairRunState* rs = ctx->run_state;
+  // Nothing outside the open triangles and what was made next to them can
+  // have changed since they were collected: the walk keeps to that region.
+  float region[6];
+  const float* where = nullptr;
+  if (open->valid) {
+    std::copy(open->box, open->box + 6, region);
+    box_add_records(region, added);
+    const float w = static_cast<float>(reach) + 4.0f * point_tolerance;
+    for (int k = 0; k < 3; ++k) {
+      region[k] -= w;
+      region[k + 3] += w;
+    }
+    where = region;
+  }
+  if (!open_triangles_collect(open, where, ctx, err)) return 0;
+  // The edge errors are found again for every open triangle.
+  if (rs) {
+    rs->result_counters[0] = rs->result_counters[1] = rs->result_counters[2] = 0;
+    trilist_free(&rs->edge_error_tris, ctx);
+    rs->edge_error_tri_count = 0;
+    edge_errors_free(&rs->edge_errors, ctx);
+  }
+  if (merge && open->count > 0) {
+    const float tol = merge_tolerance();
+    if (!topo_merge_vertices(open->list, open->count, tol > 0.0f ? &tol : nullptr, err, ctx))
+      return 0;
+    // Welding may have put two corners of a triangle on one vertex.
+    bool any = false;
+    for (TriCell* c = open->list; c && !any; c = c->next)
+      any = c->tri->topo && has_corners(c->tri->topo) && degenerate_slots(c->tri->topo);
+    if (any && !open_triangles_collect(open, open->box, ctx, err)) return 0;
+  }
+  if (open->count > 0) {
+    if (!edges_match_exact(open->list, open->count, 1, ctx)) {
+      if (topology_state().stop_answered) return 0;
+      // Exhausted memory in the sort: the tree search links what it can.
+    }
+    if (!topo_search_neighbours_list(open->list, ctx->tree, rs, err, ctx)) return 0;
+    if (!trilist_check_neighbours(open->list, ctx)) {
+      set_err(err);
+      return 0;
+    }
+  }
+  // Keep only the triangles still open.
+  TriCell** link = &open->list;
+  open->count = 0;
+  while (TriCell* c = *link) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (t && has_corners(t) && !(t->nb[0] && t->nb[1] && t->nb[2])) {
+      ++open->count;
+      link = &c->next;
+    } else {
+      *link = c->next;
+      c->next = nullptr;
+      tricell_free(c, ctx);
+    }
+  }
+  box_init_empty(open->box);
+  box_add_records(open->box, open->list);
+  store_three_neighbour_count(ctx, static_cast<int32_t>(ctx->tri_count) - open->count);
+  if (RepairTopologyState* ts = repair_topology(ctx)) {
+    ts->edge_error_tris = rs ? rs->edge_error_tri_count : 0;
+    ts->merge_switch = merge ? 0 : 1;
+  }
+  return 1;
+}
+
+int open_triangles_floating(const OpenTriangles* open, TriCell** out, int* count, int* err,
+                            MeshContext* ctx) {
+  for (const TriCell* c = open->list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t || t->nb[0] || t->nb[1] || t->nb[2]) continue;
+    TriCell* cell = trilist_push(out, 0, ctx);
+    if (!cell) {
+      set_err(err);
+      return 0;
+    }
+    cell->tri = tri_addref(c->tri);
+    if (count) ++*count;
+  }
+  return 1;
+}
+
+int open_triangles_trace(const OpenTriangles* open, PolygonNode** gaps, int* count, int* err,
+                         MeshContext* ctx) {
+  int n = 0;
+  ++ctx->visit_stamp;
+  const int ok = trace_leaf(open->list, gaps, &n, err, nullptr, ctx) &&
+                 plg_list_split_touching(gaps, &n, err);
+  if (count) *count = plg_list_count(*gaps);
+  return ok;
+}
+
+int32_t gap_point_total(const PolygonNode* gaps) {
+  int64_t n = 0;
+  for (const PolygonNode* g = gaps; g; g = g->next)
+    if (g->polygon) n += g->polygon->count;
+  return static_cast<int32_t>(std::min<int64_t>(n, INT_MAX - 1));
+}
+
+// ---- Shells -----------------------------------------------------------------------------------
+
+int mesh_number_shells(MeshContext* ctx, int* err) {
+  RepairTopologyState* ts = repair_topology(ctx);
+  RepairRunState* rs = ctx->run_state;
+  ShellArray shells{};
+  int ok = shells_build(0, &shells, err, ctx);
+  if (ok && !(ts && ts->no_orient)) {
+    tree_reset_normals(ctx->tree);
+    ok = orient_shells(ctx->tree, &shells, rs, err, ctx);
+  }
+  if (ok && ts) {
+    ts->shell_count = shells.count;
+    ts->component_count = shells.count;
+    ts->inconsistent_pairs = rs ? rs->orient_inconsistent : 0;
+  }
+  shells_free(&shells, ctx);
+  if (ok) {
+    if (RepairRunBlock* blk = repair_run_block(ctx)) blk->component_count = shells.count;
+  }
+  return ok;
+}
+
+// ---- Topology rebuild -------------------------------------------------------------------------
+
+namespace {
+
+void report_rebuild_counts(MeshContext* ctx, const RepairTopologyState* ts) {
+  const int32_t three = ctx->run_state ? ctx->run_state->result_counters[0] : 0;
+  const auto total = static_cast<int32_t>(ctx->tri_count);
+  if (total != three)
+    meshmend_message(10, format("%1d triangles with less than three neighbors after reconstruction.",
+                                total - three));
+  if (ts && ts->duplicate_pairs != 0) {
+    meshmend_message(10, format("%1d non-thin duplicate triangle pairs in the triangle mesh after "
+                                "reconstruction.",
+                                ts->duplicate_pairs));
+    meshmend_message(10, format("%1d duplicate triangles removed (non-thin and thin) after "
+                                "reconstruction.",
+                                ts->duplicates_removed));
+  }
+  if (ts && ts->edge_error_tris != 0)
+    meshmend_message(10, format("%1d triangles with edge errors after reconstruction.",
+                                ts->edge_error_tris));
+}
+
+void report_shell_counts(const RepairTopologyState* ts) {
+  if (!ts) return;
+  if (ts->component_count > 1)
+    meshmend_message(10, format("the number of disconnected components after reconstruction: %1d.",
+                                ts->component_count));
+  if (ts->inconsistent_pairs != 0)
+    meshmend_message(10, format("the number of inconsistent triangle pairs after reconstruction: %1d.",
+                                ts->inconsistent_pairs));
+}
+
+}  // namespace
+
+int meshmend_reconstruct(MeshContext* ctx, int merge, int report, int* err) {
+  if (!ctx) return 0;
+  RepairTopologyState* ts = repair_topology(ctx);
+  const RepairOptions& opts = repair_options();
+  if (report) meshmend_message(3, "reconstructing the topology information.");
+  OpenTriangles open;
+  const int ok = mesh_relink_open(ctx, merge, &open, 0.0, nullptr, err);
+  open_triangles_free(&open, ctx);
+  if (!ok) return 0;
+  if (!opts.verify_only) {
+    if (report) report_rebuild_counts(ctx, ts);
+    if (ts && ts->deleted_area > 0.0 && ts->total_area > kFloatEpsilon) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "deleted triangle area for edge errors %.3f square units (%.2f%%) after "
+                    "reconstruction.",
+                    ts->deleted_area, 100.0 * ts->deleted_area / ts->total_area);
+      meshmend_message(10, buf);
+    }
+  }
+  if (ts) ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
+  if (!mesh_number_shells(ctx, err)) return 0;
+  if (!opts.verify_only && report) report_shell_counts(ts);
+  return 1;
+}
+
+void topology_report(MeshContext* ctx) {
+  if (!ctx) return;
+  const RepairTopologyState* ts = repair_topology(ctx);
+  report_rebuild_counts(ctx, ts);
+  report_shell_counts(ts);
+}
+
+// ---- Gap search -------------------------------------------------------------------------------
+
+double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least) {
+  if (!plg || plg->count < 2) return 0.0;
+  const int n = plg->count;
+  const PolygonPoint* p = plg->points;
+  auto d2 = [&](int i, int j) {
+    const double x = static_cast<double>(p[i].pos[0]) - p[j].pos[0];
+    const double y = static_cast<double>(p[i].pos[1]) - p[j].pos[1];
+    const double z = static_cast<double>(p[i].pos[2]) - p[j].pos[2];
+    return x * x + y * y + z * z;
+  };
+  double best = 0.0;
+  constexpr int kSmall = 64;
+  if (n <= kSmall) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) best = std::max(best, d2(i, j));
+    return std::sqrt(best);
+  }
+  // A first answer from farthest-point sweeps, then every pair of runs of
+  // consecutive points whose boxes can hold a farther pair is compared point
+  // by point: exact, and near linear for the curves a border makes.
+  int a = 0;
+  for (int sweep = 0; sweep < 3; ++sweep) {
+    int far = a;
+    double fd = -1.0;
+    for (int j = 0; j < n; ++j) {
+      const double d = d2(a, j);
+      if (d > fd) {
+        fd = d;
+        far = j;
+      }
+    }
+    best = std::max(best, fd);
+    a = far;
+  }
+  best = std::max(best, at_least * at_least);
+  constexpr int kRun = 32;
+  const int runs = (n + kRun - 1) / kRun;
+  std::vector<float> boxes(static_cast<std::size_t>(runs) * 6);
+  for (int r = 0; r < runs; ++r) {
+    float* b = &boxes[static_cast<std::size_t>(r) * 6];
+    box_init_empty(b);
+    for (int i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) box_add_point(b, p[i].pos);
+  }
+  auto reach2 = [&](int r, int s) {
+    const float* a6 = &boxes[static_cast<std::size_t>(r) * 6];
+    const float* b6 = &boxes[static_cast<std::size_t>(s) * 6];
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double d = std::max(static_cast<double>(a6[k + 3]) - b6[k],
+                                static_cast<double>(b6[k + 3]) - a6[k]);
+      sum += d * d;
+    }
+    return sum;
+  };
+  for (int r = 0; r < runs; ++r)
+    for (int s = r; s < runs; ++s) {
+      if (reach2(r, s) <= best) continue;
+      const int r1 = std::min(n, (r + 1) * kRun), s1 = std::min(n, (s + 1) * kRun);
+      for (int i = r * kRun; i < r1; ++i)
+        for (int j = std::max(i + 1, s * kRun); j < s1; ++j) best = std::max(best, d2(i, j));
+    }
+  return std::sqrt(best);
+}
+
+void gap_report_longest_edge(const PolygonNode* gaps) {
+  if (!gaps) return;
+  double longest = 0.0;
+  for (const PolygonNode* g = gaps; g; g = g->next)
+    longest = std::max(longest, gap_polygon_diameter(g->polygon, longest));
+  meshmend_message(3, format("longest possible fill triangle edge: %1.2f units.", longest));
+}
+
+int meshmend_find_gaps(MeshContext* ctx, int* err) {
+  if (!ctx) return 0;
+  RepairTopologyState* ts = repair_topology(ctx);
+  if (!ts) return 0;
+  meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
+  trilist_free(&ts->floating, ctx);
+  ts->floating_count = 0;
+  plg_list_free(&ts->gaps);
+  ts->gap_count = 0;
+  ++ctx->visit_stamp;
+  int n = 0;
+  if (!tree_collect_isolated(ctx->tree, &ts->floating, &ts->floating_count, err, nullptr, ctx))
+    return 0;
+  if (!tree_visit_intersections(ctx->tree, nullptr, &ts->gaps, &n, err, nullptr, ctx) ||
+      !plg_list_split_touching(&ts->gaps, &n, err))
+    return 0;
+  ts->gap_count = plg_list_count(ts->gaps);
+  if (ts->gap_count > 0) {
+    ts->item_gap_count = ts->gap_count;
+    gap_report_longest_edge(ts->gaps);
+  }
+  return 1;
+}
+
+int remove_unconnected_triangles(TriCell* list, MeshContext* ctx) {
+  if (!ctx) return 0;
+  meshmend_message(3, "removing triangles with no neighbors.");
+  std::vector<TriRecord*> gone;
+  for (TriCell* c = list; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (!r || !r->topo) continue;
+    toptri_detach_neighbours(r->topo);
+    toptri_detach_cuts(r->topo);
+    gone.push_back(r);
+  }
+  tree_remove_triangles(gone.data(), gone.size(), ctx);
+  return 1;
+}
+
+// ---- Stitching --------------------------------------------------------------------------------
+
+int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
+  if (!ctx) return 0;
+  RepairOptions& opts = repair_options();
+  RepairTopologyState* ts = repair_topology(ctx);
+  GapFillParams* fp = repair_fill_params(ctx);
+  if (!ts || !fp) return 0;
+  const double saved_b = opts.stitch_tolerance;
+  if (mode == 1) {
+    opts.stitch_tolerance = fp->smooth_accuracy;
+  } else if (!opts.has('b')) {
+    return 1;
+  }
+  const double b = opts.stitch_tolerance;
+  const bool had_floating = ts->floating != nullptr || ts->floating_count != 0;
+  fp->direction_cos_limit = 0.7;
+  fp->stitch_gap_tolerance = b;
+  repair_low_stitch_tolerance() = b / 100.0;
+  double d = b / 100.0;
+  OpenTriangles open;
+  int ok = 1;
+  auto retrace = [&]() {
+    plg_list_free(&ts->gaps);
+    ts->gap_count = 0;
+    if (!open_triangles_trace(&open, &ts->gaps, &ts->gap_count, err, ctx)) return false;
+    return true;
+  };
+  auto floating = [&]() {
+    trilist_free(&ts->floating, ctx);
+    ts->floating_count = 0;
+    if (!open_triangles_floating(&open, &ts->floating, &ts->floating_count, err, ctx)) return false;
+    if (!had_floating && ts->floating) {
+      remove_unconnected_triangles(ts->floating, ctx);
+      trilist_free(&ts->floating, ctx);
+      ts->floating_count = 0;
+    }
+    return true;
+  };
+  if (mode == 0) {
+    fp->stitch_gap_tolerance = b;
+    ZipParams zp;
+    zp.zip_distance = d;
+    zp.gap_tolerance = fp->stitch_gap_tolerance;
+    zp.direction_cos = fp->direction_cos_limit;
+    ok = gap_merge_pass(&zp, ts->gaps, err, ctx) && meshmend_reconstruct(ctx, 1, 0, err) &&
+         open_triangles_collect(&open, nullptr, ctx, err) && retrace();
+  } else {
+    ok = open_triangles_collect(&open, nullptr, ctx, err);
+  }
+  for (int k = 0; ok; ++k) {
+    bool last = false;
+    if (b <= d * (1.0 + 1e-9)) {
+      d = b;
+      last = true;
+    }
+    fp->stitch_step = d;
+    int32_t f = gap_point_total(ts->gaps), g = INT_MAX;
+    while (ok && f != 0 && f < g) {
+      if (tool_abort_poll() == 0) {
+        ok = 0;
+        break;
+      }
+      ZipParams zp;
+      zp.zip_distance = fp->stitch_step;
+      zp.gap_tolerance = fp->stitch_gap_tolerance;
+      zp.direction_cos = fp->direction_cos_limit;
+      if (!gap_zip_pass(&zp, ts->gaps, err, ctx)) {
+        ok = 0;
+        break;
+      }
+      plg_list_free(&ts->gaps);
+      ts->gap_count = 0;
+      if (!mesh_relink_open(ctx, ts->regenerate, &open, std::max(d, b), nullptr, err) ||
+          !floating() || !retrace()) {
+        ok = 0;
+        break;
+      }
+      g = f;
+      f = gap_point_total(ts->gaps);
+    }
+    if (!ok || last) break;
+    d = std::pow(10.0, k + 1) * b / 100.0;
+  }
+  open_triangles_free(&open, ctx);
+  if (mode == 1) opts.stitch_tolerance = saved_b;
+  return ok;
+}
+
+// ---- Gap borders per error item ---------------------------------------------------------------
+
+namespace {
+
+struct ItemTrace {
+  int32_t value = 0;
+};
+
+int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) {
+  const auto* it = static_cast<const ItemTrace*>(data);
+  const TopoTriangle* t = rec->topo;
+  if (!t || t->shell != it->value || rec->stamp == ctx->visit_stamp) return 0;
+  const int n = (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+  return n >= 1 && n <= 2;
+}
+
+int item_corner_filter(const TopoTriangle* t, int k, void*) {
+  // Corner k joins edges k and k - 1.
+  const bool a = t->nb[k] != nullptr, b = t->nb[(k + 2) % 3] != nullptr;
+  return a != b;
+}
+
+}  // namespace
+
+int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter, int* err) {
+  if (!ctx || !items) return 0;
+  RepairTopologyState* ts = repair_topology(ctx);
+  ItemTrace trace;
+  ChainHooks hooks{};
+  hooks.start_filter = item_start_filter;
+  hooks.corner_on_border = item_corner_filter;
+  hooks.data = &trace;
+  meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
+  ++ctx->visit_stamp;
+  for (int32_t i = 0; i < items->count; ++i) {
+    ShellRecord& item = items->records[i];
+    trace.value = item.number;
+    int n = 0;
+    if (!tree_visit_intersections(ctx->tree, item.box, &item.gaps, &n, err, &hooks, ctx) ||
+        !plg_list_split_touching(&item.gaps, &n, err))
+      return 0;
+    const int found = plg_list_count(item.gaps);
+    if (ts) ts->item_gap_count += found;
+    if (counter) *counter += found;
+  }
+  return 1;
+}
+
+// ---- Refinement -------------------------------------------------------------------------------
+
+int meshmend_refine(ErrorItemList*, int* changed, int* err, MeshContext* ctx) {
+  if (changed) *changed = 0;
+  if (!ctx) return 0;
+  const RepairOptions& opts = repair_options();
+  RepairTopologyState* ts = repair_topology(ctx);
+  int32_t collected = 0;
+  const double tol = opts.refine_tolerance;
+  const int ok = mesh_refine_triangles(&collected, tol < kFloatEpsilon ? nullptr : &tol,
+                                       opts.refine_mode, ts ? ts->gaps : nullptr, err, ctx);
+  if (changed) *changed = collected;
+  return ok;
+}
+
+int meshmend_retopologise(int* err, MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return 0;
+  RepairTopologyState* ts = repair_topology(ctx);
+  RepairRunState* rs = ctx->run_state;
+  if (ts) ts->merge_switch = 0;
+  const int32_t saved_skip = rs ? rs->skip_vertex_merge : 0;
+  if (rs) rs->skip_vertex_merge = 0;
+  const float tol = merge_tolerance();
+  int ok = topo_prepare_vertices(ctx->tree, tol > 0.0f ? &tol : nullptr, rs, err, ctx);
+  if (rs) rs->skip_vertex_merge = saved_skip;
+  if (ok) {
+    TopologyState& state = topology_state();
+    const int saved_mode = state.matching_mode;
+    state.matching_mode = 2;
+    ok = topo_match_edges(ctx->tree, 0, rs, err, ctx);
+    state.matching_mode = saved_mode == 2 ? 0 : saved_mode;
+  }
+  if (!ok) return 0;
+  int32_t three = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    three += t->nb[0] && t->nb[1] && t->nb[2];
+    return true;
+  });
+  store_three_neighbour_count(ctx, three);
+  if (ts) {
+    ts->edge_error_tris = rs ? rs->edge_error_tri_count : 0;
+    ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
+  }
+  return mesh_number_shells(ctx, err);
+}
+
+// ---- Intersection cutting ---------------------------------------------------------------------
+
+namespace {
+
+int cut_item_filter(TopoTriangle* t, RepairRunState* rs) {
+  return t && t->group == rs->trace_tri_data ? 1 : 0;
+}
+
+// Grows the boxes of the listed triangles whose corners left them and adds
+// them to the leaves the boxes now reach.
+int update_moved(const TriCell* list, MeshContext* ctx) {
+  const float w = 1.415f * point_tolerance;
+  for (const TriCell* c = list; c; c = c->next) {
+    TriRecord* r = c->tri;
+    if (!r || !r->topo || !has_corners(r->topo)) continue;
+    float b[6];
+    toptri_box(r->topo, b);
+    bool inside = true;
+    for (int k = 0; k < 3; ++k)
+      inside = inside && b[k] >= r->box[k] && b[k + 3] <= r->box[k + 3];
+    if (inside) continue;
+    for (int k = 0; k < 3; ++k) {
+      r->box[k] = std::min(r->box[k], b[k] - w);
+      r->box[k + 3] = std::max(r->box[k + 3], b[k + 3] + w);
+    }
+    if (!tree_add_triangle_unique(ctx->tree, r, ctx)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int cut_pair_accept(int32_t, int32_t, TopoTriangle* a, TopoTriangle* b, RepairRunState* rs) {
+  if (!a || !b || a == b || !rs) return 0;
+  const int32_t item = rs->trace_pair_data;
+  if (a->group != item && b->group != item) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (a->nb[i] == b || b->nb[i] == a) return 0;
+  const double c = static_cast<double>(a->normal[0]) * b->normal[0] +
+                   static_cast<double>(a->normal[1]) * b->normal[1] +
+                   static_cast<double>(a->normal[2]) * b->normal[2];
+  if (!(std::fabs(c) < 0.999999)) return 0;
+  if (tripair_coplanar_overlap(a, b, error_min_size, 1, nullptr)) return 0;
+  return 1;
+}
+
+int meshmend_fix_intersections(ErrorItemList* items, IntersectionSet* cuts, int* err,
+                               MeshContext* ctx) {
+  if (!ctx || !ctx->tree || !items || !cuts) return 0;
+  RepairRunState* rs = ctx->run_state;
+  RepairTopologyState* ts = repair_topology(ctx);
+  if (!rs) return 0;
+  tree_clear_marks(ctx->tree);
+  // Every item's triangles, by item number; the item number becomes their
+  // group, which the cut pieces inherit.
+  std::vector<TriCell*> lists(static_cast<std::size_t>(items->count), nullptr);
+  std::vector<int32_t> index_of;
+  for (int32_t i = 0; i < items->count; ++i) {
+    const int32_t v = items->records[i].number;
+    if (v < 0) continue;
+    if (static_cast<std::size_t>(v) >= index_of.size()) index_of.resize(v + 1, -1);
+    index_of[v] = i;
+  }
+  bool ok = true;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    const int32_t s = t->shell;
+    if (s < 0 || static_cast<std::size_t>(s) >= index_of.size() || index_of[s] < 0) return true;
+    t->group = s;
+    TriCell* cell = trilist_push(&lists[static_cast<std::size_t>(index_of[s])], 0, ctx);
+    if (!cell) {
+      ok = false;
+      return false;
+    }
+    cell->tri = tri_addref(t->rec);
+    return true;
+  });
+  auto free_lists = [&]() {
+    for (TriCell*& l : lists) trilist_free(&l, ctx);
+  };
+  if (!ok) {
+    free_lists();
+    set_err(err);
+    return 0;
+  }
+  for (int32_t i = 0; i < items->count && ok; ++i) {
+    const int32_t v = items->records[i].number;
+    rs->trace_tri_filter = cut_item_filter;
+    rs->trace_tri_data = v;
+    rs->trace_pair_filter = cut_pair_accept;
+    rs->trace_pair_data = v;
+    if (ts) ts->cut_item_value = v;
+    ++ctx->visit_stamp;
+    const int32_t pair[2] = {v, v};
+    TriCell* list = lists[static_cast<std::size_t>(i)];
+    ok = trace_intersections(list, pair, cuts, rs, err, ctx) && update_moved(list, ctx);
+    rs->trace_tri_filter = nullptr;
+    rs->trace_tri_data = 0;
+    rs->trace_pair_filter = nullptr;
+    rs->trace_pair_data = 0;
+    if (ts) ts->cut_item_value = 0;
+  }
+  free_lists();
+  if (!ok) return 0;
+  if (!tool_progress(63)) return 0;
+  if (!cut_triangles(cuts, nullptr, err, ctx)) return 0;
+  if (!tool_progress(64)) return 0;
+  for (int32_t i = 0; i < items->count; ++i) {
+    const int32_t v = items->records[i].number;
+    isect_remove_sources(cuts, v, ctx);
+    int side_err = 0;
+    if (!register_pieces(0, nullptr, 0, 2, v, cuts, 0, &side_err, ctx) ||
+        !register_pieces(0, nullptr, 0, 1, v, cuts, 0, &side_err, ctx))
+      return 1;
+  }
+  if (!tool_progress(65)) return 0;
+  if (!meshmend_retopologise(err, ctx)) return 0;
+  tree_clear_marks(ctx->tree);
+  return 1;
+}

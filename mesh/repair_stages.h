@@ -54,6 +54,52 @@ int meshmend_refine(ErrorItemList* items, int* changed, int* err, MeshContext* c
 // marks refreshed, shells numbered.
 int meshmend_retopologise(int* err, MeshContext* ctx);
 
+// ---- Pass helpers shared with gap filling ----------------------------------------------
+//
+// Stitching and filling change the mesh only at its open triangles (those
+// with fewer than three neighbours) and next to them. Between their passes
+// the set of every open triangle is kept, so that a rebuild and a new trace
+// of the gap borders look at that region only and still give what a rebuild
+// of the whole mesh gives.
+
+struct OpenTriangles {
+  TriCell* list = nullptr;  // one reference each
+  int count = 0;
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};  // their record boxes
+  int valid = 0;            // 1 once collected: the list holds every open triangle
+};
+void open_triangles_free(OpenTriangles* open, MeshContext* ctx);
+// Collects the open triangles of the tree, or of the records that meet
+// region; degenerate triangles (two corner slots on one vertex) are removed
+// from the mesh first.
+int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err);
+// Rebuilds the neighbour links after a pass changed the mesh next to the open
+// triangles (within reach of them, or at the added triangles): the open
+// triangles are collected again, their corners welded within the merge
+// tolerance when merge is set, their free edges matched and searched, and
+// the links checked. Afterwards open holds every open triangle and the count
+// of triangles with three neighbours is stored in the run's records. Without
+// a valid open set the whole tree is walked.
+int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
+                     const TriCell* added, int* err);
+// The open triangles without any neighbour, pushed on *out (one reference
+// each) and counted.
+int open_triangles_floating(const OpenTriangles* open, TriCell** out, int* count, int* err,
+                            MeshContext* ctx);
+// The gap borders that start at open triangles, split where they touch
+// themselves, pushed on *gaps; *count gets the number of polygons in *gaps.
+int open_triangles_trace(const OpenTriangles* open, PolygonNode** gaps, int* count, int* err,
+                         MeshContext* ctx);
+// Points of all polygons of the list.
+int32_t gap_point_total(const PolygonNode* gaps);
+// Numbers the shells and, unless the run says not to orient, orients them;
+// stores the shell, component and inconsistent pair counts in the run's
+// records.
+int mesh_number_shells(MeshContext* ctx, int* err);
+// Largest distance between two points of the polygon (0 for fewer than two);
+// at_least is a known lower bound that speeds the search.
+double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least);
+
 // Cuts the intersecting triangles of every error item apart along their
 // intersection curves into the cut set, then rebuilds the topology.
 int meshmend_fix_intersections(ErrorItemList* items, IntersectionSet* cuts, int* err,

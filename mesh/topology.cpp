@@ -871,6 +871,25 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   return 1;
 }
 
+int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
+                                MeshContext* ctx) {
+  std::unordered_map<const TreeNode*, LeafEdgeIndex> leaf_index;  // leaves do not change here
+  for (TriCell* c = list; c; c = c->next) {
+    if (topo_poll_stop()) return 0;
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t || !has_corners(t)) continue;
+    for (int i = 0; i < 3; ++i) {
+      if (t->nb[i]) continue;
+      EdgeSearch s{c->tri, t, i, &leaf_index};
+      if (!search_node(root, s, rs, ctx)) {
+        set_err(err);
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
 int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
   // Links are only added here, so the triangles without a free edge when the
   // search starts can be left out of the walk.
@@ -879,26 +898,9 @@ int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshCon
     set_err(err);
     return 0;
   }
-  std::unordered_map<const TreeNode*, LeafEdgeIndex> leaf_index;  // leaves do not change here
-  for (TriCell* c = list; c; c = c->next) {
-    if (topo_poll_stop()) {
-      trilist_free(&list, ctx);
-      return 0;
-    }
-    TopoTriangle* t = c->tri->topo;
-    if (!has_corners(t)) continue;
-    for (int i = 0; i < 3; ++i) {
-      if (t->nb[i]) continue;
-      EdgeSearch s{c->tri, t, i, &leaf_index};
-      if (!search_node(root, s, rs, ctx)) {
-        trilist_free(&list, ctx);
-        set_err(err);
-        return 0;
-      }
-    }
-  }
+  const int ok = topo_search_neighbours_list(list, root, rs, err, ctx);
   trilist_free(&list, ctx);
-  return 1;
+  return ok;
 }
 
 int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,

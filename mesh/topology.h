@@ -107,3 +107,7 @@ int edges_match_guarded(TriCell* list, int count, int skip_multi, int overlap_mo
 // Tree search for free edges; edges whose partner slot is taken become edge
 // errors of the run state. 0 (and *err = 1) on exhausted memory.
 int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
+// The same for the free edges of the listed triangles only (a triangle
+// without a free edge is skipped), searched in the tree under root.
+int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
+                                MeshContext* ctx);
