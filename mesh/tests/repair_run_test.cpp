@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/core_state.h"
 #include "core/header_fields.h"
+#include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/error_items.h"
@@ -201,6 +202,27 @@ TEST_F(RepairRunTest, AClosedCubeSkipsTheGapStages) {
   EXPECT_EQ(g_shown, 1);  // -W C shows no window
 }
 
+TEST_F(RepairRunTest, AResultGroupIsHandedOverAgain) {
+  RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
+  ASSERT_NE(r.result, nullptr) << r.err;
+  ASSERT_EQ(rec_subtype(r.result), ICKTXT);
+  meshmend_context_free(ctx_);
+  ctx_ = nullptr;
+  // A second run takes the triangles of the triangle-model group.
+  Args args({"-m", "0.00001"});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 1);
+  int added = 0;
+  EXPECT_EQ(meshmend_add_mesh_group(ctx_, r.result, nullptr, "Adding", &added), 1);
+  EXPECT_EQ(added, 12);
+  int err = 0;
+  EXPECT_EQ(meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_), 1);
+  EXPECT_EQ(meshmend_count_linked(ctx_), 12);
+  // Any other record is refused.
+  EXPECT_EQ(meshmend_add_mesh_group(ctx_, model_buffer, nullptr, "Adding", &added), 0);
+  testing::internal::GetCapturedStderr();
+}
+
 TEST_F(RepairRunTest, AMissingFacetIsFilled) {
   std::vector<Facet> facets = cube_facets();
   facets.pop_back();
@@ -220,6 +242,10 @@ TEST_F(RepairRunTest, NoTrianglesFailsWithoutAnErrorCode) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 1);
   meshmend_begin_triangles();
+  // The model's ROOT holds no facet list.
+  int running = 0, added = -1;
+  EXPECT_EQ(meshmend_add_record_triangles(model_buffer, &running, "Adding", ctx_, &added), 1);
+  EXPECT_EQ(added, 0);
   int err = -1;
   EXPECT_EQ(meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_), 0);
   EXPECT_EQ(err, 0);
