@@ -129,6 +129,10 @@ int insert_new_triangles(TriCell** list, int* err, MeshContext* ctx) {
 
 }  // namespace
 
+bool gap_fill_goes_on(int32_t before, int32_t after) {
+  return after != 0 && static_cast<long long>(static_cast<double>(before) * 0.9) >= after;
+}
+
 int trilist_append_refs(const TriCell* list, MeshContext* ctx, TriCell** target, int* err) {
   for (const TriCell* c = list; c; c = c->next) {
     TriCell* cell = trilist_push(target, 0, ctx);
@@ -328,10 +332,8 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
   };
   bool changed = false;
   if (fp->fill_angle_limit == -1.0 && ts->gap_count != 0) {
-    long long before = INT_MAX;
-    while (ok && ts->gap_count != 0 &&
-           static_cast<long long>(static_cast<double>(before) * 0.9) >= ts->gap_count &&
-           opts.has('g')) {
+    int32_t before = INT_MAX;
+    while (ok && gap_fill_goes_on(before, ts->gap_count) && opts.has('g')) {
       before = ts->gap_count;
       GapFillParams wide = *fp;
       wide.fill_angle_limit = -0.9848;
@@ -339,16 +341,15 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
       changed = true;
     }
   }
-  long long before = INT_MAX;
-  while (ok && ts->gap_count != 0 &&
-         static_cast<long long>(static_cast<double>(before) * 0.9) >= ts->gap_count) {
+  int32_t before = INT_MAX;
+  while (ok && gap_fill_goes_on(before, ts->gap_count)) {
     before = ts->gap_count;
     ok = pass(fp, false);
     changed = true;
   }
   open_triangles_free(&open, ctx);
   if (!ok) return 0;
-  if (changed && !mesh_number_shells(ctx, err)) return 0;
+  if (changed && !meshmend_number_shells(err, ctx)) return 0;
   if (fill) {
     if (ts->gap_count != 0) {
       warn("failed to fill %1d gap(s).", ts->gap_count);

@@ -9,6 +9,8 @@
 // to 1 when memory ran out.
 #pragma once
 
+#include <cstdint>
+
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
 #include "mesh/repair_run.h"
@@ -30,6 +32,9 @@ int gap_report_remaining(const PolygonNode* gaps, TreeNode* tree, const GapFillP
 // Pushes every triangle of list onto *target with an added reference and
 // sets its corner colours to (0.5, 0.5, 0.5).
 int trilist_append_refs(const TriCell* list, MeshContext* ctx, TriCell** target, int* err);
+// Whether another pass follows one that began with `before` gaps and left
+// `after`: while after is not 0 and at most the integer part of 0.9 x before.
+bool gap_fill_goes_on(int32_t before, int32_t after);
 // The reason why gap number gap (counting from 1) was not filled, from the
 // result code and measures in the parameters.
 void gap_fill_report(int gap, const GapFillParams* fp);

@@ -95,7 +95,7 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
     TopoTriangle* t = r->topo;
     if (!has_corners(t)) return true;
     if (degenerate_slots(t)) {
-      gone.push_back(r);
+      gone.push_back(tri_addref(r));  // held while the tree lets go of it
       return true;
     }
     if (t->nb[0] && t->nb[1] && t->nb[2]) return true;
@@ -127,6 +127,7 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
     }
     if (ok) tree_remove_triangles(gone.data(), gone.size(), ctx);
   }
+  for (TriRecord* r : gone) tri_release(r, ctx);
   if (!ok) {
     set_err(err);
     open_triangles_free(open, ctx);
@@ -241,29 +242,6 @@ int32_t gap_point_total(const PolygonNode* gaps) {
   return static_cast<int32_t>(std::min<int64_t>(n, INT_MAX - 1));
 }
 
-// ---- Shells -----------------------------------------------------------------------------------
-
-int mesh_number_shells(MeshContext* ctx, int* err) {
-  RepairTopologyState* ts = repair_topology(ctx);
-  RepairRunState* rs = ctx->run_state;
-  ShellArray shells{};
-  int ok = shells_build(0, &shells, err, ctx);
-  if (ok && !(ts && ts->no_orient)) {
-    tree_reset_normals(ctx->tree);
-    ok = orient_shells(ctx->tree, &shells, rs, err, ctx);
-  }
-  if (ok && ts) {
-    ts->shell_count = shells.count;
-    ts->component_count = shells.count;
-    ts->inconsistent_pairs = rs ? rs->orient_inconsistent : 0;
-  }
-  shells_free(&shells, ctx);
-  if (ok) {
-    if (RepairRunBlock* blk = repair_run_block(ctx)) blk->component_count = shells.count;
-  }
-  return ok;
-}
-
 // ---- Topology rebuild -------------------------------------------------------------------------
 
 namespace {
@@ -320,7 +298,7 @@ int meshmend_reconstruct(MeshContext* ctx, int merge, int report, int* err) {
     }
   }
   if (ts) ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
-  if (!mesh_number_shells(ctx, err)) return 0;
+  if (!meshmend_number_shells(err, ctx)) return 0;
   if (!opts.verify_only && report) report_shell_counts(ts);
   return 1;
 }
@@ -369,17 +347,42 @@ double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least) {
     a = far;
   }
   best = std::max(best, at_least * at_least);
+  // Runs of consecutive points in a binary tree of boxes; pairs of nodes are
+  // opened only while their boxes can hold a pair farther apart than the
+  // best so far: exact, and close to n log n for the curves a border makes.
+  struct Node {
+    float box[6];
+    int lo, hi, left, right;
+  };
+  std::vector<Node> nodes;
+  nodes.reserve(static_cast<std::size_t>(2 * (n / 16 + 1)));
   constexpr int kRun = 32;
-  const int runs = (n + kRun - 1) / kRun;
-  std::vector<float> boxes(static_cast<std::size_t>(runs) * 6);
-  for (int r = 0; r < runs; ++r) {
-    float* b = &boxes[static_cast<std::size_t>(r) * 6];
-    box_init_empty(b);
-    for (int i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) box_add_point(b, p[i].pos);
-  }
-  auto reach2 = [&](int r, int s) {
-    const float* a6 = &boxes[static_cast<std::size_t>(r) * 6];
-    const float* b6 = &boxes[static_cast<std::size_t>(s) * 6];
+  auto build = [&](auto&& self, int lo, int hi) -> int {
+    const int id = static_cast<int>(nodes.size());
+    nodes.push_back(Node{{}, lo, hi, -1, -1});
+    if (hi - lo <= kRun) {
+      box_init_empty(nodes[static_cast<std::size_t>(id)].box);
+      for (int i = lo; i < hi; ++i) box_add_point(nodes[static_cast<std::size_t>(id)].box, p[i].pos);
+      return id;
+    }
+    const int mid = lo + (hi - lo) / 2;
+    const int l = self(self, lo, mid);
+    const int r = self(self, mid, hi);
+    Node& me = nodes[static_cast<std::size_t>(id)];
+    me.left = l;
+    me.right = r;
+    const float* bl = nodes[static_cast<std::size_t>(l)].box;
+    const float* br = nodes[static_cast<std::size_t>(r)].box;
+    for (int k = 0; k < 3; ++k) {
+      me.box[k] = std::min(bl[k], br[k]);
+      me.box[k + 3] = std::max(bl[k + 3], br[k + 3]);
+    }
+    return id;
+  };
+  const int root = build(build, 0, n);
+  auto reach2 = [&](int a, int b) {
+    const float* a6 = nodes[static_cast<std::size_t>(a)].box;
+    const float* b6 = nodes[static_cast<std::size_t>(b)].box;
     double sum = 0.0;
     for (int k = 0; k < 3; ++k) {
       const double d = std::max(static_cast<double>(a6[k + 3]) - b6[k],
@@ -388,13 +391,30 @@ double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least) {
     }
     return sum;
   };
-  for (int r = 0; r < runs; ++r)
-    for (int s = r; s < runs; ++s) {
-      if (reach2(r, s) <= best) continue;
-      const int r1 = std::min(n, (r + 1) * kRun), s1 = std::min(n, (s + 1) * kRun);
-      for (int i = r * kRun; i < r1; ++i)
-        for (int j = std::max(i + 1, s * kRun); j < s1; ++j) best = std::max(best, d2(i, j));
+  std::vector<std::pair<int, int>> stack{{root, root}};
+  while (!stack.empty()) {
+    const auto [a, b] = stack.back();
+    stack.pop_back();
+    if (reach2(a, b) <= best) continue;
+    const Node& na = nodes[static_cast<std::size_t>(a)];
+    const Node& nb = nodes[static_cast<std::size_t>(b)];
+    const bool leaf_a = na.left < 0, leaf_b = nb.left < 0;
+    if (leaf_a && leaf_b) {
+      for (int i = na.lo; i < na.hi; ++i)
+        for (int j = std::max(a == b ? i + 1 : nb.lo, nb.lo); j < nb.hi; ++j)
+          best = std::max(best, d2(i, j));
+    } else if (a == b) {
+      stack.push_back({na.left, na.left});
+      stack.push_back({na.right, na.right});
+      stack.push_back({na.left, na.right});
+    } else if (!leaf_a && (leaf_b || na.hi - na.lo >= nb.hi - nb.lo)) {
+      stack.push_back({na.left, b});
+      stack.push_back({na.right, b});
+    } else {
+      stack.push_back({a, nb.left});
+      stack.push_back({a, nb.right});
     }
+  }
   return std::sqrt(best);
 }
 
@@ -625,7 +645,7 @@ int meshmend_retopologise(int* err, MeshContext* ctx) {
     ts->edge_error_tris = rs ? rs->edge_error_tri_count : 0;
     ts->rebuilt_switches[0] = ts->rebuilt_switches[1] = 1;
   }
-  return mesh_number_shells(ctx, err);
+  return meshmend_number_shells(err, ctx);
 }
 
 // ---- Intersection cutting ---------------------------------------------------------------------

@@ -92,10 +92,6 @@ int open_triangles_trace(const OpenTriangles* open, PolygonNode** gaps, int* cou
                          MeshContext* ctx);
 // Points of all polygons of the list.
 int32_t gap_point_total(const PolygonNode* gaps);
-// Numbers the shells and, unless the run says not to orient, orients them;
-// stores the shell, component and inconsistent pair counts in the run's
-// records.
-int mesh_number_shells(MeshContext* ctx, int* err);
 // Largest distance between two points of the polygon (0 for fewer than two);
 // at_least is a known lower bound that speeds the search.
 double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least);
