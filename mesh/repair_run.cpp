@@ -46,6 +46,14 @@ std::vector<RunRecords>& run_records() {
   return records;
 }
 
+// The kernel's run state of a context: its own, else the topology state's.
+RepairRunState* kernel_state(MeshContext* ctx) {
+  if (!ctx) return nullptr;
+  if (ctx->run_state) return ctx->run_state;
+  const RepairTopologyState* topo = repair_topology(ctx);
+  return topo ? topo->kernel : nullptr;
+}
+
 void set_label(const char* text) { file_progress_set_label(text ? text : ""); }
 
 // Progress N: false once the user pressed Stop.
@@ -313,7 +321,7 @@ int32_t meshmend_count_linked(MeshContext* ctx) {
     if (t && t->nb[0] && t->nb[1] && t->nb[2]) ++n;
     return true;
   });
-  if (ctx->run_state) ctx->run_state->result_counters[0] = n;
+  if (RepairRunState* rs = kernel_state(ctx)) rs->result_counters[0] = n;
   if (RepairRunBlock* b = repair_run_block(ctx)) b->three_neighbour_count = n;
   return n;
 }
@@ -333,7 +341,8 @@ namespace {
 // Orients the shells of the current items (unless -J) and sets the counts.
 int orient_items(int* err, MeshContext* ctx) {
   RepairTopologyState* topo = repair_topology(ctx);
-  RepairRunState* rs = ctx->run_state;
+  RepairRunState* rs = kernel_state(ctx);
+  if (!rs) return 0;
   ErrorItemList& items = error_items();
   if (topo) topo->rebuilt_switches[0] = topo->rebuilt_switches[1] = 1;
   const bool orient = !(topo && topo->no_orient);
@@ -361,7 +370,7 @@ int orient_items(int* err, MeshContext* ctx) {
 }  // namespace
 
 int meshmend_number_shells(int* err, MeshContext* ctx) {
-  if (!ctx || !ctx->run_state) return 0;
+  if (!kernel_state(ctx)) return 0;
   ErrorItemList& items = error_items();
   if (!error_items_build(0, &items, err, ctx)) return 0;
   error_items_sort(&items);
