@@ -10,6 +10,9 @@ KIND (facet i of COUNT):
   line       (i,0,0) (i+1,0,0) (i+2,0,0): zero-area triangles overlapping on a line
   needle     (i,0,0) (i+1,0,0) (i+1,0,0): two equal corners (removed by the weld)
   identical  (0,0,0) (1,0,0) (0,1,0) every time: coincident duplicates
+  rotated    the identical triangle with its corners rotated by i: copies in three orders
+  flipped    the identical triangle, every other copy turned over
+  pierced    the identical triangle, the middle facet replaced by one crossing it
 """
 import struct
 import sys
@@ -29,6 +32,16 @@ def facets(kind, n):
             yield (i, 0, 0), (i + 1, 0, 0), (i + 2, 0, 0)
         elif kind == "identical":
             yield (0, 0, 0), (1, 0, 0), (0, 1, 0)
+        elif kind == "rotated":
+            c = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+            yield c[i % 3], c[(i + 1) % 3], c[(i + 2) % 3]
+        elif kind == "flipped":
+            yield ((0, 0, 0), (1, 0, 0), (0, 1, 0)) if i % 2 == 0 else ((0, 0, 0), (0, 1, 0), (1, 0, 0))
+        elif kind == "pierced":
+            if i == n // 2:
+                yield (0.2, 0.2, -1), (0.3, 0.2, 1), (0.2, 0.3, 1)
+            else:
+                yield (0, 0, 0), (1, 0, 0), (0, 1, 0)
         elif kind == "needle":
             yield (i, 0, 0), (i + 1, 0, 0), (i + 1, 0, 0)
         else:

@@ -110,6 +110,9 @@ bool stage_read(BenchModel& m) {
   std::FILE* f = open_regular_stream(m.path, nullptr, &open_error);
   if (f == nullptr) return fail(m, ("cannot open the file: " + file_error_text(open_error)).c_str());
   std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  // Each file is read with the start tolerance, as File > Open reads one: the
+  // record boxes are widened by it, so an earlier file's must not reach them.
+  point_tolerance = 1e-6f;
   StlStream* s = stl_stream_new();
   if (s == nullptr) {
     std::fclose(f);

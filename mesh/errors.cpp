@@ -31,6 +31,7 @@ int& STG_ED_ERROR_FILTER = g_mesh_kernel.STG_ED_ERROR_FILTER;
 int& STG_ED_ERROR_FILTER_COEFF = g_mesh_kernel.STG_ED_ERROR_FILTER_COEFF;
 int& STG_ED_REPAIR_TYPE = g_mesh_kernel.STG_ED_REPAIR_TYPE;
 int& check_group_min = g_mesh_kernel.check_group_min;
+int& duplicate_sort_min = g_mesh_kernel.duplicate_sort_min;
 
 void error_settings_reset() {
   const MeshKernelState start;
@@ -177,6 +178,7 @@ struct AEntry {
   uint8_t counters[3];   // plain partners holding a's edge i (up to 2)
   uint32_t first_pair;   // in ChunkResult::pairs
   uint32_t pair_count;
+  bool member = false;   // a member of a coincident group (its edge counts go to the group)
 };
 
 struct ChunkResult {
@@ -250,44 +252,6 @@ struct WalkScratch {
   std::vector<int32_t> stack;    // nodes still to visit
 };
 
-// Facts of every pair of the list triangles [from, to). A triangle's mark is
-// its list position + 1 (0 outside the list): partners earlier in the list
-// examined the pair already.
-void check_chunk(const std::vector<TriRecord*>& order, const std::vector<uint8_t>& grouped,
-                 std::size_t from, std::size_t to, const LeafIndex& index, int overlap_mode,
-                 int shared_edge, WalkScratch& scratch, ChunkResult& out) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (!grouped.empty() && grouped[i]) continue;  // classified with its group
-    TriRecord* rec = order[i];
-    TopoTriangle* a = rec->topo;
-    scratch.seen.clear();
-    scratch.seen_set.clear();
-    // Tags are list places + 1: partners up to a's own examined the pair.
-    const uint32_t own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
-    leaf_index_query(index, rec->box, nullptr, scratch.stack,
-                     [&scratch, own](int32_t, const LeafEntry& e) {
-                       if (e.tag != 0 && e.tag <= own) return;
-                       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
-                     });
-    AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
-    for (TopoTriangle* b : scratch.seen) {
-      if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
-      if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
-      const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
-      if (f & (kSame | kOverlap | kCross | kCrossOom)) {
-        out.pairs.push_back({b, f});
-        continue;
-      }
-      for (int k = 0; k < 3; ++k)
-        if ((f & (kEdge0 << k)) && ae.counters[k] < 2) ++ae.counters[k];
-      if (f & kNotOpposed) out.inverted.emplace_back(a, b);
-    }
-    ae.pair_count = static_cast<uint32_t>(out.pairs.size()) - ae.first_pair;
-    if (ae.pair_count > 0 || ae.counters[0] > 1 || ae.counters[1] > 1 || ae.counters[2] > 1)
-      out.as.push_back(ae);
-  }
-}
-
 // tripair_classify's rules on a pair's facts and the bits set so far. False
 // when memory ran out in the pair's intersection test.
 bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
@@ -332,31 +296,53 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
 
 // ---- Coincident groups -------------------------------------------------------------
 //
-// A group is a run of triangles of the list with the same three vertex objects
-// in the same order, the same normal, degenerate bit and shell: any pair test
-// answers the same for each of them, the neighbour links apart. When none of
-// its members has a pair with an outside triangle that is more than plain (no
-// same corners, overlap, intersection), nothing outside reads or writes its
-// duplicate and overlap bits, so the group is classified on its own: members
-// take no walk of their own; their pairs with later members are replayed in
-// bulk (each pair's outcome only depends on whether the two carry the bits
-// yet), and their pairs with later outside triangles add plain counts.
-// Outside triangles still walk over the members as before.
+// A group is a set of triangles of the list on the same three vertex objects,
+// in any corner order, in one shell and with one box. Its members fall into a
+// few classes by corner order, normal and degenerate bit: a pair test answers
+// the same for any two members of the same two classes, the neighbour links
+// apart. Two members always have the same corners and never cross, so their
+// pairs only read and write the members' duplicate and overlap bits. When no
+// pair of a member with an outside triangle has the same corners or an
+// overlap (crossings are allowed), nothing else reads or writes those bits,
+// and the pairs among members are replayed in bulk after the ordered pass:
+// sharing a box, every member meets the later members in list order; the
+// first member's pairs give every member the duplicate bit, and from then on
+// a pair's outcome only depends on the overlap bits of its two members.
+// Members take no walk of their own: one survey finds the outside partners
+// of all of them. Their pairs with crossing outside partners are applied in
+// the ordered pass at the member's turn; plain ones only add edge counts and
+// inverted-normal bits, which commute. Outside triangles still walk over the
+// members as before.
 
 constexpr uint16_t kNotPlain = kSame | kOverlap | kCross | kCrossOom;
+constexpr std::size_t kMaxGroupClasses = 12;
 
 struct CoincidentGroup {
   std::vector<TopoTriangle*> members;  // in list order
-  uint16_t inner = 0;                  // facts of two members, links apart
-  std::vector<uint32_t> later_pos;     // outside partners' list places (+1; 0 last), sorted
-  std::vector<uint8_t> later_edges;    // their kEdge bits seen from a member, same order
+  std::vector<uint8_t> cls;            // each member's class
+  std::vector<uint32_t> slot;          // each member's place among its class
+  std::vector<std::vector<uint32_t>> class_members;  // member indices of each class, ascending
+  std::vector<uint16_t> inner;  // [c * classes + d]: facts of a member of class c with a later one of d, links apart
+  std::vector<uint32_t> later_pos;    // outside partners' list places (+1; UINT32_MAX unlisted), sorted
+  std::vector<uint8_t> later_edges;   // [k * classes + c]: kEdge bits of partner k's plain pair with class c
+  std::vector<std::pair<uint32_t, TopoTriangle*>> cross;  // partners not plain to some class, walk order
+  std::vector<uint16_t> cross_facts;  // [k * classes + c]: facts of class c with cross partner k, links apart
   bool isolated = false;
+
+  std::size_t classes() const { return class_members.size(); }
+  TopoTriangle* rep(std::size_t c) const { return members[class_members[c][0]]; }
 };
 
-bool same_key(const TopoTriangle* a, const TopoTriangle* b) {
-  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] && a->shell == b->shell &&
+bool same_class(const TopoTriangle* a, const TopoTriangle* b) {
+  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] &&
          toptri_bit(a, TRI_BIT_DEGENERATE) == toptri_bit(b, TRI_BIT_DEGENERATE) &&
          std::memcmp(a->normal, b->normal, sizeof a->normal) == 0;
+}
+
+bool same_box(const TriRecord* a, const TriRecord* b) {
+  for (int k = 0; k < 6; ++k)
+    if (!(a->box[k] == b->box[k])) return false;
+  return true;
 }
 
 bool groupable(const TopoTriangle* t) {
@@ -364,42 +350,69 @@ bool groupable(const TopoTriangle* t) {
          t->v[0] != t->v[2] && !toptri_bit(t, TRI_BIT_HOLLOWING);
 }
 
+// kNotOpposed when a and b are linked neighbours running the same way over
+// their edge (with shared_edge), else 0.
+uint16_t link_fact(const TopoTriangle* a, const TopoTriangle* b, int shared_edge) {
+  int sa = 0, sb = 0;
+  return shared_edge && tripair_neighbour_slots(a, b, &sa, &sb) &&
+                 !tripair_edge_opposed(a, b, sa, sb)
+             ? kNotOpposed
+             : 0;
+}
+
 // Groups of at least check_group_min members among the listed triangles.
 std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
   std::vector<CoincidentGroup> groups;
   if (check_group_min < 2) return groups;
-  std::vector<uint32_t> idx;
-  idx.reserve(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    if (groupable(order[i]->topo)) idx.push_back(static_cast<uint32_t>(i));
-  auto key_less = [&order](uint32_t x, uint32_t y) {
-    const TopoTriangle* a = order[x]->topo;
-    const TopoTriangle* b = order[y]->topo;
-    for (int k = 0; k < 3; ++k)
-      if (a->v[k] != b->v[k]) return std::less<const MeshVertex*>()(a->v[k], b->v[k]);
-    return x < y;
+  struct Key {
+    const MeshVertex* v[3];  // ascending
+    int32_t shell;
+    uint32_t place;
   };
-  tbb::parallel_sort(idx.begin(), idx.end(), key_less);
-  for (std::size_t s = 0; s < idx.size();) {
+  std::vector<Key> keys;
+  keys.reserve(order.size());
+  const std::less<const MeshVertex*> before;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const TopoTriangle* t = order[i]->topo;
+    if (!groupable(t)) continue;
+    Key k{{t->v[0], t->v[1], t->v[2]}, t->shell, static_cast<uint32_t>(i)};
+    std::sort(k.v, k.v + 3, before);
+    keys.push_back(k);
+  }
+  auto same_set = [](const Key& x, const Key& y) {
+    return x.v[0] == y.v[0] && x.v[1] == y.v[1] && x.v[2] == y.v[2] && x.shell == y.shell;
+  };
+  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const Key& x, const Key& y) {
+    for (int k = 0; k < 3; ++k)
+      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
+    if (x.shell != y.shell) return x.shell < y.shell;
+    return x.place < y.place;
+  });
+  const auto min = static_cast<std::size_t>(check_group_min);
+  for (std::size_t s = 0; s < keys.size();) {
     std::size_t e = s + 1;
-    const TopoTriangle* first = order[idx[s]]->topo;
-    while (e < idx.size() && order[idx[e]]->topo->v[0] == first->v[0] &&
-           order[idx[e]]->topo->v[1] == first->v[1] && order[idx[e]]->topo->v[2] == first->v[2])
-      ++e;
-    if (e - s >= static_cast<std::size_t>(check_group_min)) {
-      // Split the run further by shell, normal and bit 9, keeping list order.
-      std::vector<bool> taken(e - s, false);
-      for (std::size_t a = s; a < e; ++a) {
-        if (taken[a - s]) continue;
-        CoincidentGroup g;
-        for (std::size_t b = a; b < e; ++b)
-          if (!taken[b - s] && same_key(order[idx[a]]->topo, order[idx[b]]->topo)) {
-            taken[b - s] = true;
-            g.members.push_back(order[idx[b]]->topo);
-          }
-        if (g.members.size() >= static_cast<std::size_t>(check_group_min))
-          groups.push_back(std::move(g));
+    while (e < keys.size() && same_set(keys[e], keys[s])) ++e;
+    if (e - s >= min) {
+      CoincidentGroup g;
+      const TriRecord* first = order[keys[s].place];
+      for (std::size_t k = s; k < e; ++k) {
+        const TriRecord* r = order[keys[k].place];
+        // A copy with another box stays outside; its pairs with the members
+        // then keep the group walking.
+        if (!same_box(r, first)) continue;
+        std::size_t c = 0;
+        while (c < g.classes() && !same_class(g.rep(c), r->topo)) ++c;
+        if (c == kMaxGroupClasses) {
+          g.members.clear();
+          break;
+        }
+        if (c == g.classes()) g.class_members.emplace_back();
+        g.slot.push_back(static_cast<uint32_t>(g.class_members[c].size()));
+        g.class_members[c].push_back(static_cast<uint32_t>(g.members.size()));
+        g.cls.push_back(static_cast<uint8_t>(c));
+        g.members.push_back(r->topo);
       }
+      if (g.members.size() >= min) groups.push_back(std::move(g));
     }
     s = e;
   }
@@ -415,33 +428,85 @@ std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
 void survey_group(CoincidentGroup& g, uint32_t number, const std::vector<uint32_t>& in_group,
                   const LeafIndex& index, int overlap_mode, int shared_edge,
                   WalkScratch& scratch) {
+  const std::size_t nc = g.classes();
+  g.inner.assign(nc * nc, 0);
+  for (std::size_t c = 0; c < nc; ++c)
+    for (std::size_t d = 0; d < nc; ++d) {
+      TopoTriangle* b = nullptr;
+      if (c != d)
+        b = g.rep(d);
+      else if (g.class_members[c].size() > 1)
+        b = g.members[g.class_members[c][1]];
+      if (!b) continue;  // a class of one meets no member of its own
+      const auto f =
+          static_cast<uint16_t>(pair_facts(g.rep(c), b, overlap_mode, shared_edge) & ~kNotOpposed);
+      if (!(f & kSame) || (f & (kCross | kCrossOom))) return;
+      g.inner[c * nc + d] = f;
+    }
   TopoTriangle* rep = g.members[0];
-  g.inner = static_cast<uint16_t>(pair_facts(rep, g.members[1], overlap_mode, shared_edge) &
-                                  ~kNotOpposed);
-  if (!(g.inner & kSame) || (g.inner & (kCross | kCrossOom))) return;
   scratch.seen.clear();
   scratch.seen_set.clear();
   leaf_index_query(index, rep->rec->box, nullptr, scratch.stack,
                    [&scratch](int32_t, const LeafEntry& e) {
                      if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
                    });
-  std::vector<std::pair<uint32_t, uint8_t>> later;
+  std::vector<std::pair<uint32_t, uint32_t>> later;  // list place, partner number
+  std::vector<uint8_t> edges;                        // [partner number * classes + c]
+  std::vector<uint16_t> fwd(nc);
   for (TopoTriangle* c : scratch.seen) {
     if (!c || c == rep) continue;
     if (c->mark > 0 && in_group[static_cast<std::size_t>(c->mark) - 1] == number + 1) continue;
-    const uint16_t fwd = pair_facts(rep, c, overlap_mode, shared_edge);
-    const uint16_t rev = pair_facts(c, rep, overlap_mode, shared_edge);
-    if ((fwd | rev) & kNotPlain) return;
+    bool cross = false;
+    for (std::size_t k = 0; k < nc; ++k) {
+      fwd[k] = static_cast<uint16_t>(pair_facts(g.rep(k), c, overlap_mode, shared_edge) &
+                                     ~kNotOpposed);
+      const uint16_t rev = pair_facts(c, g.rep(k), overlap_mode, shared_edge);
+      if ((fwd[k] | rev) & (kSame | kOverlap | kCrossOom)) return;
+      cross = cross || (fwd[k] & kNotPlain) != 0;
+    }
     if (toptri_bit(c, TRI_BIT_HOLLOWING)) continue;
-    later.emplace_back(c->mark == 0 ? UINT32_MAX : static_cast<uint32_t>(c->mark),
-                       static_cast<uint8_t>((fwd / kEdge0) & 7));
+    const uint32_t pos = c->mark == 0 ? UINT32_MAX : static_cast<uint32_t>(c->mark);
+    later.emplace_back(pos, static_cast<uint32_t>(later.size()));
+    for (std::size_t k = 0; k < nc; ++k)
+      edges.push_back((fwd[k] & kNotPlain) ? 0 : static_cast<uint8_t>((fwd[k] / kEdge0) & 7));
+    if (cross) {
+      g.cross.emplace_back(pos, c);
+      g.cross_facts.insert(g.cross_facts.end(), fwd.begin(), fwd.end());
+    }
   }
   std::sort(later.begin(), later.end());
-  for (auto& [pos, edges] : later) {
+  for (const auto& [pos, k] : later) {
     g.later_pos.push_back(pos);
-    g.later_edges.push_back(edges);
+    g.later_edges.insert(g.later_edges.end(), edges.begin() + std::ptrdiff_t(k * nc),
+                         edges.begin() + std::ptrdiff_t((k + 1) * nc));
   }
   g.isolated = true;
+}
+
+// The members' places in the list: an isolated group's number + 1 (0 for
+// other triangles) and the member's class.
+struct GroupPlaces {
+  const std::vector<CoincidentGroup>* groups = nullptr;
+  std::vector<uint32_t> group;
+  std::vector<uint8_t> cls;
+};
+
+// The pairs of member a (list place i) with its later crossing partners, in
+// walk order, for the ordered pass.
+void member_cross_pairs(const GroupPlaces& gp, std::size_t i, TopoTriangle* a, int shared_edge,
+                        ChunkResult& out) {
+  const CoincidentGroup& g = (*gp.groups)[gp.group[i] - 1];
+  const std::size_t c = gp.cls[i], nc = g.classes();
+  const auto own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+  AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0, true};
+  for (std::size_t k = 0; k < g.cross.size(); ++k) {
+    const auto& [pos, x] = g.cross[k];
+    const uint16_t f = g.cross_facts[k * nc + c];
+    if (pos <= own || !(f & kNotPlain)) continue;
+    out.pairs.push_back({x, static_cast<uint16_t>(f | link_fact(a, x, shared_edge))});
+  }
+  ae.pair_count = static_cast<uint32_t>(out.pairs.size()) - ae.first_pair;
+  if (ae.pair_count > 0) out.as.push_back(ae);
 }
 
 // The first index at or after i still listed (path-halving skip list).
@@ -454,103 +519,132 @@ uint32_t next_listed(std::vector<uint32_t>& next, uint32_t i) {
 }
 
 // The pairs of each member with every later member and later outside
-// triangle, as the ordered pass would apply them.
+// triangle, as the ordered pass would apply them. extra holds, by list place,
+// the edge counts a member's crossing pairs added in the ordered pass.
 void classify_group(const CoincidentGroup& g, int shared_edge,
-                    PairFlagCounts* counts) {
+                    const std::vector<std::array<uint8_t, 3>>& extra, PairFlagCounts* counts) {
   const std::vector<TopoTriangle*>& m = g.members;
   const auto n = static_cast<uint32_t>(m.size());
+  const std::size_t nc = g.classes();
   // Members share their shell.
-  const int dup = TRI_BIT_DUPLICATE_IN_SHELL;
   const int ovl = TRI_BIT_OVERLAP_IN_SHELL;
-  const bool overlap = g.inner & kOverlap;
-  // Members still lacking the duplicate / overlap bit (index n: the end).
-  std::vector<uint32_t> lack_dup(n + 1), lack_ovl(n + 1);
-  for (uint32_t i = 0; i <= n; ++i) lack_dup[i] = lack_ovl[i] = i;
-  auto drop = [](std::vector<uint32_t>& next, uint32_t i) { next[i] = i + 1; };
-  // Later outside partners holding each edge, counted from the end.
+  std::size_t* ovl_count = counts ? &counts->overlaps : nullptr;
+  // Later plain outside partners holding each edge of a member of each
+  // class, counted from the end.
   const std::size_t outside = g.later_pos.size();
-  std::vector<std::array<uint8_t, 3>> tail(outside + 1, {0, 0, 0});
+  std::vector<std::array<uint8_t, 3>> tail((outside + 1) * nc, {0, 0, 0});
   for (std::size_t k = outside; k-- > 0;)
-    for (int e = 0; e < 3; ++e)
-      tail[k][e] = static_cast<uint8_t>(
-          std::min(2, tail[k + 1][e] + ((g.later_edges[k] >> e) & 1)));
+    for (std::size_t c = 0; c < nc; ++c)
+      for (int e = 0; e < 3; ++e)
+        tail[k * nc + c][e] = static_cast<uint8_t>(std::min(
+            2, tail[(k + 1) * nc + c][e] + ((g.later_edges[k * nc + c] >> e) & 1)));
   auto member_index = [&m](const TopoTriangle* t) -> int64_t {
     // Members are in list order: a binary search on marks.
     auto it = std::lower_bound(m.begin(), m.end(), t->mark,
                                [](const TopoTriangle* x, int32_t v) { return x->mark < v; });
     return it != m.end() && *it == t ? it - m.begin() : -1;
   };
+  auto inner = [&g, nc](uint32_t i, uint32_t j) { return g.inner[g.cls[i] * nc + g.cls[j]]; };
+  auto crossing = [&g, nc](const TopoTriangle* t, std::size_t c) {
+    for (std::size_t k = 0; k < g.cross.size(); ++k)
+      if (g.cross[k].second == t) return (g.cross_facts[k * nc + c] & kNotPlain) != 0;
+    return false;
+  };
+  // Members of each class still lacking the overlap bit (by slot; the class's
+  // size: the end), and members of each class up to the current one.
+  std::vector<std::vector<uint32_t>> lack_ovl(nc);
+  std::vector<uint32_t> passed(nc, 0);
   for (uint32_t i = 0; i < n; ++i) {
     TopoTriangle* a = m[i];
+    const std::size_t ca = g.cls[i];
+    ++passed[ca];
     const auto own = static_cast<uint32_t>(a->mark);
     const std::size_t first_later =
         std::upper_bound(g.later_pos.begin(), g.later_pos.end(), own) - g.later_pos.begin();
-    int counters[3] = {tail[first_later][0], tail[first_later][1], tail[first_later][2]};
-    // Facts of the pair with member j (links decide one bit).
-    auto facts = [&](uint32_t j) {
-      int sa = 0, sb = 0;
-      const bool inverted = shared_edge && tripair_neighbour_slots(a, m[j], &sa, &sb) &&
-                            !tripair_edge_opposed(a, m[j], sa, sb);
-      return static_cast<uint16_t>(g.inner | (inverted ? kNotOpposed : 0));
-    };
-    uint32_t j = i + 1;
-    // One by one until a carries what the bulk step assumes.
-    while (j < n && !(toptri_bit(a, dup) && (!overlap || toptri_bit(a, ovl)))) {
-      apply_pair(a, m[j], facts(j), shared_edge, counters, counts);
-      if (toptri_bit(m[j], dup)) drop(lack_dup, j);
-      if (toptri_bit(m[j], ovl)) drop(lack_ovl, j);
-      ++j;
-    }
-    if (toptri_bit(a, dup)) drop(lack_dup, i);
-    if (toptri_bit(a, ovl)) drop(lack_ovl, i);
-    if (j < n) {
-      // Linked later members that reach the plain step: inverted normals.
+    const std::array<uint8_t, 3>& ex = extra[own - 1];
+    int counters[3];
+    for (int e = 0; e < 3; ++e) counters[e] = tail[first_later * nc + ca][e] + ex[e];
+    if (i == 0) {
+      // The first member's pairs one by one: each gives the duplicate bit.
+      for (uint32_t j = 1; j < n; ++j)
+        apply_pair(a, m[j], static_cast<uint16_t>(inner(0, j) | link_fact(a, m[j], shared_edge)),
+                   shared_edge, counters, counts);
+      for (std::size_t c = 0; c < nc; ++c) {
+        const std::vector<uint32_t>& cm = g.class_members[c];
+        lack_ovl[c].resize(cm.size() + 1);
+        for (uint32_t l = 0; l <= cm.size(); ++l)
+          lack_ovl[c][l] = l == cm.size() || !toptri_bit(m[cm[l]], ovl) ? l : l + 1;
+      }
+    } else {
+      // Every member carries the duplicate bit: a pair takes the overlap rule
+      // when its classes overlap and one of the two still lacks the bit,
+      // else it is plain. Without the bit, a takes it from its first later
+      // member of an overlapping class (the stop s).
+      const bool had_ovl = toptri_bit(a, ovl);
+      uint32_t s = n;
+      if (!had_ovl)
+        for (std::size_t c = 0; c < nc; ++c)
+          if ((g.inner[ca * nc + c] & kOverlap) && passed[c] < g.class_members[c].size())
+            s = std::min(s, g.class_members[c][passed[c]]);
+      const bool takes = had_ovl || s < n;
+      // Linked later members whose pair is plain: inverted normals.
       if (shared_edge)
         for (TopoTriangle* nb : a->nb) {
           if (!nb) continue;
           const int64_t k = member_index(nb);
-          if (k < static_cast<int64_t>(j)) continue;
-          const bool plain = toptri_bit(nb, dup) && (!overlap || toptri_bit(nb, ovl));
-          if (plain && (facts(static_cast<uint32_t>(k)) & kNotOpposed)) {
+          if (k <= static_cast<int64_t>(i)) continue;
+          const auto j = static_cast<uint32_t>(k);
+          const bool plain = !takes || (!had_ovl && j < s) ||
+                             (j != s && !((inner(i, j) & kOverlap) && !toptri_bit(nb, ovl)));
+          if (plain && link_fact(a, nb, shared_edge)) {
             toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
             toptri_set_bit(nb, TRI_BIT_INVERTED_NORMAL);
           }
         }
-      uint32_t set = 0;
-      // Members with the duplicate bit but not the overlap bit take the overlap.
-      if (overlap)
-        for (uint32_t k = next_listed(lack_ovl, j); k < n; k = next_listed(lack_ovl, k + 1)) {
-          if (!toptri_bit(m[k], dup)) continue;
-          flag_pair(a, m[k], ovl, counts ? &counts->overlaps : nullptr);
-          if (g.inner & kOverlapSub) {
-            toptri_set_bit(a, ovl + 1);
-            toptri_set_bit(m[k], ovl + 1);
-          }
-          drop(lack_ovl, k);
-          ++set;
+      std::array<uint32_t, kMaxGroupClasses> took{};  // pairs of a under the overlap rule, by class
+      auto overlap_pair = [&](uint32_t j) {
+        flag_pair(a, m[j], ovl, ovl_count);
+        if (inner(i, j) & kOverlapSub) {
+          toptri_set_bit(a, ovl + 1);
+          toptri_set_bit(m[j], ovl + 1);
         }
-      // Members without the duplicate bit take it.
-      for (uint32_t k = next_listed(lack_dup, j); k < n; k = next_listed(lack_dup, k + 1)) {
-        flag_pair(a, m[k], dup, counts ? &counts->duplicates : nullptr);
-        drop(lack_dup, k);
-        ++set;
+        lack_ovl[g.cls[j]][g.slot[j]] = g.slot[j] + 1;
+        ++took[g.cls[j]];
+      };
+      if (!had_ovl && s < n) overlap_pair(s);
+      if (takes) {
+        const uint32_t from = had_ovl ? i : s;
+        for (std::size_t c = 0; c < nc; ++c) {
+          if (!(g.inner[ca * nc + c] & kOverlap)) continue;
+          const std::vector<uint32_t>& cm = g.class_members[c];
+          const auto start =
+              static_cast<uint32_t>(std::upper_bound(cm.begin(), cm.end(), from) - cm.begin());
+          for (uint32_t l = next_listed(lack_ovl[c], start); l < cm.size();
+               l = next_listed(lack_ovl[c], l + 1))
+            overlap_pair(cm[l]);
+        }
       }
-      const uint32_t plain = n - j - set;
       if (shared_edge)
-        for (int e = 0; e < 3; ++e)
-          if (g.inner & (kEdge0 << e)) counters[e] += static_cast<int>(std::min<uint32_t>(plain, 2));
+        for (std::size_t c = 0; c < nc; ++c) {
+          const uint32_t plain =
+              static_cast<uint32_t>(g.class_members[c].size()) - passed[c] - took[c];
+          for (int e = 0; e < 3; ++e)
+            if (g.inner[ca * nc + c] & (kEdge0 << e))
+              counters[e] += static_cast<int>(std::min<uint32_t>(plain, 2));
+        }
     }
     if (shared_edge) {
       if (counters[0] > 1 || counters[1] > 1 || counters[2] > 1) {
         toptri_set_bit(a, TRI_BIT_MULTI_EDGE);
         toptri_set_bit(a, TRI_BIT_MULTI_EDGE_IN_SHELL);
       }
-      // Linked later outside triangles: inverted normals.
+      // Linked later plain outside triangles: inverted normals (crossing
+      // partners had their pairs in the ordered pass).
       for (TopoTriangle* c : a->nb) {
         if (!c || member_index(c) >= 0 || toptri_bit(c, TRI_BIT_HOLLOWING)) continue;
         if (c->mark != 0 && static_cast<uint32_t>(c->mark) <= own) continue;
-        int sa = 0, sb = 0;
-        if (tripair_neighbour_slots(a, c, &sa, &sb) && !tripair_edge_opposed(a, c, sa, sb)) {
+        if (crossing(c, ca)) continue;
+        if (link_fact(a, c, shared_edge)) {
           toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
           toptri_set_bit(c, TRI_BIT_INVERTED_NORMAL);
         }
@@ -558,6 +652,49 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
     }
   }
 }
+
+// Facts of every pair of the list triangles [from, to). A triangle's mark is
+// its list position + 1 (0 outside the list): partners earlier in the list
+// examined the pair already.
+void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
+                 std::size_t from, std::size_t to, const LeafIndex& index, int overlap_mode,
+                 int shared_edge, WalkScratch& scratch, ChunkResult& out) {
+  for (std::size_t i = from; i < to; ++i) {
+    TriRecord* rec = order[i];
+    TopoTriangle* a = rec->topo;
+    if (!places.group.empty() && places.group[i]) {
+      // Classified with its group; only its crossing pairs take their turn.
+      member_cross_pairs(places, i, a, shared_edge, out);
+      continue;
+    }
+    scratch.seen.clear();
+    scratch.seen_set.clear();
+    // Tags are list places + 1: partners up to a's own examined the pair.
+    const uint32_t own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+    leaf_index_query(index, rec->box, nullptr, scratch.stack,
+                     [&scratch, own](int32_t, const LeafEntry& e) {
+                       if (e.tag != 0 && e.tag <= own) return;
+                       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
+                     });
+    AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
+    for (TopoTriangle* b : scratch.seen) {
+      if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
+      if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
+      const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
+      if (f & (kSame | kOverlap | kCross | kCrossOom)) {
+        out.pairs.push_back({b, f});
+        continue;
+      }
+      for (int k = 0; k < 3; ++k)
+        if ((f & (kEdge0 << k)) && ae.counters[k] < 2) ++ae.counters[k];
+      if (f & kNotOpposed) out.inverted.emplace_back(a, b);
+    }
+    ae.pair_count = static_cast<uint32_t>(out.pairs.size()) - ae.first_pair;
+    if (ae.pair_count > 0 || ae.counters[0] > 1 || ae.counters[1] > 1 || ae.counters[2] > 1)
+      out.as.push_back(ae);
+  }
+}
+
 
 // Every record of the tree's leaves once, leaf by leaf.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
@@ -638,7 +775,9 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
   std::vector<CoincidentGroup> groups;
-  std::vector<uint8_t> grouped;  // by list place: member of a group standing alone
+  GroupPlaces places;
+  places.groups = &groups;
+  std::vector<std::array<uint8_t, 3>> member_counts;  // by list place: counts of crossing pairs
   try {
     groups = find_groups(order);
     if (!groups.empty()) {
@@ -654,14 +793,22 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                             survey_group(groups[k], static_cast<uint32_t>(k), in_group, index,
                                          overlap_mode, shared_edge, ws);
                         });
-      grouped.assign(order.size(), 0);
-      for (const CoincidentGroup& g : groups)
-        if (g.isolated)
-          for (TopoTriangle* t : g.members) grouped[static_cast<std::size_t>(t->mark) - 1] = 1;
+      places.group.assign(order.size(), 0);
+      places.cls.assign(order.size(), 0);
+      member_counts.assign(order.size(), {0, 0, 0});
+      for (std::size_t k = 0; k < groups.size(); ++k) {
+        const CoincidentGroup& g = groups[k];
+        if (!g.isolated) continue;
+        for (std::size_t j = 0; j < g.members.size(); ++j) {
+          const auto place = static_cast<std::size_t>(g.members[j]->mark) - 1;
+          places.group[place] = static_cast<uint32_t>(k + 1);
+          places.cls[place] = g.cls[j];
+        }
+      }
     }
   } catch (const std::bad_alloc&) {
     groups.clear();
-    grouped.clear();
+    places.group.clear();
   }
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
@@ -681,7 +828,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           [&](const tbb::blocked_range<std::size_t>& r) {
             WalkScratch& ws = scratch.local();
             for (std::size_t c = r.begin(); c != r.end(); ++c)
-              check_chunk(order, grouped, c * kChunk, std::min(order.size(), (c + 1) * kChunk),
+              check_chunk(order, places, c * kChunk, std::min(order.size(), (c + 1) * kChunk),
                           index, overlap_mode, shared_edge, ws, results[c - first]);
           },
           tbb::simple_partitioner());
@@ -693,6 +840,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
             const PairEntry& pe = res.pairs[ae.first_pair + k];
             if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))
               out_of_memory = true;  // that pair stays unclassified; the run goes on
+          }
+          if (ae.member) {
+            std::array<uint8_t, 3>& mc = member_counts[static_cast<std::size_t>(ae.a->mark) - 1];
+            for (int e = 0; e < 3; ++e) mc[e] = static_cast<uint8_t>(std::min(counters[e], 2));
+            continue;
           }
           if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
             toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
@@ -708,7 +860,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     }
     if (!stopped)
       for (const CoincidentGroup& g : groups)
-        if (g.isolated) classify_group(g, shared_edge, &run_counts);
+        if (g.isolated) classify_group(g, shared_edge, member_counts, &run_counts);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
     stopped = true;
@@ -765,6 +917,67 @@ void each_leaf(TreeNode* n, F& f) {
     return;
   }
   f(n);
+}
+
+// One leaf of tree_mark_duplicates by sorting: its cells by the vertex objects
+// of their triangles (ascending) and leaf place. Within a run of one key, a
+// triangle first met here (stamped now) and still without bit 15 pairs with
+// the first later cell of the run whose triangle is another one without it,
+// as the pair-by-pair walk pairs them.
+struct DupCell {
+  const MeshVertex* key[3];
+  uint32_t place;
+  bool first;  // the record was first met in this leaf
+  TopoTriangle* t;
+};
+
+void mark_leaf_duplicates_sorted(TreeNode* n, uint32_t stamp, std::vector<DupCell>& cells,
+                                 std::vector<uint32_t>& next) {
+  cells.clear();
+  const std::less<const MeshVertex*> before;
+  uint32_t place = 0;
+  for (TriCell* c = n->tris; c; c = c->next, ++place) {
+    TriRecord* r = c->tri;
+    TopoTriangle* t = r ? r->topo : nullptr;
+    if (!t) continue;
+    const bool first = r->stamp != stamp;
+    r->stamp = stamp;
+    if (!t->v[0] || !t->v[1] || !t->v[2]) continue;  // never the same vertices
+    DupCell d{{t->v[0], t->v[1], t->v[2]}, place, first, t};
+    std::sort(d.key, d.key + 3, before);
+    cells.push_back(d);
+  }
+  auto same_key = [](const DupCell& x, const DupCell& y) {
+    return x.key[0] == y.key[0] && x.key[1] == y.key[1] && x.key[2] == y.key[2];
+  };
+  std::sort(cells.begin(), cells.end(), [&before](const DupCell& x, const DupCell& y) {
+    for (int k = 0; k < 3; ++k)
+      if (x.key[k] != y.key[k]) return before(x.key[k], y.key[k]);
+    return x.place < y.place;
+  });
+  for (std::size_t s = 0; s < cells.size();) {
+    std::size_t e = s + 1;
+    while (e < cells.size() && same_key(cells[e], cells[s])) ++e;
+    if (e - s > 1) {
+      // Cells of the run still without the bit: a path-halving skip list.
+      const auto m = static_cast<uint32_t>(e - s);
+      next.resize(m + 1);
+      for (uint32_t k = 0; k <= m; ++k)
+        next[k] = k == m || !toptri_bit(cells[s + k].t, TRI_BIT_DUPLICATE) ? k : k + 1;
+      for (uint32_t k = 0; k < m; ++k) {
+        TopoTriangle* a = cells[s + k].t;
+        if (!cells[s + k].first || toptri_bit(a, TRI_BIT_DUPLICATE)) continue;
+        uint32_t j = next_listed(next, k + 1);
+        while (j < m && cells[s + j].t == a) j = next_listed(next, j + 1);
+        if (j == m) continue;
+        toptri_set_bit(a, TRI_BIT_DUPLICATE);
+        toptri_set_bit(cells[s + j].t, TRI_BIT_DUPLICATE);
+        next[k] = k + 1;
+        next[j] = j + 1;
+      }
+    }
+    s = e;
+  }
 }
 
 }  // namespace
@@ -965,7 +1178,14 @@ int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, [[maybe_unused]] in
   ++ctx->visit_stamp;
   tree_clear_duplicates(root, ctx);
   const uint32_t stamp = ++ctx->visit_stamp;
-  auto leaf = [stamp](TreeNode* n) {
+  const auto sort_min = static_cast<uint32_t>(std::max(duplicate_sort_min, 0));
+  std::vector<DupCell> cells;
+  std::vector<uint32_t> next;
+  auto leaf = [&](TreeNode* n) {
+    if (n->count >= sort_min) {
+      mark_leaf_duplicates_sorted(n, stamp, cells, next);
+      return;
+    }
     for (TriCell* c = n->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || !r->topo || r->stamp == stamp) continue;

@@ -39,6 +39,11 @@ struct TreeNode;
 // Default 8; tests change it to compare both ways.
 extern int& check_group_min;
 
+// Leaves of at least this many cells are searched for duplicates by sorting
+// their triangles by vertex objects, smaller ones pair by pair; both give the
+// same bits. Default 16; tests change it to compare both ways.
+extern int& duplicate_sort_min;
+
 // Error filter level 1-4; any other value lets nothing through. Default 2.
 extern int& STG_ED_ERROR_FILTER;
 // Error-size factor: the checker sets error_distance = point_tolerance x factor
@@ -126,7 +131,9 @@ int record_errors_summarise(int32_t* rec, MeshContext* ctx);
 
 // Releases the run state's removed duplicates, clears bits 15 and 17 everywhere,
 // then gives bit 15 to both triangles of every pair with the same three vertex
-// objects found in one leaf (unless one of them already has it).
+// objects found in one leaf (unless one of them already has it): leaf by leaf,
+// each triangle first met there and still without the bit pairs with the
+// first later cell of the leaf whose triangle has its vertices and lacks it.
 int tree_mark_duplicates(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 // Error code 27 (bits 27 and 29) on every triangle with bit 27.
 int tree_promote_multi_edges(TreeNode* root, RepairRunState* rs, MeshContext* ctx);

@@ -665,6 +665,11 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
                       MeshContext* ctx) {
   TreeNode* root = new_node(box);
   if (!root) return nullptr;
+  // The counts describe the new tree alone: a context whose earlier tree was
+  // freed must not deepen or budget this one by that tree's leaves.
+  ctx->tri_count = 0;
+  ctx->max_depth = 0;
+  ctx->max_leaf = 0;
   ctx->leaf_cells = 0;
   if (bucket != 0 && depth != 0) {
     ctx->depth_limit = depth;

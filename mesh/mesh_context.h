@@ -175,7 +175,8 @@ void mesh_kernel_state_reset();
 
 // ---- Spatial tree -------------------------------------------------------------
 
-// Root node over box; sets bucket_size, depth_limit, deepen_threshold (bucket
+// Root node over box; starts the counts of a new tree (tri_count, max_depth,
+// max_leaf and leaf_cells 0); sets bucket_size, depth_limit, deepen_threshold (bucket
 // and depth both nonzero: those values and no tree_param_cb; else the callback
 // or the built-in rule by count). Null when the node cannot be allocated.
 TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_t count,

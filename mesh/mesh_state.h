@@ -28,6 +28,7 @@ struct MeshKernelState {
   int STG_ED_ERROR_FILTER_COEFF = 100;
   int STG_ED_REPAIR_TYPE = 2;
   int check_group_min = 8;
+  int duplicate_sort_min = 16;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;

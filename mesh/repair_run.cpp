@@ -46,6 +46,14 @@ std::vector<RunRecords>& run_records() {
   return records;
 }
 
+// The kernel's run state of a context: its own, else the topology state's.
+RepairRunState* kernel_state(MeshContext* ctx) {
+  if (!ctx) return nullptr;
+  if (ctx->run_state) return ctx->run_state;
+  const RepairTopologyState* topo = repair_topology(ctx);
+  return topo ? topo->kernel : nullptr;
+}
+
 void set_label(const char* text) { file_progress_set_label(text ? text : ""); }
 
 // Progress N: false once the user pressed Stop.
@@ -313,7 +321,7 @@ int32_t meshmend_count_linked(MeshContext* ctx) {
     if (t && t->nb[0] && t->nb[1] && t->nb[2]) ++n;
     return true;
   });
-  if (ctx->run_state) ctx->run_state->result_counters[0] = n;
+  if (RepairRunState* rs = kernel_state(ctx)) rs->result_counters[0] = n;
   if (RepairRunBlock* b = repair_run_block(ctx)) b->three_neighbour_count = n;
   return n;
 }
@@ -328,14 +336,15 @@ void meshmend_compute_planes(MeshContext* ctx) {
                     });
 }
 
-int meshmend_number_shells(int* err, MeshContext* ctx) {
+namespace {
+
+// Orients the shells of the current items (unless -J) and sets the counts.
+int orient_items(int* err, MeshContext* ctx) {
   RepairTopologyState* topo = repair_topology(ctx);
-  RepairRunState* rs = ctx ? ctx->run_state : nullptr;
-  if (!ctx || !rs) return 0;
-  if (topo) topo->rebuilt_switches[0] = topo->rebuilt_switches[1] = 1;
+  RepairRunState* rs = kernel_state(ctx);
+  if (!rs) return 0;
   ErrorItemList& items = error_items();
-  if (!error_items_build(0, &items, err, ctx)) return 0;
-  error_items_sort(&items);
+  if (topo) topo->rebuilt_switches[0] = topo->rebuilt_switches[1] = 1;
   const bool orient = !(topo && topo->no_orient);
   if (orient) {
     tree_reset_normals(ctx->tree);
@@ -356,6 +365,16 @@ int meshmend_number_shells(int* err, MeshContext* ctx) {
   if (RepairRunBlock* b = repair_run_block(ctx))
     b->component_count = topo ? topo->shell_count : items.count;
   return 1;
+}
+
+}  // namespace
+
+int meshmend_number_shells(int* err, MeshContext* ctx) {
+  if (!kernel_state(ctx)) return 0;
+  ErrorItemList& items = error_items();
+  if (!error_items_build(0, &items, err, ctx)) return 0;
+  error_items_sort(&items);
+  return orient_items(err, ctx);
 }
 
 int meshmend_build_topology(int check, int mode, const char* caption, const char* check_caption,
@@ -426,7 +445,7 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   error_items_sort(&error_items());
   if (!progress(27)) return 0;
   if (!progress(29)) return 0;
-  if (!meshmend_number_shells(&e, ctx)) {
+  if (!orient_items(&e, ctx)) {
     if (err) *err = e;
     return 0;
   }
@@ -602,7 +621,7 @@ void meshmend_context_free(MeshContext* ctx) {
     g_run.topology = nullptr;
     g_run.fill = nullptr;
   }
-  mesh_context_free(ctx);
+  mesh_context_drop(ctx);  // at once when nothing else holds the pools' objects
   util_getopt_reset();
 }
 

@@ -425,6 +425,7 @@ TEST_F(MeshTest, OverlapModelsCutEveryCrossedTriangleWithoutLosingArea) {
   for (const char* file : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
     SCOPED_TRACE(file);
     shell_services_reset();
+    point_tolerance = 1e-6f;  // as File > Open, before the model sets its own
     TriCell* list = nullptr;
     int err = 0;
     const long n = stl_read_facets(std::filesystem::path(data) / file, [&](const float* v) {
@@ -493,6 +494,81 @@ TEST_F(MeshTest, OverlapModelsCutEveryCrossedTriangleWithoutLosingArea) {
     trace_state_reset();
     tree_free(&ctx);
     ctx.tree = nullptr;
+  }
+}
+
+
+// The records of tracing two shells of a file into each other and cutting the
+// crossed triangles, as text: corners, curve points with their codes, piece
+// counts and areas; the first line has the answers and the error flag.
+std::vector<std::string> trace_and_cut(const char* file, MeshContext& ctx) {
+  std::vector<std::string> out;
+  shell_services_reset();
+  point_tolerance = 1e-6f;  // as File > Open, before the model sets its own
+  TriCell* list = nullptr;
+  int err = 0;
+  const long n = stl_read_facets(std::filesystem::path(std::getenv("RV_TEST_DATA")) / file,
+                                 [&](const float* v) { push_corner_tri(v, true, &list, &err, &ctx); });
+  EXPECT_GT(n, 0) << file;
+  EXPECT_EQ(build_tree_sized(list, static_cast<uint32_t>(n), &err, &ctx), 1);
+  trilist_free(&list, &ctx);
+  RepairRunState rs{};
+  ShellArray shells{};
+  IntersectionSet set{};
+  const int32_t pair[2] = {1, 2};
+  const int built = topo_build(ctx.tree, nullptr, &rs, &err, &ctx);
+  const int split = shells_build(0, &shells, &err, &ctx);
+  const int traced = trace_intersections_in_tree(pair, &set, &rs, &err, &ctx);
+  const int cut = cut_triangles(&set, nullptr, &err, &ctx);
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "%d %d %d %d err %d, %d records", built, split, traced, cut, err,
+                set.count);
+  out.push_back(buf);
+  for (int32_t i = 0; i < set.count; ++i) {
+    const TriIntersections& r = set.records[i];
+    std::string line;
+    for (float c : r.corners) {
+      std::snprintf(buf, sizeof buf, "%a ", double(c));
+      line += buf;
+    }
+    for (int32_t k = 0; k < r.polygon_count; ++k) {
+      line += "|";
+      const IntersectionPolygon* p = r.polygons[k];
+      for (int32_t j = 0; j < p->count; ++j) {
+        const PolygonPoint& q = p->points[j];
+        std::snprintf(buf, sizeof buf, " %a %a %a %d", double(q.pos[0]), double(q.pos[1]),
+                      double(q.pos[2]), q.code);
+        line += buf;
+      }
+    }
+    std::snprintf(buf, sizeof buf, "| %d %d %.9g %.9g", trilist_length(r.pieces[0]),
+                  trilist_length(r.pieces[1]), pieces_area(r.pieces[0]), pieces_area(r.pieces[1]));
+    out.push_back(line + buf);
+  }
+  isect_set_free(&set, &ctx);
+  shells_free(&shells, &ctx);
+  trilist_free(&rs.edge_error_tris, &ctx);
+  edge_errors_free(&rs.edge_errors, &ctx);
+  trace_state_reset();
+  tree_free(&ctx);
+  ctx.tree = nullptr;
+  return out;
+}
+
+// A model traced and cut after another one in the same context gives what it
+// gives alone: the tree of the second model must not be deepened by the
+// largest leaf of the first one's.
+TEST_F(MeshTest, OverlapModelTracesAndCutsAsAloneAfterAnotherModel) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* second = "defects/example010-overlap.stl";
+  const std::vector<std::string> alone = trace_and_cut(second, ctx);
+  ASSERT_GT(alone.size(), 1000u);
+  for (const char* first : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+    SCOPED_TRACE(first);
+    trace_and_cut(first, ctx);
+    const std::vector<std::string> after = trace_and_cut(second, ctx);
+    ASSERT_EQ(after.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) ASSERT_EQ(after[i], alone[i]) << "record " << i;
   }
 }
 

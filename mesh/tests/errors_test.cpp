@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/global_control.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -586,6 +589,38 @@ Facet reversed(const Facet& f) {
   return {f[0], f[1], f[2], f[6], f[7], f[8], f[3], f[4], f[5]};
 }
 
+// The facet's corners in order (k, k + 1, k + 2).
+Facet rotated(const Facet& f, int k) {
+  Facet r;
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 3; ++c) r[3 * i + c] = f[3 * ((i + k) % 3) + c];
+  return r;
+}
+
+// A small facet standing across f's plane through f's centroid.
+Facet piercing(const Facet& f) {
+  double c[3], u[3], w[3], n[3];
+  for (int k = 0; k < 3; ++k) {
+    c[k] = (double(f[k]) + f[3 + k] + f[6 + k]) / 3;
+    u[k] = double(f[3 + k]) - f[k];
+    w[k] = double(f[6 + k]) - f[k];
+  }
+  n[0] = u[1] * w[2] - u[2] * w[1];
+  n[1] = u[2] * w[0] - u[0] * w[2];
+  n[2] = u[0] * w[1] - u[1] * w[0];
+  const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  const double s = 0.05 * std::min(lu, std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]));
+  Facet out;
+  for (int k = 0; k < 3; ++k) {
+    const double nk = n[k] / ln * s, uk = u[k] / lu * s;
+    out[k] = float(c[k] - nk);
+    out[3 + k] = float(c[k] + nk + 0.5 * uk);
+    out[6 + k] = float(c[k] + nk - 0.5 * uk);
+  }
+  return out;
+}
+
 // Copies of triangles checked as groups set the bits and counts the pair-by-pair
 // walk sets: alone, next to the rest of a model, next to other groups, mixed
 // with reversed copies (which are not plain to the group: it walks as before).
@@ -609,6 +644,40 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
     for (int i = 0; i < 25; ++i) f.push_back(i % 3 ? one : reversed(one));
     cases.push_back({"reversed copies", f});
   }
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 60; ++i) f.push_back(rotated(one, i % 3));
+    cases.push_back({"rotated copies", f});
+    f.clear();
+    for (int i = 0; i < 60; ++i) f.push_back(rotated(i % 6 < 3 ? one : reversed(one), i % 3));
+    cases.push_back({"copies in all six orders", f});
+  }
+  {
+    // Copies crossed by one triangle placed first, in the middle or last,
+    // and by two that also cross each other.
+    const Facet cross = piercing(one);
+    const Facet cross2 = {0.25f, 0.1f, 0.1f, 0.25f, 0.4f, 0.1f, 0.25f, 0.25f, -0.5f};
+    for (std::size_t at : {std::size_t{0}, std::size_t{20}, std::size_t{40}}) {
+      std::vector<Facet> f(40, one);
+      f.insert(f.begin() + std::ptrdiff_t(at), cross);
+      cases.push_back({"pierced copies", f});
+    }
+    std::vector<Facet> f;
+    for (int i = 0; i < 40; ++i) f.push_back(i % 4 ? one : reversed(one));
+    f.insert(f.begin() + 10, cross);
+    f.insert(f.begin() + 30, cross2);
+    cases.push_back({"pierced twice, reversed copies", f});
+    // Copies with edge neighbours, pierced.
+    f.assign(30, one);
+    f.push_back({1, 0, 0, 1, 1, 0, 0, 1, 0});
+    f.insert(f.begin() + 5, {0, 0, 0, 0, 1, 0, -1, 0, 0});
+    f.insert(f.begin() + 12, cross);
+    cases.push_back({"pierced copies with neighbours", f});
+    // A coplanar triangle overlapping the copies: they walk as before.
+    f.assign(30, one);
+    f.insert(f.begin() + 7, {0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0});
+    cases.push_back({"copies and an overlapping triangle", f});
+  }
   const char* data = std::getenv("RV_TEST_DATA");
   if (data) {
     for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl"}) {
@@ -627,6 +696,18 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
       std::vector<Facet> h = f;
       h.insert(h.end(), f.begin(), f.end());
       cases.push_back({m, h});
+      // Every facet three times, each copy in its own corner order.
+      h = f;
+      for (const Facet& x : f) h.push_back(rotated(x, 1));
+      for (const Facet& x : f) h.push_back(reversed(x));
+      cases.push_back({m, h});
+      // Facets many times in mixed orders, some pierced.
+      h = f;
+      for (std::size_t k = 0; k < 30; ++k) h.push_back(rotated(k % 2 ? f[5] : reversed(f[5]), int(k % 3)));
+      for (std::size_t k = 0; k < 20; ++k) h.insert(h.begin() + 70, rotated(f[6], int(k % 3)));
+      h.push_back(piercing(f[5]));
+      h.insert(h.begin() + 100, piercing(f[6]));
+      cases.push_back({m, h});
     }
   }
   for (const Case& c : cases) {
@@ -636,6 +717,82 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
       EXPECT_TRUE(grouped == walked) << c.name << " from " << group_min;
       for (int k = 0; k < 5; ++k) EXPECT_EQ(grouped.counts[k], walked.counts[k]) << c.name << " " << k;
     }
+    if (c.facets.size() < 1000) {
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(c.facets, 2) == walked) << c.name << " on one thread";
+    }
+  }
+  expect_pools_empty();
+}
+
+// The duplicate bits of tree_mark_duplicates on every triangle (by id), after
+// an exact weld, with leaves from sort_min cells up searched by sorting.
+std::vector<std::pair<int32_t, bool>> duplicates_of(const std::vector<Facet>& facets,
+                                                   int sort_min) {
+  mesh_state_reset();
+  duplicate_sort_min = sort_min;
+  MeshContext* ctx = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const Facet& f : facets) push_corner_tri(f.data(), true, &list, &err, ctx);
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
+  trilist_free(&list, ctx);
+  EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  EXPECT_EQ(tree_mark_duplicates(ctx->tree, ctx->run_state, &err, ctx), 1);
+  std::vector<std::pair<int32_t, bool>> out;
+  tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
+    out.emplace_back(t->id, toptri_bit(t, TRI_BIT_DUPLICATE) != 0);
+    return true;
+  });
+  std::sort(out.begin(), out.end());
+  mesh_context_free(ctx);
+  mesh_state_reset();
+  return out;
+}
+
+// Sorting a leaf's triangles by their vertices marks the triangles the
+// pair-by-pair walk marks: odd numbers of copies, copies in other corner
+// orders, copies spread over several leaves, real models with duplicates.
+TEST(DuplicateMarks, SortedLeavesMarkAsThePairByPairWalk) {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  struct Case {
+    const char* name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  for (int n : {2, 3, 7, 40, 301}) cases.push_back({"identical", std::vector<Facet>(std::size_t(n), one)});
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 99; ++i) f.push_back(rotated(i % 2 ? one : reversed(one), i % 3));
+    cases.push_back({"copies in six orders", f});
+    // Long thin copies across many leaves, among a strip of other triangles.
+    f.clear();
+    for (int i = 0; i < 400; ++i) {
+      const float x = float(i);
+      f.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+      if (i % 10 == 0)
+        for (int k = 0; k < 1 + i % 7; ++k) f.push_back({0, 0, 0, 400, 0, 0, 0, 0.5f, float(k % 2)});
+    }
+    cases.push_back({"strip with long copies", f});
+  }
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (data)
+    for (const char* m : {"defects/logo-dups.stl", "defects/example010-dups.stl",
+                          "openscad/example010.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+      std::vector<Facet> g = f;
+      for (std::size_t k = 0; k < 3 * f.size(); k += 7) g.push_back(rotated(f[k % f.size()], int(k % 3)));
+      for (std::size_t k = 0; k < 50; ++k) g.insert(g.begin() + 20, reversed(f[9]));
+      cases.push_back({m, g});
+    }
+  for (const Case& c : cases) {
+    const auto walked = duplicates_of(c.facets, INT32_MAX);
+    std::size_t marked = 0;
+    for (const auto& [id, dup] : walked) marked += dup;
+    for (int sort_min : {0, 16}) EXPECT_EQ(duplicates_of(c.facets, sort_min), walked) << c.name << " " << sort_min;
+    std::printf("%s: %zu of %zu triangles marked\n", c.name, marked, walked.size());
   }
   expect_pools_empty();
 }

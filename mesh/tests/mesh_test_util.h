@@ -202,9 +202,11 @@ inline int build_tree_sized(TriCell* list, uint32_t count, int* err, MeshContext
 }
 
 // Reads an STL file into a new context (mesh_context_free releases it) with its
-// tree, the tolerance set by build_tree_sized; flag_flat as push_corner_tri.
+// tree, from the start tolerance as File > Open reads, the tolerance then set by
+// build_tree_sized; flag_flat as push_corner_tri.
 // Null when the file cannot be read.
 inline MeshContext* load_stl_context(const std::filesystem::path& path, bool flag_flat) {
+  point_tolerance = 1e-6f;  // File > Open reads with the start tolerance
   MeshContext* ctx = mesh_context_new();
   TriCell* list = nullptr;
   int err = 0;

@@ -241,6 +241,48 @@ TEST_F(TreeTest, LeafAtDepthLimitGrowsThenTheTreeDeepens) {
   EXPECT_EQ(ctx.bucket_size, 4u);
 }
 
+// A tree built in a context whose earlier tree was freed starts from its own
+// counts: the same depth, bucket and leaves as in a fresh context.
+TEST_F(TreeTest, NewTreeInAFreedContextGrowsAsInAFreshOne) {
+  // Copies of one triangle, inserted last, fill one leaf past the deepening
+  // threshold; small triangles in one corner, inserted first, fill leaves up
+  // to the depth limit the tree has until then.
+  for (int i = 0; i < 400; ++i) push_tri(&list, {0.8f, 0.8f, 0.8f}, {0.9f, 0.8f, 0.8f}, {0.8f, 0.9f, 0.8f});
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> at(0.0f, 0.05f);
+  for (int i = 0; i < 600; ++i) {
+    const float x = at(rng), y = at(rng), z = at(rng);
+    push_tri(&list, {x, y, z}, {x + 0.01f, y, z}, {x, y + 0.01f, z});
+  }
+  auto shape = [](MeshContext& c) {
+    std::vector<uint32_t> leaves;
+    std::vector<TreeNode*> stack{c.tree};
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (n->left) {
+        stack.push_back(n->right);
+        stack.push_back(n->left);
+      } else {
+        leaves.push_back(n->count);
+      }
+    }
+    return leaves;
+  };
+  build(kUnitBox);
+  const std::vector<uint32_t> fresh = shape(ctx);
+  const MeshContext first = ctx;
+  ASSERT_GT(first.max_leaf, 10 * 32u);  // past the threshold a new tree of this count starts with
+  tree_free(&ctx);
+  ctx.tree = nullptr;
+  build(kUnitBox);
+  EXPECT_EQ(shape(ctx), fresh);
+  for (auto field : {&MeshContext::tri_count, &MeshContext::depth_limit, &MeshContext::bucket_size,
+                     &MeshContext::deepen_threshold, &MeshContext::max_depth,
+                     &MeshContext::max_leaf, &MeshContext::leaf_cells})
+    EXPECT_EQ(ctx.*field, first.*field);
+}
+
 TEST_F(TreeTest, RemovingTheLastTrianglesCollapsesTheSubtree) {
   TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
   TriRecord* b = push_tri(&list, {0.7f, 0.1f, 0.1f}, {0.8f, 0.1f, 0.1f}, {0.7f, 0.2f, 0.1f});
