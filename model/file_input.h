@@ -63,6 +63,7 @@ struct SurfaceInputSettings {
   int units = 0;            // 0 As Is, 1 Inches, 2 MM
   int recompute = 1;        // "Recompute intersections (IGES/CATIA)"
   int vdasets = 0;          // "Read VDASETs into separate groups (VDA)"
+  int check = 1;            // "Check multiple surfaces and intersection curves"
 };
 extern SurfaceInputSettings surface_input_settings;
 

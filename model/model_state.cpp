@@ -5,6 +5,7 @@
 #include "model/file_upgrades.h"
 #include "model/mesh_model_file.h"
 #include "model/model_list.h"
+#include "model/operation_values.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
 
@@ -16,4 +17,5 @@ void model_state_reset() {
   reset_operation_state();
   converter_folder.clear();
   texture_space_counter = 0;
+  operation_values_reset();
 }

@@ -5,7 +5,8 @@
 // folder, the system log and the batch flag (temp_files.h), the undo file modes and key-derivation count
 // (mesh_model_file.h), the file input's values and switches (file_input.h),
 // Large-STL mode and the STL writer (stl_records.h), the converters' folder
-// (cad_converters.h) and the texture-space counter (file_upgrades.h).
+// (cad_converters.h), the texture-space counter (file_upgrades.h) and the
+// parameters of the operations (operation_values.h).
 // The point tolerance is the mesh kernel's (mesh/mesh_state.h).
 #pragma once
 

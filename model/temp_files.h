@@ -15,6 +15,7 @@
 // Program-wide state of this module.
 struct TempFilesState {
   std::filesystem::path folder;  // empty until set
+  std::string folder_text;       // the preferences' folder (STG_TEMP_DIRECTORY), as written
   std::FILE* log = nullptr;      // the open system log
   int batch_mode = 0;            // set by batch runs: spawn errors are not shown
 };

@@ -17,7 +17,7 @@ ladder=(
   "mesh"
   "formats vrml"
   "model"
-  "transform"
+  "transform texture"
   "view select"
   "app"
   "commands dialogs prefs render curveedit drawing2d"

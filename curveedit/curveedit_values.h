@@ -1,0 +1,14 @@
+// Values of the curve editor that the settings fill. curveedit_values_install
+// hands their copies from and to the settings to the application shell
+// (app/core_values.h).
+#pragma once
+
+// How the editor splits a curve (STG_CE_SPLIT_CURVE_TYPE).
+void set_split_curve_type(int type);
+int get_split_curve_type();
+
+// Installs the copies of the values above into the settings copy of the shell.
+void curveedit_values_install();
+
+// Back to the start values.
+void curveedit_values_reset();

@@ -1,0 +1,5 @@
+#include "curves/triangulation_values.h"
+
+TriangulationValues g_triangulation_values;
+
+void triangulation_values_reset() { g_triangulation_values = TriangulationValues{}; }

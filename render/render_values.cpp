@@ -1,0 +1,114 @@
+#include "render/render_values.h"
+
+#include <array>
+
+#include "app/core_values.h"
+#include "app/settings_ids.h"
+
+MedicalTriangulationValues g_medical_triangulation;
+
+namespace {
+
+struct RenderValues {
+  std::array<double, 3> ambient{0.2, 0.2, 0.2};
+  int show_clip_curves = 0;
+  float clip_step = 0.1f;
+};
+
+struct ArmValues {
+  int port = 0;
+  int baud_rate = 0;
+  int coord_unit = 1;
+  int auto_mode = 0;
+  int close_curves = 0;
+};
+
+RenderValues g_render;
+ArmValues g_arm;
+
+int in_range(int v, int low, int high, int otherwise) {
+  return v >= low && v <= high ? v : otherwise;
+}
+
+void ambient_in() {
+  double v = 0.0;
+  if (core_value_get(stg::STG_OPENGL_GLOBAMB, v)) set_global_ambient(v);
+}
+void ambient_back() { core_value_set(stg::STG_OPENGL_GLOBAMB, get_global_ambient()); }
+
+void section_view_in() {
+  int show = 0;
+  if (core_value_get(stg::STG_VIEW_SHOW_CLIPCURVES, show)) set_show_clip_curves(show);
+  float step = 0.0f;
+  if (core_value_get(stg::STG_VIEW_CLIP_STEP, step)) set_clip_step(step);
+}
+void section_view_back() { core_value_set(stg::STG_VIEW_CLIP_STEP, get_clip_step()); }
+
+void medical_in() {
+  MedicalTriangulationValues& m = g_medical_triangulation;
+  core_value_get(stg::STG_MARRANT_FILLGAP, m.fill_gaps);
+  core_value_get(stg::STG_MARRANT_EDGELEN, m.limit_edge_length);
+  core_value_get(stg::STG_MARRANT_ORIENT, m.orient);
+  core_value_get(stg::STG_MARRANT_TRITOL, m.triangle_tolerance);
+  core_value_get(stg::STG_MARRANT_FILLGAPTOL, m.fill_gap_tolerance);
+  core_value_get(stg::STG_MARRANT_EDGELENTOL, m.edge_length_tolerance);
+}
+void medical_back() {
+  const MedicalTriangulationValues& m = g_medical_triangulation;
+  core_value_set(stg::STG_MARRANT_FILLGAP, m.fill_gaps);
+  core_value_set(stg::STG_MARRANT_EDGELEN, m.limit_edge_length);
+  core_value_set(stg::STG_MARRANT_ORIENT, m.orient);
+  core_value_set(stg::STG_MARRANT_TRITOL, m.triangle_tolerance);
+  core_value_set(stg::STG_MARRANT_FILLGAPTOL, m.fill_gap_tolerance);
+  core_value_set(stg::STG_MARRANT_EDGELENTOL, m.edge_length_tolerance);
+}
+
+void arm_in() {
+  int v = 0;
+  if (core_value_get(stg::STG_MSCRIBE_PORTNUM, v)) arm_set_port(v);
+  if (core_value_get(stg::STG_MSCRIBE_BAUDRATE, v)) arm_set_baud_rate(v);
+  if (core_value_get(stg::STG_MSCRIBE_AUTOMODE, v)) arm_set_auto_mode(v);
+  if (core_value_get(stg::STG_MSCRIBE_CLOSECURVES, v)) arm_set_close_curves(v);
+  if (core_value_get(stg::STG_MSCRIBE_COORDUNIT, v)) arm_set_coord_unit(v);
+}
+void arm_back() {
+  core_value_set(stg::STG_MSCRIBE_PORTNUM, arm_get_port());
+  core_value_set(stg::STG_MSCRIBE_BAUDRATE, arm_get_baud_rate());
+  core_value_set(stg::STG_MSCRIBE_AUTOMODE, arm_get_auto_mode());
+  core_value_set(stg::STG_MSCRIBE_CLOSECURVES, arm_get_close_curves());
+  core_value_set(stg::STG_MSCRIBE_COORDUNIT, arm_get_coord_unit());
+}
+
+}  // namespace
+
+void set_global_ambient(double value) { g_render.ambient = {value, value, value}; }
+double get_global_ambient() { return g_render.ambient[0]; }
+
+void set_show_clip_curves(int flag) { g_render.show_clip_curves = flag; }
+int get_show_clip_curves() { return g_render.show_clip_curves; }
+void set_clip_step(float step) { g_render.clip_step = step; }
+float get_clip_step() { return g_render.clip_step; }
+
+void arm_set_port(int port) { g_arm.port = in_range(port, 0, 3, 0); }
+int arm_get_port() { return g_arm.port; }
+void arm_set_baud_rate(int index) { g_arm.baud_rate = in_range(index, 0, 5, 0); }
+int arm_get_baud_rate() { return g_arm.baud_rate; }
+void arm_set_coord_unit(int unit) { g_arm.coord_unit = in_range(unit, 0, 1, 1); }
+int arm_get_coord_unit() { return g_arm.coord_unit; }
+void arm_set_auto_mode(int flag) { g_arm.auto_mode = flag ? 1 : 0; }
+int arm_get_auto_mode() { return g_arm.auto_mode; }
+void arm_set_close_curves(int flag) { g_arm.close_curves = flag ? 1 : 0; }
+int arm_get_close_curves() { return g_arm.close_curves; }
+
+void render_values_install() {
+  core_values_install(UpperValues::kGlobalAmbient, {ambient_in, ambient_back});
+  core_values_install(UpperValues::kSectionView, {section_view_in, section_view_back});
+  core_values_install(UpperValues::kMedicalTriangulation, {medical_in, medical_back});
+  core_values_install(UpperValues::kDigitizerArm, {arm_in, arm_back});
+}
+
+void render_values_reset() {
+  g_render = RenderValues{};
+  g_arm = ArmValues{};
+  g_medical_triangulation = MedicalTriangulationValues{};
+}

@@ -1,0 +1,50 @@
+// Values of the rendering hosts and devices: the OpenGL global ambient light,
+// the section view's clip curves and step, the medical triangulation options
+// and the digitizer arm's options. render_values_install hands their copies
+// from and to the settings to the application shell (app/core_values.h).
+#pragma once
+
+// The three components of the global ambient light become the value.
+void set_global_ambient(double value);
+// Its first component.
+double get_global_ambient();
+
+void set_show_clip_curves(int flag);
+int get_show_clip_curves();
+// Step of the slice level.
+void set_clip_step(float step);
+float get_clip_step();
+
+struct MedicalTriangulationValues {
+  int fill_gaps = 0;                     // STG_MARRANT_FILLGAP
+  int limit_edge_length = 0;             // STG_MARRANT_EDGELEN
+  int orient = 0;                        // STG_MARRANT_ORIENT
+  float triangle_tolerance = 0.1f;       // STG_MARRANT_TRITOL
+  float fill_gap_tolerance = 0.1f;       // STG_MARRANT_FILLGAPTOL
+  float edge_length_tolerance = 0.1f;    // STG_MARRANT_EDGELENTOL
+};
+
+extern MedicalTriangulationValues g_medical_triangulation;
+inline MedicalTriangulationValues& medical_triangulation_values() {
+  return g_medical_triangulation;
+}
+
+// Digitizer arm options. A port outside 0..3 and a baud-rate index outside
+// 0..5 become 0, a unit outside 0..1 becomes 1 (0 inches, 1 millimetres); any
+// nonzero switch is stored as 1.
+void arm_set_port(int port);
+int arm_get_port();
+void arm_set_baud_rate(int index);
+int arm_get_baud_rate();
+void arm_set_coord_unit(int unit);
+int arm_get_coord_unit();
+void arm_set_auto_mode(int flag);
+int arm_get_auto_mode();
+void arm_set_close_curves(int flag);
+int arm_get_close_curves();
+
+// Installs the copies of the values above into the settings copy of the shell.
+void render_values_install();
+
+// Back to the start values.
+void render_values_reset();
