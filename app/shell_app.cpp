@@ -1,13 +1,110 @@
 #include "app/shell_app.h"
 
+#include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/docview.h>
+#include <wx/filehistory.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "app/core_values.h"
 #include "app/editions.h"
+#include "app/language.h"
+#include "app/main_frame.h"
+#include "app/profile.h"
+#include "app/program_folders.h"
+#include "app/settings_store.h"
+#include "app/shell_values.h"
+#include "app/shell_doc.h"
+#include "app/start_file.h"
+#include "app/window_placement.h"
+#include "core/msgcat.h"
 #include "core/shell.h"
+#include "model/model_init.h"
+#include "model/running_instance.h"
+#include "model/temp_files.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "view/shell_view.h"
+#include "view/view_settings.h"
+
+#ifndef RV_VERSION
+#define RV_VERSION "8.0.0.0"
+#endif
 
 namespace {
 
 constexpr int IDS_UNTITLED = 41085;
+constexpr int IDS_E_INIMSGSYS = 40070;
+constexpr int IDS_RV_SYSTEM_FAIL = 40645;
+constexpr int kStartFileTimerMs = 30;
+
+int g_session_ending = 0;
+std::string g_product_title;
+std::string g_version_string;
+
+// The document manager with the recent-file list of 8 entries.
+class ShellDocManager : public wxDocManager {
+ public:
+  ShellDocManager() : wxDocManager(0, false) { Initialize(); }
+  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(8); }
+};
+
+CShellDoc* active_document() {
+  CShellView* view = get_active_view();
+  return view ? dynamic_cast<CShellDoc*>(view->GetDocument()) : nullptr;
+}
+
+class AppStartFileHost : public StartFileHost {
+ public:
+  explicit AppStartFileHost(wxTimer* timer) : timer_(timer) {}
+  bool StartViewVisible() override {
+    CShellView* view = get_active_view();
+    return view && view->IsWindowVisible();
+  }
+  bool SetStartFileTimer() override { return timer_ && timer_->StartOnce(kStartFileTimerMs); }
+  void OpenStartFileNow(const std::filesystem::path& file) override {
+    if (CShellDoc* doc = active_document()) doc->OpenStartFile(wxString::FromUTF8(file.string()));
+  }
+  void OpenStartFileLater(const std::filesystem::path& file) override {
+    if (CShellDoc* doc = active_document()) doc->OnOpenDocument(wxString::FromUTF8(file.string()));
+  }
+
+ private:
+  wxTimer* timer_;
+};
+
+void on_end_signal(int) {
+  if (CShellApp* app = shell_app()) app->CloseWithoutQuestions();
+}
+
+// A start-up failure the framework reports itself, also in quiet mode.
+void framework_message(const std::string& text) {
+  wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+               wxOK | wxICON_WARNING);
+}
 
 }  // namespace
+
+CShellApp::CShellApp() = default;
+
+CShellApp::~CShellApp() = default;
+
+CShellApp* shell_app() { return dynamic_cast<CShellApp*>(wxAppConsole::GetInstance()); }
+
+int shell_session_ending() { return g_session_ending; }
+
+const std::string& GetProductTitle() { return g_product_title; }
+
+const std::string& GetVersionString() { return g_version_string; }
 
 int CShellApp::ParseOwnCommandLine(const std::string& command_tail) {
   ParsedCommandLine parsed = parse_command_tail(module_path_, command_tail);
@@ -26,10 +123,187 @@ void CShellApp::BuildTitles() {
   else
     window_title_ = product_name_ + " - " + untitled_text_;
   app_name_ = product_name_;
+  SetAppDisplayName(wxString::FromUTF8(app_name_));
 }
 
 void CShellApp::SetDocumentTitle(const std::string& text) {
   untitled_text_ = text;
   window_title_ = product_name_ + " - " + text;
   app_name_ = window_title_;
+}
+
+bool CShellApp::OnInit() {
+  // The toolkit's own parser would refuse the program's switches: they are
+  // read by ParseOwnCommandLine instead.
+  if (InitInstance()) return true;
+  ReleaseStartUp();
+  return false;
+}
+
+int CShellApp::OnExit() {
+  ExitInstance();
+  return wxApp::OnExit();
+}
+
+bool CShellApp::InitInstance() {
+  model_init();
+  install_language_services();
+  // The GUI message boxes (app/message_boxes.h) are installed here when they land.
+  SetSignalHandler(SIGTERM, on_end_signal);
+  SetSignalHandler(SIGHUP, on_end_signal);
+  Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseWithoutQuestions(); });
+  started_ = StartUp();
+  return started_;
+}
+
+bool CShellApp::StartUp() {
+  // The own command line.
+  caller_ = CallerValues{};
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  SetModulePath(argc > 0 ? std::filesystem::path(argv[0].utf8_string()) : "MorvelPro");
+  ParseOwnCommandLine(join_command_tail(args));
+
+  // Folders, version and product title.
+  AppFolders& folders = app_folders();
+  folders.program = program_folder();
+  version_string_ = RV_VERSION;
+  g_version_string = version_string_;
+  g_product_title = GetEditionProductName();
+  SetUserFolders(folders);
+  register_app_folders(folders);
+
+  // Settings, and the core's values from them.
+  const int had_file = settings_init(settings_file_name());
+  settings_copy_to_core();
+  if (!had_file) {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const WorkArea work{area.width, area.height};
+    default_window_size_from_work_area(area.IsEmpty() ? nullptr : &work);
+  }
+  catia_v5_config_ = std::ifstream(folders.program / "CatiaV5Config.dtk").is_open() ? 1 : 0;
+  BuildTitles();
+  profile_open(app_name_);
+
+  // Quiet mode with a remote screen: the image block another program reads.
+  if (g_switches.quiet_mode_flag && g_switches.remote_size_flag &&
+      !map_file(g_switches.shared_image_block_name.c_str(), 2 * g_switches.remote_width,
+                2 * g_switches.remote_height)) {
+    const std::string name = g_switches.shared_image_block_name;
+    message_output(MessageKind::kError,
+                   (shared_image_error() == EEXIST
+                        ? "The shared memory block \"" + name + "\" is already in use."
+                        : "The shared memory block \"" + name + "\" cannot be created: " +
+                              std::string(std::strerror(shared_image_error())))
+                       .c_str());
+    return false;
+  }
+
+  if (!set_rv_system_default(folders.program)) framework_message(GetLangText(IDS_RV_SYSTEM_FAIL));
+  help_file_ = folders.program / edition_row().help_file;
+  register_data_folders(folders.program);
+  // With the message boxes of app/message_boxes.h this becomes MsgBoxIdWarn(IDS_E_INIMSGSYS).
+  if (!open_msg_catalogue(folders.program.c_str())) MsgBoxWarn(GetLangText(IDS_E_INIMSGSYS).c_str());
+  shortcuts_init(g_edition.edition, g_edition.mvp_flag);
+  temp_dir_init();
+
+  // The document template, the frame and the first document with its view.
+  doc_manager_ = new ShellDocManager;
+  if (wxConfigBase* config = wxConfigBase::Get(false)) {
+    config->SetPath("/Recent File List");
+    doc_manager_->FileHistoryLoad(*config);
+    config->SetPath("/");
+  }
+  new wxDocTemplate(doc_manager_, "Model", "*.*", wxString(), "stl", "Model", "3D View",
+                    wxCLASSINFO(CShellDoc), wxCLASSINFO(CShellView), wxTEMPLATE_VISIBLE);
+  auto* frame = new CMainFrame;
+  if (!frame->Create(doc_manager_, wxString::FromUTF8(window_title_))) return false;
+  SetTopWindow(frame);
+  if (!doc_manager_->CreateNewDocument()) return false;
+  if (CShellView* view = get_active_view()) frame->SetViewWindow(view->window());
+  PlaceMainWindow();
+  frame->Show();
+
+  running_mutex_create();
+  recover_undo_files();
+
+  if (caller_.start_file_text.empty()) {
+    if (CShellDoc* doc = active_document()) caller_.start_file_text = doc->GetFilename().utf8_string();
+  }
+  start_file_timer_ = std::make_unique<wxTimer>();
+  start_file_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnStartFileTimer(); });
+  if (g_switches.start_flag) {
+    AppStartFileHost host(start_file_timer_.get());
+    start_file_begin(host, g_switches.start_file);
+  }
+  syslog_open();
+  return true;
+}
+
+void CShellApp::OnStartFileTimer() {
+  AppStartFileHost host(start_file_timer_.get());
+  start_file_tick(host);
+}
+
+void CShellApp::PlaceMainWindow() {
+  CMainFrame* frame = g_main_frame;
+  if (g_switches.remote_size_flag) {
+    CShellView* view = get_active_view();
+    if (!view || !view->window()) return;
+    const wxSize f = frame->GetSize();
+    const wxSize v = view->window()->GetSize();
+    const WindowPlacement p =
+        fit_window_to_remote_screen(shell_values(), f.x, f.y, v.x, v.y,
+                                    g_switches.remote_width, g_switches.remote_height);
+    frame->SetSize(p.x, p.y, p.width, p.height);
+    return;
+  }
+  const WindowPlacement p = placement_from_window_values(shell_values());
+  if (!p.apply) return;
+  frame->SetSize(p.x, p.y, p.width, p.height);
+  if (p.maximised) frame->Maximize(true);
+}
+
+void CShellApp::CloseWithoutQuestions() {
+  if (g_session_ending) return;
+  g_session_ending = 1;
+  // Modal dialogs end first, so that their loops return.
+  for (auto* node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext()) {
+    auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
+    if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+  }
+  CallAfter([this] {
+    CMainFrame* frame = g_main_frame;
+    if (frame && wxTopLevelWindows.Find(frame))
+      frame->Close(true);
+    else
+      ExitMainLoop();
+  });
+}
+
+void CShellApp::ReleaseStartUp() {
+  start_file_timer_.reset();
+  running_mutex_release();
+  unmap_shared_image();
+  close_msg_catalogue();
+  syslog_close();
+  if (doc_manager_) {
+    delete doc_manager_;
+    doc_manager_ = nullptr;
+  }
+  profile_close();
+}
+
+int CShellApp::ExitInstance() {
+  syslog_close();
+  settings_write();
+  if (doc_manager_) {
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+      config->SetPath("/Recent File List");
+      doc_manager_->FileHistorySave(*config);
+      config->SetPath("/");
+    }
+  }
+  ReleaseStartUp();
+  return 0;
 }

@@ -4,7 +4,7 @@
 # folders includes wxWidgets or GL headers. Prints every offence; exit 1 on any.
 #
 # Ladder, lowest first. Folders on one rung may not include each other; the
-# programs (tools, bench, fuzz) sit on top and may include any library.
+# programs (tools, bench, fuzz, program) sit on top and may include any library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +21,7 @@ ladder=(
   "view select"
   "app"
   "commands dialogs prefs render curveedit drawing2d"
-  "tools bench fuzz"
+  "tools bench fuzz program"
 )
 gui="commands app view select dialogs prefs render curveedit drawing2d"
 

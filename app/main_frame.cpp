@@ -1,0 +1,499 @@
+#include "app/main_frame.h"
+
+#include <wx/aui/aui.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/bar_state.h"
+#include "app/command_ids.h"
+#include "app/command_line.h"
+#include "app/language.h"
+#include "app/profile.h"
+#include "app/settings_store.h"
+#include "app/shell_app.h"
+#include "app/core_values.h"
+#include "core/edition.h"
+#include "view/view_settings.h"
+
+CMainFrame* g_main_frame = nullptr;
+
+namespace {
+
+constexpr int STG_CURR_LANGUAGE = 1670;
+constexpr int SEP = 0;  // a separator in a button list
+
+struct BarDef {
+  int resource;
+  const char* title;
+  wxColour colour;  // of the button images
+  std::initializer_list<int> buttons;
+};
+
+// The toolbars in creation order: Orvaset and System first, then the rest.
+const BarDef kBars[] = {
+    {IDR_ORVASETBAR, "Orvaset toolbar", wxColour(240, 128, 0), {ID_ORVASET_EXPORT}},
+    {IDR_MAINFRAME,
+     "System toolbar",
+     wxColour(40, 90, 200),
+     {ID_FILE_NEW, ID_FILE_OPEN, ID_DOCUMENT_CLOSE, ID_FILE_SAVE, SEP, ID_EDIT_CUT, ID_EDIT_COPY,
+      ID_EDIT_PASTE, ID_EDIT_DELETE, SEP, ID_EDIT_UNDO, ID_EDIT_REDO}},
+    // The quad-view button joins with its command.
+    {IDR_VIEWBAR,
+     "Viewing toolbar",
+     wxColour(40, 150, 80),
+     {ID_VIEW_ERASEALL, ID_VIEW_DISPLAYALL, SEP, ID_VIEW_BLINK, SEP, ID_VIEWMODE_PAN,
+      ID_VIEW_DRAWALL, ID_VIEWMODE_ZOOM, ID_ZOOM_HALF, SEP, ID_DPY_WIREFRAME, ID_DPY_SHADED,
+      ID_DPY_SHADEDANDWF, SEP, ID_SHOW_SEL_BBOX, ID_VIEW_BOXMODE}},
+    {IDR_VIEWDIRBAR,
+     "View direction toolbar",
+     wxColour(40, 150, 150),
+     {ID_VIEW_TB_X, ID_VIEW_TB_Y, ID_VIEW_TB_Z, ID_VIEWDIRECTIONS_DEFAULT}},
+    {IDR_CLIPPINGBAR, "Clipping toolbar", wxColour(150, 60, 160), {CG_ID_VIEW_COLORSDLG}},
+    {IDR_PRINT3DCOLBAR, "3D Printer color toolbar", wxColour(200, 50, 50), {CG_ID_3DPRINTERMODE}},
+    {IDR_TOOLSBAR1,
+     "Tools toolbar",
+     wxColour(120, 120, 40),
+     {ID_VERIFY, SEP, ID_TRANS_ROTATE_INTER, ID_TRANS_ROTATE_FACET}},
+    {IDR_TOOLSBAR2,
+     "Tools toolbar",
+     wxColour(120, 120, 40),
+     {ID_VERIFY, ID_REPAIR, ID_TRIANGULATE, SEP, ID_EDIT_TRIANGLES_DELETE}},
+    {IDR_TOOLSBAR3,
+     "Tools toolbar",
+     wxColour(120, 120, 40),
+     {ID_VERIFY, ID_REPAIR, SEP, ID_EDIT_TRIANGLES_DELETE}},
+    // The Model Tree button joins with its command.
+    {IDR_DIALOGBAR,
+     "Dialog toolbar",
+     wxColour(90, 90, 90),
+     {CG_ID_VIEW_COLORSDLG, SEP, CG_ID_VIEW_SELECTIONDLG, CG_ID_VIEW_VIEWDLG}},
+    {IDR_SHOWBAR,
+     "Show toolbar",
+     wxColour(60, 120, 170),
+     {ID_CLIPPING_ONOFF_BTN, ID_CLIPCURVES_SHOW_BTN, SEP, ID_VIEW_DISPLAY_TRIMCURVES, SEP,
+      ID_VIEW_DISPLAY_TEX_MARKERS, ID_VIEW_DISPLAY_TEX_IMAGES, SEP, ID_VIEW_DISPLAY_TR_DUPLICATE,
+      ID_VIEW_DISPLAY_TR_OVERLAPPING, ID_VIEW_DISPLAY_TR_INTERSECTING, ID_VIEW_DISPLAY_TR_3EDGES,
+      ID_VIEW_DISPLAY_TR_OPP_NORMAL, ID_VIEW_DISPLAY_TR_ALL_ERRORS, ID_VIEW_DISPLAY_GAPS,
+      ID_VIEW_DISPLAY_THINWALLS}},
+    {IDR_ERRORSBAR,
+     "Show toolbar",
+     wxColour(180, 40, 40),
+     {ID_VIEW_DISPLAY_TR_ALL_ERRORS, ID_VIEW_DISPLAY_TR_DUPLICATE, ID_VIEW_DISPLAY_TR_OVERLAPPING,
+      ID_VIEW_DISPLAY_TR_INTERSECTING, ID_VIEW_DISPLAY_TR_3EDGES, ID_VIEW_DISPLAY_TR_OPP_NORMAL,
+      ID_VIEW_DISPLAY_THINWALLS, ID_VIEW_DISPLAY_GAPS}},
+    {IDR_DIMENSIONSBAR,
+     "Dimensions toolbar",
+     wxColour(100, 70, 40),
+     {ID_POPUP_DIMENS_POINT, ID_POPUP_DIMENS_DIST, ID_POPUP_DIMENS_ANGLE, ID_POPUP_DIMENS_RADIUS,
+      SEP, ID_POPUP_DIMENSIONING, ID_DIMENSIONS_VOLUME, ID_POPUP_DIMENS_MODELINFO,
+      ID_DIMENS_EXPORTMINFO, SEP, ID_DIMENSIONS_SHOWANNOTATIONS,
+      ID_DIMENSIONS_DELETEANNOTATIONS}},
+    {IDR_TRANSFORMBAR,
+     "Transform toolbar",
+     wxColour(70, 70, 160),
+     {ID_TRANS_MOVE_INTER, ID_TRANS_SCALE_INTER, ID_TRANS_ROTATE_INTER, ID_TRANS_MIRROR_INTER, SEP,
+      ID_TRANS_FIXP_INTER, ID_TRANS_FIXP_SHOW}},
+    {IDR_CURVEBAR,
+     "Curve toolbar",
+     wxColour(160, 100, 40),
+     {ID_INPUT_BSPLINE, ID_INPUT_POLYGON, ID_NSIDED_POLYGON, ID_CURVE_CIRCLE, ID_CURVE_ARC,
+      ID_CURVE_OFFSEDIT, ID_EDIT_POLYGON, ID_VIEW_IMGTMPL}},
+    {IDR_SURFACEBAR,
+     "Surface toolbar",
+     wxColour(100, 160, 40),
+     {ID_CREATE_PRIMITIVE, ID_SURFACE_EXTRUDE, ID_SURFACE_ROTATE, SEP, ID_SURFACE_SKIN,
+      ID_FIT_TO_CURVES, SEP, ID_SURFACE_BUILD, ID_SECTION_PARAMS, ID_CREATE_SILHOUETTE}},
+    {IDR_COMBINEBAR,
+     "Combine toolbar",
+     wxColour(40, 100, 160),
+     {ID_TRIMCURVESURF, ID_TRIMSURFSURF, ID_TRIMSURFALL, ID_SURFACE_UNIONALL, SEP, ID_ROLLINGBALL,
+      ID_TRIM_VARIABLE, SEP, ID_SURFACE_UNTRIM}},
+    {IDR_RENDERBAR,
+     "Render toolbar",
+     wxColour(160, 40, 120),
+     {ID_MODEL_PROPERTIES, ID_LIGHT_PROPERTIES, ID_SCENE_PROPERTIES, ID_TEXTURE_PROPERTIES, SEP,
+      ID_SCENEEDIT, ID_RENDER_RAYLUNE}},
+};
+
+const BarDef* find_bar(int resource) {
+  for (const BarDef& b : kBars)
+    if (b.resource == resource) return &b;
+  return nullptr;
+}
+
+std::string pane_name(int id) { return "bar" + std::to_string(id); }
+
+// The command's tooltip: the part of its command text after the line break.
+wxString tooltip_of(int command) {
+  const std::string text = GetLangString(command, 2);
+  const std::size_t nl = text.find('\n');
+  return wxString::FromUTF8(nl == std::string::npos ? text : text.substr(nl + 1));
+}
+
+// A plain button image in the bar's colour with the tooltip's first letter.
+wxBitmap button_image(const wxColour& colour, const wxString& tip) {
+  wxBitmap bmp(16, 16, 24);
+  wxMemoryDC dc(bmp);
+  dc.SetBackground(wxBrush(colour));
+  dc.Clear();
+  dc.SetPen(wxPen(colour.ChangeLightness(60)));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(0, 0, 16, 16);
+  if (!tip.empty()) {
+    wxFont font(wxFontInfo(8).Bold());
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxWHITE);
+    const wxString letter = tip.Left(1).Upper();
+    const wxSize ext = dc.GetTextExtent(letter);
+    dc.DrawText(letter, (16 - ext.x) / 2, (16 - ext.y) / 2);
+  }
+  dc.SelectObject(wxNullBitmap);
+  return bmp;
+}
+
+bool in(int edition, std::initializer_list<int> list) {
+  return std::find(list.begin(), list.end(), edition) != list.end();
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+  if (aui_) aui_->UnInit();
+}
+
+bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
+  // Step 4 of the creation: the window itself, hidden until start-up places it.
+  if (!wxDocParentFrame::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition,
+                                wxDefaultSize, wxDEFAULT_FRAME_STYLE)) {
+    return false;
+  }
+  g_main_frame = this;
+  if (OnCreate() != 0) {
+    Destroy();
+    return false;
+  }
+  normal_rect_ = GetRect();
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+    OnMoveOrSize();
+    e.Skip();
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    OnMoveOrSize();
+    e.Skip();
+  });
+  Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, ID_APP_EXIT);
+  return true;
+}
+
+int CMainFrame::OnCreate() {
+  prompted_mode_ = 2;
+  aui_ = std::make_unique<wxAuiManager>(this, wxAUI_MGR_DEFAULT);
+
+  // The menu bar's four popups; the edition's menus come with the menu
+  // template.
+  auto* bar = new wxMenuBar;
+  auto* file = new wxMenu;
+  file->Append(ID_APP_EXIT, "E&xit");
+  bar->Append(file, "&File");
+  bar->Append(new wxMenu, "&Edit");
+  bar->Append(new wxMenu, "&View");
+  bar->Append(new wxMenu, "&Help");
+  SetMenuBar(bar);
+
+  if (g_switches.remote_size_flag) toolbars_flag_ = 0;
+  if (toolbars_flag_) {
+    CreateToolbar(IDR_ORVASETBAR);
+    if (!CreateToolbar(IDR_MAINFRAME)) return -1;
+  }
+
+  wxStatusBar* status = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
+  if (!status) return -1;
+  const int widths[4] = {-1, 200, 120, 80};
+  status->SetStatusWidths(4, widths);
+
+  if (toolbars_flag_) {
+    CreateToolbars();
+    DockToolbars();
+  }
+
+  if (!CreateDialogBar(IDD_MODELTREE_BAR, "Model Tree", true)) return -1;
+  if (!CreateDialogBar(IDD_FIXHELP_BAR, "Fix Help", false)) return -1;
+  if (g_edition.edition != 1 && !CreateDialogBar(IDD_TOOLSWINDOW_BAR, "Tools Window", false))
+    return -1;
+
+  if (toolbars_flag_) {
+    const std::string section = bar_state_section();
+    if (g_switches.toolbar_layout_flag && !section.empty()) CleanBarState(section);
+    HideEditionToolbars();
+  }
+  aui_->Update();
+
+  LoadInterfaceLanguage();
+  return 0;
+}
+
+wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
+  const BarDef* def = find_bar(resource);
+  if (!def) return nullptr;
+  long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL;
+  if (resource != IDR_ORVASETBAR) style |= wxAUI_TB_GRIPPER;
+  auto* tb = new wxAuiToolBar(this, resource, wxDefaultPosition, wxDefaultSize, style);
+  tb->SetToolBitmapSize(wxSize(16, 16));
+  for (const int command : def->buttons) {
+    if (command == SEP) {
+      tb->AddSeparator();
+      continue;
+    }
+    const wxString tip = tooltip_of(command);
+    tb->AddTool(command, wxString(), button_image(def->colour, tip), tip);
+  }
+  tb->Realize();
+  tb->SetName(def->title);
+  // Bars that no rule docks stay in a row of their own below the docked ones.
+  aui_->AddPane(tb, wxAuiPaneInfo()
+                        .Name(pane_name(resource))
+                        .Caption(def->title)
+                        .ToolbarPane()
+                        .Gripper(false)
+                        .Top()
+                        .Row(1)
+                        .LeftDockable(true)
+                        .RightDockable(true));
+  toolbars_.emplace_back(resource, tb);
+  // In edition 2 these start hidden; a saved layout may show them again.
+  if (g_edition.edition == 2 &&
+      in(resource, {IDR_ERRORSBAR, IDR_DIMENSIONSBAR, IDR_TRANSFORMBAR})) {
+    aui_->GetPane(tb).Hide();
+  }
+  return tb;
+}
+
+void CMainFrame::CreateToolbars() {
+  for (const BarDef& def : kBars) {
+    if (def.resource == IDR_ORVASETBAR || def.resource == IDR_MAINFRAME) continue;
+    CreateToolbar(def.resource);
+  }
+}
+
+void CMainFrame::DockToolbars() {
+  const int ed = g_edition.edition;
+  int position = 0;
+  auto dock = [&](int resource) {
+    if (wxAuiToolBar* tb = toolbar(resource))
+      aui_->GetPane(tb).Top().Row(0).Position(position++);
+  };
+  if (ed == 2 && IsMvpEdition()) dock(IDR_ORVASETBAR);
+  dock(IDR_MAINFRAME);
+  dock(IDR_VIEWBAR);
+  dock(IDR_VIEWDIRBAR);
+  if (!in(ed, {3, 5})) {
+    dock(IDR_CLIPPINGBAR);
+    dock(IDR_PRINT3DCOLBAR);
+  }
+  if (in(ed, {1, 2})) {
+    dock(IDR_TOOLSBAR1);
+    dock(IDR_TOOLSBAR2);
+    dock(IDR_TOOLSBAR3);
+  }
+  dock(IDR_DIMENSIONSBAR);
+  dock(IDR_DIALOGBAR);
+  dock(ed == 2 ? IDR_ERRORSBAR : IDR_SHOWBAR);
+  if (ed != 1) dock(IDR_TRANSFORMBAR);
+  if (in(ed, {4, 5})) {
+    dock(IDR_CURVEBAR);
+    dock(IDR_SURFACEBAR);
+    dock(IDR_COMBINEBAR);
+  }
+  if (in(ed, {3, 4})) dock(IDR_RENDERBAR);
+}
+
+void CMainFrame::HideEditionToolbars() {
+  const int ed = g_edition.edition;
+  auto hide_if = [&](int resource, bool hide) {
+    if (!hide) return;
+    if (wxAuiToolBar* tb = toolbar(resource)) aui_->GetPane(tb).Hide();
+  };
+  for (int r : {IDR_TOOLSBAR1, IDR_TOOLSBAR2, IDR_TOOLSBAR3}) hide_if(r, true);
+  hide_if(IDR_SHOWBAR, in(ed, {1, 2}));
+  hide_if(IDR_DIALOGBAR, in(ed, {1, 2}));
+  hide_if(IDR_ERRORSBAR, ed != 2);
+  hide_if(IDR_ORVASETBAR, !(ed == 2 && IsMvpEdition()));
+  hide_if(IDR_TRANSFORMBAR, ed == 1);
+  for (int r : {IDR_CURVEBAR, IDR_SURFACEBAR, IDR_COMBINEBAR}) hide_if(r, !in(ed, {4, 5}));
+  hide_if(IDR_RENDERBAR, !in(ed, {3, 4}));
+}
+
+bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
+  // The hosted windows (model tree, repair help, tools window) come with
+  // their own code; until then the bar holds an empty panel.
+  auto* panel = new wxPanel(this, id);
+  panel->SetName(title);
+  wxAuiPaneInfo info;
+  info.Name(pane_name(id))
+      .Caption(title)
+      .BestSize(240, 400)
+      .MinSize(120, 100)
+      .TopDockable(false)
+      .BottomDockable(false)
+      .LeftDockable(true)
+      .RightDockable(true)
+      .Hide();
+  if (left)
+    info.Left();
+  else
+    info.Right();
+  return aui_->AddPane(panel, info);
+}
+
+void CMainFrame::LoadInterfaceLanguage() {
+  int language = 1033;
+  settings_get_int(STG_CURR_LANGUAGE, language);
+  if (!language_strings().LoadLanguage(language)) return;
+  language_strings().UpdateCoreNames();
+  set_core_language_index();
+}
+
+void CMainFrame::SetViewWindow(wxWindow* view) {
+  if (!view || view == view_window_) return;
+  if (view_window_) aui_->DetachPane(view_window_);
+  view_window_ = view;
+  aui_->AddPane(view, wxAuiPaneInfo().Name("view").CenterPane());
+  aui_->Update();
+}
+
+wxAuiToolBar* CMainFrame::toolbar(int resource) const {
+  for (const auto& [r, tb] : toolbars_)
+    if (r == resource) return tb;
+  return nullptr;
+}
+
+std::vector<std::string> CMainFrame::PaneNames() const {
+  std::vector<std::string> names;
+  const wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) names.push_back(panes[i].name.utf8_string());
+  return names;
+}
+
+bool CMainFrame::IsPaneShown(const std::string& name) const {
+  const wxAuiPaneInfo& p = aui_->GetPane(wxString::FromUTF8(name));
+  return p.IsOk() && p.IsShown();
+}
+
+void CMainFrame::SetBarShown(int id, bool show) {
+  wxAuiPaneInfo& p = aui_->GetPane(wxString::FromUTF8(pane_name(id)));
+  if (!p.IsOk() || p.IsShown() == show) return;
+  p.Show(show);
+  aui_->Update();
+}
+
+bool CMainFrame::IsBarShown(int id) const { return IsPaneShown(pane_name(id)); }
+
+int CMainFrame::ShowModelTreeBar(int) {
+  if (IsBarShown(IDD_MODELTREE_BAR)) return 1;
+  SetBarShown(IDD_MODELTREE_BAR, true);
+  return 0;
+}
+
+int CMainFrame::HideModelTreeBar() {
+  if (!IsBarShown(IDD_MODELTREE_BAR)) return 0;
+  SetBarShown(IDD_MODELTREE_BAR, false);
+  return 1;
+}
+
+int CMainFrame::IsModelTreeBarVisible() const { return IsBarShown(IDD_MODELTREE_BAR) ? 1 : 0; }
+
+void CMainFrame::ShowFixHelpBar() { SetBarShown(IDD_FIXHELP_BAR, true); }
+
+int CMainFrame::HideFixHelpBar() {
+  if (!IsBarShown(IDD_FIXHELP_BAR)) return 0;
+  SetBarShown(IDD_FIXHELP_BAR, false);
+  return 1;
+}
+
+int CMainFrame::IsFixHelpBarVisible() const { return IsBarShown(IDD_FIXHELP_BAR) ? 1 : 0; }
+
+void CMainFrame::ShowToolsWindow(int) { SetBarShown(IDD_TOOLSWINDOW_BAR, true); }
+
+void CMainFrame::HideToolsWindow() { SetBarShown(IDD_TOOLSWINDOW_BAR, false); }
+
+int CMainFrame::IsToolsWindowVisible() const { return IsBarShown(IDD_TOOLSWINDOW_BAR) ? 1 : 0; }
+
+int CMainFrame::CleanBarState(const std::string& section) {
+  const std::string saved = profile_get_string(section, "Layout");
+  if (saved.empty()) return 0;
+  const std::string cleaned = clean_bar_state(saved, PaneNames());
+  if (cleaned != saved) {
+    profile_set_string(section, "Layout", cleaned);
+    profile_flush();
+  }
+  if (cleaned.empty()) return 0;
+
+  // Panes the layout does not name keep their place; captions stay ours.
+  const std::vector<std::string> listed = bar_state_pane_names(cleaned);
+  std::vector<wxAuiPaneInfo> unlisted;
+  std::vector<std::pair<wxString, wxString>> captions;
+  const wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    captions.emplace_back(panes[i].name, panes[i].caption);
+    if (std::find(listed.begin(), listed.end(), panes[i].name.utf8_string()) == listed.end())
+      unlisted.push_back(panes[i]);
+  }
+  if (!aui_->LoadPerspective(wxString::FromUTF8(cleaned), false)) return 0;
+  for (const wxAuiPaneInfo& p : unlisted) aui_->GetPane(p.name).SafeSet(p);
+  for (const auto& [name, caption] : captions) aui_->GetPane(name).Caption(caption);
+  return 1;
+}
+
+void CMainFrame::SaveBarState() {
+  if (!toolbars_flag_ || !g_switches.toolbar_layout_flag) return;
+  const std::string section = bar_state_section();
+  if (section.empty()) return;
+  profile_set_string(section, "Layout", aui_->SavePerspective().utf8_string());
+  profile_flush();
+}
+
+bool CMainFrame::IsMaximisedFrame() const { return IsMaximized(); }
+
+void CMainFrame::OnMoveOrSize() {
+  if (!IsMaximized() && !IsIconized() && IsShown()) normal_rect_ = GetRect();
+}
+
+void CMainFrame::OnExitCommand(wxCommandEvent&) { Close(); }
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  SaveBarState();
+  // The view's window goes with its document: take it out of the layout
+  // first, and put it back when the document stays.
+  wxWindow* view = view_window_;
+  if (view) aui_->DetachPane(view);
+  wxDocManager* manager = GetDocumentManager();
+  if (manager && !manager->Clear(!event.CanVeto() || shell_session_ending())) {
+    if (view) aui_->AddPane(view, wxAuiPaneInfo().Name("view").CenterPane());
+    aui_->Update();
+    event.Veto();
+    return;
+  }
+  view_window_ = nullptr;
+  // The core's values go back into the settings before the frame goes.
+  CopyCoreValuesToSettings();
+  Destroy();
+}
+
+void CMainFrame::CopyCoreValuesToSettings() {
+  FramePlacement placement;
+  placement.left = normal_rect_.x;
+  placement.top = normal_rect_.y;
+  placement.right = normal_rect_.x + normal_rect_.width - 1;
+  placement.bottom = normal_rect_.y + normal_rect_.height - 1;
+  placement.maximised = IsMaximized();
+  copy_core_values_to_settings(&placement);
+}

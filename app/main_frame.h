@@ -1,0 +1,91 @@
+// The main frame: menu bar, toolbars, status bar and the three dialog bars
+// ("Model Tree", "Fix Help", "Tools Window") around the 3D view. Toolbars
+// and dialog bars are panes of the frame's pane manager; their layout is kept
+// per edition in the profile (bar_state.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/docview.h>
+
+class wxAuiManager;
+class wxAuiToolBar;
+class wxCloseEvent;
+class wxMoveEvent;
+class wxSizeEvent;
+
+class CMainFrame : public wxDocParentFrame {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window with the window title (hidden) and builds the bars;
+  // false when a required part cannot be made (the frame is then destroyed).
+  bool Create(wxDocManager* manager, const wxString& title);
+
+  // Puts the view's window into the centre.
+  void SetViewWindow(wxWindow* view);
+
+  // The dialog bars. Show/Hide answer 1 when the bar was already visible /
+  // was visible; the delay flag is accepted for the callers' sake.
+  int ShowModelTreeBar(int delay = 0);
+  int HideModelTreeBar();
+  int IsModelTreeBarVisible() const;
+  void ShowFixHelpBar();
+  int HideFixHelpBar();
+  int IsFixHelpBarVisible() const;
+  void ShowToolsWindow(int delay = 0);
+  void HideToolsWindow();
+  int IsToolsWindowVisible() const;
+
+  // The edition's bar layout: cleaned and loaded at creation, saved when the
+  // frame is asked to close. Nothing happens while the toolbars flag or the
+  // toolbar layout flag is 0.
+  void SaveBarState();
+  // Loads the section's layout after cleaning it of panes the frame lacks
+  // (the cleaned layout is written back); 1 when a layout was loaded.
+  int CleanBarState(const std::string& section);
+  void HideEditionToolbars();
+
+  // The toolbar with that resource number, or null when it was not created.
+  wxAuiToolBar* toolbar(int resource) const;
+  // The names of the frame's panes, in the order they were added.
+  std::vector<std::string> PaneNames() const;
+  bool IsPaneShown(const std::string& name) const;
+  int toolbars_flag() const { return toolbars_flag_; }
+  int prompted_mode() const { return prompted_mode_; }
+
+  // The normal (not maximised) place and size, and whether it is maximised.
+  wxRect NormalRect() const { return normal_rect_; }
+  bool IsMaximisedFrame() const;
+
+  // The window placement and the core's values go back into the settings
+  // table; runs once, when the frame is about to be destroyed.
+  void CopyCoreValuesToSettings();
+
+ private:
+  int OnCreate();
+  void CreateToolbars();
+  wxAuiToolBar* CreateToolbar(int resource);
+  void DockToolbars();
+  bool CreateDialogBar(int id, const wxString& title, bool left);
+  void LoadInterfaceLanguage();
+  void SetBarShown(int id, bool show);
+  bool IsBarShown(int id) const;
+  void OnClose(wxCloseEvent& event);
+  void OnExitCommand(wxCommandEvent& event);
+  void OnMoveOrSize();
+
+  std::unique_ptr<wxAuiManager> aui_;
+  std::vector<std::pair<int, wxAuiToolBar*>> toolbars_;
+  wxWindow* view_window_ = nullptr;
+  int toolbars_flag_ = 1;
+  int prompted_mode_ = 0;
+  wxRect normal_rect_;
+};
+
+// The one main frame; null before its creation succeeded. Not cleared when
+// the frame goes: nothing may use it then.
+extern CMainFrame* g_main_frame;
