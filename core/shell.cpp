@@ -15,6 +15,7 @@ int headless_box(const char* text) {
   std::fprintf(stderr, "%s\n", text ? text : "");
   return 1;
 }
+int headless_question(const char* text, int) { return headless_box(text); }
 std::string headless_lang_text(int) { return {}; }
 int headless_status(const char*) { return 0; }
 int headless_query(std::vector<QueryField>&, bool) { return 1; }
@@ -49,6 +50,11 @@ ShellServices shell_services_headless() {
   s.msg_box_ok = headless_box;
   s.msg_box_warn = headless_box;
   s.msg_box_yes_no = headless_box;
+  s.msg_box_ok_cancel = headless_box;
+  s.msg_box_yes_no_cancel = headless_box;
+  s.msg_box_question = headless_question;
+  s.begin_busy_cursor = headless_void;
+  s.end_busy_cursor = headless_void;
   s.get_lang_text = headless_lang_text;
   s.set_status_text = headless_status;
   s.run_query = headless_query;
@@ -83,6 +89,13 @@ void shell_services_reset() {
 int MsgBoxOk(const char* text) { return g_services.msg_box_ok(text); }
 int MsgBoxWarn(const char* text) { return g_services.msg_box_warn(text); }
 int MsgBoxYesNo(const char* text) { return g_services.msg_box_yes_no(text); }
+int MsgBoxOkCancel(const char* text) { return g_services.msg_box_ok_cancel(text); }
+int MsgBoxYesNoCancel(const char* text) { return g_services.msg_box_yes_no_cancel(text); }
+int MsgBoxQuestion(const char* text, int yes_default) {
+  return g_services.msg_box_question(text, yes_default);
+}
+void BeginBusyCursor() { g_services.begin_busy_cursor(); }
+void EndBusyCursor() { g_services.end_busy_cursor(); }
 std::string GetLangText(int id) { return g_services.get_lang_text(id); }
 int SetStatusText(const char* text) { return g_services.set_status_text(text); }
 int progress_poll() { return g_services.progress_poll(); }

@@ -36,6 +36,16 @@ struct ShellServices {
   int (*msg_box_ok)(const char* text);
   int (*msg_box_warn)(const char* text);
   int (*msg_box_yes_no)(const char* text);
+  // OK and Cancel: 1 for OK, else 0.
+  int (*msg_box_ok_cancel)(const char* text);
+  // Yes, No and Cancel: 1 Yes, 0 No, 2 otherwise.
+  int (*msg_box_yes_no_cancel)(const char* text);
+  // Yes and No with the question icon, Yes the default button when
+  // yes_default is 1: 1 for Yes, else 0.
+  int (*msg_box_question)(const char* text, int yes_default);
+  // The wait cursor: shown (again), and ended.
+  void (*begin_busy_cursor)();
+  void (*end_busy_cursor)();
   std::string (*get_lang_text)(int string_id);
   int (*set_status_text)(const char* text);
   // Shows the prepared query fields modally; edits their values in place.
@@ -82,6 +92,11 @@ extern int progress_stop_flag;
 int MsgBoxOk(const char* text);
 int MsgBoxWarn(const char* text);
 int MsgBoxYesNo(const char* text);
+int MsgBoxOkCancel(const char* text);
+int MsgBoxYesNoCancel(const char* text);
+int MsgBoxQuestion(const char* text, int yes_default);
+void BeginBusyCursor();
+void EndBusyCursor();
 std::string GetLangText(int string_id);
 int SetStatusText(const char* text);
 int progress_poll();

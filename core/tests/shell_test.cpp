@@ -20,6 +20,11 @@ TEST(Shell, HeadlessDefaultsAnswerAsQuietMode) {
   shell_services_reset();
   EXPECT_EQ(MsgBoxOk("x"), 1);
   EXPECT_EQ(MsgBoxYesNo("x"), 1);
+  EXPECT_EQ(MsgBoxOkCancel("x"), 1);
+  EXPECT_EQ(MsgBoxYesNoCancel("x"), 1);
+  EXPECT_EQ(MsgBoxQuestion("x", 0), 1);
+  BeginBusyCursor();
+  EndBusyCursor();
   EXPECT_EQ(progress_poll(), 1);
   int choice = 0;
   que_prepare_messagef(1663, 2, &choice);
