@@ -19,6 +19,7 @@
 #include "app/editions.h"
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/message_boxes.h"
 #include "app/profile.h"
 #include "app/program_folders.h"
 #include "app/settings_store.h"
@@ -148,7 +149,7 @@ int CShellApp::OnExit() {
 bool CShellApp::InitInstance() {
   model_init();
   install_language_services();
-  // The GUI message boxes (app/message_boxes.h) are installed here when they land.
+  install_message_box_services();
   SetSignalHandler(SIGTERM, on_end_signal);
   SetSignalHandler(SIGHUP, on_end_signal);
   Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseWithoutQuestions(); });
@@ -202,8 +203,7 @@ bool CShellApp::StartUp() {
   if (!set_rv_system_default(folders.program)) framework_message(GetLangText(IDS_RV_SYSTEM_FAIL));
   help_file_ = folders.program / edition_row().help_file;
   register_data_folders(folders.program);
-  // With the message boxes of app/message_boxes.h this becomes MsgBoxIdWarn(IDS_E_INIMSGSYS).
-  if (!open_msg_catalogue(folders.program.c_str())) MsgBoxWarn(GetLangText(IDS_E_INIMSGSYS).c_str());
+  if (!open_msg_catalogue(folders.program.c_str())) MsgBoxIdWarn(IDS_E_INIMSGSYS);
   shortcuts_init(g_edition.edition, g_edition.mvp_flag);
   temp_dir_init();
 
