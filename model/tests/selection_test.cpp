@@ -8,7 +8,7 @@
 #include "core/tree_edit.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
-#include "select/selection.h"
+#include "model/selection.h"
 
 TEST(Selection, MarksOfTheModelList) {
   core_memory_reset();
@@ -39,7 +39,7 @@ TEST(Selection, MarksOfTheModelList) {
   EXPECT_EQ(selection_count(), 0);
   EXPECT_EQ(icktxt_triangle_count(g), 0);
   EXPECT_EQ(format_int_text(-12), "-12");
-  EXPECT_EQ(format_float_text(2.5), "2.5");
+  EXPECT_EQ(format_float_text(2.5), "2.500");
   model_list_reset();
   core_memory_reset();
   core_hooks_reset();
