@@ -1,0 +1,73 @@
+// Record trees made in code for the model library's tests: groups, POLYHD
+// objects with triangular faces, curve sets with point lists. Records are
+// kept as word offsets into model_buffer, since inserts move the records
+// behind them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "model/tests/model_store_fixture.h"
+
+class ModelTreeTest : public ModelStoreTest {
+ protected:
+  using Off = std::ptrdiff_t;
+
+  static int32_t* at(Off off) { return model_buffer + off; }
+  static Off off(const int32_t* rec) { return rec - model_buffer; }
+
+  static std::vector<int32_t> header(int32_t listtype, int32_t subtype) {
+    std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+    init_record(h.data(), listtype, subtype);
+    return h;
+  }
+  // A group at the end of the ROOT.
+  static Off add_group(const char* name, int32_t subtype = GROUP) {
+    std::vector<int32_t> h = header(NODE, subtype);
+    set_record_name(h.data(), name);
+    return off(lastinsert(nullptr, model_buffer, h.data()));
+  }
+  // A record of the given kind as the last child of parent.
+  static Off add_child(Off parent, int32_t listtype, int32_t subtype, const char* name = nullptr) {
+    std::vector<int32_t> h = header(listtype, subtype);
+    if (name) set_record_name(h.data(), name);
+    return off(lastinsert(at(parent), model_buffer, h.data()));
+  }
+  // A 3D point list (listtype lt) of n points (i, 2i, 3i) under parent.
+  static Off add_points(Off parent, int32_t lt, int n, int32_t subtype = PDATA) {
+    std::vector<int32_t> r = header(lt, subtype);
+    const std::size_t h = static_cast<std::size_t>(rec_headlen(r.data()));
+    r.resize(h + static_cast<std::size_t>(3 * n));
+    r[W_DATALEN] = 3 * n;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) r[h + 3 * i + k] = float_word(static_cast<float>(i * (k + 1)));
+    return off(lastinsert(at(parent), model_buffer, r.data()));
+  }
+  // A POLYHD object with `faces` triangular faces (x offset by dx).
+  static Off add_polyhd(Off group, int faces, float dx = 0, const char* name = nullptr) {
+    const Off p = add_child(group, NODE, POLYHD, name);
+    for (int f = 0; f < faces; ++f) {
+      std::vector<int32_t> r = header(POLYG3, FACE);
+      r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+      const float pts[9] = {dx + f, 0, 0, dx + f + 1, 0, 0, dx + f, 1, 1};
+      for (float v : pts) r.push_back(float_word(v));
+      r[W_DATALEN] = 9;
+      lastinsert(at(p), model_buffer, r.data());
+    }
+    return p;
+  }
+  // A CURVESET object of curve kind 31 ("3D curves") holding one polyline of
+  // n points.
+  static Off add_curve_set(Off group, int points, const char* name = nullptr) {
+    const Off c = add_child(group, NODE, CURVESET, name);
+    set_record_word20(at(c), 31);
+    add_points(c, POLYL3, points);
+    return c;
+  }
+};
