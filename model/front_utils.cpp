@@ -88,3 +88,8 @@ int invert_matrix_3x4(const float m[12], float out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(inv[i]);
   return 1;
 }
+
+std::string interface_text(int string_id, const char* english) {
+  std::string text = GetLangText(string_id);
+  return text.empty() ? std::string(english ? english : "") : text;
+}

@@ -27,3 +27,7 @@ int invert_matrix_3x4(const float m[12], float out[16]);
 int invert_affine4(const double m[16], double out[16]);
 // Determinant of the 3 x 3 matrix left when row r and column c are removed.
 double minor3(int r, int c, const double m[16]);
+
+// The interface text of a string id in the interface language; the English
+// default when the shell has none (headless runs).
+std::string interface_text(int string_id, const char* english);

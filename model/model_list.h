@@ -21,7 +21,7 @@ struct ModelNode {
   char* name = nullptr;     // owned, std::malloc'ed, NUL-terminated
   char label[32] = {};      // tree item label, at most 31 characters
   int32_t spare1 = 0;
-  int32_t selected = 0;     // 1 while the tree item is part of the selection
+  int32_t selected = 0;     // > 0 while the tree item is selected: its place in selection order
   int32_t spare2 = 0;
   void* aux_block = nullptr;  // owned (std::malloc), released by model_list_free only
   void* tree_item = nullptr;  // handle of the tree control item

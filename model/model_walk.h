@@ -58,3 +58,20 @@ int node_triangle_and_curve_count(const ModelNode* node, int* triangles, int* cu
 // capacity is the room of the text (characters, terminator included): the
 // extents are left out when they would not fit. 1; 0 for a null text.
 int object_info_text(ModelNode* node, std::string* text, std::size_t capacity);
+
+// What the information text asks of the texture library, which installs
+// these; while an entry is null the text does without it (index 0, no
+// texture points, no kind text, texture count 0).
+struct TextureInfoServices {
+  // A TEXTURE_BOX's texture index.
+  int (*texture_box_index)(const int32_t* box) = nullptr;
+  // The box of a TEXTURE_BOX's texture points (texture kind 7 with header
+  // word 14 = -1) in box[6]; false when it has none or they cannot be read.
+  bool (*texture_points_box)(const int32_t* box, float out[6]) = nullptr;
+  // The kind name of a TEXTURE_BOX with its material or bounding-surface
+  // suffix.
+  std::string (*texture_kind_text)(const int32_t* box) = nullptr;
+  // Textures of a triangle model.
+  int (*texture_count)(const int32_t* model) = nullptr;
+};
+TextureInfoServices& texture_info_services();

@@ -9,6 +9,7 @@
 #include "model/model_init.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "model/tests/model_tree_fixture.h"
 
 TEST(Selection, MarksOfTheModelList) {
   core_memory_reset();
@@ -44,3 +45,123 @@ TEST(Selection, MarksOfTheModelList) {
   core_memory_reset();
   core_hooks_reset();
 }
+
+namespace {
+
+class SelectedModelsTest : public ModelTreeTest {
+ protected:
+  // Nodes for the ROOT, each group and each object, in address order.
+  static void build_list() {
+    ModelNode* last = model_node_for_entity(model_buffer);
+    model_node_link(last, nullptr);
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      ModelNode* n = model_node_for_entity(g);
+      model_node_link(n, last);
+      last = n;
+      rec_for_each_child(g, [&](int32_t* o) {
+        ModelNode* m = model_node_for_entity(o);
+        model_node_link(m, last);
+        last = m;
+        return true;
+      });
+      return true;
+    });
+  }
+  static ModelNode* node_of(Off rec) { return model_node_find(at(rec)); }
+};
+
+TEST_F(SelectedModelsTest, CountsOfAGroupAndAnObject) {
+  const Off g = add_group("g");
+  const Off p1 = add_polyhd(g, 2);
+  add_polyhd(g, 2, 5);
+  add_curve_set(g, 3);
+  build_list();
+  current_node = node_of(g);
+  selection_add(node_of(g));
+  EXPECT_EQ(selected_triangle_model_count(), 2);
+  selection_clear();
+  current_node = node_of(p1);
+  EXPECT_EQ(selected_triangle_model_count(), 1);
+  current_node = nullptr;
+  EXPECT_EQ(selected_triangle_model_count(), 0);
+
+  int models = -1, triangles = -1;
+  ASSERT_EQ(model_triangle_model_counts(&models, &triangles), 1);
+  EXPECT_EQ(models, 2);
+  EXPECT_EQ(triangles, 0);
+  EXPECT_EQ(model_triangle_model_counts(&models, nullptr), 0);
+  EXPECT_EQ(count_triangle_models(model_buffer), 2);
+  EXPECT_EQ(count_triangle_models(at(p1)), 0);
+}
+
+TEST_F(SelectedModelsTest, CollectsUpToTheCapacity) {
+  const Off g = add_group("g");
+  for (int i = 0; i < 3; ++i) add_polyhd(g, 1, 3.0f * i);
+  build_list();
+  current_node = node_of(g);
+  int32_t* models[3] = {};
+  EXPECT_EQ(collect_selected_triangle_models(models, 1), 1);
+  EXPECT_EQ(models[0], get_nth_child(at(g), 1));
+  EXPECT_EQ(collect_selected_triangle_models(models, 3), 3);
+  EntityLocation locs[3];
+  ASSERT_EQ(collect_selected_locations(locs, 3), 3);
+  EXPECT_EQ(locs[2].group, 1);
+  EXPECT_EQ(locs[2].object, 3);
+}
+
+TEST_F(SelectedModelsTest, SelectionOrderAndLocations) {
+  const Off g = add_group("g");
+  const Off a = add_polyhd(g, 1);
+  const Off b = add_polyhd(g, 1, 5);
+  build_list();
+  selection_add(node_of(b));
+  selection_add(node_of(a));
+  EXPECT_EQ(selection_first_node(), node_of(b));
+  EXPECT_EQ(selection_next_node(node_of(b)), node_of(a));
+  EXPECT_TRUE(node_is_selected_alone(node_of(a)));
+  EXPECT_FALSE(node_is_selected_alone(node_of(g)));
+  EXPECT_FALSE(selection_has_texture_item());
+
+  std::vector<EntityLocation> saved;
+  ASSERT_EQ(save_selection_locations(&saved), 1);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].object, 2);
+  EXPECT_EQ(saved[1].object, 1);
+
+  // The model is rebuilt without the second object: its location falls back
+  // to the nearest object, and the saved order holds.
+  model_list_reset();
+  ASSERT_EQ(delete_record(at(b), model_buffer), 1);
+  build_list();
+  ASSERT_EQ(restore_selection_locations(saved), 1);
+  EXPECT_EQ(selection_count(), 1);  // both resolve to the one object left
+  EXPECT_EQ(selection_first_node(), node_of(a));
+  EXPECT_EQ(restore_selection_locations({}), 0);
+  selection_clear();
+  EXPECT_EQ(save_selection_locations(&saved), 0);
+}
+
+TEST_F(SelectedModelsTest, ReassignsEntitiesOfAMultipleSelection) {
+  const Off g = add_group("g");
+  const Off a = add_polyhd(g, 1);
+  const Off b = add_polyhd(g, 1, 5);
+  build_list();
+  selection_add(node_of(a));
+  const EntityLocation to_b[2] = {{1, 2, 0}, {1, 1, 0}};
+  EXPECT_EQ(reassign_selected_entities(to_b), 0);  // one item only
+  selection_add(node_of(b));
+  ModelNode* na = node_of(a);
+  ModelNode* nb = node_of(b);
+  ASSERT_EQ(reassign_selected_entities(to_b), 1);
+  EXPECT_EQ(model_node_entity(na), at(b));
+  EXPECT_EQ(model_node_entity(nb), at(a));
+}
+
+TEST(OperationState, ActiveWhileTheStatusCodeIsSet) {
+  EXPECT_FALSE(interactive_op_active());
+  operation_status_code = 3;
+  EXPECT_TRUE(interactive_op_active());
+  operation_status_code = 0;
+}
+
+}  // namespace
