@@ -48,17 +48,32 @@ int paste_error_string_id(int code);
 // into the clipboard and its file. 1 on success.
 int clipboard_copy(int32_t* entity, ClipboardRecord* clip);
 
-// Appends one entity with the headers of its group and object to the copy
-// buffer *buffer (grown as needed; size hint in words for a first buffer).
-// *last is the word offset in the buffer of the record inserted last (-1
-// before the first); it is updated. 1, or 0 when memory is short or the
-// entity lies outside the model.
-int clipboard_add_entity(int32_t* entity, std::vector<int32_t>* buffer, std::ptrdiff_t* last,
-                         std::size_t size_hint);
+// Where clipboard_add_entity goes on: the record inserted last (word offset
+// in the copy buffer, -1 before the first) and the source group and object
+// whose header copies the last entity went into, so that entities of one
+// group (one object) share one copy of its header.
+struct ClipboardInsertState {
+  std::ptrdiff_t last = -1;
+  const int32_t* source_group = nullptr;
+  std::ptrdiff_t group_copy = -1;
+  const int32_t* source_object = nullptr;
+  std::ptrdiff_t object_copy = -1;
+};
 
-// The visible objects of the model (or of entity's tree: the ROOT for null)
-// into copy, named as copies; no file is written. 1, or 0 when nothing is
-// visible or memory is short.
+// Appends one entity of the model with the headers of its group and object,
+// and the INTERSET2, INTERTMP and TEXTURE_SPACE records right behind it, to
+// the copy buffer *buffer (grown as needed; size_hint in words sizes a first
+// buffer). A ROOT replaces the buffer with a copy of itself. Mesh groups in
+// the copy borrow the model's mesh-context handles (for the write that
+// follows; never freed through the copy). 1, or 0 for an entity outside the
+// model.
+int clipboard_add_entity(int32_t* entity, std::vector<int32_t>* buffer,
+                         ClipboardInsertState* state, std::size_t size_hint);
+
+// The visible objects of the model's groups into copy, named as copies; no
+// file is written. entity (the model's ROOT when null) gives the level when
+// one item or none is selected. Mesh groups of the copy borrow the model's
+// handles, as with clipboard_add_entity. 1, or 0 when nothing is visible.
 int copy_visible_objects(int32_t* entity, CollectedCopy* copy);
 
 // Where and how paste places the pasted objects (only for callers that pass
@@ -72,11 +87,12 @@ struct PastePlacement {
 };
 
 // Pastes the clipboard file at the level of target (the ROOT for null). The
-// first pasted record of the model buffer's tree (as the design names it:
-// the last inserted record that is not an intersection or texture record),
-// or null with *error set (kPaste... codes; left 0 when the file could not be
-// read). *grown is set when the model buffer had to grow. Model list nodes
-// are not updated: the document rebuilds them.
+// pasted mesh groups take the meshes the file brings (handed over, never
+// shared). Answers the last inserted record that is not an intersection or
+// texture record (else the last inserted), or null with *error set (kPaste...
+// codes; left as it was when the file could not be read or a mesh could not
+// be moved). *grown is set when the model buffer had to grow. Model list
+// nodes are not updated: the document rebuilds them.
 int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int* grown,
                          const PastePlacement* placement = nullptr, int no_topology = 0);
 
@@ -108,13 +124,15 @@ void clipboard_record_free_clone(std::unique_ptr<ClipboardRecord>* slot);
 // Mesh operations of paste and delete that the mesh operations library
 // installs; the defaults answer as noted.
 struct ClipboardMeshOps {
-  // Merges the mesh group src into the mesh group target (both ICKTXT) and
-  // answers the merged group that replaces target in the model; default null
-  // (the children are inserted instead).
-  int32_t* (*merge_mesh_groups)(int32_t* target, const int32_t* src);
-  // The mesh data of the ICSURF objects just inserted after `object` is
-  // moved to object's group's mesh; default 1.
-  int (*relink_mesh_objects)(int32_t* group);
+  // Merges the clipboard's mesh group src into the model's mesh group
+  // target (both ICKTXT): afterwards target holds src's objects after its
+  // own, with their triangles in target's mesh. 1 done, 0 failed (nothing
+  // changed). Default null: not available.
+  int (*merge_mesh_groups)(int32_t* target, int32_t* src);
+  // Moves the triangles of src's ICSURF objects into target's mesh, where
+  // copies of those objects were inserted (the objects listed in `objects`,
+  // records of target). 1 done, 0 failed. Default null: not available.
+  int (*relink_mesh_objects)(int32_t* target, int32_t* src, const std::vector<int32_t*>& objects);
 };
 ClipboardMeshOps& clipboard_mesh_ops();
 void clipboard_mesh_ops_reset();
