@@ -655,6 +655,23 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
   const int32_t tlv = level_of(target);
   Inserted done;
   std::vector<int32_t*> groups = children_of(croot);
+  if ((tlv == LEVEL_OBJECT || tlv == LEVEL_SUBOBJECT) && level == LEVEL_ROOT) {
+    *error = kPasteRootToLeaf;
+    return nullptr;
+  }
+  if (tlv == LEVEL_SUBOBJECT && level == LEVEL_GROUP) {
+    *error = kPasteLevel;
+    return nullptr;
+  }
+  // Objects with triangles that would leave their clipboard group need the
+  // mesh operations; without them nothing is pasted.
+  if (tlv >= LEVEL_GROUP && !(tlv == LEVEL_GROUP && level <= LEVEL_GROUP) &&
+      !g_mesh_ops.relink_mesh_objects) {
+    const bool mergeable = tlv == LEVEL_GROUP && rec_subtype(target) == ICKTXT &&
+                           g_mesh_ops.merge_mesh_groups;
+    for (int32_t* g : groups)
+      if (holds_icsurf(g) && context_of(g) && !mergeable) return nullptr;
+  }
   // Groups of the model that received records (topology update, file name).
   std::vector<std::ptrdiff_t> receivers;
 

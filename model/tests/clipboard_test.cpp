@@ -390,6 +390,31 @@ TEST_F(ClipboardTest, MeshGroupOfARealFile) {
     EXPECT_EQ(icktxt_triangle_count(source()), triangles);
     EXPECT_EQ(get_record_word26_ptr(get_nth_child(clip.buffer.data(), 1)), 0);
   }
+
+  // Triangle objects pasted into another mesh group need the mesh
+  // operations: without them nothing is pasted.
+  group = source();
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(get_nth_child(group, count_child_records(group)), &clip), 1);
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  int error = 0;
+  EXPECT_EQ(clipboard_paste(group, &clip, &error, nullptr), nullptr);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+
+  static int relinked;
+  relinked = 0;
+  clipboard_mesh_ops().relink_mesh_objects = [](int32_t* target, int32_t* src,
+                                                const std::vector<int32_t*>& objects) {
+    relinked = static_cast<int>(objects.size());
+    return rec_subtype(target) == ICKTXT && rec_subtype(src) == ICKTXT ? 1 : 0;
+  };
+  const int children = count_child_records(source());
+  int32_t* r = clipboard_paste(source(), &clip, &error, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(relinked, 1);
+  EXPECT_EQ(rec_subtype(r), ICSURF);
+  EXPECT_EQ(count_child_records(source()), children + 1);
 }
 
 }  // namespace
