@@ -322,17 +322,19 @@ int clipboard_add_entity(int32_t* entity, std::vector<int32_t>* buffer,
     if (state->source_group != group || state->group_copy < 0) {
       int32_t* g = lastinsert(root, root, group_h.data());
       if (!g) return 0;
-      // A mesh group lends its handle for the write of the copy.
-      if (rec_subtype(group) == ICKTXT) {
-        if (rec_subtype(entity) == ICSURF) set_record_subtype(g, ICKTXT);
-        set_record_word26_ptr(g, get_record_word26_ptr(group));
-      }
       state->source_group = group;
       state->group_copy = g - root;
       state->source_object = nullptr;
       state->object_copy = -1;
     }
     list = root + state->group_copy;
+    // The group of a triangle object becomes a mesh group that lends the
+    // source group's mesh for the write of the copy.
+    if (rec_subtype(entity) == ICSURF && get_record_word26_ptr(group) != 0 &&
+        get_record_word26_ptr(list) == 0) {
+      set_record_subtype(list, ICKTXT);
+      set_record_word26_ptr(list, get_record_word26_ptr(group));
+    }
   }
   if (lv == LEVEL_SUBOBJECT) {
     if (state->source_object != object || state->object_copy < 0) {
@@ -391,6 +393,7 @@ int clipboard_copy(int32_t* entity, ClipboardRecord* clip) {
   if (clip->buffer.empty()) return 0;
   name_top_records(&clip->buffer, file_name, flag_b);
   clear_display_handles(clip->buffer.data());
+  clear_foreign_handles(clip->buffer.data());
 
   clip->file = make_numbered_path({}, "RVcopypaste", "cvl");
   const int ok = !clip->file.empty() && save_model_with_meshes(clip->buffer.data(), clip->file);
