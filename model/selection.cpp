@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
+#include "core/operation_status.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
@@ -107,7 +108,6 @@ int selection_contains(const ModelNode* node) {
 }
 
 int float_text_decimals = 3;
-int operation_status_code = 0;
 
 std::string format_int_text(long long value) { return std::to_string(value); }
 
@@ -118,7 +118,7 @@ std::string format_float_text(double value) {
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-bool interactive_op_active() { return operation_status_code != 0; }
+bool interactive_op_active() { return GetOperationStatus() != 0; }
 
 int icktxt_triangle_count(const int32_t* group) {
   if (!group || rec_subtype(group) != ICKTXT) return 0;

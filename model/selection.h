@@ -31,9 +31,8 @@ int icktxt_triangle_count(const int32_t* group);
 
 // ---- Operations in progress ------------------------------------------------
 
-// The operation status code of the busy state: non-zero while an operation
-// runs (set by the application while input is disabled).
-extern int operation_status_code;
+// Whether an operation runs (the operation status of core/operation_status.h
+// is non-zero).
 bool interactive_op_active();
 
 // ---- Triangle models of the selection --------------------------------------

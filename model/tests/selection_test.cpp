@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/operation_status.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/model_init.h"
@@ -159,9 +160,10 @@ TEST_F(SelectedModelsTest, ReassignsEntitiesOfAMultipleSelection) {
 
 TEST(OperationState, ActiveWhileTheStatusCodeIsSet) {
   EXPECT_FALSE(interactive_op_active());
-  operation_status_code = 3;
+  SetOperationStatus(kOperationBusy, "Sorry, repair operation unfinished");
   EXPECT_TRUE(interactive_op_active());
-  operation_status_code = 0;
+  SetOperationStatus(0, nullptr);
+  EXPECT_FALSE(interactive_op_active());
 }
 
 }  // namespace
