@@ -1,6 +1,6 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
-//   meshbench [--threads N] [--until STAGE] FILE...
+//   meshbench [--threads N] [--until STAGE] [--reduce F] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --threads caps the worker threads (default: every core).
@@ -22,6 +22,9 @@
 // The stage open (File > Open of the file into the model: the file input
 // dispatcher and the merge that replaces the model) runs only with --until open,
 // and counts mesh_groups, model_triangles and model_units.
+// --reduce F adds the stage reduce after match (edge collapse, method 1, down
+// to F of the triangles; the run ends there unless --until names a later
+// stage) and counts reduced_triangles.
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -35,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +58,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_init.h"
 #include "mesh/orient.h"
+#include "mesh/reduce.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
@@ -376,6 +381,17 @@ bool stage_fill(BenchModel& m) {
   return true;
 }
 
+double reduce_fraction = -1.0;  // --reduce F; negative: no reduce stage
+
+bool stage_reduce(BenchModel& m) {
+  ReduceParams p;
+  p.method = REDUCE_MAX_TRIANGLES;
+  p.max_triangles = static_cast<int32_t>(std::llround(reduce_fraction * m.ctx->tri_count));
+  if (!reduce_mesh(m.ctx, p)) return fail(m, "reduction failed");
+  m.counts.emplace_back("reduced_triangles", m.ctx->tri_count);
+  return true;
+}
+
 bool stage_open(BenchModel& m) {
   int result = 0;
   std::string short_name, base_name;
@@ -402,7 +418,8 @@ const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"open", stage_open},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
-      {"match", stage_match},     {"chains", stage_chains},   {"normals", stage_normals},
+      {"match", stage_match},     {"reduce", stage_reduce},
+      {"chains", stage_chains},   {"normals", stage_normals},
       {"check", stage_check},     {"shells", stage_shells},   {"orient", stage_orient},
       {"trace", stage_trace},     {"fill", stage_fill},
   };
@@ -427,6 +444,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   bool ok = true;
   for (const auto& [name, fn] : stages()) {
     if (std::string(name) == "open" && until != "open") continue;
+    if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();
@@ -465,6 +483,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meshbench: unknown stage %s\n", until.c_str());
         return 2;
       }
+    } else if (opt == "--reduce") {
+      reduce_fraction = std::atof(argv[first + 1]);
+      if (!(reduce_fraction >= 0 && reduce_fraction <= 1)) {
+        std::fprintf(stderr, "meshbench: --reduce needs a fraction from 0 to 1\n");
+        return 2;
+      }
     } else if (opt == "--threads") {
       threads = std::atoi(argv[first + 1]);
       if (threads < 1) {
@@ -477,9 +501,14 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE] [--reduce F] FILE...\n");
     return 2;
   }
+  if (until == "reduce" && reduce_fraction < 0) {
+    std::fprintf(stderr, "meshbench: the stage reduce needs --reduce F\n");
+    return 2;
+  }
+  if (reduce_fraction >= 0 && until.empty()) until = "reduce";
   std::unique_ptr<tbb::global_control> cap;
   if (threads > 0)
     cap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
