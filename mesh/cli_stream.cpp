@@ -657,7 +657,8 @@ void skip_arguments(CliStream* s) {
 bool flush_buffer(CliStream* s) {
   if (s->fill == 0) return true;
   const std::size_t put = std::fwrite(s->buffer, 1, s->fill, s->file);
-  const bool ok = put == s->fill;
+  // An unbuffered stream may count bytes it failed to write: its error flag tells.
+  const bool ok = put == s->fill && !std::ferror(s->file);
   s->fill = 0;
   if (!ok) set_error(s, CLI_ERR_WRITE);
   return ok;

@@ -16,6 +16,7 @@ ladder=(
   "surfaces"
   "mesh"
   "formats vrml"
+  "triangulate"
   "model"
   "transform texture"
   "view select"
@@ -89,7 +90,7 @@ if grep -rn 'LINK_INTERFACE_MULTIPLICITY' --include=CMakeLists.txt --include='*.
 fi
 
 if [ "$fail" -ne 0 ]; then
-  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, formats, model, transform, view, app, GUI)." >&2
+  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, formats, triangulate, model, transform, view, app, GUI)." >&2
   exit 1
 fi
 echo "check_layers: ladder ok"
