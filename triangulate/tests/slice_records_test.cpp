@@ -297,6 +297,76 @@ TEST_F(SliceRecords, ReadingErrorsGiveTheStreamsText) {
   expect_same(r.contours, {SliceLayer{{List{POLYL3, 0, {1, 1, 1}}}}}, 0);
 }
 
+struct SeedOptions {
+  int format = CLI_FORMAT_UNSET;
+  bool align = false, short_form = false, header = false;
+};
+
+int seed_header(void* user, CliStream* s) {
+  const auto* o = static_cast<const SeedOptions*>(user);
+  if (o->format != CLI_FORMAT_UNSET) cli_stream_set(s, CLI_OPT_FORMAT, &o->format);
+  if (o->align) cli_stream_set(s, CLI_OPT_ALIGN, s);
+  if (o->short_form) cli_stream_set(s, CLI_OPT_SHORT, s);
+  if (o->header) {
+    CliHeader h = cli_header_defaults();
+    h.units = 0.005f;
+    h.layers = 2;
+    h.range[0][0] = -3.25;
+    h.range[0][1] = 30;
+    h.range[1][0] = 0;
+    h.range[1][1] = 28;
+    h.range[2][0] = 0.5;
+    h.range[2][1] = 0.75;
+    cli_stream_set(s, CLI_OPT_HEADER, &h);
+  }
+  return 1;
+}
+
+// With RV_FUZZ_SEEDS set to a folder, the slice files of the fuzz target's
+// seed corpus are written there.
+TEST_F(SliceRecords, SeedFilesForTheFuzzTarget) {
+  const char* out = std::getenv("RV_FUZZ_SEEDS");
+  if (!out) GTEST_SKIP();
+  const std::vector<SliceLayer> contours = {
+      SliceLayer{{List{POLYG3, 1, {0, 0, 0.5f, 10, 0, 0.5f, 10, 10, 0.5f, 0, 10, 0.5f}},
+                  List{POLYL3, 0, {-3.25f, 1, 0.5f, 2, 2.5f, 0.5f}}}},
+      SliceLayer{{List{POLYG3, 0, {20, 20, 0.75f, 30, 20, 0.75f, 25, 28, 0.75f}}}}};
+  const std::vector<SliceLayer> hatches = {
+      SliceLayer{{List{POLYL3, 0, {0, 0, 0.5f, 1, 0, 0.5f, 2, 0, 0.5f}},
+                  List{POLYL3, 0, {5, 5, 0.5f, 6, 5, 0.5f}}}},
+      SliceLayer{{List{POLYL3, 0, {-1, 0, 0.75f, 2, 0, 0.75f}}}}};
+  RecordBuffer c, h, empty;
+  build_tree(&c, contours);
+  build_tree(&h, hatches, /*hatches=*/true);
+  build_tree(&empty, {});
+  struct Seed {
+    const char* name;
+    int32_t* tree;
+    SeedOptions o;
+  };
+  const Seed seeds[] = {
+      {"contours-binary.cli", c.root, {}},
+      {"contours-ascii.cli", c.root, {CLI_FORMAT_ASCII, false, false, false}},
+      {"contours-aligned.cli", c.root, {CLI_FORMAT_BINARY, true, false, false}},
+      {"contours-short.cli", c.root, {CLI_FORMAT_BINARY, false, true, false}},
+      {"contours-header-ascii.cli", c.root, {CLI_FORMAT_ASCII, false, false, true}},
+      {"hatches-binary.cli", h.root, {}},
+      {"hatches-aligned.cli", h.root, {CLI_FORMAT_BINARY, true, false, true}},
+      {"hatches-ascii.cli", h.root, {CLI_FORMAT_ASCII, false, false, false}},
+      {"empty-ascii.cli", empty.root, {CLI_FORMAT_ASCII, false, false, false}},
+  };
+  for (const Seed& seed : seeds) {
+    const fs::path p = fs::path(out) / seed.name;
+    SeedOptions o = seed.o;
+    ASSERT_EQ(write_slice_file(seed.tree, p, seed_header, &o), 1) << p;
+    // Written seeds read back without error.
+    EXPECT_EQ(read_file(p).error, nullptr) << p;
+  }
+  free_record_buffer(&c);
+  free_record_buffer(&h);
+  free_record_buffer(&empty);
+}
+
 // The model buffer: a small ROOT that grows as copies arrive.
 class SliceIntoModel : public SliceRecords {
  protected:
