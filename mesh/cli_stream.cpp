@@ -734,7 +734,7 @@ std::string real_text(float v) {
 }
 
 float scaled(const CliStream* s, float v) {
-  return scaling(s) ? v * (1.0f / s->header->units) : v;
+  return scaling(s) && s->header->units != 0.0f ? v * (1.0f / s->header->units) : v;
 }
 
 // The uint16 of a scaled short-form real (rounded), when it fits.
