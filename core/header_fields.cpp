@@ -600,8 +600,16 @@ int32_t get_record_word35(const int32_t* rec) { return get_w(rec, 35); }
 uint8_t* get_record_word36_address(int32_t* rec) {
   return can_read(rec, 17, 36, 2) ? reinterpret_cast<uint8_t*>(rec + 36) : nullptr;
 }
-uint8_t* get_record_word38_text(int32_t* rec) {
-  return can_read(rec, 17, 38, 2) ? reinterpret_cast<uint8_t*>(rec + 38) : nullptr;
+bool record_has_op_status(const int32_t* rec) { return can_read(rec, 17, 38); }
+uint32_t get_op_status(const int32_t* rec) {
+  return can_read(rec, 17, 38) ? static_cast<uint32_t>(rec[38]) : 0u;
+}
+void set_op_status(int32_t* rec, uint32_t v) {
+  if (can_write(rec, 17, 38)) rec[38] = static_cast<int32_t>(v);
+}
+uint8_t get_op_status_byte(const int32_t* rec, int k) {
+  if (k < 0 || k > 3) return 0;
+  return static_cast<uint8_t>(get_op_status(rec) >> (8 * k));
 }
 
 void set_record_word40(int32_t* rec, int32_t v) { set_w(rec, 40, v); }

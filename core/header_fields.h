@@ -159,8 +159,16 @@ void set_record_word35(int32_t* rec, int32_t v);
 int32_t get_record_word35(const int32_t* rec);
 // The 8 bytes of words 36-37 (triangle error summary); null when absent.
 uint8_t* get_record_word36_address(int32_t* rec);
-// The 8 bytes of words 38-39 (operation-history and check flags); null when absent.
-uint8_t* get_record_word38_text(int32_t* rec);
+// Operation status of a GROUP (word 38): four status bytes kept in the
+// word's own order, byte 0 being bits 0-7 and byte 3 bits 24-31, so that the
+// word reads the same from a file on any machine. Every reader and writer of
+// the status goes through these. Absent (header of 38 words or less): the
+// readers answer 0, the writers write nothing.
+bool record_has_op_status(const int32_t* rec);
+uint32_t get_op_status(const int32_t* rec);
+void set_op_status(int32_t* rec, uint32_t v);
+// Byte k (0-3) of the status.
+uint8_t get_op_status_byte(const int32_t* rec, int k);
 void set_record_word40(int32_t* rec, int32_t v);
 int32_t get_record_word40(const int32_t* rec);
 void set_record_word40_b(int32_t* rec, int32_t v);

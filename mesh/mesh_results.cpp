@@ -345,9 +345,8 @@ int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_
   if (!s) return 0;
   const std::ptrdiff_t g_off = g - model_buffer, s_off = s - model_buffer;
 
-  const uint8_t* w38 = get_record_word38_text(g);
-  const bool filter = (STG_ED_ERROR_FILTER == 4 && w38 && (w38[0] & (0x04 | 0x10))) || flag1 ||
-                      flag2;
+  const bool filter =
+      (STG_ED_ERROR_FILTER == 4 && (get_op_status_byte(g, 0) & (0x04 | 0x10))) || flag1 || flag2;
   const double min_area = area_factor * STG_ED_ERROR_FILTER_COEFF / 1000000.0;
   const std::size_t hl = static_cast<std::size_t>(get_header_length_for_subtype(PDATA));
   for (const PolygonNode* n = list; n; n = n->next) {
