@@ -81,6 +81,10 @@ class ReplacementFile {
   bool commit();
   // Closes and removes the new file unless committed.
   void discard();
+  // The new file's descriptor (-1 when not open), for a writer that needs a
+  // stdio stream over it: such a writer works on a dup() of it and closes
+  // its stream, checked, before the commit.
+  int fd() const { return fd_.get(); }
   // errno of the last failure.
   int error() const { return error_; }
   // Bytes written so far.

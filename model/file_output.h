@@ -37,6 +37,8 @@ struct FileOutputHooks {
   bool (*camera_eye)(float eye[3]) = nullptr;
   // Copies the model's texture image files into the folder.
   void (*copy_textures_to_folder)(const std::filesystem::path& folder) = nullptr;
+  // Redraws every view, with the reason.
+  void (*redraw_all_views)(const char* reason) = nullptr;
 };
 FileOutputHooks& file_output_hooks();
 

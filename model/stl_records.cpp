@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -59,31 +60,30 @@ void grow_to(bool in_model, std::size_t need) {
   }
 }
 
-// An STL file being written under a temporary name beside its target.
+// An STL file being written under a temporary name beside its target
+// (ReplacementFile), renamed over the target only once it is complete.
 struct StlOutput {
-  fs::path target;
-  std::string tmp;
-  std::FILE* file = nullptr;
+  std::unique_ptr<ReplacementFile> out;
+  std::FILE* file = nullptr;  // over a dup() of out's descriptor
   StlStream* stream = nullptr;
   std::int64_t count = 0;
   bool failed = false;
   int format = STL_FORMAT_BINARY;
 
   bool open(const fs::path& path, int format, int colour) {
-    target = path;
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-      tmp.clear();
-      show_message(164);
+    out = std::make_unique<ReplacementFile>(path);
+    if (!out->is_open()) {
+      report_create_error(out->error());
+      out.reset();
       return false;
     }
-    file = fdopen(fd, "w+b");
+    const int fd = ::dup(out->fd());
+    file = fd < 0 ? nullptr : fdopen(fd, "w+b");
     if (!file) {
-      ::close(fd);
+      const int err = errno;
+      if (fd >= 0) ::close(fd);
       drop();
-      show_message(164);
+      report_create_error(err);
       return false;
     }
     stream = stl_stream_new();
@@ -106,7 +106,9 @@ struct StlOutput {
     if (!stream || failed) return false;
     if (!stl_stream_write_facet(stream, &f)) {
       failed = true;
-      report_write_error(errno ? errno : EIO);
+      int err = 0;
+      stl_stream_get(stream, STL_Q_LAST_ERROR, &err);
+      report_write_error(err ? err : EIO);
       return false;
     }
     ++count;
@@ -115,8 +117,13 @@ struct StlOutput {
   // Finishes the file and renames it over the target; false leaves the
   // target as it was.
   bool close() {
-    bool ok = !failed && stream && file;
-    if (ok && count == 0 && !(stream->flags & STL_FLAG_HEADER_WRITTEN)) {
+    if (failed || !stream || !file || !out) {
+      drop();
+      return false;
+    }
+    errno = 0;
+    bool ok = true;
+    if (count == 0 && !(stream->flags & STL_FLAG_HEADER_WRITTEN)) {
       // A file without facets is still a well-formed STL file.
       if (format == STL_FORMAT_TEXT) {
         ok = std::fputs("solid id\nendsolid id\n", file) >= 0;
@@ -126,23 +133,22 @@ struct StlOutput {
         ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
       }
     }
-    if (stream) {
-      ok = stl_stream_close(stream) && ok;
-      stream = nullptr;
+    ok = stl_stream_close(stream) && ok;
+    stream = nullptr;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    int err = errno;
+    if (ok && !out->commit()) {
+      ok = false;
+      err = out->error();
     }
-    if (file) {
-      ok = std::fflush(file) == 0 && ok;
-      ok = fsync(fileno(file)) == 0 && ok;
-      ok = std::fclose(file) == 0 && ok;
-      file = nullptr;
-    }
-    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
-      report_write_error(errno ? errno : EIO);
+      report_write_error(err ? err : EIO);
       drop();
       return false;
     }
-    tmp.clear();
+    out.reset();
     return true;
   }
   void drop() {
@@ -150,8 +156,7 @@ struct StlOutput {
     stream = nullptr;
     if (file) std::fclose(file);
     file = nullptr;
-    if (!tmp.empty()) ::unlink(tmp.c_str());
-    tmp.clear();
+    out.reset();  // removes the new file unless committed
   }
 };
 
