@@ -4,11 +4,6 @@
 
 #include "core/shell.h"
 
-std::string interface_text(int string_id, const char* english) {
-  std::string text = GetLangText(string_id);
-  return text.empty() ? std::string(english) : text;
-}
-
 void trim_number_zeros(std::string& text) {
   const std::size_t point = text.rfind('.');
   if (point == std::string::npos) return;

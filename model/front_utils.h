@@ -12,10 +12,6 @@ void trim_number_zeros(std::string& text);
 // the first 10.
 std::vector<std::string> split_words(const std::string& text, const std::string& delimiters);
 
-// The interface text of a string id (the language lookup of the shell), or
-// the English default when the shell has none.
-std::string interface_text(int string_id, const char* english);
-
 const char* company_name();      // "Tarvolund Oy"
 const char* registry_version();  // "7.0"
 // "Tarvolund " and the product word of the shell's edition.
