@@ -7,7 +7,8 @@
 // For each file it prints
 //   file <path>
 //   stage <name> <seconds>      one line per stage, in order, then
-//   stage count <seconds>       meshbench's own counting of vertices and edges
+//   stage count <seconds>       meshbench's own counting of vertices and edges,
+//                               and the saved files opened again
 //   stage teardown <seconds>    freeing the mesh
 //   stage total <seconds>       from the start of main to the end of the teardown
 //   count <name> <value>        one line per count
@@ -20,8 +21,13 @@
 // orient, trace (intersection curves between the two largest shells, or within
 // the only one), fill (hole filling, which rebuilds the topology). A new stage is one more entry in the stage table below.
 // The stage open (File > Open of the file into the model: the file input
-// dispatcher and the merge that replaces the model) runs only with --until open,
-// and counts mesh_groups, model_triangles and model_units.
+// dispatcher and the merge that replaces the model) runs only with --until open
+// or a later model stage, and counts mesh_groups, model_triangles and
+// model_units. The model stages after it save the opened model through the
+// file output dispatcher into a scratch folder (removed at the teardown):
+// save_stl as binary STL (output type 32), save_native as a native model (30);
+// each saved file is opened again for the counts reopen_stl_triangles and
+// reopen_native_triangles.
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
@@ -42,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +78,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "model/file_input.h"
+#include "model/file_output.h"
 #include "model/input_merge.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
@@ -88,8 +96,13 @@ struct BenchModel {
   bool matched = false;  // vertex and edge counts are taken after the timed stages
   std::vector<std::pair<std::string, std::int64_t>> counts;
   bool opened = false;  // the open stage filled the model
+  std::string save_dir;  // scratch folder of the model stages' saves
+  // Saved files to open again after the timed stages, with their count names.
+  std::vector<std::pair<std::string, std::filesystem::path>> reopen;
 
   ~BenchModel() {
+    if (!save_dir.empty()) std::filesystem::remove_all(save_dir);
+    model_list_free();
     if (opened) model_release_meshes();  // as the model goes at File > New
     if (ctx != nullptr) {
       shells_free(&shells, ctx);
@@ -414,9 +427,83 @@ bool stage_open(BenchModel& m) {
   return true;
 }
 
+// ---- model stages after open: saves through the file output dispatcher ----
+
+// The path of a save in the scratch folder (made on first use).
+bool save_path(BenchModel& m, const char* name, std::filesystem::path* out) {
+  if (m.save_dir.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/meshbench-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) return fail(m, "cannot make a scratch folder");
+    m.save_dir = tmpl;
+  }
+  *out = std::filesystem::path(m.save_dir) / name;
+  return true;
+}
+
+// The model list as the model tree lists the ROOT and its groups.
+void list_model() {
+  if (model_list_head != nullptr) return;
+  ModelNode* last = ModelListAdd(nullptr, nullptr, "root");
+  model_node_set_entity(last, model_buffer);
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    last = ModelListAdd(last, nullptr, get_record_name(g));
+    model_node_set_entity(last, g);
+    return true;
+  });
+}
+
+// Triangles of the mesh groups of a saved file opened again (into the work
+// buffer, released afterwards); -1 when it does not open.
+std::int64_t reopen_triangles(const std::filesystem::path& path) {
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  int32_t* top = processfile(path, &result, &short_name, &base_name, &records);
+  if (top == nullptr) return -1;
+  std::int64_t n = 0;
+  auto take = [&](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
+      n += c->tri_count;
+      mesh_context_free(c);
+    }
+    set_record_word26_ptr(g, 0);
+    return true;
+  };
+  if (rec_subtype(top) == ICKTXT)
+    take(top);
+  else
+    rec_for_each_child(top, take);
+  return n;
+}
+
+bool stage_save(BenchModel& m, int type, const char* name, const char* count) {
+  if (!m.opened) return fail(m, "nothing opened");
+  std::filesystem::path path;
+  if (!save_path(m, name, &path)) return false;
+  list_model();
+  if (!output_model_file(model_list_head, path, type)) return fail(m, "cannot save");
+  m.reopen.emplace_back(count, path);
+  return true;
+}
+
+bool stage_save_stl(BenchModel& m) {
+  return stage_save(m, OUT_STL_BINARY, "save.stl", "reopen_stl_triangles");
+}
+bool stage_save_native(BenchModel& m) {
+  return stage_save(m, OUT_NATIVE, "save.rv", "reopen_native_triangles");
+}
+
+// Stages that work on the model opened by File > Open.
+bool is_model_stage(const std::string& name) {
+  return name == "open" || name == "save_stl" || name == "save_native";
+}
+
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
-      {"open", stage_open},
+      {"open", stage_open},       {"save_stl", stage_save_stl},
+      {"save_native", stage_save_native},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},
       {"chains", stage_chains},   {"normals", stage_normals},
@@ -443,7 +530,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   std::printf("file %s\n", path.c_str());
   bool ok = true;
   for (const auto& [name, fn] : stages()) {
-    if (std::string(name) == "open" && until != "open") continue;
+    if (is_model_stage(name) != is_model_stage(until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     auto t0 = Clock::now();
     ok = fn(m);
@@ -453,6 +540,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   }
   auto t0 = Clock::now();
   if (m.matched) count_vertices_and_edges(m);
+  for (const auto& [name, path] : m.reopen) m.counts.emplace_back(name, reopen_triangles(path));
   auto t1 = Clock::now();
   const auto counts = std::move(m.counts);
   owned.reset();
