@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entity.h"
 #include "model/entity_kinds.h"
 #include "model/tests/output_fixture.h"
 
@@ -42,7 +43,7 @@ class DirectOutput : public OutputTest {
 
 TEST_F(DirectOutput, QnrOfNothingVisibleWritesNothing) {
   const std::ptrdiff_t g = group_of({POLYHD});
-  entity_set_draw_flags_tree(model_buffer + g, 0);
+  entity_set_draw_flags_tree(model_buffer + g, DRAW_SHADED);  // hidden
   const fs::path p = dir_ / "part.qnr";
   EXPECT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF_VISIBLE), 0);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"No visible objects to output."});

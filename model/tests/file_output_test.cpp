@@ -363,8 +363,8 @@ TEST_F(FileOutput, UnknownTypeIsAnInternalError) {
 TEST_F(FileOutput, DxfOfNothingVisibleSaysSo) {
   const Off g = add(-1, NODE, GROUP, "g");
   const Off poly = add_polyhd(g, 2);
-  entity_set_draw_flags_tree(at(g), 0);
-  entity_set_draw_flags(at(poly), 1, 0);
+  // Hidden: a flag byte without the visible bit.
+  entity_set_draw_flags_tree(at(g), DRAW_SHADED);
   build_list();
   current_node = node_of(at(poly));
   const fs::path p = dir_ / "visible.dxf";
@@ -378,10 +378,13 @@ TEST_F(FileOutput, DxfWriterIsNotAvailableYet) {
   add_polyhd(add(-1, NODE, GROUP, "g"), 2);
   build_list();
   const fs::path p = dir_ / "all.dxf";
-  EXPECT_EQ(output_model_file(model_list_head, p, OUT_DXF), 0);
-  EXPECT_TRUE(box_shown("Writing DXF files is not available."));
-  EXPECT_TRUE(no_cannot_write());
-  EXPECT_FALSE(fs::exists(p));
+  for (int type : {OUT_DXF, OUT_DXF_CURRENT, OUT_DXF_VISIBLE}) {
+    g_boxes.clear();
+    current_node = model_list_tail();
+    EXPECT_EQ(output_model_file(model_list_head, p, type), 0);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing DXF files is not available."}) << type;
+    EXPECT_FALSE(fs::exists(p));
+  }
 }
 
 // ---- suffix check ---------------------------------------------------------------
