@@ -681,6 +681,24 @@ int topo_poll_stop() {
   return 0;
 }
 
+std::size_t topo_poll_stop_n(std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    // Calls up to the next one that polls (one at a time near the counter's wrap).
+    const uint32_t c = g_state.poll_counter;
+    const std::size_t quiet = c > UINT32_MAX - 1000u ? 0 : 999u - c % 1000u;
+    if (quiet > 0) {
+      const std::size_t skip = std::min(quiet, n - done);
+      g_state.poll_counter = c + static_cast<uint32_t>(skip);
+      done += skip;
+      continue;
+    }
+    ++done;
+    if (topo_poll_stop()) return done - 1;
+  }
+  return n;
+}
+
 // ---- Steps ------------------------------------------------------------------------------------
 
 int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,

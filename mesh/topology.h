@@ -22,6 +22,7 @@
 // program-wide (single-threaded, not reentrant).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mesh/mesh_context.h"
@@ -50,6 +51,9 @@ void topology_state_reset();
 // Every 1000th call pumps the shell's window messages (progress_poll) and
 // answers 1 when the progress window's stop flag is set; otherwise 0 at once.
 int topo_poll_stop();
+// n calls of topo_poll_stop in one: the number made before the one that
+// answered stop, or n when none did.
+std::size_t topo_poll_stop_n(std::size_t n);
 
 // ---- Entry operations ---------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_sort.h>
 
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
@@ -66,49 +67,12 @@ inline const float* corner_point(TopoTriangle* const* tris, uint32_t idx) {
   return vertex_point(tris[idx / 3]->v[idx % 3]);
 }
 
-// Corner keys in the axis order starting at `first` (0: x y z, 1: y z x, 2: z x y).
-void fill_corner_keys(TopoTriangle* const* tris, std::size_t n, int first, PointKey* keys) {
-  for (std::size_t i = 0; i < n; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      const float* p = vertex_point(tris[i]->v[c]);
-      PointKey& k = keys[3 * i + static_cast<std::size_t>(c)];
-      k.k[0] = float_sort_key(p[first]);
-      k.k[1] = float_sort_key(p[(first + 1) % 3]);
-      k.k[2] = float_sort_key(p[(first + 2) % 3]);
-      k.idx = static_cast<uint32_t>(3 * i + static_cast<std::size_t>(c));
-    }
-  }
-}
-
 inline bool same_key(const PointKey& a, const PointKey& b) {
   return a.k[0] == b.k[0] && a.k[1] == b.k[1] && a.k[2] == b.k[2];
 }
 
 inline bool has_nan(const float* p) {
   return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
-}
-
-// Tie order of corners: triangle id, then position (corner order within a
-// triangle, list order between triangles).
-struct CornerTie {
-  TopoTriangle* const* tris;
-  bool operator()(uint32_t a, uint32_t b) const {
-    int32_t ia = tris[a / 3]->id, ib = tris[b / 3]->id;
-    if (ia != ib) return ia < ib;
-    return a < b;
-  }
-  bool operator()(const PointKey& a, const PointKey& b) const { return (*this)(a.idx, b.idx); }
-};
-
-// Orders every run of equal keys by the tie rule.
-void order_ties(PointKey* keys, std::size_t n, TopoTriangle* const* tris) {
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i + 1;
-    while (j < n && same_key(keys[j], keys[i])) ++j;
-    if (j - i > 1) std::sort(keys + i, keys + j, CornerTie{tris});
-    i = j;
-  }
 }
 
 // Corner slot c of t takes vertex v.
@@ -173,34 +137,6 @@ PointSlot* grow_point_table(ScratchScope& scope, PointSlot* table, std::size_t& 
   }
   cap = new_cap;
   return bigger;
-}
-
-// One tolerance sweep over a freshly built corner array.
-int weld_sweep(TopoTriangle* const* tris, std::size_t n, int first, double tol) {
-  ScratchScope scope;
-  std::size_t m = 3 * n;
-  PointKey* keys = scope.alloc<PointKey>(m);
-  PointKey* tmp = scope.alloc<PointKey>(m);
-  uint8_t* consumed = scope.alloc_zero<uint8_t>(m);
-  if (!keys || !tmp || !consumed) return 0;
-  fill_corner_keys(tris, n, first, keys);
-  if (!point_keys_sort(keys, tmp, m, 3)) return 0;
-  order_ties(keys, m, tris);
-  for (std::size_t i = 0; i < m; ++i) {
-    if (topo_poll_stop()) return 0;
-    uint32_t q = keys[i].idx;
-    if (consumed[q]) continue;
-    MeshVertex* qv = tris[q / 3]->v[q % 3];
-    for (std::size_t j = i + 1; j < m; ++j) {
-      uint32_t r = keys[j].idx;
-      if (consumed[r]) continue;
-      TopoTriangle* rt = tris[r / 3];
-      if (!points_within(vertex_point(qv), vertex_point(rt->v[r % 3]), tol)) break;
-      slot_take(rt, static_cast<int>(r % 3), qv);
-      consumed[r] = 1;
-    }
-  }
-  return 1;
 }
 
 void leaf_weld(TreeNode* node, double tol) {
@@ -674,14 +610,282 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
   return 1;
 }
 
+namespace {
+
+// The tolerance weld's sweep sorts the corners by point (the sweep's axis
+// first; equal points in tie order: triangle id, then corner) and runs through
+// them: a corner not yet taken takes every later one within the tolerance,
+// skipping those taken, up to the first that is not. Corners at one finite
+// point always go together, so the sweep runs on units (the corners of one
+// point in tie order, the first its head); a point that is not finite is
+// within nothing. A gap wider than the tolerance on the first axis ends every
+// run, so the stretches between such gaps are worked on all cores.
+
+constexpr uint8_t kUnitFinite = 1;   // the unit's point is finite
+constexpr uint8_t kUnitUniform = 2;  // all its corners hold one vertex
+
+// Units of the sweep: corners[beg[u]..beg[u + 1]) in tie order, the point of
+// the head (three floats), flags and the head's tie word.
+struct WeldUnits {
+  std::size_t count = 0;
+  uint32_t* beg = nullptr;
+  uint32_t* corners = nullptr;
+  float* point = nullptr;
+  uint8_t* flags = nullptr;
+  uint64_t* head_tie = nullptr;
+
+  bool alloc(ScratchScope& scope, std::size_t units, std::size_t m) {
+    beg = scope.alloc<uint32_t>(units + 1);
+    corners = scope.alloc<uint32_t>(m);
+    point = scope.alloc<float>(3 * units);
+    flags = scope.alloc<uint8_t>(units);
+    head_tie = scope.alloc<uint64_t>(units);
+    return beg && corners && point && flags && head_tie;
+  }
+};
+
+using WeldRange = tbb::blocked_range<std::size_t>;
+constexpr std::size_t kWeldGrain = std::size_t{1} << 12;
+
+inline uint64_t tie_word(const int32_t* ids, uint32_t k) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(ids[k / 3]) ^ 0x80000000u) << 32) | k;
+}
+
+// Sorts each unit's corners in tie order and sets its head's tie word.
+void units_order_corners(WeldUnits& u, const int32_t* ids) {
+  tbb::parallel_for(WeldRange(0, u.count, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      uint32_t* lo = u.corners + u.beg[q];
+      uint32_t* hi = u.corners + u.beg[q + 1];
+      if (hi - lo > 1) {
+        std::sort(lo, hi, [ids](uint32_t a, uint32_t b) { return tie_word(ids, a) < tie_word(ids, b); });
+      }
+      u.head_tie[q] = tie_word(ids, *lo);
+    }
+  });
+}
+
+// Units of the corners' current points: the exact point groups.
+bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* ids,
+                       ScratchScope& scope, WeldUnits& u, WeldUnits& spare) {
+  const std::size_t m = 3 * n;
+  uint32_t* group = scope.alloc<uint32_t>(m);
+  std::size_t g = 0;
+  if (!group || !corner_point_groups(tris, n, group, &g)) return false;
+  if (!u.alloc(scope, g, m) || !spare.alloc(scope, g, m)) return false;
+  u.count = g;
+  uint32_t* at = spare.beg;  // fill positions
+  tbb::parallel_for(WeldRange(0, g + 1, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) u.beg[q] = 0;
+  });
+  tbb::parallel_for(WeldRange(0, m, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      std::atomic_ref<uint32_t>(u.beg[group[k] + 1]).fetch_add(1, std::memory_order_relaxed);
+  });
+  for (std::size_t q = 0; q < g; ++q) u.beg[q + 1] += u.beg[q];
+  tbb::parallel_for(WeldRange(0, g, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) at[q] = u.beg[q];
+  });
+  tbb::parallel_for(WeldRange(0, m, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      const uint32_t pos = std::atomic_ref<uint32_t>(at[group[k]]).fetch_add(1, std::memory_order_relaxed);
+      u.corners[pos] = static_cast<uint32_t>(k);
+    }
+  });
+  units_order_corners(u, ids);
+  tbb::parallel_for(WeldRange(0, g, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      const uint32_t h = u.corners[u.beg[q]];
+      const float* p = corner_point(tris, h);
+      std::memcpy(u.point + 3 * q, p, 3 * sizeof(float));
+      const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+      u.flags[q] = finite ? kUnitFinite : 0;
+    }
+  });
+  return true;
+}
+
+// One sweep with `first` the leading axis. Corners move to the vertex of their
+// run's head; vertices left without references go back to the pool in the
+// order the corners gave them up. *merged tells whether any two units joined.
+// 0 when the stop poll answered (after the merges before it) or memory ran out.
+int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m, int first, double t,
+                   WeldUnits& u, WeldUnits& spare, MeshVertex** freed, bool* merged) {
+  ScratchScope scope;
+  const std::size_t count = u.count;
+  PointKey* keys = scope.alloc<PointKey>(count);
+  float* sp = scope.alloc<float>(3 * count);   // points in sorted order
+  uint32_t* rep = scope.alloc<uint32_t>(count);  // sorted position of the run's head
+  uint8_t* taken = scope.alloc_zero<uint8_t>(count);
+  uint32_t* nfreed = scope.alloc_zero<uint32_t>(count);
+  if (!keys || !sp || !rep || !taken || !nfreed) return 0;
+  tbb::parallel_for(WeldRange(0, count, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      const float* p = u.point + 3 * q;
+      keys[q] = PointKey{{float_sort_key(p[first]), float_sort_key(p[(first + 1) % 3]),
+                          float_sort_key(p[(first + 2) % 3])},
+                         static_cast<uint32_t>(q)};
+    }
+  });
+  const uint64_t* head_tie = u.head_tie;
+  tbb::parallel_sort(keys, keys + count, [head_tie](const PointKey& a, const PointKey& b) {
+    if (a.k[0] != b.k[0]) return a.k[0] < b.k[0];
+    if (a.k[1] != b.k[1]) return a.k[1] < b.k[1];
+    if (a.k[2] != b.k[2]) return a.k[2] < b.k[2];
+    return head_tie[a.idx] < head_tie[b.idx];
+  });
+  tbb::parallel_for(WeldRange(0, count, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      std::memcpy(sp + 3 * i, u.point + 3 * std::size_t{keys[i].idx}, 3 * sizeof(float));
+  });
+  // Stretches between gaps on the first axis, a few per core.
+  auto gap_before = [&](std::size_t i) {
+    return i == 0 || !within(sp[3 * (i - 1) + first], sp[3 * i + first], t);
+  };
+  const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(count / 4096, 1024));
+  std::vector<std::size_t> cut(pieces + 1, count);
+  cut[0] = 0;
+  for (std::size_t c = 1; c < pieces; ++c) {
+    std::size_t s = std::max(c * (count / pieces), cut[c - 1]);
+    while (s < count && !gap_before(s)) ++s;
+    cut[c] = s;
+  }
+  tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t c) {
+    const std::size_t hi = cut[c + 1];
+    for (std::size_t i = cut[c]; i < hi; ++i) {
+      if (taken[i]) continue;
+      rep[i] = static_cast<uint32_t>(i);
+      const float* q = sp + 3 * i;
+      for (std::size_t j = i + 1; j < hi; ++j) {
+        if (taken[j]) continue;
+        if (!points_within(q, sp + 3 * j, t)) break;
+        taken[j] = 1;
+        rep[j] = static_cast<uint32_t>(i);
+      }
+    }
+  });
+  // The sweep polls once per corner in sorted order; a stop ends it before
+  // the head whose poll answered it.
+  const std::size_t stop = topo_poll_stop_n(m);
+  std::size_t heads_done = count;  // runs whose heads come before the stop
+  if (stop < m) {
+    std::size_t pos = 0;
+    heads_done = 0;
+    while (heads_done < count && pos < stop) {
+      const uint32_t q = keys[heads_done].idx;
+      pos += u.beg[q + 1] - u.beg[q];
+      ++heads_done;
+    }
+  }
+  // Corners take their head's vertex, one unit at a time; a unit's old
+  // vertices are held by its own corners only, so their counts drop here.
+  std::atomic<bool> joined{false};
+  tbb::parallel_for(WeldRange(0, count, kWeldGrain / 4), [&](const WeldRange& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const uint32_t q = keys[i].idx;
+      const uint32_t head = rep[i];
+      if (head >= heads_done || !(u.flags[q] & kUnitFinite)) continue;
+      if (head != i) joined.store(true, std::memory_order_relaxed);
+      if (head == i && (u.flags[q] & kUnitUniform)) continue;
+      const uint32_t hc = u.corners[u.beg[keys[head].idx]];
+      MeshVertex* nv = tris[hc / 3]->v[hc % 3];
+      std::atomic_ref<int32_t> nv_refs(nv->refs);
+      uint32_t gone = 0;
+      for (uint32_t j = u.beg[q]; j < u.beg[q + 1]; ++j) {
+        const uint32_t k = u.corners[j];
+        MeshVertex*& slot = tris[k / 3]->v[k % 3];
+        MeshVertex* old = slot;
+        if (old == nv) continue;
+        slot = nv;
+        nv_refs.fetch_add(1, std::memory_order_relaxed);
+        if (old->refs > 0 && --old->refs == 0) freed[u.beg[q] + gone++] = old;
+      }
+      nfreed[i] = gone;
+    }
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (nfreed[i] == 0) continue;
+    MeshVertex** f = freed + u.beg[keys[i].idx];
+    for (uint32_t j = 0; j < nfreed[i]; ++j) mesh_pool_free(POOL_VERTEX, f[j]);
+  }
+  if (stop < m) return 0;
+  *merged = joined.load();
+  if (!*merged) {
+    tbb::parallel_for(WeldRange(0, count, kWeldGrain), [&](const WeldRange& r) {
+      for (std::size_t q = r.begin(); q != r.end(); ++q)
+        if (u.flags[q] & kUnitFinite) u.flags[q] |= kUnitUniform;
+    });
+    return 1;
+  }
+  // The next sweep's units: each head with the units it took, which follow it
+  // in sorted order.
+  uint32_t* head_pos = nfreed;
+  std::size_t heads = 0;
+  spare.beg[0] = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t q = keys[i].idx;
+    if (rep[i] == i) {
+      head_pos[heads++] = static_cast<uint32_t>(i);
+      spare.beg[heads] = spare.beg[heads - 1];
+    }
+    spare.beg[heads] += u.beg[q + 1] - u.beg[q];
+  }
+  spare.count = heads;
+  tbb::parallel_for(WeldRange(0, heads, kWeldGrain / 4), [&](const WeldRange& r) {
+    for (std::size_t w = r.begin(); w != r.end(); ++w) {
+      const std::size_t lo = head_pos[w], hi = w + 1 < heads ? head_pos[w + 1] : count;
+      uint32_t* dst = spare.corners + spare.beg[w];
+      uint32_t* at = dst;
+      for (std::size_t i = lo; i < hi; ++i) {
+        const uint32_t q = keys[i].idx;
+        at = std::copy(u.corners + u.beg[q], u.corners + u.beg[q + 1], at);
+      }
+      if (hi - lo > 1)
+        std::sort(dst, at, [ids](uint32_t a, uint32_t b) { return tie_word(ids, a) < tie_word(ids, b); });
+      const uint32_t q = keys[lo].idx;
+      spare.head_tie[w] = tie_word(ids, dst[0]);
+      std::memcpy(spare.point + 3 * w, u.point + 3 * std::size_t{q}, 3 * sizeof(float));
+      spare.flags[w] = (u.flags[q] & kUnitFinite) ? (kUnitFinite | kUnitUniform) : 0;
+    }
+  });
+  std::swap(u, spare);
+  return 1;
+}
+
+}  // namespace
+
 int vertices_weld_tol(TriCell* list, int, const float* tol, MeshContext*) {
-  double t = tol ? static_cast<double>(*tol) : 0.0;
   ScratchScope scope;
   TopoTriangle** tris = nullptr;
   std::size_t n = 0;
   if (!gather_triangles(list, scope, tris, n)) return 0;
-  for (int first = 0; first < 3; ++first)
-    if (!weld_sweep(tris, n, first, t)) return 0;
+  return vertices_weld_tol_tris(tris, n, tol);
+}
+
+int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol) {
+  const double t = tol ? static_cast<double>(*tol) : 0.0;
+  const std::size_t m = 3 * n;
+  if (m >= 0xffffffffu) return 0;
+  if (!(t >= 0.0)) {
+    // Nothing is within such a tolerance, not even equal points.
+    for (int sweep = 0; sweep < 3; ++sweep)
+      if (topo_poll_stop_n(m) < m) return 0;
+    return 1;
+  }
+  if (m == 0) return 1;
+  ScratchScope scope;
+  auto* ids = scope.alloc<int32_t>(n);
+  auto** freed = scope.alloc<MeshVertex*>(m);
+  if (!ids || !freed) return 0;
+  tbb::parallel_for(WeldRange(0, n, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) ids[i] = tris[i]->id;
+  });
+  WeldUnits units, spare;
+  if (!units_from_points(tris, n, ids, scope, units, spare)) return 0;
+  for (int first = 0; first < 3; ++first) {
+    bool merged = false;
+    if (!weld_tol_sweep(tris, ids, m, first, t, units, spare, freed, &merged)) return 0;
+  }
   return 1;
 }
 

@@ -35,6 +35,8 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n);
 // Three sweeps in x, y and z order welding corners within *tol on every axis.
 // 0 on exhausted memory or stop.
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);
+// The same over n triangles with three corners each, in list order.
+int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol);
 // Per leaf: corners of overlapping triangles within point_tolerance share a
 // vertex (the one with more references). Answers 1.
 int tree_weld_close_vertices(TreeNode* root, MeshContext* ctx);

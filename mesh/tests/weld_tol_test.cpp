@@ -1,0 +1,307 @@
+// The tolerance weld against the plain sweep it replaces (each corner not yet
+// taken, in sorted order, takes the following corners within the tolerance up
+// to the first that is not): the same vertex for every corner, the same
+// reference counts and the same vertices back to the pool in the same order,
+// with one thread and with eight.
+#include <gtest/gtest.h>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/stl_stream.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/tolerance.h"
+#include "mesh/topology.h"
+#include "mesh/trilist_io.h"
+#include "mesh/weld.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The sweep as it was ------------------------------------------------------------------
+
+void slot_take(TopoTriangle* t, int c, MeshVertex* v) {
+  MeshVertex* old = t->v[c];
+  if (old == v) return;
+  t->v[c] = vertex_addref(v);
+  if (old) vertex_release(old);
+}
+
+bool within(double a, double b, double t) { return std::fabs(a - b) <= t; }
+
+bool points_within(const float* a, const float* b, double t) {
+  return within(a[2], b[2], t) && within(a[1], b[1], t) && within(a[0], b[0], t);
+}
+
+void reference_sweep(const std::vector<TopoTriangle*>& tris, int first, double tol) {
+  const std::size_t m = 3 * tris.size();
+  std::vector<PointKey> keys(m), tmp(m);
+  std::vector<uint8_t> consumed(m, 0);
+  for (std::size_t k = 0; k < m; ++k) {
+    const float* p = vertex_point(tris[k / 3]->v[k % 3]);
+    keys[k] = PointKey{{float_sort_key(p[first]), float_sort_key(p[(first + 1) % 3]),
+                        float_sort_key(p[(first + 2) % 3])},
+                       static_cast<uint32_t>(k)};
+  }
+  ASSERT_EQ(point_keys_sort(keys.data(), tmp.data(), m, 3), 1);
+  auto same = [](const PointKey& a, const PointKey& b) {
+    return a.k[0] == b.k[0] && a.k[1] == b.k[1] && a.k[2] == b.k[2];
+  };
+  auto tie = [&](const PointKey& a, const PointKey& b) {
+    const int32_t ia = tris[a.idx / 3]->id, ib = tris[b.idx / 3]->id;
+    return ia != ib ? ia < ib : a.idx < b.idx;
+  };
+  for (std::size_t i = 0; i < m;) {
+    std::size_t j = i + 1;
+    while (j < m && same(keys[j], keys[i])) ++j;
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(j), tie);
+    i = j;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    const uint32_t q = keys[i].idx;
+    if (consumed[q]) continue;
+    MeshVertex* qv = tris[q / 3]->v[q % 3];
+    for (std::size_t j = i + 1; j < m; ++j) {
+      const uint32_t r = keys[j].idx;
+      if (consumed[r]) continue;
+      if (!points_within(vertex_point(qv), vertex_point(tris[r / 3]->v[r % 3]), tol)) break;
+      slot_take(tris[r / 3], static_cast<int>(r % 3), qv);
+      consumed[r] = 1;
+    }
+  }
+}
+
+// ---- Meshes -------------------------------------------------------------------------------
+
+using Facet = std::array<float, 9>;
+
+fs::path data_dir() {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d ? fs::path(d) : fs::path();
+}
+
+void write_stl(const fs::path& path, const std::vector<Facet>& facets) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  char header[80] = {};
+  std::fwrite(header, 1, 80, f);
+  const auto n = static_cast<uint32_t>(facets.size());
+  std::fwrite(&n, 4, 1, f);
+  for (const Facet& c : facets) {
+    const float normal[3] = {0, 0, 0};
+    const uint16_t attr = 0;
+    std::fwrite(normal, 4, 3, f);
+    std::fwrite(c.data(), 4, 9, f);
+    std::fwrite(&attr, 2, 1, f);
+  }
+  std::fclose(f);
+}
+
+// What a weld decided: for each corner the first corner that held its vertex
+// before, each corner's reference count, and where the next allocations from
+// the vertex pool come from (the vertices given back, in the pool's order).
+struct Outcome {
+  std::vector<uint32_t> owner;
+  std::vector<int32_t> refs;
+  std::vector<int64_t> reused;
+  bool operator==(const Outcome&) const = default;
+};
+
+enum class Rule { kReference, kNew };
+
+// Reads the model, puts the triangles in id order as the tree does, welds by
+// the rule and records the outcome. Corner points may be replaced first.
+Outcome run(const fs::path& path, Rule rule, float tol,
+            const std::map<std::size_t, std::array<float, 3>>& edits = {}) {
+  Outcome out;
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  MeshContext* ctx = mesh_context_new();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  EXPECT_TRUE(ctx && f);
+  if (!ctx || !f) return out;
+  StlStream* s = stl_stream_new();
+  const int detect = STL_FORMAT_DETECT, reading = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &detect);
+  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  int err = 0, count = 0;
+  float box[6];
+  TriCell* list = nullptr;
+  EXPECT_NE(trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx), 0);
+  stl_stream_close(s);
+  std::fclose(f);
+  std::vector<TopoTriangle*> tris;
+  int32_t id = 0;
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri->topo;
+    t->id = (id++ * 7919) % 1000003;  // ids out of list order
+    tris.push_back(t);
+  }
+  for (const auto& [k, p] : edits) {
+    if (k >= 3 * tris.size()) continue;
+    MeshVertex* v = tris[k / 3]->v[k % 3];
+    v->x = p[0];
+    v->y = p[1];
+    v->z = p[2];
+  }
+  std::map<const MeshVertex*, uint32_t> first;
+  for (std::size_t k = 0; k < 3 * tris.size(); ++k) first.emplace(tris[k / 3]->v[k % 3], static_cast<uint32_t>(k));
+  if (rule == Rule::kReference) {
+    for (int axis = 0; axis < 3; ++axis) reference_sweep(tris, axis, tol);
+  } else {
+    EXPECT_EQ(vertices_weld_tol_tris(tris.data(), tris.size(), &tol), 1);
+  }
+  for (std::size_t k = 0; k < 3 * tris.size(); ++k) {
+    const MeshVertex* v = tris[k / 3]->v[k % 3];
+    out.owner.push_back(first.at(v));
+    out.refs.push_back(v->refs);
+  }
+  std::vector<MeshVertex*> fresh;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    MeshVertex* v = nullptr;
+    const float p[3] = {0, 0, 0};
+    if (!vertex_new_at(&v, p)) break;
+    auto it = first.find(v);
+    out.reused.push_back(it == first.end() ? -1 : static_cast<int64_t>(it->second));
+    fresh.push_back(v);
+  }
+  while (!out.reused.empty() && out.reused.back() == -1) out.reused.pop_back();
+  for (MeshVertex* v : fresh) mesh_pool_free(POOL_VERTEX, v);
+  trilist_free(&list, ctx);
+  mesh_context_free(ctx);
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  return out;
+}
+
+void expect_same_as_reference(const fs::path& path, float tol,
+                              const std::map<std::size_t, std::array<float, 3>>& edits = {}) {
+  const Outcome expected = run(path, Rule::kReference, tol, edits);
+  for (int threads : {1, 8}) {
+    tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    const Outcome got = run(path, Rule::kNew, tol, edits);
+    EXPECT_TRUE(got.owner == expected.owner) << path << " tol " << tol << ", " << threads << " threads";
+    EXPECT_TRUE(got.refs == expected.refs) << path << " tol " << tol << ", " << threads << " threads";
+    EXPECT_TRUE(got.reused == expected.reused) << path << " tol " << tol << ", " << threads << " threads";
+  }
+}
+
+// The shapes of bench/make_hostile.py, and points spread on and around the
+// tolerance.
+std::vector<Facet> hostile(const std::string& kind, int n, float tol) {
+  std::vector<Facet> out;
+  const int side = std::max(1, static_cast<int>(std::sqrt(n)));
+  for (int i = 0; i < n; ++i) {
+    const auto x = static_cast<float>(i);
+    if (kind == "strip") {
+      out.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+    } else if (kind == "scattered") {
+      const auto a = static_cast<float>(2 * (i % side)), b = static_cast<float>(2 * (i / side));
+      out.push_back({a, b, 0, a + 1, b, 0, a, b + 1, 0});
+    } else if (kind == "collinear") {
+      out.push_back({x, 0, 0, x + 1, 0, 0, x + 0.5f, 0, 0});
+    } else if (kind == "line") {
+      out.push_back({x, 0, 0, x + 1, 0, 0, x + 2, 0, 0});
+    } else if (kind == "needle") {
+      out.push_back({x, 0, 0, x + 1, 0, 0, x + 1, 0, 0});
+    } else if (kind == "identical") {
+      out.push_back({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    } else if (kind == "rotated") {
+      const float c[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+      Facet f{};
+      for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a) f[static_cast<std::size_t>(3 * k + a)] = c[(i + k) % 3][a];
+      out.push_back(f);
+    } else if (kind == "flipped") {
+      if (i % 2 == 0)
+        out.push_back({0, 0, 0, 1, 0, 0, 0, 1, 0});
+      else
+        out.push_back({0, 0, 0, 0, 1, 0, 1, 0, 0});
+    } else if (kind == "chain") {
+      // Corners a tolerance apart, or just under or over it: the sweep's
+      // order decides which join.
+      const float step = tol * (i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.75f : 1.25f);
+      const float a = step * static_cast<float>(i);
+      out.push_back({a, 0, 0, a + tol * 0.5f, tol * 0.5f, 0, a, tol, tol * 0.9f});
+    } else if (kind == "jitter") {
+      // A grid whose corners are copied with offsets around the tolerance.
+      const float a = static_cast<float>(i % side) * 0.5f, b = static_cast<float>(i / side) * 0.5f;
+      const float d = tol * static_cast<float>((i * 37) % 11) / 5.0f;
+      out.push_back({a + d, b, 0, a + 0.5f, b - d, d, a, b + 0.5f + d, -d});
+    }
+  }
+  return out;
+}
+
+class WeldTol : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = fs::temp_directory_path() / ("weld_tol_" + std::to_string(::getpid())); fs::create_directories(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    expect_pools_empty();
+  }
+  fs::path dir_;
+};
+
+TEST_F(WeldTol, SharedModelsWeldAsTheSweep) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl", "defects/example010-holes.stl",
+                        "defects/logo-slit.stl", "openscad/GEB.stl", "admesh/block-nearby-bad.stl",
+                        "admesh/conveyor-nearby-bad.stl"}) {
+    if (!fs::exists(dir / m)) continue;
+    // Auto Repair's tolerance and much coarser ones that join distinct points.
+    for (float tol : {1e-4f, 0.05f, 0.5f}) expect_same_as_reference(dir / m, tol);
+  }
+}
+
+TEST_F(WeldTol, HostileShapesWeldAsTheSweep) {
+  for (const char* kind : {"strip", "scattered", "collinear", "line", "needle", "identical", "rotated", "flipped",
+                           "chain", "jitter"}) {
+    for (float tol : {1e-3f, 0.5f, 1.0f}) {
+      const fs::path p = dir_ / (std::string(kind) + ".stl");
+      write_stl(p, hostile(kind, 3000, tol));
+      expect_same_as_reference(p, tol);
+    }
+  }
+}
+
+TEST_F(WeldTol, PointsThatAreNotFiniteWeldWithNothing) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const fs::path p = dir_ / "jitter.stl";
+  write_stl(p, hostile("jitter", 3000, 0.01f));
+  std::map<std::size_t, std::array<float, 3>> edits;
+  for (std::size_t k = 5; k < 9000; k += 97) {
+    const float a = static_cast<float>(k % 7) * 0.5f;
+    switch (k % 5) {
+      case 0: edits[k] = {inf, 0, 0}; break;
+      case 1: edits[k] = {a, -inf, 0}; break;
+      case 2: edits[k] = {a, 0.5f, nan}; break;
+      case 3: edits[k] = {-0.0f, a, 0}; break;
+      default: edits[k] = {0.0f, a, -0.0f}; break;
+    }
+  }
+  expect_same_as_reference(p, 0.01f, edits);
+  expect_same_as_reference(p, 0.0f, edits);
+}
+
+}  // namespace
