@@ -1,11 +1,17 @@
 #include "mesh/repair_stages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "mesh/chains.h"
 #include "mesh/cut.h"
@@ -265,39 +271,68 @@ int mesh_link_census(MeshContext* ctx, int32_t* components, int32_t* inconsisten
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // Union-find over the links; a triangle's mark holds its index + 1 meanwhile.
-  std::vector<int32_t> parent(tris.size());
-  for (std::size_t i = 0; i < tris.size(); ++i) {
-    parent[i] = static_cast<int32_t>(i);
-    tris[i]->mark = static_cast<int32_t>(i + 1);
-  }
+  // Union-find over the links on all cores (a root is the least index of its
+  // piece, so the count does not depend on the order of the joins); a
+  // triangle's mark holds its index + 1 meanwhile.
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kGrain = std::size_t{1} << 12;
+  const std::size_t n = tris.size();
+  std::vector<int32_t> parent(n);
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      parent[i] = static_cast<int32_t>(i);
+      tris[i]->mark = static_cast<int32_t>(i + 1);
+    }
+  });
+  auto up = [&](int32_t x) { return std::atomic_ref<int32_t>(parent[static_cast<std::size_t>(x)]); };
   auto find = [&](int32_t x) {
-    while (parent[static_cast<std::size_t>(x)] != x) {
-      const int32_t up = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-      parent[static_cast<std::size_t>(x)] = up;
-      x = up;
+    for (;;) {
+      int32_t p = up(x).load(std::memory_order_relaxed);
+      if (p == x) return x;
+      const int32_t g = up(p).load(std::memory_order_relaxed);
+      if (g != p) up(x).compare_exchange_weak(p, g, std::memory_order_relaxed);
+      x = g;
     }
-    return x;
   };
-  int32_t pieces = static_cast<int32_t>(tris.size()), same_way = 0;
-  for (std::size_t i = 0; i < tris.size(); ++i) {
-    const TopoTriangle* t = tris[i];
-    for (int k = 0; k < 3; ++k) {
-      const TopoTriangle* u = t->nb[k];
-      if (!u || u->mark <= 0 || u->mark - 1 <= static_cast<int32_t>(i)) continue;  // each pair once
-      for (int j = 0; j < 3; ++j)
-        if (u->v[j] == t->v[k] && u->v[(j + 1) % 3] == t->v[(k + 1) % 3]) {
-          ++same_way;
-          break;
-        }
-      const int32_t a = find(static_cast<int32_t>(i)), b = find(u->mark - 1);
-      if (a != b) {
-        parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-        --pieces;
-      }
+  auto unite = [&](int32_t a, int32_t b) {
+    for (;;) {
+      a = find(a);
+      b = find(b);
+      if (a == b) return;
+      if (a < b) std::swap(a, b);
+      int32_t expect = a;
+      if (up(a).compare_exchange_strong(expect, b, std::memory_order_relaxed)) return;
     }
-  }
-  for (TopoTriangle* t : tris) t->mark = 0;
+  };
+  const int32_t same_way = tbb::parallel_reduce(
+      Range(0, n, kGrain), int32_t{0},
+      [&](const Range& r, int32_t acc) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          const TopoTriangle* t = tris[i];
+          for (int k = 0; k < 3; ++k) {
+            const TopoTriangle* u = t->nb[k];
+            if (!u || u->mark <= 0 || u->mark - 1 <= static_cast<int32_t>(i)) continue;  // each pair once
+            for (int j = 0; j < 3; ++j)
+              if (u->v[j] == t->v[k] && u->v[(j + 1) % 3] == t->v[(k + 1) % 3]) {
+                ++acc;
+                break;
+              }
+            unite(static_cast<int32_t>(i), u->mark - 1);
+          }
+        }
+        return acc;
+      },
+      std::plus<int32_t>());
+  const int32_t pieces = tbb::parallel_reduce(
+      Range(0, n, kGrain), int32_t{0},
+      [&](const Range& r, int32_t acc) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          if (parent[i] == static_cast<int32_t>(i)) ++acc;
+          tris[i]->mark = 0;
+        }
+        return acc;
+      },
+      std::plus<int32_t>());
   if (components) *components = pieces;
   if (inconsistent) *inconsistent = same_way;
   return 1;

@@ -1017,15 +1017,17 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
   clear_run_results(rs, ctx);
   TriCell* list = nullptr;
   int count = 0;
-  if (!(rs && rs->skip_vertex_merge) && !(tol && *tol > 0.0f)) {
-    // The exact weld, as topo_merge_vertices runs it, on the triangles without
-    // a list.
+  if (!(rs && rs->skip_vertex_merge)) {
+    // The weld, as topo_merge_vertices runs it, on the triangles without a
+    // list.
     std::vector<TopoTriangle*> tris;
     if (!collect_triangles(root, tris, ctx)) {
       set_err(err);
       return 0;
     }
-    if (!vertices_weld_exact_tris(tris.data(), tris.size())) {
+    const int welded = (tol && *tol > 0.0f) ? vertices_weld_tol_tris(tris.data(), tris.size(), tol)
+                                            : vertices_weld_exact_tris(tris.data(), tris.size());
+    if (!welded) {
       if (stopped()) return 0;
       if (!tree_weld_close_vertices(ctx->tree, ctx)) {
         set_err(err);
@@ -1036,10 +1038,6 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
   }
   if (!collect_installed(root, filter_all, rs, &list, &count, ctx)) {
     set_err(err);
-    return 0;
-  }
-  if (!(rs && rs->skip_vertex_merge) && !topo_merge_vertices(list, count, tol, err, ctx)) {
-    trilist_free(&list, ctx);
     return 0;
   }
   trilist_free(&list, ctx);

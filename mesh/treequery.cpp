@@ -1,5 +1,9 @@
 #include "mesh/treequery.h"
 
+#include <atomic>
+
+#include <oneapi/tbb/parallel_invoke.h>
+
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tolerance.h"
@@ -96,6 +100,19 @@ void each_cell(TreeNode* node, const F& f) {
   });
 }
 
+// The same with the subtrees near the root on all cores: f must only store
+// what does not depend on the order, atomically where a triangle held by
+// several leaves could be seen twice at once.
+template <class F>
+void each_cell_parallel(TreeNode* node, const F& f, int depth = 0) {
+  if (!node) return;
+  if (node->left && depth < 10) {
+    tbb::parallel_invoke([&] { each_cell_parallel(node->left, f, depth + 1); },
+                         [&] { each_cell_parallel(node->right, f, depth + 1); });
+    return;
+  }
+  each_cell(node, f);
+}
 
 // Pushes r once per corner of its triangle that is v.
 bool push_vertex_user(TriRecord* r, const MeshVertex* v, TriCell** list, int* count,
@@ -321,7 +338,7 @@ void tree_clear_cut_links(TreeNode* node) {
 }
 
 void tree_clear_marks(TreeNode* node) {
-  each_cell(node, [](TopoTriangle* t) { t->mark = 0; });
+  each_cell_parallel(node, [](TopoTriangle* t) { std::atomic_ref<int32_t>(t->mark).store(0, std::memory_order_relaxed); });
 }
 
 void tree_clear_marks_ctx(MeshContext* ctx) {
