@@ -99,6 +99,21 @@ struct Pool {
     --live;
   }
 
+  void free_chain(void* oldest, void* newest, std::size_t n) {
+    std::memcpy(oldest, &free_list, sizeof(void*));
+    free_list = newest;
+#ifdef MESH_POOL_ASAN
+    void* p = newest;
+    for (std::size_t i = 0; i < n && p; ++i) {
+      void* next = nullptr;
+      std::memcpy(&next, p, sizeof(void*));
+      POOL_POISON(p, slot);
+      p = next;
+    }
+#endif
+    live -= n;
+  }
+
   // Records chunk c of bytes among the pool's chunks; false (c freed) when c
   // is null or the lists cannot grow.
   bool keep_chunk(char* c, std::size_t bytes) {
@@ -198,6 +213,10 @@ void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {
 
 void mesh_pool_free(MeshPoolKind kind, void* obj) {
   if (obj) pool(kind).free(obj);
+}
+
+void mesh_pool_free_chain(MeshPoolKind kind, void* oldest, void* newest, std::size_t n) {
+  if (oldest && newest && n > 0) pool(kind).free_chain(oldest, newest, n);
 }
 
 std::size_t mesh_pool_live(MeshPoolKind kind) { return pool(kind).live; }

@@ -28,6 +28,10 @@ void* mesh_pool_alloc(MeshPoolKind kind);
 void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n);
 // Returns an object to its pool; null is ignored.
 void mesh_pool_free(MeshPoolKind kind, void* obj);
+// Returns n objects chained through their first pointer-sized word, each
+// holding the one returned before it (oldest's word is set here), as n calls
+// of mesh_pool_free from oldest to newest would.
+void mesh_pool_free_chain(MeshPoolKind kind, void* oldest, void* newest, std::size_t n);
 
 // Objects of the kind handed out and not returned.
 std::size_t mesh_pool_live(MeshPoolKind kind);

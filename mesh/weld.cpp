@@ -710,7 +710,7 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
 // order the corners gave them up. *merged tells whether any two units joined.
 // 0 when the stop poll answered (after the merges before it) or memory ran out.
 int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m, int first, double t,
-                   WeldUnits& u, WeldUnits& spare, MeshVertex** freed, bool* merged) {
+                   WeldUnits& u, WeldUnits& spare, bool* merged) {
   ScratchScope scope;
   const std::size_t count = u.count;
   PointKey* keys = scope.alloc<PointKey>(count);
@@ -718,7 +718,10 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
   uint32_t* rep = scope.alloc<uint32_t>(count);  // sorted position of the run's head
   uint8_t* taken = scope.alloc_zero<uint8_t>(count);
   uint32_t* nfreed = scope.alloc_zero<uint32_t>(count);
-  if (!keys || !sp || !rep || !taken || !nfreed) return 0;
+  auto** oldest = scope.alloc<MeshVertex*>(count);  // per sorted unit: its chain of vertices
+  auto** newest = scope.alloc<MeshVertex*>(count);  // given back, and the chain before it
+  auto** before = scope.alloc<MeshVertex*>(count);
+  if (!keys || !sp || !rep || !taken || !nfreed || !oldest || !newest || !before) return 0;
   tbb::parallel_for(WeldRange(0, count, kWeldGrain), [&](const WeldRange& r) {
     for (std::size_t q = r.begin(); q != r.end(); ++q) {
       const float* p = u.point + 3 * q;
@@ -779,6 +782,8 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
   }
   // Corners take their head's vertex, one unit at a time; a unit's old
   // vertices are held by its own corners only, so their counts drop here.
+  // Those left without references are chained as the pool chains what it is
+  // given (each to the one before), a chain per unit in tie order.
   std::atomic<bool> joined{false};
   tbb::parallel_for(WeldRange(0, count, kWeldGrain / 4), [&](const WeldRange& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -791,6 +796,8 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
       MeshVertex* nv = tris[hc / 3]->v[hc % 3];
       std::atomic_ref<int32_t> nv_refs(nv->refs);
       uint32_t gone = 0;
+      MeshVertex* first_gone = nullptr;
+      MeshVertex* last_gone = nullptr;
       for (uint32_t j = u.beg[q]; j < u.beg[q + 1]; ++j) {
         const uint32_t k = u.corners[j];
         MeshVertex*& slot = tris[k / 3]->v[k % 3];
@@ -798,16 +805,36 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
         if (old == nv) continue;
         slot = nv;
         nv_refs.fetch_add(1, std::memory_order_relaxed);
-        if (old->refs > 0 && --old->refs == 0) freed[u.beg[q] + gone++] = old;
+        if (old->refs > 0 && --old->refs == 0) {
+          if (last_gone)
+            std::memcpy(static_cast<void*>(old), &last_gone, sizeof(void*));
+          else
+            first_gone = old;
+          last_gone = old;
+          ++gone;
+        }
       }
       nfreed[i] = gone;
+      oldest[i] = first_gone;
+      newest[i] = last_gone;
     }
   });
+  // The units' chains joined in sorted order and given back at once.
+  MeshVertex* chain_oldest = nullptr;
+  MeshVertex* chain_newest = nullptr;
+  std::size_t chain_n = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (nfreed[i] == 0) continue;
-    MeshVertex** f = freed + u.beg[keys[i].idx];
-    for (uint32_t j = 0; j < nfreed[i]; ++j) mesh_pool_free(POOL_VERTEX, f[j]);
+    before[i] = chain_newest;
+    if (!chain_oldest) chain_oldest = oldest[i];
+    chain_newest = newest[i];
+    chain_n += nfreed[i];
   }
+  tbb::parallel_for(WeldRange(0, count, kWeldGrain), [&](const WeldRange& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      if (nfreed[i] != 0 && before[i]) std::memcpy(static_cast<void*>(oldest[i]), &before[i], sizeof(void*));
+  });
+  mesh_pool_free_chain(POOL_VERTEX, chain_oldest, chain_newest, chain_n);
   if (stop < m) return 0;
   *merged = joined.load();
   if (!*merged) {
@@ -875,8 +902,7 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
   if (m == 0) return 1;
   ScratchScope scope;
   auto* ids = scope.alloc<int32_t>(n);
-  auto** freed = scope.alloc<MeshVertex*>(m);
-  if (!ids || !freed) return 0;
+  if (!ids) return 0;
   tbb::parallel_for(WeldRange(0, n, kWeldGrain), [&](const WeldRange& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) ids[i] = tris[i]->id;
   });
@@ -884,7 +910,7 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
   if (!units_from_points(tris, n, ids, scope, units, spare)) return 0;
   for (int first = 0; first < 3; ++first) {
     bool merged = false;
-    if (!weld_tol_sweep(tris, ids, m, first, t, units, spare, freed, &merged)) return 0;
+    if (!weld_tol_sweep(tris, ids, m, first, t, units, spare, &merged)) return 0;
   }
   return 1;
 }
