@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
@@ -49,7 +50,8 @@ bool points_within(const float* a, const float* b, double t) {
   return within(a[2], b[2], t) && within(a[1], b[1], t) && within(a[0], b[0], t);
 }
 
-void reference_sweep(const std::vector<TopoTriangle*>& tris, int first, double tol) {
+// False when the stop poll answered.
+bool reference_sweep(const std::vector<TopoTriangle*>& tris, int first, double tol) {
   const std::size_t m = 3 * tris.size();
   std::vector<PointKey> keys(m), tmp(m);
   std::vector<uint8_t> consumed(m, 0);
@@ -59,7 +61,7 @@ void reference_sweep(const std::vector<TopoTriangle*>& tris, int first, double t
                         float_sort_key(p[(first + 2) % 3])},
                        static_cast<uint32_t>(k)};
   }
-  ASSERT_EQ(point_keys_sort(keys.data(), tmp.data(), m, 3), 1);
+  EXPECT_EQ(point_keys_sort(keys.data(), tmp.data(), m, 3), 1);
   auto same = [](const PointKey& a, const PointKey& b) {
     return a.k[0] == b.k[0] && a.k[1] == b.k[1] && a.k[2] == b.k[2];
   };
@@ -74,6 +76,7 @@ void reference_sweep(const std::vector<TopoTriangle*>& tris, int first, double t
     i = j;
   }
   for (std::size_t i = 0; i < m; ++i) {
+    if (topo_poll_stop()) return false;
     const uint32_t q = keys[i].idx;
     if (consumed[q]) continue;
     MeshVertex* qv = tris[q / 3]->v[q % 3];
@@ -85,11 +88,17 @@ void reference_sweep(const std::vector<TopoTriangle*>& tris, int first, double t
       consumed[r] = 1;
     }
   }
+  return true;
 }
 
 // ---- Meshes -------------------------------------------------------------------------------
 
 using Facet = std::array<float, 9>;
+
+// The shell's poll answers stop from the g_stop_at-th call on (0: never).
+int g_polls = 0;
+int g_stop_at = 0;
+int counting_poll() { return ++g_polls >= g_stop_at && g_stop_at > 0 ? 0 : 1; }
 
 fs::path data_dir() {
   const char* d = std::getenv("RV_TEST_DATA");
@@ -120,6 +129,8 @@ struct Outcome {
   std::vector<uint32_t> owner;
   std::vector<int32_t> refs;
   std::vector<int64_t> reused;
+  int result = 0;
+  uint32_t polls = 0;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -163,11 +174,15 @@ Outcome run(const fs::path& path, Rule rule, float tol,
   }
   std::map<const MeshVertex*, uint32_t> first;
   for (std::size_t k = 0; k < 3 * tris.size(); ++k) first.emplace(tris[k / 3]->v[k % 3], static_cast<uint32_t>(k));
+  topology_state().poll_counter = 0;
+  g_polls = 0;
   if (rule == Rule::kReference) {
-    for (int axis = 0; axis < 3; ++axis) reference_sweep(tris, axis, tol);
+    out.result = 1;
+    for (int axis = 0; axis < 3 && out.result; ++axis) out.result = reference_sweep(tris, axis, tol) ? 1 : 0;
   } else {
-    EXPECT_EQ(vertices_weld_tol_tris(tris.data(), tris.size(), &tol), 1);
+    out.result = vertices_weld_tol_tris(tris.data(), tris.size(), &tol);
   }
+  out.polls = topology_state().poll_counter;
   for (std::size_t k = 0; k < 3 * tris.size(); ++k) {
     const MeshVertex* v = tris[k / 3]->v[k % 3];
     out.owner.push_back(first.at(v));
@@ -200,6 +215,8 @@ void expect_same_as_reference(const fs::path& path, float tol,
     EXPECT_TRUE(got.owner == expected.owner) << path << " tol " << tol << ", " << threads << " threads";
     EXPECT_TRUE(got.refs == expected.refs) << path << " tol " << tol << ", " << threads << " threads";
     EXPECT_TRUE(got.reused == expected.reused) << path << " tol " << tol << ", " << threads << " threads";
+    EXPECT_EQ(got.result, expected.result) << path;
+    EXPECT_EQ(got.polls, expected.polls) << path;
   }
 }
 
@@ -252,8 +269,16 @@ std::vector<Facet> hostile(const std::string& kind, int n, float tol) {
 
 class WeldTol : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = fs::temp_directory_path() / ("weld_tol_" + std::to_string(::getpid())); fs::create_directories(dir_); }
+  void SetUp() override {
+    ShellServices services = shell_services_headless();
+    services.progress_poll = counting_poll;
+    shell_services_install(services);
+    g_stop_at = 0;
+    dir_ = fs::temp_directory_path() / ("weld_tol_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
   void TearDown() override {
+    shell_services_install(shell_services_headless());
     std::error_code ec;
     fs::remove_all(dir_, ec);
     expect_pools_empty();
@@ -302,6 +327,18 @@ TEST_F(WeldTol, PointsThatAreNotFiniteWeldWithNothing) {
   }
   expect_same_as_reference(p, 0.01f, edits);
   expect_same_as_reference(p, 0.0f, edits);
+}
+
+// A stop ends the weld where the corner-by-corner sweep would have ended it:
+// in the first sweep, in the second, and at the last poll of the third.
+TEST_F(WeldTol, AStopKeepsTheMergesBeforeIt) {
+  const fs::path p = dir_ / "jitter.stl";
+  write_stl(p, hostile("jitter", 3000, 0.1f));  // 9000 corners: 9 polls a sweep
+  for (int stop_at : {1, 5, 9, 12, 27, 28}) {
+    g_stop_at = stop_at;
+    expect_same_as_reference(p, 0.1f);
+  }
+  g_stop_at = 0;
 }
 
 }  // namespace
