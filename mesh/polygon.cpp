@@ -680,9 +680,10 @@ class EarClipper {
   std::priority_queue<EarKey> heap_;
 };
 
-// A new triangle with new vertices at the three points, pushed on *list.
-bool emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], TriCell** list,
-                   MeshContext* ctx) {
+}  // namespace
+
+bool plg_emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], TriCell** list,
+                       MeshContext* ctx) {
   TopoTriangle* t = nullptr;
   int err = 0;
   if (!toptri_new(&t, &err)) return false;
@@ -722,8 +723,6 @@ bool emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], TriCell
   box_widen(box, point_tolerance);
   return true;
 }
-
-}  // namespace
 
 int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, double max_edge,
                     TriCell** list, MeshContext* ctx, int* refusal) {
@@ -791,7 +790,7 @@ int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, do
       // Clockwise seen from the positive axis.
       int32_t idx[3] = {nodes[a].src, nodes[i].src, nodes[c].src};
       if (sign > 0.0) std::swap(idx[1], idx[2]);
-      if (!emit_triangle(plg, idx, list, ctx)) return 0;
+      if (!plg_emit_triangle(plg, idx, list, ctx)) return 0;
       if (tri_count) *tri_count = ++made;
       clipper.clip(i);
       any = a;
@@ -802,7 +801,7 @@ int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, do
     // Its edges are polygon edges or diagonals made before.
     int32_t idx[3] = {nodes[any].src, nodes[b].src, nodes[c].src};
     if (orient2(nodes[any], nodes[b], nodes[c]) > 0.0) std::swap(idx[1], idx[2]);
-    if (!emit_triangle(plg, idx, list, ctx)) return 0;
+    if (!plg_emit_triangle(plg, idx, list, ctx)) return 0;
     if (tri_count) *tri_count = ++made;
   } catch (const std::bad_alloc&) {
     return 0;

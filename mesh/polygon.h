@@ -252,6 +252,14 @@ void plg_set_axis_w(IntersectionPolygon* plg, int axis, float value);
 // null when memory runs out or the polygon has no point.
 PointTexCoord* plg_set_point_uv(IntersectionPolygon* plg, const float* uv, int32_t texture);
 
+// A new TopoTriangle with three new vertices at points idx[0..2] of the
+// polygon, in that order, with their colours and, when all three carry
+// texture coordinates, a texture block (number of the first point, -1 when
+// the numbers differ); its new record (box widened by point_tolerance) is
+// pushed on *list. false when memory ran out (nothing pushed).
+bool plg_emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], TriCell** list,
+                       MeshContext* ctx);
+
 // Refusals of plg_triangulate.
 enum : int { PLG_TRI_INCONSISTENT = 1, PLG_TRI_EDGE_TOO_LONG = 2 };
 
