@@ -8,6 +8,7 @@
 #include "model/operation_values.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
+#include "model/undo_snapshots.h"
 
 void model_state_reset() {
   model_list_reset();
@@ -18,4 +19,5 @@ void model_state_reset() {
   converter_folder.clear();
   texture_space_counter = 0;
   operation_values_reset();
+  undo_snapshots_reset();
 }

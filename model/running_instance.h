@@ -1,9 +1,12 @@
-// Whether this process is the user's only running instance of the program.
-// The first instance holds an exclusive lock on "RVrunning.lock" in the
-// private temporary folder (temp_files.h) until it exits; a later one finds
-// the lock taken and counts as a second instance, which leaves the undo
-// snapshots of the first alone.
+// Whether this process is the user's only running instance of the program,
+// and the start-up recovery of undo snapshots a crashed run left behind.
+// The first instance holds an exclusive lock on "RVrunning" in the private
+// temporary folder (temp_files.h) until it exits; a later one finds the lock
+// taken and counts as a second instance, which leaves the undo snapshots of
+// the first alone.
 #pragma once
+
+#include <filesystem>
 
 // Takes the lock (the temporary folder must be set). This process counts as
 // the only instance when it got the lock, otherwise (lock held elsewhere, or
@@ -15,8 +18,17 @@ void running_mutex_release();
 int another_instance_running();
 void set_another_instance_running(int flag);
 
-// Start-up crash recovery, after running_mutex_create: nothing while another
-// instance runs (its snapshots are in use; answers 1); 0 without a temporary
-// folder. Undo snapshots are not written yet, so there is nothing to offer:
-// answers 1.
+// How recovery opens a snapshot as the document: 1 when it opened. The
+// document installs it; without one nothing opens.
+void set_recovery_document_opener(int (*open)(const std::filesystem::path& path));
+
+// Start-up crash recovery, after running_mutex_create. Looks only at regular
+// files of this user named "RVundo..." in the private temporary folder
+// (never through a symbolic link): the newest (latest birth time, else
+// modification time, ties to the greater name) is kept, the others are
+// deleted, then the user is asked whether to recover. Yes: the file becomes
+// its name + ".rv", is opened as the document ("Sorry, could not recover."
+// when that fails) and deleted; No: it is deleted. Nothing while another
+// instance runs (its snapshots are in use). 0 without a temporary folder,
+// else 1.
 int recover_undo_files();

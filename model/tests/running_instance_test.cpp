@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/shell.h"
 #include "model/running_instance.h"
 #include "model/temp_files.h"
 
@@ -27,6 +35,8 @@ class RunningInstance : public testing::Test {
     ASSERT_EQ(temp_dir_set(base_), 1);
   }
   void TearDown() override {
+    shell_services_reset();
+    set_recovery_document_opener(nullptr);
     running_mutex_release();
     set_another_instance_running(0);
     temp_files_reset();
@@ -68,4 +78,197 @@ TEST_F(RunningInstance, WithoutTemporaryFolderCountsAsSecond) {
   EXPECT_EQ(recover_undo_files(), 1);  // a second instance leaves recovery alone
   set_another_instance_running(0);
   EXPECT_EQ(recover_undo_files(), 0);  // no folder to look in
+}
+
+namespace {
+
+// What the recovery question and the document saw.
+struct Seen {
+  int questions = 0;
+  int answer = 1;
+  std::vector<std::string> at_question;  // names in the folder when asked
+  std::vector<std::string> boxes;
+  std::vector<fs::path> opened;
+  std::string opened_bytes;
+  int open_result = 1;
+};
+Seen g_seen;
+fs::path g_folder;
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int ask(const char* text) {
+  ++g_seen.questions;
+  g_seen.boxes.emplace_back(text);
+  g_seen.at_question = names_in(g_folder);
+  return g_seen.answer;
+}
+
+int box(const char* text) {
+  g_seen.boxes.emplace_back(text);
+  return 1;
+}
+
+int open_document(const fs::path& p) {
+  g_seen.opened.push_back(p);
+  std::ifstream in(p, std::ios::binary);
+  g_seen.opened_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return g_seen.open_result;
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Seconds since the epoch as a file time.
+void set_mtime(const fs::path& p, long seconds) {
+  const timespec t[2] = {{seconds, 0}, {seconds, 0}};
+  ::utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW);
+}
+
+bool birth_times_kept(const fs::path& p) {
+  struct statx st {};
+  return ::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) == 0 &&
+         (st.stx_mask & STATX_BTIME) != 0;
+}
+
+class Recovery : public RunningInstance {
+ protected:
+  void SetUp() override {
+    RunningInstance::SetUp();
+    g_seen = Seen{};
+    g_folder = get_temp_dir();
+    ShellServices s = shell_services_headless();
+    s.msg_box_yes_no = ask;
+    s.msg_box_ok = box;
+    s.msg_box_warn = box;
+    shell_services_install(s);
+    set_recovery_document_opener(open_document);
+  }
+  // Three snapshots made one after the other, their modification times in
+  // the opposite order; answers the newest by birth time, else by
+  // modification time.
+  std::string three_snapshots() {
+    const char* names[] = {"RVundo11_1", "RVundo7_2", "RVundo9_1"};
+    for (int i = 0; i < 3; ++i) {
+      write_file(g_folder / names[i], names[i]);
+      set_mtime(g_folder / names[i], 2000000000L - i * 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return birth_times_kept(g_folder / names[0]) ? names[2] : names[0];
+  }
+};
+
+}  // namespace
+
+TEST_F(RunningInstance, LockFileIsRVrunningInThePrivateFolder) {
+  running_mutex_create();
+  EXPECT_TRUE(fs::is_regular_file(get_temp_dir() / "RVrunning"));
+}
+
+TEST_F(Recovery, NewestIsOfferedAfterTheOthersWentAndOpenedAsDocument) {
+  const std::string newest = three_snapshots();
+  running_mutex_create();
+  ASSERT_EQ(another_instance_running(), 0);
+  EXPECT_EQ(recover_undo_files(), 1);
+  ASSERT_EQ(g_seen.questions, 1);
+  EXPECT_EQ(g_seen.boxes[0],
+            "Recovery information found. Try to recover from last aborted session?");
+  EXPECT_EQ(g_seen.at_question, (std::vector<std::string>{"RVrunning", newest}));
+  ASSERT_EQ(g_seen.opened.size(), 1u);
+  EXPECT_EQ(g_seen.opened[0], g_folder / (newest + ".rv"));
+  EXPECT_EQ(g_seen.opened_bytes, newest);
+  EXPECT_EQ(g_seen.boxes.size(), 1u);
+  EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
+}
+
+TEST_F(Recovery, NoLeavesNoSnapshot) {
+  three_snapshots();
+  g_seen.answer = 0;
+  running_mutex_create();
+  EXPECT_EQ(recover_undo_files(), 1);
+  EXPECT_EQ(g_seen.questions, 1);
+  EXPECT_TRUE(g_seen.opened.empty());
+  EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
+}
+
+TEST_F(Recovery, FailedOpenIsReportedAndTheFileGoes) {
+  three_snapshots();
+  g_seen.open_result = 0;
+  running_mutex_create();
+  EXPECT_EQ(recover_undo_files(), 1);
+  ASSERT_EQ(g_seen.boxes.size(), 2u);
+  EXPECT_EQ(g_seen.boxes[1], "Sorry, could not recover.");
+  EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
+}
+
+TEST_F(Recovery, SecondInstanceAsksNothingAndDeletesNothing) {
+  three_snapshots();
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    ::close(hold[1]);
+    ::close(ready[0]);
+    running_mutex_create();
+    char c = another_instance_running() ? 'n' : 'y';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(hold[0], &c, 1);  // until the test closes the pipe
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  running_mutex_create();
+  EXPECT_EQ(another_instance_running(), 1);
+  EXPECT_EQ(recover_undo_files(), 1);
+  ::close(hold[1]);
+  ::close(ready[0]);
+  ::waitpid(first, nullptr, 0);
+  EXPECT_EQ(g_seen.questions, 0);
+  EXPECT_EQ(names_in(g_folder).size(), 4u);  // the lock and three snapshots
+}
+
+// Links named like snapshots, other users' files and folders are neither
+// offered nor deleted nor followed.
+TEST_F(Recovery, OnlyRegularFilesOfTheUserAreTouched) {
+  const fs::path outside = base_ / "outside";
+  write_file(outside, "keep");
+  fs::create_symlink(outside, g_folder / "RVundo_link");
+  fs::create_directory(g_folder / "RVundo_dir");
+  write_file(g_folder / "RVundo_other", "other");
+  const bool chowned = ::chown((g_folder / "RVundo_other").c_str(), 65534, 65534) == 0;
+  write_file(g_folder / "Xundo1", "x");
+  running_mutex_create();
+  EXPECT_EQ(recover_undo_files(), 1);
+  EXPECT_EQ(g_seen.questions, chowned ? 0 : 1);
+  EXPECT_TRUE(fs::is_symlink(g_folder / "RVundo_link"));
+  EXPECT_TRUE(fs::is_directory(g_folder / "RVundo_dir"));
+  EXPECT_TRUE(fs::exists(g_folder / "Xundo1"));
+  std::ifstream in(outside);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "keep");
+  if (chowned) {
+    EXPECT_TRUE(fs::exists(g_folder / "RVundo_other"));
+  }
+
+  // With a real snapshot beside them, only it is offered and it goes.
+  write_file(g_folder / "RVundo5_1", "mine");
+  g_seen = Seen{};
+  EXPECT_EQ(recover_undo_files(), 1);
+  EXPECT_EQ(g_seen.questions, 1);
+  EXPECT_EQ(g_seen.opened_bytes, "mine");
+  EXPECT_FALSE(fs::exists(g_folder / "RVundo5_1"));
+  EXPECT_FALSE(fs::exists(g_folder / "RVundo5_1.rv"));
+  EXPECT_TRUE(fs::is_symlink(g_folder / "RVundo_link"));
+  EXPECT_TRUE(fs::exists(outside));
 }

@@ -1,0 +1,198 @@
+#include "model/undo_snapshots.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "model/mesh_model_file.h"
+#include "model/model_buffer.h"
+#include "model/model_list.h"
+#include "model/temp_files.h"
+#include "model/view_state.h"
+
+namespace fs = std::filesystem;
+
+int undo_error_code = UNDO_OK;
+
+namespace {
+
+constexpr int32_t kRecordSize = 16;
+constexpr int32_t kKindFile = 0;
+constexpr int32_t kCurrentFileVersion = 800;
+
+unsigned long g_counter = 0;
+
+// Sets a flag for the life of the object.
+class FlagOn {
+ public:
+  explicit FlagOn(int& flag) : flag_(flag) { flag_ = 1; }
+  ~FlagOn() { flag_ = 0; }
+  FlagOn(const FlagOn&) = delete;
+  FlagOn& operator=(const FlagOn&) = delete;
+
+ private:
+  int& flag_;
+};
+
+// Display-list handles (header words 18 and 19) of the mesh, surface and
+// empty objects below rec are stale once the tree is restored.
+void clear_object_display_handles(int32_t* rec) {
+  rec_for_each_child(rec, [](int32_t* c) {
+    if (listdepth_of_subtype(rec_subtype(c)) == LEVEL_OBJECT &&
+        (is_surface_like_record(c) || rec_datalen(c) == 0)) {
+      set_record_header_slot(c, 0, 0);
+      set_record_header_slot(c, 1, 0);
+    }
+    clear_object_display_handles(c);
+    return true;
+  });
+}
+
+}  // namespace
+
+int undo_temp_name(fs::path& out) {
+  const fs::path& dir = get_temp_dir();
+  if (dir.empty()) {
+    undo_error_code = UNDO_NO_DIR;
+    return 0;
+  }
+  const std::string stem = kUndoFilePrefix + std::to_string(::getpid()) + "_";
+  // Another process may have left files of the same process id behind.
+  for (int tries = 0; tries < 10000; ++tries) {
+    const fs::path p = dir / (stem + std::to_string(++g_counter));
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      out = p;
+      return 1;
+    }
+    if (errno != EEXIST) break;
+  }
+  undo_error_code = UNDO_FILE_OPEN;
+  return 0;
+}
+
+int undo_record_new(int32_t kind, const fs::path& name, UndoSlot& slot) {
+  try {
+    auto r = std::make_unique<UndoRecord>();
+    r->size = kRecordSize;
+    r->kind = kind;
+    r->file_name = name;
+    slot = std::move(r);
+  } catch (const std::bad_alloc&) {
+    undo_error_code = UNDO_MEM_END;
+    return 0;
+  }
+  return kRecordSize;
+}
+
+int undo_snapshot_take(UndoSlot& slot) {
+  if (!model_buffer) model_block_init();
+  store_view_in_model();
+  set_root_file_version(model_buffer, kCurrentFileVersion);
+  fs::path name;
+  if (!undo_temp_name(name)) return 0;
+  int written = 0;
+  {
+    FlagOn writing(undo_write_mode);
+    written = save_model_with_meshes(model_buffer, name);
+  }
+  if (!written) {
+    ::unlink(name.c_str());
+    undo_error_code = UNDO_FILE_OPEN;
+    return 0;
+  }
+  if (!undo_record_new(kKindFile, name, slot)) {
+    ::unlink(name.c_str());
+    return 0;
+  }
+  return kRecordSize;
+}
+
+int undo_snapshot_restore(UndoSlot& slot) {
+  if (!slot) {
+    undo_error_code = UNDO_FILE_READ;
+    return 0;
+  }
+  if (slot->kind != kKindFile) return 1;
+  if (!model_buffer) model_block_init();
+  const int32_t* model_before = model_buffer;
+
+  int read = 0;
+  {
+    FlagOn reading(undo_read_mode);
+    read = load_model_with_meshes(slot->file_name);
+  }
+  if (model_buffer != model_before) model_list_relocate(model_before, model_buffer);
+  if (!read || !work_buffer || rec_subtype(work_buffer) != ROOT) {
+    undo_error_code = UNDO_FILE_READ;
+    return 0;
+  }
+
+  // The model's own meshes and drawing data go; the snapshot's are new.
+  model_release_meshes();
+  free_entity_display_lists(model_buffer);
+  clear_object_display_handles(work_buffer);
+
+  const auto words = static_cast<std::size_t>(rec_totlen(work_buffer));
+  if (words >= model_buffer_capacity) {
+    const int32_t* old = model_buffer;
+    grow_model_buffer_or_exit(nullptr, &model_buffer, words + words / 4);
+    if (model_buffer != old) model_list_relocate(old, model_buffer);
+  }
+  std::memcpy(model_buffer, work_buffer, words * sizeof(int32_t));
+  // The contexts belong to the model now: the work copy goes.
+  work_buffer[W_DATALEN] = 0;
+
+  int32_t* model_pos = model_buffer;
+  int32_t* work_pos = work_buffer;
+  if (!model_buffer_reserve(&model_pos, &work_pos)) {
+    undo_error_code = UNDO_MEM_END;
+    return 0;
+  }
+  set_view_from_model();
+  return 1;
+}
+
+int undo_record_free(UndoSlot& slot) {
+  if (slot && slot->kind == kKindFile && !slot->file_name.empty())
+    ::unlink(slot->file_name.c_str());
+  slot.reset();
+  return 1;
+}
+
+int undo_snapshot_callback(int op, UndoSlot& slot) {
+  switch (op) {
+    case 0:
+      return undo_snapshot_take(slot);
+    case 1:
+    case 2:
+      return undo_snapshot_restore(slot);
+    case 3:
+      return undo_record_free(slot);
+    default:
+      return 1;
+  }
+}
+
+int undo_latest_file_available() { return 0; }
+
+fs::path undo_temp_dir() {
+  const fs::path& dir = get_temp_dir();
+  if (dir.empty()) undo_error_code = UNDO_NO_DIR;
+  return dir;
+}
+
+void undo_snapshots_reset() {
+  undo_error_code = UNDO_OK;
+  g_counter = 0;
+}
