@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/file_input.h"
+#include "model/front_utils.h"
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "model/stl_records.h"
@@ -263,7 +264,12 @@ int32_t* stl_source_for_group(int32_t* rec, std::vector<int32_t>* copy) {
 }
 
 void report_save_error(const std::string& path) {
-  const std::string text = "Error saving file '" + path + "'";
+  std::string text = interface_text(40530, "Error saving file '%s'");  // IDS_FSAVE_ERROR
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos)
+    text.replace(at, 2, path);
+  else
+    text += " " + path;
   MsgBoxOk(text.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "model/front_utils.h"
 #include "model/temp_files.h"
 #include "model/undo_snapshots.h"
 #include "platform/instance_lock.h"
@@ -27,11 +28,6 @@ constexpr int IDS_RECOVERY_FAILED = 40376;
 int g_lock_fd = -1;
 int g_another_instance = 0;
 int (*g_open_document)(const fs::path&) = nullptr;
-
-std::string lang_text(int id, const char* english) {
-  std::string t = GetLangText(id);
-  return t.empty() ? english : t;
-}
 
 // An "RVundo" file of the folder: a regular file of this user (never a link).
 struct UndoFile {
@@ -122,7 +118,7 @@ int recover_undo_files() {
   for (const UndoFile& f : files)
     if (&f != newest) ::unlinkat(dir.get(), f.name.c_str(), 0);
 
-  if (MsgBoxYesNo(lang_text(IDS_RECOVERY, "Recovery information found. Try to recover from last "
+  if (MsgBoxYesNo(interface_text(IDS_RECOVERY, "Recovery information found. Try to recover from last "
                                           "aborted session?")
                       .c_str()) != 1) {
     ::unlinkat(dir.get(), newest->name.c_str(), 0);
@@ -133,11 +129,11 @@ int recover_undo_files() {
   if (::renameat2(dir.get(), newest->name.c_str(), dir.get(), moved.c_str(), RENAME_NOREPLACE) !=
       0) {
     ::unlinkat(dir.get(), newest->name.c_str(), 0);
-    MsgBoxOk(lang_text(IDS_RECOVERY_FAILED, "Sorry, could not recover.").c_str());
+    MsgBoxOk(interface_text(IDS_RECOVERY_FAILED, "Sorry, could not recover.").c_str());
     return 1;
   }
   const int opened = g_open_document ? g_open_document(folder / moved) : 0;
-  if (!opened) MsgBoxOk(lang_text(IDS_RECOVERY_FAILED, "Sorry, could not recover.").c_str());
+  if (!opened) MsgBoxOk(interface_text(IDS_RECOVERY_FAILED, "Sorry, could not recover.").c_str());
   ::unlinkat(dir.get(), moved.c_str(), 0);
   return 1;
 }

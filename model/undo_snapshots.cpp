@@ -13,6 +13,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "model/file_output.h"
 #include "model/mesh_model_file.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"

@@ -6,25 +6,16 @@
 
 namespace {
 
-CameraEyeAccess g_camera;
+void (*g_set_camera_eye)(const float eye[3]) = nullptr;
 
 }  // namespace
 
-void camera_eye_access_install(const CameraEyeAccess& access) { g_camera = access; }
-
-void camera_eye_access_reset() { g_camera = CameraEyeAccess{}; }
-
-void store_view_in_model() {
-  if (!model_buffer) return;
-  float eye[3];
-  if (g_camera.get && g_camera.get(eye)) set_root_vector15(model_buffer, eye);
-  set_root_float_pairs18(model_buffer, core_world_window);
-}
+void camera_eye_setter_install(void (*set)(const float eye[3])) { g_set_camera_eye = set; }
 
 void set_view_from_model() {
   if (!model_buffer) return;
   float eye[3];
-  if (get_root_vector15(model_buffer, eye) && g_camera.set) g_camera.set(eye);
+  if (get_root_vector15(model_buffer, eye) && g_set_camera_eye) g_set_camera_eye(eye);
   float pairs[4];
   if (get_root_float_pairs18(model_buffer, pairs))
     for (int i = 0; i < 4; ++i) core_world_window[i] = pairs[i];

@@ -19,6 +19,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "model/file_input.h"
+#include "model/file_output.h"
 #include "model/input_merge.h"
 #include "model/mesh_model_file.h"
 #include "model/model_buffer.h"
@@ -106,7 +107,8 @@ class UndoSnapshots : public FileTest {
   void TearDown() override {
     model_release_meshes();
     model_state_reset();
-    camera_eye_access_reset();
+    camera_eye_setter_install(nullptr);
+    file_output_reset();
     core_memory_reset();
     FileTest::TearDown();
     mesh_kernel_state_reset();
@@ -270,7 +272,8 @@ TEST_F(UndoSnapshots, LargerSnapshotThanBufferRestoresWithNodesOnTheirEntities) 
 
 // The view goes into the snapshot's ROOT and comes back with it.
 TEST_F(UndoSnapshots, ViewIsStoredAndSetBack) {
-  camera_eye_access_install({get_eye, set_eye});
+  file_output_hooks().camera_eye = get_eye;
+  camera_eye_setter_install(set_eye);
   g_eye[0] = 1, g_eye[1] = 2, g_eye[2] = 3;
   const float window[4] = {-5, -6, 7, 8};
   for (int i = 0; i < 4; ++i) core_world_window[i] = window[i];
