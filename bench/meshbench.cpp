@@ -27,7 +27,8 @@
 // file output dispatcher into a scratch folder (removed at the teardown):
 // save_stl as binary STL (output type 32), save_native as a native model (30);
 // each saved file is opened again for the counts reopen_stl_triangles and
-// reopen_native_triangles.
+// reopen_native_triangles. The model stage undo, right after open, takes one
+// undo snapshot of the model and restores it (count undo_triangles).
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
@@ -82,6 +83,8 @@
 #include "model/input_merge.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/temp_files.h"
+#include "model/undo_snapshots.h"
 
 namespace {
 
@@ -495,14 +498,32 @@ bool stage_save_native(BenchModel& m) {
   return stage_save(m, OUT_NATIVE, "save.rv", "reopen_native_triangles");
 }
 
+// One undo snapshot of the model taken and restored, as an undo step does.
+bool stage_undo(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  if (get_temp_dir().empty() && !temp_dir_init()) return fail(m, "no temporary folder");
+  UndoSlot slot;
+  if (!undo_snapshot_take(slot)) return fail(m, "cannot take the snapshot");
+  const bool restored = undo_snapshot_restore(slot) != 0;
+  undo_record_free(slot);
+  if (!restored) return fail(m, "cannot restore the snapshot");
+  std::int64_t triangles = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) triangles += c->tri_count;
+    return true;
+  });
+  m.counts.emplace_back("undo_triangles", triangles);
+  return true;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
-  return name == "open" || name == "save_stl" || name == "save_native";
+  return name == "open" || name == "undo" || name == "save_stl" || name == "save_native";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
-      {"open", stage_open},       {"save_stl", stage_save_stl},
+      {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},

@@ -164,16 +164,17 @@ bool ReplacementFile::write(const void* data, std::size_t n) {
   return true;
 }
 
-bool ReplacementFile::commit() {
+bool ReplacementFile::commit(bool durable) {
   if (!fd_.valid()) {
     errno = EBADF;
     return fail();
   }
-  if (::fsync(fd_.get()) != 0) return fail();
+  if (durable && ::fsync(fd_.get()) != 0) return fail();
   if (fd_.close() != 0) return fail();
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) return fail();
   committed_ = true;
   tmp_.clear();
+  if (!durable) return true;
   UniqueFd d(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.valid()) ::fsync(d.get());  // the rename is done; a failure here loses nothing
   return true;

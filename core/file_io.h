@@ -61,8 +61,9 @@ bool read_full_at(int fd, void* buf, std::size_t n, std::uint64_t offset);
 bool write_full(int fd, const void* buf, std::size_t n);
 
 // A file that replaces `path` whole or not at all. The bytes go to a new file
-// in the same folder, created exclusively; commit() flushes it to the disk,
-// closes it and renames it over `path`. Every write and the close are checked.
+// in the same folder, created exclusively; commit() flushes it to the disk
+// (not with durable false: scratch files that only need to outlive the
+// program), closes it and renames it over `path`. Every write and the close are checked.
 // Dropped or discarded before the commit, the new file is removed and `path`
 // stays as it was. A symbolic link is followed: its target is replaced, in the
 // target's folder, and the link stays. An existing file keeps its permission
@@ -78,7 +79,7 @@ class ReplacementFile {
   // False when the new file could not be created (error() tells why).
   bool is_open() const { return fd_.valid(); }
   bool write(const void* data, std::size_t n);
-  bool commit();
+  bool commit(bool durable = true);
   // Closes and removes the new file unless committed.
   void discard();
   // The new file's descriptor (-1 when not open), for a writer that needs a

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -112,15 +116,6 @@ class ReadProgress final : public SectionProgress {
 
 bool step_read(SectionProgress* p) { return !p || p->read_step(); }
 
-// Releases the vertices of the table that no triangle took.
-void release_unused_vertices(std::vector<MeshVertex*>& vertices) {
-  for (MeshVertex*& v : vertices) {
-    if (v && v->refs == 0) mesh_pool_free(POOL_VERTEX, v);
-    v = nullptr;
-  }
-  vertices.clear();
-}
-
 bool lists(const TopoTriangle* n, const TopoTriangle* t) {
   return n->nb[0] == t || n->nb[1] == t || n->nb[2] == t;
 }
@@ -226,6 +221,33 @@ ExchangeTriangleRecord decode_exchange_triangle(const unsigned char in[EXCHANGE_
   return r;
 }
 
+namespace {
+
+// Records of a block handled together: read in one piece, then decoded and
+// turned into kernel objects on all cores.
+constexpr std::size_t kChunkRecords = std::size_t{1} << 16;
+
+// Reads n records of `size` bytes into buf, keeping the first `keep` bytes
+// of each, packed.
+bool read_records(ByteSource& in, std::size_t n, std::size_t size, std::size_t keep,
+                  std::vector<unsigned char>& buf) {
+  buf.resize(n * keep);
+  if (size == keep) return in.read(buf.data(), buf.size());
+  for (std::size_t k = 0; k < n; ++k)
+    if (!in.read(buf.data() + k * keep, keep) || !in.skip(size - keep)) return false;
+  return true;
+}
+
+template <class Fn>
+void for_each_index(std::size_t n, Fn fn) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) fn(i);
+                    });
+}
+
+}  // namespace
+
 // ---- Writing -------------------------------------------------------------------------
 
 int write_mesh_section_header(ByteSink& out, uint32_t v, uint32_t t, int32_t number) {
@@ -261,62 +283,109 @@ int write_exchange_triangle(ByteSink& out, const TopoTriangle* t, int no_neighbo
 
 int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_neighbours,
                            SectionProgress* progress) {
-  uint64_t t_count = 0;
-  for (TriCell* c = list; c; c = c->next) {
-    TopoTriangle* t = topo_of(c);
-    if (!t) continue;
-    ++t_count;
-    for (int i = 0; i < 3; ++i) {
-      if (t->v[i]) t->v[i]->out_index = 0;
-      // A neighbour outside the list keeps -1 and is written as none.
-      if (t->nb[i]) t->nb[i]->out_index = -1;
-    }
+  std::vector<TopoTriangle*> tris;
+  try {
+    for (TriCell* c = list; c; c = c->next)
+      if (TopoTriangle* t = topo_of(c)) tris.push_back(t);
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
-  if (t_count > kMaxCount) return 0;
+  const std::size_t T = tris.size();
+  // A corner's key (3 x triangle + corner) must fit a vertex's out_index.
+  if (T > kMaxCount / 3) return 0;
   auto step = [&](int pass, uint64_t i) {
-    return !progress || progress->write_step(pass, i, t_count);
+    return !progress || progress->write_step(pass, i, T);
   };
+  auto index_of = [](auto* obj) { return std::atomic_ref<int32_t>(obj->out_index); };
 
-  // Pass 1: count the vertices, number the triangles.
-  uint64_t v_count = 0, i = 0;
-  for (TriCell* c = list; c; c = c->next) {
-    TopoTriangle* t = topo_of(c);
-    if (!t) continue;
-    for (MeshVertex* v : t->v)
-      if (v && v->out_index != -1) {
-        v->out_index = -1;
-        ++v_count;
+  // Each vertex is numbered by its first use in list order, as writing the
+  // triangles' corners one by one would number it: its key becomes the
+  // smallest corner key that uses it. A neighbour outside the list keeps -1
+  // and is written as none.
+  constexpr int32_t kUnseen = std::numeric_limits<int32_t>::max();
+  for_each_index(T, [&](std::size_t k) {
+    for (int i = 0; i < 3; ++i) {
+      if (MeshVertex* v = tris[k]->v[i]) index_of(v).store(kUnseen, std::memory_order_relaxed);
+      if (TopoTriangle* nb = tris[k]->nb[i]) index_of(nb).store(-1, std::memory_order_relaxed);
+    }
+  });
+  for_each_index(T, [&](std::size_t k) {
+    for (int i = 0; i < 3; ++i)
+      if (MeshVertex* v = tris[k]->v[i]) {
+        const auto key = static_cast<int32_t>(3 * k + static_cast<std::size_t>(i));
+        auto a = index_of(v);
+        int32_t seen = a.load(std::memory_order_relaxed);
+        while (key < seen && !a.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+        }
       }
-    t->out_index = static_cast<int32_t>(i++);
-    if (!step(1, i)) return 0;
+  });
+  // Which corners use their vertex first, how many per triangle, and where
+  // each triangle's new vertices start.
+  std::vector<uint32_t> first_vertex;
+  std::vector<unsigned char> first_flags;
+  try {
+    first_vertex.assign(T + 1, 0);
+    first_flags.assign(3 * T, 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
-  if (v_count > kMaxCount) return 0;
-  const auto V = static_cast<uint32_t>(v_count), T = static_cast<uint32_t>(t_count);
-  if (!write_mesh_section_header(out, V, T, number) || !write_vertex_block_header(out, V))
+  for_each_index(T, [&](std::size_t k) {
+    uint32_t n = 0;
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* v = tris[k]->v[i];
+      if (v && v->out_index == static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))) {
+        first_flags[3 * k + static_cast<std::size_t>(i)] = 1;
+        ++n;
+      }
+    }
+    first_vertex[k + 1] = n;
+  });
+  for (std::size_t k = 0; k < T; ++k) first_vertex[k + 1] += first_vertex[k];
+  const uint32_t V = first_vertex[T];
+  if (!step(1, T)) return 0;
+  if (!write_mesh_section_header(out, V, static_cast<uint32_t>(T), number) ||
+      !write_vertex_block_header(out, V))
     return 0;
 
-  // Pass 2: each vertex once, numbered in the order written.
-  int32_t next = 0;
-  i = 0;
-  for (TriCell* c = list; c; c = c->next) {
-    TopoTriangle* t = topo_of(c);
-    if (!t) continue;
-    for (MeshVertex* v : t->v)
-      if (v && v->out_index == -1) {
-        if (!write_exchange_vertex(out, v)) return 0;
-        v->out_index = next++;
-      }
-    if (!step(2, ++i)) return 0;
+  // The vertices in that order; the numbers replace the keys once every
+  // first use was found.
+  std::vector<unsigned char> buf;
+  try {
+    buf.resize(std::size_t{V} * EXCHANGE_VERTEX_BYTES);
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
+  for_each_index(T, [&](std::size_t k) {
+    uint32_t n = first_vertex[k];
+    for (int i = 0; i < 3; ++i) {
+      if (!first_flags[3 * k + static_cast<std::size_t>(i)]) continue;
+      MeshVertex* v = tris[k]->v[i];
+      unsigned char* b = buf.data() + std::size_t{n} * EXCHANGE_VERTEX_BYTES;
+      put_f32(b, v->x);
+      put_f32(b + 4, v->y);
+      put_f32(b + 8, v->z);
+      v->out_index = static_cast<int32_t>(n++);
+    }
+    tris[k]->out_index = static_cast<int32_t>(k);
+  });
+  if (!out.write(buf.data(), buf.size())) return 0;
+  if (!step(2, T)) return 0;
 
-  // Pass 3: the triangles.
-  if (!write_triangle_block_header(out, T)) return 0;
-  i = 0;
-  for (TriCell* c = list; c; c = c->next) {
-    TopoTriangle* t = topo_of(c);
-    if (!t) continue;
-    if (!write_exchange_triangle(out, t, no_neighbours)) return 0;
-    if (!step(3, ++i)) return 0;
+  // The triangles, a chunk at a time.
+  if (!write_triangle_block_header(out, static_cast<uint32_t>(T))) return 0;
+  for (std::size_t first = 0; first < T; first += kChunkRecords) {
+    const std::size_t n = std::min(kChunkRecords, T - first);
+    try {
+      buf.resize(n * EXCHANGE_TRIANGLE_BYTES);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    for_each_index(n, [&](std::size_t k) {
+      encode_exchange_triangle(exchange_record_of(tris[first + k], no_neighbours),
+                               buf.data() + k * EXCHANGE_TRIANGLE_BYTES);
+    });
+    if (!out.write(buf.data(), buf.size())) return 0;
+    if (!step(3, first + n)) return 0;
   }
   return 1;
 }
@@ -389,16 +458,67 @@ int fill_triangle_from_record(const ExchangeTriangleRecord& r, TopoTriangle* t,
   return 1;
 }
 
+
+bool exchange_sections_are_sound(const unsigned char* p, std::size_t n) {
+  MemoryByteSource in(p, n);
+  // A block header and where its records start; false when they are not all there.
+  auto block = [&](int32_t tag, std::size_t min_size, SectionHeader* b) {
+    unsigned char buf[SECTION_HEADER_BYTES];
+    if (!in.read(buf, sizeof buf)) return false;
+    *b = decode_section_header(buf);
+    return b->tag == tag && b->kind >= 0 && static_cast<std::size_t>(b->kind) >= min_size &&
+           b->number >= 0 && uint64_t(uint32_t(b->kind)) * uint32_t(b->number) <= in.remaining();
+  };
+  while (in.remaining() > 0) {
+    unsigned char buf[SECTION_HEADER_BYTES];
+    if (!in.read(buf, sizeof buf)) return false;
+    const SectionHeader h = decode_section_header(buf);
+    if (h.kind == SECTION_KIND_SKIPPED) {
+      if (h.length < static_cast<int32_t>(SECTION_HEADER_BYTES) ||
+          !in.skip(static_cast<uint64_t>(h.length) - SECTION_HEADER_BYTES))
+        return false;
+      continue;
+    }
+    if (h.kind != SECTION_KIND_MESH) continue;
+    if (h.tag != MESH_SECTION_TAG) return false;
+    SectionHeader vb, tb;
+    if (!block(VERTEX_BLOCK_TAG, EXCHANGE_VERTEX_BYTES, &vb) ||
+        !in.skip(uint64_t(uint32_t(vb.kind)) * uint32_t(vb.number)) ||
+        !block(TRIANGLE_BLOCK_TAG, EXCHANGE_TRIANGLE_BYTES, &tb))
+      return false;
+    const auto v_count = static_cast<uint32_t>(vb.number);
+    const auto t_size = static_cast<std::size_t>(tb.kind);
+    const unsigned char* records = p + in.consumed();
+    std::atomic<bool> bad{false};
+    for_each_index(static_cast<std::size_t>(tb.number), [&](std::size_t k) {
+      const unsigned char* r = records + k * t_size;
+      for (int i = 0; i < 3; ++i)
+        if (get32(r + 4 + 4 * i) >= v_count) bad.store(true, std::memory_order_relaxed);
+    });
+    if (bad.load() || !in.skip(uint64_t(t_size) * uint32_t(tb.number))) return false;
+  }
+  return true;
+}
+
 SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
                                         SectionTriangles& out, SectionProgress* progress) {
   out.tris.clear();
   out.neighbours.clear();
   if (h.tag != MESH_SECTION_TAG || h.kind != SECTION_KIND_MESH) return SECTION_READ_BAD;
 
-  std::vector<MeshVertex*> vertices;
+  // The section's objects come in two blocks; until the vertices' references
+  // are counted nothing refers to them and a failure returns them one by one.
+  MeshVertex* verts = nullptr;
+  TopoTriangle* tris = nullptr;
+  std::size_t v_count = 0, t_count = 0;
   auto fail = [&](SectionReadResult r) {
-    release_unused_vertices(vertices);
-    section_triangles_release(out);
+    for (std::size_t k = 0; tris && k < t_count; ++k) {
+      mesh_pool_free(POOL_TEX, tris[k].tex);
+      mesh_pool_free(POOL_TRIANGLE, tris + k);
+    }
+    for (std::size_t k = 0; verts && k < v_count; ++k) mesh_pool_free(POOL_VERTEX, verts + k);
+    out.tris.clear();
+    out.neighbours.clear();
     return r;
   };
   auto read_block_header = [&](int32_t tag, std::size_t min_size, SectionHeader* b) {
@@ -413,20 +533,28 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
   };
 
   try {
+    std::vector<unsigned char> buf;
     SectionHeader vb;
     if (!read_block_header(VERTEX_BLOCK_TAG, EXCHANGE_VERTEX_BYTES, &vb))
       return fail(SECTION_READ_BAD);
     if (!step_read(progress)) return fail(SECTION_READ_STOPPED);
-    const auto v_count = static_cast<std::size_t>(vb.number);
+    const auto v_total = static_cast<std::size_t>(vb.number);
     const auto v_size = static_cast<std::size_t>(vb.kind);
-    vertices.reserve(v_count);
-    for (std::size_t k = 0; k < v_count; ++k) {
-      unsigned char b[EXCHANGE_VERTEX_BYTES];
-      if (!in.read(b, sizeof b) || !in.skip(v_size - sizeof b)) return fail(SECTION_READ_BAD);
-      const float p[3] = {get_f32(b), get_f32(b + 4), get_f32(b + 8)};
-      MeshVertex* v = nullptr;
-      if (!vertex_new_at(&v, p)) return fail(SECTION_READ_NO_MEMORY);
-      vertices.push_back(v);
+    if (v_total > 0) {
+      verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, v_total));
+      if (!verts) return fail(SECTION_READ_NO_MEMORY);
+      v_count = v_total;
+    }
+    for (std::size_t first = 0; first < v_count; first += kChunkRecords) {
+      const std::size_t n = std::min(kChunkRecords, v_count - first);
+      if (!read_records(in, n, v_size, EXCHANGE_VERTEX_BYTES, buf)) return fail(SECTION_READ_BAD);
+      for_each_index(n, [&](std::size_t k) {
+        const unsigned char* b = buf.data() + k * EXCHANGE_VERTEX_BYTES;
+        MeshVertex* v = verts + first + k;
+        v->x = get_f32(b);
+        v->y = get_f32(b + 4);
+        v->z = get_f32(b + 8);
+      });
       if (!step_read(progress)) return fail(SECTION_READ_STOPPED);
     }
 
@@ -434,38 +562,76 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
     if (!read_block_header(TRIANGLE_BLOCK_TAG, EXCHANGE_TRIANGLE_BYTES, &tb))
       return fail(SECTION_READ_BAD);
     if (!step_read(progress)) return fail(SECTION_READ_STOPPED);
-    const auto t_count = static_cast<std::size_t>(tb.number);
+    const auto t_total = static_cast<std::size_t>(tb.number);
     const auto t_size = static_cast<std::size_t>(tb.kind);
-    out.tris.reserve(t_count);
-    out.neighbours.reserve(3 * t_count);
-    for (std::size_t k = 0; k < t_count; ++k) {
-      unsigned char b[EXCHANGE_TRIANGLE_BYTES];
-      if (!in.read(b, sizeof b) || !in.skip(t_size - sizeof b)) return fail(SECTION_READ_BAD);
-      const ExchangeTriangleRecord r = decode_exchange_triangle(b);
-      for (int32_t n : r.corner)
-        if (n < 0 || static_cast<std::size_t>(n) >= v_count) return fail(SECTION_READ_BAD);
-      TopoTriangle* t = nullptr;
-      if (!toptri_alloc(&t, nullptr)) return fail(SECTION_READ_NO_MEMORY);
-      if (!fill_triangle_from_record(r, t, vertices.data(), v_count)) {
-        toptri_addref(t);
-        toptri_release(t);
-        return fail(SECTION_READ_NO_MEMORY);
+    out.neighbours.resize(3 * t_total);
+    if (t_total > 0) {
+      tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, t_total));
+      if (!tris) return fail(SECTION_READ_NO_MEMORY);
+      t_count = t_total;
+    }
+    for (std::size_t first = 0; first < t_count; first += kChunkRecords) {
+      const std::size_t n = std::min(kChunkRecords, t_count - first);
+      if (!read_records(in, n, t_size, EXCHANGE_TRIANGLE_BYTES, buf))
+        return fail(SECTION_READ_BAD);
+      std::atomic<bool> bad{false};
+      for_each_index(n, [&](std::size_t k) {
+        const ExchangeTriangleRecord r =
+            decode_exchange_triangle(buf.data() + k * EXCHANGE_TRIANGLE_BYTES);
+        TopoTriangle* t = tris + first + k;
+        t->out_index = -1;
+        t->id = r.id;
+        for (int i = 0; i < 3; ++i) {
+          const int32_t c = r.corner[i];
+          if (c < 0 || static_cast<std::size_t>(c) >= v_count) {
+            bad.store(true, std::memory_order_relaxed);
+            t->v[i] = nullptr;
+          } else {
+            t->v[i] = verts + c;
+          }
+          t->corner_rgb[i] = r.rgb[i];
+          out.neighbours[3 * (first + k) + static_cast<std::size_t>(i)] = r.neighbour[i];
+        }
+        std::copy(r.status, r.status + 8, t->status);
+        t->shell = r.shell;
+        if (!bad.load(std::memory_order_relaxed) && toptri_bit(t, TRI_BIT_NORMAL_VALID))
+          toptri_compute_normal(t);
+      });
+      if (bad.load()) return fail(SECTION_READ_BAD);
+      // Texture blocks come from the pool one by one.
+      for (std::size_t k = 0; k < n; ++k) {
+        const ExchangeTriangleRecord r =
+            decode_exchange_triangle(buf.data() + k * EXCHANGE_TRIANGLE_BYTES);
+        if (r.texture == -1) continue;
+        TopoTriangle* t = tris + first + k;
+        t->tex = pool_new<TexCorners>(POOL_TEX);
+        if (!t->tex) return fail(SECTION_READ_NO_MEMORY);
+        t->tex->texture = r.texture;
+        std::copy(r.uv, r.uv + 6, t->tex->uv);
       }
-      out.tris.push_back(t);
-      out.neighbours.insert(out.neighbours.end(), r.neighbour, r.neighbour + 3);
       if (!step_read(progress)) return fail(SECTION_READ_STOPPED);
     }
+    out.tris.resize(t_count);
   } catch (const std::bad_alloc&) {
     return fail(SECTION_READ_NO_MEMORY);
   }
-  release_unused_vertices(vertices);
+
+  // One reference per corner; vertices no triangle uses go.
+  for (std::size_t k = 0; k < t_count; ++k) {
+    TopoTriangle* t = tris + k;
+    for (MeshVertex* v : t->v) vertex_addref(v);
+    out.tris[k] = t;
+  }
+  for (std::size_t k = 0; k < v_count; ++k)
+    if (verts[k].refs == 0) mesh_pool_free(POOL_VERTEX, verts + k);
   return SECTION_READ_OK;
 }
 
 void link_record_neighbours(SectionTriangles& s) {
   const std::size_t n = s.tris.size();
-  for (std::size_t k = 0; k < n; ++k) {
+  for_each_index(n, [&](std::size_t k) {
     TopoTriangle* t = s.tris[k];
+    if (!t) return;
     for (int i = 0; i < 3; ++i) {
       const std::size_t at = 3 * k + static_cast<std::size_t>(i);
       const int32_t m = at < s.neighbours.size() ? s.neighbours[at] : -1;
@@ -473,32 +639,69 @@ void link_record_neighbours(SectionTriangles& s) {
                      ? s.tris[static_cast<std::size_t>(m)]
                      : nullptr;
     }
-  }
+  });
   // Only links both triangles keep across an edge they share stay: a one-sided
-  // link would outlive the triangle it names.
-  for (TopoTriangle* t : s.tris)
+  // link would outlive the triangle it names. The links to drop are found
+  // before any goes, so that the outcome does not depend on the order.
+  std::vector<unsigned char> drop(3 * n, 0);
+  for_each_index(n, [&](std::size_t k) {
+    TopoTriangle* t = s.tris[k];
+    if (!t) return;
     for (int i = 0; i < 3; ++i) {
       TopoTriangle* nb = t->nb[i];
       int slot = -1;
       if (nb && (!lists(nb, t) || !toptri_edge_of_vertices(t->v[i], t->v[(i + 1) % 3], nb, &slot)))
-        t->nb[i] = nullptr;
+        drop[3 * k + static_cast<std::size_t>(i)] = 1;
     }
-  for (TopoTriangle* t : s.tris)
+  });
+  for_each_index(n, [&](std::size_t k) {
     for (int i = 0; i < 3; ++i)
-      if (t->nb[i] && !lists(t->nb[i], t)) t->nb[i] = nullptr;
+      if (drop[3 * k + static_cast<std::size_t>(i)]) s.tris[k]->nb[i] = nullptr;
+  });
+  for_each_index(n, [&](std::size_t k) {
+    TopoTriangle* t = s.tris[k];
+    if (!t) return;
+    for (int i = 0; i < 3; ++i)
+      drop[3 * k + static_cast<std::size_t>(i)] = t->nb[i] && !lists(t->nb[i], t) ? 1 : 0;
+  });
+  for_each_index(n, [&](std::size_t k) {
+    for (int i = 0; i < 3; ++i)
+      if (drop[3 * k + static_cast<std::size_t>(i)]) s.tris[k]->nb[i] = nullptr;
+  });
 }
 
-int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx) {
-  for (TopoTriangle*& t : s.tris) {
-    if (!t) continue;
-    int err = 0;
-    TriCell* c = trilist_push_topo(t, nullptr, list, &err, ctx);
-    if (!c) return 0;
-    if (count) ++*count;
-    toptri_set_bit(t, TRI_BIT_LOADED);
-    toptri_box(t, c->tri->box);
-    box_widen(c->tri->box, 1e-6);
-    t = nullptr;
+int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext*) {
+  std::vector<TopoTriangle*> tris;
+  tris.reserve(s.tris.size());
+  for (TopoTriangle* t : s.tris)
+    if (t) tris.push_back(t);
+  const std::size_t n = tris.size();
+  if (n > 0) {
+    // Records and cells side by side, filled on all cores; the cells go on the
+    // list as pushing them one by one would (the last triangle first).
+    auto* recs = static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n));
+    auto* cells = recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
+    if (!cells) {
+      for (std::size_t k = 0; recs && k < n; ++k) mesh_pool_free(POOL_RECORD, recs + k);
+      return 0;
+    }
+    TriCell* const head = *list;
+    for_each_index(n, [&](std::size_t k) {
+      TopoTriangle* t = tris[k];
+      TriRecord* rec = recs + k;
+      TriCell* c = cells + k;
+      rec->refs = 1;
+      rec->stamp = 0;
+      rec->topo = toptri_addref(t);
+      t->rec = rec;
+      toptri_set_bit(t, TRI_BIT_LOADED);
+      toptri_box(t, rec->box);
+      box_widen(rec->box, 1e-6);
+      c->tri = rec;
+      c->next = k == 0 ? head : cells + (k - 1);
+    });
+    *list = cells + (n - 1);
+    if (count) *count += static_cast<int>(n);
   }
   s.tris.clear();
   s.neighbours.clear();

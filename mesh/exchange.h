@@ -189,6 +189,11 @@ enum SectionReadResult : int {
 int fill_triangle_from_record(const ExchangeTriangleRecord& r, TopoTriangle* t,
                               MeshVertex* const* vertices, std::size_t count);
 
+// Whether n bytes of sections are all that the readers take: the checks of
+// exchange_read_section for every mesh section (vertex numbers included),
+// lengths of sections of kind 2, headers of other kinds; nothing is made.
+bool exchange_sections_are_sound(const unsigned char* p, std::size_t n);
+
 // Reads the vertex and triangle blocks of a mesh section whose header `h` was
 // just read. Vertices no triangle uses are released. On any failure `out` is
 // left empty and nothing stays allocated.

@@ -382,11 +382,12 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   }
   if (!progress.set_if_changed(100)) return discard();
   if (!out.finish()) return write_failed(out.error());
-  if (!file.commit()) return write_failed(file.error());
+  // An undo snapshot only needs to outlive the program, not the system.
+  if (!file.commit(!undo)) return write_failed(file.error());
   return 1;
 }
 
-int load_model_with_meshes(const std::filesystem::path& path) {
+int load_model_with_meshes(const std::filesystem::path& path, void (*before_meshes)()) {
   uint64_t size = 0;
   UniqueFd fd = open_regular_file(path, &size);
   if (!fd.valid()) {
@@ -474,6 +475,22 @@ int load_model_with_meshes(const std::filesystem::path& path) {
     return fail_load(LoadFail::kBadFile);
   if (!model_tree_is_valid(work_buffer, n, true)) return fail_load(LoadFail::kBadFile);
   clear_mesh_context_handles(work_buffer);
+
+  // Checked whole before the first mesh is made, the sections can only fail
+  // for want of memory once before_meshes ran.
+  std::vector<unsigned char> sections;
+  if (before_meshes) {
+    try {
+      sections.resize(static_cast<std::size_t>(src->remaining()));
+    } catch (const std::bad_alloc&) {
+      return fail_load(LoadFail::kNoMemory);
+    }
+    if (!src->read(sections.data(), sections.size()) ||
+        !exchange_sections_are_sound(sections.data(), sections.size()))
+      return fail_load(LoadFail::kBadFile);
+    src = std::make_unique<MemoryByteSource>(sections.data(), sections.size());
+    before_meshes();
+  }
 
   LoadedContexts made;
   made.set_image(work_buffer);

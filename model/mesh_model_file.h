@@ -30,7 +30,8 @@ int count_model_objects(int* objects, int* triangles);
 
 // Saves the record (normally the model's ROOT) with the sections of its
 // triangle models to path, replacing an existing file only when everything
-// was written (a new file in the same folder renamed over it). A record of
+// was written (a new file in the same folder renamed over it; flushed to the
+// disk unless undo_write_mode is set). A record of
 // length 0 writes nothing and succeeds. A record that is itself an ICKTXT
 // group gets its own section. Groups with word 57 bit 0 set are written
 // without neighbour numbers. 1; 0 when the tree is not sound (message 2773),
@@ -49,7 +50,11 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 // file or a section is malformed (message 3301), the password is wrong or the
 // file damaged (message 3434), memory runs out (message 276) or the user
 // stops; then no context of the load is left and model_buffer is unchanged.
-int load_model_with_meshes(const std::filesystem::path& path);
+// With before_meshes, the whole file is read and checked first and
+// before_meshes is called before the first mesh is made: a file that is not
+// sound fails before it, and after it only a lack of memory can fail the
+// load.
+int load_model_with_meshes(const std::filesystem::path& path, void (*before_meshes)() = nullptr);
 
 // Test support: the key-derivation count of protected saves from now on
 // (clamped to what readers accept); 0 restores the standard count. One

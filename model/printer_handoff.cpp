@@ -27,7 +27,7 @@ int write_qnr(int32_t* group, const fs::path& path) {
 }
 
 int write_slc(int32_t* group, const fs::path& path) {
-  return write_slice_file(group, path, SLICE_SLC);
+  return write_slice_output(group, path, SLICE_SLC);
 }
 
 PrinterHandoffWriters g_writers{write_qnr, write_slc};

@@ -12,7 +12,8 @@ enum SliceFileKind : int {
   SLICE_SLC = 9,
 };
 
-// Writes the group's slices to path in the kind's format. The slice writers
-// and converters are not part of this edition yet: shows "Writing slice
+// Writes the group's slices to path in the kind's format: a CLI file
+// (triangulate/slice_records.h) converted by an external converter program.
+// The converters are not part of this edition yet: shows "Writing slice
 // files is not available." and answers 0 (nothing written).
-int write_slice_file(int32_t* group, const std::filesystem::path& path, int kind);
+int write_slice_output(int32_t* group, const std::filesystem::path& path, int kind);

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "mesh/mesh_context.h"
 #include "model/file_output.h"
 #include "model/mesh_model_file.h"
 #include "model/model_buffer.h"
@@ -31,6 +33,27 @@ constexpr int32_t kKindFile = 0;
 constexpr int32_t kCurrentFileVersion = 800;
 
 unsigned long g_counter = 0;
+bool g_meshes_released = false;
+
+// The model's meshes go once the snapshot was found sound, before its own
+// are made: the pools are then released at once and not object by object.
+void release_model_meshes() {
+  if (!work_buffer || rec_subtype(work_buffer) != ROOT) return;  // no model: refused below
+  model_release_meshes();
+  g_meshes_released = true;
+}
+
+// Frees the meshes a load gave the groups of an image that is not taken.
+void free_image_meshes(int32_t* image) {
+  auto drop = [](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(g)));
+    set_record_word26_ptr(g, 0);
+    return true;
+  };
+  drop(image);
+  rec_for_each_child(image, drop);
+}
 
 // Sets a flag for the life of the object.
 class FlagOn {
@@ -129,17 +152,26 @@ int undo_snapshot_restore(UndoSlot& slot) {
   const int32_t* model_before = model_buffer;
 
   int read = 0;
+  g_meshes_released = false;
   {
     FlagOn reading(undo_read_mode);
-    read = load_model_with_meshes(slot->file_name);
+    read = load_model_with_meshes(slot->file_name, release_model_meshes);
   }
   if (model_buffer != model_before) model_list_relocate(model_before, model_buffer);
+  if (!read && g_meshes_released) {
+    // The model's meshes are gone and the snapshot's could not be made; the
+    // snapshot file stays for the recovery at the next start.
+    std::error_code ec;
+    out_of_memory_exit(static_cast<std::size_t>(fs::file_size(slot->file_name, ec)));
+  }
   if (!read || !work_buffer || rec_subtype(work_buffer) != ROOT) {
+    if (read && work_buffer) free_image_meshes(work_buffer);
     undo_error_code = UNDO_FILE_READ;
     return 0;
   }
 
-  // The model's own meshes and drawing data go; the snapshot's are new.
+  // The model's own meshes (when the file held none to make) and drawing
+  // data go; the snapshot's are new.
   model_release_meshes();
   free_entity_display_lists(model_buffer);
   clear_object_display_handles(work_buffer);

@@ -1,6 +1,7 @@
 #include "mesh/exchange.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 #include <stdlib.h>
 
 #include <array>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
@@ -367,10 +370,27 @@ TEST_P(ExchangeBadFile, IsRefusedWhole) {
   ASSERT_EQ(b.size(), 416u);
   if (c.at != SIZE_MAX) set_word(b, c.at, c.word);
   b.resize(b.size() - c.cut);
+  EXPECT_FALSE(exchange_sections_are_sound(b.data(), b.size()));
   put_bytes(p, b);
   EXPECT_EQ(read(p), 0);
   EXPECT_EQ(read_, nullptr);
   EXPECT_EQ(count_, 0);
+}
+
+TEST_F(Exchange, SoundSectionsAreTakenWithoutMakingAnything) {
+  tetrahedron();
+  const fs::path p = dir_ / "sound.tmp";
+  ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
+  SectionBytes s;
+  s.b = file_bytes(p);
+  s.header(MESH_SECTION_TAG, 100 + 8, 2, 0);  // kind 2 with its 8 bytes
+  s.b.resize(s.b.size() + 8);
+  s.header(77, 0, 5, 0);  // another kind: its header alone
+  const std::size_t live = mesh_pool_live(POOL_TRIANGLE);
+  EXPECT_TRUE(exchange_sections_are_sound(s.b.data(), s.b.size()));
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), live);
+  EXPECT_TRUE(exchange_sections_are_sound(s.b.data(), 0));
+  EXPECT_FALSE(exchange_sections_are_sound(s.b.data(), s.b.size() - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExchangeBadFile, ::testing::ValuesIn(kBadFiles),
@@ -422,6 +442,130 @@ TEST_F(Exchange, ReaderFailsCleanlyWhenMemoryRunsOut) {
   EXPECT_EQ(r, 1);
   EXPECT_EQ(count_, 4);
   EXPECT_EQ(trilist_length(read_), 4);
+}
+
+// ---- Writing on all cores -----------------------------------------------------
+
+class VectorSink final : public ByteSink {
+ public:
+  bool write(const void* data, std::size_t n) override {
+    const auto* p = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), p, p + n);
+    return true;
+  }
+  Bytes bytes;
+};
+
+// The section as writing the triangles one by one gives it: vertices numbered
+// by their first use in list order, neighbours outside the list as none.
+Bytes section_one_by_one(TriCell* list, int32_t number) {
+  std::vector<TopoTriangle*> tris;
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+  std::map<const MeshVertex*, int32_t> vnum;
+  std::vector<const MeshVertex*> order;
+  for (TopoTriangle* t : tris)
+    for (const MeshVertex* v : t->v)
+      if (v && vnum.emplace(v, static_cast<int32_t>(order.size())).second) order.push_back(v);
+  std::map<const TopoTriangle*, int32_t> tnum;
+  for (std::size_t k = 0; k < tris.size(); ++k) tnum[tris[k]] = static_cast<int32_t>(k);
+  SectionBytes out;
+  const auto V = static_cast<int32_t>(order.size()), T = static_cast<int32_t>(tris.size());
+  out.header(MESH_SECTION_TAG, 300 + 12 * V + 80 * T, 1, number);
+  out.header(VERTEX_BLOCK_TAG, 100 + 12 * V, 12, V);
+  for (const MeshVertex* v : order)
+    for (float c : {v->x, v->y, v->z}) {
+      const std::size_t at = out.b.size();
+      out.b.resize(at + 4);
+      std::memcpy(out.b.data() + at, &c, 4);
+    }
+  out.header(TRIANGLE_BLOCK_TAG, 100 + 80 * T, 80, T);
+  for (TopoTriangle* t : tris) {
+    ExchangeTriangleRecord r;
+    r.id = t->id;
+    for (int i = 0; i < 3; ++i) {
+      r.corner[i] = t->v[i] ? vnum.at(t->v[i]) : -1;
+      const auto nb = t->nb[i] ? tnum.find(t->nb[i]) : tnum.end();
+      r.neighbour[i] = nb == tnum.end() ? -1 : nb->second;
+      r.rgb[i] = t->corner_rgb[i];
+    }
+    if (t->tex) {
+      r.texture = t->tex->texture;
+      std::copy(t->tex->uv, t->tex->uv + 6, r.uv);
+    }
+    r.shell = t->shell;
+    std::copy(t->status, t->status + 8, r.status);
+    unsigned char rec[EXCHANGE_TRIANGLE_BYTES];
+    encode_exchange_triangle(r, rec);
+    out.b.insert(out.b.end(), rec, rec + sizeof rec);
+  }
+  return out.b;
+}
+
+// Real models with their topology, whole and with half their triangles (the
+// other half's neighbours outside the list): the same bytes as one by one,
+// with one thread or all; read back, the same triangles and links.
+TEST(ExchangeModels, SectionOnAllCoresIsTheSectionOneByOne) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"openscad/LetterBlock.stl", "openscad/CSG.stl", "defects/logo-slit.stl"}) {
+    SCOPED_TRACE(file);
+    mesh_state_reset();
+    MeshContext* ctx = load_stl_context(fs::path(data) / file, false);
+    ASSERT_NE(ctx, nullptr);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+    TriCell* all = nullptr;
+    ++ctx->visit_stamp;
+    ASSERT_EQ(tree_collect_all(ctx->tree, &all, nullptr, ctx), 1);
+    TriCell* half = nullptr;
+    int k = 0;
+    for (TriCell* c = all; c; c = c->next)
+      if (k++ % 2 == 0) {
+        TriCell* h = trilist_push(&half, 0, ctx);
+        h->tri = tri_addref(c->tri);
+      }
+    for (TriCell* list : {all, half}) {
+      const Bytes expected = section_one_by_one(list, 7);
+      VectorSink many, one;
+      ASSERT_EQ(exchange_write_section(many, list, 7, 0, nullptr), 1);
+      {
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        ASSERT_EQ(exchange_write_section(one, list, 7, 0, nullptr), 1);
+      }
+      EXPECT_TRUE(many.bytes == expected);
+      EXPECT_TRUE(one.bytes == expected);
+
+      MemoryByteSource src(many.bytes.data(), many.bytes.size());
+      unsigned char h[SECTION_HEADER_BYTES];
+      ASSERT_TRUE(src.read(h, sizeof h));
+      SectionTriangles s;
+      ASSERT_EQ(exchange_read_section(src, decode_section_header(h), s, nullptr), SECTION_READ_OK);
+      link_record_neighbours(s);
+      std::vector<TopoTriangle*> written;
+      for (TriCell* c = list; c; c = c->next) written.push_back(c->tri->topo);
+      ASSERT_EQ(s.tris.size(), written.size());
+      std::map<const TopoTriangle*, std::size_t> at;
+      for (std::size_t i = 0; i < written.size(); ++i) at[written[i]] = i;
+      std::size_t links = 0;
+      for (std::size_t i = 0; i < written.size(); ++i)
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(s.tris[i]->v[c]->x, written[i]->v[c]->x);
+          EXPECT_EQ(s.tris[i]->v[c]->z, written[i]->v[c]->z);
+          const TopoTriangle* nb = written[i]->nb[c];
+          const bool inside = nb && at.count(nb) &&
+                              (nb->nb[0] == written[i] || nb->nb[1] == written[i] || nb->nb[2] == written[i]);
+          if (!inside) continue;
+          ++links;
+          EXPECT_EQ(s.tris[i]->nb[c], s.tris[at[nb]]);
+        }
+      EXPECT_GT(links, written.size());
+      section_triangles_release(s);
+    }
+    trilist_free(&half, ctx);
+    trilist_free(&all, ctx);
+    mesh_context_free(ctx);
+  }
 }
 
 }  // namespace

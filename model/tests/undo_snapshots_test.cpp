@@ -16,8 +16,10 @@
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
 #include "core/tree_edit.h"
+#include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "mesh/pool.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 #include "model/input_merge.h"
@@ -351,4 +353,39 @@ TEST_F(UndoSnapshots, FailuresSetTheErrorCodeAndChangeNothing) {
   EXPECT_EQ(undo_error_code, UNDO_NO_DIR);
   EXPECT_TRUE(undo_temp_dir().empty());
   EXPECT_EQ(undo_latest_file_available(), 0);
+}
+
+// A snapshot damaged after it was written (a vertex number out of range in
+// its last triangle, or its end cut off) restores nothing: the model keeps
+// its mesh and nothing of the snapshot stays allocated.
+TEST_F(UndoSnapshots, DamagedSnapshotLeavesTheModelAndItsMesh) {
+  if (!open_shared("openscad/LetterBlock.stl")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  UndoSlot slot;
+  ASSERT_EQ(undo_snapshot_take(slot), 16);
+  const auto good = file_bytes<unsigned char>(slot->file_name);
+  const int32_t handle = get_record_word26_ptr(mesh_group());
+  const uint32_t triangles = context_of(mesh_group())->tri_count;
+  std::vector<std::size_t> live;
+  for (int k = 0; k < POOL_KIND_COUNT; ++k) live.push_back(mesh_pool_live(static_cast<MeshPoolKind>(k)));
+
+  auto bad_corner = good;
+  const std::size_t last = bad_corner.size() - EXCHANGE_TRIANGLE_BYTES;
+  bad_corner[last + 4] = bad_corner[last + 5] = bad_corner[last + 6] = bad_corner[last + 7] = 0x7f;
+  const std::vector<unsigned char> cut(good.begin(), good.end() - 40);
+  for (const auto& bytes : {bad_corner, cut}) {
+    put_bytes(slot->file_name, bytes);
+    undo_error_code = 0;
+    EXPECT_EQ(undo_snapshot_restore(slot), 0);
+    EXPECT_EQ(undo_error_code, UNDO_FILE_READ);
+    ASSERT_NE(mesh_group(), nullptr);
+    EXPECT_EQ(get_record_word26_ptr(mesh_group()), handle);
+    ASSERT_NE(context_of(mesh_group()), nullptr);
+    EXPECT_EQ(context_of(mesh_group())->tri_count, triangles);
+    for (int k = 0; k < POOL_KIND_COUNT; ++k)
+      EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), live[static_cast<std::size_t>(k)]) << k;
+  }
+  put_bytes(slot->file_name, good);
+  EXPECT_EQ(undo_snapshot_restore(slot), 1);
+  EXPECT_EQ(context_of(mesh_group())->tri_count, triangles);
+  undo_record_free(slot);
 }
