@@ -501,7 +501,11 @@ bool stage_save_native(BenchModel& m) {
 // One undo snapshot of the model taken and restored, as an undo step does.
 bool stage_undo(BenchModel& m) {
   if (!m.opened) return fail(m, "nothing opened");
-  if (get_temp_dir().empty() && !temp_dir_init()) return fail(m, "no temporary folder");
+  // The snapshot goes to the scratch folder, not to the user's own
+  // temporary folder, where the program would offer it for recovery.
+  std::filesystem::path scratch;
+  if (!save_path(m, "", &scratch)) return false;
+  if (!temp_dir_set(m.save_dir)) return fail(m, "no temporary folder");
   UndoSlot slot;
   if (!undo_snapshot_take(slot)) return fail(m, "cannot take the snapshot");
   const bool restored = undo_snapshot_restore(slot) != 0;
