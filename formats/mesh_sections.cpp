@@ -51,8 +51,9 @@ int load_link_neighbours(SectionTriangles& s) {
   return 1;
 }
 
-int load_append_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx) {
-  return append_read_triangles(s, list, count, ctx);
+int load_append_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
+                          float* box) {
+  return append_read_triangles(s, list, count, ctx, box);
 }
 
 int write_triangle_list_file(TriCell* list, const std::filesystem::path& path, int flip,

@@ -38,8 +38,10 @@ int load_mesh_triangle(const unsigned char record[EXCHANGE_TRIANGLE_BYTES], Topo
                        MeshVertex* const* vertices, std::size_t count);
 // Links the triangles of a section read by their neighbour numbers.
 int load_link_neighbours(SectionTriangles& s);
-// Adds the triangles, in table order, to *list as new records.
-int load_append_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx);
+// Adds the triangles, in table order, to *list as new records; with box, as
+// append_read_triangles (mesh/exchange.h) does with it.
+int load_append_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
+                          float* box = nullptr);
 
 // Appends the list to the file as one mesh section (tri_exchange_write).
 int write_triangle_list_file(TriCell* list, const std::filesystem::path& path, int flip,

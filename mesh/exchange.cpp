@@ -5,6 +5,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tolerance.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
@@ -150,6 +152,13 @@ bool MemoryByteSource::read(void* data, std::size_t n) {
   return true;
 }
 
+const unsigned char* MemoryByteSource::view(std::size_t n) {
+  if (n > remaining()) return nullptr;
+  const unsigned char* at = p_ + done_;
+  done_ += n;
+  return at;
+}
+
 bool MemoryByteSource::skip(uint64_t n) {
   if (n > remaining()) return false;
   done_ += static_cast<std::size_t>(n);
@@ -227,15 +236,18 @@ namespace {
 // turned into kernel objects on all cores.
 constexpr std::size_t kChunkRecords = std::size_t{1} << 16;
 
-// Reads n records of `size` bytes into buf, keeping the first `keep` bytes
-// of each, packed.
-bool read_records(ByteSource& in, std::size_t n, std::size_t size, std::size_t keep,
-                  std::vector<unsigned char>& buf) {
+// Reads n records of `size` bytes, keeping the first `keep` bytes of each,
+// packed: where they lie in a source in memory, else in buf. Null on a
+// failure or an early end.
+const unsigned char* read_records(ByteSource& in, std::size_t n, std::size_t size,
+                                  std::size_t keep, std::vector<unsigned char>& buf) {
+  if (size == keep)
+    if (const unsigned char* at = in.view(n * keep)) return at;
   buf.resize(n * keep);
-  if (size == keep) return in.read(buf.data(), buf.size());
+  if (size == keep) return in.read(buf.data(), buf.size()) ? buf.data() : nullptr;
   for (std::size_t k = 0; k < n; ++k)
-    if (!in.read(buf.data() + k * keep, keep) || !in.skip(size - keep)) return false;
-  return true;
+    if (!in.read(buf.data() + k * keep, keep) || !in.skip(size - keep)) return nullptr;
+  return buf.data();
 }
 
 template <class Fn>
@@ -547,9 +559,10 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
     }
     for (std::size_t first = 0; first < v_count; first += kChunkRecords) {
       const std::size_t n = std::min(kChunkRecords, v_count - first);
-      if (!read_records(in, n, v_size, EXCHANGE_VERTEX_BYTES, buf)) return fail(SECTION_READ_BAD);
+      const unsigned char* records = read_records(in, n, v_size, EXCHANGE_VERTEX_BYTES, buf);
+      if (!records) return fail(SECTION_READ_BAD);
       for_each_index(n, [&](std::size_t k) {
-        const unsigned char* b = buf.data() + k * EXCHANGE_VERTEX_BYTES;
+        const unsigned char* b = records + k * EXCHANGE_VERTEX_BYTES;
         MeshVertex* v = verts + first + k;
         v->x = get_f32(b);
         v->y = get_f32(b + 4);
@@ -572,12 +585,12 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
     }
     for (std::size_t first = 0; first < t_count; first += kChunkRecords) {
       const std::size_t n = std::min(kChunkRecords, t_count - first);
-      if (!read_records(in, n, t_size, EXCHANGE_TRIANGLE_BYTES, buf))
-        return fail(SECTION_READ_BAD);
+      const unsigned char* records = read_records(in, n, t_size, EXCHANGE_TRIANGLE_BYTES, buf);
+      if (!records) return fail(SECTION_READ_BAD);
       std::atomic<bool> bad{false};
       for_each_index(n, [&](std::size_t k) {
         const ExchangeTriangleRecord r =
-            decode_exchange_triangle(buf.data() + k * EXCHANGE_TRIANGLE_BYTES);
+            decode_exchange_triangle(records + k * EXCHANGE_TRIANGLE_BYTES);
         TopoTriangle* t = tris + first + k;
         t->out_index = -1;
         t->id = r.id;
@@ -601,7 +614,7 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
       // Texture blocks come from the pool one by one.
       for (std::size_t k = 0; k < n; ++k) {
         const ExchangeTriangleRecord r =
-            decode_exchange_triangle(buf.data() + k * EXCHANGE_TRIANGLE_BYTES);
+            decode_exchange_triangle(records + k * EXCHANGE_TRIANGLE_BYTES);
         if (r.texture == -1) continue;
         TopoTriangle* t = tris + first + k;
         t->tex = pool_new<TexCorners>(POOL_TEX);
@@ -617,11 +630,11 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
   }
 
   // One reference per corner; vertices no triangle uses go.
-  for (std::size_t k = 0; k < t_count; ++k) {
+  for_each_index(t_count, [&](std::size_t k) {
     TopoTriangle* t = tris + k;
-    for (MeshVertex* v : t->v) vertex_addref(v);
+    for (MeshVertex* v : t->v) std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed);
     out.tris[k] = t;
-  }
+  });
   for (std::size_t k = 0; k < v_count; ++k)
     if (verts[k].refs == 0) mesh_pool_free(POOL_VERTEX, verts + k);
   return SECTION_READ_OK;
@@ -670,7 +683,8 @@ void link_record_neighbours(SectionTriangles& s) {
   });
 }
 
-int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext*) {
+int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext*,
+                          float* box) {
   std::vector<TopoTriangle*> tris;
   tris.reserve(s.tris.size());
   for (TopoTriangle* t : s.tris)
@@ -686,6 +700,7 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
       return 0;
     }
     TriCell* const head = *list;
+    const double widening = box ? static_cast<double>(point_tolerance) : 1e-6;
     for_each_index(n, [&](std::size_t k) {
       TopoTriangle* t = tris[k];
       TriRecord* rec = recs + k;
@@ -696,12 +711,38 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
       t->rec = rec;
       toptri_set_bit(t, TRI_BIT_LOADED);
       toptri_box(t, rec->box);
-      box_widen(rec->box, 1e-6);
+      box_widen(rec->box, widening);
       c->tri = rec;
       c->next = k == 0 ? head : cells + (k - 1);
     });
     *list = cells + (n - 1);
     if (count) *count += static_cast<int>(n);
+  }
+  if (box) {
+    // Smallest and largest bounds do not depend on the order they are met in.
+    struct Box {
+      float b[6];
+    };
+    auto widen_to = [](float* acc, const float* b) {
+      for (int i = 0; i < 3; ++i) {
+        if (b[i] < acc[i]) acc[i] = b[i];
+        if (b[i + 3] > acc[i + 3]) acc[i + 3] = b[i + 3];
+      }
+    };
+    Box empty;
+    box_init_empty(empty.b);
+    const Box all = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 4096), empty,
+        [&](const tbb::blocked_range<std::size_t>& r, Box acc) {
+          for (std::size_t k = r.begin(); k != r.end(); ++k) widen_to(acc.b, tris[k]->rec->box);
+          return acc;
+        },
+        [&](Box a, const Box& b) {
+          widen_to(a.b, b.b);
+          return a;
+        });
+    std::copy(all.b, all.b + 6, box);
+    box_widen(box, point_tolerance);
   }
   s.tris.clear();
   s.neighbours.clear();

@@ -52,6 +52,9 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads exactly n bytes; false on a failure or an early end.
   virtual bool read(void* data, std::size_t n) = 0;
+  // The next n bytes where they lie, consumed, for a source in memory; null
+  // (nothing consumed) for others and when fewer remain.
+  virtual const unsigned char* view(std::size_t) { return nullptr; }
   // Skips exactly n bytes; false when fewer remain.
   virtual bool skip(std::uint64_t n) = 0;
   virtual std::uint64_t consumed() const = 0;
@@ -88,6 +91,7 @@ class MemoryByteSource final : public ByteSource {
  public:
   MemoryByteSource(const unsigned char* data, std::size_t size) : p_(data), size_(size) {}
   bool read(void* data, std::size_t n) override;
+  const unsigned char* view(std::size_t n) override;
   bool skip(std::uint64_t n) override;
   std::uint64_t consumed() const override { return done_; }
   std::uint64_t remaining() const override { return size_ - done_; }
@@ -206,9 +210,12 @@ void link_record_neighbours(SectionTriangles& s);
 
 // Adds each triangle, in table order, to *list as a new record (status bit 1
 // set, record box the corners' box widened by 1e-6) and counts it. Appended
-// triangles leave the table. 1; 0 when memory runs out (the rest stays in the
-// table for section_triangles_release).
-int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx);
+// triangles leave the table. With box, the record boxes are widened by the
+// point tolerance instead and box gets what trilist_box gives for the new
+// records alone. 1; 0 when memory runs out (nothing appended, the table stays
+// for section_triangles_release).
+int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
+                          float* box = nullptr);
 
 // Releases the triangles still in the table.
 void section_triangles_release(SectionTriangles& s);

@@ -263,16 +263,15 @@ LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
   ctx->mesh_number = number;
   TriCell* list = nullptr;
   int count = 0;
-  if (!load_append_triangles(s, &list, &count, ctx)) {
+  float box[6];
+  if (!load_append_triangles(s, &list, &count, ctx, box)) {
     trilist_free(&list, ctx);
     mesh_context_free(ctx);
     return LoadFail::kNoMemory;
   }
-  float box[6];
-  trilist_box(list, box);
   int err = 0;
+  // The section's links were checked when it was read.
   const int built = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx);
-  if (built) trilist_check_neighbours(list, ctx);
   trilist_free(&list, ctx);
   if (!built) {
     mesh_context_free(ctx);
@@ -478,17 +477,17 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
 
   // Checked whole before the first mesh is made, the sections can only fail
   // for want of memory once before_meshes ran.
-  std::vector<unsigned char> sections;
+  std::unique_ptr<unsigned char[]> sections;
   if (before_meshes) {
+    const auto n = static_cast<std::size_t>(src->remaining());
     try {
-      sections.resize(static_cast<std::size_t>(src->remaining()));
+      sections = std::make_unique_for_overwrite<unsigned char[]>(n);
     } catch (const std::bad_alloc&) {
       return fail_load(LoadFail::kNoMemory);
     }
-    if (!src->read(sections.data(), sections.size()) ||
-        !exchange_sections_are_sound(sections.data(), sections.size()))
+    if (!src->read(sections.get(), n) || !exchange_sections_are_sound(sections.get(), n))
       return fail_load(LoadFail::kBadFile);
-    src = std::make_unique<MemoryByteSource>(sections.data(), sections.size());
+    src = std::make_unique<MemoryByteSource>(sections.get(), n);
     before_meshes();
   }
 

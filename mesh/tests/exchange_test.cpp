@@ -560,7 +560,23 @@ TEST(ExchangeModels, SectionOnAllCoresIsTheSectionOneByOne) {
           EXPECT_EQ(s.tris[i]->nb[c], s.tris[at[nb]]);
         }
       EXPECT_GT(links, written.size());
-      section_triangles_release(s);
+
+      // Appended with the box: the boxes trilist_box gives.
+      TriCell* appended = nullptr;
+      int n = 0;
+      float box[6], expected_box[6];
+      ASSERT_EQ(append_read_triangles(s, &appended, &n, ctx, box), 1);
+      EXPECT_EQ(static_cast<std::size_t>(n), written.size());
+      std::vector<std::array<float, 6>> boxes;
+      for (TriCell* c = appended; c; c = c->next)
+        boxes.push_back({c->tri->box[0], c->tri->box[1], c->tri->box[2], c->tri->box[3],
+                         c->tri->box[4], c->tri->box[5]});
+      trilist_box(appended, expected_box);
+      std::size_t i = 0;
+      for (TriCell* c = appended; c; c = c->next, ++i)
+        for (int a = 0; a < 6; ++a) ASSERT_EQ(c->tri->box[a], boxes[i][static_cast<std::size_t>(a)]);
+      for (int a = 0; a < 6; ++a) EXPECT_EQ(box[a], expected_box[a]) << a;
+      trilist_free(&appended, ctx);
     }
     trilist_free(&half, ctx);
     trilist_free(&all, ctx);
