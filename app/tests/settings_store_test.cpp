@@ -18,10 +18,8 @@
 
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "core/tests/env_var.h"
+#include "core/tests/locale_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -44,30 +42,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
 }
-
-// An environment variable set or unset for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // A fresh, empty home folder without XDG_CONFIG_HOME.
 class Settings : public ::testing::Test {
@@ -403,65 +377,6 @@ TEST_F(Settings, ClearingMessageBoxHidesReachesTheFile) {
   }
 }
 
-// The C library keeps a copy of LOCPATH from each locale switch that it
-// never frees; the leak checker is told to look away meanwhile.
-class LeakCheckPause {
- public:
-  LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();
-#endif
-  }
-  LeakCheckPause(const LeakCheckPause&) = delete;
-  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-  ~LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
-  }
-};
-
-// A comma-decimal locale: de_DE.UTF-8 when installed, else built from the
-// system's locale sources into a scratch folder named by LOCPATH.
-class CommaLocale {
- public:
-  CommaLocale() {
-    LeakCheckPause pause;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-      char tmpl[] = "/tmp/rv_locale_XXXXXX";
-      if (::mkdtemp(tmpl)) {
-        dir_ = tmpl;
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) {
-          locpath_.emplace("LOCPATH", dir_.c_str());
-          std::setlocale(LC_ALL, "de_DE.UTF-8");
-        }
-      }
-    }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.1f", 0.5);
-    active_ = std::string(buf) == "0,5";
-    if (active_) std::locale::global(std::locale(""));
-  }
-  CommaLocale(const CommaLocale&) = delete;
-  CommaLocale& operator=(const CommaLocale&) = delete;
-  ~CommaLocale() {
-    LeakCheckPause pause;
-    std::locale::global(std::locale::classic());
-    std::setlocale(LC_ALL, "C");
-    locpath_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-  bool active() const { return active_; }
-
- private:
-  fs::path dir_;
-  std::optional<EnvVar> locpath_;
-  bool active_ = false;
-};
-
 TEST_F(Settings, FileIsTheSameInACommaDecimalLocale) {
   settings_init(kFileName);
   change_every_value();
@@ -471,7 +386,6 @@ TEST_F(Settings, FileIsTheSameInACommaDecimalLocale) {
   const std::string in_c = file_text(file());
 
   {
-    EnvVar lc_all("LC_ALL", "de_DE.UTF-8");
     CommaLocale locale;
     ASSERT_TRUE(locale.active()) << "no comma-decimal locale could be had";
     ASSERT_EQ(settings_write(), 1);

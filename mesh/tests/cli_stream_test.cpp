@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/tests/locale_fixture.h"
+
 namespace {
 
 // ---- files in memory ----------------------------------------------------------
@@ -329,40 +331,6 @@ TEST(CliStream, AsciiPolylineLines) {
   const std::string none = write_cli({Layer{0, {{CLI_POLYLINE, 7, 1, {}}}}}, o);
   EXPECT_NE(none.find("\n$$POLYLINE/7,1,0,\n"), std::string::npos) << none;
 }
-
-// A locale with a decimal comma: an installed one, else one compiled into a
-// temporary folder that LOCPATH then names.
-class CommaLocale {
- public:
-  CommaLocale() {
-    old_ = std::setlocale(LC_ALL, nullptr);
-    for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "fi_FI.UTF-8"})
-      if (std::setlocale(LC_ALL, n)) {
-        active_ = true;
-        return;
-      }
-    char dir[] = "/tmp/cli_locale_XXXXXX";
-    if (!::mkdtemp(dir)) return;
-    dir_ = dir;
-    const std::string cmd = "localedef -i de_DE -f UTF-8 " + dir_ + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return;
-    ::setenv("LOCPATH", dir_.c_str(), 1);
-    active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-  }
-  ~CommaLocale() {
-    std::setlocale(LC_ALL, old_.c_str());
-    if (!dir_.empty()) {
-      ::unsetenv("LOCPATH");
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
-  }
-  bool active() const { return active_; }
-
- private:
-  std::string old_, dir_;
-  bool active_ = false;
-};
 
 TEST(CliStream, NumbersIgnoreTheProgramLocale) {
   WriteOptions o;
