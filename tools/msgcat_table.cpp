@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "tools/tsv_rows.h"
+
 namespace msgcat {
 
 namespace {
@@ -20,39 +22,6 @@ constexpr TagLanguage kTags[] = {
     {"fi", 1}, {"en", 2}, {"de", 3}, {"sv", 4}, {"fr", 5},
     {"es", 6}, {"pt-BR", 7}, {"sk", 8}, {"cs", 9},
 };
-
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> cells;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    if (tab == std::string_view::npos) {
-      cells.push_back(line.substr(start));
-      return cells;
-    }
-    cells.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-}
-
-bool unescape(std::string_view cell, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < cell.size(); ++i) {
-    const char c = cell[i];
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
-    if (++i == cell.size()) return false;
-    switch (cell[i]) {
-      case 'n': out.push_back('\n'); break;
-      case 't': out.push_back('\t'); break;
-      case '\\': out.push_back('\\'); break;
-      default: return false;
-    }
-  }
-  return true;
-}
 
 void put_int32(std::string& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -102,20 +71,12 @@ bool parse_message_table(std::string_view text, MessageTable& out, std::string& 
   out.clear();
   std::vector<int> columns;  // language number of each text column
   bool have_header = false;
-  std::size_t line_no = 0;
-  std::size_t pos = 0;
+  tsv::Rows reader(text);
+  std::string_view line;
   std::string cell_text;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
-
-    const std::string where = "line " + std::to_string(line_no) + ": ";
-    const std::vector<std::string_view> cells = split_tabs(line);
+  while (reader.next(line)) {
+    const std::string where = "line " + std::to_string(reader.line_no()) + ": ";
+    const std::vector<std::string_view> cells = tsv::split_tabs(line);
     if (!have_header) {
       if (cells[0] != "num") {
         error = where + "the header must start with \"num\"";
@@ -158,7 +119,7 @@ bool parse_message_table(std::string_view text, MessageTable& out, std::string& 
     MessageTexts& texts = out[number];
     for (std::size_t i = 1; i < cells.size(); ++i) {
       if (cells[i].empty()) continue;
-      if (!unescape(cells[i], cell_text)) {
+      if (!tsv::unescape(cells[i], cell_text, false)) {
         error = where + "bad escape in message " + std::to_string(number);
         return false;
       }

@@ -7,43 +7,11 @@
 
 #include <unistd.h>
 
+#include "tools/tsv_rows.h"
+
 namespace texts {
 
 namespace {
-
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> cells;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    if (tab == std::string_view::npos) {
-      cells.push_back(line.substr(start));
-      return cells;
-    }
-    cells.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-}
-
-bool unescape(std::string_view cell, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < cell.size(); ++i) {
-    const char c = cell[i];
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
-    if (++i == cell.size()) return false;
-    switch (cell[i]) {
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      case '\\': out.push_back('\\'); break;
-      default: return false;
-    }
-  }
-  return true;
-}
 
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -128,20 +96,12 @@ bool parse_text_table(std::string_view text, TextTables& out, std::string& error
   out = TextTables{};
   std::set<std::string> menu_keys, command_keys, message_keys, dialog_keys, item_keys;
   std::set<int32_t> dialog_ids;
-  std::size_t line_no = 0;
-  std::size_t pos = 0;
+  tsv::Rows reader(text);
+  std::string_view line;
   std::string cell_text;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
-
-    const std::string where = "line " + std::to_string(line_no) + ": ";
-    const std::vector<std::string_view> cells = split_tabs(line);
+  while (reader.next(line)) {
+    const std::string where = "line " + std::to_string(reader.line_no()) + ": ";
+    const std::vector<std::string_view> cells = tsv::split_tabs(line);
     if (cells.size() != 4) {
       error = where + "a row has four cells: kind, id, key, text";
       return false;
@@ -159,7 +119,7 @@ bool parse_text_table(std::string_view text, TextTables& out, std::string& error
       error = where + why;
       return false;
     }
-    if (!unescape(cells[3], cell_text)) {
+    if (!tsv::unescape(cells[3], cell_text, true)) {
       error = where + "bad escape in the text of " + key;
       return false;
     }
