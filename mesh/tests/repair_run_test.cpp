@@ -20,6 +20,7 @@
 #include "mesh/repair_options.h"
 #include "mesh/shell_output.h"
 #include "mesh/stl_stream.h"
+#include "mesh/tests/repair_stage_fixture.h"
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
 #include "util/getopt.h"
@@ -29,25 +30,6 @@ namespace {
 std::vector<int> g_percents;
 int g_shown = 0;
 int g_stop_at = -1;  // the poll answers Stop once this percent was set
-
-using Facet = std::array<float, 9>;
-
-// The 12 outward triangles of the cube [0, 10]^3.
-std::vector<Facet> cube_facets() {
-  const float s = 10.0f;
-  const float p[8][3] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0},
-                         {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
-  const int t[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                        {3, 7, 6}, {3, 6, 2}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
-  std::vector<Facet> out;
-  for (const auto& tri : t) {
-    Facet f;
-    for (int k = 0; k < 3; ++k)
-      for (int c = 0; c < 3; ++c) f[static_cast<std::size_t>(3 * k + c)] = p[tri[k]][c];
-    out.push_back(f);
-  }
-  return out;
-}
 
 // The facets as a binary STL file in a temporary stream (rewound).
 std::FILE* stl_file(const std::vector<Facet>& facets) {
@@ -67,24 +49,6 @@ std::FILE* stl_file(const std::vector<Facet>& facets) {
   std::rewind(f);
   return f;
 }
-
-class Args {
- public:
-  explicit Args(std::vector<const char*> args) {
-    words_.emplace_back("meshmend");
-    for (const char* a : args) words_.emplace_back(a);
-    for (std::string& w : words_) ptrs_.push_back(w.data());
-    ptrs_.push_back(nullptr);
-  }
-  Args(const Args&) = delete;
-  Args& operator=(const Args&) = delete;
-  int argc() const { return static_cast<int>(words_.size()); }
-  char** argv() { return ptrs_.data(); }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> ptrs_;
-};
 
 struct RunResult {
   bool started = false, read = false, built = false, repaired = false;
