@@ -7,29 +7,12 @@
 #include <vector>
 
 #include "core/records.h"
+#include "mesh/tests/section_records.h"
 #include "mesh/tolerance.h"
 
 namespace {
 
 using P = std::array<float, 3>;
-
-std::vector<int32_t> point_list(int32_t listtype, const std::vector<P>& pts) {
-  std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)), 0);
-  init_record(r.data(), listtype, PDATA);
-  for (const P& p : pts)
-    for (float c : p) r.push_back(float_word(c));
-  r[W_DATALEN] = static_cast<int32_t>(3 * pts.size());
-  return r;
-}
-
-// A list record of the given subtype holding the children.
-std::vector<int32_t> list_of(int32_t subtype, const std::vector<std::vector<int32_t>>& children) {
-  std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(r.data(), NODE, subtype);
-  for (const auto& c : children) r.insert(r.end(), c.begin(), c.end());
-  r[W_DATALEN] = static_cast<int32_t>(r.size()) - rec_headlen(r.data());
-  return r;
-}
 
 std::vector<P> points_of(const int32_t* rec) {
   std::vector<P> out;
