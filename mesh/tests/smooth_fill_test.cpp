@@ -17,6 +17,7 @@
 #include "mesh/chains.h"
 #include "mesh/repair_options.h"
 #include "mesh/repair_run.h"
+#include "mesh/tests/gap_cube_fixture.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tricolour.h"
 #include "surfaces/surfaces_init.h"
@@ -297,10 +298,8 @@ TEST(ProgramFolder, TheExecutable) {
 
 // A cube with its first triangle missing, linked, its one gap traced, and
 // the run records of meshmend around the fixture's context.
-class SmoothFillStage : public TopologyTest {
+class SmoothFillStage : public GapCubeTest {
  protected:
-  RepairTopologyState topo;
-  GapFillParams fill;
   std::vector<int> percents;
   std::vector<std::string> labels;
 
@@ -318,30 +317,12 @@ class SmoothFillStage : public TopologyTest {
     s.file_progress_set_label = [](const char* t) { self->labels.push_back(t); };
     shell_services_install(s);
 
-    int i = 0;
-    for_each_box_triangle(cube_box(0, 1), [&](Pt p, Pt q, Pt r) {
-      if (i++ > 0) add(p, q, r);
-    });
-    build_topology();
-    topo.kernel = &rs;
-    topo.total_area = 5.5;
-    MeshmendRun& run = meshmend_run();
-    run.context = &ctx;
-    run.topology = &topo;
-    run.fill = &fill;
-    int err = 0;
-    ++ctx.visit_stamp;
-    ASSERT_EQ(tree_visit_intersections(ctx.tree, nullptr, &topo.gaps, &topo.gap_count, &err,
-                                       nullptr, &ctx),
-              1);
-    ASSERT_EQ(topo.gap_count, 1);
+    ASSERT_NO_FATAL_FAILURE(open_gap_cube(1, 0));
     ASSERT_EQ(topo.gaps->polygon->count, 4);
     repair_options().smooth_accuracy = 0.01;
   }
   void TearDown() override {
-    plg_list_free(&topo.gaps);
-    trilist_free(&topo.floating, &ctx);
-    meshmend_run_reset();
+    free_gap_cube();
     set_gap_surface_fitter(nullptr);
     repair_options_reset();
     progress_stop_flag = 0;

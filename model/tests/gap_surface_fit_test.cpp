@@ -17,6 +17,7 @@
 #include "mesh/repair_options.h"
 #include "mesh/repair_run.h"
 #include "mesh/smooth_fill.h"
+#include "mesh/tests/gap_cube_fixture.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "model/model_init.h"
 #include "model/temp_files.h"
@@ -141,11 +142,9 @@ TEST_F(FitGapSurface, WithoutTemporaryFolderNothingIsMade) {
 
 // The stage with the model library's fitter and no fitter program: the gap
 // stays open, the stage succeeds, no temporary file is left.
-class SmoothFillWithoutFitter : public TopologyTest {
+class SmoothFillWithoutFitter : public GapCubeTest {
  protected:
   PrivateTemp temp;
-  RepairTopologyState topo;
-  GapFillParams fill;
 
   void SetUp() override {
     TopologyTest::SetUp();
@@ -153,28 +152,10 @@ class SmoothFillWithoutFitter : public TopologyTest {
     ASSERT_TRUE(temp.ok());
     repair_options_reset();
     meshmend_run_reset();
-    int i = 0;
-    for_each_box_triangle(cube_box(0, 10), [&](Pt p, Pt q, Pt r) {
-      if (i++ != 5) add(p, q, r);
-    });
-    build_topology();
-    topo.kernel = &rs;
-    topo.total_area = 550;
-    MeshmendRun& run = meshmend_run();
-    run.context = &ctx;
-    run.topology = &topo;
-    run.fill = &fill;
-    int err = 0;
-    ++ctx.visit_stamp;
-    ASSERT_EQ(tree_visit_intersections(ctx.tree, nullptr, &topo.gaps, &topo.gap_count, &err,
-                                       nullptr, &ctx),
-              1);
-    ASSERT_EQ(topo.gap_count, 1);
+    ASSERT_NO_FATAL_FAILURE(open_gap_cube(10, 5));
   }
   void TearDown() override {
-    plg_list_free(&topo.gaps);
-    trilist_free(&topo.floating, &ctx);
-    meshmend_run_reset();
+    free_gap_cube();
     repair_options_reset();
     TopologyTest::TearDown();
   }
