@@ -62,23 +62,10 @@ class ClipboardTest : public ModelTreeTest {
       return true;
     });
   }
-  // Nodes for the ROOT, each group and each object, in address order.
+  // A fresh list of nodes for the ROOT, each group and each object.
   static void build_list() {
     model_list_free();
-    ModelNode* last = model_node_for_entity(model_buffer);
-    model_node_link(last, nullptr);
-    rec_for_each_child(model_buffer, [&](int32_t* g) {
-      ModelNode* n = model_node_for_entity(g);
-      model_node_link(n, last);
-      last = n;
-      rec_for_each_child(g, [&](int32_t* o) {
-        ModelNode* m = model_node_for_entity(o);
-        model_node_link(m, last);
-        last = m;
-        return true;
-      });
-      return true;
-    });
+    ModelTreeTest::build_list();
   }
   static ModelNode* node_of(const int32_t* rec) { return model_node_find(rec); }
   static int32_t* group_n(int n) { return get_nth_child(model_buffer, n); }

@@ -13,6 +13,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "model/model_list.h"
 #include "model/tests/model_store_fixture.h"
 
 class ModelTreeTest : public ModelStoreTest {
@@ -69,5 +70,22 @@ class ModelTreeTest : public ModelStoreTest {
     set_record_word20(at(c), 31);
     add_points(c, POLYL3, points);
     return c;
+  }
+  // Links nodes for the ROOT, each group and each object, in address order.
+  static void build_list() {
+    ModelNode* last = model_node_for_entity(model_buffer);
+    model_node_link(last, nullptr);
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      ModelNode* n = model_node_for_entity(g);
+      model_node_link(n, last);
+      last = n;
+      rec_for_each_child(g, [&](int32_t* o) {
+        ModelNode* m = model_node_for_entity(o);
+        model_node_link(m, last);
+        last = m;
+        return true;
+      });
+      return true;
+    });
   }
 };

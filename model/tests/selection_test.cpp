@@ -51,23 +51,6 @@ namespace {
 
 class SelectedModelsTest : public ModelTreeTest {
  protected:
-  // Nodes for the ROOT, each group and each object, in address order.
-  static void build_list() {
-    ModelNode* last = model_node_for_entity(model_buffer);
-    model_node_link(last, nullptr);
-    rec_for_each_child(model_buffer, [&](int32_t* g) {
-      ModelNode* n = model_node_for_entity(g);
-      model_node_link(n, last);
-      last = n;
-      rec_for_each_child(g, [&](int32_t* o) {
-        ModelNode* m = model_node_for_entity(o);
-        model_node_link(m, last);
-        last = m;
-        return true;
-      });
-      return true;
-    });
-  }
   static ModelNode* node_of(Off rec) { return model_node_find(at(rec)); }
 };
 
