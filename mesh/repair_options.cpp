@@ -30,17 +30,6 @@ constexpr const char* kStarterLetters = "rvbmesox";
 constexpr double kPi = 3.1415927;
 constexpr double kTiny = 1.1920929e-7;  // 2^-23
 
-std::string format(const char* fmt, double value) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, value);
-  return buf;
-}
-std::string format_int(const char* fmt, int value) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, value);
-  return buf;
-}
-
 void info(const std::string& text) { meshmend_message(3, text); }
 void warn(const std::string& text) { meshmend_message(10, text); }
 void error(const std::string& text) { meshmend_message(11, text); }
@@ -300,31 +289,31 @@ void apply_defaults(RepairOptions* o) {
   if (!o->has('u')) o->run_mode = 0;
   if (!o->has('m')) {
     o->merge_tolerance = static_cast<double>(point_tolerance);
-    if (!vo) warn(format("default %1.6f point merge tolerance used.", o->merge_tolerance));
+    if (!vo) warn(tool_format("default %1.6f point merge tolerance used.", o->merge_tolerance));
   } else if (o->merge_tolerance == 0.0 && !vo) {
     warn("0.0 point merge tolerance used.");
   }
   if (!o->has('M') && o->error_file_requested) {
     o->min_error_scope = 10.0 * o->merge_tolerance;
-    warn(format("using default minimum error tolerance: %.3f", o->min_error_scope));
+    warn(tool_format("using default minimum error tolerance: %.3f", o->min_error_scope));
   }
   if (!o->has('i')) {
     o->inverted_height = 0.05;
-    if (!vo) warn(format("using default inverted distance tolerance : %1.3f units.", 0.05));
+    if (!vo) warn(tool_format("using default inverted distance tolerance : %1.3f units.", 0.05));
   }
   if (!o->has('I')) {
     o->inverted_angle_cos = -0.1;
-    if (!vo) warn(format("using default inverted angle tolerance (cos): %1.3f (cos).", -0.1));
+    if (!vo) warn(tool_format("using default inverted angle tolerance (cos): %1.3f (cos).", -0.1));
   }
   if (o->has('K')) coordinate_limit = o->kill_value;
   if (!o->has('t')) o->max_triangles = INT_MAX;
   if (!o->has('v') && !vo) {
     o->vertical_tolerance = 1.0;
-    warn(format("using default vertical tolerance : %1.3f degrees.", 1.0));
+    warn(tool_format("using default vertical tolerance : %1.3f degrees.", 1.0));
   }
   if (!o->has('E')) {
     o->correction_level = 1;
-    warn(format_int("using default error correction level : %1d.", 1));
+    warn(tool_format("using default error correction level : %1d.", 1));
   }
   if (o->correction_level == 0 && !vo) {
     warn("error correction level set to 0,");
@@ -527,14 +516,15 @@ int meshmend_check_options() {
     }
     if (o.has('d')) {
       topo->min_error_scope = 0.0;
-      warn(format("Minimum scope of reported error set to %1.1f with option -d", 0.0));
+      warn(tool_format("Minimum scope of reported error set to %1.1f with option -d", 0.0));
     }
   }
   // 4. The merge tolerance becomes the point tolerance.
   point_tolerance = static_cast<float>(o.merge_tolerance);
   if (o.merge_tolerance >= 0.005)
-    warn(format("value %1.4f for point merge distance (-m) is large, may cause errors in the model",
-                o.merge_tolerance));
+    warn(tool_format(
+        "value %1.4f for point merge distance (-m) is large, may cause errors in the model",
+        o.merge_tolerance));
   // 5, 6.
   if (o.has('M') && !o.has('d')) topo->min_error_scope = o.min_error_scope;
   if (o.has('R') && !o.has('d')) {
@@ -587,7 +577,7 @@ int meshmend_check_options() {
     if (o.has('q')) {
       g_low_stitch = o.stitch_low_tolerance;
     } else {
-      warn(format("option -q not given, using default value %1f units", g_low_stitch));
+      warn(tool_format("option -q not given, using default value %1f units", g_low_stitch));
       o.give('q');
     }
   } else {

@@ -38,17 +38,6 @@ void set_err(int* err) {
   if (err) *err = 1;
 }
 
-std::string format(const char* fmt, double a) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, a);
-  return buf;
-}
-std::string format(const char* fmt, int a) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, a);
-  return buf;
-}
-
 bool degenerate_slots(const TopoTriangle* t) {
   return t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2];
 }
@@ -409,29 +398,32 @@ void report_rebuild_counts(MeshContext* ctx, const RepairTopologyState* ts) {
   const int32_t three = ctx->run_state ? ctx->run_state->result_counters[0] : 0;
   const auto total = static_cast<int32_t>(ctx->tri_count);
   if (total != three)
-    meshmend_message(10, format("%1d triangles with less than three neighbors after reconstruction.",
-                                total - three));
+    meshmend_message(
+        10, tool_format("%1d triangles with less than three neighbors after reconstruction.",
+                        total - three));
   if (ts && ts->duplicate_pairs != 0) {
-    meshmend_message(10, format("%1d non-thin duplicate triangle pairs in the triangle mesh after "
-                                "reconstruction.",
-                                ts->duplicate_pairs));
-    meshmend_message(10, format("%1d duplicate triangles removed (non-thin and thin) after "
-                                "reconstruction.",
-                                ts->duplicates_removed));
+    meshmend_message(10, tool_format("%1d non-thin duplicate triangle pairs in the triangle mesh "
+                                     "after reconstruction.",
+                                     ts->duplicate_pairs));
+    meshmend_message(10, tool_format("%1d duplicate triangles removed (non-thin and thin) after "
+                                     "reconstruction.",
+                                     ts->duplicates_removed));
   }
   if (ts && ts->edge_error_tris != 0)
-    meshmend_message(10, format("%1d triangles with edge errors after reconstruction.",
-                                ts->edge_error_tris));
+    meshmend_message(10, tool_format("%1d triangles with edge errors after reconstruction.",
+                                     ts->edge_error_tris));
 }
 
 void report_shell_counts(const RepairTopologyState* ts) {
   if (!ts) return;
   if (ts->component_count > 1)
-    meshmend_message(10, format("the number of disconnected components after reconstruction: %1d.",
-                                ts->component_count));
+    meshmend_message(
+        10, tool_format("the number of disconnected components after reconstruction: %1d.",
+                        ts->component_count));
   if (ts->inconsistent_pairs != 0)
-    meshmend_message(10, format("the number of inconsistent triangle pairs after reconstruction: %1d.",
-                                ts->inconsistent_pairs));
+    meshmend_message(
+        10, tool_format("the number of inconsistent triangle pairs after reconstruction: %1d.",
+                        ts->inconsistent_pairs));
 }
 
 }  // namespace
@@ -599,7 +591,7 @@ void gap_report_longest_edge(const PolygonNode* gaps) {
   double longest = 0.0;
   for (const PolygonNode* g = gaps; g; g = g->next)
     longest = std::max(longest, gap_polygon_diameter(g->polygon, longest));
-  meshmend_message(3, format("longest possible fill triangle edge: %1.2f units.", longest));
+  meshmend_message(3, tool_format("longest possible fill triangle edge: %1.2f units.", longest));
 }
 
 int meshmend_find_gaps(MeshContext* ctx, int* err) {

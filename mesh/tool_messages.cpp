@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,18 @@ std::string tool_message_line(const std::string& name, int verbosity, int level,
   if (level < 10) return name + "(info): " + text + "\n";
   if (level == 10) return name + "(WARNING): " + text + "\n";
   return name + ": " + text + "\n";
+}
+
+std::string tool_format(const char* fmt, double value) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, value);
+  return buf;
+}
+
+std::string tool_format(const char* fmt, int value) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, value);
+  return buf;
 }
 
 void meshmend_message(int level, const std::string& text) {

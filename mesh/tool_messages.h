@@ -25,6 +25,9 @@ void tool_message_state_reset();
 // printed at that verbosity.
 std::string tool_message_line(const std::string& name, int verbosity, int level,
                               const std::string& text);
+// printf of one number into a text for a message (up to 255 characters).
+std::string tool_format(const char* fmt, double value);
+std::string tool_format(const char* fmt, int value);
 // Prints a message of the repair tool.
 void meshmend_message(int level, const std::string& text);
 // "failed to <action>." at error level; answers 0.
