@@ -5,9 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
 #include "tools/tsv_rows.h"
+#include "tools/whole_file.h"
 
 namespace msgcat {
 
@@ -29,33 +28,6 @@ void put_int32(std::string& out, int32_t v) {
   out.push_back(static_cast<char>((u >> 8) & 0xff));
   out.push_back(static_cast<char>((u >> 16) & 0xff));
   out.push_back(static_cast<char>((u >> 24) & 0xff));
-}
-
-bool write_whole_file(const std::filesystem::path& target, const std::string& bytes,
-                      std::string& error) {
-  std::filesystem::path tmp = target;
-  tmp += ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + tmp.string();
-    return false;
-  }
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    error = "cannot write " + tmp.string();
-    std::remove(tmp.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, target, ec);
-  if (ec) {
-    error = "cannot replace " + target.string() + ": " + ec.message();
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -167,8 +139,8 @@ bool write_catalogue(const CatalogueBytes& bytes, const std::filesystem::path& d
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
   }
-  return write_whole_file(dir / "msg.str", bytes.text, error) &&
-         write_whole_file(dir / "msg.inx", bytes.index, error);
+  return replace_whole_file(dir / "msg.str", bytes.text, error) &&
+         replace_whole_file(dir / "msg.inx", bytes.index, error);
 }
 
 }  // namespace msgcat

@@ -5,9 +5,8 @@
 #include <set>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "tools/tsv_rows.h"
+#include "tools/whole_file.h"
 
 namespace texts {
 
@@ -209,28 +208,7 @@ bool write_file(const std::filesystem::path& target, const std::string& bytes,
     error = "cannot create " + target.parent_path().string() + ": " + ec.message();
     return false;
   }
-  std::filesystem::path tmp = target;
-  tmp += ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + tmp.string();
-    return false;
-  }
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    error = "cannot write " + tmp.string();
-    std::remove(tmp.c_str());
-    return false;
-  }
-  std::filesystem::rename(tmp, target, ec);
-  if (ec) {
-    error = "cannot replace " + target.string() + ": " + ec.message();
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return replace_whole_file(target, bytes, error);
 }
 
 }  // namespace texts
