@@ -82,15 +82,7 @@ class RepairRunTest : public ::testing::Test {
   void reset() {
     if (ctx_) meshmend_context_free(ctx_);
     ctx_ = nullptr;
-    mesh_state_reset();
-    mesh_kernel_state_reset();
-    tool_message_state_reset();
-    topology_state_reset();
-    repair_options_state_reset();
-    repair_job_state_reset();
-    meshmend_run_reset();
-    util_getopt_reset();
-    shell_services_reset();
+    reset_meshmend_states();
     g_percents.clear();
     g_shown = 0;
     g_stop_at = -1;

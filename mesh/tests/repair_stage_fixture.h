@@ -94,6 +94,19 @@ inline void translate(std::vector<Facet>& facets, std::array<float, 3> d) {
     for (int k = 0; k < 9; ++k) f[static_cast<std::size_t>(k)] += d[static_cast<std::size_t>(k % 3)];
 }
 
+// Every state a meshmend run keeps between calls back to its start.
+inline void reset_meshmend_states() {
+  mesh_state_reset();
+  mesh_kernel_state_reset();
+  tool_message_state_reset();
+  topology_state_reset();
+  repair_options_state_reset();
+  repair_job_state_reset();
+  meshmend_run_reset();
+  util_getopt_reset();
+  shell_services_reset();
+}
+
 // An argument vector with the tool name in front.
 class Args {
  public:
@@ -133,15 +146,7 @@ class RepairStageTest : public ::testing::Test {
       meshmend_context_free(ctx);
     }
     ctx = nullptr;
-    mesh_state_reset();
-    mesh_kernel_state_reset();
-    tool_message_state_reset();
-    topology_state_reset();
-    repair_options_state_reset();
-    repair_job_state_reset();
-    meshmend_run_reset();
-    util_getopt_reset();
-    shell_services_reset();
+    reset_meshmend_states();
   }
 
   // The run started with the options, the facets (or the STL file) handed
