@@ -20,28 +20,13 @@
 #include "app/settings_store.h"
 #include "core/tests/env_var.h"
 #include "core/tests/locale_fixture.h"
+#include "core/tests/text_file_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kFileName = "settingsMVP80.rvp";
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_text(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 // A fresh, empty home folder without XDG_CONFIG_HOME.
 class Settings : public ::testing::Test {

@@ -18,27 +18,12 @@
 
 #include "mesh/support_params.h"
 #include "core/tests/locale_fixture.h"
+#include "core/tests/text_file_util.h"
 #include "mesh/tests/mesh_test_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_text(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 // Every parameter set: integers of either sign and up to seven digits, reals
 // with more digits than the file keeps.
