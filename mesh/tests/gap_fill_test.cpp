@@ -10,16 +10,6 @@
 
 namespace {
 
-bool has(const std::string& text, const std::string& line) {
-  return text.find(line) != std::string::npos;
-}
-
-std::vector<Facet> cube_without_facet() {
-  std::vector<Facet> f = cube_facets();
-  f.pop_back();
-  return f;
-}
-
 const Facet kLoneTriangle = {40, 0, 0, 41, 0, 0, 40, 1, 0};
 
 // Ten boxes in a row, each without its side x+: ten square gaps whose fill

@@ -50,6 +50,13 @@ inline std::vector<Facet> box_facets(std::array<float, 3> lo, std::array<float, 
 // The cube [0, 10]^3.
 inline std::vector<Facet> cube_facets() { return box_facets({0, 0, 0}, {10, 10, 10}); }
 
+// The cube with its last facet taken away (a triangular gap on the side x+).
+inline std::vector<Facet> cube_without_facet() {
+  std::vector<Facet> f = cube_facets();
+  f.pop_back();
+  return f;
+}
+
 // The sides of the box [lo, hi], each cut into n x n squares of two
 // triangles, facing outward; a side named in `without` ("x-", "x+", "y-",
 // "y+", "z-", "z+") is left out.
@@ -105,6 +112,11 @@ inline void reset_meshmend_states() {
   meshmend_run_reset();
   util_getopt_reset();
   shell_services_reset();
+}
+
+// Whether text holds line anywhere.
+inline bool has(const std::string& text, const std::string& line) {
+  return text.find(line) != std::string::npos;
 }
 
 // An argument vector with the tool name in front.

@@ -12,17 +12,6 @@
 
 namespace {
 
-bool has(const std::string& text, const std::string& line) {
-  return text.find(line) != std::string::npos;
-}
-
-// The cube with its last facet taken away (a triangular gap on the side x+).
-std::vector<Facet> cube_without_facet() {
-  std::vector<Facet> f = cube_facets();
-  f.pop_back();
-  return f;
-}
-
 // Two halves of the box [0, 10] x [0, 4] x [0, 4], cut at x = 5; the upper
 // half moved by `slit` in x, so that a crack of that width runs between
 // them. Each half is open at the cut, with border points every unit.
