@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mesh/repair_stages.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/tests/repair_stage_fixture.h"
 
 namespace {
@@ -248,19 +249,9 @@ namespace {
 // tolerance from the model's size.
 std::vector<std::string> auto_repair_options(const std::filesystem::path& file) {
   float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f) {
-    StlStream* s = stl_stream_new();
-    const int fmt = STL_FORMAT_DETECT, dir = STL_READING;
-    stl_stream_set(s, STL_OPT_FILE, f);
-    stl_stream_set(s, STL_OPT_FORMAT, &fmt);
-    stl_stream_set(s, STL_OPT_DIRECTION, &dir);
-    StlFacet facet;
-    while (stl_stream_read_facet(s, &facet))
-      for (int k = 0; k < 3; ++k) box_add_point(box, facet.v + 3 + 3 * k);
-    stl_stream_close(s);
-    std::fclose(f);
-  }
+  stl_read_facets(file, [&](const float* v) {
+    for (int k = 0; k < 3; ++k) box_add_point(box, v + 3 * k);
+  });
   const double size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
   char g[64], m[64];
   std::snprintf(g, sizeof g, "%g", size);

@@ -384,21 +384,10 @@ TEST_F(SkinTest, TooFewSectionsAreRefusedWithAMessage) {
 }
 
 int stl_facets(const std::filesystem::path& p) {
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return -1;
-  StlStream* s = stl_stream_new();
-  const int fmt = STL_FORMAT_DETECT, dir = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &fmt);
-  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
-  StlFacet facet;
-  int n = 0;
-  while (stl_stream_read_facet(s, &facet)) ++n;
   int err = 0;
-  stl_stream_get(s, STL_Q_ERROR, &err);
-  stl_stream_close(s);
-  std::fclose(f);
-  return err == 0 ? n : -2;
+  const long n = stl_read_facets(p, [](const float*) {}, &err);
+  if (n < 0) return -1;
+  return err == 0 ? static_cast<int>(n) : -2;
 }
 
 TEST_F(SkinTest, StlModeCollectsEveryCallOfTheMedicalHost) {
