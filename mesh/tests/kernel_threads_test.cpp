@@ -60,11 +60,7 @@ class KernelRun {
       if (f) std::fclose(f);
       return;
     }
-    StlStream* s = stl_stream_new();
-    const int detect = STL_FORMAT_DETECT, reading = STL_READING;
-    stl_stream_set(s, STL_OPT_FILE, f);
-    stl_stream_set(s, STL_OPT_FORMAT, &detect);
-    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+    StlStream* s = stl_reader(f);
     int err = 0, count = 0;
     read_ok_ = trilist_read_stl(&list_, box_, INT32_MAX, &count, s, nullptr, &err, ctx_) != 0;
     stl_stream_close(s);

@@ -137,6 +137,16 @@ inline constexpr StlModelCount kStlModelCounts[] = {
       {"assimp/stl/3DSMaxExport.STL", 2000},
 };
 
+// A new stream that reads STL from f, its format detected.
+inline StlStream* stl_reader(std::FILE* f) {
+  StlStream* s = stl_stream_new();
+  const int format = STL_FORMAT_DETECT, dir = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+  return s;
+}
+
 // Calls fn(corners) with the nine corner coordinates of each facet of an STL
 // file (format detected). Answers the facet count, -1 when the file cannot be
 // opened; *stream_error (may be null) gets the stream's error state.
@@ -144,11 +154,7 @@ template <class Fn>
 long stl_read_facets(const std::filesystem::path& path, Fn&& fn, int* stream_error = nullptr) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return -1;
-  StlStream* s = stl_stream_new();
-  const int format = STL_FORMAT_DETECT, dir = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &format);
-  stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+  StlStream* s = stl_reader(f);
   StlFacet facet;
   long n = 0;
   while (stl_stream_read_facet(s, &facet) != 0) {

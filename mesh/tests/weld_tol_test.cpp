@@ -147,11 +147,7 @@ Outcome run(const fs::path& path, Rule rule, float tol,
   std::FILE* f = std::fopen(path.c_str(), "rb");
   EXPECT_TRUE(ctx && f);
   if (!ctx || !f) return out;
-  StlStream* s = stl_stream_new();
-  const int detect = STL_FORMAT_DETECT, reading = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &detect);
-  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  StlStream* s = stl_reader(f);
   int err = 0, count = 0;
   float box[6];
   TriCell* list = nullptr;
