@@ -33,6 +33,7 @@
 #include "model/model_list.h"
 #include "model/model_state.h"
 #include "model/stl_records.h"
+#include "model/tests/group_contexts.h"
 #include "model/temp_files.h"
 
 namespace fs = std::filesystem;
@@ -89,22 +90,6 @@ std::vector<int32_t*> mesh_groups() {
   for (int32_t* c : children(model_buffer))
     if (rec_subtype(c) == ICKTXT) out.push_back(c);
   return out;
-}
-
-MeshContext* context_of(const int32_t* g) {
-  return mesh_context_from_handle(get_record_word26_ptr(g));
-}
-
-void free_contexts(int32_t* root) {
-  if (!root) return;
-  rec_for_each_child(root, [](int32_t* g) {
-    if (rec_subtype(g) == ICKTXT)
-      if (MeshContext* ctx = context_of(g)) {
-        mesh_context_free(ctx);
-        set_record_word26_ptr(g, 0);
-      }
-    return true;
-  });
 }
 
 class FileInput : public FileTest {

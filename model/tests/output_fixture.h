@@ -27,6 +27,7 @@
 #include "model/model_list.h"
 #include "model/model_state.h"
 #include "model/stl_records.h"
+#include "model/tests/group_contexts.h"
 #include "model/temp_files.h"
 
 // Questions asked, and the answers they get (1 OK/Yes, 0 No/Cancel, 2 Cancel
@@ -75,20 +76,6 @@ class OutputTest : public FileTest {
 
   static const char* data_dir() { return std::getenv("RV_TEST_DATA"); }
 
-  static MeshContext* context_of(const int32_t* g) {
-    return mesh_context_from_handle(get_record_word26_ptr(g));
-  }
-  static void free_contexts(int32_t* root) {
-    if (!root) return;
-    rec_for_each_child(root, [](int32_t* g) {
-      if (rec_subtype(g) == ICKTXT)
-        if (MeshContext* ctx = context_of(g)) {
-          mesh_context_free(ctx);
-          set_record_word26_ptr(g, 0);
-        }
-      return true;
-    });
-  }
   static std::vector<int32_t*> children(int32_t* list) {
     std::vector<int32_t*> out;
     rec_for_each_child(list, [&](int32_t* c) {
