@@ -148,7 +148,7 @@ std::string unescape(std::string_view s, bool tabs) {
   return out;
 }
 
-// The printf conversion specifications of a text, as printf would read them
+// The printf conversions of a text, as printf would read them
 // ("%%" is none).
 std::vector<std::string_view> conversions(std::string_view s) {
   constexpr std::string_view kFlags = "-+ #0'I";
