@@ -1,6 +1,8 @@
 // Command ids of the toolbar buttons, the frame's bars and the status bar.
 #pragma once
 
+#include "model/op_history.h"
+
 // clang-format off
 constexpr int CG_ID_3DPRINTERMODE = 20802;
 constexpr int CG_ID_VIEW_COLORSDLG = 20796;
@@ -45,7 +47,7 @@ constexpr int ID_POPUP_DIMENS_MODELINFO = 20163;
 constexpr int ID_POPUP_DIMENS_POINT = 20156;
 constexpr int ID_POPUP_DIMENS_RADIUS = 20160;
 constexpr int ID_RENDER_RAYLUNE = 20460;
-constexpr int ID_REPAIR = 20029;
+constexpr int ID_REPAIR = op_cmd::ID_REPAIR;
 constexpr int ID_ROLLINGBALL = 20428;
 constexpr int ID_SCENEEDIT = 20637;
 constexpr int ID_SCENE_PROPERTIES = 20452;
@@ -70,7 +72,7 @@ constexpr int ID_TRIMCURVESURF = 20420;
 constexpr int ID_TRIMSURFALL = 20427;
 constexpr int ID_TRIMSURFSURF = 20426;
 constexpr int ID_TRIM_VARIABLE = 20436;
-constexpr int ID_VERIFY = 20098;
+constexpr int ID_VERIFY = op_cmd::ID_VERIFY;
 constexpr int ID_VIEWDIRECTIONS_DEFAULT = 20083;
 constexpr int ID_VIEWMODE_PAN = 20041;
 constexpr int ID_VIEWMODE_ZOOM = 20039;

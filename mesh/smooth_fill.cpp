@@ -30,6 +30,7 @@
 #include "platform/spawn.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/surface_services.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -286,14 +287,8 @@ double curve_length(const int32_t* curve) {
 // ---- Program folder and fitter start --------------------------------------------------------
 
 int get_program_folder(fs::path* out) {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty() || !exe.is_absolute()) {
-    out->clear();
-    return 0;
-  }
-  *out = exe;
-  return 1;
+  *out = executable_path();
+  return out->empty() ? 0 : 1;
 }
 
 int spawn_fitter(const std::string& program, const std::vector<std::string>& args) {

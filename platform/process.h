@@ -6,5 +6,7 @@
 // Flushes the standard streams and ends the process with the given code.
 [[noreturn]] void process_exit(int code);
 
-// Folder of the running executable.
+// Absolute path of the running executable; empty when it cannot be read.
+std::filesystem::path executable_path();
+// Folder of the running executable (the current folder when its path cannot be read).
 std::filesystem::path program_folder();
