@@ -17,6 +17,7 @@
 #include "app/profile.h"
 #include "app/settings_store.h"
 #include "app/shell_app.h"
+#include "app/undo_history.h"
 #include "app/core_values.h"
 #include "core/edition.h"
 #include "view/view_settings.h"
@@ -238,6 +239,7 @@ int CMainFrame::OnCreate() {
   aui_->Update();
 
   LoadInterfaceLanguage();
+  InstallUndoHistory(this);
   return 0;
 }
 
