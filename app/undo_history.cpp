@@ -81,6 +81,8 @@ std::string UndoHistory::StepName(std::string_view name) {
   return std::string(name.substr(0, n));
 }
 
+UndoHistory::~UndoHistory() { ClearAll(); }
+
 void UndoHistory::Init() {
   ClearAll();
   enabled_ = shell_values().undo_enabled ? 1 : 0;
@@ -315,6 +317,8 @@ int UndoHistory::RemoveLastStep() {
   Release(steps_.back());
   steps_.pop_back();
   current_ = std::max(current_ - 1, -1);
+  // An after-state left last is the redo target of the step before it.
+  if (SlotKind(current_) == UNDO_STEP_AFTER_STATE) --current_;
   if (last_applied_ >= count()) last_applied_ = -1;
   return 1;
 }

@@ -85,6 +85,12 @@ class UndoHistory {
   static constexpr int kMaxSteps = 100;
   static constexpr std::size_t kNameBytes = 19;
 
+  UndoHistory() = default;
+  // The steps' snapshot files go with the history at a normal end.
+  ~UndoHistory();
+  UndoHistory(const UndoHistory&) = delete;
+  UndoHistory& operator=(const UndoHistory&) = delete;
+
   // Enabled flag and limit from the settings' values (STG_UNDO_ENABLED,
   // STG_UNDO_MAX_LEVEL); no steps.
   void Init();

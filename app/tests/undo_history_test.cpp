@@ -418,3 +418,33 @@ TEST_F(UndoHistoryTest, UndoReselectsTheStepsSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UndoHistoryTest, RemovingAStepAfterAnAfterStateLeavesItAsRedoTarget) {
+  operation("Add", "a");
+  ASSERT_EQ(history().RecordStep("Move", kMoveStep, move_by(5)), 1);
+  history().RemoveLastStep();  // the move was cancelled
+  EXPECT_EQ(history().count(), 2);
+  EXPECT_EQ(history().current(), 0);
+  EXPECT_EQ(undo_name(), "Add");
+  EXPECT_EQ(redo_name(), "-");
+  int32_t* entity = nullptr;
+  ASSERT_EQ(history().Undo(&entity), 1);
+  EXPECT_EQ(groups(), "");
+  EXPECT_EQ(history().count(), 2);  // no second after-state
+  ASSERT_EQ(history().Redo(&entity), 1);
+  EXPECT_EQ(groups(), "a");
+}
+
+TEST_F(UndoHistoryTest, StepFilesGoWithTheHistory) {
+  {
+    UndoHistory own;
+    own.Init();
+    ASSERT_EQ(own.RecordStep("A", undo_model_snapshot), 1);
+    EXPECT_EQ(undo_files(), 1u);
+  }
+  EXPECT_EQ(undo_files(), 0u);
+}
+
+}  // namespace
