@@ -448,3 +448,26 @@ TEST_F(UndoHistoryTest, StepFilesGoWithTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UndoHistoryTest, FrameUpdateEventsFollowTheHistory) {
+  wxEvtHandler frame;
+  InstallUndoHistory(&frame);
+  auto enabled = [&](int id) {
+    wxUpdateUIEvent e(id);
+    frame.ProcessEvent(e);
+    return e.GetSetEnabled() && e.GetEnabled();
+  };
+  EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+  EXPECT_FALSE(enabled(ID_EDIT_REDO));
+  operation("A", "a");
+  EXPECT_TRUE(enabled(ID_EDIT_UNDO));
+  EXPECT_FALSE(enabled(ID_EDIT_REDO));
+  int32_t* entity = nullptr;
+  history().Undo(&entity);
+  EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+  EXPECT_TRUE(enabled(ID_EDIT_REDO));
+}
+
+}  // namespace
