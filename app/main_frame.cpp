@@ -13,6 +13,8 @@
 #include "app/bar_state.h"
 #include "app/command_ids.h"
 #include "app/command_line.h"
+#include "app/file_settings_cmd.h"
+#include "app/progress_windows.h"
 #include "app/language.h"
 #include "app/profile.h"
 #include "app/settings_store.h"
@@ -240,6 +242,8 @@ int CMainFrame::OnCreate() {
 
   LoadInterfaceLanguage();
   InstallUndoHistory(this);
+  create_progress_windows();
+  bind_file_settings_command(*this);
   return 0;
 }
 
@@ -487,6 +491,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   view_window_ = nullptr;
   // The core's values go back into the settings before the frame goes.
   CopyCoreValuesToSettings();
+  destroy_progress_windows();
   Destroy();
 }
 
