@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <string>
@@ -153,10 +154,11 @@ class CProgressDlg : public HidingDialog {
     progress_paused = 1;
     // The operation stays inside its poll until Resume or Stop ends this
     // loop; every window keeps repainting meanwhile.
+    wxWeakRef<CProgressDlg> alive(this);
     wxGUIEventLoop loop;
     pause_loop_ = &loop;
     loop.Run();
-    pause_loop_ = nullptr;
+    if (alive) pause_loop_ = nullptr;
   }
 
   void OnResume(wxCommandEvent&) {
@@ -222,6 +224,8 @@ CNSProgressDlg* g_ns_progress = nullptr;
 // The program-wide pointers go with their windows.
 CProgressDlg::~CProgressDlg() {
   if (g_progress == this) g_progress = nullptr;
+  // Gone while paused: the Pause loop ends.
+  EndPause();
 }
 
 CNSProgressDlg::~CNSProgressDlg() {

@@ -267,6 +267,22 @@ void pause_then_resume() {
   destroy_progress_windows();
 }
 
+// The windows go (the frame closes) while the operation is paused: the
+// Pause loop ends and the operation goes on without window.
+void destroyed_while_paused() {
+  create_progress_windows();
+  const OperationRun run = run_operation(
+      {{[] { return main_window() && main_window()->IsShownOnScreen(); },
+        [] { click(button(ID_PROGRESS_PAUSE)); }},
+       {[] { return progress_paused == 1; }, [] { destroy_progress_windows(); }}},
+      50);
+  check(run.done == 2, "the actions acted: " + str(static_cast<int>(run.done)));
+  check(progress_paused == 0, "the Pause loop ended with its window");
+  check(run.last_poll == 1, "without window the operation goes on");
+  check(main_window() == nullptr, "the window is gone");
+  EnableUserInput(1);
+}
+
 // The core's file progress calls reach the main window, or the plain one
 // for undo data.
 void core_file_progress() {
@@ -396,6 +412,7 @@ int main(int argc, char** argv) {
       {"percent-and-message", percent_and_message},
       {"pause-then-stop", pause_then_stop},
       {"pause-then-resume", pause_then_resume},
+      {"destroyed-while-paused", destroyed_while_paused},
       {"core-file-progress", core_file_progress},
       {"input-lock", input_lock},
   };

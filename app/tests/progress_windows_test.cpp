@@ -123,7 +123,8 @@ TEST_P(ProgressOnScreen, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, ProgressOnScreen,
                          ::testing::Values("no-window", "percent-and-message", "pause-then-stop",
-                                           "pause-then-resume", "core-file-progress",
+                                           "pause-then-resume", "destroyed-while-paused",
+                                           "core-file-progress",
                                            "input-lock"),
                          [](const auto& info) {
                            std::string n = info.param;
