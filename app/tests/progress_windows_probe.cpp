@@ -98,6 +98,17 @@ void settle(int ms) {
   }
 }
 
+// Lets the toolkit work until the condition holds, at most 5 seconds.
+bool wait_until(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxTheApp->Yield();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
 // Before the windows exist every call changes nothing.
 void no_window() {
   check(progress_step(5) == 1, "progress_step without window answers progress_continue");
@@ -317,8 +328,8 @@ void core_file_progress() {
   check(!main_window()->IsShown() && !plain_window()->IsShown(), "both stay hidden");
   file_progress_set_title("Tarvolund file output");
   file_progress_show();
-  settle(300);
-  check(main_window()->IsShownOnScreen(), "the next file output shows the main window on screen");
+  check(wait_until([] { return main_window()->IsShownOnScreen(); }),
+        "the next file output shows the main window on screen");
   file_progress_hide();
   destroy_progress_windows();
   check(progress_poll() == 1, "headless again after destroy");
