@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/command_line.h"
+#include "app/macros.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 #include "view/display_values.h"
@@ -18,8 +19,6 @@ namespace {
 
 FileSettingsHooks g_hooks;
 
-int flag(int (*get)()) { return get ? get() : 0; }
-
 void redraw_all(const char* reason) {
   if (g_hooks.redraw_all_views) {
     g_hooks.redraw_all_views(reason);
@@ -32,17 +31,15 @@ void redraw_all(const char* reason) {
 
 void register_settings() {
   SurfaceInputSettings& s = surface_input_settings;
-  if (g_hooks.macro_reset) g_hooks.macro_reset();
-  if (g_hooks.macro_add_float)
-    g_hooks.macro_add_float(&s.tolerance, kFileSettingsInpTol, 0.5f, -1.0f,
-                            std::numeric_limits<float>::max());
-  if (g_hooks.macro_add_int) {
-    g_hooks.macro_add_int(&s.units, kFileSettingsUnits, 2, 0, 2);
-    g_hooks.macro_add_int(&s.recompute, kFileSettingsRedoTc, 0, 0, 1);
-    g_hooks.macro_add_int(&s.check, kFileSettingsCheck, 1, 0, 1);
-    g_hooks.macro_add_int(&s.vdasets, kFileSettingsSepVda, 0, 0, 1);
-  }
-  if (g_hooks.macro_replay) g_hooks.macro_replay();
+  MacroParams& params = macro_params();
+  params.Reset();
+  params.AddFloat(&s.tolerance, kFileSettingsInpTol, 0.5f, -1.0f,
+                  std::numeric_limits<float>::max());
+  params.AddInt(&s.units, kFileSettingsUnits, 2, 0, 2);
+  params.AddInt(&s.recompute, kFileSettingsRedoTc, 0, 0, 1);
+  params.AddInt(&s.check, kFileSettingsCheck, 1, 0, 1);
+  params.AddInt(&s.vdasets, kFileSettingsSepVda, 0, 0, 1);
+  params.Replay(current_macro_line());
 }
 
 }  // namespace
@@ -55,8 +52,7 @@ int OnFileCustomize(int macro_flag) {
   if (macro_flag) register_settings();
 
   int confirmed = 1;
-  const bool playing = flag(g_hooks.macro_playing) != 0;
-  if (!(playing && !flag(g_hooks.macro_ask_params)) && g_hooks.show_sheet) {
+  if (!(macro_playing && !macro_ask_params) && g_hooks.show_sheet) {
     confirmed = g_hooks.show_sheet() ? 1 : 0;
     if (!confirmed) {
       display_values() = kept;
@@ -64,23 +60,24 @@ int OnFileCustomize(int macro_flag) {
       redraw_all("OnFileCustomize Cancel");
     }
   }
-  if (confirmed && macro_flag && g_hooks.macro_record_line) g_hooks.macro_record_line(ID_FILE_CUSTOMIZE);
+  if (confirmed && macro_flag) macro_params().RecordLine(ID_FILE_CUSTOMIZE, current_macro_line());
   file_settings_confirmed = confirmed;
   return confirmed;
 }
 
 int32_t ask_file_settings_before_input(int32_t file_type) {
   if (g_switches.quiet_mode_flag) return 1;
-  const bool playing = flag(g_hooks.macro_playing) != 0;
   const bool type_asks =
       file_type >= 0 && file_type < kFileInputTypes && file_input_ask_flags[file_type] != 0;
-  const bool ask = (!playing && type_asks) || (playing && flag(g_hooks.macro_ask_params));
+  const bool ask = (!macro_playing && type_asks) || (macro_playing && macro_ask_params);
   if (!ask) return 1;
   file_settings_page_type = file_type;
   return OnFileCustomize(0);
 }
 
 void bind_file_settings_command(wxEvtHandler& handler) {
-  handler.Bind(wxEVT_MENU, [](wxCommandEvent&) { OnFileCustomize(1); }, ID_FILE_CUSTOMIZE);
-  handler.Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_FILE_CUSTOMIZE);
+  handler.Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { OnFileCustomize(1); }, ID_FILE_CUSTOMIZE);
+  handler.Bind(
+      wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_FILE_CUSTOMIZE);
 }

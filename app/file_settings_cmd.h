@@ -20,21 +20,10 @@ constexpr const char* kFileSettingsRedoTc = "FileSettingsRedoTc";
 constexpr const char* kFileSettingsCheck = "FileSettingsCheck";
 constexpr const char* kFileSettingsSepVda = "FileSettingsSepVda";
 
-// What the command asks of the macro parameter registry and the preference
-// sheet. Null entries: no macro plays or records, and there is no sheet yet.
+// What the command asks of the preference sheet and the views. Null
+// entries: there is no sheet yet, no background to set, and the views are
+// redrawn through the file output's hook or the active view's window.
 struct FileSettingsHooks {
-  // The macro flags macro_playing and macro_ask_params.
-  int (*macro_playing)() = nullptr;
-  int (*macro_ask_params)() = nullptr;
-  // MacroParams::Reset, AddInt, AddFloat, Replay with the current macro
-  // line, RecordLine with the command id.
-  void (*macro_reset)() = nullptr;
-  void (*macro_add_int)(int32_t* value, const char* key, int32_t def, int32_t min,
-                        int32_t max) = nullptr;
-  void (*macro_add_float)(float* value, const char* key, float def, float min,
-                          float max) = nullptr;
-  void (*macro_replay)() = nullptr;
-  void (*macro_record_line)(int command) = nullptr;
   // Shows the preference sheet in file-input mode, opened on the page of
   // file_settings_page_type, modally: 1 OK, 0 Cancel.
   int (*show_sheet)() = nullptr;
@@ -56,7 +45,8 @@ extern int32_t file_settings_page_type;
 extern int file_settings_confirmed;
 
 // The command (macro flag 1) and the file input (0): registers the five
-// settings with the macro registry and replays the current line (flag 1);
+// settings with the main frame's macro registry and replays the current
+// macro line (flag 1);
 // skips the sheet while a macro plays without asking; otherwise shows it:
 // OK records the macro line (flag 1), Cancel puts the display values back,
 // sets the background again and redraws. Without a sheet the stored values

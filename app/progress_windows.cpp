@@ -85,8 +85,7 @@ class HidingDialog : public wxDialog {
 
  protected:
   bool Make(int id, const wxSize& dialog_units, long style) {
-    if (!wxDialog::Create(nullptr, id, product_caption(), wxDefaultPosition, wxDefaultSize,
-                          style))
+    if (!wxDialog::Create(nullptr, id, product_caption(), wxDefaultPosition, wxDefaultSize, style))
       return false;
     SetClientSize(ConvertDialogToPixels(dialog_units));
     // The toolkit takes a map notice that arrives after a quick hide for a
@@ -122,8 +121,8 @@ class CProgressDlg : public HidingDialog {
     label_ = new wxStaticText(this, IDC_PROGRESS_LABEL, wxString(), At(7, 7), Size(159, 9),
                               wxST_NO_AUTORESIZE);
     bar_ = new wxGauge(this, IDC_PROGRESS_BAR, 100, At(7, 19), Size(176, 11));
-    value_ = new wxStaticText(this, IDC_PROGRESS_VALUE, percent_text(0), At(185, 20),
-                              Size(22, 9), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    value_ = new wxStaticText(this, IDC_PROGRESS_VALUE, percent_text(0), At(185, 20), Size(22, 9),
+                              wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     pause_ = new wxButton(this, ID_PROGRESS_PAUSE, "Pause", At(7, 36), Size(52, 12));
     resume_ = new wxButton(this, IDC_PROGRESS_RESUME, "Resume", At(69, 36), Size(52, 12));
     stop_ = new wxButton(this, IDC_PROGRESS_STOP, "Stop", At(131, 36), Size(52, 12));

@@ -21,7 +21,7 @@ constexpr int IDC_PROGRESS_STOP = 30301;    // "Stop"
 constexpr int IDC_PROGRESS_RESUME = 30299;  // "Resume"
 constexpr int IDC_PROGRESS_LABEL = 30295;   // message line
 constexpr int IDC_PROGRESS_BAR = 30245;
-constexpr int ID_PROGRESS_PAUSE = 20014;    // "Pause", the default button
+constexpr int ID_PROGRESS_PAUSE = 20014;  // "Pause", the default button
 constexpr int IDD_NS_PROGRESS_DLG = 10918;
 // Above the toolkit's window ids: the plain window's controls carry these
 // symbols as their window names.

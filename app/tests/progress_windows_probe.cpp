@@ -136,7 +136,8 @@ void percent_and_message() {
 
   // Through the core's entry, as the mesh kernel reports.
   progress_set_percent(37);
-  check(text_of(d, IDC_PROGRESS_VALUE) == "37 %", "37 reads '37 %': " + text_of(d, IDC_PROGRESS_VALUE));
+  check(text_of(d, IDC_PROGRESS_VALUE) == "37 %",
+        "37 reads '37 %': " + text_of(d, IDC_PROGRESS_VALUE));
   // The same value again touches no control.
   dynamic_cast<wxStaticText*>(d->FindWindow(IDC_PROGRESS_VALUE))->SetLabel("marker");
   progress_set_percent(37);
@@ -148,7 +149,8 @@ void percent_and_message() {
   check(progress_reset() == 1, "reset answers 1");
   check(text_of(d, IDC_PROGRESS_VALUE) == "0 %", "reset text: " + text_of(d, IDC_PROGRESS_VALUE));
   progress_step(38);
-  check(text_of(d, IDC_PROGRESS_VALUE) == "38 %", "38 after reset: " + text_of(d, IDC_PROGRESS_VALUE));
+  check(text_of(d, IDC_PROGRESS_VALUE) == "38 %",
+        "38 after reset: " + text_of(d, IDC_PROGRESS_VALUE));
 
   progress_set_message(1, "Reading...");
   check(text_of(d, IDC_PROGRESS_LABEL) == "Reading...", "message line 1");
@@ -230,16 +232,16 @@ void pause_then_stop() {
   create_progress_windows();
   std::string paused_buttons, stopped_buttons;
   int paused_flag = 0;
-  const OperationRun run = run_operation(
-      {{[] { return main_window() && main_window()->IsShownOnScreen(); },
-        [] { click(button(ID_PROGRESS_PAUSE)); }},
-       {[] { return progress_paused == 1; },
-        [&] {
-          paused_flag = progress_paused;
-          paused_buttons = buttons_state();
-          click(button(IDC_PROGRESS_STOP));
-        }}},
-      100);
+  const OperationRun run =
+      run_operation({{[] { return main_window() && main_window()->IsShownOnScreen(); },
+                      [] { click(button(ID_PROGRESS_PAUSE)); }},
+                     {[] { return progress_paused == 1; },
+                      [&] {
+                        paused_flag = progress_paused;
+                        paused_buttons = buttons_state();
+                        click(button(IDC_PROGRESS_STOP));
+                      }}},
+                    100);
   check(run.done == 2, "both clicks acted: " + str(static_cast<int>(run.done)));
   check(paused_flag == 1, "Pause ran its loop");
   check(paused_buttons == "011", "paused: Resume and Stop enabled, got " + paused_buttons);
@@ -272,8 +274,7 @@ void pause_then_resume() {
       100);
   check(run.done == 3, "the clicks acted: " + str(static_cast<int>(run.done)));
   check(resumed_buttons == "101", "resumed: Pause and Stop enabled, got " + resumed_buttons);
-  check(run.last_poll == 1 && progress_stopped == 0,
-        "after Resume the operation runs to its end");
+  check(run.last_poll == 1 && progress_stopped == 0, "after Resume the operation runs to its end");
   progress_close_and_enable();
   destroy_progress_windows();
 }
@@ -282,11 +283,11 @@ void pause_then_resume() {
 // Pause loop ends and the operation goes on without window.
 void destroyed_while_paused() {
   create_progress_windows();
-  const OperationRun run = run_operation(
-      {{[] { return main_window() && main_window()->IsShownOnScreen(); },
-        [] { click(button(ID_PROGRESS_PAUSE)); }},
-       {[] { return progress_paused == 1; }, [] { destroy_progress_windows(); }}},
-      50);
+  const OperationRun run =
+      run_operation({{[] { return main_window() && main_window()->IsShownOnScreen(); },
+                      [] { click(button(ID_PROGRESS_PAUSE)); }},
+                     {[] { return progress_paused == 1; }, [] { destroy_progress_windows(); }}},
+                    50);
   check(run.done == 2, "the actions acted: " + str(static_cast<int>(run.done)));
   check(progress_paused == 0, "the Pause loop ended with its window");
   check(run.last_poll == 1, "without window the operation goes on");
@@ -318,8 +319,7 @@ void core_file_progress() {
   check(!main_window()->IsShown(), "undo data leaves the main window hidden");
   check(GetOperationStatus() == 0, "the plain window leaves input alone");
   file_progress_set_percent(60);
-  check(plain_percent() == "60 %",
-        "undo percentage in the plain window: " + plain_percent());
+  check(plain_percent() == "60 %", "undo percentage in the plain window: " + plain_percent());
   file_progress_hide();
   check(!plain_window()->IsShown(), "undo data hides the plain window");
 
@@ -367,7 +367,8 @@ void input_lock() {
   check(main_window() != nullptr, "the frame made the progress window");
 
   check(EnableUserInput(0) == 1, "EnableUserInput answers 1");
-  check(GetOperationStatus() == kOperationBusy, "disabled: busy 255, got " + str(GetOperationStatus()));
+  check(GetOperationStatus() == kOperationBusy,
+        "disabled: busy 255, got " + str(GetOperationStatus()));
   check(all(false), "disabled: every bar and the model tree disabled");
   SetOperationError("Sorry, repair operation unfinished");
   check(EnableUserInput(1) == 1, "EnableUserInput(1) answers 1");

@@ -1,13 +1,12 @@
 // The real progress windows and the input lock under an Xvfb of their own,
 // driven by a probe program with real mouse clicks.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -29,8 +28,8 @@ class ProgressOnScreen : public ::testing::TestWithParam<const char*> {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1280x1024x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,8 +123,7 @@ TEST_P(ProgressOnScreen, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Probe, ProgressOnScreen,
                          ::testing::Values("no-window", "percent-and-message", "pause-then-stop",
                                            "pause-then-resume", "destroyed-while-paused",
-                                           "core-file-progress",
-                                           "input-lock"),
+                                           "core-file-progress", "input-lock"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)
