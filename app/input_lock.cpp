@@ -6,6 +6,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "core/operation_status.h"
+#include "view/interaction_state.h"
 #include "view/shell_view.h"
 
 namespace {
@@ -72,3 +73,13 @@ int EnableUserInputAndView(int enable) {
 }
 
 void set_operation_mode_bar(wxWindow* bar) { g_operation_mode_bar = bar; }
+
+void install_input_lock_hooks() {
+  InteractionStateHooks& h = interaction_state_hooks();
+  h.enable_user_input = [](int enable) { EnableUserInput(enable); };
+  h.set_unfinished_text = SetOperationError;
+  h.enable_mode_and_tree_bars = [] {
+    EnableOperationModeBar(1);
+    EnableModelTreeBar(1);
+  };
+}

@@ -28,3 +28,8 @@ int EnableUserInputAndView(int enable);
 
 // The operation-mode bar's window, set while it exists (null: none).
 void set_operation_mode_bar(wxWindow* bar);
+
+// The interaction states' Triangle edit locks user input through these:
+// EnableUserInput, the unfinished-operation text, and the operation-mode
+// and model tree bars enabled again.
+void install_input_lock_hooks();

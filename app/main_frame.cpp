@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/file_settings_cmd.h"
+#include "app/input_lock.h"
 #include "app/progress_windows.h"
 #include "app/language.h"
 #include "app/profile.h"
@@ -243,6 +244,7 @@ int CMainFrame::OnCreate() {
   LoadInterfaceLanguage();
   InstallUndoHistory(this);
   create_progress_windows();
+  install_input_lock_hooks();
   bind_file_settings_command(*this);
   return 0;
 }

@@ -29,6 +29,7 @@
 #include "app/settings_store.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "view/interaction_state.h"
 
 namespace {
 
@@ -384,6 +385,19 @@ void input_lock() {
   check(main_window()->IsEnabled(), "the progress window stays usable");
   progress_close_and_enable();
   check(all(true) && GetOperationStatus() == 0, "progress close enables the bars");
+
+  // Triangle edit locks user input but leaves the model tree usable.
+  view_state_stack_reset();
+  push_view_state(STATE_TRIANGLE_EDIT);
+  check(GetOperationStatus() == kOperationBusy, "triangle edit: busy");
+  check(GetOperationError() == "Sorry, triangle edit operation unfinished",
+        "triangle edit: the unfinished text, got " + GetOperationError());
+  check(tree->IsThisEnabled(), "triangle edit: the model tree enabled again");
+  check(!bars.front()->IsThisEnabled() && !fix_help->IsThisEnabled(),
+        "triangle edit: the bars disabled");
+  pop_view_state();
+  check(GetOperationStatus() == 0 && all(true), "leaving triangle edit enables everything");
+  view_state_stack_reset();
 
   frame->Close(true);
   settle(200);
