@@ -1,0 +1,756 @@
+#include "model/triangle_topology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "mesh/chains.h"
+#include "mesh/errors.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_results.h"
+#include "mesh/polygon.h"
+#include "mesh/tolerance.h"
+#include "mesh/topology.h"
+#include "mesh/tricolour.h"
+#include "mesh/triangles.h"
+#include "mesh/vecbox.h"
+#include "model/model_list.h"
+
+namespace {
+
+constexpr int32_t kFaceHeader = 99;
+
+bool in_model(const int32_t* rec) {
+  if (!model_buffer || !rec) return false;
+  std::less<const int32_t*> lt;
+  return !lt(rec, model_buffer) && lt(rec, rec_end(model_buffer));
+}
+
+// The GROUP-level record enclosing rec (rec itself at GROUP level); null when none.
+int32_t* group_above(int32_t* rec) {
+  if (!rec) return nullptr;
+  const int32_t depth = get_record_listdepth(rec);
+  if (depth == LEVEL_GROUP) return rec;
+  if (depth != LEVEL_OBJECT && depth != LEVEL_SUBOBJECT) return nullptr;
+  if (!in_model(rec)) return nullptr;
+  int32_t* p = find_parent_record(rec, model_buffer);
+  while (p && get_record_listdepth(p) != LEVEL_GROUP) p = find_parent_record(p, model_buffer);
+  return p;
+}
+
+// Every triangle of the context once, each with a reference of the list.
+bool collect_all(MeshContext* ctx, TriCell** list, int* count) {
+  if (!ctx->tree) return true;
+  ++ctx->visit_stamp;
+  return tree_collect_all(ctx->tree, list, count, ctx) != 0;
+}
+
+bool collect_face(MeshContext* ctx, int32_t face_number, TriCell** list, int* count) {
+  if (!ctx->tree) return true;
+  int err = 0;
+  ++ctx->visit_stamp;
+  return tree_collect_set(ctx->tree, face_number, list, count, &err, ctx) != 0;
+}
+
+// Empties a context whose triangles the caller keeps listed, and frees it.
+void discard_context(MeshContext* ctx) {
+  if (!ctx) return;
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  mesh_context_free(ctx);
+}
+
+// A new context with a tree over the listed triangles (box widened by the
+// point tolerance); null when memory runs out.
+MeshContext* build_context(TriCell* list, int count, uint32_t stamp) {
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return nullptr;
+  float box[6] = {0, 0, 0, 0, 0, 0};
+  if (list) trilist_box(list, box);
+  int err = 0;
+  if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx)) {
+    mesh_context_free(ctx);
+    return nullptr;
+  }
+  ctx->visit_stamp = stamp;
+  return ctx;
+}
+
+void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
+  if (mode == ICKTXT_NO_COLOUR) {
+    for (uint32_t& c : t->corner_rgb) c = TOPTRI_DEFAULT_RGB;
+    return;
+  }
+  const float* rgb = mode == ICKTXT_DEFAULT_COLOUR ? kind_colours[0] : object_rgb;
+  const float corners[3][3] = {{rgb[0], rgb[1], rgb[2]},
+                               {rgb[0], rgb[1], rgb[2]},
+                               {rgb[0], rgb[1], rgb[2]}};
+  toptri_set_corner_colors(t, corners);
+}
+
+// The face record of a triangle object: its header (header length 99, no
+// data), subtype 210, the face and texture numbers, kind 1 unless its kind is
+// a triangle kind, and the box.
+void make_face_header(const int32_t* object, int32_t number, int32_t texture, const float* box,
+                      int32_t* face) {
+  const int32_t n = std::min<int32_t>(rec_headlen(object), kFaceHeader);
+  std::fill(face, face + kFaceHeader, 0);
+  std::copy(object, object + n, face);
+  face[W_HEADLEN] = kFaceHeader;
+  face[W_DATALEN] = 0;
+  face[W_LISTTYPE] = NODE;
+  if (!is_triangle_object_kind(object)) set_record_word20(face, 1);
+  face[W_SUBTYPE] = ICSURF;
+  set_record_word34(face, number);
+  set_record_word35(face, texture);
+  if (box && box[0] <= box[3])
+    set_record_cached_bbox(face, box);
+  else
+    invalidate_record_bbox(face);
+}
+
+// Adds a triangle object's FACE records to the list as the triangles of one
+// face; box (exact) gets their corners, group_box too.
+bool add_object_triangles(const int32_t* object, int32_t face_number, int32_t texture,
+                          int colour_mode, TriCell** list, int* count, int32_t* ids,
+                          float* box, float* group_box, MeshContext* ctx) {
+  float rgb[3];
+  entity_get_color(object, rgb);
+  bool ok = true;
+  rec_for_each_child(object, [&](const int32_t* face) {
+    if (rec_subtype(face) != FACE || rec_datalen(face) < 9) return true;
+    int err = 0;
+    if (!mesh_add_triangle(face, texture, list, box, group_box, ids, face_number, &err, ctx)) {
+      ok = false;
+      return false;
+    }
+    ++*count;
+    set_corner_colour((*list)->tri->topo, colour_mode, rgb);
+    return true;
+  });
+  return ok;
+}
+
+bool is_triangle_polyhd(const int32_t* rec) {
+  return rec_subtype(rec) == POLYHD && get_record_listdepth(rec) == LEVEL_OBJECT &&
+         is_triangle_object_kind(rec);
+}
+
+void append_words(std::vector<int32_t>& out, const int32_t* rec) {
+  out.insert(out.end(), rec, rec + rec_totlen(rec));
+  out[W_DATALEN] += rec_totlen(rec);
+}
+
+// Shifts the model list's nodes of the records that lay at or behind the old
+// end offset of an edited record by the change of the model's length.
+void shift_nodes_behind(std::ptrdiff_t end_offset, std::ptrdiff_t delta) {
+  if (delta != 0 && model_buffer)
+    model_nodes_shift_pointers(model_list_head, model_buffer + end_offset, delta);
+}
+
+// Replaces a record of the model by src, keeping the model list in step.
+// The new address of the record, or null when refused.
+int32_t* replace_in_model(int32_t* rec, const int32_t* src) {
+  const std::ptrdiff_t at = rec - model_buffer;
+  const std::ptrdiff_t end = at + rec_totlen(rec);
+  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(rec_totlen(src)) - rec_totlen(rec);
+  if (delta > 0) model_buffer_make_room(static_cast<std::size_t>(delta), &rec);
+  if (!replace_record(rec, model_buffer, src)) return nullptr;
+  shift_nodes_behind(end, delta);
+  return model_buffer + at;
+}
+
+}  // namespace
+
+// ---- Kinds -------------------------------------------------------------------------------
+
+bool is_mesh_object(const int32_t* rec) {
+  return rec && rec_subtype(rec) == ICKTXT && get_record_listdepth(rec) == LEVEL_GROUP;
+}
+
+bool is_mesh_subobject(const int32_t* rec) {
+  return rec && rec_subtype(rec) == ICSURF && get_record_listdepth(rec) == LEVEL_OBJECT;
+}
+
+MeshContext* icktxt_context(const int32_t* group) {
+  return is_mesh_object(group) ? mesh_context_from_handle(get_record_word26_ptr(group)) : nullptr;
+}
+
+int32_t icktxt_max_face_number(const int32_t* group) {
+  int32_t m = -1;
+  if (!group) return m;
+  rec_for_each_child(group, [&](const int32_t* c) {
+    if (is_mesh_subobject(c)) m = std::max(m, get_record_word34(c));
+    return true;
+  });
+  return m;
+}
+
+// ---- Boxes and release ----------------------------------------------------------------------
+
+int mesh_bounds(const int32_t* group, float lo[3], float hi[3]) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx) return 0;
+  if (ctx->tree && ctx->tri_count > 0) {
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = ctx->tree->box[i];
+      hi[i] = ctx->tree->box[3 + i];
+    }
+  }
+  return 1;
+}
+
+int release_group_mesh_topology(int32_t* entity) {
+  if (!entity) return 1;
+  auto release = [](int32_t* r) {
+    if (rec_subtype(r) != ICKTXT) return;
+    if (MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(r))) mesh_context_free(ctx);
+    set_record_word26_ptr(r, 0);
+  };
+  release(entity);
+  rec_for_each_child(entity, [&](int32_t* c) {
+    release(c);
+    return true;
+  });
+  return 1;
+}
+
+int icsurf_mark_triangles(const int32_t* face, int32_t* group, int32_t kind) {
+  if (!is_mesh_subobject(face)) return 0;
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx) return 0;
+  TriCell* list = nullptr;
+  const bool ok = collect_face(ctx, get_record_word34(face), &list, nullptr);
+  for (TriCell* c = list; ok && c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    if (kind == 13)
+      t->status[0] |= 4;
+    else if (kind == 14)
+      t->status[5] |= 2;
+    else
+      t->status[0] |= 2;
+  }
+  trilist_free(&list, ctx);
+  return ok ? 1 : 0;
+}
+
+// ---- Conversion ---------------------------------------------------------------------------
+
+int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colour_mode) {
+  if (!out) return 0;
+  out->clear();
+  if (!entity) return 1;
+  const int32_t depth = get_record_listdepth(entity);
+  if (depth != LEVEL_GROUP && depth != LEVEL_OBJECT) return 1;
+
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return 0;
+  std::vector<int32_t> rec;
+  TriCell* list = nullptr;
+  int count = 0;
+  int32_t ids = 0;
+  float group_box[6];
+  box_init_empty(group_box);
+  bool ok = true;
+
+  auto add_face = [&](const int32_t* object, int32_t number, int32_t texture) {
+    float box[6];
+    box_init_empty(box);
+    if (!add_object_triangles(object, number, texture, colour_mode, &list, &count, &ids, box,
+                              group_box, ctx))
+      return false;
+    std::vector<int32_t> face(kFaceHeader);
+    make_face_header(object, number, texture, box, face.data());
+    append_words(rec, face.data());
+    return true;
+  };
+
+  try {
+    if (depth == LEVEL_OBJECT) {
+      rec.assign(static_cast<std::size_t>(get_header_length_for_subtype(ICKTXT)), 0);
+      init_record(rec.data(), NODE, ICKTXT);
+      int32_t texture = -1;
+      const int32_t* next = in_model(entity) ? rec_end(entity) : nullptr;
+      int32_t* parent = in_model(entity) ? find_parent_record(const_cast<int32_t*>(entity), model_buffer) : nullptr;
+      if (next && parent && next < rec_end(parent) && rec_subtype(next) == TEXTURE_SPACE)
+        texture = get_record_word35(next);
+      ok = add_face(entity, 0, texture);
+    } else {
+      rec.assign(entity, entity + rec_headlen(entity));
+      rec[W_DATALEN] = 0;
+      rec[W_SUBTYPE] = ICKTXT;
+      set_record_word26_ptr(rec.data(), 0);
+      std::vector<const int32_t*> kids;
+      rec_for_each_child(entity, [&](const int32_t* c) {
+        kids.push_back(c);
+        return true;
+      });
+      int32_t face_number = 0;
+      int32_t texture_next = 0;
+      for (std::size_t i = 0; ok && i < kids.size(); ++i) {
+        const int32_t* c = kids[i];
+        const int32_t mt = get_record_maintype(c);
+        if (mt == MISCDATA || rec_subtype(c) == 705 || rec_subtype(c) == 706) {
+          append_words(rec, c);
+        } else if (is_triangle_polyhd(c)) {
+          const bool textured = i + 1 < kids.size() && rec_subtype(kids[i + 1]) == TEXTURE_SPACE;
+          ok = add_face(c, face_number++, textured ? texture_next : -1);
+        } else {
+          const std::size_t at = rec.size();
+          append_words(rec, c);
+          if (rec_subtype(c) == TEXTURE_SPACE) set_record_word35(rec.data() + at, texture_next++);
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) {
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    if (list) trilist_box(list, box);
+    int err = 0;
+    ok = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0;
+  }
+  trilist_free(&list, ctx);
+  if (!ok) {
+    mesh_context_free(ctx);
+    return 0;
+  }
+  set_record_word26_ptr(rec.data(), mesh_context_handle(ctx));
+  *out = std::move(rec);
+  return 1;
+}
+
+int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update) {
+  if (!object || !target || get_record_listdepth(object) != LEVEL_OBJECT ||
+      rec_datalen(object) <= 0 || !in_model(object))
+    return 1;
+  const int32_t tdepth = get_record_listdepth(target);
+  if (tdepth < LEVEL_GROUP || tdepth > LEVEL_SUBOBJECT) return 1;
+  int32_t* group = group_above(target);
+  if (!group) return 1;
+  const std::ptrdiff_t group_at = group - model_buffer;
+
+  MeshContext* old = icktxt_context(group);
+  if (!old) {
+    std::vector<int32_t> converted;
+    if (!convert_to_icktxt(group, &converted, colour_mode) || converted.empty()) return 0;
+    const int32_t handle = get_record_word26_ptr(converted.data());
+    // The model's copy holds the context from here on.
+    int32_t* g = replace_in_model(group, converted.data());
+    if (!g) {
+      mesh_context_free(mesh_context_from_handle(handle));
+      return 0;
+    }
+    set_record_word26_ptr(g, handle);
+    return update ? (icktxt_update_topology_run(g, nullptr) != 0 ? 1 : 0) : 1;
+  }
+
+  // Into the existing topology as a new face.
+  TriCell* all = nullptr;
+  int all_count = 0;
+  if (!collect_all(old, &all, &all_count)) {
+    trilist_free(&all, old);
+    return 0;
+  }
+  trilist_check_neighbours(all, old);
+  const uint32_t stamp = old->visit_stamp;
+  tree_free(old);
+  old->tree = nullptr;
+  set_record_word26_ptr(group, 0);
+
+  std::vector<int32_t> converted;
+  if (!convert_to_icktxt(object, &converted, colour_mode) || converted.empty()) {
+    // Put the old triangles back into a context of their own.
+    if (MeshContext* back = build_context(all, all_count, stamp + 1))
+      set_record_word26_ptr(group, mesh_context_handle(back));
+    trilist_free(&all, old);
+    mesh_context_free(old);
+    return 0;
+  }
+  MeshContext* part = mesh_context_from_handle(get_record_word26_ptr(converted.data()));
+  TriCell* fresh = nullptr;
+  int fresh_count = 0;
+  int err = 0;
+  bool ok = collect_all(part, &fresh, &fresh_count) &&
+            trilist_copy(fresh, &all_count, &all, &err, part) != 0;
+  const int32_t number = icktxt_max_face_number(group) + 1;
+  float fresh_box[6];
+  box_init_empty(fresh_box);
+  for (TriCell* c = fresh; c; c = c->next)
+    if (c->tri && c->tri->topo) {
+      c->tri->topo->set_id = number;
+      box_add_toptri(c->tri->topo, fresh_box);
+    }
+  MeshContext* made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
+  trilist_free(&all, old);
+  trilist_free(&fresh, part);
+  discard_context(part);
+  mesh_context_free(old);
+  if (!made) return 0;
+  group = model_buffer + group_at;
+  set_record_word26_ptr(group, mesh_context_handle(made));
+
+  // The object becomes an empty face record.
+  int32_t* face_words = converted.data() + rec_headlen(converted.data());
+  set_record_word34(face_words, number);
+  std::vector<int32_t> face(face_words, face_words + kFaceHeader);
+  if (!replace_in_model(object, face.data())) return 0;
+  if (!update) return 1;
+  group = model_buffer + group_at;
+  box_widen(fresh_box, point_tolerance);
+  return icktxt_update_topology_run(group, fresh_box) != 0 ? 1 : 0;
+}
+
+namespace {
+
+// Moves (or with clone copies) a face's triangles into the destination's
+// context and the face record behind the destination's children.
+int move_face(const int32_t* face_copy, int32_t* src_group, int32_t* face, int32_t* dst_group,
+              int check_links, bool clone) {
+  if (!is_mesh_object(src_group) || !is_mesh_object(dst_group) || !is_mesh_subobject(face) ||
+      src_group == dst_group || !in_model(face) || !in_model(dst_group))
+    return 0;
+  if (face_copy && in_model(face_copy)) return 0;
+  MeshContext* src = icktxt_context(src_group);
+  if (!src) return 0;
+  MeshContext* dst = icktxt_context(dst_group);
+  if (dst && check_links) trilist_check_neighbours(nullptr, dst);
+
+  TriCell* all = nullptr;
+  int all_count = 0;
+  if (dst && !collect_all(dst, &all, &all_count)) {
+    trilist_free(&all, dst);
+    return 0;
+  }
+  TriCell* moved = nullptr;
+  int moved_count = 0;
+  int err = 0;
+  bool ok = collect_face(src, get_record_word34(face), &moved, &moved_count);
+  if (ok && clone) {
+    TriCell* copies = nullptr;
+    ok = trilist_clone(moved, nullptr, &copies, &err, src) != 0;
+    trilist_free(&moved, src);
+    moved = copies;
+    moved_count = trilist_length(moved);
+  } else if (ok) {
+    for (TriCell* c = moved; c; c = c->next)
+      if (c->tri) mesh_remove_triangle(c->tri, src);
+  }
+  const int32_t number = icktxt_max_face_number(dst_group) + 1;
+  for (TriCell* c = moved; c; c = c->next)
+    if (c->tri && c->tri->topo) c->tri->topo->set_id = number;
+  ok = ok && trilist_copy(moved, &all_count, &all, &err, src) != 0;
+  MeshContext* made = ok ? build_context(all, all_count, dst ? dst->visit_stamp + 1 : 1) : nullptr;
+  trilist_free(&all, src);
+  trilist_free(&moved, src);
+  if (!made) return 0;
+  if (dst) {
+    tree_free(dst);
+    dst->tree = nullptr;
+    mesh_context_free(dst);
+  }
+  set_record_word26_ptr(dst_group, mesh_context_handle(made));
+
+  // The face record: header copy with the new number, into the destination.
+  std::vector<int32_t> rec(static_cast<std::size_t>(kFaceHeader), 0);
+  std::copy(face_copy ? face_copy : face,
+            (face_copy ? face_copy : face) + std::min<int32_t>(kFaceHeader, rec_headlen(face_copy ? face_copy : face)),
+            rec.begin());
+  rec[W_HEADLEN] = kFaceHeader;
+  rec[W_DATALEN] = 0;
+  rec[W_SUBTYPE] = ICSURF;
+  if (!is_triangle_object_kind(rec.data())) set_record_word20(rec.data(), 1);
+  set_record_word34(rec.data(), number);
+  const std::ptrdiff_t dst_at = dst_group - model_buffer;
+  const std::ptrdiff_t face_at = face - model_buffer;
+  const bool face_before = face_at < dst_at;
+  const std::ptrdiff_t dst_end = dst_at + rec_totlen(dst_group);
+  model_buffer_make_room(static_cast<std::size_t>(kFaceHeader), nullptr);
+  int32_t* d = model_buffer + dst_at;
+  if (!lastinsert(d, model_buffer, rec.data())) return 0;
+  shift_nodes_behind(dst_end, kFaceHeader);
+  if (!clone) {
+    // The face leaves its source; its triangles are already out of the source topology.
+    int32_t* f = model_buffer + face_at + (face_before ? 0 : kFaceHeader);
+    set_record_word34(f, -1);
+    const std::ptrdiff_t f_end = (f - model_buffer) + rec_totlen(f);
+    const int32_t len = rec_totlen(f);
+    if (ModelNode* n = model_node_find(f)) model_node_set_entity(n, nullptr);
+    if (!delete_record(f, model_buffer)) return 0;
+    shift_nodes_behind(f_end, -len);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int icktxt_adopt_face(const int32_t* face_copy, int32_t* src_group, int32_t* face,
+                      int32_t* dst_group, int check_links) {
+  return move_face(face_copy, src_group, face, dst_group, check_links, false);
+}
+
+int icktxt_copy_face(const int32_t* face_copy, int32_t* src_group, int32_t* face,
+                     int32_t* dst_group) {
+  return move_face(face_copy, src_group, face, dst_group, 0, true);
+}
+
+int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
+  if (!is_mesh_object(group_a) || !is_mesh_object(group_b) || group_a == group_b ||
+      !in_model(group_a) || !in_model(group_b))
+    return nullptr;
+  int32_t* q = group_a > group_b ? group_a : group_b;
+  int32_t* r = group_a > group_b ? group_b : group_a;
+  if (q < rec_end(r)) return nullptr;  // one inside the other
+  MeshContext* rc = icktxt_context(r);
+  MeshContext* qc = icktxt_context(q);
+  if (!rc) return nullptr;
+
+  const int32_t m = icktxt_max_face_number(q) + 1;
+  TriCell* all = nullptr;
+  int count = 0;
+  if (!collect_all(rc, &all, &count) || (qc && !collect_all(qc, &all, &count))) {
+    trilist_free(&all, rc);
+    return nullptr;
+  }
+  const uint32_t stamp = std::max(rc->visit_stamp, qc ? qc->visit_stamp : 0u) + 1;
+  MeshContext* made = build_context(all, count, stamp);
+  if (!made) {
+    trilist_free(&all, rc);
+    return nullptr;
+  }
+  // Renumbering only now: a failed build leaves R as it was.
+  for (TriCell* c = all; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    t->mark = 0;
+    t->group = 0;
+  }
+  {
+    // R's triangles are those collected first: R's tree still holds them.
+    TriCell* rl = nullptr;
+    collect_all(rc, &rl, nullptr);
+    for (TriCell* c = rl; c; c = c->next)
+      if (c->tri && c->tri->topo) c->tri->topo->set_id += m;
+    trilist_free(&rl, rc);
+  }
+  rec_for_each_child(r, [&](int32_t* c) {
+    if (is_mesh_subobject(c)) set_record_word34(c, get_record_word34(c) + m);
+    return true;
+  });
+  trilist_free(&all, made);
+  discard_context(rc);
+  set_record_word26_ptr(r, 0);
+  if (qc) {
+    trilist_check_neighbours(nullptr, qc);
+    discard_context(qc);
+  }
+  set_record_word26_ptr(q, mesh_context_handle(made));
+
+  // Append R's children (MISCDATA left out) to Q, then delete R.
+  const std::ptrdiff_t q_at = q - model_buffer;
+  const std::ptrdiff_t r_at = r - model_buffer;
+  const int32_t r_len = rec_totlen(r);
+  model_buffer_make_room(static_cast<std::size_t>(r_len), nullptr);
+  std::vector<int32_t> kids_words(r + rec_headlen(r), r + r_len);
+  for (std::size_t at = 0; at < kids_words.size();) {
+    const int32_t* c = kids_words.data() + at;
+    const int32_t len = rec_totlen(c);
+    if (len <= 0) break;
+    if (get_record_maintype(c) != MISCDATA) {
+      int32_t* qq = model_buffer + q_at;
+      const std::ptrdiff_t q_end = q_at + rec_totlen(qq);
+      if (!lastinsert(qq, model_buffer, c)) return nullptr;
+      shift_nodes_behind(q_end, len);
+    }
+    at += static_cast<std::size_t>(len);
+  }
+  free_entity_display_lists(model_buffer + q_at);
+  int32_t* rr = model_buffer + r_at;
+  if (ModelNode* n = model_node_find(rr)) {
+    model_list_delete(n);
+  } else {
+    const std::ptrdiff_t r_end = r_at + r_len;
+    if (!delete_record(rr, model_buffer)) return nullptr;
+    shift_nodes_behind(r_end, -r_len);
+  }
+  return model_buffer + q_at - r_len;
+}
+
+// ---- Updates ---------------------------------------------------------------------------------
+
+int group_recount_status(int32_t* group, const float* /*box*/) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx) return 0;
+  const int errors = record_errors_summarise(group, ctx);
+  const int32_t before = get_group_word20(group);
+  const bool checked = (get_op_status_byte(group, 0) & (1 | 2 | 4 | 8)) != 0;
+  if (before == 0 && !checked) return 1;
+  set_group_word20(group, errors > 0 ? 2 : 1);
+  return 1;
+}
+
+int icktxt_update_topology_run(int32_t* group, const float* box) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx || get_record_word22_bit0(group)) return 1;
+  const std::ptrdiff_t at = in_model(group) ? group - model_buffer : -1;
+  set_model_size_tolerance(group);
+
+  // A fresh tree over the triangles.
+  TriCell* all = nullptr;
+  int count = 0;
+  if (!collect_all(ctx, &all, &count)) {
+    trilist_free(&all, ctx);
+    return 0;
+  }
+  float tree_box[6] = {0, 0, 0, 0, 0, 0};
+  if (all) trilist_box(all, tree_box);
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  int err = 0;
+  const int built = mesh_tree_build(all, static_cast<uint32_t>(count), tree_box, &err, ctx);
+  trilist_free(&all, ctx);
+  if (!built) return 0;
+
+  float update_box[6];
+  if (box && box[0] <= box[3])
+    std::copy(box, box + 6, update_box);
+  else
+    std::copy(ctx->tree->box, ctx->tree->box + 6, update_box);
+
+  // Neighbour links of the triangles inside the box.
+  TriCell* inside = nullptr;
+  int inside_count = 0;
+  ++ctx->visit_stamp;
+  if (!tree_collect_in_box(ctx->tree, update_box, &inside, &inside_count, ctx)) {
+    trilist_free(&inside, ctx);
+    return 0;
+  }
+  const int linked =
+      inside ? topo_search_neighbours_list(inside, ctx->tree, ctx->run_state, &err, ctx) : 1;
+  trilist_free(&inside, ctx);
+  if (!linked) return 0;
+
+  rec_for_each_child(group, [&](int32_t* c) {
+    float fb[6];
+    if (is_mesh_subobject(c) && get_record_cached_bbox(c, fb) && box_overlaps(fb, update_box, 3))
+      free_entity_display_lists(c);
+    return true;
+  });
+
+  // Gap outlines.
+  ++ctx->visit_stamp;
+  TriCell* marks = nullptr;
+  if (!collect_all(ctx, &marks, nullptr)) {
+    trilist_free(&marks, ctx);
+    return 0;
+  }
+  for (TriCell* c = marks; c; c = c->next)
+    if (c->tri && c->tri->topo) {
+      toptri_clear_bit(c->tri->topo, TRI_BIT_GAP);
+      toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_COUNTS);
+    }
+  trilist_free(&marks, ctx);
+  PolygonNode* polygons = nullptr;
+  int polygon_count = 0;
+  ++ctx->visit_stamp;
+  if (!tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err, nullptr, ctx)) {
+    plg_list_free(&polygons);
+    return 0;
+  }
+  std::vector<int32_t*> sets;
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (rec_subtype(c) == INTERSET3) sets.push_back(c);
+    return true;
+  });
+  for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
+    const std::ptrdiff_t end = (*it - model_buffer) + rec_totlen(*it);
+    const int32_t len = rec_totlen(*it);
+    const bool ok = delete_record(*it, in_model(group) ? model_buffer : group) != 0;
+    if (ok && in_model(group)) shift_nodes_behind(end, -len);
+  }
+  int ok = 1;
+  if (polygons && at >= 0) {
+    int32_t* g = model_buffer + at;
+    const std::ptrdiff_t end = at + rec_totlen(g);
+    const int32_t before = rec_totlen(g);
+    ok = model_add_polygon_set(&g, polygons, 0.0, 0, 0);
+    shift_nodes_behind(end, rec_totlen(g) - before);
+    group = g;
+  }
+  plg_list_free(&polygons);
+  if (!ok) return 0;
+  group_recount_status(group, update_box);
+  return rec_totlen(group);
+}
+
+// ---- Triangles -----------------------------------------------------------------------------
+
+int tri_orientation_consistent(const TopoTriangle* a, const TopoTriangle* b) {
+  if (!a || !b) return 1;
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* p = a->v[i];
+    const MeshVertex* q = a->v[(i + 1) % 3];
+    for (int j = 0; j < 3; ++j) {
+      const MeshVertex* s = b->v[j];
+      const MeshVertex* t = b->v[(j + 1) % 3];
+      if (p == s && q == t) return 0;  // the shared edge runs the same way in both
+      if (p == t && q == s) return 1;
+    }
+  }
+  return 1;
+}
+
+int recheck_inverted_normals(TopoTriangle* t) {
+  if (!t) return 1;
+  auto clear = [](TopoTriangle* x) {
+    toptri_clear_bit(x, TRI_BIT_INVERTED_NORMAL);
+    toptri_clear_bit(x, TRI_BIT_INVERTED_COUNTS);
+  };
+  auto set_pair = [](TopoTriangle* x, TopoTriangle* y) {
+    for (TopoTriangle* z : {x, y}) {
+      toptri_set_bit(z, TRI_BIT_INVERTED_NORMAL);
+      toptri_set_bit(z, TRI_BIT_INVERTED_COUNTS);
+    }
+  };
+  clear(t);
+  for (TopoTriangle* n : t->nb)
+    if (n) clear(n);
+  for (TopoTriangle* n : t->nb)
+    if (n && !tri_orientation_consistent(t, n)) set_pair(t, n);
+  for (TopoTriangle* n : t->nb) {
+    if (!n) continue;
+    for (TopoTriangle* o : n->nb)
+      if (o && o != t && !tri_orientation_consistent(n, o)) set_pair(n, o);
+  }
+  return 1;
+}
+
+int normals_deviate(const TriCell* list, double angle) {
+  const double cosine = std::cos(angle * 3.1415927 / 180.0);
+  const TopoTriangle* ref = nullptr;
+  float rn[3] = {0, 0, 0};
+  for (const TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t || (t->status[1] & 2)) continue;
+    if (!(t->status[0] & 1)) toptri_compute_normal(t);
+    if (!ref) {
+      ref = t;
+      std::copy(t->normal, t->normal + 3, rn);
+      continue;
+    }
+    const double dot = static_cast<double>(rn[0]) * t->normal[0] +
+                       static_cast<double>(rn[1]) * t->normal[1] +
+                       static_cast<double>(rn[2]) * t->normal[2];
+    if (dot < cosine) return 1;
+  }
+  return 0;
+}
