@@ -5,6 +5,7 @@
 #include "mesh/smooth_fill.h"
 #include "model/gap_surface_fit.h"
 #include "model/model_list.h"
+#include "model/triangle_topology.h"
 #include "surfaces/surfaces_init.h"
 
 void model_init() {
@@ -14,4 +15,5 @@ void model_init() {
   h.model_list_relocate = model_list_relocate;
   h.model_list_shift_all = model_list_shift_all;
   set_gap_surface_fitter(fit_gap_surface);
+  icktxt_update_topology = icktxt_update_topology_run;
 }

@@ -83,6 +83,15 @@ MeshContext* build_context(TriCell* list, int count, uint32_t stamp) {
   return ctx;
 }
 
+// Welds coincident corners within the point tolerance and links the edges
+// two triangles share.
+bool link_triangles(MeshContext* ctx) {
+  if (!ctx->tree || ctx->tri_count == 0) return true;
+  int err = 0;
+  const float tolerance = point_tolerance;
+  return topo_build(ctx->tree, &tolerance, ctx->run_state, &err, ctx) != 0;
+}
+
 void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
   if (mode == ICKTXT_NO_COLOUR) {
     for (uint32_t& c : t->corner_rgb) c = TOPTRI_DEFAULT_RGB;
@@ -317,7 +326,8 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
     float box[6] = {0, 0, 0, 0, 0, 0};
     if (list) trilist_box(list, box);
     int err = 0;
-    ok = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0;
+    ok = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0 &&
+         link_triangles(ctx);
   }
   trilist_free(&list, ctx);
   if (!ok) {
@@ -626,18 +636,9 @@ int icktxt_update_topology_run(int32_t* group, const float* box) {
   else
     std::copy(ctx->tree->box, ctx->tree->box + 6, update_box);
 
-  // Neighbour links of the triangles inside the box.
-  TriCell* inside = nullptr;
-  int inside_count = 0;
-  ++ctx->visit_stamp;
-  if (!tree_collect_in_box(ctx->tree, update_box, &inside, &inside_count, ctx)) {
-    trilist_free(&inside, ctx);
-    return 0;
-  }
-  const int linked =
-      inside ? topo_search_neighbours_list(inside, ctx->tree, ctx->run_state, &err, ctx) : 1;
-  trilist_free(&inside, ctx);
-  if (!linked) return 0;
+  // Shared vertices and neighbour links: the kernel welds and links over the
+  // whole tree.
+  if (!link_triangles(ctx)) return 0;
 
   rec_for_each_child(group, [&](int32_t* c) {
     float fb[6];
@@ -682,8 +683,10 @@ int icktxt_update_topology_run(int32_t* group, const float* box) {
     int32_t* g = model_buffer + at;
     const std::ptrdiff_t end = at + rec_totlen(g);
     const int32_t before = rec_totlen(g);
+    const int32_t status = get_group_word20(g);
     ok = model_add_polygon_set(&g, polygons, 0.0, 0, 0);
     shift_nodes_behind(end, rec_totlen(g) - before);
+    set_group_word20(g, status);  // the recount below decides the status
     group = g;
   }
   plg_list_free(&polygons);

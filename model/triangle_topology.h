@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-// release_mesh_topology and mesh_subobject_bounds: mesh/mesh_ops.h.
+#include "mesh/mesh_ops.h"  // release_mesh_topology, mesh_subobject_bounds
 
 struct MeshContext;
 struct TopoTriangle;
