@@ -16,6 +16,8 @@
 #include "core/native_file.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
+#include "model/file_input.h"
+#include "model/input_merge.h"
 #include "model/mesh_model_file.h"
 #include "model/repair_status.h"
 #include "model/tests/group_contexts.h"
@@ -267,6 +269,39 @@ TEST_F(TopologyTest, InvertedNormalsFollowTheOrientationOfNeighbours) {
   }
   EXPECT_EQ(normals_deviate(list, 10.0), 0);
   trilist_free(&list, ctx);
+}
+
+// Real models opened as File > Open does: after a verification mark the
+// update finds the closed one clean and outlines the other's holes.
+TEST_F(TopologyTest, UpdateOfOpenedModelsOutlinesTheirHoles) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Row {
+    const char* file;
+    uint32_t triangles;
+    int32_t status;
+    bool outlines;
+  };
+  const Row rows[] = {{"openscad/LetterBlock.stl", 64, 1, false},
+                      {"defects/logo-holes.stl", 8115, 2, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    ASSERT_NE(processfile(fs::path(data) / r.file, &result, &short_name, &base_name, &records),
+              nullptr);
+    int32_t* g = merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records);
+    ASSERT_TRUE(is_mesh_object(g));
+    ASSERT_EQ(context_of(g)->tri_count, r.triangles);
+    set_op_status(g, 0x01);
+    const std::ptrdiff_t at = g - model_buffer;
+    EXPECT_GT(icktxt_update_topology_run(g, nullptr), 1);
+    g = model_buffer + at;
+    EXPECT_EQ(get_group_word20(g), r.status);
+    EXPECT_EQ(count_closed_polygons(g) > 0, r.outlines);
+    EXPECT_EQ(context_of(g)->tri_count, r.triangles);
+  }
 }
 
 }  // namespace
