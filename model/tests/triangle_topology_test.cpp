@@ -304,4 +304,43 @@ TEST_F(TopologyTest, UpdateOfOpenedModelsOutlinesTheirHoles) {
   }
 }
 
+TEST_F(TopologyTest, AdoptedFaceMovesWithItsTrianglesCopiedFaceLeavesThemBehind) {
+  const Off src = add_model({2, 3});
+  const Off dst = add_model({1}, 50);
+  build_list();
+  int32_t* face = get_nth_child(at(src), 2);
+  ASSERT_EQ(get_record_word34(face), 1);
+  ASSERT_EQ(icktxt_copy_face(nullptr, at(src), face, at(dst)), 1);
+  EXPECT_EQ(context_of(at(src))->tri_count, 5u);
+  EXPECT_EQ(face_numbers(at(dst)), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(triangles_by_face(at(dst)), (std::map<int32_t, int>{{0, 1}, {1, 3}}));
+
+  face = get_nth_child(at(src), 1);
+  ASSERT_EQ(icktxt_adopt_face(nullptr, at(src), face, at(dst), 1), 1);
+  EXPECT_EQ(face_numbers(at(src)), (std::vector<int32_t>{1}));
+  EXPECT_EQ(triangles_by_face(at(src)), (std::map<int32_t, int>{{1, 3}}));
+  const Off moved_dst = off(get_nth_child(model_buffer, 2));
+  EXPECT_EQ(face_numbers(at(moved_dst)), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(triangles_by_face(at(moved_dst)), (std::map<int32_t, int>{{0, 1}, {1, 3}, {2, 2}}));
+  // The model list still finds each group where it lies.
+  EXPECT_NE(model_node_find(at(src)), nullptr);
+  EXPECT_NE(model_node_find(at(moved_dst)), nullptr);
+  // A face header from the model itself is refused as the copy.
+  EXPECT_EQ(icktxt_copy_face(at(src), at(src), get_nth_child(at(src), 1), at(moved_dst)), 0);
+}
+
+TEST_F(TopologyTest, MergeKeepsTheModelListInStep) {
+  const Off a = add_model({1, 1});
+  const Off b = add_model({1}, 50);
+  const Off c = add_group("after");
+  build_list();
+  ModelNode* after = model_node_find(at(c));
+  ASSERT_NE(after, nullptr);
+  int32_t* merged = icktxt_merge(at(a), at(b));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(model_node_entity(after), get_nth_child(model_buffer, 2));
+  EXPECT_STREQ(get_record_name(model_node_entity(after)), "after");
+  EXPECT_EQ(model_node_entity(model_node_find(merged)), merged);
+}
+
 }  // namespace
