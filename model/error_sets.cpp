@@ -17,8 +17,8 @@
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
-#include "mesh/tricolour.h"
 #include "mesh/triangles.h"
+#include "mesh/tricolour.h"
 #include "model/entity_kinds.h"
 #include "model/file_input.h"
 #include "model/model_list.h"
@@ -40,8 +40,8 @@ constexpr NamedKind kCurveSetKinds[] = {
 };
 
 constexpr NamedKind kFileSuffixes[] = {
-    {"-e0", 5},  {"EN-e0", 6}, {"-e1", 7},  {"EN-e1", 8}, {"-e3", 10}, {"-e4", 11},
-    {"EN-e4", 12}, {"-e5", 41}, {"-e6", 42}, {"-e7", 43}, {"-e8", 44},
+    {"-e0", 5},    {"EN-e0", 6}, {"-e1", 7},  {"EN-e1", 8}, {"-e3", 10}, {"-e4", 11},
+    {"EN-e4", 12}, {"-e5", 41},  {"-e6", 42}, {"-e7", 43},  {"-e8", 44},
 };
 
 constexpr int32_t kKindGaps = 16;
@@ -54,9 +54,7 @@ bool in_model(const int32_t* rec) {
   return !lt(rec, model_buffer) && lt(rec, rec_end(model_buffer));
 }
 
-bool is_group_level(const int32_t* rec) {
-  return rec && get_record_listdepth(rec) == LEVEL_GROUP;
-}
+bool is_group_level(const int32_t* rec) { return rec && get_record_listdepth(rec) == LEVEL_GROUP; }
 
 std::ptrdiff_t offset_of(const int32_t* rec) { return rec - model_buffer; }
 
@@ -149,7 +147,8 @@ void delete_error_file(const std::filesystem::path& base, int32_t kind) {
   std::filesystem::remove(error_file_path(base, suffix, "stl"), ec);
 }
 
-// ---- Reading -------------------------------------------------------------------------------------
+// ---- Reading
+// -------------------------------------------------------------------------------------
 
 int read_error_triangles(int32_t* anchor, int32_t** result, int merge,
                          const std::filesystem::path& base, int32_t kind, int flag_index,
@@ -164,7 +163,8 @@ int read_error_triangles(int32_t* anchor, int32_t** result, int merge,
   std::filesystem::remove(path, ec);
   if (!read || !work_buffer) return 1;
   const int32_t* work_group = work_buffer;
-  const int32_t* work_object = rec_datalen(work_group) > 0 ? work_group + rec_headlen(work_group) : nullptr;
+  const int32_t* work_object =
+      rec_datalen(work_group) > 0 ? work_group + rec_headlen(work_group) : nullptr;
   if (!work_object || rec_datalen(work_object) <= 0) return 1;
   if (!model_buffer) return 1;
 
@@ -178,12 +178,14 @@ int read_error_triangles(int32_t* anchor, int32_t** result, int merge,
     std::vector<int32_t> copy;
     try {
       copy = record_copy(*result);
-      const int32_t* first = rec_datalen(copy.data()) > 0 ? copy.data() + rec_headlen(copy.data()) : nullptr;
+      const int32_t* first =
+          rec_datalen(copy.data()) > 0 ? copy.data() + rec_headlen(copy.data()) : nullptr;
       if (!first) return 1;
       const std::size_t first_at = static_cast<std::size_t>(first - copy.data());
       const std::size_t insert_at = first_at + static_cast<std::size_t>(rec_totlen(first));
       std::vector<int32_t> faces(work_object + rec_headlen(work_object), rec_end(work_object));
-      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(insert_at), faces.begin(), faces.end());
+      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(insert_at), faces.begin(),
+                  faces.end());
       const auto n = static_cast<int32_t>(faces.size());
       copy[W_DATALEN] += n;
       copy[first_at + W_DATALEN] += n;
@@ -282,9 +284,8 @@ int close_gap_polylines(int32_t* group, int mode) {
   return replace_record(group, group, copy.data());
 }
 
-int read_error_report(const std::filesystem::path& report, const char* model_name,
-                      int32_t** result, int* normal_swap, int* open_holes, int* gaps,
-                      int add_gap_curves) {
+int read_error_report(const std::filesystem::path& report, const char* model_name, int32_t** result,
+                      int* normal_swap, int* open_holes, int* gaps, int add_gap_curves) {
   if (normal_swap) *normal_swap = 0;
   if (open_holes) *open_holes = 0;
   if (gaps) *gaps = 0;
@@ -375,7 +376,8 @@ int read_error_report(const std::filesystem::path& report, const char* model_nam
   return 1;
 }
 
-// ---- Commands ------------------------------------------------------------------------------------
+// ---- Commands
+// ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -422,7 +424,8 @@ struct EntryOffsets {
   }
   int32_t* write_back(int32_t** list, int count) const {
     for (int i = 0; i < count; ++i)
-      if (at[static_cast<std::size_t>(i)] >= 0) list[i] = model_buffer + at[static_cast<std::size_t>(i)];
+      if (at[static_cast<std::size_t>(i)] >= 0)
+        list[i] = model_buffer + at[static_cast<std::size_t>(i)];
     return count > 0 ? list[count - 1] : nullptr;
   }
 };
@@ -438,7 +441,8 @@ void update_groups(std::vector<std::ptrdiff_t>& groups, EntryOffsets& entries) {
     if (!icktxt_update_topology_run(g, nullptr)) continue;
     const std::ptrdiff_t delta = rec_totlen(model_buffer + groups[i]) - before;
     if (delta != 0) {
-      std::vector<std::ptrdiff_t> later(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1, groups.end());
+      std::vector<std::ptrdiff_t> later(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        groups.end());
       entries.moved(end, delta, &later);
       std::copy(later.begin(), later.end(), groups.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
@@ -471,8 +475,9 @@ int group_delete_error_triangles(int32_t* group, const int32_t* face, int bit) {
   TriCell* list = nullptr;
   int err = 0;
   ++ctx->visit_stamp;
-  const int ok = face ? tree_collect_set(ctx->tree, get_record_word34(face), &list, nullptr, &err, ctx)
-                      : tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  const int ok =
+      face ? tree_collect_set(ctx->tree, get_record_word34(face), &list, nullptr, &err, ctx)
+           : tree_collect_all(ctx->tree, &list, nullptr, ctx);
   bool removed = false;
   for (TriCell* c = list; ok && c; c = c->next) {
     if (!c->tri || !c->tri->topo || !carries(c->tri->topo, bit)) continue;
@@ -524,8 +529,10 @@ int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, 
     int bit;
     int32_t kind;
   };
-  constexpr Bin kBins[] = {{kErrBitDuplicate, 7}, {kErrBitOverlapping, 42},
-                           {kErrBitIntersecting, 5}, {kErrBitMultiEdge, 41}};
+  constexpr Bin kBins[] = {{kErrBitDuplicate, 7},
+                           {kErrBitOverlapping, 42},
+                           {kErrBitIntersecting, 5},
+                           {kErrBitMultiEdge, 41}};
   std::vector<std::ptrdiff_t> changed;
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
     int32_t* g = model_buffer + groups[gi];

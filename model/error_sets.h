@@ -59,9 +59,8 @@ int read_error_triangles(int32_t* anchor, int32_t** result, int merge,
 // buffer as model_name + ".gaps", and with add_gap_curves also appended to the
 // result with kind 16. 1; 0 when the report cannot be read or its first group
 // is missing.
-int read_error_report(const std::filesystem::path& report, const char* model_name,
-                      int32_t** result, int* normal_swap, int* open_holes, int* gaps,
-                      int add_gap_curves);
+int read_error_report(const std::filesystem::path& report, const char* model_name, int32_t** result,
+                      int* normal_swap, int* open_holes, int* gaps, int add_gap_curves);
 // The VDA-FS reader the report goes through (each set into a group of its own
 // appended to the model). Replaceable; the default is read_vdafs_file.
 using ErrorReportReader = int (*)(const std::filesystem::path& path, int flags, int inches);
@@ -91,5 +90,4 @@ int group_delete_error_triangles(int32_t* group, const int32_t* face, int bit);
 // Intersecting, 41 Multi Edges) by the first test they meet. A triangle that
 // meets none of the four (an inverted normal alone) stays in its model.
 // Answers the last list entry (following moves).
-int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, int count,
-                                  int bit);
+int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, int count, int bit);

@@ -10,6 +10,7 @@
 #include "core/shell.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
+#include "mesh/orient.h"
 #include "mesh/tolerance.h"
 #include "model/entity_kinds.h"
 #include "model/entity_location.h"
@@ -22,14 +23,12 @@ int fill_no_surrounding_texture = 1;
 
 namespace {
 
-constexpr int32_t kMsgResultErrors = 41598;    // IDS_CMD_RES_ERRORS
+constexpr int32_t kMsgResultErrors = 41598;  // IDS_CMD_RES_ERRORS
 constexpr int32_t kMsgFillTexture = 41720;
 
 constexpr uint8_t kCheckBits = 0x01 | 0x02 | 0x04 | 0x08;
 
-bool is_group_level(const int32_t* rec) {
-  return rec && get_record_listdepth(rec) == LEVEL_GROUP;
-}
+bool is_group_level(const int32_t* rec) { return rec && get_record_listdepth(rec) == LEVEL_GROUP; }
 
 bool is_icktxt_group(const int32_t* rec) {
   return is_group_level(rec) && rec_subtype(rec) == ICKTXT;
@@ -100,15 +99,13 @@ bool has_error_totals(const int32_t* group) {
   return group_error_totals(group, totals, &closed) != 0;
 }
 
-int default_thin_wall_check(MeshContext*, double, int* before, int* after) {
-  if (before) *before = 0;
-  if (after) *after = 0;
-  return 1;
+int kernel_thin_wall_check(MeshContext* ctx, double thickness, int* before, int* after) {
+  return mesh_mark_thin_walls(ctx, static_cast<float>(thickness), before, after);
 }
 
 }  // namespace
 
-ThinWallCheck thin_wall_check = default_thin_wall_check;
+ThinWallCheck thin_wall_check = kernel_thin_wall_check;
 
 // ---- Records ----------------------------------------------------------------------
 
@@ -119,7 +116,8 @@ int entity_has_check_flags(const int32_t* rec) {
 
 int group_has_added_geometry(const int32_t* rec) {
   if (!is_group_level(rec)) return 0;
-  return (get_op_status_byte(rec, 0) & (32 | 64 | 128)) || (get_op_status_byte(rec, 1) & (1 | 2 | 4))
+  return (get_op_status_byte(rec, 0) & (32 | 64 | 128)) ||
+                 (get_op_status_byte(rec, 1) & (1 | 2 | 4))
              ? 1
              : 0;
 }

@@ -83,9 +83,9 @@ void warn_result_errors(const int32_t* group, int32_t tag);
 // (entity unchanged when it is no triangle model with topology; null when
 // nothing was checked in a multiple selection or a check failed).
 int32_t* check_thin_walls(int32_t* entity, double thickness, int* thin_count);
-// The thin-wall check of the mesh kernel: marks thin-wall triangles (bit 37)
-// and gives the number marked before and after. Replaceable; the default marks
-// nothing and answers 1 with both numbers 0.
+// The thin-wall check run on each model: marks the thin-wall triangles (bit 37)
+// and gives the number marked before and after; 0 on failure. The default is
+// the mesh kernel's mesh_mark_thin_walls; tests replace it.
 using ThinWallCheck = int (*)(MeshContext* ctx, double thickness, int* before, int* after);
 extern ThinWallCheck thin_wall_check;
 // TEXTURE_SPACE records among a group's children, for the ROOT the sum over

@@ -18,8 +18,8 @@
 #include "mesh/polygon.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
-#include "mesh/tricolour.h"
 #include "mesh/triangles.h"
+#include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
 #include "model/model_list.h"
 
@@ -98,9 +98,8 @@ void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
     return;
   }
   const float* rgb = mode == ICKTXT_DEFAULT_COLOUR ? kind_colours[0] : object_rgb;
-  const float corners[3][3] = {{rgb[0], rgb[1], rgb[2]},
-                               {rgb[0], rgb[1], rgb[2]},
-                               {rgb[0], rgb[1], rgb[2]}};
+  const float corners[3][3] = {
+      {rgb[0], rgb[1], rgb[2]}, {rgb[0], rgb[1], rgb[2]}, {rgb[0], rgb[1], rgb[2]}};
   toptri_set_corner_colors(t, corners);
 }
 
@@ -128,8 +127,8 @@ void make_face_header(const int32_t* object, int32_t number, int32_t texture, co
 // Adds a triangle object's FACE records to the list as the triangles of one
 // face; box (exact) gets their corners, group_box too.
 bool add_object_triangles(const int32_t* object, int32_t face_number, int32_t texture,
-                          int colour_mode, TriCell** list, int* count, int32_t* ids,
-                          float* box, float* group_box, MeshContext* ctx) {
+                          int colour_mode, TriCell** list, int* count, int32_t* ids, float* box,
+                          float* group_box, MeshContext* ctx) {
   float rgb[3];
   entity_get_color(object, rgb);
   bool ok = true;
@@ -220,7 +219,8 @@ int release_group_mesh_topology(int32_t* entity) {
   if (!entity) return 1;
   auto release = [](int32_t* r) {
     if (rec_subtype(r) != ICKTXT) return;
-    if (MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(r))) mesh_context_free(ctx);
+    if (MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(r)))
+      mesh_context_free(ctx);
     set_record_word26_ptr(r, 0);
   };
   release(entity);
@@ -288,7 +288,9 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
       init_record(rec.data(), NODE, ICKTXT);
       int32_t texture = -1;
       const int32_t* next = in_model(entity) ? rec_end(entity) : nullptr;
-      int32_t* parent = in_model(entity) ? find_parent_record(const_cast<int32_t*>(entity), model_buffer) : nullptr;
+      int32_t* parent = in_model(entity)
+                            ? find_parent_record(const_cast<int32_t*>(entity), model_buffer)
+                            : nullptr;
       if (next && parent && next < rec_end(parent) && rec_subtype(next) == TEXTURE_SPACE)
         texture = get_record_word35(next);
       ok = add_face(entity, 0, texture);
@@ -473,7 +475,8 @@ int move_face(const int32_t* face_copy, int32_t* src_group, int32_t* face, int32
   // The face record: header copy with the new number, into the destination.
   std::vector<int32_t> rec(static_cast<std::size_t>(kFaceHeader), 0);
   std::copy(face_copy ? face_copy : face,
-            (face_copy ? face_copy : face) + std::min<int32_t>(kFaceHeader, rec_headlen(face_copy ? face_copy : face)),
+            (face_copy ? face_copy : face) +
+                std::min<int32_t>(kFaceHeader, rec_headlen(face_copy ? face_copy : face)),
             rec.begin());
   rec[W_HEADLEN] = kFaceHeader;
   rec[W_DATALEN] = 0;
@@ -663,7 +666,8 @@ int icktxt_update_topology_run(int32_t* group, const float* box) {
   PolygonNode* polygons = nullptr;
   int polygon_count = 0;
   ++ctx->visit_stamp;
-  if (!tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err, nullptr, ctx)) {
+  if (!tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err, nullptr,
+                                ctx)) {
     plg_list_free(&polygons);
     return 0;
   }

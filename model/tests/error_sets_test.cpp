@@ -4,13 +4,13 @@
 #include "model/error_sets.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/entity.h"
@@ -139,7 +139,8 @@ TEST_F(ErrorSetsTest, ErrorFilePathsCutTheBaseAtItsLastDot) {
   EXPECT_FALSE(error_file_suffix(16, &suffix));
   EXPECT_EQ(error_file_path("/tmp/a.b/RVrepair4.stl", "-e1", "stl"),
             fs::path("/tmp/a.b/RVrepair4-e1.stl"));
-  EXPECT_EQ(error_file_path("/tmp/a.b/RVrepair4", "-e1", "stl"), fs::path("/tmp/a.b/RVrepair4-e1.stl"));
+  EXPECT_EQ(error_file_path("/tmp/a.b/RVrepair4", "-e1", "stl"),
+            fs::path("/tmp/a.b/RVrepair4-e1.stl"));
   const fs::path file = dir_ / "RVrepair4-e6.stl";
   write_stl(file, 1);
   delete_error_file(dir_ / "RVrepair4.stl", 42);

@@ -222,6 +222,7 @@ TEST_F(RepairStatusTest, ThinWallCheckOfASelectionWithoutTriangleModelsChecksNot
   selection_add(model_node_find(at(b)));
   static int calls = 0;
   calls = 0;
+  const ThinWallCheck kernel = thin_wall_check;
   thin_wall_check = [](MeshContext*, double, int* before, int* after) {
     ++calls;
     *before = 0;
@@ -244,10 +245,43 @@ TEST_F(RepairStatusTest, ThinWallCheckOfASelectionWithoutTriangleModelsChecksNot
   EXPECT_EQ(check_thin_walls(at(m), 1.0, &thin), nullptr);
   const Off plain = add_group("plain");
   EXPECT_EQ(check_thin_walls(at(plain), 1.0, &thin), at(plain));
-  thin_wall_check = [](MeshContext*, double, int* before, int* after) {
-    *before = *after = 0;
-    return 1;
-  };
+  thin_wall_check = kernel;
+}
+
+// Two parallel squares 0.5 apart, the faces of a slab thinner than 1.
+TEST_F(RepairStatusTest, ThinWallCheckMarksAThinWall) {
+  const Off g = add_group("wall");
+  for (float z : {0.0f, 0.5f}) {
+    const Off p = add_child(g, NODE, POLYHD);
+    set_record_word20(at(p), 1);
+    const float tris[2][9] = {{0, 0, z, 1, 0, z, 1, 1, z}, {0, 0, z, 1, 1, z, 0, 1, z}};
+    for (const auto& t : tris) {
+      std::vector<int32_t> r = header(POLYG3, FACE);
+      r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+      // The lower square faces down, the upper one up: a slab.
+      const float* v = t;
+      const float corners[9] = {v[0],
+                                v[1],
+                                v[2],
+                                z == 0 ? v[6] : v[3],
+                                z == 0 ? v[7] : v[4],
+                                z == 0 ? v[8] : v[5],
+                                z == 0 ? v[3] : v[6],
+                                z == 0 ? v[4] : v[7],
+                                z == 0 ? v[5] : v[8]};
+      for (float c : corners) r.push_back(float_word(c));
+      r[W_DATALEN] = 9;
+      lastinsert(at(p), model_buffer, r.data());
+    }
+  }
+  ASSERT_EQ(ensure_icktxt(at(g) + rec_headlen(at(g)), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+  int thin = 0;
+  EXPECT_EQ(check_thin_walls(at(g), 1.0, &thin), at(g));
+  EXPECT_GT(thin, 0);
+  EXPECT_EQ(get_group_word20(at(g)), 2);
+  EXPECT_EQ(check_thin_walls(at(g), 0.1, &thin), at(g));
+  EXPECT_EQ(thin, 0);
+  EXPECT_EQ(get_group_word20(at(g)), 1);
 }
 
 TEST_F(RepairStatusTest, TextureSpacesAndTheFillTextureQuestion) {

@@ -3,13 +3,13 @@
 #include "model/triangle_topology.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -189,7 +189,7 @@ TEST_F(TopologyTest, UpdateOfAnOpenModelAddsItsGapOutlineAndKeepsTheStatus) {
   EXPECT_EQ(sets, 1);
   EXPECT_EQ(count_closed_polygons(at(g)), 1);
   EXPECT_EQ(get_group_word20(at(g)), 0);  // never verified: stays 0
-  set_op_status(at(g), 0x01);              // verified: the open border is an error
+  set_op_status(at(g), 0x01);             // verified: the open border is an error
   EXPECT_GT(icktxt_update_topology_run(at(g), nullptr), 1);
   EXPECT_EQ(get_group_word20(at(g)), 2);
   EXPECT_EQ(count_closed_polygons(at(g)), 1);  // the outline is replaced, not added again
