@@ -342,8 +342,9 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
 }
 
 int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update) {
+  // Only a triangle object (with its FACE records) becomes a face.
   if (!object || !target || get_record_listdepth(object) != LEVEL_OBJECT ||
-      rec_datalen(object) <= 0 || !in_model(object))
+      rec_subtype(object) != POLYHD || rec_datalen(object) <= 0 || !in_model(object))
     return 1;
   const int32_t tdepth = get_record_listdepth(target);
   if (tdepth < LEVEL_GROUP || tdepth > LEVEL_SUBOBJECT) return 1;
@@ -528,32 +529,39 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
   if (!rc) return nullptr;
 
   const int32_t m = icktxt_max_face_number(q) + 1;
+  // R's triangles first, renumbered above Q's faces, then Q's.
   TriCell* all = nullptr;
   int count = 0;
-  if (!collect_all(rc, &all, &count) || (qc && !collect_all(qc, &all, &count))) {
+  if (!collect_all(rc, &all, &count)) {
     trilist_free(&all, rc);
     return nullptr;
   }
-  const uint32_t stamp = std::max(rc->visit_stamp, qc ? qc->visit_stamp : 0u) + 1;
-  MeshContext* made = build_context(all, count, stamp);
-  if (!made) {
+  auto renumber = [&](int32_t by) {
+    for (TriCell* c = all; c; c = c->next)
+      if (c->tri && c->tri->topo) c->tri->topo->set_id += by;
+  };
+  renumber(m);
+  const int r_count = count;
+  if (qc && !collect_all(qc, &all, &count)) {
+    for (int i = count - r_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, rc);
+    renumber(-m);
     trilist_free(&all, rc);
     return nullptr;
   }
-  // Renumbering only now: a failed build leaves R as it was.
   for (TriCell* c = all; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t) continue;
     t->mark = 0;
     t->group = 0;
   }
-  {
-    // R's triangles are those collected first: R's tree still holds them.
-    TriCell* rl = nullptr;
-    collect_all(rc, &rl, nullptr);
-    for (TriCell* c = rl; c; c = c->next)
-      if (c->tri && c->tri->topo) c->tri->topo->set_id += m;
-    trilist_free(&rl, rc);
+  const uint32_t stamp = std::max(rc->visit_stamp, qc ? qc->visit_stamp : 0u) + 1;
+  MeshContext* made = build_context(all, count, stamp);
+  if (!made) {
+    // Q's cells lie at the head of the list: R's alone get their numbers back.
+    for (int i = count - r_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, rc);
+    renumber(-m);
+    trilist_free(&all, rc);
+    return nullptr;
   }
   rec_for_each_child(r, [&](int32_t* c) {
     if (is_mesh_subobject(c)) set_record_word34(c, get_record_word34(c) + m);
