@@ -20,6 +20,7 @@
 #include "mesh/triangles.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
+#include "model/repair_status.h"
 #include "model/triangle_topology.h"
 
 namespace fs = std::filesystem;
@@ -343,6 +344,50 @@ TEST_F(ErrorSetsTest, SeparatingKeepsTrianglesWhoseOnlyErrorIsAnInvertedNormal) 
   const std::vector<TopoTriangle*> left = triangles(group);
   ASSERT_EQ(left.size(), 2u);
   EXPECT_TRUE(toptri_bit(left[0], kErrBitInverted) || toptri_bit(left[1], kErrBitInverted));
+}
+
+// The updates after the deletion give each open model its gap outline, so
+// the later entries of the list move with the records.
+TEST_F(ErrorSetsTest, DeleteKeepsTheListEntriesOnTheirRecords) {
+  // Each model: a loose triangle, then a square of two triangles.
+  auto add_open_model = [this](float dx) {
+    const Off g = add_group("M");
+    const Off loose = add_polyhd(g, 1, dx + 5);
+    set_record_word20(at(loose), 1);
+    const Off sq = add_child(g, NODE, POLYHD);
+    set_record_word20(at(sq), 1);
+    const float tris[2][9] = {{dx, 0, 0, dx + 1, 0, 0, dx + 1, 1, 0},
+                              {dx, 0, 0, dx + 1, 1, 0, dx, 1, 0}};
+    for (const auto& t : tris) {
+      std::vector<int32_t> r = header(POLYG3, FACE);
+      r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+      for (float v : t) r.push_back(float_word(v));
+      r[W_DATALEN] = 9;
+      lastinsert(at(sq), model_buffer, r.data());
+    }
+    EXPECT_EQ(ensure_icktxt(at(loose), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+    return g;
+  };
+  const Off a = add_open_model(0);
+  const Off b = add_open_model(10);
+  set_record_name(at(a), "first");
+  set_record_name(at(b), "second");
+  flag(triangles(at(a))[0], kErrBitOverlapping);
+  flag(triangles(at(b))[0], kErrBitOverlapping);
+  int32_t* face_b = get_nth_child(at(b), 1);
+  int32_t* list[] = {at(a), face_b, at(b)};
+  int32_t* last = delete_error_triangles(list, 3, kErrBitOverlapping);
+  EXPECT_EQ(last, list[2]);
+  EXPECT_STREQ(get_record_name(list[0]), "first");
+  EXPECT_TRUE(is_mesh_subobject(list[1]));
+  EXPECT_STREQ(get_record_name(list[2]), "second");
+  EXPECT_EQ(list[1], get_nth_child(list[2], 1));
+  EXPECT_EQ(context_of(list[0])->tri_count, 2u);
+  EXPECT_EQ(context_of(list[2])->tri_count, 2u);
+  // The outlines were added, so the second model did move.
+  EXPECT_EQ(count_closed_polygons(list[0]), 1);
+  EXPECT_EQ(count_closed_polygons(list[2]), 1);
+  EXPECT_NE(list[2], at(b));
 }
 
 }  // namespace
