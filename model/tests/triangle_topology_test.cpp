@@ -343,4 +343,23 @@ TEST_F(TopologyTest, MergeKeepsTheModelListInStep) {
   EXPECT_EQ(model_node_entity(model_node_find(merged)), merged);
 }
 
+// The group keeps no box words: box writes leave its handle alone and its
+// box comes from the tree.
+TEST_F(TopologyTest, BoxWritesNeverReachTheGroupsHandle) {
+  const Off g = add_model({2});
+  const int32_t handle = get_record_word26_ptr(at(g));
+  ASSERT_NE(context_of(at(g)), nullptr);
+  const float box[6] = {1, 2, 3, 4, 5, 6};
+  set_record_cached_bbox(at(g), box);
+  invalidate_record_bbox(at(g));
+  stamp_record_modified(at(g), 0);
+  EXPECT_EQ(get_record_word26_ptr(at(g)), handle);
+  float out[6];
+  EXPECT_FALSE(get_record_cached_bbox(at(g), out));
+  float lo[3] = {9, 9, 9}, hi[3] = {-9, -9, -9};
+  ASSERT_EQ(mesh_bounds(at(g), lo, hi), 1);
+  EXPECT_LE(lo[0], 0.0f);
+  EXPECT_GE(hi[0], 2.0f);
+}
+
 }  // namespace
