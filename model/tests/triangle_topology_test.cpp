@@ -362,4 +362,33 @@ TEST_F(TopologyTest, BoxWritesNeverReachTheGroupsHandle) {
   EXPECT_GE(hi[0], 2.0f);
 }
 
+TEST_F(TopologyTest, FaceMarksByKind) {
+  struct Case {
+    int32_t kind;
+    int byte;
+    uint8_t value;
+  };
+  for (const Case c : {Case{13, 0, 4}, Case{14, 5, 2}, Case{52, 0, 2}}) {
+    SCOPED_TRACE(c.kind);
+    const Off g = add_model({1, 2});
+    int32_t* second = get_nth_child(at(g), 2);
+    ASSERT_EQ(icsurf_mark_triangles(second, at(g), c.kind), 1);
+    MeshContext* ctx = context_of(at(g));
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    for (TriCell* cell = list; cell; cell = cell->next) {
+      const TopoTriangle* t = cell->tri->topo;
+      if (t->set_id == 1)
+        EXPECT_NE(t->status[c.byte] & c.value, 0);
+      else if (c.kind != 52)  // byte 0 value 2 is the kernel's own "loaded" mark too
+        EXPECT_EQ(t->status[c.byte] & c.value, 0);
+    }
+    trilist_free(&list, ctx);
+    EXPECT_EQ(icsurf_mark_triangles(at(g), at(g), c.kind), 0);
+    free_contexts(model_buffer);
+    ASSERT_EQ(delete_record(at(g), model_buffer), 1);
+  }
+}
+
 }  // namespace
