@@ -379,10 +379,11 @@ TEST_F(TopologyTest, FaceMarksByKind) {
     tree_collect_all(ctx->tree, &list, nullptr, ctx);
     for (TriCell* cell = list; cell; cell = cell->next) {
       const TopoTriangle* t = cell->tri->topo;
-      if (t->set_id == 1)
+      if (t->set_id == 1) {
         EXPECT_NE(t->status[c.byte] & c.value, 0);
-      else if (c.kind != 52)  // byte 0 value 2 is the kernel's own "loaded" mark too
+      } else if (c.kind != 52) {  // byte 0 value 2 is the kernel's own "loaded" mark too
         EXPECT_EQ(t->status[c.byte] & c.value, 0);
+      }
     }
     trilist_free(&list, ctx);
     EXPECT_EQ(icsurf_mark_triangles(at(g), at(g), c.kind), 0);
