@@ -390,4 +390,19 @@ TEST_F(ErrorSetsTest, DeleteKeepsTheListEntriesOnTheirRecords) {
   EXPECT_NE(list[2], at(b));
 }
 
+TEST_F(ErrorSetsTest, DeletingEveryTriangleLeavesAnEmptyModel) {
+  const Off g = add_model(2);
+  set_op_status(at(g), 0x01);
+  for (TopoTriangle* t : triangles(at(g))) flag(t, kErrBitIntersecting);
+  int32_t* list[] = {at(g)};
+  delete_error_triangles(list, 1, kErrBitAny);
+  ASSERT_TRUE(is_mesh_object(list[0]));
+  ASSERT_NE(context_of(list[0]), nullptr);
+  EXPECT_EQ(context_of(list[0])->tri_count, 0u);
+  EXPECT_EQ(get_group_word20(list[0]), 1);
+  float lo[3] = {7, 7, 7}, hi[3] = {7, 7, 7};
+  EXPECT_EQ(mesh_bounds(list[0], lo, hi), 1);
+  EXPECT_EQ(lo[0], 7.0f);  // an empty tree leaves the outputs alone
+}
+
 }  // namespace
