@@ -5,6 +5,7 @@
 #include "curveedit/curveedit_values.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
+#include "render/embedded_image.h"
 #include "render/render_values.h"
 
 namespace {
@@ -13,6 +14,7 @@ class MorvelProApp : public CShellApp {
  public:
   bool OnInit() override {
     render_values_install();
+    render_view_hooks_install();
     prefs_values_install();
     curveedit_values_install();
     drawing2d_values_install();

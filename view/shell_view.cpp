@@ -1,40 +1,317 @@
 #include "view/shell_view.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/glcanvas.h>
 #include <wx/window.h>
+
+#include <GL/gl.h>
+
+#include <cerrno>
+
+#include "core/alloc.h"
+#include "core/shell.h"
+#include "model/model_list.h"
+#include "view/display_lists.h"
+#include "view/gl_visuals.h"
+#include "view/gl_windows.h"
+#include "view/overlays.h"
+#include "view/redraw.h"
+#include "view/scene.h"
+#include "view/text_lists.h"
+#include "view/view_hooks.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CShellView, wxView);
 
+wxGLContext* main_gl_context = nullptr;
+int gl_pixel_format = -1;
+int view_size_frozen = 0;
+int last_pick_x = -1, last_pick_y = -1;
+
 namespace {
 
-CShellView* g_active_view = nullptr;
+constexpr int kGlxFbConfigId = 0x8013;  // GLX_FBCONFIG_ID
+constexpr int IDS_DISPLAY_NOT_SUITABLE = 40051;
+constexpr int IDS_DISPLAY_NOT_OPTIMAL = 40052;
+constexpr int IDS_DISPLAY_TRY_SETTINGS = 40053;
+constexpr int IDS_DISPLAY_RESTART = 40054;
+
+PixelFormatDesc g_format_desc;
+wxWindow* g_draw_window = nullptr;
 
 }  // namespace
+
+// The view's window: an OpenGL canvas that hands its events to the view.
+class ShellCanvas : public wxGLCanvas, public GlWindowTarget {
+ public:
+  ShellCanvas(wxWindow* parent, const wxGLAttributes& attrs, CShellView* view)
+      : wxGLCanvas(parent, attrs, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                   wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+        view_(view) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      if (view_) view_->OnPaint();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      if (view_) view_->OnSize(e.GetSize().x, e.GetSize().y);
+    });
+    Bind(wxEVT_ERASE_BACKGROUND, [this](wxEraseEvent&) {
+      if (view_) view_->OnEraseBkgnd();
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      // Ctrl+Alt+Shift+C: the pixel-format report.
+      if (view_ && e.ControlDown() && e.AltDown() && e.ShiftDown() && e.GetKeyCode() == 'C') {
+        view_->ShowPixelFormatReport();
+        return;
+      }
+      e.Skip();
+    });
+  }
+  ~ShellCanvas() override {
+    if (view_) view_->OnCanvasGone();
+  }
+  void Detach() { view_ = nullptr; }
+
+  bool MakeCurrent() override { return view_ && view_->MakeCurrent(); }
+  bool SwapBuffers() override { return wxGLCanvas::SwapBuffers(); }
+  void ClientSize(int& width, int& height) const override { GetClientSize(&width, &height); }
+  CShellView* View() const override { return view_; }
+
+ private:
+  CShellView* view_;
+};
+
+CShellView::CShellView() { ViewChanged(); }
+
+CShellView::~CShellView() { ReleaseOpenGL(); }
+
+wxWindow* CShellView::window() const { return canvas_; }
+
+bool CShellView::IsWindowVisible() const { return canvas_ && canvas_->IsShownOnScreen(); }
 
 bool CShellView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (!parent) return false;
-  window_ = new wxWindow(parent, wxID_ANY);
-  window_->SetBackgroundColour(wxColour(72, 80, 96));
-  g_active_view = this;
+
+  // The pixel format: the best of the offered formats, else the requested one.
+  const std::vector<PixelFormatDesc> offered = offered_pixel_formats();
+  PixelFormatDesc best;
+  int score = -1;
+  const int index = ChooseBestPixelFormat(offered, false, &best, &score);
+  int warning = 0;
+  wxGLAttributes attrs;
+  if (index <= 0 || score < 0 || best.visual_id == 0) {
+    ReportGLError(8);
+    warning = 1;
+    g_format_desc = requested_pixel_format();
+    attrs.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).EndList();
+    if (!wxGLCanvas::IsDisplaySupported(attrs)) {
+      attrs.Reset();
+      attrs.PlatformDefaults().RGBA().DoubleBuffer().Depth(16).EndList();
+    }
+    gl_pixel_format = 0;
+  } else {
+    g_format_desc = best;
+    attrs.AddAttribute(kGlxFbConfigId);
+    attrs.AddAttribute(best.visual_id);
+    attrs.EndList();
+    gl_pixel_format = index;
+  }
+  if (!wxGLCanvas::IsDisplaySupported(attrs)) {
+    ReportGLError(2);
+    return false;
+  }
+  canvas_ = new ShellCanvas(parent, attrs, this);
+  m_hRC = new wxGLContext(canvas_, main_gl_context);
+  if (!m_hRC->IsOK()) {
+    ReportGLError(4);
+    delete m_hRC;
+    m_hRC = nullptr;
+    canvas_->Detach();
+    canvas_->Destroy();
+    canvas_ = nullptr;
+    return false;
+  }
+  main_gl_context = m_hRC;
+  gl_window_add(canvas_);
+  warning = pixel_format_warning_kind(g_format_desc, warning);
+  if (warning) WarnPixelFormat(warning);
+
+  model_block_init();
+  scene_draw_hold(1);
+  scene_draw_hold(0);
   Activate(true);
   return true;
 }
 
-void CShellView::OnDraw(wxDC*) {}
+bool CShellView::MakeCurrent() {
+  if (!canvas_ || !m_hRC || !canvas_->IsShownOnScreen()) return false;
+  if (!m_hRC->SetCurrent(*canvas_)) return false;
+  if (!gl_ready_) return FinishOpenGL() != 0;
+  return true;
+}
+
+int CShellView::FinishOpenGL() {
+  gl_ready_ = true;
+  if (gl_window_head() && gl_window_head()->window == canvas_) text_lists_create();
+  gl_init_render_state();
+  gl_set_background();
+  return 1;
+}
+
+void CShellView::OnDraw(wxDC*) {
+  if (redraw_running) return;
+  g_draw_window = canvas_;
+  redraw_all_views("CShellView::OnDraw");
+}
+
+void CShellView::OnUpdate(wxView*, wxObject*) {
+  if (redraw_running) return;
+  MakeCurrent();
+  OnDraw(nullptr);
+}
+
+void CShellView::OnActivateView(bool activate, wxView* activated, wxView* deactivated) {
+  wxView::OnActivateView(activate, activated, deactivated);
+  if (activate) MakeCurrent();
+}
+
+void CShellView::OnPaint() {
+  if (!view_painted_once) overlays_enabled = 0;
+  redraw_all_views("OnPaint");
+  overlays_enabled = 1;
+  view_painted_once = 1;
+  redraw_hooks().draw_view_overlays();
+  first_paint_done = 1;
+}
+
+void CShellView::OnSize(int cx, int cy) {
+  if (view_size_frozen) {
+    remembered_width_ = m_width;
+    remembered_height_ = m_height;
+    return;
+  }
+  if (remembered_width_ > 0) {
+    m_width = remembered_width_;
+    m_height = remembered_height_;
+    remembered_width_ = remembered_height_ = -1;
+  }
+  if (cx < 1 || cy < 1 || (cx == m_width && cy == m_height)) return;
+  m_width = cx;
+  m_height = cy;
+  set_pane_viewports(cx, cy);
+  ViewChanged();
+  if (current_node) pane_fit_camera(get_active_pane(), current_node, 0);
+}
+
+void CShellView::OnEraseBkgnd() { view_painted_once = 0; }
+
+void CShellView::ViewChanged() {
+  view_hooks().set_pick_buffer_dirty(1);
+  view_painted_once = 0;
+  last_pick_x = last_pick_y = -1;
+  m_viewChanged = 1;
+  RedrawHooks& h = redraw_hooks();
+  const int s = h.get_view_state(), s2 = h.get_previous_view_state();
+  if (s == kStateCurveEdit || s2 == kStateCurveEdit) {
+    const ViewPanes& v = view_panes();
+    const int pane = v.active_pane;
+    const auto& vp = v.viewport[pane];
+    if (!h.curveedit_set_view(v.four_view ? pane - 1 : pane, v.window_to_world[pane],
+                              v.world_to_window[pane], static_cast<int>(vp[0]),
+                              static_cast<int>(vp[1]), static_cast<int>(vp[2]),
+                              static_cast<int>(vp[3])))
+      MsgBoxOk("CE_ViewChanged failed");
+  }
+}
+
+void CShellView::ReportGLError(int code) {
+  if (code == 0) return;
+  const int err = errno;
+  m_errorText = gl_error_text(code);
+  MsgBoxOk((m_errorText + " (" + std::to_string(err) + ")").c_str());
+}
+
+std::string CShellView::PixelFormatText(int kind) {
+  if (gl_pixel_format <= 0) return {};
+  std::string text;
+  if (kind == 1 || kind == 2) {
+    text = GetLangText(kind == 1 ? IDS_DISPLAY_NOT_SUITABLE : IDS_DISPLAY_NOT_OPTIMAL) + "\r\n" +
+           GetLangText(IDS_DISPLAY_TRY_SETTINGS) + "\r\n" + GetLangText(IDS_DISPLAY_RESTART);
+    return text;
+  }
+  std::string vendor, renderer, version;
+  if (MakeCurrent()) {
+    auto str = [](GLenum name) {
+      const auto* s = reinterpret_cast<const char*>(glGetString(name));
+      return std::string(s ? s : "");
+    };
+    vendor = str(GL_VENDOR);
+    renderer = str(GL_RENDERER);
+    version = str(GL_VERSION);
+  }
+  return pixel_format_report(g_format_desc, gl_pixel_format, vendor, renderer, version);
+}
+
+void CShellView::WarnPixelFormat(int kind) {
+  if (gl_pixel_format <= 0) return;
+  const std::string text = PixelFormatText(kind);
+  MsgBoxOk(text.c_str());
+}
+
+void CShellView::OnCanvasGone() {
+  ReleaseOpenGL();
+  canvas_ = nullptr;
+}
+
+void CShellView::ReleaseOpenGL() {
+  if (released_) return;
+  released_ = true;
+  if (canvas_) gl_window_remove(canvas_);
+  if (g_draw_window == canvas_) g_draw_window = nullptr;
+  if (gl_window_count() <= 1 && m_hRC && canvas_ && gl_ready_ && m_hRC->SetCurrent(*canvas_)) {
+    view_hooks().release_gl_resources();
+    free_display_lists();
+    view_hooks().free_pick_buffers();
+    overlay_release();
+    text_lists_delete();
+  }
+  if (gl_window_count() == 0) gl_release_current();
+  if (main_gl_context == m_hRC) main_gl_context = nullptr;
+  delete m_hRC;
+  m_hRC = nullptr;
+  gl_capture_release();
+}
 
 bool CShellView::OnClose(bool delete_window) {
   if (!wxView::OnClose(delete_window)) return false;
   Activate(false);
-  if (g_active_view == this) g_active_view = nullptr;
-  if (delete_window && window_) {
-    window_->Destroy();
-    window_ = nullptr;
+  ReleaseOpenGL();
+  if (delete_window && canvas_) {
+    canvas_->Detach();
+    canvas_->Destroy();
+    canvas_ = nullptr;
   }
   return true;
 }
 
-bool CShellView::IsWindowVisible() const { return window_ && window_->IsShownOnScreen(); }
+CShellView* get_active_view() {
+  GlWindowNode* n = gl_window_current();
+  return n && n->window ? n->window->View() : nullptr;
+}
 
-CShellView* get_active_view() { return g_active_view; }
+wxDocument* get_active_document() {
+  CShellView* v = get_active_view();
+  return v ? v->GetDocument() : nullptr;
+}
+
+void make_active_view_current() {
+  if (CShellView* v = get_active_view()) v->MakeCurrent();
+}
+
+int get_pixel_format() { return gl_pixel_format; }
+
+const PixelFormatDesc& gl_pixel_format_desc() { return g_format_desc; }

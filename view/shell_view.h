@@ -1,26 +1,101 @@
-// The document template's view. Until the OpenGL view exists it shows a
-// plain window in the frame's centre.
+// The 3D view: the document template's view, whose window is an OpenGL
+// canvas. All views share the display lists of one context family; the GL
+// window list names the active view.
 #pragma once
 
 #include <wx/docview.h>
 
+#include <string>
+
+#include "view/pixel_format.h"
+
+class wxGLContext;
+class wxWindow;
+class ShellCanvas;
+
 class CShellView : public wxView {
  public:
-  CShellView() = default;
-  // Makes the view's window as a child of the program's top window.
+  CShellView();
+  ~CShellView() override;
+
+  // Makes the canvas as a child of the program's top window, its context,
+  // and the view's node in the GL window list.
   bool OnCreate(wxDocument* doc, long flags) override;
+  // Redraws all views unless a redraw runs.
   void OnDraw(wxDC* dc) override;
+  // Draws at once (unless a redraw runs).
+  void OnUpdate(wxView* sender, wxObject* hint) override;
+  void OnActivateView(bool activate, wxView* activated, wxView* deactivated) override;
   bool OnClose(bool delete_window) override;
 
-  // The view's window (null before OnCreate).
-  wxWindow* window() const { return window_; }
+  // The view's window (null before OnCreate and after closing).
+  wxWindow* window() const;
   // Whether the window is shown on screen (the window and all its parents).
   bool IsWindowVisible() const;
 
+  // Window events, as the canvas hands them on.
+  void OnPaint();
+  void OnSize(int cx, int cy);
+  void OnEraseBkgnd();
+  // After every change of a pane camera, the pane layout or the window size.
+  void ViewChanged();
+
+  // Context set-up on the shown window: current, text lists for the first
+  // window, render state and background. 1 on success.
+  int FinishOpenGL();
+  // Makes the view's context current on its window; false when it cannot.
+  bool MakeCurrent();
+
+  // A set-up failure: its text, " (", the last error number and ")" shown.
+  void ReportGLError(int code);
+  // The pixel-format report (kind 0) or the unsuitable (1) / poor (2)
+  // display warning; nothing without a set pixel format.
+  void WarnPixelFormat(int kind);
+  // The text WarnPixelFormat(kind) shows; empty when it shows nothing.
+  std::string PixelFormatText(int kind);
+  void ShowPixelFormatReport() { WarnPixelFormat(0); }
+  // The canvas is being destroyed under the view.
+  void OnCanvasGone();
+
+  const std::string& error_text() const { return m_errorText; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  wxGLContext* context() const { return m_hRC; }
+
+  int m_cursorIndex = 4;
+  int m_viewChanged = 0;
+  int m_leftDown = 0, m_middleDown = 0, m_rightDown = 0;
+  int m_stopRequest = 0;
+  int m_selectTimer = 0;
+
  private:
-  wxWindow* window_ = nullptr;
+  void ReleaseOpenGL();
+
+  ShellCanvas* canvas_ = nullptr;
+  wxGLContext* m_hRC = nullptr;
+  std::string m_errorText = "No Error";
+  int m_width = 0, m_height = 0;
+  int remembered_width_ = -1, remembered_height_ = -1;
+  bool gl_ready_ = false;
+  bool released_ = false;
   wxDECLARE_DYNAMIC_CLASS(CShellView);
 };
 
-// The active 3D view, or null.
+// The view of the current GL window node, or null.
 CShellView* get_active_view();
+// The document of the active view, or null.
+wxDocument* get_active_document();
+// Makes the active view's context current when it has one.
+void make_active_view_current();
+
+// The context most recently created by a view (null when none is left).
+extern wxGLContext* main_gl_context;
+// Index of the pixel format the views use (-1 before the first view).
+extern int gl_pixel_format;
+int get_pixel_format();
+// The description of that format.
+const PixelFormatDesc& gl_pixel_format_desc();
+// While set, size changes of the view are remembered, not applied.
+extern int view_size_frozen;
+// Window point of the last pick (-1, -1 none).
+extern int last_pick_x, last_pick_y;

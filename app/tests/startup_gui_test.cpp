@@ -96,9 +96,9 @@ struct Shot {
   }
 };
 
-// The program's colours: the view placeholder, and the button images of the
-// Orvaset and System toolbars.
-constexpr Rgb kViewColour{72, 80, 96};
+// The program's colours: the view's background (STG_DPY_BACKGROUND, 0 0 0.5),
+// and the button images of the Orvaset and System toolbars.
+constexpr Rgb kViewColour{0, 0, 128};
 constexpr Rgb kOrvaset{240, 128, 0};
 constexpr Rgb kSystem{40, 90, 200};
 

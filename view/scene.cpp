@@ -1,0 +1,435 @@
+#include "view/scene.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/model_list.h"
+#include "model/triangle_collect.h"
+#include "view/display_values.h"
+#include "view/gl_windows.h"
+
+namespace {
+
+constexpr double kDefaultHalfHeight = 118.0;
+
+using Vec3 = std::array<double, 3>;
+// Affine 3 x 4 matrix as rows.
+using Affine = PaneTransform;
+
+ViewPanes g_panes;
+int g_hold = 0;
+int g_hold_locked = 0;
+int g_skip_next = 0;
+int g_drawing = 0;
+
+Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec3 normalised(const Vec3& a) {
+  const double n = std::sqrt(dot(a, a));
+  if (n <= 0.0) return {0.0, 0.0, 0.0};
+  return {a[0] / n, a[1] / n, a[2] / n};
+}
+
+Affine multiply(const Affine& a, const Affine& b) {
+  Affine r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      double v = (j == 3) ? a[i * 4 + 3] : 0.0;
+      for (int k = 0; k < 3; ++k) v += a[i * 4 + k] * b[k * 4 + j];
+      r[i * 4 + j] = v;
+    }
+  }
+  return r;
+}
+
+Affine inverse(const Affine& m) {
+  const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9],
+               i = m[10];
+  const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  Affine r{};
+  if (det == 0.0) return r;
+  const double k = 1.0 / det;
+  r[0] = (e * i - f * h) * k;
+  r[1] = (c * h - b * i) * k;
+  r[2] = (b * f - c * e) * k;
+  r[4] = (f * g - d * i) * k;
+  r[5] = (a * i - c * g) * k;
+  r[6] = (c * d - a * f) * k;
+  r[8] = (d * h - e * g) * k;
+  r[9] = (b * g - a * h) * k;
+  r[10] = (a * e - b * d) * k;
+  for (int row = 0; row < 3; ++row)
+    r[row * 4 + 3] = -(r[row * 4] * m[3] + r[row * 4 + 1] * m[7] + r[row * 4 + 2] * m[11]);
+  return r;
+}
+
+Affine look_at(const PaneCamera& c) {
+  const Vec3 f = normalised(sub(c.target, c.eye));
+  Vec3 s = normalised(cross(f, c.up));
+  if (dot(s, s) == 0.0) s = normalised(cross(f, Vec3{0.0, 1.0, 0.0}));
+  const Vec3 u = cross(s, f);
+  return {s[0],  s[1],  s[2],  -dot(s, c.eye), u[0],  u[1],  u[2],  -dot(u, c.eye),
+          -f[0], -f[1], -f[2], dot(f, c.eye)};
+}
+
+double eye_distance(const PaneCamera& c) {
+  const Vec3 d = sub(c.eye, c.target);
+  return std::sqrt(dot(d, d));
+}
+
+void near_far(int pane, double& n, double& f) {
+  const double dist = eye_distance(g_panes.camera[pane]);
+  const double r = std::max(g_panes.depth_radius[pane], 1e-6);
+  n = dist - 2.0 * r;
+  f = dist + 2.0 * r;
+}
+
+Affine ortho(int pane) {
+  const double hw = std::max(g_panes.half_extent[pane][0], 1e-9);
+  const double hh = std::max(g_panes.half_extent[pane][1], 1e-9);
+  double n, f;
+  near_far(pane, n, f);
+  return {1.0 / hw, 0, 0, 0, 0, 1.0 / hh, 0, 0, 0, 0, -2.0 / (f - n), -(f + n) / (f - n)};
+}
+
+Affine to_viewport(int pane) {
+  const auto& vp = g_panes.viewport[pane];
+  const double w = vp[2] - vp[0], h = vp[3] - vp[1];
+  return {w / 2, 0, 0, vp[0] + w / 2, 0, h / 2, 0, vp[1] + h / 2, 0, 0, 0.5, 0.5};
+}
+
+void gl_load(const Affine& m) {
+  const double g[16] = {m[0], m[4], m[8],  0.0, m[1], m[5], m[9],  0.0,
+                        m[2], m[6], m[10], 0.0, m[3], m[7], m[11], 1.0};
+  glLoadMatrixd(g);
+}
+
+void update_transforms(int pane) {
+  const Affine world_to_window = multiply(to_viewport(pane), multiply(ortho(pane), look_at(g_panes.camera[pane])));
+  g_panes.world_to_window[pane] = world_to_window;
+  g_panes.window_to_world[pane] = inverse(world_to_window);
+}
+
+// Keeps the pane's vertical extent and widens the horizontal one to the
+// viewport's proportions.
+void fit_aspect(int pane) {
+  const auto& vp = g_panes.viewport[pane];
+  const double w = vp[2] - vp[0], h = vp[3] - vp[1];
+  if (w > 0 && h > 0) g_panes.half_extent[pane][0] = g_panes.half_extent[pane][1] * w / h;
+}
+
+void default_cameras() {
+  for (int p = 0; p < 5; ++p) {
+    PaneCamera& c = g_panes.camera[p];
+    c = PaneCamera{};
+    const Vec3 dir = normalised({0.6, -1.0, 0.8});
+    const double dist = 40.0 * 2.0 * kDefaultHalfHeight;
+    c.eye = {dir[0] * dist, dir[1] * dist, dir[2] * dist};
+    c.light = dir;
+    g_panes.half_extent[p] = {kDefaultHalfHeight, kDefaultHalfHeight};
+    g_panes.depth_radius[p] = 2.0 * kDefaultHalfHeight;
+  }
+}
+
+MeshContext* group_context(const int32_t* rec) {
+  if (!rec || rec_subtype(rec) != ICKTXT) return nullptr;
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(rec));
+  return ctx && ctx->tree ? ctx : nullptr;
+}
+
+template <typename Fn>
+void for_each_mesh_group(Fn&& fn) {
+  if (!model_buffer) return;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (MeshContext* ctx = group_context(g)) fn(g, ctx);
+    return true;
+  });
+}
+
+// The box of the entity's triangles (the whole model for null); false when
+// there are none.
+bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = DBL_MAX;
+    hi[i] = -DBL_MAX;
+  }
+  bool any = false;
+  auto add_list = [&](TriCell* list) {
+    for (TriCell* c = list; c; c = c->next) {
+      if (!c->tri || !c->tri->topo) continue;
+      for (const MeshVertex* v : c->tri->topo->v) {
+        const double p[3] = {v->x, v->y, v->z};
+        for (int i = 0; i < 3; ++i) {
+          lo[i] = std::min(lo[i], p[i]);
+          hi[i] = std::max(hi[i], p[i]);
+        }
+        any = true;
+      }
+    }
+  };
+  auto collect = [&](int32_t* e, MeshContext* ctx) {
+    TriCell* list = nullptr;
+    int count = 0;
+    icktxt_collect_triangles(e, &list, &count, nullptr);
+    add_list(list);
+    trilist_free(&list, ctx);
+  };
+  if (entity && entity != model_buffer) {
+    MeshContext* any_ctx = nullptr;
+    for_each_mesh_group([&](int32_t*, MeshContext* ctx) {
+      if (!any_ctx) any_ctx = ctx;
+    });
+    if (any_ctx) collect(entity, any_ctx);
+  } else {
+    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { collect(g, ctx); });
+  }
+  return any;
+}
+
+void draw_mesh_group(int32_t* group, MeshContext* ctx) {
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(group, &list, &count, nullptr);
+  const RgbColour& front = display_values().front;
+  glColor3f(front[0], front[1], front[2]);
+  glBegin(GL_TRIANGLES);
+  for (TriCell* c = list; c; c = c->next) {
+    if (!c->tri || !c->tri->topo) continue;
+    const TopoTriangle* t = c->tri->topo;
+    glNormal3fv(t->normal);
+    for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
+  }
+  glEnd();
+  trilist_free(&list, ctx);
+}
+
+}  // namespace
+
+ViewPanes& view_panes() { return g_panes; }
+
+void view_panes_reset() {
+  g_panes = ViewPanes{};
+  default_cameras();
+  g_hold = 0;
+  g_hold_locked = 0;
+  g_skip_next = 0;
+  g_drawing = 0;
+}
+
+int get_active_pane() { return g_panes.active_pane; }
+
+int select_pane(int n) {
+  if (n < 0 || n > 4) n = 0;
+  if (g_panes.half_extent[n][1] <= 0.0) default_cameras();
+  g_panes.active_pane = n;
+  update_transforms(n);
+  if (gl_window_current()) {
+    const auto& vp = g_panes.viewport[n];
+    glViewport(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]),
+               static_cast<GLsizei>(vp[2] - vp[0]), static_cast<GLsizei>(vp[3] - vp[1]));
+    glMatrixMode(GL_PROJECTION);
+    gl_load(ortho(n));
+    glMatrixMode(GL_MODELVIEW);
+    gl_load(look_at(g_panes.camera[n]));
+  }
+  return g_panes.view_kind[n];
+}
+
+void remember_four_view_pane(int n) { g_panes.remembered_four_pane = n; }
+
+int set_pane_viewports(int width, int height) {
+  if (g_panes.half_extent[0][1] <= 0.0) default_cameras();
+  g_panes.width = width;
+  g_panes.height = height;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float hw = std::floor(w / 2), hh = std::floor(h / 2);
+  g_panes.viewport[0] = {0, 0, w, h};
+  g_panes.viewport[1] = {0, hh, hw, h};
+  g_panes.viewport[2] = {hw, hh, w, h};
+  g_panes.viewport[3] = {0, 0, hw, hh};
+  g_panes.viewport[4] = {hw, 0, w, hh};
+  for (int p = 0; p < 5; ++p) {
+    fit_aspect(p);
+    update_transforms(p);
+  }
+  return 1;
+}
+
+int pane_at_point(int x, int y) {
+  if (!g_panes.four_view) return 0;
+  const bool right = x >= g_panes.width / 2;
+  const bool bottom = y >= g_panes.height / 2;
+  return 1 + (right ? 1 : 0) + (bottom ? 2 : 0);
+}
+
+void pane_fit_camera(int pane, ModelNode* node, int /*recompute*/) {
+  if (pane < 0 || pane > 4) return;
+  double lo[3], hi[3];
+  if (!triangle_box(node ? model_node_entity(node) : nullptr, lo, hi)) return;
+  const Vec3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  const Vec3 extent{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+  const double size = std::max(std::sqrt(dot(extent, extent)), 1e-3);
+  PaneCamera& c = g_panes.camera[pane];
+  Vec3 dir = normalised(sub(c.eye, c.target));
+  if (dot(dir, dir) == 0.0) dir = normalised({0.6, -1.0, 0.8});
+  c.target = centre;
+  c.eye = {centre[0] + dir[0] * 40.0 * size, centre[1] + dir[1] * 40.0 * size,
+           centre[2] + dir[2] * 40.0 * size};
+  g_panes.half_extent[pane][1] = size * 0.6;
+  g_panes.depth_radius[pane] = size;
+  fit_aspect(pane);
+  update_transforms(pane);
+}
+
+int scene_has_visible_objects() {
+  int any = 0;
+  for_each_mesh_group([&](int32_t*, MeshContext*) { any = 1; });
+  return any;
+}
+
+int scene_draw_hold(int op) {
+  const int before = g_hold;
+  switch (op) {
+    case 0:
+      if (!g_hold_locked && g_hold > 0) --g_hold;
+      break;
+    case 1:
+      if (!g_hold_locked) ++g_hold;
+      break;
+    case 2:
+      g_hold_locked = 1;
+      g_hold = 2;
+      break;
+    case 3:
+      g_hold_locked = 0;
+      g_hold = 0;
+      break;
+    default:
+      break;
+  }
+  return before;
+}
+
+void set_skip_next_draw() { g_skip_next = 1; }
+void clear_skip_next_draw() { g_skip_next = 0; }
+
+void gl_init_render_state() {
+  GLboolean doubled = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubled);
+  glDrawBuffer(doubled ? GL_BACK : GL_FRONT);
+  const DisplayValues& d = display_values();
+  glShadeModel(d.model_shaded ? GL_SMOOTH : GL_FLAT);
+  glEnable(GL_LIGHTING);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, d.model_double_side ? GL_TRUE : GL_FALSE);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+}
+
+void gl_set_background() {
+  const RgbColour& b = display_values().background;
+  glClearColor(b[0], b[1], b[2], 1.0f);
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+}
+
+int draw_scene(int /*which*/) {
+  if (g_hold || g_drawing) return 0;
+  if (g_skip_next) {
+    g_skip_next = 0;
+    return 0;
+  }
+  g_drawing = 1;
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp[0], vp[1], vp[2], vp[3]);
+  gl_set_background();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!scissor) glDisable(GL_SCISSOR_TEST);
+
+  // A head light along the pane's view direction.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  const GLfloat light_dir[4] = {0.3f, 0.4f, 1.0f, 0.0f};
+  const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glPopMatrix();
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_DEPTH_TEST);
+  if (display_values().model_shaded || !display_values().model_wireframe)
+    for_each_mesh_group([](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx); });
+  glDisable(GL_COLOR_MATERIAL);
+
+  GLint mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  g_drawing = 0;
+  return mode == GL_RENDER ? 1 : 2;
+}
+
+void draw_pane_frames() {
+  if (!g_panes.four_view) return;
+  const int w = g_panes.width, h = g_panes.height;
+  glViewport(0, 0, w, h);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  begin_overlay_2d();
+  auto frame = [](const std::array<float, 4>& vp) {
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(vp[0] + 0.5f, vp[1] + 0.5f);
+    glVertex2f(vp[2] - 0.5f, vp[1] + 0.5f);
+    glVertex2f(vp[2] - 0.5f, vp[3] - 0.5f);
+    glVertex2f(vp[0] + 0.5f, vp[3] - 0.5f);
+    glEnd();
+  };
+  glColor3f(1.0f, 1.0f, 0.0f);
+  for (int p = 1; p <= 4; ++p)
+    if (p != g_panes.active_pane) frame(g_panes.viewport[p]);
+  if (g_panes.active_pane >= 1 && g_panes.active_pane <= 4) {
+    glColor3f(1.0f, 0.0f, 0.0f);
+    frame(g_panes.viewport[g_panes.active_pane]);
+  }
+  end_overlay_2d();
+  glPopAttrib();
+  select_pane(g_panes.active_pane);
+}
+
+void begin_overlay_2d() {
+  int w = 0, h = 0;
+  if (GlWindowNode* n = gl_window_current(); n && n->window) n->window->ClientSize(w, h);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, w, 0.0, h, 1.0, -1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+void end_overlay_2d() {
+  glFlush();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}

@@ -1,0 +1,93 @@
+// The scene of the 3D view: panes with their cameras, viewports and
+// transforms, the draw hold counter and skip flag, the GL render state and
+// the drawing of the scene into the current pane.
+#pragma once
+
+#include <array>
+
+struct ModelNode;
+
+// A pane camera: two angles, eye, target, up vector and light direction.
+struct PaneCamera {
+  double ref_angle = 0.0;
+  double angle = 0.0;
+  std::array<double, 3> eye{0.0, 0.0, 0.0};
+  std::array<double, 3> target{0.0, 0.0, 0.0};
+  std::array<double, 3> up{0.0, 0.0, 1.0};
+  std::array<double, 3> light{0.0, 0.0, 0.0};
+};
+
+// 3 x 4 affine transform, rows of (x, y, z, 1) coefficients.
+using PaneTransform = std::array<double, 12>;
+
+// The live state of the panes: pane 0 is the single pane, 1-4 the panes of
+// the four-pane layout (1 top left, 2 top right, 3 bottom left, 4 bottom
+// right).
+struct ViewPanes {
+  int four_view = 0;
+  int active_pane = 0;
+  int remembered_four_pane = 3;
+  int width = 0, height = 0;
+  std::array<PaneCamera, 5> camera{};
+  // Half width and half height of each pane's orthographic window.
+  std::array<std::array<double, 2>, 5> half_extent{};
+  // Half the depth range about the target that each pane shows.
+  std::array<double, 5> depth_radius{};
+  // Viewport corners x0, y0, x1, y1 in window pixels (GL rows, from the
+  // bottom).
+  std::array<std::array<float, 4>, 5> viewport{};
+  std::array<PaneTransform, 5> world_to_window{};
+  std::array<PaneTransform, 5> window_to_world{};
+  std::array<int, 5> view_kind{4, 3, 1, 4, 5};
+};
+
+ViewPanes& view_panes();
+// Back to the start state (single pane, default cameras, no size).
+void view_panes_reset();
+
+int get_active_pane();
+// Makes pane n the active pane: its number, and when a GL context is current
+// its viewport, projection and model-view matrix; the pane's transforms are
+// recomputed. Returns the pane's view kind.
+int select_pane(int n);
+// Records the pane that was active in the four-pane layout.
+void remember_four_view_pane(int n);
+// Recomputes the viewports of the single pane and of the four panes for a
+// window of that size, keeping each pane's vertical extent. 1.
+int set_pane_viewports(int width, int height);
+// The pane under a window point (y from the top): 0 in the single-pane
+// layout, else 1-4 by the window's halves.
+int pane_at_point(int x, int y);
+// Fits the pane's camera to the node's triangles, or to the whole scene when
+// node is null: target at the box centre, eye 40 box sizes away along the
+// view direction.
+void pane_fit_camera(int pane, ModelNode* node, int recompute);
+// Non-zero when the scene holds at least one triangle model.
+int scene_has_visible_objects();
+
+// The scene's draw hold counter: op 1 adds one, 0 takes one away (not below
+// 0), 2 locks it at 2 (ops 0 and 1 ignored), 3 unlocks and sets 0. Returns
+// the value before the call.
+int scene_draw_hold(int op);
+void set_skip_next_draw();
+void clear_skip_next_draw();
+
+// On the current GL context: draw buffer, shade model, lighting and colour
+// material from the display settings.
+void gl_init_render_state();
+// Clear colour from the background setting, clear depth 1, depth test on.
+void gl_set_background();
+
+// Clears the current pane and draws the scene into it. 0 without drawing
+// (hold counter raised, skip flag set - then cleared - or already drawing),
+// 1 after drawing in render mode, 2 in selection or feedback mode.
+int draw_scene(int which);
+// In the four-pane layout: the frame lines of the panes, the active pane's
+// red and the others yellow; then the active pane's viewport and matrices
+// again. Nothing in the single-pane layout.
+void draw_pane_frames();
+
+// Pushes both GL matrices and sets one unit per pixel with the origin at the
+// lower left of the current GL window / flushes and pops them.
+void begin_overlay_2d();
+void end_overlay_2d();
