@@ -272,7 +272,8 @@ void CShellView::ReleaseOpenGL() {
   released_ = true;
   if (canvas_) gl_window_remove(canvas_);
   if (g_draw_window == canvas_) g_draw_window = nullptr;
-  if (gl_window_count() <= 1 && m_hRC && canvas_ && gl_ready_ && m_hRC->SetCurrent(*canvas_)) {
+  // The node is already unlinked: the shared resources go with the last window.
+  if (gl_window_count() == 0 && m_hRC && canvas_ && gl_ready_ && m_hRC->SetCurrent(*canvas_)) {
     view_hooks().release_gl_resources();
     free_display_lists();
     view_hooks().free_pick_buffers();

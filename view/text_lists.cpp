@@ -20,7 +20,7 @@ TextListCounts g_counts;
 
 // The glyph of one Latin-1 character as a glBitmap list; false when the font
 // could not be drawn.
-bool build_glyph(wxMemoryDC& dc, const wxFont& font, int code, int list) {
+bool build_glyph(wxMemoryDC& dc, wxBitmap& scratch, const wxFont& font, int code, int list) {
   const wxString text(static_cast<wxUniChar>(code));
   wxCoord w = 0, h = 0, descent = 0;
   dc.SetFont(font);
@@ -42,7 +42,7 @@ bool build_glyph(wxMemoryDC& dc, const wxFont& font, int code, int list) {
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(font);
   dc.DrawText(text, 0, 0);
-  dc.SelectObject(wxNullBitmap);
+  dc.SelectObject(scratch);  // measuring needs a bitmap in the DC
   const wxImage image = bitmap.ConvertToImage();
   const int row_bytes = (w + 7) / 8;
   std::vector<GLubyte> bits(static_cast<std::size_t>(row_bytes) * h, 0);
@@ -73,9 +73,13 @@ int text_lists_create() {
   g_counts.generated += 256;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  wxBitmap scratch(8, 8, 24);
   wxMemoryDC dc;
-  bool ok = font.IsOk();
-  for (int code = 0; code < 256 && ok; ++code) ok = build_glyph(dc, font, code, text_list_base + code);
+  dc.SelectObject(scratch);
+  bool ok = font.IsOk() && scratch.IsOk() && dc.IsOk();
+  for (int code = 0; code < 256 && ok; ++code)
+    ok = build_glyph(dc, scratch, font, code, text_list_base + code);
+  dc.SelectObject(wxNullBitmap);
   if (!ok)
     MsgBoxOk(("wglUseFontBitmaps failed, err=" + std::to_string(errno)).c_str());
   glListBase(static_cast<GLuint>(text_list_base));
