@@ -450,6 +450,13 @@ TEST_F(StartupGui, QuietRemoteRunHasNoToolbarsAndItsImageBlockGoesAtExit) {
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
   EXPECT_LT(shot.leftmost(kOrvaset, 0, kScreenH - 1), 0);
   EXPECT_LT(shot.leftmost(kSystem, 0, kScreenH - 1), 0);
+  // The view's frames reach the block: the top left pixel in the background
+  // colour, and the last byte says a frame is ready.
+  const std::string image = read_text(block);
+  ASSERT_EQ(image.size(), 640u * 480 * 3 + 1);
+  const auto byte = [&](int i) { return static_cast<int>(static_cast<unsigned char>(image[i])); };
+  EXPECT_EQ((Rgb{byte(0), byte(1), byte(2)}), kViewColour);
+  EXPECT_EQ(image.back(), 0);
 
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   EXPECT_FALSE(fs::exists(block));
