@@ -246,7 +246,10 @@ void overlay_keep_finished_scene(GlWindowTarget* window) {
   glBindTexture(GL_TEXTURE_2D, k->texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, w, h, 0);
+  if (k->width == w && k->height == h)
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+  else
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, w, h, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glPopAttrib();
   k->width = w;

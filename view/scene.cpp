@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -198,7 +199,8 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
   return any;
 }
 
-void draw_mesh_group(int32_t* group, MeshContext* ctx) {
+void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
+  if (selecting) glLoadName(record_gl_name(group));
   TriCell* list = nullptr;
   int count = 0;
   icktxt_collect_triangles(group, &list, &count, nullptr);
@@ -218,6 +220,21 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx) {
 }  // namespace
 
 ViewPanes& view_panes() { return g_panes; }
+
+uint32_t record_gl_name(const int32_t* rec) {
+  if (!rec || !model_buffer) return 0;
+  const std::less<const int32_t*> before;
+  if (before(rec, model_buffer) || !before(rec, rec_end(model_buffer))) return 0;
+  const std::ptrdiff_t offset = rec - model_buffer;
+  return offset > 0 && offset <= static_cast<std::ptrdiff_t>(UINT32_MAX) ? static_cast<uint32_t>(offset)
+                                                                          : 0;
+}
+
+int32_t* record_from_gl_name(uint32_t name) {
+  if (!name || !model_buffer) return nullptr;
+  if (static_cast<std::ptrdiff_t>(name) >= rec_end(model_buffer) - model_buffer) return nullptr;
+  return model_buffer + name;
+}
 
 void view_panes_reset() {
   g_panes = ViewPanes{};
@@ -376,12 +393,13 @@ int draw_scene(int /*which*/) {
   glEnable(GL_NORMALIZE);
   glEnable(GL_COLOR_MATERIAL);
   glEnable(GL_DEPTH_TEST);
-  if (display_values().model_shaded || !display_values().model_wireframe)
-    for_each_mesh_group([](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx); });
-  glDisable(GL_COLOR_MATERIAL);
-
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);
+  const bool selecting = mode == GL_SELECT;
+  if (display_values().model_shaded || !display_values().model_wireframe)
+    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
+  glDisable(GL_COLOR_MATERIAL);
+
   g_drawing = 0;
   return mode == GL_RENDER ? 1 : 2;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 struct ModelNode;
 
@@ -77,6 +78,13 @@ void clear_skip_next_draw();
 void gl_init_render_state();
 // Clear colour from the background setting, clear depth 1, depth test on.
 void gl_set_background();
+
+// GL selection names of records: the record's word offset in model_buffer
+// (never an address). 0 for null or a record outside the buffer; the ROOT
+// at offset 0 is never named.
+uint32_t record_gl_name(const int32_t* rec);
+// The record of a name, or null when the name lies outside the buffer.
+int32_t* record_from_gl_name(uint32_t name);
 
 // Clears the current pane and draws the scene into it. 0 without drawing
 // (hold counter raised, skip flag set - then cleared - or already drawing),

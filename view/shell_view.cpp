@@ -313,6 +313,13 @@ void make_active_view_current() {
   if (CShellView* v = get_active_view()) v->MakeCurrent();
 }
 
+wxWindow* get_current_gl_window() {
+  CShellView* v = get_active_view();
+  return v ? v->window() : nullptr;
+}
+
+wxWindow* get_draw_window() { return g_draw_window; }
+
 int get_pixel_format() { return gl_pixel_format; }
 
 const PixelFormatDesc& gl_pixel_format_desc() { return g_format_desc; }

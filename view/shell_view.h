@@ -87,6 +87,11 @@ CShellView* get_active_view();
 wxDocument* get_active_document();
 // Makes the active view's context current when it has one.
 void make_active_view_current();
+// The window of the current GL window node's view, or null.
+wxWindow* get_current_gl_window();
+// The window the framework last asked to draw (texture and image code take
+// their device context from it), or null.
+wxWindow* get_draw_window();
 
 // The context most recently created by a view (null when none is left).
 extern wxGLContext* main_gl_context;
