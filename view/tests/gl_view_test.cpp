@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/shell.h"
@@ -300,6 +301,25 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_pixel(win, w() / 2, y)));
+}
+
+TEST_F(GlView, TextDrawsGlyphsOfTheLists) {
+  draw_once();
+  begin_overlay_2d();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glRasterPos2i(10, 10);
+  draw_text_lists("MW\xC3\x84");  // M, W and A with dots, from UTF-8
+  end_overlay_2d();
+  std::vector<unsigned char> px(static_cast<std::size_t>(80) * 30 * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 80, 30, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  int lit = 0;
+  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+    if (px[i] == 255 && px[i + 1] == 255 && px[i + 2] == 255) ++lit;
+  EXPECT_GT(lit, 20);
 }
 
 TEST_F(GlView, TextListsMadeWithTheFirstViewAndDeletedWithTheLast) {
