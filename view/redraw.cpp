@@ -3,6 +3,7 @@
 #include "core/shell.h"
 #include "view/display_lists.h"
 #include "view/gl_windows.h"
+#include "view/interaction_state.h"
 #include "view/overlays.h"
 
 int redraw_running = 0;
@@ -13,7 +14,6 @@ int first_paint_done = 0;
 
 namespace {
 
-int no_state() { return -1; }
 int no_curve_view(int, const PaneTransform&, const PaneTransform&, int, int, int, int) { return 1; }
 void no_wait_flag(int) {}
 int not_embedded() { return 0; }
@@ -33,8 +33,8 @@ RedrawHooks default_hooks() {
   h.draw_pane_frames = draw_pane_frames;
   h.clear_skip_next_draw = clear_skip_next_draw;
   h.four_view = four_view_flag;
-  h.get_view_state = no_state;
-  h.get_previous_view_state = no_state;
+  h.get_view_state = get_view_state;
+  h.get_previous_view_state = get_previous_view_state;
   h.curveedit_set_view = no_curve_view;
   h.begin_busy_cursor = BeginBusyCursor;
   h.end_busy_cursor = EndBusyCursor;

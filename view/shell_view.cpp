@@ -15,6 +15,7 @@
 #include "view/display_lists.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
+#include "view/interaction_state.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -38,6 +39,30 @@ constexpr int IDS_DISPLAY_RESTART = 40054;
 
 PixelFormatDesc g_format_desc;
 wxWindow* g_draw_window = nullptr;
+
+// The interaction states' entries that the view serves.
+void install_interaction_hooks() {
+  InteractionStateHooks& h = interaction_state_hooks();
+  h.redraw_all_views = redraw_all_views;
+  h.gl_capture_frame = [](int mode) { gl_capture_frame(mode); };
+  h.draw_view_overlays = [] { draw_view_overlays(); };
+  h.kill_selection_timer = [] {
+    if (CShellView* v = get_active_view()) v->m_selectTimer = 0;
+  };
+  ViewModeQueries& q = view_mode_queries();
+  q.has_active_view = [] { return get_active_view() ? 1 : 0; };
+  q.active_pane = get_active_pane;
+  q.four_pane_layout = [] { return view_panes().four_view; };
+  q.kind4_pane = [] {
+    for (int p = 1; p <= 4; ++p)
+      if (view_panes().view_kind[p] == 4) return p;
+    return 3;
+  };
+  q.middle_down = [] {
+    CShellView* v = get_active_view();
+    return v ? v->m_middleDown : 0;
+  };
+}
 
 }  // namespace
 
@@ -83,7 +108,10 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget {
   CShellView* view_;
 };
 
-CShellView::CShellView() { ViewChanged(); }
+CShellView::CShellView() {
+  set_view_state(-1);
+  ViewChanged();
+}
 
 CShellView::~CShellView() { ReleaseOpenGL(); }
 
@@ -93,6 +121,7 @@ bool CShellView::IsWindowVisible() const { return canvas_ && canvas_->IsShownOnS
 
 bool CShellView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
+  install_interaction_hooks();
   wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (!parent) return false;
 
@@ -140,6 +169,7 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
   warning = pixel_format_warning_kind(g_format_desc, warning);
   if (warning) WarnPixelFormat(warning);
 
+  view_mode = 1;  // rotate
   model_block_init();
   scene_draw_hold(1);
   scene_draw_hold(0);
