@@ -154,17 +154,20 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
     return false;
   }
   canvas_ = new ShellCanvas(parent, attrs, this);
-  m_hRC = new wxGLContext(canvas_, main_gl_context);
-  if (!m_hRC->IsOK()) {
-    ReportGLError(4);
-    delete m_hRC;
-    m_hRC = nullptr;
-    canvas_->Detach();
-    canvas_->Destroy();
-    canvas_ = nullptr;
-    return false;
+  // One context serves every GL window; the first view makes it.
+  if (!main_gl_context) {
+    auto* context = new wxGLContext(canvas_);
+    if (!context->IsOK()) {
+      ReportGLError(4);
+      delete context;
+      canvas_->Detach();
+      canvas_->Destroy();
+      canvas_ = nullptr;
+      return false;
+    }
+    main_gl_context = context;
   }
-  main_gl_context = m_hRC;
+  m_hRC = main_gl_context;
   gl_window_add(canvas_);
   warning = pixel_format_warning_kind(g_format_desc, warning);
   if (warning) WarnPixelFormat(warning);
@@ -310,9 +313,11 @@ void CShellView::ReleaseOpenGL() {
     overlay_release();
     text_lists_delete();
   }
-  if (gl_window_count() == 0) gl_release_current();
-  if (main_gl_context == m_hRC) main_gl_context = nullptr;
-  delete m_hRC;
+  if (gl_window_count() == 0) {
+    gl_release_current();
+    delete main_gl_context;
+    main_gl_context = nullptr;
+  }
   m_hRC = nullptr;
   gl_capture_release();
 }

@@ -1,6 +1,6 @@
 // The 3D view: the document template's view, whose window is an OpenGL
-// canvas. All views share the display lists of one context family; the GL
-// window list names the active view.
+// canvas. One GL context serves every view window; the GL window list names
+// the active view.
 #pragma once
 
 #include <wx/docview.h>
@@ -93,7 +93,8 @@ wxWindow* get_current_gl_window();
 // their device context from it), or null.
 wxWindow* get_draw_window();
 
-// The context most recently created by a view (null when none is left).
+// The one GL context of the views, made with the first and deleted with the
+// last (null when there is no view).
 extern wxGLContext* main_gl_context;
 // Index of the pixel format the views use (-1 before the first view).
 extern int gl_pixel_format;

@@ -333,6 +333,7 @@ TEST_F(GlView, TextListsMadeWithTheFirstViewAndDeletedWithTheLast) {
   ASSERT_NE(view2, nullptr);
   EXPECT_EQ(gl_window_count(), 2);
   EXPECT_EQ(main_gl_context, view2->context());
+  EXPECT_EQ(view_->context(), view2->context());  // one context for all
   pump(200);
   view2->MakeCurrent();
   EXPECT_EQ(text_list_counts().generated, before.generated);
