@@ -2,13 +2,23 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SpawnResult {
   bool started = false;  // the program ran
   int exit_code = -1;    // its exit status; 128 + signal number when a signal ended it
+  int signal = 0;        // the signal that ended it, else 0
   int error = 0;         // errno of a failed start
+};
+
+// The child's environment: the parent's, with these variables set (or
+// replaced). A non-empty temp_folder also sets TMP, TEMP and TMPDIR to it.
+struct SpawnEnvironment {
+  std::vector<std::pair<std::string, std::string>> variables;
+  std::filesystem::path temp_folder;
 };
 
 // Runs program (an absolute path) with the argument vector args (args[0] is
@@ -16,3 +26,22 @@ struct SpawnResult {
 // end. A relative path is refused (error EINVAL).
 SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
                                    const std::vector<std::string>& args);
+
+// The same with the child's environment built from env. While the child runs,
+// while_waiting (when given) is called about every 20 ms. A variable name that
+// is empty or holds "=", or a text holding a NUL character, is refused (error
+// EINVAL) before anything starts.
+SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args,
+                                   const SpawnEnvironment& env,
+                                   const std::function<void()>& while_waiting = {});
+
+// "NAME=value" entries of base (a null-terminated environment block) with the
+// variables of env set: an entry whose name env sets is left out, env's
+// variables follow in their order (a later one of the same name wins).
+std::vector<std::string> build_child_environment(char* const* base, const SpawnEnvironment& env);
+
+// The first "<entry>/<name>" along path_value (a PATH text, ":"-separated)
+// that is an executable regular file. Empty and relative entries are skipped,
+// as is a name that is empty or holds a "/". Empty when none is found.
+std::filesystem::path find_program_in_path(const std::string& name, const char* path_value);
