@@ -556,7 +556,8 @@ int meshmend_repair(const char* caption, const char* stitch_caption, const char*
 int32_t* mesh_process_triangles(const char* name, const char* name_list, int mode, int builder,
                                 int search_gaps, double value, double cosine, const char* caption,
                                 int fix_intersections, MeshContext* ctx, std::size_t* first,
-                                int32_t word71, int32_t word72, int flag) {
+                                int32_t word71, int32_t word72, int flag,
+                                const TextureSpaces* textures) {
   face_flood_error_counters_reset();
   if (!progress(90)) return nullptr;
   set_label(caption);
@@ -587,6 +588,7 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
   p.word71 = word71;
   p.word72 = word72;
   p.gap_flags = flag;
+  p.textures = textures;
   std::size_t index = 0;
   int32_t* result = builder ? result_build_group_alt(&items, p, &err, ctx, &index)
                             : result_build_group(&items, p, &err, ctx, &index);

@@ -30,6 +30,8 @@
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
 
+struct TextureSpaces;
+
 // Offset and scale of the tool's output (zero at creation): offset switch,
 // offset x, y, z, scale switch, scale x, y, z.
 using TransformRecord = CoordTransform;
@@ -177,11 +179,13 @@ int meshmend_repair(const char* caption, const char* stitch_caption, const char*
                     const char* gap_caption, int check, const char* check_caption,
                     int fix_intersections, MeshContext* ctx);
 // The result group; answers its first new record or null. *first gets its word
-// offset in the model buffer.
+// offset in the model buffer. The faces take their texture spaces from
+// textures (may be null).
 int32_t* mesh_process_triangles(const char* name, const char* name_list, int mode, int builder,
                                 int search_gaps, double value, double cosine, const char* caption,
                                 int fix_intersections, MeshContext* ctx, std::size_t* first,
-                                int32_t word71, int32_t word72, int flag);
+                                int32_t word71, int32_t word72, int flag,
+                                const TextureSpaces* textures = nullptr);
 void meshmend_end();
 // Frees the run's context and records, then resets the option scanner.
 void meshmend_context_free(MeshContext* ctx);

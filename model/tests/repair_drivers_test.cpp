@@ -1,0 +1,439 @@
+#include "model/repair_drivers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tests/file_test_util.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "mesh/shells.h"
+#include "mesh/tolerance.h"
+#include "model/file_input.h"
+#include "model/input_merge.h"
+#include "model/model_init.h"
+#include "model/model_state.h"
+#include "model/op_history.h"
+#include "model/operation_values.h"
+#include "model/stl_records.h"
+#include "model/temp_files.h"
+#include "model/tests/group_contexts.h"
+#include "model/tool_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Box {
+  std::string kind;  // "yesno", "okcancel", "ok"
+  std::string text;
+};
+std::vector<Box> g_asked;
+int g_answer_yes = 1;
+
+// Triangles of a w x h grid of squares in the z = 0 plane, scaled to the
+// extent, as a binary STL file (2 w h facets).
+void write_grid(const fs::path& p, int w, int h, float extent) {
+  std::ofstream out(p, std::ios::binary);
+  char header[80] = "grid";
+  out.write(header, 80);
+  const uint32_t n = static_cast<uint32_t>(2 * w * h);
+  out.write(reinterpret_cast<const char*>(&n), 4);
+  const float sx = extent / static_cast<float>(w), sy = extent / static_cast<float>(h);
+  const auto facet = [&](float ax, float ay, float bx, float by, float cx, float cy) {
+    const float v[12] = {0, 0, 1, ax, ay, 0, bx, by, 0, cx, cy, 0};
+    out.write(reinterpret_cast<const char*>(v), 48);
+    const uint16_t attr = 0;
+    out.write(reinterpret_cast<const char*>(&attr), 2);
+  };
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const float x0 = sx * i, x1 = sx * (i + 1), y0 = sy * j, y1 = sy * (j + 1);
+      facet(x0, y0, x1, y0, x1, y1);
+      facet(x0, y0, x1, y1, x0, y1);
+    }
+}
+
+int count(const std::vector<std::string>& v, const std::string& s) {
+  int n = 0;
+  for (const std::string& e : v) n += e == s;
+  return n;
+}
+
+// The element after the option, or "" when the option is absent.
+std::string after(const std::vector<std::string>& v, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < v.size(); ++i)
+    if (v[i] == option) return v[i + 1];
+  return {};
+}
+
+// The triangle-model groups of the model.
+std::vector<int32_t*> groups() {
+  std::vector<int32_t*> out;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) == ICKTXT) out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+// Triangles of a group's context with fewer than three neighbours.
+int open_triangles(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  if (!ctx || !ctx->tree) return -1;
+  int n = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t && !(t->nb[0] && t->nb[1] && t->nb[2])) ++n;
+    return true;
+  });
+  return n;
+}
+
+class RepairDrivers : public FileTest {
+ protected:
+  RepairDrivers() : FileTest("repair_drivers_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_yes_no = [](const char* t) {
+      g_asked.push_back({"yesno", t});
+      return g_answer_yes;
+    };
+    s.msg_box_ok_cancel = [](const char* t) {
+      g_asked.push_back({"okcancel", t});
+      return 1;
+    };
+    s.msg_box_ok = [](const char* t) {
+      g_asked.push_back({"ok", t});
+      return 1;
+    };
+  }
+  void SetUp() override {
+    FileTest::SetUp();
+    model_init();
+    mesh_state_reset();
+    model_block_init();
+    file_input_reset();
+    operation_values_reset();
+    repair_drivers_reset();
+    op_history_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    g_asked.clear();
+    g_answer_yes = 1;
+  }
+  void TearDown() override {
+    free_contexts(model_buffer);
+    free_contexts(work_buffer);
+    reset_operation_state();
+    file_input_reset();
+    tool_env_clear();
+    repair_drivers_reset();
+    operation_values_reset();
+    model_state_reset();
+    FileTest::TearDown();
+    mesh_kernel_state_reset();
+  }
+
+  // File > Open (replace) or Insert of an STL file; the new group.
+  int32_t* open(const fs::path& p, int replace = 1) {
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
+    merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "", records);
+    std::vector<int32_t*> all = groups();
+    return all.empty() ? nullptr : all.back();
+  }
+  int32_t* open_grid(int w, int h, float extent) {
+    const fs::path p = dir_ / "grid.stl";
+    write_grid(p, w, h, extent);
+    return open(p);
+  }
+  static fs::path data(const char* name) {
+    const char* d = std::getenv("RV_TEST_DATA");
+    return fs::path(d ? d : "../shared/data") / name;
+  }
+  static std::vector<std::string> build(int32_t* e, int operation, int forced = 0,
+                                        int run_now = 0) {
+    EXPECT_EQ(meshmend_argv_build(e, "in.stl", {"out.stl", "report.vda", "errors.stl"}, 0,
+                                  operation, forced, run_now, nullptr, 0),
+              1);
+    return meshmend_argv();
+  }
+};
+
+}  // namespace
+
+TEST_F(RepairDrivers, VerifyVectorWithTheDefaults) {
+  int32_t* g = open_grid(10, 10, 100.0f);
+  ASSERT_NE(g, nullptr);
+  const std::vector<std::string> v = build(g, MESHMEND_VERIFY);
+  const std::vector<std::string> expected = {
+      "meshmend", "-h", "report.vda", "-Hv", "-o", "out.stl", "-Ob", "-f", "in.stl",
+      "-Fb",      "-I0", "-D",        "-E0", "-p", "errors.stl", "-Pb", "-Cv", "-u2",
+      "-m",       "0.000100", "-M",   "0.001000"};
+  EXPECT_EQ(v, expected);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(tool_env_get("RV_MESHMEND"), "Verify");
+  EXPECT_FLOAT_EQ(model_size, 100.0f);
+}
+
+TEST_F(RepairDrivers, IntersectionCheckStopsAtTheTriangleLimit) {
+  int32_t* g = open_grid(100, 150, 100.0f);  // exactly 30000 triangles
+  ASSERT_NE(g, nullptr);
+  operation_values().repair.repair_intersections = 2;
+  std::vector<std::string> v = build(g, MESHMEND_VERIFY);
+  EXPECT_EQ(count(v, "-Cv"), 0);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].kind, "okcancel");
+  EXPECT_NE(g_asked[0].text.find("prevent intersections"), std::string::npos);
+
+  g_asked.clear();
+  operation_values().repair.intersection_limit = 30001;
+  v = build(g, MESHMEND_VERIFY);
+  EXPECT_EQ(count(v, "-Cv"), 1);
+  EXPECT_TRUE(g_asked.empty());
+
+  operation_values().repair.repair_intersections = 0;
+  EXPECT_EQ(count(build(g, MESHMEND_VERIFY), "-Cv"), 0);
+  EXPECT_TRUE(g_asked.empty());
+}
+
+TEST_F(RepairDrivers, GapReportToleranceQuestion) {
+  int32_t* g = open_grid(4, 4, 100.0f);
+  ASSERT_NE(g, nullptr);
+  RepairValues& rv = operation_values().repair;
+  rv.repair_gaps = 1;
+  rv.tolerance = 1.0f;  // not above 100 / 100
+  std::vector<std::string> v = build(g, MESHMEND_VERIFY);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(after(v, "-b"), "1.000000");
+  rv.tolerance = 1.5f;
+  g_answer_yes = 0;
+  EXPECT_EQ(meshmend_argv_build(g, "in", {"o", "r", "e"}, 0, MESHMEND_VERIFY, 0, 0, nullptr, 0), 0);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].kind, "yesno");
+  EXPECT_NE(g_asked[0].text.find(" 100.000000 "), std::string::npos) << g_asked[0].text;
+  // Without questions nothing is asked.
+  g_asked.clear();
+  EXPECT_EQ(meshmend_argv_build(g, "in", {"o", "r", "e"}, 1, MESHMEND_VERIFY, 0, 0, nullptr, 0), 1);
+  EXPECT_TRUE(g_asked.empty());
+}
+
+TEST_F(RepairDrivers, RepairStitchQuestionByExtent) {
+  struct Case {
+    float extent;
+    bool asked;
+  };
+  for (const Case c : {Case{100.0f, true}, Case{125.0f, false}}) {
+    int32_t* g = open_grid(4, 4, c.extent);
+    ASSERT_NE(g, nullptr);
+    operation_values().repair.gap_stitch_tolerance = 2.5f;
+    g_asked.clear();
+    g_answer_yes = 0;
+    const int built =
+        meshmend_argv_build(g, "in", {"o", "r", "e"}, 1, MESHMEND_REPAIR, 0, 0, nullptr, 0);
+    EXPECT_EQ(g_asked.size(), c.asked ? 1u : 0u) << c.extent;
+    EXPECT_EQ(built, c.asked ? 0 : 1) << c.extent;
+    // A forced type never asks.
+    g_asked.clear();
+    EXPECT_EQ(meshmend_argv_build(g, "in", {"o", "r", "e"}, 0, MESHMEND_REPAIR, 2, 0, nullptr, 0), 1);
+    EXPECT_TRUE(g_asked.empty());
+  }
+}
+
+TEST_F(RepairDrivers, ForcedTypesSetStitchingForOneVectorOnly) {
+  int32_t* g = open_grid(4, 4, 100.0f);
+  ASSERT_NE(g, nullptr);
+  RepairValues& rv = operation_values().repair;
+  rv.fix_gap_stitch = 0;
+  rv.fix_gap_fill = 0;
+  rv.gap_stitch_tolerance = 0.3f;
+  rv.gap_fill_tolerance = 5.0f;
+  const RepairValues before = rv;
+
+  std::vector<std::string> v = build(g, MESHMEND_REPAIR, 2);
+  EXPECT_EQ(after(v, "-b"), "0.500000");
+  EXPECT_EQ(after(v, "-g"), "1000000000.000000");
+  EXPECT_EQ(after(v, "-G"), "0.0");
+  EXPECT_EQ(after(v, "-a"), "0.010000");  // in-process: -A1 -a 100 T
+  EXPECT_EQ(count(v, "-A1"), 1);
+  EXPECT_EQ(tool_env_get("RV_MESHMEND"), "Repair");
+
+  v = build(g, MESHMEND_REPAIR, 1);
+  EXPECT_EQ(after(v, "-b"), "0.001000");
+  EXPECT_EQ(count(v, "-g"), 0);
+  v = build(g, MESHMEND_REPAIR, 3);
+  EXPECT_EQ(after(v, "-b"), "0.100000");
+  EXPECT_EQ(count(v, "-g"), 0);
+
+  // Unforced: the preferences as they are.
+  v = build(g, MESHMEND_REPAIR, 0);
+  EXPECT_EQ(count(v, "-b"), 0);
+  EXPECT_EQ(count(v, "-g"), 0);
+
+  EXPECT_EQ(rv.fix_gap_stitch, before.fix_gap_stitch);
+  EXPECT_EQ(rv.fix_gap_fill, before.fix_gap_fill);
+  EXPECT_EQ(rv.gap_stitch_tolerance, before.gap_stitch_tolerance);
+  EXPECT_EQ(rv.gap_fill_tolerance, before.gap_fill_tolerance);
+}
+
+TEST_F(RepairDrivers, RepairVectorWithTheDefaults) {
+  int32_t* g = open_grid(4, 4, 100.0f);
+  ASSERT_NE(g, nullptr);
+  const std::vector<std::string> expected = {
+      "meshmend", "-h",  "report.vda", "-o", "out.stl",  "-f",  "in.stl",   "-I0",
+      "-Cv",      "-p",  "errors.stl", "-P1", "-g",      "1000000000.000000", "-G", "0.0",
+      "-b",       "0.100000", "-u0",   "-m",  "0.000100", "-M", "0.001000", "-A1",
+      "-a",       "0.010000"};
+  EXPECT_EQ(build(g, MESHMEND_REPAIR), expected);
+  operation_values().repair.fix_minimize = 1;
+  EXPECT_EQ(count(build(g, MESHMEND_REPAIR), "-d1"), 1);
+}
+
+TEST_F(RepairDrivers, VectorsDoNotFollowTheLocale) {
+  int32_t* g = open_grid(4, 4, 100.0f);
+  ASSERT_NE(g, nullptr);
+  operation_values().repair.repair_gaps = 1;
+  operation_values().repair.tolerance = 0.25f;
+  const std::vector<std::string> verify = build(g, MESHMEND_VERIFY);
+  const std::vector<std::string> repair = build(g, MESHMEND_REPAIR, 2);
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  bool switched = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_ALL, name)) {
+      switched = true;
+      break;
+    }
+  const std::vector<std::string> verify2 = build(g, MESHMEND_VERIFY);
+  const std::vector<std::string> repair2 = build(g, MESHMEND_REPAIR, 2);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(verify, verify2);
+  EXPECT_EQ(repair, repair2);
+  EXPECT_EQ(after(verify, "-b"), "0.250000");
+  if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
+}
+
+TEST_F(RepairDrivers, UnknownOperationsBuildNothing) {
+  int32_t* g = open_grid(4, 4, 100.0f);
+  EXPECT_EQ(meshmend_argv_build(g, "in", {"o", "r", "e"}, 0, MESHMEND_AUTO_REPAIR, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(meshmend_argv_build(g, "in", {"o", "r", "e"}, 0, 17, 0, 0, nullptr, 0), 0);
+}
+
+TEST_F(RepairDrivers, AllRepairOptionsOff) {
+  RepairValues& rv = operation_values().repair;
+  EXPECT_EQ(repair_options_all_off(), 0);
+  rv.fix_gap_fill = rv.fix_gap_stitch = rv.fix_minimize = rv.fix_intersections = 0;
+  EXPECT_EQ(repair_options_all_off(), 1);
+  repair_run_values().cut_self_intersections = 1;
+  EXPECT_EQ(repair_options_all_off(), 0);
+}
+
+TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
+  int32_t* g = open(data("openscad/LetterBlock.stl"));
+  ASSERT_NE(g, nullptr);
+  RepairRunRequest req;
+  req.entity = g;
+  req.delete_sources = 1;
+  req.mode = 0;
+  req.name_suffix = "Verified";
+  int32_t* r = verify_repair_shells(req);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r, model_buffer);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], r);
+  EXPECT_EQ(rec_subtype(r), ICKTXT);
+  EXPECT_EQ(get_op_status(r) & OPS_VERIFIED, OPS_VERIFIED);
+  EXPECT_EQ(get_record_word76(r), 2);
+  EXPECT_EQ(get_record_word79(r), 2);
+  EXPECT_EQ(open_triangles(r), 0);
+  EXPECT_NE(std::string(get_record_name(r)).find("(Verified)"), std::string::npos)
+      << get_record_name(r);
+  rec_for_each_child(r, [](int32_t* c) {
+    EXPECT_EQ(get_record_word20(c), 3) << "object kind";
+    return true;
+  });
+}
+
+TEST_F(RepairDrivers, RepairClosesTheHoles) {
+  int32_t* g = open(data("defects/logo-holes.stl"));
+  ASSERT_NE(g, nullptr);
+  RepairRunRequest req;
+  req.entity = g;
+  req.delete_sources = 1;
+  req.mode = 0;
+  req.name_suffix = "Verified";
+  int32_t* v = verify_repair_shells(req);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v, model_buffer);
+  EXPECT_GT(open_triangles(v), 0);
+
+  req.entity = v;
+  req.mode = 1;
+  req.name_suffix = "Repaired";
+  int32_t* r = verify_repair_shells(req);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r, model_buffer);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(open_triangles(all[0]), 0);
+  EXPECT_EQ(get_op_status(all[0]) & (OPS_VERIFIED | OPS_REPAIRED), OPS_VERIFIED | OPS_REPAIRED);
+  EXPECT_EQ(get_op_status_byte(all[0], 0) & 16, 16);  // filled without limit
+}
+
+TEST_F(RepairDrivers, PerShellVerifyAsksTheGapQuestionOnce) {
+  for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  std::vector<int32_t*> models = groups();
+  ASSERT_EQ(models.size(), 3u);
+  operation_values().repair.repair_gaps = 1;
+  operation_values().repair.tolerance = 1000.0f;
+  int32_t* r = verify_repair_each_shell(models.data(), 3, 1, 0, "");
+  ASSERT_NE(r, nullptr);
+  int questions = 0;
+  for (const Box& b : g_asked) questions += b.kind == "yesno";
+  EXPECT_EQ(questions, 1);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 3u);
+  for (int32_t* g : all) {
+    EXPECT_EQ(get_op_status(g) & OPS_VERIFIED, OPS_VERIFIED);
+    EXPECT_NE(std::string(get_record_name(g)).find("(Verified)"), std::string::npos);
+  }
+}
+
+TEST_F(RepairDrivers, AStitchQuestionDeclinedLeavesTheModel) {
+  int32_t* g = open(data("openscad/LetterBlock.stl"));
+  ASSERT_NE(g, nullptr);
+  operation_values().repair.gap_stitch_tolerance = 1000.0f;
+  g_answer_yes = 0;
+  RepairRunRequest req;
+  req.entity = g;
+  req.delete_sources = 1;
+  req.mode = 1;
+  EXPECT_EQ(verify_repair_shells(req), model_buffer);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(get_op_status(all[0]) & OPS_REPAIRED, 0u);
+}
+
+TEST_F(RepairDrivers, AnalyzeReplacesTheGroup) {
+  int32_t* g = open(data("openscad/LetterBlock.stl"));
+  ASSERT_NE(g, nullptr);
+  int32_t* r = analyze_model(g, 0);
+  ASSERT_NE(r, nullptr);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], r);
+  EXPECT_NE(std::string(get_record_name(r)).find("(Analyzed)"), std::string::npos);
+  EXPECT_EQ(get_op_status(r) & OPS_VERIFIED, OPS_VERIFIED);
+  EXPECT_EQ(analyze_model(model_buffer, 0), nullptr);
+}
