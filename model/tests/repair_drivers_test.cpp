@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -308,19 +309,30 @@ TEST_F(RepairDrivers, VectorsDoNotFollowTheLocale) {
   const std::vector<std::string> verify = build(g, MESHMEND_VERIFY);
   const std::vector<std::string> repair = build(g, MESHMEND_REPAIR, 2);
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  bool switched = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_ALL, name)) {
-      switched = true;
-      break;
-    }
+  bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  if (!switched && fs::exists("/usr/bin/localedef")) {
+    // Not installed: compiled into the scratch folder.
+    const fs::path locales = dir_ / "locales";
+    fs::create_directories(locales);
+    spawn_and_wait_program("/usr/bin/localedef",
+                           {"localedef", "-i", "de_DE", "-f", "UTF-8",
+                            (locales / "de_DE.UTF-8").string()});
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    ::unsetenv("LOCPATH");
+  }
+  if (switched) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", 2.5);
+    EXPECT_STREQ(text, "2,500000");  // the locale is in effect
+  }
   const std::vector<std::string> verify2 = build(g, MESHMEND_VERIFY);
   const std::vector<std::string> repair2 = build(g, MESHMEND_REPAIR, 2);
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(verify, verify2);
   EXPECT_EQ(repair, repair2);
   EXPECT_EQ(after(verify, "-b"), "0.250000");
-  if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
+  if (!switched) GTEST_SKIP() << "no German locale to switch to";
 }
 
 TEST_F(RepairDrivers, UnknownOperationsBuildNothing) {
