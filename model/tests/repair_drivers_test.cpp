@@ -34,6 +34,9 @@
 
 namespace fs = std::filesystem;
 
+#define REQUIRE_TEST_DATA() \
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set"
+
 namespace {
 
 struct Box {
@@ -161,7 +164,7 @@ class RepairDrivers : public FileTest {
   }
   static fs::path data(const char* name) {
     const char* d = std::getenv("RV_TEST_DATA");
-    return fs::path(d ? d : "../shared/data") / name;
+    return d ? fs::path(d) / name : fs::path();
   }
   static std::vector<std::string> build(int32_t* e, int operation, int forced = 0,
                                         int run_now = 0) {
@@ -351,6 +354,7 @@ TEST_F(RepairDrivers, AllRepairOptionsOff) {
 }
 
 TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
+  REQUIRE_TEST_DATA();
   int32_t* g = open(data("openscad/LetterBlock.stl"));
   ASSERT_NE(g, nullptr);
   RepairRunRequest req;
@@ -378,6 +382,7 @@ TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
 }
 
 TEST_F(RepairDrivers, RepairClosesTheHoles) {
+  REQUIRE_TEST_DATA();
   int32_t* g = open(data("defects/logo-holes.stl"));
   ASSERT_NE(g, nullptr);
   RepairRunRequest req;
@@ -404,6 +409,7 @@ TEST_F(RepairDrivers, RepairClosesTheHoles) {
 }
 
 TEST_F(RepairDrivers, PerShellVerifyAsksTheGapQuestionOnce) {
+  REQUIRE_TEST_DATA();
   for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
   std::vector<int32_t*> models = groups();
   ASSERT_EQ(models.size(), 3u);
@@ -423,6 +429,7 @@ TEST_F(RepairDrivers, PerShellVerifyAsksTheGapQuestionOnce) {
 }
 
 TEST_F(RepairDrivers, AStitchQuestionDeclinedLeavesTheModel) {
+  REQUIRE_TEST_DATA();
   int32_t* g = open(data("openscad/LetterBlock.stl"));
   ASSERT_NE(g, nullptr);
   operation_values().repair.gap_stitch_tolerance = 1000.0f;
@@ -438,6 +445,7 @@ TEST_F(RepairDrivers, AStitchQuestionDeclinedLeavesTheModel) {
 }
 
 TEST_F(RepairDrivers, AnalyzeReplacesTheGroup) {
+  REQUIRE_TEST_DATA();
   int32_t* g = open(data("openscad/LetterBlock.stl"));
   ASSERT_NE(g, nullptr);
   int32_t* r = analyze_model(g, 0);
@@ -448,4 +456,76 @@ TEST_F(RepairDrivers, AnalyzeReplacesTheGroup) {
   EXPECT_NE(std::string(get_record_name(r)).find("(Analyzed)"), std::string::npos);
   EXPECT_EQ(get_op_status(r) & OPS_VERIFIED, OPS_VERIFIED);
   EXPECT_EQ(analyze_model(model_buffer, 0), nullptr);
+}
+
+TEST_F(RepairDrivers, ListedModelsAreProcessedTogether) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("openscad/LetterBlock.stl")), nullptr);
+  ASSERT_NE(open(data("defects/logo-holes.stl"), 0), nullptr);
+  std::vector<int32_t*> models = groups();
+  ASSERT_EQ(models.size(), 2u);
+  RepairRunRequest req;
+  req.entity = models[0];
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.name_suffix = "Repaired";
+  req.list = models.data();
+  req.count = 2;
+  int32_t* r = verify_repair_shells(req);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r, model_buffer);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_GE(all.size(), 2u);  // a group per shell, the sources gone
+  for (int32_t* g : all) {
+    EXPECT_EQ(get_op_status(g) & OPS_REPAIRED, OPS_REPAIRED);
+    EXPECT_EQ(open_triangles(g), 0);
+    EXPECT_NE(std::string(get_record_name(g)).find("(Repaired)"), std::string::npos);
+  }
+}
+
+TEST_F(RepairDrivers, SelfCutIsRecordedInTheHistory) {
+  REQUIRE_TEST_DATA();
+  int32_t* g = open(data("openscad/LetterBlock.stl"));
+  ASSERT_NE(g, nullptr);
+  repair_run_values().cut_self_intersections = 1;
+  RepairRunRequest req;
+  req.entity = g;
+  req.delete_sources = 1;
+  req.mode = 1;
+  int32_t* r = verify_repair_shells(req);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r, model_buffer);
+  EXPECT_EQ(get_op_status(r) & (OPS_SELF_REMOVED | OPS_REPAIRED), OPS_SELF_REMOVED);
+  EXPECT_EQ(get_op_status_byte(r, 0) & 16, 0);  // no fill-all while cutting
+}
+
+TEST_F(RepairDrivers, VerifiedGroupsAreRepairedFromTheLastDown) {
+  REQUIRE_TEST_DATA();
+  int32_t* g = open(data("defects/logo-holes.stl"));
+  ASSERT_NE(g, nullptr);
+  RepairRunRequest req;
+  req.entity = g;
+  req.delete_sources = 1;
+  int32_t* v = verify_repair_shells(req);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v, model_buffer);
+  int holds = 0, reports = 0;
+  static int* s_holds;
+  static int* s_reports;
+  s_holds = &holds;
+  s_reports = &reports;
+  repair_driver_hooks().scene_draw_hold = [](int hold) { *s_holds += hold ? 1 : -1; };
+  repair_driver_hooks().changes_to_model_tree = [](int32_t* e) {
+    EXPECT_EQ(e, model_buffer);
+    ++*s_reports;
+  };
+  int32_t* r = repair_result_groups(v, "Repaired", 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(holds, 0);
+  EXPECT_EQ(reports, 1);
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(open_triangles(all[0]), 0);
+  EXPECT_EQ(get_op_status(all[0]) & (OPS_VERIFIED | OPS_REPAIRED), OPS_VERIFIED | OPS_REPAIRED);
+  EXPECT_EQ(repair_result_groups(model_buffer, "Repaired", 1), nullptr);
 }
