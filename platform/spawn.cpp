@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,13 +32,15 @@ SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting) {
   SpawnResult r;
   int status = 0;
   pid_t w;
+  long pause_ns = 1000 * 1000;  // 1 ms, doubling up to 20 ms
   for (;;) {
     w = waitpid(pid, &status, while_waiting ? WNOHANG : 0);
     if (w < 0 && errno == EINTR) continue;
     if (w != 0) break;
     while_waiting();
-    const timespec pause{0, 20 * 1000 * 1000};
+    const timespec pause{0, pause_ns};
     nanosleep(&pause, nullptr);
+    pause_ns = std::min(pause_ns * 2, 20L * 1000 * 1000);
   }
   if (w < 0) {
     r.error = errno;

@@ -28,9 +28,9 @@ SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
                                    const std::vector<std::string>& args);
 
 // The same with the child's environment built from env. While the child runs,
-// while_waiting (when given) is called about every 20 ms. A variable name that
-// is empty or holds "=", or a text holding a NUL character, is refused (error
-// EINVAL) before anything starts.
+// while_waiting (when given) is called between polls at most 20 ms apart. A
+// variable name that is empty or holds "=", or a text holding a NUL
+// character, is refused (error EINVAL) before anything starts.
 SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
                                    const std::vector<std::string>& args,
                                    const SpawnEnvironment& env,
