@@ -25,6 +25,7 @@
 #include "model/selection.h"
 #include "model/stl_records.h"
 #include "model/tool_runner.h"
+#include "model/triangle_topology.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
       set_record_word76(g, rv.error_filter);
       set_record_word79(g, rv.repair_type);
     }
-    if (g_hooks.group_recount_status) g_hooks.group_recount_status(g, nullptr);
+    group_recount_status(g, nullptr);
   }
   end_run(ctx, &textures);
   return model_record_at(static_cast<std::ptrdiff_t>(first));

@@ -5,7 +5,9 @@
 // in-process on one model or several together and appends the result groups
 // to the model; verify_repair_each_shell runs it once per model;
 // analyze_model is the quick verification of the Analyze command and
-// repair_result_groups repairs the groups a verification left.
+// repair_result_groups repairs the groups a verification left. Each result
+// group gets the history of its source, the error filter and repair type used,
+// and its status from a recount of its error flags.
 //
 // The numbers in the vector are written with six decimals in the C locale,
 // whatever the program's locale.
@@ -99,8 +101,6 @@ struct RepairDriverHooks {
   void (*error_locate_list_free)() = nullptr;
   // Holds (1) or releases (0) the drawing of the scene.
   void (*scene_draw_hold)(int hold) = nullptr;
-  // Recounts a result group's error flags and sets its status.
-  int (*group_recount_status)(int32_t* group, const float* box) = nullptr;
 };
 RepairDriverHooks& repair_driver_hooks();
 

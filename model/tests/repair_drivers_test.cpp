@@ -370,6 +370,7 @@ TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
   EXPECT_EQ(all[0], r);
   EXPECT_EQ(rec_subtype(r), ICKTXT);
   EXPECT_EQ(get_op_status(r) & OPS_VERIFIED, OPS_VERIFIED);
+  EXPECT_EQ(get_group_word20(r), 1);  // verified, no errors
   EXPECT_EQ(get_record_word76(r), 2);
   EXPECT_EQ(get_record_word79(r), 2);
   EXPECT_EQ(open_triangles(r), 0);
@@ -394,6 +395,7 @@ TEST_F(RepairDrivers, RepairClosesTheHoles) {
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v, model_buffer);
   EXPECT_GT(open_triangles(v), 0);
+  EXPECT_EQ(get_group_word20(v), 2);  // errors
 
   req.entity = v;
   req.mode = 1;
@@ -404,6 +406,7 @@ TEST_F(RepairDrivers, RepairClosesTheHoles) {
   const std::vector<int32_t*> all = groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(open_triangles(all[0]), 0);
+  EXPECT_EQ(get_group_word20(all[0]), 1);
   EXPECT_EQ(get_op_status(all[0]) & (OPS_VERIFIED | OPS_REPAIRED), OPS_VERIFIED | OPS_REPAIRED);
   EXPECT_EQ(get_op_status_byte(all[0], 0) & 16, 16);  // filled without limit
 }
