@@ -532,3 +532,28 @@ TEST_F(RepairDrivers, VerifiedGroupsAreRepairedFromTheLastDown) {
   EXPECT_EQ(get_op_status(all[0]) & (OPS_VERIFIED | OPS_REPAIRED), OPS_VERIFIED | OPS_REPAIRED);
   EXPECT_EQ(repair_result_groups(model_buffer, "Repaired", 1), nullptr);
 }
+
+TEST_F(RepairDrivers, StopBeforeTheTrianglesAreTakenLeavesTheModel) {
+  REQUIRE_TEST_DATA();
+  int32_t* g = open(data("openscad/LetterBlock.stl"));
+  ASSERT_NE(g, nullptr);
+  const std::string name = get_record_name(g);
+  progress_stop_flag = 1;
+  RepairRunRequest req;
+  req.entity = g;
+  req.delete_sources = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(verify_repair_shells(req), model_buffer);
+  testing::internal::GetCapturedStderr();
+  progress_stop_flag = 0;
+  const std::vector<int32_t*> all = groups();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(get_record_name(all[0]), name);
+  EXPECT_EQ(get_op_status(all[0]) & OPS_VERIFIED, 0u);
+  EXPECT_NE(context_of(all[0]), nullptr);
+  // The next run goes ahead.
+  req.entity = all[0];
+  int32_t* r = verify_repair_shells(req);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r, model_buffer);
+}

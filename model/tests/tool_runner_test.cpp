@@ -174,6 +174,13 @@ TEST_F(ToolRunner, PathProgramsAndTheSlicingBox) {
   EXPECT_EQ(g_boxes.size(), 1u);
 }
 
+TEST_F(ToolRunner, AnOverlongArgumentIsRefusedAtTheStart) {
+  script("ok", "exit 0");
+  EXPECT_EQ(spawn_tool("ok", {"ok", std::string(256 * 1024, 'x')}), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Background process: Argument list exceeds 1024 bytes");
+}
+
 TEST_F(ToolRunner, ReasonsByStartError) {
   struct Case {
     int error;
