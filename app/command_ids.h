@@ -1,109 +1,13 @@
-// Command ids of the toolbar buttons, the frame's bars and the status bar.
+// Command ids (from the command table) and the ids of the frame's bars.
 #pragma once
 
 #include "model/op_history.h"
 
-// clang-format off
-constexpr int CG_ID_3DPRINTERMODE = 20802;
-constexpr int CG_ID_VIEW_COLORSDLG = 20796;
-constexpr int CG_ID_VIEW_SELECTIONDLG = 10575;
-constexpr int CG_ID_VIEW_VIEWDLG = 10576;
-constexpr int ID_CLIPCURVES_SHOW_BTN = 20685;
-constexpr int ID_CLIPPING_ONOFF_BTN = 20684;
-constexpr int ID_CREATE_PRIMITIVE = 20355;
-constexpr int ID_CREATE_SILHOUETTE = 20439;
-constexpr int ID_CURVE_ARC = 20373;
-constexpr int ID_CURVE_CIRCLE = 20372;
-constexpr int ID_CURVE_OFFSEDIT = 20513;
-constexpr int ID_DIMENSIONS_DELETEANNOTATIONS = 20175;
-constexpr int ID_DIMENSIONS_SHOWANNOTATIONS = 20164;
-constexpr int ID_DIMENSIONS_VOLUME = 20727;
-constexpr int ID_DIMENS_EXPORTMINFO = 20341;
-constexpr int ID_DOCUMENT_CLOSE = 20844;
-constexpr int ID_DPY_SHADED = 20307;
-constexpr int ID_DPY_SHADEDANDWF = 20309;
-constexpr int ID_DPY_WIREFRAME = 20308;
-constexpr int ID_EDIT_COPY = 57634;
-constexpr int ID_EDIT_CUT = 57635;
-constexpr int ID_EDIT_DELETE = 20055;
-constexpr int ID_EDIT_PASTE = 57637;
-constexpr int ID_EDIT_POLYGON = 20353;
-constexpr int ID_EDIT_REDO = 57644;
-constexpr int ID_EDIT_TRIANGLES_DELETE = 20282;
-constexpr int ID_EDIT_UNDO = 57643;
-constexpr int ID_FILE_NEW = 57600;
-constexpr int ID_FILE_OPEN = 57601;
-constexpr int ID_FILE_SAVE = 57603;
-constexpr int ID_INPUT_BSPLINE = 20360;
-constexpr int ID_INPUT_POLYGON = 20352;
-constexpr int ID_LIGHT_PROPERTIES = 20496;
-constexpr int ID_MODEL_PROPERTIES = 20451;
-constexpr int ID_NSIDED_POLYGON = 20354;
-constexpr int ID_ORVASET_EXPORT = 20830;
-constexpr int ID_POPUP_DIMENSIONING = 20149;
-constexpr int ID_POPUP_DIMENS_ANGLE = 20162;
-constexpr int ID_POPUP_DIMENS_DIST = 20158;
-constexpr int ID_POPUP_DIMENS_MODELINFO = 20163;
-constexpr int ID_POPUP_DIMENS_POINT = 20156;
-constexpr int ID_POPUP_DIMENS_RADIUS = 20160;
-constexpr int ID_RENDER_RAYLUNE = 20460;
-constexpr int ID_REPAIR = op_cmd::ID_REPAIR;
-constexpr int ID_ROLLINGBALL = 20428;
-constexpr int ID_SCENEEDIT = 20637;
-constexpr int ID_SCENE_PROPERTIES = 20452;
-constexpr int ID_SECTION_PARAMS = 20405;
-constexpr int ID_SHOW_SEL_BBOX = 20524;
-constexpr int ID_SURFACE_BUILD = 20379;
-constexpr int ID_SURFACE_EXTRUDE = 20377;
-constexpr int ID_SURFACE_ROTATE = 20381;
-constexpr int ID_SURFACE_SKIN = 20387;
-constexpr int ID_SURFACE_UNIONALL = 20388;
-constexpr int ID_SURFACE_UNTRIM = 20370;
-constexpr int ID_TEXTURE_PROPERTIES = 20461;
-constexpr int ID_TRANS_FIXP_INTER = 20392;
-constexpr int ID_TRANS_FIXP_SHOW = 20511;
-constexpr int ID_TRANS_MIRROR_INTER = 20215;
-constexpr int ID_TRANS_MOVE_INTER = 20319;
-constexpr int ID_TRANS_ROTATE_FACET = 20246;
-constexpr int ID_TRANS_ROTATE_INTER = 20213;
-constexpr int ID_TRANS_SCALE_INTER = 20210;
-constexpr int ID_TRIANGULATE = 20232;
-constexpr int ID_TRIMCURVESURF = 20420;
-constexpr int ID_TRIMSURFALL = 20427;
-constexpr int ID_TRIMSURFSURF = 20426;
-constexpr int ID_TRIM_VARIABLE = 20436;
-constexpr int ID_VERIFY = op_cmd::ID_VERIFY;
-constexpr int ID_VIEWDIRECTIONS_DEFAULT = 20083;
-constexpr int ID_VIEWMODE_PAN = 20041;
-constexpr int ID_VIEWMODE_ZOOM = 20039;
-constexpr int ID_VIEW_BLINK = 20114;
-constexpr int ID_VIEW_BOXMODE = 20053;
-constexpr int ID_VIEW_DISPLAYALL = 20414;
-constexpr int ID_VIEW_DISPLAY_GAPS = 20784;
-constexpr int ID_VIEW_DISPLAY_TEX_IMAGES = 20563;
-constexpr int ID_VIEW_DISPLAY_TEX_MARKERS = 20562;
-constexpr int ID_VIEW_DISPLAY_THINWALLS = 20786;
-constexpr int ID_VIEW_DISPLAY_TRIMCURVES = 20530;
-constexpr int ID_VIEW_DISPLAY_TR_3EDGES = 20713;
-constexpr int ID_VIEW_DISPLAY_TR_ALL_ERRORS = 20714;
-constexpr int ID_VIEW_DISPLAY_TR_DUPLICATE = 20688;
-constexpr int ID_VIEW_DISPLAY_TR_INTERSECTING = 20690;
-constexpr int ID_VIEW_DISPLAY_TR_OPP_NORMAL = 20815;
-constexpr int ID_VIEW_DISPLAY_TR_OVERLAPPING = 20689;
-constexpr int ID_VIEW_DRAWALL = 20180;
-constexpr int ID_VIEW_ERASEALL = 20112;
-constexpr int ID_VIEW_IMGTMPL = 20505;
-constexpr int ID_VIEW_TB_X = 20084;
-constexpr int ID_VIEW_TB_Y = 20086;
-constexpr int ID_VIEW_TB_Z = 20088;
-constexpr int ID_ZOOM_HALF = 20018;
-constexpr int ID_FIT_TO_CURVES = 20357;
-constexpr int ID_APP_EXIT = 57665;
-constexpr int ID_APP_ABOUT = 57664;
-constexpr int ID_INDICATOR_INFO = 20679;
-constexpr int ID_INDICATOR_LOCATION = 20680;
-constexpr int ID_VIEW_STATUS_BAR = 59393;
-// clang-format on
+// Every command symbol with its id, generated from data/commands.tsv.
+#include "app/command_symbols.h"
+
+static_assert(ID_REPAIR == op_cmd::ID_REPAIR && ID_VERIFY == op_cmd::ID_VERIFY,
+              "the command table and the operation history agree");
 
 // Bar ids: a toolbar's id is its resource number.
 constexpr int IDR_MAINFRAME = 10122;       // System toolbar

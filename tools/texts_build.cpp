@@ -1,15 +1,18 @@
-// texts_build TABLE ROWS LNG: turns the interface-text table into the C++
-// rows of the built-in text tables (ROWS) and the English language file (LNG).
+// texts_build TABLE ROWS LNG [COMMANDS]: turns the interface-text table into
+// the C++ rows of the built-in text tables (ROWS) and the English language
+// file (LNG). With the command table, every command's menu text joins the
+// menu table under its symbol, unless the text table has that key.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tools/commands_table.h"
 #include "tools/texts_table.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: texts_build TABLE ROWS LNG\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: texts_build TABLE ROWS LNG [COMMANDS]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -27,6 +30,16 @@ int main(int argc, char** argv) {
   if (!texts::parse_text_table(text, tables, error)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
+  }
+  if (argc == 5) {
+    std::ifstream cin(argv[4], std::ios::binary);
+    const std::string ctext((std::istreambuf_iterator<char>(cin)), std::istreambuf_iterator<char>());
+    std::vector<commands::CommandRow> rows;
+    if (!cin || !commands::parse_command_table(ctext, rows, error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[4], cin ? error.c_str() : "cannot read");
+      return 1;
+    }
+    texts::add_command_menu_rows(rows, tables);
   }
   if (!texts::write_file(argv[2], texts::build_cpp_rows(tables), error) ||
       !texts::write_file(argv[3], texts::build_language_file(tables, "0409", "English"), error)) {

@@ -43,6 +43,18 @@ struct TextTables {
 // Parses a table. On failure answers false with "line N: reason" in error.
 bool parse_text_table(std::string_view text, TextTables& out, std::string& error);
 
+// Appends a menu row {id, symbol, menu text} for every command with a menu
+// text whose symbol the menu table does not hold yet, in the given order.
+template <typename CommandRows>
+void add_command_menu_rows(const CommandRows& rows, TextTables& tables) {
+  for (const auto& r : rows) {
+    if (r.menu.empty()) continue;
+    bool present = false;
+    for (const TextRow& m : tables.menu) present = present || m.key == r.symbol;
+    if (!present) tables.menu.push_back(TextRow{r.id, r.symbol, r.menu});
+  }
+}
+
 // C++ rows of the four tables, each ended by a row with id -1, for the
 // program's built-in text tables.
 std::string build_cpp_rows(const TextTables& tables);

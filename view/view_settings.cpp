@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/msgcat.h"
+#include "view/shortcuts.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ int shortcut_set_for_edition(int edition, int morvel_pro) {
 
 int shortcuts_init(int edition, int morvel_pro) {
   g_shortcut_set = shortcut_set_for_edition(edition, morvel_pro);
+  shortcut_load_builtin_set(g_shortcut_set);
   return 1;
 }
 

@@ -87,7 +87,8 @@ int set_core_language_index();
 // with the Morvel Pro flag, else set 2; editions 3, 4, 5 sets 3, 4, 5; any
 // other edition set 1.
 int shortcut_set_for_edition(int edition, int morvel_pro);
-// Chooses the edition's shortcut set; answers 1.
+// Chooses the edition's shortcut set and fills the shortcut table
+// (view/shortcuts.h) with it; answers 1.
 int shortcuts_init(int edition, int morvel_pro);
 // The set chosen by shortcuts_init, 0 before.
 int shortcuts_current_set();
