@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-class wxEvtHandler;
+#include "app/command_ids.h"
 
-constexpr int ID_FILE_CUSTOMIZE = 20133;
+class wxEvtHandler;
 
 // Macro keys of the five input settings, with their defaults and ranges:
 // "FileSettingsInpTol" float 0.5 in [-1, largest float], "FileSettingsUnits"

@@ -17,6 +17,7 @@
 #include "app/input_lock.h"
 #include "app/progress_windows.h"
 #include "app/language.h"
+#include "app/menus.h"
 #include "app/profile.h"
 #include "app/settings_store.h"
 #include "app/shell_app.h"
@@ -202,17 +203,6 @@ int CMainFrame::OnCreate() {
   prompted_mode_ = 2;
   aui_ = std::make_unique<wxAuiManager>(this, wxAUI_MGR_DEFAULT);
 
-  // The menu bar's four popups; the edition's menus come with the menu
-  // template.
-  auto* bar = new wxMenuBar;
-  auto* file = new wxMenu;
-  file->Append(ID_APP_EXIT, "E&xit");
-  bar->Append(file, "&File");
-  bar->Append(new wxMenu, "&Edit");
-  bar->Append(new wxMenu, "&View");
-  bar->Append(new wxMenu, "&Help");
-  SetMenuBar(bar);
-
   if (g_switches.remote_size_flag) toolbars_flag_ = 0;
   if (toolbars_flag_) {
     CreateToolbar(IDR_ORVASETBAR);
@@ -246,6 +236,8 @@ int CMainFrame::OnCreate() {
   create_progress_windows();
   install_input_lock_hooks();
   bind_file_settings_command(*this);
+  // The edition's menu bar, in the loaded language.
+  install_main_menu(this);
   return 0;
 }
 
