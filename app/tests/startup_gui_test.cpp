@@ -402,6 +402,42 @@ TEST_F(StartupGui, NewUserGetsTheFullScreenFrameWithBarsAndItsPlaceIsKept) {
   EXPECT_LT(orvaset_pane, system_pane);
 }
 
+// The captions of the menu bar: runs of columns in rows y0..y1 that differ
+// from the bar's background, split where at least `gap` columns are blank.
+static std::vector<std::pair<int, int>> menu_captions(const Shot& shot, int y0, int y1, int gap) {
+  const Rgb background = shot.at(shot.w - 4, (y0 + y1) / 2);
+  std::vector<std::pair<int, int>> runs;
+  int blank = gap;
+  for (int x = 0; x < shot.w; ++x) {
+    bool ink = false;
+    for (int y = y0; y <= y1 && !ink; ++y) ink = !(shot.at(x, y) == background);
+    if (!ink) {
+      ++blank;
+      continue;
+    }
+    if (blank >= gap || runs.empty()) runs.push_back({x, x});
+    runs.back().second = x;
+    blank = 0;
+  }
+  return runs;
+}
+
+TEST_F(StartupGui, NewUserSeesTheEditionTwoMenuBar) {
+  Program run(dir_, {data("openscad/LetterBlock.stl")}, false);
+  ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
+  const Shot shot = g_x->settled_screenshot(20);
+  ASSERT_EQ(shot.w, kScreenW);
+  EXPECT_TRUE(shot.save_png(dir_ / "menubar.png"));
+  // File, Edit, View, Dimensions, Transform, Create Geometry, Modify
+  // Surfaces, Fix Model, Modify Faceted, Color and Texture, Print
+  // Preparation, Help.
+  const auto captions = menu_captions(shot, 4, 18, 9);
+  std::string where;
+  for (const auto& [a, b] : captions) where += std::to_string(a) + "-" + std::to_string(b) + " ";
+  EXPECT_EQ(captions.size(), 12u) << where;
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
 TEST_F(StartupGui, StoredNegativeWidthOpensMaximised) {
   write_text(dir_ / "home" / ".config" / "Tarvolund" / "settingsMVP80.rvp",
              settings_text(10, 20, -1200, 700));

@@ -1,0 +1,160 @@
+#include "view/shortcuts.h"
+
+#include <gtest/gtest.h>
+#include <wx/accel.h>
+
+#include <set>
+#include <string>
+
+#include "core/shell.h"
+#include "view/view_settings.h"
+
+namespace {
+
+class Shortcuts : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    DestroyShortcutAccelerators();
+    shortcuts_free();
+  }
+  static ShortcutEntry entry(int code, int ctrl, int shift, int alt, int command) {
+    ShortcutEntry e;
+    e.key_code = code;
+    e.key_name = shortcut_key_by_code(code) ? shortcut_key_by_code(code)->name : "";
+    e.ctrl = ctrl;
+    e.shift = shift;
+    e.alt = alt;
+    e.command_id = command;
+    return e;
+  }
+};
+
+TEST(CommandTable, LookupsBySymbolAndId) {
+  EXPECT_EQ(command_id_by_symbol("ID_FILE_OPEN"), 57601);
+  EXPECT_EQ(command_id_by_symbol("id_file_open"), -1);
+  EXPECT_STREQ(command_symbol_by_id(20098), "ID_VERIFY");
+  EXPECT_EQ(command_symbol_by_id(-5), nullptr);
+  EXPECT_EQ(command_default_name(57601), "Open...");
+  EXPECT_EQ(command_default_name(20053), "ID_VIEW_BOXMODE");  // no menu text
+  EXPECT_EQ(command_default_name(-1), "");
+  // Two symbols of one id: the first row is the command's.
+  EXPECT_STREQ(command_symbol_by_id(20357), "ID_FIT_TO_CURVES");
+  EXPECT_EQ(command_id_by_symbol("ID_SOLID_FITSURFACE"), 20357);
+}
+
+TEST(CommandTable, EveryKeyOfTheTableIsKnown) {
+  std::set<std::string> symbols;
+  for (const CommandTableRow& r : command_table()) {
+    EXPECT_TRUE(symbols.insert(r.symbol).second) << r.symbol;
+    if (!*r.key) continue;
+    int code, ctrl, shift, alt;
+    EXPECT_TRUE(parse_shortcut_text(r.key, code, ctrl, shift, alt)) << r.symbol << " " << r.key;
+  }
+}
+
+TEST(ShortcutKeys, TextsParse) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int code, ctrl, shift, alt;
+  };
+  const Case cases[] = {
+      {"Ctrl+N", true, 'N', 1, 0, 0},       {"F2", true, 0x71, 0, 0, 0},
+      {"Alt+F12", true, 0x7b, 0, 0, 1},     {"Ctrl+Shift+F8", true, 0x77, 1, 1, 0},
+      {"Del", true, 0x2e, 0, 0, 0},         {"Ctrl+Num +", true, 0x6b, 1, 0, 0},
+      {"Shift+right", true, 0x27, 0, 1, 0}, {"Hyper+N", false, -1, 0, 0, 0},
+      {"Ctrl+", false, -1, 1, 0, 0},        {"", false, -1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int code, ctrl, shift, alt;
+    EXPECT_EQ(parse_shortcut_text(c.text, code, ctrl, shift, alt), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(code, c.code) << c.text;
+    EXPECT_EQ(ctrl, c.ctrl) << c.text;
+    EXPECT_EQ(shift, c.shift) << c.text;
+    EXPECT_EQ(alt, c.alt) << c.text;
+  }
+}
+
+TEST_F(Shortcuts, BuiltInSetsFollowTheEdition) {
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  std::string label;
+  EXPECT_EQ(GetShortcutLabel(57601, label), 1);
+  EXPECT_EQ(label, "Ctrl+O");
+  EXPECT_EQ(GetShortcutLabel(20649, label), 1);  // Curve Edit of Create Geometry
+  EXPECT_EQ(label, "Ctrl+E");
+  EXPECT_EQ(GetShortcutLabel(20353, label), 0);  // the Curve menu's Edit: editions 4, 5
+  EXPECT_EQ(label, "");
+  EXPECT_EQ(GetShortcutLabel(20359, label), 0);  // Duplicate is not in Morvel Pro's menus
+
+  ASSERT_EQ(shortcuts_init(4, 0), 1);
+  EXPECT_EQ(GetShortcutLabel(20353, label), 1);
+  EXPECT_EQ(label, "Ctrl+E");
+  EXPECT_EQ(GetShortcutLabel(20393, label), 1);
+  EXPECT_EQ(label, "Alt+F12");
+  EXPECT_EQ(GetShortcutLabel(10575, label), 1);
+  EXPECT_EQ(label, "Ctrl+F8");
+
+  EXPECT_EQ(shortcut_load_builtin_set(0), 0);
+  EXPECT_EQ(shortcut_load_builtin_set(7), 0);
+  EXPECT_FALSE(shortcut_table().empty()) << "a refused set leaves the table";
+}
+
+TEST_F(Shortcuts, LabelsNameTheHeldModifiersInOrder) {
+  auto& table = shortcut_table();
+  table = {entry('A', 1, 1, 1, 1), entry('B', 0, 1, 1, 2), entry(0x71, 0, 0, 1, 3),
+           entry(0x71, 0, 0, 0, 4), entry('C', 0, 1, 0, 5)};
+  table.push_back(entry('D', 1, 0, 0, 6));
+  table.back().key_name.clear();  // a key without a name is passed over
+  table.push_back(entry('E', 1, 0, 0, 6));
+  struct Case {
+    int command;
+    const char* label;
+  };
+  for (const Case& c : {Case{1, "Ctrl+Shift+Alt+A"}, Case{2, "Shift+Alt+B"}, Case{3, "Alt+F2"},
+                        Case{4, "F2"}, Case{5, "Shift+C"}, Case{6, "Ctrl+E"}}) {
+    std::string label = "old";
+    EXPECT_EQ(GetShortcutLabel(c.command, label), 1) << c.command;
+    EXPECT_EQ(label, c.label);
+  }
+  std::string label = "old";
+  EXPECT_EQ(GetShortcutLabel(-1, label), 0);
+  EXPECT_EQ(label, "");
+}
+
+TEST_F(Shortcuts, DescriptionsTakeThePathTheNameOrTheUnknownText) {
+  auto& table = shortcut_table();
+  table = {entry('N', 1, 0, 0, 57600), entry('O', 1, 0, 0, 57601), entry('Q', 1, 0, 0, 99999)};
+  set_command_menu_path(57600, "File->New");
+  set_command_menu_path(57601, "");
+  set_command_menu_path(20098, std::string(150, 'x'));
+  RefreshShortcutDescriptions();
+  EXPECT_EQ(table[0].description, "File->New");
+  EXPECT_EQ(table[1].description, "Open...");
+  EXPECT_EQ(table[2].description, GetLangText(40992));
+
+  table = {entry('V', 1, 0, 0, 20098)};
+  RefreshShortcutDescriptions();
+  EXPECT_EQ(table[0].description.size(), 100u);
+  // A path of two-byte characters is cut between characters.
+  std::string umlauts;
+  for (int i = 0; i < 60; ++i) umlauts += "\xc3\xa4";
+  set_command_menu_path(20098, "x" + umlauts);
+  RefreshShortcutDescriptions();
+  EXPECT_EQ(table[0].description.size(), 99u);
+  set_command_menu_path(20098, "");
+}
+
+TEST_F(Shortcuts, AcceleratorsHoldEveryBinding) {
+  shortcut_table().clear();
+  EXPECT_EQ(BuildShortcutAccelerators(), nullptr);
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  wxAcceleratorTable* table = BuildShortcutAccelerators();
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->IsOk());
+  // A second build replaces the first.
+  EXPECT_NE(BuildShortcutAccelerators(), nullptr);
+  DestroyShortcutAccelerators();
+}
+
+}  // namespace
