@@ -167,30 +167,24 @@ MenuEdition current_menu_edition() {
 
 namespace {
 
-std::string query_group(const wxConfigBase& profile, const wxString& group,
-                        const std::string& value) {
-  // Enumeration moves the profile's current group; work on our own path.
-  wxConfigBase& cfg = const_cast<wxConfigBase&>(profile);
+std::string query_group(wxConfigBase& cfg, const wxString& group, const std::string& value) {
   if (!cfg.HasGroup(group)) return {};
+  // Enumeration works on the current group; put the caller's back after.
   const wxString old = cfg.GetPath();
   cfg.SetPath(group);
   std::string result;
+  bool matched = false;
   wxString name;
   long cookie = 0;
-  for (bool more = cfg.GetFirstEntry(name, cookie); more; more = cfg.GetNextEntry(name, cookie)) {
-    if (name.utf8_string() == value) {
-      result = cfg.Read(name, wxString()).utf8_string();
-      break;
-    }
+  for (bool more = cfg.GetFirstEntry(name, cookie); more && !matched;
+       more = cfg.GetNextEntry(name, cookie)) {
+    if (name.utf8_string() != value) continue;
+    matched = true;
+    result = cfg.Read(name, wxString()).utf8_string();
   }
-  bool found_entry = false;
-  for (bool more = cfg.GetFirstEntry(name, cookie = 0); more;
-       more = cfg.GetNextEntry(name, cookie))
-    found_entry = found_entry || name.utf8_string() == value;
-  if (!found_entry) {
+  if (!matched) {
     std::vector<wxString> groups;
-    for (bool more = cfg.GetFirstGroup(name, cookie = 0); more;
-         more = cfg.GetNextGroup(name, cookie))
+    for (bool more = cfg.GetFirstGroup(name, cookie); more; more = cfg.GetNextGroup(name, cookie))
       groups.push_back(name);
     for (const wxString& g : groups) {
       result = query_group(cfg, group + "/" + g, value);
@@ -203,7 +197,7 @@ std::string query_group(const wxConfigBase& profile, const wxString& group,
 
 }  // namespace
 
-std::string QueryRegistryValue(const wxConfigBase& profile, const std::string& key,
+std::string QueryRegistryValue(wxConfigBase& profile, const std::string& key,
                                const std::string& value) {
   std::string path = "/" + key;
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -211,7 +205,7 @@ std::string QueryRegistryValue(const wxConfigBase& profile, const std::string& k
 }
 
 std::string QueryRegistryValue(const std::string& key, const std::string& value) {
-  const wxConfigBase* profile = wxConfigBase::Get(false);
+  wxConfigBase* profile = wxConfigBase::Get(false);
   return profile ? QueryRegistryValue(*profile, key, value) : std::string();
 }
 

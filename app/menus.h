@@ -58,8 +58,9 @@ extern std::string StratasysCatalystDir;
 // A text value of the profile: the entry `value` of the group `key` (the
 // parts of a registry-style path, separated by '\' or '/'), or, failing that,
 // of the groups below it, depth-first in the profile's order; the first
-// non-empty one wins. Empty when none.
-std::string QueryRegistryValue(const wxConfigBase& profile, const std::string& key,
+// non-empty one wins; a value found in the group itself ends the search even
+// when it is empty. Empty when none.
+std::string QueryRegistryValue(wxConfigBase& profile, const std::string& key,
                                const std::string& value);
 // The same on the program's profile (empty without one).
 std::string QueryRegistryValue(const std::string& key, const std::string& value);

@@ -394,7 +394,15 @@ TEST(MainMenu, ProfileValuesAreFoundInTheKeyOrBelowIt) {
       "[SOFTWARE/Stratasys, Inc./General/Deeper/Deepest]\n"
       "Install Directory=/opt/insight\n"
       "[SOFTWARE/Contex/3D-Print Software]\n"
-      "DESIGNprint Folder=/opt/dp\n");
+      "DESIGNprint Folder=/opt/dp\n"
+      "[SOFTWARE/Empty]\n"
+      "RenderEXE=\n"
+      "[SOFTWARE/Empty/Below]\n"
+      "RenderEXE=/opt/below\n"
+      "[SOFTWARE/Two/A]\n"
+      "RenderEXE=\n"
+      "[SOFTWARE/Two/B]\n"
+      "RenderEXE=/opt/b\n");
   wxFileConfig cfg(in);
   EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Stratasys, Inc.\\General", "Install Directory"),
             "/opt/insight");
@@ -403,6 +411,11 @@ TEST(MainMenu, ProfileValuesAreFoundInTheKeyOrBelowIt) {
   EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Contex\\3D-Print Software", "designprint folder"),
             "");
   EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Missing", "Install Directory"), "");
+  // A value of the key itself ends the search, even an empty one; below it
+  // the first non-empty value wins.
+  EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Empty", "RenderEXE"), "");
+  EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Two", "RenderEXE"), "/opt/b");
+  EXPECT_EQ(cfg.GetPath(), "");
 }
 
 // --- Paths -----------------------------------------------------------------
