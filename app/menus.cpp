@@ -1185,6 +1185,42 @@ Menu g_main_menu;
 wxFrame* g_menu_frame = nullptr;
 std::set<int> g_handled;
 
+constexpr int kHighCommands = 0xE000;
+constexpr int kHighItems = 0x7000;
+constexpr int kHighCount = 0x0FFF;  // item ids stay below 0x7fff
+
+// Hands a menu event of a relayed item to its command.
+void relay_menu_event(wxCommandEvent& event) {
+  const int command = menu_command_id(event.GetId());
+  if (command == event.GetId() || !g_menu_frame) {
+    event.Skip();
+    return;
+  }
+  wxCommandEvent relayed(event);
+  relayed.SetId(command);
+  g_menu_frame->ProcessWindowEvent(relayed);
+}
+
+// Asks the command's update handlers for a relayed item and gives the item
+// their answer.
+void relay_update_event(wxUpdateUIEvent& event) {
+  const int command = menu_command_id(event.GetId());
+  if (command == event.GetId() || !g_menu_frame) {
+    event.Skip();
+    return;
+  }
+  wxUpdateUIEvent relayed(command);
+  relayed.SetEventObject(event.GetEventObject());
+  if (!g_menu_frame->ProcessWindowEvent(relayed)) {
+    event.Skip();
+    return;
+  }
+  if (relayed.GetSetEnabled()) event.Enable(relayed.GetEnabled());
+  if (relayed.GetSetChecked()) event.Check(relayed.GetChecked());
+  if (relayed.GetSetText()) event.SetText(relayed.GetText());
+  if (relayed.GetSetShown()) event.Show(relayed.GetShown());
+}
+
 wxMenu* make_menu(const Menu& menu) {
   auto* m = new wxMenu;
   for (const MenuEntry& e : menu) {
@@ -1196,13 +1232,13 @@ wxMenu* make_menu(const Menu& menu) {
         m->AppendSubMenu(make_menu(e.sub), wxString::FromUTF8(e.text));
         break;
       case K::kCheck: {
-        wxMenuItem* it = m->AppendCheckItem(e.id, wxString::FromUTF8(e.text));
+        wxMenuItem* it = m->AppendCheckItem(menu_item_id(e.id), wxString::FromUTF8(e.text));
         it->Check(e.checked);
         if (e.grayed) it->Enable(false);
         break;
       }
       case K::kCommand: {
-        wxMenuItem* it = m->Append(e.id, wxString::FromUTF8(e.text));
+        wxMenuItem* it = m->Append(menu_item_id(e.id), wxString::FromUTF8(e.text));
         if (e.grayed) it->Enable(false);
         break;
       }
@@ -1254,7 +1290,8 @@ void translate_main_menu(int record) {
 // update handler took the event.
 void on_unhandled_update(wxUpdateUIEvent& event) {
   const wxObject* source = event.GetEventObject();
-  if (!source || !source->IsKindOf(wxCLASSINFO(wxMenu)) || has_command_handler(event.GetId())) {
+  if (!source || !source->IsKindOf(wxCLASSINFO(wxMenu)) ||
+      has_command_handler(menu_command_id(event.GetId()))) {
     event.Skip();
     return;
   }
@@ -1285,6 +1322,8 @@ void install_main_menu(wxFrame* frame) {
     frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { OpenHelpTopic(); }, id);
     note_command_handler(id);
   }
+  frame->Bind(wxEVT_MENU, &relay_menu_event, kHighItems, kHighItems + kHighCount - 1);
+  frame->Bind(wxEVT_UPDATE_UI, &relay_update_event, kHighItems, kHighItems + kHighCount - 1);
   if (wxTheApp) {
     wxTheApp->Unbind(wxEVT_UPDATE_UI, &on_unhandled_update);
     wxTheApp->Bind(wxEVT_UPDATE_UI, &on_unhandled_update);
@@ -1304,6 +1343,18 @@ void main_menu_shortcuts_changed() {
 }
 
 const Menu& main_menu() { return g_main_menu; }
+
+int menu_item_id(int command_id) {
+  if (command_id >= kHighCommands && command_id < kHighCommands + kHighCount)
+    return command_id - kHighCommands + kHighItems;
+  return command_id;
+}
+
+int menu_command_id(int item_id) {
+  if (item_id >= kHighItems && item_id < kHighItems + kHighCount)
+    return item_id - kHighItems + kHighCommands;
+  return item_id;
+}
 
 void note_command_handler(int id) { g_handled.insert(id); }
 bool has_command_handler(int id) { return g_handled.count(id) != 0; }

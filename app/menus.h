@@ -134,6 +134,14 @@ void UpdateShortcutLabels(Menu& bar);
 
 // The frame's menu bar -------------------------------------------------
 
+// The toolkit takes menu item ids below 0x7fff only. Command ids from
+// 0xE000 on (the framework's standard commands, 57600 and up) sit on item
+// ids from 0x7000 on; the others are their own item ids. The frame relays
+// the menu and update events of such items to their commands.
+int menu_item_id(int command_id);
+// The command of a menu item id.
+int menu_command_id(int item_id);
+
 // The menu bar the tree describes.
 wxMenuBar* make_menu_bar(const Menu& bar);
 // Builds the edition's menus with translated captions and labels, gives the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,21 @@ TEST(MainMenu, ProfileValuesAreFoundInTheKeyOrBelowIt) {
   EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Empty", "RenderEXE"), "");
   EXPECT_EQ(QueryRegistryValue(cfg, "SOFTWARE\\Two", "RenderEXE"), "/opt/b");
   EXPECT_EQ(cfg.GetPath(), "");
+}
+
+TEST(MainMenu, EveryCommandHasAMenuItemIdOfItsOwn) {
+  std::set<int> items;
+  for (const CommandTableRow& r : command_table()) {
+    const int item = menu_item_id(r.id);
+    EXPECT_GE(item, 0) << r.symbol;
+    EXPECT_LT(item, 0x7fff) << r.symbol;
+    EXPECT_EQ(menu_command_id(item), r.id) << r.symbol;
+    if (command_symbol_by_id(r.id) == std::string(r.symbol)) {
+      EXPECT_TRUE(items.insert(item).second) << r.symbol;
+    }
+  }
+  EXPECT_EQ(menu_item_id(ID_FILE_OPEN), 0x7101);
+  EXPECT_EQ(menu_item_id(ID_ZOOM_HALF), ID_ZOOM_HALF);
 }
 
 // --- Paths -----------------------------------------------------------------

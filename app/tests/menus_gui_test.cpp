@@ -1,0 +1,209 @@
+// The menu bar in the toolkit's real menus, under an Xvfb of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/language.h"
+#include "app/menus.h"
+#include "core/edition.h"
+#include "core/folder_registry.h"
+#include "view/shortcuts.h"
+#include "view/view_settings.h"
+
+// The toolkit's libraries keep caches until the process ends.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A toolkit assertion fails the test instead of opening its dialog.
+void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string()
+                << " in " << func.utf8_string() << " (" << file.utf8_string() << ":" << line
+                << ")";
+}
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+class ToolkitMenus : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      xvfb_ = 0;
+      ::close(fds[0]);
+      return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0) {
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) return;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    wxSetAssertHandler(assert_handler);
+    wxApp::SetInstance(new TestApp);
+    static char name[] = "app_menus_gui_test";
+    static char* wx_argv[] = {name, nullptr};
+    int wx_argc = 1;
+    started_ = wxEntryStart(wx_argc, wx_argv) && wxTheApp->CallOnInit();
+  }
+  static void TearDownTestSuite() {
+    if (started_) {
+      wxTheApp->OnExit();
+      wxEntryCleanup();
+    }
+    started_ = false;
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      ::waitpid(xvfb_, nullptr, 0);
+    }
+    xvfb_ = 0;
+  }
+  void SetUp() override {
+    if (!started_) GTEST_SKIP() << "no X display for the toolkit";
+    dir_ = fs::temp_directory_path() / ("rv-menus-gui-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "languages");
+    set_system_dir(dir_.c_str());
+    g_edition = EditionValues{2, 1, 0, 0};
+    shortcuts_init(2, 1);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "menus");
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    frame_ = nullptr;
+    wxTheApp->ProcessIdle();
+    set_system_dir(nullptr);
+    fs::remove_all(dir_);
+    shortcuts_free();
+    edition_reset();
+  }
+
+  static pid_t xvfb_;
+  static bool started_;
+  fs::path dir_;
+  wxFrame* frame_ = nullptr;
+};
+
+pid_t ToolkitMenus::xvfb_ = 0;
+bool ToolkitMenus::started_ = false;
+
+TEST_F(ToolkitMenus, TheFrameGetsTheEditionsMenuBar) {
+  install_main_menu(frame_);
+  wxMenuBar* bar = frame_->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuCount(), 12u);
+  EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+  EXPECT_EQ(bar->GetMenuLabel(11), "&Help");
+  EXPECT_EQ(bar->GetLabel(menu_item_id(ID_FILE_OPEN)), "&Open...\tCtrl+O");
+  wxMenuItem* tips = bar->FindItem(menu_item_id(ID_SHOW_COMMAND_TIPS));
+  ASSERT_NE(tips, nullptr);
+  EXPECT_TRUE(tips->IsCheckable());
+  EXPECT_TRUE(tips->IsChecked());
+  EXPECT_EQ(command_menu_path(ID_FILE_OPEN), "File->Open...");
+  EXPECT_EQ(command_menu_path(ID_VIEWMODE_DRAW_BOX), "View->Zoom->Selection...");
+}
+
+TEST_F(ToolkitMenus, ItemsWithoutAHandlerAreDisabled) {
+  install_main_menu(frame_);
+  wxMenu* file = frame_->GetMenuBar()->GetMenu(0);
+  auto update = [&](int id, wxObject* source) {
+    wxUpdateUIEvent event(id);
+    event.SetEventObject(source);
+    frame_->ProcessWindowEvent(event);
+    return event;
+  };
+  for (const int id : {ID_FILE_OPEN, ID_ZOOM_HALF}) {
+    const wxUpdateUIEvent event = update(menu_item_id(id), file);
+    EXPECT_TRUE(event.GetSetEnabled()) << id;
+    EXPECT_FALSE(event.GetEnabled()) << id;
+  }
+  EXPECT_FALSE(update(menu_item_id(ID_APP_EXIT), file).GetSetEnabled());
+  EXPECT_FALSE(update(menu_item_id(ID_HELP_FINDER), file).GetSetEnabled());
+  // A command with an update handler of its own is left to it.
+  frame_->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_FILE_SAVE);
+  const wxUpdateUIEvent save = update(menu_item_id(ID_FILE_SAVE), file);
+  EXPECT_TRUE(save.GetSetEnabled());
+  EXPECT_TRUE(save.GetEnabled());
+  // Only menu items: a toolbar button keeps its state.
+  EXPECT_FALSE(update(ID_FILE_OPEN, frame_).GetSetEnabled());
+}
+
+TEST_F(ToolkitMenus, MenuEventsReachTheirCommands) {
+  install_main_menu(frame_);
+  int saved = 0, zoomed = 0;
+  frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++saved; }, ID_FILE_SAVE);
+  frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++zoomed; }, ID_ZOOM_HALF);
+  for (const int id : {ID_FILE_SAVE, ID_ZOOM_HALF}) {
+    wxCommandEvent event(wxEVT_MENU, menu_item_id(id));
+    event.SetEventObject(frame_->GetMenuBar()->GetMenu(0));
+    frame_->ProcessWindowEvent(event);
+  }
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(zoomed, 1);
+}
+
+TEST_F(ToolkitMenus, ALanguageChangeRewritesTheMenuBar) {
+  install_main_menu(frame_);
+  std::ofstream(dir_ / "languages" / "french040c.lng")
+      << "RVLANGUAGE 5.2 040c x\nSET MENUSTRINGS\n"
+         "MENU_File \"&Fichier\"\nMENU_Zoom \"&Loupe\"\nID_FILE_OPEN \"&Ouvrir...\\tF9\"\n"
+         "ENDSET\n";
+  ASSERT_EQ(language_strings().LoadLanguage(1036), 1);
+  main_menu_language_changed();
+  wxMenuBar* bar = frame_->GetMenuBar();
+  EXPECT_EQ(bar->GetMenuLabel(0), "&Fichier");
+  EXPECT_EQ(bar->GetLabel(menu_item_id(ID_FILE_OPEN)), "&Ouvrir...\tCtrl+O");
+  EXPECT_EQ(command_menu_path(ID_FILE_OPEN), "Fichier->Ouvrir...");
+  EXPECT_EQ(command_menu_path(ID_VIEWMODE_DRAW_BOX), "View->Loupe->Selection...");
+
+  shortcut_table().clear();
+  main_menu_shortcuts_changed();
+  EXPECT_EQ(bar->GetLabel(menu_item_id(ID_FILE_OPEN)), "&Ouvrir...");
+  language_strings().LoadLanguage(1033);
+}
+
+}  // namespace
