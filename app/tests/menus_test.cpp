@@ -14,8 +14,10 @@
 
 #include "app/command_ids.h"
 #include "app/language.h"
+#include "core/edition.h"
 #include "core/folder_registry.h"
 #include "core/shell.h"
+#include "platform/process.h"
 #include "view/shortcuts.h"
 
 namespace fs = std::filesystem;
@@ -432,6 +434,15 @@ TEST(MainMenu, EveryCommandHasAMenuItemIdOfItsOwn) {
   }
   EXPECT_EQ(menu_item_id(ID_FILE_OPEN), 0x7101);
   EXPECT_EQ(menu_item_id(ID_ZOOM_HALF), ID_ZOOM_HALF);
+}
+
+TEST(MainMenu, HelpOpensTheEditionsHtmlHelp) {
+  const EditionValues old = g_edition;
+  g_edition = EditionValues{2, 1, 0, 0};
+  EXPECT_EQ(help_file_path(), (program_folder() / "mvp.htm").string());
+  g_edition = EditionValues{4, 0, 0, 0};
+  EXPECT_EQ(help_file_path(), (program_folder() / "marrantv.htm").string());
+  g_edition = old;
 }
 
 // --- Paths -----------------------------------------------------------------
