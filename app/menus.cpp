@@ -66,8 +66,8 @@ bool c_design(const MenuEdition&) { return !DesignPrintExePath.empty(); }
 bool c_insight(const MenuEdition&) {
   return StratasysInstallDir.find("insight") != std::string::npos;
 }
-bool c_catalyst(const MenuEdition&) {
-  return !c_insight({}) && StratasysInstallDir.find("catalyst") != std::string::npos;
+bool c_catalyst(const MenuEdition& e) {
+  return !c_insight(e) && StratasysInstallDir.find("catalyst") != std::string::npos;
 }
 bool c_stratasys(const MenuEdition& e) { return c_insight(e) || c_catalyst(e); }
 
