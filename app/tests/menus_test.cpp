@@ -436,6 +436,35 @@ TEST(MainMenu, EveryCommandHasAMenuItemIdOfItsOwn) {
   EXPECT_EQ(menu_item_id(ID_ZOOM_HALF), ID_ZOOM_HALF);
 }
 
+void collect_sets(const Menu& m, std::map<int, int>& sets, int bit) {
+  for (const MenuEntry& e : m) {
+    if (e.kind == MenuEntry::kSubmenu)
+      collect_sets(e.sub, sets, bit);
+    else if (e.kind != MenuEntry::kSeparator)
+      sets[e.id] |= bit;
+  }
+}
+
+// A command belongs to the shortcut sets of the editions whose menus hold
+// it (6: Morvel Pro's), with every feature flag on.
+TEST(MainMenu, TheCommandTableSetsFollowTheMenus) {
+  std::map<int, int> sets;
+  const ProfileLookup every_program = [](const std::string&, const std::string&) {
+    return std::string("/opt/insight");
+  };
+  for (int set = 1; set <= 6; ++set) {
+    MenuEdition e = edition(set == 6 ? 2 : set);
+    e.mvp = set == 6;
+    e.jewelry = e.digitizer_arm = e.ring_cnc = e.groove_tools = 1;
+    collect_sets(build(e, every_program), sets, 1 << (set - 1));
+  }
+  for (const auto& [id, mask] : sets) {
+    const CommandTableRow* row = command_row(id);
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->sets, mask) << row->symbol;
+  }
+}
+
 TEST(MainMenu, HelpOpensTheEditionsHtmlHelp) {
   const EditionValues old = g_edition;
   g_edition = EditionValues{2, 1, 0, 0};
