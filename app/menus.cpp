@@ -57,9 +57,7 @@ bool c_groove(const MenuEdition& e) { return e.groove_tools != 0; }
 bool c_no_mvp(const MenuEdition& e) { return !e.mvp; }
 bool c_no_variant(const MenuEdition& e) { return !any_variant(e); }
 bool c_no_siz_prinzo(const MenuEdition& e) { return !e.sizvet && !e.prinzo; }
-bool c_scale_volume(const MenuEdition& e) {
-  return ed_in(e, {4, 5}) || (e.edition == 2 && !e.mvp);
-}
+bool c_scale_volume(const MenuEdition& e) { return ed_in(e, {4, 5}) || (e.edition == 2 && !e.mvp); }
 bool c_objet(const MenuEdition&) { return !ObjetStudioExePath.empty(); }
 bool c_orvaset(const MenuEdition&) { return !OrvasetExePath.empty(); }
 bool c_design(const MenuEdition&) { return !DesignPrintExePath.empty(); }
@@ -119,8 +117,8 @@ Menu menu_from_rows(std::initializer_list<Row> rows, const MenuEdition& ed) {
 }
 
 int insert_popup(Menu& bar, int position, const char* caption, Menu items) {
-  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(position, 0)), 0,
-                                          bar.size());
+  const auto at =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(position, 0)), 0, bar.size());
   bar.insert(bar.begin() + static_cast<std::ptrdiff_t>(at), popup(caption, std::move(items)));
   return 1;
 }
@@ -252,16 +250,15 @@ Menu menu_template() {
       item("Paste to Array", ID_SURF_CREATE_ARRAY),
       sep(),
       check("Old Selection &Mode\tEsc", ID_EDIT_SELECTIONMODE),
-      popup("Selection Mode", {check("Part", ID_SELECTIONMODE_PART),
-                               check("Shell", ID_SELECTIONMODE_SHELL),
-                               check("Surface", ID_SELECTIONMODE_SURFACE),
-                               check("Gap", ID_SELECTIONMODE_GAP)}),
+      popup("Selection Mode",
+            {check("Part", ID_SELECTIONMODE_PART), check("Shell", ID_SELECTIONMODE_SHELL),
+             check("Surface", ID_SELECTIONMODE_SURFACE), check("Gap", ID_SELECTIONMODE_GAP)}),
       item("Poly&gon Selection...", ID_EDIT_POLYGONSELECTION),
       item("Invert Selection", ID_EDIT_INVERT_SELECTION),
-      popup("Groups", {item("Select Group", ID_GROUP_SELECTGROUP),
-                       item("Create Group", ID_GROUP_CREATEGROUP),
-                       item("Add to Group", ID_GROUP_ADDTOGROUP),
-                       item("Delete from Group", ID_GROUP_DELETEFROMGROUP)}),
+      popup("Groups",
+            {item("Select Group", ID_GROUP_SELECTGROUP), item("Create Group", ID_GROUP_CREATEGROUP),
+             item("Add to Group", ID_GROUP_ADDTOGROUP),
+             item("Delete from Group", ID_GROUP_DELETEFROMGROUP)}),
       sep(),
       item("Copy &Image", ID_POPUP_COPYIMAGE),
       item("Save Clip Curves", ID_EDIT_SAVE_CLIPDATA),
@@ -323,9 +320,9 @@ Menu menu_template() {
              item("Bottom (-Z)", ID_VIEW_DIRECTIONS_ZMINUS),
              item("Perspective (3D)", ID_VIEWDIRECTIONS_DEFAULT)}),
       sep(),
-      popup("&Spin View", {item("Around &X-axis", ID_VIEW_AUTOROT_X),
-                           item("Around &Y-axis", ID_VIEW_AUTOROT_Y),
-                           item("Around &Z-axis", ID_VIEW_AUTOROT_Z)}),
+      popup("&Spin View",
+            {item("Around &X-axis", ID_VIEW_AUTOROT_X), item("Around &Y-axis", ID_VIEW_AUTOROT_Y),
+             item("Around &Z-axis", ID_VIEW_AUTOROT_Z)}),
       sep(),
       item("&Light Position...", ID_VIEWMODE_LIGHTPOS),
       sep(),
@@ -434,10 +431,10 @@ void prune_menu_template(Menu& bar, const MenuEdition& ed) {
   switch (ed.edition) {
     case 1:
       pos(toolbars(), {20});
-      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSCVLTOOLBAR,
-                        CG_ID_VIEW_TOOLSMVPTOOLBAR, ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR,
-                        CG_ID_CURVESTOOLBAR, CG_ID_SURFACESTOOLBAR, CG_ID_COMBINETOOLBAR,
-                        CG_ID_RENDERTOOLBAR});
+      cmds(toolbars(),
+           {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSCVLTOOLBAR, CG_ID_VIEW_TOOLSMVPTOOLBAR,
+            ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR, CG_ID_CURVESTOOLBAR, CG_ID_SURFACESTOOLBAR,
+            CG_ID_COMBINETOOLBAR, CG_ID_RENDERTOOLBAR});
       cmds(file, {ID_ORVASET_EXPORT, ID_OPENOBJECTLIBRARY, ID_SAVEOBJECTLIBRARY});
       pos(file, {14});
       cmds(edit, {ID_EDIT_SELECTIONMODE, ID_PASTE_TO_SURFACE, ID_SURF_CREATE_ARRAY});
@@ -451,9 +448,9 @@ void prune_menu_template(Menu& bar, const MenuEdition& ed) {
       cmds(help, {ID_SHOW_INSTRUCTIONS, CG_IDS_TIPOFTHEDAY, ID_SHOW_COMMAND_TIPS});
       break;
     case 3:
-      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSTOOLBAR,
-                        CG_ID_VIEW_TOOLSCVLTOOLBAR, CG_ID_VIEW_TOOLSMVPTOOLBAR,
-                        CG_ID_CURVESTOOLBAR, CG_ID_SURFACESTOOLBAR, CG_ID_COMBINETOOLBAR});
+      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSTOOLBAR, CG_ID_VIEW_TOOLSCVLTOOLBAR,
+                        CG_ID_VIEW_TOOLSMVPTOOLBAR, CG_ID_CURVESTOOLBAR, CG_ID_SURFACESTOOLBAR,
+                        CG_ID_COMBINETOOLBAR});
       break;
     case 2: {
       pos(edit, {24});
@@ -492,13 +489,12 @@ void prune_menu_template(Menu& bar, const MenuEdition& ed) {
       break;
     }
     case 4:
-      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSTOOLBAR,
-                        CG_ID_VIEW_TOOLSCVLTOOLBAR, CG_ID_VIEW_TOOLSMVPTOOLBAR});
+      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSTOOLBAR, CG_ID_VIEW_TOOLSCVLTOOLBAR,
+                        CG_ID_VIEW_TOOLSMVPTOOLBAR});
       break;
     case 5:
-      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSTOOLBAR,
-                        CG_ID_VIEW_TOOLSCVLTOOLBAR, CG_ID_VIEW_TOOLSMVPTOOLBAR,
-                        CG_ID_RENDERTOOLBAR});
+      cmds(toolbars(), {CG_ID_SHOW_CVL_TOOLBAR, CG_ID_VIEW_TOOLSTOOLBAR, CG_ID_VIEW_TOOLSCVLTOOLBAR,
+                        CG_ID_VIEW_TOOLSMVPTOOLBAR, CG_ID_RENDERTOOLBAR});
       break;
     default:
       break;
@@ -635,7 +631,8 @@ int BuildFacetedMenu(Menu& bar, int position, const MenuEdition& ed, const Profi
   auto query = [&](const char* key, const char* value) {
     return lookup ? absolute_or_empty(lookup(key, value)) : std::string();
   };
-  ObjetStudioExePath = query("SOFTWARE\\Graffiti Software Industries Ltd.\\Objet Studio", "RenderEXE");
+  ObjetStudioExePath =
+      query("SOFTWARE\\Graffiti Software Industries Ltd.\\Objet Studio", "RenderEXE");
   std::string orvaset = query("SOFTWARE\\Quendle\\QuendleCorp System Software", "Orvaset Folder");
   if (orvaset.empty()) orvaset = query("SOFTWARE\\Quendle\\Orvaset Software 7.3", "Orvaset Folder");
   if (orvaset.empty()) orvaset = query("SOFTWARE\\Quendle\\Orvaset Software 7.2", "Orvaset Folder");
@@ -718,68 +715,67 @@ int BuildDimensionsMenu(Menu& bar, int position, const MenuEdition& ed) {
 
 int BuildTransformMenu(Menu& bar, int position, const MenuEdition& ed) {
   if (!ed_in(ed, {2, 3, 4, 5})) return 0;
-  return insert_popup(
-      bar, position, "&Transform",
-      menu_from_rows(
-          {
-              P("&Move"),
-              I(2, "&Interactive...\tF9", ID_TRANS_MOVE_INTER),
-              I(2, "&Numeric...\tCtrl+F9", ID_TRANS_MOVE_EDITPT),
-              S(2),
-              I(2, "To &Origin", ID_TRANS_MOVE_TO_ORIGIN),
-              I(2, "&Point-to-Point...", ID_TRANS_MOVE_PTTOPT, c_no_mvp),
-              I(2, "In &User Plane...", ID_TRANS_MOVE_USERPLANE, c_no_mvp),
-              P("&Rotate"),
-              I(2, "&Interactive...\tF11", ID_TRANS_ROTATE_INTER),
-              I(2, "&Numeric...\tCtrl+F11", ID_TRANS_ROTATE_NUMERIC),
-              S(2, c_no_mvp),
-              I(2, "&Triangle-to-Plane...", ID_TRANS_ROTATE_FACET, c_no_mvp),
-              I(2, "&Plane-to-Plane...", ID_TRANS_ROTATE_TRIANG, c_no_mvp),
-              P("&Scale"),
-              I(2, "&Interactive...\tF10", ID_TRANS_SCALE_INTER),
-              I(2, "&Numeric...\tCtrl+F10", ID_TRANS_SCALE_NUMERIC),
-              S(2, c_no_mvp),
-              I(2, "&MM to Inches", ID_TRANS_SCALE_MMTOINCH, c_no_mvp),
-              I(2, "In&ches to MM", ID_TRANS_SCALE_INCHTOMM, c_no_mvp),
-              I(2, "Convert Unit...", ID_TRANS_SCALE_CONVERTUNIT, c_no_mvp),
-              I(2, "&Volume...", ID_TRANS_SCALE_VOLUME, c_scale_volume),
-              P("M&irror"),
-              I(2, "&Interactive...", ID_TRANS_MIRROR_INTER),
-              I(2, "&Numeric...\tCtrl+M", ID_TRANS_MIRROR_NUMERIC),
-              S(1),
-              P("Fi&x Point"),
-              C(2, "&Show Fix Point", ID_TRANS_FIXP_SHOW),
-              S(2),
-              I(2, "&Interactive...\tF12", ID_TRANS_FIXP_INTER),
-              I(2, "&Numeric...\tAlt+F12", ID_TRANS_FIXP_NUMERIC),
-              I(2, "To &origin\tAlt+F12", ID_TRANS_FIXP_TO_ORIGIN),
-              S(2, c_no_mvp),
-              I(2, "&Copy", ID_TRANS_FIXP_COPY, c_no_mvp),
-              I(2, "&Paste", ID_TRANS_FIXP_PASTE, c_no_mvp),
-              C(2, "&Freeze", ID_TRANS_FIXP_FREEZE, c_no_mvp),
-              P("&User Plane", c_no_mvp),
-              I(2, "to &Points...", ID_TRANS_REFPL_POINTS),
-              I(2, "to &Triangle...", ID_TRANS_REFPL_TRIANGLE),
-              I(2, "to &Viewing Plane", ID_TRANS_REFPL_VIEW),
-              S(1, c_no_mvp),
-              I(1, "&Duplicate\tCtrl+D", ID_TRANS_DUPLICATE, c_no_mvp),
-              I(1, "R&epeat Trans\tCtrl+R", ID_TRANS_REPEAT, c_no_mvp),
-              I(1, "&Paste to Surface...\tCtrl+G", ID_PASTE_TO_SURFACE, c_ed3),
-              S(1, c_ed4),
-              P("De&form", c_ed45),
-              I(2, "&Bend...", ID_SURFACE_BEND),
-              I(2, "&Taper...", ID_SURFACE_TAPER),
-              I(2, "T&wist...", ID_SURFACE_TWIST),
-              I(2, "&Stretch...", ID_SURFACE_STRETCH),
-              I(2, "B&end Numeric...", ID_SURFACE_BEND_NUMERIC),
-              I(2, "T&aper Numeric...", ID_SURFACE_TAPER_NUMERIC),
-              I(2, "Tw&ist Numeric...", ID_SURFACE_TWIST_NUMERIC),
-              I(2, "Stret&ch Numeric...", ID_SURFACE_STRETCH_NUMERIC),
-              I(1, "Pr&oject to Surface...", ID_PROJECT_SURFACE, c_ed4),
-              I(1, "&Paste to Surface...\tCtrl+G", ID_PASTE_TO_SURFACE, c_ed4),
-              I(1, "Paste along &Curve...\tCtrl+G", ID_TRANSFORM_SPACECURVE, c_ed4),
-          },
-          ed));
+  return insert_popup(bar, position, "&Transform",
+                      menu_from_rows(
+                          {
+                              P("&Move"),
+                              I(2, "&Interactive...\tF9", ID_TRANS_MOVE_INTER),
+                              I(2, "&Numeric...\tCtrl+F9", ID_TRANS_MOVE_EDITPT),
+                              S(2),
+                              I(2, "To &Origin", ID_TRANS_MOVE_TO_ORIGIN),
+                              I(2, "&Point-to-Point...", ID_TRANS_MOVE_PTTOPT, c_no_mvp),
+                              I(2, "In &User Plane...", ID_TRANS_MOVE_USERPLANE, c_no_mvp),
+                              P("&Rotate"),
+                              I(2, "&Interactive...\tF11", ID_TRANS_ROTATE_INTER),
+                              I(2, "&Numeric...\tCtrl+F11", ID_TRANS_ROTATE_NUMERIC),
+                              S(2, c_no_mvp),
+                              I(2, "&Triangle-to-Plane...", ID_TRANS_ROTATE_FACET, c_no_mvp),
+                              I(2, "&Plane-to-Plane...", ID_TRANS_ROTATE_TRIANG, c_no_mvp),
+                              P("&Scale"),
+                              I(2, "&Interactive...\tF10", ID_TRANS_SCALE_INTER),
+                              I(2, "&Numeric...\tCtrl+F10", ID_TRANS_SCALE_NUMERIC),
+                              S(2, c_no_mvp),
+                              I(2, "&MM to Inches", ID_TRANS_SCALE_MMTOINCH, c_no_mvp),
+                              I(2, "In&ches to MM", ID_TRANS_SCALE_INCHTOMM, c_no_mvp),
+                              I(2, "Convert Unit...", ID_TRANS_SCALE_CONVERTUNIT, c_no_mvp),
+                              I(2, "&Volume...", ID_TRANS_SCALE_VOLUME, c_scale_volume),
+                              P("M&irror"),
+                              I(2, "&Interactive...", ID_TRANS_MIRROR_INTER),
+                              I(2, "&Numeric...\tCtrl+M", ID_TRANS_MIRROR_NUMERIC),
+                              S(1),
+                              P("Fi&x Point"),
+                              C(2, "&Show Fix Point", ID_TRANS_FIXP_SHOW),
+                              S(2),
+                              I(2, "&Interactive...\tF12", ID_TRANS_FIXP_INTER),
+                              I(2, "&Numeric...\tAlt+F12", ID_TRANS_FIXP_NUMERIC),
+                              I(2, "To &origin\tAlt+F12", ID_TRANS_FIXP_TO_ORIGIN),
+                              S(2, c_no_mvp),
+                              I(2, "&Copy", ID_TRANS_FIXP_COPY, c_no_mvp),
+                              I(2, "&Paste", ID_TRANS_FIXP_PASTE, c_no_mvp),
+                              C(2, "&Freeze", ID_TRANS_FIXP_FREEZE, c_no_mvp),
+                              P("&User Plane", c_no_mvp),
+                              I(2, "to &Points...", ID_TRANS_REFPL_POINTS),
+                              I(2, "to &Triangle...", ID_TRANS_REFPL_TRIANGLE),
+                              I(2, "to &Viewing Plane", ID_TRANS_REFPL_VIEW),
+                              S(1, c_no_mvp),
+                              I(1, "&Duplicate\tCtrl+D", ID_TRANS_DUPLICATE, c_no_mvp),
+                              I(1, "R&epeat Trans\tCtrl+R", ID_TRANS_REPEAT, c_no_mvp),
+                              I(1, "&Paste to Surface...\tCtrl+G", ID_PASTE_TO_SURFACE, c_ed3),
+                              S(1, c_ed4),
+                              P("De&form", c_ed45),
+                              I(2, "&Bend...", ID_SURFACE_BEND),
+                              I(2, "&Taper...", ID_SURFACE_TAPER),
+                              I(2, "T&wist...", ID_SURFACE_TWIST),
+                              I(2, "&Stretch...", ID_SURFACE_STRETCH),
+                              I(2, "B&end Numeric...", ID_SURFACE_BEND_NUMERIC),
+                              I(2, "T&aper Numeric...", ID_SURFACE_TAPER_NUMERIC),
+                              I(2, "Tw&ist Numeric...", ID_SURFACE_TWIST_NUMERIC),
+                              I(2, "Stret&ch Numeric...", ID_SURFACE_STRETCH_NUMERIC),
+                              I(1, "Pr&oject to Surface...", ID_PROJECT_SURFACE, c_ed4),
+                              I(1, "&Paste to Surface...\tCtrl+G", ID_PASTE_TO_SURFACE, c_ed4),
+                              I(1, "Paste along &Curve...\tCtrl+G", ID_TRANSFORM_SPACECURVE, c_ed4),
+                          },
+                          ed));
 }
 
 int BuildJewelryMenu(Menu& bar, int position, const MenuEdition& ed) {
@@ -805,58 +801,59 @@ int BuildJewelryMenu(Menu& bar, int position, const MenuEdition& ed) {
 
 int BuildCreateGeometryMenu(Menu& bar, int position, const MenuEdition& ed) {
   if (!c_ed2(ed) || ed.sizvet || ed.prinzo) return 0;
-  return insert_popup(bar, position, "Create &Geometry",
-                      menu_from_rows(
-                          {
-                              I(1, "&New Shell\tCtrl+T", ID_EDIT_ADD, c_no_mvp),
-                              S(1, c_no_mvp),
-                              I(1, "Plane", ID_MARRANT_PLANE),
-                              I(1, "Box", ID_MARRANT_BOX),
-                              I(1, "Sphere", ID_MARRANT_SPHERE),
-                              I(1, "Cylinder", ID_MARRANT_CYLINDER),
-                              I(1, "Cone", ID_MARRANT_CONE),
-                              I(1, "Torus", ID_MARRANT_TORUS),
-                              S(1),
-                              I(1, "Create 3D Text...", ID_TRUETYPE_TEXT),
-                              S(1),
-                              P("&Curve Input"),
-                              I(2, "&Polygon...", ID_INPUT_POLYGON),
-                              I(2, "&N-Sided...", ID_NSIDED_POLYGON),
-                              S(2),
-                              I(2, "&Free Curve..\tCtrl+F", ID_INPUT_BSPLINE),
-                              I(2, "&Circle...", ID_CURVE_CIRCLE),
-                              I(1, "Curve &Edit...\tCtrl+E", ID_EDIT_POLYGON_CVL),
-                              S(1),
-                              I(1, "Pic&k Curves...", ID_PICK_CURVES_CVL, c_no_mvp),
-                              P("Curve &Direction", c_no_mvp),
-                              I(2, "&Open/Close", ID_CURVE_OPENCLOSE),
-                              I(2, "&Set Start Point...", ID_CURVE_REVOLVE),
-                              I(2, "&Reverse Direction", ID_CURVE_CHANGEDIRECTION),
-                              P("Curve C&ombine", c_no_mvp),
-                              I(2, "&Split in Two...", ID_CURVE_SPLITINTWO),
-                              S(2),
-                              I(2, "Cut Two Curves...", ID_CURVE_CUTTWO),
-                              I(2, "Joint &Two Curves...", ID_CURVE_JOINTWO),
-                              S(2),
-                              I(2, "Cut One/Set of Curves...", ID_CURVE_CUTONEALL),
-                              I(2, "Cut Set of Curves", ID_CURVE_CUTALL),
-                              I(2, "Join Set of Curves", ID_CURVE_JOINALL),
-                              I(1, "Cur&ve Representation...", ID_CURVE_REPRESENTATION_CVL, c_no_mvp),
-                              S(1, c_no_mvp),
-                              P("&Extrude Surface"),
-                              I(2, "from &Gap...", ID_DROP_GAP),
-                              I(2, "from &Curve...", ID_SURFACE_EXTRUDE_CVL),
-                              I(2, "from &Surface...", ID_EXTRUDE_ICSURF),
-                              P("&Rotate Surface"),
-                              I(2, "from &Curve...", ID_SURFACE_ROTATE_CVL),
-                              I(1, "Fit to C&urves...", ID_SOLID_FITSURFACE, c_no_mvp),
-                              I(1, "S&kin Surface...", ID_SURFACE_SKIN_CVL, c_no_mvp),
-                              I(1, "ST&L Surface...", ID_SURFACE_STL, c_no_mvp),
-                              I(1, "From i&mage...", ID_IMAGETOTR, c_no_mvp),
-                              S(1, c_no_mvp),
-                              I(1, "Cop&y All", ID_COPY_SURF, c_no_mvp),
-                          },
-                          ed));
+  return insert_popup(
+      bar, position, "Create &Geometry",
+      menu_from_rows(
+          {
+              I(1, "&New Shell\tCtrl+T", ID_EDIT_ADD, c_no_mvp),
+              S(1, c_no_mvp),
+              I(1, "Plane", ID_MARRANT_PLANE),
+              I(1, "Box", ID_MARRANT_BOX),
+              I(1, "Sphere", ID_MARRANT_SPHERE),
+              I(1, "Cylinder", ID_MARRANT_CYLINDER),
+              I(1, "Cone", ID_MARRANT_CONE),
+              I(1, "Torus", ID_MARRANT_TORUS),
+              S(1),
+              I(1, "Create 3D Text...", ID_TRUETYPE_TEXT),
+              S(1),
+              P("&Curve Input"),
+              I(2, "&Polygon...", ID_INPUT_POLYGON),
+              I(2, "&N-Sided...", ID_NSIDED_POLYGON),
+              S(2),
+              I(2, "&Free Curve..\tCtrl+F", ID_INPUT_BSPLINE),
+              I(2, "&Circle...", ID_CURVE_CIRCLE),
+              I(1, "Curve &Edit...\tCtrl+E", ID_EDIT_POLYGON_CVL),
+              S(1),
+              I(1, "Pic&k Curves...", ID_PICK_CURVES_CVL, c_no_mvp),
+              P("Curve &Direction", c_no_mvp),
+              I(2, "&Open/Close", ID_CURVE_OPENCLOSE),
+              I(2, "&Set Start Point...", ID_CURVE_REVOLVE),
+              I(2, "&Reverse Direction", ID_CURVE_CHANGEDIRECTION),
+              P("Curve C&ombine", c_no_mvp),
+              I(2, "&Split in Two...", ID_CURVE_SPLITINTWO),
+              S(2),
+              I(2, "Cut Two Curves...", ID_CURVE_CUTTWO),
+              I(2, "Joint &Two Curves...", ID_CURVE_JOINTWO),
+              S(2),
+              I(2, "Cut One/Set of Curves...", ID_CURVE_CUTONEALL),
+              I(2, "Cut Set of Curves", ID_CURVE_CUTALL),
+              I(2, "Join Set of Curves", ID_CURVE_JOINALL),
+              I(1, "Cur&ve Representation...", ID_CURVE_REPRESENTATION_CVL, c_no_mvp),
+              S(1, c_no_mvp),
+              P("&Extrude Surface"),
+              I(2, "from &Gap...", ID_DROP_GAP),
+              I(2, "from &Curve...", ID_SURFACE_EXTRUDE_CVL),
+              I(2, "from &Surface...", ID_EXTRUDE_ICSURF),
+              P("&Rotate Surface"),
+              I(2, "from &Curve...", ID_SURFACE_ROTATE_CVL),
+              I(1, "Fit to C&urves...", ID_SOLID_FITSURFACE, c_no_mvp),
+              I(1, "S&kin Surface...", ID_SURFACE_SKIN_CVL, c_no_mvp),
+              I(1, "ST&L Surface...", ID_SURFACE_STL, c_no_mvp),
+              I(1, "From i&mage...", ID_IMAGETOTR, c_no_mvp),
+              S(1, c_no_mvp),
+              I(1, "Cop&y All", ID_COPY_SURF, c_no_mvp),
+          },
+          ed));
 }
 
 int BuildModifySurfacesMenu(Menu& bar, int position, const MenuEdition& ed) {
@@ -1309,9 +1306,9 @@ wxMenuBar* make_menu_bar(const Menu& bar) {
 
 void install_main_menu(wxFrame* frame) {
   g_menu_frame = frame;
-  g_main_menu = build_main_menu(current_menu_edition(), [](const std::string& k, const std::string& v) {
-    return QueryRegistryValue(k, v);
-  });
+  g_main_menu = build_main_menu(
+      current_menu_edition(),
+      [](const std::string& k, const std::string& v) { return QueryRegistryValue(k, v); });
   translate_main_menu(1);
   UpdateShortcutLabels(g_main_menu);
   frame->SetMenuBar(make_menu_bar(g_main_menu));
@@ -1319,7 +1316,8 @@ void install_main_menu(wxFrame* frame) {
 
   note_command_handler(ID_APP_EXIT);
   for (const int id : {ID_HELP_FINDER, ID_DEFAULT_HELP, ID_HELP, ID_CONTEXT_HELP}) {
-    frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { OpenHelpTopic(); }, id);
+    frame->Bind(
+        wxEVT_MENU, [](wxCommandEvent&) { OpenHelpTopic(); }, id);
     note_command_handler(id);
   }
   frame->Bind(wxEVT_MENU, &relay_menu_event, kHighItems, kHighItems + kHighCount - 1);

@@ -14,8 +14,8 @@ namespace {
 bool valid_symbol(std::string_view s) {
   if (s.empty() || !((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) return false;
   for (const char c : s) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '_';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -92,8 +92,9 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
     const std::vector<std::string_view> cells = tsv::split_tabs(line);
     if (cells.size() > names.size()) return fail("more cells than columns");
     auto cell = [&](int c) -> std::string_view {
-      return c >= 0 && static_cast<std::size_t>(c) < cells.size() ? cells[static_cast<std::size_t>(c)]
-                                                                  : std::string_view{};
+      return c >= 0 && static_cast<std::size_t>(c) < cells.size()
+                 ? cells[static_cast<std::size_t>(c)]
+                 : std::string_view{};
     };
     CommandRow row;
     const std::string_view id = cell(col_id);
@@ -128,8 +129,8 @@ std::string build_cpp_rows(const std::vector<CommandRow>& rows) {
   std::string out = "// Generated from data/commands.tsv by commands_build: do not edit.\n";
   out += "constexpr CommandTableRow kCommandRows[] = {\n";
   for (const CommandRow& r : rows) {
-    out += "    {" + std::to_string(r.id) + ", " + cpp_literal(r.symbol) + ", " + cpp_literal(r.menu) +
-           ", " + std::to_string(r.sets) + ", " + cpp_literal(r.key) + "},\n";
+    out += "    {" + std::to_string(r.id) + ", " + cpp_literal(r.symbol) + ", " +
+           cpp_literal(r.menu) + ", " + std::to_string(r.sets) + ", " + cpp_literal(r.key) + "},\n";
   }
   out += "    {-1, nullptr, nullptr, 0, nullptr}};\n";
   return out;

@@ -22,10 +22,12 @@ struct KeyTable {
     static const std::array<std::string, 36> kNames = [] {
       std::array<std::string, 36> n;
       for (int i = 0; i < 26; ++i) n[static_cast<std::size_t>(i)] = std::string(1, char('A' + i));
-      for (int i = 0; i < 10; ++i) n[static_cast<std::size_t>(26 + i)] = std::string(1, char('0' + i));
+      for (int i = 0; i < 10; ++i)
+        n[static_cast<std::size_t>(26 + i)] = std::string(1, char('0' + i));
       return n;
     }();
-    for (int i = 0; i < 26; ++i) keys.push_back({'A' + i, kNames[static_cast<std::size_t>(i)].c_str(), 'A' + i});
+    for (int i = 0; i < 26; ++i)
+      keys.push_back({'A' + i, kNames[static_cast<std::size_t>(i)].c_str(), 'A' + i});
     for (int i = 0; i < 10; ++i)
       keys.push_back({'0' + i, kNames[static_cast<std::size_t>(26 + i)].c_str(), '0' + i});
     static const char* const kF[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",
@@ -33,13 +35,25 @@ struct KeyTable {
                                      "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
     for (int i = 0; i < 24; ++i) keys.push_back({0x70 + i, kF[i], WXK_F1 + i});
     const ShortcutKey others[] = {
-        {0x08, "Backspace", WXK_BACK}, {0x09, "Tab", WXK_TAB},       {0x0d, "Enter", WXK_RETURN},
-        {0x1b, "Esc", WXK_ESCAPE},     {0x20, "Space", WXK_SPACE},   {0x21, "PgUp", WXK_PAGEUP},
-        {0x22, "PgDn", WXK_PAGEDOWN},  {0x23, "End", WXK_END},       {0x24, "Home", WXK_HOME},
-        {0x25, "Left", WXK_LEFT},      {0x26, "Up", WXK_UP},         {0x27, "Right", WXK_RIGHT},
-        {0x28, "Down", WXK_DOWN},      {0x2d, "Ins", WXK_INSERT},    {0x2e, "Del", WXK_DELETE},
-        {0x6a, "Num *", WXK_NUMPAD_MULTIPLY}, {0x6b, "Num +", WXK_NUMPAD_ADD},
-        {0x6d, "Num -", WXK_NUMPAD_SUBTRACT}, {0x6f, "Num /", WXK_NUMPAD_DIVIDE},
+        {0x08, "Backspace", WXK_BACK},
+        {0x09, "Tab", WXK_TAB},
+        {0x0d, "Enter", WXK_RETURN},
+        {0x1b, "Esc", WXK_ESCAPE},
+        {0x20, "Space", WXK_SPACE},
+        {0x21, "PgUp", WXK_PAGEUP},
+        {0x22, "PgDn", WXK_PAGEDOWN},
+        {0x23, "End", WXK_END},
+        {0x24, "Home", WXK_HOME},
+        {0x25, "Left", WXK_LEFT},
+        {0x26, "Up", WXK_UP},
+        {0x27, "Right", WXK_RIGHT},
+        {0x28, "Down", WXK_DOWN},
+        {0x2d, "Ins", WXK_INSERT},
+        {0x2e, "Del", WXK_DELETE},
+        {0x6a, "Num *", WXK_NUMPAD_MULTIPLY},
+        {0x6b, "Num +", WXK_NUMPAD_ADD},
+        {0x6d, "Num -", WXK_NUMPAD_SUBTRACT},
+        {0x6f, "Num /", WXK_NUMPAD_DIVIDE},
     };
     for (const ShortcutKey& k : others) keys.push_back(k);
   }
@@ -212,8 +226,8 @@ wxAcceleratorTable* BuildShortcutAccelerators() {
     entries.emplace_back(flags, key->wx_code, e.command_id);
   }
   if (entries.empty()) return nullptr;
-  g_accelerators = std::make_unique<wxAcceleratorTable>(static_cast<int>(entries.size()),
-                                                        entries.data());
+  g_accelerators =
+      std::make_unique<wxAcceleratorTable>(static_cast<int>(entries.size()), entries.data());
   return g_accelerators.get();
 }
 

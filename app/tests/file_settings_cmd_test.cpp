@@ -136,8 +136,9 @@ TEST_F(FileSettingsCommand, OkWhileRecordingWritesTheLine) {
   EXPECT_FLOAT_EQ(surface_input_settings.tolerance, 0.01f);
   EXPECT_EQ(surface_input_settings.units, 1);
   ASSERT_EQ(lines_.size(), 1u);
+  // The command's symbol and menu text come from the command table.
   EXPECT_EQ(lines_[0],
-            "20133,20133:FileSettingsInpTol=0.0100000,FileSettingsUnits=1,"
+            "ID_FILE_CUSTOMIZE,File Settings...:FileSettingsInpTol=0.0100000,FileSettingsUnits=1,"
             "FileSettingsRedoTc=1,FileSettingsCheck=0,FileSettingsSepVda=0,;\n");
 }
 

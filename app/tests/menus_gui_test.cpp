@@ -37,9 +37,8 @@ namespace {
 // A toolkit assertion fails the test instead of opening its dialog.
 void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
                     const wxString& msg) {
-  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string()
-                << " in " << func.utf8_string() << " (" << file.utf8_string() << ":" << line
-                << ")";
+  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string() << " in "
+                << func.utf8_string() << " (" << file.utf8_string() << ":" << line << ")";
 }
 
 class TestApp : public wxApp {
@@ -58,8 +57,8 @@ class ToolkitMenus : public ::testing::Test {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1280x1024x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -164,7 +163,8 @@ TEST_F(ToolkitMenus, ItemsWithoutAHandlerAreDisabled) {
   EXPECT_FALSE(update(menu_item_id(ID_APP_EXIT), file).GetSetEnabled());
   EXPECT_FALSE(update(menu_item_id(ID_HELP_FINDER), file).GetSetEnabled());
   // A command with an update handler of its own is left to it.
-  frame_->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_FILE_SAVE);
+  frame_->Bind(
+      wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_FILE_SAVE);
   const wxUpdateUIEvent save = update(menu_item_id(ID_FILE_SAVE), file);
   EXPECT_TRUE(save.GetSetEnabled());
   EXPECT_TRUE(save.GetEnabled());
@@ -175,8 +175,10 @@ TEST_F(ToolkitMenus, ItemsWithoutAHandlerAreDisabled) {
 TEST_F(ToolkitMenus, MenuEventsReachTheirCommands) {
   install_main_menu(frame_);
   int saved = 0, zoomed = 0;
-  frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++saved; }, ID_FILE_SAVE);
-  frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++zoomed; }, ID_ZOOM_HALF);
+  frame_->Bind(
+      wxEVT_MENU, [&](wxCommandEvent&) { ++saved; }, ID_FILE_SAVE);
+  frame_->Bind(
+      wxEVT_MENU, [&](wxCommandEvent&) { ++zoomed; }, ID_ZOOM_HALF);
   for (const int id : {ID_FILE_SAVE, ID_ZOOM_HALF}) {
     wxCommandEvent event(wxEVT_MENU, menu_item_id(id));
     event.SetEventObject(frame_->GetMenuBar()->GetMenu(0));

@@ -176,9 +176,18 @@ TEST(MainMenu, MenuBarsFollowTheEdition) {
   siz.sizvet = 1;
   prinzo.prinzo = 1;
   jewel2.jewelry = jewel3.jewelry = jewel4.jewelry = jewel5.jewelry = 1;
-  const Texts ed2 = {"&File", "&Edit", "&View", "&Dimensions", "&Transform", "Create &Geometry",
-                     "Modify S&urfaces", "&Fix Model", "&Modify Faceted", "Color and Texture",
-                     "&Print Preparation", "&Help"};
+  const Texts ed2 = {"&File",
+                     "&Edit",
+                     "&View",
+                     "&Dimensions",
+                     "&Transform",
+                     "Create &Geometry",
+                     "Modify S&urfaces",
+                     "&Fix Model",
+                     "&Modify Faceted",
+                     "Color and Texture",
+                     "&Print Preparation",
+                     "&Help"};
   const BarCase cases[] = {
       {"1", edition(1), {"&File", "&Edit", "&View", "&Dimensions", "&Fix Model", "&Help"}},
       {"2", edition(2), ed2},
@@ -215,8 +224,8 @@ TEST(MainMenu, EveryEditionLosesFileSettingsAndTheComponentWindow) {
   MenuEdition siz = edition(2), prinzo = edition(2);
   siz.sizvet = 1;
   prinzo.prinzo = 1;
-  for (const MenuEdition& e : {edition(1), edition(2), mvp(), siz, prinzo, edition(3), edition(4),
-                               edition(5)}) {
+  for (const MenuEdition& e :
+       {edition(1), edition(2), mvp(), siz, prinzo, edition(3), edition(4), edition(5)}) {
     const Menu bar = build(e);
     EXPECT_FALSE(holds(bar, ID_FILE_CUSTOMIZE)) << e.edition;
     EXPECT_FALSE(holds(bar, CG_ID_VIEW_COMPONENTDLG)) << e.edition;
@@ -238,22 +247,37 @@ TEST(MainMenu, LaterEditionsLoseOnlyToolbarItems) {
     }
   }
   const Texts toolbars4 = texts(popup_of(build(edition(4)), "&View")[32].sub);
-  EXPECT_EQ(toolbars4, (Texts{"&Model Window\tF8", "Display Options Window",
-                              "Selection Window\tCtrl+F8", "View window", "-",
-                              "&Standard Toolbar", "&Viewing Toolbar", "Viewing Planes Toolbar",
-                              "Clipping Toolbar", "3D Printer colors Toolbar", "&Dialog Toolbar",
-                              "S&how Toolbar", "Status&bar", "-", "D&imensions Toolbar",
-                              "&Transform Toolbar", "-", "&Curve Toolbar", "S&urface Toolbar",
-                              "Combi&ne Toolbar", "&Render Toolbar", "&Orvaset Toolbar"}));
+  EXPECT_EQ(toolbars4, (Texts{"&Model Window\tF8",
+                              "Display Options Window",
+                              "Selection Window\tCtrl+F8",
+                              "View window",
+                              "-",
+                              "&Standard Toolbar",
+                              "&Viewing Toolbar",
+                              "Viewing Planes Toolbar",
+                              "Clipping Toolbar",
+                              "3D Printer colors Toolbar",
+                              "&Dialog Toolbar",
+                              "S&how Toolbar",
+                              "Status&bar",
+                              "-",
+                              "D&imensions Toolbar",
+                              "&Transform Toolbar",
+                              "-",
+                              "&Curve Toolbar",
+                              "S&urface Toolbar",
+                              "Combi&ne Toolbar",
+                              "&Render Toolbar",
+                              "&Orvaset Toolbar"}));
 }
 
 TEST(MainMenu, EditionOneFileAndToolbars) {
   const Menu bar = build(edition(1));
-  EXPECT_EQ(texts(popup_of(bar, "&File")),
-            (Texts{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "-", "&Save\tCtrl+S",
-                   "Save &As...", "-", "Pa&ge Setup...", "Print Pre&view", "&Print...\tCtrl+P",
-                   "Print Curves...", "-", "Send &Email ...", "-", "&Insert...",
-                   "Open Recently Used &Files ", "-", "E&xit"}));
+  EXPECT_EQ(
+      texts(popup_of(bar, "&File")),
+      (Texts{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "-", "&Save\tCtrl+S", "Save &As...", "-",
+             "Pa&ge Setup...", "Print Pre&view", "&Print...\tCtrl+P", "Print Curves...", "-",
+             "Send &Email ...", "-", "&Insert...", "Open Recently Used &Files ", "-", "E&xit"}));
   const Menu& view = popup_of(bar, "&View");
   const Menu* toolbars = nullptr;
   for (const MenuEntry& e : view)
@@ -272,12 +296,31 @@ TEST(MainMenu, EditionOneFileAndToolbars) {
 TEST(MainMenu, MorvelProViewAndShortMenus) {
   const Menu bar = build(mvp());
   const Menu& view = popup_of(bar, "&View");
-  EXPECT_EQ(texts(view),
-            (Texts{"&Zoom", "&Pan", "-", "Ortho &View", "-", "&Quad View", "-", "&Hide Object",
-                   "&Show Object\tF2", "&Blink Object\tF3", "&Fit Object\tF4", "-",
-                   "&Hide All\tF5", "&Show All\tF6", "&Fit All\tF7", "-", "&Display Errors", "-",
-                   "Show Errors Only", "-", "Object P&roperties...", "-", "&Model Tree Window\tF8",
-                   "Tools &Window", "&Toolbars"}));
+  EXPECT_EQ(texts(view), (Texts{"&Zoom",
+                                "&Pan",
+                                "-",
+                                "Ortho &View",
+                                "-",
+                                "&Quad View",
+                                "-",
+                                "&Hide Object",
+                                "&Show Object\tF2",
+                                "&Blink Object\tF3",
+                                "&Fit Object\tF4",
+                                "-",
+                                "&Hide All\tF5",
+                                "&Show All\tF6",
+                                "&Fit All\tF7",
+                                "-",
+                                "&Display Errors",
+                                "-",
+                                "Show Errors Only",
+                                "-",
+                                "Object P&roperties...",
+                                "-",
+                                "&Model Tree Window\tF8",
+                                "Tools &Window",
+                                "&Toolbars"}));
   EXPECT_EQ(texts(view[1].sub), (Texts{"&Continuous...\tCtrl+left"}));
   EXPECT_FALSE(holds(view[16].sub, ID_VIEW_DISPLAY_NODRAFT));
   EXPECT_EQ(view[16].sub.size(), 7u);
@@ -292,31 +335,30 @@ TEST(MainMenu, MorvelProViewAndShortMenus) {
   EXPECT_EQ(texts(popup_of(bar, "&Print Preparation")),
             (Texts{"S&plit...", "&Connect...", "-", "Hollow...", "&Drain Hole...", "Offset..."}));
   const Menu& transform = popup_of(bar, "&Transform");
-  for (int id : {ID_TRANS_MOVE_PTTOPT, ID_TRANS_MOVE_USERPLANE, ID_TRANS_ROTATE_FACET,
-                 ID_TRANS_ROTATE_TRIANG, ID_TRANS_SCALE_MMTOINCH, ID_TRANS_SCALE_INCHTOMM,
-                 ID_TRANS_SCALE_CONVERTUNIT, ID_TRANS_SCALE_VOLUME, ID_TRANS_FIXP_COPY,
-                 ID_TRANS_FIXP_PASTE, ID_TRANS_FIXP_FREEZE, ID_TRANS_REFPL_POINTS,
-                 ID_TRANS_DUPLICATE, ID_TRANS_REPEAT})
+  for (int id :
+       {ID_TRANS_MOVE_PTTOPT, ID_TRANS_MOVE_USERPLANE, ID_TRANS_ROTATE_FACET,
+        ID_TRANS_ROTATE_TRIANG, ID_TRANS_SCALE_MMTOINCH, ID_TRANS_SCALE_INCHTOMM,
+        ID_TRANS_SCALE_CONVERTUNIT, ID_TRANS_SCALE_VOLUME, ID_TRANS_FIXP_COPY, ID_TRANS_FIXP_PASTE,
+        ID_TRANS_FIXP_FREEZE, ID_TRANS_REFPL_POINTS, ID_TRANS_DUPLICATE, ID_TRANS_REPEAT})
     EXPECT_FALSE(holds(transform, id)) << id;
   EXPECT_TRUE(holds(transform, ID_TRANS_FIXP_TO_ORIGIN));
 }
 
 TEST(MainMenu, MorvelProFileEditAndHelp) {
   const Menu bar = build(mvp());
-  EXPECT_EQ(texts(popup_of(bar, "&File")),
-            (Texts{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "-", "&Save\tCtrl+S",
-                   "Save &As...", "-", "Pa&ge Setup...", "Print Pre&view", "&Print...\tCtrl+P",
-                   "-", "Update in &Orvaset", "-", "&Insert...", "Open Recently Used &Files ",
-                   "-", "E&xit"}));
+  EXPECT_EQ(
+      texts(popup_of(bar, "&File")),
+      (Texts{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "-", "&Save\tCtrl+S", "Save &As...", "-",
+             "Pa&ge Setup...", "Print Pre&view", "&Print...\tCtrl+P", "-", "Update in &Orvaset",
+             "-", "&Insert...", "Open Recently Used &Files ", "-", "E&xit"}));
   EXPECT_EQ(texts(popup_of(bar, "&Edit")),
             (Texts{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
-                   "&Paste\tCtrl+V", "&Delete\tDel", "-", "Selection Mode",
-                   "Poly&gon Selection...", "Invert Selection", "Groups", "-", "Copy &Image", "-",
-                   "Shortcuts...", "Preferences..."}));
+                   "&Paste\tCtrl+V", "&Delete\tDel", "-", "Selection Mode", "Poly&gon Selection...",
+                   "Invert Selection", "Groups", "-", "Copy &Image", "-", "Shortcuts...",
+                   "Preferences..."}));
   EXPECT_EQ(texts(popup_of(bar, "&Help")),
-            (Texts{"&Help Topics\tF1", "-", "Show Command Tips", "-",
-                   "&Introduction to Fixing...", "Tutorial Documents...", "-",
-                   "&About Tarvolund Caldra Veltra..."}));
+            (Texts{"&Help Topics\tF1", "-", "Show Command Tips", "-", "&Introduction to Fixing...",
+                   "Tutorial Documents...", "-", "&About Tarvolund Caldra Veltra..."}));
 }
 
 TEST(MainMenu, SizvetVeltraPrintPreparation) {
@@ -496,10 +538,18 @@ TEST(MenuPaths, DeeperThanLevelThreeIsNotFound) {
   MenuEntry l0{MenuEntry::kSubmenu, -1, "&Top", false, false, {l1}};
   const Menu bar = {l0};
   EXPECT_EQ(GetCommandMenuPath(bar, ID_FILE_SAVE_AS), "Save &As...");
-  Menu shallow = {MenuEntry{MenuEntry::kSubmenu, -1, "&Top", false, false,
-                            {MenuEntry{MenuEntry::kSubmenu, -1, "A&&B", false, false,
-                                       {MenuEntry{MenuEntry::kCommand, 7, "x\ty", false, false,
-                                                  {}}}}}}};
+  Menu shallow = {
+      MenuEntry{MenuEntry::kSubmenu,
+                -1,
+                "&Top",
+                false,
+                false,
+                {MenuEntry{MenuEntry::kSubmenu,
+                           -1,
+                           "A&&B",
+                           false,
+                           false,
+                           {MenuEntry{MenuEntry::kCommand, 7, "x\ty", false, false, {}}}}}}};
   EXPECT_EQ(GetCommandMenuPath(shallow, 7), "Top->A&B->x");
 }
 
