@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -1363,4 +1365,7 @@ std::string help_file_path() {
   return file.string();
 }
 
-void OpenHelpTopic() { wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(help_file_path())); }
+void OpenHelpTopic() {
+  wxLaunchDefaultBrowser(
+      wxFileSystem::FileNameToURL(wxFileName(wxString::FromUTF8(help_file_path()))));
+}
