@@ -172,6 +172,22 @@ TEST_F(ToolkitMenus, ItemsWithoutAHandlerAreDisabled) {
   EXPECT_FALSE(update(ID_FILE_OPEN, frame_).GetSetEnabled());
 }
 
+TEST_F(ToolkitMenus, OpeningAMenuDisablesItsCommandsWithoutHandlers) {
+  install_main_menu(frame_);
+  frame_->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_FILE_SAVE);
+  wxMenuBar* bar = frame_->GetMenuBar();
+  wxMenu* file = bar->GetMenu(0);
+  file->UpdateUI(frame_);
+  EXPECT_FALSE(bar->IsEnabled(menu_item_id(ID_FILE_OPEN)));
+  EXPECT_FALSE(bar->IsEnabled(menu_item_id(ID_DOCUMENT_CLOSE)));
+  EXPECT_TRUE(bar->IsEnabled(menu_item_id(ID_FILE_SAVE)));
+  EXPECT_TRUE(bar->IsEnabled(menu_item_id(ID_APP_EXIT)));
+  wxMenu* help = bar->GetMenu(bar->GetMenuCount() - 1);
+  help->UpdateUI(frame_);
+  EXPECT_TRUE(bar->IsEnabled(menu_item_id(ID_HELP_FINDER)));
+  EXPECT_FALSE(bar->IsEnabled(menu_item_id(ID_APP_ABOUT)));
+}
+
 TEST_F(ToolkitMenus, MenuEventsReachTheirCommands) {
   install_main_menu(frame_);
   int saved = 0, zoomed = 0;
