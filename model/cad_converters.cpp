@@ -6,6 +6,7 @@
 #include "core/shell.h"
 #include "model/file_input.h"
 #include "model/temp_files.h"
+#include "model/tool_runner.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ int reserve(const char* stem, const char* ext, fs::path* out) {
 }
 
 int run(const char* program, const std::vector<std::string>& args) {
-  return spawn_and_wait(tool_folder() / program, args);
+  return spawn_program(tool_folder() / program, args);
 }
 
 int not_available(const char* program, fs::path* out) {

@@ -14,6 +14,7 @@
 #include "model/slice_output.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
+#include "model/tool_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +78,7 @@ int printer_program_argv(const fs::path& program, const std::string& option,
   const std::string p = program.string();
   const std::size_t cut = p.find_last_of("/\\:");
   const std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
-  return spawn_and_wait(program, {name, option, file.string()});
+  return spawn_program(program, {name, option, file.string()});
 }
 
 int send_to_printer_program(const fs::path& program, const std::string& option, int file_kind,

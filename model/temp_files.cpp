@@ -10,7 +10,6 @@
 
 #include "core/shell.h"
 #include "platform/folders.h"
-#include "platform/spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -98,23 +97,6 @@ fs::path make_numbered_path(const fs::path& folder, const std::string& name,
     if (errno != EEXIST) return {};
   }
   return {};
-}
-
-void report_spawn_error(const std::string& program, int error, int exit_code) {
-  if (g_state.batch_mode) return;
-  std::string text = "Background process:\n" + program + "\n";
-  if (error)
-    text += std::strerror(error);
-  else
-    text += "exit code " + std::to_string(exit_code);
-  MsgBoxWarn(text.c_str());
-}
-
-int spawn_and_wait(const fs::path& program, const std::vector<std::string>& args) {
-  const SpawnResult r = spawn_and_wait_program(program, args);
-  if (r.started && r.exit_code == 0) return 1;
-  report_spawn_error(program.string(), r.started ? 0 : r.error, r.exit_code);
-  return 0;
 }
 
 std::string tool_path_escape_blanks(const std::string& path) {

@@ -40,14 +40,6 @@ const std::filesystem::path& get_temp_dir();
 std::filesystem::path make_numbered_path(const std::filesystem::path& folder,
                                          const std::string& name, const std::string& extension);
 
-// Runs program (an absolute path) with args (args[0] its own name) and
-// waits. 1 when it ran and exited with 0; otherwise 0 after
-// report_spawn_error.
-int spawn_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args);
-// Reports a failed child process: "Background process:" and the reason (the
-// start error's text, or the exit code); silent in batch mode.
-void report_spawn_error(const std::string& program, int error, int exit_code);
-
 // The path with every blank replaced by "%20" (tool command lines).
 std::string tool_path_escape_blanks(const std::string& path);
 

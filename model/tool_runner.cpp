@@ -104,17 +104,22 @@ int report_spawn_error(const std::string& /*tool*/, const SpawnResult& result) {
   return error;
 }
 
+int spawn_program(const fs::path& program, const std::vector<std::string>& args,
+                  const ToolVariables& variables) {
+  const SpawnResult r =
+      spawn_and_wait_program(program, args, child_environment(variables), pump_window_messages);
+  if (r.started && r.exit_code == 0 && r.signal == 0) return 1;
+  report_spawn_error(program.string(), r);
+  return 0;
+}
+
 int spawn_tool(const std::string& tool, const std::vector<std::string>& args,
                const ToolVariables& variables) {
-  SpawnResult r;
-  if (tool.empty() || tool.find('/') != std::string::npos || tool == "." || tool == "..")
-    r = not_found();
-  else
-    r = spawn_and_wait_program(tool_program_folder() / tool, args, child_environment(variables),
-                               pump_window_messages);
-  if (r.started && r.exit_code == 0 && r.signal == 0) return 1;
-  report_spawn_error(tool, r);
-  return 0;
+  if (tool.empty() || tool.find('/') != std::string::npos || tool == "." || tool == "..") {
+    report_spawn_error(tool, not_found());
+    return 0;
+  }
+  return spawn_program(tool_program_folder() / tool, args, variables);
 }
 
 int spawn_tool_path(const std::string& program, const std::vector<std::string>& args, int slicing,

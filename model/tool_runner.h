@@ -35,6 +35,12 @@ std::filesystem::path tool_program_folder();
 int spawn_tool(const std::string& tool, const std::vector<std::string>& args,
                const ToolVariables& variables = {});
 
+// Starts the program at an absolute path (a printing program, a converter)
+// with the tools' environment and waits; 1 when it exited with 0, else 0
+// after report_spawn_error.
+int spawn_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                  const ToolVariables& variables = {});
+
 // Starts the program found along PATH (absolute entries only) and waits. 1
 // when it exited with 0; else 0 after report_spawn_error, and when the
 // program was not found and slicing is 0 a second box "Trying to slice with

@@ -252,7 +252,7 @@ TEST_F(PrinterHandoff, ProgramFailureIsShownAndTheFileStillGoes) {
   ::setenv("RV_FAKE_PRINTER_EXIT", "3", 1);
   EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, g), 1);
   ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find("exit code 3"), std::string::npos) << g_boxes[0];
+  EXPECT_NE(g_boxes[0].find("The process was aborted"), std::string::npos) << g_boxes[0];
   EXPECT_TRUE(temp_files().empty());
 
   g_boxes.clear();

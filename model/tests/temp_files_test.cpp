@@ -103,15 +103,7 @@ TEST_F(TempFiles, NumberedPathsTakeTheFirstFreeNumber) {
   EXPECT_TRUE(make_numbered_path(base_, "RVfull", "").empty());
 }
 
-TEST_F(TempFiles, SpawnReportsFailuresAndLogKeepsPercentSigns) {
-  EXPECT_EQ(spawn_and_wait("/bin/true", {"true"}), 1);
-  EXPECT_EQ(g_last_box, "");
-  EXPECT_EQ(spawn_and_wait("/bin/false", {"false"}), 0);
-  EXPECT_NE(g_last_box.find("Background process:"), std::string::npos);
-  g_last_box.clear();
-  temp_files_state().batch_mode = 1;
-  EXPECT_EQ(spawn_and_wait("/nonexistent/tool", {"tool"}), 0);
-  EXPECT_EQ(g_last_box, "");
+TEST_F(TempFiles, EscapedToolPathsAndLogKeepsPercentSigns) {
   EXPECT_EQ(tool_path_escape_blanks("/a b/c d.stl"), "/a%20b/c%20d.stl");
 
   EXPECT_EQ(syslog_write("not open"), 0);

@@ -190,3 +190,18 @@ TEST_F(ToolRunner, ReasonsByStartError) {
                         {ENOMEM, 40622}, {EINVAL, 40619}, {EPERM, 40682},   {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(spawn_error_string_id(c.error), c.id) << c.error;
 }
+
+TEST_F(ToolRunner, ProgramsByAbsolutePathAndBatchSilence) {
+  EXPECT_EQ(spawn_program("/bin/true", {"true"}), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(spawn_program("/bin/false", {"false"}), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Background process: ", 0), 0u);
+  g_boxes.clear();
+  temp_files_state().batch_mode = 1;
+  EXPECT_EQ(spawn_program("/nonexistent/tool", {"tool"}), 0);
+  temp_files_state().batch_mode = 0;
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(spawn_program("relative/tool", {"tool"}), 0);
+  EXPECT_EQ(g_boxes.size(), 1u);
+}
