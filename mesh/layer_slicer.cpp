@@ -204,7 +204,7 @@ bool read_binary_stl(const fs::path& input, TriCell** list, float* box, int* cou
   int open_error = 0;
   std::FILE* f = open_regular_stream(input.string(), nullptr, &open_error);
   if (!f) {
-    *error = "cannot open \"" + input.string() + "\": " + file_error_text(open_error);
+    *error = std::string("cannot open \"") + input.string() + "\": " + file_error_text(open_error);
     return false;
   }
   std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
@@ -224,8 +224,8 @@ bool read_binary_stl(const fs::path& input, TriCell** list, float* box, int* cou
   if (ok && s->error_code != STL_OK) {
     std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
     if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
-      text += ": " + file_error_text(s->io.last_error);
-    *error = "\"" + input.string() + "\": " + text;
+      text += std::string(": ") + file_error_text(s->io.last_error);
+    *error = std::string("\"") + input.string() + "\": " + text;
     ok = false;
   }
   stl_stream_close(s);
@@ -374,7 +374,7 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   int count = 0, err = 0;
   bool ok = read_binary_stl(input, &list, box, &count, ctx, error);
   if (ok && count <= 0) {
-    *error = "no triangles in \"" + input.string() + "\"";
+    *error = std::string("no triangles in \"") + input.string() + "\"";
     ok = false;
   }
   if (ok && !(point_tol > 0.0))
@@ -411,10 +411,13 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   if (!ok) return 0;
 
   const fs::path dir = output.has_parent_path() ? output.parent_path() : fs::path(".");
-  std::string tmp = (dir / ("." + output.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += output.filename().string();
+  name += ".XXXXXX";
+  std::string tmp = (dir / name).string();
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
-    *error = "cannot write \"" + output.string() + "\": " + file_error_text(errno);
+    *error = std::string("cannot write \"") + output.string() + "\": " + file_error_text(errno);
     return 0;
   }
   ::fchmod(fd, output_mode(output));
@@ -423,7 +426,7 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
     const int e = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    *error = "cannot write \"" + output.string() + "\": " + file_error_text(e);
+    *error = std::string("cannot write \"") + output.string() + "\": " + file_error_text(e);
     return 0;
   }
   errno = 0;
@@ -437,7 +440,7 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    *error = "cannot write \"" + output.string() + "\": " + file_error_text(e);
+    *error = std::string("cannot write \"") + output.string() + "\": " + file_error_text(e);
     return 0;
   }
   return 1;

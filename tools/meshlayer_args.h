@@ -48,7 +48,7 @@ inline bool parse_layer_tool_args(int argc, char** argv, LayerToolArgs* args, st
       std::string_view value = a.substr(2);
       if (value.empty()) {
         if (i + 1 >= argc) {
-          *error = "no value after " + std::string(a);
+          *error = std::string("no value after ") + std::string(a);
           return false;
         }
         value = argv[++i];
@@ -70,7 +70,7 @@ inline bool parse_layer_tool_args(int argc, char** argv, LayerToolArgs* args, st
       }
       continue;
     }
-    *error = "unknown argument \"" + std::string(a) + "\"";
+    *error = std::string("unknown argument \"") + std::string(a) + "\"";
     return false;
   }
   if (args->input.empty()) *error = "no input file (-f) given";
