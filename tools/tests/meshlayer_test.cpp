@@ -271,3 +271,30 @@ TEST_F(LayerToolTest, LetterBlockReadsBackAsSliceRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slice-file converters with the argument vectors of the slicing
+// commands: no converter is available, and nothing is written.
+TEST(SliceConverterTest, ConvertersAnswerNotAvailable) {
+  Scratch scratch;
+  const std::string in = (scratch.dir / "in.cli").string();
+  const std::string out = (scratch.dir / "out.x").string();
+  const std::vector<std::pair<const char*, std::vector<std::string>>> runs = {
+      {RV_SLICECONV, {"-e", in, "-o", out, "-cb"}},
+      {RV_SLICECONV, {"-e", in, "-o", out}},
+      {RV_CLIREADER, {"-f", in, "-FF", "-o", out}},
+      {RV_CLIREADER, {"-f", in, "-FS", "-o", out}},
+      {RV_CLIREADER, {"-f", in, "-FC", "-o", out, "-OF"}},
+      {RV_CLIREADER, {"-f", in, "-FC", "-o", out, "-OS"}},
+  };
+  for (const auto& [program, args] : runs) {
+    const ProcessResult r = run_tool(program, args, scratch.dir);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(line_count(r.err), 1);
+    EXPECT_NE(r.err.find("converter not available"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+}  // namespace
