@@ -16,7 +16,7 @@
 
 const char* const kMeshmendOptionLetters =
     "a:b:c:d:e:f:g:h:i:j:l:m:n:o:p:q:r:s:t:u:v:x:y:z:"
-    "A:BC:DE:F:G:H:I:JK:M:NO:P:QR:S:TU:V:W:1:235:6:7:";
+    "A:BC:DE:F:G:H:I:JK:M:NO:P:QR:S:TU:V:W:1:2356:7:";
 
 namespace {
 
@@ -389,7 +389,7 @@ const UsageLine kUsageSecond[] = {
     {"U", "integer", "Not used anymore, use options -g and -b."},
     {"V", "integer", "Verbosity (0 prints this text)."},
     {"3", "-", "Regenerate full topology during fill and stitch iterations."},
-    {"5", "any", "Extrude area edges only, in two directions, for boolean."},
+    {"5", "-", "Extrude area edges only, in two directions, for boolean."},
     {"6", "letter", "The program that started the tool."},
 };
 

@@ -2,15 +2,11 @@
 // corefinement (GPL-3+: linked into the meshcsg program only).
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-struct CsgMesh {
-  std::vector<double> points;   // x, y, z per vertex
-  std::vector<uint32_t> tris;   // three vertex numbers per triangle, counter-clockwise from outside
-  std::size_t triangle_count() const { return tris.size() / 3; }
-};
+#include "mesh/indexed_mesh.h"
+
+using CsgMesh = IndexedMesh;
 
 enum class CsgOp { unite, a_minus_b, b_minus_a, intersect };
 

@@ -8,6 +8,11 @@
 // run's triangles are written to -o (binary unless -O a) through a new file in
 // the same folder that is renamed over the target once it is complete. Exit
 // status 0 on success, 1 on failure (the reason is on the error stream).
+//
+// With -e D the input surface (an exchange file or STL, told by its content)
+// is extruded instead into a closed solid D thick along its normals, with -5
+// from -D to +D, and written to -o in the input's format (binary STL with
+// -O b).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +23,13 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "mesh/indexed_mesh.h"
 #include "mesh/mesh_context.h"
 #include "mesh/repair_job.h"
 #include "mesh/repair_options.h"
 #include "mesh/repair_run.h"
 #include "mesh/stl_stream.h"
+#include "mesh/surface_extrude.h"
 #include "mesh/tool_messages.h"
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
@@ -165,6 +172,35 @@ bool write_output(const RepairOptions& opts, MeshContext* ctx) {
   return true;
 }
 
+// The extrusion run of -e (and -5): surface in, solid out.
+bool extrude_run(const RepairOptions& opts) {
+  if (!opts.has('o') || opts.output_name.empty()) {
+    error("no output file name (-o) given.");
+    return false;
+  }
+  if (opts.out_format == MendOutFormat::ascii) {
+    error("an extruded solid is written as binary STL or as an exchange file.");
+    return false;
+  }
+  IndexedMesh surface;
+  std::string text;
+  if (!indexed_mesh_read(opts.input_name, MeshFileFormat::detect, false, 0.0, &surface, &text)) {
+    error(text);
+    return false;
+  }
+  const bool stl = opts.out_format == MendOutFormat::binary || !is_exchange_file(opts.input_name);
+  const IndexedMesh solid = extrude_surface(surface, opts.extrude, opts.extrude_both);
+  if (solid.triangle_count() == 0) {
+    error("nothing to extrude (the distance -e is 0).");
+    return false;
+  }
+  if (!indexed_mesh_write(opts.output_name, solid, stl, &text)) {
+    error(text);
+    return false;
+  }
+  return true;
+}
+
 int run(int argc, char** argv, MeshContext** ctx) {
   if (!meshmend_main(argc, argv, "meshmend", "Reading the model", ctx)) return 1;
   const RepairOptions& opts = repair_options();
@@ -173,6 +209,7 @@ int run(int argc, char** argv, MeshContext** ctx) {
     error("no input file name (-f) given.");
     return 1;
   }
+  if (opts.has('e')) return extrude_run(opts) ? 0 : 1;
   if (opts.in_format != MendInFormat::none && opts.in_format != MendInFormat::ascii &&
       opts.in_format != MendInFormat::binary) {
     error("only STL input is read (-F a or -F b).");

@@ -1,0 +1,322 @@
+#include "mesh/indexed_mesh.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "core/file_io.h"
+#include "mesh/exchange.h"
+#include "mesh/mesh_context.h"
+#include "mesh/stl_stream.h"
+#include "mesh/triangles.h"
+#include "mesh/trilist_io.h"
+#include "mesh/vecbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Corners welded into shared points: equal ones, or with tol > 0 those within
+// tol in every coordinate of the first point met.
+class Welder {
+ public:
+  explicit Welder(double tol) : tol_(tol) {}
+  uint32_t add(const float* p, IndexedMesh* m) {
+    if (tol_ > 0.0) {
+      const std::array<int64_t, 3> c = cell(p);
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dz = -1; dz <= 1; ++dz) {
+            auto it = cells_.find(key({c[0] + dx, c[1] + dy, c[2] + dz}));
+            if (it == cells_.end()) continue;
+            for (uint32_t v : it->second)
+              if (std::fabs(m->points[3 * v] - p[0]) <= tol_ && std::fabs(m->points[3 * v + 1] - p[1]) <= tol_ &&
+                  std::fabs(m->points[3 * v + 2] - p[2]) <= tol_)
+                return v;
+          }
+      const uint32_t v = push(p, m);
+      cells_[key(c)].push_back(v);
+      return v;
+    }
+    uint32_t bits[3];
+    std::memcpy(bits, p, sizeof bits);
+    const uint64_t k = (static_cast<uint64_t>(bits[0]) * 0x9E3779B97F4A7C15ull) ^
+                       (static_cast<uint64_t>(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^ bits[2];
+    auto& bucket = cells_[k];
+    for (uint32_t v : bucket)
+      if (m->points[3 * v] == p[0] && m->points[3 * v + 1] == p[1] && m->points[3 * v + 2] == p[2]) return v;
+    const uint32_t v = push(p, m);
+    bucket.push_back(v);
+    return v;
+  }
+
+ private:
+  static uint32_t push(const float* p, IndexedMesh* m) {
+    const auto v = static_cast<uint32_t>(m->points.size() / 3);
+    for (int k = 0; k < 3; ++k) m->points.push_back(p[k]);
+    return v;
+  }
+  std::array<int64_t, 3> cell(const float* p) const {
+    return {static_cast<int64_t>(std::floor(p[0] / tol_)), static_cast<int64_t>(std::floor(p[1] / tol_)),
+            static_cast<int64_t>(std::floor(p[2] / tol_))};
+  }
+  static uint64_t key(const std::array<int64_t, 3>& c) {
+    return static_cast<uint64_t>(c[0]) * 73856093ull ^ static_cast<uint64_t>(c[1]) * 19349663ull ^
+           static_cast<uint64_t>(c[2]) * 83492791ull;
+  }
+  double tol_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+};
+
+bool read_stl_list(const std::string& path, int format, TriCell** list, int* count, float* box, MeshContext* ctx,
+                   std::string* error) {
+  int open_error = 0;
+  std::FILE* f = open_regular_stream(path, nullptr, &open_error);
+  if (!f) {
+    *error = std::string("cannot open \"") + path + "\": " + file_error_text(open_error);
+    return 0;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  StlStream* s = stl_stream_new();
+  if (!s) {
+    std::fclose(f);
+    *error = "no more memory";
+    return 0;
+  }
+  const int reading = STL_READING;
+  stl_stream_set(s, STL_OPT_FILE, f);
+  stl_stream_set(s, STL_OPT_FORMAT, &format);
+  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+  int err = 0;
+  bool ok = trilist_read_stl(list, box, INT32_MAX, count, s, nullptr, &err, ctx) != 0;
+  if (!ok) *error = "no more memory";
+  if (ok && s->error_code != STL_OK) {
+    std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
+    *error = std::string("\"") + path + "\": " + text;
+    ok = false;
+  }
+  stl_stream_close(s);
+  std::fclose(f);
+  return ok;
+}
+
+mode_t output_mode(const fs::path& target) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void put_le32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool write_stl(std::FILE* f, const IndexedMesh& m) {
+  unsigned char header[84] = {};
+  std::memcpy(header, "meshcsg", 7);
+  put_le32(header + 80, static_cast<uint32_t>(m.triangle_count()));
+  if (std::fwrite(header, 1, sizeof header, f) != sizeof header) return false;
+  for (std::size_t t = 0; t < m.triangle_count(); ++t) {
+    float c[3][3];
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) c[k][i] = static_cast<float>(m.points[3 * m.tris[3 * t + k] + i]);
+    double u[3], w[3], n[3];
+    for (int i = 0; i < 3; ++i) {
+      u[i] = static_cast<double>(c[1][i]) - c[0][i];
+      w[i] = static_cast<double>(c[2][i]) - c[0][i];
+    }
+    n[0] = u[1] * w[2] - u[2] * w[1];
+    n[1] = u[2] * w[0] - u[0] * w[2];
+    n[2] = u[0] * w[1] - u[1] * w[0];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    float values[12];
+    for (int i = 0; i < 3; ++i) values[i] = len > 0.0 ? static_cast<float>(n[i] / len) : 0.0f;
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) values[3 + 3 * k + i] = c[k][i];
+    unsigned char rec[50] = {};
+    for (int i = 0; i < 12; ++i) {
+      uint32_t bits;
+      std::memcpy(&bits, &values[i], 4);
+      put_le32(rec + 4 * i, bits);
+    }
+    if (std::fwrite(rec, 1, sizeof rec, f) != sizeof rec) return false;
+  }
+  return true;
+}
+
+// The mesh as kernel triangles with shared vertices and neighbour links, then
+// one exchange section appended to the (empty) file at path.
+bool write_exchange(const fs::path& path, const IndexedMesh& m) {
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return false;
+  std::vector<MeshVertex*> verts(m.points.size() / 3, nullptr);
+  bool ok = true;
+  for (std::size_t i = 0; i < verts.size() && ok; ++i) {
+    const float p[3] = {static_cast<float>(m.points[3 * i]), static_cast<float>(m.points[3 * i + 1]),
+                        static_cast<float>(m.points[3 * i + 2])};
+    ok = vertex_new_at(&verts[i], p) != 0;
+  }
+  std::vector<TopoTriangle*> tris;
+  TriCell* list = nullptr;
+  std::unordered_map<uint64_t, std::pair<TopoTriangle*, int>> edges;
+  std::unordered_map<uint64_t, int> uses;
+  int err = 0;
+  for (std::size_t t = 0; t < m.triangle_count() && ok; ++t) {
+    TopoTriangle* tri = nullptr;
+    if (!toptri_alloc(&tri, &err)) {
+      ok = false;
+      break;
+    }
+    for (int k = 0; k < 3; ++k) tri->v[k] = vertex_addref(verts[m.tris[3 * t + k]]);
+    toptri_compute_normal(tri);
+    if (!trilist_push_topo(tri, nullptr, &list, &err, ctx)) {
+      toptri_release(tri);
+      ok = false;
+      break;
+    }
+    tris.push_back(tri);
+    for (int k = 0; k < 3; ++k) {
+      const uint64_t a = m.tris[3 * t + k], b = m.tris[3 * t + (k + 1) % 3];
+      edges[a << 32 | b] = {tri, k};
+      ++uses[a << 32 | b];
+    }
+  }
+  // Each edge used once each way links its two triangles.
+  for (auto& [key, e] : edges) {
+    const uint64_t twin = key << 32 | key >> 32;
+    auto it = edges.find(twin);
+    if (it == edges.end() || uses[key] != 1 || uses[twin] != 1) continue;
+    e.first->nb[e.second] = it->second.first;
+  }
+  // The list runs against push order: put it back in triangle order.
+  TriCell* ordered = nullptr;
+  while (list) {
+    TriCell* c = list;
+    list = c->next;
+    c->next = ordered;
+    ordered = c;
+  }
+  if (ok) ok = tri_exchange_write(ordered, path, 0, 0) != 0;
+  for (TopoTriangle* t : tris)
+    for (auto& n : t->nb) n = nullptr;
+  // Points no triangle uses go now; the others go with their triangles.
+  for (MeshVertex* v : verts)
+    if (v && v->refs == 0) vertex_release(v);
+  trilist_free(&ordered, ctx);
+  mesh_context_free(ctx);
+  return ok;
+}
+
+}  // namespace
+
+int is_exchange_file(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  unsigned char head[SECTION_HEADER_BYTES];
+  const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  return whole && decode_section_header(head).tag == MESH_SECTION_TAG ? 1 : 0;
+}
+
+int indexed_mesh_read(const fs::path& file, MeshFileFormat format, bool reversed, double weld_tol,
+                      IndexedMesh* out, std::string* error) {
+  const std::string path = file.string();
+  const bool stl = format == MeshFileFormat::stl ||
+                   (format == MeshFileFormat::detect && !is_exchange_file(file));
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) {
+    *error = "no more memory";
+    return 0;
+  }
+  TriCell* list = nullptr;
+  int count = 0;
+  float box[6];
+  box_init_empty(box);
+  bool ok;
+  if (stl) {
+    ok = read_stl_list(path, format == MeshFileFormat::stl ? STL_FORMAT_BINARY : STL_FORMAT_DETECT, &list,
+                       &count, box, ctx, error);
+  } else {
+    ok = tri_exchange_read(path, &list, &count, box, ctx) != 0;
+    if (!ok) *error = std::string("cannot read the exchange file \"") + path + "\"";
+  }
+  if (ok && count <= 0) {
+    *error = std::string("no triangles in \"") + path + "\"";
+    ok = false;
+  }
+  if (ok) {
+    Welder welder(weld_tol);
+    out->tris.reserve(3 * static_cast<std::size_t>(count));
+    for (TriCell* c = list; c; c = c->next) {
+      const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+      uint32_t v[3];
+      for (int k = 0; k < 3; ++k) v[k] = welder.add(vertex_point(t->v[k]), out);
+      if (reversed) std::swap(v[1], v[2]);
+      out->tris.insert(out->tris.end(), {v[0], v[1], v[2]});
+    }
+  }
+  trilist_free(&list, ctx);
+  mesh_context_free(ctx);
+  return ok ? 1 : 0;
+}
+
+int indexed_mesh_write_beside(const fs::path& target, const IndexedMesh& m, bool stl, std::string* tmp_out,
+                              std::string* error) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  std::string tmp = (dir / name).string();
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    *error = std::string("cannot write \"") + target.string() + "\": " + file_error_text(errno);
+    return 0;
+  }
+  ::fchmod(fd, output_mode(target));
+  bool ok = true;
+  if (m.triangle_count() > 0) {
+    if (stl) {
+      std::FILE* f = ::fdopen(fd, "wb");
+      if (!f) {
+        ::close(fd);
+        ok = false;
+      } else {
+        ok = write_stl(f, m);
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+      }
+    } else {
+      ok = ::close(fd) == 0 && write_exchange(tmp, m);
+    }
+  } else {
+    ok = ::close(fd) == 0;
+  }
+  if (!ok) {
+    const int e = errno ? errno : EIO;
+    ::unlink(tmp.c_str());
+    *error = std::string("cannot write \"") + target.string() + "\": " + file_error_text(e);
+    return 0;
+  }
+  *tmp_out = tmp;
+  return 1;
+}
+
+int indexed_mesh_write(const fs::path& target, const IndexedMesh& m, bool stl, std::string* error) {
+  std::string tmp;
+  if (!indexed_mesh_write_beside(target, m, stl, &tmp, error)) return 0;
+  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+    *error = std::string("cannot write \"") + target.string() + "\": " + file_error_text(errno);
+    ::unlink(tmp.c_str());
+    return 0;
+  }
+  return 1;
+}
