@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -28,7 +29,9 @@ namespace fs = std::filesystem;
 class Welder {
  public:
   explicit Welder(double tol) : tol_(tol) {}
-  uint32_t add(const float* p, IndexedMesh* m) {
+  uint32_t add(const float* corner, IndexedMesh* m) {
+    // -0 and +0 are one coordinate.
+    const float p[3] = {corner[0] + 0.0f, corner[1] + 0.0f, corner[2] + 0.0f};
     if (tol_ > 0.0) {
       const std::array<int64_t, 3> c = cell(p);
       for (int64_t dx = -1; dx <= 1; ++dx)
@@ -64,8 +67,10 @@ class Welder {
     return v;
   }
   std::array<int64_t, 3> cell(const float* p) const {
-    return {static_cast<int64_t>(std::floor(p[0] / tol_)), static_cast<int64_t>(std::floor(p[1] / tol_)),
-            static_cast<int64_t>(std::floor(p[2] / tol_))};
+    std::array<int64_t, 3> c{};
+    for (int k = 0; k < 3; ++k)  // clamped: a tiny tolerance must not overflow the cell number
+      c[k] = static_cast<int64_t>(std::clamp(std::floor(p[k] / tol_), -9e18, 9e18));
+    return c;
   }
   static uint64_t key(const std::array<int64_t, 3>& c) {
     return static_cast<uint64_t>(c[0]) * 73856093ull ^ static_cast<uint64_t>(c[1]) * 19349663ull ^
