@@ -222,6 +222,29 @@ bool write_exchange(const fs::path& path, const IndexedMesh& m) {
 
 }  // namespace
 
+int binary_stl_fits(const fs::path& path, std::string* error) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    *error = std::string("cannot open \"") + path.string() + "\": " + ec.message();
+    return 0;
+  }
+  unsigned char head[84];
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const bool whole = f && std::fread(head, 1, sizeof head, f) == sizeof head;
+  if (f) std::fclose(f);
+  std::uint64_t facets = 0;
+  if (whole)
+    facets = static_cast<std::uint64_t>(head[80]) | static_cast<std::uint64_t>(head[81]) << 8 |
+             static_cast<std::uint64_t>(head[82]) << 16 | static_cast<std::uint64_t>(head[83]) << 24;
+  if (!whole || size < 84 + 50 * facets) {
+    *error = std::string("\"") + path.string() + "\" is not a binary STL file (" + std::to_string(size) +
+             " bytes, " + std::to_string(facets) + " facets announced)";
+    return 0;
+  }
+  return 1;
+}
+
 int is_exchange_file(const fs::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0;
@@ -246,7 +269,9 @@ int indexed_mesh_read(const fs::path& file, MeshFileFormat format, bool reversed
   float box[6];
   box_init_empty(box);
   bool ok;
-  if (stl) {
+  if (stl && format == MeshFileFormat::stl && !binary_stl_fits(file, error)) {
+    ok = false;
+  } else if (stl) {
     ok = read_stl_list(path, format == MeshFileFormat::stl ? STL_FORMAT_BINARY : STL_FORMAT_DETECT, &list,
                        &count, box, ctx, error);
   } else {

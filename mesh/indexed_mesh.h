@@ -15,6 +15,10 @@ struct IndexedMesh {
 
 enum class MeshFileFormat { detect, exchange, stl };
 
+// 1 when the file holds the facets its binary STL header announces (84 bytes
+// and 50 per facet, trailing bytes allowed); 0 with the reason in *error.
+int binary_stl_fits(const std::filesystem::path& path, std::string* error);
+
 // 1 when the file begins with a triangle-mesh section header.
 int is_exchange_file(const std::filesystem::path& path);
 

@@ -14,6 +14,7 @@
 
 #include "core/file_io.h"
 #include "mesh/cli_stream.h"
+#include "mesh/indexed_mesh.h"
 #include "mesh/polygon.h"
 #include "mesh/sections.h"
 #include "mesh/stl_stream.h"
@@ -372,7 +373,7 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   float box[6];
   box_init_empty(box);
   int count = 0, err = 0;
-  bool ok = read_binary_stl(input, &list, box, &count, ctx, error);
+  bool ok = binary_stl_fits(input, error) && read_binary_stl(input, &list, box, &count, ctx, error);
   if (ok && count <= 0) {
     *error = std::string("no triangles in \"") + input.string() + "\"";
     ok = false;

@@ -237,14 +237,17 @@ TEST_F(LayerToolTest, FailuresExitOneWithOneLineAndKeepTheTarget) {
       EXPECT_EQ(text, "old");
     }
   }
-  // A file that is not binary STL.
-  {
-    std::ofstream junk(stl());
-    junk << "junk";
+  // Files that are not binary STL: junk, and text STL.
+  for (const char* text : {"junk", "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
+                                   "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\n endfacet\nendsolid t\n"}) {
+    {
+      std::ofstream junk(stl());
+      junk << text;
+    }
+    const ProcessResult r = meshlayer({"-c", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
   }
-  const ProcessResult r = meshlayer({"-c", "1"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(line_count(r.err), 1) << r.err;
 }
 
 // The shared LetterBlock model: the slice file reads back as slice records.
