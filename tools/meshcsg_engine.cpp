@@ -172,6 +172,11 @@ bool csg_surface_parts(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgM
   try {
     Mesh ma, mb;
     if (!to_mesh(a, &ma, "A", error) || !to_mesh(b, &mb, "B", error)) return false;
+    // The corefinement needs operands that do not cross themselves.
+    if (PMP::does_self_intersect(ma) || PMP::does_self_intersect(mb)) {
+      *error = std::string("operand ") + (PMP::does_self_intersect(ma) ? "A" : "B") + " intersects itself";
+      return false;
+    }
     auto ca = ma.add_property_map<EI, bool>("e:constrained", false).first;
     auto cb = mb.add_property_map<EI, bool>("e:constrained", false).first;
     PMP::corefine(ma, mb, CGAL::parameters::edge_is_constrained_map(ca),

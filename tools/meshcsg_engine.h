@@ -20,7 +20,8 @@ bool csg_boolean(const CsgMesh& a, const CsgMesh& b, CsgOp op, CsgMesh* out, std
 // its triangle farthest from the other operand, as lying inside when the
 // other operand encloses it (closed) or lies in front of it (an open sheet:
 // the side its normals point away from); a patch within side_tol of the other
-// operand everywhere lies inside.
+// operand everywhere lies inside. Operands that intersect themselves are
+// refused.
 bool csg_surface_parts(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgMesh parts[4],
                        std::string* error);
 

@@ -175,6 +175,16 @@ TEST_F(CubePairTest, FailuresExitOneWithOneLineAndKeepTheTarget) {
   EXPECT_EQ(run(bad[0], "missing.cvl").code, 1);
   EXPECT_EQ(run(bad[0], "junk.cvl").code, 1);
   EXPECT_EQ(line_count(run(bad[0], "junk.cvl").err), 1);
+  // Two crossing cubes in one operand: refused for booleans and for parts.
+  std::vector<Tri> crossing = a;
+  add_box(crossing, {1, 1, 1}, {3, 3, 3});
+  ASSERT_TRUE(write_exchange_file(at("crossing.cvl"), crossing));
+  for (const auto& flags : {std::vector<std::string>{"-a0", "-b0"}, std::vector<std::string>{"-a0", "-b0", "-4"}}) {
+    const ProcessResult r = run(flags, "crossing.cvl");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("intersects itself"), std::string::npos) << r.err;
+    EXPECT_EQ(line_count(r.err), 1);
+  }
   EXPECT_EQ(run(bad[1]).code, 1);
   EXPECT_EQ(run(bad[2]).code, 1);
   EXPECT_EQ(csg({"-f", at("a.cvl").string(), "-e", at("b.cvl").string()}).code, 1);
