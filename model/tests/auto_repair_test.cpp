@@ -1,0 +1,345 @@
+// Auto Repair and its sister operations with a stub meshmend: a shell script
+// in a temporary program folder that logs its arguments and copies fixture
+// files to the outputs it is given.
+#include "model/auto_repair.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/folder_registry.h"
+#include "core/header_fields.h"
+#include "core/shell.h"
+#include "formats/exchange_readers.h"
+#include "model/error_sets.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/model_tree_fixture.h"
+#include "model/tool_runner.h"
+#include "model/triangle_topology.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_boxes;
+std::function<void()> g_report_sets;
+int fake_report_reader(const fs::path&, int flags, int) {
+  if (flags != kVdafsSetGroups || !g_report_sets) return 0;
+  g_report_sets();
+  return 1;
+}
+
+class AutoRepairTest : public ModelTreeTest {
+ protected:
+  void SetUp() override {
+    ModelTreeTest::SetUp();
+    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
+    base_ = fs::temp_directory_path() / ("rv_auto_repair_" + std::to_string(getpid()));
+    fs::remove_all(base_);
+    for (const char* d : {"program", "temp", "fix"}) fs::create_directories(base_ / d);
+    set_system_dir((base_ / "program").c_str());
+    temp_files_reset();
+    ASSERT_EQ(temp_dir_set(base_ / "temp"), 1);
+    ShellServices s = shell_services_headless();
+    s.msg_box_ok = [](const char* text) {
+      g_boxes.emplace_back(text);
+      return 1;
+    };
+    s.msg_box_warn = [](const char* text) {
+      g_boxes.emplace_back(text);
+      return 1;
+    };
+    shell_services_install(s);
+    g_boxes.clear();
+    error_report_reader = fake_report_reader;
+    g_report_sets = [] { add_group("gaps"); };
+    write_stub(0);
+  }
+  void TearDown() override {
+    free_contexts(model_buffer);
+    error_report_reader = read_vdafs_file;
+    g_report_sets = nullptr;
+    tool_env_clear();
+    shell_services_reset();
+    temp_files_reset();
+    set_system_dir(nullptr);
+    for (const char* name : {"TMP", "TEMP", "TMPDIR"}) ::unsetenv(name);
+    for (auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
+    fs::remove_all(base_);
+    ModelTreeTest::TearDown();
+  }
+
+  // meshmend: logs its arguments and RV_MESHMEND, copies fix/result.stl to
+  // -o, fix/report.vda to -h and fix/<suffix>.stl next to the -p base, then
+  // exits with the code.
+  void write_stub(int code) {
+    const fs::path p = base_ / "program" / "meshmend";
+    const std::string fix = (base_ / "fix").string();
+    std::ofstream(p) << "#!/bin/sh\n"
+                     << "printf '%s\\n' \"$@\" > '" << (base_ / "args.log").string() << "'\n"
+                     << "printf '%s\\n' \"$RV_MESHMEND\" > '" << (base_ / "env.log").string()
+                     << "'\n"
+                     << "out=; rep=; err=\n"
+                     << "while [ $# -gt 0 ]; do case \"$1\" in\n"
+                     << "  -o) out=\"$2\"; shift;; -h) rep=\"$2\"; shift;; -p) err=\"$2\"; shift;;\n"
+                     << "esac; shift; done\n"
+                     << "[ -f '" << fix << "/result.stl' ] && cp '" << fix << "/result.stl' \"$out\"\n"
+                     << "[ -f '" << fix << "/report.vda' ] && cp '" << fix << "/report.vda' \"$rep\"\n"
+                     << "[ -n \"$err\" ] && for f in '" << fix << "'/-e*.stl; do [ -f \"$f\" ] && cp \"$f\" \"${err%.stl}$(basename \"$f\")\"; done\n"
+                     << "exit " << code << "\n";
+    ::chmod(p.c_str(), 0755);
+  }
+  static void write_stl(const fs::path& path, int facets) {
+    std::ofstream out(path);
+    out << "solid t\n";
+    for (int i = 0; i < facets; ++i)
+      out << "facet normal 0 0 1\nouter loop\nvertex " << i << " 0 0\nvertex " << i + 1
+          << " 0 0\nvertex " << i << " 1 0\nendloop\nendfacet\n";
+    out << "endsolid t\n";
+  }
+  void fixture_result(int facets) {
+    write_stl(base_ / "fix" / "result.stl", facets);
+    std::ofstream(base_ / "fix" / "report.vda") << "report\n";
+  }
+  // A triangle model of n triangles named name; its offset.
+  static Off add_model(const char* name, int n) {
+    const Off g = add_group(name);
+    const Off p = add_polyhd(g, n);
+    set_record_word20(at(p), 1);
+    EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+    return g;
+  }
+  std::vector<std::string> args() const {
+    std::ifstream in(base_ / "args.log");
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  static std::string after(const std::vector<std::string>& v, const std::string& option) {
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+      if (v[i] == option) return v[i + 1];
+    return {};
+  }
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(get_temp_dir())) out.push_back(e.path().filename());
+    return out;
+  }
+  static std::vector<const int32_t*> children(const int32_t* list) {
+    std::vector<const int32_t*> out;
+    rec_for_each_child(list, [&](const int32_t* c) {
+      out.push_back(c);
+      return true;
+    });
+    return out;
+  }
+
+  fs::path base_;
+  std::vector<std::pair<std::string, std::string>> saved_env_;
+};
+
+TEST_F(AutoRepairTest, CleanResultReplacesTheModelWithoutErrorObjects) {
+  add_model("Part1", 3);
+  fixture_result(5);
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(add_model("Bracket", 2)), 1, MESHMEND_AUTO_REPAIR, "Repaired",
+                               flags, nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(get_record_name(r), "Bracket (Repaired)");
+  EXPECT_EQ(rec_subtype(r), ICKTXT);
+  EXPECT_EQ(get_group_word20(r), 1);
+  EXPECT_EQ(icktxt_triangle_count(r), 5);
+  const std::vector<const int32_t*> kids = children(r);
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_EQ(get_record_word20(kids[0]), 4);
+  // The source is gone, the result in its place after Part1.
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_STREQ(get_record_name(groups[0]), "Part1");
+  EXPECT_EQ(groups[1], r);
+  for (int f : flags) EXPECT_EQ(f, 0);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(temp_files().empty());
+
+  const std::vector<std::string> a = args();
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a[0], "-h");  // "$@" leaves out the program's own name
+  EXPECT_EQ(fs::path(after(a, "-f")).filename(), "RVrepair1000.stl");
+  EXPECT_EQ(fs::path(after(a, "-o")).filename(), "RVrepair2000.stl");
+  EXPECT_EQ(fs::path(after(a, "-h")).filename(), "RVrepair3000.vda");
+  EXPECT_EQ(fs::path(after(a, "-p")).filename(), "RVrepair4000.stl");
+  EXPECT_EQ(after(a, "-G"), "0.0");
+  EXPECT_EQ(after(a, "-b"), "0.010000");
+  EXPECT_NE(std::find(a.begin(), a.end(), "-u1"), a.end());
+  EXPECT_EQ(a[a.size() - 2], "-m");
+  std::ifstream env(base_ / "env.log");
+  std::string mend;
+  std::getline(env, mend);
+  EXPECT_EQ(mend, "Auto Repair");
+}
+
+TEST_F(AutoRepairTest, GapCurvesInTheReportSetTheFlagAndAddNoCurves) {
+  fixture_result(2);
+  g_report_sets = [] {
+    const Off gaps = add_group("gaps");
+    const Off curves = add_child(gaps, NODE, CURVESET);
+    add_points(curves, POLYL3, 4);
+  };
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags,
+                               nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(flags[REPAIR_FLAG_GAP_CURVES], 1);
+  EXPECT_EQ(get_group_word20(r), 0);
+  ASSERT_EQ(children(r).size(), 1u);
+  EXPECT_EQ(children(model_buffer).size(), 1u);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairTest, FillAndStitchTrianglesBecomeObjectsOthersAreDropped) {
+  fixture_result(4);
+  write_stl(base_ / "fix" / "-e7.stl", 2);   // fill gap
+  write_stl(base_ / "fix" / "-e0.stl", 1);   // intersecting: not read by Auto Repair
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags,
+                               nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  const std::vector<const int32_t*> kids = children(r);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(get_record_word20(kids[1]), 43);
+  EXPECT_EQ(flags[REPAIR_FLAG_INTERSECTING], 0);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairTest, SurfaceRepairMergesErrorTrianglesIntoTheResult) {
+  fixture_result(4);
+  write_stl(base_ / "fix" / "-e0.stl", 1);  // kind 5
+  write_stl(base_ / "fix" / "-e3.stl", 2);  // kind 10
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_SURFACE_REPAIR, "Repaired",
+                               flags, nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  const std::vector<const int32_t*> kids = children(r);
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_EQ(get_record_word20(kids[0]), 4);
+  EXPECT_EQ(flags[REPAIR_FLAG_INTERSECTING], 1);
+  EXPECT_EQ(flags[REPAIR_FLAG_ISOLATED], 1);
+  EXPECT_NE(std::find(args().begin(), args().end(), "-u0"), args().end());
+}
+
+TEST_F(AutoRepairTest, ExistingInputNameTakesTheNextNumber) {
+  std::ofstream(get_temp_dir() / "RVrepair1000.stl") << "x";
+  fixture_result(2);
+  ASSERT_NE(repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_AUTO_REPAIR, "Repaired", nullptr,
+                            nullptr, 0),
+            nullptr);
+  EXPECT_EQ(fs::path(after(args(), "-f")).filename(), "RVrepair1001.stl");
+  EXPECT_EQ(temp_files(), std::vector<std::string>{"RVrepair1000.stl"});
+}
+
+TEST_F(AutoRepairTest, FailuresLeaveTheModelAndNoTemporaryFiles) {
+  struct Case {
+    const char* what;
+    int exit_code;
+    bool result;
+    bool bad_error_file;
+    const char* box;  // start of the box shown, empty for none
+  };
+  const Case cases[] = {
+      {"missing result", 0, false, false, "Unable to open the file '"},
+      {"tool fails", 3, true, false, "Background process:"},
+      {"unreadable error file", 0, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    free_contexts(model_buffer);
+    model_list_reset();
+    core_memory_reset();
+    model_init();
+    model_block_init();
+    fs::remove_all(base_ / "fix");
+    fs::create_directories(base_ / "fix");
+    write_stub(c.exit_code);
+    if (c.result) fixture_result(3);
+    if (c.bad_error_file) std::ofstream(base_ / "fix" / "-e8.stl") << "solid x\nfacet normal";
+    g_boxes.clear();
+    const Off m = add_model("Keep", 2);
+    const int32_t words = rec_totlen(model_buffer);
+    int flags[kRepairResultFlags] = {};
+    EXPECT_EQ(repair_via_tool(at(m), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(rec_totlen(model_buffer), words);
+    EXPECT_STREQ(get_record_name(at(m)), "Keep");
+    EXPECT_EQ(icktxt_triangle_count(at(m)), 2);
+    EXPECT_TRUE(temp_files().empty());
+    if (*c.box) {
+      ASSERT_FALSE(g_boxes.empty());
+      EXPECT_EQ(g_boxes.back().rfind(c.box, 0), 0u) << g_boxes.back();
+    }
+  }
+  EXPECT_EQ(g_boxes.size() >= 2, true);
+}
+
+TEST_F(AutoRepairTest, MissingResultNamesItsPath) {
+  int32_t* r = repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_AUTO_REPAIR, "Repaired",
+                               nullptr, nullptr, 0);
+  EXPECT_EQ(r, nullptr);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Unable to open the file '" + (get_temp_dir() / "RVrepair2000.stl").string() + "'.");
+}
+
+TEST_F(AutoRepairTest, ZCompensationVectorAndStatus) {
+  fixture_result(2);
+  int32_t* r = repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_Z_COMPENSATION, "Z", nullptr,
+                               nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(get_group_word20(r), 0);
+  const std::vector<std::string> a = args();
+  EXPECT_EQ(after(a, "-z"), "0.010000");
+  EXPECT_EQ(after(a, "-v"), "1.000000");
+  EXPECT_EQ(after(a, "-h"), "");
+  std::ifstream env(base_ / "env.log");
+  std::string mend;
+  std::getline(env, mend);
+  EXPECT_EQ(mend, "Z-compensation");
+}
+
+TEST(RepairJobFile, PathsAreEscapedAndControlCharactersRefused) {
+  EXPECT_EQ(job_path_escape("a b/x%.stl"), "a%20b/x%25.stl");
+  EXPECT_EQ(job_path_escape("a\nb.stl"), "");
+  EXPECT_EQ(job_path_escape("a\tb.stl"), "");
+
+  const fs::path dir = fs::temp_directory_path() / ("rv_repair_job_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path job = dir / "RVrepair000.rpj";
+  ASSERT_EQ(write_repair_job_file(job, "/t/a b/x%.stl", "/t/out put.stl"), 1);
+  std::ifstream in(job);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "meshmend");
+  EXPECT_EQ(lines[1], "-h");
+  EXPECT_EQ(lines[2], "/t/out%20put.vda");
+  EXPECT_EQ(lines[4], "/t/out%20put.stl");
+  EXPECT_EQ(lines[6], "/t/a%20b/x%25.stl");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "/t/out%20put2.stl"), lines.end());
+  EXPECT_EQ(lines[lines.size() - 2], "-m");
+
+  const fs::path refused = dir / "refused.rpj";
+  EXPECT_EQ(write_repair_job_file(refused, "/t/a\nb.stl", "/t/o.stl"), 0);
+  EXPECT_FALSE(fs::exists(refused));
+  fs::remove_all(dir);
+}
+
+}  // namespace
