@@ -1,0 +1,478 @@
+#include "model/boolean_ops.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <system_error>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "mesh/exchange.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_results.h"
+#include "mesh/tolerance.h"
+#include "mesh/triangles.h"
+#include "mesh/tritri.h"
+#include "model/entity_kinds.h"
+#include "model/entity_names.h"
+#include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/stl_records.h"
+#include "model/temp_files.h"
+#include "model/tool_runner.h"
+#include "model/triangle_collect.h"
+#include "model/triangle_topology.h"
+
+namespace fs = std::filesystem;
+
+ExchangeModelReader exchange_file_to_model = exchange_file_to_group;
+
+namespace {
+
+constexpr int kNameWidth = 32;
+std::vector<int32_t> g_detached;
+
+std::string fixed6(double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
+}
+
+bool four_outputs(int op) {
+  return op == BOOLEAN_INTERSECT || op == BOOLEAN_SPLIT || op == BOOLEAN_CUT ||
+         op == BOOLEAN_CUT_WHOLE;
+}
+
+void set_min_error_tolerance() {
+  error_distance =
+      static_cast<float>(operation_values().repair.error_filter_coeff * point_tolerance);
+}
+
+std::ptrdiff_t offset_of(const int32_t* rec) { return rec - model_buffer; }
+
+// The models an operand stands for: its list's entities, else the record.
+std::vector<int32_t*> operand_models(int32_t* rec, ModelNode* const* list, int count) {
+  std::vector<int32_t*> out;
+  if (list) {
+    for (int i = 0; i < count; ++i)
+      if (list[i])
+        if (int32_t* e = model_node_entity(list[i])) out.push_back(e);
+  } else if (rec) {
+    out.push_back(rec);
+  }
+  return out;
+}
+
+// The triangles of the models into one list; false when the kernel ran out.
+bool collect(const std::vector<int32_t*>& models, TriCell** list) {
+  int count = 0;
+  for (int32_t* m : models)
+    if (!icktxt_collect_triangles(m, list, &count, nullptr)) return false;
+  return true;
+}
+
+// The group of A: itself, or its parent when A is an object of the model.
+int32_t* group_of(int32_t* rec) {
+  if (!rec || !model_buffer) return nullptr;
+  if (get_record_listdepth(rec) == LEVEL_OBJECT) return find_parent_record(rec, model_buffer);
+  return rec;
+}
+
+bool delete_model_record(int32_t* rec) {
+  release_group_mesh_topology(rec);
+  const std::ptrdiff_t end = offset_of(rec) + rec_totlen(rec);
+  const int32_t len = rec_totlen(rec);
+  if (ModelNode* n = model_node_find(rec)) model_node_set_entity(n, nullptr);
+  if (!delete_record(rec, model_buffer)) return false;
+  model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
+  return true;
+}
+
+// Appends a copy of src as the ROOT's last child; its offset, or -1.
+std::ptrdiff_t append_to_root(const std::vector<int32_t>& src) {
+  model_buffer_make_room(src.size(), nullptr);
+  int32_t* at = lastinsert(model_buffer, model_buffer, src.data());
+  return at ? offset_of(at) : -1;
+}
+
+// Every file a run may leave, removed.
+struct RunFiles {
+  std::vector<fs::path> paths;
+  ~RunFiles() {
+    std::error_code ec;
+    for (const fs::path& p : paths)
+      if (!p.empty()) fs::remove(p, ec);
+  }
+};
+
+// A result read back: its words (an ICKTXT group, empty for an empty part)
+// and the name and kind it takes.
+struct ReadResult {
+  std::vector<int32_t> words;
+  std::string name;
+  int32_t kind = kKindBoolean;
+};
+
+void release_results(std::vector<ReadResult>& results) {
+  for (ReadResult& r : results)
+    if (!r.words.empty()) release_group_mesh_topology(r.words.data());
+  results.clear();
+}
+
+}  // namespace
+
+std::vector<fs::path> boolean_output_paths(const fs::path& output) {
+  fs::path stem = output;
+  stem.replace_extension();
+  std::vector<fs::path> out;
+  for (int i = 0; i < 4; ++i) out.emplace_back(stem.string() + std::to_string(i) + ".cvl");
+  return out;
+}
+
+void boolean_result_names(int operation, const std::string& name_a, const std::string& name_b,
+                          std::string names[4], int* reverse_a, int* reverse_b,
+                          const std::string& suffix) {
+  std::string a = name_a, b = name_b;
+  strip_paren_suffix(a);
+  strip_paren_suffix(b);
+  for (int i = 0; i < 4; ++i) names[i].clear();
+  int ra = 0;
+  switch (operation) {
+    case BOOLEAN_UNION: names[0] = a + "+" + b; break;
+    case BOOLEAN_DIFFERENCE:
+    case BOOLEAN_DIFFERENCE_DETACHED:
+      names[0] = a + "-" + b;
+      ra = 1;
+      break;
+    case BOOLEAN_INTERSECT:
+      names[0] = a + ".out";
+      names[1] = b + ".in";
+      names[2] = a + ".in";
+      names[3] = b + ".out";
+      break;
+    case BOOLEAN_SPLIT:
+      names[0] = "a-" + a;
+      names[1] = "b-" + a;
+      break;
+    default:
+      names[0] = a + ".out";
+      names[1] = a + ".in";
+      names[2] = a + ".in";
+      names[3] = a + ".out";
+      break;
+  }
+  for (int i = 0; i < 4; ++i)
+    if (!names[i].empty()) set_name_suffix(names[i], suffix, kNameWidth);
+  if (reverse_a) *reverse_a = ra;
+  if (reverse_b) *reverse_b = 0;
+}
+
+std::vector<std::string> boolean_tool_argv(int operation, const std::string& a,
+                                           const std::string& b, int reverse_a, int reverse_b,
+                                           const std::string& output) {
+  std::vector<std::string> v{"meshcsg", "-f", a,   "-e",  b,  "-Fm", "-Em",
+                             "-V7",     "-o", output, "-Om"};
+  v.emplace_back(reverse_a ? "-a1" : "-a0");
+  v.emplace_back(reverse_b ? "-b1" : "-b0");
+  if (four_outputs(operation)) v.emplace_back("-4");
+  if (operation == BOOLEAN_CUT || operation == BOOLEAN_CUT_WHOLE) {
+    v.emplace_back("-t8");
+    v.emplace_back("-u");
+    v.push_back(fixed6(operation_values().print.boolean_tolerance));
+  }
+  v.emplace_back("-I");
+  v.emplace_back("-J");
+  v.emplace_back("-m");
+  v.push_back(fixed6(point_tolerance));
+  return v;
+}
+
+int boolean_tool_run(int operation, const fs::path& a, const fs::path& b, int reverse_a,
+                     int reverse_b, const fs::path& output) {
+  set_min_error_tolerance();
+  return spawn_tool("meshcsg", boolean_tool_argv(operation, a.string(), b.string(), reverse_a,
+                                                 reverse_b, output.string()));
+}
+
+int z_compensation_run(const fs::path& input, const fs::path& output) {
+  set_min_error_tolerance();
+  tool_env_set("RV_MESHMEND", "Z-compensation");
+  const std::vector<std::string> v{"meshmend", "-o", output.string(), "-f", input.string(), "-e",
+                                   fixed6(operation_values().print.boolean_tolerance), "-5", "-m",
+                                   fixed6(point_tolerance)};
+  return spawn_tool("meshmend", v);
+}
+
+int exchange_file_to_group(const fs::path& path, std::vector<int32_t>* out, int /*split_faces*/) {
+  if (!out) return 0;
+  out->clear();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return 0;
+  if (fs::file_size(path, ec) == 0) return ec ? 0 : 1;
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return 0;
+  TriCell* list = nullptr;
+  int count = 0;
+  float box[6];
+  const int ok = tri_exchange_read(path, &list, &count, box, ctx);
+  std::vector<int32_t> poly;
+  if (ok && count > 0) {
+    polyhd_begin(static_cast<std::size_t>(count));
+    for (TriCell* c = list; c; c = c->next) {
+      const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t) continue;
+      float f[9];
+      for (int k = 0; k < 3; ++k) {
+        f[3 * k] = t->v[k]->x;
+        f[3 * k + 1] = t->v[k]->y;
+        f[3 * k + 2] = t->v[k]->z;
+      }
+      polyhd_add_face(work_buffer, f);
+    }
+    set_record_word20(work_buffer, kKindBoolean);
+    poly.assign(work_buffer, work_buffer + rec_totlen(work_buffer));
+  }
+  trilist_free(&list, ctx);
+  mesh_context_free(ctx);
+  if (!ok) return 0;
+  if (poly.empty()) return 1;
+  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+  init_record(group.data(), NODE, GROUP);
+  group.insert(group.end(), poly.begin(), poly.end());
+  group[W_DATALEN] = static_cast<int32_t>(poly.size());
+  return convert_to_icktxt(group.data(), out, ICKTXT_DEFAULT_COLOUR) && !out->empty() ? 1 : 0;
+}
+
+int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperands& ops,
+                     const char* suffix, std::vector<int32_t*>* out) {
+  if (out) out->clear();
+  if (!model_buffer || !ops.a || !ops.b) return nullptr;
+  if (get_record_listdepth(ops.a) == LEVEL_ROOT || get_record_listdepth(ops.b) == LEVEL_ROOT)
+    return nullptr;
+  const bool known = operation == BOOLEAN_UNION || operation == BOOLEAN_DIFFERENCE ||
+                     operation == BOOLEAN_INTERSECT || operation == BOOLEAN_DIFFERENCE_DETACHED ||
+                     operation == BOOLEAN_CUT || operation == BOOLEAN_MERGE_SURFACES ||
+                     operation == BOOLEAN_CUT_WHOLE;
+  if (!known) return nullptr;
+  const int no_links = operation == BOOLEAN_CUT || operation == BOOLEAN_MERGE_SURFACES ||
+                       operation == BOOLEAN_CUT_WHOLE;
+
+  // Names, cut at the last ".".
+  auto display = [](const int32_t* rec) {
+    std::string n = entity_display_name(rec);
+    const std::size_t dot = n.rfind('.');
+    if (dot != std::string::npos && dot > 0) n.resize(dot);
+    return n;
+  };
+  const std::string name_a = display(ops.a), name_b = display(ops.b);
+
+  RunFiles files;
+  const fs::path& temp = get_temp_dir();
+  const fs::path path_a = make_numbered_path(temp, "RVboolean1", "cvl");
+  files.paths.push_back(path_a);
+  const fs::path path_b = make_numbered_path(temp, "RVboolean2", "cvl");
+  files.paths.push_back(path_b);
+  const fs::path path_o = make_numbered_path(temp, "RVboolean3", "cvl");
+  files.paths.push_back(path_o);
+  if (path_a.empty() || path_b.empty() || path_o.empty()) return nullptr;
+  std::vector<fs::path> outputs;
+  if (four_outputs(operation)) outputs = boolean_output_paths(path_o);
+  fs::path ext_a, ext_b, merge1, merge2;
+  std::vector<fs::path> merge_out1, merge_out2;
+  if (operation == BOOLEAN_MERGE_SURFACES) {
+    ext_a = make_numbered_path(temp, "RVextrude1", "cvl");
+    ext_b = make_numbered_path(temp, "RVextrude2", "cvl");
+    merge1 = make_numbered_path(temp, "RVmerge1", "cvl");
+    merge2 = make_numbered_path(temp, "RVmerge2", "cvl");
+    for (const fs::path* p : {&ext_a, &ext_b, &merge1, &merge2}) files.paths.push_back(*p);
+    if (ext_a.empty() || ext_b.empty() || merge1.empty() || merge2.empty()) return nullptr;
+    merge_out1 = boolean_output_paths(merge1);
+    merge_out2 = boolean_output_paths(merge2);
+  }
+  for (const auto* v : {&outputs, &merge_out1, &merge_out2})
+    files.paths.insert(files.paths.end(), v->begin(), v->end());
+
+  // The operands' triangles.
+  const std::vector<int32_t*> models_a = operand_models(ops.a, ops.list1, ops.count1);
+  const std::vector<int32_t*> models_b = operand_models(ops.b, ops.list2, ops.count2);
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return nullptr;
+  TriCell* list_a = nullptr;
+  TriCell* list_b = nullptr;
+  auto free_lists = [&] {
+    trilist_free(&list_a, ctx);
+    trilist_free(&list_b, ctx);
+    mesh_context_free(ctx);
+    ctx = nullptr;
+  };
+  if (!collect(models_a, &list_a) || !collect(models_b, &list_b)) {
+    free_lists();
+    return nullptr;
+  }
+  int32_t* group_a = group_of(ops.a);
+  const int32_t word71 = group_a ? get_record_word71(group_a) : 0;
+  const int32_t word72 = group_a ? get_record_word72(group_a) : 0;
+  set_model_size_tolerance(ops.a);
+  const float tol_a = point_tolerance;
+  set_model_size_tolerance(ops.b);
+  point_tolerance = std::max(point_tolerance, tol_a);
+
+  std::string names[4];
+  int rev_a = 0, rev_b = 0;
+  boolean_result_names(operation, name_a, name_b, names, &rev_a, &rev_b, suffix ? suffix : "");
+
+  const int wrote_a = tri_exchange_write(list_a, path_a, rev_a, no_links);
+  const int wrote_b = wrote_a && tri_exchange_write(list_b, path_b, rev_b, no_links);
+  free_lists();
+  if (!wrote_a || !wrote_b) {
+    report_save_error((wrote_a ? path_b : path_a).string());
+    return nullptr;
+  }
+
+  // The tool. Outputs it does not write stay absent.
+  std::error_code ec;
+  fs::remove(path_o, ec);
+  int ran = 0;
+  if (operation == BOOLEAN_MERGE_SURFACES) {
+    fs::remove(merge1, ec);
+    fs::remove(merge2, ec);
+    ran = z_compensation_run(path_a, ext_a) && z_compensation_run(path_b, ext_b) &&
+          boolean_tool_run(BOOLEAN_INTERSECT, path_a, ext_b, 0, 0, merge1) &&
+          boolean_tool_run(BOOLEAN_INTERSECT, path_b, ext_a, 0, 0, merge2);
+  } else {
+    ran = boolean_tool_run(operation, path_a, path_b, rev_a, rev_b, path_o);
+  }
+  if (!ran) return nullptr;
+
+  // Every output read and checked first.
+  const int split = operation != BOOLEAN_CUT_WHOLE && operation_values().repair.separate_faces;
+  std::vector<ReadResult> results;
+  auto read = [&](const fs::path& p, const std::string& name) {
+    ReadResult r;
+    r.name = name;
+    if (!exchange_file_to_model(p, &r.words, split)) return false;
+    results.push_back(std::move(r));
+    return true;
+  };
+  bool ok = true;
+  std::vector<int> order;  // the results kept, in insertion order
+  switch (operation) {
+    case BOOLEAN_UNION:
+    case BOOLEAN_DIFFERENCE:
+    case BOOLEAN_DIFFERENCE_DETACHED:
+      ok = read(path_o, names[0]);
+      order = {0};
+      break;
+    case BOOLEAN_INTERSECT:
+      for (int i = 0; i < 4 && ok; ++i) ok = read(outputs[i], names[i]);
+      order = {0, 2, 3, 1};
+      break;
+    case BOOLEAN_CUT:
+    case BOOLEAN_CUT_WHOLE:
+      for (int i = 0; i < 4 && ok; ++i) ok = read(outputs[i], names[i]);
+      order = {0, 2};
+      break;
+    default:  // merge
+      for (int i = 0; i < 4 && ok; ++i) ok = read(merge_out1[i], names[i]);
+      for (int i = 0; i < 4 && ok; ++i) ok = read(merge_out2[i], names[i]);
+      order = {0, 2, 4, 6};
+      break;
+  }
+  // The required outputs must hold triangles, else nothing is made.
+  if (ok) {
+    const std::vector<int> required =
+        operation == BOOLEAN_INTERSECT ? std::vector<int>{0, 1, 2, 3} : order;
+    for (int i : required)
+      if (results[static_cast<std::size_t>(i)].words.empty()) ok = false;
+  }
+  if (!ok) {
+    release_results(results);
+    return nullptr;
+  }
+
+  // The first operand's appearance.
+  Appearance look;
+  int look_flags = 0;
+  entity_get_appearance(ops.a, look.rgb, &look_flags);
+
+  auto finish = [&](int32_t* r, int32_t kind, const std::string& name) {
+    set_record_name(r, name.c_str());
+    if (rec_datalen(r) > 0) set_record_word20(r + rec_headlen(r), kind);
+    entity_set_appearance(r, look.rgb, look_flags);
+    if (get_record_listdepth(r) == LEVEL_GROUP && operation <= BOOLEAN_SPLIT) {
+      set_record_word71(r, word71);
+      set_record_word72(r, word72);
+    }
+    std::function<void(int32_t*)> refresh = [&](int32_t* x) {
+      stamp_record_modified(x, 0);
+      set_record_header_slot(x, 0, 0);
+      set_record_header_slot(x, 1, 0);
+      if (get_record_listdepth(x) < LEVEL_OBJECT)
+        rec_for_each_child(x, [&](int32_t* c) {
+          refresh(c);
+          return true;
+        });
+    };
+    refresh(r);
+    set_group_word20(r, 0);
+  };
+
+  if (operation == BOOLEAN_DIFFERENCE_DETACHED || !insert) {
+    // The last kept result, detached: the others are not needed.
+    ReadResult& keep = results[static_cast<std::size_t>(order.back())];
+    for (std::size_t i = 0; i < results.size(); ++i)
+      if (static_cast<int>(i) != order.back() && !results[i].words.empty())
+        release_group_mesh_topology(results[i].words.data());
+    g_detached = std::move(keep.words);
+    results.clear();
+    finish(g_detached.data(),
+           operation == BOOLEAN_DIFFERENCE_DETACHED ? kKindVolume : kKindBoolean, keep.name);
+    if (operation == BOOLEAN_DIFFERENCE_DETACHED) {
+      int32_t* pa = group_of(ops.a);
+      const int32_t sa = pa ? get_group_word20(pa) : 0;
+      const int32_t sb =
+          get_record_listdepth(ops.b) == LEVEL_GROUP ? get_group_word20(ops.b) : 1;
+      set_group_word20(g_detached.data(), sa == 2 || sb == 2 ? 2 : (sa && sb) ? 1 : 0);
+    }
+    return g_detached.data();
+  }
+
+  // The operands out (the higher address first), then the results in.
+  if (remove) {
+    std::vector<int32_t*> gone = models_a;
+    if (operation != BOOLEAN_CUT && operation != BOOLEAN_CUT_WHOLE)
+      gone.insert(gone.end(), models_b.begin(), models_b.end());
+    std::vector<std::ptrdiff_t> offsets;
+    for (int32_t* g : gone) offsets.push_back(offset_of(g));
+    std::sort(offsets.begin(), offsets.end(), std::greater<>());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    for (std::ptrdiff_t off : offsets) delete_model_record(model_buffer + off);
+  }
+  std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer));
+  for (int i : order) need += results[static_cast<std::size_t>(i)].words.size();
+  model_buffer_make_room(need / 2, nullptr);
+  std::vector<std::ptrdiff_t> made;
+  for (int i : order) {
+    ReadResult& r = results[static_cast<std::size_t>(i)];
+    const std::ptrdiff_t at = append_to_root(r.words);
+    if (at < 0) {
+      release_group_mesh_topology(r.words.data());
+      continue;
+    }
+    finish(model_buffer + at, r.kind, r.name);
+    made.push_back(at);
+  }
+  for (std::size_t i = 0; i < results.size(); ++i)
+    if (std::find(order.begin(), order.end(), static_cast<int>(i)) == order.end() &&
+        !results[i].words.empty())
+      release_group_mesh_topology(results[i].words.data());
+  results.clear();
+  if (made.empty()) return nullptr;
+  if (out)
+    for (std::ptrdiff_t at : made) out->push_back(model_buffer + at);
+  return model_buffer + made.back();
+}

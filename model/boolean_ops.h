@@ -1,0 +1,85 @@
+// Booleans of triangle models through the external tool meshcsg: union,
+// difference, intersection into four parts, cuts and the merge of two
+// surfaces after Z compensation.
+//
+// The operands are written to exchange files in the temporary folder, the
+// tool runs on them, and every output it must write is read and checked
+// before anything in the model changes: then the operands go (when asked)
+// and the results come in, in one step. A failure leaves the model as it was;
+// every temporary file is removed on every path out.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ModelNode;
+
+// Operation codes of boolean_run.
+enum BooleanOperation {
+  BOOLEAN_UNION = 0,
+  BOOLEAN_DIFFERENCE = 1,
+  BOOLEAN_INTERSECT = 2,
+  BOOLEAN_SPLIT = 3,
+  BOOLEAN_DIFFERENCE_DETACHED = 7,
+  BOOLEAN_CUT = 8,
+  BOOLEAN_MERGE_SURFACES = 9,
+  BOOLEAN_CUT_WHOLE = 10,
+};
+
+// Object kinds of the results.
+constexpr int32_t kKindBoolean = 47;
+constexpr int32_t kKindSplitCap = 54;
+constexpr int32_t kKindVolume = 91;
+
+// The operands of a run: A and B (groups or objects of the model, never the
+// ROOT), or operand lists that stand for them.
+struct BooleanOperands {
+  int32_t* a = nullptr;
+  int32_t* b = nullptr;
+  ModelNode* const* list1 = nullptr;
+  int count1 = 0;
+  ModelNode* const* list2 = nullptr;
+  int count2 = 0;
+};
+
+// Runs the operation. remove: delete the operands when results exist;
+// insert: insert the results into A's parent, else answer a detached copy
+// (valid until the next run). out (may be null) gets every inserted record.
+// The last result, or null when nothing was made.
+int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperands& operands,
+                     const char* suffix, std::vector<int32_t*>* out);
+
+// The tool's argument vector for the operation on the files a and b, written
+// reversed as the flags say, into the output path.
+std::vector<std::string> boolean_tool_argv(int operation, const std::string& a,
+                                           const std::string& b, int reverse_a, int reverse_b,
+                                           const std::string& output);
+// Runs meshcsg with that vector; 1 when it exited with 0.
+int boolean_tool_run(int operation, const std::filesystem::path& a, const std::filesystem::path& b,
+                     int reverse_a, int reverse_b, const std::filesystem::path& output);
+
+// The names of the results (an output with index i takes names[i]) and the
+// reversal flags of the operands.
+void boolean_result_names(int operation, const std::string& name_a, const std::string& name_b,
+                          std::string names[4], int* reverse_a, int* reverse_b,
+                          const std::string& suffix);
+
+// The four output paths of a run with four outputs: the path without its
+// extension, the index 0 to 3 and ".cvl".
+std::vector<std::filesystem::path> boolean_output_paths(const std::filesystem::path& output);
+
+// Z compensation of an exchange file by the repair tool ("-5"); 1 when it
+// exited with 0.
+int z_compensation_run(const std::filesystem::path& input, const std::filesystem::path& output);
+
+// Reads one exchange file into a new triangle model (ICKTXT group) in out;
+// split_faces: separate faces by the settings' angle. 1 with out empty for an
+// empty file (an empty part); 0 when the file is missing or unreadable.
+// Replaceable; the default reads through tri_exchange_read.
+using ExchangeModelReader = int (*)(const std::filesystem::path& path, std::vector<int32_t>* out,
+                                    int split_faces);
+extern ExchangeModelReader exchange_file_to_model;
+int exchange_file_to_group(const std::filesystem::path& path, std::vector<int32_t>* out,
+                           int split_faces);

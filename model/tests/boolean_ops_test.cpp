@@ -1,0 +1,302 @@
+// Booleans with a stub meshcsg: a shell script in a temporary program folder
+// that logs its arguments and copies fixture exchange files to its outputs.
+#include "model/boolean_ops.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/folder_registry.h"
+#include "core/header_fields.h"
+#include "core/shell.h"
+#include "mesh/exchange.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/entity_kinds.h"
+#include "model/operation_values.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/model_tree_fixture.h"
+#include "model/tool_runner.h"
+#include "model/triangle_collect.h"
+#include "model/triangle_topology.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_boxes;
+
+class BooleanTest : public ModelTreeTest {
+ protected:
+  void SetUp() override {
+    ModelTreeTest::SetUp();
+    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
+    base_ = fs::temp_directory_path() / ("rv_boolean_" + std::to_string(getpid()));
+    fs::remove_all(base_);
+    for (const char* d : {"program", "temp", "fix"}) fs::create_directories(base_ / d);
+    set_system_dir((base_ / "program").c_str());
+    temp_files_reset();
+    ASSERT_EQ(temp_dir_set(base_ / "temp"), 1);
+    ShellServices s = shell_services_headless();
+    s.msg_box_ok = [](const char* text) {
+      g_boxes.emplace_back(text);
+      return 1;
+    };
+    shell_services_install(s);
+    g_boxes.clear();
+    saved_tolerance_ = operation_values().print.boolean_tolerance;
+    write_stub(0);
+  }
+  void TearDown() override {
+    operation_values().print.boolean_tolerance = saved_tolerance_;
+    free_contexts(model_buffer);
+    tool_env_clear();
+    shell_services_reset();
+    temp_files_reset();
+    set_system_dir(nullptr);
+    for (const char* name : {"TMP", "TEMP", "TMPDIR"}) ::unsetenv(name);
+    for (auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
+    fs::remove_all(base_);
+    ModelTreeTest::TearDown();
+  }
+
+  // meshcsg: logs its arguments; copies fix/out.cvl to -o, or with -4
+  // fix/out<i>.cvl to the four indexed outputs.
+  void write_stub(int code) {
+    const fs::path p = base_ / "program" / "meshcsg";
+    const std::string fix = (base_ / "fix").string();
+    std::ofstream(p) << "#!/bin/sh\n"
+                     << "printf '%s\\n' \"$@\" >> '" << (base_ / "args.log").string() << "'\n"
+                     << "out=; four=0\n"
+                     << "while [ $# -gt 0 ]; do case \"$1\" in\n"
+                     << "  -o) out=\"$2\"; shift;; -4) four=1;;\n"
+                     << "esac; shift; done\n"
+                     << "if [ $four = 1 ]; then for i in 0 1 2 3; do\n"
+                     << "  [ -f '" << fix << "'/out$i.cvl ] && cp '" << fix << "'/out$i.cvl \"${out%.cvl}$i.cvl\"\n"
+                     << "done; else\n"
+                     << "  [ -f '" << fix << "/out.cvl' ] && cp '" << fix << "/out.cvl' \"$out\"\n"
+                     << "fi\n"
+                     << "exit " << code << "\n";
+    ::chmod(p.c_str(), 0755);
+  }
+  // A triangle model of n triangles.
+  static Off add_model(const char* name, int n, float dx = 0) {
+    const Off g = add_group(name);
+    const Off p = add_polyhd(g, n, dx);
+    set_record_word20(at(p), 1);
+    EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+    return g;
+  }
+  // An exchange file of n triangles (an empty file for n 0).
+  void fixture(const std::string& name, int n) {
+    const fs::path path = base_ / "fix" / name;
+    std::ofstream(path).close();
+    if (n == 0) return;
+    MeshContext* ctx = mesh_context_new();
+    TriCell* list = nullptr;
+    int count = 0;
+    // A model made for the purpose and taken away again.
+    const Off g = add_model("fixture", n, 100);
+    ASSERT_EQ(icktxt_collect_triangles(at(g), &list, &count, nullptr), 1);
+    ASSERT_EQ(tri_exchange_write(list, path, 0, 0), 1);
+    trilist_free(&list, ctx);
+    mesh_context_free(ctx);
+    release_group_mesh_topology(at(g));
+    delete_record(at(g), model_buffer);
+  }
+  std::vector<std::string> args() const {
+    std::ifstream in(base_ / "args.log");
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  static bool has_run(const std::vector<std::string>& a, const std::vector<std::string>& run) {
+    return std::search(a.begin(), a.end(), run.begin(), run.end()) != a.end();
+  }
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(get_temp_dir())) out.push_back(e.path().filename());
+    return out;
+  }
+  static std::vector<int32_t*> groups() {
+    std::vector<int32_t*> out;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      out.push_back(c);
+      return true;
+    });
+    return out;
+  }
+
+  fs::path base_;
+  float saved_tolerance_ = 0.1f;
+  std::vector<std::pair<std::string, std::string>> saved_env_;
+};
+
+TEST_F(BooleanTest, UnionReplacesBothOperandsByOneGroupInTheFirstOperandsColour) {
+  fixture("out.cvl", 6);
+  const Off a = add_model("Part1 (Boolean)", 2);
+  const Off b = add_model("Part2", 3, 10);
+  const float red[3] = {1, 0, 0};
+  entity_set_color_tree(at(a), red);
+  add_model("Other", 1, 20);
+  BooleanOperands ops;
+  ops.a = at(a);
+  ops.b = at(b);
+  std::vector<int32_t*> made;
+  int32_t* r = boolean_run(BOOLEAN_UNION, 1, 1, ops, "Boolean", &made);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(get_record_name(r), "Part1+Part2 (Boolean)");
+  EXPECT_EQ(rec_subtype(r), ICKTXT);
+  EXPECT_EQ(icktxt_triangle_count(r), 6);
+  EXPECT_EQ(get_record_word20(r + rec_headlen(r)), kKindBoolean);
+  float rgb[3];
+  int flags = 0;
+  entity_get_appearance(r, rgb, &flags);
+  EXPECT_EQ(rgb[0], 1.0f);
+  EXPECT_EQ(rgb[1], 0.0f);
+  const std::vector<int32_t*> g = groups();
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_STREQ(get_record_name(g[0]), "Other");
+  EXPECT_EQ(g[1], r);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0], r);
+  EXPECT_TRUE(temp_files().empty());
+  const std::vector<std::string> v = args();
+  EXPECT_TRUE(has_run(v, {"-Fm", "-Em", "-V7"}));
+  EXPECT_TRUE(has_run(v, {"-Om", "-a0", "-b0", "-I", "-J", "-m"}));
+}
+
+TEST_F(BooleanTest, DifferenceWritesTheFirstOperandReversed) {
+  fixture("out.cvl", 2);
+  BooleanOperands ops;
+  ops.a = at(add_model("A", 2));
+  ops.b = at(add_model("B", 2, 10));
+  int32_t* r = boolean_run(BOOLEAN_DIFFERENCE, 0, 1, ops, "Boolean", nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(get_record_name(r), "A-B (Boolean)");
+  EXPECT_TRUE(has_run(args(), {"-a1", "-b0"}));
+  EXPECT_EQ(groups().size(), 3u);  // operands kept without remove
+}
+
+TEST_F(BooleanTest, CutPassesTheToleranceAndKeepsTwoPieces) {
+  for (int i = 0; i < 4; ++i) fixture("out" + std::to_string(i) + ".cvl", i + 1);
+  operation_values().print.boolean_tolerance = 0.25f;
+  BooleanOperands ops;
+  ops.a = at(add_model("A", 2));
+  ops.b = at(add_model("Cutter", 2, 10));
+  std::vector<int32_t*> made;
+  ASSERT_NE(boolean_run(BOOLEAN_CUT, 1, 1, ops, "Boolean", &made), nullptr);
+  EXPECT_TRUE(has_run(args(), {"-4", "-t8", "-u", "0.250000"}));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(icktxt_triangle_count(made[0]), 1);
+  EXPECT_EQ(icktxt_triangle_count(made[1]), 3);
+  EXPECT_STREQ(get_record_name(made[0]), "A.out (Boolean)");
+  EXPECT_STREQ(get_record_name(made[1]), "A.in (Boolean)");
+  // Only the first operand goes.
+  const std::vector<int32_t*> g = groups();
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_STREQ(get_record_name(g[0]), "Cutter");
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(BooleanTest, IntersectionInsertsFourInOrderOrNothingWhenOneIsEmpty) {
+  for (int i = 0; i < 4; ++i) fixture("out" + std::to_string(i) + ".cvl", i + 1);
+  BooleanOperands ops;
+  ops.a = at(add_model("A", 2));
+  ops.b = at(add_model("B", 2, 10));
+  std::vector<int32_t*> made;
+  ASSERT_NE(boolean_run(BOOLEAN_INTERSECT, 0, 1, ops, "Boolean", &made), nullptr);
+  ASSERT_EQ(made.size(), 4u);
+  const char* names[] = {"A.out (Boolean)", "A.in (Boolean)", "B.out (Boolean)", "B.in (Boolean)"};
+  const int counts[] = {1, 3, 4, 2};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(get_record_name(made[static_cast<std::size_t>(i)]), names[i]);
+    EXPECT_EQ(icktxt_triangle_count(made[static_cast<std::size_t>(i)]), counts[i]);
+  }
+
+  free_contexts(model_buffer);
+  model_list_reset();
+  core_memory_reset();
+  model_init();
+  model_block_init();
+  fixture("out2.cvl", 0);
+  ops.a = at(add_model("A", 2));
+  ops.b = at(add_model("B", 2, 10));
+  const int32_t words = rec_totlen(model_buffer);
+  EXPECT_EQ(boolean_run(BOOLEAN_INTERSECT, 1, 1, ops, "Boolean", &made), nullptr);
+  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(rec_totlen(model_buffer), words);
+  EXPECT_EQ(groups().size(), 2u);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(BooleanTest, FailuresLeaveTheModelAndAnEmptyTemporaryFolder) {
+  struct Case {
+    const char* what;
+    int exit_code;
+    bool output;
+  };
+  for (const Case& c : {Case{"tool fails", 1, true}, Case{"no output written", 0, false},
+                        Case{"unreadable output", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base_ / "fix");
+    fs::create_directories(base_ / "fix");
+    write_stub(c.exit_code);
+    if (c.output) fixture("out.cvl", 2);
+    if (std::string(c.what) == "unreadable output")
+      std::ofstream(base_ / "fix" / "out.cvl") << "not an exchange file";
+    free_contexts(model_buffer);
+    model_list_reset();
+    core_memory_reset();
+    model_init();
+    model_block_init();
+    BooleanOperands ops;
+    ops.a = at(add_model("A", 2));
+    ops.b = at(add_model("B", 2, 10));
+    const int32_t words = rec_totlen(model_buffer);
+    EXPECT_EQ(boolean_run(BOOLEAN_UNION, 1, 1, ops, "Boolean", nullptr), nullptr);
+    EXPECT_EQ(rec_totlen(model_buffer), words);
+    EXPECT_EQ(groups().size(), 2u);
+    EXPECT_EQ(icktxt_triangle_count(groups()[0]), 2);
+    EXPECT_TRUE(temp_files().empty());
+  }
+}
+
+TEST_F(BooleanTest, RootOperandIsRefused) {
+  BooleanOperands ops;
+  ops.a = model_buffer;
+  ops.b = at(add_model("B", 2));
+  EXPECT_EQ(boolean_run(BOOLEAN_UNION, 1, 1, ops, "Boolean", nullptr), nullptr);
+  EXPECT_FALSE(fs::exists(base_ / "args.log"));
+}
+
+TEST(BooleanNames, NamesAndReversalByOperation) {
+  std::string n[4];
+  int ra = -1, rb = -1;
+  boolean_result_names(BOOLEAN_INTERSECT, "Part1 (Boolean)", "Part2", n, &ra, &rb, "Boolean");
+  EXPECT_EQ(n[0], "Part1.out (Boolean)");
+  EXPECT_EQ(n[1], "Part2.in (Boolean)");
+  EXPECT_EQ(n[2], "Part1.in (Boolean)");
+  EXPECT_EQ(n[3], "Part2.out (Boolean)");
+  EXPECT_EQ(ra, 0);
+  EXPECT_EQ(rb, 0);
+  boolean_result_names(BOOLEAN_DIFFERENCE_DETACHED, "A", "B", n, &ra, &rb, "Boolean");
+  EXPECT_EQ(n[0], "A-B (Boolean)");
+  EXPECT_EQ(ra, 1);
+  const std::vector<fs::path> outs = boolean_output_paths("/t/RVboolean3000.cvl");
+  ASSERT_EQ(outs.size(), 4u);
+  EXPECT_EQ(outs[0], fs::path("/t/RVboolean30000.cvl"));
+  EXPECT_EQ(outs[3], fs::path("/t/RVboolean30003.cvl"));
+}
+
+}  // namespace
