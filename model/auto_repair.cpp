@@ -75,9 +75,11 @@ int32_t* group_of(int32_t* rec) {
 // nodes behind it in step.
 bool delete_model_record(int32_t* rec) {
   release_group_mesh_topology(rec);
+  // A listed record goes with the nodes inside it (and a face's triangles
+  // with it from its group's topology).
+  if (ModelNode* n = model_node_find(rec)) return model_list_delete(n) != 0;
   const std::ptrdiff_t end = offset_of(rec) + rec_totlen(rec);
   const int32_t len = rec_totlen(rec);
-  if (ModelNode* n = model_node_find(rec)) model_node_set_entity(n, nullptr);
   if (!delete_record(rec, model_buffer)) return false;
   model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
   return true;

@@ -20,7 +20,9 @@
 #include "model/entity_kinds.h"
 #include "model/entity_names.h"
 #include "model/model_list.h"
+#include "model/op_history.h"
 #include "model/operation_values.h"
+#include "model/selection.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
 #include "model/tool_runner.h"
@@ -84,9 +86,11 @@ int32_t* group_of(int32_t* rec) {
 
 bool delete_model_record(int32_t* rec) {
   release_group_mesh_topology(rec);
+  // A listed record goes with the nodes inside it (and a face's triangles
+  // with it from its group's topology).
+  if (ModelNode* n = model_node_find(rec)) return model_list_delete(n) != 0;
   const std::ptrdiff_t end = offset_of(rec) + rec_totlen(rec);
   const int32_t len = rec_totlen(rec);
-  if (ModelNode* n = model_node_find(rec)) model_node_set_entity(n, nullptr);
   if (!delete_record(rec, model_buffer)) return false;
   model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
   return true;
@@ -475,4 +479,103 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
   if (out)
     for (std::ptrdiff_t at : made) out->push_back(model_buffer + at);
   return model_buffer + made.back();
+}
+
+int32_t* boolean_multiple_join(int operation, int remove, int insert, const char* suffix) {
+  if (!model_buffer) return nullptr;
+  RunFiles files;
+  const fs::path& temp = get_temp_dir();
+  std::vector<fs::path> originals;
+  std::vector<std::ptrdiff_t> selected;
+  float largest = 0.0f;
+  bool first = true;
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
+    int32_t* e = model_node_entity(n);
+    if (!e || get_record_listdepth(e) == LEVEL_ROOT) continue;
+    const fs::path p = make_numbered_path(temp, "RVboolOrig", "cvl");
+    files.paths.push_back(p);
+    if (p.empty()) return nullptr;
+    if (first) op_history_begin(e, nullptr, op_cmd::ID_BOOLEAN_MULTIPLE);
+    first = false;
+    MeshContext* ctx = mesh_context_new();
+    if (!ctx) return nullptr;
+    TriCell* list = nullptr;
+    int count = 0;
+    const bool ok = icktxt_collect_triangles(e, &list, &count, nullptr) &&
+                    tri_exchange_write(list, p, 0, 0);
+    trilist_free(&list, ctx);
+    mesh_context_free(ctx);
+    if (!ok) {
+      report_save_error(p.string());
+      return nullptr;
+    }
+    set_model_size_tolerance(e);
+    largest = std::max(largest, point_tolerance);
+    originals.push_back(p);
+    selected.push_back(offset_of(e));
+  }
+  if (originals.empty()) return nullptr;
+  point_tolerance = largest;
+
+  // Each further model joined into the result so far.
+  fs::path current = originals[0];
+  for (std::size_t i = 1; i < originals.size(); ++i) {
+    const fs::path next = make_numbered_path(temp, "RVboolTmp", "cvl");
+    files.paths.push_back(next);
+    if (next.empty()) return nullptr;
+    std::error_code ec;
+    fs::remove(next, ec);
+    if (!boolean_tool_run(operation, current, originals[i], 0, 0, next)) return nullptr;
+    if (current != originals[0]) fs::remove(current, ec);
+    current = next;
+  }
+
+  // The result read and checked before the selection goes.
+  std::vector<int32_t> words;
+  if (!exchange_file_to_model(current, &words, operation_values().repair.separate_faces) ||
+      words.empty()) {
+    if (!words.empty()) release_group_mesh_topology(words.data());
+    return nullptr;
+  }
+  if (rec_datalen(words.data()) > 0) {
+    int32_t* object = words.data() + rec_headlen(words.data());
+    set_record_word20(object, kKindBoolean);
+    entity_reset_kind_colours(words.data());
+  }
+  std::string name = "Multiple selection";
+  set_name_suffix(name, suffix ? suffix : "", kNameWidth);
+  set_record_name(words.data(), name.c_str());
+
+  if (remove) {
+    std::sort(selected.begin(), selected.end(), std::greater<>());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    for (std::ptrdiff_t off : selected) delete_model_record(model_buffer + off);
+    selection_clear();
+  }
+  int32_t* r = nullptr;
+  if (insert) {
+    const std::ptrdiff_t at = append_to_root(words);
+    if (at < 0) {
+      release_group_mesh_topology(words.data());
+      return nullptr;
+    }
+    r = model_buffer + at;
+  } else {
+    g_detached = std::move(words);
+    r = g_detached.data();
+  }
+  op_history_mark(r, nullptr);
+  std::function<void(int32_t*)> refresh = [&](int32_t* x) {
+    stamp_record_modified(x, 0);
+    set_record_header_slot(x, 0, 0);
+    set_record_header_slot(x, 1, 0);
+    if (get_record_listdepth(x) < LEVEL_OBJECT)
+      rec_for_each_child(x, [&](int32_t* c) {
+        refresh(c);
+        return true;
+      });
+  };
+  refresh(r);
+  set_group_word20(r, 0);
+  return r;
 }

@@ -51,6 +51,13 @@ struct BooleanOperands {
 int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperands& operands,
                      const char* suffix, std::vector<int32_t*>* out);
 
+// Joins the selected models one after the other with the operation (the
+// command passes the union) into one model named "Multiple selection" with
+// the suffix: inserted at the end of the model (insert), else a detached
+// copy (valid until the next run). With remove the selected models go once
+// the joined result has been read. The result, or null.
+int32_t* boolean_multiple_join(int operation, int remove, int insert, const char* suffix);
+
 // The tool's argument vector for the operation on the files a and b, written
 // reversed as the flags say, into the output path.
 std::vector<std::string> boolean_tool_argv(int operation, const std::string& a,

@@ -300,3 +300,41 @@ TEST(BooleanNames, NamesAndReversalByOperation) {
 }
 
 }  // namespace
+
+namespace {
+
+class MultipleJoinTest : public BooleanTest {};
+
+TEST_F(MultipleJoinTest, JoinsTheSelectionAndLeavesNoTemporaryFiles) {
+  fixture("out.cvl", 5);
+  const Off a = add_model("A", 2);
+  const Off b = add_model("B", 2, 10);
+  const Off c = add_model("C", 2, 20);
+  build_list();
+  for (Off o : {a, b, c}) selection_add(model_node_find(at(o)));
+  int32_t* r = boolean_multiple_join(BOOLEAN_UNION, 1, 1, "Boolean");
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(get_record_name(r), "Multiple selection (Boolean)");
+  EXPECT_EQ(icktxt_triangle_count(r), 5);
+  EXPECT_EQ(groups().size(), 1u);
+  EXPECT_EQ(selection_count(), 0);
+  int runs = 0;
+  for (const std::string& s : args()) runs += s == "-f";
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(MultipleJoinTest, FailedJoinKeepsTheSelectionAndLeavesNoFiles) {
+  write_stub(1);
+  const Off a = add_model("A", 2);
+  const Off b = add_model("B", 2, 10);
+  build_list();
+  for (Off o : {a, b}) selection_add(model_node_find(at(o)));
+  const int32_t words = rec_totlen(model_buffer);
+  EXPECT_EQ(boolean_multiple_join(BOOLEAN_UNION, 1, 1, "Boolean"), nullptr);
+  EXPECT_EQ(rec_totlen(model_buffer), words);
+  EXPECT_EQ(selection_count(), 2);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+}  // namespace
