@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "core/alloc.h"
+#include "core/entity.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
@@ -16,6 +18,7 @@
 #include "mesh/mesh_results.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
 #include "mesh/tritri.h"
 #include "model/entity_kinds.h"
 #include "model/entity_names.h"
@@ -127,7 +130,61 @@ void release_results(std::vector<ReadResult>& results) {
   results.clear();
 }
 
+BooleanSplitValues g_split;
+int (*g_camera_axis)() = nullptr;
+
+void flip_group(std::vector<int32_t>& group) {
+  MeshContext* ctx = icktxt_context(group.data());
+  if (!ctx || !ctx->tree) return;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  trilist_reverse(list);
+  trilist_free(&list, ctx);
+}
+
+bool group_box(const std::vector<int32_t>& group, float box[6]) {
+  box[0] = box[1] = box[2] = 3e38f;
+  box[3] = box[4] = box[5] = -3e38f;
+  return mesh_bounds(group.data(), box, box + 3) == 1 && box[0] <= box[3];
+}
+
 }  // namespace
+
+BooleanSplitValues& boolean_split_values() { return g_split; }
+void set_view_axis_hook(int (*camera_axis)()) { g_camera_axis = camera_axis; }
+
+int view_axis_direction(int code) {
+  if (code >= 0 && code <= 5) return code;
+  const int v = g_camera_axis ? g_camera_axis() : 5;
+  return v >= 0 && v <= 5 ? v : 5;
+}
+
+int split_compare_axis(int direction, const float box[6]) {
+  const float ex = box[3] - box[0], ey = box[4] - box[1], ez = box[5] - box[2];
+  switch (direction % 3) {
+    case 0: return ez > ey ? 1 : 2;   // X
+    case 1: return ez > ex ? 0 : 2;   // Y
+    default: return ey > ex ? 0 : 1;  // Z
+  }
+}
+
+void name_uncut_piece(int32_t* model, const std::string names[4]) {
+  if (!model) return;
+  float cutter[6];
+  if (!g_split.cutter_box_set) return;
+  std::copy(g_split.cutter_box, g_split.cutter_box + 6, cutter);
+  float box[6];
+  if (rec_subtype(model) == ICKTXT) {
+    if (mesh_bounds(model, box, box + 3) != 1) return;
+  } else if (!get_record_bbox3d(model, box, 0)) {
+    return;
+  }
+  const int axis = split_compare_axis(view_axis_direction(g_split.cut_direction), cutter);
+  const bool side_a = cutter[axis] < box[axis + 3];
+  set_record_name(model, names[side_a ? 0 : 1].c_str());
+  set_record_group_number(model, side_a ? g_split.group_a : g_split.group_b);
+}
 
 std::vector<fs::path> boolean_output_paths(const fs::path& output) {
   fs::path stem = output;
@@ -258,7 +315,8 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
   if (get_record_listdepth(ops.a) == LEVEL_ROOT || get_record_listdepth(ops.b) == LEVEL_ROOT)
     return nullptr;
   const bool known = operation == BOOLEAN_UNION || operation == BOOLEAN_DIFFERENCE ||
-                     operation == BOOLEAN_INTERSECT || operation == BOOLEAN_DIFFERENCE_DETACHED ||
+                     operation == BOOLEAN_INTERSECT || operation == BOOLEAN_SPLIT ||
+                     operation == BOOLEAN_DIFFERENCE_DETACHED ||
                      operation == BOOLEAN_CUT || operation == BOOLEAN_MERGE_SURFACES ||
                      operation == BOOLEAN_CUT_WHOLE;
   if (!known) return nullptr;
@@ -273,6 +331,11 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     return n;
   };
   const std::string name_a = display(ops.a), name_b = display(ops.b);
+  if (operation == BOOLEAN_SPLIT && !g_split.cutter_box_set) {
+    int32_t* gb = group_of(ops.b);
+    if (gb && rec_subtype(gb) == ICKTXT && mesh_bounds(gb, g_split.cutter_box, g_split.cutter_box + 3))
+      g_split.cutter_box_set = g_split.cutter_box[0] <= g_split.cutter_box[3];
+  }
 
   RunFiles files;
   const fs::path& temp = get_temp_dir();
@@ -380,14 +443,28 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
       for (int i = 0; i < 4 && ok; ++i) ok = read(outputs[i], names[i]);
       order = {0, 2};
       break;
+    case BOOLEAN_SPLIT:
+      // Pieces 0 and 2, the cap twice.
+      ok = read(outputs[0], names[1]) && read(outputs[2], names[0]) &&
+           read(outputs[3], "") && read(outputs[3], "");
+      break;
     default:  // merge
       for (int i = 0; i < 4 && ok; ++i) ok = read(merge_out1[i], names[i]);
       for (int i = 0; i < 4 && ok; ++i) ok = read(merge_out2[i], names[i]);
       order = {0, 2, 4, 6};
       break;
   }
-  // The required outputs must hold triangles, else nothing is made.
-  if (ok) {
+  if (operation == BOOLEAN_SPLIT) {
+    const bool cap = ok && !results[2].words.empty();
+    const bool piece0 = ok && !results[0].words.empty();
+    const bool piece2 = ok && !results[1].words.empty();
+    if (!ok || ((!piece0 || !piece2) && !cap) || (!piece0 && !piece2)) {
+      release_results(results);
+      if (ok) name_uncut_piece(ops.a, names);
+      return nullptr;
+    }
+  } else if (ok) {
+    // The required outputs must hold triangles, else nothing is made.
     const std::vector<int> required =
         operation == BOOLEAN_INTERSECT ? std::vector<int>{0, 1, 2, 3} : order;
     for (int i : required)
@@ -424,6 +501,76 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     refresh(r);
     set_group_word20(r, 0);
   };
+
+  if (operation == BOOLEAN_SPLIT) {
+    // results: the piece of output 0, the piece of output 2, the cap twice.
+    const bool have0 = !results[0].words.empty(), have2 = !results[1].words.empty();
+    bool swap = false;
+    float b0[6], b2[6];
+    if (have0 && have2 && g_split.cutter_box_set && group_box(results[0].words, b0) &&
+        group_box(results[1].words, b2)) {
+      const int axis =
+          split_compare_axis(view_axis_direction(g_split.cut_direction), g_split.cutter_box);
+      swap = b2[axis + 3] < b0[axis + 3] || (b2[axis + 3] == b0[axis + 3] && b2[axis] < b0[axis]);
+    }
+    if (remove) {
+      std::vector<std::ptrdiff_t> offsets;
+      for (int32_t* g : models_a) offsets.push_back(offset_of(g));
+      std::sort(offsets.begin(), offsets.end(), std::greater<>());
+      offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+      for (std::ptrdiff_t off : offsets) delete_model_record(model_buffer + off);
+    }
+    struct Side {
+      int piece;  // index into results
+      int cap;
+      std::string name;
+      int32_t group;
+      const float* colour;
+    };
+    const Side sides[2] = {
+        {swap ? 0 : 1, 2, names[0], g_split.group_a, g_split.colour_a},
+        {swap ? 1 : 0, 3, names[1], g_split.group_b, g_split.colour_b},
+    };
+    std::vector<std::ptrdiff_t> made;
+    for (const Side& side : sides) {
+      ReadResult& piece = results[static_cast<std::size_t>(side.piece)];
+      ReadResult& cap = results[static_cast<std::size_t>(side.cap)];
+      if (piece.words.empty()) {
+        if (!cap.words.empty()) release_group_mesh_topology(cap.words.data());
+        cap.words.clear();
+        continue;
+      }
+      set_record_word20(piece.words.data() + rec_headlen(piece.words.data()), kKindBoolean);
+      std::ptrdiff_t at = -1;
+      if (!cap.words.empty()) {
+        // The cap closing the piece of output 0 is flipped.
+        if (side.piece == 0) flip_group(cap.words);
+        for (int32_t* c = cap.words.data() + rec_headlen(cap.words.data());
+             c < rec_end(cap.words.data()); c = rec_end(c))
+          set_record_word20(c, kKindSplitCap);
+        const std::ptrdiff_t cap_at = append_to_root(cap.words);
+        const std::ptrdiff_t piece_at = append_to_root(piece.words);
+        if (cap_at < 0 || piece_at < 0) continue;
+        int32_t* merged = icktxt_merge(model_buffer + cap_at, model_buffer + piece_at);
+        at = merged ? offset_of(merged) : piece_at;
+      } else {
+        at = append_to_root(piece.words);
+      }
+      piece.words.clear();
+      cap.words.clear();
+      if (at < 0) continue;
+      int32_t* r = model_buffer + at;
+      finish(r, kKindBoolean, side.name);
+      set_record_group_number(r, side.group);
+      entity_set_color(r, side.colour);
+      made.push_back(at);
+    }
+    release_results(results);
+    if (made.empty()) return nullptr;
+    if (out)
+      for (std::ptrdiff_t at : made) out->push_back(model_buffer + at);
+    return model_buffer + made.back();
+  }
 
   if (operation == BOOLEAN_DIFFERENCE_DETACHED || !insert) {
     // The last kept result, detached: the others are not needed.

@@ -44,6 +44,31 @@ struct BooleanOperands {
   int count2 = 0;
 };
 
+// Values of the split (operation 3) that the cutter dialog sets: the group
+// numbers and colours of the two sides, the cut direction (0 -X, 1 -Y, 2 -Z,
+// 3 +X, 4 +Y, 5 +Z; -1 from the view) and the cutter's box (min x, y, z, max
+// x, y, z; taken from operand B when not set).
+struct BooleanSplitValues {
+  int32_t group_a = 0;
+  int32_t group_b = 0;
+  float colour_a[3] = {1, 0, 0};
+  float colour_b[3] = {0, 0, 1};
+  int cut_direction = -1;
+  bool cutter_box_set = false;
+  float cutter_box[6] = {};
+};
+BooleanSplitValues& boolean_split_values();
+// The view's direction code (0 to 5) from the camera; installed by the view.
+void set_view_axis_hook(int (*camera_axis)());
+// The direction code: code itself when 0 to 5, else the view's (5 without
+// a view).
+int view_axis_direction(int code);
+// The axis (0 x, 1 y, 2 z) along which the sides of a split are told, for
+// the direction and the cutter box.
+int split_compare_axis(int direction, const float box[6]);
+// Names a model that the split left whole as the piece of its side.
+void name_uncut_piece(int32_t* model, const std::string names[4]);
+
 // Runs the operation. remove: delete the operands when results exist;
 // insert: insert the results into A's parent, else answer a detached copy
 // (valid until the next run). out (may be null) gets every inserted record.

@@ -338,3 +338,74 @@ TEST_F(MultipleJoinTest, FailedJoinKeepsTheSelectionAndLeavesNoFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+class SplitTest : public BooleanTest {
+ protected:
+  void SetUp() override {
+    BooleanTest::SetUp();
+    BooleanSplitValues& v = boolean_split_values();
+    v = BooleanSplitValues{};
+    v.group_a = 7;
+    v.group_b = 8;
+    v.cut_direction = 5;
+    v.cutter_box_set = true;
+    const float box[6] = {0, 0, 0, 1, 5, 1};  // thinner in x: sides told along x
+    std::copy(box, box + 6, v.cutter_box);
+  }
+  void TearDown() override {
+    boolean_split_values() = BooleanSplitValues{};
+    BooleanTest::TearDown();
+  }
+};
+
+TEST_F(SplitTest, EachPieceIsClosedWithItsOwnCapAndSidesGoByTheCompareAxis) {
+  fixture("out0.cvl", 3);  // reaches further along x: side a
+  fixture("out1.cvl", 0);
+  fixture("out2.cvl", 1);
+  fixture("out3.cvl", 2);  // the cap
+  BooleanOperands ops;
+  ops.a = at(add_model("A", 2));
+  ops.b = at(add_model("Cutter", 2, 10));
+  std::vector<int32_t*> made;
+  int32_t* r = boolean_run(BOOLEAN_SPLIT, 1, 1, ops, "Split", &made);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(r, made[1]);
+  EXPECT_STREQ(get_record_name(made[0]), "a-A (Split)");
+  EXPECT_EQ(icktxt_triangle_count(made[0]), 5);
+  EXPECT_EQ(get_record_group_number(made[0]), 7);
+  EXPECT_STREQ(get_record_name(made[1]), "b-A (Split)");
+  EXPECT_EQ(icktxt_triangle_count(made[1]), 3);
+  EXPECT_EQ(get_record_group_number(made[1]), 8);
+  std::vector<int32_t> kinds;
+  rec_for_each_child(made[1], [&](const int32_t* c) {
+    kinds.push_back(get_record_word20(c));
+    return true;
+  });
+  EXPECT_EQ(kinds, (std::vector<int32_t>{kKindBoolean, kKindSplitCap}));
+  EXPECT_EQ(groups().size(), 3u);  // the cutter and the two pieces
+  EXPECT_TRUE(has_run(args(), {"-a0", "-b0", "-4"}));
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(SplitTest, ACutterThatMissesNamesTheModelAsThePieceOfItsSide) {
+  for (int i = 0; i < 4; ++i) fixture("out" + std::to_string(i) + ".cvl", 0);
+  BooleanOperands ops;
+  const Off a = add_model("A", 2);
+  ops.a = at(a);
+  ops.b = at(add_model("Cutter", 2, 10));
+  EXPECT_EQ(boolean_run(BOOLEAN_SPLIT, 1, 1, ops, "Split", nullptr), nullptr);
+  EXPECT_STREQ(get_record_name(at(a)), "a-A (Split)");
+  EXPECT_EQ(get_record_group_number(at(a)), 7);
+  EXPECT_EQ(icktxt_triangle_count(at(a)), 2);
+
+  boolean_split_values().cutter_box[0] = 5;  // starts beyond the model's maximum
+  set_record_name(at(a), "A");
+  EXPECT_EQ(boolean_run(BOOLEAN_SPLIT, 1, 1, ops, "Split", nullptr), nullptr);
+  EXPECT_STREQ(get_record_name(at(a)), "b-A (Split)");
+  EXPECT_EQ(get_record_group_number(at(a)), 8);
+}
+
+}  // namespace
