@@ -152,6 +152,71 @@ bool group_box(const std::vector<int32_t>& group, float box[6]) {
 }  // namespace
 
 BooleanSplitValues& boolean_split_values() { return g_split; }
+
+namespace {
+OperandSlots g_slots;
+}  // namespace
+
+OperandSlots& operand_slots() { return g_slots; }
+
+void op_buffers_release(int also_shell3) {
+  for (int i = 0; i < (also_shell3 ? 3 : 2); ++i) g_slots.shell[i] = OperandSlot{};
+  g_slots.cutter_copy = nullptr;
+}
+
+void operand_slots_clear() {
+  for (OperandSlot& s : g_slots.shell) {
+    s.node = nullptr;
+    s.saved.clear();
+  }
+  g_slots.cutter_copy = nullptr;
+  g_slots.list1.clear();
+  g_slots.list2.clear();
+}
+
+void operand_slots_restore() {
+  for (OperandSlot& s : g_slots.shell)
+    if (s.node && !s.saved.empty())
+      if (int32_t* e = model_node_entity(s.node)) entity_apply_appearances(e, s.saved);
+  const std::pair<const std::vector<ModelNode*>*, const OperandSlot*> lists[] = {
+      {&g_slots.list1, &g_slots.shell[0]}, {&g_slots.list2, &g_slots.shell[1]}};
+  for (const auto& [list, slot] : lists)
+    if (!slot->saved.empty())
+      for (ModelNode* n : *list)
+        if (int32_t* e = n ? model_node_entity(n) : nullptr) entity_apply_appearances(e, slot->saved);
+}
+
+int operand_lists_distinct() {
+  const auto& l1 = g_slots.list1;
+  const auto& l2 = g_slots.list2;
+  auto holds = [](const std::vector<ModelNode*>& l, const ModelNode* n) {
+    return n && std::find(l.begin(), l.end(), n) != l.end();
+  };
+  if (!l1.empty() && !l2.empty()) {
+    for (ModelNode* n : l1)
+      if (holds(l2, n)) return 0;
+    return 1;
+  }
+  if (!l1.empty()) return holds(l1, g_slots.shell[1].node) ? 0 : 1;
+  if (!l2.empty()) return holds(l2, g_slots.shell[0].node) ? 0 : 1;
+  return 1;
+}
+
+int record_relation(const int32_t* a, const int32_t* b) {
+  if (!a || !b) return 0;
+  const int32_t la = get_record_listdepth(a), lb = get_record_listdepth(b);
+  if (la == LEVEL_ROOT || lb == LEVEL_ROOT) return 1;
+  if (a == b) return 2;
+  const int32_t* upper = la < lb ? a : b;
+  const int32_t* lower = la < lb ? b : a;
+  if (la == lb) return 0;
+  bool child = false;
+  rec_for_each_child(upper, [&](const int32_t* c) {
+    if (c == lower) child = true;
+    return !child;
+  });
+  return child ? 2 : 0;
+}
 void set_view_axis_hook(int (*camera_axis)()) { g_camera_axis = camera_axis; }
 
 int view_axis_direction(int code) {
@@ -268,7 +333,7 @@ int z_compensation_run(const fs::path& input, const fs::path& output) {
   return spawn_tool("meshmend", v);
 }
 
-int exchange_file_to_group(const fs::path& path, std::vector<int32_t>* out, int /*split_faces*/) {
+int exchange_file_to_records(const fs::path& path, std::vector<int32_t>* out) {
   if (!out) return 0;
   out->clear();
   std::error_code ec;
@@ -301,10 +366,19 @@ int exchange_file_to_group(const fs::path& path, std::vector<int32_t>* out, int 
   mesh_context_free(ctx);
   if (!ok) return 0;
   if (poly.empty()) return 1;
-  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
-  init_record(group.data(), NODE, GROUP);
-  group.insert(group.end(), poly.begin(), poly.end());
-  group[W_DATALEN] = static_cast<int32_t>(poly.size());
+  out->assign(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+  init_record(out->data(), NODE, GROUP);
+  out->insert(out->end(), poly.begin(), poly.end());
+  (*out)[W_DATALEN] = static_cast<int32_t>(poly.size());
+  return 1;
+}
+
+int exchange_file_to_group(const fs::path& path, std::vector<int32_t>* out, int /*split_faces*/) {
+  if (!out) return 0;
+  std::vector<int32_t> group;
+  if (!exchange_file_to_records(path, &group)) return 0;
+  out->clear();
+  if (group.empty()) return 1;
   return convert_to_icktxt(group.data(), out, ICKTXT_DEFAULT_COLOUR) && !out->empty() ? 1 : 0;
 }
 
@@ -421,7 +495,11 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
   auto read = [&](const fs::path& p, const std::string& name) {
     ReadResult r;
     r.name = name;
-    if (!exchange_file_to_model(p, &r.words, split)) return false;
+    // The detached difference stays plain records (no topology).
+    const int got = operation == BOOLEAN_DIFFERENCE_DETACHED
+                        ? exchange_file_to_records(p, &r.words)
+                        : exchange_file_to_model(p, &r.words, split);
+    if (!got) return false;
     results.push_back(std::move(r));
     return true;
   };

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "model/entity_kinds.h"
+
 struct ModelNode;
 
 // Operation codes of boolean_run.
@@ -69,9 +71,39 @@ int split_compare_axis(int direction, const float box[6]);
 // Names a model that the split left whole as the piece of its side.
 void name_uncut_piece(int32_t* model, const std::string names[4]);
 
+// The operand slots the Boolean and Connect dialogs fill while the user
+// picks: shells 1 to 3 (a node and the appearance saved when it was
+// highlighted), the cutter copy (owned by the cutter dialog) and two operand
+// lists that stand for shells 1 and 2.
+struct OperandSlot {
+  ModelNode* node = nullptr;
+  std::vector<Appearance> saved;
+};
+struct OperandSlots {
+  OperandSlot shell[3];
+  const int32_t* cutter_copy = nullptr;
+  std::vector<ModelNode*> list1;
+  std::vector<ModelNode*> list2;
+};
+OperandSlots& operand_slots();
+// Frees the saved appearances of shells 1 and 2 (with also_shell3 of shell 3
+// too) and clears those slots and the cutter copy.
+void op_buffers_release(int also_shell3);
+// Forgets every slot without freeing (a new document).
+void operand_slots_clear();
+// Applies each slot's saved appearance back to its model; shell 1's to every
+// model of list 1, shell 2's to every model of list 2.
+void operand_slots_restore();
+// 0 when the two operand sides share a model, else 1.
+int operand_lists_distinct();
+// 1 when either record is the ROOT; 2 when they are the same record or the
+// one of lower level holds the other among its direct children; else 0.
+int record_relation(const int32_t* a, const int32_t* b);
+
 // Runs the operation. remove: delete the operands when results exist;
 // insert: insert the results into A's parent, else answer a detached copy
-// (valid until the next run). out (may be null) gets every inserted record.
+// (valid until the next run); the detached difference (operation 7) is a
+// GROUP holding one POLYHD of kind 91. out (may be null) gets every inserted record.
 // The last result, or null when nothing was made.
 int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperands& operands,
                      const char* suffix, std::vector<int32_t*>* out);
@@ -113,5 +145,7 @@ int z_compensation_run(const std::filesystem::path& input, const std::filesystem
 using ExchangeModelReader = int (*)(const std::filesystem::path& path, std::vector<int32_t>* out,
                                     int split_faces);
 extern ExchangeModelReader exchange_file_to_model;
+// The same as a GROUP holding one POLYHD of FACE records (no topology).
+int exchange_file_to_records(const std::filesystem::path& path, std::vector<int32_t>* out);
 int exchange_file_to_group(const std::filesystem::path& path, std::vector<int32_t>* out,
                            int split_faces);

@@ -39,9 +39,10 @@ namespace {
 
 SlicingValues g_values;
 constexpr int kNameWidth = 32;
-constexpr int IDS_SUPP_SLC_ERR = 41412;
-constexpr int IDS_PART_SLC_ERR = 41413;
-constexpr int IDS_CLI_RERR = 41414;
+// Texts whose string ids the language files do not give yet.
+constexpr const char* kSuppSliceError = "Can not slice supports as part.";
+constexpr const char* kPartSliceError = "Can not slice part as supports.";
+constexpr const char* kCliReadError = "Error reading CLI file '%s' (%s)";
 constexpr int32_t kMsgNotSlices = 2758;
 
 std::string fixed6(double v) {
@@ -209,7 +210,7 @@ int read_cli_slices(const fs::path& path, int32_t** group, int quiet_delete, int
   if (hatches_only) *hatches_only = hatches;
   if (err) {
     if (!quiet_delete) {
-      const std::string text = interface_text(IDS_CLI_RERR, "Error reading CLI file '%s' (%s)");
+      const std::string text = kCliReadError;
       const std::size_t a = text.find("%s");
       std::string msg = text;
       if (a != std::string::npos) {
@@ -320,13 +321,13 @@ int32_t* slice_part_and_supports(int32_t* part, int32_t* supports, const std::st
   if (out) out->clear();
   if (!part && !supports) return nullptr;
   if (part && group_flag_a_or_special(part)) {
-    MsgBoxWarn(interface_text(IDS_SUPP_SLC_ERR, "Can not slice supports as part.").c_str());
+    MsgBoxWarn(kSuppSliceError);
     return nullptr;
   }
   int generated = 0;
   if (supports) {
     if (!group_flag_a_or_special(supports)) {
-      MsgBoxWarn(interface_text(IDS_PART_SLC_ERR, "Can not slice part as supports.").c_str());
+      MsgBoxWarn(kPartSliceError);
       return nullptr;
     }
     generated = group_has_generated_supports(supports);

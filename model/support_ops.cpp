@@ -1,19 +1,25 @@
 #include "model/support_ops.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/finders.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_results.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/boolean_ops.h"
 #include "model/entity_kinds.h"
 #include "model/entity_names.h"
 #include "model/model_list.h"
+#include "model/triangle_collect.h"
 #include "model/triangle_topology.h"
 
 namespace {
@@ -68,11 +74,6 @@ std::vector<int32_t> new_header(int32_t listtype, int32_t subtype) {
   return h;
 }
 
-// The record's box (min x, y, z, max x, y, z).
-bool record_box(int32_t* rec, float box[6]) {
-  if (rec_subtype(rec) == ICKTXT) return mesh_bounds(rec, box, box + 3) == 1 && box[0] <= box[3];
-  return get_record_bbox3d(rec, box, 0);
-}
 
 // The points of a point list: n and a pointer to the floats (as words).
 int point_count(const int32_t* list) { return rec_datalen(list) / 3; }
@@ -153,7 +154,7 @@ int32_t* volume_support_base_block() {
   if (!g_values.base) return nullptr;
   int32_t* part = remembered_part();
   float box[6];
-  if (!part || !record_box(part, box)) return nullptr;
+  if (!part || !model_record_box(part, box)) return nullptr;
   SupportPrimitive p;
   p.box = 1;
   p.extent[0] = box[3] - box[0] + 2.0 * g_values.margin;
@@ -185,6 +186,125 @@ int volume_support_primitive(int type, double size, double top, double offset, d
                              double z) {
   if (g_maker) g_maker(volume_support_shape(type, size, top, offset, x, y, z));
   return 1;
+}
+
+bool model_record_box(int32_t* rec, float box[6]) {
+  if (!rec) return false;
+  if (rec_subtype(rec) == ICKTXT) {
+    box[0] = box[1] = box[2] = 3e38f;
+    box[3] = box[4] = box[5] = -3e38f;
+    return mesh_bounds(rec, box, box + 3) == 1 && box[0] <= box[3];
+  }
+  return record_box(rec, box) != 0;
+}
+
+int collect_faces_in_box(int32_t* model, const float box[6], int remove,
+                         std::vector<int32_t>* out) {
+  if (!out || !model) return 0;
+  out->clear();
+  try {
+    std::vector<int32_t> poly = new_header(NODE, POLYHD);
+    const std::vector<int32_t> face = new_header(POLYG3, FACE);
+    auto add = [&](const float* corners) {
+      std::vector<int32_t> f = face;
+      for (int k = 0; k < 9; ++k) f.push_back(float_word(corners[k]));
+      f[W_DATALEN] = 9;
+      poly.insert(poly.end(), f.begin(), f.end());
+      poly[W_DATALEN] += static_cast<int32_t>(f.size());
+    };
+    if (rec_subtype(model) == ICKTXT) {
+      // A triangle model: its triangles near the box.
+      MeshContext* ctx = mesh_context_new();
+      if (!ctx) return 0;
+      TriCell* list = nullptr;
+      int count = 0;
+      const int ok = icktxt_collect_triangles(model, &list, &count, nullptr);
+      for (TriCell* c = list; ok && c; c = c->next) {
+        const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t) continue;
+        float corners[9], tb[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
+        for (int k = 0; k < 3; ++k) {
+          const float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
+          for (int a = 0; a < 3; ++a) {
+            corners[3 * k + a] = p[a];
+            tb[a] = std::min(tb[a], p[a]);
+            tb[a + 3] = std::max(tb[a + 3], p[a]);
+          }
+        }
+        if (boxes_overlap(tb, box)) add(corners);
+      }
+      trilist_free(&list, ctx);
+      mesh_context_free(ctx);
+      if (!ok) return 0;
+    } else {
+      std::vector<std::ptrdiff_t> gone;
+      rec_for_each_child(model, [&](int32_t* o) {
+        rec_for_each_child(o, [&](int32_t* f) {
+          float fb[6];
+          if (rec_datalen(f) == 9 && get_record_bbox3d(f, fb, 0) && boxes_overlap(fb, box)) {
+            std::vector<int32_t> copy(f, rec_end(f));
+            poly.insert(poly.end(), copy.begin(), copy.end());
+            poly[W_DATALEN] += static_cast<int32_t>(copy.size());
+            if (remove) gone.push_back(f - model_buffer);
+          }
+          return true;
+        });
+        return true;
+      });
+      std::sort(gone.begin(), gone.end(), std::greater<>());
+      for (std::ptrdiff_t off : gone) delete_record(model_buffer + off, model_buffer);
+    }
+    *out = new_header(NODE, GROUP);
+    out->insert(out->end(), poly.begin(), poly.end());
+    (*out)[W_DATALEN] = static_cast<int32_t>(poly.size());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return 0;
+  }
+}
+
+int volume_support_trim(int32_t* support, int32_t** part, int32_t** next) {
+  int32_t* p = remembered_part();
+  if (part) *part = p;
+  float sb[6];
+  if (!p || !support || !model_record_box(support, sb)) return 0;
+  std::vector<int32_t> near;
+  if (!collect_faces_in_box(p, sb, 0, &near) || rec_datalen(near.data()) <= 0) return 0;
+  std::vector<int32_t> cutter;
+  if (!convert_to_icktxt(near.data(), &cutter, ICKTXT_DEFAULT_COLOUR) || cutter.empty()) return 0;
+  // The support as a triangle model of its own, outside the model.
+  std::vector<int32_t> body = new_header(NODE, GROUP);
+  body.insert(body.end(), support, rec_end(support));
+  body[W_DATALEN] = rec_totlen(support);
+  set_record_word20(body.data() + rec_headlen(body.data()), kKindVolumeSupport);
+  std::vector<int32_t> a;
+  const int made_a = convert_to_icktxt(body.data(), &a, ICKTXT_DEFAULT_COLOUR);
+  int32_t* result = nullptr;
+  if (made_a && !a.empty()) {
+    BooleanOperands ops;
+    ops.a = a.data();
+    ops.b = cutter.data();
+    const std::ptrdiff_t support_at = support - model_buffer;
+    result = boolean_run(BOOLEAN_DIFFERENCE_DETACHED, 0, 0, ops, "", nullptr);
+    support = model_buffer + support_at;
+    release_group_mesh_topology(a.data());
+  }
+  release_group_mesh_topology(cutter.data());
+  if (!result || rec_datalen(result) <= 0) return 0;
+  clamp_to_band(result, g_values.top, g_values.zcomp, 3);
+  const int32_t* object = result + rec_headlen(result);
+  const std::vector<int32_t> replacement(object, rec_end(object));
+  const std::ptrdiff_t support_at = support - model_buffer;
+  const std::ptrdiff_t end = support_at + rec_totlen(support);
+  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(replacement.size()) - rec_totlen(support);
+  model_buffer_make_room(replacement.size(), &support);
+  if (!replace_record(support, model_buffer, replacement.data())) return 0;
+  if (delta) model_nodes_shift_pointers(model_list_head, model_buffer + end, delta);
+  p = remembered_part();
+  if (part) *part = p;
+  if (next && p) *next = rec_end(p);
+  return 0;
 }
 
 int boxes_overlap(const float a[6], const float b[6]) {

@@ -85,6 +85,20 @@ int boxes_overlap(const float a[6], const float b[6]);
 // walked.
 void clamp_to_band(int32_t* rec, double level, double step, int axis);
 
+// The record's box (min x, y, z, max x, y, z): a triangle model's from its
+// mesh; false when it has none.
+bool model_record_box(int32_t* rec, float box[6]);
+// A GROUP holding one POLYHD of copies of the model's faces whose boxes
+// overlap the box (the triangles of a triangle model); with remove those
+// face records are deleted from the model. 1; 0 when memory ran out.
+int collect_faces_in_box(int32_t* model, const float box[6], int remove,
+                         std::vector<int32_t>* out);
+// Trims the support object by the part at the remembered position (the
+// part's faces near it subtracted, points clamped to the base block's top):
+// *part gets the part, *next the record after it (unset when the
+// subtraction failed; the support is then unchanged). 0.
+int volume_support_trim(int32_t* support, int32_t** part, int32_t** next);
+
 // Part and support marks. The question (catalogue messages 2943 to 2945,
 // with 2948 on input) goes through the hook: it gets the preselected mark
 // (1 part, 2 support) and answers the mark chosen, or 0 for Cancel.

@@ -22,6 +22,7 @@
 #include "model/entity_kinds.h"
 #include "model/operation_values.h"
 #include "model/selection.h"
+#include "model/support_ops.h"
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
@@ -406,6 +407,69 @@ TEST_F(SplitTest, ACutterThatMissesNamesTheModelAsThePieceOfItsSide) {
   EXPECT_EQ(boolean_run(BOOLEAN_SPLIT, 1, 1, ops, "Split", nullptr), nullptr);
   EXPECT_STREQ(get_record_name(at(a)), "b-A (Split)");
   EXPECT_EQ(get_record_group_number(at(a)), 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BooleanTest, VolumeSupportIsTrimmedByThePartNearIt) {
+  fixture("out.cvl", 4);
+  const Off part = add_model("Part", 2);
+  const Off group = new_support_group(at(part), "Volume") - model_buffer;
+  const Off support = add_polyhd(group, 3);
+  set_record_word20(at(support), kKindVolume);
+  int32_t* p = nullptr;
+  int32_t* next = nullptr;
+  EXPECT_EQ(volume_support_trim(at(support), &p, &next), 0);
+  EXPECT_EQ(p, at(part));
+  EXPECT_EQ(next, at(group));
+  const int32_t* s = at(group) + rec_headlen(at(group));
+  EXPECT_EQ(get_record_word20(s), kKindVolume);
+  EXPECT_EQ(count_child_records(s), 4);
+  // Points below the base block's top are raised by the step.
+  const int32_t* f = s + rec_headlen(s);
+  EXPECT_FLOAT_EQ(word_float(f[rec_headlen(f) + 2]), 0.1f);
+  EXPECT_TRUE(has_run(args(), {"-a1", "-b0"}));
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(BooleanTest, FailedTrimLeavesTheSupport) {
+  write_stub(1);
+  const Off part = add_model("Part", 2);
+  const Off group = new_support_group(at(part), "Volume") - model_buffer;
+  const Off support = add_polyhd(group, 3);
+  // Its faces (the cached box in the header may be refreshed).
+  const std::vector<int32_t> before(at(support) + rec_headlen(at(support)), rec_end(at(support)));
+  int32_t* next = nullptr;
+  EXPECT_EQ(volume_support_trim(at(support), nullptr, &next), 0);
+  EXPECT_EQ(next, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(at(support) + rec_headlen(at(support)), rec_end(at(support))),
+            before);
+}
+
+TEST_F(BooleanTest, RelationsAndDistinctOperandLists) {
+  const Off a = add_model("A", 1);
+  const Off b = add_model("B", 1, 10);
+  build_list();
+  const int32_t* face = at(a) + rec_headlen(at(a));
+  EXPECT_EQ(record_relation(model_buffer, at(a)), 1);
+  EXPECT_EQ(record_relation(at(a), at(a)), 2);
+  EXPECT_EQ(record_relation(face, at(a)), 2);
+  EXPECT_EQ(record_relation(at(b), at(a)), 0);
+  OperandSlots& s = operand_slots();
+  s.list1 = {model_node_find(at(a))};
+  s.shell[1].node = model_node_find(at(b));
+  EXPECT_EQ(operand_lists_distinct(), 1);
+  s.shell[1].node = model_node_find(at(a));
+  EXPECT_EQ(operand_lists_distinct(), 0);
+  s.list2 = {model_node_find(at(b))};
+  EXPECT_EQ(operand_lists_distinct(), 1);
+  s.list2.push_back(model_node_find(at(a)));
+  EXPECT_EQ(operand_lists_distinct(), 0);
+  operand_slots_clear();
+  EXPECT_TRUE(s.list1.empty());
+  EXPECT_EQ(s.shell[1].node, nullptr);
 }
 
 }  // namespace
