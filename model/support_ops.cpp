@@ -8,6 +8,8 @@
 #include "core/entity.h"
 #include "core/finders.h"
 #include "core/geometry.h"
+#include "core/msgout.h"
+#include "core/shell.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
@@ -461,4 +463,69 @@ int32_t* internal_support_walls(int32_t* group, const std::string& suffix, int* 
     if (failure) *failure = 1;
     return nullptr;
   }
+}
+
+namespace {
+void (*g_tree_hook)(int32_t*) = nullptr;
+constexpr int32_t kKindCurveProfile = 78;
+constexpr int32_t kMsgNotCurves = 199;
+}  // namespace
+
+void set_support_tree_hook(void (*changes_to_model_tree)(int32_t* rec)) {
+  g_tree_hook = changes_to_model_tree;
+}
+
+int32_t* curve_support_profile(int32_t* set) {
+  if (!set || !model_buffer) return nullptr;
+  const int32_t mt = get_record_maintype(set);
+  if (mt != 200 && mt != 300) {
+    show_message(kMsgNotCurves);
+    return nullptr;
+  }
+  if (rec_subtype(set) == INTERSET2) stamp_record_modified(set, 9999);
+  int32_t* parent = find_parent_record(set, model_buffer);
+  if (rec_subtype(set) == DPROJSET || (parent && rec_subtype(parent) == DPROJSET)) {
+    MsgBoxOk("Profile exists, using that.");
+    return set;
+  }
+  set[W_SUBTYPE] = DPROJSET;
+  set_record_word20(set, kKindCurveProfile);
+  rec_for_each_child(set, [](int32_t* c) {
+    c[W_SUBTYPE] = DPROJ;
+    return true;
+  });
+  return set;
+}
+
+int32_t* curve_support_flatten_to_previous(int32_t* curve) {
+  if (!curve || !model_buffer) return nullptr;
+  int32_t* set = find_parent_record(curve, model_buffer);
+  if (!set) return nullptr;
+  int32_t* prev = nullptr;
+  rec_for_each_child(set, [&](int32_t* c) {
+    if (c == curve) return false;
+    prev = c;
+    return true;
+  });
+  if (!prev || rec_datalen(prev) < 3) return nullptr;
+  const int32_t z = prev[rec_headlen(prev) + 2];
+  for (int i = 0; i < point_count(curve); ++i) curve[rec_headlen(curve) + 3 * i + 2] = z;
+  const std::ptrdiff_t prev_at = prev - model_buffer;
+  const int32_t len = rec_totlen(prev);
+  const std::ptrdiff_t end = prev_at + len;
+  if (ModelNode* n = model_node_find(prev)) model_node_set_entity(n, nullptr);
+  if (!delete_record(prev, model_buffer)) return nullptr;
+  model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
+  int32_t* moved = model_buffer + prev_at;
+  if (g_tree_hook) g_tree_hook(moved);
+  return moved;
+}
+
+int32_t* curve_support_set_reference(int32_t* curve) {
+  if (!curve || !model_buffer || rec_datalen(curve) < 3) return curve;
+  const float x = point_coord(curve, 0, 0), y = point_coord(curve, 0, 1), z = point_coord(curve, 0, 2);
+  set_record_vector23(curve, x, y, z);
+  if (int32_t* set = find_parent_record(curve, model_buffer)) set_record_vector23(set, x, y, z);
+  if (g_tree_hook) g_tree_hook(curve);
+  return curve;
 }

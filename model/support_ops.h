@@ -120,3 +120,19 @@ int internal_support_check(const int32_t* group, int counts[2]);
 // support group right after it; null with *failure 0 when no wall was
 // made, null with *failure 1 when memory ran out.
 int32_t* internal_support_walls(int32_t* group, const std::string& suffix, int* failure);
+
+// Curve supports. The document's report of a changed record to the model tree
+// (installed by the application; may be null).
+void set_support_tree_hook(void (*changes_to_model_tree)(int32_t* rec));
+// Makes the curve set a support profile (a DPROJSET of kind 78 whose curves
+// are DPROJ). A record of another maintype than 200 or 300 shows message 199
+// and gives null; a record already in a DPROJSET is given back unchanged
+// after the box "Profile exists, using that.".
+int32_t* curve_support_profile(int32_t* set);
+// Gives every point of the curve the z of the previous curve's first point
+// in the same set and deletes that previous curve; the curve (at its new
+// place), or null when it has no previous curve.
+int32_t* curve_support_flatten_to_previous(int32_t* curve);
+// Stores the curve's first point as reference vector of the curve and of
+// its set; the curve.
+int32_t* curve_support_set_reference(int32_t* curve);

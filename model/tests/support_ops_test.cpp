@@ -7,6 +7,7 @@
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "model/tests/model_tree_fixture.h"
 
 namespace {
@@ -144,6 +145,68 @@ TEST_F(SupportOpsTest, WallsBetweenCurvePairs) {
   EXPECT_EQ(get_record_word20(poly), kKindSupportWall);
   EXPECT_EQ(count_child_records(poly), 12);
   EXPECT_EQ(group_flag_a_or_special(w), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_support_boxes;
+
+class CurveSupportTest : public SupportOpsTest {
+ protected:
+  void SetUp() override {
+    SupportOpsTest::SetUp();
+    ShellServices s = shell_services_headless();
+    s.msg_box_ok = [](const char* text) {
+      g_support_boxes.emplace_back(text);
+      return 1;
+    };
+    s.msg_box_warn = [](const char* text) {
+      g_support_boxes.emplace_back(text);
+      return 1;
+    };
+    shell_services_install(s);
+    g_support_boxes.clear();
+  }
+  void TearDown() override {
+    shell_services_reset();
+    SupportOpsTest::TearDown();
+  }
+};
+
+TEST_F(CurveSupportTest, ProfileFromACurveSet) {
+  const Off g = add_group("G");
+  const Off set = add_curve_set(g, 3);
+  ASSERT_EQ(curve_support_profile(at(set)), at(set));
+  EXPECT_EQ(rec_subtype(at(set)), DPROJSET);
+  EXPECT_EQ(get_record_word20(at(set)), 78);
+  const int32_t* c = at(set) + rec_headlen(at(set));
+  EXPECT_EQ(rec_subtype(c), DPROJ);
+  EXPECT_TRUE(g_support_boxes.empty());
+  EXPECT_EQ(curve_support_profile(at(set)), at(set));
+  ASSERT_EQ(g_support_boxes.size(), 1u);
+  EXPECT_EQ(g_support_boxes[0], "Profile exists, using that.");
+  EXPECT_EQ(curve_support_profile(at(g)), nullptr);  // a group: message 199
+  EXPECT_EQ(g_support_boxes.size(), 2u);
+}
+
+TEST_F(CurveSupportTest, FlattenToThePreviousCurveAndSetTheReference) {
+  const Off g = add_group("G");
+  const Off set = add_child(g, NODE, CURVESET);
+  add_list(set, POLYL3, {0, 0, 7, 1, 0, 7});
+  const Off second = add_list(set, POLYL3, {0, 1, 1, 1, 1, 2, 2, 1, 3});
+  const Off first_at = second - rec_totlen(at(set) + rec_headlen(at(set)));
+  int32_t* r = curve_support_flatten_to_previous(at(second));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r, at(first_at));
+  EXPECT_EQ(count_child_records(at(set)), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(word_float(r[rec_headlen(r) + 3 * i + 2]), 7.0f);
+  EXPECT_EQ(curve_support_set_reference(r), r);
+  float v[3];
+  ASSERT_NE(get_record_vector23(at(set), v, 3), 0);
+  EXPECT_FLOAT_EQ(v[1], 1.0f);
+  EXPECT_FLOAT_EQ(v[2], 7.0f);
 }
 
 }  // namespace
