@@ -577,7 +577,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
         });
     };
     refresh(r);
-    set_group_word20(r, 0);
+    if (get_record_listdepth(r) == LEVEL_GROUP) set_group_word20(r, 0);
   };
 
   if (operation == BOOLEAN_SPLIT) {
@@ -670,6 +670,11 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     return g_detached.data();
   }
 
+  // When A is a face of a triangle model, its group takes the results' faces.
+  std::ptrdiff_t parent_at = -1;
+  if (!ops.list1 && get_record_listdepth(ops.a) == LEVEL_OBJECT)
+    if (int32_t* pg = group_of(ops.a); pg && icktxt_context(pg)) parent_at = offset_of(pg);
+
   // The operands out (the higher address first), then the results in.
   if (remove) {
     std::vector<int32_t*> gone = models_a;
@@ -679,11 +684,26 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     for (int32_t* g : gone) offsets.push_back(offset_of(g));
     std::sort(offsets.begin(), offsets.end(), std::greater<>());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-    for (std::ptrdiff_t off : offsets) delete_model_record(model_buffer + off);
+    for (std::ptrdiff_t off : offsets) {
+      const int32_t len = rec_totlen(model_buffer + off);
+      if (!delete_model_record(model_buffer + off)) continue;
+      if (parent_at >= off && parent_at < off + len)
+        parent_at = -1;  // the group itself went
+      else if (parent_at >= off + len)
+        parent_at -= len;
+    }
   }
   std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer));
   for (int i : order) need += results[static_cast<std::size_t>(i)].words.size();
   model_buffer_make_room(need / 2, nullptr);
+  auto last_root_child = [] {
+    int32_t* last = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      last = c;
+      return true;
+    });
+    return last;
+  };
   std::vector<std::ptrdiff_t> made;
   for (int i : order) {
     ReadResult& r = results[static_cast<std::size_t>(i)];
@@ -692,8 +712,34 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
       release_group_mesh_topology(r.words.data());
       continue;
     }
-    finish(model_buffer + at, r.kind, r.name);
-    made.push_back(at);
+    if (parent_at < 0) {
+      finish(model_buffer + at, r.kind, r.name);
+      made.push_back(at);
+      continue;
+    }
+    // Each face moves into A's group; the emptied result goes.
+    int32_t* res = model_buffer + at;
+    std::ptrdiff_t face_at = -1;
+    while (res && rec_datalen(res) > 0 && is_mesh_subobject(res + rec_headlen(res))) {
+      if (!icktxt_adopt_face(nullptr, res, res + rec_headlen(res), model_buffer + parent_at, 0))
+        break;
+      int32_t* parent = model_buffer + parent_at;
+      int32_t* last = nullptr;
+      rec_for_each_child(parent, [&](int32_t* c) {
+        last = c;
+        return true;
+      });
+      if (last) {
+        face_at = offset_of(last);
+        finish(last, r.kind, r.name);
+      }
+      res = last_root_child();
+    }
+    if (res && res != model_buffer + parent_at && offset_of(res) > parent_at) {
+      release_group_mesh_topology(res);
+      delete_record(res, model_buffer);
+    }
+    if (face_at >= 0) made.push_back(face_at);
   }
   for (std::size_t i = 0; i < results.size(); ++i)
     if (std::find(order.begin(), order.end(), static_cast<int>(i)) == order.end() &&

@@ -473,3 +473,33 @@ TEST_F(BooleanTest, RelationsAndDistinctOperandLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BooleanTest, ResultOfAFaceOperandJoinsTheFacesGroup) {
+  fixture("out.cvl", 4);
+  // Group G holds two faces; the first is operand A.
+  const Off g = add_group("G");
+  const Off p1 = add_polyhd(g, 2, 0, "A");
+  set_record_word20(at(p1), 1);
+  const Off p2 = add_polyhd(g, 3, 50, "Other");
+  set_record_word20(at(p2), 1);
+  ASSERT_EQ(ensure_icktxt(at(p1), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+  const Off b = add_model("B", 2, 10);
+  build_list();
+  BooleanOperands ops;
+  ops.a = at(g) + rec_headlen(at(g));
+  ops.b = at(b);
+  std::vector<int32_t*> made;
+  int32_t* r = boolean_run(BOOLEAN_UNION, 1, 1, ops, "Boolean", &made);
+  ASSERT_NE(r, nullptr);
+  const std::vector<int32_t*> top = groups();
+  ASSERT_EQ(top.size(), 1u);  // B gone, no result group of its own
+  EXPECT_EQ(top[0], at(g));
+  EXPECT_EQ(get_record_listdepth(r), LEVEL_OBJECT);
+  EXPECT_EQ(get_record_word20(r), kKindBoolean);
+  EXPECT_EQ(icktxt_triangle_count(at(g)), 3 + 4);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+}  // namespace
