@@ -529,3 +529,50 @@ int32_t* curve_support_set_reference(int32_t* curve) {
   if (g_tree_hook) g_tree_hook(curve);
   return curve;
 }
+
+namespace {
+InternalSupportValues g_internal;
+int (*g_project)(int32_t*) = nullptr;
+constexpr int32_t kCurveSetInternal = 305;
+}  // namespace
+
+InternalSupportValues& internal_support_values() { return g_internal; }
+void set_curve_projection_hook(int (*project)(int32_t*)) { g_project = project; }
+
+int32_t* internal_support_curves(int32_t* current, const int32_t* curve) {
+  if (!current || !curve || !model_buffer || rec_datalen(curve) < 3 ||
+      rec_datalen(curve) % 3 != 0)
+    return nullptr;
+  const int32_t* top = top_group(current);
+  if (!top) return nullptr;
+  std::vector<int32_t> projected(curve, rec_end(curve));
+  if (g_project) g_project(projected.data());
+  auto moved = [&](bool set_z, double z) {
+    std::vector<int32_t> c = projected;
+    for (int i = 0; i < point_count(c.data()); ++i) {
+      int32_t& w = c[static_cast<std::size_t>(rec_headlen(c.data()) + 3 * i + 2)];
+      w = float_word(static_cast<float>(set_z ? z : word_float(w) + z));
+    }
+    return c;
+  };
+  std::vector<int32_t> set = new_header(NODE, kCurveSetInternal);
+  set_record_word20(set.data(), kKindSupportCurves);
+  std::vector<std::vector<int32_t>> curves{moved(false, g_internal.z_move)};
+  if (g_internal.copy_mode == 1) curves.push_back(moved(true, g_internal.z_level));
+  if (g_internal.copy_mode == 2) curves.push_back(moved(false, g_internal.z_distance));
+  std::size_t last_at = 0;
+  for (const auto& c : curves) {
+    last_at = set.size();
+    set.insert(set.end(), c.begin(), c.end());
+    set[W_DATALEN] += static_cast<int32_t>(c.size());
+  }
+  const std::ptrdiff_t group_at = top - model_buffer;
+  model_buffer_make_room(set.size(), nullptr);
+  int32_t* g = model_buffer + group_at;
+  const std::ptrdiff_t end = group_at + rec_totlen(g);
+  int32_t* at = lastinsert(g, model_buffer, set.data());
+  if (!at) return nullptr;
+  model_nodes_shift_pointers(model_list_head, model_buffer + end,
+                             static_cast<std::ptrdiff_t>(set.size()));
+  return at + last_at;
+}

@@ -112,6 +112,23 @@ int mark_support_on_input(const std::string& file_name, int32_t* group);
 // Sets the marks (1 part, 2 support) without asking.
 void set_part_support_marks(int32_t* group, int mark);
 
+// Values of the "Internal Support" dialog.
+struct InternalSupportValues {
+  double z_move = -0.05;
+  int copy_mode = 1;  // 0 no copy, 1 to level, 2 to distance
+  double z_level = 0.0;
+  double z_distance = -1.0;
+};
+InternalSupportValues& internal_support_values();
+// Moves each point of a drawn curve onto the model under its window
+// position (the view's projection; installed by the application, null
+// leaves the points).
+void set_curve_projection_hook(int (*project_curve_onto_model)(int32_t* curve));
+// A curve set of kind 79 under the current record's group holding the
+// projected curve moved by Z-move and, by the copy mode, a second copy at
+// Z-level or moved by Z-distance. The last curve appended, or null.
+int32_t* internal_support_curves(int32_t* current, const int32_t* curve);
+
 // Internal supports: counts[1] counts kind-79 objects without exactly two
 // curves, counts[0] those whose two curves differ in point count; 1 when
 // both stay 0.

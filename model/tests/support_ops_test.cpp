@@ -210,3 +210,32 @@ TEST_F(CurveSupportTest, FlattenToThePreviousCurveAndSetTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SupportOpsTest, InternalSupportCurvesPairUpIntoWalls) {
+  const Off g = add_group("Part");
+  const Off drawn = add_list(g, POLYL3, {0, 0, 5, 1, 0, 6, 2, 0, 7});
+  set_curve_projection_hook(nullptr);
+  const std::vector<int32_t> curve(at(drawn), rec_end(at(drawn)));
+  int32_t* last = internal_support_curves(at(g), curve.data());
+  ASSERT_NE(last, nullptr);
+  EXPECT_FLOAT_EQ(word_float(last[rec_headlen(last) + 5]), 0.0f);  // copy at Z-level 0
+  int counts[2];
+  EXPECT_EQ(internal_support_check(at(g), counts), 1);
+  int failure = 0;
+  int32_t* walls = internal_support_walls(at(g), "Internal", &failure);
+  ASSERT_NE(walls, nullptr);
+  EXPECT_EQ(count_child_records(walls + rec_headlen(walls)), 4);
+
+  internal_support_values().copy_mode = 0;
+  const Off g2 = add_group("Other");
+  last = internal_support_curves(at(g2), curve.data());
+  ASSERT_NE(last, nullptr);
+  EXPECT_FLOAT_EQ(word_float(last[rec_headlen(last) + 2]), 4.95f);
+  EXPECT_EQ(internal_support_check(at(g2), counts), 0);
+  EXPECT_EQ(counts[1], 1);
+  internal_support_values() = InternalSupportValues{};
+}
+
+}  // namespace
