@@ -63,8 +63,13 @@ bool install_file(const fs::path& src, const fs::path& target) {
   std::error_code ec;
   fs::rename(src, target, ec);
   if (!ec) return true;
-  fs::path tmp = target;
-  tmp += ".part";
+  // A new file of our own next to the target (O_EXCL), renamed over it.
+  const fs::path tmp = make_numbered_path(target.parent_path(), "." + target.filename().string(), "part");
+  if (tmp.empty() || tmp.parent_path() != target.parent_path()) {
+    remove_file(tmp);
+    remove_file(src);
+    return false;
+  }
   fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, target, ec);
   if (ec) remove_file(tmp);
