@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 ladder=(
   "platform"
   "util"
+  "VDA"
   "core"
   "curves"
   "surfaces"
