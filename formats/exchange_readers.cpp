@@ -14,7 +14,6 @@ int not_available(const char* format) {
 
 }  // namespace
 
-int read_vdafs_file(const std::filesystem::path&, int, int) { return not_available("VDA-FS"); }
 int read_dxf_file(const std::filesystem::path&) { return not_available("DXF"); }
 int read_nastran_file(const std::filesystem::path&) { return not_available("Nastran"); }
 int read_obj_file(const std::filesystem::path&) { return not_available("OBJ"); }

@@ -1,12 +1,14 @@
-// Readers of the exchange formats: VDA-FS, DXF, Nastran, OBJ, XYZ points and
-// QNR. This edition reads none of them yet: each entry says so and reads
-// nothing.
+// Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF,
+// Nastran, OBJ, XYZ points and QNR. This edition reads none but VDA-FS yet:
+// each of the others says so and reads nothing.
 #pragma once
 
 #include <filesystem>
 
-// Each answers 0 after "Reading <format> files is not available." was shown.
+// Reads a VDA-FS file into the model (flags: kVdafsReadSetGroups); inches
+// scales every coordinate by 1/25.4. 1 when read and converted, else 0.
 int read_vdafs_file(const std::filesystem::path& path, int flags, int inches);
+// Each answers 0 after "Reading <format> files is not available." was shown.
 int read_dxf_file(const std::filesystem::path& path);
 int read_nastran_file(const std::filesystem::path& path);
 int read_obj_file(const std::filesystem::path& path);
