@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <vector>
+
 #include "core/alloc.h"
 #include "core/entity.h"
 #include "core/file_io.h"
@@ -11,7 +13,9 @@
 #include "core/native_file.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
 #include "formats/exchange_readers.h"
+#include "formats/vdafs_import.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
 #include "mesh/stl_stream.h"
@@ -145,10 +149,38 @@ int32_t* read_stl(const fs::path& path, int* result) {
 int file_input_settings() { return 1; }
 
 // A VDA-FS file read into the model by the surface driver; the temporary
-// converter outputs are removed by the caller.
+// converter outputs are removed by the caller. The surfaces go into a group
+// prepared at the model's end, the curves into a group after it (or, with
+// VDASETs read into groups, into the groups of their sets); empty groups go
+// again. The first group read is the answer.
 int32_t* read_surface_model(const fs::path& path) {
   reserve_model_for_file(path);
-  if (!read_vdafs_file(path, 0, surface_input_settings.units == 1)) return nullptr;
+  const std::ptrdiff_t at = rec_totlen(model_buffer);
+  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+  init_record(group.data(), NODE, GROUP);
+  if (!lastinsert(model_buffer, model_buffer, group.data())) return nullptr;
+  const int sets = surface_input_settings.vdasets ? kVdafsReadSetGroups : 0;
+  const int ok = read_vdafs_file(path, sets, surface_input_settings.units == 1);
+  if (ok && sets && !vdafs_last_read().sets_seen) surface_input_settings.vdasets = 0;
+  if (ok && work_buffer && rec_datalen(work_buffer) > 0) {
+    std::vector<int32_t> curves(group.size(), 0);
+    init_record(curves.data(), NODE, GROUP);
+    curves.insert(curves.end(), work_buffer, work_buffer + rec_totlen(work_buffer));
+    curves[W_DATALEN] = rec_totlen(work_buffer);
+    const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + curves.size();
+    if (need > model_buffer_capacity) {
+      const int32_t* old = model_buffer;
+      grow_model_buffer_or_exit(nullptr, &model_buffer, 2 * need);
+      if (old != model_buffer) model_list_relocate(old, model_buffer);
+    }
+    lastinsert(model_buffer, model_buffer, curves.data());
+    init_record(work_buffer, NODE, INTERSET3);
+    work_buffer[W_DATALEN] = 0;
+  }
+  if (at < rec_totlen(model_buffer) && rec_datalen(model_buffer + at) == 0)
+    delete_record(model_buffer + at, model_buffer);
+  if (!ok || at >= rec_totlen(model_buffer)) return nullptr;
+  last_input_record = model_buffer + at;
   return last_input_record;
 }
 

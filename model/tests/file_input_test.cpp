@@ -148,6 +148,30 @@ TEST_F(FileInput, TypesFromNames) {
   EXPECT_EQ(file_extension_for_type(24), nullptr);
 }
 
+TEST_F(FileInput, VdaFileOpensIntoASurfaceGroupAndACurveGroup) {
+  const fs::path p = dir_ / "part.vda";
+  std::ofstream(p) << "TAPE = HEADER / 1\nHAND MADE\n"
+                      "S1 = SURF / 1, 1, 0., 1., 0., 1., 2, 2, 0., 1., 0., 0., 0., 0., 1., 0.,\n"
+                      " 0., 0., 0., 0.\n"
+                      "P1 = PSET / 3, 0., 0., 0., 1., 0., 0., 1., 1., 0.\n"
+                      "E = END\n";
+  int result = -1;
+  int32_t* out = open(p, 1, &result);
+  EXPECT_EQ(result, IR_VDA);
+  ASSERT_NE(out, nullptr);
+  // The model's file-name group, then the surfaces and the curves.
+  const auto all = children(model_buffer);
+  ASSERT_EQ(all.size(), 3u);
+  const std::vector<int32_t*> groups(all.begin() + 1, all.end());
+  int vda = 0;
+  for (int32_t* c : children(groups[0])) vda += rec_subtype(c) == VDA;
+  EXPECT_EQ(vda, 1);
+  const auto curves = children(groups[1]);
+  ASSERT_GE(curves.size(), 1u);
+  EXPECT_EQ(rec_subtype(curves[0]), INTERSET3);
+  EXPECT_EQ(children(curves[0]).size(), 1u);
+}
+
 TEST_F(FileInput, StlThroughTheVdaFilterIsReadAsVda) {
   const fs::path p = dir_ / "cube.stl";
   write_cube(p, 20);
@@ -457,7 +481,7 @@ TEST_F(FileInput, SealedFileNeedsThePasswordAndWipesIt) {
 // ---- readers and converters that are not there ------------------------------
 
 TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
-  for (const char* name : {"a.dxf", "a.obj", "a.fif", "a.xyz", "a.wrl", "a.qnr", "a.vda",
+  for (const char* name : {"a.dxf", "a.obj", "a.fif", "a.xyz", "a.wrl", "a.qnr",
                            "a.model", "a.CATPart", "a.asm", "a.prt", "a.3dm"}) {
     const fs::path p = dir_ / name;
     std::ofstream(p) << "x\n";
