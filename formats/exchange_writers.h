@@ -1,6 +1,6 @@
 // Direct writers of the exchange formats and the trim-loop repair of surfaces
-// read from them. Not available in this edition yet: each answers 0 and
-// writes or changes nothing.
+// read from them. This edition writes VDA-FS (formats/vdafs_write.h); the
+// others are not available yet: each answers 0 and writes or changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 struct RecordBuffer;
 
 // Writes the record tree as VDA-FS (iges 0) or IGES (iges 1) with the header
-// name `creator`. 1 when written; 0: not available (no file is made).
+// name `creator`. 1 when written; 0 when the VDA-FS file could not be
+// written (reported) or for IGES, which is not available (no file is made).
 int write_iges_vda_file(const int32_t* records, const char* creator,
                         const std::filesystem::path& path, int iges);
 

@@ -1,0 +1,203 @@
+#include "formats/vdafs_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "formats/vdafs_import.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<int32_t>;
+
+Words record(int32_t listtype, int32_t subtype, const std::vector<float>& v = {}) {
+  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(r.data(), listtype, subtype);
+  for (float f : v) r.push_back(float_word(f));
+  r[W_DATALEN] = static_cast<int32_t>(v.size());
+  return r;
+}
+
+Words node(int32_t subtype, const char* name, const std::vector<Words>& kids) {
+  Words r = record(NODE, subtype);
+  if (name) set_record_name(r.data(), name);
+  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
+  r[W_DATALEN] = static_cast<int32_t>(r.size()) - rec_headlen(r.data());
+  return r;
+}
+
+std::vector<std::string> cards(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::vector<std::string> g_boxes;
+int capture(const char* t) {
+  g_boxes.push_back(t);
+  return 1;
+}
+void capture_output(MessageKind, const char* t) { g_boxes.push_back(t); }
+
+class VdafsWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_block_init();
+    ShellServices s = shell_services_headless();
+    s.msg_box_ok = capture;
+    s.msg_box_warn = capture;
+    s.message_output = capture_output;
+    shell_services_install(s);
+    g_boxes.clear();
+    dir_ = fs::path(::testing::TempDir()) / "vdafs_write_test";
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    shell_services_reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Writes the tree, then reads it into an empty model.
+  void round_trip(const Words& tree, int flags) {
+    const fs::path p = dir_ / "out.vda";
+    ASSERT_EQ(write_vdafs_file(tree.data(), "out", p), 1);
+    model_block_init();
+    ASSERT_EQ(read_vdafs_file(p, flags, 0), 1);
+  }
+  fs::path dir_;
+};
+
+TEST_F(VdafsWrite, CardsHave80ColumnsAndLongOnesAreCut) {
+  const std::string fits(50, 'n'), over(51, 'n');
+  const auto a = cards(vdafs_text(nullptr, fits));
+  EXPECT_TRUE(g_boxes.empty());
+  bool found = false;
+  for (const std::string& c : a) {
+    EXPECT_EQ(c.size(), 80u);
+    if (c.find("FILE NAME") == 0) {
+      found = true;
+      EXPECT_EQ(c.substr(0, 72), "FILE NAME       : " + std::string(50, 'N') + ".VDA");
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(a[0].substr(72), "00000010");
+  EXPECT_EQ(a[1].substr(72), "00000020");
+  const auto b = cards(vdafs_text(nullptr, over));
+  EXPECT_FALSE(g_boxes.empty());
+  for (const std::string& c : b) {
+    if (c.find("FILE NAME") == 0) {
+      EXPECT_EQ(c.substr(68, 4), "N.VD");
+    }
+  }
+}
+
+TEST_F(VdafsWrite, NamesComeOutUpperCase) {
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "lower case", {})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_NE(text.find("$$ ELEMENT: LOWER CASE"), std::string::npos);
+  EXPECT_EQ(text.find("lower"), std::string::npos);
+}
+
+TEST_F(VdafsWrite, ClosedPolygonWritesASegmentPerPoint) {
+  const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  for (int32_t lt : {POLYG3, POLYL3}) {
+    const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(INTERSET3, nullptr, {record(lt, TMP, square)})})});
+    const auto c = cards(vdafs_text(tree.data(), "x"));
+    int segments = 0;
+    for (const std::string& s : c) segments += s.rfind("2,", 0) == 0;
+    EXPECT_EQ(segments, lt == POLYG3 ? 4 : 3);
+    EXPECT_EQ(vdafs_last_write().curves, 1);
+    round_trip(tree, 0);
+    int32_t* set = work_buffer;
+    ASSERT_EQ(rec_datalen(set) > 0, true);
+    const int32_t* back = set + rec_headlen(set);
+    EXPECT_EQ(rec_listtype(back), lt);
+    EXPECT_EQ(rec_datalen(back), 12);
+  }
+}
+
+TEST_F(VdafsWrite, NestedGroupsReadBackAsSets) {
+  const Words line = record(POLYL3, TMP, {0, 0, 0, 1, 2, 3});
+  const Words tree = node(ROOT, nullptr,
+                          {node(GROUP, "outer", {node(INTERSET3, nullptr, {line}),
+                                                 node(GROUP, "inner", {node(INTERSET3, nullptr, {line})}),
+                                                 node(INTERSET3, nullptr, {line, line})})});
+  testing::internal::CaptureStderr();
+  round_trip(tree, kVdafsReadSetGroups);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("mismatched"), std::string::npos) << err;
+  std::vector<std::string> names;
+  std::vector<int> curves;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    names.push_back(get_record_name(g));
+    int n = 0;
+    rec_for_each_child(g, [&](int32_t* set) {
+      n += static_cast<int>(rec_datalen(set) / rec_totlen(line.data()));
+      return true;
+    });
+    curves.push_back(n);
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"ELEM1", "ELEM2"}));
+  EXPECT_EQ(curves, (std::vector<int>{3, 1}));
+}
+
+TEST_F(VdafsWrite, SurfacesAndCurvesReadBackEqual) {
+  // Two Bezier patches side by side along t (4 rows of 8 points).
+  std::vector<Words> rows;
+  std::vector<std::vector<float>> pts;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> v;
+    for (int p = 0; p < 8; ++p) {
+      v.push_back(static_cast<float>(r) / 3);
+      v.push_back(static_cast<float>(p) / 7);
+      v.push_back(static_cast<float>(std::sin(r + 0.5 * p)) * 0.5f);
+    }
+    pts.push_back(v);
+    rows.push_back(record(BEZ_CTRL3, CONTROL, v));
+  }
+  const std::vector<float> bez = {0, 0, 0, 0.25f, 0.5f, 0, 0.5f, -0.5f, 0.1f, 1, 0, 0.2f};
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", rows),
+                                                             node(INTERSET3, nullptr, {record(BEZ_CURV3, TMP, bez)})})});
+  round_trip(tree, 0);
+  // The surface went into the empty model's root; the curve into the collection.
+  const int32_t* s = model_buffer + rec_headlen(model_buffer);
+  ASSERT_EQ(rec_subtype(s), VDA);
+  int r = 0;
+  rec_for_each_child(s, [&](const int32_t* row) {
+    EXPECT_EQ(rec_datalen(row), 24);
+    for (int i = 0; i < 24 && r < 4; ++i)
+      EXPECT_NEAR(word_float(row[rec_headlen(row) + i]), pts[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)], 1e-6);
+    ++r;
+    return true;
+  });
+  EXPECT_EQ(r, 4);
+  const int32_t* c = work_buffer + rec_headlen(work_buffer);
+  ASSERT_EQ(rec_listtype(c), BEZ_CURV3);
+  for (int i = 0; i < 12; ++i) EXPECT_NEAR(word_float(c[rec_headlen(c) + i]), bez[static_cast<std::size_t>(i)], 1e-6);
+}
+
+TEST_F(VdafsWrite, UnwritableFolderFailsAndLeavesNothing) {
+  const Words tree = node(ROOT, nullptr, {});
+  EXPECT_EQ(write_vdafs_file(tree.data(), "x", dir_ / "missing" / "out.vda"), 0);
+  EXPECT_FALSE(g_boxes.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+}  // namespace

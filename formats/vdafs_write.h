@@ -1,0 +1,32 @@
+// VDA-FS writer: a model subtree as a VDA-FS 2.0 file of 80-column cards
+// (data in columns 1-72, a sequence number in 73-80, "\r\n" line ends):
+// the HEADER element, a BEGINSET/ENDSET pair for every group, CURVE elements
+// for curves and SURF elements of bicubic power-basis patches for Bezier grid
+// surfaces.
+//
+// Sets never nest in the file: before a group inside a group opens its set,
+// the outer set is closed, and it is opened again under its own name after
+// the inner one; every ENDSET carries the number of the set it closes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// Writes the record's subtree to path (through a temporary file in the same
+// folder, renamed over the path when everything was written); `name` goes
+// into the header's file-name line. 1 when written; 0 after the failure was
+// reported (the old file, if any, stays whole).
+int write_vdafs_file(const int32_t* record, const std::string& name,
+                     const std::filesystem::path& path);
+
+// The text the writer makes for the subtree (the cards of the file).
+std::string vdafs_text(const int32_t* record, const std::string& name);
+
+// What the last write made.
+struct VdafsWriteSummary {
+  int curves = 0;    // CURVE elements
+  int surfaces = 0;  // SURF elements
+  int sets = 0;      // sets opened
+};
+const VdafsWriteSummary& vdafs_last_write();
