@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,14 +74,23 @@ class VdafsWrite : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  // Writes the tree, then reads it into an empty model.
+  // Writes the tree, then reads it into an empty model. With RV_FUZZ_SEEDS
+  // set to a folder, the written file is also kept there as a fuzz seed.
   void round_trip(const Words& tree, int flags) {
     const fs::path p = dir_ / "out.vda";
     ASSERT_EQ(write_vdafs_file(tree.data(), "out", p), 1);
+    if (const char* seeds = std::getenv("RV_FUZZ_SEEDS")) {
+      const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::error_code ec;
+      fs::copy_file(p, fs::path(seeds) / (std::string("written-") + t->name() + "-" +
+                                          std::to_string(seed_++) + ".vda"),
+                    fs::copy_options::overwrite_existing, ec);
+    }
     model_block_init();
     ASSERT_EQ(read_vdafs_file(p, flags, 0), 1);
   }
   fs::path dir_;
+  int seed_ = 0;
 };
 
 TEST_F(VdafsWrite, CardsHave80ColumnsAndLongOnesAreCut) {
