@@ -29,7 +29,6 @@ using Words = std::vector<int32_t>;
 
 constexpr double kInch = 0.03937007874015748;
 constexpr int kMsgCannotOpen = 110;
-constexpr int kMsgNoContext = 112;
 constexpr int kMsgNoEnd = 3130;
 constexpr std::size_t kNameMax = 31;
 
@@ -760,7 +759,6 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
   ctx.progress = [](std::uint64_t done, std::uint64_t total) {
     return step_progress(static_cast<double>(done), static_cast<double>(total)) ? 1 : 0;
   };
-  (void)kMsgNoContext;
   const int ok = read_and_convert(ctx);
   g_summary.cancelled = state.cancelled || ctx.cancelled;
   if (!ok) {

@@ -4,18 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "core/grid.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "formats/trim_loops.h"
 
 namespace {
 
@@ -176,7 +180,8 @@ class Writer {
 
   // ---- Surfaces ----------------------------------------------------------------------
 
-  void surface(const int32_t* s) {
+  // Writes the grid as a SURF element; false for a record that is no Bezier grid.
+  bool surface(const int32_t* s, bool write) {
     std::vector<const int32_t*> rows;
     bool ok = true;
     rec_for_each_child(s, [&](const int32_t* r) {
@@ -184,17 +189,18 @@ class Writer {
       rows.push_back(r);
       return ok;
     });
-    if (!ok || rows.empty() || rows.size() % 4) return;
+    if (!ok || rows.empty() || rows.size() % 4) return false;
     const int32_t len = rec_datalen(rows[0]);
     for (const int32_t* r : rows)
-      if (rec_datalen(r) != len) return;
-    if (len % 12 || len == 0) return;
+      if (rec_datalen(r) != len) return false;
+    if (len % 12 || len == 0) return false;
+    if (!write) return true;
     const int nu = static_cast<int>(rows.size() / 4), nv = len / 12;
     card("$$ SURFACE:");
     ++surfaces_;
     ++g_write.surfaces;
-    card("SUR" + std::to_string(surfaces_) + " = SURF / " + std::to_string(nu) + ", " +
-         std::to_string(nv) + ",");
+    surface_name_ = "SUR" + std::to_string(surfaces_);
+    card(surface_name_ + " = SURF / " + std::to_string(nu) + ", " + std::to_string(nv) + ",");
     parameters(nu, 10);
     parameters(nv, 10);
     static const double m[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
@@ -226,15 +232,146 @@ class Writer {
         }
       }
     c.finish();
+    return true;
+  }
+
+  // The point of a Bezier grid at (x, y) in patch units (x along a row).
+  static void grid_point(const int32_t* s, double x, double y, double out[3]) {
+    const int rows = grid_row_count(s), cols = grid_row_length(s);
+    const int nu = rows / 4, nv = cols / 4;
+    const int j = std::clamp(static_cast<int>(std::floor(x)), 0, nv - 1);
+    const int i = std::clamp(static_cast<int>(std::floor(y)), 0, nu - 1);
+    const double t = x - j, u = y - i;
+    auto bern = [](double v, double b[4]) {
+      const double w = 1 - v;
+      b[0] = w * w * w, b[1] = 3 * w * w * v, b[2] = 3 * w * v * v, b[3] = v * v * v;
+    };
+    double bt[4], bu[4];
+    bern(t, bt);
+    bern(u, bu);
+    out[0] = out[1] = out[2] = 0;
+    for (int a = 0; a < 4; ++a) {
+      const int32_t* row = grid_row(s, 4 * i + a + 1);
+      for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 3; ++k)
+          out[k] += bu[a] * bt[b] * word_float(row[rec_headlen(row) + 3 * (4 * j + b) + k]);
+    }
+  }
+
+  // One trim loop: its 3D image as a TRIM curve and the loop as a CONS.
+  void trim(const int32_t* s, const TrimLoop& l, int con) {
+    card("$$ TRIM CURVE:");
+    const int n = static_cast<int>(l.size());
+    std::vector<double> p;
+    for (const TrimPoint& q : l) {
+      double xyz[3];
+      grid_point(s, q.x, q.y, xyz);
+      p.insert(p.end(), xyz, xyz + 3);
+    }
+    ++curves_;
+    ++g_write.curves;
+    const int c = curves_;
+    card("TRIM" + std::to_string(c) + " = CURVE / " + std::to_string(n) + ",");
+    parameters(n, 8);
+    Cards cc{*this, {}};
+    for (int i = 0; i < n; ++i) {
+      const double* a = &p[3 * static_cast<std::size_t>(i)];
+      const double* b = &p[3 * static_cast<std::size_t>((i + 1) % n)];
+      cc.start("2,");
+      cc.value(a[0]);
+      cc.value(b[0] - a[0]);
+      cc.value(a[1]);
+      cc.start("  ");
+      cc.value(b[1] - a[1]);
+      cc.value(a[2]);
+      cc.value(b[2] - a[2]);
+    }
+    cc.finish();
+    card("CON" + std::to_string(con) + " = CONS / " + surface_name_ + ", TRIM" + std::to_string(c) +
+         ", 0.0, " + std::to_string(n) + ".0, " + std::to_string(n) + ",");
+    parameters(n, 8);
+    // s (across the rows) first, then t.
+    for (int i = 0; i < n; ++i) {
+      const TrimPoint& a = l[static_cast<std::size_t>(i)];
+      const TrimPoint& b = l[static_cast<std::size_t>((i + 1) % n)];
+      cc.start("2,");
+      cc.value(a.y);
+      cc.value(b.y - a.y);
+      cc.value(a.x);
+      cc.value(b.x - a.x);
+    }
+    cc.finish();
+  }
+
+  // A FACE of the loops (an outer loop and its holes).
+  void face(const int32_t* s, const std::vector<const PreparedTrimLoop*>& loops) {
+    const int base = cons_;
+    for (std::size_t k = 0; k < loops.size(); ++k) trim(s, loops[k]->points, base + static_cast<int>(k) + 1);
+    ++faces_;
+    card("FACE" + std::to_string(faces_) + " = FACE / " + surface_name_ + ", " +
+         std::to_string(loops.size()) + ",");
+    for (std::size_t k = 0; k < loops.size(); ++k)
+      card("1, CON" + std::to_string(base + static_cast<int>(k) + 1) + ", 0.0, " +
+           std::to_string(loops[k]->points.size()) + ".0" + (k + 1 < loops.size() ? "," : ""));
+    cons_ += static_cast<int>(loops.size());
+  }
+
+  // A surface with its trim group: prepared loops, one FACE per outer loop
+  // with the holes inside it. Nothing is written when no loop is left.
+  void trimmed_surface(const int32_t* s, const int32_t* trims) {
+    if (rec_datalen(trims) <= 0 || !surface(s, false)) return;
+    double d = 0, e = 0;
+    trim_domain_of_surface(s, &d, &e);
+    std::vector<TrimLoop> loops;
+    rec_for_each_child(trims, [&](const int32_t* c) {
+      if (rec_listtype(c) == POLYG2) {
+        TrimLoop l;
+        const int32_t* w = c + rec_headlen(c);
+        for (int32_t i = 0; i + 1 < rec_datalen(c); i += 2)
+          l.push_back({word_float(w[i]), word_float(w[i + 1])});
+        loops.push_back(std::move(l));
+      }
+      return true;
+    });
+    const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, d, e);
+    if (prepared.empty()) return;
+    surface(s, true);
+    for (const PreparedTrimLoop& o : prepared) {
+      if (o.mark != 1) continue;
+      std::vector<const PreparedTrimLoop*> region{&o};
+      for (const PreparedTrimLoop& h : prepared)
+        if (h.mark == -1 && point_inside(h.points[0], o.points)) region.push_back(&h);
+      face(s, region);
+    }
+  }
+
+  static bool point_inside(const TrimPoint& p, const TrimLoop& l) {
+    bool in = false;
+    for (std::size_t i = 0, j = l.size() - 1; i < l.size(); j = i++) {
+      const TrimPoint& a = l[i];
+      const TrimPoint& b = l[j];
+      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
   }
 
   // ---- Walk --------------------------------------------------------------------------
 
   void children(const int32_t* rec) {
+    std::vector<const int32_t*> kids;
     rec_for_each_child(rec, [&](const int32_t* c) {
-      element(c);
+      kids.push_back(c);
       return true;
     });
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      const int32_t* c = kids[i];
+      const int32_t* next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+      if (get_record_maintype(c) == 400 && next && rec_subtype(next) == INTERSET2) {
+        if (rec_listtype(c) == NODE && get_record_curve_form(c) == BEZIER) trimmed_surface(c, next);
+        continue;
+      }
+      element(c);
+    }
   }
 
   void group(const int32_t* g) {
@@ -280,7 +417,7 @@ class Writer {
         children(rec);
         break;
       case 400:
-        if (rec_listtype(rec) == NODE && get_record_curve_form(rec) == BEZIER) surface(rec);
+        if (rec_listtype(rec) == NODE && get_record_curve_form(rec) == BEZIER) surface(rec, true);
         break;
       case 600: group(rec); break;
       case 900: children(rec); break;
@@ -333,6 +470,9 @@ class Writer {
   int surfaces_ = 0;
   int sets_ = 0;
   int open_set_ = 0;
+  int faces_ = 0;
+  int cons_ = 0;
+  std::string surface_name_;
 };
 
 }  // namespace

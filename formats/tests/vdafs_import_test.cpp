@@ -1,6 +1,7 @@
 #include "formats/vdafs_import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -30,7 +31,10 @@ class VdafsImport : public ::testing::Test {
  protected:
   void SetUp() override {
     model_block_init();
-    dir_ = fs::path(::testing::TempDir()) / "vdafs_import_test";
+    // Tests of one program run side by side: a folder of each test's own.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("vdafs_import_test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {

@@ -1,6 +1,7 @@
 #include "formats/vdafs_write.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -66,7 +67,10 @@ class VdafsWrite : public ::testing::Test {
     s.message_output = capture_output;
     shell_services_install(s);
     g_boxes.clear();
-    dir_ = fs::path(::testing::TempDir()) / "vdafs_write_test";
+    // Tests of one program run side by side: a folder of each test's own.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("vdafs_write_test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -201,6 +205,46 @@ TEST_F(VdafsWrite, SurfacesAndCurvesReadBackEqual) {
   const int32_t* c = work_buffer + rec_headlen(work_buffer);
   ASSERT_EQ(rec_listtype(c), BEZ_CURV3);
   for (int i = 0; i < 12; ++i) EXPECT_NEAR(word_float(c[rec_headlen(c) + i]), bez[static_cast<std::size_t>(i)], 1e-6);
+}
+
+TEST_F(VdafsWrite, TrimmedSurfaceReadsBackWithItsLoop) {
+  std::vector<Words> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> v;
+    for (int p = 0; p < 4; ++p) {
+      v.push_back(static_cast<float>(p) / 3);
+      v.push_back(static_cast<float>(r) / 3);
+      v.push_back(0.25f * static_cast<float>(r * p) / 9);
+    }
+    rows.push_back(record(BEZ_CTRL3, CONTROL, v));
+  }
+  // Clockwise: written counter-clockwise.
+  const std::vector<float> loop = {0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f, 0.25f};
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, loop)});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", rows), trims})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_NE(text.find("FACE1 = FACE / SUR1, 1,"), std::string::npos);
+  round_trip(tree, 0);
+  const auto top = [] {
+    std::vector<const int32_t*> out;
+    rec_for_each_child(model_buffer, [&](const int32_t* c) {
+      out.push_back(c);
+      return true;
+    });
+    return out;
+  }();
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(rec_subtype(top[0]), VDA);
+  ASSERT_EQ(rec_subtype(top[1]), INTERSET2);
+  const int32_t* poly = top[1] + rec_headlen(top[1]);
+  ASSERT_EQ(rec_listtype(poly), POLYG2);
+  ASSERT_EQ(rec_datalen(poly), 8);
+  const float ccw[8] = {0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f, 0.25f, 0.25f};
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(word_float(poly[rec_headlen(poly) + i]), ccw[i], 1e-6) << i;
+  // The loop's 3D image came back as a closed curve on the surface.
+  const int32_t* c = work_buffer + rec_headlen(work_buffer);
+  ASSERT_EQ(rec_listtype(c), POLYG3);
+  EXPECT_NEAR(word_float(c[rec_headlen(c)]), 0.75, 1e-6);  // x runs along a row
 }
 
 TEST_F(VdafsWrite, UnwritableFolderFailsAndLeavesNothing) {
