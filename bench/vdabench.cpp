@@ -1,0 +1,112 @@
+// vdabench: the VDA-FS reader and writer and the trim-loop preparation, timed
+// per stage, for whole-process measurements.
+//
+//   vdabench [--trim N] [FILE.vda]
+//
+// With a file: stage vda_read (the file read into an empty model as File >
+// Open reads it), stage vda_write (the model written as VDA-FS next to the
+// file, as FILE.back.vda, removed again) and stage vda_read_back (that file
+// read into an empty model), with the counts vda_curves (CURVE elements
+// written) and vda_curves_back (curve records read back). With --trim N:
+// stage prepare_trim_loops on one closed wavy loop of N points that crosses
+// the domain's right edge. Prints "stage NAME SECONDS", "count NAME VALUE"
+// and peak_mb.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "formats/trim_loops.h"
+#include "formats/vdafs_import.h"
+#include "formats/vdafs_write.h"
+#include "model/model_init.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+double peak_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// Curve records read: those of the curve collection in the work buffer.
+int curves_read() { return count_child_records(work_buffer); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  model_init();
+  const auto start = Clock::now();
+  int trim_points = 0;
+  std::filesystem::path file;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--trim") == 0 && i + 1 < argc) {
+      trim_points = std::atoi(argv[++i]);
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "usage: vdabench [--trim N] [FILE.vda]\n");
+      return 2;
+    } else {
+      file = argv[i];
+    }
+  }
+  int status = 0;
+  if (!file.empty()) {
+    model_block_init();
+    auto t = Clock::now();
+    const int ok = read_vdafs_file(file, 0, 0);
+    std::printf("stage vda_read %.4f\n", seconds_since(t));
+    std::printf("count curves_read %d\n", ok ? curves_read() : 0);
+    if (!ok) return 1;
+    // The curves and surfaces as one tree: the surfaces in the model, the
+    // curves in the work buffer, both walked from a root.
+    std::vector<int32_t> tree(model_buffer, model_buffer + rec_totlen(model_buffer));
+    tree.insert(tree.end(), work_buffer, work_buffer + rec_totlen(work_buffer));
+    tree[W_DATALEN] += rec_totlen(work_buffer);
+    const std::filesystem::path back = file.string() + ".back.vda";
+    t = Clock::now();
+    const int written = write_vdafs_file(tree.data(), "back", back);
+    std::printf("stage vda_write %.4f\n", seconds_since(t));
+    std::printf("count vda_curves %d\n", vdafs_last_write().curves);
+    if (!written) return 1;
+    model_block_init();
+    t = Clock::now();
+    const int again = read_vdafs_file(back, 0, 0);
+    std::printf("stage vda_read_back %.4f\n", seconds_since(t));
+    std::printf("count vda_curves_back %d\n", again ? curves_read() : 0);
+    std::error_code ec;
+    std::filesystem::remove(back, ec);
+    if (!again) status = 1;
+  }
+  if (trim_points > 0) {
+    TrimLoop loop;
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < trim_points; ++i) {
+      const double a = 2 * pi * i / trim_points;
+      const double r = 0.4 + 0.05 * std::sin(40 * a);
+      loop.push_back({0.6 + r * std::cos(a), 0.5 + r * std::sin(a)});
+    }
+    const auto t = Clock::now();
+    const auto prepared = prepare_trim_loops({loop}, 1, 1);
+    std::printf("stage prepare_trim_loops %.4f\n", seconds_since(t));
+    std::printf("count trim_loops %zu\n", prepared.size());
+    std::printf("count trim_points %zu\n", prepared.empty() ? 0 : prepared[0].points.size());
+  }
+  std::printf("stage total %.4f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return status;
+}
