@@ -438,8 +438,14 @@ class Writer {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
+    // The C library's ctime form, in English whatever the program's locale.
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char date[64];
-    std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", &tm);
+    std::snprintf(date, sizeof date, "%s %s %2d %.2d:%.2d:%.2d %d", days[(tm.tm_wday % 7 + 7) % 7],
+                  months[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  tm.tm_year + 1900);
     card(std::string("CREATION DATE   : ") + date);
     card("FILE NAME       : " + name + ".VDA");
     card("----------------  DATA ABOUT PART  ------------------");

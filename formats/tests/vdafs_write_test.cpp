@@ -104,6 +104,18 @@ TEST_F(VdafsWrite, CardsHave80ColumnsAndLongOnesAreCut) {
   bool found = false;
   for (const std::string& c : a) {
     EXPECT_EQ(c.size(), 80u);
+    if (c.find("CREATION DATE") == 0) {
+      // "WWW MMM DD HH:MM:SS YYYY" in English.
+      const std::string d = c.substr(18, 24);
+      const std::string shape = "AAA AAA 99 99:99:99 9999";
+      for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char k = shape[i], v = d[i];
+        const bool ok = k == 'A' ? (v >= 'A' && v <= 'Z')
+                        : k == '9' ? ((v >= '0' && v <= '9') || (i == 8 && v == ' '))
+                                   : v == k;
+        EXPECT_TRUE(ok) << c;
+      }
+    }
     if (c.find("FILE NAME") == 0) {
       found = true;
       EXPECT_EQ(c.substr(0, 72), "FILE NAME       : " + std::string(50, 'N') + ".VDA");
