@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "tools/tsv_rows.h"
 
@@ -57,6 +58,25 @@ std::string cpp_literal(std::string_view text) {
   return out;
 }
 
+// Level words written together ("shell", "rootshell"); false for anything else.
+bool parse_levels(std::string_view text, int32_t& out) {
+  static constexpr std::pair<std::string_view, int32_t> kWords[] = {
+      {"root", kLevelRoot}, {"shell", kLevelShell}, {"surface", kLevelSurface}, {"gap", kLevelGap}};
+  out = 0;
+  while (!text.empty()) {
+    bool found = false;
+    for (const auto& [word, bit] : kWords)
+      if (text.starts_with(word)) {
+        out |= bit;
+        text.remove_prefix(word.size());
+        found = true;
+        break;
+      }
+    if (!found) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, std::string& error) {
@@ -73,6 +93,7 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
     return false;
   }
   int col_id = -1, col_symbol = -1, col_sets = -1, col_key = -1, col_menu = -1;
+  int col_no_pick = -1, col_pick_level = -1, col_selection_level = -1;
   const std::vector<std::string_view> names = tsv::split_tabs(line);
   std::set<std::string_view> seen_names;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -84,6 +105,9 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
     else if (n == "sets") col_sets = c;
     else if (n == "key") col_key = c;
     else if (n == "menu") col_menu = c;
+    else if (n == "no_pick") col_no_pick = c;
+    else if (n == "pick_level") col_pick_level = c;
+    else if (n == "selection_level") col_selection_level = c;
   }
   if (col_id < 0 || col_symbol < 0) return fail("the columns id and symbol are required");
 
@@ -111,6 +135,13 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
       if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\\')
         return fail("bad key \"" + row.key + "\"");
     if (!tsv::unescape(cell(col_menu), row.menu, false)) return fail("bad escape in the menu text");
+    const std::string_view no_pick = cell(col_no_pick);
+    if (!no_pick.empty() && no_pick != "x") return fail("bad no_pick \"" + std::string(no_pick) + "\"");
+    row.no_pick = no_pick == "x";
+    if (!parse_levels(cell(col_pick_level), row.pick_levels))
+      return fail("bad pick_level \"" + std::string(cell(col_pick_level)) + "\"");
+    if (!parse_levels(cell(col_selection_level), row.selection_levels))
+      return fail("bad selection_level \"" + std::string(cell(col_selection_level)) + "\"");
     out.push_back(std::move(row));
   }
   return true;
@@ -122,6 +153,23 @@ std::string build_symbols_header(const std::vector<CommandRow>& rows) {
       "#pragma once\n\n";
   for (const CommandRow& r : rows)
     out += "constexpr int " + r.symbol + " = " + std::to_string(r.id) + ";\n";
+  // Arrays never empty, so that a table without the columns still compiles.
+  out += "\n// Commands that run without the target pick.\ninline constexpr int kNoPickCommands[] = {";
+  for (const CommandRow& r : rows)
+    if (r.no_pick) out += r.symbol + ", ";
+  out += "-1};\n";
+  out += "\n// {command, levels}: root 1, shell 2, surface 4, gap curve 8.\n"
+         "struct CommandLevelRow {\n  int command;\n  int levels;\n};\n";
+  const auto levels = [&](const char* name, int32_t CommandRow::*field) {
+    out += "inline constexpr CommandLevelRow " + std::string(name) + "[] = {\n";
+    for (const CommandRow& r : rows)
+      if (r.*field) out += "    {" + r.symbol + ", " + std::to_string(r.*field) + "},\n";
+    out += "    {-1, 0}};\n";
+  };
+  out += "// The levels a command's target pick offers.\n";
+  levels("kPickLevelRows", &CommandRow::pick_levels);
+  out += "// The selection level a command sets before it runs.\n";
+  levels("kSelectionLevelRows", &CommandRow::selection_levels);
   return out;
 }
 

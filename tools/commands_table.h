@@ -15,7 +15,11 @@
 // - key: the command's key in the built-in shortcut sets ("Ctrl+N", "F2",
 //   "Alt+F12"), or empty;
 // - menu: the command's English menu text, the accelerator label after \t;
-//   the escapes \t, \n and \\ are read.
+//   the escapes \t, \n and \\ are read;
+// - no_pick: "x" for a command that runs without the target pick;
+// - pick_level, selection_level: the levels the command's target pick offers
+//   and the selection level the command sets, as any of the words root,
+//   shell, surface and gap written together ("shell"), or empty for none.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,17 @@ struct CommandRow {
   int32_t sets = 0;  // bit s-1 for set s
   std::string key;
   std::string menu;
+  bool no_pick = false;
+  int32_t pick_levels = 0;       // CommandLevelBits
+  int32_t selection_levels = 0;  // CommandLevelBits
+};
+
+// Levels of the pick and selection columns.
+enum CommandLevelBits : int32_t {
+  kLevelRoot = 1,
+  kLevelShell = 2,
+  kLevelSurface = 4,
+  kLevelGap = 8,
 };
 
 constexpr int32_t kAllSets = 0x3f;
@@ -38,7 +53,8 @@ constexpr int32_t kAllSets = 0x3f;
 // Parses a table. On failure answers false with "line N: reason" in error.
 bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, std::string& error);
 
-// The header of constexpr ints, one per symbol, in table order.
+// The header of constexpr ints, one per symbol, in table order, then the
+// pick-free commands and the two level tables as constexpr arrays.
 std::string build_symbols_header(const std::vector<CommandRow>& rows);
 
 // C++ rows {id, symbol, menu text, sets, key} ended by a row with id -1.

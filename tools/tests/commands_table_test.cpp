@@ -41,6 +41,36 @@ TEST(CommandTable, RowsAreReadByTheirColumnNames) {
   EXPECT_NE(cpp.find("{-1, nullptr, nullptr, 0, nullptr}};"), std::string::npos);
 }
 
+TEST(CommandTable, PickAndLevelColumns) {
+  const std::string text =
+      "id\tsymbol\tno_pick\tpick_level\tselection_level\n"
+      "1\tID_OPEN\tx\n"
+      "2\tID_FIX\t\tshell\tshell\n"
+      "3\tID_UNIT\tx\t\troot\n"
+      "4\tID_GAPS\t\tgapsurface\n";
+  std::vector<CommandRow> rows;
+  std::string error;
+  ASSERT_TRUE(commands::parse_command_table(text, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(rows[0].no_pick);
+  EXPECT_FALSE(rows[1].no_pick);
+  EXPECT_EQ(rows[1].pick_levels, commands::kLevelShell);
+  EXPECT_EQ(rows[2].selection_levels, commands::kLevelRoot);
+  EXPECT_EQ(rows[3].pick_levels, commands::kLevelGap | commands::kLevelSurface);
+  const std::string header = commands::build_symbols_header(rows);
+  EXPECT_NE(header.find("kNoPickCommands[] = {ID_OPEN, ID_UNIT, -1};"), std::string::npos) << header;
+  EXPECT_NE(header.find("{ID_FIX, 2},\n    {ID_GAPS, 12},\n    {-1, 0}};\n// The selection"),
+            std::string::npos)
+      << header;
+
+  for (const char* bad : {"id\tsymbol\tno_pick\n1\tID_A\ty\n",
+                          "id\tsymbol\tpick_level\n1\tID_A\tshel\n",
+                          "id\tsymbol\tselection_level\n1\tID_A\tSHELL\n"}) {
+    EXPECT_FALSE(commands::parse_command_table(bad, rows, error)) << bad;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
 TEST(CommandTable, FaultsNameTheirLine) {
   struct Case {
     const char* text;

@@ -1,0 +1,364 @@
+#include "commands/verify_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/language.h"
+#include "app/macros.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/header_fields.h"
+#include "core/operation_status.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tests/file_test_util.h"
+#include "mesh/mesh_state.h"
+#include "mesh/shells.h"
+#include "model/file_input.h"
+#include "model/input_merge.h"
+#include "model/model_init.h"
+#include "model/model_list.h"
+#include "model/model_state.h"
+#include "model/op_history.h"
+#include "model/operation_values.h"
+#include "model/repair_drivers.h"
+#include "model/repair_status.h"
+#include "model/selection.h"
+#include "model/stl_records.h"
+#include "model/temp_files.h"
+#include "model/tests/group_contexts.h"
+#include "model/tool_runner.h"
+#include "select/selection_mode.h"
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_TEST_DATA() \
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set"
+
+namespace {
+
+std::vector<std::string> g_oks;        // information boxes
+std::vector<std::string> g_questions;  // OK/Cancel and Yes/No questions
+int g_answer = 1;
+int g_modified = 0;
+int g_rebuilds = 0;
+
+ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
+  ModelNode* n = model_node_create(rec, name);
+  model_node_link(n, after);
+  return n;
+}
+
+// The document's tree: one node for the ROOT and one per ROOT child; the
+// result's node selected and current.
+void rebuild(int, int, int32_t* result, int, int) {
+  ++g_rebuilds;
+  selection_clear();
+  model_list_free();
+  ModelNode* tail = add_node(nullptr, model_buffer, "ROOT");
+  ModelNode* chosen = tail;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    tail = add_node(tail, c, get_record_name(c));
+    if (c == result) chosen = tail;
+    return true;
+  });
+  selection_add(chosen);
+  current_node = chosen;
+}
+
+// The triangle-model groups.
+std::vector<int32_t*> groups() {
+  std::vector<int32_t*> out;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) == ICKTXT) out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+int open_edges(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  if (!ctx || !ctx->tree) return -1;
+  int n = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t && !(t->nb[0] && t->nb[1] && t->nb[2])) ++n;
+    return true;
+  });
+  return n;
+}
+
+class Commands : public FileTest {
+ protected:
+  Commands() : FileTest("verify_repair_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_ok = [](const char* t) {
+      g_oks.emplace_back(t);
+      return 1;
+    };
+    s.msg_box_warn = s.msg_box_ok;
+    s.msg_box_ok_cancel = [](const char* t) {
+      g_questions.emplace_back(t);
+      return g_answer;
+    };
+    s.msg_box_yes_no = s.msg_box_ok_cancel;
+  }
+  void SetUp() override {
+    FileTest::SetUp();
+    install_language_services();
+    model_init();
+    mesh_state_reset();
+    model_block_init();
+    file_input_reset();
+    operation_values_reset();
+    repair_drivers_reset();
+    op_history_reset();
+    operation_frame_reset();
+    document_services_reset();
+    repair_core_hooks_reset();
+    selection_mode_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    document_services().rebuild_model_tree = rebuild;
+    document_services().set_modified_flag = [](int m) { g_modified = m; };
+    undo_history().SetOptions(1, 20);
+    g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
+    g_oks.clear();
+    g_questions.clear();
+    g_answer = 1;
+    g_modified = 0;
+    g_rebuilds = 0;
+  }
+  void TearDown() override {
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    undo_history().SetOptions(0, 0);
+    free_contexts(model_buffer);
+    free_contexts(work_buffer);
+    reset_operation_state();
+    file_input_reset();
+    tool_env_clear();
+    repair_drivers_reset();
+    operation_values_reset();
+    macro_state_reset();
+    document_services_reset();
+    repair_core_hooks_reset();
+    model_state_reset();
+    edition_reset();
+    FileTest::TearDown();
+    mesh_kernel_state_reset();
+  }
+
+  // Opens the file as File > Open does, its group current.
+  int32_t* open(const fs::path& p, int replace = 1) {
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
+    merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "", records);
+    std::vector<int32_t*> all = groups();
+    if (all.empty()) return nullptr;
+    rebuild(1, 0, all.back(), 1, 1);
+    return all.back();
+  }
+  static fs::path data(const char* name) {
+    const char* d = std::getenv("RV_TEST_DATA");
+    return d ? fs::path(d) / name : fs::path();
+  }
+};
+
+bool contains(const std::vector<std::string>& v, const std::string& part) {
+  for (const std::string& s : v)
+    if (s.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Commands, VerifyRepairVerifyOnTheHoles) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  OnVerify();
+  ASSERT_EQ(groups().size(), 1u);
+  EXPECT_GT(open_edges(groups()[0]), 0);
+  EXPECT_EQ(get_group_word20(groups()[0]), 2);
+  EXPECT_TRUE(contains(g_oks, "Errors found in the model")) << ::testing::PrintToString(g_oks);
+  EXPECT_TRUE(contains(g_questions, "Repair color mode"));
+  EXPECT_EQ(get_colour_display_mode(), kRepairColourMode);
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Verify Shells");
+
+  g_oks.clear();
+  OnRepair();
+  ASSERT_EQ(groups().size(), 1u);
+  EXPECT_EQ(open_edges(groups()[0]), 0);
+  EXPECT_EQ(get_group_word20(groups()[0]), 1);
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Repair Shells");
+
+  g_oks.clear();
+  OnVerify();
+  EXPECT_TRUE(contains(g_oks, "The STL model is correct.")) << ::testing::PrintToString(g_oks);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(Commands, RepairWithItsSwitchesOffAsksAndCancelLeavesAll) {
+  REQUIRE_TEST_DATA();
+  int32_t* g = open(data("defects/logo-holes.stl"));
+  ASSERT_NE(g, nullptr);
+  // The size query keeps the parts' boxes in their records: taken first.
+  double size = 0;
+  selection_mesh_size(g, &size);
+  const std::vector<int32_t> before(g, g + rec_totlen(g));
+  document_services().run_settings_sheet = [](int) {
+    RepairValues& rv = operation_values().repair;
+    rv.fix_gap_fill = rv.fix_gap_stitch = rv.fix_minimize = rv.fix_intersections = 0;
+    return 1;
+  };
+  const int steps = undo_history().count();
+  g_answer = 0;
+  OnRepair();
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("Your settings do not repair anything."), std::string::npos);
+  EXPECT_EQ(undo_history().count(), steps);
+  ASSERT_EQ(groups().size(), 1u);
+  const std::vector<int32_t> after(groups()[0], groups()[0] + rec_totlen(groups()[0]));
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "word " << i;
+  EXPECT_EQ(g_modified, 0);
+}
+
+TEST_F(Commands, ReplayedVerifyStillReportsIntersections) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  macro_playing = 1;
+  current_macro_line().command = ID_VERIFY;
+  current_macro_line().parameters = "VerifyReportInter=0,";
+  OnVerify();
+  EXPECT_EQ(operation_values().repair.repair_intersections, 1);
+  EXPECT_EQ(macro_params().last_results().empty(), false);
+  // A played macro with hidden dialogs shows no boxes.
+  EXPECT_TRUE(g_oks.empty());
+}
+
+TEST_F(Commands, VerifySeparatePartsRunsOncePerPart) {
+  REQUIRE_TEST_DATA();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  for (int separate : {1, 0}) {
+    selection_clear();
+    for (ModelNode* n = model_list_head; n; n = n->next)
+      if (model_node_entity(n) != model_buffer) selection_add(n);
+    current_node = model_list_tail();
+    operation_values().repair.verify_separate_parts = separate;
+    g_rebuilds = 0;
+    // The tool names itself on the error stream once per run.
+    ::testing::internal::CaptureStderr();
+    DoVerify(1, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    int runs = 0;
+    for (std::size_t at = log.find("MESHMEND version"); at != std::string::npos;
+         at = log.find("MESHMEND version", at + 1))
+      ++runs;
+    EXPECT_EQ(groups().size(), 3u);
+    EXPECT_EQ(runs, separate ? 3 : 1) << separate;
+    EXPECT_EQ(g_rebuilds, 1);
+  }
+}
+
+TEST_F(Commands, SuggestGroupLevelOnAnObject) {
+  REQUIRE_TEST_DATA();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  int32_t* third = groups()[2];
+  int32_t* object = nullptr;
+  rec_for_each_child(third, [&](int32_t* c) {
+    object = c;
+    return false;
+  });
+  ASSERT_NE(object, nullptr);
+  ModelNode* last = model_list_tail();
+  ModelNode* node = add_node(last, object, "object");
+  selection_clear();
+  selection_add(node);
+  current_node = node;
+  g_answer = 0;
+  EXPECT_EQ(SuggestGroupLevel(40073, 1), 0);
+  ASSERT_EQ(g_questions.size(), 1u);
+  int position = 0, n = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    ++n;
+    if (c == third) position = n;
+    return true;
+  });
+  EXPECT_EQ(g_questions[0], "Verify Shells \"" + std::to_string(position) + ". " +
+                                std::string(get_record_name(third)) + "\"?");
+  EXPECT_EQ(current_node, node);
+  g_answer = 1;
+  EXPECT_EQ(SuggestGroupLevel(40073, 1), 1);
+  EXPECT_EQ(model_node_entity(current_node), third);
+
+  // Several groups selected, one of them an object.
+  selection_clear();
+  selection_add(model_list_head->next);
+  selection_add(node);
+  g_oks.clear();
+  EXPECT_EQ(SuggestGroupLevel(40073, 1), 0);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Please select shell!"});
+}
+
+TEST_F(Commands, RepairInPartModeSwitchesToShell) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("openscad/LetterBlock.stl")), nullptr);
+  current_node = model_list_head;  // the ROOT: no shell
+  EXPECT_EQ(SetCommandSelectionLevel(ID_REPAIR), 1);
+  EXPECT_EQ(get_selection_mode(), SELECTION_MODE_SHELL);
+  ASSERT_EQ(g_oks.size(), 1u);
+  EXPECT_NE(g_oks[0].find("'shell'"), std::string::npos);
+  g_oks.clear();
+  EXPECT_EQ(SetCommandSelectionLevel(ID_REPAIR), 1);
+  EXPECT_TRUE(g_oks.empty());
+}
+
+// Auto Repair marks the document modified whatever its result; without a
+// result nothing else follows the undo step.
+TEST_F(Commands, AutoRepairWithoutResult) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  static int calls = 0;
+  calls = 0;
+  repair_core_hooks().repair_via_tool = [](int32_t*, int, int mode, const char*, int32_t*,
+                                           int32_t* const*, int) -> int32_t* {
+    ++calls;
+    EXPECT_EQ(mode, 2);
+    return nullptr;
+  };
+  g_rebuilds = 0;
+  OnAutoRepair();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(g_rebuilds, 0);
+  EXPECT_TRUE(g_oks.empty());
+  EXPECT_EQ(GetOperationStatus(), 0);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Auto Repair");
+}
+
+TEST_F(Commands, GapCommandsRefuseOtherRecords) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("openscad/LetterBlock.stl")), nullptr);
+  OnFillGap();
+  OnDropGap();
+  ASSERT_EQ(g_oks.size(), 2u);
+  EXPECT_NE(g_oks[0].find("Select one gap curve or a curve set"), std::string::npos);
+  EXPECT_NE(g_oks[1].find("Select one gap curve from the Model Tree"), std::string::npos);
+  EXPECT_EQ(undo_history().count(), 0);
+}
+
+}  // namespace

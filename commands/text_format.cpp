@@ -1,0 +1,45 @@
+#include "commands/text_format.h"
+
+#include <vector>
+
+std::string format_text_inserts(std::string_view text, std::initializer_list<std::string> args) {
+  const std::vector<std::string> a(args);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '%' || i + 1 >= text.size()) {
+      out += c;
+      continue;
+    }
+    const char n = text[i + 1];
+    if (n == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    if (n < '1' || n > '9') {
+      out += c;
+      continue;
+    }
+    std::size_t j = i + 1, number = 0;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9' && number < 100)
+      number = number * 10 + static_cast<std::size_t>(text[j++] - '0');
+    // "!kind!" after the number.
+    if (j < text.size() && text[j] == '!') {
+      const std::size_t end = text.find('!', j + 1);
+      if (end != std::string_view::npos) j = end + 1;
+    }
+    if (number >= 1 && number <= a.size()) out += a[number - 1];
+    i = j - 1;
+  }
+  return out;
+}
+
+std::string cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  std::size_t n = max_bytes;
+  // Back over continuation bytes to the start of the cut character.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n));
+}

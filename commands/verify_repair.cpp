@@ -1,0 +1,588 @@
+#include "commands/verify_repair.h"
+
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/input_lock.h"
+#include "app/macros.h"
+#include "app/message_boxes.h"
+#include "app/settings_ids.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "commands/text_format.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "model/entity_names.h"
+#include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/repair_drivers.h"
+#include "model/repair_status.h"
+#include "model/selection.h"
+#include "select/selection_mode.h"
+#include "view/display_values.h"
+
+namespace {
+
+RepairCoreHooks g_core;
+
+constexpr int IDS_STOPPED_BY_USER = 41604;
+constexpr int IDS_SELECT_SURFACE_MODEL = 40067;
+constexpr int IDS_UNDO_VERIFY = 40073;
+constexpr int IDS_UNDO_REPAIR = 40074;
+constexpr int IDS_UNDO_AUTO_REPAIR = 40110;
+constexpr int IDS_UNDO_EXTRUDE_GAP = 40114;
+constexpr int IDS_UNDO_FILL_GAP = 40350;
+constexpr int IDS_UNDO_SELF_INTERSECT = 41441;
+constexpr int IDS_OP_VERIFIED = 40139;
+constexpr int IDS_OP_REPAIRED = 40141;
+constexpr int IDS_OP_SELF_INTERSECTED = 32533;
+constexpr int IDS_NO_MULTISELECTION = 41546;
+constexpr int IDS_SELECT_GAP_OR_SET = 40248;
+constexpr int IDS_SELECT_GAP = 40250;
+constexpr int IDS_REPAIR_ORIENT_ONLY = 40700;
+constexpr int IDS_ASK_REPAIR_COLOURS = 41486;
+constexpr int IDS_ALL_ERRORS_ON = 41487;
+constexpr int IDS_SELF_INTERSECT_SHELLS = 41440;
+constexpr int IDS_SELF_INTERSECT_TIP = 41447;
+constexpr int IDS_VERIFY_OPEN_TREE = 40055;
+constexpr int IDS_VERIFY_ERRORS_FOUND = 40056;
+
+// Auto Repair's command: the command table has no row of its own for it, so
+// it records and checks under the solid menu's Auto-Repair.
+constexpr int kAutoRepairCommand = op_cmd::ID_SOLID_AUTOREPAIR;
+
+constexpr int kLevelGroupWords = 76;  // header words up to 75 are read
+
+DocumentServices& doc() { return document_services(); }
+
+void set_modified(int m) {
+  if (doc().set_modified_flag) doc().set_modified_flag(m);
+}
+void reset_locator() {
+  if (doc().reset_error_locator) doc().reset_error_locator();
+}
+void update_locator() {
+  if (doc().update_error_locator) doc().update_error_locator();
+}
+void redraw(const char* reason) {
+  if (doc().redraw_all_views) doc().redraw_all_views(reason);
+}
+void draw_hold(int hold) {
+  if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
+}
+void rebuild_tree(int32_t* result) {
+  if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
+}
+void refresh(int hide_others) {
+  if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, hide_others);
+}
+int check_orientation(int command) {
+  return doc().check_orientation ? doc().check_orientation(0, 0, command) : 1;
+}
+void show_tree_and_tools_when_errors() {
+  int unverified = 0, verified = 0, with_errors = 0;
+  if (model_error_summary(&unverified, &verified, &with_errors) && doc().show_model_tree_and_tools)
+    doc().show_model_tree_and_tools();
+}
+
+void record_undo_step(int name_id) {
+  if (current_node && !model_is_empty())
+    undo_history().RecordStep(frame_text(name_id), undo_model_snapshot);
+}
+
+// The records of the selected nodes, in selection order.
+std::vector<int32_t*> selected_records() {
+  std::vector<int32_t*> out;
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+    if (int32_t* r = model_node_entity(n)) out.push_back(r);
+  return out;
+}
+
+void select_whole_model_when_root() {
+  if (selection_count() == 1 && current_record() == model_buffer && doc().multiselect_all_groups)
+    doc().multiselect_all_groups();
+}
+
+// Adds the remembered file name to the result's group.
+void add_file_name(int32_t*& result, const std::string& file) {
+  if (file.empty() || !result || result == model_buffer) return;
+  std::size_t inserted = 0;
+  add_filename_record(&result, model_buffer, file, &inserted);
+}
+
+bool holds_mesh(const int32_t* rec) {
+  if (!rec) return false;
+  if (rec_subtype(rec) == POLYHD || rec_subtype(rec) == ICSURF || entity_is_triangle_model(rec))
+    return true;
+  bool found = false;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    found = holds_mesh(c);
+    return !found;
+  });
+  return found;
+}
+
+bool all_error_kinds_shown() {
+  const DisplayValues& d = display_values();
+  return d.show_opposite_normals && d.show_overlapping && d.show_duplicates &&
+         d.show_intersecting && d.show_edge_errors && d.show_gaps && d.show_thin_walls &&
+         d.show_undercuts;
+}
+
+void show_all_error_kinds() {
+  DisplayValues& d = display_values();
+  d.show_opposite_normals = d.show_overlapping = d.show_duplicates = d.show_intersecting =
+      d.show_edge_errors = d.show_gaps = d.show_thin_walls = d.show_undercuts = 1;
+}
+
+// The colour-mode question and the all-errors notice after a report.
+void offer_repair_display(int all_errors_setting, const char* reason, bool force_colours) {
+  if (get_colour_display_mode() != kRepairColourMode) {
+    const int yes = command_question(IDS_ASK_REPAIR_COLOURS, stg::STG_HD_DISPLAY_MODE_REPAIR, true);
+    if (yes || force_colours) set_colour_display_mode(kRepairColourMode);
+  }
+  if (!all_error_kinds_shown()) {
+    const std::string text = frame_text(IDS_ALL_ERRORS_ON);
+    if (IsMvpEdition()) {
+      command_message_text(text);
+    } else if (!macro_hides_dialogs()) {
+      HidableMsgBoxStyle1(text.c_str(), all_errors_setting);
+    }
+    redraw(reason);
+    show_all_error_kinds();
+  }
+}
+
+std::string model_status_text(int32_t* rec, int kind) {
+  if (doc().model_status_text) return doc().model_status_text(rec, kind);
+  int unverified = 0, verified = 0, with_errors = 0;
+  if (model_error_summary(&unverified, &verified, &with_errors))
+    return frame_text(IDS_VERIFY_ERRORS_FOUND) + "\n" + frame_text(IDS_VERIFY_OPEN_TREE);
+  return frame_text(40058);
+}
+
+void stop_report() {
+  if (!progress_stop_flag) return;
+  command_message(IDS_STOPPED_BY_USER);
+  progress_stop_flag = 0;
+}
+
+// A gap curve (list type 32).
+bool is_gap_curve(const int32_t* rec) { return rec && rec_listtype(rec) == 32; }
+
+bool is_curve_set_with_gap(int32_t* rec) {
+  if (!rec || rec_subtype(rec) != INTERSET3) return false;
+  bool found = false;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    found = is_gap_curve(c);
+    return !found;
+  });
+  return found;
+}
+
+// The last child of the group at list depth 1 that holds rec.
+int32_t* last_child_of_group_holding(int32_t* rec) {
+  int32_t* group = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec >= c && rec < rec_end(c)) group = c;
+    return group == nullptr;
+  });
+  int32_t* last = nullptr;
+  rec_for_each_child(group, [&](int32_t* c) {
+    last = c;
+    return true;
+  });
+  return last;
+}
+
+}  // namespace
+
+RepairCoreHooks& repair_core_hooks() { return g_core; }
+void repair_core_hooks_reset() { g_core = RepairCoreHooks{}; }
+
+// ---- Verify ----
+
+void ShowVerifyReport(const int* name_ids, const int32_t* counters, int n, int kind) {
+  bool any = false;
+  for (int i = 0; i < n; ++i) any = any || counters[i] != 0;
+  std::string text;
+  if (any) {
+    text = frame_text(IDS_VERIFY_ERRORS_FOUND);
+    for (int i = 0; i < n; ++i)
+      if (counters[i]) text += "\n - " + frame_text(name_ids[i]);
+    text += "\n\n" + frame_text(IDS_VERIFY_OPEN_TREE);
+  } else {
+    switch (kind) {
+      case 0: text = frame_text(40057); break;
+      case 1:
+        text = frame_text(40058);
+        operation_frame().verification_completed = 1;
+        break;
+      case 2: text = frame_text(40059); break;
+      default: text = frame_text(40060); break;
+    }
+  }
+  if (macro_hides_dialogs()) return;
+  MsgBoxWarn(text.c_str());
+}
+
+int32_t* VerifyShells(int report, int macro, int whole_model) {
+  RepairValues& rv = operation_values().repair;
+  if (macro) {
+    MacroParams& p = macro_params();
+    p.Reset();
+    p.AddInt(&rv.repair_intersections, "VerifyReportInter", 1, 0, 2);
+    p.AddInt(&rv.repair_gaps, "VerifyReportGaps", 0, 0, 1);
+    p.AddInt(&rv.intersection_limit, "VerifyTriangleLimit", 30, 0, 1661992960);
+    p.AddFloat(&rv.tolerance, "VerifyGapTol", 0.1f, 0.0f, 1e20f);
+    p.Replay(current_macro_line());
+  }
+  rv.repair_intersections = 1;
+  if (!whole_model && !ShowOperationSettingsFor(1, 5, 0)) return nullptr;
+  if (macro) macro_params().RecordLine(ID_VERIFY, current_macro_line());
+
+  BeginBusyCursor();
+  OperationFrameState& f = operation_frame();
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!current_node) {
+    EndBusyCursor();
+    return nullptr;
+  }
+  reset_locator();
+  record_undo_step(IDS_UNDO_VERIFY);
+  EnableUserInput(0);
+  BeginBusyCursor();
+
+  const std::string file = entity_get_filename(current_record());
+  const std::string name = frame_text(IDS_OP_VERIFIED);
+  std::vector<int32_t*> list;
+  if (selection_is_multiple()) list = selected_records();
+
+  draw_hold(1);
+  int32_t* result = nullptr;
+  if (!list.empty() && rv.verify_separate_parts) {
+    result = verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, 0,
+                                      name.c_str());
+  } else {
+    RepairRunRequest req;
+    req.entity = current_record();
+    req.delete_sources = 1;
+    req.mode = 0;
+    req.refresh_tree = 1;
+    req.name_suffix = name.c_str();
+    req.list = list.empty() ? nullptr : list.data();
+    req.count = static_cast<int>(list.size());
+    result = verify_repair_shells(req);
+  }
+  const bool ok = result != nullptr && result != model_buffer;
+  if (!result) result = model_buffer;
+
+  add_file_name(result, file);
+  rebuild_tree(whole_model ? model_buffer : result);
+  draw_hold(0);
+  BeginBusyCursor();
+  refresh(1);
+
+  if (!whole_model && report && ok) {
+    command_message_text(model_status_text(current_record(), 3));
+    offer_repair_display(stg::STG_HD_DISPLAY_ALL_ERRORS_2, "verify_stl", false);
+  } else {
+    f.verification_completed = 1;
+  }
+  if (macro) show_tree_and_tools_when_errors();
+  set_modified(1);
+  EndBusyCursor();
+  set_modified(1);
+  EnableUserInput(1);
+  return ok ? result : nullptr;
+}
+
+void DoVerify(int macro, int whole_model) {
+  reset_locator();
+  BeginBusyCursor();
+  if (!current_node) {
+    EndBusyCursor();
+    return;
+  }
+  select_whole_model_when_root();
+  if (!SuggestGroupLevel(IDS_UNDO_VERIFY, 1)) {
+    EndBusyCursor();
+    return;
+  }
+  bool mesh = false, data = false;
+  std::vector<int32_t*> walk = selected_records();
+  if (walk.empty() && current_record()) walk.push_back(current_record());
+  for (int32_t* rec : walk) {
+    if (rec_datalen(rec) <= 0) continue;
+    if (holds_mesh(rec)) {
+      mesh = true;
+      break;
+    }
+    data = true;
+  }
+  if (mesh) {
+    VerifyShells(operation_frame().report_flag, macro, whole_model);
+    if (!(macro == 0 && whole_model == 1) && progress_stop_flag) {
+      stop_report();
+      EndBusyCursor();
+      return;
+    }
+  } else if (data) {
+    if (!record_contains_surface(current_record())) {
+      if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_SURFACE_MODEL).c_str());
+      EndBusyCursor();
+      return;
+    }
+    if (g_core.verify_surfaces) {
+      int32_t counters[2] = {0, 0};
+      int32_t* select = g_core.verify_surfaces(current_record(), counters);
+      rebuild_tree(select ? select : current_record());
+      static const int kNames[2] = {40698, 40699};
+      ShowVerifyReport(kNames, counters, 2, 0);
+    }
+  }
+  update_locator();
+  EndBusyCursor();
+  set_modified(1);
+}
+
+void OnVerify() { DoVerify(1, 0); }
+
+// ---- Repair ----
+
+void DoRepair() {
+  OperationFrameState& f = operation_frame();
+  RepairValues& rv = operation_values().repair;
+  reset_locator();
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!current_node) return;
+  const bool self = f.self_intersection_mode != 0;
+  if (!self) select_whole_model_when_root();
+  if (!check_orientation(ID_REPAIR)) return;
+
+  int records_before = 0;
+  rec_for_each_child(model_buffer, [&](int32_t*) {
+    ++records_before;
+    return true;
+  });
+
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddInt(&rv.fix_gap_fill, "RepairFillGaps", 0, 0, 1);
+  p.AddInt(&rv.fix_gap_stitch, "RepairStitchGaps", 0, 0, 1);
+  p.AddInt(&rv.fix_minimize, "RepairMinErrors", 0, 0, 1);
+  p.AddInt(&rv.fix_intersections, "RepairCheckInter", 0, 0, 1);
+  static const char* const kDeleteKeys[6] = {"RepairDelInter",    "RepairDelOverlap",
+                                             "RepairDelMultiple", "RepairDelFloating",
+                                             "RepairDel3edge",    "RepairDelAtgap"};
+  for (int i = 0; i < 6; ++i) p.AddInt(&f.repair_delete[i], kDeleteKeys[i], 0, 0, 1);
+  p.AddFloat(&rv.gap_fill_tolerance, "RepairFillGapTol", 1.0f, -3.0f, 1e20f);
+  p.AddFloat(&rv.gap_stitch_tolerance, "RepairStitchGapTol", 0.1f, 0.0f, 1e20f);
+  p.AddInt(&rv.fix_regenerate_topology, "RepairRegenTopology", 0, 0, 1);
+  p.Replay(current_macro_line());
+  rv.fix_intersections = 1;
+
+  if (!self) {
+    double size = 0;
+    if (selection_mesh_size(current_record(), &size)) rv.gap_stitch_tolerance = static_cast<float>(size);
+    rv.separate_parts = IsMvpEdition() ? 1 : (selected_flat_open_count() == 0 ? 1 : 0);
+    if (!ShowOperationSettingsFor(3, 5, 2)) return;
+  }
+  p.RecordLine(ID_REPAIR, current_macro_line());
+
+  if (!self && !rv.fix_gap_fill && !rv.fix_gap_stitch && !rv.fix_minimize &&
+      !rv.fix_intersections && !command_question(IDS_REPAIR_ORIENT_ONLY, stg::STG_HD_STL_ORIENT, false))
+    return;
+
+  BeginBusyCursor();
+  EnableUserInput(0);
+  reset_locator();
+  record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR);
+  BeginBusyCursor();
+
+  const std::string file = entity_get_filename(current_record());
+  const std::string name = frame_text(self ? IDS_OP_SELF_INTERSECTED : IDS_OP_REPAIRED);
+  std::vector<int32_t*> list;
+  if (selection_is_multiple()) {
+    for (int32_t* r : selected_records()) {
+      const bool flat_open = rec_headlen(r) >= kLevelGroupWords && r[73] != 0 && r[75] == 0;
+      if (f.leave_flat_open_shells && flat_open) continue;
+      list.push_back(r);
+    }
+  }
+  int32_t* result = nullptr;
+  bool held = false;
+  if (!list.empty() && rv.separate_parts) {
+    draw_hold(1);
+    held = true;
+    result = verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, 1,
+                                      name.c_str());
+  } else {
+    RepairRunRequest req;
+    req.entity = current_record();
+    req.delete_sources = 1;
+    req.mode = 1;
+    req.refresh_tree = 1;
+    req.name_suffix = name.c_str();
+    req.list = list.empty() ? nullptr : list.data();
+    req.count = static_cast<int>(list.size());
+    result = verify_repair_shells(req);
+  }
+  const bool ok = result != nullptr && result != model_buffer;
+  if (!result) result = model_buffer;
+
+  add_file_name(result, file);
+  rebuild_tree(result);
+  if (held) draw_hold(0);
+  BeginBusyCursor();
+  refresh(1);
+
+  if (f.report_flag && ok) {
+    offer_repair_display(stg::STG_HD_DISPLAY_ALL_ERRORS_3, "DoRepair", false);
+    int records_after = 0;
+    rec_for_each_child(model_buffer, [&](int32_t*) {
+      ++records_after;
+      return true;
+    });
+    if (!self || records_after == records_before) {
+      command_message_text(model_status_text(current_record(), 4));
+    } else {
+      const std::string text =
+          format_text_inserts(frame_text(IDS_SELF_INTERSECT_SHELLS),
+                              {std::to_string(records_after - records_before + 1)}) +
+          "\n\n" + frame_text(IDS_SELF_INTERSECT_TIP);
+      redraw("remove self-intersection selection");
+      if (doc().show_text_message) doc().show_text_message(text);
+    }
+  }
+  show_tree_and_tools_when_errors();
+  set_modified(1);
+  update_locator();
+  EndBusyCursor();
+  EnableUserInput(1);
+  set_modified(1);
+  stop_report();
+}
+
+void OnRepair() {
+  operation_frame().self_intersection_mode = 0;
+  DoRepair();
+}
+
+// ---- Auto Repair ----
+
+void OnAutoRepair() {
+  if (!large_model_question()) return;
+  OperationFrameState& f = operation_frame();
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!current_node) return;
+  if (!check_orientation(kAutoRepairCommand)) return;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.Replay(current_macro_line());
+  p.RecordLine(kAutoRepairCommand, current_macro_line());
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, repair operation unfinished");
+  reset_locator();
+  record_undo_step(IDS_UNDO_AUTO_REPAIR);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+  const std::string name = frame_text(IDS_OP_REPAIRED);
+  int32_t* result = g_core.repair_via_tool
+                        ? g_core.repair_via_tool(current_record(), 1, 2, name.c_str(),
+                                                 f.counters.data(), nullptr, 0)
+                        : nullptr;
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+  set_modified(1);
+}
+
+// ---- Gaps ----
+
+void OnFillGap() {
+  if (!large_model_question()) return;
+  if (!current_node) return;
+  if (selection_is_multiple()) {
+    command_message(IDS_NO_MULTISELECTION);
+    return;
+  }
+  int32_t* rec = current_record();
+  if (!is_gap_curve(rec) && !is_curve_set_with_gap(rec)) {
+    if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_GAP_OR_SET).c_str());
+    return;
+  }
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.Replay(current_macro_line());
+  p.RecordLine(ID_FILL_GAP, current_macro_line());
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, gap filling operation unfinished");
+  reset_locator();
+  record_undo_step(IDS_UNDO_FILL_GAP);
+  BeginBusyCursor();
+  rec = current_record();
+  int32_t* added = g_core.fill_gap_polygons ? g_core.fill_gap_polygons(rec) : nullptr;
+  if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1)) {
+    int32_t* result = last_child_of_group_holding(current_record());
+    if (result) {
+      rebuild_tree(result);
+      BeginBusyCursor();
+      refresh(0);
+      set_modified(1);
+    }
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void FillGap() { OnFillGap(); }
+
+void OnDropGap() {
+  if (!current_node) return;
+  if (!large_model_question()) return;
+  int32_t* rec = current_record();
+  if (!is_gap_curve(rec)) {
+    if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_GAP).c_str());
+    return;
+  }
+  MeshOperationValues& mv = operation_values().mesh;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddInt(&mv.drop_fill, "FacetedDropGapFill", 0, 0, 1);
+  p.AddFloat(&mv.drop_level, "FacetedDropGapLevel", 0.0f, -3.4028235e38f, 3.4028235e38f);
+  p.Replay(current_macro_line());
+  if (!ShowOperationSettingsFor(4, 5, 4)) return;
+  p.RecordLine(ID_DROP_GAP, current_macro_line());
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, grap drop operation unfinished");
+  reset_locator();
+  record_undo_step(IDS_UNDO_EXTRUDE_GAP);
+  BeginBusyCursor();
+  int32_t* wall = g_core.extrude_gap_to_level ? g_core.extrude_gap_to_level(current_record())
+                                              : nullptr;
+  int32_t* result = nullptr;
+  if (wall && g_core.ensure_icktxt && g_core.ensure_icktxt(wall, current_record(), 2, 0)) {
+    int32_t* last = last_child_of_group_holding(wall);
+    if (last && g_core.ensure_icktxt(last, current_record(), 2, 1)) result = last;
+  }
+  if (result) {
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(0);
+    set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}

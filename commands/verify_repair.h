@@ -1,0 +1,46 @@
+// The Verify, Repair Shells, Auto Repair, Fill Gap and Extrude Gap commands
+// of the document: the workers the menu handlers, the tools window and the
+// fix-help window run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Geometry-core operations that come with other libraries; null entries
+// answer "no result".
+struct RepairCoreHooks {
+  // The external repair program's run (Auto Repair): record, flag, mode,
+  // result name, counters, list, count; the result record or null.
+  int32_t* (*repair_via_tool)(int32_t* rec, int flag, int mode, const char* name,
+                              int32_t* counters, int32_t* const* list, int count) = nullptr;
+  // Fill triangles for a gap curve or a curve set; the new record or null.
+  int32_t* (*fill_gap_polygons)(int32_t* rec) = nullptr;
+  // The wall from a gap curve to the level; the wall or null.
+  int32_t* (*extrude_gap_to_level)(int32_t* rec) = nullptr;
+  // Merges new triangles into the shell; 1 done.
+  int (*ensure_icktxt)(int32_t* added, int32_t* rec, int mode, int flag) = nullptr;
+  // Surface checks of a surface model (duplicates, gaps); the record to select or null.
+  int32_t* (*verify_surfaces)(int32_t* rec, int32_t* counters) = nullptr;
+};
+RepairCoreHooks& repair_core_hooks();
+void repair_core_hooks_reset();
+
+// Verification of the selection (macro: the command's parameters are
+// replayed and recorded; whole model: no page, no report).
+void DoVerify(int macro, int whole_model);
+// The shell verification; the first result group, or null.
+int32_t* VerifyShells(int report, int macro, int whole_model);
+// The report box over the counters (kind 0 surfaces, 1 STL, 2 parting, else
+// any model).
+void ShowVerifyReport(const int* name_ids, const int32_t* counters, int n, int kind);
+// Repair Shells, or Remove Self-intersections while the frame's
+// self-intersection mode is 1.
+void DoRepair();
+
+// The command handlers.
+void OnVerify();
+void OnRepair();
+void OnAutoRepair();
+void OnFillGap();
+void FillGap();
+void OnDropGap();
