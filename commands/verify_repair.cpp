@@ -12,6 +12,7 @@
 #include "commands/text_format.h"
 #include "core/alloc.h"
 #include "core/edition.h"
+#include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -73,8 +74,33 @@ void redraw(const char* reason) {
 void draw_hold(int hold) {
   if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
 }
+// Without the document's tree: the model list made anew, one node for the
+// ROOT and one per ROOT child, the result's node selected and current.
+void rebuild_model_list(int32_t* result) {
+  selection_clear();
+  model_list_free();
+  if (!model_buffer) return;
+  ModelNode* tail = model_node_create(model_buffer, "ROOT");
+  model_node_link(tail, nullptr);
+  ModelNode* chosen = tail;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    ModelNode* n = model_node_create(c, get_record_name(c));
+    if (!n) return false;
+    model_node_link(n, tail);
+    tail = n;
+    if (c == result) chosen = n;
+    return true;
+  });
+  selection_add(chosen);
+  current_node = chosen;
+}
+
 void rebuild_tree(int32_t* result) {
-  if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
+  if (doc().rebuild_model_tree) {
+    doc().rebuild_model_tree(1, 0, result, 1, 1);
+  } else {
+    rebuild_model_list(result);
+  }
 }
 void refresh(int hide_others) {
   if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, hide_others);

@@ -2,6 +2,7 @@
 // value exchanges of the libraries above the shell installed before start-up
 // copies the settings in.
 #include "app/shell_app.h"
+#include "commands/command_handlers.h"
 #include "curveedit/curveedit_values.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -18,6 +19,7 @@ class MorvelProApp : public CShellApp {
     prefs_values_install();
     curveedit_values_install();
     drawing2d_values_install();
+    install_operation_commands(this);
     return CShellApp::OnInit();
   }
 };

@@ -1,0 +1,107 @@
+#include "commands/command_handlers.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/eventfilter.h>
+#include <wx/event.h>
+
+#include "app/command_ids.h"
+#include "app/macros.h"
+#include "app/menus.h"
+#include "commands/operation_frame.h"
+#include "commands/verify_repair.h"
+#include "model/tool_runner.h"
+
+namespace {
+
+// Escape cancels the pick, the right mouse button accepts it.
+class PickFilter : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    OperationFrameState& f = operation_frame();
+    if (!f.pick_active) return Event_Skip;
+    const wxEventType t = event.GetEventType();
+    if (t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) {
+      if (static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+        f.pick_cancelled = 1;
+        return Event_Processed;
+      }
+    } else if (t == wxEVT_RIGHT_DOWN) {
+      f.pick_accepted = 1;
+      return Event_Processed;
+    }
+    return Event_Skip;
+  }
+};
+
+// Dispatches messages until a pick flag is set.
+void run_pick_loop() {
+  if (!wxTheApp) return;
+  PickFilter filter;
+  wxEvtHandler::AddFilter(&filter);
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  const OperationFrameState& f = operation_frame();
+  while (!f.pick_accepted && !f.pick_cancelled) {
+    if (loop.Pending()) {
+      loop.Dispatch();
+    } else {
+      wxTheApp->ProcessIdle();
+      loop.DispatchTimeout(50);
+    }
+  }
+  wxEvtHandler::RemoveFilter(&filter);
+}
+
+struct CommandBinding {
+  int id;
+  void (*run)();
+  UpdateRule rule;
+};
+
+const CommandBinding kBindings[] = {
+    {ID_VERIFY, OnVerify, UpdateRule::kCommon},
+    {ID_REPAIR, OnRepair, UpdateRule::kCommon},
+    {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
+    {ID_DROP_GAP, OnDropGap, UpdateRule::kCommonSingle},
+};
+
+struct SheetBinding {
+  int id;
+  int kind;
+  const char* cancel_reason;
+};
+
+const SheetBinding kSheets[] = {
+    {ID_SUPPORTS_SETTINGS, 3, "OnSupportsSettings Cancel"},
+    {ID_EDIT_FA_PREFERENCES, 8, "OnEditFaPreferences Cancel"},
+};
+
+}  // namespace
+
+int tool_reports_silenced() { return macro_hides_dialogs() ? 1 : 0; }
+
+void install_operation_commands(wxEvtHandler* handler) {
+  set_tool_report_silence_hook(tool_reports_silenced);
+  if (!document_services().run_pick_loop) document_services().run_pick_loop = run_pick_loop;
+  if (!handler) return;
+  for (const CommandBinding& b : kBindings) {
+    const int item = menu_item_id(b.id);
+    handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);
+    handler->Bind(
+        wxEVT_UPDATE_UI,
+        [rule = b.rule](wxUpdateUIEvent& e) { e.Enable(update_rule_enabled(rule)); }, item);
+    note_command_handler(b.id);
+  }
+  for (const SheetBinding& s : kSheets) {
+    const int item = menu_item_id(s.id);
+    handler->Bind(
+        wxEVT_MENU,
+        [kind = s.kind, reason = s.cancel_reason](wxCommandEvent&) {
+          RunSettingsSheetCommand(kind, reason);
+        },
+        item);
+    handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, item);
+    note_command_handler(s.id);
+  }
+}
