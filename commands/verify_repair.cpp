@@ -25,9 +25,24 @@
 #include "select/selection_mode.h"
 #include "view/display_values.h"
 
+// Auto Repair's external run comes with the model library's auto_repair.h;
+// until that is built the hook stays empty.
+#if __has_include("model/auto_repair.h")
+#include "model/auto_repair.h"
+#define RV_HAS_AUTO_REPAIR 1
+#endif
+
 namespace {
 
-RepairCoreHooks g_core;
+RepairCoreHooks start_hooks() {
+  RepairCoreHooks h;
+#ifdef RV_HAS_AUTO_REPAIR
+  h.repair_via_tool = ::repair_via_tool;
+#endif
+  return h;
+}
+
+RepairCoreHooks g_core = start_hooks();
 
 constexpr int IDS_STOPPED_BY_USER = 41604;
 constexpr int IDS_SELECT_SURFACE_MODEL = 40067;
@@ -227,7 +242,7 @@ int32_t* last_child_of_group_holding(int32_t* rec) {
 }  // namespace
 
 RepairCoreHooks& repair_core_hooks() { return g_core; }
-void repair_core_hooks_reset() { g_core = RepairCoreHooks{}; }
+void repair_core_hooks_reset() { g_core = start_hooks(); }
 
 // ---- Verify ----
 

@@ -7,7 +7,8 @@
 #include <string>
 
 // Geometry-core operations that come with other libraries; null entries
-// answer "no result".
+// answer "no result". The start state (and the reset) holds those built so
+// far.
 struct RepairCoreHooks {
   // The external repair program's run (Auto Repair): record, flag, mode,
   // result name, counters, list, count; the result record or null.
