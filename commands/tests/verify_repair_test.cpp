@@ -361,4 +361,72 @@ TEST_F(Commands, GapCommandsRefuseOtherRecords) {
   EXPECT_EQ(undo_history().count(), 0);
 }
 
+// The first record of list type 32 (a gap curve) and its curve set, after a
+// verification that reports gaps.
+int32_t* find_gap_curve(int32_t* rec, int32_t** set) {
+  int32_t* found = nullptr;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (rec_listtype(c) == 32) {
+      found = c;
+      *set = rec;
+    } else {
+      found = find_gap_curve(c, set);
+    }
+    return found == nullptr;
+  });
+  return found;
+}
+
+ModelNode* make_current(int32_t* rec) {
+  ModelNode* n = add_node(model_list_tail(), rec, "gap");
+  selection_clear();
+  selection_add(n);
+  current_node = n;
+  return n;
+}
+
+TEST_F(Commands, FillGapWithAndWithoutACoreResult) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  operation_values().repair.repair_gaps = 1;
+  OnVerify();
+  int32_t* set = nullptr;
+  int32_t* gap = find_gap_curve(model_buffer, &set);
+  ASSERT_NE(gap, nullptr);
+  make_current(gap);
+  g_modified = 0;
+  g_rebuilds = 0;
+  g_oks.clear();
+
+  // The core fills nothing: no tree rebuild, no modified mark, no message,
+  // input enabled again; the undo step has its name.
+  repair_core_hooks().fill_gap_polygons = [](int32_t*) -> int32_t* { return nullptr; };
+  repair_core_hooks().ensure_icktxt = [](int32_t*, int32_t*, int, int) { return 1; };
+  OnFillGap();
+  EXPECT_EQ(g_rebuilds, 0);
+  EXPECT_EQ(g_modified, 0);
+  EXPECT_TRUE(g_oks.empty());
+  EXPECT_EQ(GetOperationStatus(), 0);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Fill Gap");
+
+  // With a result the group's last child is selected.
+  repair_core_hooks().fill_gap_polygons = [](int32_t* rec) -> int32_t* { return rec; };
+  OnFillGap();
+  EXPECT_EQ(g_rebuilds, 1);
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+
+  // Extrude Gap takes a single gap curve only.
+  int32_t* set2 = nullptr;
+  find_gap_curve(model_buffer, &set2);
+  ASSERT_NE(set2, nullptr);
+  make_current(set2);
+  g_oks.clear();
+  OnDropGap();
+  ASSERT_EQ(g_oks.size(), 1u);
+  EXPECT_NE(g_oks[0].find("Select one gap curve from the Model Tree"), std::string::npos);
+}
+
 }  // namespace
