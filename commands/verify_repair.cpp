@@ -16,6 +16,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "curves/triangulation_values.h"
 #include "model/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
@@ -65,6 +66,13 @@ constexpr int IDS_SELF_INTERSECT_SHELLS = 41440;
 constexpr int IDS_SELF_INTERSECT_TIP = 41447;
 constexpr int IDS_VERIFY_OPEN_TREE = 40055;
 constexpr int IDS_VERIFY_ERRORS_FOUND = 40056;
+constexpr int IDS_SETTINGS_DO_NOTHING = 41093;
+constexpr int IDS_VERIFYING_SURFACES = 41094;
+constexpr int IDS_SURF_VERIFY = 40140;
+constexpr int IDS_SURF_DUPLICATE = 40138;
+constexpr int IDS_MEMORY_END_OR_ABORTED = 41567;
+constexpr int IDS_SURF_DUPLICATES = 40698;
+constexpr int IDS_SURF_GAPS = 40699;
 
 // Auto Repair's command: the command table has no row of its own for it, so
 // it records and checks under the solid menu's Auto-Repair.
@@ -341,6 +349,74 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   return ok ? result : nullptr;
 }
 
+void VerifySurfaces() {
+  int32_t* rec = current_record();
+  if (!rec || !record_contains_surface(rec)) {
+    if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_SURFACE_MODEL).c_str());
+    return;
+  }
+  TriangulationValues& tv = triangulation_values();
+  MacroParams& p = macro_params();
+  p.Reset();
+  constexpr float kLargest = 3.4028235e38f;
+  p.AddFloat(&tv.duplicate_tolerance, "VerfifySrfDupTol", 0.01f, 0.0f, kLargest);
+  p.AddFloat(&tv.error_tolerance, "VerfifySrfGapTol", 0.1f, 0.0f, kLargest);
+  p.AddFloat(&tv.accuracy, "VerfifySrfAccuracy", 0.05f, 0.0f, kLargest);
+  p.AddInt(&tv.repair_errors, "VerfifySrfReportGap", 1, 0, 1);
+  p.AddInt(&tv.repair_duplicates, "VerfifySrfReportDup", 1, 0, 1);
+  p.Replay(current_macro_line());
+  if (!ShowOperationSettingsFor(2, 5, 1)) return;
+  p.RecordLine(ID_VERIFY, current_macro_line());
+
+  int32_t counters[2] = {0, 0};
+  const std::string name = get_record_name(rec) ? get_record_name(rec) : "";
+  if (!tv.repair_errors && !tv.repair_duplicates) {
+    command_message(IDS_SETTINGS_DO_NOTHING);
+    return;
+  }
+  BeginBusyCursor();
+  EnableUserInput(0);
+  SetOperationError("Sorry, verify operation unfinished");
+  reset_locator();
+  record_undo_step(IDS_UNDO_VERIFY);
+  BeginBusyCursor();
+  file_progress_reset();
+  file_progress_set_title(frame_text(IDS_VERIFYING_SURFACES).c_str());
+  file_progress_show();
+
+  int32_t* select = current_record();
+  bool ok = true;
+  if (tv.repair_duplicates) {
+    ok = g_core.verify_surface_duplicates &&
+         g_core.verify_surface_duplicates(current_record(), name.c_str(), counters,
+                                          frame_text(IDS_SURF_VERIFY).c_str(),
+                                          frame_text(IDS_SURF_DUPLICATE).c_str());
+  }
+  if (ok && tv.repair_errors) {
+    int32_t* gaps = nullptr;
+    ok = g_core.verify_surface_gaps &&
+         g_core.verify_surface_gaps(current_record(), name.c_str(), counters, &gaps);
+    if (gaps) select = gaps;
+  }
+  file_progress_hide();
+  if (!ok) {
+    command_message(IDS_MEMORY_END_OR_ABORTED);
+    if (counters[0] == 0) {
+      EndBusyCursor();
+      EnableUserInput(1);
+      return;
+    }
+  }
+  if (get_colour_display_mode() != kRepairColourMode) set_colour_display_mode(kRepairColourMode);
+  rebuild_tree(select);
+  BeginBusyCursor();
+  refresh(1);
+  static const int kNames[2] = {IDS_SURF_DUPLICATES, IDS_SURF_GAPS};
+  ShowVerifyReport(kNames, counters, 2, 0);
+  EndBusyCursor();
+  EnableUserInput(1);
+}
+
 void DoVerify(int macro, int whole_model) {
   reset_locator();
   BeginBusyCursor();
@@ -377,13 +453,7 @@ void DoVerify(int macro, int whole_model) {
       EndBusyCursor();
       return;
     }
-    if (g_core.verify_surfaces) {
-      int32_t counters[2] = {0, 0};
-      int32_t* select = g_core.verify_surfaces(current_record(), counters);
-      rebuild_tree(select ? select : current_record());
-      static const int kNames[2] = {40698, 40699};
-      ShowVerifyReport(kNames, counters, 2, 0);
-    }
+    VerifySurfaces();
   }
   update_locator();
   EndBusyCursor();

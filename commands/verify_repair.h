@@ -20,8 +20,13 @@ struct RepairCoreHooks {
   int32_t* (*extrude_gap_to_level)(int32_t* rec) = nullptr;
   // Merges new triangles into the shell; 1 done.
   int (*ensure_icktxt)(int32_t* added, int32_t* rec, int mode, int flag) = nullptr;
-  // Surface checks of a surface model (duplicates, gaps); the record to select or null.
-  int32_t* (*verify_surfaces)(int32_t* rec, int32_t* counters) = nullptr;
+  // Surface checks: duplicates (1 done; counters[0] counts them) and gaps
+  // (counters[1]; the gap result record, or null, in *result). 0 when a check
+  // failed or was stopped.
+  int (*verify_surface_duplicates)(int32_t* rec, const char* name, int32_t* counters,
+                                   const char* verify_name, const char* duplicate_name) = nullptr;
+  int (*verify_surface_gaps)(int32_t* rec, const char* name, int32_t* counters,
+                             int32_t** result) = nullptr;
 };
 RepairCoreHooks& repair_core_hooks();
 void repair_core_hooks_reset();
@@ -31,6 +36,8 @@ void repair_core_hooks_reset();
 void DoVerify(int macro, int whole_model);
 // The shell verification; the first result group, or null.
 int32_t* VerifyShells(int report, int macro, int whole_model);
+// Surface verification of the current model.
+void VerifySurfaces();
 // The report box over the counters (kind 0 surfaces, 1 STL, 2 parting, else
 // any model).
 void ShowVerifyReport(const int* name_ids, const int32_t* counters, int n, int kind);

@@ -429,4 +429,22 @@ TEST_F(Commands, FillGapWithAndWithoutACoreResult) {
   EXPECT_NE(g_oks[0].find("Select one gap curve from the Model Tree"), std::string::npos);
 }
 
+// Surface verification refuses a model without surfaces before any check.
+TEST_F(Commands, SurfaceVerifyNeedsASurfaceModel) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  static int checks = 0;
+  checks = 0;
+  repair_core_hooks().verify_surface_duplicates = [](int32_t*, const char*, int32_t* counters,
+                                                     const char*, const char*) {
+    ++checks;
+    counters[0] = 2;
+    return 1;
+  };
+  // Not a surface model.
+  VerifySurfaces();
+  EXPECT_EQ(checks, 0);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Please select a surface model."});
+}
+
 }  // namespace
