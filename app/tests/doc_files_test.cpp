@@ -1,0 +1,126 @@
+#include "app/doc_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/text_format.h"
+#include "model/file_input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(TextFormat, InsertsByNumberNeverAsFormats) {
+  struct Case {
+    const char* text;
+    std::vector<TextInsert> inserts;
+    const char* out;
+  } cases[] = {
+      {"I do not know how to open %1!s! files", {std::string(".xyz")}, "I do not know how to open .xyz files"},
+      {"%2!s! then %1!s!", {std::string("a"), std::string("b")}, "b then a"},
+      {"The model has %1!d! shells", {3LL}, "The model has 3 shells"},
+      {"%1!s!", {std::string("%s%n%1!s!")}, "%s%n%1!s!"},
+      {"100%% and %3!s!", {std::string("x")}, "100% and %3!s!"},
+      {"tail %", {}, "tail %"},
+      {"%1!x! %1", {std::string("v")}, "%1!x! %1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_inserts(c.text, c.inserts), c.out) << c.text;
+}
+
+TEST(DocFiles, FullProductSavesOnlyCvlAndQnr) {
+  const auto rows = save_type_rows({2, 1, 0, 0});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].patterns, "*.cvl");
+  EXPECT_EQ(rows[1].patterns, "*.qnr");
+  const auto plain = save_type_rows({2, 0, 0, 0});
+  ASSERT_GE(plain.size(), 3u);
+  EXPECT_EQ(plain[0].type, FT_STL);
+  EXPECT_EQ(plain[1].patterns, "*.cvl");
+  EXPECT_EQ(filter_text(rows), "Tarvolund (*.cvl)|*.cvl|Quendle (*.qnr)|*.qnr");
+}
+
+TEST(DocFiles, OpenFiltersPerEdition) {
+  const auto full = open_filter_rows({2, 1, 0, 0}, false);
+  ASSERT_GE(full.size(), 3u);
+  EXPECT_EQ(full[2].label, "All Supported Files (*.qnr,*.stl,*.wrl,*.cvl)");
+  std::set<int> types;
+  for (const auto& r : full) types.insert(r.type);
+  EXPECT_EQ(types.count(FT_DXF), 0u);
+  const auto plain = open_filter_rows({2, 0, 0, 0}, false);
+  EXPECT_EQ(plain[2].type, FT_STL);
+  EXPECT_EQ(plain.back().label, "Tarvolund All (*.rv,*.rve,geom_*)");
+  const auto cad = open_filter_rows({2, 0, 0, 0}, true);
+  EXPECT_EQ(cad.size(), plain.size() + 5);
+}
+
+TEST(DocFiles, PatternsMatchWithoutCase) {
+  EXPECT_TRUE(name_matches_patterns("BLOCK.STL", "*.stl;*.astl"));
+  EXPECT_TRUE(name_matches_patterns("geom_part", "*.rv;geom_*"));
+  EXPECT_TRUE(name_matches_patterns("Part.CATPart", "*.catpart"));
+  EXPECT_FALSE(name_matches_patterns("block.stl.bak", "*.stl"));
+  EXPECT_FALSE(name_matches_patterns("x", ""));
+}
+
+TEST(DocFiles, SaveTargetByExtension) {
+  struct Case {
+    const char* path;
+    bool full;
+    const char* out;
+    bool native;
+  } cases[] = {
+      {"/m/a", false, "/m/a.cvl", true},       {"/m/a.CVL", false, "/m/a.CVL", true},
+      {"/m/a.rv", true, "/m/a.rv", true},      {"/m/a.Qnr", false, "/m/a.Qnr", false},
+      {"/m/a.stl", false, "/m/a.cvl", true},   {"/m/a.stl", true, "/m/a.qnr", false},
+  };
+  for (const Case& c : cases) {
+    const SaveTarget t = save_target_for(false, "", "", c.path, c.full);
+    EXPECT_EQ(t.path.string(), c.out) << c.path;
+    EXPECT_EQ(t.native, c.native) << c.path;
+  }
+  EXPECT_EQ(save_target_for(true, "/m", "block", "", false).path.string(), "/m/block.cvl");
+}
+
+TEST(DocFiles, PerObjectNamesAreBareNames) {
+  EXPECT_EQ(bare_file_name("../../etc/passwd"), "______etc_passwd");
+  EXPECT_EQ(bare_file_name("a\\b:c"), "a_b_c");
+  EXPECT_EQ(bare_file_name(std::string("x\ny\x01", 4)), "x_y_");
+  EXPECT_EQ(bare_file_name(".hidden"), "_hidden");
+  EXPECT_EQ(bare_file_name(""), "object");
+  EXPECT_EQ(bare_file_name("block"), "block");
+  EXPECT_EQ(per_object_stl_path("/out", "/out/base-", true, 1, "x").string(), "/out/base-1.stl");
+  EXPECT_EQ(per_object_stl_path("/out", "/out/base-", false, 1, "../x").string(), "/out/___x.stl");
+  EXPECT_EQ(stl_files_created_text(0), "No STL files created");
+  EXPECT_EQ(stl_files_created_text(1), "1 STL file created");
+  EXPECT_EQ(stl_files_created_text(2), "2 STL files created");
+}
+
+TEST(DocFiles, BatchImportDeletesOnlyWhatLoaded) {
+  const fs::path dir = fs::temp_directory_path() / ("doc_files_batch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* n : {"a.stl", "b.stl", "c.txt"}) std::ofstream(dir / n) << "x";
+  std::vector<fs::path> seen;
+  const fs::path before = fs::current_path();
+  const int r = load_and_delete_matching_files(dir, "*.stl", [&](const fs::path& p) {
+    seen.push_back(p);
+    return p.filename() == "a.stl" ? 1 : 0;  // b fails to load
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(fs::current_path(), before);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].is_absolute());
+  EXPECT_FALSE(fs::exists(dir / "a.stl"));
+  EXPECT_TRUE(fs::exists(dir / "b.stl"));
+  EXPECT_TRUE(fs::exists(dir / "c.txt"));
+  EXPECT_EQ(load_and_delete_matching_files(dir, "*.none", [](const fs::path&) { return 1; }), 0);
+  EXPECT_EQ(load_and_delete_matching_files(dir / "missing", "*", [](const fs::path&) { return 1; }), 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
