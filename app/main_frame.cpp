@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/file_settings_cmd.h"
 #include "app/input_lock.h"
+#include "app/rv_tree_ctrl.h"
 #include "app/progress_windows.h"
 #include "app/language.h"
 #include "app/menus.h"
@@ -337,6 +338,7 @@ bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
   // their own code; until then the bar holds an empty panel.
   auto* panel = new wxPanel(this, id);
   panel->SetName(title);
+  if (id == IDD_MODELTREE_BAR) create_model_tree_in(panel);
   wxAuiPaneInfo info;
   info.Name(pane_name(id))
       .Caption(title)

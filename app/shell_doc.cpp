@@ -1,36 +1,627 @@
 #include "app/shell_doc.h"
 
+#include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/toplevel.h>
 
-#include <vector>
+#include <cstring>
+#include <system_error>
 
+#include "app/command_ids.h"
+#include "app/command_line.h"
+#include "app/input_lock.h"
+#include "app/message_boxes.h"
+#include "app/program_folders.h"
+#include "app/rv_tree_ctrl.h"
+#include "app/settings_ids.h"
+#include "app/settings_store.h"
 #include "app/shell_app.h"
+#include "app/text_format.h"
+#include "app/undo_history.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/finders.h"
+#include "core/native_file.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/entity_kinds.h"
+#include "model/file_input.h"
+#include "model/file_output.h"
+#include "model/input_merge.h"
+#include "model/model_list.h"
+#include "model/running_instance.h"
+#include "model/selection.h"
+#include "model/undo_snapshots.h"
+#include "transform/units.h"
+
+namespace fs = std::filesystem;
+using namespace stg;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CShellDoc, wxDocument);
 
 namespace {
 
 std::vector<wxString> g_opened;
+CShellDoc* g_current = nullptr;
+DocDialogs* g_dialogs = nullptr;
+DocViewHooks g_view_hooks;
 
-}  // namespace
+constexpr int ID_FILE_SAVE_AS_CMD = 57604;
+constexpr int ID_FILE_INSERT_CMD = 20015;
+constexpr int ID_FILE_SAVE_RV_CMD = 20399;
 
-bool CShellDoc::OpenStartFile(const wxString& path) {
-  wxFileName name(path);
-  name.MakeAbsolute();
-  if (name.DirExists()) wxFileName::SetCwd(name.GetPath());
-  return OnOpenDocument(name.GetFullPath());
+std::string lang_or(int id, const char* fallback) {
+  std::string text = GetLangText(id);
+  return text.empty() ? std::string(fallback) : text;
 }
 
-bool CShellDoc::OnOpenDocument(const wxString& path) {
-  g_opened.push_back(path);
-  SetFilename(path, false);
-  Modify(false);
+std::string untitled_text() { return lang_or(41085, "Untitled"); }
+
+bool quiet_mode() { return g_switches.quiet_mode_flag != 0; }
+bool program_busy() { return GetOperationStatus() != 0; }
+bool full_product() { return is_full_product(g_edition); }
+
+std::string setting_string(int32_t id) {
+  std::string s;
+  settings_get_string(id, s);
+  return s;
+}
+
+void redraw(const char* reason) {
+  if (g_view_hooks.redraw_all_views) g_view_hooks.redraw_all_views(reason);
+}
+
+void add_to_recent(const std::string& path) {
+  if (CShellApp* app = shell_app())
+    if (wxDocManager* m = app->doc_manager()) m->AddFileToHistory(wxString::FromUTF8(path));
+}
+
+// The caption follows the model name.
+void show_model_name(const std::string& name) {
+  CShellApp* app = shell_app();
+  // A remote-controlled run keeps the caption its controller looks for.
+  if (app == nullptr || quiet_mode()) return;
+  app->SetDocumentTitle(name);
+  if (auto* top = dynamic_cast<wxTopLevelWindow*>(app->GetTopWindow())) top->SetTitle(wxString::FromUTF8(app->window_title()));
+}
+
+// Node-less sink: the model list is built without a control.
+class ListOnlySink : public ModelTreeSink {
+ public:
+  void* AddItem(void*, const TreeItemSpec&) override { return nullptr; }
+};
+
+// The dialogs the program shows (shell_doc_dialogs.cpp).
+}  // namespace
+
+DocDialogs& toolkit_doc_dialogs();
+
+DocDialogs& doc_dialogs() { return g_dialogs ? *g_dialogs : toolkit_doc_dialogs(); }
+void set_doc_dialogs(DocDialogs* dialogs) { g_dialogs = dialogs; }
+DocViewHooks& doc_view_hooks() { return g_view_hooks; }
+CShellDoc* get_active_document() { return g_current; }
+const std::vector<wxString>& opened_document_paths() { return g_opened; }
+
+void install_document_recovery_opener() {
+  set_recovery_document_opener([](const fs::path& path) {
+    CShellDoc* doc = get_active_document();
+    if (doc == nullptr) return 0;
+    doc->m_nOpenMode = 3;
+    doc->OnNewDocument();
+    return doc->OpenDocumentFile(path.string()) == 1 ? 1 : 0;
+  });
+}
+
+// ---- lifecycle ---------------------------------------------------------------
+
+CShellDoc::CShellDoc() {
+  m_strOpenDir = (GetProgramDir() / "Samples").string();
+  const std::string open_dir = setting_string(STG_OPEN_DIRECTORY);
+  if (!open_dir.empty()) m_strOpenDir = open_dir;
+  SetTitleFromPath("");
+  g_current = this;
+  install_document_recovery_opener();
+  BindCommands();
+}
+
+CShellDoc::~CShellDoc() {
+  if (g_current == this) g_current = nullptr;
+}
+
+void CShellDoc::BindCommands() {
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (SaveModified()) {
+      m_nOpenMode = m_nOpenMode == 0 ? 0 : 1;
+      OnNewDocument();
+    }
+  }, ID_FILE_NEW);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDocumentClose(); }, ID_DOCUMENT_CLOSE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(1); }, ID_FILE_OPEN);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(0); }, ID_FILE_INSERT_CMD);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSave(); }, ID_FILE_SAVE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSaveAs(); }, ID_FILE_SAVE_AS_CMD);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE_RV_CMD);
+  auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD})
+    Bind(wxEVT_UPDATE_UI, idle_rule, id);
+  auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
+  for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD}) Bind(wxEVT_UPDATE_UI, save_rule, id);
+}
+
+bool CShellDoc::IsModified() const { return modified_; }
+
+void CShellDoc::Modify(bool modified) {
+  modified_ = modified;
+  wxDocument::Modify(modified);
+}
+
+bool CShellDoc::OnNewDocument() {
+  ResetDocument();
+  SetTitleFromPath("");
+  SetDocumentSaved(false);
   return true;
+}
+
+int CShellDoc::ResetDocument() {
+  const bool plain_new = m_nOpenMode == 0 || m_nOpenMode == 1;
+  if (!model_is_empty()) undo_history().ClearAll();
+  m_nOpenMode = 1;
+  if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
+  selection_clear();
+  model_buffer_new_root();
+  model_list_free();
+  if (g_view_hooks.reset_view) g_view_hooks.reset_view();
+  SetModifiedFlag(0);
+  current_node = nullptr;
+  (void)plain_new;
+  return 1;
+}
+
+std::string CShellDoc::FolderOfPath(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string CShellDoc::FileNameOfPath(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void CShellDoc::SetTitleFromPath(const std::string& path) {
+  const std::string untitled = untitled_text();
+  if (path.empty()) {
+    m_szTitleDir = m_strOpenDir;
+    m_szTitle = untitled;
+    show_model_name(untitled);
+    SetTitle(wxString::FromUTF8(untitled + (full_product() ? ".qnr" : ".cvl")));
+    return;
+  }
+  if (m_szTitle != untitled) return;
+  const fs::path p(path);
+  const int type = file_type_from_name(p.stem().string(), p.extension().string());
+  if (type != FT_NATIVE_SIBLING && type != FT_NATIVE_SEALED && g_edition.edition != 2) {
+    SetTitle(wxString::FromUTF8(untitled));
+    return;
+  }
+  m_szTitle = p.stem().string();
+  show_model_name(m_szTitle);
+  SetTitle(wxString::FromUTF8(path));
+  SetFilename(wxString::FromUTF8(path), false);
+  if (p.has_parent_path()) m_szTitleDir = FolderOfPath(path);
+}
+
+int CShellDoc::SaveModified() {
+  if (program_busy()) {
+    MsgBoxOk(GetOperationError().c_str());
+    return 0;
+  }
+  if (!IsModified()) return 1;
+  // A modified model is asked about whenever it holds anything, also when
+  // the current node draws nothing.
+  if (m_bAutoSave || model_is_empty()) return 1;
+  const std::string name = m_szTitleDir + m_szTitle + (full_product() ? ".qnr" : ".cvl");
+  const std::string question = lang_or(40660, "Save changes to ") + name + " ?";
+  const int answer = MsgBoxYesNoCancel(question.c_str());
+  if (answer == 2) return 0;
+  if (answer == 1) {
+    // The model name's file, or Save As while the model has none.
+    if (m_szTitle == untitled_text()) {
+      OnFileSaveAs();
+      return IsModified() ? 0 : 1;
+    }
+    return SaveDocumentFile(name);
+  }
+  return 1;
 }
 
 bool CShellDoc::OnSaveModified() {
   if (shell_session_ending()) return true;
-  return wxDocument::OnSaveModified();
+  return SaveModified() != 0;
 }
 
-const std::vector<wxString>& opened_document_paths() { return g_opened; }
+bool CShellDoc::OnCloseDocument() {
+  undo_history().ClearAll();
+  selection_clear();
+  if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
+  model_list_free();
+  model_release_meshes();
+  current_node = nullptr;
+  modified_ = false;
+  return true;
+}
+
+void CShellDoc::OnDocumentClose() {
+  if (!SaveModified()) return;
+  m_nOpenMode = 0;
+  OnNewDocument();
+}
+
+// ---- opening -------------------------------------------------------------------
+
+bool CShellDoc::OpenStartFile(const wxString& path) {
+  wxFileName name(path);
+  name.MakeAbsolute();
+  return OpenInFolder(name.GetFullPath().utf8_string()) == 1;
+}
+
+int CShellDoc::OpenInFolder(const std::string& path) {
+  std::error_code ec;
+  const fs::path abs = fs::absolute(path, ec);
+  if (ec) return 0;
+  const int r = OpenDocumentFile(abs.string());
+  if (r == 1) {
+    m_strOpenDir = FolderOfPath(abs.string());
+    SetTitleFromPath(abs.string());
+    add_to_recent(abs.string());
+  }
+  return r;
+}
+
+bool CShellDoc::OnOpenDocument(const wxString& path) {
+  return OpenInFolder(path.utf8_string()) == 1;
+}
+
+int CShellDoc::CheckInputFileType(const std::string& path) {
+  const fs::path p(path);
+  const int t = file_type_from_name(p.stem().string(), p.extension().string());
+  if (t == 0) {
+    const std::string ext = p.extension().empty() ? lang_or(41016, "Unknown") : p.extension().string();
+    const std::string text = format_inserts(lang_or(40551, "I do not know how to open %1!s! files"), {ext});
+    MsgBoxOk(text.c_str());
+    return 0;
+  }
+  if (t == FT_PAR) {
+    MsgBoxOk("Can not open support parameter files as geometry.");
+    return 0;
+  }
+  return t;
+}
+
+int CShellDoc::OpenDocumentFile(const std::string& path) {
+  const bool was_modified = IsModified();
+  if (program_busy()) {
+    MsgBoxOk("Opening files is forbidden during calculation");
+    add_to_recent(path);
+    return 2;
+  }
+  g_opened.push_back(wxString::FromUTF8(path));
+  EnableUserInput(0);
+  SetOperationError("Sorry, file open operation unfinished");
+  const std::string before_dir = m_strOpenDir;
+  int e = 0;
+  const int t = CheckInputFileType(path);
+  if (t != 0) {
+    if (chosen_file_type == 0 && t == FT_UG) {
+      MsgBoxOk("File type suffix not unique. Please select either Unigraphics or ProEngineer file input");
+    } else {
+      bool go = true;
+      if (t == FT_NATIVE_SEALED) {
+        std::string typed;
+        go = doc_dialogs().AskPassword(false, &typed);
+        // The reader takes the password for this one read and wipes it.
+        if (go) password_text = std::move(typed);
+      } else {
+        password_text = std::nullopt;
+      }
+      if (go) {
+        m_strOpenDir = FolderOfPath(path);
+        BeginBusyCursor();
+        e = LoadMyDocument(path, 0, nullptr, nullptr, 1);
+        EndBusyCursor();
+        password_text = std::nullopt;
+        m_strOpenDir = e == 1 ? FolderOfPath(path) : before_dir;
+        if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(path);
+      }
+    }
+  }
+  int show_units = 1;
+  settings_get_int(STG_CHOOSE_UNITS_DLG_SHOW, show_units);
+  if (e == 1 && show_units && !quiet_mode()) {
+    float ext[3] = {0, 0, 0};
+    int choice = -1;
+    switch (model_units) {
+      case UNIT_MM: choice = 1; break;
+      case UNIT_CM: choice = 2; break;
+      case UNIT_INCH: choice = 0; break;
+      case UNIT_M: choice = 3; break;
+      default: break;
+    }
+    float box[6];
+    if (record_box(model_buffer, box))
+      for (int k = 0; k < 3; ++k) ext[k] = box[k + 3] - box[k];
+    if (doc_dialogs().AskUnits(&choice, ext)) {
+      static const int codes[4] = {UNIT_INCH, UNIT_MM, UNIT_CM, UNIT_M};
+      set_object_units(model_buffer, choice >= 0 && choice < 4 ? codes[choice] : UNIT_MM);
+    }
+  }
+  SetModifiedFlag(was_modified);
+  EnableUserInput(1);
+  if (e == 1) show_model_tree_bar();
+  return e;
+}
+
+int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* parent, int32_t* records,
+                              int select) {
+  int result_kind = IR_CALLER;
+  std::string short_name, base_name;
+  if (records == nullptr) {
+    if (!model_is_empty() && current_node != nullptr) undo_history().RecordStep("Input", undo_model_snapshot);
+    reserve_model_for_file(path);
+    result_kind = 0;
+    int32_t* recs = nullptr;
+    if (processfile(path, &result_kind, &short_name, &base_name, &recs) == nullptr) return 0;
+    records = recs;
+  }
+  const bool replace = model_is_empty() && parent == nullptr && merge == 0;
+  const std::string input_name = result_kind == IR_MESH ? "STL Input" : result_kind == IR_VRML ? "VRML Input" : "";
+  if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, input_name, "",
+                             records) == nullptr)
+    return 0;
+  RebuildModelTree(1, 0, model_buffer, 1, select);
+  if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
+  redraw("LoadMyDocument: read file");
+  return 1;
+}
+
+int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* /*root*/, int how, int select) {
+  CRVTreeCtrl* tree = model_tree_ctrl();
+  if (clear) {
+    selection_clear();
+    if (tree) tree->DeleteAllTreeItems();
+    model_list_free();
+    current_node = nullptr;
+    if (fit && g_view_hooks.reset_view) g_view_hooks.reset_view();
+  }
+  int r = 1;
+  if (tree) {
+    r = tree->BuildTree(0);
+    if (select) r = tree->SelectNode(nullptr, how);
+  } else {
+    ListOnlySink sink;
+    r = build_model_tree(sink);
+    if (select && model_list_head) {
+      current_node = model_list_head;
+      selection_add(model_list_head);
+    }
+  }
+  return r;
+}
+
+void CShellDoc::OpenOrInsertFiles(int open) {
+  if (open) {
+    if (IsModified() && !SaveModified()) return;
+    m_nOpenMode = 3;
+    OnNewDocument();
+  } else {
+    m_nOpenMode = 3;
+  }
+  chosen_file_type = 0;
+  OpenDialogRequest req;
+  req.open = open != 0;
+  req.rows = open_filter_rows(g_edition, shell_app() && shell_app()->catia_v5_config());
+  int start = m_nLastOpenFilter;
+  if (start < 1) {
+    if (full_product()) {
+      start = 3;
+    } else if (g_edition.edition >= 3) {
+      start = 1;
+    } else {
+      start = 1;
+      settings_get_int(STG_FILE_OPEN_FILTER, start);
+    }
+  }
+  if (start < 1 || start > static_cast<int>(req.rows.size())) start = 1;
+  req.filter_index = start;
+  req.folder = m_strOpenDir;
+  const std::string title_before = m_szTitle;
+  const bool ok = quiet_mode() ? true : doc_dialogs().RunOpen(req);
+  if (ok) {
+    const bool was_empty = model_is_empty();
+    settings_set_int(STG_FILE_OPEN_FILTER, req.filter_index);
+    const int idx = req.filter_index;
+    const int type = idx >= 1 && idx <= static_cast<int>(req.rows.size()) ? req.rows[idx - 1].type : 0;
+    for (const std::string& path : req.paths) {
+      m_nLastOpenFilter = idx;
+      chosen_file_type = type;
+      m_strOpenDir = FolderOfPath(path);
+      SetTitleFromPath(path);
+      if (OpenDocumentFile(path) == 1) {
+        add_to_recent(path);
+        if (!(type == FT_NATIVE_SIBLING && was_empty)) SetModifiedFlag(1);
+      }
+    }
+    settings_set_string(STG_OPEN_DIRECTORY, m_strOpenDir);
+    if (!open) SetModifiedFlag(1);
+  } else {
+    m_szTitle = untitled_text();
+    if (title_before != m_szTitle) SetTitleFromPath(m_szTitleDir + title_before);
+  }
+  chosen_file_type = 0;
+}
+
+int CShellDoc::LoadAndDeleteMatchingFiles(const std::string& folder, const std::string& pattern) {
+  return load_and_delete_matching_files(folder, pattern, [this](const fs::path& p) {
+    return LoadMyDocument(p.string(), 0, nullptr, nullptr, 1);
+  });
+}
+
+// ---- saving --------------------------------------------------------------------
+
+bool CShellDoc::OnSaveDocument(const wxString& path) { return SaveDocumentFile(path.utf8_string()) == 1; }
+
+int CShellDoc::SaveDocumentFile(const std::string& path) {
+  if (model_list_head == nullptr && model_is_empty()) return 1;
+  const SaveTarget target =
+      save_target_for(m_nSaveTarget == 1, m_szTitleDir, m_szTitle, path, full_product());
+  if (!target.native) {
+    // The QNR writer is not part of this program yet.
+    MsgBoxOk((target.path.string() + ": cannot write file").c_str());
+    return 0;
+  }
+  if (model_list_head == nullptr) RebuildModelTree(1, 0, model_buffer, 1, 1);
+  const int r = output_model_file(nullptr, target.path, OUT_NATIVE);
+  if (r) SetModifiedFlag(0);
+  return r ? 1 : 0;
+}
+
+void CShellDoc::OnFileSave() {
+  if (quiet_mode()) {
+    // Without dialogs: the model name's file when the model has one.
+    if (m_szTitle != untitled_text() && IsModified()) {
+      const int keep = m_nSaveTarget;
+      m_nSaveTarget = 1;
+      SaveDocumentFile("");
+      m_nSaveTarget = keep;
+    }
+    return;
+  }
+  BeginBusyCursor();
+  if (!full_product() || m_szTitle == untitled_text()) {
+    EndBusyCursor();
+    OnFileSaveAs();
+    return;
+  }
+  if (IsModified()) {
+    const int keep = m_nSaveTarget;
+    m_nSaveTarget = 1;
+    SaveDocumentFile("");
+    m_nSaveTarget = keep;
+  } else {
+    SetStatusText("No changes: nothing saved!");
+  }
+  EndBusyCursor();
+}
+
+int CShellDoc::SaveOneFilePerObject(const SaveDialogRequest& req, int text) {
+  const fs::path chosen(req.path);
+  const fs::path folder = chosen.parent_path();
+  std::string base = (folder / chosen.stem()).string() + "-";
+  int written = 0;
+  bool all = true;
+  for (ModelNode* n = model_list_head; n != nullptr; n = n->next) {
+    if (n->tree_kind != 2) continue;
+    const int32_t* rec = model_node_entity(n);
+    if (!rec || !entity_has_model_object(rec, 1)) continue;
+    const fs::path file = per_object_stl_path(folder, base, req.numbered, written, n->name ? n->name : "");
+    if (output_model_file(n, file, text ? OUT_STL_TEXT : OUT_STL_BINARY)) {
+      ++written;
+    } else {
+      all = false;
+      break;
+    }
+  }
+  SetStatusText(stl_files_created_text(written).c_str());
+  return all && written > 0;
+}
+
+void CShellDoc::OnFileSaveAs() {
+  EnableUserInput(0);
+  SetOperationError("Sorry, file save operation unfinished");
+  BeginBusyCursor();
+  struct End {
+    ~End() {
+      EnableUserInput(1);
+      EndBusyCursor();
+    }
+  } end;
+  SaveDialogRequest req;
+  req.rows = m_saveTypes = save_type_rows(g_edition);
+  int start = full_product() ? 2 : 1;
+  settings_get_int(STG_FILE_SAVE_FILTER, start);
+  if (m_bAutoSave) start = 1;
+  if (start > static_cast<int>(req.rows.size())) start = static_cast<int>(req.rows.size());
+  if (start < 1) start = 1;
+  req.filter_index = start;
+  req.folder = m_strOpenDir;
+  if (!m_szTitle.empty()) {
+    std::string name = m_szTitle;
+    std::string checked = name;
+    output_name_check_suffix(0, {}, &checked, req.rows[static_cast<std::size_t>(start) - 1].type);
+    req.file_name = checked;
+  }
+  if (m_bAutoSave) {
+    req.path = (fs::path(m_strOpenDir) / req.file_name).string();
+    req.one_per_object = true;
+  } else if (quiet_mode() || !doc_dialogs().RunSave(req)) {
+    return;
+  }
+  settings_set_int(STG_FILE_SAVE_FILTER, req.filter_index);
+  if (!m_bAutoSave) m_strOpenDir = FolderOfPath(req.path);
+  settings_set_string(STG_SAVE_DIRECTORY, m_strOpenDir);
+  if (req.filter_index < 1 || req.filter_index > static_cast<int>(m_saveTypes.size())) return;
+  const SaveTypeRow& row = m_saveTypes[static_cast<std::size_t>(req.filter_index) - 1];
+  int t = row.type;
+  int c = row.code;
+  if (t == FT_NATIVE_SIBLING && req.encrypt) t = FT_NATIVE_SEALED;
+  std::string path = req.path;
+  const bool per_object = t == FT_STL && req.one_per_object;
+  if (!per_object && !output_name_check_suffix(1, m_strOpenDir, &path, t)) return;
+  if (t == FT_STL) {
+    static const int codes[2][3] = {{OUT_STL_BINARY_CURRENT, OUT_STL_BINARY_VISIBLE, OUT_STL_BINARY},
+                                    {OUT_STL_TEXT_CURRENT, OUT_STL_TEXT_VISIBLE, OUT_STL_TEXT}};
+    c = codes[req.stl_text ? 1 : 0][req.scope >= 0 && req.scope <= 2 ? req.scope : 2];
+  }
+  int r = 0;
+  switch (t) {
+    case FT_NATIVE_SEALED: {
+      std::string typed;
+      if (!doc_dialogs().AskPassword(true, &typed)) return;
+      if (typed.empty()) {
+        MsgBoxOk("An empty password cannot protect a file.");
+        return;
+      }
+      // The writer seals with the password for this one write.
+      native_file_password = std::move(typed);
+      r = output_model_file(nullptr, path, OUT_NATIVE);
+      native_file_password = std::nullopt;
+      break;
+    }
+    case FT_NATIVE_SIBLING:
+      r = output_model_file(nullptr, path, OUT_NATIVE);
+      break;
+    case FT_STL:
+      if (per_object) {
+        r = SaveOneFilePerObject(req, req.stl_text);
+      } else {
+        ModelNode* node = (c == OUT_STL_BINARY_CURRENT || c == OUT_STL_TEXT_CURRENT) ? current_node
+                          : (c == OUT_STL_BINARY || c == OUT_STL_TEXT)             ? model_list_head
+                                                                                    : nullptr;
+        r = output_model_file(node, path, c);
+      }
+      break;
+    case FT_DXF:
+      r = output_model_file(model_list_head, path, OUT_DXF);
+      break;
+    default:
+      MsgBoxOk((path + ": cannot write file").c_str());
+      return;
+  }
+  if (!r) return;
+  // Only a whole-model native write leaves nothing unsaved.
+  if ((t == FT_NATIVE_SIBLING || t == FT_NATIVE_SEALED) && c == OUT_NATIVE) {
+    SetModifiedFlag(0);
+    if (m_szTitle == untitled_text()) SetTitleFromPath(path);
+  }
+  if (!per_object) add_to_recent(path);
+}

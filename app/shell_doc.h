@@ -1,26 +1,156 @@
-// The document of the document template. Reading and writing model files
-// come with the document's file input; for now opening a file only takes its
-// name.
+// The one document of the document template. It does not own the geometry
+// (the model buffer, the model list and the current node are program-wide);
+// it owns the file side of the open model: the model name and its folder,
+// the folder of the file dialogs, opening, inserting and saving, the
+// modified flag and the save question.
 #pragma once
 
 #include <wx/docview.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "app/doc_files.h"
+
+struct ModelNode;
+
+// What the open dialog asks and answers.
+struct OpenDialogRequest {
+  bool open = true;                 // Open, else Insert
+  std::vector<OpenFilterRow> rows;  // the filter rows
+  int filter_index = 1;             // 1-based; in: start row, out: chosen row
+  std::string folder;               // start folder
+  std::vector<std::string> paths;   // out: chosen files, absolute, in dialog order
+};
+
+// What the Save As dialog asks and answers.
+struct SaveDialogRequest {
+  std::vector<SaveTypeRow> rows;
+  int filter_index = 1;     // 1-based, in and out
+  std::string folder;       // start folder
+  std::string file_name;    // proposed name
+  std::string path;         // out: the chosen path, absolute
+  int scope = 2;            // out: 0 selection, 1 visible, 2 all
+  bool stl_text = false;    // out: "ASCII"
+  bool one_per_object = false;  // out: "Separate files"
+  bool numbered = false;    // out: the numbering answer
+  bool encrypt = false;     // out: "Encrypt" on a native row
+};
+
+// The document's dialogs: the real ones, or a test's script.
+class DocDialogs {
+ public:
+  virtual ~DocDialogs() = default;
+  // true for OK.
+  virtual bool RunOpen(OpenDialogRequest& request) = 0;
+  virtual bool RunSave(SaveDialogRequest& request) = 0;
+  // The password of an enciphered native file; save mode asks it twice.
+  // true for OK with the text in *password.
+  virtual bool AskPassword(bool save, std::string* password) = 0;
+  // The units of a part: preset and answer 0 Inches, 1 Millimeters,
+  // 2 Centimeters, 3 Meters, -1 none. true for OK.
+  virtual bool AskUnits(int* choice, const float extents[3]) = 0;
+};
+DocDialogs& doc_dialogs();
+// Replaces the real dialogs; null puts them back.
+void set_doc_dialogs(DocDialogs* dialogs);
+
+// What the document asks of the view, installed by it; null entries are
+// skipped.
+struct DocViewHooks {
+  void (*redraw_all_views)(const char* reason) = nullptr;
+  // Fits the panes to a node just loaded (null: the whole model) and shows it.
+  void (*fit_node_after_load)(ModelNode* node) = nullptr;
+  // The pane cameras and pick state back to their start.
+  void (*reset_view)() = nullptr;
+};
+DocViewHooks& doc_view_hooks();
 
 class CShellDoc : public wxDocument {
  public:
-  CShellDoc() = default;
-  // The start file: the current folder becomes the file's folder, then the
-  // file is opened.
-  bool OpenStartFile(const wxString& path);
+  CShellDoc();
+  ~CShellDoc() override;
+
+  // ---- framework entries ----
+  bool IsModified() const override;
+  void Modify(bool modified) override;
+  bool OnNewDocument() override;
   bool OnOpenDocument(const wxString& path) override;
-  // Never asks while the session ends.
+  bool OnSaveDocument(const wxString& path) override;
+  bool OnCloseDocument() override;
   bool OnSaveModified() override;
 
+  // ---- lifecycle ----
+  void SetModifiedFlag(int modified) { Modify(modified != 0); }
+  // The save question: 1 to go on, 0 to stop. Asks whenever the model is
+  // modified and not empty.
+  int SaveModified();
+  // The reset of New: undo history, model, list and tree emptied. 1.
+  int ResetDocument();
+  // The model name and window title from a file path ("Untitled" for an
+  // empty path; a model with a name keeps it).
+  void SetTitleFromPath(const std::string& path);
+  static std::string FolderOfPath(const std::string& path);
+  static std::string FileNameOfPath(const std::string& path);
+  // Close: m_nOpenMode 0, then New.
+  void OnDocumentClose();
+
+  // ---- opening ----
+  // The open of one file: 1 loaded, 0 not, 2 refused while busy.
+  int OpenDocumentFile(const std::string& path);
+  // File > Open (open 1) and File > Insert (open 0) through the dialog.
+  void OpenOrInsertFiles(int open);
+  // The dispatcher's type of a path, or 0 after saying why it cannot open.
+  int CheckInputFileType(const std::string& path);
+  // Reads the file and merges it into the model under parent (null: the
+  // model root). 1 when records were merged.
+  int LoadMyDocument(const std::string& path, int merge, int32_t* parent, int32_t* records,
+                     int select);
+  int RebuildModelTree(int clear, int fit, int32_t* root, int how, int select);
+  // The start file and the object library: opens the file by its absolute
+  // path (the working folder stays).
+  int OpenInFolder(const std::string& path);
+  // Batch import of start-up; files are deleted only after they loaded.
+  int LoadAndDeleteMatchingFiles(const std::string& folder, const std::string& pattern);
+  // The start file of the command line; true when it opened.
+  bool OpenStartFile(const wxString& path);
+
+  // ---- saving ----
+  // Writes the model to a path (native or QNR by its extension), or with
+  // m_nSaveTarget 1 to the model name in its folder. 1 written, 0 not.
+  int SaveDocumentFile(const std::string& path);
+  void OnFileSave();
+  void OnFileSaveAs();
+
+  // ---- members ----
+  int m_bAutoSave = 0;
+  int m_nOpenMode = 0;
+  std::string m_strOpenDir;
+  int m_nLastOpenFilter = -1;
+  std::vector<SaveTypeRow> m_saveTypes;
+  int m_bLibraryLoad = 0;
+  std::string m_szTitle;
+  std::string m_szTitleDir;
+  int m_bVerifyInteractive = 1;
+  int m_nSaveTarget = 2;
+
  private:
+  int SaveOneFilePerObject(const SaveDialogRequest& request, int text);
+  void BindCommands();
+
+  bool modified_ = false;
+
   wxDECLARE_DYNAMIC_CLASS(CShellDoc);
 };
+
+// The current document (the last constructed that still exists), or null.
+CShellDoc* get_active_document();
 
 // The path of every file a document opened, oldest first (the start file
 // among them); tests and the start-up read it.
 const std::vector<wxString>& opened_document_paths();
+
+// Installs the document's opener of recovered undo snapshots.
+void install_document_recovery_opener();

@@ -1,0 +1,171 @@
+#include "app/rv_tree_ctrl.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/sizer.h>
+
+#include "app/progress_windows.h"
+#include "model/model_list.h"
+#include "model/selection.h"
+
+namespace {
+
+CRVTreeCtrl* g_tree = nullptr;
+
+// Item data: the node of the item.
+class NodeData : public wxTreeItemData {
+ public:
+  explicit NodeData(ModelNode* node) : node_(node) {}
+  ModelNode* node() const { return node_; }
+
+ private:
+  ModelNode* node_;
+};
+
+constexpr int kIconCount = 85;
+
+}  // namespace
+
+wxBitmap tree_icon_bitmap(int icon) {
+  // Each number its own colour and mark: hidden pictures are paler than
+  // their visible partners.
+  wxBitmap bmp(16, 16, 24);
+  wxMemoryDC dc(bmp);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  const unsigned char r = static_cast<unsigned char>(60 + (icon * 53) % 180);
+  const unsigned char g = static_cast<unsigned char>(60 + (icon * 97) % 180);
+  const unsigned char b = static_cast<unsigned char>(60 + (icon * 31) % 180);
+  dc.SetPen(wxPen(wxColour(40, 40, 40)));
+  dc.SetBrush(wxBrush(wxColour(r, g, b)));
+  switch (icon % 4) {
+    case 0: dc.DrawRectangle(2, 2, 12, 12); break;
+    case 1: dc.DrawEllipse(2, 2, 12, 12); break;
+    case 2: {
+      const wxPoint tri[3] = {{8, 2}, {14, 14}, {2, 14}};
+      dc.DrawPolygon(3, tri);
+      break;
+    }
+    default: dc.DrawRoundedRectangle(1, 4, 14, 8, 2); break;
+  }
+  dc.SelectObject(wxNullBitmap);
+  return bmp;
+}
+
+CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxTR_EDIT_LABELS) {
+  images_ = new wxImageList(16, 16, false, kIconCount);
+  for (int i = 0; i < kIconCount; ++i) images_->Add(tree_icon_bitmap(i));
+  AssignImageList(images_);
+  if (g_tree == nullptr) g_tree = this;
+}
+
+CRVTreeCtrl::~CRVTreeCtrl() {
+  if (g_tree == this) g_tree = nullptr;
+  for (ModelNode* n = model_list_head; n != nullptr; n = n->next) n->tree_item = nullptr;
+}
+
+ModelNode* CRVTreeCtrl::NodeOf(const wxTreeItemId& item) const {
+  if (!item.IsOk()) return nullptr;
+  auto* data = static_cast<NodeData*>(GetItemData(item));
+  return data ? data->node() : nullptr;
+}
+
+void* CRVTreeCtrl::AddItem(void* parent, const TreeItemSpec& item) {
+  wxTreeItemId id;
+  auto* data = new NodeData(item.node);
+  if (parent == nullptr)
+    id = AddRoot(wxString::FromUTF8(item.text), item.icon, item.icon, data);
+  else
+    id = AppendItem(wxTreeItemId(parent), wxString::FromUTF8(item.text), item.icon, item.icon, data);
+  SetItemBold(id, item.bold);
+  if (item.level == 1) Expand(GetRootItem());
+  return id.GetID();
+}
+
+void CRVTreeCtrl::ProgressBegin(const std::string& title) {
+  ns_progress_set_title(title.c_str());
+  ns_progress_set_message("");
+  ns_progress_reset();
+  ns_progress_show(0);
+  ns_progress_pump();
+}
+
+void CRVTreeCtrl::ProgressPercent(int percent) {
+  ns_progress_set_percent(percent);
+  ns_progress_pump();
+}
+
+void CRVTreeCtrl::ProgressEnd() {
+  ns_progress_hide();
+  ns_progress_pump();
+}
+
+int CRVTreeCtrl::BuildTree(int /*reuse_nodes*/) {
+  Freeze();
+  const int r = build_model_tree(*this);
+  const wxTreeItemId root = GetRootItem();
+  if (root.IsOk()) Expand(root);
+  Thaw();
+  Refresh();
+  return r;
+}
+
+void CRVTreeCtrl::DeleteAllTreeItems() {
+  for (ModelNode* n = model_list_head; n != nullptr; n = n->next) n->tree_item = nullptr;
+  DeleteAllItems();
+}
+
+wxTreeItemId CRVTreeCtrl::FindItem(const void* key, int how, wxTreeItemId start) {
+  if (!start.IsOk()) start = GetRootItem();
+  if (!start.IsOk()) return wxTreeItemId();
+  if (how == 0 && key != nullptr && NodeOf(start) != key)
+    return wxTreeItemId(static_cast<const ModelNode*>(key)->tree_item);
+  ModelNode* node = NodeOf(start);
+  const bool hit = (how == 0 && node == key) || (how == 1 && node && model_node_entity(node) == key) ||
+                   (how == 2 && start.GetID() == key);
+  if (hit) return start;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = GetFirstChild(start, cookie); c.IsOk(); c = GetNextChild(start, cookie)) {
+    const wxTreeItemId found = FindItem(key, how, c);
+    if (found.IsOk()) return found;
+  }
+  return wxTreeItemId();
+}
+
+int CRVTreeCtrl::SelectNode(const void* key, int how) {
+  wxTreeItemId item;
+  if (key != nullptr) item = how == 2 ? wxTreeItemId(const_cast<void*>(key)) : FindItem(key, how);
+  if (!item.IsOk()) item = GetRootItem();
+  if (!item.IsOk()) return 0;
+  SelectItem(item);
+  ModelNode* node = NodeOf(item);
+  current_node = node;
+  selection_clear();
+  if (node) selection_add(node);
+  return 1;
+}
+
+CRVTreeCtrl* model_tree_ctrl() { return g_tree; }
+
+CRVTreeCtrl* create_model_tree_in(wxWindow* panel) {
+  auto* tree = new CRVTreeCtrl(panel, wxID_ANY);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(tree, 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  return tree;
+}
+
+void show_model_tree_bar() {
+  if (g_tree == nullptr) return;
+  wxWindow* bar = g_tree->GetParent();
+  wxAuiManager* aui = wxAuiManager::GetManager(bar);
+  if (aui == nullptr) return;
+  wxAuiPaneInfo& pane = aui->GetPane(bar);
+  if (pane.IsOk() && !pane.IsShown()) {
+    pane.Show();
+    aui->Update();
+  }
+}
