@@ -184,6 +184,7 @@ int build_model_tree(ModelTreeSink& sink) {
   if (progress) sink.ProgressBegin(title);
 
   std::array<void*, 10> last_item{};
+  std::array<bool, 10> listed{};  // the level's last record got an item
   ModelNode* prev = nullptr;
   int groups = 0, object_no = 0, sub_no = 0, surfaces_done = 0, last_percent = 0;
   int result = 1;
@@ -192,7 +193,10 @@ int build_model_tree(ModelTreeSink& sink) {
   std::string name;
   for (int32_t* rec = ModelListGetNext(nullptr, &level, &name, &kind, &cache); rec != nullptr;
        rec = ModelListGetNext(rec, &level, &name, &kind, &cache)) {
-    if (level < 9) last_item[static_cast<std::size_t>(level) + 1] = nullptr;
+    if (level < 0 || level > 8) continue;
+    listed[static_cast<std::size_t>(level)] = false;
+    last_item[static_cast<std::size_t>(level) + 1] = nullptr;
+    listed[static_cast<std::size_t>(level) + 1] = false;
     TreeItemSpec item;
     item.level = level;
     item.bold = record_is_displayed(rec);
@@ -208,10 +212,10 @@ int build_model_tree(ModelTreeSink& sink) {
       item.icon = tree_icon_number(1, rec);
     } else if (level == 2) {
       sub_no = 0;
-      const bool listed = !entity_is_dimensioning(rec) &&
+      const bool object_listed = !entity_is_dimensioning(rec) &&
                           (is_surface_like_record(rec) || is_curve_object_kind(rec)) &&
                           entity_get_kind(rec) != 27;
-      if (!listed) continue;
+      if (!object_listed) continue;
       ++object_no;
       if (rec_subtype(rec) != LIGHTOBJ) {
         if (entity_get_draw_flags(rec, 0) == 0) entity_set_draw_flags(rec, 0, DRAW_VISIBLE | (default_shaded ? DRAW_SHADED : 0) | (default_wireframe ? DRAW_WIREFRAME : 0));
@@ -233,6 +237,8 @@ int build_model_tree(ModelTreeSink& sink) {
     } else {
       continue;
     }
+    void* parent = level == 0 ? nullptr : last_item[static_cast<std::size_t>(level) - 1];
+    if (level > 0 && !listed[static_cast<std::size_t>(level) - 1]) continue;  // inside a record without an item
     ModelNode* node = ModelListAdd(prev, nullptr, level == 0 ? "root" : name.c_str());
     if (node == nullptr) {
       MsgBoxOk("ModelListAdd failure!");
@@ -243,11 +249,10 @@ int build_model_tree(ModelTreeSink& sink) {
     node->tree_kind = level == 0 ? 4 : level == 1 ? 2 : 0;
     std::snprintf(node->label, sizeof node->label, "%s", level == 0 ? get_record_name(rec) : level == 1 ? get_record_name(rec) : item.text.c_str());
     item.node = node;
-    void* parent = level == 0 ? nullptr : last_item[static_cast<std::size_t>(level) - 1];
-    if (level > 0 && parent == nullptr) continue;  // an orphan of an unlisted parent
     void* handle = sink.AddItem(parent, item);
     node->tree_item = handle;
     last_item[static_cast<std::size_t>(level)] = handle;
+    listed[static_cast<std::size_t>(level)] = true;
     prev = node;
     if (progress && level == 2 && is_surface_like_record(rec) && objects > 0) {
       const int percent = ++surfaces_done * 100 / objects;

@@ -374,8 +374,7 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
     records = recs;
   }
   const bool replace = model_is_empty() && parent == nullptr && merge == 0;
-  const std::string input_name = result_kind == IR_MESH ? "STL Input" : result_kind == IR_VRML ? "VRML Input" : "";
-  if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, input_name, "",
+  if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
                              records) == nullptr)
     return 0;
   RebuildModelTree(1, 0, model_buffer, 1, select);
@@ -575,6 +574,8 @@ void CShellDoc::OnFileSaveAs() {
   int c = row.code;
   if (t == FT_NATIVE_SIBLING && req.encrypt) t = FT_NATIVE_SEALED;
   std::string path = req.path;
+  // Encrypt turns a native name into a protected one.
+  if (t == FT_NATIVE_SEALED) path = fs::path(path).replace_extension(".rve").string();
   const bool per_object = t == FT_STL && req.one_per_object;
   if (!per_object && !output_name_check_suffix(1, m_strOpenDir, &path, t)) return;
   if (t == FT_STL) {

@@ -1,0 +1,348 @@
+// The document's open, insert, save and close rules with scripted dialogs.
+#include "app/shell_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/shell_values.h"
+#include "app/undo_history.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/header_fields.h"
+#include "core/native_file.h"
+#include "core/records.h"
+#include "core/tests/file_test_util.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "model/file_input.h"
+#include "model/file_output.h"
+#include "model/model_buffer.h"
+#include "model/model_init.h"
+#include "model/model_list.h"
+#include "model/model_state.h"
+#include "model/temp_files.h"
+#include "model/undo_snapshots.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user's answers to the document's dialogs.
+class ScriptedDialogs : public DocDialogs {
+ public:
+  std::deque<OpenDialogRequest> opens;   // paths and filter index to answer; empty: Cancel
+  std::deque<SaveDialogRequest> saves;
+  std::deque<std::string> passwords;
+  int password_asks = 0;
+  int unit_asks = 0;
+  std::vector<int> open_start_filters;
+
+  bool RunOpen(OpenDialogRequest& r) override {
+    open_start_filters.push_back(r.filter_index);
+    if (opens.empty()) return false;
+    const OpenDialogRequest a = opens.front();
+    opens.pop_front();
+    if (a.paths.empty()) return false;
+    r.paths = a.paths;
+    r.filter_index = a.filter_index;
+    return true;
+  }
+  bool RunSave(SaveDialogRequest& r) override {
+    if (saves.empty()) return false;
+    SaveDialogRequest a = saves.front();
+    saves.pop_front();
+    a.rows = r.rows;
+    r = a;
+    return true;
+  }
+  bool AskPassword(bool, std::string* p) override {
+    ++password_asks;
+    if (passwords.empty()) return false;
+    *p = passwords.front();
+    passwords.pop_front();
+    return true;
+  }
+  bool AskUnits(int* choice, const float*) override {
+    ++unit_asks;
+    *choice = 1;
+    return true;
+  }
+};
+
+std::deque<int> g_answers;  // Yes/No/Cancel answers: 1 Yes, 0 No, 2 Cancel
+std::vector<std::string> g_questions;
+std::string g_status;
+
+int yes_no_cancel(const char* text) {
+  g_questions.emplace_back(text);
+  if (g_answers.empty()) return 2;
+  const int a = g_answers.front();
+  g_answers.pop_front();
+  return a;
+}
+
+class ShellDocTest : public FileTest {
+ protected:
+  ShellDocTest() : FileTest("shell_doc_test", {276, 313, 315, 2089, 2773, 3301, 3434}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_yes_no_cancel = yes_no_cancel;
+    s.msg_box_ok_cancel = [](const char* t) { g_boxes.emplace_back(t); return 1; };
+    s.set_status_text = [](const char* t) { g_status = t ? t : ""; return 1; };
+  }
+  void SetUp() override {
+    FileTest::SetUp();
+    model_init();
+    mesh_state_reset();
+    model_block_init();
+    file_input_reset();
+    undo_snapshots_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    shell_values_reset();
+    undo_history().Init();
+    native_file_set_kdf_iterations(1000);
+    g_edition = {2, 1, 0, 0};
+    g_switches = CommandSwitches{};
+    g_answers.clear();
+    g_questions.clear();
+    g_status.clear();
+    set_doc_dialogs(&dialogs_);
+    doc_ = std::make_unique<CShellDoc>();
+    doc_->OnNewDocument();
+  }
+  void TearDown() override {
+    doc_.reset();
+    set_doc_dialogs(nullptr);
+    undo_history().ClearAll();
+    model_list_free();
+    model_release_meshes();
+    model_state_reset();
+    file_output_reset();
+    core_memory_reset();
+    temp_files_reset();
+    native_file_set_kdf_iterations(0);
+    edition_reset();
+    FileTest::TearDown();
+    mesh_kernel_state_reset();
+  }
+
+  static std::string data(const char* name) {
+    const char* d = std::getenv("RV_TEST_DATA");
+    return d ? std::string(d) + "/" + name : std::string();
+  }
+  // Opens through File > Open with the filter of that 1-based index.
+  void open(const std::string& path, int filter) {
+    OpenDialogRequest a;
+    a.paths = {path};
+    a.filter_index = filter;
+    dialogs_.opens.push_back(a);
+    doc_->OpenOrInsertFiles(1);
+  }
+  void save_as(const std::string& path, int filter, bool encrypt = false) {
+    SaveDialogRequest a;
+    a.path = path;
+    a.filter_index = filter;
+    a.encrypt = encrypt;
+    dialogs_.saves.push_back(a);
+    doc_->OnFileSaveAs();
+  }
+  // Mesh groups of the model.
+  static int groups() {
+    int n = 0;
+    rec_for_each_child(model_buffer, [&](int32_t* g) { return n += rec_subtype(g) == ICKTXT, true; });
+    return n;
+  }
+  static long triangles() {
+    long n = 0;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) n += c->tri_count;
+      return true;
+    });
+    return n;
+  }
+
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<CShellDoc> doc_;
+};
+
+#define NEED_DATA() \
+  if (data("").empty()) GTEST_SKIP() << "RV_TEST_DATA not set"
+
+TEST_F(ShellDocTest, OpenStlNamesTheModelListsItAndMarksItModified) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);  // All Files
+  EXPECT_EQ(doc_->m_szTitle, "block");
+  EXPECT_TRUE(doc_->IsModified());
+  ASSERT_NE(model_list_head, nullptr);
+  EXPECT_EQ(model_list_head->tree_kind, 4);
+  ASSERT_NE(model_list_head->next, nullptr);
+  EXPECT_EQ(model_list_head->next->tree_kind, 2);
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_EQ(dialogs_.unit_asks, 1);
+  EXPECT_EQ(current_node, model_list_head);
+}
+
+TEST_F(ShellDocTest, CancelInOpenLeavesANewEmptyModel) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  g_answers = {0};  // No to the save question
+  doc_->OpenOrInsertFiles(1);  // the dialog is cancelled
+  EXPECT_TRUE(model_is_empty());
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(doc_->m_szTitle, "Untitled");
+}
+
+TEST_F(ShellDocTest, InsertKeepsTheFirstNameAndMarksModified) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  OpenDialogRequest a;
+  a.paths = {data("openscad/LetterBlock.stl")};
+  a.filter_index = 2;
+  dialogs_.opens.push_back(a);
+  doc_->SetModifiedFlag(0);
+  doc_->OpenOrInsertFiles(0);
+  EXPECT_EQ(doc_->m_szTitle, "block");
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_EQ(groups(), 2);
+}
+
+TEST_F(ShellDocTest, SaveAsCvlClearsTheMarkAndReopensUnmodified) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  const std::vector<int32_t> before(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer));
+  const fs::path file = dir_ / "saved.cvl";
+  save_as(file.string(), 1);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_FALSE(doc_->IsModified());
+  open(file.string(), 1);  // through its own filter
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_EQ(groups(), 1);
+  // Through All Files the same file marks the model modified.
+  open(file.string(), 2);
+  EXPECT_TRUE(doc_->IsModified());
+}
+
+TEST_F(ShellDocTest, EncryptedSaveOpensWithTheRightPasswordOnly) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  dialogs_.passwords = {"secret"};
+  save_as((dir_ / "prot.cvl").string(), 1, true);
+  const fs::path sealed = dir_ / "prot.rve";
+  ASSERT_TRUE(fs::exists(sealed));
+  EXPECT_FALSE(fs::exists(dir_ / "prot.cvl"));
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_FALSE(native_file_password.has_value());
+
+  g_answers = {0};
+  g_boxes.clear();
+  dialogs_.passwords = {"wrong"};
+  open(sealed.string(), 2);
+  EXPECT_TRUE(model_is_empty());
+  bool told = false;
+  for (const std::string& b : g_boxes) told |= b.find("M3434") != std::string::npos;
+  EXPECT_TRUE(told);
+
+  dialogs_.passwords = {"secret"};
+  open(sealed.string(), 2);
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_FALSE(password_text.has_value());
+}
+
+TEST_F(ShellDocTest, EmptyPasswordIsRefusedOnSave) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  dialogs_.passwords = {""};
+  save_as((dir_ / "empty.rve").string(), 1, true);
+  EXPECT_FALSE(fs::exists(dir_ / "empty.rve"));
+  EXPECT_TRUE(doc_->IsModified());
+}
+
+TEST_F(ShellDocTest, PlainEditionSavesStlThatReopensWithTwelveFacets) {
+  NEED_DATA();
+  g_edition = {2, 0, 0, 0};
+  open(data("admesh/block.stl"), 3);  // the STL filter
+  ASSERT_EQ(doc_->m_saveTypes.size(), 0u);
+  const fs::path file = dir_ / "copy.stl";
+  save_as(file.string(), 1);
+  ASSERT_EQ(doc_->m_saveTypes.at(0).type, FT_STL);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_TRUE(doc_->IsModified());  // an STL write is no native save
+  g_answers = {0};
+  open(file.string(), 3);
+  EXPECT_EQ(triangles(), 12);
+}
+
+TEST_F(ShellDocTest, OneFilePerObjectWithNumbering) {
+  NEED_DATA();
+  g_edition = {2, 0, 0, 0};
+  open(data("admesh/block.stl"), 3);
+  OpenDialogRequest a;
+  a.paths = {data("admesh/block.stl")};
+  a.filter_index = 3;
+  dialogs_.opens.push_back(a);
+  doc_->OpenOrInsertFiles(0);
+  ASSERT_EQ(groups(), 2);
+  SaveDialogRequest s;
+  s.path = (dir_ / "base.stl").string();
+  s.filter_index = 1;
+  s.one_per_object = true;
+  s.numbered = true;
+  dialogs_.saves.push_back(s);
+  doc_->OnFileSaveAs();
+  EXPECT_TRUE(fs::exists(dir_ / "base-0.stl"));
+  EXPECT_TRUE(fs::exists(dir_ / "base-1.stl"));
+  EXPECT_FALSE(fs::exists(dir_ / "base.stl"));
+  EXPECT_EQ(g_status, "2 STL files created");
+  EXPECT_TRUE(doc_->IsModified());
+}
+
+TEST_F(ShellDocTest, FailedSaveKeepsTheModifiedMark) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  std::ofstream(dir_ / "plain") << "x";
+  save_as((dir_ / "plain" / "sub.cvl").string(), 1);  // a folder that is a file
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_FALSE(g_boxes.empty());
+}
+
+TEST_F(ShellDocTest, SaveQuestionWheneverModifiedAndNotEmpty) {
+  NEED_DATA();
+  EXPECT_EQ(doc_->SaveModified(), 1);  // nothing to lose
+  EXPECT_TRUE(g_questions.empty());
+  open(data("admesh/block.stl"), 2);
+  current_node = nullptr;  // nothing current: still asked
+  g_answers = {2};
+  EXPECT_EQ(doc_->SaveModified(), 0);
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("Save changes to "), std::string::npos);
+  g_answers = {0};
+  EXPECT_EQ(doc_->SaveModified(), 1);
+}
+
+TEST_F(ShellDocTest, QuietSaveWritesOrSaysItDidNot) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  g_switches.quiet_mode_flag = 1;
+  const fs::path file = dir_ / "quiet.cvl";
+  EXPECT_EQ(doc_->SaveDocumentFile(file.string()), 1);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(doc_->IsModified());
+}
+
+TEST_F(ShellDocTest, UnknownTypeIsNamedInTheMessage) {
+  const fs::path file = dir_ / "thing.zzz";
+  std::ofstream(file) << "x";
+  EXPECT_EQ(doc_->OpenDocumentFile(file.string()), 0);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "I do not know how to open .zzz files");
+}
+
+}  // namespace
