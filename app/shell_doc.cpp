@@ -50,6 +50,7 @@ DocViewHooks g_view_hooks;
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
 constexpr int ID_FILE_INSERT_CMD = 20015;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
+constexpr int kMruFirst = 57616;
 
 std::string lang_or(int id, const char* fallback) {
   std::string text = GetLangText(id);
@@ -142,6 +143,9 @@ void CShellDoc::BindCommands() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSave(); }, ID_FILE_SAVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSaveAs(); }, ID_FILE_SAVE_AS_CMD);
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE_RV_CMD);
+  // Recent files, under the ids of the menu template and of the toolkit.
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
@@ -255,6 +259,25 @@ void CShellDoc::OnDocumentClose() {
   if (!SaveModified()) return;
   m_nOpenMode = 0;
   OnNewDocument();
+}
+
+void CShellDoc::OnFileMruFile(int index) {
+  CShellApp* app = shell_app();
+  wxFileHistory* history = app && app->doc_manager() ? app->doc_manager()->GetFileHistory() : nullptr;
+  if (history == nullptr || index < 0 || static_cast<std::size_t>(index) >= history->GetCount()) return;
+  const std::string entry = history->GetHistoryFile(static_cast<std::size_t>(index)).utf8_string();
+  if (IsModified() && !SaveModified()) return;
+  m_nOpenMode = 3;
+  OnNewDocument();
+  // The entry is opened by its own path: the working folder stays.
+  const int r = OpenDocumentFile(entry);
+  if (r == 1 || r == 2) {
+    m_strOpenDir = FolderOfPath(entry);
+    SetTitleFromPath(entry);
+    add_to_recent(entry);
+  } else {
+    history->RemoveFileFromHistory(static_cast<std::size_t>(index));
+  }
 }
 
 // ---- opening -------------------------------------------------------------------

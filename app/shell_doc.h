@@ -96,6 +96,8 @@ class CShellDoc : public wxDocument {
   static std::string FileNameOfPath(const std::string& path);
   // Close: m_nOpenMode 0, then New.
   void OnDocumentClose();
+  // A recent file by its 0-based place in the list: a failed open drops it.
+  void OnFileMruFile(int index);
 
   // ---- opening ----
   // The open of one file: 1 loaded, 0 not, 2 refused while busy.
