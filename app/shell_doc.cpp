@@ -34,6 +34,9 @@
 #include "model/selection.h"
 #include "model/undo_snapshots.h"
 #include "transform/units.h"
+#include "view/redraw.h"
+#include "view/scene.h"
+#include "view/shell_view.h"
 
 namespace fs = std::filesystem;
 using namespace stg;
@@ -45,7 +48,13 @@ namespace {
 std::vector<wxString> g_opened;
 CShellDoc* g_current = nullptr;
 DocDialogs* g_dialogs = nullptr;
-DocViewHooks g_view_hooks;
+// The view's fit after a load: the active pane's camera on the node.
+void fit_active_pane(ModelNode* node) {
+  pane_fit_camera(get_active_pane(), node, 1);
+  if (CShellView* view = get_active_view()) view->ViewChanged();
+}
+
+DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
 constexpr int ID_FILE_INSERT_CMD = 20015;
@@ -101,12 +110,12 @@ DocDialogs& toolkit_doc_dialogs();
 DocDialogs& doc_dialogs() { return g_dialogs ? *g_dialogs : toolkit_doc_dialogs(); }
 void set_doc_dialogs(DocDialogs* dialogs) { g_dialogs = dialogs; }
 DocViewHooks& doc_view_hooks() { return g_view_hooks; }
-CShellDoc* get_active_document() { return g_current; }
+CShellDoc* current_document() { return g_current; }
 const std::vector<wxString>& opened_document_paths() { return g_opened; }
 
 void install_document_recovery_opener() {
   set_recovery_document_opener([](const fs::path& path) {
-    CShellDoc* doc = get_active_document();
+    CShellDoc* doc = current_document();
     if (doc == nullptr) return 0;
     doc->m_nOpenMode = 3;
     doc->OnNewDocument();

@@ -148,7 +148,7 @@ class CShellDoc : public wxDocument {
 };
 
 // The current document (the last constructed that still exists), or null.
-CShellDoc* get_active_document();
+CShellDoc* current_document();
 
 // The path of every file a document opened, oldest first (the start file
 // among them); tests and the start-up read it.

@@ -386,6 +386,10 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
   // The Model Tree bar on the left shows the root item "All" with its icon.
   EXPECT_GE(shot.leftmost(kRootIcon, 60, 400), 0);
   EXPECT_LT(shot.leftmost(kRootIcon, 60, 400), 300);
+  // The model in the middle of the view, on the view's background.
+  const Rgb background = shot.at(kScreenW - 30, kScreenH - 60);
+  EXPECT_NE(shot.at(780, 540), background);
+  EXPECT_EQ(shot.at(300, 100), background);
 
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   const std::string profile = read_text(run.profile_file());

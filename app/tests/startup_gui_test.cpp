@@ -385,7 +385,7 @@ TEST_F(StartupGui, NewUserGetsTheFullScreenFrameWithBarsAndItsPlaceIsKept) {
   EXPECT_GE(orvaset, 0);
   EXPECT_GT(system, orvaset);
   // The view in the middle, and the status bar along the bottom.
-  EXPECT_EQ(shot.at(1000, 500), kViewColour);  // beside the units question
+  EXPECT_EQ(shot.at(1200, 900), kViewColour);  // beside the model and its units question
   EXPECT_NE(shot.at(640, kScreenH - 6), kViewColour);
   EXPECT_NE(shot.at(640, kScreenH - 30), shot.at(640, kScreenH - 6));
 
