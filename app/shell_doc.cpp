@@ -11,6 +11,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/input_lock.h"
+#include "app/menus.h"
 #include "app/message_boxes.h"
 #include "app/program_folders.h"
 #include "app/rv_tree_ctrl.h"
@@ -155,6 +156,9 @@ void CShellDoc::BindCommands() {
   // Recent files, under the ids of the menu template and of the toolkit.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_SAVE,
+                 ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD})
+    note_command_handler(id);
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);

@@ -363,6 +363,50 @@ void press_return(Display* d, Window w) {
   XFlush(d);
 }
 
+// Sends one key with modifier state to a window.
+void send_key(Display* d, Window w, KeySym sym, unsigned state) {
+  XKeyEvent e{};
+  e.display = d;
+  e.window = w;
+  e.root = DefaultRootWindow(d);
+  e.subwindow = None;
+  e.time = CurrentTime;
+  e.same_screen = True;
+  e.state = state;
+  e.keycode = XKeysymToKeycode(d, sym);
+  e.type = KeyPress;
+  XSendEvent(d, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
+  e.type = KeyRelease;
+  XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+  XFlush(d);
+}
+
+// Types lower-case letters, digits, '/', '.' and '-' into a window.
+void type_text(Display* d, Window w, const std::string& text) {
+  for (char c : text) {
+    KeySym sym = XK_space;
+    if (c == '/') sym = XK_slash;
+    else if (c == '.') sym = XK_period;
+    else if (c == '-') sym = XK_minus;
+    else sym = XStringToKeysym(std::string(1, c).c_str());
+    send_key(d, w, sym, 0);
+  }
+}
+
+// Answers the units question of a new user.
+bool answer_units(Display* d) {
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  Window units = 0;
+  while (!(units = g_x->find_window("Choose units for part")) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!units) return false;
+  while (g_x->find_window("Choose units for part") && Clock::now() < end) {
+    press_return(d, units);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return !g_x->find_window("Choose units for part");
+}
+
 // The root item's icon as the tree draws it.
 constexpr Rgb kRootIcon{177, 213, 159};
 
@@ -394,6 +438,38 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   const std::string profile = read_text(run.profile_file());
   EXPECT_NE(profile.find("block.stl"), std::string::npos) << profile;
+}
+
+TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
+  const fs::path out = fs::path("/tmp") / ("docgui" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  Program run(dir_, {"-d", data("admesh/block.stl")});
+  ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra"), 0u) << run.log();
+  ASSERT_TRUE(answer_units(g_x->display()));
+  const Window frame = run.wait_window("Tarvolund Caldra Veltra - block", 20);
+  ASSERT_NE(frame, 0u) << run.log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Ctrl+S: without the Morvel Pro flag Save goes through Save As.
+  XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+  send_key(g_x->display(), frame, XK_s, ControlMask);
+  const Window dialog = run.wait_window("Save As", 20);
+  ASSERT_NE(dialog, 0u) << run.log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The name field has the focus: select it all, type the path, Return.
+  send_key(g_x->display(), dialog, XK_a, ControlMask);
+  type_text(g_x->display(), dialog, (out / "copy.stl").string());
+  press_return(g_x->display(), dialog);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(out / "copy.stl") && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Shot shot = g_x->settled_screenshot(5);
+  EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
+  ASSERT_TRUE(fs::exists(out / "copy.stl")) << run.log();
+  // Binary STL of 12 facets.
+  EXPECT_EQ(fs::file_size(out / "copy.stl"), 84u + 12u * 50u);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  fs::remove_all(out);
 }
 
 }  // namespace
