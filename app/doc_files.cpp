@@ -149,6 +149,16 @@ fs::path per_object_stl_path(const fs::path& folder, const std::string& base, bo
   return folder / (bare_file_name(name) + ".stl");
 }
 
+std::vector<fs::path> existing_numbered_files(const std::string& base, int count) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (int i = 0; i < count; ++i) {
+    fs::path p = per_object_stl_path({}, base, true, i, {});
+    if (fs::exists(p, ec)) out.push_back(std::move(p));
+  }
+  return out;
+}
+
 std::string stl_files_created_text(int n) {
   if (n <= 0) return "No STL files created";
   if (n == 1) return "1 STL file created";

@@ -72,6 +72,9 @@ std::string bare_file_name(std::string_view name);
 std::filesystem::path per_object_stl_path(const std::filesystem::path& folder,
                                           const std::string& base, bool numbered, int index,
                                           std::string_view name);
+// The files of a numbered one-file-per-object save (base + 0 .. count - 1 +
+// ".stl") that exist already, in number order.
+std::vector<std::filesystem::path> existing_numbered_files(const std::string& base, int count);
 // "No STL files created", "1 STL file created", "n STL files created".
 std::string stl_files_created_text(int n);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/doc_files.h"
 #include "app/message_boxes.h"
 #include "app/shell_doc.h"
 #include "model/file_input.h"
@@ -127,10 +128,8 @@ bool CMyFileDialog::Run() {
     const fs::path chosen(save_->path);
     const std::string base = (chosen.parent_path() / chosen.stem()).string() + "-";
     wxString list;
-    for (int i = 0; i < 100; ++i) {
-      const std::string name = base + std::to_string(i) + ".stl";
-      if (fs::exists(name)) list += wxString::FromUTF8(name) + "\n";
-    }
+    for (const fs::path& p : existing_numbered_files(base, save_->object_count))
+      list += wxString::FromUTF8(p.string()) + "\n";
     if (!list.empty()) {
       const std::string question = "These files exist already:\n" + list.utf8_string() + "Overwrite them?";
       if (MsgBoxYesNo(question.c_str()) != 1) return Run();

@@ -589,6 +589,8 @@ void CShellDoc::OnFileSaveAs() {
   if (start < 1) start = 1;
   req.filter_index = start;
   req.folder = m_strOpenDir;
+  for (ModelNode* n = model_list_head; n != nullptr; n = n->next)
+    if (n->tree_kind == 2 && entity_has_model_object(model_node_entity(n), 1)) ++req.object_count;
   if (!m_szTitle.empty()) {
     std::string name = m_szTitle;
     std::string checked = name;

@@ -37,6 +37,7 @@ struct SaveDialogRequest {
   bool one_per_object = false;  // out: "Separate files"
   bool numbered = false;    // out: the numbering answer
   bool encrypt = false;     // out: "Encrypt" on a native row
+  int object_count = 0;     // the files a one-file-per-object save writes
 };
 
 // The document's dialogs: the real ones, or a test's script.

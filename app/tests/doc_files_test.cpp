@@ -100,6 +100,21 @@ TEST(DocFiles, PerObjectNamesAreBareNames) {
   EXPECT_EQ(stl_files_created_text(2), "2 STL files created");
 }
 
+TEST(DocFiles, NumberedFilesThatExistAreListed) {
+  const fs::path dir = fs::temp_directory_path() / ("doc_files_numbered_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "base-0.stl") << "x";
+  std::ofstream(dir / "base-2.stl") << "x";
+  const std::string base = (dir / "base").string() + "-";
+  const auto two = existing_numbered_files(base, 2);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0], dir / "base-0.stl");
+  EXPECT_EQ(existing_numbered_files(base, 3).size(), 2u);
+  EXPECT_TRUE(existing_numbered_files(base, 0).empty());
+  fs::remove_all(dir);
+}
+
 TEST(DocFiles, BatchImportDeletesOnlyWhatLoaded) {
   const fs::path dir = fs::temp_directory_path() / ("doc_files_batch_" + std::to_string(::getpid()));
   fs::remove_all(dir);
