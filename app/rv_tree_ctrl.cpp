@@ -55,7 +55,7 @@ wxBitmap tree_icon_bitmap(int icon) {
 
 CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
-                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxTR_EDIT_LABELS) {
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE) {
   images_ = new wxImageList(16, 16, false, kIconCount);
   for (int i = 0; i < kIconCount; ++i) images_->Add(tree_icon_bitmap(i));
   AssignImageList(images_);
