@@ -142,10 +142,7 @@ CShellDoc::~CShellDoc() {
 
 void CShellDoc::BindCommands() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    if (SaveModified()) {
-      m_nOpenMode = m_nOpenMode == 0 ? 0 : 1;
-      OnNewDocument();
-    }
+    if (SaveModified()) OnNewDocument();
   }, ID_FILE_NEW);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDocumentClose(); }, ID_DOCUMENT_CLOSE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(1); }, ID_FILE_OPEN);
