@@ -318,110 +318,116 @@ int point_keys_sort(PointKey* keys, PointKey* tmp, std::size_t n, int words) {
 // them: corners are spread over partitions by the hash of their point, each
 // partition finds the first corner of every point in corner order, and a
 // prefix count over the first corners numbers the groups in order of first
-// appearance.
+// appearance. The points are read from the triangles in corner order only;
+// each partition then runs through its own copies of the keys.
 static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m, uint32_t* group,
                                  std::size_t* groups) {
   constexpr int kPartBits = 9;
   constexpr std::size_t kParts = std::size_t{1} << kPartBits;
-  constexpr std::size_t kBlock = std::size_t{1} << 15;
-  constexpr uint32_t kNan = 0xffffffffu;
-  const std::size_t blocks = (m + kBlock - 1) / kBlock;
+  constexpr std::size_t kBlockTris = std::size_t{1} << 13;
+  const std::size_t n = m / 3;
+  const std::size_t blocks = (n + kBlockTris - 1) / kBlockTris;
   ScratchScope scope;
-  uint32_t* order = scope.alloc<uint32_t>(m);  // corners by partition, in corner order
-  uint32_t* part_of = scope.alloc<uint32_t>(m);
   std::size_t* start = scope.alloc_zero<std::size_t>(blocks * kParts + 1);
-  uint8_t* first = scope.alloc<uint8_t>(m);
-  if (!order || !part_of || !start || !first) return 0;
-  auto key_of = [tris](std::size_t k, uint32_t out[3]) {
-    const float* p = corner_point(tris, static_cast<uint32_t>(k));
-    out[0] = float_sort_key(p[0]);
-    out[1] = float_sort_key(p[1]);
-    out[2] = float_sort_key(p[2]);
-    return !has_nan(p);
+  uint8_t* first = scope.alloc<uint8_t>(m);  // 1: the first corner of its point (or not finite)
+  std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
+  std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
+  if (!start || !first || !part_end || !block_firsts) return 0;
+  // Calls f(k, key, part) for the corners of block b; part is kParts for a
+  // point with a NaN coordinate.
+  auto each_corner = [&](std::size_t b, auto&& f) {
+    const std::size_t lo = b * kBlockTris, hi = std::min(n, lo + kBlockTris);
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (i + 8 < hi) __builtin_prefetch(tris[i + 8]);
+      if (i + 4 < hi) {
+        const TopoTriangle* t = tris[i + 4];
+        __builtin_prefetch(t->v[0]);
+        __builtin_prefetch(t->v[1]);
+        __builtin_prefetch(t->v[2]);
+      }
+      for (std::size_t c = 0; c < 3; ++c) {
+        const float* p = vertex_point(tris[i]->v[c]);
+        const uint32_t key[3] = {float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])};
+        const std::size_t part =
+            has_nan(p) ? kParts : static_cast<std::size_t>(point_hash(key) >> (64 - kPartBits));
+        f(3 * i + c, key, part);
+      }
+    }
   };
-  // Partition of every corner and the count per block and partition.
+  // Count per block and partition.
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t* count = start + b * kParts;
-    const std::size_t end = std::min(m, (b + 1) * kBlock);
-    for (std::size_t k = b * kBlock; k < end; ++k) {
-      uint32_t key[3];
-      if (!key_of(k, key)) {
-        part_of[k] = kNan;
-        continue;
+    each_corner(b, [&](std::size_t k, const uint32_t*, std::size_t part) {
+      if (part == kParts) {
+        first[k] = 1;
+        group[k] = static_cast<uint32_t>(k);
+      } else {
+        ++count[part];
       }
-      const auto part = static_cast<uint32_t>(point_hash(key) >> (64 - kPartBits));
-      part_of[k] = part;
-      ++count[part];
-    }
+    });
   });
   // Offsets: partition-major, block order within a partition.
   std::size_t sum = 0;
   for (std::size_t q = 0; q < kParts; ++q) {
+    part_end[q] = sum;
     for (std::size_t b = 0; b < blocks; ++b) {
       std::size_t c = start[b * kParts + q];
       start[b * kParts + q] = sum;
       sum += c;
     }
   }
-  std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
-  if (!part_end) return 0;
-  for (std::size_t q = 0; q < kParts; ++q) part_end[q] = start[q];  // block 0 starts each partition
   part_end[kParts] = sum;
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    std::size_t* at = start + b * kParts;
-    const std::size_t end = std::min(m, (b + 1) * kBlock);
-    for (std::size_t k = b * kBlock; k < end; ++k) {
-      if (part_of[k] != kNan) order[at[part_of[k]]++] = static_cast<uint32_t>(k);
-    }
-  });
-  // Per partition: the first corner of each point; group[k] = that corner.
+  // The partitions' keys are copied and grouped in rounds, a share of the
+  // partitions each, so that the copies take less room.
+  constexpr std::size_t kRounds = 2, kRoundParts = kParts / kRounds;
+  std::size_t most = (m + 3) / 4;  // the copies' room later holds one number per corner
+  for (std::size_t r = 0; r < kRounds; ++r)
+    most = std::max(most, part_end[(r + 1) * kRoundParts] - part_end[r * kRoundParts]);
+  PointSlot* ent = scope.alloc<PointSlot>(most);  // key and corner, by partition in corner order
+  if (!ent) return 0;
   tbb::enumerable_thread_specific<std::vector<PointSlot>> tables;
-  tbb::parallel_for(std::size_t{0}, kParts, [&](std::size_t q) {
-    const std::size_t lo = part_end[q], hi = part_end[q + 1];
-    if (lo == hi) return;
-    std::size_t cap = 64;
-    while (cap < 2 * (hi - lo)) cap <<= 1;
-    std::vector<PointSlot>& table = tables.local();
-    table.assign(cap, PointSlot{{0, 0, 0}, 0});
-    const std::size_t mask = cap - 1;
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = lo; i < hi; ++i) {
-      if (i + 2 * kAhead < hi) __builtin_prefetch(tris[order[i + 2 * kAhead] / 3]);
-      if (i + kAhead < hi) {
-        const uint32_t f = order[i + kAhead];
-        __builtin_prefetch(tris[f / 3]->v[f % 3]);
+  for (std::size_t r = 0; r < kRounds; ++r) {
+    const std::size_t q_lo = r * kRoundParts, q_hi = q_lo + kRoundParts, base = part_end[q_lo];
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::size_t* at = start + b * kParts;
+      each_corner(b, [&](std::size_t k, const uint32_t* key, std::size_t part) {
+        if (part >= q_lo && part < q_hi)
+          ent[at[part]++ - base] = PointSlot{{key[0], key[1], key[2]}, static_cast<uint32_t>(k)};
+      });
+    });
+    // Per partition: the first corner of each point; group[k] = that corner.
+    tbb::parallel_for(q_lo, q_hi, [&](std::size_t q) {
+      const std::size_t lo = part_end[q] - base, hi = part_end[q + 1] - base;
+      if (lo == hi) return;
+      std::size_t cap = 64;
+      while (cap < 2 * (hi - lo)) cap <<= 1;
+      std::vector<PointSlot>& table = tables.local();
+      table.assign(cap, PointSlot{{0, 0, 0}, 0});
+      const std::size_t mask = cap - 1;
+      for (std::size_t i = lo; i < hi; ++i) {
+        const PointSlot& e = ent[i];
+        const uint32_t k = e.group;
+        std::size_t h = point_hash(e.k) & mask;
+        while (table[h].group != 0 &&
+               !(table[h].k[0] == e.k[0] && table[h].k[1] == e.k[1] && table[h].k[2] == e.k[2]))
+          h = (h + 1) & mask;
+        if (table[h].group != 0) {
+          group[k] = table[h].group - 1;
+          first[k] = 0;
+        } else {
+          table[h] = PointSlot{{e.k[0], e.k[1], e.k[2]}, k + 1};
+          group[k] = k;
+          first[k] = 1;
+        }
       }
-      const uint32_t k = order[i];
-      uint32_t key[3];
-      key_of(k, key);
-      std::size_t h = point_hash(key) & mask;
-      while (table[h].group != 0 &&
-             !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
-        h = (h + 1) & mask;
-      if (table[h].group != 0) {
-        group[k] = table[h].group - 1;
-        first[k] = 0;
-      } else {
-        table[h] = PointSlot{{key[0], key[1], key[2]}, k + 1};
-        group[k] = k;
-        first[k] = 1;
-      }
-    }
-  });
+    });
+  }
   // Group numbers of the first corners: how many first corners precede them.
-  uint32_t* number = part_of;  // the partitions are no longer needed
-  std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
-  if (!block_firsts) return 0;
+  auto* number = reinterpret_cast<uint32_t*>(ent);  // the keys are no longer needed
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(m, (b + 1) * kBlock);
+    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
     std::size_t c = 0;
-    for (std::size_t k = b * kBlock; k < end; ++k) {
-      if (part_of[k] == kNan) {
-        group[k] = static_cast<uint32_t>(k);
-        first[k] = 1;
-      }
-      c += first[k];
-    }
+    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k) c += first[k];
     block_firsts[b] = c;
   });
   std::size_t total = 0;
@@ -431,14 +437,14 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
     total += c;
   }
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(m, (b + 1) * kBlock);
+    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
     auto c = static_cast<uint32_t>(block_firsts[b]);
-    for (std::size_t k = b * kBlock; k < end; ++k) {
+    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k) {
       number[k] = c;
       c += first[k];
     }
   });
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kBlock), [&](const tbb::blocked_range<std::size_t>& r) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, 3 * kBlockTris), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) group[k] = number[group[k]];
   });
   if (groups) *groups = total;
@@ -546,6 +552,29 @@ int vertices_weld_exact(TriCell* list, int, MeshContext*) {
   return vertices_weld_exact_tris(tris, n);
 }
 
+namespace {
+
+// Releases the listed vertices (nulls skipped), each held by one reference,
+// as vertex_release one after the other would: they go back to the pool as
+// one chain in list order, linked on all cores. freed has room for n.
+void release_sole_vertices(MeshVertex* const* old, std::size_t n, MeshVertex** freed) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (old[i]) freed[count++] = old[i];
+  if (count == 0) return;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, count, std::size_t{1} << 14), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      freed[i]->refs = 0;
+      // Each freed vertex holds the one freed before it; the pool links the first.
+      if (i > 0) std::memcpy(static_cast<void*>(freed[i]), &freed[i - 1], sizeof(void*));
+    }
+  });
+  mesh_pool_free_chain(POOL_VERTEX, freed[0], freed[count - 1], count);
+}
+
+}  // namespace
+
 int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
   ScratchScope scope;
   const std::size_t m = 3 * n;
@@ -578,7 +607,8 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
   // corner after the other would. A stop ends the merge at the corner whose
   // poll answered it.
   auto** old = scope.alloc<MeshVertex*>(std::min(m, kWeldBlock));
-  if (!old) return 0;
+  auto** freed = scope.alloc<MeshVertex*>(std::min(m, kWeldBlock));
+  if (!old || !freed) return 0;
   for (std::size_t a = 0; a < m; a += kWeldBlock) {
     std::size_t b = std::min(m, a + kWeldBlock), stop = b;
     for (std::size_t k = a; k < b; ++k) {
@@ -587,7 +617,9 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
         break;
       }
     }
+    std::atomic<bool> shared_old{false};  // an old vertex held by more than its corner
     tbb::parallel_for(Range(a, stop, kGrain), [&](const Range& r) {
+      bool shared = false;
       for (std::size_t k = r.begin(); k != r.end(); ++k) {
         const auto p = static_cast<uint32_t>(best[group[k]]);
         MeshVertex*& slot = tris[k / 3]->v[k % 3];
@@ -597,13 +629,19 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
           continue;
         }
         old[k - a] = slot;
+        shared = shared || slot->refs != 1;
         slot = v;
         std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed);
       }
+      if (shared) shared_old.store(true, std::memory_order_relaxed);
     });
-    for (std::size_t k = a; k < stop; ++k) {
-      if (k + 16 < stop && old[k + 16 - a]) __builtin_prefetch(old[k + 16 - a]);
-      if (old[k - a]) vertex_release(old[k - a]);
+    if (shared_old.load()) {
+      for (std::size_t k = a; k < stop; ++k) {
+        if (k + 16 < stop && old[k + 16 - a]) __builtin_prefetch(old[k + 16 - a]);
+        if (old[k - a]) vertex_release(old[k - a]);
+      }
+    } else {
+      release_sole_vertices(old, stop - a, freed);
     }
     if (stop < b) return 0;
   }

@@ -447,3 +447,69 @@ TEST(KernelWeld, CornerPointGroupsFollowFirstAppearance) {
   }
   expect_pools_empty();
 }
+
+namespace {
+
+// The vertices the exact weld frees, in the order one release after the other
+// frees them: corners in order, each moving to the first corner of its point.
+std::vector<MeshVertex*> expected_weld_frees(const std::vector<TopoTriangle*>& tris) {
+  std::map<std::array<uint32_t, 3>, MeshVertex*> donor;
+  std::unordered_map<MeshVertex*, int32_t> refs;
+  for (const TopoTriangle* t : tris)
+    for (MeshVertex* v : t->v) refs[v] = v->refs;
+  std::vector<MeshVertex*> freed;
+  for (const TopoTriangle* t : tris) {
+    for (MeshVertex* v : t->v) {
+      const std::array<uint32_t, 3> key{float_sort_key(v->x), float_sort_key(v->y), float_sort_key(v->z)};
+      auto [it, fresh] = donor.emplace(key, v);
+      if (fresh || it->second == v) continue;
+      if (--refs[v] == 0) freed.push_back(v);
+    }
+  }
+  return freed;
+}
+
+}  // namespace
+
+// The vertices the exact weld gives up go back to the pool in the order of
+// their releases one by one, with any number of threads, also when a vertex
+// was shared by corners before.
+TEST(KernelWeld, FreedVerticesReturnInReleaseOrder) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (bool shared : {false, true}) {
+    for (int threads : {1, 8}) {
+      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      KernelRun k(dir / "openscad/example010.stl");
+      ASSERT_TRUE(k.read_ok());
+      std::vector<TopoTriangle*> tris;
+      for (const TriCell* c = k.list(); c; c = c->next) tris.push_back(c->tri->topo);
+      if (shared) {
+        // A later corner takes the vertex of a corner whose point came before.
+        std::map<std::array<uint32_t, 3>, std::size_t> seen;
+        std::size_t j = 0;
+        for (std::size_t c = 0; c < 3 * tris.size() && j == 0; ++c) {
+          const MeshVertex* v = tris[c / 3]->v[c % 3];
+          const std::array<uint32_t, 3> key{float_sort_key(v->x), float_sort_key(v->y), float_sort_key(v->z)};
+          if (!seen.emplace(key, c).second) j = c;
+        }
+        ASSERT_GT(j, 0u);
+        TopoTriangle* later = tris[j / 3 + 7];
+        MeshVertex* v = tris[j / 3]->v[j % 3];
+        vertex_release(later->v[2]);
+        later->v[2] = vertex_addref(v);
+        ASSERT_EQ(v->refs, 2);
+      }
+      const std::vector<MeshVertex*> expected = expected_weld_frees(tris);
+      ASSERT_GT(expected.size(), 1000u);
+      ASSERT_EQ(vertices_weld_exact_tris(tris.data(), tris.size()), 1);
+      std::vector<MeshVertex*> reused;
+      for (std::size_t i = 0; i < expected.size(); ++i)
+        reused.push_back(static_cast<MeshVertex*>(mesh_pool_alloc(POOL_VERTEX)));
+      for (MeshVertex* v : reused) mesh_pool_free(POOL_VERTEX, v);
+      std::reverse(reused.begin(), reused.end());
+      EXPECT_TRUE(reused == expected) << "shared " << shared << ", " << threads << " threads";
+    }
+  }
+  expect_pools_empty();
+}
