@@ -164,8 +164,8 @@ bool stage_read(BenchModel& m) {
 
 bool stage_tree(BenchModel& m) {
   int err = 0;
-  if (!mesh_tree_build(m.list, m.triangles, m.box, &err, m.ctx)) return fail(m, "no more memory");
-  trilist_free(&m.list, m.ctx);  // the tree holds the triangles now
+  // The tree takes the list's cells.
+  if (!mesh_tree_build_consume(&m.list, m.triangles, m.box, &err, m.ctx)) return fail(m, "no more memory");
   return true;
 }
 

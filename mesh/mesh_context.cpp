@@ -241,7 +241,17 @@ constexpr uint64_t kCellsFloorBuckets = 4;
 struct InsertWalk {
   TriRecord* rec;
   int refusal;
+  TriCell* spare = nullptr;  // a cell holding a reference to rec, for the first leaf
 };
+
+// Adds rec to the leaf, in the walk's spare cell while it has one.
+bool leaf_put(TreeNode* leaf, InsertWalk& w, MeshContext* ctx) {
+  if (!w.spare) return leaf_add(leaf, w.rec, ctx);
+  leaf_take_cell(leaf, w.spare, ctx);
+  w.spare = nullptr;
+  ++ctx->leaf_cells;
+  return true;
+}
 
 // Left half first, then the right one (the loop's next turn).
 bool insert_walk(TreeNode* n, uint32_t depth, InsertWalk& w, MeshContext* ctx) {
@@ -256,7 +266,7 @@ bool insert_walk(TreeNode* n, uint32_t depth, InsertWalk& w, MeshContext* ctx) {
     if (depth > ctx->max_depth) ctx->max_depth = depth;
     if (n->count < ctx->bucket_size || depth >= ctx->depth_limit ||
         !split_is_useful(n, depth, w.rec, ctx))
-      return leaf_add(n, w.rec, ctx);
+      return leaf_put(n, w, ctx);
     if (!split_leaf(n, depth, ctx)) return false;
     if (!insert_walk(n->left, depth + 1, w, ctx)) return false;
   }
@@ -494,6 +504,46 @@ int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext
   return 1;
 }
 
+int mesh_tree_build_consume(TriCell** list, uint32_t count, const float* box, int* err,
+                            MeshContext* ctx) {
+  for (TriCell* c = *list; c; c = c->next)
+    if (c->tri) c->tri->stamp = 0;
+  TreeNode* root = tree_create(box, 0, 0, count, ctx);
+  if (!root) {
+    if (err) *err = 1;
+    trilist_free(list, ctx);
+    return 0;
+  }
+  ctx->tree = root;
+  // Cells the tree did not take, freed at the end in list order.
+  TriCell* left = nullptr;
+  TriCell** left_tail = &left;
+  TriCell* c = *list;
+  *list = nullptr;
+  int ok = 1;
+  while (c) {
+    TriCell* next = c->next;
+    TriCell* spare = c;
+    if (c->tri) {
+      tri_assign_id(c->tri, 0, ctx);
+      ok = tree_insert_cell(&spare, nullptr, ctx);
+    }
+    if (spare) {
+      spare->next = nullptr;
+      *left_tail = spare;
+      left_tail = &spare->next;
+    }
+    if (!ok) {
+      if (err) *err = 1;
+      *left_tail = next;
+      break;
+    }
+    c = next;
+  }
+  trilist_free(&left, ctx);
+  return ok;
+}
+
 int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx) {
   for (TriCell* c = list; c; c = c->next)
     if (c->tri) c->tri->stamp = 0;
@@ -691,13 +741,14 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
   return root;
 }
 
-int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
+namespace {
+
+int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
   if (ctx->depth_limit < 16 && ctx->max_leaf > ctx->deepen_threshold) {
     ++ctx->depth_limit;
     ctx->bucket_size *= 2;
     ctx->deepen_threshold = 10u * ctx->bucket_size;
   }
-  InsertWalk w{rec, 0};
   if (ctx->tree && !insert_walk(ctx->tree, 0, w, ctx)) return 0;
   if (w.refusal) {
     if (inserted) *inserted = 0;
@@ -706,6 +757,20 @@ int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
     ++ctx->tri_count;
   }
   return 1;
+}
+
+}  // namespace
+
+int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
+  InsertWalk w{rec, 0};
+  return insert_record(w, inserted, ctx);
+}
+
+int tree_insert_cell(TriCell** cell, int* inserted, MeshContext* ctx) {
+  InsertWalk w{(*cell)->tri, 0, *cell};
+  const int ok = insert_record(w, inserted, ctx);
+  *cell = w.spare;
+  return ok;
 }
 
 int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx) {

@@ -129,6 +129,11 @@ MeshContext* mesh_context_new();
 // tree_create(box, 0, 0, count), then for each record: stamp 0, id when none,
 // insertion. 0 and *err = 1 when memory runs out.
 int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx);
+// mesh_tree_build that moves the list's cells into the tree's leaves instead
+// of giving each leaf new ones; the cells it does not take are freed in list
+// order and *list ends null, also on failure.
+int mesh_tree_build_consume(TriCell** list, uint32_t count, const float* box, int* err,
+                            MeshContext* ctx);
 // The same without clearing the stamps.
 int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext* ctx,
                          TriCell* list);
@@ -182,6 +187,10 @@ void mesh_kernel_state_reset();
 TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_t count,
                       MeshContext* ctx);
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx);
+// tree_insert_triangle of the cell's record (*cell holds a reference to it),
+// the cell itself going to the first leaf that takes the record; *cell ends
+// null when a leaf took it.
+int tree_insert_cell(TriCell** cell, int* inserted, MeshContext* ctx);
 // Adds rec to every overlapping leaf under node that lacks it; never splits.
 int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx);
 void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);

@@ -400,15 +400,35 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     return 0;
   }
   ctx->tree = root;
-  for (TriCell* c = g_run.acc_list; c; c = c->next) {
-    if (topo_poll_stop()) return 0;
-    if (!c->tri) continue;
-    int inserted = 0;
-    tri_assign_id(c->tri, 0, ctx);
-    if (!tree_insert_triangle(c->tri, &inserted, ctx)) {
-      if (err) *err = 1;
+  // The leaves take the accumulated cells; what they leave (and the rest
+  // after a stop) stays on the accumulator for accumulator_clear.
+  TriCell* c = g_run.acc_list;
+  g_run.acc_list = nullptr;
+  TriCell** tail = &g_run.acc_list;
+  auto keep = [&tail](TriCell* cell) {
+    cell->next = nullptr;
+    *tail = cell;
+    tail = &cell->next;
+  };
+  while (c) {
+    if (topo_poll_stop()) {
+      *tail = c;
       return 0;
     }
+    TriCell* next = c->next;
+    TriCell* spare = c;
+    if (c->tri) {
+      int inserted = 0;
+      tri_assign_id(c->tri, 0, ctx);
+      if (!tree_insert_cell(&spare, &inserted, ctx)) {
+        if (spare) keep(spare);
+        *tail = next;
+        if (err) *err = 1;
+        return 0;
+      }
+    }
+    if (spare) keep(spare);
+    c = next;
   }
   accumulator_clear(ctx);
   if (!progress(20)) return 0;

@@ -86,6 +86,11 @@ class KernelRun {
     int err = 0;
     return mesh_tree_build(list_, count_, box_, &err, ctx_) != 0;
   }
+  // The tree built from the list's own cells.
+  bool tree_consume() {
+    int err = 0;
+    return mesh_tree_build_consume(&list_, count_, box_, &err, ctx_) != 0 && list_ == nullptr;
+  }
   bool weld() {
     int err = 0;
     return topo_prepare_vertices(ctx_->tree, nullptr, ctx_->run_state, &err, ctx_) != 0;
@@ -511,5 +516,64 @@ TEST(KernelWeld, FreedVerticesReturnInReleaseOrder) {
       EXPECT_TRUE(reused == expected) << "shared " << shared << ", " << threads << " threads";
     }
   }
+  expect_pools_empty();
+}
+
+namespace {
+
+// A binary STL of a strip of n triangles, every tenth of them point-sized.
+fs::path write_strip_with_points(const char* name, uint32_t n) {
+  const fs::path p = fs::temp_directory_path() / name;
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  char header[80] = {};
+  std::fwrite(header, 1, sizeof header, f);
+  std::fwrite(&n, 4, 1, f);
+  for (uint32_t i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i / 2), y = static_cast<float>(i % 7);
+    float v[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
+    if (i % 10 == 3) v[6] = v[9] = x, v[7] = v[10] = y;
+    const uint16_t attr = 0;
+    std::fwrite(v, sizeof v, 1, f);
+    std::fwrite(&attr, sizeof attr, 1, f);
+  }
+  std::fclose(f);
+  return p;
+}
+
+}  // namespace
+
+// A tree built from the list's own cells has the leaves of one built beside
+// the list, and the cells it refuses (point-sized triangles) go with their
+// triangles.
+TEST(KernelTree, TreeFromTheListsCellsHasTheSameLeaves) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const fs::path strip = write_strip_with_points("rv_strip_points.stl", 5000);
+  for (const fs::path& p : {dir / "openscad/example010.stl", dir / "defects/logo-dups.stl",
+                            dir / "openscad/surface_image.stl", strip}) {
+    TreeShape listed, consumed;
+    uint32_t listed_count = 0, consumed_count = 0;
+    {
+      KernelRun k(p);
+      ASSERT_TRUE(k.read_ok() && k.tree()) << p;
+      listed = shape_of(k);
+      listed_count = k.ctx()->tri_count;
+      EXPECT_EQ(k.ctx()->leaf_cells, listed.cells) << p;
+    }
+    {
+      KernelRun k(p);
+      ASSERT_TRUE(k.read_ok() && k.tree_consume()) << p;
+      consumed = shape_of(k);
+      consumed_count = k.ctx()->tri_count;
+      EXPECT_EQ(k.ctx()->leaf_cells, consumed.cells) << p;
+    }
+    EXPECT_EQ(consumed.leaves, listed.leaves) << p;
+    EXPECT_EQ(consumed.cells, listed.cells) << p;
+    EXPECT_EQ(consumed.hash, listed.hash) << p;
+    EXPECT_EQ(consumed_count, listed_count) << p;
+    if (p == strip) EXPECT_EQ(listed_count, 4500u);
+  }
+  fs::remove(strip);
   expect_pools_empty();
 }
