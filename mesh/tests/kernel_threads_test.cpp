@@ -572,7 +572,9 @@ TEST(KernelTree, TreeFromTheListsCellsHasTheSameLeaves) {
     EXPECT_EQ(consumed.cells, listed.cells) << p;
     EXPECT_EQ(consumed.hash, listed.hash) << p;
     EXPECT_EQ(consumed_count, listed_count) << p;
-    if (p == strip) EXPECT_EQ(listed_count, 4500u);
+    if (p == strip) {
+      EXPECT_EQ(listed_count, 4500u);  // the point-sized tenth is refused
+    }
   }
   fs::remove(strip);
   expect_pools_empty();
