@@ -24,6 +24,8 @@
 #include "app/shell_app.h"
 #include "app/undo_history.h"
 #include "app/core_values.h"
+#include "app/frame_commands.h"
+#include "app/status_texts.h"
 #include "core/edition.h"
 #include "view/view_settings.h"
 
@@ -137,9 +139,9 @@ std::string pane_name(int id) { return "bar" + std::to_string(id); }
 
 // The command's tooltip: the part of its command text after the line break.
 wxString tooltip_of(int command) {
-  const std::string text = GetLangString(command, 2);
-  const std::size_t nl = text.find('\n');
-  return wxString::FromUTF8(nl == std::string::npos ? text : text.substr(nl + 1));
+  std::string tip;
+  GetToolTipText(command, tip);
+  return wxString::FromUTF8(tip);
 }
 
 // A plain button image in the bar's colour with the tooltip's first letter.
@@ -163,6 +165,11 @@ wxBitmap button_image(const wxColour& colour, const wxString& tip) {
   return bmp;
 }
 
+// Sets the check mark of items that can carry one.
+void check_item(wxUpdateUIEvent& e, bool checked) {
+  if (e.IsCheckable()) e.Check(checked);
+}
+
 bool in(int edition, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), edition) != list.end();
 }
@@ -172,6 +179,7 @@ bool in(int edition, std::initializer_list<int> list) {
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
+  if (status_bar_sink() == this) set_status_bar_sink(nullptr);
   if (aui_) aui_->UnInit();
 }
 
@@ -197,6 +205,18 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     e.Skip();
   });
   Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, ID_APP_EXIT);
+  Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    OnIdleUpdate();
+    e.Skip();
+  });
+  destroy_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    // Any tick ends the wait.
+    destroy_wait_ = false;
+    destroy_timer_.Stop();
+    FinishDestroy();
+  });
+  BindFrameCommands();
   return true;
 }
 
@@ -210,10 +230,14 @@ int CMainFrame::OnCreate() {
     if (!CreateToolbar(IDR_MAINFRAME)) return -1;
   }
 
-  wxStatusBar* status = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
+  wxStatusBar* status =
+      CreateStatusBar(kStatusPaneCount, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
   if (!status) return -1;
-  const int widths[4] = {-1, 200, 120, 80};
-  status->SetStatusWidths(4, widths);
+  status->SetStatusWidths(kStatusPaneCount, kStatusPaneWidths);
+  set_status_bar_sink(this);
+  install_status_text_service();
+  SetPaneText(kStatusPaneInfo, GetStatusInfoText());
+  SetPaneText(kStatusPaneLocation, GetStatusLocationText());
 
   if (toolbars_flag_) {
     CreateToolbars();
@@ -472,23 +496,232 @@ void CMainFrame::OnMoveOrSize() {
 void CMainFrame::OnExitCommand(wxCommandEvent&) { Close(); }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-  SaveBarState();
-  // The view's window goes with its document: take it out of the layout
-  // first, and put it back when the document stays.
-  wxWindow* view = view_window_;
-  if (view) aui_->DetachPane(view);
-  wxDocManager* manager = GetDocumentManager();
-  if (manager && !manager->Clear(!event.CanVeto() || shell_session_ending())) {
-    if (view) aui_->AddPane(view, wxAuiPaneInfo().Name("view").CenterPane());
-    aui_->Update();
-    event.Veto();
+  if (closing_) {
+    if (event.CanVeto()) event.Veto();
     return;
   }
+  const bool ending = shell_session_ending() != 0;
+  if (ending)
+    OnEndSession(true);
+  else
+    SaveBarState();
+  if (event.CanVeto() && !ending) {
+    // The document refuses while an operation runs, else offers to save.
+    if (!frame_services().can_close_frame()) {
+      event.Veto();
+      return;
+    }
+    if (wxDocManager* manager = GetDocumentManager()) {
+      for (wxDocument* doc : manager->GetDocumentsVector()) {
+        if (!doc->OnSaveModified()) {
+          event.Veto();
+          return;
+        }
+      }
+    }
+  }
+  closing_ = true;
+  BeginDestroy();
+}
+
+void CMainFrame::OnEndSession(bool ending) {
+  if (ending) SaveBarState();
+}
+
+// The running display-list rebuild of the model tree gets up to 500 ms to
+// stop; the frame goes when the rebuild has cleared the stop request or the
+// timer fires, never from inside a loop of its own.
+void CMainFrame::BeginDestroy() {
+  destroy_wait_ = false;
+  if (destroy_timer_.StartOnce(kDestroyWaitMs) && frame_services().has_active_view()) {
+    frame_services().set_stop_rendering(1);
+    destroy_wait_ = true;
+    CallAfter(&CMainFrame::CheckDestroyWait);
+    return;
+  }
+  destroy_timer_.Stop();
+  CallAfter(&CMainFrame::FinishDestroy);
+}
+
+void CMainFrame::CheckDestroyWait() {
+  if (!destroy_wait_ || frame_services().stop_rendering()) return;
+  destroy_wait_ = false;
+  destroy_timer_.Stop();
+  FinishDestroy();
+}
+
+void CMainFrame::FinishDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  destroy_timer_.Stop();
+  frame_services().destroy_edition_popups();
+  for (int id : {IDD_MODELTREE_BAR, IDD_FIXHELP_BAR}) {
+    wxAuiPaneInfo& pane = aui_->GetPane(wxString::FromUTF8(pane_name(id)));
+    if (!pane.IsOk()) continue;
+    wxWindow* bar = pane.window;
+    aui_->DetachPane(bar);
+    bar->Destroy();
+  }
+  // The view's window goes with its document: out of the layout first.
+  if (view_window_) aui_->DetachPane(view_window_);
   view_window_ = nullptr;
+  aui_->Update();
+  if (wxDocManager* manager = GetDocumentManager()) manager->Clear(true);
+
   // The core's values go back into the settings before the frame goes.
   CopyCoreValuesToSettings();
+  frame_services().destroy_shortcut_accelerators();
+  current_accel_ = wxAcceleratorTable();
+  saved_accel_ = wxAcceleratorTable();
+  SetAcceleratorTable(wxNullAcceleratorTable);
+  if (status_bar_sink() == this) set_status_bar_sink(nullptr);
   destroy_progress_windows();
   Destroy();
+}
+
+bool CMainFrame::TryBefore(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_MENU && !frame_command_entry(event.GetId())) return true;
+  return wxDocParentFrame::TryBefore(event);
+}
+
+int CMainFrame::SetPaneText(int pane, const std::string& text) {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar || pane < 0 || pane >= bar->GetFieldsCount()) return 0;
+  const wxString value = wxString::FromUTF8(text);
+  if (bar->GetStatusText(pane) != value) bar->SetStatusText(value, pane);
+  return 1;
+}
+
+bool CMainFrame::GetMessageString(int command, std::string& prompt) const {
+  return GetCommandPrompt(command, prompt);
+}
+
+void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
+  std::string prompt;
+  if (event.GetMenuId() != wxID_SEPARATOR && event.GetMenuId() != wxID_NONE &&
+      GetMessageString(event.GetMenuId(), prompt)) {
+    DoGiveHelp(wxString::FromUTF8(prompt), true);
+    return;
+  }
+  event.Skip();
+}
+
+void CMainFrame::OnIdleUpdate() {
+  if (closing_) return;
+  FrameServices& s = frame_services();
+  const std::string text = state_pane_text(s.get_view_state(), s.view_mouse_mode());
+  if (text != state_pane_) {
+    state_pane_ = text;
+    SetPaneText(kStatusPaneState, text);
+  }
+}
+
+void CMainFrame::SetShortcutAccelerators(const wxAcceleratorTable* table) {
+  if (!table || !table->IsOk()) return;
+  current_accel_ = *table;
+  saved_accel_ = *table;
+  shortcuts_suspended_ = false;
+  SetAcceleratorTable(current_accel_);
+}
+
+void CMainFrame::SuspendShortcuts() {
+  if (!shortcuts_suspended_) saved_accel_ = current_accel_;
+  shortcuts_suspended_ = true;
+  current_accel_ = wxAcceleratorTable();
+  SetAcceleratorTable(wxNullAcceleratorTable);
+}
+
+void CMainFrame::ResumeShortcuts() {
+  shortcuts_suspended_ = false;
+  current_accel_ = saved_accel_;
+  SetAcceleratorTable(current_accel_.IsOk() ? current_accel_ : wxNullAcceleratorTable);
+}
+
+// The bar toggles show a hidden bar or hide a shown one; a bar that was
+// never created changes nothing.
+void CMainFrame::BindBarToggle(int command, int bar_id) {
+  Bind(
+      wxEVT_MENU,
+      [this, bar_id](wxCommandEvent&) {
+        const wxAuiPaneInfo& p = aui_->GetPane(wxString::FromUTF8(pane_name(bar_id)));
+        if (p.IsOk()) SetBarShown(bar_id, !p.IsShown());
+      },
+      command);
+  Bind(
+      wxEVT_UPDATE_UI,
+      [this, bar_id](wxUpdateUIEvent& e) { check_item(e, IsBarShown(bar_id)); }, command);
+}
+
+void CMainFrame::BindFrameCommands() {
+  using namespace frame_ids;
+  const int ed = g_edition.edition;
+  BindBarToggle(ID_VIEW_DOCKSETTINGS, IDD_MODELTREE_BAR);
+  BindBarToggle(CG_ID_VIEW_MYDIALOGBAR, IDD_MODELTREE_BAR);
+  if (ed != 1 && aui_->GetPane(wxString::FromUTF8(pane_name(IDD_TOOLSWINDOW_BAR))).IsOk())
+    BindBarToggle(ID_VIEW_TOOLSWINDOW, IDD_TOOLSWINDOW_BAR);
+  const std::pair<int, int> toolbars[] = {
+      {ID_VIEW_TOOLBAR, IDR_MAINFRAME},
+      {CG_ID_VIEW_VIEWBAR, IDR_VIEWBAR},
+      {CG_ID_VIEW_DIR_TOOLBAR, IDR_VIEWDIRBAR},
+      {CG_ID_CLIPPINGTOOLBAR, IDR_CLIPPINGBAR},
+      {CG_ID_PRINT3DCOL_TOOLBAR, IDR_PRINT3DCOLBAR},
+      {CG_ID_VIEW_TOOLSTOOLBAR, IDR_TOOLSBAR1},
+      {CG_ID_VIEW_TOOLSCVLTOOLBAR, IDR_TOOLSBAR2},
+      {CG_ID_VIEW_TOOLSMVPTOOLBAR, IDR_TOOLSBAR3},
+      {CG_ID_VIEW_ORVASET_TOOLBAR, IDR_ORVASETBAR},
+      {CG_ID_DIALOGTOOLBAR, IDR_DIALOGBAR},
+      {CG_ID_SHOW_TOOLBAR, IDR_SHOWBAR},
+      {CG_ID_SHOW_CVL_TOOLBAR, IDR_ERRORSBAR},
+      {ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR, IDR_TRANSFORMBAR},
+      {ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR, IDR_DIMENSIONSBAR},
+  };
+  for (const auto& [command, bar] : toolbars) BindBarToggle(command, bar);
+  // Curve, Surface and Combine bars in editions 4 and 5, Render in 3 and 4;
+  // elsewhere their items are disabled.
+  const std::pair<int, int> edition_bars[] = {
+      {CG_ID_CURVESTOOLBAR, IDR_CURVEBAR},
+      {CG_ID_SURFACESTOOLBAR, IDR_SURFACEBAR},
+      {CG_ID_COMBINETOOLBAR, IDR_COMBINEBAR},
+      {CG_ID_RENDERTOOLBAR, IDR_RENDERBAR},
+  };
+  for (const auto& [command, bar] : edition_bars) {
+    const bool offered = bar == IDR_RENDERBAR ? in(ed, {3, 4}) : in(ed, {4, 5});
+    if (offered) {
+      BindBarToggle(command, bar);
+    } else {
+      Bind(wxEVT_MENU, [](wxCommandEvent&) {}, command);
+      Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, command);
+    }
+  }
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, CG_ID_VIEW_VIEW_TABTOOLBAR);
+
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_quad_view(); }, ID_VIEW_PROJECTIONS);
+  Bind(
+      wxEVT_UPDATE_UI,
+      [](wxUpdateUIEvent& e) {
+        const CommandUiState ui = quad_view_ui();
+        e.Enable(ui.enabled);
+        check_item(e, ui.checked);
+      },
+      ID_VIEW_PROJECTIONS);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { frame_unify_quad_view(); }, ID_FOURVIEWS_UNIFY);
+  Bind(
+      wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(unify_quad_view_ui().enabled); },
+      ID_FOURVIEWS_UNIFY);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { frame_services().image_template_dialog(); },
+      ID_VIEW_IMGTMPL);
+  Bind(
+      wxEVT_UPDATE_UI,
+      [](wxUpdateUIEvent& e) {
+        const CommandUiState ui = image_template_ui(g_edition.edition);
+        e.Enable(ui.enabled);
+        check_item(e, ui.checked);
+      },
+      ID_VIEW_IMGTMPL);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_image_template_use(); },
+      ID_VIEW_USEIMGTMPL);
 }
 
 void CMainFrame::CopyCoreValuesToSettings() {

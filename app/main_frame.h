@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include <wx/accel.h>
 #include <wx/docview.h>
+#include <wx/timer.h>
+
+#include "app/status_texts.h"
 
 class wxAuiManager;
 class wxAuiToolBar;
 class wxCloseEvent;
 class wxMoveEvent;
 class wxSizeEvent;
+class wxMenuEvent;
 
-class CMainFrame : public wxDocParentFrame {
+class CMainFrame : public wxDocParentFrame, private StatusBarSink {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -65,7 +70,44 @@ class CMainFrame : public wxDocParentFrame {
   // table; runs once, when the frame is about to be destroyed.
   void CopyCoreValuesToSettings();
 
+  // The accelerator table built from the user's shortcuts becomes the
+  // current and the saved table; null or an empty table changes nothing.
+  void SetShortcutAccelerators(const wxAcceleratorTable* table);
+  // While suspended the frame has no accelerators at all; resuming puts the
+  // saved table back. Suspending twice keeps the saved table.
+  void SuspendShortcuts();
+  void ResumeShortcuts();
+  // The keys the frame translates now (not ok while suspended or before a
+  // table was set).
+  const wxAcceleratorTable& CurrentAccelerators() const { return current_accel_; }
+
+  // The status-line prompt of a command: its command text up to the first
+  // line break; false when the command-strings table has no row for it.
+  bool GetMessageString(int command, std::string& prompt) const;
+
+  // System shutdown or logoff: with the ending flag the bar state is saved
+  // as on close. The busy state is not consulted.
+  void OnEndSession(bool ending);
+
+  // True from the moment the frame accepted a close until it is gone.
+  bool IsClosing() const { return closing_; }
+  // Milliseconds the frame waits for the display-list rebuild to stop.
+  static constexpr int kDestroyWaitMs = 500;
+
+ protected:
+  // Every command passes the target pick and the interaction state first
+  // (frame_command_entry); a dropped command goes no further.
+  bool TryBefore(wxEvent& event) override;
+
  private:
+  int SetPaneText(int pane, const std::string& text) override;
+  void BindFrameCommands();
+  void BindBarToggle(int command, int bar_id);
+  void OnMenuHighlight(wxMenuEvent& event);
+  void OnIdleUpdate();
+  void BeginDestroy();
+  void CheckDestroyWait();
+  void FinishDestroy();
   int OnCreate();
   void CreateToolbars();
   wxAuiToolBar* CreateToolbar(int resource);
@@ -84,6 +126,14 @@ class CMainFrame : public wxDocParentFrame {
   int toolbars_flag_ = 1;
   int prompted_mode_ = 0;
   wxRect normal_rect_;
+  wxAcceleratorTable current_accel_;
+  wxAcceleratorTable saved_accel_;
+  bool shortcuts_suspended_ = false;
+  std::string state_pane_;
+  wxTimer destroy_timer_;
+  bool closing_ = false;
+  bool destroy_wait_ = false;
+  bool destroyed_ = false;
 };
 
 // The one main frame; null before its creation succeeded. Not cleared when

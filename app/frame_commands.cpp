@@ -1,0 +1,186 @@
+#include "app/frame_commands.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/command_line.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "view/shell_view.h"
+
+namespace {
+
+using namespace frame_ids;
+
+// Reset unless the state is Curve edit.
+constexpr std::array kListA = {
+    ::ID_EDIT_DELETE,      ::ID_FILE_NEW,   ::ID_FILE_OPEN,          ::ID_FILE_SAVE,
+    ID_FILE_PRINT_SETUP,   ID_FILE_PRINT,   ID_FILE_PRINT_PREVIEW,   ID_FILE_SEND_MAIL,
+    ::ID_EDIT_COPY,        ::ID_EDIT_CUT,   ::ID_EDIT_PASTE,         ::ID_EDIT_UNDO,
+    ::ID_APP_EXIT,         ID_EDIT_ADD,
+};
+
+// Reset in every state that resets.
+constexpr std::array kListB = {
+    ::ID_REPAIR,           ID_SHELL,              ID_POPUP_COPYIMAGE,
+    ::ID_VERIFY,           ID_EDIT_RENAME,        ID_PARTING,
+    ID_SEPARATE,           ID_REDUCE,             ID_CURVE_CUTTER,
+    ::ID_TRIANGULATE,      ID_SLICE,              ID_OFFSET,
+    ID_REFINE,             ID_EASY_REPAIR,        ::ID_EDIT_TRIANGLES_DELETE,
+    ID_MOLD_DRAFT,         ID_FILL_GAP,           ID_DROP_GAP,
+    ::ID_INPUT_POLYGON,    ::ID_EDIT_POLYGON,     ::ID_NSIDED_POLYGON,
+    ::ID_CREATE_PRIMITIVE, ID_EXTRUDE_POLYGON,    ::ID_FIT_TO_CURVES,
+    ID_CURVE_SPLITINTWO,   ID_CURVE_JOINTWO,      ID_CURVE_JOINALL,
+    ID_CURVE_REVOLVE,      20365,                 ID_SURFACE_ORIENT,
+    ID_SURFACE_ORIENTALL,  ID_SURFACE_SOLIDSPLIT, ID_SURFACE_INVERTCUT,
+    ::ID_SURFACE_UNTRIM,   ID_CURVE_OPENCLOSE,    ::ID_CURVE_CIRCLE,
+    ::ID_CURVE_ARC,        20374,                 20375,
+    20376,                 ::ID_SURFACE_EXTRUDE,  ID_CURVE_CURVESET,
+    ::ID_SURFACE_BUILD,    ID_CURVE_CHANGEDIRECTION, ::ID_SURFACE_ROTATE,
+    ::ID_SURFACE_SKIN,     ID_SURFACE_BEND,       ID_SURFACE_TWIST,
+    ID_SURFACE_TAPER,      20397,                 ID_PICK_CURVES,
+    ::ID_SECTION_PARAMS,   ID_CURVE_OFFSET,       ::ID_TRIMCURVESURF,
+    ::ID_TRIMSURFSURF,     ::ID_TRIMSURFALL,      ::ID_CURVE_OFFSEDIT,
+    ID_SURFACE_STL,        ID_EDIT_POLYGON_CVL,   ID_PICK_CURVES_CVL,
+    ID_CREATE_PRIMITIVE_CVL, ID_SURFACE_EXTRUDE_CVL, ID_SURFACE_ROTATE_CVL,
+    ID_SURFACE_SKIN_CVL,   ID_SURFACE_PIPE_CVL,   ID_REDUCE_TRIANGLES,
+};
+
+template <typename List>
+bool listed(const List& list, int command) {
+  return std::find(list.begin(), list.end(), command) != list.end();
+}
+
+// What the services answer while nobody provides them.
+struct Fallback {
+  int state = IDS_STATE_SELECT;
+  int mouse_mode = 0;
+  int quad = 0;
+  int image_template = 0;
+  int stop_rendering = 0;
+};
+
+Fallback g_fallback;
+
+FrameServices defaults() {
+  FrameServices s;
+  s.has_active_view = [] { return get_active_view() != nullptr; };
+  s.command_needs_target = [](int) { return 0; };
+  s.select_command_target = [](int) { return 1; };
+  s.set_command_selection_level = [](int) { return 1; };
+  s.get_view_state = [] { return g_fallback.state; };
+  s.set_view_state = [](int state) {
+    g_fallback.state = state == -1 ? IDS_STATE_SELECT : state;
+    return g_fallback.state;
+  };
+  s.view_mouse_mode = [] { return g_fallback.mouse_mode; };
+  s.macro_playing = [] { return 0; };
+  s.quad_view = [] { return g_fallback.quad; };
+  s.set_quad_view = [](int on) {
+    const int was = g_fallback.quad;
+    g_fallback.quad = on ? 1 : 0;
+    return was;
+  };
+  s.unify_quad_view = [] { return g_fallback.quad ? 1 : 0; };
+  s.redraw_all_views = [](const char*) {};
+  s.image_template_in_use = [] { return g_fallback.image_template; };
+  s.set_image_template_in_use = [](int on) { g_fallback.image_template = on ? 1 : 0; };
+  s.image_template_dialog = [] {};
+  s.set_stop_rendering = [](int on) { g_fallback.stop_rendering = on ? 1 : 0; };
+  s.stop_rendering = [] { return g_fallback.stop_rendering; };
+  s.remote_request = [](const std::string&, std::string& reply) {
+    reply.clear();
+    return 0;
+  };
+  s.can_close_frame = [] { return frame_can_close_while_busy(); };
+  s.destroy_shortcut_accelerators = [] {};
+  s.destroy_edition_popups = [] {};
+  return s;
+}
+
+FrameServices& services_instance() {
+  static FrameServices s = defaults();
+  return s;
+}
+
+}  // namespace
+
+FrameServices& frame_services() { return services_instance(); }
+
+void frame_services_reset() {
+  g_fallback = Fallback{};
+  services_instance() = defaults();
+}
+
+int state_for_command(int command, int state) {
+  if (command == ID_BOOLEAN || command == ID_ADD_PIN) return IDS_STATE_SELECT;
+  if (state != IDS_STATE_XFORM && state != IDS_STATE_ANNOTATE && state != IDS_STATE_CURVEEDIT)
+    return kKeepState;
+  if (command >= ID_FILE_MRU_FILE1 && command <= ID_FILE_MRU_FILE16) return -1;
+  if (listed(kListA, command)) return state == IDS_STATE_CURVEEDIT ? kKeepState : -1;
+  if (listed(kListB, command)) return -1;
+  return kKeepState;
+}
+
+void UpdateStateForCommand(int command) {
+  FrameServices& s = frame_services();
+  const int next = state_for_command(command, s.get_view_state());
+  if (next != kKeepState) s.set_view_state(next);
+}
+
+bool frame_command_entry(int command) {
+  FrameServices& s = frame_services();
+  if (s.has_active_view()) {
+    if (s.command_needs_target(command) && !s.select_command_target(command)) return false;
+    s.set_command_selection_level(command);
+  }
+  UpdateStateForCommand(command);
+  return true;
+}
+
+int frame_remote_request(const std::string& request, std::string& reply) {
+  reply.clear();
+  if (!g_switches.quiet_mode_flag) return 0;
+  return frame_services().remote_request(request, reply);
+}
+
+int frame_can_close_while_busy() {
+  if (GetOperationStatus() == 0) return 1;
+  MsgBoxOk(GetOperationError().c_str());
+  return 0;
+}
+
+void frame_toggle_quad_view() {
+  FrameServices& s = frame_services();
+  s.set_quad_view(s.quad_view() ? 0 : 1);
+  s.redraw_all_views("CMainFrame::OnViewProjections");
+}
+
+void frame_unify_quad_view() {
+  FrameServices& s = frame_services();
+  s.unify_quad_view();
+  s.redraw_all_views("CMainFrame::OnFourviewsUnify");
+}
+
+void frame_toggle_image_template_use() {
+  FrameServices& s = frame_services();
+  s.set_image_template_in_use(s.image_template_in_use() ? 0 : 1);
+  s.redraw_all_views("CMainFrame::OnUseImgtmpl");
+}
+
+CommandUiState quad_view_ui() {
+  FrameServices& s = frame_services();
+  if (s.macro_playing()) return {false, false};
+  return {true, s.quad_view() != 0};
+}
+
+CommandUiState unify_quad_view_ui() {
+  FrameServices& s = frame_services();
+  return {!s.macro_playing() && s.quad_view() != 0, false};
+}
+
+CommandUiState image_template_ui(int edition) {
+  FrameServices& s = frame_services();
+  if (s.macro_playing()) return {false, false};
+  return {edition == 3 || edition == 4, s.image_template_in_use() != 0};
+}

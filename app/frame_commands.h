@@ -1,0 +1,193 @@
+// What the main frame does with a command before the toolkit routes it: the
+// target pick and selection level the document asks for, and the reset of
+// the view's interaction state. Also the frame's own view commands (quad
+// view, image template) and the remote-control entry.
+//
+// The document, view and macro services these need belong to other parts
+// of the program; the frame reaches them through FrameServices, whose
+// defaults answer as a program without those parts would (no target pick,
+// Select state, no macro playing, nothing listening for remote requests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/command_ids.h"
+
+// Command and state ids the frame's routing and commands name that the
+// shared command header does not hold yet.
+namespace frame_ids {
+// clang-format off
+// Interaction states (their string ids name them).
+constexpr int IDS_STATE_SELECT = 40216;
+constexpr int IDS_STATE_VIEWING = 40217;
+constexpr int IDS_STATE_PICK = 40218;
+constexpr int IDS_STATE_XFORM = 40219;
+constexpr int IDS_STATE_ANNOTATE = 40220;
+constexpr int IDS_STATE_CURVEEDIT = 40222;
+constexpr int IDS_STATE_TRIANGLEEDIT = 40226;
+
+constexpr int ID_FILE_PRINT_SETUP = 57606;
+constexpr int ID_FILE_PRINT = 57607;
+constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+constexpr int ID_FILE_SEND_MAIL = 57612;
+constexpr int ID_FILE_MRU_FILE1 = 57616;
+constexpr int ID_FILE_MRU_FILE16 = 57631;
+constexpr int ID_VIEW_TOOLBAR = 59392;
+
+constexpr int ID_EDIT_ADD = 20056;
+constexpr int ID_EDIT_RENAME = 20057;
+constexpr int ID_SHELL = op_cmd::ID_SHELL;
+constexpr int ID_POPUP_COPYIMAGE = 20096;
+constexpr int ID_PARTING = op_cmd::ID_PARTING;
+constexpr int ID_SEPARATE = 20132;
+constexpr int ID_REDUCE = 20134;
+constexpr int ID_BOOLEAN = op_cmd::ID_BOOLEAN;
+constexpr int ID_CURVE_CUTTER = op_cmd::ID_CURVE_CUTTER;
+constexpr int ID_SLICE = 20233;
+constexpr int ID_OFFSET = op_cmd::ID_OFFSET;
+constexpr int ID_REFINE = 20277;
+constexpr int ID_EASY_REPAIR = 20283;
+constexpr int ID_MOLD_DRAFT = 20336;
+constexpr int ID_FILL_GAP = 20337;
+constexpr int ID_DROP_GAP = 20338;
+constexpr int ID_EXTRUDE_POLYGON = 20356;
+constexpr int ID_CURVE_SPLITINTWO = 20361;
+constexpr int ID_CURVE_JOINTWO = 20362;
+constexpr int ID_CURVE_JOINALL = 20363;
+constexpr int ID_CURVE_REVOLVE = 20364;
+constexpr int ID_SURFACE_ORIENT = 20366;
+constexpr int ID_SURFACE_ORIENTALL = 20367;
+constexpr int ID_SURFACE_SOLIDSPLIT = 20368;
+constexpr int ID_SURFACE_INVERTCUT = 20369;
+constexpr int ID_CURVE_OPENCLOSE = 20371;
+constexpr int ID_CURVE_CURVESET = 20378;
+constexpr int ID_CURVE_CHANGEDIRECTION = 20380;
+constexpr int ID_SURFACE_BEND = 20394;
+constexpr int ID_SURFACE_TWIST = 20395;
+constexpr int ID_SURFACE_TAPER = 20396;
+constexpr int ID_PICK_CURVES = 20404;
+constexpr int ID_CURVE_OFFSET = 20410;
+constexpr int ID_SURFACE_STL = 20514;
+constexpr int ID_EDIT_POLYGON_CVL = 20648;
+constexpr int ID_PICK_CURVES_CVL = 20650;
+constexpr int ID_CREATE_PRIMITIVE_CVL = 20651;
+constexpr int ID_SURFACE_EXTRUDE_CVL = 20652;
+constexpr int ID_SURFACE_ROTATE_CVL = 20653;
+constexpr int ID_SURFACE_SKIN_CVL = 20654;
+constexpr int ID_SURFACE_PIPE_CVL = 20655;
+constexpr int ID_REDUCE_TRIANGLES = 20743;
+constexpr int ID_ADD_PIN = 20806;
+
+// The frame's own commands.
+constexpr int ID_VIEW_DOCKSETTINGS = 20901;
+constexpr int CG_ID_VIEW_MYDIALOGBAR = 20902;
+constexpr int ID_VIEW_TOOLSWINDOW = 20903;
+constexpr int CG_ID_VIEW_VIEWBAR = 20904;
+constexpr int CG_ID_VIEW_DIR_TOOLBAR = 20905;
+constexpr int CG_ID_CLIPPINGTOOLBAR = 20906;
+constexpr int CG_ID_PRINT3DCOL_TOOLBAR = 20907;
+constexpr int CG_ID_VIEW_TOOLSTOOLBAR = 20908;
+constexpr int CG_ID_VIEW_TOOLSCVLTOOLBAR = 20909;
+constexpr int CG_ID_VIEW_TOOLSMVPTOOLBAR = 20910;
+constexpr int CG_ID_VIEW_ORVASET_TOOLBAR = 20911;
+constexpr int CG_ID_DIALOGTOOLBAR = 20912;
+constexpr int CG_ID_SHOW_TOOLBAR = 20913;
+constexpr int CG_ID_SHOW_CVL_TOOLBAR = 20914;
+constexpr int ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR = 20915;
+constexpr int ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR = 20916;
+constexpr int CG_ID_CURVESTOOLBAR = 20917;
+constexpr int CG_ID_SURFACESTOOLBAR = 20918;
+constexpr int CG_ID_COMBINETOOLBAR = 20919;
+constexpr int CG_ID_RENDERTOOLBAR = 20920;
+constexpr int CG_ID_VIEW_VIEW_TABTOOLBAR = 20921;
+constexpr int ID_VIEW_PROJECTIONS = 20922;
+constexpr int ID_FOURVIEWS_UNIFY = 20923;
+constexpr int ID_VIEW_USEIMGTMPL = 20508;
+// clang-format on
+}  // namespace frame_ids
+
+// The services of the document, the view, the macros and the remote control
+// that the frame calls. Every member has a default; tests and the parts that
+// provide a service replace single members.
+struct FrameServices {
+  // Whether a 3D view is active (routing steps 1 to 3 need its document).
+  std::function<bool()> has_active_view;
+  // Document: 1 when the command works on an object the user must pick
+  // first; the pick itself (0 when cancelled); the selection level.
+  std::function<int(int command)> command_needs_target;
+  std::function<int(int command)> select_command_target;
+  std::function<int(int command)> set_command_selection_level;
+  // View: the current interaction state, and the stack replaced by one
+  // state (-1 gives Select).
+  std::function<int()> get_view_state;
+  std::function<int(int state)> set_view_state;
+  // The view's mouse mode: bit 1 rotate, 2 zoom, 4 pan, 0x10 rubber band.
+  std::function<int()> view_mouse_mode;
+  // Nonzero while a macro plays back.
+  std::function<int()> macro_playing;
+  // Quad view: the flag, switching it (the previous flag), unifying the
+  // panes, and the redraw of all views with its reason text.
+  std::function<int()> quad_view;
+  std::function<int(int on)> set_quad_view;
+  std::function<int()> unify_quad_view;
+  std::function<void(const char* reason)> redraw_all_views;
+  // Image template: in use, switching its use, and its dialog.
+  std::function<int()> image_template_in_use;
+  std::function<void(int on)> set_image_template_in_use;
+  std::function<void()> image_template_dialog;
+  // The view's stop-rendering request, set before the frame goes; the model
+  // tree's display-list rebuild clears it when it stops.
+  std::function<void(int on)> set_stop_rendering;
+  std::function<int()> stop_rendering;
+  // Answers a remote-control request; nonzero when it was one and was
+  // handled, with the reply. Only asked in quiet mode.
+  std::function<int(const std::string& request, std::string& reply)> remote_request;
+  // Whether the frame may close: the document's check. The default refuses
+  // while an operation runs, showing the unfinished-operation text.
+  std::function<int()> can_close_frame;
+  // Teardown services: the shortcut accelerator table, and the edition
+  // menus' popups.
+  std::function<void()> destroy_shortcut_accelerators;
+  std::function<void()> destroy_edition_popups;
+};
+
+// The frame's services; replace members to provide them.
+FrameServices& frame_services();
+// Every member back to its default.
+void frame_services_reset();
+
+// What a command does to the interaction state.
+constexpr int kKeepState = 0;
+// kKeepState, -1 (back to Select) or the state to set, for a command given
+// while the view is in `state`.
+int state_for_command(int command, int state);
+// Applies state_for_command through the view's services.
+void UpdateStateForCommand(int command);
+
+// Runs before the toolkit routes a command: the target pick (a cancelled
+// pick drops the command: false), the selection level and the interaction
+// state. Without an active view only the state is updated.
+bool frame_command_entry(int command);
+
+// A remote-control request reaching the frame: in quiet mode it goes to the
+// remote control; outside quiet mode it is never handled (0).
+int frame_remote_request(const std::string& request, std::string& reply);
+
+// The default check before the frame closes: 0 while an operation runs
+// (the unfinished-operation text is shown), else 1.
+int frame_can_close_while_busy();
+
+// The frame's view commands and their update states.
+void frame_toggle_quad_view();
+void frame_unify_quad_view();
+void frame_toggle_image_template_use();
+struct CommandUiState {
+  bool enabled = true;
+  bool checked = false;
+};
+CommandUiState quad_view_ui();
+CommandUiState unify_quad_view_ui();
+// Editions 3 and 4 only; checked while the template is in use.
+CommandUiState image_template_ui(int edition);
