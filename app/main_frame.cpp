@@ -205,6 +205,7 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     e.Skip();
   });
   Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, ID_APP_EXIT);
+  Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, wxID_EXIT);
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     OnIdleUpdate();
@@ -231,7 +232,7 @@ int CMainFrame::OnCreate() {
   }
 
   wxStatusBar* status =
-      CreateStatusBar(kStatusPaneCount, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
+      CreateStatusBar(kStatusPaneCount, wxSTB_DEFAULT_STYLE, wxID_ANY);
   if (!status) return -1;
   status->SetStatusWidths(kStatusPaneCount, kStatusPaneWidths);
   set_status_bar_sink(this);
@@ -607,6 +608,7 @@ void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
 }
 
 void CMainFrame::OnIdleUpdate() {
+  if (destroy_wait_) CheckDestroyWait();
   if (closing_) return;
   FrameServices& s = frame_services();
   const std::string text = state_pane_text(s.get_view_state(), s.view_mouse_mode());

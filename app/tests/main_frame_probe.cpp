@@ -1,0 +1,431 @@
+// Drives the real main frame on the X display of DISPLAY:
+// `app_main_frame_probe <scenario>`. Prints one line per failed check and
+// exits with 0 when every check held, 1 otherwise, 2 for an unknown scenario
+// or when the toolkit cannot start. The profile goes to XDG_CONFIG_HOME.
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/aui/aui.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/bar_state.h"
+#include "app/command_line.h"
+#include "app/command_ids.h"
+#include "app/frame_commands.h"
+#include "app/language.h"
+#include "app/main_frame.h"
+#include "app/profile.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "app/status_texts.h"
+#include "core/edition.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace frame_ids;
+
+std::vector<std::string> g_failures;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) g_failures.push_back(what);
+}
+
+std::string str(long v) { return std::to_string(v); }
+
+long ms_since(Clock::time_point t) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// Runs the event loop until the predicate holds or max_ms passed; whether
+// it held.
+bool spin_until(const std::function<bool()>& done, int max_ms) {
+  const auto start = Clock::now();
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (!done() && ms_since(start) < max_ms) {
+    while (loop.Pending()) loop.Dispatch();
+    loop.ProcessIdle();
+    wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(5);
+  }
+  return done();
+}
+
+void spin(int ms) {
+  spin_until([] { return false; }, ms);
+}
+
+struct Frame {
+  CMainFrame* frame = nullptr;
+  wxDocManager* manager = nullptr;
+  bool gone = false;
+  wxPanel* view = nullptr;
+  ~Frame() {
+    if (frame && !gone) {
+      frame->Close(true);
+      spin_until([this] { return gone; }, 3000);
+    }
+    delete manager;
+  }
+};
+
+// A frame of the Morvel Pro edition with a plain panel as its view.
+void make_frame(Frame& f, int edition = 2) {
+  g_edition = EditionValues{edition, edition == 2 ? 1 : 0, 0, 0};
+  f.manager = new wxDocManager;
+  f.frame = new CMainFrame;
+  if (!f.frame->Create(f.manager, "Morvel Pro - Untitled")) {
+    check(false, "the frame was not created");
+    f.gone = true;
+    return;
+  }
+  f.frame->Bind(wxEVT_DESTROY, [&f](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == f.frame) f.gone = true;
+    e.Skip();
+  });
+  f.view = new wxPanel(f.frame, wxID_ANY);
+  f.frame->SetViewWindow(f.view);
+  f.frame->SetSize(0, 0, 1200, 900);
+  f.frame->Show();
+  wxTheApp->SetTopWindow(f.frame);
+  spin(300);
+}
+
+// Sends a command as a menu or a toolbar button would.
+bool send_command(wxWindow* from, int id) {
+  wxCommandEvent ev(wxEVT_MENU, id);
+  ev.SetEventObject(from);
+  return from->GetEventHandler()->ProcessEvent(ev);
+}
+
+std::vector<std::string> g_boxes;
+
+void record_boxes() {
+  g_boxes.clear();
+  shell_services().msg_box_ok = [](const char* text) {
+    g_boxes.emplace_back(text);
+    return 1;
+  };
+}
+
+void close_busy() {
+  Frame f;
+  make_frame(f);
+  record_boxes();
+  const std::string section = bar_state_section(g_edition);
+  profile_set_string(section, "Layout", "");
+  profile_flush();
+  SetOperationStatus(kOperationBusy, "Sorry, repair operation unfinished");
+  const bool closed = f.frame->Close();
+  check(!closed, "the close was refused");
+  check(!f.frame->IsClosing(), "the frame is not closing");
+  check(g_boxes == std::vector<std::string>{"Sorry, repair operation unfinished"},
+        "the unfinished-operation text is shown: " + str(static_cast<long>(g_boxes.size())));
+  check(!profile_get_string(section, "Layout").empty(), "the bar layout was saved first");
+  spin(700);
+  check(!f.gone, "the frame stays");
+  check(f.frame->IsShown(), "the frame stays shown");
+
+  // Without a stored text the fallback text is shown.
+  SetOperationStatus(kOperationBusy, nullptr);
+  g_boxes.clear();
+  check(!f.frame->Close(), "refused again");
+  check(g_boxes.size() == 1 && g_boxes[0] == GetOperationError(),
+        "the fallback text: " + (g_boxes.empty() ? std::string() : g_boxes[0]));
+
+  SetOperationStatus(0, nullptr);
+  check(f.frame->Close(), "the close goes on once the operation ended");
+  check(spin_until([&] { return f.gone; }, 3000), "the frame went");
+}
+
+// With a view and nobody clearing the stop request, the frame goes when the
+// timer fires; the close itself returns at once.
+void close_waits_for_timer() {
+  Frame f;
+  make_frame(f);
+  int stop = 0;
+  int set_calls = 0;
+  FrameServices& s = frame_services();
+  s.has_active_view = [] { return true; };
+  s.set_stop_rendering = [&](int on) {
+    ++set_calls;
+    stop = on;
+  };
+  s.stop_rendering = [&] { return stop; };
+  int ticks = 0;
+  wxTimer ticker;
+  ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+  ticker.Start(50);
+  const auto start = Clock::now();
+  check(f.frame->Close(), "the close was accepted");
+  const long returned = ms_since(start);
+  check(returned < 200, "Close returned after " + str(returned) + " ms");
+  check(set_calls == 1 && stop == 1, "the stop-rendering request was set");
+  check(!f.gone, "the frame waits");
+  check(!f.frame->Close(), "a second close during the wait is refused");
+  check(spin_until([&] { return f.gone; }, 3000), "the frame went");
+  const long took = ms_since(start);
+  ticker.Stop();
+  check(took >= CMainFrame::kDestroyWaitMs - 50, "gone after " + str(took) + " ms");
+  check(ticks >= 5, "events ran during the wait: " + str(ticks) + " ticks");
+  frame_services_reset();
+}
+
+// The rebuild clears the request: the frame goes without waiting for the
+// timer.
+void close_after_rebuild_stops() {
+  Frame f;
+  make_frame(f);
+  int stop = 0;
+  FrameServices& s = frame_services();
+  s.has_active_view = [] { return true; };
+  s.set_stop_rendering = [&](int on) { stop = on; };
+  s.stop_rendering = [&] { return stop; };
+  const auto start = Clock::now();
+  check(f.frame->Close(), "the close was accepted");
+  wxTheApp->CallAfter([&] { stop = 0; });
+  check(spin_until([&] { return f.gone; }, 3000), "the frame went");
+  const long took = ms_since(start);
+  check(took < CMainFrame::kDestroyWaitMs - 100, "gone after " + str(took) + " ms");
+  frame_services_reset();
+}
+
+void routing() {
+  Frame f;
+  make_frame(f);
+  int state = IDS_STATE_CURVEEDIT;
+  int pick_ok = 1;
+  int needs_target = 0;
+  FrameServices& s = frame_services();
+  s.has_active_view = [] { return true; };
+  s.get_view_state = [&] { return state; };
+  s.set_view_state = [&](int st) { return state = st == -1 ? IDS_STATE_SELECT : st; };
+  s.command_needs_target = [&](int) { return needs_target; };
+  s.select_command_target = [&](int) { return pick_ok; };
+  int opened = 0, verified = 0, booleans = 0;
+  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++opened; }, ::ID_FILE_OPEN);
+  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++verified; }, ::ID_VERIFY);
+  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++booleans; }, ID_BOOLEAN);
+
+  // From a toolbar button of the System toolbar, in Curve edit.
+  wxWindow* system = f.frame->toolbar(IDR_MAINFRAME);
+  check(system != nullptr, "the System toolbar exists");
+  if (!system) return;
+  send_command(system, ::ID_FILE_OPEN);
+  check(opened == 1 && state == IDS_STATE_CURVEEDIT, "Open keeps Curve edit");
+  send_command(f.frame, ::ID_VERIFY);
+  check(verified == 1 && state == IDS_STATE_SELECT, "Verify resets Curve edit to Select");
+  state = IDS_STATE_XFORM;
+  send_command(f.frame, ::ID_FILE_OPEN);
+  check(opened == 2 && state == IDS_STATE_SELECT, "Open resets Transform");
+  state = IDS_STATE_VIEWING;
+  send_command(f.frame, ID_BOOLEAN);
+  check(booleans == 1 && state == IDS_STATE_SELECT, "Boolean sets Select from Viewing");
+
+  // A cancelled target pick drops the command, also from a real click.
+  needs_target = 1;
+  pick_ok = 0;
+  state = IDS_STATE_XFORM;
+  send_command(f.frame, ::ID_VERIFY);
+  check(verified == 1 && state == IDS_STATE_XFORM, "a cancelled pick drops Verify");
+  auto* tb = f.frame->toolbar(IDR_MAINFRAME);
+  const wxRect r = tb->GetToolRect(::ID_FILE_OPEN);
+  check(!r.IsEmpty(), "the Open button has a place");
+  wxUIActionSimulator sim;
+  sim.MouseMove(tb->ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2)));
+  sim.MouseClick();
+  spin(300);
+  check(opened == 2, "a click on Open with a cancelled pick runs nothing: " + str(opened));
+  pick_ok = 1;
+  sim.MouseClick();
+  spin(300);
+  check(opened == 3, "a click on Open with a picked target runs Open: " + str(opened));
+  frame_services_reset();
+  f.frame->Close(true);
+  spin_until([&] { return f.gone; }, 3000);
+}
+
+void status_texts() {
+  Frame f;
+  make_frame(f);
+  wxStatusBar* bar = f.frame->GetStatusBar();
+  check(bar && bar->GetFieldsCount() == kStatusPaneCount, "four panes");
+  if (!bar) return;
+  for (int i = 1; i < kStatusPaneCount; ++i)
+    check(bar->GetStatusWidth(i) == kStatusPaneWidths[i], "pane " + str(i) + " width");
+  check(SetStatusText("Ready") != 0, "SetStatusText reaches the frame");
+  check(bar->GetStatusText(0) == "Ready", "message pane: " + bar->GetStatusText(0).utf8_string());
+  SetStatusInfoText("3 objects");
+  SetStatusLocationText("x 1.5 y 2.5");
+  check(bar->GetStatusText(kStatusPaneInfo) == "3 objects", "info pane");
+  check(bar->GetStatusText(kStatusPaneLocation) == "x 1.5 y 2.5", "location pane");
+
+  int state = IDS_STATE_VIEWING;
+  FrameServices& s = frame_services();
+  s.get_view_state = [&] { return state; };
+  s.view_mouse_mode = [] { return 0x12; };
+  spin(200);
+  const wxString pane = bar->GetStatusText(kStatusPaneState);
+  check(pane == "Viewing rb-zoom", "state pane: " + pane.utf8_string());
+  state = IDS_STATE_SELECT;
+  wxWakeUpIdle();
+  spin(200);
+  check(bar->GetStatusText(kStatusPaneState) == "Select", "state pane follows the state");
+
+  // The prompt of a highlighted menu item.
+  wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ID_VIEW_PROJECTIONS);
+  highlight.SetEventObject(f.frame);
+  f.frame->GetEventHandler()->ProcessEvent(highlight);
+  check(bar->GetStatusText(0) == "Toggle quad view",
+        "prompt: " + bar->GetStatusText(0).utf8_string());
+  std::string prompt;
+  check(!f.frame->GetMessageString(123456, prompt), "no row, no prompt");
+  frame_services_reset();
+  f.frame->Close(true);
+  spin_until([&] { return f.gone; }, 3000);
+  check(SetStatusText("after") == 0, "no frame, no status text");
+}
+
+void shortcuts() {
+  Frame f;
+  make_frame(f);
+  constexpr int kCommand = 30001;
+  int ran = 0;
+  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++ran; }, kCommand);
+  wxAcceleratorEntry entry(wxACCEL_CTRL, 'E', kCommand);
+  wxAcceleratorTable table(1, &entry);
+  f.frame->SetShortcutAccelerators(nullptr);
+  check(!f.frame->CurrentAccelerators().IsOk(), "a null table changes nothing");
+  f.frame->SetShortcutAccelerators(&table);
+  check(f.frame->CurrentAccelerators().IsOk(), "the table is current");
+
+  wxUIActionSimulator sim;
+  f.view->SetFocus();
+  auto press = [&] {
+    // Without a window manager the keyboard follows the pointer.
+    sim.MouseMove(f.view->GetScreenRect().GetPosition() + wxPoint(100, 100));
+    spin(100);
+    sim.Char('e', wxMOD_CONTROL);
+    spin(250);
+  };
+  press();
+  check(ran == 1, "Ctrl+E runs the command: " + str(ran));
+  f.frame->SuspendShortcuts();
+  check(!f.frame->CurrentAccelerators().IsOk(), "no table while suspended");
+  press();
+  check(ran == 1, "suspended: Ctrl+E runs nothing: " + str(ran));
+  f.frame->SuspendShortcuts();
+  f.frame->ResumeShortcuts();
+  check(f.frame->CurrentAccelerators().IsOk(), "the table is back after two suspends");
+  press();
+  check(ran == 2, "resumed: Ctrl+E runs the command: " + str(ran));
+  f.frame->Close(true);
+  spin_until([&] { return f.gone; }, 3000);
+}
+
+void bar_toggles() {
+  Frame f;
+  make_frame(f);
+  const std::string transform = "bar" + str(IDR_TRANSFORMBAR);
+  check(!f.frame->IsPaneShown(transform), "the Transform toolbar starts hidden");
+  send_command(f.frame, ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
+  check(f.frame->IsPaneShown(transform), "its command shows it");
+  wxUpdateUIEvent update(ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
+  f.frame->GetEventHandler()->ProcessEvent(update);
+  check(update.GetSetChecked() && update.GetChecked(), "its item is checked");
+  send_command(f.frame, ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
+  check(!f.frame->IsPaneShown(transform), "and hides it again");
+
+  check(!f.frame->IsModelTreeBarVisible(), "the Model Tree starts hidden");
+  send_command(f.frame, ID_VIEW_DOCKSETTINGS);
+  check(f.frame->IsModelTreeBarVisible() == 1, "Model Tree shown");
+  send_command(f.frame, CG_ID_VIEW_MYDIALOGBAR);
+  check(f.frame->IsModelTreeBarVisible() == 0, "Model Tree hidden");
+
+  // Edition 2 has no Curve toolbar: its item is disabled.
+  wxUpdateUIEvent curves(CG_ID_CURVESTOOLBAR);
+  f.frame->GetEventHandler()->ProcessEvent(curves);
+  check(curves.GetSetEnabled() && !curves.GetEnabled(), "the Curve toolbar item is disabled");
+
+  send_command(f.frame, ID_VIEW_TOOLSWINDOW);
+  check(f.frame->IsToolsWindowVisible() == 1, "the Tools Window toggles in edition 2");
+  f.frame->Close(true);
+  spin_until([&] { return f.gone; }, 3000);
+
+  // Edition 1 has no Tools Window: the command does nothing.
+  Frame one;
+  make_frame(one, 1);
+  check(!send_command(one.frame, ID_VIEW_TOOLSWINDOW), "no Tools Window command in edition 1");
+  wxUpdateUIEvent tools(ID_VIEW_TOOLSWINDOW);
+  one.frame->GetEventHandler()->ProcessEvent(tools);
+  check(!tools.GetSetEnabled() && !tools.GetSetChecked(), "its item is left as it is");
+  one.frame->Close(true);
+  spin_until([&] { return one.gone; }, 3000);
+}
+
+// Toolkit assertions are reported on the error stream; the run goes on.
+void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+  std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
+               func.utf8_string().c_str(), cond.utf8_string().c_str(),
+               msg.utf8_string().c_str());
+}
+
+class ProbeApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string scenario = argv[1];
+  const std::vector<std::pair<std::string, void (*)()>> scenarios = {
+      {"close-busy", close_busy},
+      {"close-waits-for-timer", close_waits_for_timer},
+      {"close-after-rebuild-stops", close_after_rebuild_stops},
+      {"routing", routing},
+      {"status-texts", status_texts},
+      {"shortcuts", shortcuts},
+      {"bar-toggles", bar_toggles},
+  };
+  void (*run)() = nullptr;
+  for (const auto& [name, fn] : scenarios)
+    if (name == scenario) run = fn;
+  if (!run) return 2;
+
+  ::alarm(60);
+  wxSetAssertHandler(assert_handler);
+  wxApp::SetInstance(new ProbeApp);
+  int wx_argc = 1;
+  if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr, "the toolkit did not start\n");
+    return 2;
+  }
+  wxTheApp->SetAppDisplayName("Morvel Pro");
+  if (!settings_build(settings_catalogue())) return 2;
+  install_language_services();
+  profile_open("Morvel Pro");
+  run();
+  profile_close();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  for (const std::string& f : g_failures) std::printf("%s\n", f.c_str());
+  return g_failures.empty() ? 0 : 1;
+}
