@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "view/interaction_state.h"
 #include "view/shell_view.h"
 
 namespace {
@@ -53,8 +54,6 @@ bool listed(const List& list, int command) {
 
 // What the services answer while nobody provides them.
 struct Fallback {
-  int state = IDS_STATE_SELECT;
-  int mouse_mode = 0;
   int quad = 0;
   int image_template = 0;
   int stop_rendering = 0;
@@ -68,12 +67,9 @@ FrameServices defaults() {
   s.command_needs_target = [](int) { return 0; };
   s.select_command_target = [](int) { return 1; };
   s.set_command_selection_level = [](int) { return 1; };
-  s.get_view_state = [] { return g_fallback.state; };
-  s.set_view_state = [](int state) {
-    g_fallback.state = state == -1 ? IDS_STATE_SELECT : state;
-    return g_fallback.state;
-  };
-  s.view_mouse_mode = [] { return g_fallback.mouse_mode; };
+  s.get_view_state = [] { return ::get_view_state(); };
+  s.set_view_state = [](int state) { return ::set_view_state(state); };
+  s.view_mouse_mode = [] { return view_mode; };
   s.macro_playing = [] { return 0; };
   s.quad_view = [] { return g_fallback.quad; };
   s.set_quad_view = [](int on) {

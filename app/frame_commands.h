@@ -16,7 +16,8 @@
 #include "app/command_ids.h"
 
 // Command and state ids the frame's routing and commands name that the
-// shared command header does not hold yet.
+// shared command header does not hold yet; values agree with the command
+// table where it has the symbol.
 namespace frame_ids {
 // clang-format off
 // Interaction states (their string ids name them).
@@ -36,7 +37,7 @@ constexpr int ID_FILE_MRU_FILE1 = 57616;
 constexpr int ID_FILE_MRU_FILE16 = 57631;
 constexpr int ID_VIEW_TOOLBAR = 59392;
 
-constexpr int ID_EDIT_ADD = 20056;
+constexpr int ID_EDIT_ADD = 20228;
 constexpr int ID_EDIT_RENAME = 20057;
 constexpr int ID_SHELL = op_cmd::ID_SHELL;
 constexpr int ID_POPUP_COPYIMAGE = 20096;
@@ -50,8 +51,8 @@ constexpr int ID_OFFSET = op_cmd::ID_OFFSET;
 constexpr int ID_REFINE = 20277;
 constexpr int ID_EASY_REPAIR = 20283;
 constexpr int ID_MOLD_DRAFT = 20336;
-constexpr int ID_FILL_GAP = 20337;
-constexpr int ID_DROP_GAP = 20338;
+constexpr int ID_FILL_GAP = 20344;
+constexpr int ID_DROP_GAP = 20345;
 constexpr int ID_EXTRUDE_POLYGON = 20356;
 constexpr int ID_CURVE_SPLITINTWO = 20361;
 constexpr int ID_CURVE_JOINTWO = 20362;
@@ -64,46 +65,46 @@ constexpr int ID_SURFACE_INVERTCUT = 20369;
 constexpr int ID_CURVE_OPENCLOSE = 20371;
 constexpr int ID_CURVE_CURVESET = 20378;
 constexpr int ID_CURVE_CHANGEDIRECTION = 20380;
-constexpr int ID_SURFACE_BEND = 20394;
-constexpr int ID_SURFACE_TWIST = 20395;
+constexpr int ID_SURFACE_BEND = 20390;
+constexpr int ID_SURFACE_TWIST = 20391;
 constexpr int ID_SURFACE_TAPER = 20396;
 constexpr int ID_PICK_CURVES = 20404;
 constexpr int ID_CURVE_OFFSET = 20410;
-constexpr int ID_SURFACE_STL = 20514;
-constexpr int ID_EDIT_POLYGON_CVL = 20648;
+constexpr int ID_SURFACE_STL = 20536;
+constexpr int ID_EDIT_POLYGON_CVL = 20649;
 constexpr int ID_PICK_CURVES_CVL = 20650;
 constexpr int ID_CREATE_PRIMITIVE_CVL = 20651;
 constexpr int ID_SURFACE_EXTRUDE_CVL = 20652;
 constexpr int ID_SURFACE_ROTATE_CVL = 20653;
-constexpr int ID_SURFACE_SKIN_CVL = 20654;
-constexpr int ID_SURFACE_PIPE_CVL = 20655;
-constexpr int ID_REDUCE_TRIANGLES = 20743;
+constexpr int ID_SURFACE_SKIN_CVL = 20656;
+constexpr int ID_SURFACE_PIPE_CVL = 20658;
+constexpr int ID_REDUCE_TRIANGLES = 20906;
 constexpr int ID_ADD_PIN = 20806;
 
 // The frame's own commands.
 constexpr int ID_VIEW_DOCKSETTINGS = 20901;
-constexpr int CG_ID_VIEW_MYDIALOGBAR = 20902;
-constexpr int ID_VIEW_TOOLSWINDOW = 20903;
-constexpr int CG_ID_VIEW_VIEWBAR = 20904;
-constexpr int CG_ID_VIEW_DIR_TOOLBAR = 20905;
-constexpr int CG_ID_CLIPPINGTOOLBAR = 20906;
-constexpr int CG_ID_PRINT3DCOL_TOOLBAR = 20907;
-constexpr int CG_ID_VIEW_TOOLSTOOLBAR = 20908;
-constexpr int CG_ID_VIEW_TOOLSCVLTOOLBAR = 20909;
-constexpr int CG_ID_VIEW_TOOLSMVPTOOLBAR = 20910;
-constexpr int CG_ID_VIEW_ORVASET_TOOLBAR = 20911;
-constexpr int CG_ID_DIALOGTOOLBAR = 20912;
-constexpr int CG_ID_SHOW_TOOLBAR = 20913;
-constexpr int CG_ID_SHOW_CVL_TOOLBAR = 20914;
-constexpr int ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR = 20915;
-constexpr int ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR = 20916;
-constexpr int CG_ID_CURVESTOOLBAR = 20917;
-constexpr int CG_ID_SURFACESTOOLBAR = 20918;
-constexpr int CG_ID_COMBINETOOLBAR = 20919;
-constexpr int CG_ID_RENDERTOOLBAR = 20920;
+constexpr int CG_ID_VIEW_MYDIALOGBAR = 20966;
+constexpr int ID_VIEW_TOOLSWINDOW = 20967;
+constexpr int CG_ID_VIEW_VIEWBAR = 20968;
+constexpr int CG_ID_VIEW_DIR_TOOLBAR = 20969;
+constexpr int CG_ID_CLIPPINGTOOLBAR = 20970;
+constexpr int CG_ID_PRINT3DCOL_TOOLBAR = 20971;
+constexpr int CG_ID_VIEW_TOOLSTOOLBAR = 20974;
+constexpr int CG_ID_VIEW_TOOLSCVLTOOLBAR = 20975;
+constexpr int CG_ID_VIEW_TOOLSMVPTOOLBAR = 20976;
+constexpr int CG_ID_VIEW_ORVASET_TOOLBAR = 20984;
+constexpr int CG_ID_DIALOGTOOLBAR = 20972;
+constexpr int CG_ID_SHOW_TOOLBAR = 20973;
+constexpr int CG_ID_SHOW_CVL_TOOLBAR = 20978;
+constexpr int ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR = 20979;
+constexpr int ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR = 20977;
+constexpr int CG_ID_CURVESTOOLBAR = 20980;
+constexpr int CG_ID_SURFACESTOOLBAR = 20981;
+constexpr int CG_ID_COMBINETOOLBAR = 20982;
+constexpr int CG_ID_RENDERTOOLBAR = 20983;
 constexpr int CG_ID_VIEW_VIEW_TABTOOLBAR = 20921;
-constexpr int ID_VIEW_PROJECTIONS = 20922;
-constexpr int ID_FOURVIEWS_UNIFY = 20923;
+constexpr int ID_VIEW_PROJECTIONS = 20964;
+constexpr int ID_FOURVIEWS_UNIFY = 20965;
 constexpr int ID_VIEW_USEIMGTMPL = 20508;
 // clang-format on
 }  // namespace frame_ids

@@ -27,6 +27,7 @@
 #include "app/frame_commands.h"
 #include "app/status_texts.h"
 #include "core/edition.h"
+#include "view/interaction_state.h"
 #include "view/view_settings.h"
 
 CMainFrame* g_main_frame = nullptr;
@@ -180,6 +181,10 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
   if (status_bar_sink() == this) set_status_bar_sink(nullptr);
+  if (g_main_frame == this) {
+    interaction_state_hooks().suspend_accelerators = nullptr;
+    interaction_state_hooks().resume_accelerators = nullptr;
+  }
   if (aui_) aui_->UnInit();
 }
 
@@ -218,6 +223,13 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     FinishDestroy();
   });
   BindFrameCommands();
+  // Interactive operations set the shortcuts aside while they run.
+  interaction_state_hooks().suspend_accelerators = [] {
+    if (g_main_frame) g_main_frame->SuspendShortcuts();
+  };
+  interaction_state_hooks().resume_accelerators = [] {
+    if (g_main_frame) g_main_frame->ResumeShortcuts();
+  };
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "app/frame_commands.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "view/interaction_state.h"
 
 namespace {
 
@@ -142,6 +143,23 @@ TEST_F(FrameEntry, RemoteRequestsOnlyInQuietMode) {
   frame_services_reset();
   EXPECT_EQ(frame_remote_request("VERIFY", reply), 0);
   EXPECT_EQ(reply, "");
+}
+
+// Without doubles the commands act on the view's interaction state stack.
+TEST(FrameEntryOnTheStateStack, VerifyLeavesCurveEditOpenDoesNot) {
+  frame_services_reset();
+  view_state_stack_reset();
+  set_view_state(STATE_SELECT);
+  push_view_state(STATE_CURVE_EDIT);
+  EXPECT_TRUE(frame_command_entry(::ID_FILE_OPEN));
+  EXPECT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_TRUE(frame_command_entry(::ID_VERIFY));
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_EQ(view_state_stack().stack().size(), 1u);
+  view_mode = 0x12;
+  EXPECT_EQ(frame_services().view_mouse_mode(), 0x12);
+  view_mode = 0;
+  view_state_stack_reset();
 }
 
 std::vector<std::string> g_boxes;
