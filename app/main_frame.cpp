@@ -532,6 +532,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         }
       }
     }
+    save_asked_ = true;
   }
   closing_ = true;
   BeginDestroy();
@@ -545,6 +546,8 @@ void CMainFrame::OnEndSession(bool ending) {
 // stop; the frame goes when the rebuild has cleared the stop request or the
 // timer fires, never from inside a loop of its own.
 void CMainFrame::BeginDestroy() {
+  // No user input reaches the commands while the frame goes.
+  Disable();
   destroy_wait_ = false;
   if (destroy_timer_.StartOnce(kDestroyWaitMs) && frame_services().has_active_view()) {
     frame_services().set_stop_rendering(1);
@@ -579,7 +582,12 @@ void CMainFrame::FinishDestroy() {
   if (view_window_) aui_->DetachPane(view_window_);
   view_window_ = nullptr;
   aui_->Update();
-  if (wxDocManager* manager = GetDocumentManager()) manager->Clear(true);
+  if (wxDocManager* manager = GetDocumentManager()) {
+    // The user answered the save question when the close began.
+    if (save_asked_)
+      for (wxDocument* doc : manager->GetDocumentsVector()) doc->Modify(false);
+    manager->Clear(true);
+  }
 
   // The core's values go back into the settings before the frame goes.
   CopyCoreValuesToSettings();
@@ -736,6 +744,7 @@ void CMainFrame::BindFrameCommands() {
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_image_template_use(); },
       ID_VIEW_USEIMGTMPL);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_VIEW_USEIMGTMPL);
 }
 
 void CMainFrame::CopyCoreValuesToSettings() {

@@ -132,6 +132,7 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   std::string state_pane_;
   wxTimer destroy_timer_;
   bool closing_ = false;
+  bool save_asked_ = false;
   bool destroy_wait_ = false;
   bool destroyed_ = false;
 };

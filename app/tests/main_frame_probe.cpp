@@ -153,6 +153,34 @@ void close_busy() {
   check(spin_until([&] { return f.gone; }, 3000), "the frame went");
 }
 
+// A document that answers the save question as the user would: No keeps
+// it modified (the caller decides), Cancel refuses.
+class AskingDoc : public wxDocument {
+ public:
+  bool OnSaveModified() override {
+    if (!IsModified()) return true;
+    ++asked;
+    return !cancel;
+  }
+  static inline int asked = 0;
+  static inline bool cancel = false;
+};
+
+void close_asks_once() {
+  Frame f;
+  make_frame(f);
+  auto* doc = new AskingDoc;
+  f.manager->AddDocument(doc);
+  doc->Modify(true);
+  AskingDoc::cancel = true;
+  check(!f.frame->Close(), "Cancel refuses the close");
+  check(AskingDoc::asked == 1 && !f.frame->IsClosing(), "asked once, not closing");
+  AskingDoc::cancel = false;
+  check(f.frame->Close(), "No lets the close go on");
+  check(spin_until([&] { return f.gone; }, 3000), "the frame went");
+  check(AskingDoc::asked == 2, "asked once for this close: " + str(AskingDoc::asked));
+}
+
 // With a view and nobody clearing the stop request, the frame goes when the
 // timer fires; the close itself returns at once.
 void close_waits_for_timer() {
@@ -398,6 +426,7 @@ int main(int argc, char** argv) {
   const std::string scenario = argv[1];
   const std::vector<std::pair<std::string, void (*)()>> scenarios = {
       {"close-busy", close_busy},
+      {"close-asks-once", close_asks_once},
       {"close-waits-for-timer", close_waits_for_timer},
       {"close-after-rebuild-stops", close_after_rebuild_stops},
       {"routing", routing},

@@ -127,7 +127,7 @@ TEST_P(FrameOnScreen, Scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, FrameOnScreen,
-                         ::testing::Values("close-busy", "close-waits-for-timer",
+                         ::testing::Values("close-busy", "close-asks-once", "close-waits-for-timer",
                                            "close-after-rebuild-stops", "routing",
                                            "status-texts", "shortcuts", "bar-toggles"),
                          [](const auto& info) {
