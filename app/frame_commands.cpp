@@ -11,40 +11,92 @@
 
 namespace {
 
-using namespace frame_ids;
-
 // Reset unless the state is Curve edit.
 constexpr std::array kListA = {
-    ::ID_EDIT_DELETE,      ::ID_FILE_NEW,   ::ID_FILE_OPEN,          ::ID_FILE_SAVE,
-    ID_FILE_PRINT_SETUP,   ID_FILE_PRINT,   ID_FILE_PRINT_PREVIEW,   ID_FILE_SEND_MAIL,
-    ::ID_EDIT_COPY,        ::ID_EDIT_CUT,   ::ID_EDIT_PASTE,         ::ID_EDIT_UNDO,
-    ::ID_APP_EXIT,         ID_EDIT_ADD,
+    ::ID_EDIT_DELETE,
+    ::ID_FILE_NEW,
+    ::ID_FILE_OPEN,
+    ::ID_FILE_SAVE,
+    frame_ids::ID_FILE_PRINT_SETUP,
+    frame_ids::ID_FILE_PRINT,
+    frame_ids::ID_FILE_PRINT_PREVIEW,
+    frame_ids::ID_FILE_SEND_MAIL,
+    ::ID_EDIT_COPY,
+    ::ID_EDIT_CUT,
+    ::ID_EDIT_PASTE,
+    ::ID_EDIT_UNDO,
+    ::ID_APP_EXIT,
+    frame_ids::ID_EDIT_ADD,
 };
 
 // Reset in every state that resets.
 constexpr std::array kListB = {
-    ::ID_REPAIR,           ID_SHELL,              ID_POPUP_COPYIMAGE,
-    ::ID_VERIFY,           ID_EDIT_RENAME,        ID_PARTING,
-    ID_SEPARATE,           ID_REDUCE,             ID_CURVE_CUTTER,
-    ::ID_TRIANGULATE,      ID_SLICE,              ID_OFFSET,
-    ID_REFINE,             ID_EASY_REPAIR,        ::ID_EDIT_TRIANGLES_DELETE,
-    ID_MOLD_DRAFT,         ID_FILL_GAP,           ID_DROP_GAP,
-    ::ID_INPUT_POLYGON,    ::ID_EDIT_POLYGON,     ::ID_NSIDED_POLYGON,
-    ::ID_CREATE_PRIMITIVE, ID_EXTRUDE_POLYGON,    ::ID_FIT_TO_CURVES,
-    ID_CURVE_SPLITINTWO,   ID_CURVE_JOINTWO,      ID_CURVE_JOINALL,
-    ID_CURVE_REVOLVE,      20365,                 ID_SURFACE_ORIENT,
-    ID_SURFACE_ORIENTALL,  ID_SURFACE_SOLIDSPLIT, ID_SURFACE_INVERTCUT,
-    ::ID_SURFACE_UNTRIM,   ID_CURVE_OPENCLOSE,    ::ID_CURVE_CIRCLE,
-    ::ID_CURVE_ARC,        20374,                 20375,
-    20376,                 ::ID_SURFACE_EXTRUDE,  ID_CURVE_CURVESET,
-    ::ID_SURFACE_BUILD,    ID_CURVE_CHANGEDIRECTION, ::ID_SURFACE_ROTATE,
-    ::ID_SURFACE_SKIN,     ID_SURFACE_BEND,       ID_SURFACE_TWIST,
-    ID_SURFACE_TAPER,      20397,                 ID_PICK_CURVES,
-    ::ID_SECTION_PARAMS,   ID_CURVE_OFFSET,       ::ID_TRIMCURVESURF,
-    ::ID_TRIMSURFSURF,     ::ID_TRIMSURFALL,      ::ID_CURVE_OFFSEDIT,
-    ID_SURFACE_STL,        ID_EDIT_POLYGON_CVL,   ID_PICK_CURVES_CVL,
-    ID_CREATE_PRIMITIVE_CVL, ID_SURFACE_EXTRUDE_CVL, ID_SURFACE_ROTATE_CVL,
-    ID_SURFACE_SKIN_CVL,   ID_SURFACE_PIPE_CVL,   ID_REDUCE_TRIANGLES,
+    ::ID_REPAIR,
+    frame_ids::ID_SHELL,
+    frame_ids::ID_POPUP_COPYIMAGE,
+    ::ID_VERIFY,
+    frame_ids::ID_EDIT_RENAME,
+    frame_ids::ID_PARTING,
+    frame_ids::ID_SEPARATE,
+    frame_ids::ID_REDUCE,
+    frame_ids::ID_CURVE_CUTTER,
+    ::ID_TRIANGULATE,
+    frame_ids::ID_SLICE,
+    frame_ids::ID_OFFSET,
+    frame_ids::ID_REFINE,
+    frame_ids::ID_EASY_REPAIR,
+    ::ID_EDIT_TRIANGLES_DELETE,
+    frame_ids::ID_MOLD_DRAFT,
+    frame_ids::ID_FILL_GAP,
+    frame_ids::ID_DROP_GAP,
+    ::ID_INPUT_POLYGON,
+    ::ID_EDIT_POLYGON,
+    ::ID_NSIDED_POLYGON,
+    ::ID_CREATE_PRIMITIVE,
+    frame_ids::ID_EXTRUDE_POLYGON,
+    ::ID_FIT_TO_CURVES,
+    frame_ids::ID_CURVE_SPLITINTWO,
+    frame_ids::ID_CURVE_JOINTWO,
+    frame_ids::ID_CURVE_JOINALL,
+    frame_ids::ID_CURVE_REVOLVE,
+    20365,
+    frame_ids::ID_SURFACE_ORIENT,
+    frame_ids::ID_SURFACE_ORIENTALL,
+    frame_ids::ID_SURFACE_SOLIDSPLIT,
+    frame_ids::ID_SURFACE_INVERTCUT,
+    ::ID_SURFACE_UNTRIM,
+    frame_ids::ID_CURVE_OPENCLOSE,
+    ::ID_CURVE_CIRCLE,
+    ::ID_CURVE_ARC,
+    20374,
+    20375,
+    20376,
+    ::ID_SURFACE_EXTRUDE,
+    frame_ids::ID_CURVE_CURVESET,
+    ::ID_SURFACE_BUILD,
+    frame_ids::ID_CURVE_CHANGEDIRECTION,
+    ::ID_SURFACE_ROTATE,
+    ::ID_SURFACE_SKIN,
+    frame_ids::ID_SURFACE_BEND,
+    frame_ids::ID_SURFACE_TWIST,
+    frame_ids::ID_SURFACE_TAPER,
+    20397,
+    frame_ids::ID_PICK_CURVES,
+    ::ID_SECTION_PARAMS,
+    frame_ids::ID_CURVE_OFFSET,
+    ::ID_TRIMCURVESURF,
+    ::ID_TRIMSURFSURF,
+    ::ID_TRIMSURFALL,
+    ::ID_CURVE_OFFSEDIT,
+    frame_ids::ID_SURFACE_STL,
+    frame_ids::ID_EDIT_POLYGON_CVL,
+    frame_ids::ID_PICK_CURVES_CVL,
+    frame_ids::ID_CREATE_PRIMITIVE_CVL,
+    frame_ids::ID_SURFACE_EXTRUDE_CVL,
+    frame_ids::ID_SURFACE_ROTATE_CVL,
+    frame_ids::ID_SURFACE_SKIN_CVL,
+    frame_ids::ID_SURFACE_PIPE_CVL,
+    frame_ids::ID_REDUCE_TRIANGLES,
 };
 
 template <typename List>
@@ -109,11 +161,14 @@ void frame_services_reset() {
 }
 
 int state_for_command(int command, int state) {
-  if (command == ID_BOOLEAN || command == ID_ADD_PIN) return IDS_STATE_SELECT;
-  if (state != IDS_STATE_XFORM && state != IDS_STATE_ANNOTATE && state != IDS_STATE_CURVEEDIT)
+  if (command == frame_ids::ID_BOOLEAN || command == frame_ids::ID_ADD_PIN)
+    return frame_ids::IDS_STATE_SELECT;
+  if (state != frame_ids::IDS_STATE_XFORM && state != frame_ids::IDS_STATE_ANNOTATE &&
+      state != frame_ids::IDS_STATE_CURVEEDIT)
     return kKeepState;
-  if (command >= ID_FILE_MRU_FILE1 && command <= ID_FILE_MRU_FILE16) return -1;
-  if (listed(kListA, command)) return state == IDS_STATE_CURVEEDIT ? kKeepState : -1;
+  if (command >= frame_ids::ID_FILE_MRU_FILE1 && command <= frame_ids::ID_FILE_MRU_FILE16)
+    return -1;
+  if (listed(kListA, command)) return state == frame_ids::IDS_STATE_CURVEEDIT ? kKeepState : -1;
   if (listed(kListB, command)) return -1;
   return kKeepState;
 }

@@ -243,8 +243,7 @@ int CMainFrame::OnCreate() {
     if (!CreateToolbar(IDR_MAINFRAME)) return -1;
   }
 
-  wxStatusBar* status =
-      CreateStatusBar(kStatusPaneCount, wxSTB_DEFAULT_STYLE, wxID_ANY);
+  wxStatusBar* status = CreateStatusBar(kStatusPaneCount, wxSTB_DEFAULT_STYLE, wxID_ANY);
   if (!status) return -1;
   status->SetStatusWidths(kStatusPaneCount, kStatusPaneWidths);
   set_status_bar_sink(this);
@@ -675,36 +674,35 @@ void CMainFrame::BindBarToggle(int command, int bar_id) {
 }
 
 void CMainFrame::BindFrameCommands() {
-  using namespace frame_ids;
   const int ed = g_edition.edition;
-  BindBarToggle(ID_VIEW_DOCKSETTINGS, IDD_MODELTREE_BAR);
-  BindBarToggle(CG_ID_VIEW_MYDIALOGBAR, IDD_MODELTREE_BAR);
+  BindBarToggle(frame_ids::ID_VIEW_DOCKSETTINGS, IDD_MODELTREE_BAR);
+  BindBarToggle(frame_ids::CG_ID_VIEW_MYDIALOGBAR, IDD_MODELTREE_BAR);
   if (ed != 1 && aui_->GetPane(wxString::FromUTF8(pane_name(IDD_TOOLSWINDOW_BAR))).IsOk())
-    BindBarToggle(ID_VIEW_TOOLSWINDOW, IDD_TOOLSWINDOW_BAR);
+    BindBarToggle(frame_ids::ID_VIEW_TOOLSWINDOW, IDD_TOOLSWINDOW_BAR);
   const std::pair<int, int> toolbars[] = {
-      {ID_VIEW_TOOLBAR, IDR_MAINFRAME},
-      {CG_ID_VIEW_VIEWBAR, IDR_VIEWBAR},
-      {CG_ID_VIEW_DIR_TOOLBAR, IDR_VIEWDIRBAR},
-      {CG_ID_CLIPPINGTOOLBAR, IDR_CLIPPINGBAR},
-      {CG_ID_PRINT3DCOL_TOOLBAR, IDR_PRINT3DCOLBAR},
-      {CG_ID_VIEW_TOOLSTOOLBAR, IDR_TOOLSBAR1},
-      {CG_ID_VIEW_TOOLSCVLTOOLBAR, IDR_TOOLSBAR2},
-      {CG_ID_VIEW_TOOLSMVPTOOLBAR, IDR_TOOLSBAR3},
-      {CG_ID_VIEW_ORVASET_TOOLBAR, IDR_ORVASETBAR},
-      {CG_ID_DIALOGTOOLBAR, IDR_DIALOGBAR},
-      {CG_ID_SHOW_TOOLBAR, IDR_SHOWBAR},
-      {CG_ID_SHOW_CVL_TOOLBAR, IDR_ERRORSBAR},
-      {ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR, IDR_TRANSFORMBAR},
-      {ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR, IDR_DIMENSIONSBAR},
+      {frame_ids::ID_VIEW_TOOLBAR, IDR_MAINFRAME},
+      {frame_ids::CG_ID_VIEW_VIEWBAR, IDR_VIEWBAR},
+      {frame_ids::CG_ID_VIEW_DIR_TOOLBAR, IDR_VIEWDIRBAR},
+      {frame_ids::CG_ID_CLIPPINGTOOLBAR, IDR_CLIPPINGBAR},
+      {frame_ids::CG_ID_PRINT3DCOL_TOOLBAR, IDR_PRINT3DCOLBAR},
+      {frame_ids::CG_ID_VIEW_TOOLSTOOLBAR, IDR_TOOLSBAR1},
+      {frame_ids::CG_ID_VIEW_TOOLSCVLTOOLBAR, IDR_TOOLSBAR2},
+      {frame_ids::CG_ID_VIEW_TOOLSMVPTOOLBAR, IDR_TOOLSBAR3},
+      {frame_ids::CG_ID_VIEW_ORVASET_TOOLBAR, IDR_ORVASETBAR},
+      {frame_ids::CG_ID_DIALOGTOOLBAR, IDR_DIALOGBAR},
+      {frame_ids::CG_ID_SHOW_TOOLBAR, IDR_SHOWBAR},
+      {frame_ids::CG_ID_SHOW_CVL_TOOLBAR, IDR_ERRORSBAR},
+      {frame_ids::ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR, IDR_TRANSFORMBAR},
+      {frame_ids::ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR, IDR_DIMENSIONSBAR},
   };
   for (const auto& [command, bar] : toolbars) BindBarToggle(command, bar);
   // Curve, Surface and Combine bars in editions 4 and 5, Render in 3 and 4;
   // elsewhere their items are disabled.
   const std::pair<int, int> edition_bars[] = {
-      {CG_ID_CURVESTOOLBAR, IDR_CURVEBAR},
-      {CG_ID_SURFACESTOOLBAR, IDR_SURFACEBAR},
-      {CG_ID_COMBINETOOLBAR, IDR_COMBINEBAR},
-      {CG_ID_RENDERTOOLBAR, IDR_RENDERBAR},
+      {frame_ids::CG_ID_CURVESTOOLBAR, IDR_CURVEBAR},
+      {frame_ids::CG_ID_SURFACESTOOLBAR, IDR_SURFACEBAR},
+      {frame_ids::CG_ID_COMBINETOOLBAR, IDR_COMBINEBAR},
+      {frame_ids::CG_ID_RENDERTOOLBAR, IDR_RENDERBAR},
   };
   for (const auto& [command, bar] : edition_bars) {
     const bool offered = bar == IDR_RENDERBAR ? in(ed, {3, 4}) : in(ed, {4, 5});
@@ -715,9 +713,11 @@ void CMainFrame::BindFrameCommands() {
       Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, command);
     }
   }
-  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, CG_ID_VIEW_VIEW_TABTOOLBAR);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, frame_ids::CG_ID_VIEW_VIEW_TABTOOLBAR);
 
-  Bind(wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_quad_view(); }, ID_VIEW_PROJECTIONS);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_quad_view(); },
+      frame_ids::ID_VIEW_PROJECTIONS);
   Bind(
       wxEVT_UPDATE_UI,
       [](wxUpdateUIEvent& e) {
@@ -725,11 +725,11 @@ void CMainFrame::BindFrameCommands() {
         e.Enable(ui.enabled);
         check_item(e, ui.checked);
       },
-      ID_VIEW_PROJECTIONS);
-  Bind(wxEVT_MENU, [](wxCommandEvent&) { frame_unify_quad_view(); }, ID_FOURVIEWS_UNIFY);
+      frame_ids::ID_VIEW_PROJECTIONS);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { frame_unify_quad_view(); }, frame_ids::ID_FOURVIEWS_UNIFY);
   Bind(
       wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(unify_quad_view_ui().enabled); },
-      ID_FOURVIEWS_UNIFY);
+      frame_ids::ID_FOURVIEWS_UNIFY);
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) { frame_services().image_template_dialog(); },
       ID_VIEW_IMGTMPL);
@@ -743,8 +743,8 @@ void CMainFrame::BindFrameCommands() {
       ID_VIEW_IMGTMPL);
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_image_template_use(); },
-      ID_VIEW_USEIMGTMPL);
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ID_VIEW_USEIMGTMPL);
+      frame_ids::ID_VIEW_USEIMGTMPL);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, frame_ids::ID_VIEW_USEIMGTMPL);
 }
 
 void CMainFrame::CopyCoreValuesToSettings() {

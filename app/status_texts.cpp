@@ -27,9 +27,7 @@ std::size_t first_break(std::string_view text, std::size_t& length) {
   return std::string_view::npos;
 }
 
-const LangRow* command_row(int32_t command) {
-  return language_strings().FindCommandRow(command);
-}
+const LangRow* command_row(int32_t command) { return language_strings().FindCommandRow(command); }
 
 }  // namespace
 

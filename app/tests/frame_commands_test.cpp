@@ -1,20 +1,19 @@
 // Command entry through the main frame: the target pick, the selection
 // level, the reset of the interaction state, the remote-control entry and
 // the check before the frame closes.
+#include "app/frame_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/frame_commands.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "view/interaction_state.h"
 
 namespace {
-
-using namespace frame_ids;
 
 constexpr int kKeep = kKeepState;
 
@@ -35,27 +34,33 @@ TEST_P(StateForCommand, Table) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StateForCommand,
     testing::Values(
-        StateCase{"CurveEditOpenKeeps", IDS_STATE_CURVEEDIT, ::ID_FILE_OPEN, kKeep},
-        StateCase{"CurveEditVerifyResets", IDS_STATE_CURVEEDIT, ::ID_VERIFY, -1},
-        StateCase{"TransformOpenResets", IDS_STATE_XFORM, ::ID_FILE_OPEN, -1},
-        StateCase{"TransformVerifyResets", IDS_STATE_XFORM, ::ID_VERIFY, -1},
-        StateCase{"SelectOpenKeeps", IDS_STATE_SELECT, ::ID_FILE_OPEN, kKeep},
-        StateCase{"SelectVerifyKeeps", IDS_STATE_SELECT, ::ID_VERIFY, kKeep},
-        StateCase{"ViewingVerifyKeeps", IDS_STATE_VIEWING, ::ID_VERIFY, kKeep},
-        StateCase{"AnnotateUndoResets", IDS_STATE_ANNOTATE, ::ID_EDIT_UNDO, -1},
-        StateCase{"CurveEditUndoKeeps", IDS_STATE_CURVEEDIT, ::ID_EDIT_UNDO, kKeep},
-        StateCase{"AnnotateRecentFileResets", IDS_STATE_ANNOTATE, ID_FILE_MRU_FILE1, -1},
-        StateCase{"CurveEditLastRecentFileResets", IDS_STATE_CURVEEDIT, ID_FILE_MRU_FILE16, -1},
-        StateCase{"CurveEditAfterRecentFilesKeeps", IDS_STATE_CURVEEDIT, ID_FILE_MRU_FILE16 + 1,
-                  kKeep},
-        StateCase{"CurveEditNumberedCommandResets", IDS_STATE_CURVEEDIT, 20375, -1},
-        StateCase{"CurveEditReduceTrianglesResets", IDS_STATE_CURVEEDIT, ID_REDUCE_TRIANGLES, -1},
-        StateCase{"TransformOtherCommandKeeps", IDS_STATE_XFORM, ::ID_VIEW_TB_X, kKeep},
-        StateCase{"BooleanFromSelect", IDS_STATE_SELECT, ID_BOOLEAN, IDS_STATE_SELECT},
-        StateCase{"BooleanFromViewing", IDS_STATE_VIEWING, ID_BOOLEAN, IDS_STATE_SELECT},
-        StateCase{"BooleanFromTriangleEdit", IDS_STATE_TRIANGLEEDIT, ID_BOOLEAN,
-                  IDS_STATE_SELECT},
-        StateCase{"AddPinFromCurveEdit", IDS_STATE_CURVEEDIT, ID_ADD_PIN, IDS_STATE_SELECT}),
+        StateCase{"CurveEditOpenKeeps", frame_ids::IDS_STATE_CURVEEDIT, ::ID_FILE_OPEN, kKeep},
+        StateCase{"CurveEditVerifyResets", frame_ids::IDS_STATE_CURVEEDIT, ::ID_VERIFY, -1},
+        StateCase{"TransformOpenResets", frame_ids::IDS_STATE_XFORM, ::ID_FILE_OPEN, -1},
+        StateCase{"TransformVerifyResets", frame_ids::IDS_STATE_XFORM, ::ID_VERIFY, -1},
+        StateCase{"SelectOpenKeeps", frame_ids::IDS_STATE_SELECT, ::ID_FILE_OPEN, kKeep},
+        StateCase{"SelectVerifyKeeps", frame_ids::IDS_STATE_SELECT, ::ID_VERIFY, kKeep},
+        StateCase{"ViewingVerifyKeeps", frame_ids::IDS_STATE_VIEWING, ::ID_VERIFY, kKeep},
+        StateCase{"AnnotateUndoResets", frame_ids::IDS_STATE_ANNOTATE, ::ID_EDIT_UNDO, -1},
+        StateCase{"CurveEditUndoKeeps", frame_ids::IDS_STATE_CURVEEDIT, ::ID_EDIT_UNDO, kKeep},
+        StateCase{"AnnotateRecentFileResets", frame_ids::IDS_STATE_ANNOTATE,
+                  frame_ids::ID_FILE_MRU_FILE1, -1},
+        StateCase{"CurveEditLastRecentFileResets", frame_ids::IDS_STATE_CURVEEDIT,
+                  frame_ids::ID_FILE_MRU_FILE16, -1},
+        StateCase{"CurveEditAfterRecentFilesKeeps", frame_ids::IDS_STATE_CURVEEDIT,
+                  frame_ids::ID_FILE_MRU_FILE16 + 1, kKeep},
+        StateCase{"CurveEditNumberedCommandResets", frame_ids::IDS_STATE_CURVEEDIT, 20375, -1},
+        StateCase{"CurveEditReduceTrianglesResets", frame_ids::IDS_STATE_CURVEEDIT,
+                  frame_ids::ID_REDUCE_TRIANGLES, -1},
+        StateCase{"TransformOtherCommandKeeps", frame_ids::IDS_STATE_XFORM, ::ID_VIEW_TB_X, kKeep},
+        StateCase{"BooleanFromSelect", frame_ids::IDS_STATE_SELECT, frame_ids::ID_BOOLEAN,
+                  frame_ids::IDS_STATE_SELECT},
+        StateCase{"BooleanFromViewing", frame_ids::IDS_STATE_VIEWING, frame_ids::ID_BOOLEAN,
+                  frame_ids::IDS_STATE_SELECT},
+        StateCase{"BooleanFromTriangleEdit", frame_ids::IDS_STATE_TRIANGLEEDIT,
+                  frame_ids::ID_BOOLEAN, frame_ids::IDS_STATE_SELECT},
+        StateCase{"AddPinFromCurveEdit", frame_ids::IDS_STATE_CURVEEDIT, frame_ids::ID_ADD_PIN,
+                  frame_ids::IDS_STATE_SELECT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The document and view services as doubles that record their calls.
@@ -77,7 +82,7 @@ class FrameEntry : public testing::Test {
     s.get_view_state = [this] { return state_; };
     s.set_view_state = [this](int st) {
       calls_.push_back("state " + std::to_string(st));
-      state_ = st == -1 ? IDS_STATE_SELECT : st;
+      state_ = st == -1 ? frame_ids::IDS_STATE_SELECT : st;
       return state_;
     };
   }
@@ -89,7 +94,7 @@ class FrameEntry : public testing::Test {
   bool view_ = true;
   int needs_target_ = 0;
   int pick_ok_ = 1;
-  int state_ = IDS_STATE_CURVEEDIT;
+  int state_ = frame_ids::IDS_STATE_CURVEEDIT;
   std::vector<std::string> calls_;
 };
 
@@ -98,27 +103,27 @@ TEST_F(FrameEntry, CancelledTargetPickDropsTheCommand) {
   pick_ok_ = 0;
   EXPECT_FALSE(frame_command_entry(::ID_VERIFY));
   EXPECT_EQ(calls_, (std::vector<std::string>{"pick 20098"}));
-  EXPECT_EQ(state_, IDS_STATE_CURVEEDIT);
+  EXPECT_EQ(state_, frame_ids::IDS_STATE_CURVEEDIT);
 }
 
 TEST_F(FrameEntry, PickedTargetSetsTheLevelThenTheState) {
   needs_target_ = 1;
   EXPECT_TRUE(frame_command_entry(::ID_VERIFY));
   EXPECT_EQ(calls_, (std::vector<std::string>{"pick 20098", "level 20098", "state -1"}));
-  EXPECT_EQ(state_, IDS_STATE_SELECT);
+  EXPECT_EQ(state_, frame_ids::IDS_STATE_SELECT);
 }
 
 TEST_F(FrameEntry, CommandWithoutTargetAsksNoPick) {
   EXPECT_TRUE(frame_command_entry(::ID_FILE_OPEN));
   EXPECT_EQ(calls_, (std::vector<std::string>{"level 57601"}));
-  EXPECT_EQ(state_, IDS_STATE_CURVEEDIT);
+  EXPECT_EQ(state_, frame_ids::IDS_STATE_CURVEEDIT);
 }
 
 TEST_F(FrameEntry, WithoutViewOnlyTheStateFollows) {
   view_ = false;
   needs_target_ = 1;
   pick_ok_ = 0;
-  EXPECT_TRUE(frame_command_entry(ID_BOOLEAN));
+  EXPECT_TRUE(frame_command_entry(frame_ids::ID_BOOLEAN));
   EXPECT_EQ(calls_, (std::vector<std::string>{"state 40216"}));
 }
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/bar_state.h"
-#include "app/command_line.h"
 #include "app/command_ids.h"
+#include "app/command_line.h"
 #include "app/frame_commands.h"
 #include "app/language.h"
 #include "app/main_frame.h"
@@ -36,8 +36,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace frame_ids;
-
 std::vector<std::string> g_failures;
 
 void check(bool ok, const std::string& what) {
@@ -236,41 +234,45 @@ void close_after_rebuild_stops() {
 void routing() {
   Frame f;
   make_frame(f);
-  int state = IDS_STATE_CURVEEDIT;
+  int state = frame_ids::IDS_STATE_CURVEEDIT;
   int pick_ok = 1;
   int needs_target = 0;
   FrameServices& s = frame_services();
   s.has_active_view = [] { return true; };
   s.get_view_state = [&] { return state; };
-  s.set_view_state = [&](int st) { return state = st == -1 ? IDS_STATE_SELECT : st; };
+  s.set_view_state = [&](int st) { return state = st == -1 ? frame_ids::IDS_STATE_SELECT : st; };
   s.command_needs_target = [&](int) { return needs_target; };
   s.select_command_target = [&](int) { return pick_ok; };
   int opened = 0, verified = 0, booleans = 0;
-  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++opened; }, ::ID_FILE_OPEN);
-  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++verified; }, ::ID_VERIFY);
-  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++booleans; }, ID_BOOLEAN);
+  f.frame->Bind(
+      wxEVT_MENU, [&](wxCommandEvent&) { ++opened; }, ::ID_FILE_OPEN);
+  f.frame->Bind(
+      wxEVT_MENU, [&](wxCommandEvent&) { ++verified; }, ::ID_VERIFY);
+  f.frame->Bind(
+      wxEVT_MENU, [&](wxCommandEvent&) { ++booleans; }, frame_ids::ID_BOOLEAN);
 
   // From a toolbar button of the System toolbar, in Curve edit.
   wxWindow* system = f.frame->toolbar(IDR_MAINFRAME);
   check(system != nullptr, "the System toolbar exists");
   if (!system) return;
   send_command(system, ::ID_FILE_OPEN);
-  check(opened == 1 && state == IDS_STATE_CURVEEDIT, "Open keeps Curve edit");
+  check(opened == 1 && state == frame_ids::IDS_STATE_CURVEEDIT, "Open keeps Curve edit");
   send_command(f.frame, ::ID_VERIFY);
-  check(verified == 1 && state == IDS_STATE_SELECT, "Verify resets Curve edit to Select");
-  state = IDS_STATE_XFORM;
+  check(verified == 1 && state == frame_ids::IDS_STATE_SELECT,
+        "Verify resets Curve edit to Select");
+  state = frame_ids::IDS_STATE_XFORM;
   send_command(f.frame, ::ID_FILE_OPEN);
-  check(opened == 2 && state == IDS_STATE_SELECT, "Open resets Transform");
-  state = IDS_STATE_VIEWING;
-  send_command(f.frame, ID_BOOLEAN);
-  check(booleans == 1 && state == IDS_STATE_SELECT, "Boolean sets Select from Viewing");
+  check(opened == 2 && state == frame_ids::IDS_STATE_SELECT, "Open resets Transform");
+  state = frame_ids::IDS_STATE_VIEWING;
+  send_command(f.frame, frame_ids::ID_BOOLEAN);
+  check(booleans == 1 && state == frame_ids::IDS_STATE_SELECT, "Boolean sets Select from Viewing");
 
   // A cancelled target pick drops the command, also from a real click.
   needs_target = 1;
   pick_ok = 0;
-  state = IDS_STATE_XFORM;
+  state = frame_ids::IDS_STATE_XFORM;
   send_command(f.frame, ::ID_VERIFY);
-  check(verified == 1 && state == IDS_STATE_XFORM, "a cancelled pick drops Verify");
+  check(verified == 1 && state == frame_ids::IDS_STATE_XFORM, "a cancelled pick drops Verify");
   auto* tb = f.frame->toolbar(IDR_MAINFRAME);
   const wxRect r = tb->GetToolRect(::ID_FILE_OPEN);
   check(!r.IsEmpty(), "the Open button has a place");
@@ -303,20 +305,20 @@ void status_texts() {
   check(bar->GetStatusText(kStatusPaneInfo) == "3 objects", "info pane");
   check(bar->GetStatusText(kStatusPaneLocation) == "x 1.5 y 2.5", "location pane");
 
-  int state = IDS_STATE_VIEWING;
+  int state = frame_ids::IDS_STATE_VIEWING;
   FrameServices& s = frame_services();
   s.get_view_state = [&] { return state; };
   s.view_mouse_mode = [] { return 0x12; };
   spin(200);
   const wxString pane = bar->GetStatusText(kStatusPaneState);
   check(pane == "Viewing rb-zoom", "state pane: " + pane.utf8_string());
-  state = IDS_STATE_SELECT;
+  state = frame_ids::IDS_STATE_SELECT;
   wxWakeUpIdle();
   spin(200);
   check(bar->GetStatusText(kStatusPaneState) == "Select", "state pane follows the state");
 
   // The prompt of a highlighted menu item.
-  wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ID_VIEW_PROJECTIONS);
+  wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, frame_ids::ID_VIEW_PROJECTIONS);
   highlight.SetEventObject(f.frame);
   f.frame->GetEventHandler()->ProcessEvent(highlight);
   check(bar->GetStatusText(0) == "Toggle quad view",
@@ -334,7 +336,8 @@ void shortcuts() {
   make_frame(f);
   constexpr int kCommand = 30001;
   int ran = 0;
-  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++ran; }, kCommand);
+  f.frame->Bind(
+      wxEVT_MENU, [&](wxCommandEvent&) { ++ran; }, kCommand);
   wxAcceleratorEntry entry(wxACCEL_CTRL, 'E', kCommand);
   wxAcceleratorTable table(1, &entry);
   f.frame->SetShortcutAccelerators(nullptr);
@@ -371,26 +374,26 @@ void bar_toggles() {
   make_frame(f);
   const std::string transform = "bar" + str(IDR_TRANSFORMBAR);
   check(!f.frame->IsPaneShown(transform), "the Transform toolbar starts hidden");
-  send_command(f.frame, ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
+  send_command(f.frame, frame_ids::ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
   check(f.frame->IsPaneShown(transform), "its command shows it");
-  wxUpdateUIEvent update(ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
+  wxUpdateUIEvent update(frame_ids::ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
   f.frame->GetEventHandler()->ProcessEvent(update);
   check(update.GetSetChecked() && update.GetChecked(), "its item is checked");
-  send_command(f.frame, ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
+  send_command(f.frame, frame_ids::ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
   check(!f.frame->IsPaneShown(transform), "and hides it again");
 
   check(!f.frame->IsModelTreeBarVisible(), "the Model Tree starts hidden");
-  send_command(f.frame, ID_VIEW_DOCKSETTINGS);
+  send_command(f.frame, frame_ids::ID_VIEW_DOCKSETTINGS);
   check(f.frame->IsModelTreeBarVisible() == 1, "Model Tree shown");
-  send_command(f.frame, CG_ID_VIEW_MYDIALOGBAR);
+  send_command(f.frame, frame_ids::CG_ID_VIEW_MYDIALOGBAR);
   check(f.frame->IsModelTreeBarVisible() == 0, "Model Tree hidden");
 
   // Edition 2 has no Curve toolbar: its item is disabled.
-  wxUpdateUIEvent curves(CG_ID_CURVESTOOLBAR);
+  wxUpdateUIEvent curves(frame_ids::CG_ID_CURVESTOOLBAR);
   f.frame->GetEventHandler()->ProcessEvent(curves);
   check(curves.GetSetEnabled() && !curves.GetEnabled(), "the Curve toolbar item is disabled");
 
-  send_command(f.frame, ID_VIEW_TOOLSWINDOW);
+  send_command(f.frame, frame_ids::ID_VIEW_TOOLSWINDOW);
   check(f.frame->IsToolsWindowVisible() == 1, "the Tools Window toggles in edition 2");
   f.frame->Close(true);
   spin_until([&] { return f.gone; }, 3000);
@@ -398,8 +401,9 @@ void bar_toggles() {
   // Edition 1 has no Tools Window: the command does nothing.
   Frame one;
   make_frame(one, 1);
-  check(!send_command(one.frame, ID_VIEW_TOOLSWINDOW), "no Tools Window command in edition 1");
-  wxUpdateUIEvent tools(ID_VIEW_TOOLSWINDOW);
+  check(!send_command(one.frame, frame_ids::ID_VIEW_TOOLSWINDOW),
+        "no Tools Window command in edition 1");
+  wxUpdateUIEvent tools(frame_ids::ID_VIEW_TOOLSWINDOW);
   one.frame->GetEventHandler()->ProcessEvent(tools);
   check(!tools.GetSetEnabled() && !tools.GetSetChecked(), "its item is left as it is");
   one.frame->Close(true);
@@ -410,8 +414,7 @@ void bar_toggles() {
 void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
                     const wxString& msg) {
   std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
-               func.utf8_string().c_str(), cond.utf8_string().c_str(),
-               msg.utf8_string().c_str());
+               func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
 }
 
 class ProbeApp : public wxApp {

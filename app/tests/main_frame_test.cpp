@@ -30,8 +30,8 @@ class FrameOnScreen : public ::testing::TestWithParam<const char*> {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1280x1024x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -128,8 +128,8 @@ TEST_P(FrameOnScreen, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, FrameOnScreen,
                          ::testing::Values("close-busy", "close-asks-once", "close-waits-for-timer",
-                                           "close-after-rebuild-stops", "routing",
-                                           "status-texts", "shortcuts", "bar-toggles"),
+                                           "close-after-rebuild-stops", "routing", "status-texts",
+                                           "shortcuts", "bar-toggles"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)

@@ -1,5 +1,7 @@
 // Status bar texts: prompts and tooltips of command texts, the state pane
 // and the texts kept for the info and location panes.
+#include "app/status_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "app/frame_commands.h"
 #include "app/language.h"
-#include "app/status_texts.h"
 #include "core/shell.h"
 
 namespace {
@@ -47,7 +48,10 @@ TEST(CutAtCharacters, NeverSplitsACharacter) {
   const std::string cut = cut_at_characters(text, kToolTipMaxChars);
   EXPECT_EQ(cut.size(), 2 * kToolTipMaxChars);
   EXPECT_EQ(cut_at_characters("short", kToolTipMaxChars), "short");
-  EXPECT_EQ(cut_at_characters("ab\xE2\x82\xAC" "cd", 3), "ab\xE2\x82\xAC");
+  EXPECT_EQ(cut_at_characters("ab\xE2\x82\xAC"
+                              "cd",
+                              3),
+            "ab\xE2\x82\xAC");
   EXPECT_EQ(cut_at_characters("abc", 0), "");
 }
 
@@ -66,9 +70,10 @@ TEST(CommandTexts, PromptAndTipFromTheCommandTable) {
 TEST(CommandTexts, TranslatedRowGivesTheTranslation) {
   const std::filesystem::path file =
       std::filesystem::path(testing::TempDir()) / "status_texts_french.lng";
-  std::ofstream(file) << "RVLANGUAGE 5.2 040c French\nSET COMMANDSTRINGS\n"
-                         "ID_VIEW_PROJECTIONS \"Basculer la vue quadruple\\nVue quadruple\"\n"
-                         "ENDSET\n";
+  std::ofstream(file)
+      << "RVLANGUAGE 5.2 040c French\nSET COMMANDSTRINGS\n"
+         "frame_ids::ID_VIEW_PROJECTIONS \"Basculer la vue quadruple\\nVue quadruple\"\n"
+         "ENDSET\n";
   CLanguageStrings& strings = language_strings();
   ASSERT_EQ(strings.ReadLanguageFile(file, "040c"), 1);
   std::string prompt, tip;
@@ -80,15 +85,15 @@ TEST(CommandTexts, TranslatedRowGivesTheTranslation) {
 }
 
 TEST(StatePane, ViewingShowsTheMouseMode) {
-  using namespace frame_ids;
   const std::map<int, std::string> cases = {
       {0x12, "Viewing rb-zoom"}, {0x14, "Viewing rb-pan"}, {0x11, "Viewing rb-rotate"},
       {0x02, "Viewing zoom"},    {0x07, "Viewing rotate"}, {0x06, "Viewing pan"},
       {0x00, "Viewing "},
   };
-  for (const auto& [mode, text] : cases) EXPECT_EQ(state_pane_text(IDS_STATE_VIEWING, mode), text);
-  EXPECT_EQ(state_pane_text(IDS_STATE_CURVEEDIT, 0x12), "Curve edit");
-  EXPECT_EQ(state_pane_text(IDS_STATE_SELECT, 0), "Select");
+  for (const auto& [mode, text] : cases)
+    EXPECT_EQ(state_pane_text(frame_ids::IDS_STATE_VIEWING, mode), text);
+  EXPECT_EQ(state_pane_text(frame_ids::IDS_STATE_CURVEEDIT, 0x12), "Curve edit");
+  EXPECT_EQ(state_pane_text(frame_ids::IDS_STATE_SELECT, 0), "Select");
 }
 
 class RecordingSink : public StatusBarSink {
