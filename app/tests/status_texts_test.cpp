@@ -48,10 +48,8 @@ TEST(CutAtCharacters, NeverSplitsACharacter) {
   const std::string cut = cut_at_characters(text, kToolTipMaxChars);
   EXPECT_EQ(cut.size(), 2 * kToolTipMaxChars);
   EXPECT_EQ(cut_at_characters("short", kToolTipMaxChars), "short");
-  EXPECT_EQ(cut_at_characters("ab\xE2\x82\xAC"
-                              "cd",
-                              3),
-            "ab\xE2\x82\xAC");
+  const std::string euro = "\xE2\x82\xAC";
+  EXPECT_EQ(cut_at_characters("ab" + euro + "cd", 3), "ab" + euro);
   EXPECT_EQ(cut_at_characters("abc", 0), "");
 }
 
@@ -72,7 +70,7 @@ TEST(CommandTexts, TranslatedRowGivesTheTranslation) {
       std::filesystem::path(testing::TempDir()) / "status_texts_french.lng";
   std::ofstream(file)
       << "RVLANGUAGE 5.2 040c French\nSET COMMANDSTRINGS\n"
-         "frame_ids::ID_VIEW_PROJECTIONS \"Basculer la vue quadruple\\nVue quadruple\"\n"
+         "ID_VIEW_PROJECTIONS \"Basculer la vue quadruple\\nVue quadruple\"\n"
          "ENDSET\n";
   CLanguageStrings& strings = language_strings();
   ASSERT_EQ(strings.ReadLanguageFile(file, "040c"), 1);
