@@ -216,12 +216,7 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     OnIdleUpdate();
     e.Skip();
   });
-  destroy_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-    // Any tick ends the wait.
-    destroy_wait_ = false;
-    destroy_timer_.Stop();
-    FinishDestroy();
-  });
+  destroy_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); });
   BindFrameCommands();
   // Interactive operations set the shortcuts aside while they run.
   interaction_state_hooks().suspend_accelerators = [] {
@@ -534,7 +529,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     save_asked_ = true;
   }
   closing_ = true;
-  BeginDestroy();
+  DestroyWindow();
 }
 
 void CMainFrame::OnEndSession(bool ending) {
@@ -544,7 +539,7 @@ void CMainFrame::OnEndSession(bool ending) {
 // The running display-list rebuild of the model tree gets up to 500 ms to
 // stop; the frame goes when the rebuild has cleared the stop request or the
 // timer fires, never from inside a loop of its own.
-void CMainFrame::BeginDestroy() {
+void CMainFrame::DestroyWindow() {
   // No user input reaches the commands while the frame goes.
   Disable();
   destroy_wait_ = false;
@@ -555,17 +550,24 @@ void CMainFrame::BeginDestroy() {
     return;
   }
   destroy_timer_.Stop();
-  CallAfter(&CMainFrame::FinishDestroy);
+  CallAfter(&CMainFrame::OnDestroy);
+}
+
+// Any tick ends the wait.
+void CMainFrame::OnTimer() {
+  destroy_wait_ = false;
+  destroy_timer_.Stop();
+  OnDestroy();
 }
 
 void CMainFrame::CheckDestroyWait() {
   if (!destroy_wait_ || frame_services().stop_rendering()) return;
   destroy_wait_ = false;
   destroy_timer_.Stop();
-  FinishDestroy();
+  OnDestroy();
 }
 
-void CMainFrame::FinishDestroy() {
+void CMainFrame::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   destroy_timer_.Stop();
@@ -599,8 +601,10 @@ void CMainFrame::FinishDestroy() {
   Destroy();
 }
 
+bool CMainFrame::OnCommand(int command) { return frame_command_entry(command); }
+
 bool CMainFrame::TryBefore(wxEvent& event) {
-  if (event.GetEventType() == wxEVT_MENU && !frame_command_entry(event.GetId())) return true;
+  if (event.GetEventType() == wxEVT_MENU && !OnCommand(event.GetId())) return true;
   return wxDocParentFrame::TryBefore(event);
 }
 
@@ -614,6 +618,10 @@ int CMainFrame::SetPaneText(int pane, const std::string& text) {
 
 bool CMainFrame::GetMessageString(int command, std::string& prompt) const {
   return GetCommandPrompt(command, prompt);
+}
+
+int CMainFrame::GetToolTipText(int command, std::string& tip) const {
+  return ::GetToolTipText(command, tip);
 }
 
 void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {

@@ -84,6 +84,12 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   // The status-line prompt of a command: its command text up to the first
   // line break; false when the command-strings table has no row for it.
   bool GetMessageString(int command, std::string& prompt) const;
+  // The tooltip of a command; 1 with the text, 0 without a row.
+  int GetToolTipText(int command, std::string& tip) const;
+
+  // What the frame does before a command is routed: false when the command
+  // is dropped (its target pick was cancelled).
+  bool OnCommand(int command);
 
   // System shutdown or logoff: with the ending flag the bar state is saved
   // as on close. The busy state is not consulted.
@@ -105,9 +111,12 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   void BindBarToggle(int command, int bar_id);
   void OnMenuHighlight(wxMenuEvent& event);
   void OnIdleUpdate();
-  void BeginDestroy();
+  // Starts the teardown: the wait for the display-list rebuild, then
+  // OnDestroy.
+  void DestroyWindow();
   void CheckDestroyWait();
-  void FinishDestroy();
+  void OnTimer();
+  void OnDestroy();
   int OnCreate();
   void CreateToolbars();
   wxAuiToolBar* CreateToolbar(int resource);
