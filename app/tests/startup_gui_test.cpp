@@ -216,6 +216,18 @@ class XServer {
     XDestroyImage(img);
     return s;
   }
+  // Asks the window to close as a window manager's close button does.
+  void request_close(Window w) const {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+  }
   // A screenshot once two in a row agree (painting done), at most `seconds`.
   Shot settled_screenshot(int seconds) const {
     Shot last = screenshot();
@@ -512,4 +524,15 @@ TEST_F(StartupGui, ImageBlockNameInUseEndsStartUp) {
   EXPECT_TRUE(fs::exists(fs::path("/dev/shm") / name));  // someone else's: left alone
   ::shm_unlink(("/" + name).c_str());
   EXPECT_FALSE(fs::exists(run.settings_file()));  // a failed start writes no settings
+}
+
+TEST_F(StartupGui, ClosingTheWindowEndsTheProgramWithLayoutAndSettings) {
+  Program run(dir_, {data("openscad/LetterBlock.stl")});
+  const Window w = run.wait_window("Morvel Pro");
+  ASSERT_NE(w, 0u) << run.log();
+  g_x->settled_screenshot(10);
+  g_x->request_close(w);
+  EXPECT_EQ(run.wait_exit(0, 30), 0) << run.log();
+  EXPECT_NE(read_text(run.profile_file()).find("[MorvelProTBars8.0]"), std::string::npos);
+  EXPECT_NE(read_text(run.settings_file()).find("STG_NT_WINDOW_SIZEX"), std::string::npos);
 }
