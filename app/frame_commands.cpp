@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/command_line.h"
+#include "app/macros.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "view/interaction_state.h"
@@ -122,7 +123,7 @@ FrameServices defaults() {
   s.get_view_state = [] { return ::get_view_state(); };
   s.set_view_state = [](int state) { return ::set_view_state(state); };
   s.view_mouse_mode = [] { return view_mode; };
-  s.macro_playing = [] { return 0; };
+  s.macro_playing = [] { return static_cast<int>(macro_playing); };
   s.quad_view = [] { return g_fallback.quad; };
   s.set_quad_view = [](int on) {
     const int was = g_fallback.quad;

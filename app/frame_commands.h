@@ -5,8 +5,9 @@
 //
 // The document, view and macro services these need belong to other parts
 // of the program; the frame reaches them through FrameServices, whose
-// defaults answer as a program without those parts would (no target pick,
-// Select state, no macro playing, nothing listening for remote requests).
+// defaults use what exists (the view's interaction state stack and mouse
+// mode, the macro playback flag) and otherwise answer as a program without
+// those parts would (no target pick, nothing listening for remote requests).
 #pragma once
 
 #include <cstdint>
@@ -113,7 +114,8 @@ constexpr int ID_VIEW_USEIMGTMPL = 20508;
 // that the frame calls. Every member has a default; tests and the parts that
 // provide a service replace single members.
 struct FrameServices {
-  // Whether a 3D view is active (routing steps 1 to 3 need its document).
+  // Whether a 3D view is active (the target pick and the selection level
+  // need its document).
   std::function<bool()> has_active_view;
   // Document: 1 when the command works on an object the user must pick
   // first; the pick itself (0 when cancelled); the selection level.

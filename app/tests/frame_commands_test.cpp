@@ -2,6 +2,7 @@
 // level, the reset of the interaction state, the remote-control entry and
 // the check before the frame closes.
 #include "app/frame_commands.h"
+#include "app/macros.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,15 @@ TEST(FrameViewCommands, QuadViewTogglesAndRedraws) {
   playing = 1;
   EXPECT_FALSE(quad_view_ui().enabled);
   frame_services_reset();
+}
+
+TEST(FrameViewCommands, MacroPlaybackDisablesTheViewCommands) {
+  frame_services_reset();
+  macro_playing = 1;
+  EXPECT_FALSE(quad_view_ui().enabled);
+  EXPECT_FALSE(image_template_ui(3).enabled);
+  macro_playing = 0;
+  EXPECT_TRUE(quad_view_ui().enabled);
 }
 
 TEST(FrameViewCommands, ImageTemplateOnlyInEditionsThreeAndFour) {
