@@ -264,6 +264,7 @@ int CMainFrame::OnCreate() {
   aui_->Update();
 
   LoadInterfaceLanguage();
+  RefreshToolTips();
   InstallUndoHistory(this);
   create_progress_windows();
   install_input_lock_hooks();
@@ -618,6 +619,17 @@ int CMainFrame::SetPaneText(int pane, const std::string& text) {
 
 bool CMainFrame::GetMessageString(int command, std::string& prompt) const {
   return GetCommandPrompt(command, prompt);
+}
+
+void CMainFrame::RefreshToolTips() {
+  for (const auto& [resource, tb] : toolbars_) {
+    for (std::size_t i = 0; i < tb->GetToolCount(); ++i) {
+      wxAuiToolBarItem* item = tb->FindToolByIndex(static_cast<int>(i));
+      if (!item || item->GetKind() == wxITEM_SEPARATOR) continue;
+      const wxString tip = tooltip_of(item->GetId());
+      if (item->GetShortHelp() != tip) item->SetShortHelp(tip);
+    }
+  }
 }
 
 int CMainFrame::GetToolTipText(int command, std::string& tip) const {

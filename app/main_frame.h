@@ -87,6 +87,10 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   // The tooltip of a command; 1 with the text, 0 without a row.
   int GetToolTipText(int command, std::string& tip) const;
 
+  // The toolbar buttons' tooltips again from the command texts of the
+  // current language.
+  void RefreshToolTips();
+
   // What the frame does before a command is routed: false when the command
   // is dropped (its target pick was cancelled).
   bool OnCommand(int command);

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -325,6 +327,22 @@ void status_texts() {
         "prompt: " + bar->GetStatusText(0).utf8_string());
   std::string prompt;
   check(!f.frame->GetMessageString(123456, prompt), "no row, no prompt");
+
+  // Toolbar tooltips follow the language.
+  wxAuiToolBar* dirs = f.frame->toolbar(IDR_VIEWDIRBAR);
+  check(dirs && dirs->GetToolShortHelp(::ID_VIEW_TB_X) == "Look from X axis (front)",
+        "tooltip of the X view button");
+  const std::string file = wxFileName::CreateTempFileName("lng").utf8_string();
+  {
+    std::ofstream out(file);
+    out << "RVLANGUAGE 5.2 040c French\nSET COMMANDSTRINGS\n"
+           "ID_VIEW_TB_X \"Vue depuis l'axe X\\nAxe X\"\nENDSET\n";
+  }
+  check(language_strings().ReadLanguageFile(file, "040c") == 1, "the language file was read");
+  f.frame->RefreshToolTips();
+  const wxString translated = dirs ? dirs->GetToolShortHelp(::ID_VIEW_TB_X) : wxString();
+  check(translated == "Axe X", "translated tooltip: " + translated.utf8_string());
+  wxRemoveFile(file);
   frame_services_reset();
   f.frame->Close(true);
   spin_until([&] { return f.gone; }, 3000);
