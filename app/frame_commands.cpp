@@ -8,6 +8,7 @@
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "view/interaction_state.h"
+#include "view/redraw.h"
 #include "view/shell_view.h"
 
 namespace {
@@ -109,7 +110,6 @@ bool listed(const List& list, int command) {
 struct Fallback {
   int quad = 0;
   int image_template = 0;
-  int stop_rendering = 0;
 };
 
 Fallback g_fallback;
@@ -131,12 +131,17 @@ FrameServices defaults() {
     return was;
   };
   s.unify_quad_view = [] { return g_fallback.quad ? 1 : 0; };
-  s.redraw_all_views = [](const char*) {};
+  s.redraw_all_views = [](const char* reason) { ::redraw_all_views(reason); };
   s.image_template_in_use = [] { return g_fallback.image_template; };
   s.set_image_template_in_use = [](int on) { g_fallback.image_template = on ? 1 : 0; };
   s.image_template_dialog = [] {};
-  s.set_stop_rendering = [](int on) { g_fallback.stop_rendering = on ? 1 : 0; };
-  s.stop_rendering = [] { return g_fallback.stop_rendering; };
+  s.set_stop_rendering = [](int on) {
+    if (CShellView* view = get_active_view()) view->m_stopRequest = on ? 1 : 0;
+  };
+  s.stop_rendering = [] {
+    CShellView* view = get_active_view();
+    return view ? view->m_stopRequest : 0;
+  };
   s.remote_request = [](const std::string&, std::string& reply) {
     reply.clear();
     return 0;
