@@ -10,6 +10,7 @@
 #include "view/interaction_state.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
+#include "view/shortcuts.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ FrameServices defaults() {
     return 0;
   };
   s.can_close_frame = [] { return frame_can_close_while_busy(); };
-  s.destroy_shortcut_accelerators = [] {};
+  s.destroy_shortcut_accelerators = [] { DestroyShortcutAccelerators(); };
   s.destroy_edition_popups = [] {};
   return s;
 }

@@ -16,9 +16,8 @@
 
 #include "app/command_ids.h"
 
-// Command and state ids the frame's routing and commands name that the
-// shared command header does not hold yet; values agree with the command
-// table where it has the symbol.
+// Command and state ids the frame's routing and commands name: the command
+// table's where it has the symbol, else the frame's own until it does.
 namespace frame_ids {
 // clang-format off
 // Interaction states (their string ids name them).
@@ -30,82 +29,82 @@ constexpr int IDS_STATE_ANNOTATE = 40220;
 constexpr int IDS_STATE_CURVEEDIT = 40222;
 constexpr int IDS_STATE_TRIANGLEEDIT = 40226;
 
-constexpr int ID_FILE_PRINT_SETUP = 57606;
-constexpr int ID_FILE_PRINT = 57607;
-constexpr int ID_FILE_PRINT_PREVIEW = 57609;
-constexpr int ID_FILE_SEND_MAIL = 57612;
-constexpr int ID_FILE_MRU_FILE1 = 57616;
+constexpr int ID_FILE_PRINT_SETUP = ::ID_FILE_PRINT_SETUP;
+constexpr int ID_FILE_PRINT = ::ID_FILE_PRINT;
+constexpr int ID_FILE_PRINT_PREVIEW = ::ID_FILE_PRINT_PREVIEW;
+constexpr int ID_FILE_SEND_MAIL = ::ID_FILE_SEND_MAIL;
+constexpr int ID_FILE_MRU_FILE1 = ::ID_FILE_MRU_FILE1;
 constexpr int ID_FILE_MRU_FILE16 = 57631;
-constexpr int ID_VIEW_TOOLBAR = 59392;
+constexpr int ID_VIEW_TOOLBAR = ::ID_VIEW_TOOLBAR;
 
-constexpr int ID_EDIT_ADD = 20228;
+constexpr int ID_EDIT_ADD = ::ID_EDIT_ADD;
 constexpr int ID_EDIT_RENAME = 20057;
-constexpr int ID_SHELL = op_cmd::ID_SHELL;
-constexpr int ID_POPUP_COPYIMAGE = 20096;
-constexpr int ID_PARTING = op_cmd::ID_PARTING;
+constexpr int ID_SHELL = ::ID_SHELL;
+constexpr int ID_POPUP_COPYIMAGE = ::ID_POPUP_COPYIMAGE;
+constexpr int ID_PARTING = ::ID_PARTING;
 constexpr int ID_SEPARATE = 20132;
 constexpr int ID_REDUCE = 20134;
-constexpr int ID_BOOLEAN = op_cmd::ID_BOOLEAN;
-constexpr int ID_CURVE_CUTTER = op_cmd::ID_CURVE_CUTTER;
+constexpr int ID_BOOLEAN = ::ID_BOOLEAN;
+constexpr int ID_CURVE_CUTTER = ::ID_CURVE_CUTTER;
 constexpr int ID_SLICE = 20233;
-constexpr int ID_OFFSET = op_cmd::ID_OFFSET;
-constexpr int ID_REFINE = 20277;
+constexpr int ID_OFFSET = ::ID_OFFSET;
+constexpr int ID_REFINE = ::ID_REFINE;
 constexpr int ID_EASY_REPAIR = 20283;
 constexpr int ID_MOLD_DRAFT = 20336;
-constexpr int ID_FILL_GAP = 20344;
-constexpr int ID_DROP_GAP = 20345;
+constexpr int ID_FILL_GAP = ::ID_FILL_GAP;
+constexpr int ID_DROP_GAP = ::ID_DROP_GAP;
 constexpr int ID_EXTRUDE_POLYGON = 20356;
-constexpr int ID_CURVE_SPLITINTWO = 20361;
-constexpr int ID_CURVE_JOINTWO = 20362;
-constexpr int ID_CURVE_JOINALL = 20363;
-constexpr int ID_CURVE_REVOLVE = 20364;
-constexpr int ID_SURFACE_ORIENT = 20366;
-constexpr int ID_SURFACE_ORIENTALL = 20367;
+constexpr int ID_CURVE_SPLITINTWO = ::ID_CURVE_SPLITINTWO;
+constexpr int ID_CURVE_JOINTWO = ::ID_CURVE_JOINTWO;
+constexpr int ID_CURVE_JOINALL = ::ID_CURVE_JOINALL;
+constexpr int ID_CURVE_REVOLVE = ::ID_CURVE_REVOLVE;
+constexpr int ID_SURFACE_ORIENT = ::ID_SURFACE_ORIENT;
+constexpr int ID_SURFACE_ORIENTALL = ::ID_SURFACE_ORIENTALL;
 constexpr int ID_SURFACE_SOLIDSPLIT = 20368;
-constexpr int ID_SURFACE_INVERTCUT = 20369;
-constexpr int ID_CURVE_OPENCLOSE = 20371;
-constexpr int ID_CURVE_CURVESET = 20378;
-constexpr int ID_CURVE_CHANGEDIRECTION = 20380;
-constexpr int ID_SURFACE_BEND = 20390;
-constexpr int ID_SURFACE_TWIST = 20391;
-constexpr int ID_SURFACE_TAPER = 20396;
-constexpr int ID_PICK_CURVES = 20404;
-constexpr int ID_CURVE_OFFSET = 20410;
-constexpr int ID_SURFACE_STL = 20536;
-constexpr int ID_EDIT_POLYGON_CVL = 20649;
-constexpr int ID_PICK_CURVES_CVL = 20650;
+constexpr int ID_SURFACE_INVERTCUT = ::ID_SURFACE_INVERTCUT;
+constexpr int ID_CURVE_OPENCLOSE = ::ID_CURVE_OPENCLOSE;
+constexpr int ID_CURVE_CURVESET = ::ID_CURVE_CURVESET;
+constexpr int ID_CURVE_CHANGEDIRECTION = ::ID_CURVE_CHANGEDIRECTION;
+constexpr int ID_SURFACE_BEND = ::ID_SURFACE_BEND;
+constexpr int ID_SURFACE_TWIST = ::ID_SURFACE_TWIST;
+constexpr int ID_SURFACE_TAPER = ::ID_SURFACE_TAPER;
+constexpr int ID_PICK_CURVES = ::ID_PICK_CURVES;
+constexpr int ID_CURVE_OFFSET = ::ID_CURVE_OFFSET;
+constexpr int ID_SURFACE_STL = ::ID_SURFACE_STL;
+constexpr int ID_EDIT_POLYGON_CVL = ::ID_EDIT_POLYGON_CVL;
+constexpr int ID_PICK_CURVES_CVL = ::ID_PICK_CURVES_CVL;
 constexpr int ID_CREATE_PRIMITIVE_CVL = 20651;
-constexpr int ID_SURFACE_EXTRUDE_CVL = 20652;
-constexpr int ID_SURFACE_ROTATE_CVL = 20653;
-constexpr int ID_SURFACE_SKIN_CVL = 20656;
+constexpr int ID_SURFACE_EXTRUDE_CVL = ::ID_SURFACE_EXTRUDE_CVL;
+constexpr int ID_SURFACE_ROTATE_CVL = ::ID_SURFACE_ROTATE_CVL;
+constexpr int ID_SURFACE_SKIN_CVL = ::ID_SURFACE_SKIN_CVL;
 constexpr int ID_SURFACE_PIPE_CVL = 20658;
-constexpr int ID_REDUCE_TRIANGLES = 20906;
+constexpr int ID_REDUCE_TRIANGLES = ::ID_REDUCE_TRIANGLES;
 constexpr int ID_ADD_PIN = 20806;
 
 // The frame's own commands.
 constexpr int ID_VIEW_DOCKSETTINGS = 20901;
-constexpr int CG_ID_VIEW_MYDIALOGBAR = 20966;
-constexpr int ID_VIEW_TOOLSWINDOW = 20967;
-constexpr int CG_ID_VIEW_VIEWBAR = 20968;
-constexpr int CG_ID_VIEW_DIR_TOOLBAR = 20969;
-constexpr int CG_ID_CLIPPINGTOOLBAR = 20970;
-constexpr int CG_ID_PRINT3DCOL_TOOLBAR = 20971;
-constexpr int CG_ID_VIEW_TOOLSTOOLBAR = 20974;
-constexpr int CG_ID_VIEW_TOOLSCVLTOOLBAR = 20975;
-constexpr int CG_ID_VIEW_TOOLSMVPTOOLBAR = 20976;
-constexpr int CG_ID_VIEW_ORVASET_TOOLBAR = 20984;
-constexpr int CG_ID_DIALOGTOOLBAR = 20972;
-constexpr int CG_ID_SHOW_TOOLBAR = 20973;
-constexpr int CG_ID_SHOW_CVL_TOOLBAR = 20978;
-constexpr int ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR = 20979;
-constexpr int ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR = 20977;
-constexpr int CG_ID_CURVESTOOLBAR = 20980;
-constexpr int CG_ID_SURFACESTOOLBAR = 20981;
-constexpr int CG_ID_COMBINETOOLBAR = 20982;
-constexpr int CG_ID_RENDERTOOLBAR = 20983;
+constexpr int CG_ID_VIEW_MYDIALOGBAR = ::CG_ID_VIEW_MYDIALOGBAR;
+constexpr int ID_VIEW_TOOLSWINDOW = ::ID_VIEW_TOOLSWINDOW;
+constexpr int CG_ID_VIEW_VIEWBAR = ::CG_ID_VIEW_VIEWBAR;
+constexpr int CG_ID_VIEW_DIR_TOOLBAR = ::CG_ID_VIEW_DIR_TOOLBAR;
+constexpr int CG_ID_CLIPPINGTOOLBAR = ::CG_ID_CLIPPINGTOOLBAR;
+constexpr int CG_ID_PRINT3DCOL_TOOLBAR = ::CG_ID_PRINT3DCOL_TOOLBAR;
+constexpr int CG_ID_VIEW_TOOLSTOOLBAR = ::CG_ID_VIEW_TOOLSTOOLBAR;
+constexpr int CG_ID_VIEW_TOOLSCVLTOOLBAR = ::CG_ID_VIEW_TOOLSCVLTOOLBAR;
+constexpr int CG_ID_VIEW_TOOLSMVPTOOLBAR = ::CG_ID_VIEW_TOOLSMVPTOOLBAR;
+constexpr int CG_ID_VIEW_ORVASET_TOOLBAR = ::CG_ID_VIEW_ORVASET_TOOLBAR;
+constexpr int CG_ID_DIALOGTOOLBAR = ::CG_ID_DIALOGTOOLBAR;
+constexpr int CG_ID_SHOW_TOOLBAR = ::CG_ID_SHOW_TOOLBAR;
+constexpr int CG_ID_SHOW_CVL_TOOLBAR = ::CG_ID_SHOW_CVL_TOOLBAR;
+constexpr int ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR = ::ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR;
+constexpr int ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR = ::ID_VIEW_TOOLBARS_DIMENSIONSTOOLBAR;
+constexpr int CG_ID_CURVESTOOLBAR = ::CG_ID_CURVESTOOLBAR;
+constexpr int CG_ID_SURFACESTOOLBAR = ::CG_ID_SURFACESTOOLBAR;
+constexpr int CG_ID_COMBINETOOLBAR = ::CG_ID_COMBINETOOLBAR;
+constexpr int CG_ID_RENDERTOOLBAR = ::CG_ID_RENDERTOOLBAR;
 constexpr int CG_ID_VIEW_VIEW_TABTOOLBAR = 20921;
-constexpr int ID_VIEW_PROJECTIONS = 20964;
-constexpr int ID_FOURVIEWS_UNIFY = 20965;
+constexpr int ID_VIEW_PROJECTIONS = ::ID_VIEW_PROJECTIONS;
+constexpr int ID_FOURVIEWS_UNIFY = ::ID_FOURVIEWS_UNIFY;
 constexpr int ID_VIEW_USEIMGTMPL = 20508;
 // clang-format on
 }  // namespace frame_ids

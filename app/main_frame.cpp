@@ -28,6 +28,7 @@
 #include "app/status_texts.h"
 #include "core/edition.h"
 #include "view/interaction_state.h"
+#include "view/shortcuts.h"
 #include "view/view_settings.h"
 
 CMainFrame* g_main_frame = nullptr;
@@ -210,7 +211,6 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     e.Skip();
   });
   Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, ID_APP_EXIT);
-  Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, wxID_EXIT);
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     OnIdleUpdate();
@@ -271,6 +271,8 @@ int CMainFrame::OnCreate() {
   bind_file_settings_command(*this);
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);
+  // The frame's keys are those of the user's shortcut table only.
+  SetShortcutAccelerators(BuildShortcutAccelerators());
   return 0;
 }
 
@@ -602,7 +604,12 @@ void CMainFrame::OnDestroy() {
   Destroy();
 }
 
-bool CMainFrame::OnCommand(int command) { return frame_command_entry(command); }
+bool CMainFrame::OnCommand(int command) {
+  // A menu item that stands in for its command passes on untouched: the
+  // command itself comes next.
+  if (menu_command_id(command) != command) return true;
+  return frame_command_entry(command);
+}
 
 bool CMainFrame::TryBefore(wxEvent& event) {
   if (event.GetEventType() == wxEVT_MENU && !OnCommand(event.GetId())) return true;

@@ -27,6 +27,7 @@
 #include "app/frame_commands.h"
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/menus.h"
 #include "app/profile.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
@@ -34,6 +35,7 @@
 #include "core/edition.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "view/view_settings.h"
 
 namespace {
 
@@ -287,6 +289,18 @@ void routing() {
   sim.MouseClick();
   spin(300);
   check(opened == 3, "a click on Open with a picked target runs Open: " + str(opened));
+  // A menu item standing in for Open reaches the command once, with one
+  // target pick.
+  int picks = 0;
+  s.select_command_target = [&](int command) {
+    if (command == ::ID_FILE_OPEN) ++picks;
+    return 1;
+  };
+  const int item = menu_item_id(::ID_FILE_OPEN);
+  check(item != ::ID_FILE_OPEN, "Open sits on an item id of its own");
+  send_command(f.frame, item);
+  check(opened == 4 && picks == 1, "the Open item runs Open once: " + str(opened) + " " +
+                                       str(picks));
   frame_services_reset();
   f.frame->Close(true);
   spin_until([&] { return f.gone; }, 3000);
@@ -356,10 +370,12 @@ void shortcuts() {
   int ran = 0;
   f.frame->Bind(
       wxEVT_MENU, [&](wxCommandEvent&) { ++ran; }, kCommand);
+  check(f.frame->CurrentAccelerators().IsOk(), "the shortcut table's keys are the frame's");
   wxAcceleratorEntry entry(wxACCEL_CTRL, 'E', kCommand);
   wxAcceleratorTable table(1, &entry);
+  const wxAcceleratorTable before = f.frame->CurrentAccelerators();
   f.frame->SetShortcutAccelerators(nullptr);
-  check(!f.frame->CurrentAccelerators().IsOk(), "a null table changes nothing");
+  check(f.frame->CurrentAccelerators().IsSameAs(before), "a null table changes nothing");
   f.frame->SetShortcutAccelerators(&table);
   check(f.frame->CurrentAccelerators().IsOk(), "the table is current");
 
@@ -471,6 +487,7 @@ int main(int argc, char** argv) {
   wxTheApp->SetAppDisplayName("Morvel Pro");
   if (!settings_build(settings_catalogue())) return 2;
   install_language_services();
+  shortcuts_init(2, 1);
   profile_open("Morvel Pro");
   run();
   profile_close();
