@@ -527,7 +527,8 @@ TEST_F(StartupGui, ImageBlockNameInUseEndsStartUp) {
 }
 
 TEST_F(StartupGui, ClosingTheWindowEndsTheProgramWithLayoutAndSettings) {
-  Program run(dir_, {data("openscad/LetterBlock.stl")});
+  // No file: a new user's first model would bring the modal units question.
+  Program run(dir_, {});
   const Window w = run.wait_window("Morvel Pro");
   ASSERT_NE(w, 0u) << run.log();
   g_x->settled_screenshot(10);
