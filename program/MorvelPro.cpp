@@ -3,6 +3,7 @@
 // copies the settings in.
 #include "app/shell_app.h"
 #include "commands/command_handlers.h"
+#include "commands/document_wiring.h"
 #include "curveedit/curveedit_values.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -20,6 +21,7 @@ class MorvelProApp : public CShellApp {
     curveedit_values_install();
     drawing2d_values_install();
     install_operation_commands(this);
+    install_document_services();
     return CShellApp::OnInit();
   }
 };

@@ -1,0 +1,32 @@
+#include "commands/document_wiring.h"
+
+#include "app/main_frame.h"
+#include "app/shell_doc.h"
+#include "commands/operation_frame.h"
+#include "view/redraw.h"
+
+namespace {
+
+void rebuild_model_tree(int clear, int fit, int32_t* result, int how, int select) {
+  if (CShellDoc* doc = current_document()) doc->RebuildModelTree(clear, fit, result, how, select);
+}
+
+void set_modified_flag(int modified) {
+  if (CShellDoc* doc = current_document()) doc->SetModifiedFlag(modified);
+}
+
+void show_model_tree_and_tools() {
+  if (!g_main_frame) return;
+  g_main_frame->ShowModelTreeBar();
+  g_main_frame->ShowToolsWindow();
+}
+
+}  // namespace
+
+void install_document_services() {
+  DocumentServices& s = document_services();
+  s.rebuild_model_tree = rebuild_model_tree;
+  s.set_modified_flag = set_modified_flag;
+  s.show_model_tree_and_tools = show_model_tree_and_tools;
+  s.redraw_all_views = redraw_all_views;
+}

@@ -1,0 +1,7 @@
+// The document services of the operation commands, answered by the program's
+// document, tree, frame and views.
+#pragma once
+
+// Fills document_services() with the running program's parts. Once, at
+// start-up; entries whose part does not exist yet keep their defaults.
+void install_document_services();
