@@ -210,7 +210,16 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
   for (TriCell* c = list; c; c = c->next) {
     if (!c->tri || !c->tri->topo) continue;
     const TopoTriangle* t = c->tri->topo;
-    glNormal3fv(t->normal);
+    const float* n = t->normal;
+    if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
+      // Normals not computed yet (a model just opened): the corners' order.
+      const MeshVertex *a = t->v[0], *b = t->v[1], *d = t->v[2];
+      const float u[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
+      const float w[3] = {d->x - a->x, d->y - a->y, d->z - a->z};
+      glNormal3f(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+    } else {
+      glNormal3fv(n);
+    }
     for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
   }
   glEnd();
