@@ -1,10 +1,5 @@
 // The menu bar in the toolkit's real menus, under an Xvfb of its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -22,6 +17,7 @@
 #include "app/menus.h"
 #include "core/edition.h"
 #include "core/folder_registry.h"
+#include "platform/tests/xvfb.h"
 #include "view/shortcuts.h"
 #include "view/view_settings.h"
 
@@ -49,39 +45,9 @@ class TestApp : public wxApp {
 class ToolkitMenus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                     "0",    "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      xvfb_ = 0;
-      ::close(fds[0]);
-      return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) return;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("GDK_BACKEND", "x11", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
+    const std::string display = rv_test::start_xvfb("1280x1024x24", xvfb_);
+    if (display.empty()) return;
+    rv_test::use_display(display);
     wxSetAssertHandler(assert_handler);
     wxApp::SetInstance(new TestApp);
     static char name[] = "app_menus_gui_test";
@@ -95,11 +61,7 @@ class ToolkitMenus : public ::testing::Test {
       wxEntryCleanup();
     }
     started_ = false;
-    if (xvfb_ > 0) {
-      ::kill(xvfb_, SIGTERM);
-      ::waitpid(xvfb_, nullptr, 0);
-    }
-    xvfb_ = 0;
+    rv_test::stop_process(xvfb_);
   }
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "no X display for the toolkit";

@@ -2,10 +2,6 @@
 // the text lists, the scene drawn, the pixel-format report and the overlays.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -35,6 +31,7 @@
 #include "model/model_list.h"
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
+#include "platform/tests/xvfb.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
@@ -61,7 +58,7 @@ using Rgb = std::array<int, 3>;
 
 namespace {
 
-pid_t g_xvfb = -1;
+pid_t g_xvfb = 0;
 bool g_ready = false;
 wxFrame* g_frame = nullptr;
 wxDocManager* g_docs = nullptr;
@@ -69,34 +66,9 @@ wxGUIEventLoop* g_loop = nullptr;
 std::string g_boxes;
 
 bool start_xvfb() {
-  int fds[2];
-  if (::pipe(fds) != 0) return false;
-  g_xvfb = ::fork();
-  if (g_xvfb == 0) {
-    ::close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  const auto end = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < end) {
-    if (::poll(&p, 1, 200) <= 0) continue;
-    char c;
-    if (::read(fds[0], &c, 1) <= 0 || c == '\n') break;
-    number += c;
-  }
-  ::close(fds[0]);
-  if (number.empty()) return false;
-  ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  ::setenv("GDK_BACKEND", "x11", 1);
-  ::setenv("NO_AT_BRIDGE", "1", 1);
+  const std::string display = rv_test::start_xvfb("800x600x24", g_xvfb);
+  if (display.empty()) return false;
+  rv_test::use_display(display);
   return true;
 }
 
@@ -173,10 +145,7 @@ class GlView : public testing::Test {
       g_loop = nullptr;
     }
     if (wxTheApp) wxEntryCleanup();
-    if (g_xvfb > 0) {
-      ::kill(g_xvfb, SIGTERM);
-      ::waitpid(g_xvfb, nullptr, 0);
-    }
+    rv_test::stop_process(g_xvfb);
   }
   void SetUp() override {
     if (!g_ready) GTEST_SKIP() << "no Xvfb or toolkit";
