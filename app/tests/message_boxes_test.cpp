@@ -1,12 +1,5 @@
 #include "app/message_boxes.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,12 +11,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/tests/probe_on_screen.h"
 #include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "core/msgout.h"
-
-extern char** environ;
 
 namespace {
 
@@ -330,116 +322,19 @@ TEST_F(MessageBoxes, WithoutToolkitBoxesAnswerTheFirstButton) {
 }
 
 // The real hidable box under an Xvfb of its own, driven by a probe program.
-class HidableBoxOnScreen : public ::testing::TestWithParam<const char*> {
- protected:
-  static void SetUpTestSuite() {
-    xvfb_pid_ = 0;
-    display_.clear();
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      return;
-    }
-    xvfb_pid_ = pid;
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-
-  static void TearDownTestSuite() {
-    if (xvfb_pid_ > 0) {
-      ::kill(xvfb_pid_, SIGTERM);
-      ::waitpid(xvfb_pid_, nullptr, 0);
-    }
-    xvfb_pid_ = 0;
-  }
-
-  // Runs the probe on the display; its exit code and output.
-  static int run_probe(const std::string& scenario, std::string& output) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("LSAN_OPTIONS=", 0) != 0) env.push_back(v);
-    }
-    env.push_back("DISPLAY=" + display_);
-    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + RV_LSAN_SUPPRESSIONS +
-                  ":print_suppressions=0");
-    env.push_back("GDK_BACKEND=x11");
-    env.push_back("NO_AT_BRIDGE=1");
-    std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = RV_HIDABLE_PROBE;
-    std::string arg = scenario;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      return -1;
-    }
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) output.append(buf, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  static pid_t xvfb_pid_;
-  static std::string display_;
-};
-
-pid_t HidableBoxOnScreen::xvfb_pid_ = 0;
-std::string HidableBoxOnScreen::display_;
+class HidableBoxOnScreen : public ProbeOnScreen {};
 
 TEST_P(HidableBoxOnScreen, Scenario) {
   if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
   std::string output;
-  EXPECT_EQ(run_probe(GetParam(), output), 0) << output;
+  EXPECT_EQ(run_probe(RV_HIDABLE_PROBE, GetParam(), RV_LSAN_SUPPRESSIONS, {}, output), 0)
+      << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, HidableBoxOnScreen,
                          ::testing::Values("tick-no", "untick-yes", "ok-only-layout",
                                            "long-text-escape", "too-wide-close-box",
                                            "default-second", "message-boxes"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           for (char& c : n)
-                             if (c == '-') c = '_';
-                           return n;
-                         });
+                         probe_test_name);
 
 }  // namespace
