@@ -23,6 +23,7 @@
 #include "app/message_boxes.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
+#include "app/tests/probe_main.h"
 
 namespace {
 
@@ -287,17 +288,10 @@ void message_boxes() {
   frame->Destroy();
 }
 
-class ProbeApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::string scenario = argv[1];
-  const std::vector<std::pair<std::string, void (*)()>> scenarios = {
+  const std::vector<probe::Scenario> scenarios = {
       {"tick-no", tick_and_no},
       {"untick-yes", untick_and_yes},
       {"ok-only-layout", ok_only_layout},
@@ -306,25 +300,6 @@ int main(int argc, char** argv) {
       {"default-second", default_second},
       {"message-boxes", message_boxes},
   };
-  void (*run)() = nullptr;
-  for (const auto& [name, fn] : scenarios)
-    if (name == scenario) run = fn;
-  if (!run) return 2;
-
-  ::alarm(60);  // a box that never closes ends the probe
-  wxSetAssertHandler(assert_handler);
-  wxApp::SetInstance(new ProbeApp);
-  int wx_argc = 1;
-  if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "the toolkit did not start\n");
-    return 2;
-  }
-  wxTheApp->SetAppDisplayName("Morvel Pro");
-  if (!settings_build(settings_catalogue())) return 2;
-  install_message_box_services();
-  run();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  for (const std::string& f : g_failures) std::printf("%s\n", f.c_str());
-  return g_failures.empty() ? 0 : 1;
+  return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler,
+                           [] { install_message_box_services(); });
 }

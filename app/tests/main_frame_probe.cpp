@@ -31,6 +31,7 @@
 #include "app/profile.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
+#include "app/tests/probe_main.h"
 #include "app/status_texts.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
@@ -451,17 +452,10 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
                func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
 }
 
-class ProbeApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::string scenario = argv[1];
-  const std::vector<std::pair<std::string, void (*)()>> scenarios = {
+  const std::vector<probe::Scenario> scenarios = {
       {"close-busy", close_busy},
       {"close-asks-once", close_asks_once},
       {"close-waits-for-timer", close_waits_for_timer},
@@ -471,28 +465,11 @@ int main(int argc, char** argv) {
       {"shortcuts", shortcuts},
       {"bar-toggles", bar_toggles},
   };
-  void (*run)() = nullptr;
-  for (const auto& [name, fn] : scenarios)
-    if (name == scenario) run = fn;
-  if (!run) return 2;
-
-  ::alarm(60);
-  wxSetAssertHandler(assert_handler);
-  wxApp::SetInstance(new ProbeApp);
-  int wx_argc = 1;
-  if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "the toolkit did not start\n");
-    return 2;
-  }
-  wxTheApp->SetAppDisplayName("Morvel Pro");
-  if (!settings_build(settings_catalogue())) return 2;
-  install_language_services();
-  shortcuts_init(2, 1);
-  profile_open("Morvel Pro");
-  run();
-  profile_close();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  for (const std::string& f : g_failures) std::printf("%s\n", f.c_str());
-  return g_failures.empty() ? 0 : 1;
+  return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler,
+                           [] {
+                             install_language_services();
+                             shortcuts_init(2, 1);
+                             profile_open("Morvel Pro");
+                           },
+                           [] { profile_close(); });
 }

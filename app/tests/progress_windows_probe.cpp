@@ -27,6 +27,7 @@
 #include "app/progress_windows.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
+#include "app/tests/probe_main.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "view/interaction_state.h"
@@ -423,17 +424,10 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
   std::_Exit(3);
 }
 
-class ProbeApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::string scenario = argv[1];
-  const std::vector<std::pair<std::string, void (*)()>> scenarios = {
+  const std::vector<probe::Scenario> scenarios = {
       {"no-window", no_window},
       {"percent-and-message", percent_and_message},
       {"pause-then-stop", pause_then_stop},
@@ -442,24 +436,5 @@ int main(int argc, char** argv) {
       {"core-file-progress", core_file_progress},
       {"input-lock", input_lock},
   };
-  void (*run)() = nullptr;
-  for (const auto& [name, fn] : scenarios)
-    if (name == scenario) run = fn;
-  if (!run) return 2;
-
-  ::alarm(90);  // a loop that never ends ends the probe
-  wxSetAssertHandler(assert_handler);
-  wxApp::SetInstance(new ProbeApp);
-  int wx_argc = 1;
-  if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "the toolkit did not start\n");
-    return 2;
-  }
-  wxTheApp->SetAppDisplayName("Morvel Pro");
-  if (!settings_build(settings_catalogue())) return 2;
-  run();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  for (const std::string& f : g_failures) std::printf("%s\n", f.c_str());
-  return g_failures.empty() ? 0 : 1;
+  return probe::probe_main(argc, argv, scenarios, g_failures, 90, assert_handler);
 }

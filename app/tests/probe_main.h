@@ -1,0 +1,61 @@
+// Test helper: the main of a probe program, `probe <scenario>`. It starts the
+// toolkit and the settings, runs the scenario and prints one line per failed
+// check; exit code 0 when every check held, 1 otherwise, 2 for an unknown
+// scenario or when the toolkit cannot start.
+#pragma once
+
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+
+namespace probe {
+
+class ProbeApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+using Scenario = std::pair<std::string, void (*)()>;
+
+// `alarm_seconds` ends a scenario that never ends; `before` and `after` run
+// around the scenario once the settings are built.
+inline int probe_main(int argc, char** argv, const std::vector<Scenario>& scenarios,
+                      const std::vector<std::string>& failures, unsigned alarm_seconds,
+                      wxAssertHandler_t assert_handler, const std::function<void()>& before = {},
+                      const std::function<void()>& after = {}) {
+  if (argc != 2) return 2;
+  const std::string scenario = argv[1];
+  void (*run)() = nullptr;
+  for (const auto& [name, fn] : scenarios)
+    if (name == scenario) run = fn;
+  if (!run) return 2;
+
+  ::alarm(alarm_seconds);
+  wxSetAssertHandler(assert_handler);
+  wxApp::SetInstance(new ProbeApp);
+  int wx_argc = 1;
+  if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr, "the toolkit did not start\n");
+    return 2;
+  }
+  wxTheApp->SetAppDisplayName("Morvel Pro");
+  if (!settings_build(settings_catalogue())) return 2;
+  if (before) before();
+  run();
+  if (after) after();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  for (const std::string& f : failures) std::printf("%s\n", f.c_str());
+  return failures.empty() ? 0 : 1;
+}
+
+}  // namespace probe
