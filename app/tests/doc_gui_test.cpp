@@ -73,6 +73,9 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
   const Rgb background = shot.at(kScreenW - 30, kScreenH - 60);
   EXPECT_NE(shot.at(780, 540), background);
   EXPECT_EQ(shot.at(300, 100), background);
+  // Shaded: the top face and the front face are lit differently.
+  EXPECT_NE(shot.at(760, 330), shot.at(630, 630));
+  EXPECT_NE(shot.at(760, 330), background);
 
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   const std::string profile = read_text(run.profile_file());
