@@ -9,49 +9,34 @@
 # pair-by-pair ratios (history / save). Environment: UNDOBENCH (default
 # build/bench/undobench, built in Release when missing).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-pairs=5
-while [[ $# -gt 0 && $1 == --* ]]; do
-  case $1 in
-    --pairs) pairs=$2; shift 2 ;;
-    *) echo "undo_compare.sh: unknown option $1" >&2; exit 2 ;;
-  esac
-done
-[[ $# -gt 0 ]] || { echo "usage: bench/undo_compare.sh [--pairs N] MODEL..." >&2; exit 2; }
-command -v /usr/bin/time >/dev/null || "$root/scripts/deps.sh" time
+. "$(dirname "$0")/lib/pairs.sh"
+pairs_args "[--pairs N] MODEL..." "$@"
+need_peers
 
 bench=${UNDOBENCH:-$root/build/bench/undobench}
-if [[ ! -x $bench ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRV_TESTS=OFF >/dev/null
-  ninja -C "$root/build" undobench >/dev/null
-fi
+release_build "$bench" undobench
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-# run MODE FILE: one whole process; appends "wall peak_kb work" to $tmp/MODE
+# run MODE: one whole process on $model; appends "wall peak_kb work" to $tmp/MODE
 run() {
-  /usr/bin/time -f '%e %M' -o "$tmp/t" "$bench" --mode "$1" "$2" >"$tmp/out" 2>"$tmp/err" ||
-    { cat "$tmp/err" >&2; echo "undo_compare.sh: failed: $1 $2" >&2; exit 1; }
-  echo "$(cat "$tmp/t") $(awk '$1=="stage" && $2=="work" {print $3}' "$tmp/out")" >>"$tmp/$1"
+  : >"$tmp/wall_peak"
+  timed "$tmp/wall_peak" "$tmp/out" "$bench" --mode "$1" "$model"
+  echo "$(cat "$tmp/wall_peak") $(awk '$1=="stage" && $2=="work" {print $3}' "$tmp/out")" >>"$tmp/$1"
   cp "$tmp/out" "$tmp/$1.last"
 }
-median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+run_history() { run history; }
+run_save() { run save; }
 
 echo "pairs: $pairs after one warm-up pair; ratios are history / save, medians of the pairs"
-for model in "$@"; do
+for model in "${models[@]}"; do
   rm -f "$tmp/history" "$tmp/save"
-  for ((i = 0; i <= pairs; ++i)); do
-    if ((i % 2)); then run save "$model"; run history "$model"; else run history "$model"; run save "$model"; fi
-  done
-  tail -n +2 "$tmp/history" >"$tmp/H"; tail -n +2 "$tmp/save" >"$tmp/S"
+  alternate run_history run_save
+  without_warmup "$tmp/history" >"$tmp/H"; without_warmup "$tmp/save" >"$tmp/S"
   echo "model $model"
   for col in 1 2 3; do
     name=$(case $col in 1) echo "wall s" ;; 2) echo "peak MB" ;; 3) echo "work s (after open)" ;; esac)
-    h=$(cut -d' ' -f$col "$tmp/H" | median); s=$(cut -d' ' -f$col "$tmp/S" | median)
-    r=$(paste -d' ' "$tmp/H" "$tmp/S" | awk -v c=$col '{print ($(c+3) > 0 ? $c/$(c+3) : 0)}' | median)
-    if [[ $col -eq 2 ]]; then h=$(awk -v k="$h" 'BEGIN{print k/1024}'); s=$(awk -v k="$s" 'BEGIN{print k/1024}'); fi
+    h=$(col_median "$tmp/H" $col); s=$(col_median "$tmp/S" $col)
+    r=$(ratio_median "$tmp/H" "$tmp/S" $col)
+    if [[ $col -eq 2 ]]; then h=$(kb_to_mb "$h"); s=$(kb_to_mb "$s"); fi
     printf '  %-22s history %9.3f   save %9.3f   ratio %.2f\n' "$name" "$h" "$s" "$r"
   done
   printf '  %-22s %s\n' "history stages" "$(awk '$1=="stage"{printf "%s %.3f  ", $2, $3}' "$tmp/history.last")"

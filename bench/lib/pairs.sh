@@ -1,0 +1,96 @@
+# Shared by the bench/*_compare.sh scripts: argument reading, peers and
+# Release builds on demand, timed whole-process runs in alternating pairs and
+# the medians. Sourced after `set -euo pipefail`; sets `root` (the checkout),
+# `script` (the caller's name) and `tmp` (removed on exit).
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+script=$(basename "$0")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# pairs_args USAGE ARG...: reads `--pairs N` (default 5) and the caller's own
+# options, given to its function `option NAME VALUE` when it has one (status
+# 1 for an option it does not know); the models are left in the array `models`.
+pairs_args() {
+  local usage=$1; shift
+  pairs=5
+  while [[ $# -gt 0 && $1 == --* ]]; do
+    case $1 in
+      --pairs) pairs=$2 ;;
+      *)
+        if ! declare -F option >/dev/null || ! option "$1" "${2-}"; then
+          echo "$script: unknown option $1" >&2; exit 2
+        fi ;;
+    esac
+    shift 2
+  done
+  [[ $# -gt 0 ]] || { echo "usage: bench/$script $usage" >&2; exit 2; }
+  models=("$@")
+}
+
+# need_peers COMMAND:PACKAGE...: installs through scripts/deps.sh the packages
+# whose command is missing (/usr/bin/time always among them).
+need_peers() {
+  local missing=() pair
+  for pair in "$@" /usr/bin/time:time; do
+    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+  done
+  [[ ${#missing[@]} -eq 0 ]] || "$root/scripts/deps.sh" "${missing[@]}"
+}
+
+# release_build PATH TARGET [PATH TARGET...]: builds the targets in Release
+# in build/ when any of the programs is missing.
+release_build() {
+  local targets=() build=0
+  while [[ $# -gt 0 ]]; do
+    [[ -x $1 ]] || build=1
+    targets+=("$2"); shift 2
+  done
+  if ((build)); then
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRV_TESTS=OFF >/dev/null
+    ninja -C "$root/build" "${targets[@]}" >/dev/null
+  fi
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+kb_to_mb() { awk -v k="$1" 'BEGIN{print k/1024}'; }
+
+# timed TIMES OUT CMD...: runs CMD with its stdout to OUT and appends
+# "wall peak_kb" to TIMES
+timed() {
+  local times=$1 out=$2; shift 2
+  /usr/bin/time -f '%e %M' -o "$tmp/t" "$@" >"$out" 2>"$tmp/err" || {
+    echo "$script: failed: $*" >&2; tail -3 "$tmp/err" >&2; exit 1; }
+  cat "$tmp/t" >>"$times"
+}
+
+# alternate FIRST SECOND: one warm-up pair and `pairs` pairs of the two
+# commands, which one goes first alternating.
+alternate() {
+  local i
+  for ((i = 0; i <= pairs; ++i)); do
+    if ((i % 2)); then "$2"; "$1"; else "$1"; "$2"; fi
+  done
+}
+
+# without_warmup FILE: FILE's lines after the warm-up pair's.
+without_warmup() { tail -n +2 "$1"; }
+
+# col_median FILE COL: median of column COL.
+col_median() { cut -d' ' -f"$2" "$1" | median; }
+
+# ratio_median A B COL: median of the line-by-line ratios A/B of column COL,
+# A and B holding the same columns (0 where B's is 0).
+ratio_median() {
+  paste -d' ' "$1" "$2" | awk -v c="$3" '{n = NF / 2; print ($(c+n) > 0 ? $c/$(c+n) : 0)}' | median
+}
+
+# pair_medians A B: from two "wall peak_kb" files (warm-up pair first) sets
+# aw/bw and am/bm, the medians of wall seconds and peak KB, and rw/rm, the
+# medians of the pair-by-pair ratios A/B.
+pair_medians() {
+  without_warmup "$1" >"$tmp/AA"; without_warmup "$2" >"$tmp/BB"
+  aw=$(col_median "$tmp/AA" 1); bw=$(col_median "$tmp/BB" 1)
+  am=$(col_median "$tmp/AA" 2); bm=$(col_median "$tmp/BB" 2)
+  rw=$(ratio_median "$tmp/AA" "$tmp/BB" 1)
+  rm=$(ratio_median "$tmp/AA" "$tmp/BB" 2)
+}
