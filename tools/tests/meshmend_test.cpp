@@ -1,10 +1,5 @@
 // The meshmend program with Auto Repair's argument vector on the shared test
 // models, run as a process.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,63 +19,18 @@
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
-
-extern char** environ;
+#include "tools/tests/tool_process.h"
 
 namespace {
 
+using tooltest::data_dir;
+using tooltest::ProcessResult;
+using tooltest::Scratch;
 namespace fs = std::filesystem;
-
-fs::path data_dir() {
-  const char* d = std::getenv("RV_TEST_DATA");
-  return d ? fs::path(d) : fs::path();
-}
-
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "meshmend_test_XXXXXX").string();
-    if (::mkdtemp(t.data())) dir = t;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-};
-
-struct ProcessResult {
-  bool signalled = false;
-  int code = -1;
-  std::string err;
-};
 
 // Runs meshmend with the arguments; its error stream is kept.
 ProcessResult run_meshmend(const std::vector<std::string>& args, const fs::path& scratch) {
-  ProcessResult r;
-  const fs::path err_path = scratch / "stderr.txt";
-  std::vector<std::string> words = {"meshmend"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, RV_MESHMEND, &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return r;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  r.signalled = WIFSIGNALED(status);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(err_path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.err = ss.str();
-  return r;
+  return tooltest::run_tool(RV_MESHMEND, args, scratch);
 }
 
 // What the tests look at in a mesh: its facets, its edges without a partner
