@@ -1,11 +1,11 @@
 #include "tools/commands_table.h"
 
 #include <charconv>
-#include <cstdio>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "tools/cpp_literal.h"
 #include "tools/tsv_rows.h"
 
 namespace commands {
@@ -33,29 +33,6 @@ bool parse_sets(std::string_view cell, int32_t& mask) {
     mask |= 1 << (c - '1');
   }
   return true;
-}
-
-std::string cpp_literal(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default:
-        if (u < 0x20 || u == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\%03o", u);
-          out += buf;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 // Level words written together ("shell", "rootshell"); false for anything else.
@@ -177,8 +154,8 @@ std::string build_cpp_rows(const std::vector<CommandRow>& rows) {
   std::string out = "// Generated from data/commands.tsv by commands_build: do not edit.\n";
   out += "constexpr CommandTableRow kCommandRows[] = {\n";
   for (const CommandRow& r : rows) {
-    out += "    {" + std::to_string(r.id) + ", " + cpp_literal(r.symbol) + ", " +
-           cpp_literal(r.menu) + ", " + std::to_string(r.sets) + ", " + cpp_literal(r.key) + "},\n";
+    out += "    {" + std::to_string(r.id) + ", " + tsv::cpp_literal(r.symbol) + ", " +
+           tsv::cpp_literal(r.menu) + ", " + std::to_string(r.sets) + ", " + tsv::cpp_literal(r.key) + "},\n";
   }
   out += "    {-1, nullptr, nullptr, 0, nullptr}};\n";
   return out;

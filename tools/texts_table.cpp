@@ -1,10 +1,10 @@
 #include "tools/texts_table.h"
 
 #include <charconv>
-#include <cstdio>
 #include <set>
 #include <system_error>
 
+#include "tools/cpp_literal.h"
 #include "tools/tsv_rows.h"
 #include "tools/whole_file.h"
 
@@ -29,37 +29,12 @@ const char* key_fault(std::string_view key) {
   return nullptr;
 }
 
-// The text as a C++ string literal.
-std::string cpp_literal(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default:
-        if (u < 0x20 || u == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\%03o", u);
-          out += buf;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 void put_rows(std::string& out, const char* name, const std::vector<TextRow>& rows) {
   out += "constexpr BuiltinText ";
   out += name;
   out += "[] = {\n";
   for (const TextRow& r : rows) {
-    out += "    {" + std::to_string(r.id) + ", " + cpp_literal(r.key) + ", " + cpp_literal(r.text) +
+    out += "    {" + std::to_string(r.id) + ", " + tsv::cpp_literal(r.key) + ", " + tsv::cpp_literal(r.text) +
            "},\n";
   }
   out += "    {-1, nullptr, nullptr}};\n\n";
@@ -171,7 +146,7 @@ std::string build_cpp_rows(const TextTables& tables) {
   std::vector<TextRow> items;
   std::string dialogs;
   for (const DialogRows& d : tables.dialogs) {
-    dialogs += "    {" + std::to_string(d.id) + ", " + cpp_literal(d.key) + ", " +
+    dialogs += "    {" + std::to_string(d.id) + ", " + tsv::cpp_literal(d.key) + ", " +
                std::to_string(items.size()) + ", " + std::to_string(d.items.size()) + "},\n";
     items.insert(items.end(), d.items.begin(), d.items.end());
   }
