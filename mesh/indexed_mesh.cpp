@@ -1,6 +1,5 @@
 #include "mesh/indexed_mesh.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "core/file_io.h"
 #include "mesh/exchange.h"
+#include "mesh/output_beside.h"
 #include "mesh/mesh_context.h"
 #include "mesh/stl_stream.h"
 #include "mesh/triangles.h"
@@ -110,14 +110,6 @@ bool read_stl_list(const std::string& path, int format, TriCell** list, int* cou
   stl_stream_close(s);
   std::fclose(f);
   return ok;
-}
-
-mode_t output_mode(const fs::path& target) {
-  struct stat st{};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 void put_le32(unsigned char* p, uint32_t v) {
@@ -301,17 +293,12 @@ int indexed_mesh_read(const fs::path& file, MeshFileFormat format, bool reversed
 
 int indexed_mesh_write_beside(const fs::path& target, const IndexedMesh& m, bool stl, std::string* tmp_out,
                               std::string* error) {
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".XXXXXX";
-  std::string tmp = (dir / name).string();
-  const int fd = ::mkstemp(tmp.data());
+  std::string tmp;
+  const int fd = open_beside(target, &tmp);
   if (fd < 0) {
     *error = std::string("cannot write \"") + target.string() + "\": " + file_error_text(errno);
     return 0;
   }
-  ::fchmod(fd, output_mode(target));
   bool ok = true;
   if (m.triangle_count() > 0) {
     if (stl) {

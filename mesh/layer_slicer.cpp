@@ -1,6 +1,5 @@
 #include "mesh/layer_slicer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <tbb/blocked_range.h>
@@ -15,6 +14,7 @@
 #include "core/file_io.h"
 #include "mesh/cli_stream.h"
 #include "mesh/indexed_mesh.h"
+#include "mesh/output_beside.h"
 #include "mesh/polygon.h"
 #include "mesh/sections.h"
 #include "mesh/stl_stream.h"
@@ -188,16 +188,6 @@ bool write_all(std::FILE* f, const std::vector<SliceLayer>& layers, const float 
   cli_entity_free(&e);
   const bool closed = cli_stream_close(s) != 0;
   return ok && closed;
-}
-
-// Mode bits of a new output file: those of the file it replaces, else 0666
-// less the process's mask.
-mode_t output_mode(const fs::path& target) {
-  struct stat st{};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 bool read_binary_stl(const fs::path& input, TriCell** list, float* box, int* count,
@@ -411,17 +401,12 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   mesh_context_free(ctx);
   if (!ok) return 0;
 
-  const fs::path dir = output.has_parent_path() ? output.parent_path() : fs::path(".");
-  std::string name = ".";
-  name += output.filename().string();
-  name += ".XXXXXX";
-  std::string tmp = (dir / name).string();
-  const int fd = ::mkstemp(tmp.data());
+  std::string tmp;
+  const int fd = open_beside(output, &tmp);
   if (fd < 0) {
     *error = std::string("cannot write \"") + output.string() + "\": " + file_error_text(errno);
     return 0;
   }
-  ::fchmod(fd, output_mode(output));
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     const int e = errno;

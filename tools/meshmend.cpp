@@ -13,7 +13,6 @@
 // is extruded instead into a closed solid D thick along its normals, with -5
 // from -D to +D, and written to -o in the input's format (binary STL with
 // -O b).
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "core/file_io.h"
 #include "mesh/indexed_mesh.h"
 #include "mesh/mesh_context.h"
+#include "mesh/output_beside.h"
 #include "mesh/repair_job.h"
 #include "mesh/repair_options.h"
 #include "mesh/repair_run.h"
@@ -101,27 +101,15 @@ bool read_input(const RepairOptions& opts, MeshContext* ctx) {
   return true;
 }
 
-// Mode bits of a new output file: those of the file it replaces, else 0666
-// less the process's mask.
-mode_t output_mode(const fs::path& target) {
-  struct stat st{};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // Writes the run's triangles to the output through a new file beside it.
 bool write_output(const RepairOptions& opts, MeshContext* ctx) {
   const fs::path target = opts.output_name;
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmp.data());
+  std::string tmp;
+  const int fd = open_beside(target, &tmp);
   if (fd < 0) {
     no_access("wb", opts.output_name, errno);
     return false;
   }
-  ::fchmod(fd, output_mode(target));
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     const int e = errno;
