@@ -122,7 +122,9 @@ TrimLoop clip_to_domain(const TrimLoop& l, double d, double e) {
   return r;
 }
 
-bool inside_polygon(const TrimPoint& p, const TrimLoop& l) {
+}  // namespace
+
+bool trim_point_inside(const TrimPoint& p, const TrimLoop& l) {
   bool in = false;
   for (std::size_t i = 0, j = l.size() - 1; i < l.size(); j = i++) {
     const TrimPoint& a = l[i];
@@ -131,8 +133,6 @@ bool inside_polygon(const TrimPoint& p, const TrimLoop& l) {
   }
   return in;
 }
-
-}  // namespace
 
 std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& input, double d,
                                                  double e) {
@@ -178,7 +178,7 @@ std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& in
   for (std::size_t i = 0; i < kept.size(); ++i) {
     int depth = 0;
     for (std::size_t j = 0; j < kept.size(); ++j)
-      if (j != i && inside_polygon(kept[i][0], kept[j])) ++depth;
+      if (j != i && trim_point_inside(kept[i][0], kept[j])) ++depth;
     PreparedTrimLoop p{std::move(kept[i]), depth % 2 ? -1 : 1};
     const bool ccw = area(p.points) > 0;
     if ((p.mark > 0) != ccw) std::reverse(p.points.begin(), p.points.end());

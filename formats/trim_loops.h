@@ -17,6 +17,9 @@ struct PreparedTrimLoop {
   int mark = 0;  // +1 outer loop (counter-clockwise), -1 hole (clockwise)
 };
 
+// Whether the point lies inside the closed loop (even-odd rule).
+bool trim_point_inside(const TrimPoint& p, const TrimLoop& l);
+
 // Outer loops found by the last preparation when there were more than one, else 0.
 extern int trim_outer_loop_count;
 

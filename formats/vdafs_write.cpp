@@ -340,19 +340,9 @@ class Writer {
       if (o.mark != 1) continue;
       std::vector<const PreparedTrimLoop*> region{&o};
       for (const PreparedTrimLoop& h : prepared)
-        if (h.mark == -1 && point_inside(h.points[0], o.points)) region.push_back(&h);
+        if (h.mark == -1 && trim_point_inside(h.points[0], o.points)) region.push_back(&h);
       face(s, region);
     }
-  }
-
-  static bool point_inside(const TrimPoint& p, const TrimLoop& l) {
-    bool in = false;
-    for (std::size_t i = 0, j = l.size() - 1; i < l.size(); j = i++) {
-      const TrimPoint& a = l[i];
-      const TrimPoint& b = l[j];
-      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-    }
-    return in;
   }
 
   // ---- Walk --------------------------------------------------------------------------
