@@ -274,8 +274,10 @@ void set_overlay_invert_mode(int on) {
   show_figures();
 }
 
-void draw_overlay_rect(int left, int top, int right, int bottom) {
-  const Figure f{1, {left, top, right, bottom}};
+namespace {
+
+// Toggles the figure in overlay mode, else draws it at once.
+void put_overlay_figure(const Figure& f) {
   if (g_overlay_mode) {
     toggle(f);
     return;
@@ -285,16 +287,13 @@ void draw_overlay_rect(int left, int top, int right, int bottom) {
   draw_figure(f, h);
 }
 
-void draw_overlay_line(int x1, int y1, int x2, int y2) {
-  const Figure f{0, {x1, y1, x2, y2}};
-  if (g_overlay_mode) {
-    toggle(f);
-    return;
-  }
-  int w = 0, h = 0;
-  current_size(w, h);
-  draw_figure(f, h);
+}  // namespace
+
+void draw_overlay_rect(int left, int top, int right, int bottom) {
+  put_overlay_figure(Figure{1, {left, top, right, bottom}});
 }
+
+void draw_overlay_line(int x1, int y1, int x2, int y2) { put_overlay_figure(Figure{0, {x1, y1, x2, y2}}); }
 
 void draw_rubber_line(int x1, int y1, int x2, int y2) {
   if (rubber_line_flag) draw_overlay_line(x1, y1, x2, y2);
