@@ -304,8 +304,10 @@ TEST(KernelThreads, TreeLeavesOfSharedModelsStayAsBuilt) {
 
 namespace {
 
-// A binary STL of n copies of one triangle, shifted by i * step along x.
-fs::path write_copies(const char* name, uint32_t n, float step) {
+// A binary STL in the temporary folder of n facets, facet(i, v) filling
+// facet i's normal and corners (12 floats).
+template <typename Facet>
+fs::path write_facets(const char* name, uint32_t n, Facet facet) {
   const fs::path p = fs::temp_directory_path() / name;
   std::FILE* f = std::fopen(p.c_str(), "wb");
   EXPECT_NE(f, nullptr);
@@ -313,14 +315,23 @@ fs::path write_copies(const char* name, uint32_t n, float step) {
   std::fwrite(header, 1, sizeof header, f);
   std::fwrite(&n, 4, 1, f);
   for (uint32_t i = 0; i < n; ++i) {
-    const float dx = step * static_cast<float>(i);
-    const float v[12] = {0, 0, 1, dx, 0, 0, 1 + dx, 0, 0, dx, 1, 0};
+    float v[12];
+    facet(i, v);
     const uint16_t attr = 0;
     std::fwrite(v, sizeof v, 1, f);
     std::fwrite(&attr, sizeof attr, 1, f);
   }
   std::fclose(f);
   return p;
+}
+
+// A binary STL of n copies of one triangle, shifted by i * step along x.
+fs::path write_copies(const char* name, uint32_t n, float step) {
+  return write_facets(name, n, [step](uint32_t i, float* v) {
+    const float dx = step * static_cast<float>(i);
+    const float t[12] = {0, 0, 1, dx, 0, 0, 1 + dx, 0, 0, dx, 1, 0};
+    std::copy(t, t + 12, v);
+  });
 }
 
 TreeShape shape_of(KernelRun& k) {
@@ -523,22 +534,12 @@ namespace {
 
 // A binary STL of a strip of n triangles, every tenth of them point-sized.
 fs::path write_strip_with_points(const char* name, uint32_t n) {
-  const fs::path p = fs::temp_directory_path() / name;
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  char header[80] = {};
-  std::fwrite(header, 1, sizeof header, f);
-  std::fwrite(&n, 4, 1, f);
-  for (uint32_t i = 0; i < n; ++i) {
+  return write_facets(name, n, [](uint32_t i, float* v) {
     const float x = static_cast<float>(i / 2), y = static_cast<float>(i % 7);
-    float v[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
+    const float t[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
+    std::copy(t, t + 12, v);
     if (i % 10 == 3) v[6] = v[9] = x, v[7] = v[10] = y;
-    const uint16_t attr = 0;
-    std::fwrite(v, sizeof v, 1, f);
-    std::fwrite(&attr, sizeof attr, 1, f);
-  }
-  std::fclose(f);
-  return p;
+  });
 }
 
 }  // namespace
