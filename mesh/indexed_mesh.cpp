@@ -14,6 +14,7 @@
 #include "core/file_io.h"
 #include "mesh/exchange.h"
 #include "mesh/output_beside.h"
+#include "mesh/stl_file_list.h"
 #include "mesh/mesh_context.h"
 #include "mesh/stl_stream.h"
 #include "mesh/triangles.h"
@@ -79,38 +80,6 @@ class Welder {
   double tol_;
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
-
-bool read_stl_list(const std::string& path, int format, TriCell** list, int* count, float* box, MeshContext* ctx,
-                   std::string* error) {
-  int open_error = 0;
-  std::FILE* f = open_regular_stream(path, nullptr, &open_error);
-  if (!f) {
-    *error = std::string("cannot open \"") + path + "\": " + file_error_text(open_error);
-    return 0;
-  }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-  StlStream* s = stl_stream_new();
-  if (!s) {
-    std::fclose(f);
-    *error = "no more memory";
-    return 0;
-  }
-  const int reading = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &format);
-  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
-  int err = 0;
-  bool ok = trilist_read_stl(list, box, INT32_MAX, count, s, nullptr, &err, ctx) != 0;
-  if (!ok) *error = "no more memory";
-  if (ok && s->error_code != STL_OK) {
-    std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
-    *error = std::string("\"") + path + "\": " + text;
-    ok = false;
-  }
-  stl_stream_close(s);
-  std::fclose(f);
-  return ok;
-}
 
 void put_le32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -264,8 +233,8 @@ int indexed_mesh_read(const fs::path& file, MeshFileFormat format, bool reversed
   if (stl && format == MeshFileFormat::stl && !binary_stl_fits(file, error)) {
     ok = false;
   } else if (stl) {
-    ok = read_stl_list(path, format == MeshFileFormat::stl ? STL_FORMAT_BINARY : STL_FORMAT_DETECT, &list,
-                       &count, box, ctx, error);
+    ok = read_stl_file_list(path, format == MeshFileFormat::stl ? STL_FORMAT_BINARY : STL_FORMAT_DETECT,
+                            &list, &count, box, ctx, error);
   } else {
     ok = tri_exchange_read(path, &list, &count, box, ctx) != 0;
     if (!ok) *error = std::string("cannot read the exchange file \"") + path + "\"";

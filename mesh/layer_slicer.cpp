@@ -17,6 +17,7 @@
 #include "mesh/output_beside.h"
 #include "mesh/polygon.h"
 #include "mesh/sections.h"
+#include "mesh/stl_file_list.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
@@ -190,40 +191,6 @@ bool write_all(std::FILE* f, const std::vector<SliceLayer>& layers, const float 
   return ok && closed;
 }
 
-bool read_binary_stl(const fs::path& input, TriCell** list, float* box, int* count,
-                     MeshContext* ctx, std::string* error) {
-  int open_error = 0;
-  std::FILE* f = open_regular_stream(input.string(), nullptr, &open_error);
-  if (!f) {
-    *error = std::string("cannot open \"") + input.string() + "\": " + file_error_text(open_error);
-    return false;
-  }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-  StlStream* s = stl_stream_new();
-  if (!s) {
-    std::fclose(f);
-    *error = "no more memory";
-    return false;
-  }
-  const int format = STL_FORMAT_BINARY, reading = STL_READING;
-  stl_stream_set(s, STL_OPT_FILE, f);
-  stl_stream_set(s, STL_OPT_FORMAT, &format);
-  stl_stream_set(s, STL_OPT_DIRECTION, &reading);
-  int err = 0;
-  bool ok = trilist_read_stl(list, box, INT32_MAX, count, s, nullptr, &err, ctx) != 0;
-  if (!ok) *error = "no more memory";
-  if (ok && s->error_code != STL_OK) {
-    std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
-    if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
-      text += std::string(": ") + file_error_text(s->io.last_error);
-    *error = std::string("\"") + input.string() + "\": " + text;
-    ok = false;
-  }
-  stl_stream_close(s);
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 LayerPlan plan_layers(double zmin, double zmax, const LayerSliceOptions& opt) {
@@ -363,7 +330,8 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   float box[6];
   box_init_empty(box);
   int count = 0, err = 0;
-  bool ok = binary_stl_fits(input, error) && read_binary_stl(input, &list, box, &count, ctx, error);
+  bool ok = binary_stl_fits(input, error) &&
+            read_stl_file_list(input.string(), STL_FORMAT_BINARY, &list, &count, box, ctx, error);
   if (ok && count <= 0) {
     *error = std::string("no triangles in \"") + input.string() + "\"";
     ok = false;
