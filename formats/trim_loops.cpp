@@ -202,6 +202,13 @@ void trim_domain_of_surface(const int32_t* surface, double* d, double* e) {
   }
 }
 
+TrimLoop trim_loop_of_record(const int32_t* polygon) {
+  TrimLoop l;
+  const int32_t* w = polygon + rec_headlen(polygon);
+  for (int32_t i = 0; i + 1 < rec_datalen(polygon); i += 2) l.push_back({word_float(w[i]), word_float(w[i + 1])});
+  return l;
+}
+
 std::vector<int32_t> prepare_trim_group(const int32_t* surface, const int32_t* group) {
   double d = 0, e = 0;
   trim_domain_of_surface(surface, &d, &e);
@@ -209,11 +216,7 @@ std::vector<int32_t> prepare_trim_group(const int32_t* surface, const int32_t* g
   std::vector<const int32_t*> sources;
   rec_for_each_child(group, [&](const int32_t* c) {
     if (rec_listtype(c) == POLYG2) {
-      TrimLoop l;
-      const int32_t* w = c + rec_headlen(c);
-      for (int32_t i = 0; i + 1 < rec_datalen(c); i += 2)
-        l.push_back({word_float(w[i]), word_float(w[i + 1])});
-      loops.push_back(std::move(l));
+      loops.push_back(trim_loop_of_record(c));
       sources.push_back(c);
     }
     return true;

@@ -34,6 +34,9 @@ std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& lo
 // span of a uniform cubic B-spline grid; 0 and 0 for other records.
 void trim_domain_of_surface(const int32_t* surface, double* d, double* e);
 
+// The points of a 2D polygon record (POLYG2) as a loop.
+TrimLoop trim_loop_of_record(const int32_t* polygon);
+
 // The trim group prepared for the surface: a new group record (words) whose
 // closed loops carry their mark in header word 7. Open polylines and short
 // loops are left out.

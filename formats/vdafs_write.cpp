@@ -324,13 +324,7 @@ class Writer {
     trim_domain_of_surface(s, &d, &e);
     std::vector<TrimLoop> loops;
     rec_for_each_child(trims, [&](const int32_t* c) {
-      if (rec_listtype(c) == POLYG2) {
-        TrimLoop l;
-        const int32_t* w = c + rec_headlen(c);
-        for (int32_t i = 0; i + 1 < rec_datalen(c); i += 2)
-          l.push_back({word_float(w[i]), word_float(w[i + 1])});
-        loops.push_back(std::move(l));
-      }
+      if (rec_listtype(c) == POLYG2) loops.push_back(trim_loop_of_record(c));
       return true;
     });
     const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, d, e);
