@@ -6,18 +6,12 @@
 #include <wx/event.h>
 
 #include "app/command_ids.h"
+#include "app/frame_commands.h"
 #include "app/macros.h"
 #include "app/menus.h"
 #include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
 #include "model/tool_runner.h"
-
-// The frame's command entry asks the document for the target pick and the
-// selection level through its services, once the frame has them.
-#if __has_include("app/frame_commands.h")
-#include "app/frame_commands.h"
-#define RV_HAS_FRAME_SERVICES 1
-#endif
 
 namespace {
 
@@ -91,12 +85,10 @@ int tool_reports_silenced() { return macro_hides_dialogs() ? 1 : 0; }
 void install_operation_commands(wxEvtHandler* handler) {
   set_tool_report_silence_hook(tool_reports_silenced);
   if (!document_services().run_pick_loop) document_services().run_pick_loop = run_pick_loop;
-#ifdef RV_HAS_FRAME_SERVICES
   FrameServices& frame = frame_services();
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
   frame.select_command_target = [](int command) { return SelectCommandTarget(command); };
   frame.set_command_selection_level = [](int command) { return SetCommandSelectionLevel(command); };
-#endif
   if (!handler) return;
   for (const CommandBinding& b : kBindings) {
     const int item = menu_item_id(b.id);

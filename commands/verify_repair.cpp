@@ -17,6 +17,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "curves/triangulation_values.h"
+#include "model/auto_repair.h"
 #include "model/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
@@ -26,20 +27,11 @@
 #include "select/selection_mode.h"
 #include "view/display_values.h"
 
-// Auto Repair's external run comes with the model library's auto_repair.h;
-// until that is built the hook stays empty.
-#if __has_include("model/auto_repair.h")
-#include "model/auto_repair.h"
-#define RV_HAS_AUTO_REPAIR 1
-#endif
-
 namespace {
 
 RepairCoreHooks start_hooks() {
   RepairCoreHooks h;
-#ifdef RV_HAS_AUTO_REPAIR
   h.repair_via_tool = ::repair_via_tool;
-#endif
   return h;
 }
 

@@ -14,6 +14,7 @@
 #include "commands/operation_frame.h"
 #include "core/alloc.h"
 #include "core/edition.h"
+#include "core/folder_registry.h"
 #include "core/header_fields.h"
 #include "core/operation_status.h"
 #include "core/record_types.h"
@@ -349,6 +350,46 @@ TEST_F(Commands, AutoRepairWithoutResult) {
   ASSERT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Auto Repair");
 }
+
+#ifdef RV_TOOLS_DIR
+// Auto Repair with the real meshmend in the program folder closes the holes
+// of the block; the tool writes neither the error report nor error
+// triangles, which reads as a result without errors.
+TEST_F(Commands, AutoRepairWithTheTool) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("admesh/block-fill-holes-bad.stl")), nullptr);
+  ASSERT_GT(open_edges(groups()[0]), 0);
+  ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+  OnAutoRepair();
+  set_system_dir(nullptr);
+  EXPECT_TRUE(g_oks.empty()) << ::testing::PrintToString(g_oks);
+  ASSERT_EQ(groups().size(), 1u);
+  EXPECT_EQ(open_edges(groups()[0]), 0);
+  EXPECT_EQ(get_group_word20(groups()[0]), 1);
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Auto Repair");
+  // Nothing of the run stays in the temporary folder.
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().rfind("RVrepair", 0), std::string::npos) << e.path();
+}
+
+// Without meshmend in the program folder the model stays as it was.
+TEST_F(Commands, AutoRepairWithoutTheTool) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("admesh/block-fill-holes-bad.stl")), nullptr);
+  const int before = open_edges(groups()[0]);
+  const fs::path empty = dir_ / "no-tools";
+  fs::create_directories(empty);
+  ASSERT_EQ(set_system_dir(empty.c_str()), 1);
+  OnAutoRepair();
+  set_system_dir(nullptr);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Background process: File or path is not found"});
+  ASSERT_EQ(groups().size(), 1u);
+  EXPECT_EQ(open_edges(groups()[0]), before);
+}
+#endif
 
 TEST_F(Commands, GapCommandsRefuseOtherRecords) {
   REQUIRE_TEST_DATA();
