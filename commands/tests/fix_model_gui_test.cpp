@@ -4,332 +4,17 @@
 // frame's own command routing.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <fcntl.h>
-#include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+#include "app/tests/program_on_screen.h"
+
+using namespace gui_test;
 
 namespace {
 
-constexpr int kScreenW = 1280;
-constexpr int kScreenH = 1024;
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v ? v : fallback;
-}
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<Rgb> px;
-  Rgb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-  // The leftmost x in rows y0..y1 holding exactly that colour, or -1.
-  int leftmost(Rgb c, int y0, int y1) const {
-    int best = -1;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = 0; x < w; ++x)
-        if (at(x, y) == c && (best < 0 || x < best)) best = x;
-    return best;
-  }
-  int count_colours(int x0, int y0, int x1, int y1) const {
-    std::vector<int> seen;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        const Rgb c = at(x, y);
-        const int key = (c.r << 16) | (c.g << 8) | c.b;
-        if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
-      }
-    return static_cast<int>(seen.size());
-  }
-  bool save_png(const fs::path& file) const {
-    fs::create_directories(file.parent_path());
-    std::vector<unsigned char> bytes;
-    bytes.reserve(px.size() * 3);
-    for (const Rgb& c : px) {
-      bytes.push_back(static_cast<unsigned char>(c.r));
-      bytes.push_back(static_cast<unsigned char>(c.g));
-      bytes.push_back(static_cast<unsigned char>(c.b));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, file.c_str(), 0, bytes.data(), 0, nullptr) != 0;
-  }
-};
-
-class XServer {
- public:
-  bool start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char c;
-      const ssize_t n = ::read(fds[0], &c, 1);
-      if (n <= 0 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) return false;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
-    return display_ != nullptr;
-  }
-  void stop() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  Display* display() const { return display_; }
-  const std::string& name() const { return name_; }
-
-  // The mapped top-level window whose title starts with `title`, or 0.
-  Window find_window(const std::string& title) const {
-    XSync(display_, False);
-    Window root = DefaultRootWindow(display_), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) && name) {
-        if (std::string(name).rfind(title, 0) == 0) found = children[i];
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  // The window's rectangle on the screen.
-  bool geometry(Window w, int& x, int& y, int& width, int& height) const {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, w, &a)) return false;
-    Window child;
-    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    width = a.width;
-    height = a.height;
-    return true;
-  }
-  // The atoms of the window's _NET_WM_STATE property, by name.
-  std::vector<std::string> wm_state(Window w) const {
-    std::vector<std::string> names;
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom prop = XInternAtom(display_, "_NET_WM_STATE", False);
-    if (XGetWindowProperty(display_, w, prop, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-      const Atom* atoms = reinterpret_cast<const Atom*>(data);
-      for (unsigned long i = 0; i < count; ++i) {
-        char* n = XGetAtomName(display_, atoms[i]);
-        names.emplace_back(n ? n : "");
-        if (n) XFree(n);
-      }
-      XFree(data);
-    }
-    return names;
-  }
-  Shot screenshot() const {
-    Shot s;
-    XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, kScreenW, kScreenH,
-                            AllPlanes, ZPixmap);
-    if (!img) return s;
-    s.w = kScreenW;
-    s.h = kScreenH;
-    s.px.resize(static_cast<std::size_t>(s.w) * s.h);
-    for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x) {
-        const unsigned long p = XGetPixel(img, x, y);
-        s.px[static_cast<std::size_t>(y) * s.w + x] = {static_cast<int>((p >> 16) & 0xff),
-                                                       static_cast<int>((p >> 8) & 0xff),
-                                                       static_cast<int>(p & 0xff)};
-      }
-    XDestroyImage(img);
-    return s;
-  }
-  // Asks the window to close as a window manager's close button does.
-  void request_close(Window w) const {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &e);
-    XFlush(display_);
-  }
-  // A screenshot once two in a row agree (painting done), at most `seconds`.
-  Shot settled_screenshot(int seconds) const {
-    Shot last = screenshot();
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      Shot next = screenshot();
-      if (next.px == last.px) return next;
-      last = std::move(next);
-    }
-    return last;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
-
-XServer* g_x = nullptr;
-
-// One run of the program in its own home and temporary folders.
-class Program {
- public:
-  Program(const fs::path& home, const std::vector<std::string>& args, bool set_config_home = true)
-      : home_(home) {
-    fs::create_directories(home / "tmp");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
-    std::vector<std::string> env = {
-        "DISPLAY=" + g_x->name(),
-        "HOME=" + (home / "home").string(),
-        "TMPDIR=" + (home / "tmp").string(),
-        "XDG_RUNTIME_DIR=" + (home / "run").string(),
-        "PATH=" + env_or("PATH", "/usr/bin:/bin"),
-        "NO_AT_BRIDGE=1",
-        "GDK_BACKEND=x11",
-        // Core input events, so that the test's synthetic keys count.
-        "GDK_CORE_DEVICE_EVENTS=1",
-        "ASAN_OPTIONS=" + env_or("ASAN_OPTIONS", "detect_leaks=1"),
-        "UBSAN_OPTIONS=" + env_or("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"),
-        "LSAN_OPTIONS=suppressions=" RV_LSAN_SUPP ":print_suppressions=0",
-    };
-    if (set_config_home) env.push_back("XDG_CONFIG_HOME=" + config_home().string());
-    fs::create_directories(home / "home");
-    log_ = home / "program.log";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      std::vector<char*> argv = {const_cast<char*>(RV_PROGRAM)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      ::execve(RV_PROGRAM, argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  fs::path config_home() const { return home_ / "home" / ".config"; }
-  fs::path settings_file() const { return config_home() / "Tarvolund" / "settingsMVP80.rvp"; }
-  fs::path profile_file() const { return config_home() / "Tarvolund" / "MorvelPro.ini"; }
-  std::string log() const { return read_text(log_); }
-
-  // Waits for the window with that title; 0 when it did not come or the
-  // program ended first.
-  Window wait_window(const std::string& title, int seconds = 90) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-      if (Window w = g_x->find_window(title)) return w;
-      if (exited()) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return 0;
-  }
-  bool exited() {
-    if (pid_ <= 0) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      pid_ = -1;
-      return true;
-    }
-    return false;
-  }
-  // Exit code after the program ended by itself or after `signal`; -1 when
-  // it did not end in time or ended by a signal.
-  int wait_exit(int signal = 0, int seconds = 60) {
-    if (pid_ > 0 && signal) ::kill(pid_, signal);
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (!exited() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (pid_ > 0) return -1;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  }
-
- private:
-  fs::path home_;
-  fs::path log_;
-  pid_t pid_ = -1;
-  int status_ = 0;
-};
-
-
-// The mapped top-level windows with exactly that title.
 std::vector<Window> windows_titled(const std::string& title) {
   Display* d = g_x->display();
   XSync(d, False);
@@ -348,23 +33,6 @@ std::vector<Window> windows_titled(const std::string& title) {
   }
   if (children) XFree(children);
   return out;
-}
-
-void send_key(Display* d, Window w, KeySym sym, unsigned state = 0) {
-  XKeyEvent e{};
-  e.display = d;
-  e.window = w;
-  e.root = DefaultRootWindow(d);
-  e.subwindow = None;
-  e.time = CurrentTime;
-  e.same_screen = True;
-  e.state = state;
-  e.keycode = XKeysymToKeycode(d, sym);
-  e.type = KeyPress;
-  XSendEvent(d, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
-  e.type = KeyRelease;
-  XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-  XFlush(d);
 }
 
 void press(Window w, KeySym sym, unsigned state = 0) {
@@ -449,30 +117,8 @@ void menu_command(Window frame, int right, int down) {
   press(frame, XK_space);
 }
 
-class FixModelGui : public testing::Test {
+class FixModelGui : public ProgramOnScreen {
  protected:
-  static void SetUpTestSuite() {
-    g_x = new XServer;
-    if (!g_x->start()) {
-      g_x->stop();
-      delete g_x;
-      g_x = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (g_x) g_x->stop();
-    delete g_x;
-    g_x = nullptr;
-  }
-  void SetUp() override {
-    if (!g_x) GTEST_SKIP() << "Xvfb could not be started";
-    dir_ = fs::path(RV_GUI_OUT) / testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  static std::string data(const char* name) {
-    return env_or("RV_TEST_DATA", RV_SOURCE_DIR "/../shared/data") + "/" + name;
-  }
   void shot(const std::string& name) {
     EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir_ / (name + ".png")));
   }
@@ -490,13 +136,13 @@ class FixModelGui : public testing::Test {
     shot(step + "-done");
     return heights;
   }
-  fs::path dir_;
 };
 
 }  // namespace
 
 TEST_F(FixModelGui, VerifyShellsFromTheMenuSwitchesPartModeToShell) {
-  Program run(dir_, {data("defects/logo-holes.stl")});
+  // Core input events, so that the test's synthetic keys count.
+  Program run(dir_, {data("defects/logo-holes.stl")}, true, {"GDK_CORE_DEVICE_EVENTS=1"});
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
   const Window units = run.wait_window("Choose units for part", 30);
   ASSERT_NE(units, 0u) << run.log();
