@@ -1,7 +1,5 @@
 #include "app/text_format.h"
 
-#include <cctype>
-
 namespace {
 
 std::string insert_text(const TextInsert& v) {
@@ -14,35 +12,40 @@ std::string insert_text(const TextInsert& v) {
 std::string format_inserts(std::string_view text, const std::vector<TextInsert>& inserts) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c != '%') {
+    if (c != '%' || i + 1 >= text.size()) {
       out += c;
-      ++i;
       continue;
     }
-    if (i + 1 < text.size() && text[i + 1] == '%') {
+    const char n = text[i + 1];
+    if (n == '%') {
       out += '%';
-      i += 2;
-      continue;
-    }
-    // %n!x!
-    std::size_t j = i + 1;
-    int n = 0;
-    while (j < text.size() && j < i + 3 && std::isdigit(static_cast<unsigned char>(text[j]))) {
-      n = n * 10 + (text[j] - '0');
-      ++j;
-    }
-    const bool form = j > i + 1 && j + 2 < text.size() && text[j] == '!' &&
-                      (text[j + 1] == 's' || text[j + 1] == 'd') && text[j + 2] == '!';
-    if (!form || n < 1 || static_cast<std::size_t>(n) > inserts.size()) {
-      out += c;
       ++i;
       continue;
     }
-    out += insert_text(inserts[static_cast<std::size_t>(n) - 1]);
-    i = j + 3;
+    if (n < '1' || n > '9') {
+      out += c;
+      continue;
+    }
+    std::size_t j = i + 1, number = 0;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9' && number < 100)
+      number = number * 10 + static_cast<std::size_t>(text[j++] - '0');
+    // "!kind!" after the number.
+    if (j < text.size() && text[j] == '!') {
+      const std::size_t end = text.find('!', j + 1);
+      if (end != std::string_view::npos) j = end + 1;
+    }
+    if (number >= 1 && number <= inserts.size()) out += insert_text(inserts[number - 1]);
+    i = j - 1;
   }
   return out;
+}
+
+std::string cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  std::size_t n = max_bytes;
+  // Back over continuation bytes to the start of the cut character.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n));
 }

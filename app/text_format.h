@@ -1,8 +1,12 @@
-// Message texts with numbered inserts: "%1!s!" is the first insert as text,
-// "%2!d!" the second as a whole number, "%%" a percent sign. The inserts are
-// never read as a format of their own.
+// Message texts with numbered inserts: "%1", "%2" ... take the inserts in
+// order of their numbers; "%1!d!" and "%1!s!" name the insert's kind, which
+// changes nothing here since a number insert is shown as a whole number and a
+// text insert as it is; "%%" is a "%". Any other "%" stands as it is, and an
+// insert without its value is left out. A language text and the inserts are
+// never used as a printf format.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -10,8 +14,7 @@
 
 using TextInsert = std::variant<std::string, long long>;
 
-// The text with every "%n!x!" (n from 1 to 99, x "s" or "d") replaced by
-// insert n; a number insert under "s" and a text insert under "d" are shown
-// as they are. An insert number beyond the list, or a "%" that starts none of
-// these forms, stays as written.
 std::string format_inserts(std::string_view text, const std::vector<TextInsert>& inserts);
+
+// The text cut to at most max_bytes bytes, at a UTF-8 character boundary.
+std::string cut_utf8(std::string_view text, std::size_t max_bytes);

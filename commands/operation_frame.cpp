@@ -9,7 +9,7 @@
 #include "app/macros.h"
 #include "app/message_boxes.h"
 #include "app/settings_ids.h"
-#include "commands/text_format.h"
+#include "app/text_format.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
@@ -199,7 +199,7 @@ int SuggestGroupLevel(int text_id, int ask) {
   if (ask) {
     std::string use = frame_text(text_id);
     if (use.empty()) use = frame_text(IDS_USE);
-    const std::string question = format_text_inserts(
+    const std::string question = format_inserts(
         "%1!s! \"%2!s!\"?", {use, group_label(position, node->name)});
     if (!MsgBoxOkCancel(question.c_str())) return 0;
   }

@@ -9,7 +9,7 @@
 #include "app/settings_ids.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
-#include "commands/text_format.h"
+#include "app/text_format.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/header_fields.h"
@@ -554,8 +554,8 @@ void DoRepair() {
       command_message_text(model_status_text(current_record(), 4));
     } else {
       const std::string text =
-          format_text_inserts(frame_text(IDS_SELF_INTERSECT_SHELLS),
-                              {std::to_string(records_after - records_before + 1)}) +
+          format_inserts(frame_text(IDS_SELF_INTERSECT_SHELLS),
+                         {static_cast<long long>(records_after - records_before + 1)}) +
           "\n\n" + frame_text(IDS_SELF_INTERSECT_TIP);
       redraw("remove self-intersection selection");
       if (doc().show_text_message) doc().show_text_message(text);

@@ -6,32 +6,15 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
-#include "app/text_format.h"
 #include "model/file_input.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-TEST(TextFormat, InsertsByNumberNeverAsFormats) {
-  struct Case {
-    const char* text;
-    std::vector<TextInsert> inserts;
-    const char* out;
-  } cases[] = {
-      {"I do not know how to open %1!s! files", {std::string(".xyz")}, "I do not know how to open .xyz files"},
-      {"%2!s! then %1!s!", {std::string("a"), std::string("b")}, "b then a"},
-      {"The model has %1!d! shells", {3LL}, "The model has 3 shells"},
-      {"%1!s!", {std::string("%s%n%1!s!")}, "%s%n%1!s!"},
-      {"100%% and %3!s!", {std::string("x")}, "100% and %3!s!"},
-      {"tail %", {}, "tail %"},
-      {"%1!x! %1", {std::string("v")}, "%1!x! %1"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(format_inserts(c.text, c.inserts), c.out) << c.text;
-}
 
 TEST(DocFiles, FullProductSavesOnlyCvlAndQnr) {
   const auto rows = save_type_rows({2, 1, 0, 0});

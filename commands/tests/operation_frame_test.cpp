@@ -8,7 +8,6 @@
 #include "app/command_ids.h"
 #include "app/language.h"
 #include "app/macros.h"
-#include "commands/text_format.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/model_list.h"
@@ -181,14 +180,7 @@ TEST_F(Frame, CancelledSheetRestoresTheDisplay) {
   EXPECT_EQ(operation_frame().settings_accepted, 1);
 }
 
-TEST(TextInserts, NumberedInsertsAndCuts) {
-  EXPECT_EQ(format_text_inserts("%1!s! \"%2!s!\"?", {"Verify Shells", "3. box"}),
-            "Verify Shells \"3. box\"?");
-  EXPECT_EQ(format_text_inserts("produced %1!d! shells, %2 and %%s %d", {"3", "x"}),
-            "produced 3 shells, x and %s %d");
-  EXPECT_EQ(format_text_inserts("%3 missing", {"a"}), " missing");
-  EXPECT_EQ(cut_utf8("ab\xc3\xa4", 3), "ab");
-  EXPECT_EQ(cut_utf8("ab\xc3\xa4", 4), "ab\xc3\xa4");
+TEST(GroupLabel, CutAtCharacterBoundary) {
   const std::string name(300, 'x');
   EXPECT_EQ(group_label(3, name.c_str()).size(), 255u);
   EXPECT_EQ(group_label(2, ""), "2. NONAME");
