@@ -24,6 +24,8 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
+#include "model/tests/report_reader_stub.h"
+#include "model/tests/tool_sandbox.h"
 #include "model/tool_runner.h"
 #include "model/triangle_topology.h"
 
@@ -31,52 +33,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_boxes;
-std::function<void()> g_report_sets;
-int fake_report_reader(const fs::path&, int flags, int) {
-  if (flags != kVdafsSetGroups || !g_report_sets) return 0;
-  g_report_sets();
-  return 1;
-}
+std::vector<std::string>& g_boxes = collected_boxes();
 
-class AutoRepairTest : public ModelTreeTest {
+class AutoRepairTest : public ToolModelTest {
  protected:
   void SetUp() override {
     ModelTreeTest::SetUp();
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
-      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
-    base_ = fs::temp_directory_path() / ("rv_auto_repair_" + std::to_string(getpid()));
-    fs::remove_all(base_);
-    for (const char* d : {"program", "temp", "fix"}) fs::create_directories(base_ / d);
-    set_system_dir((base_ / "program").c_str());
-    temp_files_reset();
-    ASSERT_EQ(temp_dir_set(base_ / "temp"), 1);
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    s.msg_box_warn = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    shell_services_install(s);
-    g_boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(enter_sandbox("rv_auto_repair", {"fix"}));
+    install_collecting_boxes(true);
     error_report_reader = fake_report_reader;
-    g_report_sets = [] { add_group("gaps"); };
+    report_sets = [] { add_group("gaps"); };
     write_stub(0);
   }
   void TearDown() override {
     free_contexts(model_buffer);
     error_report_reader = read_vdafs_file;
-    g_report_sets = nullptr;
-    tool_env_clear();
-    shell_services_reset();
-    temp_files_reset();
-    set_system_dir(nullptr);
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"}) ::unsetenv(name);
-    for (auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
-    fs::remove_all(base_);
+    report_sets = nullptr;
+    leave_sandbox();
     ModelTreeTest::TearDown();
   }
 
@@ -112,29 +85,10 @@ class AutoRepairTest : public ModelTreeTest {
     write_stl(base_ / "fix" / "result.stl", facets);
     std::ofstream(base_ / "fix" / "report.vda") << "report\n";
   }
-  // A triangle model of n triangles named name; its offset.
-  static Off add_model(const char* name, int n) {
-    const Off g = add_group(name);
-    const Off p = add_polyhd(g, n);
-    set_record_word20(at(p), 1);
-    EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
-    return g;
-  }
-  std::vector<std::string> args() const {
-    std::ifstream in(base_ / "args.log");
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
   static std::string after(const std::vector<std::string>& v, const std::string& option) {
     for (std::size_t i = 0; i + 1 < v.size(); ++i)
       if (v[i] == option) return v[i + 1];
     return {};
-  }
-  std::vector<std::string> temp_files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(get_temp_dir())) out.push_back(e.path().filename());
-    return out;
   }
   static std::vector<const int32_t*> children(const int32_t* list) {
     std::vector<const int32_t*> out;
@@ -144,9 +98,6 @@ class AutoRepairTest : public ModelTreeTest {
     });
     return out;
   }
-
-  fs::path base_;
-  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 TEST_F(AutoRepairTest, CleanResultReplacesTheModelWithoutErrorObjects) {
@@ -191,7 +142,7 @@ TEST_F(AutoRepairTest, CleanResultReplacesTheModelWithoutErrorObjects) {
 
 TEST_F(AutoRepairTest, GapCurvesInTheReportSetTheFlagAndAddNoCurves) {
   fixture_result(2);
-  g_report_sets = [] {
+  report_sets = [] {
     const Off gaps = add_group("gaps");
     const Off curves = add_child(gaps, NODE, CURVESET);
     add_points(curves, POLYL3, 4);

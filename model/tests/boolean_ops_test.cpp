@@ -26,6 +26,7 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
+#include "model/tests/tool_sandbox.h"
 #include "model/tool_runner.h"
 #include "model/triangle_collect.h"
 #include "model/triangle_topology.h"
@@ -34,40 +35,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_boxes;
+std::vector<std::string>& g_boxes = collected_boxes();
 
-class BooleanTest : public ModelTreeTest {
+class BooleanTest : public ToolModelTest {
  protected:
   void SetUp() override {
     ModelTreeTest::SetUp();
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
-      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
-    base_ = fs::temp_directory_path() / ("rv_boolean_" + std::to_string(getpid()));
-    fs::remove_all(base_);
-    for (const char* d : {"program", "temp", "fix"}) fs::create_directories(base_ / d);
-    set_system_dir((base_ / "program").c_str());
-    temp_files_reset();
-    ASSERT_EQ(temp_dir_set(base_ / "temp"), 1);
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    shell_services_install(s);
-    g_boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(enter_sandbox("rv_boolean", {"fix"}));
+    install_collecting_boxes(false);
     saved_tolerance_ = operation_values().print.boolean_tolerance;
     write_stub(0);
   }
   void TearDown() override {
     operation_values().print.boolean_tolerance = saved_tolerance_;
     free_contexts(model_buffer);
-    tool_env_clear();
-    shell_services_reset();
-    temp_files_reset();
-    set_system_dir(nullptr);
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"}) ::unsetenv(name);
-    for (auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
-    fs::remove_all(base_);
+    leave_sandbox();
     ModelTreeTest::TearDown();
   }
 
@@ -90,14 +72,6 @@ class BooleanTest : public ModelTreeTest {
                      << "exit " << code << "\n";
     ::chmod(p.c_str(), 0755);
   }
-  // A triangle model of n triangles.
-  static Off add_model(const char* name, int n, float dx = 0) {
-    const Off g = add_group(name);
-    const Off p = add_polyhd(g, n, dx);
-    set_record_word20(at(p), 1);
-    EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
-    return g;
-  }
   // An exchange file of n triangles (an empty file for n 0).
   void fixture(const std::string& name, int n) {
     const fs::path path = base_ / "fix" / name;
@@ -115,19 +89,8 @@ class BooleanTest : public ModelTreeTest {
     release_group_mesh_topology(at(g));
     delete_record(at(g), model_buffer);
   }
-  std::vector<std::string> args() const {
-    std::ifstream in(base_ / "args.log");
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
   static bool has_run(const std::vector<std::string>& a, const std::vector<std::string>& run) {
     return std::search(a.begin(), a.end(), run.begin(), run.end()) != a.end();
-  }
-  std::vector<std::string> temp_files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(get_temp_dir())) out.push_back(e.path().filename());
-    return out;
   }
   static std::vector<int32_t*> groups() {
     std::vector<int32_t*> out;
@@ -138,9 +101,7 @@ class BooleanTest : public ModelTreeTest {
     return out;
   }
 
-  fs::path base_;
   float saved_tolerance_ = 0.1f;
-  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 TEST_F(BooleanTest, UnionReplacesBothOperandsByOneGroupInTheFirstOperandsColour) {

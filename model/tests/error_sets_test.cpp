@@ -20,22 +20,13 @@
 #include "mesh/triangles.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
+#include "model/tests/report_reader_stub.h"
 #include "model/repair_status.h"
 #include "model/triangle_topology.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The report reader's stand-in: appends the groups it is given to the model.
-std::function<void()> report_sets;
-int report_reads = 0;
-int fake_report_reader(const fs::path&, int flags, int) {
-  ++report_reads;
-  if (flags != kVdafsSetGroups || !report_sets) return 0;
-  report_sets();
-  return 1;
-}
 
 class ErrorSetsTest : public ModelTreeTest {
  protected:

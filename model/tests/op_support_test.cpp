@@ -16,28 +16,19 @@
 #include "mesh/mesh_context.h"
 #include "model/selection.h"
 #include "model/tests/model_store_fixture.h"
+#include "model/tests/tool_sandbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_boxes;
+std::vector<std::string>& g_boxes = collected_boxes();
 
 class OpSupportTest : public ModelStoreTest {
  protected:
   void SetUp() override {
     ModelStoreTest::SetUp();
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    s.msg_box_warn = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    shell_services_install(s);
-    g_boxes.clear();
+    install_collecting_boxes(true);
     pick_hooks() = PickHooks{};
     set_pick_quiet(0);
   }

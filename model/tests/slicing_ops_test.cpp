@@ -21,6 +21,7 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
+#include "model/tests/tool_sandbox.h"
 #include "model/tool_runner.h"
 #include "model/triangle_topology.h"
 
@@ -28,36 +29,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_boxes;
+std::vector<std::string>& g_boxes = collected_boxes();
 
 const char* kCli =
     "$$HEADERSTART\n$$ASCII\n$$UNITS/1\n$$LAYERS/2\n$$HEADEREND\n$$GEOMETRYSTART\n"
     "$$LAYER/1.0\n$$POLYLINE/1,1,5,0,0,10,0,10,10,0,10,0,0\n"
     "$$LAYER/2.0\n$$POLYLINE/1,1,5,0,0,10,0,10,10,0,10,0,0\n$$GEOMETRYEND\n";
 
-class SlicingTest : public ModelTreeTest {
+class SlicingTest : public ToolModelTest {
  protected:
   void SetUp() override {
     ModelTreeTest::SetUp();
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
-      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
-    base_ = fs::temp_directory_path() / ("rv_slicing_" + std::to_string(getpid()));
-    fs::remove_all(base_);
-    for (const char* d : {"program", "temp", "out"}) fs::create_directories(base_ / d);
-    set_system_dir((base_ / "program").c_str());
-    temp_files_reset();
-    ASSERT_EQ(temp_dir_set(base_ / "temp"), 1);
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    s.msg_box_warn = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    shell_services_install(s);
-    g_boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(enter_sandbox("rv_slicing", {"out"}));
+    install_collecting_boxes(true);
     std::ofstream(base_ / "fix.cli") << kCli;
     write_stub("meshlayer", 0);
     write_stub("proplayer", 0);
@@ -65,13 +49,7 @@ class SlicingTest : public ModelTreeTest {
   void TearDown() override {
     slicing_values() = SlicingValues{};
     free_contexts(model_buffer);
-    tool_env_clear();
-    shell_services_reset();
-    temp_files_reset();
-    set_system_dir(nullptr);
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"}) ::unsetenv(name);
-    for (auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
-    fs::remove_all(base_);
+    leave_sandbox();
     ModelTreeTest::TearDown();
   }
   void write_stub(const std::string& tool, int code) {
@@ -85,26 +63,8 @@ class SlicingTest : public ModelTreeTest {
                      << "exit " << code << "\n";
     ::chmod(p.c_str(), 0755);
   }
-  static Off add_model(const char* name, int n) {
-    const Off g = add_group(name);
-    const Off p = add_polyhd(g, n);
-    set_record_word20(at(p), 1);
-    EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
-    return g;
-  }
-  std::vector<std::string> args() const {
-    std::ifstream in(base_ / "args.log");
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
   static bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
-  }
-  std::vector<std::string> temp_files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(get_temp_dir())) out.push_back(e.path().filename());
-    return out;
   }
   // A slice group of one layer at z holding the given contours (closed
   // squares, or open polylines).
@@ -122,9 +82,6 @@ class SlicingTest : public ModelTreeTest {
     }
     return g;
   }
-
-  fs::path base_;
-  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 TEST_F(SlicingTest, PartSlicesAreLoadedAndNamed) {

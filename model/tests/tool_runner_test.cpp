@@ -16,47 +16,28 @@
 #include "core/folder_registry.h"
 #include "core/shell.h"
 #include "model/temp_files.h"
+#include "model/tests/tool_sandbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_boxes;
+std::vector<std::string>& g_boxes = collected_boxes();
 int g_playing = 0;
 
-class ToolRunner : public ::testing::Test {
+class ToolRunner : public ::testing::Test, public ToolSandbox {
  protected:
   void SetUp() override {
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
-      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
-    base_ = fs::temp_directory_path() / ("rv_tool_runner_" + std::to_string(getpid()));
-    fs::remove_all(base_);
-    fs::create_directories(base_ / "program");
-    fs::create_directories(base_ / "temp");
-    set_system_dir((base_ / "program").c_str());
-    temp_files_reset();
-    ASSERT_EQ(temp_dir_set(base_ / "temp"), 1);
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = [](const char* text) {
-      g_boxes.emplace_back(text);
-      return 1;
-    };
-    shell_services_install(s);
-    g_boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(enter_sandbox("rv_tool_runner", {}));
+    install_collecting_boxes(false);
     g_playing = 0;
     set_tool_report_silence_hook([] { return g_playing; });
     if (const char* p = std::getenv("PATH")) saved_path_ = p;
   }
   void TearDown() override {
     set_tool_report_silence_hook(nullptr);
-    tool_env_clear();
-    shell_services_reset();
-    temp_files_reset();
-    set_system_dir(nullptr);
     ::setenv("PATH", saved_path_.c_str(), 1);
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"}) ::unsetenv(name);
-    for (auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
-    fs::remove_all(base_);
+    leave_sandbox();
   }
   // A shell script in the program folder (or elsewhere).
   fs::path script(const std::string& name, const std::string& body, bool exec = true,
@@ -72,9 +53,7 @@ class ToolRunner : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  fs::path base_;
   std::string saved_path_;
-  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 }  // namespace
