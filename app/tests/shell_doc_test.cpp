@@ -30,6 +30,7 @@
 #include "model/model_state.h"
 #include "model/temp_files.h"
 #include "model/undo_snapshots.h"
+#include "model/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -89,20 +90,16 @@ int yes_no_cancel(const char* text) {
   return a;
 }
 
-class ShellDocTest : public FileTest {
+class ShellDocTest : public ModelFileTest {
  protected:
-  ShellDocTest() : FileTest("shell_doc_test", {276, 313, 315, 2089, 2773, 3301, 3434}) {}
+  ShellDocTest() : ModelFileTest("shell_doc_test", {276, 313, 315, 2089, 2773, 3301, 3434}) {}
   void services(ShellServices& s) override {
     s.msg_box_yes_no_cancel = yes_no_cancel;
     s.msg_box_ok_cancel = [](const char* t) { g_boxes.emplace_back(t); return 1; };
     s.set_status_text = [](const char* t) { g_status = t ? t : ""; return 1; };
   }
   void SetUp() override {
-    FileTest::SetUp();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
+    ModelFileTest::SetUp();
     undo_snapshots_reset();
     ASSERT_TRUE(temp_dir_set(dir_));
     shell_values_reset();
@@ -129,8 +126,7 @@ class ShellDocTest : public FileTest {
     temp_files_reset();
     native_file_set_kdf_iterations(0);
     edition_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   static std::string data(const char* name) {

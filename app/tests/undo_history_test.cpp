@@ -29,6 +29,7 @@
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "model/undo_snapshots.h"
+#include "model/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -92,15 +93,11 @@ int silent_failure(int, UndoBlockPtr&, EntityLocation*) { return 0; }
 // restore_view sets g_view from it.
 float g_view = 0;
 
-class UndoHistoryTest : public FileTest {
+class UndoHistoryTest : public ModelFileTest {
  protected:
-  UndoHistoryTest() : FileTest("undo_history_test", {276, 313, 315, 2089, 3301}) {}
+  UndoHistoryTest() : ModelFileTest("undo_history_test", {276, 313, 315, 2089, 3301}) {}
   void SetUp() override {
-    FileTest::SetUp();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
+    ModelFileTest::SetUp();
     undo_snapshots_reset();
     ASSERT_TRUE(temp_dir_set(dir_));
     temp_ = get_temp_dir();
@@ -120,8 +117,7 @@ class UndoHistoryTest : public FileTest {
     file_output_reset();
     core_memory_reset();
     temp_files_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
   static UndoHistory& history() { return undo_history(); }
 

@@ -36,6 +36,7 @@
 #include "model/stl_records.h"
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
+#include "model/tests/model_file_fixture.h"
 #include "model/tool_runner.h"
 #include "select/selection_mode.h"
 
@@ -75,30 +76,9 @@ void rebuild(int, int, int32_t* result, int, int) {
   current_node = chosen;
 }
 
-// The triangle-model groups.
-std::vector<int32_t*> groups() {
-  std::vector<int32_t*> out;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (rec_subtype(c) == ICKTXT) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
-int open_edges(const int32_t* g) {
-  MeshContext* ctx = context_of(g);
-  if (!ctx || !ctx->tree) return -1;
-  int n = 0;
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    if (t && !(t->nb[0] && t->nb[1] && t->nb[2])) ++n;
-    return true;
-  });
-  return n;
-}
-
-class Commands : public FileTest {
+class Commands : public ModelFileTest {
  protected:
-  Commands() : FileTest("verify_repair_test", {3, 164, 313, 3047, 3301}) {}
+  Commands() : ModelFileTest("verify_repair_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = [](const char* t) {
       g_oks.emplace_back(t);
@@ -112,12 +92,8 @@ class Commands : public FileTest {
     s.msg_box_yes_no = s.msg_box_ok_cancel;
   }
   void SetUp() override {
-    FileTest::SetUp();
+    ModelFileTest::SetUp();
     install_language_services();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
     operation_values_reset();
     repair_drivers_reset();
     op_history_reset();
@@ -153,8 +129,7 @@ class Commands : public FileTest {
     repair_core_hooks_reset();
     model_state_reset();
     edition_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   // Opens the file as File > Open does, its group current.
@@ -164,7 +139,7 @@ class Commands : public FileTest {
     int32_t* records = nullptr;
     if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
     merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "", records);
-    std::vector<int32_t*> all = groups();
+    std::vector<int32_t*> all = icktxt_groups();
     if (all.empty()) return nullptr;
     rebuild(1, 0, all.back(), 1, 1);
     return all.back();
@@ -185,9 +160,9 @@ TEST_F(Commands, VerifyRepairVerifyOnTheHoles) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
   OnVerify();
-  ASSERT_EQ(groups().size(), 1u);
-  EXPECT_GT(open_edges(groups()[0]), 0);
-  EXPECT_EQ(get_group_word20(groups()[0]), 2);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_GT(open_triangles(icktxt_groups()[0]), 0);
+  EXPECT_EQ(get_group_word20(icktxt_groups()[0]), 2);
   EXPECT_TRUE(contains(g_oks, "Errors found in the model")) << ::testing::PrintToString(g_oks);
   EXPECT_TRUE(contains(g_questions, "Repair color mode"));
   EXPECT_EQ(get_colour_display_mode(), kRepairColourMode);
@@ -199,9 +174,9 @@ TEST_F(Commands, VerifyRepairVerifyOnTheHoles) {
 
   g_oks.clear();
   OnRepair();
-  ASSERT_EQ(groups().size(), 1u);
-  EXPECT_EQ(open_edges(groups()[0]), 0);
-  EXPECT_EQ(get_group_word20(groups()[0]), 1);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(open_triangles(icktxt_groups()[0]), 0);
+  EXPECT_EQ(get_group_word20(icktxt_groups()[0]), 1);
   ASSERT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Repair Shells");
 
@@ -230,8 +205,8 @@ TEST_F(Commands, RepairWithItsSwitchesOffAsksAndCancelLeavesAll) {
   ASSERT_EQ(g_questions.size(), 1u);
   EXPECT_NE(g_questions[0].find("Your settings do not repair anything."), std::string::npos);
   EXPECT_EQ(undo_history().count(), steps);
-  ASSERT_EQ(groups().size(), 1u);
-  const std::vector<int32_t> after(groups()[0], groups()[0] + rec_totlen(groups()[0]));
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  const std::vector<int32_t> after(icktxt_groups()[0], icktxt_groups()[0] + rec_totlen(icktxt_groups()[0]));
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "word " << i;
   EXPECT_EQ(g_modified, 0);
@@ -268,7 +243,7 @@ TEST_F(Commands, VerifySeparatePartsRunsOncePerPart) {
     for (std::size_t at = log.find("MESHMEND version"); at != std::string::npos;
          at = log.find("MESHMEND version", at + 1))
       ++runs;
-    EXPECT_EQ(groups().size(), 3u);
+    EXPECT_EQ(icktxt_groups().size(), 3u);
     EXPECT_EQ(runs, separate ? 3 : 1) << separate;
     EXPECT_EQ(g_rebuilds, 1);
   }
@@ -277,7 +252,7 @@ TEST_F(Commands, VerifySeparatePartsRunsOncePerPart) {
 TEST_F(Commands, SuggestGroupLevelOnAnObject) {
   REQUIRE_TEST_DATA();
   for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
-  int32_t* third = groups()[2];
+  int32_t* third = icktxt_groups()[2];
   int32_t* object = nullptr;
   rec_for_each_child(third, [&](int32_t* c) {
     object = c;

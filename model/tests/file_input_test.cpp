@@ -35,6 +35,7 @@
 #include "model/stl_records.h"
 #include "model/tests/group_contexts.h"
 #include "model/temp_files.h"
+#include "model/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -85,22 +86,11 @@ std::vector<int32_t*> children(int32_t* list) {
   return out;
 }
 
-std::vector<int32_t*> mesh_groups() {
-  std::vector<int32_t*> out;
-  for (int32_t* c : children(model_buffer))
-    if (rec_subtype(c) == ICKTXT) out.push_back(c);
-  return out;
-}
-
-class FileInput : public FileTest {
+class FileInput : public ModelFileTest {
  protected:
-  FileInput() : FileTest("file_input_test", {3, 164, 313, 3047, 3301}) {}
+  FileInput() : ModelFileTest("file_input_test", {3, 164, 313, 3047, 3301}) {}
   void SetUp() override {
-    FileTest::SetUp();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
+    ModelFileTest::SetUp();
     ASSERT_TRUE(temp_dir_set(dir_));
   }
   void TearDown() override {
@@ -110,8 +100,7 @@ class FileInput : public FileTest {
     file_input_reset();
     converter_folder.clear();
     model_state_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   // processfile and merge, as File > Open (replace) or Insert does.
@@ -179,7 +168,7 @@ TEST_F(FileInput, StlThroughTheVdaFilterIsReadAsVda) {
   int result = -1;
   EXPECT_EQ(open(p, 1, &result), nullptr);
   EXPECT_EQ(result, IR_VDA);
-  EXPECT_TRUE(mesh_groups().empty());
+  EXPECT_TRUE(icktxt_groups().empty());
 }
 
 // ---- STL open and unit guess ------------------------------------------------
@@ -199,7 +188,7 @@ TEST_F(FileInput, CubeOpensAsOneMeshGroupWithGuessedUnits) {
     int32_t* g = open(p);
     ASSERT_NE(g, nullptr) << r.side;
     EXPECT_EQ(model_units, r.unit) << r.side;
-    const auto groups = mesh_groups();
+    const auto groups = icktxt_groups();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(g, groups[0]);
     EXPECT_STREQ(get_record_name(g), "cube20");
@@ -229,7 +218,7 @@ TEST_F(FileInput, InsertedStlBecomesTheThirdGroup) {
   ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(c[2], g);
   EXPECT_STREQ(get_record_name(g), "b");
-  EXPECT_EQ(mesh_groups().size(), 2u);
+  EXPECT_EQ(icktxt_groups().size(), 2u);
   EXPECT_NE(context_of(c[1]), context_of(c[2]));
 }
 
@@ -242,11 +231,11 @@ TEST_F(FileInput, ModelMeshesGoWithTheModel) {
   write_cube(c, 40);
   ASSERT_NE(open(a), nullptr);
   ASSERT_NE(open(b, 0), nullptr);
-  ASSERT_EQ(mesh_groups().size(), 2u);
-  const int32_t old_handle = get_record_word26_ptr(mesh_groups()[0]);
+  ASSERT_EQ(icktxt_groups().size(), 2u);
+  const int32_t old_handle = get_record_word26_ptr(icktxt_groups()[0]);
   int32_t* g = open(c);
   ASSERT_NE(g, nullptr);
-  ASSERT_EQ(mesh_groups().size(), 1u);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
   EXPECT_EQ(mesh_context_from_handle(old_handle), nullptr);
   ASSERT_NE(context_of(g), nullptr);
   EXPECT_EQ(context_of(g)->tri_count, 12u);
@@ -290,7 +279,7 @@ TEST_F(FileInput, SharedStlFilesOpenWithTheirFacetCounts) {
     free_contexts(model_buffer);
     int32_t* g = open(fs::path(data) / name);
     ASSERT_NE(g, nullptr) << name;
-    const auto groups = mesh_groups();
+    const auto groups = icktxt_groups();
     ASSERT_EQ(groups.size(), 1u) << name;
     const unsigned n = context_of(groups[0])->tri_count;
     EXPECT_LE(n, facets) << name;
@@ -314,9 +303,9 @@ TEST_F(FileInput, InvalidFilesAreRefusedOrReadAsFarAsValid) {
     if (!g) {
       ASSERT_FALSE(g_boxes.empty()) << e.path();
       EXPECT_EQ(g_boxes.back(), "Unable to open the file '" + e.path().string() + "'.");
-      EXPECT_TRUE(mesh_groups().empty());
+      EXPECT_TRUE(icktxt_groups().empty());
     } else {
-      EXPECT_EQ(mesh_groups().size(), 1u) << e.path();
+      EXPECT_EQ(icktxt_groups().size(), 1u) << e.path();
     }
     ++files;
   }
@@ -377,7 +366,7 @@ TEST_F(FileInput, Version700TriangleObjectsBecomeOneMeshGroup) {
   EXPECT_EQ(result, IR_NATIVE);
   ASSERT_NE(cur, nullptr);
   EXPECT_EQ(get_root_file_version(model_buffer), 800);
-  const auto groups = mesh_groups();
+  const auto groups = icktxt_groups();
   ASSERT_EQ(groups.size(), 1u);
   const auto objs = children(groups[0]);
   ASSERT_EQ(objs.size(), 2u);
@@ -397,7 +386,7 @@ TEST_F(FileInput, Version700TriangleObjectsBecomeOneMeshGroup) {
   free_contexts(model_buffer);
   cur = open(q, 1);
   ASSERT_NE(cur, nullptr);
-  const auto again = mesh_groups();
+  const auto again = icktxt_groups();
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(children(again[0]).size(), 2u);
   EXPECT_EQ(cur, children(again[0])[1]);
@@ -411,7 +400,7 @@ TEST_F(FileInput, CurrentMarkSurvivesAllThreeUpgrades) {
   ASSERT_EQ(get_root_current_record(model_buffer), second);
   upgrade_model_from(450);
   EXPECT_EQ(get_root_file_version(model_buffer), 800);
-  const auto groups = mesh_groups();
+  const auto groups = icktxt_groups();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(get_root_current_record(model_buffer), children(groups[0])[1]);
 }
@@ -488,7 +477,7 @@ TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
     g_boxes.clear();
     EXPECT_EQ(open(p), nullptr) << name;
     EXPECT_FALSE(g_boxes.empty()) << name;
-    EXPECT_TRUE(mesh_groups().empty());
+    EXPECT_TRUE(icktxt_groups().empty());
   }
 }
 
@@ -600,7 +589,7 @@ TEST_F(FileInput, EntityWritesInPartsMakeOneFile) {
   write_cube(b, 30);
   ASSERT_NE(open(a), nullptr);
   ASSERT_NE(open(b, 0), nullptr);
-  const auto g = mesh_groups();
+  const auto g = icktxt_groups();
   ASSERT_EQ(g.size(), 2u);
   const fs::path out = dir_ / "both.stl";
   std::ofstream(out) << "old";
@@ -618,14 +607,14 @@ TEST_F(FileInput, EntityWritesInPartsMakeOneFile) {
   // Read back: 24 triangles.
   free_contexts(model_buffer);
   ASSERT_NE(open(out), nullptr);
-  EXPECT_EQ(context_of(mesh_groups()[0])->tri_count, 24u);
+  EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, 24u);
 }
 
 TEST_F(FileInput, FailedWriteLeavesNoFile) {
   const fs::path a = dir_ / "a.stl";
   write_cube(a, 20);
   ASSERT_NE(open(a), nullptr);
-  EXPECT_EQ(write_stl_entity(0, mesh_groups()[0], dir_ / "missing" / "x.stl", 0, 2, 0, 0), 0);
+  EXPECT_EQ(write_stl_entity(0, icktxt_groups()[0], dir_ / "missing" / "x.stl", 0, 2, 0, 0), 0);
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
@@ -771,7 +760,7 @@ TEST_F(FileInput, HiddenFacesAreNotWrittenForVisibleOutput) {
   const fs::path a = dir_ / "a.stl";
   write_cube(a, 20);
   ASSERT_NE(open(a), nullptr);
-  int32_t* g = mesh_groups()[0];
+  int32_t* g = icktxt_groups()[0];
   int32_t* face = nullptr;
   for (int32_t* c : children(g))
     if (rec_subtype(c) == ICSURF) face = c;
@@ -801,8 +790,8 @@ TEST_F(FileInput, LargeModelSwapsOutAndBackIn) {
   EXPECT_EQ(model_swapped_out, 1);
   ASSERT_EQ(large_stl_swap_in(), 1);
   EXPECT_EQ(model_swapped_out, 0);
-  ASSERT_EQ(mesh_groups().size(), 1u);
-  EXPECT_EQ(context_of(mesh_groups()[0])->tri_count, 12u);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, 12u);
   EXPECT_EQ(static_cast<std::size_t>(rec_totlen(model_buffer)), before.size());
   for (const auto& e : fs::directory_iterator(get_temp_dir()))
     EXPECT_EQ(e.path().filename().string().rfind("RVlarge", 0), std::string::npos);

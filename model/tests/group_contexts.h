@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "mesh/shells.h"
+#include "core/alloc.h"
 
 // The context of group g; null when it holds none.
 inline MeshContext* context_of(const int32_t* g) {
@@ -25,4 +28,27 @@ inline void free_contexts(int32_t* root) {
       }
     return true;
   });
+}
+
+// The triangle-model groups of the model.
+inline std::vector<int32_t*> icktxt_groups() {
+  std::vector<int32_t*> out;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) == ICKTXT) out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+// Triangles of a group's context with fewer than three neighbours; -1 without
+// a context or tree.
+inline int open_triangles(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  if (!ctx || !ctx->tree) return -1;
+  int n = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t && !(t->nb[0] && t->nb[1] && t->nb[2])) ++n;
+    return true;
+  });
+  return n;
 }

@@ -24,6 +24,7 @@
 #include "model/model_list.h"
 #include "model/model_state.h"
 #include "model/temp_files.h"
+#include "model/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -86,15 +87,11 @@ int32_t* slice_group(int n) {
   return lastinsert(nullptr, model_buffer, g.data());
 }
 
-class PrinterHandoff : public FileTest {
+class PrinterHandoff : public ModelFileTest {
  protected:
-  PrinterHandoff() : FileTest("printer_handoff_test", {3, 276, 313, 315, 2089, 2773}) {}
+  PrinterHandoff() : ModelFileTest("printer_handoff_test", {3, 276, 313, 315, 2089, 2773}) {}
   void SetUp() override {
-    FileTest::SetUp();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
+    ModelFileTest::SetUp();
     ASSERT_TRUE(temp_dir_set(dir_));
     temp_ = get_temp_dir();
     printer_ = fs::read_symlink("/proc/self/exe");
@@ -109,8 +106,7 @@ class PrinterHandoff : public FileTest {
     model_release_meshes();
     model_state_reset();
     core_memory_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   // The triangle model of a shared file, opened as File > Open does and named.

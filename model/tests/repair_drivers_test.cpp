@@ -31,6 +31,7 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tool_runner.h"
+#include "model/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -82,31 +83,9 @@ std::string after(const std::vector<std::string>& v, const std::string& option) 
   return {};
 }
 
-// The triangle-model groups of the model.
-std::vector<int32_t*> groups() {
-  std::vector<int32_t*> out;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (rec_subtype(c) == ICKTXT) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
-// Triangles of a group's context with fewer than three neighbours.
-int open_triangles(const int32_t* g) {
-  MeshContext* ctx = context_of(g);
-  if (!ctx || !ctx->tree) return -1;
-  int n = 0;
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    if (t && !(t->nb[0] && t->nb[1] && t->nb[2])) ++n;
-    return true;
-  });
-  return n;
-}
-
-class RepairDrivers : public FileTest {
+class RepairDrivers : public ModelFileTest {
  protected:
-  RepairDrivers() : FileTest("repair_drivers_test", {3, 164, 313, 3047, 3301}) {}
+  RepairDrivers() : ModelFileTest("repair_drivers_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_yes_no = [](const char* t) {
       g_asked.push_back({"yesno", t});
@@ -122,11 +101,7 @@ class RepairDrivers : public FileTest {
     };
   }
   void SetUp() override {
-    FileTest::SetUp();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
+    ModelFileTest::SetUp();
     operation_values_reset();
     repair_drivers_reset();
     op_history_reset();
@@ -143,8 +118,7 @@ class RepairDrivers : public FileTest {
     repair_drivers_reset();
     operation_values_reset();
     model_state_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   // File > Open (replace) or Insert of an STL file; the new group.
@@ -154,7 +128,7 @@ class RepairDrivers : public FileTest {
     int32_t* records = nullptr;
     if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
     merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "", records);
-    std::vector<int32_t*> all = groups();
+    std::vector<int32_t*> all = icktxt_groups();
     return all.empty() ? nullptr : all.back();
   }
   int32_t* open_grid(int w, int h, float extent) {
@@ -365,7 +339,7 @@ TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
   int32_t* r = verify_repair_shells(req);
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r, model_buffer);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0], r);
   EXPECT_EQ(rec_subtype(r), ICKTXT);
@@ -403,7 +377,7 @@ TEST_F(RepairDrivers, RepairClosesTheHoles) {
   int32_t* r = verify_repair_shells(req);
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r, model_buffer);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(open_triangles(all[0]), 0);
   EXPECT_EQ(get_group_word20(all[0]), 1);
@@ -414,7 +388,7 @@ TEST_F(RepairDrivers, RepairClosesTheHoles) {
 TEST_F(RepairDrivers, PerShellVerifyAsksTheGapQuestionOnce) {
   REQUIRE_TEST_DATA();
   for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
-  std::vector<int32_t*> models = groups();
+  std::vector<int32_t*> models = icktxt_groups();
   ASSERT_EQ(models.size(), 3u);
   operation_values().repair.repair_gaps = 1;
   operation_values().repair.tolerance = 1000.0f;
@@ -423,7 +397,7 @@ TEST_F(RepairDrivers, PerShellVerifyAsksTheGapQuestionOnce) {
   int questions = 0;
   for (const Box& b : g_asked) questions += b.kind == "yesno";
   EXPECT_EQ(questions, 1);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 3u);
   for (int32_t* g : all) {
     EXPECT_EQ(get_op_status(g) & OPS_VERIFIED, OPS_VERIFIED);
@@ -442,7 +416,7 @@ TEST_F(RepairDrivers, AStitchQuestionDeclinedLeavesTheModel) {
   req.delete_sources = 1;
   req.mode = 1;
   EXPECT_EQ(verify_repair_shells(req), model_buffer);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(get_op_status(all[0]) & OPS_REPAIRED, 0u);
 }
@@ -453,7 +427,7 @@ TEST_F(RepairDrivers, AnalyzeReplacesTheGroup) {
   ASSERT_NE(g, nullptr);
   int32_t* r = analyze_model(g, 0);
   ASSERT_NE(r, nullptr);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0], r);
   EXPECT_NE(std::string(get_record_name(r)).find("(Analyzed)"), std::string::npos);
@@ -465,7 +439,7 @@ TEST_F(RepairDrivers, ListedModelsAreProcessedTogether) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("openscad/LetterBlock.stl")), nullptr);
   ASSERT_NE(open(data("defects/logo-holes.stl"), 0), nullptr);
-  std::vector<int32_t*> models = groups();
+  std::vector<int32_t*> models = icktxt_groups();
   ASSERT_EQ(models.size(), 2u);
   RepairRunRequest req;
   req.entity = models[0];
@@ -477,7 +451,7 @@ TEST_F(RepairDrivers, ListedModelsAreProcessedTogether) {
   int32_t* r = verify_repair_shells(req);
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r, model_buffer);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_GE(all.size(), 2u);  // a group per shell, the sources gone
   for (int32_t* g : all) {
     EXPECT_EQ(get_op_status(g) & OPS_REPAIRED, OPS_REPAIRED);
@@ -526,7 +500,7 @@ TEST_F(RepairDrivers, VerifiedGroupsAreRepairedFromTheLastDown) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(holds, 0);
   EXPECT_EQ(reports, 1);
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(open_triangles(all[0]), 0);
   EXPECT_EQ(get_op_status(all[0]) & (OPS_VERIFIED | OPS_REPAIRED), OPS_VERIFIED | OPS_REPAIRED);
@@ -546,7 +520,7 @@ TEST_F(RepairDrivers, StopBeforeTheTrianglesAreTakenLeavesTheModel) {
   EXPECT_EQ(verify_repair_shells(req), model_buffer);
   testing::internal::GetCapturedStderr();
   progress_stop_flag = 0;
-  const std::vector<int32_t*> all = groups();
+  const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(get_record_name(all[0]), name);
   EXPECT_EQ(get_op_status(all[0]) & OPS_VERIFIED, 0u);

@@ -30,6 +30,7 @@
 #include "model/model_state.h"
 #include "model/temp_files.h"
 #include "model/view_state.h"
+#include "model/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -93,15 +94,11 @@ void set_eye(const float e[3]) {
   for (int i = 0; i < 3; ++i) g_eye[i] = e[i];
 }
 
-class UndoSnapshots : public FileTest {
+class UndoSnapshots : public ModelFileTest {
  protected:
-  UndoSnapshots() : FileTest("undo_snapshots_test", {276, 313, 315, 2089, 3301}) {}
+  UndoSnapshots() : ModelFileTest("undo_snapshots_test", {276, 313, 315, 2089, 3301}) {}
   void SetUp() override {
-    FileTest::SetUp();
-    model_init();
-    mesh_state_reset();
-    model_block_init();
-    file_input_reset();
+    ModelFileTest::SetUp();
     undo_snapshots_reset();
     ASSERT_TRUE(temp_dir_set(dir_));
     temp_ = get_temp_dir();
@@ -112,8 +109,7 @@ class UndoSnapshots : public FileTest {
     camera_eye_setter_install(nullptr);
     file_output_reset();
     core_memory_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   // File > Open of a shared model (replacing the model).
