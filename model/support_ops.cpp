@@ -76,6 +76,15 @@ std::vector<int32_t> new_header(int32_t listtype, int32_t subtype) {
   return h;
 }
 
+// The records directly under rec, in order.
+std::vector<const int32_t*> child_records(const int32_t* rec) {
+  std::vector<const int32_t*> out;
+  rec_for_each_child(rec, [&](const int32_t* k) {
+    out.push_back(k);
+    return true;
+  });
+  return out;
+}
 
 // The points of a point list: n and a pointer to the floats (as words).
 int point_count(const int32_t* list) { return rec_datalen(list) / 3; }
@@ -378,11 +387,7 @@ int internal_support_check(const int32_t* group, int counts[2]) {
   if (!group) return 1;
   rec_for_each_child(group, [&](const int32_t* c) {
     if (get_record_word20(c) != kKindSupportCurves) return true;
-    std::vector<const int32_t*> curves;
-    rec_for_each_child(c, [&](const int32_t* k) {
-      curves.push_back(k);
-      return true;
-    });
+    const std::vector<const int32_t*> curves = child_records(c);
     if (curves.size() != 2)
       ++counts[1];
     else if (point_count(curves[0]) != point_count(curves[1]))
@@ -411,11 +416,7 @@ int32_t* internal_support_walls(int32_t* group, const std::string& suffix, int* 
     };
     rec_for_each_child(group, [&](const int32_t* c) {
       if (get_record_word20(c) != kKindSupportCurves) return true;
-      std::vector<const int32_t*> curves;
-      rec_for_each_child(c, [&](const int32_t* k) {
-        curves.push_back(k);
-        return true;
-      });
+      const std::vector<const int32_t*> curves = child_records(c);
       if (curves.size() != 2) return true;
       const int32_t* a = curves[0];
       const int32_t* b = curves[1];
