@@ -1,7 +1,6 @@
 #include "model/auto_repair.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <system_error>
@@ -29,6 +28,7 @@
 #include "model/selection.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
+#include "model/tool_op_helpers.h"
 #include "model/tool_runner.h"
 #include "model/triangle_collect.h"
 #include "model/triangle_topology.h"
@@ -40,13 +40,6 @@ namespace {
 constexpr int32_t kKindRepaired = 4;
 constexpr int32_t kKindExtruded = 71;
 constexpr int kNameWidth = 32;
-
-// "%f" in the C locale.
-std::string fixed6(double v) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
-}
 
 const char* meshmend_name(int operation) {
   switch (operation) {
@@ -63,27 +56,6 @@ bool in_model(const int32_t* rec) {
 }
 
 std::ptrdiff_t offset_of(const int32_t* rec) { return rec - model_buffer; }
-
-// The group a model belongs to: itself for a group, its parent for an object.
-int32_t* group_of(int32_t* rec) {
-  if (!rec || !model_buffer) return nullptr;
-  if (get_record_listdepth(rec) == LEVEL_OBJECT) return find_parent_record(rec, model_buffer);
-  return rec;
-}
-
-// Deletes a record of the model with its mesh contexts, keeping the list
-// nodes behind it in step.
-bool delete_model_record(int32_t* rec) {
-  release_group_mesh_topology(rec);
-  // A listed record goes with the nodes inside it (and a face's triangles
-  // with it from its group's topology).
-  if (ModelNode* n = model_node_find(rec)) return model_list_delete(n) != 0;
-  const std::ptrdiff_t end = offset_of(rec) + rec_totlen(rec);
-  const int32_t len = rec_totlen(rec);
-  if (!delete_record(rec, model_buffer)) return false;
-  model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
-  return true;
-}
 
 // Inserts a copy of src after the record at anchor_at (the ROOT: as its
 // first child); the copy's offset, or -1.
@@ -206,15 +178,19 @@ std::vector<std::string> meshmend_external_argv(int32_t* model, const RepairTool
     v.emplace_back(option);
     v.push_back(value);
   };
+  // A run that writes the report and the error-triangle files.
+  auto add_report_run = [&] {
+    add("-h", paths.report.string());
+    add("-o", paths.result.string());
+    add("-f", paths.input.string());
+    v.emplace_back("-I0");
+    add("-p", paths.errors.string());
+    v.emplace_back("-P1");
+  };
   switch (operation) {
     case MESHMEND_AUTO_REPAIR: {
       const double size = found ? static_cast<double>(model_size) : 10000000.0;
-      add("-h", paths.report.string());
-      add("-o", paths.result.string());
-      add("-f", paths.input.string());
-      v.emplace_back("-I0");
-      add("-p", paths.errors.string());
-      v.emplace_back("-P1");
+      add_report_run();
       add("-g", fixed6(size));
       add("-G", "0.0");
       add("-b", fixed6(0.01));
@@ -228,12 +204,7 @@ std::vector<std::string> meshmend_external_argv(int32_t* model, const RepairTool
       add("-v", fixed6(ov.print.z_compensation_angle));
       break;
     case MESHMEND_SURFACE_REPAIR:
-      add("-h", paths.report.string());
-      add("-o", paths.result.string());
-      add("-f", paths.input.string());
-      v.emplace_back("-I0");
-      add("-p", paths.errors.string());
-      v.emplace_back("-P1");
+      add_report_run();
       v.emplace_back("-u0");
       break;
     default:
@@ -284,7 +255,7 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
   if (!model || !model_buffer) return nullptr;
   // Appearance of the source and its name without a "(...)" ending.
   const int32_t model_level = get_record_listdepth(model);
-  int32_t* look = model_level == LEVEL_OBJECT ? group_of(model) : model;
+  int32_t* look = model_level == LEVEL_OBJECT ? model_object_group(model) : model;
   Appearance saved;
   int saved_flags = 0;
   if (look) entity_get_appearance(look, saved.rgb, &saved_flags);
@@ -338,8 +309,8 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
       if (rec >= s && rec < rec_end(s)) return true;
     return false;
   };
-  int32_t* anchor = list && count > 0 && list[count - 1] ? group_of(list[count - 1]) : model;
-  if (model_level == LEVEL_OBJECT && !list) anchor = group_of(model);
+  int32_t* anchor = list && count > 0 && list[count - 1] ? model_object_group(list[count - 1]) : model;
+  if (model_level == LEVEL_OBJECT && !list) anchor = model_object_group(model);
   if (!anchor) anchor = model_buffer;
   while (anchor != model_buffer && inside_source(anchor)) {
     int32_t* prev = entity_previous_or_parent(anchor, 1);
@@ -350,8 +321,8 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
     anchor = prev;
   }
   std::ptrdiff_t anchor_at = offset_of(anchor);
-  std::ptrdiff_t group_at = model_level == LEVEL_OBJECT && group_of(model)
-                                ? offset_of(group_of(model))
+  std::ptrdiff_t group_at = model_level == LEVEL_OBJECT && model_object_group(model)
+                                ? offset_of(model_object_group(model))
                                 : -1;
   const bool model_was_group = model_level == LEVEL_GROUP;
 
@@ -455,17 +426,7 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
   } else if (!inserted_group && !set_name && result_at != group_at) {
     entity_set_color_index(kKindExtruded, result);
   }
-  std::function<void(int32_t*)> refresh = [&](int32_t* r) {
-    stamp_record_modified(r, 0);
-    set_record_header_slot(r, 0, 0);
-    set_record_header_slot(r, 1, 0);
-    if (get_record_listdepth(r) < LEVEL_OBJECT)
-      rec_for_each_child(r, [&](int32_t* c) {
-        refresh(c);
-        return true;
-      });
-  };
-  refresh(result);
+  refresh_result_stamps(result);
   return model_buffer + result_at;
 }
 

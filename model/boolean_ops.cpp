@@ -1,7 +1,6 @@
 #include "model/boolean_ops.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <system_error>
 
@@ -28,6 +27,7 @@
 #include "model/selection.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
+#include "model/tool_op_helpers.h"
 #include "model/tool_runner.h"
 #include "model/triangle_collect.h"
 #include "model/triangle_topology.h"
@@ -40,12 +40,6 @@ namespace {
 
 constexpr int kNameWidth = 32;
 std::vector<int32_t> g_detached;
-
-std::string fixed6(double v) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
-}
 
 bool four_outputs(int op) {
   return op == BOOLEAN_INTERSECT || op == BOOLEAN_SPLIT || op == BOOLEAN_CUT ||
@@ -77,25 +71,6 @@ bool collect(const std::vector<int32_t*>& models, TriCell** list) {
   int count = 0;
   for (int32_t* m : models)
     if (!icktxt_collect_triangles(m, list, &count, nullptr)) return false;
-  return true;
-}
-
-// The group of A: itself, or its parent when A is an object of the model.
-int32_t* group_of(int32_t* rec) {
-  if (!rec || !model_buffer) return nullptr;
-  if (get_record_listdepth(rec) == LEVEL_OBJECT) return find_parent_record(rec, model_buffer);
-  return rec;
-}
-
-bool delete_model_record(int32_t* rec) {
-  release_group_mesh_topology(rec);
-  // A listed record goes with the nodes inside it (and a face's triangles
-  // with it from its group's topology).
-  if (ModelNode* n = model_node_find(rec)) return model_list_delete(n) != 0;
-  const std::ptrdiff_t end = offset_of(rec) + rec_totlen(rec);
-  const int32_t len = rec_totlen(rec);
-  if (!delete_record(rec, model_buffer)) return false;
-  model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
   return true;
 }
 
@@ -406,7 +381,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
   };
   const std::string name_a = display(ops.a), name_b = display(ops.b);
   if (operation == BOOLEAN_SPLIT && !g_split.cutter_box_set) {
-    int32_t* gb = group_of(ops.b);
+    int32_t* gb = model_object_group(ops.b);
     if (gb && rec_subtype(gb) == ICKTXT && mesh_bounds(gb, g_split.cutter_box, g_split.cutter_box + 3))
       g_split.cutter_box_set = g_split.cutter_box[0] <= g_split.cutter_box[3];
   }
@@ -454,7 +429,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     free_lists();
     return nullptr;
   }
-  int32_t* group_a = group_of(ops.a);
+  int32_t* group_a = model_object_group(ops.a);
   const int32_t word71 = group_a ? get_record_word71(group_a) : 0;
   const int32_t word72 = group_a ? get_record_word72(group_a) : 0;
   set_model_size_tolerance(ops.a);
@@ -566,17 +541,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
       set_record_word71(r, word71);
       set_record_word72(r, word72);
     }
-    std::function<void(int32_t*)> refresh = [&](int32_t* x) {
-      stamp_record_modified(x, 0);
-      set_record_header_slot(x, 0, 0);
-      set_record_header_slot(x, 1, 0);
-      if (get_record_listdepth(x) < LEVEL_OBJECT)
-        rec_for_each_child(x, [&](int32_t* c) {
-          refresh(c);
-          return true;
-        });
-    };
-    refresh(r);
+    refresh_result_stamps(r);
     if (get_record_listdepth(r) == LEVEL_GROUP) set_group_word20(r, 0);
   };
 
@@ -661,7 +626,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     finish(g_detached.data(),
            operation == BOOLEAN_DIFFERENCE_DETACHED ? kKindVolume : kKindBoolean, keep.name);
     if (operation == BOOLEAN_DIFFERENCE_DETACHED) {
-      int32_t* pa = group_of(ops.a);
+      int32_t* pa = model_object_group(ops.a);
       const int32_t sa = pa ? get_group_word20(pa) : 0;
       const int32_t sb =
           get_record_listdepth(ops.b) == LEVEL_GROUP ? get_group_word20(ops.b) : 1;
@@ -673,7 +638,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
   // When A is a face of a triangle model, its group takes the results' faces.
   std::ptrdiff_t parent_at = -1;
   if (!ops.list1 && get_record_listdepth(ops.a) == LEVEL_OBJECT)
-    if (int32_t* pg = group_of(ops.a); pg && icktxt_context(pg)) parent_at = offset_of(pg);
+    if (int32_t* pg = model_object_group(ops.a); pg && icktxt_context(pg)) parent_at = offset_of(pg);
 
   // The operands out (the higher address first), then the results in.
   if (remove) {
@@ -836,17 +801,7 @@ int32_t* boolean_multiple_join(int operation, int remove, int insert, const char
     r = g_detached.data();
   }
   op_history_mark(r, nullptr);
-  std::function<void(int32_t*)> refresh = [&](int32_t* x) {
-    stamp_record_modified(x, 0);
-    set_record_header_slot(x, 0, 0);
-    set_record_header_slot(x, 1, 0);
-    if (get_record_listdepth(x) < LEVEL_OBJECT)
-      rec_for_each_child(x, [&](int32_t* c) {
-        refresh(c);
-        return true;
-      });
-  };
-  refresh(r);
+  refresh_result_stamps(r);
   set_group_word20(r, 0);
   return r;
 }

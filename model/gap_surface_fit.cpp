@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "core/alloc.h"
@@ -18,6 +17,7 @@
 #include "formats/exchange_writers.h"
 #include "mesh/smooth_fill.h"
 #include "model/temp_files.h"
+#include "model/tool_op_helpers.h"
 #include "surfaces/surface_services.h"
 
 namespace fs = std::filesystem;
@@ -124,11 +124,6 @@ std::string real_text(double v) {
   for (char& ch : buf)
     if (ch == ',') ch = '.';
   return buf;
-}
-
-void remove_file(const fs::path& p) {
-  std::error_code ec;
-  if (!p.empty()) fs::remove(p, ec);
 }
 
 // The child of the root that holds the record at o.
@@ -293,16 +288,16 @@ int32_t* fit_gap_surface(RecordBuffer* m, int32_t* curve, float accuracy) {
   }
   const fs::path stem = make_numbered_path({}, "fitSurf", "");
   if (stem.empty()) {
-    remove_file(curves_file);
+    remove_file_quietly(curves_file);
     replace_at(m, rec, saved);
     return nullptr;
   }
   fs::path output = stem;
   output += "0.vda";
   auto clean = [&] {
-    remove_file(curves_file);
-    remove_file(stem);
-    remove_file(output);
+    remove_file_quietly(curves_file);
+    remove_file_quietly(stem);
+    remove_file_quietly(output);
   };
 
   Words read;

@@ -1,7 +1,6 @@
 #include "model/repair_drivers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +23,7 @@
 #include "model/operation_values.h"
 #include "model/selection.h"
 #include "model/stl_records.h"
+#include "model/tool_op_helpers.h"
 #include "model/tool_runner.h"
 #include "model/triangle_topology.h"
 
@@ -79,13 +79,6 @@ std::string text(int id) {
     case IDS_OP_STL_ANALYZE: return interface_text(id, "Analyzed");
     default: return GetLangText(id);
   }
-}
-
-// "%f" in the C locale.
-std::string fixed6(double v) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
 }
 
 // "%s %f %s" of a tolerance question.

@@ -1,7 +1,6 @@
 #include "model/slicing_ops.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +28,7 @@
 #include "model/model_list.h"
 #include "model/support_ops.h"
 #include "model/temp_files.h"
+#include "model/tool_op_helpers.h"
 #include "model/tool_runner.h"
 #include "model/triangle_collect.h"
 #include "triangulate/slice_records.h"
@@ -45,17 +45,6 @@ constexpr const char* kPartSliceError = "Can not slice part as supports.";
 constexpr const char* kCliReadError = "Error reading CLI file '%s' (%s)";
 constexpr int32_t kMsgNotSlices = 2758;
 
-std::string fixed6(double v) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
-}
-
-void remove_file(const fs::path& p) {
-  std::error_code ec;
-  if (!p.empty()) fs::remove(p, ec);
-}
-
 // Puts the finished file src in place of target: renamed in, or (on another
 // file system) copied next to the target and renamed there. src is gone
 // afterwards; the target is untouched on failure.
@@ -66,14 +55,14 @@ bool install_file(const fs::path& src, const fs::path& target) {
   // A new file of our own next to the target (O_EXCL), renamed over it.
   const fs::path tmp = make_numbered_path(target.parent_path(), "." + target.filename().string(), "part");
   if (tmp.empty() || tmp.parent_path() != target.parent_path()) {
-    remove_file(tmp);
-    remove_file(src);
+    remove_file_quietly(tmp);
+    remove_file_quietly(src);
     return false;
   }
   fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, target, ec);
-  if (ec) remove_file(tmp);
-  remove_file(src);
+  if (ec) remove_file_quietly(tmp);
+  remove_file_quietly(src);
   return !ec;
 }
 
@@ -125,7 +114,7 @@ int convert_out(const std::string& tool, const fs::path& cli, const fs::path& ta
     v.insert(v.end(), {"-e", cli.string(), "-o", tmp.string()});
   v.insert(v.end(), tail.begin(), tail.end());
   if (!spawn_tool(tool, v)) {
-    remove_file(tmp);
+    remove_file_quietly(tmp);
     return 0;
   }
   return install_file(tmp, target) ? 1 : 0;
@@ -181,7 +170,7 @@ int run_slicers(const fs::path& part_stl, const fs::path& support_stl, const fs:
       case 9: ok = convert_cli_to_slc(*j.cli, target); break;
       default: ok = install_file(*j.cli, target) ? 1 : 0; break;
     }
-    remove_file(*j.cli);
+    remove_file_quietly(*j.cli);
     if (!ok) return 0;
   }
   return 1;
@@ -211,7 +200,7 @@ int read_cli_slices(const fs::path& path, int32_t** group, int quiet_delete, int
   int hatches = 0;
   const char* err = read_slice_file_into_model(f, &out, &hatches);
   std::fclose(f);
-  if (quiet_delete) remove_file(path);
+  if (quiet_delete) remove_file_quietly(path);
   if (hatches_only) *hatches_only = hatches;
   if (err) {
     if (!quiet_delete) {
@@ -235,7 +224,7 @@ int convert_sli_input(const fs::path& input, fs::path* output) {
   const fs::path out = make_numbered_path(get_temp_dir(), "RVslice3", "cli");
   if (out.empty()) return 0;
   if (!spawn_tool("sliceconv", {"sliceconv", "-e", input.string(), "-o", out.string(), "-cb"})) {
-    remove_file(out);
+    remove_file_quietly(out);
     return 0;
   }
   if (output) *output = out;
@@ -246,7 +235,7 @@ static int convert_clireader_input(const fs::path& input, fs::path* output, cons
   const fs::path out = make_numbered_path(get_temp_dir(), "RVslice3", "cli");
   if (out.empty()) return 0;
   if (!spawn_tool("clireader", {"clireader", "-f", input.string(), form, "-o", out.string()})) {
-    remove_file(out);
+    remove_file_quietly(out);
     return 0;
   }
   if (output) *output = out;
@@ -317,7 +306,7 @@ int write_slices(int32_t* group, const fs::path& path, int format) {
          : format == 8 ? convert_cli_to_ssl(tmp, path)
                        : convert_cli_to_slc(tmp, path);
   }
-  remove_file(tmp);
+  remove_file_quietly(tmp);
   return ok;
 }
 
@@ -340,7 +329,7 @@ int32_t* slice_part_and_supports(int32_t* part, int32_t* supports, const std::st
   const fs::path& temp = get_temp_dir();
   fs::path part_stl, sup_stl, part_cli, sup_cli;
   auto cleanup = [&] {
-    for (const fs::path* p : {&part_stl, &sup_stl, &part_cli, &sup_cli}) remove_file(*p);
+    for (const fs::path* p : {&part_stl, &sup_stl, &part_cli, &sup_cli}) remove_file_quietly(*p);
   };
   if (part) {
     part_stl = make_numbered_path(temp, "RVslice1", "stl");

@@ -1,0 +1,26 @@
+// Helpers of the operations that hand models to outside tools and put the
+// results back: numbers written as the tools read them, files removed
+// quietly, and model records deleted with their meshes and list nodes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// v as "%f" in the C locale.
+std::string fixed6(double v);
+
+// Removes the file if it is there; an empty path is none.
+void remove_file_quietly(const std::filesystem::path& p);
+
+// The group a model belongs to: itself for a group, its parent for an object;
+// null for null or without a model buffer.
+int32_t* model_object_group(int32_t* rec);
+
+// Deletes a record of the model with its mesh contexts, keeping the list
+// nodes behind it in step.
+bool delete_model_record(int32_t* rec);
+
+// A result record and the records inside it down to its objects: stamped as
+// modified now, their first two header slots cleared.
+void refresh_result_stamps(int32_t* rec);
