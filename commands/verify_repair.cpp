@@ -239,6 +239,20 @@ int32_t* last_child_of_group_holding(int32_t* rec) {
   return last;
 }
 
+// One verify (mode 0) or repair (mode 1) run of the current record, or of
+// the listed records, the sources deleted and the tree refreshed.
+int32_t* run_on_current_record(int mode, std::vector<int32_t*>& list, const std::string& name) {
+  RepairRunRequest req;
+  req.entity = current_record();
+  req.delete_sources = 1;
+  req.mode = mode;
+  req.refresh_tree = 1;
+  req.name_suffix = name.c_str();
+  req.list = list.empty() ? nullptr : list.data();
+  req.count = static_cast<int>(list.size());
+  return verify_repair_shells(req);
+}
+
 }  // namespace
 
 RepairCoreHooks& repair_core_hooks() { return g_core; }
@@ -308,15 +322,7 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
     result = verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, 0,
                                       name.c_str());
   } else {
-    RepairRunRequest req;
-    req.entity = current_record();
-    req.delete_sources = 1;
-    req.mode = 0;
-    req.refresh_tree = 1;
-    req.name_suffix = name.c_str();
-    req.list = list.empty() ? nullptr : list.data();
-    req.count = static_cast<int>(list.size());
-    result = verify_repair_shells(req);
+    result = run_on_current_record(0, list, name);
   }
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
@@ -524,15 +530,7 @@ void DoRepair() {
     result = verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, 1,
                                       name.c_str());
   } else {
-    RepairRunRequest req;
-    req.entity = current_record();
-    req.delete_sources = 1;
-    req.mode = 1;
-    req.refresh_tree = 1;
-    req.name_suffix = name.c_str();
-    req.list = list.empty() ? nullptr : list.data();
-    req.count = static_cast<int>(list.size());
-    result = verify_repair_shells(req);
+    result = run_on_current_record(1, list, name);
   }
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;

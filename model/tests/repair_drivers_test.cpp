@@ -83,6 +83,16 @@ std::string after(const std::vector<std::string>& v, const std::string& option) 
   return {};
 }
 
+// A Verify (mode 0) or Repair (mode 1) run of one model that deletes it.
+RepairRunRequest deleting_run(int32_t* entity, int mode, const char* suffix = "") {
+  RepairRunRequest req;
+  req.entity = entity;
+  req.delete_sources = 1;
+  req.mode = mode;
+  req.name_suffix = suffix;
+  return req;
+}
+
 class RepairDrivers : public ModelFileTest {
  protected:
   RepairDrivers() : ModelFileTest("repair_drivers_test", {3, 164, 313, 3047, 3301}) {}
@@ -331,11 +341,7 @@ TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
   REQUIRE_TEST_DATA();
   int32_t* g = open(data("openscad/LetterBlock.stl"));
   ASSERT_NE(g, nullptr);
-  RepairRunRequest req;
-  req.entity = g;
-  req.delete_sources = 1;
-  req.mode = 0;
-  req.name_suffix = "Verified";
+  RepairRunRequest req = deleting_run(g, 0, "Verified");
   int32_t* r = verify_repair_shells(req);
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r, model_buffer);
@@ -360,11 +366,7 @@ TEST_F(RepairDrivers, RepairClosesTheHoles) {
   REQUIRE_TEST_DATA();
   int32_t* g = open(data("defects/logo-holes.stl"));
   ASSERT_NE(g, nullptr);
-  RepairRunRequest req;
-  req.entity = g;
-  req.delete_sources = 1;
-  req.mode = 0;
-  req.name_suffix = "Verified";
+  RepairRunRequest req = deleting_run(g, 0, "Verified");
   int32_t* v = verify_repair_shells(req);
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v, model_buffer);
@@ -411,10 +413,7 @@ TEST_F(RepairDrivers, AStitchQuestionDeclinedLeavesTheModel) {
   ASSERT_NE(g, nullptr);
   operation_values().repair.gap_stitch_tolerance = 1000.0f;
   g_answer_yes = 0;
-  RepairRunRequest req;
-  req.entity = g;
-  req.delete_sources = 1;
-  req.mode = 1;
+  RepairRunRequest req = deleting_run(g, 1);
   EXPECT_EQ(verify_repair_shells(req), model_buffer);
   const std::vector<int32_t*> all = icktxt_groups();
   ASSERT_EQ(all.size(), 1u);
@@ -441,11 +440,7 @@ TEST_F(RepairDrivers, ListedModelsAreProcessedTogether) {
   ASSERT_NE(open(data("defects/logo-holes.stl"), 0), nullptr);
   std::vector<int32_t*> models = icktxt_groups();
   ASSERT_EQ(models.size(), 2u);
-  RepairRunRequest req;
-  req.entity = models[0];
-  req.delete_sources = 1;
-  req.mode = 1;
-  req.name_suffix = "Repaired";
+  RepairRunRequest req = deleting_run(models[0], 1, "Repaired");
   req.list = models.data();
   req.count = 2;
   int32_t* r = verify_repair_shells(req);
@@ -465,10 +460,7 @@ TEST_F(RepairDrivers, SelfCutIsRecordedInTheHistory) {
   int32_t* g = open(data("openscad/LetterBlock.stl"));
   ASSERT_NE(g, nullptr);
   repair_run_values().cut_self_intersections = 1;
-  RepairRunRequest req;
-  req.entity = g;
-  req.delete_sources = 1;
-  req.mode = 1;
+  RepairRunRequest req = deleting_run(g, 1);
   int32_t* r = verify_repair_shells(req);
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r, model_buffer);
@@ -480,9 +472,7 @@ TEST_F(RepairDrivers, VerifiedGroupsAreRepairedFromTheLastDown) {
   REQUIRE_TEST_DATA();
   int32_t* g = open(data("defects/logo-holes.stl"));
   ASSERT_NE(g, nullptr);
-  RepairRunRequest req;
-  req.entity = g;
-  req.delete_sources = 1;
+  RepairRunRequest req = deleting_run(g, 0);
   int32_t* v = verify_repair_shells(req);
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v, model_buffer);
@@ -513,9 +503,7 @@ TEST_F(RepairDrivers, StopBeforeTheTrianglesAreTakenLeavesTheModel) {
   ASSERT_NE(g, nullptr);
   const std::string name = get_record_name(g);
   progress_stop_flag = 1;
-  RepairRunRequest req;
-  req.entity = g;
-  req.delete_sources = 1;
+  RepairRunRequest req = deleting_run(g, 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(verify_repair_shells(req), model_buffer);
   testing::internal::GetCapturedStderr();
