@@ -239,9 +239,14 @@ int32_t* last_child_of_group_holding(int32_t* rec) {
   return last;
 }
 
-// One verify (mode 0) or repair (mode 1) run of the current record, or of
-// the listed records, the sources deleted and the tree refreshed.
-int32_t* run_on_current_record(int mode, std::vector<int32_t*>& list, const std::string& name) {
+// Verify (mode 0) or Repair (mode 1): of each listed record on its own with
+// each_shell, else one run of the current record or of the listed records
+// together, the sources deleted and the tree refreshed.
+int32_t* run_verify_repair(int mode, bool each_shell, std::vector<int32_t*>& list,
+                           const std::string& name) {
+  if (!list.empty() && each_shell)
+    return verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, mode,
+                                    name.c_str());
   RepairRunRequest req;
   req.entity = current_record();
   req.delete_sources = 1;
@@ -317,13 +322,7 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   if (selection_is_multiple()) list = selected_records();
 
   draw_hold(1);
-  int32_t* result = nullptr;
-  if (!list.empty() && rv.verify_separate_parts) {
-    result = verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, 0,
-                                      name.c_str());
-  } else {
-    result = run_on_current_record(0, list, name);
-  }
+  int32_t* result = run_verify_repair(0, rv.verify_separate_parts != 0, list, name);
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
 
@@ -522,16 +521,9 @@ void DoRepair() {
       list.push_back(r);
     }
   }
-  int32_t* result = nullptr;
-  bool held = false;
-  if (!list.empty() && rv.separate_parts) {
-    draw_hold(1);
-    held = true;
-    result = verify_repair_each_shell(list.data(), static_cast<int>(list.size()), 1, 1,
-                                      name.c_str());
-  } else {
-    result = run_on_current_record(1, list, name);
-  }
+  const bool held = !list.empty() && rv.separate_parts;
+  if (held) draw_hold(1);
+  int32_t* result = run_verify_repair(1, rv.separate_parts != 0, list, name);
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
 
