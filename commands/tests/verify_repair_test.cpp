@@ -134,11 +134,7 @@ class Commands : public ModelFileTest {
 
   // Opens the file as File > Open does, its group current.
   int32_t* open(const fs::path& p, int replace = 1) {
-    int result = 0;
-    std::string short_name, base_name;
-    int32_t* records = nullptr;
-    if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
-    merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "", records);
+    if (!read_into_model(p, replace)) return nullptr;
     std::vector<int32_t*> all = icktxt_groups();
     if (all.empty()) return nullptr;
     rebuild(1, 0, all.back(), 1, 1);

@@ -73,30 +73,9 @@ class AutoRepairTest : public ToolModelTest {
                      << "exit " << code << "\n";
     ::chmod(p.c_str(), 0755);
   }
-  static void write_stl(const fs::path& path, int facets) {
-    std::ofstream out(path);
-    out << "solid t\n";
-    for (int i = 0; i < facets; ++i)
-      out << "facet normal 0 0 1\nouter loop\nvertex " << i << " 0 0\nvertex " << i + 1
-          << " 0 0\nvertex " << i << " 1 0\nendloop\nendfacet\n";
-    out << "endsolid t\n";
-  }
   void fixture_result(int facets) {
     write_stl(base_ / "fix" / "result.stl", facets);
     std::ofstream(base_ / "fix" / "report.vda") << "report\n";
-  }
-  static std::string after(const std::vector<std::string>& v, const std::string& option) {
-    for (std::size_t i = 0; i + 1 < v.size(); ++i)
-      if (v[i] == option) return v[i + 1];
-    return {};
-  }
-  static std::vector<const int32_t*> children(const int32_t* list) {
-    std::vector<const int32_t*> out;
-    rec_for_each_child(list, [&](const int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
   }
 };
 
@@ -126,12 +105,12 @@ TEST_F(AutoRepairTest, CleanResultReplacesTheModelWithoutErrorObjects) {
   const std::vector<std::string> a = args();
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a[0], "-h");  // "$@" leaves out the program's own name
-  EXPECT_EQ(fs::path(after(a, "-f")).filename(), "RVrepair1000.stl");
-  EXPECT_EQ(fs::path(after(a, "-o")).filename(), "RVrepair2000.stl");
-  EXPECT_EQ(fs::path(after(a, "-h")).filename(), "RVrepair3000.vda");
-  EXPECT_EQ(fs::path(after(a, "-p")).filename(), "RVrepair4000.stl");
-  EXPECT_EQ(after(a, "-G"), "0.0");
-  EXPECT_EQ(after(a, "-b"), "0.010000");
+  EXPECT_EQ(fs::path(option_value(a, "-f")).filename(), "RVrepair1000.stl");
+  EXPECT_EQ(fs::path(option_value(a, "-o")).filename(), "RVrepair2000.stl");
+  EXPECT_EQ(fs::path(option_value(a, "-h")).filename(), "RVrepair3000.vda");
+  EXPECT_EQ(fs::path(option_value(a, "-p")).filename(), "RVrepair4000.stl");
+  EXPECT_EQ(option_value(a, "-G"), "0.0");
+  EXPECT_EQ(option_value(a, "-b"), "0.010000");
   EXPECT_NE(std::find(a.begin(), a.end(), "-u1"), a.end());
   EXPECT_EQ(a[a.size() - 2], "-m");
   std::ifstream env(base_ / "env.log");
@@ -195,7 +174,7 @@ TEST_F(AutoRepairTest, ExistingInputNameTakesTheNextNumber) {
   ASSERT_NE(repair_via_tool(at(add_model("M", 2)), 1, MESHMEND_AUTO_REPAIR, "Repaired", nullptr,
                             nullptr, 0),
             nullptr);
-  EXPECT_EQ(fs::path(after(args(), "-f")).filename(), "RVrepair1001.stl");
+  EXPECT_EQ(fs::path(option_value(args(), "-f")).filename(), "RVrepair1001.stl");
   EXPECT_EQ(temp_files(), std::vector<std::string>{"RVrepair1000.stl"});
 }
 
@@ -257,9 +236,9 @@ TEST_F(AutoRepairTest, ZCompensationVectorAndStatus) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(get_group_word20(r), 0);
   const std::vector<std::string> a = args();
-  EXPECT_EQ(after(a, "-z"), "0.010000");
-  EXPECT_EQ(after(a, "-v"), "1.000000");
-  EXPECT_EQ(after(a, "-h"), "");
+  EXPECT_EQ(option_value(a, "-z"), "0.010000");
+  EXPECT_EQ(option_value(a, "-v"), "1.000000");
+  EXPECT_EQ(option_value(a, "-h"), "");
   std::ifstream env(base_ / "env.log");
   std::string mend;
   std::getline(env, mend);

@@ -81,23 +81,6 @@ class ErrorSetsTest : public ModelTreeTest {
     toptri_set_bit(t, bit);
     toptri_set_bit(t, bit + 1);
   }
-  static std::vector<const int32_t*> children(const int32_t* list) {
-    std::vector<const int32_t*> out;
-    rec_for_each_child(list, [&](const int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
-  }
-
-  void write_stl(const fs::path& path, int facets) {
-    std::ofstream out(path);
-    out << "solid t\n";
-    for (int i = 0; i < facets; ++i)
-      out << "facet normal 0 0 1\nouter loop\nvertex " << i << " 0 0\nvertex " << i + 1
-          << " 0 0\nvertex " << i << " 1 0\nendloop\nendfacet\n";
-    out << "endsolid t\n";
-  }
 
   fs::path dir_;
 };

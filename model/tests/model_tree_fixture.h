@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/alloc.h"
@@ -22,6 +24,24 @@ class ModelTreeTest : public ModelStoreTest {
 
   static int32_t* at(Off off) { return model_buffer + off; }
   static Off off(const int32_t* rec) { return rec - model_buffer; }
+  // An ASCII STL file of `facets` triangles in a strip along x.
+  static void write_stl(const std::filesystem::path& path, int facets) {
+    std::ofstream out(path);
+    out << "solid t\n";
+    for (int i = 0; i < facets; ++i)
+      out << "facet normal 0 0 1\nouter loop\nvertex " << i << " 0 0\nvertex " << i + 1
+          << " 0 0\nvertex " << i << " 1 0\nendloop\nendfacet\n";
+    out << "endsolid t\n";
+  }
+  // The records directly under list, in order.
+  static std::vector<const int32_t*> children(const int32_t* list) {
+    std::vector<const int32_t*> out;
+    rec_for_each_child(list, [&](const int32_t* c) {
+      out.push_back(c);
+      return true;
+    });
+    return out;
+  }
 
   static std::vector<int32_t> header(int32_t listtype, int32_t subtype) {
     std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);

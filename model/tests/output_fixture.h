@@ -28,6 +28,7 @@
 #include "model/model_state.h"
 #include "model/stl_records.h"
 #include "model/tests/group_contexts.h"
+#include "model/tests/model_file_fixture.h"
 #include "model/temp_files.h"
 
 // Questions asked, and the answers they get (1 OK/Yes, 0 No/Cancel, 2 Cancel
@@ -40,9 +41,9 @@ inline int record_question(const char* text) {
   return g_answer;
 }
 
-class OutputTest : public FileTest {
+class OutputTest : public ModelFileTest {
  protected:
-  OutputTest() : FileTest("output_test", {3, 164, 313, 315, 2771, 2772, 2773, 3047, 3301}) {}
+  OutputTest() : ModelFileTest("output_test", {3, 164, 313, 315, 2771, 2772, 2773, 3047, 3301}) {}
 
   void services(ShellServices& s) override {
     s.msg_box_yes_no = record_question;
@@ -50,14 +51,10 @@ class OutputTest : public FileTest {
     s.msg_box_yes_no_cancel = record_question;
   }
   void SetUp() override {
-    FileTest::SetUp();
+    ModelFileTest::SetUp();
     g_questions.clear();
     g_answer = 1;
-    model_init();
-    mesh_state_reset();
-    model_block_init();
     model_list_reset();
-    file_input_reset();
     file_output_reset();
     ASSERT_TRUE(temp_dir_set(dir_));
   }
@@ -70,8 +67,7 @@ class OutputTest : public FileTest {
     file_output_reset();
     model_state_reset();
     temp_files_reset();
-    FileTest::TearDown();
-    mesh_kernel_state_reset();
+    ModelFileTest::TearDown();
   }
 
   static const char* data_dir() { return std::getenv("RV_TEST_DATA"); }
@@ -104,12 +100,8 @@ class OutputTest : public FileTest {
   // processfile and merge, as File > Open (replace) or Insert does; the
   // record to make current.
   static int32_t* open(const std::filesystem::path& p, int replace = 1) {
-    int result = 0;
-    std::string short_name, base_name;
-    int32_t* records = nullptr;
-    if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
-    return merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "",
-                                  records);
+    int32_t* current = nullptr;
+    return read_into_model(p, replace, &current) ? current : nullptr;
   }
 
   // The model list as the tree shows it: the ROOT, then each group followed

@@ -32,6 +32,7 @@
 #include "model/tests/group_contexts.h"
 #include "model/tool_runner.h"
 #include "model/tests/model_file_fixture.h"
+#include "model/tests/tool_sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -74,13 +75,6 @@ int count(const std::vector<std::string>& v, const std::string& s) {
   int n = 0;
   for (const std::string& e : v) n += e == s;
   return n;
-}
-
-// The element after the option, or "" when the option is absent.
-std::string after(const std::vector<std::string>& v, const std::string& option) {
-  for (std::size_t i = 0; i + 1 < v.size(); ++i)
-    if (v[i] == option) return v[i + 1];
-  return {};
 }
 
 // A Verify (mode 0) or Repair (mode 1) run of one model that deletes it.
@@ -133,11 +127,7 @@ class RepairDrivers : public ModelFileTest {
 
   // File > Open (replace) or Insert of an STL file; the new group.
   int32_t* open(const fs::path& p, int replace = 1) {
-    int result = 0;
-    std::string short_name, base_name;
-    int32_t* records = nullptr;
-    if (!processfile(p, &result, &short_name, &base_name, &records)) return nullptr;
-    merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "", records);
+    if (!read_into_model(p, replace)) return nullptr;
     std::vector<int32_t*> all = icktxt_groups();
     return all.empty() ? nullptr : all.back();
   }
@@ -204,7 +194,7 @@ TEST_F(RepairDrivers, GapReportToleranceQuestion) {
   rv.tolerance = 1.0f;  // not above 100 / 100
   std::vector<std::string> v = build(g, MESHMEND_VERIFY);
   EXPECT_TRUE(g_asked.empty());
-  EXPECT_EQ(after(v, "-b"), "1.000000");
+  EXPECT_EQ(option_value(v, "-b"), "1.000000");
   rv.tolerance = 1.5f;
   g_answer_yes = 0;
   EXPECT_EQ(meshmend_argv_build(g, "in", {"o", "r", "e"}, 0, MESHMEND_VERIFY, 0, 0, nullptr, 0), 0);
@@ -250,18 +240,18 @@ TEST_F(RepairDrivers, ForcedTypesSetStitchingForOneVectorOnly) {
   const RepairValues before = rv;
 
   std::vector<std::string> v = build(g, MESHMEND_REPAIR, 2);
-  EXPECT_EQ(after(v, "-b"), "0.500000");
-  EXPECT_EQ(after(v, "-g"), "1000000000.000000");
-  EXPECT_EQ(after(v, "-G"), "0.0");
-  EXPECT_EQ(after(v, "-a"), "0.010000");  // in-process: -A1 -a 100 T
+  EXPECT_EQ(option_value(v, "-b"), "0.500000");
+  EXPECT_EQ(option_value(v, "-g"), "1000000000.000000");
+  EXPECT_EQ(option_value(v, "-G"), "0.0");
+  EXPECT_EQ(option_value(v, "-a"), "0.010000");  // in-process: -A1 -a 100 T
   EXPECT_EQ(count(v, "-A1"), 1);
   EXPECT_EQ(tool_env_get("RV_MESHMEND"), "Repair");
 
   v = build(g, MESHMEND_REPAIR, 1);
-  EXPECT_EQ(after(v, "-b"), "0.001000");
+  EXPECT_EQ(option_value(v, "-b"), "0.001000");
   EXPECT_EQ(count(v, "-g"), 0);
   v = build(g, MESHMEND_REPAIR, 3);
-  EXPECT_EQ(after(v, "-b"), "0.100000");
+  EXPECT_EQ(option_value(v, "-b"), "0.100000");
   EXPECT_EQ(count(v, "-g"), 0);
 
   // Unforced: the preferences as they are.
@@ -318,7 +308,7 @@ TEST_F(RepairDrivers, VectorsDoNotFollowTheLocale) {
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(verify, verify2);
   EXPECT_EQ(repair, repair2);
-  EXPECT_EQ(after(verify, "-b"), "0.250000");
+  EXPECT_EQ(option_value(verify, "-b"), "0.250000");
   if (!switched) GTEST_SKIP() << "no German locale to switch to";
 }
 

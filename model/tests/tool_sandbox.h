@@ -44,6 +44,13 @@ inline void install_collecting_boxes(bool warnings) {
   collected_boxes().clear();
 }
 
+// The element after the option, or "" when the option is absent.
+inline std::string option_value(const std::vector<std::string>& v, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < v.size(); ++i)
+    if (v[i] == option) return v[i + 1];
+  return {};
+}
+
 class ToolSandbox {
  protected:
   // The folder <temp>/<name>_<pid> made afresh with program/, temp/ and
