@@ -44,14 +44,6 @@ class ErrorSetsTest : public ModelTreeTest {
     fs::remove_all(dir_);
     ModelTreeTest::TearDown();
   }
-  // A point list of the given points under parent.
-  static Off add_polyline(Off parent, int32_t lt, const std::vector<float>& xyz) {
-    std::vector<int32_t> r = header(lt, PDATA);
-    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
-    for (float v : xyz) r.push_back(float_word(v));
-    r[W_DATALEN] = static_cast<int32_t>(xyz.size());
-    return off(lastinsert(at(parent), model_buffer, r.data()));
-  }
   // A five-point polyline whose last point repeats the first (within 0.05).
   static std::vector<float> closed_five() {
     return {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.05f, 0, 0};
@@ -148,7 +140,7 @@ TEST_F(ErrorSetsTest, MiscSetsBecomeErrorCurveObjectsOfTheResult) {
     add_curve_set(n, 3);
     const Off inc = add_group("EINCONS.vdaset");
     const Off c = add_curve_set(inc, 4, "whatever");
-    add_polyline(c, POLYL3, {0, 0, 0, 1, 1, 1});
+    add_list(c, POLYL3, {0, 0, 0, 1, 1, 1});
     const Off dup = add_group("EDUPL.vdaset");
     add_curve_set(dup, 2);
     add_group("EEDGE.vdaset");  // empty: dropped
@@ -175,8 +167,8 @@ TEST_F(ErrorSetsTest, GapCurvesAreClosedAndKeptAsTheModelsGaps) {
   report_sets = [this] {
     const Off gaps = add_group("gaps");
     const Off curves = add_child(gaps, NODE, CURVESET);
-    add_polyline(curves, POLYL3, closed_five());
-    add_polyline(curves, POLYL3, {0, 0, 0, 5, 0, 0, 5, 5, 0});
+    add_list(curves, POLYL3, closed_five());
+    add_list(curves, POLYL3, {0, 0, 0, 5, 0, 0, 5, 5, 0});
   };
   int32_t* r = at(result);
   int swap = 0, holes = 0, gaps = 0;
@@ -209,8 +201,8 @@ TEST_F(ErrorSetsTest, UnreadableReportOrMissingFirstSetFails) {
 TEST_F(ErrorSetsTest, GapPolylineWithEqualEndsBecomesAClosedPolygonOfFour) {
   const Off g = add_group("gaps");
   const Off curves = add_child(g, NODE, CURVESET);
-  add_polyline(curves, POLYL3, closed_five());
-  add_polyline(curves, POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0, 0});
+  add_list(curves, POLYL3, closed_five());
+  add_list(curves, POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0, 0});
   ASSERT_EQ(close_gap_polylines(at(g), 0), 1);
   const std::vector<const int32_t*> polys = children(at(g) + rec_headlen(at(g)));
   ASSERT_EQ(polys.size(), 2u);

@@ -70,6 +70,14 @@ class ModelTreeTest : public ModelStoreTest {
       for (int k = 0; k < 3; ++k) r[h + 3 * i + k] = float_word(static_cast<float>(i * (k + 1)));
     return off(lastinsert(at(parent), model_buffer, r.data()));
   }
+  // A point list of the given list type with explicit points under parent.
+  static Off add_list(Off parent, int32_t lt, const std::vector<float>& xyz) {
+    std::vector<int32_t> r = header(lt, PDATA);
+    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+    for (float v : xyz) r.push_back(float_word(v));
+    r[W_DATALEN] = static_cast<int32_t>(xyz.size());
+    return off(lastinsert(at(parent), model_buffer, r.data()));
+  }
   // A POLYHD object with `faces` triangular faces (x offset by dx).
   static Off add_polyhd(Off group, int faces, float dx = 0, const char* name = nullptr) {
     const Off p = add_child(group, NODE, POLYHD, name);

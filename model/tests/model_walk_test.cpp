@@ -30,14 +30,6 @@ class ModelWalkTest : public ModelTreeTest {
       out.push_back({level, name, kind});
     return out;
   }
-  // A point list of the given list type with explicit points.
-  static Off add_list(Off parent, int32_t lt, const std::vector<float>& xyz) {
-    std::vector<int32_t> r = header(lt, PDATA);
-    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
-    for (float v : xyz) r.push_back(float_word(v));
-    r[W_DATALEN] = static_cast<int32_t>(xyz.size());
-    return off(lastinsert(at(parent), model_buffer, r.data()));
-  }
 };
 
 TEST_F(ModelWalkTest, EmptyRoot) {

@@ -20,13 +20,6 @@ class SupportOpsTest : public ModelTreeTest {
     set_support_mark_question(nullptr);
     ModelTreeTest::TearDown();
   }
-  static Off add_list(Off parent, int32_t lt, const std::vector<float>& xyz) {
-    std::vector<int32_t> r = header(lt, PDATA);
-    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
-    for (float v : xyz) r.push_back(float_word(v));
-    r[W_DATALEN] = static_cast<int32_t>(xyz.size());
-    return off(lastinsert(at(parent), model_buffer, r.data()));
-  }
   // A kind-79 object with two curves of na and nb points.
   static Off add_curve_pair(Off group, int na, int nb, int32_t lt = POLYL3) {
     const Off c = add_child(group, NODE, CURVESET);
