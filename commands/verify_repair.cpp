@@ -258,6 +258,30 @@ int32_t* run_verify_repair(int mode, bool each_shell, std::vector<int32_t*>& lis
   return verify_repair_shells(req);
 }
 
+// A gap operation starts: busy, input off, its unfinished text set, the
+// locator reset and the undo step recorded.
+void begin_gap_operation(const char* unfinished, int undo_id) {
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError(unfinished);
+  reset_locator();
+  record_undo_step(undo_id);
+  BeginBusyCursor();
+}
+
+// A gap operation ends: its result, when there is one, shown in the tree and
+// the views and the document marked modified; input on again.
+void end_gap_operation(int32_t* result) {
+  if (result) {
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(0);
+    set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
 }  // namespace
 
 RepairCoreHooks& repair_core_hooks() { return g_core; }
@@ -618,25 +642,14 @@ void OnFillGap() {
   p.Reset();
   p.Replay(current_macro_line());
   p.RecordLine(ID_FILL_GAP, current_macro_line());
-  BeginBusyCursor();
-  EnableUserInputAndView(0);
-  SetOperationError("Sorry, gap filling operation unfinished");
-  reset_locator();
-  record_undo_step(IDS_UNDO_FILL_GAP);
-  BeginBusyCursor();
+  begin_gap_operation("Sorry, gap filling operation unfinished", IDS_UNDO_FILL_GAP);
   rec = current_record();
   int32_t* added = g_core.fill_gap_polygons ? g_core.fill_gap_polygons(rec) : nullptr;
+  int32_t* result = nullptr;
   if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1)) {
-    int32_t* result = last_child_of_group_holding(current_record());
-    if (result) {
-      rebuild_tree(result);
-      BeginBusyCursor();
-      refresh(0);
-      set_modified(1);
-    }
+    result = last_child_of_group_holding(current_record());
   }
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  end_gap_operation(result);
 }
 
 void FillGap() { OnFillGap(); }
@@ -657,12 +670,7 @@ void OnDropGap() {
   p.Replay(current_macro_line());
   if (!ShowOperationSettingsFor(4, 5, 4)) return;
   p.RecordLine(ID_DROP_GAP, current_macro_line());
-  BeginBusyCursor();
-  EnableUserInputAndView(0);
-  SetOperationError("Sorry, grap drop operation unfinished");
-  reset_locator();
-  record_undo_step(IDS_UNDO_EXTRUDE_GAP);
-  BeginBusyCursor();
+  begin_gap_operation("Sorry, grap drop operation unfinished", IDS_UNDO_EXTRUDE_GAP);
   int32_t* wall = g_core.extrude_gap_to_level ? g_core.extrude_gap_to_level(current_record())
                                               : nullptr;
   int32_t* result = nullptr;
@@ -670,12 +678,5 @@ void OnDropGap() {
     int32_t* last = last_child_of_group_holding(wall);
     if (last && g_core.ensure_icktxt(last, current_record(), 2, 1)) result = last;
   }
-  if (result) {
-    rebuild_tree(result);
-    BeginBusyCursor();
-    refresh(0);
-    set_modified(1);
-  }
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  end_gap_operation(result);
 }
