@@ -117,10 +117,7 @@ class Commands : public ModelFileTest {
     model_list_free();
     undo_history().ClearAll();
     undo_history().SetOptions(0, 0);
-    free_contexts(model_buffer);
-    free_contexts(work_buffer);
-    reset_operation_state();
-    file_input_reset();
+    free_loaded_models();
     tool_env_clear();
     repair_drivers_reset();
     operation_values_reset();

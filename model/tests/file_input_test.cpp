@@ -94,10 +94,7 @@ class FileInput : public ModelFileTest {
     ASSERT_TRUE(temp_dir_set(dir_));
   }
   void TearDown() override {
-    free_contexts(model_buffer);
-    free_contexts(work_buffer);
-    reset_operation_state();
-    file_input_reset();
+    free_loaded_models();
     converter_folder.clear();
     model_state_reset();
     ModelFileTest::TearDown();

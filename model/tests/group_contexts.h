@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
+#include "model/file_input.h"
+#include "model/stl_records.h"
 #include "core/alloc.h"
 
 // The context of group g; null when it holds none.
@@ -28,6 +30,15 @@ inline void free_contexts(int32_t* root) {
       }
     return true;
   });
+}
+
+// The contexts of the model and work buffers freed, the operation state and
+// the file input set back.
+inline void free_loaded_models() {
+  free_contexts(model_buffer);
+  free_contexts(work_buffer);
+  reset_operation_state();
+  file_input_reset();
 }
 
 // The triangle-model groups of the model.

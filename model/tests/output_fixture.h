@@ -60,10 +60,7 @@ class OutputTest : public ModelFileTest {
   }
   void TearDown() override {
     model_list_reset();
-    free_contexts(model_buffer);
-    free_contexts(work_buffer);
-    reset_operation_state();
-    file_input_reset();
+    free_loaded_models();
     file_output_reset();
     model_state_reset();
     temp_files_reset();

@@ -114,10 +114,7 @@ class RepairDrivers : public ModelFileTest {
     g_answer_yes = 1;
   }
   void TearDown() override {
-    free_contexts(model_buffer);
-    free_contexts(work_buffer);
-    reset_operation_state();
-    file_input_reset();
+    free_loaded_models();
     tool_env_clear();
     repair_drivers_reset();
     operation_values_reset();
