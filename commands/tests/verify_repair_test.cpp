@@ -326,14 +326,14 @@ TEST_F(Commands, AutoRepairWithoutResult) {
 TEST_F(Commands, AutoRepairWithTheTool) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("admesh/block-fill-holes-bad.stl")), nullptr);
-  ASSERT_GT(open_edges(groups()[0]), 0);
+  ASSERT_GT(open_triangles(icktxt_groups()[0]), 0);
   ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
   OnAutoRepair();
   set_system_dir(nullptr);
   EXPECT_TRUE(g_oks.empty()) << ::testing::PrintToString(g_oks);
-  ASSERT_EQ(groups().size(), 1u);
-  EXPECT_EQ(open_edges(groups()[0]), 0);
-  EXPECT_EQ(get_group_word20(groups()[0]), 1);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(open_triangles(icktxt_groups()[0]), 0);
+  EXPECT_EQ(get_group_word20(icktxt_groups()[0]), 1);
   EXPECT_EQ(g_modified, 1);
   std::string undo;
   ASSERT_EQ(undo_history().UndoName(&undo), 1);
@@ -347,15 +347,15 @@ TEST_F(Commands, AutoRepairWithTheTool) {
 TEST_F(Commands, AutoRepairWithoutTheTool) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("admesh/block-fill-holes-bad.stl")), nullptr);
-  const int before = open_edges(groups()[0]);
+  const int before = open_triangles(icktxt_groups()[0]);
   const fs::path empty = dir_ / "no-tools";
   fs::create_directories(empty);
   ASSERT_EQ(set_system_dir(empty.c_str()), 1);
   OnAutoRepair();
   set_system_dir(nullptr);
   EXPECT_EQ(g_oks, std::vector<std::string>{"Background process: File or path is not found"});
-  ASSERT_EQ(groups().size(), 1u);
-  EXPECT_EQ(open_edges(groups()[0]), before);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(open_triangles(icktxt_groups()[0]), before);
 }
 #endif
 
