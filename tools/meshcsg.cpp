@@ -32,6 +32,7 @@
 #include "mesh/indexed_mesh.h"
 #include "model/model_init.h"
 #include "tools/meshcsg_engine.h"
+#include "tools/tool_numbers.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ struct Args {
   bool four = false, cut = false;
   double side_tol = 0.0, weld_tol = 0.0;
 };
-
-bool parse_number(std::string_view text, double* out) {
-  double v = 0.0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || p != end || !std::isfinite(v) || v < 0.0) return false;
-  *out = v;
-  return true;
-}
 
 bool parse_args(int argc, char** argv, Args* args, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -80,7 +72,7 @@ bool parse_args(int argc, char** argv, Args* args, std::string* error) {
         case 'o': args->out = value; break;
         case 'u':
         case 'm':
-          if (!parse_number(value, a[1] == 'u' ? &args->side_tol : &args->weld_tol)) {
+          if (!parse_nonnegative(value, a[1] == 'u' ? &args->side_tol : &args->weld_tol)) {
             *error = std::string("bad value \"") + std::string(value) + "\" of -" + a[1];
             return false;
           }

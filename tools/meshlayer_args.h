@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "mesh/layer_slicer.h"
+#include "tools/tool_numbers.h"
 
 struct LayerToolArgs {
   std::string input;
@@ -27,15 +28,9 @@ struct LayerToolArgs {
 inline bool parse_layer_tool_args(int argc, char** argv, LayerToolArgs* args, std::string* error) {
   bool have_c = false;
   auto number = [&](std::string_view text, const char* opt, double* out) {
-    double v = 0.0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || p != end || !std::isfinite(v) || v < 0.0) {
-      *error = std::string("bad value \"") + std::string(text) + "\" of " + opt;
-      return false;
-    }
-    *out = v;
-    return true;
+    if (parse_nonnegative(text, out)) return true;
+    *error = std::string("bad value \"") + std::string(text) + "\" of " + opt;
+    return false;
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
