@@ -8,7 +8,9 @@
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/macros.h"
+#include "app/main_frame.h"
 #include "app/menus.h"
+#include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
 #include "model/tool_runner.h"
@@ -65,6 +67,13 @@ const CommandBinding kBindings[] = {
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
     {ID_DROP_GAP, OnDropGap, UpdateRule::kCommonSingle},
+    {ID_REDUCE, OnReduce, UpdateRule::kCommonSingle},
+    {ID_REFINE, OnRefine, UpdateRule::kCommonSingle},
+    {ID_OFFSET, OnOffset, UpdateRule::kCommon},
+    {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},
+    {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
+    {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
+    {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
 };
 
 struct SheetBinding {
@@ -89,6 +98,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
   frame.select_command_target = [](int command) { return SelectCommandTarget(command); };
   frame.set_command_selection_level = [](int command) { return SetCommandSelectionLevel(command); };
+  mesh_modify_services().user_mode = [] { return g_main_frame ? g_main_frame->prompted_mode() : 0; };
   if (!handler) return;
   for (const CommandBinding& b : kBindings) {
     const int item = menu_item_id(b.id);

@@ -1,0 +1,444 @@
+#include "commands/mesh_modify.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/boolean_dialog.h"
+#include "app/command_ids.h"
+#include "app/input_lock.h"
+#include "app/macros.h"
+#include "app/settings_ids.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "commands/verify_repair.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/header_fields.h"
+#include "core/operation_status.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "curves/triangulation_values.h"
+#include "model/entity_location.h"
+#include "model/entity_names.h"
+#include "model/mesh_modify_cores.h"
+#include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/repair_drivers.h"
+#include "model/selection.h"
+#include "select/selection_mode.h"
+#include "surfaces/surface_triangulation.h"
+#include "view/triangle_counts.h"
+
+namespace {
+
+MeshModifyServices g_services;
+int g_offset_colour_asked = 0;  // set for the rest of the run once asked
+
+constexpr float kLargest = 3.4028235e38f;
+
+constexpr int IDS_SELECT_SURFACE_MODEL = 40067;
+constexpr int IDS_UNDO_REDUCE = 40076;
+constexpr int IDS_UNDO_TRIANGULATE = 40078;
+constexpr int IDS_UNDO_REFINE = 40089;
+constexpr int IDS_UNDO_OFFSET = 40090;
+constexpr int IDS_UNDO_PARTING = 40093;
+constexpr int IDS_OP_PARTING = 40143;
+constexpr int IDS_OP_OFFSET = 40145;
+constexpr int IDS_OP_REDUCED = 40148;
+constexpr int IDS_OP_REFINED = 40151;
+constexpr int IDS_OP_SURF_TRIANGULATE = 40152;
+constexpr int IDS_REDUCTION = 40703;
+constexpr int IDS_TRIANGULATE_FAILED_SURFACES = 40705;
+constexpr int IDS_TRIANGULATE_NOT_STARTED = 40706;
+constexpr int IDS_OFFSET_READY = 40707;
+constexpr int IDS_REFINE_READY = 40708;
+constexpr int IDS_BOOLEAN_WARNING = 41435;
+constexpr int IDS_ASK_REPAIR_COLOURS = 41486;
+constexpr int IDS_DRAFT_BAD = 41539;
+constexpr int IDS_DRAFT_NONE = 41540;
+constexpr int IDS_OFFSET_COLOUR = 41544;
+constexpr int IDS_OFFSET_ROUND = 41545;
+
+constexpr int kExpertMode = 2;
+
+DocumentServices& doc() { return document_services(); }
+
+void set_modified(int m) {
+  if (doc().set_modified_flag) doc().set_modified_flag(m);
+}
+void reset_locator() {
+  if (doc().reset_error_locator) doc().reset_error_locator();
+}
+void update_locator() {
+  if (doc().update_error_locator) doc().update_error_locator();
+}
+void draw_hold(int hold) {
+  if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
+}
+void rebuild_tree(int32_t* result) {
+  if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
+}
+void refresh(int hide_others) {
+  if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, hide_others);
+}
+int check_orientation(int ask, int command) {
+  return doc().check_orientation ? doc().check_orientation(ask, 0, command) : 1;
+}
+
+void record_undo_step(int name_id) {
+  if (current_node && !model_is_empty())
+    undo_history().RecordStep(frame_text(name_id), undo_model_snapshot);
+}
+
+void add_file_name(int32_t*& result, const std::string& file) {
+  if (file.empty() || !result || result == model_buffer) return;
+  std::size_t inserted = 0;
+  add_filename_record(&result, model_buffer, file, &inserted);
+}
+
+std::vector<int32_t*> selected_records() {
+  std::vector<int32_t*> out;
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+    if (int32_t* r = model_node_entity(n)) out.push_back(r);
+  return out;
+}
+
+// With the ROOT alone selected, every top-level model becomes selected: by
+// the document, else by the model list's nodes of the listed groups.
+bool select_whole_model_when_root() {
+  if (selection_count() != 1 || !model_buffer || current_record() != model_buffer) return false;
+  if (doc().multiselect_all_groups) {
+    doc().multiselect_all_groups();
+    return true;
+  }
+  selection_clear();
+  for (ModelNode* n = model_list_head; n; n = n->next) {
+    const int32_t* rec = model_node_entity(n);
+    if (rec && rec != model_buffer && group_is_listed(rec)) selection_add(n);
+  }
+  return true;
+}
+
+// The text with its first conversion `conversion` replaced by value and each
+// "%%" by "%": a language text is never used as a printf format.
+std::string with_value(const std::string& text, std::string_view conversion,
+                       const std::string& value) {
+  std::string out;
+  bool done = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!done && text.compare(i, conversion.size(), conversion) == 0) {
+      out += value;
+      i += conversion.size();
+      done = true;
+    } else if (text.compare(i, 2, "%%") == 0) {
+      out += '%';
+      i += 2;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+void warn(int text_id) {
+  if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(text_id).c_str());
+}
+
+}  // namespace
+
+MeshModifyServices& mesh_modify_services() { return g_services; }
+
+void mesh_modify_reset() {
+  g_services = MeshModifyServices{};
+  g_offset_colour_asked = 0;
+}
+
+// ---- Reduce and Refine ----
+
+void OnReduce() {
+  if (!current_node) return;
+  if (!check_orientation(0, ID_REDUCE)) return;
+  int before = 0;
+  node_triangle_count(current_node, &before);
+
+  ReductionValues& rv = operation_values().reduction;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddInt(&rv.mode, "FacetedReduceMode", 0, 0, 3);
+  p.AddFloat(&rv.max_distance, "FacetedReduceDistTol", 1.0f, 0.0f, kLargest);
+  p.AddFloat(&rv.sharp_corner, "FacetedReduceSaveAngle", 1.0f, 0.0f, kLargest);
+  p.AddFloat(&rv.min_angle, "FacetedReduceAngleTol", 1.0f, 0.0f, kLargest);
+  p.Replay(current_macro_line());
+  if (!ShowOperationSettingsFor(8, 6, 2)) return;
+  p.RecordLine(ID_REDUCE, current_macro_line());
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  reset_locator();
+  record_undo_step(IDS_UNDO_REDUCE);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+
+  int32_t* result = reduce_model(current_record(), 1, frame_text(IDS_OP_REDUCED).c_str());
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(1);
+    int after = 0;
+    node_triangle_count(current_node, &after);
+    if (before != 0) {
+      char percent[64];
+      std::snprintf(percent, sizeof percent, "%.2f",
+                    (static_cast<double>(before) - after) / before * 100.0);
+      command_message_text(with_value(frame_text(IDS_REDUCTION), "%.2f", percent));
+    }
+    set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void OnRefine() {
+  if (!large_model_question()) return;
+  if (!current_node) return;
+  if (!check_orientation(0, ID_REFINE)) return;
+
+  MeshOperationValues& mv = operation_values().mesh;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddFloat(&mv.refine_edge_length, "ModifyRefineEdgeLen", 1.0f, 0.0f, kLargest);
+  p.AddInt(&mv.refine_mode, "ModifyRefineAvgLen", 0, 0, 32767);
+  p.Replay(current_macro_line());
+  if (!ShowOperationSettingsFor(7, 6, 3)) return;
+  p.RecordLine(ID_REFINE, current_macro_line());
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, refine operation unfinished");
+  reset_locator();
+  record_undo_step(IDS_UNDO_REFINE);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+
+  int32_t* result = refine_model(current_record(), 1, frame_text(IDS_OP_REFINED).c_str());
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(1);
+    command_message(IDS_REFINE_READY);
+    set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+// ---- Offset ----
+
+void OnOffset() {
+  OperationFrameState& f = operation_frame();
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!current_node || GetOperationStatus() != 0) return;
+  select_whole_model_when_root();
+  if (!check_orientation(1, ID_OFFSET)) return;
+  if (IsMvpEdition() && !g_offset_colour_asked) {
+    g_offset_colour_asked = 1;
+    if (!MsgBoxYesNo(frame_text(IDS_OFFSET_COLOUR).c_str())) return;
+  }
+
+  reset_locator();
+  MeshOperationValues& mv = operation_values().mesh;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddInt(&mv.offset_direction, "ModifyOffsetDir", 0, 0, 1);
+  p.AddInt(&mv.offset_round, "ModifyOffsetRounding", 1, 0, 1);
+  p.AddInt(&mv.offset_repair_intersections, "ModifyOffsetCheckInters", 1, 0, 1);
+  p.AddFloat(&mv.offset_distance, "ModifyOffsetDist", 1.0f, 0.0f, kLargest);
+  p.Replay(current_macro_line());
+  if (!ShowOperationSettingsFor(5, 6, 0)) return;
+  if (IsMvpEdition() && mv.offset_round && !MsgBoxYesNo(frame_text(IDS_OFFSET_ROUND).c_str()))
+    return;
+  p.RecordLine(ID_OFFSET, current_macro_line());
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  reset_locator();
+  record_undo_step(IDS_UNDO_OFFSET);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+
+  std::vector<int32_t*> records = selected_records();
+  if (records.empty() && current_record()) records.push_back(current_record());
+  selection_clear();
+  int32_t* result = offset_models(0, frame_text(IDS_OP_OFFSET).c_str(), records.data(),
+                                  static_cast<int>(records.size()));
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    draw_hold(0);
+    refresh(0);
+    command_message(IDS_OFFSET_READY);
+    set_modified(1);
+  }
+  draw_hold(0);
+  update_locator();
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+// ---- Triangulate ----
+
+void OnTriangulate() {
+  if (!large_model_question()) return;
+  if (!current_node) return;
+  if (doc().check_selection_has_data && !doc().check_selection_has_data(IDS_UNDO_TRIANGULATE))
+    return;
+  if (!record_contains_surface(current_record())) {
+    warn(IDS_SELECT_SURFACE_MODEL);
+    return;
+  }
+
+  TriangulationValues& tv = triangulation_values();
+  MacroParams& p = macro_params();
+  p.Reset();
+  // Each key once: a second "FacetedTriangTol" would replay a missing key as 0.
+  p.AddFloat(&tv.surface_accuracy, "FacetedTriangTol", 0.1f, 0.0f, kLargest);
+  p.AddFloat(&tv.boundary_accuracy, "FacetedBdrAccuracy", 0.1f, -1.0f, kLargest);
+  p.AddFloat(&tv.triangle_error_tolerance, "FacetedTriangErrorTol", 0.1f, -1.0f, kLargest);
+  p.AddFloat(&tv.max_edge_length, "FacetedTriangMaxTrEdge", 0.1f, -2.0f, kLargest);
+  p.AddInt(&tv.pages_control, "FacetedTriangSTLpp", 0, 0, 1);
+  p.Replay(current_macro_line());
+  second_engine_choice() = 0;
+  if (!ShowOperationSettingsFor(0, 5, 3)) return;
+  p.RecordLine(ID_TRIANGULATE, current_macro_line());
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, triangulation operation unfinished");
+  reset_locator();
+  record_undo_step(IDS_UNDO_TRIANGULATE);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+  const char* record_name = get_record_name(current_record());
+  const std::string name = record_name ? record_name : "";
+
+  int engine = 0;
+  if (second_engine_choice()) {
+    SecondEngineSettings s;
+    s.fill_gaps = 0;
+    s.triangle_tolerance = tv.surface_accuracy;
+    s.limit_edge_length = tv.max_edge_length >= 0.0f ? 1 : 0;
+    if (s.limit_edge_length) s.edge_length_tolerance = tv.max_edge_length;
+    set_second_engine_settings(s);
+    engine = 1;
+  }
+
+  int failed = 0;
+  int32_t* result = triangulate_surfaces(engine, name.c_str(), current_record(), &failed,
+                                         frame_text(IDS_OP_SURF_TRIANGULATE).c_str());
+  if (result) {
+    add_file_name(result, file);
+    if (failed > 0)
+      command_message_text(with_value(frame_text(IDS_TRIANGULATE_FAILED_SURFACES), "%1d",
+                                      std::to_string(failed)));
+    rebuild_tree(result);
+    draw_hold(0);
+    BeginBusyCursor();
+    refresh(1);
+    set_modified(1);
+  } else if (failed == -1) {
+    draw_hold(0);
+    command_message(IDS_TRIANGULATE_NOT_STARTED);
+    EndBusyCursor();
+    EnableUserInputAndView(1);
+    return;
+  }
+  if (result && tv.pages_control == 1) {
+    // The repair of the new triangles is shown in repair colours whatever the
+    // answer to the colour question.
+    OnRepair();
+    set_colour_display_mode(kRepairColourMode);
+  }
+  if (doc().show_model_tree_and_tools) doc().show_model_tree_and_tools();
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+// ---- Check Draft Angle ----
+
+void CheckDraftAngle(int full) {
+  if (!large_model_question()) return;
+  if (!current_node) return;
+  const bool whole_model = select_whole_model_when_root();
+  MeshOperationValues& mv = operation_values().mesh;
+  if (full) {
+    if (!check_orientation(1, ID_PARTING)) return;
+    MacroParams& p = macro_params();
+    p.Reset();
+    p.AddFloat(&mv.draft_angle, "PartingDraftAngle", 1.0f, 0.0f, kLargest);
+    p.Replay(current_macro_line());
+    if (!ShowOperationSettings(7, 0)) return;
+    p.RecordLine(ID_PARTING, current_macro_line());
+    BeginBusyCursor();
+    reset_locator();
+    record_undo_step(IDS_UNDO_PARTING);
+  }
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+  const std::string name = frame_text(IDS_OP_PARTING);
+  EnableUserInput(0);
+
+  int bad = 0;
+  int32_t* result = check_draft_angles(current_record(), mv.draft_angle, &bad, name.c_str());
+  set_modified(1);
+  if (result) {
+    add_file_name(result, file);
+    if (bad > 0 && get_colour_display_mode() != kRepairColourMode &&
+        command_question(IDS_ASK_REPAIR_COLOURS, stg::STG_HD_DISPLAY_MODE_REPAIR_2, true))
+      set_colour_display_mode(kRepairColourMode);
+    rebuild_tree(whole_model ? model_buffer : result);
+    BeginBusyCursor();
+    refresh(0);
+    if (bad > 0) {
+      command_message_text(
+          with_value(frame_text(IDS_DRAFT_BAD), "%1d", std::to_string(bad)));
+    } else {
+      command_message(IDS_DRAFT_NONE);
+    }
+    set_modified(1);
+  }
+  update_locator();
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void OnParting() { CheckDraftAngle(1); }
+
+// ---- Boolean and Separate ----
+
+void OnBoolean() {
+  const int mode = g_services.user_mode ? g_services.user_mode() : 0;
+  if (IsMvpEdition() && mode != kExpertMode &&
+      !MsgBoxYesNo(frame_text(IDS_BOOLEAN_WARNING).c_str()))
+    return;
+  if (!current_node) return;
+  if (!boolean_dialog_available()) {
+    MsgBoxWarn("The Boolean dialog is not available.");
+    return;
+  }
+  BooleanDialogHooks& dlg = boolean_dialog_hooks();
+  if (!dlg.exists() && !dlg.create()) return;
+  if (dlg.picking_step() == 4) {
+    dlg.destroy();
+    return;
+  }
+  dlg.enable_ok(false);
+  dlg.show();
+  SetOperationStatus(kOperationBusy, "Sorry, Boolean operation unfinished");
+}
+
+void OnSeparate() { command_message_text("Not yet implemented"); }

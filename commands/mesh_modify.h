@@ -1,0 +1,28 @@
+// The mesh modification commands of the document: Reduce, Refine, Offset,
+// Triangulate, Check Draft Angle, Boolean and Separate. Their cores are the
+// entries of model/mesh_modify_cores.h and surfaces/surface_triangulation.h;
+// Boolean opens the main frame's Boolean dialog (app/boolean_dialog.h).
+#pragma once
+
+// What the commands ask of the main frame; null entries answer 0.
+struct MeshModifyServices {
+  // The user mode: 2 Expert Mode, 1 Prompted Mode, 0 before either.
+  int (*user_mode)() = nullptr;
+};
+MeshModifyServices& mesh_modify_services();
+
+// Start state: no services, Offset's colour question not yet asked.
+void mesh_modify_reset();
+
+// The draft check, with (full 1) or without (0) its checks, parameters and
+// undo step.
+void CheckDraftAngle(int full);
+
+// The command handlers.
+void OnReduce();
+void OnRefine();
+void OnOffset();
+void OnTriangulate();
+void OnParting();
+void OnBoolean();
+void OnSeparate();

@@ -1,0 +1,622 @@
+#include "commands/mesh_modify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/boolean_dialog.h"
+#include "app/command_ids.h"
+#include "app/language.h"
+#include "app/macros.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "commands/verify_repair.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/header_fields.h"
+#include "core/operation_status.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "curves/triangulation_values.h"
+#include "model/mesh_modify_cores.h"
+#include "model/model_list.h"
+#include "model/model_state.h"
+#include "model/op_history.h"
+#include "model/operation_values.h"
+#include "model/repair_drivers.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/model_file_fixture.h"
+#include "model/tool_runner.h"
+#include "select/selection_mode.h"
+#include "surfaces/surface_triangulation.h"
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_TEST_DATA() \
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set"
+
+namespace {
+
+std::vector<std::string> g_oks;        // information and warning boxes
+std::vector<std::string> g_questions;  // OK/Cancel and Yes/No questions
+std::vector<std::string> g_events;     // pages and questions in order
+int g_answer = 1;
+int g_modified = 0;
+int g_rebuilds = 0;
+int32_t* g_rebuilt_with = nullptr;
+
+ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
+  ModelNode* n = model_node_create(rec, name);
+  model_node_link(n, after);
+  return n;
+}
+
+// The document's tree: one node for the ROOT and one per ROOT child; the
+// result's node (the ROOT's for the ROOT) selected and current.
+void rebuild(int, int, int32_t* result, int, int) {
+  ++g_rebuilds;
+  g_rebuilt_with = result;
+  selection_clear();
+  model_list_free();
+  ModelNode* tail = add_node(nullptr, model_buffer, "ROOT");
+  ModelNode* chosen = tail;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    tail = add_node(tail, c, get_record_name(c));
+    if (c == result) chosen = tail;
+    return true;
+  });
+  selection_add(chosen);
+  current_node = chosen;
+}
+
+std::ptrdiff_t add_record(std::ptrdiff_t parent, int32_t listtype, int32_t subtype,
+                          const char* name = nullptr) {
+  std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+  init_record(h.data(), listtype, subtype);
+  if (name) set_record_name(h.data(), name);
+  return lastinsert(parent < 0 ? nullptr : model_buffer + parent, model_buffer, h.data()) -
+         model_buffer;
+}
+
+// A group at the end of the ROOT holding one POLYHD of `faces` triangles.
+int32_t* add_polyhd_group(const char* name, int faces) {
+  const std::ptrdiff_t g = add_record(-1, NODE, GROUP, name);
+  const std::ptrdiff_t p = add_record(g, NODE, POLYHD);
+  std::vector<int32_t> face(static_cast<std::size_t>(get_header_length_for_subtype(FACE)));
+  init_record(face.data(), POLYG3, FACE);
+  for (int f = 0; f < 9; ++f) face.push_back(float_word(static_cast<float>(f % 3 == 0 ? f : 0)));
+  face[W_DATALEN] = 9;
+  for (int f = 0; f < faces; ++f) lastinsert(model_buffer + p, model_buffer, face.data());
+  return model_buffer + g;
+}
+
+// A group at the end of the ROOT holding one (empty) surface.
+int32_t* add_surface_group(const char* name) {
+  const std::ptrdiff_t g = add_record(-1, NODE, GROUP, name);
+  add_record(g, NODE, SURFACE, "surface");
+  return model_buffer + g;
+}
+
+std::vector<int32_t*> top_level_models() {
+  std::vector<int32_t*> out;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+std::string undo_name() {
+  std::string name;
+  return undo_history().UndoName(&name) == 1 ? name : std::string();
+}
+
+class MeshModify : public ModelFileTest {
+ protected:
+  MeshModify() : ModelFileTest("mesh_modify_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_ok = [](const char* t) {
+      g_oks.emplace_back(t);
+      return 1;
+    };
+    s.msg_box_warn = s.msg_box_ok;
+    s.msg_box_ok_cancel = [](const char* t) {
+      g_questions.emplace_back(t);
+      g_events.emplace_back(t);
+      return g_answer;
+    };
+    s.msg_box_yes_no = s.msg_box_ok_cancel;
+  }
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    install_language_services();
+    operation_values_reset();
+    triangulation_values_reset();
+    repair_drivers_reset();
+    op_history_reset();
+    operation_frame_reset();
+    document_services_reset();
+    repair_core_hooks_reset();
+    mesh_modify_cores_reset();
+    surface_triangulation_hooks_reset();
+    boolean_dialog_hooks_reset();
+    mesh_modify_reset();
+    selection_mode_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    document_services().rebuild_model_tree = rebuild;
+    document_services().set_modified_flag = [](int m) { g_modified = m; };
+    document_services().run_settings_sheet = [](int kind) {
+      g_events.push_back("sheet " + std::to_string(kind));
+      return 1;
+    };
+    undo_history().SetOptions(1, 20);
+    g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
+    g_oks.clear();
+    g_questions.clear();
+    g_events.clear();
+    g_answer = 1;
+    g_modified = 0;
+    g_rebuilds = 0;
+    g_rebuilt_with = nullptr;
+  }
+  void TearDown() override {
+    SetOperationStatus(0, nullptr);
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    undo_history().SetOptions(0, 0);
+    free_loaded_models();
+    tool_env_clear();
+    repair_drivers_reset();
+    operation_values_reset();
+    triangulation_values_reset();
+    macro_state_reset();
+    document_services_reset();
+    repair_core_hooks_reset();
+    mesh_modify_cores_reset();
+    surface_triangulation_hooks_reset();
+    boolean_dialog_hooks_reset();
+    mesh_modify_reset();
+    model_state_reset();
+    edition_reset();
+    ModelFileTest::TearDown();
+  }
+
+  // The ROOT and its groups in the model list, the record's node current.
+  static void make_current(const int32_t* rec) { rebuild(1, 0, const_cast<int32_t*>(rec), 1, 1); }
+  // Opens the file as File > Open does (Insert with replace 0), its group current.
+  int32_t* open(const fs::path& p, int replace = 1) {
+    if (!read_into_model(p, replace)) return nullptr;
+    std::vector<int32_t*> all = icktxt_groups();
+    if (all.empty()) return nullptr;
+    make_current(all.back());
+    return all.back();
+  }
+  static fs::path data(const char* name) {
+    const char* d = std::getenv("RV_TEST_DATA");
+    return d ? fs::path(d) / name : fs::path();
+  }
+};
+
+// ---- Reduce ----
+
+TEST_F(MeshModify, ReduceShowsTheReduction) {
+  make_current(add_polyhd_group("part", 1000));
+  static int32_t* source = nullptr;
+  source = current_record();
+  mesh_modify_cores().reduce_model = [](int32_t* rec, int flag, const char* name) -> int32_t* {
+    EXPECT_EQ(rec, source);
+    EXPECT_EQ(flag, 1);
+    EXPECT_STREQ(name, "Reduced");
+    return add_polyhd_group("part Reduced", 750);
+  };
+  g_rebuilds = 0;
+  OnReduce();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Reduction 25.00 %"});
+  EXPECT_EQ(g_rebuilds, 1);
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(undo_name(), "Reduce");
+  EXPECT_EQ(GetOperationStatus(), 0);
+  // The Modify Geometry sheet's Reduce page came first.
+  EXPECT_EQ(g_events, std::vector<std::string>{"sheet 6"});
+  EXPECT_EQ(operation_frame().latest_page, 2);
+}
+
+TEST_F(MeshModify, ReduceOfAModelWithoutTrianglesShowsNothing) {
+  make_current(add_polyhd_group("empty", 0));
+  mesh_modify_cores().reduce_model = [](int32_t* rec, int, const char*) { return rec; };
+  OnReduce();
+  EXPECT_TRUE(g_oks.empty()) << ::testing::PrintToString(g_oks);
+  EXPECT_EQ(g_modified, 1);
+}
+
+// Without a reducer the entry says so, and the command changes nothing.
+TEST_F(MeshModify, ReduceWithoutACore) {
+  make_current(add_polyhd_group("part", 10));
+  OnReduce();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Reduce is not available."});
+  EXPECT_EQ(g_rebuilds, 1);  // only the test's own
+  EXPECT_EQ(g_modified, 0);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// ---- Refine ----
+
+TEST_F(MeshModify, RefineWithAndWithoutResult) {
+  make_current(add_polyhd_group("part", 10));
+  mesh_modify_cores().refine_model = [](int32_t*, int, const char*) -> int32_t* { return nullptr; };
+  g_rebuilds = 0;
+  OnRefine();
+  EXPECT_TRUE(g_oks.empty());
+  EXPECT_EQ(g_rebuilds, 0);
+  EXPECT_EQ(g_modified, 0);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(undo_name(), "Refine");
+
+  mesh_modify_cores().refine_model = [](int32_t* rec, int, const char* name) {
+    EXPECT_STREQ(name, "Refined");
+    return rec;
+  };
+  OnRefine();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Refine ready."});
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// A cancelled page ends the command before its undo step.
+TEST_F(MeshModify, CancelledPageEndsBeforeTheUndoStep) {
+  make_current(add_polyhd_group("part", 10));
+  static int calls = 0;
+  calls = 0;
+  mesh_modify_cores().refine_model = [](int32_t* rec, int, const char*) {
+    ++calls;
+    return rec;
+  };
+  document_services().run_settings_sheet = [](int) { return 0; };
+  OnRefine();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(undo_history().count(), 0);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// ---- Offset ----
+
+TEST_F(MeshModify, OffsetAsksItsColourQuestionOncePerRun) {
+  make_current(add_polyhd_group("part", 10));
+  static int calls = 0;
+  calls = 0;
+  mesh_modify_cores().offset_models = [](int flag, const char* name, int32_t* const* records,
+                                         int count) -> int32_t* {
+    ++calls;
+    EXPECT_EQ(flag, 0);
+    EXPECT_STREQ(name, "Offset");
+    EXPECT_EQ(count, 1);
+    return count > 0 ? records[0] : nullptr;
+  };
+  g_answer = 0;
+  OnOffset();
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("Continue Offset?"), std::string::npos);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(undo_history().count(), 0);
+
+  // Not again in this run, even after No.
+  g_questions.clear();
+  g_answer = 1;
+  OnOffset();
+  EXPECT_TRUE(g_questions.empty()) << ::testing::PrintToString(g_questions);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Offset ready."});
+  EXPECT_EQ(undo_name(), "Offset");
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// With rounding on, 41545 comes after the page and No changes nothing.
+TEST_F(MeshModify, OffsetWithRoundingAsksAfterThePage) {
+  make_current(add_polyhd_group("part", 10));
+  static int calls = 0;
+  calls = 0;
+  mesh_modify_cores().offset_models = [](int, const char*, int32_t* const* r, int) {
+    ++calls;
+    return r[0];
+  };
+  document_services().run_settings_sheet = [](int kind) {
+    g_events.push_back("sheet " + std::to_string(kind));
+    operation_values().mesh.offset_round = 1;
+    return 1;
+  };
+  g_answer = 1;
+  OnOffset();  // the colour question, Yes; the page; the rounding question, Yes
+  ASSERT_EQ(g_events.size(), 3u);
+  EXPECT_NE(g_events[0].find("Continue Offset?"), std::string::npos);
+  EXPECT_EQ(g_events[1], "sheet 6");
+  EXPECT_NE(g_events[2].find("Round corners"), std::string::npos);
+  EXPECT_EQ(calls, 1);
+
+  g_events.clear();
+  g_answer = 0;
+  const int steps = undo_history().count();
+  OnOffset();
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_NE(g_events[1].find("Round corners"), std::string::npos);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(undo_history().count(), steps);
+}
+
+// Outside the full product neither question is asked; on the ROOT every
+// top-level model is offset, and the selection is cleared before the core.
+TEST_F(MeshModify, OffsetOfTheRootTakesEveryModel) {
+  g_edition.mvp_flag = 0;
+  add_polyhd_group("a", 3);
+  add_polyhd_group("b", 4);
+  make_current(model_buffer);
+  static std::vector<int32_t*> got;
+  static int selected = -1;
+  got.clear();
+  mesh_modify_cores().offset_models = [](int, const char*, int32_t* const* r, int n) {
+    got.assign(r, r + n);
+    selected = selection_count();
+    return r[n - 1];
+  };
+  operation_values().mesh.offset_round = 1;
+  OnOffset();
+  EXPECT_TRUE(g_questions.empty());
+  EXPECT_EQ(got, top_level_models());
+  EXPECT_EQ(selected, 0);
+}
+
+// ---- Triangulate ----
+
+// "FacetedTriangSTLpp" 1 runs Repair Shells on the result and leaves the
+// display in repair colours whatever the answer to the colour question.
+TEST_F(MeshModify, TriangulateRepairsWhenAsked) {
+  REQUIRE_TEST_DATA();
+  for (int repair : {0, 1}) {
+    SCOPED_TRACE(repair);
+    ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+    make_current(add_surface_group("surfaces"));
+    set_colour_display_mode(0);
+    undo_history().ClearAll();
+    static int32_t* surfaces = nullptr;
+    surfaces = current_record();
+    surface_triangulation_hooks().triangulate_surfaces =
+        [](int engine, const char* model, int32_t* rec, int* failed, const char* name) {
+          EXPECT_EQ(engine, 0);
+          EXPECT_STREQ(model, "surfaces");
+          EXPECT_EQ(rec, surfaces);
+          EXPECT_STREQ(name, "SURF Triangulate");
+          *failed = 0;
+          return icktxt_groups().front();
+        };
+    document_services().run_settings_sheet = [](int) { return 1; };
+    triangulation_values().pages_control = repair;
+    g_answer = 0;  // No to the colour question
+    OnTriangulate();
+    EXPECT_EQ(undo_history().count(), repair ? 2 : 1);
+    EXPECT_EQ(undo_name(), repair ? "Repair Shells" : "Triangulate");
+    EXPECT_EQ(get_colour_display_mode(), repair ? kRepairColourMode : 0);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(GetOperationStatus(), 0);
+    if (repair) {
+      EXPECT_EQ(open_triangles(icktxt_groups().front()), 0);
+    }
+  }
+}
+
+TEST_F(MeshModify, TriangulateFailures) {
+  // Not a surface model: the warning, and nothing else.
+  make_current(add_polyhd_group("part", 3));
+  OnTriangulate();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Please select a surface model."});
+  EXPECT_EQ(undo_history().count(), 0);
+
+  // No triangulation: 40706, input enabled again, no modified mark.
+  g_oks.clear();
+  make_current(add_surface_group("surfaces"));
+  OnTriangulate();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Failed to initialize triangulation."});
+  EXPECT_EQ(g_modified, 0);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(undo_name(), "Triangulate");
+
+  // Some surfaces left: the result is used and 40705 gives their number.
+  g_oks.clear();
+  surface_triangulation_hooks().triangulate_surfaces = [](int, const char*, int32_t* rec,
+                                                          int* failed, const char*) {
+    *failed = 2;
+    return rec;
+  };
+  triangulation_values().pages_control = 0;
+  OnTriangulate();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Failed to triangulate 2 surface(s)"});
+  EXPECT_EQ(g_modified, 1);
+}
+
+// Each key once: a replayed line without "FacetedTriangTol" keeps its
+// default, and a recorded line carries it once.
+TEST_F(MeshModify, TriangulateRegistersTheToleranceOnce) {
+  make_current(add_surface_group("surfaces"));
+  surface_triangulation_hooks().triangulate_surfaces = [](int, const char*, int32_t* rec,
+                                                          int* failed, const char*) {
+    *failed = 0;
+    return rec;
+  };
+  macro_playing = 1;
+  current_macro_line().command = ID_TRIANGULATE;
+  current_macro_line().parameters = "FacetedTriangSTLpp=0,";
+  OnTriangulate();
+  EXPECT_FLOAT_EQ(triangulation_values().surface_accuracy, 0.1f);
+  EXPECT_EQ(macro_params().count(), 5);
+  macro_playing = 0;
+
+  macro_recording = 1;
+  OnTriangulate();
+  const std::string& line = current_macro_line().parameters;
+  std::size_t n = 0;
+  for (std::size_t at = line.find("FacetedTriangTol="); at != std::string::npos;
+       at = line.find("FacetedTriangTol=", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << line;
+}
+
+// The second engine gets its settings from the page's values.
+TEST_F(MeshModify, TriangulateWithTheSecondEngine) {
+  make_current(add_surface_group("surfaces"));
+  static SecondEngineSettings handed;
+  static int engine = -1;
+  surface_triangulation_hooks().set_second_engine = [](const SecondEngineSettings& s) {
+    handed = s;
+  };
+  surface_triangulation_hooks().triangulate_surfaces = [](int e, const char*, int32_t* rec,
+                                                          int* failed, const char*) {
+    engine = e;
+    *failed = 0;
+    return rec;
+  };
+  document_services().run_settings_sheet = [](int) {
+    second_engine_choice() = 1;
+    triangulation_values().surface_accuracy = 0.25f;
+    triangulation_values().max_edge_length = 3.0f;
+    triangulation_values().pages_control = 0;
+    return 1;
+  };
+  OnTriangulate();
+  EXPECT_EQ(engine, 1);
+  EXPECT_EQ(handed.fill_gaps, 0);
+  EXPECT_FLOAT_EQ(handed.triangle_tolerance, 0.25f);
+  EXPECT_EQ(handed.limit_edge_length, 1);
+  EXPECT_FLOAT_EQ(handed.edge_length_tolerance, 3.0f);
+}
+
+// ---- Check Draft Angle ----
+
+TEST_F(MeshModify, DraftCheckOfTheRootChecksEveryModel) {
+  REQUIRE_TEST_DATA();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  make_current(model_buffer);
+  static std::vector<int32_t*> checked;
+  checked.clear();
+  mesh_modify_cores().check_draft_angles = [](int32_t* rec, float angle, int* bad,
+                                              const char* name) {
+    EXPECT_EQ(rec, model_buffer);
+    EXPECT_FLOAT_EQ(angle, 1.0f);
+    EXPECT_STREQ(name, "Parting");
+    for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+      checked.push_back(model_node_entity(n));
+    *bad += 5;
+    return icktxt_groups().back();
+  };
+  set_colour_display_mode(0);
+  OnParting();
+  // Every group the tree lists: the three shells, not the group of the file names.
+  EXPECT_EQ(checked, icktxt_groups());
+  EXPECT_EQ(g_rebuilt_with, model_buffer);  // the model root selected afterwards
+  EXPECT_EQ(model_node_entity(current_node), model_buffer);
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("Repair color mode"), std::string::npos);
+  EXPECT_EQ(get_colour_display_mode(), kRepairColourMode);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Draft check found 5 triangles with bad draft angles."});
+  EXPECT_EQ(undo_name(), "Parting");
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// A shell without bad triangles: 41540 and no colour question; without a
+// result the document is still marked modified.
+TEST_F(MeshModify, DraftCheckOfOneShell) {
+  int32_t* g = add_polyhd_group("part", 3);
+  make_current(g);
+  mesh_modify_cores().check_draft_angles = [](int32_t* rec, float, int*, const char*) {
+    return rec;
+  };
+  OnParting();
+  EXPECT_TRUE(g_questions.empty());
+  EXPECT_EQ(g_oks,
+            std::vector<std::string>{"Draft check found no triangles with bad daraft angles"});
+
+  g_oks.clear();
+  g_modified = 0;
+  mesh_modify_cores().check_draft_angles = [](int32_t*, float, int*, const char*) -> int32_t* {
+    return nullptr;
+  };
+  CheckDraftAngle(0);
+  EXPECT_TRUE(g_oks.empty());
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// ---- Boolean and Separate ----
+
+struct DialogDouble {
+  bool exists = false;
+  int step = 0;
+  int created = 0, destroyed = 0, shown = 0;
+  bool ok_enabled = true;
+};
+DialogDouble g_dialog;
+
+void install_dialog_double() {
+  g_dialog = DialogDouble{};
+  BooleanDialogHooks& h = boolean_dialog_hooks();
+  h.exists = [] { return g_dialog.exists; };
+  h.create = [] {
+    ++g_dialog.created;
+    g_dialog.exists = true;
+    return true;
+  };
+  h.picking_step = [] { return g_dialog.step; };
+  h.destroy = [] {
+    ++g_dialog.destroyed;
+    g_dialog.exists = false;
+  };
+  h.enable_ok = [](bool e) { g_dialog.ok_enabled = e; };
+  h.show = [] { ++g_dialog.shown; };
+}
+
+TEST_F(MeshModify, BooleanOpensItsDialog) {
+  make_current(add_polyhd_group("part", 3));
+  OnBoolean();  // no dialog in this program yet
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("Continue Boolean?"), std::string::npos);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"The Boolean dialog is not available."});
+  EXPECT_EQ(GetOperationStatus(), 0);
+
+  install_dialog_double();
+  g_questions.clear();
+  g_answer = 0;
+  OnBoolean();
+  EXPECT_EQ(g_dialog.created, 0);
+
+  // In Expert Mode no question; the dialog carries the operation on.
+  mesh_modify_services().user_mode = [] { return 2; };
+  g_questions.clear();
+  OnBoolean();
+  EXPECT_TRUE(g_questions.empty());
+  EXPECT_EQ(g_dialog.created, 1);
+  EXPECT_EQ(g_dialog.shown, 1);
+  EXPECT_FALSE(g_dialog.ok_enabled);
+  EXPECT_EQ(GetOperationStatus(), kOperationBusy);
+  SetOperationStatus(0, nullptr);
+
+  // Chosen again at picking step 4: the dialog closes.
+  g_dialog.step = 4;
+  OnBoolean();
+  EXPECT_EQ(g_dialog.destroyed, 1);
+  EXPECT_EQ(g_dialog.shown, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(MeshModify, SeparateIsNotImplemented) {
+  OnSeparate();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Not yet implemented"});
+}
+
+}  // namespace
