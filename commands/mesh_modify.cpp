@@ -1,6 +1,6 @@
 #include "commands/mesh_modify.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,10 +190,13 @@ void OnReduce() {
     int after = 0;
     node_triangle_count(current_node, &after);
     if (before != 0) {
+      // Two decimals with a point, whatever the locale.
       char percent[64];
-      std::snprintf(percent, sizeof percent, "%.2f",
-                    (static_cast<double>(before) - after) / before * 100.0);
-      command_message_text(with_value(frame_text(IDS_REDUCTION), "%.2f", percent));
+      const double value = (static_cast<double>(before) - after) / before * 100.0;
+      const auto end = std::to_chars(percent, percent + sizeof percent, value,
+                                     std::chars_format::fixed, 2).ptr;
+      command_message_text(
+          with_value(frame_text(IDS_REDUCTION), "%.2f", std::string(percent, end)));
     }
     set_modified(1);
   }
