@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/file_io.h"
 #include "core/native_file.h"
 
 // ---------------------------------------------------------------------------
@@ -414,6 +415,9 @@ constexpr std::size_t kFlushAt = 1 << 16;
 void dxf_set_write_error_reporter(DxfWriteErrorReporter reporter) { g_reporter = reporter; }
 
 DxfOutput::DxfOutput(std::FILE* file) : file_(file) { buffer_.reserve(kFlushAt + 512); }
+DxfOutput::DxfOutput(ReplacementFile& file) : replacement_(&file) {
+  buffer_.reserve(kFlushAt + 512);
+}
 
 DxfOutput::~DxfOutput() = default;
 
@@ -431,11 +435,18 @@ void DxfOutput::fail(int err) {
 bool DxfOutput::flush() {
   if (failed_) return false;
   if (!buffer_.empty()) {
-    errno = 0;
-    const std::size_t n = file_ ? std::fwrite(buffer_.data(), 1, buffer_.size(), file_) : 0;
-    if (n != buffer_.size()) {
-      fail(errno ? errno : EIO);
-      return false;
+    if (replacement_) {
+      if (!replacement_->write(buffer_.data(), buffer_.size())) {
+        fail(replacement_->error() ? replacement_->error() : EIO);
+        return false;
+      }
+    } else {
+      errno = 0;
+      const std::size_t n = file_ ? std::fwrite(buffer_.data(), 1, buffer_.size(), file_) : 0;
+      if (n != buffer_.size()) {
+        fail(errno ? errno : EIO);
+        return false;
+      }
     }
     buffer_.clear();
   }

@@ -137,9 +137,12 @@ std::string dxf_copy_name(std::string_view text);
 // A DXF file being written: lines end with "\r\n", numbers in the C locale.
 // Once a write fails the error state is set, the failure is reported once
 // and later groups write nothing.
+class ReplacementFile;
+
 class DxfOutput {
  public:
   explicit DxfOutput(std::FILE* file);  // not owned
+  explicit DxfOutput(ReplacementFile& file);  // not owned
   ~DxfOutput();
   DxfOutput(const DxfOutput&) = delete;
   DxfOutput& operator=(const DxfOutput&) = delete;
@@ -154,7 +157,8 @@ class DxfOutput {
   void put(std::string_view text);
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
+  ReplacementFile* replacement_ = nullptr;
   std::string buffer_;
   bool failed_ = false;
   int error_ = 0;

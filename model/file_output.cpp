@@ -12,6 +12,9 @@
 #include "core/scene.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "formats/dxf_export.h"
+#include "formats/dxf_write.h"
+#include "formats/export_options.h"
 #include "model/clipboard.h"
 #include "model/file_input.h"
 #include "model/front_utils.h"
@@ -59,11 +62,6 @@ std::string with_name(std::string text, const std::string& name) {
   const std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, name);
   return text;
-}
-
-// Said in place of a writer this edition does not have yet.
-std::string not_available(const char* format) {
-  return std::string("Writing ") + format + " files is not available.";
 }
 
 // The progress window around a native write.
@@ -333,19 +331,67 @@ int output_stl_file(ModelNode* node, const fs::path& path, int type) {
   return ok ? ok : report_failure(stored, path);
 }
 
+namespace {
+// The model buffer replaced by another tree for the duration of a write.
+class ModelBufferSwap {
+ public:
+  explicit ModelBufferSwap(int32_t* tree) : saved_(model_buffer), active_(tree != nullptr) {
+    if (active_) model_buffer = tree;
+  }
+  ~ModelBufferSwap() {
+    if (active_) model_buffer = saved_;
+  }
+  ModelBufferSwap(const ModelBufferSwap&) = delete;
+  ModelBufferSwap& operator=(const ModelBufferSwap&) = delete;
+
+ private:
+  int32_t* saved_;
+  bool active_;
+};
+
+// Tells what a DXF export left out: triangle models, or everything.
+void report_dxf_summary(const DxfWriteSummary& summary, const fs::path& path) {
+  std::string text;
+  if (!summary.skipped_meshes.empty()) {
+    text = "Triangle models are not written to DXF files; left out of " + path.string() + ":";
+    for (const std::string& name : summary.skipped_meshes) text += "\n  " + name;
+  }
+  if (summary.entities == 0) {
+    if (!text.empty()) text += "\n\n";
+    text += "Nothing was written to " + path.string() +
+            ": the exported models hold no lines, curves, faces or surfaces.";
+  }
+  if (!text.empty()) MsgBoxWarn(text.c_str());
+}
+}  // namespace
+
 int output_dxf_file(ModelNode* node, const fs::path& path, int type) {
+  int header = 1, material_layer = 0, all_to_entities = 0, polyface = 0, tables = 1, arcs = 1;
+  dxf_out_options_get(&header, &material_layer, &all_to_entities, &polyface, &tables, &arcs);
+  dxf_export_state().separate_arcs = arcs;
+  CollectedCopy copy;
+  int32_t* record = nullptr;
   if (type == OUT_DXF_VISIBLE) {
-    CollectedCopy copy;
     copy_visible_objects(nullptr, &copy);
     if (copy.buffer.empty() || rec_datalen(copy.buffer.data()) == 0) {
       MsgBoxOk(interface_text(kNothingVisibleDxf, "Nothing visible to save as DXF").c_str());
       return 0;
     }
-  } else if (!node_or_current_entity(node)) {
-    return report_failure({}, path);
+    record = copy.buffer.data();
+  } else {
+    record = node_or_current_entity(node);
+    if (!record) return report_failure({}, path);
   }
-  // The DXF writer comes with the exchange formats.
-  return report_failure(not_available("DXF"), path);
+  DxfWriteSummary summary;
+  int ok = 0;
+  {
+    ModelBufferSwap swap(type == OUT_DXF_VISIBLE ? record : nullptr);
+    ok = write_dxf_file(record, path, header, material_layer, all_to_entities, polyface, tables,
+                        &summary);
+  }
+  if (!ok) return report_failure({}, path);
+  report_dxf_summary(summary, path);
+  return 1;
 }
 
 int output_name_check_suffix(int ask, const fs::path& folder, std::string* name, int type) {

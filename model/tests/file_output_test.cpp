@@ -374,17 +374,71 @@ TEST_F(FileOutput, DxfOfNothingVisibleSaysSo) {
   EXPECT_FALSE(fs::exists(p));
 }
 
-TEST_F(FileOutput, DxfWriterIsNotAvailableYet) {
+std::string text_of(const fs::path& p) {
+  const std::vector<char> b = file_bytes(p);
+  return std::string(b.begin(), b.end());
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(FileOutput, DxfWritesEveryScope) {
   add_polyhd(add(-1, NODE, GROUP, "g"), 2);
   build_list();
   const fs::path p = dir_ / "all.dxf";
   for (int type : {OUT_DXF, OUT_DXF_CURRENT, OUT_DXF_VISIBLE}) {
     g_boxes.clear();
     current_node = model_list_tail();
-    EXPECT_EQ(output_model_file(model_list_head, p, type), 0);
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing DXF files is not available."}) << type;
-    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(output_model_file(model_list_head, p, type), 1) << type;
+    EXPECT_TRUE(g_boxes.empty()) << type << " " << g_boxes.front();
+    const std::string text = text_of(p);
+    EXPECT_EQ(text.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n", 0), 0u) << type;
+    EXPECT_EQ(count_of(text, "\r\n3DFACE\r\n"), 2u) << type;
+    EXPECT_NE(text.find("  0\r\nEOF\r\n"), std::string::npos) << type;
+    fs::remove(p);
   }
+}
+
+TEST_F(FileOutput, DxfWriteFaultLeavesTheOldFileWhole) {
+  add_polyhd(add(-1, NODE, GROUP, "g"), 400);
+  build_list();
+  const fs::path folder = dir_ / "out";
+  fs::create_directory(folder);
+  const fs::path p = folder / "part.dxf";
+  const std::string old = "the old file, whole";
+  put_bytes(p, old.data(), old.size());
+  int ok = 1;
+  {
+    FileSizeLimit limit(32 * 1024);
+    ok = output_model_file(model_list_head, p, OUT_DXF);
+  }
+  EXPECT_EQ(ok, 0);
+  EXPECT_TRUE(box_shown("M2772"));  // the file is too large, said once
+  EXPECT_EQ(std::count_if(g_boxes.begin(), g_boxes.end(),
+                          [](const std::string& b) { return b.find("M277") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(box_shown(p.string() + kCannotWrite));
+  EXPECT_EQ(file_bytes(p), std::vector<char>(old.begin(), old.end()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileOutput, DxfNamesTheTriangleModelsItLeavesOut) {
+  const Off g = add(-1, NODE, ICKTXT, "scan");
+  add(g, NODE, ICSURF, "shell");
+  build_list();
+  const fs::path p = dir_ / "mesh.dxf";
+  EXPECT_EQ(output_model_file(model_list_head, p, OUT_DXF), 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("Triangle models are not written"), std::string::npos);
+  EXPECT_NE(g_boxes[0].find("\n  shell"), std::string::npos);
+  EXPECT_NE(g_boxes[0].find("Nothing was written to " + p.string()), std::string::npos);
+  // The empty block and its INSERT are there all the same.
+  const std::string text = text_of(p);
+  EXPECT_EQ(count_of(text, "\r\nBLOCK\r\n"), 1u);
+  EXPECT_EQ(count_of(text, "\r\nINSERT\r\n"), 1u);
 }
 
 // ---- suffix check ---------------------------------------------------------------
