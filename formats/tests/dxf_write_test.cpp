@@ -1,0 +1,296 @@
+#include "formats/dxf_write.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "formats/dxf_export.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<int32_t>;
+
+Words record(int32_t listtype, int32_t subtype, const std::vector<float>& v = {},
+             const char* name = nullptr) {
+  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(r.data(), listtype, subtype);
+  if (name) set_record_name(r.data(), name);
+  for (float f : v) r.push_back(float_word(f));
+  r[W_DATALEN] = static_cast<int32_t>(v.size());
+  return r;
+}
+
+Words node(int32_t subtype, const char* name, const std::vector<Words>& kids) {
+  Words r = record(NODE, subtype, {}, name);
+  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
+  r[W_DATALEN] = static_cast<int32_t>(r.size()) - rec_headlen(r.data());
+  return r;
+}
+
+Words triangle(float x) { return record(POLYG3, FACE, {x, 0, 0, x + 1, 0, 0, x, 1, 2}); }
+
+using Group = std::pair<int, std::string>;
+
+// The groups of a DXF text; every line must end with CR LF.
+std::vector<Group> groups_of(const std::string& text) {
+  std::vector<Group> g;
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "line without CR LF at " << at;
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) g.emplace_back(std::stoi(lines[i]), lines[i + 1]);
+  return g;
+}
+
+class DxfWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = model_buffer;
+    dxf_export_reset();
+    dxf_export_hooks_reset();
+    dxf_header_reset();
+    dir_ = fs::path(::testing::TempDir()) /
+           ("dxf_write_test-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    model_buffer = saved_;
+    dxf_export_reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // The tree becomes the model buffer.
+  void use_model(Words tree) {
+    model_ = std::move(tree);
+    model_buffer = model_.data();
+  }
+  int32_t* child(int32_t* parent, int index) {
+    int32_t* found = nullptr;
+    int i = 0;
+    rec_for_each_child(parent, [&](int32_t* c) {
+      if (i++ == index) found = c;
+      return !found;
+    });
+    return found;
+  }
+
+  std::vector<Group> write(int32_t* rec, int header, int by_material, int all_to_entities,
+                           int polyface, int tables) {
+    const fs::path p = dir_ / "out.dxf";
+    summary_ = DxfWriteSummary{};
+    EXPECT_EQ(write_dxf_file(rec, p, header, by_material, all_to_entities, polyface, tables,
+                             &summary_),
+              1);
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text_ = s.str();
+    return groups_of(text_);
+  }
+
+  static std::vector<std::string> values(const std::vector<Group>& g, int code) {
+    std::vector<std::string> v;
+    for (const Group& x : g)
+      if (x.first == code) v.push_back(x.second);
+    return v;
+  }
+  static std::size_t count(const std::vector<Group>& g, int code, const std::string& value) {
+    std::size_t n = 0;
+    for (const Group& x : g) n += x.first == code && x.second == value;
+    return n;
+  }
+  // The 0-group words in order.
+  static std::vector<std::string> kinds(const std::vector<Group>& g) { return values(g, 0); }
+
+  int32_t* saved_ = nullptr;
+  Words model_;
+  fs::path dir_;
+  std::string text_;
+  DxfWriteSummary summary_;
+};
+
+TEST_F(DxfWrite, PolyfaceOfTwoTriangles) {
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0), triangle(5)})})}));
+  int32_t* poly = child(child(model_buffer, 0), 0);
+  const auto g = write(poly, 0, 0, 1, 1, 0);
+  EXPECT_EQ(kinds(g), (std::vector<std::string>{"SECTION", "ENDSEC", "SECTION", "POLYLINE",
+                                                "VERTEX", "VERTEX", "VERTEX", "VERTEX", "VERTEX",
+                                                "VERTEX", "VERTEX", "VERTEX", "SEQEND", "ENDSEC",
+                                                "EOF"}));
+  EXPECT_EQ(count(g, 70, "64"), 1u);
+  EXPECT_EQ(count(g, 70, "192"), 6u);
+  EXPECT_EQ(count(g, 70, "128"), 2u);
+  // 71 and 72 of the POLYLINE, then the face records' numbers.
+  EXPECT_EQ(values(g, 71), (std::vector<std::string>{"6", "1", "4"}));
+  EXPECT_EQ(values(g, 72), (std::vector<std::string>{"2", "2", "5"}));
+  EXPECT_EQ(values(g, 73), (std::vector<std::string>{"3", "6"}));
+  EXPECT_EQ(values(g, 74), (std::vector<std::string>{"3", "6"}));
+  EXPECT_EQ(values(g, 30)[2], "2.000000");  // third corner of the first triangle
+  EXPECT_EQ(summary_.entities, 1);
+}
+
+TEST_F(DxfWrite, PolyfaceNumbersQuadsAndPolygonsByTheirCorners) {
+  Words quad = record(POLYG3, FACE, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+  Words pent = record(POLYG3, FACE, {0, 0, 1, 1, 0, 1, 2, 1, 1, 1, 2, 1, 0, 1, 1});
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {quad, triangle(3), pent})})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 1, 0);
+  EXPECT_EQ(values(g, 71), (std::vector<std::string>{"12", "1", "5", "8", "8", "8"}));
+  EXPECT_EQ(values(g, 72), (std::vector<std::string>{"5", "2", "6", "9", "10", "11"}));
+  EXPECT_EQ(values(g, 73), (std::vector<std::string>{"3", "7", "10", "11", "12"}));
+  EXPECT_EQ(values(g, 74), (std::vector<std::string>{"4", "7", "10", "11", "12"}));
+}
+
+TEST_F(DxfWrite, FacesOneByOneRepeatTheThirdCornerOfATriangle) {
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(count(g, 0, "3DFACE"), 1u);
+  EXPECT_EQ(values(g, 12), (std::vector<std::string>{"0.000000"}));
+  EXPECT_EQ(values(g, 13), (std::vector<std::string>{"0.000000"}));
+  EXPECT_EQ(values(g, 33), (std::vector<std::string>{"2.000000"}));
+  EXPECT_EQ(count(g, 62, "102"), 1u);
+  EXPECT_EQ(count(g, 6, "BYLAYER"), 1u);
+  EXPECT_TRUE(values(g, 210).empty());  // a 3DFACE has no extrusion direction
+}
+
+TEST_F(DxfWrite, ClosedPolygonStartsAndEndsAtItsFirstPoint) {
+  Words closed = record(POLYG2, PDATA, {1, 1, 2, 2, 3, 3});
+  Words open = record(POLYL2, PDATA, {1, 1, 2, 2, 3, 3});
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(CURVESET, "c", {closed, open})})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(values(g, 10), (std::vector<std::string>{"1.000000", "3.000000", "2.000000",
+                                                     "1.000000", "3.000000", "2.000000",
+                                                     "1.000000"}));
+  EXPECT_EQ(count(g, 0, "POLYLINE"), 2u);
+  EXPECT_EQ(count(g, 0, "SEQEND"), 2u);
+}
+
+TEST_F(DxfWrite, HeaderAndTablesOfOneGroup) {
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
+  const auto g = write(model_buffer, 1, 0, 0, 0, 1);
+  EXPECT_EQ(values(g, 9).size(), 145u);
+  EXPECT_EQ(values(g, 9).front(), "$ACADVER");
+  EXPECT_EQ(values(g, 1).front(), "AC1009");
+  // $DIMSTYLE, $PUCSNAME and $UCSNAME are names (code 2), empty.
+  EXPECT_EQ(values(g, 2), (std::vector<std::string>{"HEADER", "", "", "", "TABLES", "LTYPE", "DEFAULT",
+                                                    "LAYER", "g", "DXF", "BLOCKS", "g0",
+                                                    "ENTITIES", "g0"}));
+  // LTYPE "DEFAULT": flags 64, description, alignment 65.
+  const std::string ltype = "  0\r\nLTYPE\r\n  2\r\nDEFAULT\r\n 70\r\n64\r\n  3\r\nSOLID LINE\r\n"
+                            " 72\r\n65\r\n 73\r\n0\r\n 40\r\n0.000000\r\n";
+  EXPECT_NE(text_.find(ltype), std::string::npos);
+  // $EXTMIN and $EXTMAX from the model.
+  const std::string extmax = "  9\r\n$EXTMAX\r\n 10\r\n1.000000\r\n 20\r\n1.000000\r\n 30\r\n2.000000\r\n";
+  EXPECT_NE(text_.find(extmax), std::string::npos);
+  EXPECT_EQ(kinds(g).back(), "EOF");
+  EXPECT_EQ(count(g, 0, "INSERT"), 1u);
+  EXPECT_EQ(count(g, 0, "BLOCK"), 1u);
+  EXPECT_EQ(g.back(), (Group{0, "EOF"}));
+}
+
+TEST_F(DxfWrite, OnlyAllToEntities) {
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
+  const auto g = write(model_buffer, 0, 0, 1, 0, 0);
+  EXPECT_EQ(kinds(g), (std::vector<std::string>{"SECTION", "ENDSEC", "SECTION", "3DFACE",
+                                                "ENDSEC", "EOF"}));
+  EXPECT_EQ(values(g, 2), (std::vector<std::string>{"BLOCKS", "ENTITIES"}));
+  EXPECT_EQ(values(g, 999), (std::vector<std::string>{"Polyhedron"}));
+}
+
+TEST_F(DxfWrite, LayersByElementAndBlocksPerGroup) {
+  use_model(node(ROOT, "m",
+                 {node(GROUP, "A.1", {node(POLYHD, "p", {triangle(0)}), node(POLYHD, "q", {triangle(1)})}),
+                  node(GROUP, "B", {node(POLYHD, "r", {triangle(2)})})}));
+  const auto g = write(model_buffer, 0, 0, 0, 0, 1);
+  // Layer table: the last added first, "DXF" last; names verbatim.
+  EXPECT_EQ(values(g, 2), (std::vector<std::string>{"TABLES", "LTYPE", "DEFAULT", "LAYER", "B",
+                                                    "A.1", "DXF", "BLOCKS", "A.10", "A.11", "B0",
+                                                    "ENTITIES", "B0", "A.11", "A.10"}));
+  // Block layers and the layers of the faces and INSERTs.
+  EXPECT_EQ(values(g, 8), (std::vector<std::string>{"A.1", "A.1", "A.1", "A.1", "B", "B", "B",
+                                                    "A.1", "A.1"}));
+  EXPECT_EQ(summary_.blocks, 3);
+}
+
+TEST_F(DxfWrite, ObjectWithoutTablesAfterStartHasAnEmptyLayer) {
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(values(g, 8), (std::vector<std::string>{""}));
+}
+
+TEST_F(DxfWrite, LightsBecomeComments) {
+  Words root = node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})});
+  set_root_word22(root.data(), 1);
+  root[23] = float_word(1);
+  root[24] = float_word(2);
+  root[25] = float_word(3);
+  use_model(root);
+  const auto g = write(model_buffer, 0, 0, 1, 0, 0);
+  EXPECT_EQ(values(g, 999), (std::vector<std::string>{
+                                "LIGHT 1 1.000 2.000 3.000 1.000 1.000 1.000 1.000",
+                                "Polyhedron"}));
+}
+
+TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
+  std::vector<Words> rows;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<float> pts;
+    for (int j = 0; j < 8; ++j) pts.insert(pts.end(), {float(i), float(j), float(i * j)});
+    rows.push_back(record(BEZ_CTRL3, ROW, pts));
+  }
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(SURFACE, "s", rows)})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(count(g, 0, "VERTEX"), 49u);
+  EXPECT_EQ(values(g, 71), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(values(g, 72), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(values(g, 75), (std::vector<std::string>{"8"}));
+  EXPECT_EQ(values(g, 70).front(), "16");
+  // Written from the last point back: (8, 8) first, point 4 of rows and columns left out.
+  EXPECT_EQ(values(g, 30).front(), "49.000000");
+  EXPECT_EQ(count(g, 10, "3.000000"), 0u);
+}
+
+TEST_F(DxfWrite, ColourNumbersOfMaterials) {
+  EXPECT_EQ(dxf_colour_of_rgb(1, 0, 0), 0);
+  EXPECT_EQ(dxf_colour_of_rgb(0.5, 0.5, 0.5), 5);
+  EXPECT_EQ(dxf_colour_of_rgb(0, 0, 1), 160);  // h 240: 160, even, saturated
+}
+
+TEST_F(DxfWrite, AFolderThatCannotTakeTheFileIsSaid) {
+  use_model(node(ROOT, "m", {}));
+  testing::internal::CaptureStdout();
+  const fs::path p = dir_ / "missing" / "x.dxf";
+  EXPECT_EQ(write_dxf_file(model_buffer, p, 1, 0, 0, 0, 1, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "DXF: Couldn't open file (" + p.string() + ").\n");
+  EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(DxfWrite, TriangleModelsAreNamed) {
+  use_model(node(ROOT, "m", {node(ICKTXT, "scan", {node(ICSURF, "shell", {})})}));
+  const auto g = write(model_buffer, 0, 0, 0, 0, 0);
+  EXPECT_EQ(summary_.skipped_meshes, std::vector<std::string>{"shell"});
+  EXPECT_EQ(summary_.entities, 0);
+  EXPECT_EQ(count(g, 0, "BLOCK"), 1u);
+  EXPECT_EQ(count(g, 0, "ENDBLK"), 1u);
+  EXPECT_EQ(count(g, 0, "INSERT"), 1u);
+}
+
+}  // namespace
