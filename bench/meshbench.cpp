@@ -27,7 +27,8 @@
 // file output dispatcher into a scratch folder (removed at the teardown):
 // save_stl as binary STL (output type 32), save_native as a native model (30);
 // each saved file is opened again for the counts reopen_stl_triangles and
-// reopen_native_triangles. The model stage undo, right after open, takes one
+// reopen_native_triangles; dxf_write saves it as DXF (output type 38) with
+// the polyface option. The model stage undo, right after open, takes one
 // undo snapshot of the model and restores it (count undo_triangles).
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
@@ -78,6 +79,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "formats/export_options.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 #include "model/input_merge.h"
@@ -487,7 +489,7 @@ bool stage_save(BenchModel& m, int type, const char* name, const char* count) {
   if (!save_path(m, name, &path)) return false;
   list_model();
   if (!output_model_file(model_list_head, path, type)) return fail(m, "cannot save");
-  m.reopen.emplace_back(count, path);
+  if (count) m.reopen.emplace_back(count, path);
   return true;
 }
 
@@ -496,6 +498,16 @@ bool stage_save_stl(BenchModel& m) {
 }
 bool stage_save_native(BenchModel& m) {
   return stage_save(m, OUT_NATIVE, "save.rv", "reopen_native_triangles");
+}
+
+// The opened model as DXF with the polyface option (output type 38).
+bool stage_dxf_write(BenchModel& m) {
+  int o[6];
+  dxf_out_options_get(&o[0], &o[1], &o[2], &o[3], &o[4], &o[5]);
+  dxf_out_options_set(o[0], o[1], o[2], 1, o[4], o[5]);
+  const bool ok = stage_save(m, OUT_DXF, "save.dxf", nullptr);
+  dxf_out_options_set(o[0], o[1], o[2], o[3], o[4], o[5]);
+  return ok;
 }
 
 // One undo snapshot of the model taken and restored, as an undo step does.
@@ -522,13 +534,14 @@ bool stage_undo(BenchModel& m) {
 
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
-  return name == "open" || name == "undo" || name == "save_stl" || name == "save_native";
+  return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
+         name == "dxf_write";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
-      {"save_native", stage_save_native},
+      {"save_native", stage_save_native}, {"dxf_write", stage_dxf_write},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},
       {"chains", stage_chains},   {"normals", stage_normals},
