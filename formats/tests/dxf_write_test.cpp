@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_defaults.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "formats/dxf_export.h"
@@ -22,8 +23,10 @@ using Words = std::vector<int32_t>;
 
 Words record(int32_t listtype, int32_t subtype, const std::vector<float>& v = {},
              const char* name = nullptr) {
-  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  const auto h = static_cast<std::size_t>(get_header_length_for_subtype(subtype));
+  Words r(h + 3, 0);  // a TEXT record starts with a point
   init_record(r.data(), listtype, subtype);
+  r.resize(h);
   if (name) set_record_name(r.data(), name);
   for (float f : v) r.push_back(float_word(f));
   r[W_DATALEN] = static_cast<int32_t>(v.size());
@@ -265,6 +268,66 @@ TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
   // Written from the last point back: (8, 8) first, point 4 of rows and columns left out.
   EXPECT_EQ(values(g, 30).front(), "49.000000");
   EXPECT_EQ(count(g, 10, "3.000000"), 0u);
+}
+
+// A material with its MATPROP list: property k is the second value of point k.
+Words material(const char* name, const std::vector<float>& props) {
+  std::vector<float> pts;
+  for (std::size_t k = 0; k < props.size(); ++k) pts.insert(pts.end(), {float(k + 1), props[k]});
+  return node(MATERIAL, name, {record(POLYL2, MATPROP, pts)});
+}
+
+TEST_F(DxfWrite, LayersByMaterial) {
+  // Properties 1 to 13: red, then 4 to 8, 9 transparency switch, 10 and 11
+  // transparency, 12 mirror switch, 13 mirror.
+  const std::vector<float> gold = {1, 0, 0, 0.25f, 0.5f, 0.75f, 1, 0.125f, 1, 0.5f, 0.25f, 0, 0.75f};
+  Words poly = node(POLYHD, "p", {triangle(0)});
+  set_record_material_name(poly.data(), "Gold.18k");
+  Words plain = node(POLYHD, "q", {triangle(1)});
+  use_model(node(ROOT, "m", {node(MATERIALS, "MAT", {material("Gold.18k", gold)}),
+                             node(GROUP, "g", {poly, plain})}));
+  const auto g = write(model_buffer, 0, 1, 1, 0, 1);
+  EXPECT_EQ(values(g, 2), (std::vector<std::string>{"TABLES", "LTYPE", "DEFAULT", "LAYER",
+                                                    "Gold.18k", "DXF", "BLOCKS", "ENTITIES"}));
+  EXPECT_EQ(values(g, 999), (std::vector<std::string>{
+                                "MATCOL Gold.18k 1.000 0.000 0.000",
+                                "MATPROP Gold.18k 0.250 0.500 0.750 1.000 0.125",
+                                "MATTRA Gold.18k 0.500 0.250", "Polyhedron",
+                                "material Gold.18k", "Polyhedron"}));
+  // The faces: on the material's layer with its colour, then on "default".
+  EXPECT_EQ(values(g, 8), (std::vector<std::string>{"Gold.18k", "default"}));
+  // Red is colour 0, which goes unwritten.
+  EXPECT_EQ(values(g, 62), (std::vector<std::string>{"1", "1", "102"}));
+}
+
+TEST_F(DxfWrite, TextsLinesAndArcs) {
+  core_world_window[1] = -50;
+  core_world_window[3] = 150;
+  Words text = record(TEXT2, TEXT, {4, 5});
+  set_record_text_at_word6(text.data(), "2.5 mm");
+  Words seg = record(BEZ_CTRL2, LINESEG, {0, 0, 1, 1, 2, 2, 3, 3});
+  Words arc = record(BEZ_CTRL2, ARC, {1, 0, 1, 0.5f, 0.5f, 1, 0, 1});
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(DRAWING, "d", {text, seg, arc})})}));
+  dxf_export_hooks().bezier_arc_parameters = [](const int32_t*, double c[2], double* r,
+                                                double* s, double* e, int* ccw) {
+    c[0] = 0;
+    c[1] = 0;
+    *r = 1;
+    *s = 0;
+    *e = 90;
+    *ccw = 0;
+    return true;
+  };
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(kinds(g), (std::vector<std::string>{"SECTION", "ENDSEC", "SECTION", "TEXT", "LINE",
+                                                "ARC", "ENDSEC", "EOF"}));
+  EXPECT_EQ(values(g, 1), (std::vector<std::string>{"2.5 mm"}));
+  EXPECT_EQ(values(g, 40), (std::vector<std::string>{"2.000000", "1.000000"}));
+  EXPECT_EQ(values(g, 11), (std::vector<std::string>{"3.000000"}));
+  // Clockwise: start and end exchanged.
+  EXPECT_EQ(values(g, 50), (std::vector<std::string>{"90.000000"}));
+  EXPECT_EQ(values(g, 51), (std::vector<std::string>{"0.000000"}));
+  EXPECT_EQ(values(g, 999), (std::vector<std::string>{"Dimensioned curves"}));
 }
 
 TEST_F(DxfWrite, ColourNumbersOfMaterials) {
