@@ -11,6 +11,8 @@
 
 #include "core/core_defaults.h"
 #include "core/entity.h"
+#include "formats/dxf_export.h"
+#include "formats/export_options.h"
 #include "model/entity_kinds.h"
 #include "model/mesh_model_file.h"
 #include "model/op_history.h"
@@ -400,6 +402,23 @@ TEST_F(FileOutput, DxfWritesEveryScope) {
     EXPECT_NE(text.find("  0\r\nEOF\r\n"), std::string::npos) << type;
     fs::remove(p);
   }
+}
+
+TEST_F(FileOutput, DxfTakesTheStoredOptions) {
+  add_polyhd(add(-1, NODE, GROUP, "g"), 2);
+  build_list();
+  const fs::path p = dir_ / "options.dxf";
+  // No header, by element, all to entities, polyface, no tables, no arcs.
+  dxf_out_options_set(0, 0, 1, 1, 0, 0);
+  EXPECT_EQ(output_model_file(model_list_head, p, OUT_DXF), 1);
+  dxf_out_options_set(1, 0, 0, 0, 1, 1);
+  EXPECT_EQ(dxf_export_state().separate_arcs, 0);
+  const std::string text = text_of(p);
+  EXPECT_EQ(text.rfind("  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n  0\r\nENDSEC\r\n", 0), 0u);
+  EXPECT_EQ(count_of(text, "\r\nPOLYLINE\r\n"), 1u);
+  EXPECT_EQ(count_of(text, " 70\r\n64\r\n"), 1u);
+  EXPECT_EQ(count_of(text, "3DFACE"), 0u);
+  dxf_export_reset();
 }
 
 TEST_F(FileOutput, DxfWriteFaultLeavesTheOldFileWhole) {
