@@ -468,10 +468,21 @@ ValueForm form_of(int code) {
   return ValueForm::Real;
 }
 
+// The code as "%3d" and a line end.
 void put_code(DxfOutput& out, int code) {
   char buf[24];
-  const int n = std::snprintf(buf, sizeof buf, "%3d\r\n", code);
-  out.put(std::string_view(buf, static_cast<std::size_t>(n)));
+  char* end = buf + 16;
+  char* p = end;
+  unsigned v = code < 0 ? 0u - static_cast<unsigned>(code) : static_cast<unsigned>(code);
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (code < 0) *--p = '-';
+  while (end - p < 3) *--p = ' ';
+  end[0] = '\r';
+  end[1] = '\n';
+  out.put(std::string_view(p, static_cast<std::size_t>(end + 2 - p)));
 }
 
 void put_integer(DxfOutput& out, long long v) {

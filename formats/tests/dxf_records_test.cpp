@@ -164,6 +164,8 @@ TEST(DxfGroups, CodesRightAlignedValuesByCode) {
   write_dxf_group(w.out(), 71, 4.75);     // a real under an integer code
   write_dxf_group(w.out(), 40, -1e-7);
   write_dxf_group(w.out(), 0, std::string(300, 'y'));
+  write_dxf_group(w.out(), 1071, 7);
+  write_dxf_group(w.out(), -1, "h");
   EXPECT_EQ(w.text(),
             "  8\r\nA.B.C\r\n"
             "999\r\nmaterial Steel\r\n"
@@ -172,7 +174,9 @@ TEST(DxfGroups, CodesRightAlignedValuesByCode) {
             " 20\r\n2.000000\r\n"
             " 71\r\n4\r\n"
             " 40\r\n-0.000000\r\n"
-            "  0\r\n" + std::string(255, 'y') + "\r\n");
+            "  0\r\n" + std::string(255, 'y') + "\r\n"
+            "1071\r\n7\r\n"  // codes from 240 on are texts
+            " -1\r\nh\r\n");
 }
 
 int g_reports = 0;
