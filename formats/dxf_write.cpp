@@ -108,9 +108,8 @@ void write_face(DxfOutput& out, const DxfFace& f) {
   put_material(out, f.material);
 }
 
-template <class T>
-void write_table(DxfOutput& out, const char* name, const DxfList<T>& list,
-                 void (*entry)(DxfOutput&, T&)) {
+template <class T, class Entry>
+void write_table(DxfOutput& out, const char* name, const DxfList<T>& list, Entry entry) {
   if (list.empty() || out.failed()) return;
   write_dxf_group(out, 0, "TABLE");
   write_dxf_group(out, 2, name);
@@ -140,16 +139,13 @@ void write_layer(DxfOutput& out, DxfLayer& l) {
   write_dxf_group(out, 6, l.linetype);
 }
 
-const char* g_entry_word = "";
-void write_other_entry(DxfOutput& out, DxfTableEntry& e) {
-  write_dxf_group(out, 0, g_entry_word);
-  write_dxf_group(out, 2, e.name);
-  write_dxf_group(out, 70, e.flags);
-}
-
+// An entry of the STYLE, VIEW, APPID, DIMSTYLE, UCS or VPORT table.
 void write_other_table(DxfOutput& out, const char* name, const DxfList<DxfTableEntry>& list) {
-  g_entry_word = name;
-  write_table(out, name, list, write_other_entry);
+  write_table(out, name, list, [name](DxfOutput& o, DxfTableEntry& e) {
+    write_dxf_group(o, 0, name);
+    write_dxf_group(o, 2, e.name);
+    write_dxf_group(o, 70, e.flags);
+  });
 }
 
 void begin_section(DxfOutput& out, const char* name) {
@@ -159,7 +155,8 @@ void begin_section(DxfOutput& out, const char* name) {
 
 void end_section(DxfOutput& out) { write_dxf_group(out, 0, "ENDSEC"); }
 
-std::string format3(const char* head, const std::string& name, const double* v, int n) {
+// "HEAD name v1 v2 ..." with three decimals.
+std::string comment_text(const char* head, const std::string& name, const double* v, int n) {
   std::string s = std::string(head) + " " + name;
   char buf[64];
   for (int i = 0; i < n; ++i) {
@@ -282,18 +279,18 @@ void write_dxf_lights(DxfOutput& out) {
     const double v[7] = {light->position[0], light->position[1], light->position[2],
                          light->colour[0],   light->colour[1],   light->colour[2],
                          light->weight};
-    write_dxf_comment(out, format3("LIGHT", std::to_string(light->number), v, 7));
+    write_dxf_comment(out, comment_text("LIGHT", std::to_string(light->number), v, 7));
   }
 }
 
 void write_dxf_materials(DxfOutput& out) {
   for (const auto& m : dxf_lists().materials) {
     if (!m) continue;
-    write_dxf_comment(out, format3("MATCOL", m->name, m->colour, 3));
-    write_dxf_comment(out, format3("MATPROP", m->name, m->props, 5));
-    if (m->mirror_switch > 0.5) write_dxf_comment(out, format3("MATMIR", m->name, &m->mirror, 1));
+    write_dxf_comment(out, comment_text("MATCOL", m->name, m->colour, 3));
+    write_dxf_comment(out, comment_text("MATPROP", m->name, m->props, 5));
+    if (m->mirror_switch > 0.5) write_dxf_comment(out, comment_text("MATMIR", m->name, &m->mirror, 1));
     if (m->transparency_switch > 0.5)
-      write_dxf_comment(out, format3("MATTRA", m->name, m->transparency, 2));
+      write_dxf_comment(out, comment_text("MATTRA", m->name, m->transparency, 2));
   }
 }
 

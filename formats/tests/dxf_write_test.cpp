@@ -208,6 +208,32 @@ TEST_F(DxfWrite, HeaderAndTablesOfOneGroup) {
   EXPECT_EQ(g.back(), (Group{0, "EOF"}));
 }
 
+TEST_F(DxfWrite, EveryLineWrittenReadsBackThroughTheKeywordTable) {
+  Words closed = record(POLYG2, PDATA, {1, 1, 2, 2, 3, 3});
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0), triangle(1)}),
+                                               node(CURVESET, "c", {closed})})}));
+  for (int polyface : {0, 1}) {
+    write(model_buffer, 1, 0, 0, polyface, 1);
+    DxfInput in(text_);
+    int groups = 0, variables = 0;
+    while (!dxf_input_done(in)) {
+      const int code = dxf_keyword(dxf_next_line(in));
+      ASSERT_TRUE(dxf_is_group_code(code)) << "group " << groups << ": " << in.line;
+      const std::string value = dxf_read_text(in);
+      if (code == 9) {
+        EXPECT_GE(dxf_header_row(value), 0) << value;
+        ++variables;
+      }
+      if (code == 0 && groups > 0) {
+        EXPECT_NE(dxf_keyword(value), DXF_NONE) << value;
+      }
+      ++groups;
+    }
+    EXPECT_EQ(variables, kDxfHeaderVariableCount);
+    EXPECT_EQ(in.line, "EOF");
+  }
+}
+
 TEST_F(DxfWrite, OnlyAllToEntities) {
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
   const auto g = write(model_buffer, 0, 0, 1, 0, 0);
