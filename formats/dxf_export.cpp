@@ -381,8 +381,8 @@ std::vector<int32_t> sampled(const int32_t* curve, int dim, int form) {
   const int steps = curve_steps();
   std::size_t words = polyline_record_size(count, steps, dim);
   if (form == BEZIER) words *= 4;
+  if (count < 4) return {};  // too short to sample: written as it is
   std::vector<int32_t> poly(words, 0);
-  if (count < 1) return {};
   if (form == BSPLINE) {
     if (dim == 3) hook::tessellate_bspline_curve_3d(curve, 4, count, steps, poly.data());
     else hook::tessellate_bspline_curve_2d(curve, 4, count, steps, poly.data());
@@ -445,7 +445,7 @@ void export_subobject(int32_t* rec) {
   }
   if (form == BSPLINE || form == BEZIER) {
     const std::vector<int32_t> poly = sampled(rec, dim, form);
-    if (!poly.empty()) put_polyline(poly.data(), 3, dim);
+    put_polyline(poly.empty() ? rec : poly.data(), 3, dim);
   }
 }
 

@@ -419,7 +419,9 @@ DxfOutput::DxfOutput(ReplacementFile& file) : replacement_(&file) {
   buffer_.reserve(kFlushAt + 512);
 }
 
-DxfOutput::~DxfOutput() = default;
+DxfOutput::~DxfOutput() {
+  if (file_) flush();
+}
 
 void DxfOutput::fail(int err) {
   if (failed_) return;

@@ -149,7 +149,9 @@ class DxfOutput {
 
   bool failed() const { return failed_; }
   int error() const { return error_; }
-  // Writes out what is buffered; false on failure.
+  // Writes out what is buffered; false on failure. A FILE output is also
+  // flushed when the output ends; a replacement file must be flushed before
+  // its commit.
   bool flush();
   // Sets the error state with errno err (reports it unless reported).
   void fail(int err);

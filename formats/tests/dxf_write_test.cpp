@@ -14,6 +14,7 @@
 #include "core/core_defaults.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/curve_service_fakes.h"
 #include "formats/dxf_export.h"
 
 namespace {
@@ -183,6 +184,20 @@ TEST_F(DxfWrite, ClosedPolygonStartsAndEndsAtItsFirstPoint) {
                                                      "1.000000"}));
   EXPECT_EQ(count(g, 0, "POLYLINE"), 2u);
   EXPECT_EQ(count(g, 0, "SEQEND"), 2u);
+}
+
+TEST_F(DxfWrite, SampledCurvesRunFromTheirLastPoint) {
+  const CoreHooks saved = core_hooks();
+  install_curve_service_fakes();  // a curve is sampled as its control polygon
+  Words spline = record(BSP_CTRL3, PDATA, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0});
+  Words short_spline = record(BSP_CTRL2, PDATA, {7, 7, 8, 8});
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(CURVESET, "c", {spline, short_spline})})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  core_hooks() = saved;
+  EXPECT_EQ(values(g, 10), (std::vector<std::string>{"4.000000", "3.000000", "2.000000",
+                                                     "1.000000", "0.000000", "8.000000",
+                                                     "7.000000"}));
+  EXPECT_EQ(values(g, 70), (std::vector<std::string>{"8", "32", "32", "32", "32", "32"}));
 }
 
 TEST_F(DxfWrite, HeaderAndTablesOfOneGroup) {
