@@ -323,9 +323,18 @@ void layer_from_material(const int32_t* rec) {
   g_state.current_layer = m.empty() ? std::string("default") : dxf_copy_name(m);
 }
 
+// Two groups of one name would give two blocks of one name, and a reader
+// would expand one of them twice: a taken name gets "_1", "_2", ...
+std::string unique_block_name(const std::string& name) {
+  std::string unique = name;
+  for (int k = 1; g_state.block_names.count(unique); ++k) unique = name + "_" + std::to_string(k);
+  g_state.block_names.insert(unique);
+  return unique;
+}
+
 void begin_block(const std::string& name) {
   auto b = std::make_unique<DxfBlock>();
-  b->name = name;
+  b->name = unique_block_name(name);
   b->flags = 64;
   b->layer = g_state.current_layer;
   b->linetype = "BYLAYER";
@@ -483,6 +492,7 @@ void dxf_export_reset() {
   g_state.current_layer.clear();
   g_state.current_block.reset();
   g_state.block_counter = 0;
+  g_state.block_names.clear();
   g_state.summary = nullptr;
 }
 

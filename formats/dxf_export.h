@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct DxfExportState {
   std::string current_layer;
   std::unique_ptr<DxfBlock> current_block;
   int block_counter = 0;
+  std::set<std::string> block_names;  // the blocks of this export
   DxfWriteSummary* summary = nullptr;
 };
 DxfExportState& dxf_export_state();

@@ -317,6 +317,7 @@ int write_dxf_file(int32_t* record, const std::filesystem::path& path, int heade
   st.converted_curves = false;
   st.current_block.reset();
   st.block_counter = 0;
+  st.block_names.clear();
   st.summary = &sum;
   free_dxf_tables();
   free_dxf_lights();
@@ -357,6 +358,7 @@ int write_dxf_file(int32_t* record, const std::filesystem::path& path, int heade
   if (!out.failed() && !file.commit()) out.fail(file.error() ? file.error() : EIO);
   st.out = nullptr;
   st.current_block.reset();
+  st.block_names.clear();
   st.summary = nullptr;
   free_dxf_tables();
   if (out.failed()) {

@@ -273,6 +273,27 @@ TEST_F(DxfWrite, LayersByElementAndBlocksPerGroup) {
   EXPECT_EQ(summary_.blocks, 3);
 }
 
+TEST_F(DxfWrite, BlockNamesAreNeverTakenTwice) {
+  // Two groups "P", and "A.1" with eleven objects against "A.11" with one.
+  std::vector<Words> many;
+  for (int i = 0; i < 11; ++i) many.push_back(node(POLYHD, "p", {triangle(float(i))}));
+  use_model(node(ROOT, "m", {node(GROUP, "P", {node(POLYHD, "p", {triangle(0)})}),
+                             node(GROUP, "P", {node(POLYHD, "q", {triangle(1)})}),
+                             node(GROUP, "A.1", many),
+                             node(GROUP, "A.11", {node(POLYHD, "r", {triangle(2)})})}));
+  const auto g = write(model_buffer, 0, 0, 0, 0, 0);
+  std::vector<std::string> blocks;
+  for (std::size_t i = 0; i + 1 < g.size(); ++i)
+    if (g[i] == Group{0, "BLOCK"}) blocks.push_back(g[i + 1].second);
+  EXPECT_EQ(blocks.size(), 14u);
+  EXPECT_EQ(blocks[0], "P0");
+  EXPECT_EQ(blocks[1], "P0_1");
+  EXPECT_EQ(blocks[12], "A.110");
+  EXPECT_EQ(blocks[13], "A.110_1");
+  EXPECT_EQ(count(g, 0, "INSERT"), 14u);
+  EXPECT_EQ(count(g, 2, "P0_1"), 2u);  // its block and its INSERT
+}
+
 TEST_F(DxfWrite, ObjectWithoutTablesAfterStartHasAnEmptyLayer) {
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
   const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
