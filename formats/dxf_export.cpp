@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "core/alloc.h"
@@ -63,7 +64,7 @@ double default_view_height() {
 
 DxfExportHooks default_hooks() {
   return DxfExportHooks{default_find_material, default_material_properties, nullptr, nullptr,
-                        default_view_height};
+                        default_view_height, nullptr};
 }
 
 DxfExportHooks g_hooks = default_hooks();
@@ -235,41 +236,57 @@ void put_bezier_mesh(const int32_t* rec) {
   emit(*p);
 }
 
-// Points of a FACE record (3D).
-int face_points(const int32_t* face, const int32_t** data) {
-  *data = face + rec_headlen(face);
-  return rec_datalen(face) / 3;
+// Calls visit(n, xyz) with the n corners of each face until it answers false.
+using FaceVisit = std::function<bool(int n, const float* xyz)>;
+using FaceWalk = std::function<void(const FaceVisit& visit)>;
+
+// The FACE children of a polyhedron.
+FaceWalk face_records_of(const int32_t* rec) {
+  return [rec](const FaceVisit& visit) {
+    std::vector<float> xyz;
+    rec_for_each_child(rec, [&](const int32_t* f) {
+      if (rec_subtype(f) != FACE) return true;
+      const int n = rec_datalen(f) / 3;
+      const int32_t* d = f + rec_headlen(f);
+      xyz.resize(static_cast<std::size_t>(3 * n));
+      for (int i = 0; i < 3 * n; ++i) xyz[static_cast<std::size_t>(i)] = word_float(d[i]);
+      return visit(n, xyz.data());
+    });
+  };
 }
 
-// A polyface mesh of the polyhedron's faces, written vertex by vertex.
-void put_polyface(const int32_t* rec) {
+// Triangles held as 9 floats each.
+FaceWalk triangles_of(const std::vector<float>& t) {
+  return [&t](const FaceVisit& visit) {
+    for (std::size_t i = 0; i + 9 <= t.size(); i += 9)
+      if (!visit(3, &t[i])) return;
+  };
+}
+
+// A polyface mesh of the faces, written vertex by vertex; material and
+// colour those of rec.
+void put_polyface(const int32_t* rec, const FaceWalk& faces) {
   DxfPolyline head;
   head.layer = g_state.current_layer;
   head.flags = kDxfPolyface;
   put_material_and_colour(head, rec);
-  int coords = 0, faces = 0;
-  rec_for_each_child(rec, [&](const int32_t* f) {
-    if (rec_subtype(f) != FACE) return true;
-    const int32_t* d;
-    const int n = face_points(f, &d);
+  int coords = 0, records = 0;
+  faces([&](int n, const float*) {
     if (n < 3) return true;
     coords += n;
-    faces += n <= 4 ? 1 : n - 2;
+    records += n <= 4 ? 1 : n - 2;
     return true;
   });
   head.m_count = coords;
-  head.n_count = faces;
+  head.n_count = records;
   write_dxf_polyline_head(out(), head);
   DxfVertex v;
   v.layer = g_state.current_layer;
   v.flags = kDxfVertexMesh | kDxfVertexFace;
-  rec_for_each_child(rec, [&](const int32_t* f) {
-    if (rec_subtype(f) != FACE) return true;
-    const int32_t* d;
-    const int n = face_points(f, &d);
+  faces([&](int n, const float* xyz) {
     if (n < 3) return true;
     for (int i = 0; i < n; ++i) {
-      for (int k = 0; k < 3; ++k) v.location[k] = word_float(d[3 * i + k]);
+      for (int k = 0; k < 3; ++k) v.location[k] = xyz[3 * i + k];
       write_dxf_entity(out(), v);
     }
     return !failed();
@@ -277,10 +294,7 @@ void put_polyface(const int32_t* rec) {
   v.flags = kDxfVertexFace;
   v.location[0] = v.location[1] = v.location[2] = 0;
   int k = 1;
-  rec_for_each_child(rec, [&](const int32_t* f) {
-    if (rec_subtype(f) != FACE) return true;
-    const int32_t* d;
-    const int n = face_points(f, &d);
+  faces([&](int n, const float*) {
     if (n < 3) return true;
     if (n == 4) {
       for (int i = 0; i < 4; ++i) v.index[i] = k + i;
@@ -301,15 +315,14 @@ void put_polyface(const int32_t* rec) {
   count_entity();
 }
 
-void put_3d_face(const int32_t* face, const std::string& material) {
-  const int32_t* d;
-  const int n = face_points(face, &d);
+// One 3DFACE of 3 or 4 corners (others are left out).
+void put_3d_face(int n, const float* xyz, const std::string& material) {
   if (n != 3 && n != 4) return;
   DxfFace f;
   f.layer = g_state.current_layer;
   for (int c = 0; c < 4; ++c) {
     const int i = c < n ? c : n - 1;
-    for (int k = 0; k < 3; ++k) f.corner[c][k] = word_float(d[3 * i + k]);
+    for (int k = 0; k < 3; ++k) f.corner[c][k] = xyz[3 * i + k];
   }
   if (!material.empty()) {
     f.material = dxf_copy_name(material);
@@ -456,6 +469,30 @@ void export_subobject(int32_t* rec) {
     const std::vector<int32_t> poly = sampled(rec, dim, form);
     put_polyline(poly.empty() ? rec : poly.data(), 3, dim);
   }
+}
+
+// The faces of a polyhedron or a triangle model as a polyface mesh or as
+// 3DFACEs, on the material's layer when layers go by material.
+void put_faces(const int32_t* rec, const FaceWalk& faces) {
+  const bool by_material = g_state.layers_by_material != 0;
+  write_dxf_comment(out(), "Polyhedron");
+  if (by_material) layer_from_material(rec);
+  const std::string material = known_material(rec);
+  if (g_state.polyface) {
+    put_polyface(rec, faces);
+  } else {
+    faces([&](int n, const float* xyz) {
+      put_3d_face(n, xyz, material);
+      return !failed();
+    });
+  }
+  if (by_material) g_state.current_layer = "default";
+}
+
+void collect_triangle(const double corner[3][3], void* user) {
+  auto& t = *static_cast<std::vector<float>*>(user);
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) t.push_back(static_cast<float>(corner[c][k]));
 }
 
 const char* curveset_comment(int32_t subtype) {
@@ -703,21 +740,9 @@ void dxf_export_record(int32_t* rec) {
       const bool block = blocks && !g_state.converted_curves;
       if (block) begin_object_block(rec);
       switch (rec_subtype(rec)) {
-        case POLYHD: {
-          write_dxf_comment(out(), "Polyhedron");
-          if (by_material) layer_from_material(rec);
-          const std::string material = known_material(rec);
-          if (g_state.polyface) {
-            put_polyface(rec);
-          } else {
-            rec_for_each_child(rec, [&](int32_t* f) {
-              if (rec_subtype(f) == FACE) put_3d_face(f, material);
-              return !failed();
-            });
-          }
-          if (by_material) g_state.current_layer = "default";
+        case POLYHD:
+          put_faces(rec, face_records_of(rec));
           break;
-        }
         case INTERSET2:
           write_dxf_comment(out(), "Trim curves");
           export_children(rec);
@@ -726,9 +751,17 @@ void dxf_export_record(int32_t* rec) {
           write_dxf_comment(out(), "Intersection curves");
           export_children(rec);
           break;
-        case ICSURF:
-          if (g_state.summary) g_state.summary->skipped_meshes.push_back(object_label(rec));
+        case ICSURF: {
+          // The triangles of a triangle model, when the mesh walker is there.
+          std::vector<float> triangles;
+          if (g_hooks.object_triangles &&
+              g_hooks.object_triangles(rec, collect_triangle, &triangles)) {
+            put_faces(rec, triangles_of(triangles));
+          } else if (g_state.summary) {
+            g_state.summary->skipped_meshes.push_back(object_label(rec));
+          }
           break;
+        }
         default:
           break;
       }

@@ -50,6 +50,11 @@ struct DxfExportHooks {
   bool (*curve_to_arcs_and_lines)(const int32_t* curve, std::vector<int32_t>& out);
   // Height of the current view window (default: the core's world window).
   double (*view_height)();
+  // Calls sink with the corners of each triangle of a triangle-model object
+  // (ICSURF); 1 when walked, 0 when the object has no mesh. Default: null,
+  // such objects become empty blocks and are named in the write summary.
+  int (*object_triangles)(int32_t* object, void (*sink)(const double corner[3][3], void* user),
+                          void* user);
 };
 DxfExportHooks& dxf_export_hooks();
 void dxf_export_hooks_reset();

@@ -294,6 +294,29 @@ TEST_F(DxfWrite, BlockNamesAreNeverTakenTwice) {
   EXPECT_EQ(count(g, 2, "P0_1"), 2u);  // its block and its INSERT
 }
 
+TEST_F(DxfWrite, TriangleModelsGoThroughTheMeshWalker) {
+  use_model(node(ROOT, "m", {node(ICKTXT, "scan", {node(ICSURF, "shell", {}),
+                                                   node(ICSURF, "empty", {})})}));
+  // A walker double: two triangles for "shell", no mesh for the other.
+  dxf_export_hooks().object_triangles = [](int32_t* object, void (*sink)(const double[3][3], void*),
+                                           void* user) {
+    if (std::string(get_record_name(object)) != "shell") return 0;
+    for (int t = 0; t < 2; ++t) {
+      const double c[3][3] = {{double(t), 0, 0}, {t + 1.0, 0, 0}, {double(t), 1, 0.5}};
+      sink(c, user);
+    }
+    return 1;
+  };
+  auto g = write(model_buffer, 0, 0, 0, 1, 0);
+  EXPECT_EQ(summary_.skipped_meshes, std::vector<std::string>{"empty"});
+  EXPECT_EQ(values(g, 71), (std::vector<std::string>{"6", "1", "4"}));
+  EXPECT_EQ(values(g, 72), (std::vector<std::string>{"2", "2", "5"}));
+  EXPECT_EQ(count(g, 0, "BLOCK"), 2u);
+  g = write(model_buffer, 0, 0, 1, 0, 0);
+  EXPECT_EQ(count(g, 0, "3DFACE"), 2u);
+  EXPECT_EQ(values(g, 32), (std::vector<std::string>{"0.500000", "0.500000"}));
+}
+
 TEST_F(DxfWrite, ObjectWithoutTablesAfterStartHasAnEmptyLayer) {
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(POLYHD, "p", {triangle(0)})})}));
   const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
