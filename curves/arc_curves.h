@@ -1,0 +1,39 @@
+// Arcs, circles and straight sweeps of 2D curves.
+//
+// Arcs and circles are 2D Bezier curves (BEZ_CURV2, subtype TMP): one cubic
+// segment of four control points per arc piece, pieces of at most 90 degrees,
+// so tessellate_bezier_curve_2d/3d sample them with first_segment_end 4.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Words a Bezier arc curve of `pieces` cubic pieces takes, header included.
+std::size_t arc_curve_words(int pieces);
+// Pieces make_arc_curve uses for a sweep (radians): one per started quarter
+// turn, at least 1; sweeps beyond a full turn count as a full turn.
+int arc_curve_pieces(double sweep);
+
+// A full circle of `radius` about the origin, starting on the +X axis and
+// running counter-clockwise, made of `count` arcs (at least 1), at out
+// (arc_curve_words(count) words). Answers the number of control points.
+int make_circle_curve(double radius, int count, int32_t* out);
+
+// The arc about (cx, cy) of `radius` from the angle `start` over `sweep`
+// (radians; a negative sweep runs clockwise, one beyond a full turn is a full
+// turn), at out (arc_curve_words(arc_curve_pieces(sweep)) words). Answers the
+// number of control points.
+int make_arc_curve(double cx, double cy, double start, double sweep, double radius, int32_t* out);
+
+// Words curve_to_row_group needs for the curve (0 when it cannot sweep it).
+std::size_t row_group_words(const int32_t* curve);
+
+// Sweeps a linear 2D curve (POLYL2, or POLYG2, whose closing segment is added)
+// along the axis from offset - length/2 to offset + length/2 into a
+// polyhedron (NODE POLYHD) of triangle FACEs at out, two per segment, facing
+// right of the curve's direction. Only the Z axis (3) is swept, and only
+// linear curves: B-spline and Bezier curves, other axes and curves of fewer
+// than two points answer 0 and write nothing. `flag` is kept for callers and
+// not used. Answers 1 when out holds the polyhedron.
+int curve_to_row_group(const int32_t* curve, double length, double offset, int axis, int flag,
+                       int32_t* out);
