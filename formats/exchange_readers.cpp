@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/shell.h"
+#include "formats/dxf_read.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ int not_available(const char* format) {
 
 }  // namespace
 
-int read_dxf_file(const std::filesystem::path&) { return not_available("DXF"); }
+int read_dxf_file(const std::filesystem::path& path) {
+  return read_dxf_model(path.stem().string().substr(0, 31), path, nullptr);
+}
 int read_nastran_file(const std::filesystem::path&) { return not_available("Nastran"); }
 int read_obj_file(const std::filesystem::path&) { return not_available("OBJ"); }
 int read_xyz_file(const std::filesystem::path&) { return not_available("XYZ"); }

@@ -1,6 +1,6 @@
-// Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF,
-// Nastran, OBJ, XYZ points and QNR. This edition reads none but VDA-FS yet:
-// each of the others says so and reads nothing.
+// Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF
+// (formats/dxf_read.h), Nastran, OBJ, XYZ points and QNR. This edition reads
+// none but VDA-FS and DXF yet: each of the others says so and reads nothing.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +8,10 @@
 // Reads a VDA-FS file into the model (flags: kVdafsReadSetGroups); inches
 // scales every coordinate by 1/25.4. 1 when read and converted, else 0.
 int read_vdafs_file(const std::filesystem::path& path, int flags, int inches);
-// Each answers 0 after "Reading <format> files is not available." was shown.
+// Reads a DXF file into groups appended to the model buffer, named after the
+// file's base name. 1 when the file was opened, else 0.
 int read_dxf_file(const std::filesystem::path& path);
+// Each answers 0 after "Reading <format> files is not available." was shown.
 int read_nastran_file(const std::filesystem::path& path);
 int read_obj_file(const std::filesystem::path& path);
 int read_xyz_file(const std::filesystem::path& path);

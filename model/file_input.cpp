@@ -291,10 +291,14 @@ int32_t* processfile(const fs::path& path, int* result, std::string* short_name,
     case FT_SLC:
       input_not_available("slice");
       break;
-    case FT_DXF:
+    case FT_DXF: {
+      // The reader appends its groups behind the model's records.
       *result = IR_DXF;
-      if (read_dxf_file(path)) out = last_input_record;
+      const int32_t end = rec_totlen(model_buffer);
+      if (read_dxf_file(path) && rec_totlen(model_buffer) > end)
+        out = last_input_record = model_buffer + end;
       break;
+    }
     case FT_NASTRAN:
       *result = IR_MESH;
       if (read_nastran_file(path)) out = work_buffer;

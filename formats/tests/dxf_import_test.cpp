@@ -1,0 +1,494 @@
+#include "formats/dxf_import.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/folder_registry.h"
+#include "core/header_fields.h"
+#include "core/msgout.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "curves/bezier_basis.h"
+#include "formats/dxf_read.h"
+#include "formats/dxf_records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct P {
+  double x, y, z;
+};
+
+// Every record of the tree below rec (rec itself excluded), depth first.
+void walk(int32_t* rec, std::vector<int32_t*>& out) {
+  rec_for_each_child(rec, [&](int32_t* c) {
+    out.push_back(c);
+    walk(c, out);
+    return true;
+  });
+}
+
+std::vector<int32_t*> all_records() {
+  std::vector<int32_t*> out;
+  walk(model_buffer, out);
+  return out;
+}
+
+std::vector<int32_t*> of_kind(int32_t listtype, int32_t subtype) {
+  std::vector<int32_t*> out;
+  for (int32_t* r : all_records())
+    if (rec_listtype(r) == listtype && rec_subtype(r) == subtype) out.push_back(r);
+  return out;
+}
+
+std::vector<int32_t*> groups() {
+  std::vector<int32_t*> out;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+std::vector<P> points(const int32_t* rec) {
+  std::vector<P> out;
+  const int32_t* d = rec + rec_headlen(rec);
+  for (int32_t i = 0; i + 2 < rec_datalen(rec); i += 3)
+    out.push_back({word_float(d[i]), word_float(d[i + 1]), word_float(d[i + 2])});
+  return out;
+}
+
+// Every point of every FACE of the model.
+std::vector<P> face_points() {
+  std::vector<P> out;
+  for (int32_t* f : of_kind(POLYG3, FACE))
+    for (const P& p : points(f)) out.push_back(p);
+  return out;
+}
+
+std::string lines(std::initializer_list<std::string> l) {
+  std::string s;
+  for (const std::string& x : l) s += x + "\n";
+  return s;
+}
+
+// An ENTITIES section holding the given groups, then EOF.
+std::string entities(const std::string& body) {
+  return lines({"0", "SECTION", "2", "ENTITIES"}) + body + lines({"0", "ENDSEC", "0", "EOF"});
+}
+
+class DxfImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_block_init();
+    init_record(model_buffer, NODE, ROOT);
+    model_buffer[W_DATALEN] = 0;
+    init_bezier_basis_tables();
+    dir_ = fs::path(::testing::TempDir()) /
+           ("dxf_import_test-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    shell_services_reset();
+    dxf_header_reset();
+    set_primitives_dir(nullptr);
+  }
+  // Reads the text as the DXF file m.dxf; answers the first record made.
+  int32_t* read(const std::string& text) {
+    const fs::path p = dir_ / "m.dxf";
+    std::ofstream(p, std::ios::binary) << text;
+    int32_t* first = nullptr;
+    EXPECT_EQ(read_dxf_model("m", p, &first), 1);
+    return first;
+  }
+  fs::path dir_;
+};
+
+TEST_F(DxfImport, ThickLineIsAPolyhedronOverItsThickness) {
+  read(entities(lines({"0", "LINE", "8", "0", "39", "10", "10", "0", "20", "0", "30", "5", "11",
+                       "10", "21", "0", "31", "5"})));
+  const auto polys = of_kind(NODE, POLYHD);
+  ASSERT_EQ(polys.size(), 1u);
+  const auto pts = face_points();
+  ASSERT_EQ(pts.size(), 6u);  // two triangles over the one segment
+  double zmin = 1e9, zmax = -1e9, xmin = 1e9, xmax = -1e9;
+  for (const P& p : pts) {
+    zmin = std::min(zmin, p.z);
+    zmax = std::max(zmax, p.z);
+    xmin = std::min(xmin, p.x);
+    xmax = std::max(xmax, p.x);
+  }
+  EXPECT_DOUBLE_EQ(zmin, 5);
+  EXPECT_DOUBLE_EQ(zmax, 15);
+  EXPECT_DOUBLE_EQ(xmin, 0);
+  EXPECT_DOUBLE_EQ(xmax, 10);
+}
+
+TEST_F(DxfImport, ArcSweepsFromStartToEndCounterClockwise) {
+  struct Row {
+    const char* start;
+    const char* end;
+    double sweep_degrees;
+  };
+  for (const Row& r : {Row{"350", "10", 20}, Row{"10", "10", 360}, Row{"0", "90", 90}}) {
+    SetUp();
+    read(entities(lines({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "1", "50",
+                         r.start, "51", r.end})));
+    const auto arcs = of_kind(BEZ_CURV3, TMP);
+    ASSERT_EQ(arcs.size(), 1u) << r.start;
+    const auto pts = points(arcs[0]);
+    const double a0 = std::atof(r.start) * M_PI / 180;
+    const double a1 = a0 + r.sweep_degrees * M_PI / 180;
+    EXPECT_NEAR(pts.front().x, std::cos(a0), 1e-5) << r.start;
+    EXPECT_NEAR(pts.front().y, std::sin(a0), 1e-5) << r.start;
+    EXPECT_NEAR(pts.back().x, std::cos(a1), 1e-5) << r.start;
+    EXPECT_NEAR(pts.back().y, std::sin(a1), 1e-5) << r.start;
+    // Pieces of at most a quarter turn, four control points each.
+    EXPECT_EQ(pts.size(), 4u * static_cast<std::size_t>(std::ceil(r.sweep_degrees / 90 - 1e-9)));
+    // The middle of the sweep lies on the arc: the second control point
+    // leaves the start counter-clockwise.
+    EXPECT_GT((pts[1].y - pts[0].y) * std::cos(a0) - (pts[1].x - pts[0].x) * std::sin(a0), 0);
+  }
+}
+
+TEST_F(DxfImport, InsertPutsTheBlockBaseAtTheInsertionPoint) {
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "B", "70", "0", "10",
+              "1", "20", "0", "30", "0", "0", "LINE", "8", "0", "10", "1", "20", "0", "30", "0",
+              "11", "2", "21", "0", "31", "0", "0", "ENDBLK", "8", "0", "0", "ENDSEC"}) +
+       entities(lines({"0", "INSERT", "8", "0", "2", "B", "10", "10", "20", "0", "30", "0"})));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto pts = points(curves[0]);
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_DOUBLE_EQ(pts[0].x, 10);
+  EXPECT_DOUBLE_EQ(pts[1].x, 11);
+  EXPECT_DOUBLE_EQ(pts[0].y, 0);
+}
+
+TEST_F(DxfImport, InsertRowsAndColumnsMakeEveryCopy) {
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20", "0", "30",
+              "0", "0", "POINT", "8", "0", "39", "1", "10", "0", "20", "0", "30", "0", "0",
+              "ENDBLK", "0", "ENDSEC"}) +
+       entities(lines({"0", "INSERT", "8", "0", "2", "B", "10", "5", "20", "0", "30", "0", "70",
+                       "2", "71", "3", "44", "10", "45", "20", "50", "90"})));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 6u);
+  // One curve list for the copies of one block.
+  EXPECT_EQ(of_kind(NODE, INTERSET3).size(), 1u);
+  // Columns along the block's rotated X (world Y), rows along its Y (world -X).
+  std::vector<std::pair<long, long>> got;
+  for (int32_t* c : curves) {
+    const P p = points(c)[0];
+    got.emplace_back(std::lround(p.x), std::lround(p.y));
+  }
+  std::sort(got.begin(), got.end());
+  const std::vector<std::pair<long, long>> want{{-35, 0}, {-35, 10}, {-15, 0},
+                                                {-15, 10}, {5, 0},   {5, 10}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(DxfImport, SelfInsertingBlocksStopWithOneMessage) {
+  ::testing::internal::CaptureStdout();
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "A", "10", "0", "20", "0", "30",
+              "0", "0", "LINE", "8", "0", "11", "1", "0", "INSERT", "8", "0", "2", "B", "10", "1",
+              "0", "ENDBLK", "0", "BLOCK", "2", "B", "10", "0", "20", "0", "30", "0", "0",
+              "INSERT", "8", "0", "2", "A", "0", "ENDBLK", "0", "ENDSEC"}) +
+       entities(lines({"0", "INSERT", "8", "0", "2", "A", "0", "INSERT", "8", "0", "2", "A"})));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  // A, B, then A again is a cycle: one LINE per INSERT of A from the ENTITIES.
+  EXPECT_EQ(of_kind(POLYL3, TMP).size(), 2u);
+  std::size_t n = 0;
+  for (std::size_t at = out.find("inserts itself"); at != std::string::npos;
+       at = out.find("inserts itself", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << out;
+  EXPECT_EQ(dxf_import_counts().insert_stopped, 1);
+}
+
+TEST_F(DxfImport, ThreeDFaceWithCornerFourOnCornerThreeIsOneFace) {
+  read(entities(lines({"0", "3DFACE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "1", "21",
+                       "0", "31", "0", "12", "1", "22", "1", "32", "0", "13", "1", "23", "1",
+                       "33", "0", "0", "3DFACE", "8", "0", "10", "0", "20", "0", "30", "1", "11",
+                       "1", "21", "0", "31", "1", "12", "1", "22", "1", "32", "1", "13", "0",
+                       "23", "1", "33", "1"})));
+  const auto faces = of_kind(POLYG3, FACE);
+  ASSERT_EQ(faces.size(), 3u);
+  // The quadrilateral's second face runs 3, 4, 1.
+  const auto second = points(faces[2]);
+  EXPECT_DOUBLE_EQ(second[0].x, 1);
+  EXPECT_DOUBLE_EQ(second[0].y, 1);
+  EXPECT_DOUBLE_EQ(second[1].x, 0);
+  EXPECT_DOUBLE_EQ(second[1].y, 1);
+  EXPECT_DOUBLE_EQ(second[2].x, 0);
+  EXPECT_DOUBLE_EQ(second[2].y, 0);
+}
+
+TEST_F(DxfImport, CircleLiesAtItsCentreZ) {
+  read(entities(lines({"0", "CIRCLE", "8", "0", "10", "1", "20", "1", "30", "7", "40", "2"})));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto pts = points(curves[0]);
+  ASSERT_GT(pts.size(), 16u);
+  for (const P& p : pts) {
+    EXPECT_FLOAT_EQ(static_cast<float>(p.z), 7.0f);
+    EXPECT_NEAR(std::hypot(p.x - 1, p.y - 1), 2, 2e-3);
+  }
+  EXPECT_NEAR(pts.front().x, pts.back().x, 1e-5);
+  EXPECT_NEAR(pts.front().y, pts.back().y, 1e-5);
+}
+
+TEST_F(DxfImport, ExtrusionDownwardsMirrorsX) {
+  read(entities(lines({"0", "CIRCLE", "8", "0", "10", "3", "20", "1", "30", "2", "40", "1",
+                       "210", "0", "220", "0", "230", "-1"})));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 1u);
+  double sx = 0, sy = 0;
+  const auto pts = points(curves[0]);
+  for (const P& p : pts) {
+    sx += p.x;
+    sy += p.y;
+    EXPECT_FLOAT_EQ(static_cast<float>(p.z), -2.0f);
+  }
+  EXPECT_NEAR(sx / static_cast<double>(pts.size()), -3, 0.1);
+  EXPECT_NEAR(sy / static_cast<double>(pts.size()), 1, 0.1);
+  float m[12];
+  const double down[3] = {0, 0, -1};
+  dxf_ocs_matrix(0, 0, 0, 1, 1, 1, 0, down, m);
+  EXPECT_FLOAT_EQ(m[0], -1);  // Ax = (-1, 0, 0)
+  EXPECT_FLOAT_EQ(m[5], 1);
+  EXPECT_FLOAT_EQ(m[10], -1);
+}
+
+TEST_F(DxfImport, ClosedSquareComesInClosed) {
+  std::string body = lines({"0", "POLYLINE", "8", "0", "66", "1", "70", "1"});
+  for (const char* v : {"0 0", "1 0", "1 1", "0 1"}) {
+    const std::string s = v;
+    body += lines({"0", "VERTEX", "8", "0", "10", s.substr(0, 1), "20", s.substr(2, 1), "30", "0"});
+  }
+  body += lines({"0", "SEQEND", "8", "0"});
+  read(entities(body));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto pts = points(curves[0]);
+  ASSERT_EQ(pts.size(), 5u);
+  EXPECT_DOUBLE_EQ(pts.back().x, 0);
+  EXPECT_DOUBLE_EQ(pts.back().y, 0);
+}
+
+TEST_F(DxfImport, BulgeMakesAnArc) {
+  read(entities(lines({"0", "POLYLINE", "8", "0", "66", "1", "70", "0", "0", "VERTEX", "8", "0",
+                       "10", "0", "20", "0", "30", "0", "42", "1", "0", "VERTEX", "8", "0", "10",
+                       "2", "20", "0", "30", "0", "0", "SEQEND"})));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto pts = points(curves[0]);
+  ASSERT_GT(pts.size(), 4u);
+  EXPECT_DOUBLE_EQ(pts.front().x, 0);
+  EXPECT_DOUBLE_EQ(pts.back().x, 2);
+  double ymin = 0;
+  for (const P& p : pts) {
+    EXPECT_NEAR(std::hypot(p.x - 1, p.y), 1, 1e-5);
+    ymin = std::min(ymin, p.y);
+  }
+  EXPECT_NEAR(ymin, -1, 0.01);  // counter-clockwise from (0, 0) to (2, 0)
+}
+
+TEST_F(DxfImport, UnknownEntityIsSkippedToTheNextKnownOne) {
+  read(entities(lines({"0", "LWPOLYLINE", "8", "0", "90", "2", "10", "5", "20", "5", "10", "6",
+                       "20", "6", "0", "LINE", "8", "0", "10", "1", "20", "2", "30", "3", "11",
+                       "4", "21", "5", "31", "6"})));
+  const auto curves = of_kind(POLYL3, TMP);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto pts = points(curves[0]);
+  EXPECT_DOUBLE_EQ(pts[0].x, 1);
+  EXPECT_DOUBLE_EQ(pts[1].z, 6);
+}
+
+TEST_F(DxfImport, FileCutBeforeItsEndKeepsItsEntities) {
+  const std::string face = lines({"0", "3DFACE", "8", "0", "10", "0", "20", "0", "30", "0", "11",
+                                  "1", "21", "0", "31", "0", "12", "1", "22", "1", "32", "0"});
+  const std::string whole = lines({"0", "SECTION", "2", "ENTITIES"}) + face + face;
+  // Cut at every line end of the second face and in the middle of a line.
+  for (std::size_t cut : {whole.size(), whole.size() - 3, whole.size() - 10}) {
+    SetUp();
+    read(whole.substr(0, cut));
+    EXPECT_GE(of_kind(POLYG3, FACE).size(), 1u) << cut;
+  }
+  // Cut inside a table, a block and a polyline.
+  SetUp();
+  read(lines({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "0", "LAYER", "2", "A"}));
+  EXPECT_TRUE(groups().empty());
+  SetUp();
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20", "0", "30",
+              "0", "0", "LINE"}));
+  EXPECT_TRUE(groups().empty());
+  SetUp();
+  read(lines({"0", "SECTION", "2", "ENTITIES", "0", "POLYLINE", "8", "0", "0", "VERTEX", "10",
+              "1", "0", "VERTEX", "10", "2"}));
+  EXPECT_EQ(of_kind(POLYL3, TMP).size(), 1u);
+}
+
+TEST_F(DxfImport, LayersBecomeGroupsInTableOrderWithNamesVerbatim) {
+  const std::string tables =
+      lines({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER",
+             "2", "2.5 mm", "70", "0", "62", "7", "6", "CONTINUOUS", "0", "LAYER", "2", "Walls",
+             "70", "0", "0", "ENDTAB", "0", "ENDSEC"});
+  auto line_on = [](const std::string& layer) {
+    return lines({"0", "LINE", "8", layer, "10", "0", "20", "0", "30", "0", "11", "1"});
+  };
+  read(tables + entities(line_on("Walls") + line_on("2.5 mm") + line_on("Other")));
+  const auto g = groups();
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_STREQ(get_record_name(g[0]), "2.5 mm");
+  EXPECT_STREQ(get_record_name(g[1]), "Walls");
+  EXPECT_STREQ(get_record_name(g[2]), "m");
+  // One used layer: the group is named after the model.
+  SetUp();
+  read(tables + entities(line_on("Walls")));
+  ASSERT_EQ(groups().size(), 1u);
+  EXPECT_STREQ(get_record_name(groups()[0]), "m");
+}
+
+TEST_F(DxfImport, EntityWithoutLayerAfterSeqendTakesItsLayer) {
+  const std::string tables =
+      lines({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "0", "LAYER", "2", "0",
+             "0", "LAYER", "2", "Walls", "0", "ENDTAB", "0", "ENDSEC"});
+  read(tables + entities(lines({"0", "POLYLINE", "8", "0", "0", "VERTEX", "10", "1", "0",
+                                "VERTEX", "10", "2", "0", "SEQEND", "8", "Walls", "0", "LINE",
+                                "11", "1"})));
+  const auto g = groups();
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_STREQ(get_record_name(g[0]), "0");
+  EXPECT_STREQ(get_record_name(g[1]), "Walls");
+}
+
+TEST_F(DxfImport, ThinPointsMakeOnePointCloud) {
+  read(entities(lines({"0", "POINT", "8", "0", "10", "1", "20", "2", "30", "3", "0", "POINT", "8",
+                       "0", "10", "4", "20", "5", "30", "6"})));
+  const auto g = groups();
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_STREQ(get_record_name(g[0]), "DXFPoints");
+  const auto data = of_kind(POLYL3, PDATA);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(of_kind(NODE, POINTCLOUD).size(), 1u);
+  const auto pts = points(data[0]);
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_DOUBLE_EQ(pts[0].x, 4);  // newest first
+  EXPECT_DOUBLE_EQ(pts[1].z, 3);
+}
+
+TEST_F(DxfImport, ThickCircleIsTheCylinderPrimitivePlaced) {
+  set_primitives_dir(RV_PRIMITIVES_DIR);
+  read(entities(lines({"0", "CIRCLE", "8", "0", "39", "4", "10", "1", "20", "1", "30", "3", "40",
+                       "2"})));
+  const auto pts = face_points();
+  ASSERT_FALSE(pts.empty());
+  double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+  for (const P& p : pts) {
+    const double v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], v[k]);
+      hi[k] = std::max(hi[k], v[k]);
+    }
+  }
+  EXPECT_NEAR(lo[0], -1, 1e-5);
+  EXPECT_NEAR(hi[0], 3, 1e-5);
+  EXPECT_NEAR(lo[2], 3, 1e-5);
+  EXPECT_NEAR(hi[2], 7, 1e-5);
+  // Without the primitive: message 346 once, the circles are left out.
+  SetUp();
+  set_primitives_dir((dir_ / "none").c_str());
+  static int boxes;
+  boxes = 0;
+  shell_services().msg_box_warn = [](const char*) { return ++boxes, 1; };
+  const std::string thick = lines({"0", "CIRCLE", "8", "0", "39", "4", "40", "2"});
+  read(entities(thick + thick + lines({"0", "LINE", "8", "0", "11", "1"})));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(face_points().empty());
+  EXPECT_EQ(of_kind(POLYL3, TMP).size(), 1u);
+}
+
+TEST_F(DxfImport, PolyfaceMeshTakesItsFacesAndSkipsBadNumbers) {
+  std::string body = lines({"0", "POLYLINE", "8", "0", "66", "1", "70", "64", "71", "4", "72", "2"});
+  for (const char* v : {"0 0", "1 0", "1 1", "0 1"}) {
+    const std::string s = v;
+    body += lines({"0", "VERTEX", "8", "0", "70", "192", "10", s.substr(0, 1), "20",
+                   s.substr(2, 1), "30", "0"});
+  }
+  body += lines({"0", "VERTEX", "8", "0", "70", "128", "71", "1", "72", "2", "73", "3", "74",
+                 "-4"});
+  body += lines({"0", "VERTEX", "8", "0", "70", "128", "71", "1", "72", "9", "73", "3"});
+  body += lines({"0", "SEQEND"});
+  read(entities(body));
+  EXPECT_EQ(of_kind(POLYG3, FACE).size(), 2u);
+}
+
+TEST_F(DxfImport, HeaderValuesAreKeptAndCrLfReadsTheSame) {
+  std::string text = lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "9",
+                            "$SHADEDGE", "70", "1", "9", "$EXTMIN", "10", "1", "20", "2", "30",
+                            "3", "0", "ENDSEC"}) +
+                     entities(lines({"0", "LINE", "8", "0", "11", "1"}));
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& t : {text, crlf}) {
+    SetUp();
+    dxf_header_reset();
+    read(t);
+    auto& rows = dxf_header_table();
+    EXPECT_EQ(rows[static_cast<std::size_t>(dxf_header_row("$ACADVER"))].text, "AC1015");
+    EXPECT_EQ(rows[static_cast<std::size_t>(dxf_header_row("$SHADEDGE"))].integer, 1);
+    const auto ext = static_cast<std::size_t>(dxf_header_row("$EXTMIN"));
+    EXPECT_EQ(rows[ext].real, 1);
+    EXPECT_EQ(rows[ext + 1].real, 2);
+    EXPECT_EQ(rows[ext + 2].real, 3);
+    EXPECT_EQ(of_kind(POLYL3, TMP).size(), 1u);
+  }
+}
+
+TEST_F(DxfImport, MissingFileSaysSoAndReadsNothing) {
+  ::testing::internal::CaptureStdout();
+  int32_t* first = nullptr;
+  EXPECT_EQ(read_dxf_model("m", dir_ / "absent.dxf", &first), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(" Couldn't open DXF file ("),
+            std::string::npos);
+  EXPECT_TRUE(groups().empty());
+}
+
+TEST_F(DxfImport, SharedModelsOpen) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA is not set";
+  const fs::path dir = fs::path(data) / "assimp" / "dxf";
+  struct Row {
+    const char* file;
+    std::size_t faces;
+    std::size_t curves;
+  };
+  for (const Row& r : {Row{"wuson.dxf", 3732, 0}, Row{"lineTest.dxf", 3, 1},
+                       Row{"PinkEggFromLW.dxf", 0, 0}, Row{"issue_2229.dxf", 0, 0}}) {
+    SetUp();
+    int32_t* first = nullptr;
+    ASSERT_EQ(read_dxf_model("m", dir / r.file, &first), 1) << r.file;
+    EXPECT_NE(first, nullptr) << r.file;
+    if (r.faces) {
+      EXPECT_EQ(of_kind(POLYG3, FACE).size(), r.faces) << r.file;
+      EXPECT_EQ(of_kind(POLYL3, TMP).size(), r.curves) << r.file;
+    }
+  }
+}
+
+}  // namespace
