@@ -30,6 +30,11 @@
 // reopen_native_triangles; dxf_write saves it as DXF (output type 38) with
 // the polyface option. The model stage undo, right after open, takes one
 // undo snapshot of the model and restores it (count undo_triangles).
+// The open stage also counts faces (FACE records of the opened model, those
+// turned into meshes by their triangles) and
+// curves (the records of its curve lists). The model stage dxf_read reads the
+// DXF file that dxf_write wrote back into the model (count dxf_faces: the
+// FACE records it made).
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
@@ -104,6 +109,7 @@ struct BenchModel {
   std::string save_dir;  // scratch folder of the model stages' saves
   // Saved files to open again after the timed stages, with their count names.
   std::vector<std::pair<std::string, std::filesystem::path>> reopen;
+  std::filesystem::path dxf_written;  // the DXF file of the dxf_write stage
 
   ~BenchModel() {
     if (!save_dir.empty()) std::filesystem::remove_all(save_dir);
@@ -410,6 +416,38 @@ bool stage_reduce(BenchModel& m) {
   return true;
 }
 
+// Faces of the tree below rec, from the child `from` on (all: null): FACE
+// records, and the triangles of the meshes the FACE lists became.
+std::int64_t count_faces(int32_t* rec, const int32_t* from = nullptr) {
+  std::int64_t n = 0;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (from && c < from) return true;
+    if (rec_subtype(c) == ICKTXT)
+      if (const MeshContext* x = mesh_context_from_handle(get_record_word26_ptr(c)))
+        n += x->tri_count;
+    if (rec_listtype(c) == NODE)
+      n += count_faces(c);
+    else if (rec_subtype(c) == FACE)
+      ++n;
+    return true;
+  });
+  return n;
+}
+
+// Records of the curve lists (INTERSET3) of the tree below rec.
+std::int64_t count_curves(int32_t* rec) {
+  std::int64_t n = 0;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (rec_listtype(c) != NODE) return true;
+    if (rec_subtype(c) == INTERSET3)
+      rec_for_each_child(c, [&](int32_t*) { return ++n, true; });
+    else
+      n += count_curves(c);
+    return true;
+  });
+  return n;
+}
+
 bool stage_open(BenchModel& m) {
   int result = 0;
   std::string short_name, base_name;
@@ -429,6 +467,8 @@ bool stage_open(BenchModel& m) {
   m.counts.emplace_back("mesh_groups", groups);
   m.counts.emplace_back("model_triangles", triangles);
   m.counts.emplace_back("model_units", model_units);
+  m.counts.emplace_back("faces", count_faces(model_buffer));
+  m.counts.emplace_back("curves", count_curves(model_buffer));
   return true;
 }
 
@@ -507,6 +547,7 @@ bool stage_dxf_write(BenchModel& m) {
   dxf_out_options_set(o[0], o[1], o[2], 1, o[4], o[5]);
   const bool ok = stage_save(m, OUT_DXF, "save.dxf", nullptr);
   dxf_out_options_set(o[0], o[1], o[2], o[3], o[4], o[5]);
+  if (ok) m.dxf_written = std::filesystem::path(m.save_dir) / "save.dxf";
   return ok;
 }
 
@@ -532,16 +573,33 @@ bool stage_undo(BenchModel& m) {
   return true;
 }
 
+// The DXF file of dxf_write read back into the model as File > Insert does.
+bool stage_dxf_read(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  if (m.dxf_written.empty()) return fail(m, "no DXF file written");
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  int32_t* first = processfile(m.dxf_written, &result, &short_name, &base_name, &records);
+  if (!first) return fail(m, "cannot read the DXF file back");
+  const std::ptrdiff_t at = first - model_buffer;
+  if (!merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records))
+    return fail(m, "cannot merge the DXF file");
+  m.counts.emplace_back("dxf_faces", count_faces(model_buffer, model_buffer + at));
+  return true;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
   return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
-         name == "dxf_write";
+         name == "dxf_write" || name == "dxf_read";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native}, {"dxf_write", stage_dxf_write},
+      {"dxf_read", stage_dxf_read},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},
       {"chains", stage_chains},   {"normals", stage_normals},
