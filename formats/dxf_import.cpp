@@ -137,7 +137,9 @@ struct ImportState {
   std::vector<int32_t> cylinder;  // the primitive's POLYHD, once read
   bool cylinder_tried = false;
   std::vector<const DxfBlock*> active;  // blocks being expanded, outermost first
-  long long inserted = 0;
+  long long inserted = 0;  // records (at least one per entity) made by INSERT expansion
+  long long insert_budget = kDxfMinInsertedRecords;
+  long long made = 0;      // records made in this read
   DxfImportCounts counts;
 };
 
@@ -222,6 +224,7 @@ void add_curve(LayerGroup& g, const Context& c, const std::vector<double>& xyz,
   for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) put_point(d + i, &xyz[i], c.place);
   set_material(list, material);
   ++st().counts.curves;
+  ++st().made;
 }
 
 // A curve record made elsewhere (3D points), placed, to the curve list.
@@ -240,6 +243,7 @@ void add_curve_record(LayerGroup& g, const Context& c, const int32_t* rec,
   }
   set_material(list, material);
   ++st().counts.curves;
+  ++st().made;
 }
 
 void add_face(LayerGroup& g, const Context& c, const double* a, const double* b, const double* p,
@@ -253,6 +257,7 @@ void add_face(LayerGroup& g, const Context& c, const double* a, const double* b,
   put_point(d + 6, p, c.place);
   set_material(list, material);
   ++st().counts.faces;
+  ++st().made;
 }
 
 // An object of its own (polyhedron, cylinder, surface) as the GROUP's last
@@ -265,8 +270,11 @@ void add_object(LayerGroup& g, const Context& c, std::vector<int32_t> rec,
     to_float(*c.place, f);
     transform_record_3d(rec.data(), f);
   }
+  long long records = 0;
+  rec_for_each_child(rec.data(), [&](int32_t*) { return ++records, true; });
   g.children.push_back(std::move(rec));
   ++st().counts.objects;
+  st().made += std::max(records, 1LL);
 }
 
 // Sweeps the outline (x, y pairs) over the thickness and places the solid at
@@ -337,6 +345,7 @@ void convert_point(const DxfPoint& e, const Context& c) {
     if (c.place) apply(*c.place, e.position, q);
     for (double v : q) st().points.push_back(static_cast<float>(v));
     ++st().counts.points;
+    ++st().made;
   } else {
     const double* p = e.position;
     add_curve(*g, c,
@@ -476,6 +485,7 @@ void convert_text(const DxfText& e, const Context& c) {
   put_point(rec_data(rec), e.insertion, c.place);
   set_material(list, material_of({}, c));
   ++st().counts.curves;
+  ++st().made;
 }
 
 void convert_face(const DxfFace& e, const Context& c) {
@@ -676,7 +686,7 @@ void stop_insert(const DxfInsert& e) {
 
 void convert_insert(const DxfInsert& e, const Context& c) {
   const DxfBlock* block = find_dxf_block(e.block);
-  if (!block) return;
+  if (!block || block->entities.empty()) return;
   ImportState& s = st();
   if (c.depth >= kDxfMaxInsertDepth ||
       std::find(s.active.begin(), s.active.end(), block) != s.active.end()) {
@@ -698,13 +708,18 @@ void convert_insert(const DxfInsert& e, const Context& c) {
       if (c.place) place = *c.place * place;
       const Context inner{&place, &material, block, c.depth + 1};
       for (const auto& child : block->entities) {
-        if (s.inserted >= kDxfMaxInsertedEntities) {
+        if (s.inserted >= s.insert_budget) {
           stop_insert(e);
           s.active.pop_back();
           return;
         }
-        ++s.inserted;
+        const long long made = s.made, inserted = s.inserted;
         convert_entity(*child, inner);
+        // A nested INSERT counted what it made itself; every entity counts one.
+        if (child->kind == DxfKind::Insert)
+          s.inserted = std::max(s.inserted, inserted + 1);
+        else
+          s.inserted += std::max(s.made - made, 1LL);
       }
     }
   }
@@ -795,9 +810,11 @@ void dxf_ocs_matrix(double tx, double ty, double tz, double sx, double sy, doubl
 
 void dxf_import_clear() { st() = ImportState{}; }
 
-void dxf_import_begin() {
+void dxf_import_begin(unsigned long long bytes) {
   dxf_import_clear();
   st().def.name = "def_grp";
+  st().insert_budget = std::max(kDxfMinInsertedRecords, static_cast<long long>(
+                                    std::min<unsigned long long>(bytes / 8, LLONG_MAX)));
 }
 
 void dxf_new_layer_groups() {

@@ -15,12 +15,15 @@ struct DxfBlock;
 
 // Deepest nesting of INSERTs inside blocks that is expanded.
 constexpr int kDxfMaxInsertDepth = 16;
-// Entities made by INSERT expansion in one read at most (block copies and
-// their rows and columns included).
-constexpr long long kDxfMaxInsertedEntities = 4000000;
+// Records (faces, curves, points, the faces and rows of objects; at least one
+// for each entity) that INSERT expansion makes in one read at most, block
+// copies and their rows and columns included: one for every 8 bytes of the
+// file, and never fewer than this.
+constexpr long long kDxfMinInsertedRecords = 1000000;
 
-// Starts a read: the default group "def_grp", an empty point list.
-void dxf_import_begin();
+// Starts a read of a file of `bytes` bytes: the default group "def_grp", an
+// empty point list.
+void dxf_import_begin(unsigned long long bytes = 0);
 // After the TABLES section: one group per LAYER entry, in file order, ahead
 // of "def_grp".
 void dxf_new_layer_groups();

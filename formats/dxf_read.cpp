@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "formats/dxf_import.h"
 #include "formats/dxf_records.h"
@@ -649,7 +650,9 @@ int read_dxf_model(const std::string& model_name, const std::filesystem::path& p
     std::printf(" Couldn't open DXF file (%s).\n", path.c_str());
     return 0;
   }
-  dxf_import_begin();
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path, ec);
+  dxf_import_begin(ec ? 0 : static_cast<unsigned long long>(bytes));
   {
     DxfInput in(f);
     read_dxf_sections(in);

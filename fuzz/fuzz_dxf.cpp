@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fresh_model();
   dxf_build_keyword_table();
-  dxf_import_begin();
+  dxf_import_begin(size);
   {
     DxfInput in(std::string(reinterpret_cast<const char*>(data), size));
     read_dxf_sections(in);

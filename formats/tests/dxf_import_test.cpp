@@ -220,6 +220,23 @@ TEST_F(DxfImport, SelfInsertingBlocksStopWithOneMessage) {
   EXPECT_EQ(dxf_import_counts().insert_stopped, 1);
 }
 
+TEST_F(DxfImport, HugeInsertArraysStopAtTheBudget) {
+  ::testing::internal::CaptureStdout();
+  // A block of one LINE in 10^10 copies, and blocks that only insert an
+  // empty block 10^10 times each.
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "A", "10", "0", "20", "0", "30",
+              "0", "0", "LINE", "8", "0", "11", "1", "0", "ENDBLK", "0", "BLOCK", "2", "E", "10",
+              "0", "20", "0", "30", "0", "0", "ENDBLK", "0", "BLOCK", "2", "F", "10", "0", "20",
+              "0", "30", "0", "0", "INSERT", "2", "E", "70", "100000", "71", "100000", "0",
+              "ENDBLK", "0", "ENDSEC"}) +
+       entities(lines({"0", "INSERT", "8", "0", "2", "A", "70", "100000", "71", "100000", "0",
+                       "INSERT", "8", "0", "2", "F", "70", "100000", "71", "100000"})));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dxf_import_counts().curves, kDxfMinInsertedRecords);
+  EXPECT_EQ(dxf_import_counts().insert_stopped, 1);
+  EXPECT_NE(out.find("block A"), std::string::npos) << out;
+}
+
 TEST_F(DxfImport, ThreeDFaceWithCornerFourOnCornerThreeIsOneFace) {
   read(entities(lines({"0", "3DFACE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "1", "21",
                        "0", "31", "0", "12", "1", "22", "1", "32", "0", "13", "1", "23", "1",
