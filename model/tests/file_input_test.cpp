@@ -467,7 +467,7 @@ TEST_F(FileInput, SealedFileNeedsThePasswordAndWipesIt) {
 // ---- readers and converters that are not there ------------------------------
 
 TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
-  for (const char* name : {"a.dxf", "a.obj", "a.fif", "a.xyz", "a.wrl", "a.qnr",
+  for (const char* name : {"a.obj", "a.fif", "a.xyz", "a.wrl", "a.qnr",
                            "a.model", "a.CATPart", "a.asm", "a.prt", "a.3dm"}) {
     const fs::path p = dir_ / name;
     std::ofstream(p) << "x\n";
