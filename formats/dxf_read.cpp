@@ -35,8 +35,10 @@ class Reader {
 
   void header();
   void tables();
+  // Reads one table's entries into the list; true when the section ended
+  // inside the table (its ENDTAB missing).
   template <class Entry, class Parse>
-  void table(int entry_word, DxfList<Entry>& list, Parse parse);
+  bool table(int entry_word, DxfList<Entry>& list, Parse parse);
   void blocks();
   EntitiesEnd entities(DxfBlock* block);
   // Reads an entity's groups up to and including the 0 that ends it; own(k)
@@ -166,7 +168,7 @@ void Reader::header() {
 }
 
 template <class Entry, class Parse>
-void Reader::table(int entry_word, DxfList<Entry>& list, Parse parse) {
+bool Reader::table(int entry_word, DxfList<Entry>& list, Parse parse) {
   while (!done()) {
     if (code() != 0) {
       skip();
@@ -182,11 +184,13 @@ void Reader::table(int entry_word, DxfList<Entry>& list, Parse parse) {
         if (!parse(*entry, k)) skip();
       }
       list.push_front(std::move(entry));
-      if (done()) return;
+      if (done()) return true;
       w = code();
     }
-    if (w == DXF_ENDTAB) return;
+    if (w == DXF_ENDTAB) return false;
+    if (w == DXF_ENDSEC) return true;
   }
+  return true;
 }
 
 void Reader::tables() {
@@ -209,9 +213,10 @@ void Reader::tables() {
     w = code();
     if (w == DXF_ENDSEC) return;
     if (w != 2) continue;
+    bool ended = false;
     switch (code()) {
       case DXF_LTYPE:
-        table<DxfLinetype>(DXF_LTYPE, l.linetypes, [this](DxfLinetype& t, int k) {
+        ended = table<DxfLinetype>(DXF_LTYPE, l.linetypes, [this](DxfLinetype& t, int k) {
           switch (k) {
             case 2: t.name = text(); break;
             case 3: t.description = text(); break;
@@ -226,7 +231,7 @@ void Reader::tables() {
         });
         break;
       case DXF_LAYER:
-        table<DxfLayer>(DXF_LAYER, l.layers, [this](DxfLayer& t, int k) {
+        ended = table<DxfLayer>(DXF_LAYER, l.layers, [this](DxfLayer& t, int k) {
           switch (k) {
             case 2: t.name = text(); break;
             case 70: t.flags = integer(); break;
@@ -237,14 +242,16 @@ void Reader::tables() {
           return true;
         });
         break;
-      case DXF_STYLE: table<DxfTableEntry>(DXF_STYLE, l.styles, entry); break;
-      case DXF_VIEW: table<DxfTableEntry>(DXF_VIEW, l.views, entry); break;
-      case DXF_APPID: table<DxfTableEntry>(DXF_APPID, l.appids, entry); break;
-      case DXF_DIMSTYLE: table<DxfTableEntry>(DXF_DIMSTYLE, l.dimstyles, entry); break;
-      case DXF_UCS: table<DxfTableEntry>(DXF_UCS, l.ucs, entry); break;
-      case DXF_VPORT: table<DxfTableEntry>(DXF_VPORT, l.vports, entry); break;
+      case DXF_STYLE: ended = table<DxfTableEntry>(DXF_STYLE, l.styles, entry); break;
+      case DXF_VIEW: ended = table<DxfTableEntry>(DXF_VIEW, l.views, entry); break;
+      case DXF_APPID: ended = table<DxfTableEntry>(DXF_APPID, l.appids, entry); break;
+      case DXF_DIMSTYLE: ended = table<DxfTableEntry>(DXF_DIMSTYLE, l.dimstyles, entry); break;
+      case DXF_UCS: ended = table<DxfTableEntry>(DXF_UCS, l.ucs, entry); break;
+      case DXF_VPORT: ended = table<DxfTableEntry>(DXF_VPORT, l.vports, entry); break;
       default: break;
     }
+    // A table cut short by the end of the section ends the section too.
+    if (ended) return;
   }
 }
 

@@ -360,6 +360,20 @@ TEST_F(DxfImport, FileCutBeforeItsEndKeepsItsEntities) {
   EXPECT_EQ(of_kind(POLYL3, TMP).size(), 1u);
 }
 
+TEST_F(DxfImport, TableOrBlockWithoutItsEndStillLeavesTheEntities) {
+  const std::string line = entities(lines({"0", "LINE", "8", "0", "11", "1"}));
+  // A table without ENDTAB, a block without ENDBLK: their sections end them.
+  read(lines({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "0", "LAYER", "2", "A",
+              "0", "ENDSEC"}) +
+       line);
+  EXPECT_EQ(of_kind(POLYL3, TMP).size(), 1u);
+  SetUp();
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20", "0", "30",
+              "0", "0", "POINT", "0", "ENDSEC"}) +
+       line);
+  EXPECT_EQ(of_kind(POLYL3, TMP).size(), 1u);
+}
+
 TEST_F(DxfImport, LayersBecomeGroupsInTableOrderWithNamesVerbatim) {
   const std::string tables =
       lines({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER",
