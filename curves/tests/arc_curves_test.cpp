@@ -80,12 +80,12 @@ TEST(ArcCurves, SweepMakesTwoOutwardFacesPerSegment) {
     for (const auto& f : faces) {
       for (const Pt& q : f) EXPECT_TRUE(q.z == -1 || q.z == 3);
       // The first wall faces -Y, right of the direction (0,0) -> (1,0).
-      const double ux = f[1].x - f[0].x, uy = f[1].y - f[0].y, uz = f[1].z - f[0].z;
-      const double vx = f[2].x - f[0].x, vy = f[2].y - f[0].y, vz = f[2].z - f[0].z;
-      const double ny = uz * vx - ux * vz;
-      (void)uy;
-      (void)vy;
-      if (f[0].y == 0 && f[1].y == 0 && f[2].y == 0) EXPECT_LT(ny, 0);
+      const double ux = f[1].x - f[0].x, uz = f[1].z - f[0].z;
+      const double vx = f[2].x - f[0].x, vz = f[2].z - f[0].z;
+      const double ny = uz * vx - ux * vz;  // y of the normal (u x v)
+      if (f[0].y == 0 && f[1].y == 0 && f[2].y == 0) {
+        EXPECT_LT(ny, 0);
+      }
     }
   }
   // Curves it cannot sweep.
