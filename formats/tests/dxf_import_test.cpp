@@ -469,6 +469,63 @@ TEST_F(DxfImport, PolyfaceMeshTakesItsFacesAndSkipsBadNumbers) {
   EXPECT_EQ(of_kind(POLYG3, FACE).size(), 2u);
 }
 
+// A polygon mesh of m rows of n vertices (x = column, y = row) with the flags
+// and surface type.
+std::string mesh(int m, int n, int flags, int type) {
+  std::string body = lines({"0", "POLYLINE", "8", "0", "66", "1", "70", std::to_string(16 | flags),
+                            "71", std::to_string(m), "72", std::to_string(n), "75",
+                            std::to_string(type)});
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j)
+      body += lines({"0", "VERTEX", "8", "0", "70", "64", "10", std::to_string(j), "20",
+                     std::to_string(i), "30", "0"});
+  return body + lines({"0", "SEQEND"});
+}
+
+TEST_F(DxfImport, PolygonMeshesBecomeTrianglesOrSurfaceRows) {
+  struct Row {
+    int flags;
+    std::size_t faces;
+  };
+  // 3 x 4 grid: 2 x 3 cells; closed in N adds 2 per row gap, in M 2 per
+  // column gap, both ways 2 more.
+  for (const Row& r : {Row{0, 12}, Row{32, 16}, Row{1, 18}, Row{33, 24}}) {
+    SetUp();
+    read(entities(mesh(3, 4, r.flags, 0)));
+    EXPECT_EQ(of_kind(POLYG3, FACE).size(), r.faces) << r.flags;
+  }
+  // Bezier rows (type 8): 7 rows of 7 points become rows of 7 + 5 / 3 = 8
+  // points (vertex 3 doubled), row 3 given twice.
+  SetUp();
+  read(entities(mesh(7, 7, 0, 8)));
+  const auto bez = of_kind(BEZ_CTRL3, ROW);
+  ASSERT_EQ(bez.size(), 8u);
+  EXPECT_EQ(points(bez[0]).size(), 8u);
+  EXPECT_EQ(of_kind(NODE, DXFSURF).size(), 1u);
+  // B-spline rows as read; too few vertices for M x N: nothing.
+  SetUp();
+  read(entities(mesh(2, 3, 0, 6)));
+  const auto bsp = of_kind(BSP_CTRL3, ROW);
+  ASSERT_EQ(bsp.size(), 2u);
+  EXPECT_EQ(points(bsp[1]).size(), 3u);
+  SetUp();
+  std::string few = mesh(2, 3, 0, 0);
+  few.replace(few.find("72\n3"), 4, "72\n9");
+  read(entities(few));
+  EXPECT_TRUE(of_kind(POLYG3, FACE).empty());
+}
+
+TEST_F(DxfImport, MaterialsComeFromTheEntityOrTheInsert) {
+  read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20", "0", "30",
+              "0", "0", "LINE", "8", "0", "39", "1", "11", "1", "0", "LINE", "8", "0", "39", "1",
+              "11", "2", "999", "material own", "0", "ENDBLK", "0", "ENDSEC"}) +
+       entities(lines({"0", "INSERT", "8", "0", "2", "B", "999", "material 2.5 steel"})));
+  std::vector<std::string> names;
+  for (int32_t* p : of_kind(NODE, POLYHD)) names.push_back(get_record_material_name(p));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2.5 steel", "own"}));
+}
+
 TEST_F(DxfImport, HeaderValuesAreKeptAndCrLfReadsTheSame) {
   std::string text = lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "9",
                             "$SHADEDGE", "70", "1", "9", "$EXTMIN", "10", "1", "20", "2", "30",
