@@ -46,6 +46,9 @@ class Reader {
   template <class Own>
   void groups(DxfEntity& e, std::string* material, Own own);
   std::unique_ptr<DxfEntity> parse(int word);
+  // Passes over an entity's groups up to the 0 that ends it (its record
+  // could not be made); answers none.
+  std::unique_ptr<DxfEntity> drop();
 
   DxfInput& in_;
 };
@@ -404,11 +407,21 @@ int32_t truncated(double v) {
   return static_cast<int32_t>(v);
 }
 
+std::unique_ptr<DxfEntity> Reader::drop() {
+  while (!done()) {
+    const int k = code();
+    if (done() || k == 0) break;
+    skip();
+  }
+  return nullptr;
+}
+
 std::unique_ptr<DxfEntity> Reader::parse(int word) {
   DxfInput& in = in_;
   switch (word) {
     case DXF_LINE: {
       auto e = new_dxf_line();
+      if (!e) return drop();
       groups(*e, &e->material, [&](int k) {
         return point_code(k, 10, e->start, in) || point_code(k, 11, e->end, in);
       });
@@ -416,6 +429,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_POINT: {
       auto e = new_dxf_point();
+      if (!e) return drop();
       groups(*e, nullptr, [&](int k) {
         if (k == 50) {
           e->x_axis_angle = real();
@@ -427,6 +441,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_CIRCLE: {
       auto e = new_dxf_circle();
+      if (!e) return drop();
       groups(*e, &e->material, [&](int k) {
         if (k == 40) {
           e->radius = real();
@@ -438,6 +453,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_ARC: {
       auto e = new_dxf_arc();
+      if (!e) return drop();
       groups(*e, &e->material, [&](int k) {
         switch (k) {
           case 40: e->radius = real(); return true;
@@ -451,6 +467,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     case DXF_TRACE:
     case DXF_SOLID: {
       auto e = word == DXF_TRACE ? new_dxf_trace() : new_dxf_solid();
+      if (!e) return drop();
       groups(*e, &e->material, [&](int k) { return corner_code(k, 10, e->corner, 4, in); });
       return e;
     }
@@ -471,6 +488,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
         attrib = a.get();
         e = std::move(a);
       }
+      if (!e) return drop();
       groups(*e, nullptr, [&](int k) {
         switch (k) {
           case 1: e->text = text(); return true;
@@ -507,6 +525,10 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_INSERT: {
       auto e = new_dxf_insert();
+      if (!e) {
+        std::printf("Out of memory (DXF:Insert entity). \n");
+        return drop();
+      }
       groups(*e, &e->material, [&](int k) {
         switch (k) {
           case 2: e->block = text(); return true;
@@ -526,6 +548,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_POLYLINE: {
       auto e = new_dxf_polyline();
+      if (!e) return drop();
       groups(*e, &e->material, [&](int k) {
         switch (k) {
           case 66: e->vertices_follow = integer(); return true;
@@ -544,6 +567,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_VERTEX: {
       auto e = new_dxf_vertex();
+      if (!e) return drop();
       groups(*e, nullptr, [&](int k) {
         switch (k) {
           case 40: e->start_width = real(); return true;
@@ -559,6 +583,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
     }
     case DXF_3DFACE: {
       auto e = new_dxf_3d_face();
+      if (!e) return drop();
       groups(*e, &e->material, [&](int k) {
         if (k == 70) {
           e->invisible_edges = integer();
@@ -574,6 +599,7 @@ std::unique_ptr<DxfEntity> Reader::parse(int word) {
       auto e = new_dxf_other(word == DXF_DIMENSION ? DxfKind::Dimension
                              : word == DXF_SHAPE   ? DxfKind::Shape
                                                    : DxfKind::Vport);
+      if (!e) return drop();
       groups(*e, nullptr, [](int) { return false; });
       return e;
     }
@@ -627,7 +653,7 @@ EntitiesEnd Reader::entities(DxfBlock* block) {
       }
       case DXF_VERTEX: {
         std::unique_ptr<DxfEntity> e = parse(w);
-        if (polyline) polyline->vertices.emplace_back(static_cast<DxfVertex*>(e.release()));
+        if (polyline && e) polyline->vertices.emplace_back(static_cast<DxfVertex*>(e.release()));
         break;
       }
       case DXF_LINE: case DXF_POINT: case DXF_CIRCLE: case DXF_ARC: case DXF_TRACE:
