@@ -1,0 +1,28 @@
+// Number texts of the preference pages' fields: six decimals with the
+// trailing zeros after the point cut ("1." for 1, "0.1" for 0.1), read back
+// with the real-number parser; both in the C locale.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/number_fields.h"
+
+std::string pref_number_text(double value);
+// The value of a text that begins with a number; false (value unchanged)
+// otherwise.
+bool pref_number_read(const std::string& text, float* value);
+// The texts of a recent-values list, newest first, leaving out one value
+// that the field shows as a word (pass a value it never holds for none).
+std::vector<std::string> pref_recent_texts(const RecentValues& list, float skip);
+
+// The check of a validated number field. Mode 0 any number, 1 zero or more,
+// 2 more than zero. True with the value; false with the message naming the
+// field (string id, English name) and the text.
+bool pref_unit_value(const std::string& text, int name_id, const char* name, int mode,
+                     float* value, std::string* message);
+// A word a field shows for a special value: "default", "not restricted" or
+// "All" in the current language, compared ignoring case.
+bool pref_is_special_word(const std::string& text);
+// "All" in the current language.
+std::string pref_all_text();
