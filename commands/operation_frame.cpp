@@ -119,7 +119,10 @@ int ShowOperationSettings(int sheet, int page) {
   const bool show = (!macro_playing && flag != 0) || (macro_playing && macro_ask_params);
   if (!show || g_switches.quiet_mode_flag || !valid) return 1;
   g_frame.sheet_page[static_cast<std::size_t>(sheet)] = page;
-  return RunSettingsSheetCommand(sheet, "ShowOperationSettings Cancel");
+  g_frame.in_command_page = page;
+  const int ok = RunSettingsSheetCommand(sheet, "ShowOperationSettings Cancel");
+  g_frame.in_command_page = -1;
+  return ok;
 }
 
 int ShowOperationSettingsFor(int faceted_page, int sheet, int page) {

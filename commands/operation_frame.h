@@ -43,6 +43,8 @@ struct OperationFrameState {
   int self_intersection_mode = 0;  // 1 while Remove Self-intersections runs
   int latest_sheet = 0;
   int latest_page = 0;
+  // The page a sheet shows alone while an operation opens it, else -1.
+  int in_command_page = -1;
   std::array<int, kSheetKinds + 1> sheet_page{};  // page each sheet kind opens at
   // [kind][page], kinds 1 to 12: whether the page shows before its operation.
   std::array<std::array<int, kSheetPages>, kSheetKinds + 1> show_before{};

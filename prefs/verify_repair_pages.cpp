@@ -269,6 +269,7 @@ bool repair_page_store(RepairPageData& d, int selected_items, PageCheckError* er
   }
   if (!rep.separate_faces) ask_separate_faces(rep.separate_faces);
   extra.fill_without_texture = d.fill_texture ? 0 : 1;
+  ++extra.stores;
   return true;
 }
 

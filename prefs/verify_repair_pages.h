@@ -49,6 +49,7 @@ struct RepairPageValues {
   int fill_without_texture = 1;
   int auto_delete[6] = {0, 0, 0, 0, 0, 0};  // floating, intersecting, overlapping,
                                             // multiple, multi-edge, at gap
+  int stores = 0;  // how often the repair page stored its values
 };
 RepairPageValues& repair_page_values();
 

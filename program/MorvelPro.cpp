@@ -4,13 +4,38 @@
 #include "app/shell_app.h"
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
+#include "commands/operation_frame.h"
 #include "curveedit/curveedit_values.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
+#include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
 #include "render/render_values.h"
 
 namespace {
+
+// The commands' settings sheets are the preference sheet; what its repair
+// page keeps outside the settings goes to the commands after OK.
+int run_settings_sheet(int kind) {
+  const int stores = repair_page_values().stores;
+  const int ok = run_preference_sheet(kind, operation_frame().in_command_page);
+  if (ok && repair_page_values().stores != stores) {
+    OperationFrameState& f = operation_frame();
+    const RepairPageValues& v = repair_page_values();
+    f.leave_flat_open_shells = v.skip_flat_open_shells;
+    for (int i = 0; i < 6; ++i) f.repair_delete[i] = v.auto_delete[i];
+  }
+  return ok;
+}
+
+// The stored show-in-command flags of the pages, once the settings are in.
+void copy_show_in_command() {
+  OperationFrameState& f = operation_frame();
+  for (int g = 1; g <= kSheetKinds; ++g)
+    for (int s = 0; s < kSheetPages; ++s)
+      f.show_before[static_cast<std::size_t>(g)][static_cast<std::size_t>(s)] =
+          pref_show_in_command(g, s);
+}
 
 class MorvelProApp : public CShellApp {
  public:
@@ -22,7 +47,10 @@ class MorvelProApp : public CShellApp {
     drawing2d_values_install();
     install_operation_commands(this);
     install_document_services();
-    return CShellApp::OnInit();
+    document_services().run_settings_sheet = run_settings_sheet;
+    const bool started = CShellApp::OnInit();
+    copy_show_in_command();
+    return started;
   }
 };
 

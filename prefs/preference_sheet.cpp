@@ -1,0 +1,497 @@
+#include "prefs/preference_sheet.h"
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <string>
+
+#include "app/language.h"
+#include "app/program_folders.h"
+#include "model/front_utils.h"
+#include "model/selection.h"
+#include "transform/units.h"
+#include "core/edition.h"
+#include "model/model_list.h"
+
+namespace {
+
+wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+std::string text_of(const wxString& s) { return std::string(s.utf8_str()); }
+
+class WindowTexts : public DialogTextTarget {
+ public:
+  explicit WindowTexts(wxWindow* w) : w_(w) {}
+  void SetTitle(const std::string&) override {}
+  void SetItemText(int32_t id, const std::string& text) override {
+    if (wxWindow* c = w_->FindWindow(id)) c->SetLabel(wx(text));
+  }
+
+ private:
+  wxWindow* w_;
+};
+
+// The advanced state of each page class, for the run.
+bool g_verify_advanced = false;
+bool g_repair_advanced = false;
+
+std::string advanced_label(bool shown) {
+  return shown ? interface_text(40833, "<<Hide Advanced") : interface_text(40834, "Show Advanced>>");
+}
+
+// A page class whose controls are not built here: an empty tab.
+class PlainPage : public PreferencePage {
+ public:
+  using PreferencePage::PreferencePage;
+};
+
+// Small builders of the pages' rows.
+struct Rows {
+  wxWindow* page;
+  wxBoxSizer* column;
+  wxCheckBox* check(int id, const char* label) {
+    auto* c = new wxCheckBox(page, id, label);
+    column->Add(c, 0, wxALL, 3);
+    return c;
+  }
+  wxTextCtrl* text(int id, int label_id, const char* label) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* t = new wxTextCtrl(page, id, "", wxDefaultPosition, wxSize(90, -1));
+    row->Add(t, 0, wxRIGHT, 5);
+    row->Add(new wxStaticText(page, label_id, label), 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(row, 0, wxLEFT | wxALL, 3);
+    return t;
+  }
+  wxComboBox* combo(int id, int label_id, const char* label) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* c = new wxComboBox(page, id, "", wxDefaultPosition, wxSize(110, -1));
+    row->Add(c, 0, wxRIGHT, 5);
+    row->Add(new wxStaticText(page, label_id, label), 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(row, 0, wxALL, 3);
+    return c;
+  }
+  void heading(int id, const char* label) {
+    column->Add(new wxStaticText(page, id, label), 0, wxTOP | wxLEFT, 6);
+  }
+};
+
+void fill_combo(wxComboBox* c, const PageNumber& n) {
+  c->Clear();
+  for (const std::string& s : n.list) c->Append(wx(s));
+  c->SetValue(wx(n.text));
+}
+
+void show_error(wxWindow* page, const PageCheckError& e) {
+  wxMessageBox(wx(e.message), "", wxOK | wxICON_WARNING, page);
+  if (wxWindow* c = page->FindWindow(e.control)) c->SetFocus();
+}
+
+class VerifyPage : public PreferencePage {
+ public:
+  VerifyPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kVerifyNew, slot) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(32338, "Errors");
+    inter_ = r.check(IDC_STL_CHECK_INTERSECTIONS, "Check for triangle errors");
+    gaps_ = r.check(IDC_STL_REPORT_GAPS, "Report gaps");
+    parts_ = r.check(IDC_STL_SEPARATE_PARTS, "Multiselected shells form separate parts");
+    more_ = new wxButton(this, IDC_BUTTON_MORE_VERIFY, "");
+    col->Add(more_, 0, wxALL, 3);
+    r.heading(32335, "Advanced options");
+    faces_ = r.check(IDC_STL_SEPARATE_FACES, "Separate faces");
+    faces_tol_ = r.text(IDC_STL_SEPARATE_TOL, 32337, "deg, smooth angle limit (0-90)");
+    coherent_ = r.check(IDC_STL_CHECK_COHERENT, "Connect error triangles last");
+    normal_ = r.text(IDC_STL_EQUAL_NORMAL, 32354, "deg, overlapping normall limit (0-20)");
+    coeff_ = r.text(IDC_STL_MERGE_COEFF, 32356, "error distance coefficient");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(IDD_PREFPG_VERIFY_NEW, texts);
+    verify_page_load(data_);
+    Show();
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      g_verify_advanced = !g_verify_advanced;
+      Advanced();
+    });
+  }
+  void Show() {
+    inter_->SetValue(data_.check_intersections);
+    gaps_->SetValue(data_.report_gaps);
+    parts_->SetValue(data_.separate_parts);
+    faces_->SetValue(data_.separate_faces);
+    faces_tol_->SetValue(wx(data_.separate_tol));
+    coherent_->SetValue(data_.coherent);
+    normal_->SetValue(wx(data_.overlap_limit));
+    coeff_->SetValue(wx(data_.merge_coeff));
+    Enabling();
+    Advanced();
+  }
+  void Take() {
+    data_.check_intersections = inter_->GetValue();
+    data_.report_gaps = gaps_->GetValue();
+    data_.separate_parts = parts_->GetValue();
+    data_.separate_faces = faces_->GetValue();
+    data_.separate_tol = text_of(faces_tol_->GetValue());
+    data_.coherent = coherent_->GetValue();
+    data_.overlap_limit = text_of(normal_->GetValue());
+    data_.merge_coeff = text_of(coeff_->GetValue());
+  }
+  void Enabling() {
+    faces_tol_->Enable(faces_->GetValue());
+    coherent_->Enable(inter_->GetValue());
+    const bool coeff = inter_->GetValue() && coherent_->GetValue();
+    coeff_->Enable(coeff);
+    if (wxWindow* l = FindWindow(32356)) l->Enable(coeff);
+    normal_->Enable(inter_->GetValue());
+    if (wxWindow* l = FindWindow(32354)) l->Enable(inter_->GetValue());
+  }
+  void Advanced() {
+    for (int id : {32335, 32329, 32336, 32337, 32331, 32353, 32354, 32355, 32356})
+      if (wxWindow* w = FindWindow(id)) w->Show(g_verify_advanced);
+    more_->SetLabel(wx(advanced_label(g_verify_advanced)));
+    Layout();
+  }
+  bool StorePage(PageCheckError* error) override {
+    Take();
+    return verify_page_store(data_, error);
+  }
+  void RestoreDefaults() override {
+    Take();
+    verify_page_defaults(data_);
+    Show();
+  }
+
+ private:
+  VerifyPageData data_;
+  wxCheckBox *inter_, *gaps_, *parts_, *faces_, *coherent_;
+  wxTextCtrl *faces_tol_, *normal_, *coeff_;
+  wxButton* more_;
+};
+
+class RepairPage : public PreferencePage {
+ public:
+  RepairPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kRepairNew, slot) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(32339, "Errors");
+    inter_ = r.check(IDC_REPAIR_INTER, "Check for triangle errors");
+    parts_ = r.check(IDC_STL_REP_SEPARATE_PARTS, "Multiselected shells form separate parts");
+    flat_ = r.check(IDC_REPAIR_FLAT_OPEN, "Repair flat/open shells too");
+    stitch_ = r.check(IDC_STICHGAP, "Stitch gaps smaller than");
+    stitch_tol_ = r.combo(IDC_STICHGAPTOL, 32006, "units");
+    fill_ = r.check(IDC_FILLGAP, "Fill gaps smaller than");
+    fill_size_ = r.combo(IDC_FILLGAPTOL, 32023, "units");
+    texture_ = r.check(IDC_FILL_TEXTURE,
+                       "Use surrounding texture on fill triangles when filling gaps");
+    cut_ = r.check(IDC_REPAIR_CUT_INTER, "Cut self intersecting triangles");
+    more_ = new wxButton(this, IDC_BUTTON_MORE_REPAIR, "");
+    col->Add(more_, 0, wxALL, 3);
+    r.heading(32340, "Advanced");
+    faces_ = r.check(IDC_STL_SEPARATE_FACES, "Separate faces");
+    faces_tol_ = r.text(IDC_STL_SEPARATE_TOL, 32337, "deg, smooth angle limit (0-90)");
+    coherent_ = r.check(IDC_REPAIR_COHERENT, "Connect error triangles last");
+    minimize_ = r.check(IDC_MINIMIZE_OFFEND2, "Minimize error triangles");
+    normal_ = r.text(IDC_EQUAL_NORMAL, 32358, "deg, ovelapping normal limit (0-20)");
+    coeff_ = r.text(IDC_MERGE_COEFF, 32356, "error distance coefficient");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(IDD_PREFPG_REPAIR_NEW, texts);
+    repair_page_load(data_);
+    cut_->Hide();
+    if (int32_t* first = model_list_head ? model_node_entity(model_list_head) : nullptr) {
+      const char* unit = unit_label(get_object_units(first));
+      for (int id : {32006, 32023})
+        if (wxWindow* l = FindWindow(id)) l->SetLabel(unit);
+    }
+    Show();
+    fill_combo(stitch_tol_, data_.stitch_tol);
+    fill_combo(fill_size_, data_.fill_size);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      g_repair_advanced = !g_repair_advanced;
+      Advanced();
+    });
+  }
+  void Show() {
+    inter_->SetValue(data_.check_intersections);
+    parts_->SetValue(data_.separate_parts);
+    flat_->SetValue(data_.repair_flat_open);
+    stitch_->SetValue(data_.stitch);
+    stitch_tol_->SetValue(wx(data_.stitch_tol.text));
+    fill_->SetValue(data_.fill);
+    fill_size_->SetValue(wx(data_.fill_size.text));
+    texture_->SetValue(data_.fill_texture);
+    cut_->SetValue(data_.cut_intersections);
+    faces_->SetValue(data_.separate_faces);
+    faces_tol_->SetValue(wx(data_.separate_tol));
+    coherent_->SetValue(data_.coherent);
+    minimize_->SetValue(data_.minimize);
+    normal_->SetValue(wx(data_.overlap_limit));
+    coeff_->SetValue(wx(data_.merge_coeff));
+    Enabling();
+    Advanced();
+  }
+  void Take() {
+    data_.check_intersections = inter_->GetValue();
+    data_.separate_parts = parts_->GetValue();
+    data_.repair_flat_open = flat_->GetValue();
+    data_.stitch = stitch_->GetValue();
+    data_.stitch_tol.text = text_of(stitch_tol_->GetValue());
+    data_.fill = fill_->GetValue();
+    data_.fill_size.text = text_of(fill_size_->GetValue());
+    data_.fill_texture = texture_->GetValue();
+    data_.cut_intersections = cut_->GetValue();
+    data_.separate_faces = faces_->GetValue();
+    data_.separate_tol = text_of(faces_tol_->GetValue());
+    data_.coherent = coherent_->GetValue();
+    data_.minimize = minimize_->GetValue();
+    data_.overlap_limit = text_of(normal_->GetValue());
+    data_.merge_coeff = text_of(coeff_->GetValue());
+  }
+  void Enabling() {
+    const bool inter = inter_->GetValue();
+    minimize_->Enable(inter);
+    normal_->Enable(inter);
+    if (wxWindow* l = FindWindow(32358)) l->Enable(inter);
+    const bool coeff = inter && coherent_->GetValue();
+    coeff_->Enable(coeff);
+    if (wxWindow* l = FindWindow(32356)) l->Enable(coeff);
+    coherent_->Enable(inter);
+    fill_size_->Enable(fill_->GetValue());
+    stitch_tol_->Enable(stitch_->GetValue());
+    faces_tol_->Enable(faces_->GetValue());
+    const bool several = selection_count() > 1;
+    parts_->Enable(several);
+    flat_->Enable(several);
+  }
+  void Advanced() {
+    for (int id : {32340, 32329, 32336, 32337, 30725, 32363, 32357, 32358, 32359, 32356})
+      if (wxWindow* w = FindWindow(id)) w->Show(g_repair_advanced);
+    if (IsMvpEdition()) {
+      flat_->Hide();
+      minimize_->Hide();
+    }
+    more_->SetLabel(wx(advanced_label(g_repair_advanced)));
+    Layout();
+  }
+  bool StorePage(PageCheckError* error) override {
+    Take();
+    return repair_page_store(data_, selection_count(), error);
+  }
+  void RestoreDefaults() override {
+    Take();
+    repair_page_defaults(data_);
+    Show();
+  }
+
+ private:
+  RepairPageData data_;
+  wxCheckBox *inter_, *parts_, *flat_, *stitch_, *fill_, *texture_, *cut_, *faces_, *coherent_,
+      *minimize_;
+  wxComboBox *stitch_tol_, *fill_size_;
+  wxTextCtrl *faces_tol_, *normal_, *coeff_;
+  wxButton* more_;
+};
+
+class SurfaceVerifyPage : public PreferencePage {
+ public:
+  SurfaceVerifyPage(wxWindow* parent, int slot)
+      : PreferencePage(parent, PrefPage::kSrfVerify, slot) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(31819, "Report errors larger than");
+    errors_ = r.check(IDC_SRF_ERRORS, "Report                           Larger than");
+    error_tol_ = r.combo(IDC_SRF_ERROR_TOL, 31821, "units");
+    r.heading(31825, "Accuracy along boundaries");
+    accuracy_ = r.combo(IDC_SRF_ACCURACY, 31822, "units");
+    r.heading(31820, "Duplicates");
+    dups_ = r.check(IDC_CHECK_DUPLICATES, "Separate if difference ");
+    dup_tol_ = r.combo(IDC_SRF_DUPLICATE_TOL, 31823, "units");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(IDD_PREFPG_SRF_VERIFY, texts);
+    surface_verify_page_load(data_);
+    errors_->SetValue(data_.report_errors);
+    dups_->SetValue(data_.report_duplicates);
+    fill_combo(error_tol_, data_.error_tol);
+    fill_combo(accuracy_, data_.accuracy);
+    fill_combo(dup_tol_, data_.duplicate_tol);
+    Enabling();
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Enabling() {
+    error_tol_->Enable(errors_->GetValue());
+    accuracy_->Enable(errors_->GetValue());
+    dup_tol_->Enable(dups_->GetValue());
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.report_errors = errors_->GetValue();
+    data_.report_duplicates = dups_->GetValue();
+    data_.error_tol.text = text_of(error_tol_->GetValue());
+    data_.accuracy.text = text_of(accuracy_->GetValue());
+    data_.duplicate_tol.text = text_of(dup_tol_->GetValue());
+    return surface_verify_page_store(data_, error);
+  }
+
+ private:
+  SurfaceVerifyPageData data_;
+  wxCheckBox *errors_, *dups_;
+  wxComboBox *error_tol_, *accuracy_, *dup_tol_;
+};
+
+PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
+  switch (tab.page) {
+    case PrefPage::kVerifyNew: return new VerifyPage(book, tab.slot);
+    case PrefPage::kRepairNew: return new RepairPage(book, tab.slot);
+    case PrefPage::kSrfVerify: return new SurfaceVerifyPage(book, tab.slot);
+    default: return new PlainPage(book, tab.page, tab.slot);
+  }
+}
+
+// Our tab icons: a framed square in a colour of the bitmap's own.
+wxBitmap tab_icon(int bitmap_id) {
+  wxBitmap bmp(16, 15);
+  wxMemoryDC dc(bmp);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  const unsigned h = static_cast<unsigned>(bitmap_id) * 2654435761u;
+  dc.SetBrush(wxBrush(wxColour(static_cast<unsigned char>(h >> 24),
+                               static_cast<unsigned char>(h >> 16),
+                               static_cast<unsigned char>(h >> 8))));
+  dc.SetPen(*wxBLACK_PEN);
+  dc.DrawRectangle(2, 2, 12, 11);
+  dc.SelectObject(wxNullBitmap);
+  return bmp;
+}
+
+}  // namespace
+
+PreferencePage::PreferencePage(wxWindow* parent, PrefPage kind, int slot)
+    : wxPanel(parent, wxID_ANY), kind_(kind), slot_(slot) {}
+
+CPreferenceSheet::CPreferenceSheet(int group, wxWindow* parent) {
+  plan_ = plan_preference_group(group);
+  Create(parent, wxID_ANY, wx(plan_.title), wxDefaultPosition, wxDefaultSize,
+         wxDEFAULT_DIALOG_STYLE);
+  SetExtraStyle(GetExtraStyle() | wxDIALOG_EX_CONTEXTHELP);
+  wxBookCtrlBase* book = GetBookCtrl();
+  if (!plan_.bitmaps.empty()) {
+    images_ = new wxImageList(16, 15, true, static_cast<int>(plan_.bitmaps.size()));
+    for (int id : plan_.bitmaps) images_->Add(tab_icon(id));
+    book->SetImageList(images_);
+  }
+  for (const SheetTab& tab : plan_.tabs) {
+    PreferencePage* page = make_page(book, tab);
+    pages_.push_back(page);
+    book->AddPage(page, wx(tab.caption), false, plan_.sets_tabs ? tab.icon : -1);
+  }
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  ok->SetDefault();
+  row->Add(ok, 0, wxALL, 5);
+  row->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
+  defaults_ = new wxButton(this, IDC_PREF_DEFAULTS, "Defaults");
+  help_ = new wxButton(this, IDC_PREF_HELP, "Help");
+  row->Add(defaults_, 0, wxALL, 5);
+  row->Add(help_, 0, wxALL, 5);
+  GetInnerSizer()->Add(row, 0, wxALIGN_RIGHT | wxALL, 2);
+  LayoutDialog();
+  if (!pages_.empty()) {
+    book->SetSelection(static_cast<std::size_t>(plan_.start_tab));
+    pages_[static_cast<std::size_t>(plan_.start_tab)]->shown = true;
+  }
+  preference_group_state().openSheet = this;
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+    e.Skip();
+    PageActivated();
+  });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (StorePages()) EndModal(wxID_OK);
+  }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefaults(); }, IDC_PREF_DEFAULTS);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelpButton(); }, IDC_PREF_HELP);
+  Bind(wxEVT_HELP, [](wxHelpEvent&) {});
+  PageActivated();
+}
+
+CPreferenceSheet::~CPreferenceSheet() {
+  if (preference_group_state().openSheet == this) preference_group_state().openSheet = nullptr;
+  delete images_;
+}
+
+PreferencePage* CPreferenceSheet::ActivePage() const {
+  const int sel = GetBookCtrl()->GetSelection();
+  return sel >= 0 && static_cast<std::size_t>(sel) < pages_.size()
+             ? pages_[static_cast<std::size_t>(sel)]
+             : nullptr;
+}
+
+void CPreferenceSheet::PageActivated() {
+  PreferencePage* page = ActivePage();
+  if (!page) return;
+  page->shown = true;
+  PreferenceGroupState& s = preference_group_state();
+  if (s.currentGroup >= 0 && s.currentGroup < kPrefGroups)
+    s.groupSlot[static_cast<std::size_t>(s.currentGroup)] = page->Slot();
+  UpdateDefaultsButton();
+  UpdateHelpButton();
+}
+
+void CPreferenceSheet::UpdateDefaultsButton() {
+  if (!defaults_) return;
+  const PreferencePage* page = ActivePage();
+  defaults_->Enable(page && pref_defaults_page(plan_.group, page->Slot()) != 0);
+}
+
+void CPreferenceSheet::UpdateHelpButton() {
+  if (!help_) return;
+  const PreferencePage* page = ActivePage();
+  help_->Enable(page && pref_defaults_page(plan_.group, page->Slot()) != 0);
+}
+
+void CPreferenceSheet::OnDefaults() {
+  if (PreferencePage* page = ActivePage())
+    if (pref_defaults_page(plan_.group, page->Slot()) != 0) page->RestoreDefaults();
+}
+
+void CPreferenceSheet::OnHelpButton() {
+  const PreferencePage* page = ActivePage();
+  if (!page) return;
+  const int which = pref_defaults_page(plan_.group, page->Slot());
+  if (which == 0) return;
+  const std::string topic = which == 1 ? "STL/Overview.htm" : "STLrep/HID_REPAIR.htm";
+  const std::string path = (GetProgramDir() / "mvp" / topic).string();
+  wxLaunchDefaultBrowser(wx("file://" + path));
+}
+
+bool CPreferenceSheet::StorePages() {
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    PreferencePage* page = pages_[i];
+    if (!page->shown) continue;
+    PageCheckError error;
+    if (!page->StorePage(&error)) {
+      GetBookCtrl()->SetSelection(i);
+      show_error(page, error);
+      return false;
+    }
+  }
+  return true;
+}
+
+int run_preference_sheet(int group, int only_slot) {
+  PreferenceGroupState& s = preference_group_state();
+  if (only_slot >= 0 && group >= 0 && group < kPrefGroups)
+    s.groupSlot[static_cast<std::size_t>(group)] = only_slot;
+  s.onlySlot = only_slot;
+  CPreferenceSheet sheet(group, nullptr);
+  if (sheet.Plan().tabs.empty()) return 1;
+  return sheet.ShowModal() == wxID_OK ? 1 : 0;
+}
