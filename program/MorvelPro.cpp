@@ -8,6 +8,7 @@
 #include "curveedit/curveedit_values.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
+#include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
 #include "render/render_values.h"
@@ -46,6 +47,7 @@ class MorvelProApp : public CShellApp {
     curveedit_values_install();
     drawing2d_values_install();
     install_operation_commands(this);
+    install_platform_command(this);
     install_document_services();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
