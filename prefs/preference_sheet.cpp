@@ -5,6 +5,8 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/radiobut.h>
 #include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -12,9 +14,14 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
+#include "app/core_values.h"
+#include "app/input_lock.h"
 #include "app/language.h"
+#include "app/settings_ids.h"
 #include "app/program_folders.h"
 #include "model/front_utils.h"
 #include "model/selection.h"
@@ -347,8 +354,162 @@ class SurfaceVerifyPage : public PreferencePage {
   wxComboBox *error_tol_, *accuracy_, *dup_tol_;
 };
 
+
+// A page of the support generator's parameter block, built from its table.
+class SupportBlockPage : public PreferencePage {
+ public:
+  SupportBlockPage(wxWindow* parent, const SupportPageSpec& spec)
+      : PreferencePage(parent, spec.page, spec.slot), spec_(spec) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    if (spec_.generate_code >= 0) {
+      r.heading(wxID_ANY, "Generate");
+      auto* row = new wxBoxSizer(wxHORIZONTAL);
+      yes_ = new wxRadioButton(this, spec_.yes_id, "Yes", wxDefaultPosition, wxDefaultSize,
+                               wxRB_GROUP);
+      no_ = new wxRadioButton(this, spec_.no_id, "No");
+      row->Add(yes_, 0, wxALL, 3);
+      row->Add(no_, 0, wxALL, 3);
+      col->Add(row);
+    }
+    for (const SupportCheck& c : spec_.checks) checks_[c.control] = r.check(c.control, c.label);
+    auto* grid = new wxFlexGridSizer(2, 4, 8);
+    for (const SupportField& f : spec_.fields) {
+      grid->Add(new wxStaticText(this, wxID_ANY, f.label), 0, wxALIGN_CENTER_VERTICAL);
+      auto* c = new wxComboBox(this, f.control, "", wxDefaultPosition, wxSize(110, -1));
+      grid->Add(c);
+      fields_[f.control] = c;
+    }
+    col->Add(grid, 0, wxALL, 5);
+    if (spec_.page == PrefPage::kSuppGen) {
+      r.heading(wxID_ANY, "Parameter file");
+      auto* row = new wxBoxSizer(wxHORIZONTAL);
+      file_ = new wxTextCtrl(this, 30963, wx(support_file_default_name()), wxDefaultPosition,
+                             wxSize(180, -1));
+      row->Add(file_, 1, wxRIGHT, 4);
+      row->Add(new wxButton(this, 30965, "Open..."), 0, wxRIGHT, 4);
+      row->Add(new wxButton(this, 30967, "Save..."));
+      col->Add(row, 0, wxEXPAND | wxALL, 5);
+      Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFile(); }, 30965);
+      Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SaveFile(); }, 30967);
+    }
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(spec_.template_id, texts);
+    Reload();
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Reload() {
+    data_ = support_page_load(spec_, support_params);
+    if (yes_) (data_.generate ? yes_ : no_)->SetValue(true);
+    for (auto& [id, c] : checks_) c->SetValue(data_.checks[id] != 0);
+    for (auto& [id, c] : fields_) c->SetValue(wx(data_.texts[id]));
+    Enabling();
+  }
+  SupportPageData Take() {
+    SupportPageData d;
+    d.generate = yes_ && yes_->GetValue() ? 1 : 0;
+    for (auto& [id, c] : checks_) d.checks[id] = c->GetValue() ? 1 : 0;
+    for (auto& [id, c] : fields_) d.texts[id] = text_of(c->GetValue());
+    return d;
+  }
+  void Enabling() {
+    data_ = Take();
+    for (auto& [id, c] : checks_) c->Enable(support_control_enabled(spec_, data_, id));
+    for (auto& [id, c] : fields_) c->Enable(support_control_enabled(spec_, data_, id));
+  }
+  bool StorePage(PageCheckError*) override {
+    support_page_store(spec_, Take(), support_params);
+    return true;
+  }
+  const SupportPageSpec& Spec() const { return spec_; }
+
+ private:
+  std::filesystem::path ChooseFile(bool save) {
+    std::string folder;
+    core_value_get(stg::STG_HATCH_DIRECTORY, folder);
+    wxFileDialog dlg(this, "", wx(folder), file_->GetValue(), "SUPP.PAR (.par)|*.par",
+                     save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN);
+    if (dlg.ShowModal() != wxID_OK) return {};
+    const std::filesystem::path chosen(std::string(dlg.GetPath().utf8_str()));
+    core_value_set(stg::STG_HATCH_DIRECTORY, chosen.parent_path().string());
+    std::filesystem::path name = chosen.filename();
+    name.replace_extension(".par");
+    file_->SetValue(wx(name.string()));
+    return chosen;
+  }
+  void OpenFile();
+  void SaveFile();
+
+  const SupportPageSpec& spec_;
+  SupportPageData data_;
+  wxRadioButton* yes_ = nullptr;
+  wxRadioButton* no_ = nullptr;
+  wxTextCtrl* file_ = nullptr;
+  std::map<int, wxCheckBox*> checks_;
+  std::map<int, wxComboBox*> fields_;
+};
+
+class VolumePage : public PreferencePage {
+ public:
+  explicit VolumePage(wxWindow* parent) : PreferencePage(parent, PrefPage::kSuppVolume, 6) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Support");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    cylinder_ = new wxRadioButton(this, IDC_SUPP_CYL_SUPP, "Cylinder", wxDefaultPosition,
+                                  wxDefaultSize, wxRB_GROUP);
+    box_ = new wxRadioButton(this, IDC_SUPP_BOX_SUPP, "Box");
+    row->Add(cylinder_, 0, wxALL, 3);
+    row->Add(box_, 0, wxALL, 3);
+    col->Add(row);
+    scale_ = r.check(IDC_SUPP_VOLUME_SCALE, "Scale");
+    base_ = r.check(IDC_SUPP_VOLUME_BASE_PLATE, "Generate");
+    auto* grid = new wxFlexGridSizer(2, 4, 8);
+    data_ = volume_page_load();
+    for (const VolumeField& f : volume_fields()) {
+      grid->Add(new wxStaticText(this, wxID_ANY, f.label), 0, wxALIGN_CENTER_VERTICAL);
+      auto* c = new wxComboBox(this, f.control, "", wxDefaultPosition, wxSize(110, -1));
+      for (const std::string& s : data_.lists[f.control]) c->Append(wx(s));
+      c->SetValue(wx(data_.texts[f.control]));
+      grid->Add(c);
+      fields_[f.control] = c;
+    }
+    col->Add(grid, 0, wxALL, 5);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(IDD_PREFPG_SUPP_VOLUME, texts);
+    (data_.cylinder ? cylinder_ : box_)->SetValue(true);
+    scale_->SetValue(data_.scale != 0);
+    base_->SetValue(data_.base_plate != 0);
+    Enabling();
+    base_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Enabling() {
+    for (int id : {30984, 31037}) fields_[id]->Enable(base_->GetValue());
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.cylinder = cylinder_->GetValue() ? 1 : 0;
+    data_.scale = scale_->GetValue() ? 1 : 0;
+    data_.base_plate = base_->GetValue() ? 1 : 0;
+    for (auto& [id, c] : fields_) data_.texts[id] = text_of(c->GetValue());
+    volume_page_store(data_);
+    return true;
+  }
+
+ private:
+  VolumePageData data_;
+  wxRadioButton *cylinder_, *box_;
+  wxCheckBox *scale_, *base_;
+  std::map<int, wxComboBox*> fields_;
+};
+
 PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
+  if (const SupportPageSpec* spec = support_page_spec(tab.page))
+    return new SupportBlockPage(book, *spec);
   switch (tab.page) {
+    case PrefPage::kSuppVolume: return new VolumePage(book);
     case PrefPage::kVerifyNew: return new VerifyPage(book, tab.slot);
     case PrefPage::kRepairNew: return new RepairPage(book, tab.slot);
     case PrefPage::kSrfVerify: return new SurfaceVerifyPage(book, tab.slot);
@@ -495,3 +656,48 @@ int run_preference_sheet(int group, int only_slot) {
   if (sheet.Plan().tabs.empty()) return 1;
   return sheet.ShowModal() == wxID_OK ? 1 : 0;
 }
+
+void CPreferenceSheet::ReloadSupportPages() {
+  for (PreferencePage* p : pages_)
+    if (auto* block = dynamic_cast<SupportBlockPage*>(p)) block->Reload();
+}
+
+std::vector<std::pair<const SupportPageSpec*, SupportPageData>> CPreferenceSheet::SupportEdits() {
+  std::vector<std::pair<const SupportPageSpec*, SupportPageData>> edits;
+  for (PreferencePage* p : pages_)
+    if (auto* block = dynamic_cast<SupportBlockPage*>(p))
+      if (block->shown) edits.emplace_back(&block->Spec(), block->Take());
+  return edits;
+}
+
+namespace {
+
+void SupportBlockPage::OpenFile() {
+  EnableUserInput(0);
+  const std::filesystem::path path = ChooseFile(false);
+  if (!path.empty()) {
+    support_open_file(path);
+    if (auto* sheet = static_cast<CPreferenceSheet*>(preference_group_state().openSheet))
+      sheet->ReloadSupportPages();
+    else
+      Reload();
+  }
+  EnableUserInput(1);
+}
+
+void SupportBlockPage::SaveFile() {
+  EnableUserInput(0);
+  const std::filesystem::path path = ChooseFile(true);
+  if (!path.empty()) {
+    auto* sheet = static_cast<CPreferenceSheet*>(preference_group_state().openSheet);
+    std::vector<std::pair<const SupportPageSpec*, SupportPageData>> edits;
+    if (sheet)
+      edits = sheet->SupportEdits();
+    else
+      edits.emplace_back(&spec_, Take());
+    support_save_file(path, edits);
+  }
+  EnableUserInput(1);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <wx/propdlg.h>
 
 #include "prefs/preference_groups.h"
+#include "prefs/support_pages.h"
 #include "prefs/verify_repair_pages.h"
 
 class wxImageList;
@@ -47,6 +48,10 @@ class CPreferenceSheet : public wxPropertySheetDialog {
   void OnHelpButton();
   // The OK button: stores the shown pages; false when one refused.
   bool StorePages();
+  // After a parameter file was opened: the block pages show the block.
+  void ReloadSupportPages();
+  // The block pages shown so far, with the texts on screen.
+  std::vector<std::pair<const SupportPageSpec*, SupportPageData>> SupportEdits();
 
  private:
   void PageActivated();
