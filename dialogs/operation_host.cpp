@@ -33,7 +33,10 @@ class WindowTexts : public DialogTextTarget {
 
 // ---- MasterPage ----
 
-MasterPage::~MasterPage() { DestroyPageWindow(); }
+MasterPage::~MasterPage() {
+  if (host_) host_->PageGone(this);
+  DestroyPageWindow();
+}
 
 void MasterPage::CreatePageWindow(wxWindow* host) {
   if (window_) return;
@@ -97,6 +100,7 @@ MasterPageEntry* MasterDialog::AddPage(MasterPage* page, int template_id, int an
   }
   m_pageList.push_back(MasterPageEntry{0, 0, template_id, page, this});
   MasterPageEntry* entry = &m_pageList.back();
+  page->host_ = this;
   page->CreatePageWindow(this);
   wxWindow* anchor = FindWindow(anchor_id);
   const int x = anchor ? anchor->GetPosition().x : 0;
@@ -169,11 +173,21 @@ void MasterDialog::DestroyPage(MasterPageEntry* entry) {
   if (!entry || !entry->created) return;
   entry->created = 0;
   if (entry->page) {
+    entry->page->host_ = nullptr;
     entry->page->OnHidePage();
     entry->page->OnPageRemoved();
     entry->page->DestroyPageWindow();
   }
   entry->page = nullptr;
+}
+
+void MasterDialog::PageGone(MasterPage* page) {
+  for (MasterPageEntry& e : m_pageList)
+    if (e.page == page) {
+      e.page = nullptr;
+      e.created = 0;
+      e.visible = 0;
+    }
 }
 
 void MasterDialog::RemovePage(MasterPageEntry* entry) {
@@ -243,7 +257,10 @@ void OKCancelDialog::InitPages() {
 
 int OKCancelDialog::ShowModal() {
   InitPages();
-  return wxDialog::ShowModal();
+  const int result = wxDialog::ShowModal();
+  // As the dialog's window ends: the pages' windows go, their fields stay.
+  RemoveAllPages();
+  return result;
 }
 
 void OKCancelDialog::OnOK() {

@@ -58,8 +58,10 @@ class MasterPage : public PageExchange {
   virtual bool SaveControls() { return true; }
 
  private:
+  friend class MasterDialog;
   int template_id_;
   wxPanel* window_ = nullptr;
+  MasterDialog* host_ = nullptr;  // the host whose list holds the page
 };
 
 struct MasterPageEntry {
@@ -91,6 +93,9 @@ class MasterDialog : public wxDialog {
   void RemovePage(MasterPageEntry* entry);
   void RemoveAllPages();
   void LayoutPages(int anchor_id);
+
+  // A page object destroyed before its host: its entry forgets it.
+  void PageGone(MasterPage* page);
 
   virtual int PageHook(int value) = 0;
   virtual void OnPageVisibility(int template_id, bool shown) = 0;
