@@ -16,6 +16,7 @@
 #include "app/menus.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
+#include "core/shell.h"
 #include "view/redraw.h"
 
 namespace {
@@ -119,7 +120,7 @@ CPlatformSettingsDialog::CPlatformSettingsDialog(wxWindow* parent, const Platfor
     CPlatform probe;
     std::string error;
     if (!platform_settings_store(data_, &probe, &error)) {
-      wxMessageBox(wx(error), GetTitle(), wxOK | wxICON_WARNING, this);
+      MsgBoxWarn(error.c_str());
       name_->SetFocus();
       return;
     }
@@ -217,8 +218,7 @@ void CPlatformDialog::OnOk() {
   if (list_->GetSelection() != wxNOT_FOUND) edit_.Select(list_->GetSelection());
   std::string error;
   if (!edit_.Ok(&error))
-    wxMessageBox(wx("The platform list was not saved.\n" + error), GetTitle(),
-                 wxOK | wxICON_WARNING, this);
+    MsgBoxWarn(("The platform list was not saved.\n" + error).c_str());
   EndModal(wxID_OK);
 }
 

@@ -22,6 +22,7 @@
 #include "app/input_lock.h"
 #include "app/language.h"
 #include "app/settings_ids.h"
+#include "core/shell.h"
 #include "app/program_folders.h"
 #include "model/front_utils.h"
 #include "model/selection.h"
@@ -60,12 +61,16 @@ class PlainPage : public PreferencePage {
   using PreferencePage::PreferencePage;
 };
 
+// The toolkit takes window ids below 32767: controls with higher ids go
+// without one.
+int window_id(int control) { return control < 32767 ? control : wxID_ANY; }
+
 // Small builders of the pages' rows.
 struct Rows {
   wxWindow* page;
   wxBoxSizer* column;
   wxCheckBox* check(int id, const char* label) {
-    auto* c = new wxCheckBox(page, id, label);
+    auto* c = new wxCheckBox(page, window_id(id), label);
     column->Add(c, 0, wxALL, 3);
     return c;
   }
@@ -97,7 +102,7 @@ void fill_combo(wxComboBox* c, const PageNumber& n) {
 }
 
 void show_error(wxWindow* page, const PageCheckError& e) {
-  wxMessageBox(wx(e.message), "", wxOK | wxICON_WARNING, page);
+  MsgBoxWarn(e.message.c_str());
   if (wxWindow* c = page->FindWindow(e.control)) c->SetFocus();
 }
 
@@ -110,7 +115,7 @@ class VerifyPage : public PreferencePage {
     inter_ = r.check(IDC_STL_CHECK_INTERSECTIONS, "Check for triangle errors");
     gaps_ = r.check(IDC_STL_REPORT_GAPS, "Report gaps");
     parts_ = r.check(IDC_STL_SEPARATE_PARTS, "Multiselected shells form separate parts");
-    more_ = new wxButton(this, IDC_BUTTON_MORE_VERIFY, "");
+    more_ = new wxButton(this, window_id(IDC_BUTTON_MORE_VERIFY), "");
     col->Add(more_, 0, wxALL, 3);
     r.heading(32335, "Advanced options");
     faces_ = r.check(IDC_STL_SEPARATE_FACES, "Separate faces");
@@ -199,7 +204,7 @@ class RepairPage : public PreferencePage {
     texture_ = r.check(IDC_FILL_TEXTURE,
                        "Use surrounding texture on fill triangles when filling gaps");
     cut_ = r.check(IDC_REPAIR_CUT_INTER, "Cut self intersecting triangles");
-    more_ = new wxButton(this, IDC_BUTTON_MORE_REPAIR, "");
+    more_ = new wxButton(this, window_id(IDC_BUTTON_MORE_REPAIR), "");
     col->Add(more_, 0, wxALL, 3);
     r.heading(32340, "Advanced");
     faces_ = r.check(IDC_STL_SEPARATE_FACES, "Separate faces");

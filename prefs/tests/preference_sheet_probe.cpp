@@ -1,0 +1,119 @@
+// Drives the real preference sheet on the X display of DISPLAY:
+// `prefs_preference_sheet_probe <scenario>`; one line per failed check, exit
+// 0 when every check held.
+#include <wx/app.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/tests/probe_main.h"
+#include "core/edition.h"
+#include "mesh/support_params.h"
+#include "model/operation_values.h"
+#include "prefs/preference_sheet.h"
+
+namespace {
+
+std::vector<std::string> g_failures;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) g_failures.push_back(what);
+}
+
+bool enabled(wxWindow& w, int id) {
+  wxWindow* c = w.FindWindow(id);
+  return c && c->IsEnabled();
+}
+
+void repair_in_command() {
+  g_edition.edition = 2;
+  preference_group_state().onlySlot = 2;
+  preference_group_state().groupSlot[5] = 2;
+  CPreferenceSheet sheet(5, nullptr);
+  check(sheet.GetTitle() == "In Command", "the title is In Command");
+  check(sheet.GetBookCtrl()->GetPageCount() == 1, "one tab");
+  check(sheet.GetBookCtrl()->GetPageText(0) == "Repair Shells", "the tab is Repair Shells");
+  check(enabled(sheet, IDC_PREF_DEFAULTS) && enabled(sheet, IDC_PREF_HELP),
+        "Defaults and Help are on");
+  auto* fill = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_FILLGAPTOL));
+  check(fill && fill->GetValue() == "All", "the fill size shows All");
+  if (fill) fill->SetValue("2.5");
+  check(sheet.StorePages(), "the page stores");
+  check(operation_values().repair.gap_fill_tolerance == 2.5f, "the fill size is stored");
+}
+
+void fix_model_edition_one() {
+  g_edition.edition = 1;
+  CPreferenceSheet sheet(5, nullptr);
+  wxBookCtrlBase* book = sheet.GetBookCtrl();
+  check(book->GetPageCount() == 2, "two tabs");
+  check(enabled(sheet, IDC_PREF_DEFAULTS), "Defaults on for Verify Shells");
+  book->ChangeSelection(1);
+  sheet.UpdateDefaultsButton();
+  sheet.UpdateHelpButton();
+  check(!enabled(sheet, IDC_PREF_DEFAULTS) && !enabled(sheet, IDC_PREF_HELP),
+        "Defaults and Help off for Verify Surfaces");
+}
+
+void bad_stitch_keeps_sheet() {
+  g_edition.edition = 2;
+  preference_group_state().onlySlot = 2;
+  CPreferenceSheet sheet(5, nullptr);
+  auto* stitch = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_STICHGAPTOL));
+  check(stitch != nullptr, "the stitch field exists");
+  if (!stitch) return;
+  stitch->SetValue("0");
+  const float before = operation_values().repair.gap_stitch_tolerance;
+  wxTheApp->CallAfter([&] {
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    sheet.GetEventHandler()->ProcessEvent(ok);
+    check(sheet.IsModal(), "the sheet stays open");
+    sheet.EndModal(wxID_CANCEL);
+  });
+  check(sheet.ShowModal() == wxID_CANCEL, "cancelled");
+  check(operation_values().repair.gap_stitch_tolerance == before, "nothing stored");
+}
+
+void supports_cancel() {
+  g_edition.edition = 2;
+  CPreferenceSheet sheet(3, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 7, "seven support tabs");
+  auto* angle = dynamic_cast<wxComboBox*>(sheet.FindWindow(30945));
+  if (angle) angle->SetValue("33");
+  wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
+  sheet.ShowModal();
+  check(support_params.real[7] == 0.0, "Cancel stores nothing");
+}
+
+void slicing_without_page() {
+  g_edition.edition = 2;
+  check(run_preference_sheet(4, 3) == 1, "no page: the operation goes on");
+  check(preference_group_state().onlySlot == -1, "onlySlot back to -1");
+}
+
+void assert_handler(const wxString& file, int line, const wxString&, const wxString& cond,
+                    const wxString& msg) {
+  std::printf("toolkit assertion %s:%d %s %s\n", file.utf8_string().c_str(), line,
+              cond.utf8_string().c_str(), msg.utf8_string().c_str());
+  std::fflush(stdout);
+  std::_Exit(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<probe::Scenario> scenarios = {
+      {"repair-in-command", repair_in_command},
+      {"fix-model-edition-1", fix_model_edition_one},
+      {"bad-stitch", bad_stitch_keeps_sheet},
+      {"supports-cancel", supports_cancel},
+      {"slicing-without-page", slicing_without_page},
+  };
+  return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler);
+}

@@ -1,0 +1,25 @@
+// The preference sheet under an Xvfb of its own, driven by a probe.
+#include <string>
+
+#include "app/tests/probe_on_screen.h"
+
+namespace {
+
+class SheetOnScreen : public ProbeOnScreen {};
+
+TEST_P(SheetOnScreen, Scenario) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
+  std::string output;
+  EXPECT_EQ(run_probe(RV_SHEET_PROBE, GetParam(), RV_LSAN_SUPPRESSIONS,
+                      {"HOME=" + ::testing::TempDir()}, output),
+            0)
+      << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
+                         ::testing::Values("repair-in-command", "fix-model-edition-1",
+                                           "bad-stitch", "supports-cancel",
+                                           "slicing-without-page"),
+                         probe_test_name);
+
+}  // namespace
