@@ -218,6 +218,16 @@ class RepairPage : public PreferencePage {
     ApplyDialogLangTexts(IDD_PREFPG_REPAIR_NEW, texts);
     repair_page_load(data_);
     cut_->Hide();
+    const std::pair<int, const char*> tips[] = {
+        {IDC_FILLGAP, "Fill round or large gaps with given maximum diameter"},
+        {IDC_STICHGAP, "Connect open triangle edges with given maximum distance"},
+        {IDC_FILLGAPTOL, "Maximum diameter for gaps to fill"},
+        {IDC_STICHGAPTOL, "Maximum distance for open triangle edges to stitch"},
+        {IDC_REPAIR_INTER, "Triangle-triangle errors like intersections and overlaps are reported"},
+        {IDC_REPAIR_COHERENT, "Topology generation connects error triangles to neighbors last"},
+        {IDC_STL_REP_SEPARATE_PARTS, "The command is run separately on each selected shell"}};
+    for (const auto& [id, tip] : tips)
+      if (wxWindow* w = FindWindow(id)) w->SetToolTip(wx(interface_text(id, tip)));
     if (int32_t* first = model_list_head ? model_node_entity(model_list_head) : nullptr) {
       const char* unit = unit_label(get_object_units(first));
       for (int id : {32006, 32023})
@@ -552,7 +562,7 @@ CPreferenceSheet::CPreferenceSheet(int group, wxWindow* parent) {
   if (!plan_.bitmaps.empty()) {
     images_ = new wxImageList(16, 15, true, static_cast<int>(plan_.bitmaps.size()));
     for (int id : plan_.bitmaps) images_->Add(tab_icon(id));
-    book->SetImageList(images_);
+    book->AssignImageList(images_);
   }
   for (const SheetTab& tab : plan_.tabs) {
     PreferencePage* page = make_page(book, tab);
@@ -590,7 +600,6 @@ CPreferenceSheet::CPreferenceSheet(int group, wxWindow* parent) {
 
 CPreferenceSheet::~CPreferenceSheet() {
   if (preference_group_state().openSheet == this) preference_group_state().openSheet = nullptr;
-  delete images_;
 }
 
 PreferencePage* CPreferenceSheet::ActivePage() const {

@@ -57,7 +57,7 @@ class CPreferenceSheet : public wxPropertySheetDialog {
   void PageActivated();
   SheetPlan plan_;
   std::vector<PreferencePage*> pages_;
-  wxImageList* images_ = nullptr;
+  wxImageList* images_ = nullptr;  // owned by the tab control
   wxButton* defaults_ = nullptr;
   wxButton* help_ = nullptr;
 };
