@@ -55,12 +55,6 @@ std::string advanced_label(bool shown) {
   return shown ? interface_text(40833, "<<Hide Advanced") : interface_text(40834, "Show Advanced>>");
 }
 
-// A page class whose controls are not built here: an empty tab.
-class PlainPage : public PreferencePage {
- public:
-  using PreferencePage::PreferencePage;
-};
-
 // The toolkit takes window ids below 32767: controls with higher ids go
 // without one.
 int window_id(int control) { return control < 32767 ? control : wxID_ANY; }
@@ -520,6 +514,20 @@ class VolumePage : public PreferencePage {
   std::map<int, wxComboBox*> fields_;
 };
 
+}  // namespace
+
+bool pref_page_built(PrefPage page) {
+  switch (page) {
+    case PrefPage::kVerifyNew:
+    case PrefPage::kRepairNew:
+    case PrefPage::kSrfVerify:
+    case PrefPage::kSuppVolume: return true;
+    default: return support_page_spec(page) != nullptr;
+  }
+}
+
+namespace {
+
 PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
   if (const SupportPageSpec* spec = support_page_spec(tab.page))
     return new SupportBlockPage(book, *spec);
@@ -528,7 +536,7 @@ PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
     case PrefPage::kVerifyNew: return new VerifyPage(book, tab.slot);
     case PrefPage::kRepairNew: return new RepairPage(book, tab.slot);
     case PrefPage::kSrfVerify: return new SurfaceVerifyPage(book, tab.slot);
-    default: return new PlainPage(book, tab.page, tab.slot);
+    default: return new PreferencePage(book, tab.page, tab.slot);
   }
 }
 
@@ -564,7 +572,11 @@ CPreferenceSheet::CPreferenceSheet(int group, wxWindow* parent) {
     for (int id : plan_.bitmaps) images_->Add(tab_icon(id));
     book->AssignImageList(images_);
   }
-  for (const SheetTab& tab : plan_.tabs) {
+  int start = 0;
+  for (std::size_t i = 0; i < plan_.tabs.size(); ++i) {
+    const SheetTab& tab = plan_.tabs[i];
+    if (!pref_page_built(tab.page)) continue;
+    if (static_cast<int>(i) == plan_.start_tab) start = static_cast<int>(pages_.size());
     PreferencePage* page = make_page(book, tab);
     pages_.push_back(page);
     book->AddPage(page, wx(tab.caption), false, plan_.sets_tabs ? tab.icon : -1);
@@ -581,8 +593,8 @@ CPreferenceSheet::CPreferenceSheet(int group, wxWindow* parent) {
   GetInnerSizer()->Add(row, 0, wxALIGN_RIGHT | wxALL, 2);
   LayoutDialog();
   if (!pages_.empty()) {
-    book->SetSelection(static_cast<std::size_t>(plan_.start_tab));
-    pages_[static_cast<std::size_t>(plan_.start_tab)]->shown = true;
+    book->SetSelection(static_cast<std::size_t>(start));
+    pages_[static_cast<std::size_t>(start)]->shown = true;
   }
   preference_group_state().openSheet = this;
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
@@ -667,7 +679,7 @@ int run_preference_sheet(int group, int only_slot) {
     s.groupSlot[static_cast<std::size_t>(group)] = only_slot;
   s.onlySlot = only_slot;
   CPreferenceSheet sheet(group, nullptr);
-  if (sheet.Plan().tabs.empty()) return 1;
+  if (sheet.PageCount() == 0) return 1;
   return sheet.ShowModal() == wxID_OK ? 1 : 0;
 }
 

@@ -41,6 +41,8 @@ class CPreferenceSheet : public wxPropertySheetDialog {
   ~CPreferenceSheet() override;
 
   const SheetPlan& Plan() const { return plan_; }
+  // The tabs shown: the plan's pages that are built.
+  int PageCount() const { return static_cast<int>(pages_.size()); }
   PreferencePage* ActivePage() const;
   void UpdateDefaultsButton();
   void UpdateHelpButton();
@@ -61,6 +63,11 @@ class CPreferenceSheet : public wxPropertySheetDialog {
   wxButton* defaults_ = nullptr;
   wxButton* help_ = nullptr;
 };
+
+// Whether the sheet has the page's window; the pages of other groups'
+// operations come with those operations, until then their operations run
+// with the stored values.
+bool pref_page_built(PrefPage page);
 
 // Opens the group modally, or only the slot's page when only_slot is not -1
 // (the operation's page "In Command"). 1 for OK, 0 for Cancel. A sheet

@@ -97,6 +97,17 @@ void slicing_without_page() {
   check(preference_group_state().onlySlot == -1, "onlySlot back to -1");
 }
 
+void reduce_without_page() {
+  g_edition.edition = 2;
+  check(run_preference_sheet(6, 2) == 1, "a page not built yet: the operation goes on");
+  g_edition.edition = 5;
+  CPreferenceSheet sheet(5, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 3, "the built pages of Fix Model only");
+  preference_group_state().groupSlot[5] = 1;
+  CPreferenceSheet again(5, nullptr);
+  check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
+}
+
 void assert_handler(const wxString& file, int line, const wxString&, const wxString& cond,
                     const wxString& msg) {
   std::printf("toolkit assertion %s:%d %s %s\n", file.utf8_string().c_str(), line,
@@ -114,6 +125,7 @@ int main(int argc, char** argv) {
       {"bad-stitch", bad_stitch_keeps_sheet},
       {"supports-cancel", supports_cancel},
       {"slicing-without-page", slicing_without_page},
+      {"reduce-without-page", reduce_without_page},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler);
 }
