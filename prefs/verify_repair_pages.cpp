@@ -12,6 +12,7 @@
 #include "model/front_utils.h"
 #include "model/operation_values.h"
 #include "model/repair_drivers.h"
+#include "model/repair_status.h"
 #include "prefs/number_text.h"
 
 using namespace stg;
@@ -251,8 +252,10 @@ bool repair_page_store(RepairPageData& d, int selected_items, PageCheckError* er
     extra.skip_flat_open_shells = d.repair_flat_open ? 0 : 1;
   } else {
     extra.skip_flat_open_shells = 0;
-    if (rep.gap_fill_tolerance == kFillAllGaps && selected_items > 1 &&
-        g_questions.selection_has_flat_open && g_questions.selection_has_flat_open()) {
+    const bool flat_open = g_questions.selection_has_flat_open
+                               ? g_questions.selection_has_flat_open() != 0
+                               : selected_flat_open_count() > 0;
+    if (rep.gap_fill_tolerance == kFillAllGaps && selected_items > 1 && flat_open) {
       int leave = 0;
       if (g_questions.leave_flat_open) {
         leave = g_questions.leave_flat_open();

@@ -61,7 +61,7 @@ struct PageQuestions {
   // The flat/open question of the full product: 1 leaves such shells alone.
   int (*leave_flat_open)() = nullptr;
   // Whether a selected model's last verification found flat or open shells
-  // without thin shells (null: none).
+  // without thin shells (null: the selection's repair status says).
   int (*selection_has_flat_open)() = nullptr;
 };
 PageQuestions& page_questions();

@@ -158,6 +158,21 @@ TEST_F(PageData, RepairOrderOfStores) {
   EXPECT_EQ(g_separate_asked, 0);
 }
 
+TEST_F(PageData, FullProductAsksAboutFlatOpenShells) {
+  g_edition.mvp_flag = 1;
+  g_edition.edition = 5;
+  ASSERT_TRUE(IsMvpEdition());
+  page_questions().selection_has_flat_open = [] { return 1; };
+  page_questions().leave_flat_open = [] { return 1; };
+  RepairPageData d;
+  repair_page_load(d);
+  ASSERT_TRUE(repair_page_store(d, 2, nullptr));
+  EXPECT_EQ(repair_page_values().skip_flat_open_shells, 1);
+  // One selected item: no question, the shells are repaired.
+  ASSERT_TRUE(repair_page_store(d, 1, nullptr));
+  EXPECT_EQ(repair_page_values().skip_flat_open_shells, 0);
+}
+
 TEST_F(PageData, VerifyWithoutTriangleErrors) {
   operation_values().repair.verify_coherent = 1;
   VerifyPageData d;
