@@ -55,6 +55,16 @@ std::string advanced_label(bool shown) {
   return shown ? interface_text(40833, "<<Hide Advanced") : interface_text(40834, "Show Advanced>>");
 }
 
+// The sheet sized again around a page whose controls were shown or hidden.
+void fit_sheet(wxWindow* page) {
+  page->InvalidateBestSize();
+  if (wxWindow* book = page->GetParent()) book->InvalidateBestSize();
+  if (wxWindow* top = wxGetTopLevelParent(page)) {
+    top->Layout();
+    top->Fit();
+  }
+}
+
 // The toolkit takes window ids below 32767: controls with higher ids go
 // without one.
 int window_id(int control) { return control < 32767 ? control : wxID_ANY; }
@@ -126,6 +136,7 @@ class VerifyPage : public PreferencePage {
     more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       g_verify_advanced = !g_verify_advanced;
       Advanced();
+      fit_sheet(this);
     });
   }
   void Show() {
@@ -234,6 +245,7 @@ class RepairPage : public PreferencePage {
     more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       g_repair_advanced = !g_repair_advanced;
       Advanced();
+      fit_sheet(this);
     });
   }
   void Show() {
