@@ -1,4 +1,4 @@
-// Drives the real preference sheet on the X display of DISPLAY:
+// Drives the real preference sheet and platform dialogs on the X display of DISPLAY:
 // `prefs_preference_sheet_probe <scenario>`; one line per failed check, exit
 // 0 when every check held.
 #include <wx/app.h>
@@ -8,6 +8,9 @@
 #include <wx/textctrl.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "core/edition.h"
 #include "mesh/support_params.h"
 #include "model/operation_values.h"
+#include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 
 namespace {
@@ -108,6 +112,52 @@ void reduce_without_page() {
   check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
 }
 
+void press(wxWindow& w, int id) {
+  wxWindow* b = w.FindWindow(id);
+  if (!b) return;
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  e.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(e);
+}
+
+wxDialog* open_dialog(int id) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = dynamic_cast<wxDialog*>(w); d && d->GetId() == id && d->IsModal()) return d;
+  return nullptr;
+}
+
+void platforms_new_ok() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("rv-platform-probe-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / "RVplatforms";
+  std::ofstream(path) << "Old\n0 1 2 3 4 5 6 7 8\n";
+  CPlatformDialog dlg(nullptr, path);
+  wxTheApp->CallAfter([&] {
+    wxTheApp->CallAfter([&] {
+      wxDialog* settings = open_dialog(IDD_PLATFORM_SETTINGS);
+      check(settings != nullptr, "Platform Settings is open");
+      if (!settings) return;
+      if (auto* name = dynamic_cast<wxTextCtrl*>(settings->FindWindow(IDC_PLATFORM_NAME)))
+        name->SetValue("Big printer 2");
+      press(*settings, wxID_OK);
+    });
+    press(dlg, IDC_PLAFORM_NEW);
+    press(dlg, wxID_OK);
+  });
+  check(dlg.ShowModal() == wxID_OK, "the Platforms dialog ends with OK");
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  check(text.str() ==
+            "Old\n0 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000 8.000000\n"
+            "Big_printer_2\n0 0.000000 0.000000 0.000000 100.000000 100.000000 100.000000 "
+            "0.100000 0.100000\n",
+        "the file holds the old platform and the new one last: " + text.str());
+  check(operation_values().print.platform_index == 1, "the new platform is current");
+  fs::remove_all(dir);
+}
+
 void assert_handler(const wxString& file, int line, const wxString&, const wxString& cond,
                     const wxString& msg) {
   std::printf("toolkit assertion %s:%d %s %s\n", file.utf8_string().c_str(), line,
@@ -126,6 +176,7 @@ int main(int argc, char** argv) {
       {"supports-cancel", supports_cancel},
       {"slicing-without-page", slicing_without_page},
       {"reduce-without-page", reduce_without_page},
+      {"platforms-new-ok", platforms_new_ok},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler);
 }

@@ -19,7 +19,8 @@ TEST_P(SheetOnScreen, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                          ::testing::Values("repair-in-command", "fix-model-edition-1",
                                            "bad-stitch", "supports-cancel",
-                                           "slicing-without-page", "reduce-without-page"),
+                                           "slicing-without-page", "reduce-without-page",
+                                           "platforms-new-ok"),
                          probe_test_name);
 
 }  // namespace
