@@ -405,14 +405,14 @@ class SupportBlockPage : public PreferencePage {
     if (spec_.page == PrefPage::kSuppGen) {
       r.heading(wxID_ANY, "Parameter file");
       auto* row = new wxBoxSizer(wxHORIZONTAL);
-      file_ = new wxTextCtrl(this, 30963, wx(support_file_default_name()), wxDefaultPosition,
+      file_ = new wxTextCtrl(this, IDC_SUPP_PARAM_FILE, wx(support_file_default_name()), wxDefaultPosition,
                              wxSize(180, -1));
       row->Add(file_, 1, wxRIGHT, 4);
-      row->Add(new wxButton(this, 30965, "Open..."), 0, wxRIGHT, 4);
-      row->Add(new wxButton(this, 30967, "Save..."));
+      row->Add(new wxButton(this, IDC_SUPP_PARAM_BROWSE, "Open..."), 0, wxRIGHT, 4);
+      row->Add(new wxButton(this, IDC_SUPP_PARAM_SAVE, "Save..."));
       col->Add(row, 0, wxEXPAND | wxALL, 5);
-      Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFile(); }, 30965);
-      Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SaveFile(); }, 30967);
+      Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFile(); }, IDC_SUPP_PARAM_BROWSE);
+      Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SaveFile(); }, IDC_SUPP_PARAM_SAVE);
     }
     SetSizer(col);
     WindowTexts texts(this);
@@ -575,9 +575,9 @@ PreferencePage::PreferencePage(wxWindow* parent, PrefPage kind, int slot)
 
 CPreferenceSheet::CPreferenceSheet(int group, wxWindow* parent) {
   plan_ = plan_preference_group(group);
+  SetExtraStyle(GetExtraStyle() | wxDIALOG_EX_CONTEXTHELP);
   Create(parent, wxID_ANY, wx(plan_.title), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE);
-  SetExtraStyle(GetExtraStyle() | wxDIALOG_EX_CONTEXTHELP);
   wxBookCtrlBase* book = GetBookCtrl();
   if (!plan_.bitmaps.empty()) {
     images_ = new wxImageList(16, 15, true, static_cast<int>(plan_.bitmaps.size()));

@@ -25,10 +25,12 @@ SupportPageSpec make_gen() {
 }
 
 SupportPageSpec make_web() {
-  SupportPageSpec s{PrefPage::kSuppWeb, 10249, 1, 1, 30685, 30704};
-  s.checks = {{30968, "Create profile", 91}, {30970, "Up ", 96}, {30969, "Down", 100}};
-  s.teeth_up = 30970;
-  s.teeth_down = 30969;
+  SupportPageSpec s{PrefPage::kSuppWeb, 10249, 1, 1, IDC_SUPP_WEB_SUPP, IDC_SUPP_NO_WEB_SUPP};
+  s.checks = {{IDC_SUP_WEB_PROFILE, "Create profile", 91},
+              {IDC_SUPP_WEB_DASH_UP, "Up ", 96},
+              {IDC_SUPP_WEB_DASH_DOWN, "Down", 100}};
+  s.teeth_up = IDC_SUPP_WEB_DASH_UP;
+  s.teeth_down = IDC_SUPP_WEB_DASH_DOWN;
   s.fields = {{30971, 0, "x", 18},
               {30952, 0, "y", 19},
               {30954, 0, "Rotate", 20},
@@ -42,10 +44,10 @@ SupportPageSpec make_web() {
 }
 
 SupportPageSpec make_chain() {
-  SupportPageSpec s{PrefPage::kSuppEdge, 10250, 2, 2, 30972, 30973};
-  s.checks = {{30983, "Up ", 97}, {30981, "Down", 101}};
-  s.teeth_up = 30983;
-  s.teeth_down = 30981;
+  SupportPageSpec s{PrefPage::kSuppEdge, 10250, 2, 2, IDC_SUPP_EDGE_SUPP, IDC_SUPP_NO_EDGE_SUPP};
+  s.checks = {{IDC_SUPP_EDGE_DASH_UP, "Up ", 97}, {IDC_SUPP_EDGE_DASH_DOWN, "Down", 101}};
+  s.teeth_up = IDC_SUPP_EDGE_DASH_UP;
+  s.teeth_down = IDC_SUPP_EDGE_DASH_DOWN;
   s.fields = {{30974, 0, "Spacing", 32},
               {30975, 0, "Area widht", 59},
               {30976, 0, "Cross length", 33},
@@ -61,7 +63,7 @@ SupportPageSpec make_chain() {
 }
 
 SupportPageSpec make_point() {
-  SupportPageSpec s{PrefPage::kSuppPoint, 10252, 3, 5, 31001, 31011};
+  SupportPageSpec s{PrefPage::kSuppPoint, 10252, 3, 5, IDC_SUPP_POINT_SUPP, IDC_SUPP_NO_POINT_SUPP};
   s.fields = {{30991, 0, "Plates", 74},        {30992, 0, "Max area", 73},
               {30993, 0, "Plate length", 75},  {30994, 0, "Root lenght", 76},
               {30996, 0, "Root height", 120},  {30995, 0, "Up overlap", 77},
@@ -70,7 +72,8 @@ SupportPageSpec make_point() {
 }
 
 SupportPageSpec make_gusset() {
-  SupportPageSpec s{PrefPage::kSuppGusset, 10254, 4, 4, 31002, 31003};
+  SupportPageSpec s{PrefPage::kSuppGusset, 10254, 4, 4, IDC_SUPP_GUSSET_SUPP,
+                    IDC_SUPP_NO_GUSSET_SUPP};
   s.fields = {{31004, 0, "Max length", 66},    {31005, 0, "Max angle", 63},
               {31006, 0, "Min angle", 62},     {31007, 0, "Spacing", 61},
               {31008, 0, "Up overlap", 64},    {31009, 0, "Side overlap", 65},
@@ -82,14 +85,14 @@ SupportPageSpec make_gusset() {
 
 SupportPageSpec make_advanced() {
   SupportPageSpec s{PrefPage::kSupAdvanced, 10256, 5};
-  s.checks = {{31019, "Selected supports only", 0},
-              {31023, "Area output", 111},
-              {31013, "Create", 121}};
+  s.checks = {{IDC_SUPP_TYPE, "Selected supports only", 0},
+              {IDC_SUPP_OUTPUT_TYPE, "Area output", 111},
+              {IDC_SUPP_CHAIN_ENFO, "Create", 121}};
   s.fields = {{30998, 0, "Enforcements", 124},
               {30999, 0, "Free height", 125},
               {31000, 0, "Spacing", 126},
-              {31015, 0, "Free height", 122, -1, false, 31013},
-              {31017, 0, "Spacing", 123, -1, false, 31013}};
+              {31015, 0, "Free height", 122, -1, false, IDC_SUPP_CHAIN_ENFO},
+              {31017, 0, "Spacing", 123, -1, false, IDC_SUPP_CHAIN_ENFO}};
   return s;
 }
 

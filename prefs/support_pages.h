@@ -12,6 +12,27 @@
 #include "mesh/support_params.h"
 #include "prefs/preference_groups.h"
 
+// Control ids of the block pages' radios, checks and buttons.
+constexpr int IDC_SUPP_WEB_SUPP = 30685;
+constexpr int IDC_SUPP_NO_WEB_SUPP = 30704;
+constexpr int IDC_SUP_WEB_PROFILE = 30968;
+constexpr int IDC_SUPP_WEB_DASH_UP = 30970;
+constexpr int IDC_SUPP_WEB_DASH_DOWN = 30969;
+constexpr int IDC_SUPP_EDGE_SUPP = 30972;
+constexpr int IDC_SUPP_NO_EDGE_SUPP = 30973;
+constexpr int IDC_SUPP_EDGE_DASH_UP = 30983;
+constexpr int IDC_SUPP_EDGE_DASH_DOWN = 30981;
+constexpr int IDC_SUPP_POINT_SUPP = 31001;
+constexpr int IDC_SUPP_NO_POINT_SUPP = 31011;
+constexpr int IDC_SUPP_GUSSET_SUPP = 31002;
+constexpr int IDC_SUPP_NO_GUSSET_SUPP = 31003;
+constexpr int IDC_SUPP_TYPE = 31019;
+constexpr int IDC_SUPP_OUTPUT_TYPE = 31023;
+constexpr int IDC_SUPP_CHAIN_ENFO = 31013;
+constexpr int IDC_SUPP_PARAM_FILE = 30963;
+constexpr int IDC_SUPP_PARAM_BROWSE = 30965;
+constexpr int IDC_SUPP_PARAM_SAVE = 30967;
+
 // A number field of a block page: its control, its label and the parameter
 // codes it fills (the teeth fields fill an up and a down code).
 struct SupportField {
