@@ -41,6 +41,7 @@ MasterPage::~MasterPage() {
 void MasterPage::CreatePageWindow(wxWindow* host) {
   if (window_) return;
   window_ = new wxPanel(host, wxID_ANY);
+  window_->Hide();
   window_->Disable();
   BuildControls(window_);
   OnInitDialog();

@@ -69,6 +69,19 @@ void narrow_page() {
   check(host.GetTitle() == "Narrow", "the caption is the operation's");
 }
 
+void same_template_twice() {
+  OKCancelDialog host("Twice", 0, kHostAnchorIds, nullptr);
+  NumberPage a(20001, 200, "1"), b(20001, 200, "2");
+  host.AddChildPage(&a);
+  host.AddChildPage(&b);
+  host.InitPages();
+  check(a.Window()->IsShown(), "the first page is shown");
+  check(!b.Window()->IsShown(), "the second page of the same template stays hidden");
+  const int ok_y = host.FindWindow(wxID_OK)->GetPosition().y;
+  check(ok_y == a.Window()->GetSize().GetHeight() + b.Window()->GetSize().GetHeight(),
+        "room is kept for both");
+}
+
 void eleventh_page() {
   std::vector<NumberPage*> pages;
   for (int i = 0; i < 11; ++i) pages.push_back(new NumberPage(20001 + i, 100, "1"));
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
   const std::vector<probe::Scenario> scenarios = {
       {"narrow-page", narrow_page},
       {"eleventh-page", eleventh_page},
+      {"same-template-twice", same_template_twice},
       {"validation", validation_keeps_host_open},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler);

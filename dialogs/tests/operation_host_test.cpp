@@ -17,7 +17,8 @@ TEST_P(HostOnScreen, Scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, HostOnScreen,
-                         ::testing::Values("narrow-page", "eleventh-page", "validation"),
+                         ::testing::Values("narrow-page", "eleventh-page", "validation",
+                                           "same-template-twice"),
                          probe_test_name);
 
 }  // namespace
