@@ -4,6 +4,8 @@
 
 #include "core/shell.h"
 #include "formats/dxf_read.h"
+#include "formats/qnr_arrays.h"
+#include "formats/qnr_reader.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ int read_dxf_file(const std::filesystem::path& path) {
 int read_nastran_file(const std::filesystem::path&) { return not_available("Nastran"); }
 int read_obj_file(const std::filesystem::path&) { return not_available("OBJ"); }
 int read_xyz_file(const std::filesystem::path&) { return not_available("XYZ"); }
-int read_qnr_model(const std::filesystem::path&) { return not_available("QNR"); }
-void qnr_conversion_reset(int) {}
-int qnr_unit_code() { return 0; }
+void qnr_conversion_reset(int keep_table) {
+  const int keep = keep_table || qnr_insert_reading;
+  qnr_arrays_free(keep ? 0 : 1);
+  if (!keep) qnr_clear_kept_scale();
+}
+int qnr_unit_code() { return qnr_get_units(); }

@@ -1,6 +1,7 @@
 // Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF
-// (formats/dxf_read.h), Nastran, OBJ, XYZ points and QNR. This edition reads
-// none but VDA-FS and DXF yet: each of the others says so and reads nothing.
+// (formats/dxf_read.h), Nastran, OBJ, XYZ points and QNR (formats/qnr_reader.h).
+// This edition reads none but VDA-FS, DXF and QNR yet: each of the others says
+// so and reads nothing.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +17,8 @@ int read_nastran_file(const std::filesystem::path& path);
 int read_obj_file(const std::filesystem::path& path);
 int read_xyz_file(const std::filesystem::path& path);
 int read_qnr_model(const std::filesystem::path& path);
-// Clears the QNR conversion state (keeping its last table with the flag).
+// Frees the QNR conversion tables; the kept memos and scale data too unless
+// keep_table is set or File > Insert reads (qnr_insert_reading).
 void qnr_conversion_reset(int keep_table);
 // The unit code the QNR reader found (0 none).
 int qnr_unit_code();

@@ -1,7 +1,9 @@
 #include "model/direct_output.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/record_types.h"
@@ -10,6 +12,9 @@
 #include "model/clipboard.h"
 #include "model/file_output.h"
 #include "model/front_utils.h"
+#include "model/model_list.h"
+#include "model/selection.h"
+#include "formats/qnr_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +24,7 @@ constexpr int kNoVisibleObjects = 40552;  // IDS_NOSAVE_VISIBLE
 constexpr int kStlAsSurfaces = 40554;     // IDS_STL_IGES_WRITE
 constexpr int kNoStlToConvert = 40555;    // IDS_STL_IGES_ERR
 
-enum class Format { kVda, kIges, kQnr, kObj };
+enum class Format { kVda, kIges, kQnr, kObj };  // kQnr: its writer is output_qnr_file's
 
 const char* format_name(Format f) {
   switch (f) {
@@ -129,8 +134,26 @@ int output_iges_file(int32_t* entity, const fs::path&, const fs::path& temp_vda,
   return result;
 }
 
-int output_qnr_file(int32_t* entity, const fs::path&, const char*, int scope) {
-  return output(Format::kQnr, entity, scope);
+int output_qnr_file(int32_t* entity, const fs::path& path, const char*, int scope) {
+  // Several selected nodes and no entity: the selected records together.
+  std::vector<int32_t*> selected;
+  if (scope == OUT_DXF_CURRENT && !entity && selection_is_multiple() && model_buffer) {
+    std::vector<const ModelNode*> nodes;
+    for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+      if (n->entity != kNoEntity) nodes.push_back(n);
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const ModelNode* a, const ModelNode* b) { return a->selected < b->selected; });
+    for (const ModelNode* n : nodes) selected.push_back(model_buffer + n->entity);
+    return write_qnr_file(nullptr, path, &selected);
+  }
+  CollectedCopy copy;
+  const int32_t* records = nullptr;
+  switch (choose_records(entity, scope, Format::kQnr, &copy, &records)) {
+    case Choice::kFailed: return 0;
+    case Choice::kCancelled: return 2;
+    case Choice::kWrite: break;
+  }
+  return write_qnr_file(const_cast<int32_t*>(records), path);
 }
 
 int output_obj_file(int32_t* entity, const fs::path&, const char*, int scope) {

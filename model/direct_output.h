@@ -8,9 +8,11 @@
 // whether to write its triangles as surfaces.
 //
 // Each answers the writer's result: nonzero on success, 0 after a message,
-// 2 when the user cancelled the surface question. The writers of these
-// formats are not part of this edition yet: a write that gets that far shows
+// 2 when the user cancelled the surface question. The VDA-FS, IGES and OBJ
+// writers are not part of this edition yet: a write that gets that far shows
 // "Writing <format> files is not available.", writes nothing and answers 0.
+// QNR goes through write_qnr_file (formats/qnr_writer.h), which shows nothing
+// of its own: 0 means nothing was written (an old file stays whole).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,8 @@ int output_iges_file(int32_t* entity, const std::filesystem::path& path,
                      const std::filesystem::path& temp_vda, const char* creator, int trim_form,
                      int flags, int surface_form, float tolerance, int scope);
 
+// With OUT_DXF_CURRENT, no entity and several nodes selected: the selected
+// nodes' records together.
 int output_qnr_file(int32_t* entity, const std::filesystem::path& path, const char* creator,
                     int scope);
 

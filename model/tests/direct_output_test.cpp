@@ -112,12 +112,11 @@ TEST_F(DirectOutput, IgesLeavesNoTemporaryFileAndStartsNothing) {
   EXPECT_FALSE(fs::exists(tmp));
 }
 
-TEST_F(DirectOutput, ObjAndQnrWritersAreNotAvailableYet) {
+TEST_F(DirectOutput, ObjWriterIsNotAvailableYetAndQnrWritesNoModelWithoutMeshes) {
   group_of({POLYHD});
   EXPECT_EQ(output_obj_file(nullptr, dir_ / "a.obj", kOutputCreator, OUT_DXF), 0);
   EXPECT_EQ(output_qnr_file(nullptr, dir_ / "a.qnr", kOutputCreator, OUT_DXF), 0);
-  EXPECT_EQ(g_boxes, (std::vector<std::string>{"Writing OBJ files is not available.",
-                                               "Writing QNR files is not available."}));
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"Writing OBJ files is not available."}));
   EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
   EXPECT_FALSE(fs::exists(dir_ / "a.qnr"));
   EXPECT_TRUE(g_questions.empty());

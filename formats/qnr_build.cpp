@@ -1,0 +1,395 @@
+#include "formats/qnr_build.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/transform.h"
+#include "formats/qnr_arrays.h"
+#include "mesh/exchange.h"
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/tricolour.h"
+
+namespace {
+
+constexpr int kSurfaceObjectWords = 1099;
+
+// Vertices made for the triangles of a build; those no triangle took are
+// returned to their pool at the end.
+class VertexTable {
+ public:
+  explicit VertexTable(std::size_t n) : v_(n, nullptr) {}
+  ~VertexTable() { drop_unused(); }
+  // The vertex of table entry i, made on first use at the converted point.
+  MeshVertex* at(std::size_t i) {
+    if (!v_[i]) {
+      const QnrVertex& q = qnr_arrays().vertices[i];
+      if (!vertex_new_at(&v_[i], converted(q).data())) return nullptr;
+    }
+    return v_[i];
+  }
+  MeshVertex* const* data() const { return v_.data(); }
+  std::size_t size() const { return v_.size(); }
+  // Returns the vertices nothing refers to; call before triangles that may
+  // hold the others are released.
+  void drop_unused() {
+    for (MeshVertex*& v : v_)
+      if (v && v->refs == 0) mesh_pool_free(POOL_VERTEX, v);
+    std::fill(v_.begin(), v_.end(), nullptr);
+  }
+
+  static std::array<float, 3> converted(const QnrVertex& q) {
+    const QnrArrays& a = qnr_arrays();
+    float p[3] = {q.x, q.y, q.z};
+    transform_point3d(p, a.conversion[0]);
+    transform_point3d(p, a.conversion[1]);
+    return {p[0], p[1], p[2]};
+  }
+
+ private:
+  std::vector<MeshVertex*> v_;
+};
+
+// Contexts made by a build, freed (and their handles cleared) unless kept.
+class MadeContexts {
+ public:
+  ~MadeContexts() {
+    if (kept_) return;
+    for (auto& [group, ctx] : made_) {
+      mesh_context_free(ctx);
+      if (group) set_record_word26_ptr(group, 0);
+    }
+  }
+  void add(int32_t* group, MeshContext* ctx) { made_.emplace_back(group, ctx); }
+  void keep() { kept_ = true; }
+
+ private:
+  std::vector<std::pair<int32_t*, MeshContext*>> made_;
+  bool kept_ = false;
+};
+
+bool index_ok(int32_t i, std::size_t n) { return i >= 0 && static_cast<std::size_t>(i) < n; }
+
+// Checks every number of the tables against the table it names.
+bool tables_are_sound() {
+  const QnrArrays& a = qnr_arrays();
+  const std::size_t nv = a.vertices.size(), ntf = a.tex_faces.size(), ntv = a.tex_vertices.size();
+  for (const QnrFace& f : a.faces) {
+    for (int32_t v : f.v)
+      if (!index_ok(v, nv)) return false;
+    if (f.texfindex != -1 && !index_ok(f.texfindex, ntf)) return false;
+  }
+  for (const QnrVertex& v : a.vertices)
+    if (v.texvindex != -1 && !index_ok(v.texvindex, ntv)) return false;
+  return true;
+}
+
+// Corner colours by the file's colour mode, as colour words.
+void corner_colours(const QnrFace& f, uint32_t out[3]) {
+  const QnrArrays& a = qnr_arrays();
+  for (int i = 0; i < 3; ++i) {
+    int r = 127, g = 127, b = 127;  // mode 0: grey 0.5
+    switch (a.colour_mode) {
+      case 1: r = f.rgb[0], g = f.rgb[1], b = f.rgb[2]; break;
+      case 2: {
+        const QnrVertex& v = a.vertices[static_cast<std::size_t>(f.v[i])];
+        r = v.rgb[0], g = v.rgb[1], b = v.rgb[2];
+        break;
+      }
+      case 3: r = f.rgb[3 * i], g = f.rgb[3 * i + 1], b = f.rgb[3 * i + 2]; break;
+      default: break;
+    }
+    out[i] = 0;
+    rgb_pack(&out[i], r, g, b);
+  }
+}
+
+// Texture coordinates of the face's corners; false when it has none.
+bool face_uvs(const QnrFace& f, float uv[6]) {
+  const QnrArrays& a = qnr_arrays();
+  if (a.texture_mode == 2 && f.texfindex != -1) {
+    const QnrTexFace& t = a.tex_faces[static_cast<std::size_t>(f.texfindex)];
+    for (int i = 0; i < 3; ++i) uv[2 * i] = t.s[i], uv[2 * i + 1] = t.t[i];
+    return true;
+  }
+  if (a.texture_mode == 1 && a.vertices[static_cast<std::size_t>(f.v[0])].texvindex != -1) {
+    for (int i = 0; i < 3; ++i) {
+      const int32_t tv = a.vertices[static_cast<std::size_t>(f.v[i])].texvindex;
+      const QnrTexVertex* t = tv >= 0 ? &a.tex_vertices[static_cast<std::size_t>(tv)] : nullptr;
+      uv[2 * i] = t ? t->u : 0;
+      uv[2 * i + 1] = t ? t->v : 0;
+    }
+    return true;
+  }
+  return false;
+}
+
+// The triangles of a section as a new context; null when memory runs out (the
+// section's triangles are released then).
+MeshContext* context_of(SectionTriangles& s, int32_t number) {
+  link_record_neighbours(s);
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return nullptr;
+  ctx->mesh_number = number;
+  TriCell* list = nullptr;
+  int count = 0;
+  float box[6];
+  if (!append_read_triangles(s, &list, &count, ctx, box)) {
+    trilist_free(&list, ctx);
+    mesh_context_free(ctx);
+    return nullptr;
+  }
+  int err = 0;
+  const int built = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx);
+  trilist_free(&list, ctx);
+  if (!built) {
+    mesh_context_free(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+// A new triangle from the record, with its normal; null when memory runs out.
+TopoTriangle* new_triangle(const ExchangeTriangleRecord& r, MeshVertex* const* verts,
+                           std::size_t n) {
+  TopoTriangle* t = nullptr;
+  int err = 0;
+  if (!toptri_alloc(&t, &err)) return nullptr;
+  if (!fill_triangle_from_record(r, t, verts, n)) {
+    toptri_addref(t);
+    toptri_release(t);
+    return nullptr;
+  }
+  toptri_compute_normal(t);
+  return t;
+}
+
+}  // namespace
+
+int qnr_face_texture(int face) {
+  const QnrArrays& a = qnr_arrays();
+  if (face < 0 || static_cast<std::size_t>(face) >= a.faces.size()) return -1;
+  const QnrFace& f = a.faces[static_cast<std::size_t>(face)];
+  int32_t t = -1;
+  if (a.texture_mode == 2 && f.texfindex != -1)
+    t = a.tex_faces[static_cast<std::size_t>(f.texfindex)].texture;
+  else if (a.texture_mode == 1) {
+    const int32_t tv = a.vertices[static_cast<std::size_t>(f.v[0])].texvindex;
+    if (tv != -1) t = a.tex_vertices[static_cast<std::size_t>(tv)].texture;
+  }
+  return index_ok(t, a.textures.size()) ? t : -1;
+}
+
+QnrBuildResult qnr_build_from_blocks() {
+  QnrArrays& a = qnr_arrays();
+  if (!tables_are_sound()) return kQnrBuildBadFile;
+  const std::size_t n = a.textures.size();
+  try {
+    for (QnrTexture& t : a.textures) {
+      t.umin = t.vmin = FLT_MAX;
+      t.umax = t.vmax = -FLT_MAX;
+    }
+    std::vector<int> faces_of(n + 1, 0);
+    std::vector<int32_t> face_tex(a.faces.size());
+    for (std::size_t k = 0; k < a.faces.size(); ++k) {
+      const int t = qnr_face_texture(static_cast<int>(k));
+      face_tex[k] = t;
+      ++faces_of[t < 0 ? n : static_cast<std::size_t>(t)];
+      float uv[6];
+      if (t >= 0 && face_uvs(a.faces[k], uv)) {
+        QnrTexture& x = a.textures[static_cast<std::size_t>(t)];
+        for (int i = 0; i < 3; ++i) {
+          x.umin = std::min(x.umin, uv[2 * i]), x.umax = std::max(x.umax, uv[2 * i]);
+          x.vmin = std::min(x.vmin, uv[2 * i + 1]), x.vmax = std::max(x.vmax, uv[2 * i + 1]);
+        }
+      }
+    }
+    for (QnrTexture& t : a.textures) {
+      t.uspan = t.umin >= 0 ? t.umax : std::fabs(t.umin) + t.umax;
+      t.vspan = t.vmin >= 0 ? t.vmax : std::fabs(t.vmin) + t.vmax;
+    }
+
+    // Every triangle has vertices of its own, as faces read one by one do.
+    SectionTriangles s;
+    s.tris.reserve(a.faces.size());
+    std::vector<uint8_t> last_rgb(3 * (n + 1), 127);
+    auto drop = [&] { section_triangles_release(s); };
+    for (std::size_t k = 0; k < a.faces.size(); ++k) {
+      const QnrFace& f = a.faces[k];
+      ExchangeTriangleRecord r;
+      r.id = static_cast<int32_t>(k) + 1;
+      const int32_t t = face_tex[k];
+      const std::size_t obj = t < 0 ? n : static_cast<std::size_t>(t);
+      r.shell = static_cast<int32_t>(obj);
+      float uv[6] = {};
+      if (t >= 0) {
+        face_uvs(f, uv);
+        r.texture = t;
+        std::copy(uv, uv + 6, r.uv);
+      }
+      corner_colours(f, r.rgb);
+      int sum[3] = {0, 0, 0};
+      for (uint32_t w : r.rgb) {
+        int cr, cg, cb;
+        rgb_unpack(w, &cr, &cg, &cb);
+        sum[0] += cr, sum[1] += cg, sum[2] += cb;
+      }
+      for (int c = 0; c < 3; ++c) last_rgb[3 * obj + c] = static_cast<uint8_t>(sum[c] / 3);
+      MeshVertex* verts[3] = {};
+      for (int i = 0; i < 3; ++i) {
+        r.corner[i] = i;
+        const auto p = VertexTable::converted(a.vertices[static_cast<std::size_t>(f.v[i])]);
+        if (!vertex_new_at(&verts[i], p.data())) {
+          for (MeshVertex* v : verts)
+            if (v) mesh_pool_free(POOL_VERTEX, v);
+          drop();
+          return kQnrBuildNoMemory;
+        }
+      }
+      TopoTriangle* tri = new_triangle(r, verts, 3);
+      if (!tri) {
+        for (MeshVertex* v : verts) mesh_pool_free(POOL_VERTEX, v);
+        drop();
+        return kQnrBuildNoMemory;
+      }
+      s.tris.push_back(tri);
+      s.neighbours.insert(s.neighbours.end(), {-1, -1, -1});
+    }
+    MeshContext* ctx = context_of(s, 1);
+    section_triangles_release(s);
+    if (!ctx) return kQnrBuildNoMemory;
+    MadeContexts made;
+    made.add(nullptr, ctx);
+
+    // The group and its objects: one for each texture with faces, and always
+    // the one for faces without texture.
+    std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(ICKTXT)), 0);
+    init_record(group.data(), NODE, ICKTXT);
+    set_record_name(group.data(), "res name");
+    set_record_word71(group.data(), a.unit_code);
+    set_record_word72(group.data(), a.unit_code);
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (i < n && faces_of[i] == 0) continue;
+      std::vector<int32_t> obj(static_cast<std::size_t>(get_header_length_for_subtype(ICSURF)), 0);
+      init_record(obj.data(), NODE, ICSURF);
+      set_record_word20(obj.data(), 2);
+      set_record_word34(obj.data(), static_cast<int32_t>(i));
+      set_record_rgb_bytes(obj.data(), &last_rgb[3 * i]);
+      group.insert(group.end(), obj.begin(), obj.end());
+    }
+    group[W_DATALEN] = static_cast<int32_t>(group.size()) - group[W_HEADLEN];
+    const std::size_t need = group.size() + (n + 1) * 200 + 1000;
+    if (!work_buffer || work_buffer_capacity < need) {
+      if (!grow_work_buffer(&work_buffer, &work_buffer_capacity,
+                            std::max<std::size_t>(need, kSurfaceObjectWords)) ||
+          work_buffer_capacity < group.size())
+        return kQnrBuildNoMemory;
+    }
+    std::copy(group.begin(), group.end(), work_buffer);
+    set_record_word26_ptr(work_buffer, mesh_context_handle(ctx));
+    made.keep();
+    return kQnrBuildOk;
+  } catch (const std::bad_alloc&) {
+    return kQnrBuildNoMemory;
+  }
+}
+
+QnrBuildResult qnr_rebuild_from_image() {
+  QnrArrays& a = qnr_arrays();
+  if (!tables_are_sound() || a.extensions.size() < a.faces.size() || !work_buffer ||
+      rec_subtype(work_buffer) != ROOT)
+    return kQnrBuildBadFile;
+  const std::size_t nf = a.faces.size(), nv = a.vertices.size();
+  try {
+    // The vertex table goes first, while the triangles of made contexts live.
+    MadeContexts made;
+    VertexTable verts(nv);
+    std::size_t next = 0;
+    QnrBuildResult result = kQnrBuildOk;
+    rec_for_each_child(work_buffer, [&](int32_t* g) {
+      if (rec_subtype(g) != ICKTXT || rec_headlen(g) <= 28) return true;
+      const int32_t number = get_record_word28(g);
+      const std::size_t first = next;
+      while (next < nf && a.extensions[next].icktxt == number) ++next;
+      set_record_word26_ptr(g, 0);
+      if (next == first) {
+        set_record_subtype(g, GROUP);
+        return true;
+      }
+      SectionTriangles s;
+      s.tris.reserve(next - first);
+      s.neighbours.reserve(3 * (next - first));
+      for (std::size_t k = first; k < next; ++k) {
+        const QnrFace& f = a.faces[k];
+        const QnrFaceExtension& x = a.extensions[k];
+        ExchangeTriangleRecord r;
+        r.id = x.id;
+        r.shell = x.surface;
+        std::copy(x.status, x.status + 8, r.status);
+        r.status[0] = static_cast<uint8_t>(r.status[0] & ~1u);
+        for (int i = 0; i < 3; ++i) {
+          r.corner[i] = f.v[i];
+          const int32_t m = x.nind[i];
+          r.neighbour[i] = index_ok(m, nf) && static_cast<std::size_t>(m) >= first &&
+                                   static_cast<std::size_t>(m) < next
+                               ? m - static_cast<int32_t>(first)
+                               : -1;
+          if (!verts.at(static_cast<std::size_t>(f.v[i]))) {
+            result = kQnrBuildNoMemory;
+            break;
+          }
+        }
+        if (result != kQnrBuildOk) break;
+        if (f.texfindex != -1) {
+          const QnrTexFace& t = a.tex_faces[static_cast<std::size_t>(f.texfindex)];
+          r.texture = x.tex_index;
+          for (int i = 0; i < 3; ++i) r.uv[2 * i] = t.s[i], r.uv[2 * i + 1] = t.t[i];
+        }
+        if (a.colour_mode == 2 || a.colour_mode == 3) {
+          for (int i = 0; i < 3; ++i) {
+            r.rgb[i] = 0;
+            rgb_pack(&r.rgb[i], f.rgb[3 * i], f.rgb[3 * i + 1], f.rgb[3 * i + 2]);
+          }
+        } else {
+          for (uint32_t& w : r.rgb) {
+            w = 0;
+            rgb_pack(&w, f.rgb[0], f.rgb[1], f.rgb[2]);
+          }
+        }
+        TopoTriangle* t = new_triangle(r, verts.data(), verts.size());
+        if (!t) {
+          result = kQnrBuildNoMemory;
+          break;
+        }
+        s.tris.push_back(t);
+        s.neighbours.insert(s.neighbours.end(), r.neighbour, r.neighbour + 3);
+      }
+      MeshContext* ctx = nullptr;
+      if (result == kQnrBuildOk) {
+        ctx = context_of(s, number);
+        if (!ctx) result = kQnrBuildNoMemory;
+      }
+      if (result != kQnrBuildOk) {
+        verts.drop_unused();
+        section_triangles_release(s);
+        return false;
+      }
+      section_triangles_release(s);
+      set_record_word26_ptr(g, mesh_context_handle(ctx));
+      made.add(g, ctx);
+      return true;
+    });
+    if (result != kQnrBuildOk) return result;
+    made.keep();
+    return kQnrBuildOk;
+  } catch (const std::bad_alloc&) {
+    return kQnrBuildNoMemory;
+  }
+}

@@ -1,0 +1,254 @@
+#include "formats/qnr_collect.h"
+
+#include <clocale>
+#include <cstdio>
+#include <new>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/transform.h"
+#include "formats/mesh_sections.h"
+#include "formats/qnr_arrays.h"
+#include "formats/qnr_writer.h"
+#include "mesh/mesh_context.h"
+#include "mesh/tricolour.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+// Texture name maps of one write: source names and the output names given.
+struct NameMaps {
+  std::vector<std::string> source, output;
+};
+
+NameMaps& name_maps() {
+  static NameMaps m;
+  return m;
+}
+
+MeshContext* group_context(const int32_t* group) {
+  if (rec_subtype(group) != ICKTXT || rec_headlen(group) <= 28) return nullptr;
+  return mesh_context_from_handle(get_record_word26_ptr(group));
+}
+
+// The triangle models among the targets get numbers: those the model buffer's
+// numbering gave, else the next free ones.
+void number_targets(const std::vector<int32_t*>& targets) {
+  int32_t next = 0;
+  if (model_buffer) number_mesh_groups(model_buffer);
+  for (int32_t* t : targets)
+    if (group_context(t) && get_record_word28(t) > next) next = get_record_word28(t);
+  for (int32_t* t : targets) {
+    MeshContext* ctx = group_context(t);
+    if (ctx && get_record_word28(t) <= 0) set_record_word28(t, ++next);
+    if (ctx) ctx->mesh_number = get_record_word28(t);
+  }
+}
+
+void add_vertex(const MeshVertex* v, bool write_back) {
+  QnrArrays& a = qnr_arrays();
+  QnrVertex q;
+  float p[3] = {v->x, v->y, v->z};
+  if (write_back) {
+    transform_point3d(p, a.inverse[0]);
+    transform_point3d(p, a.inverse[1]);
+  }
+  q.x = p[0];
+  q.y = p[1];
+  q.z = p[2];
+  a.vertices.push_back(q);
+}
+
+int32_t texture_entry_of(int32_t tex_index) {
+  const auto& t = qnr_arrays().textures;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i].texindex == tex_index) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void add_face(const TopoTriangle* t, int with_colours, int with_textures, int32_t group) {
+  QnrArrays& a = qnr_arrays();
+  a.embedded_image = 1;
+  QnrFace f;
+  QnrFaceExtension x;
+  for (int i = 0; i < 3; ++i) {
+    f.v[i] = t->v[i] ? t->v[i]->out_index : -1;
+    x.nind[i] = t->nb[i] ? t->nb[i]->out_index : -1;
+    if (with_colours) {
+      int r = 255, g = 255, b = 255;
+      rgb_unpack(t->corner_rgb[i], &r, &g, &b);
+      f.rgb[3 * i] = static_cast<uint8_t>(r);
+      f.rgb[3 * i + 1] = static_cast<uint8_t>(g);
+      f.rgb[3 * i + 2] = static_cast<uint8_t>(b);
+    } else {
+      for (int k = 0; k < 3; ++k) f.rgb[3 * i + k] = 255;
+    }
+  }
+  x.icktxt = group;
+  x.surface = t->shell;
+  x.id = t->id;
+  for (int i = 0; i < 8; ++i) x.status[i] = t->status[i];
+  if (with_textures && t->tex && t->tex->texture != -1) {
+    x.tex_index = qnr_surface_texture_find(t->shell);
+    QnrTexFace tf;
+    tf.texture = texture_entry_of(x.tex_index);
+    for (int i = 0; i < 3; ++i) {
+      tf.s[i] = t->tex->uv[2 * i];
+      tf.t[i] = t->tex->uv[2 * i + 1];
+    }
+    f.texfindex = static_cast<int32_t>(a.tex_faces.size());
+    a.tex_faces.push_back(tf);
+  }
+  a.faces.push_back(f);
+  a.extensions.push_back(x);
+}
+
+int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
+  MeshContext* ctx = group_context(group);
+  if (!ctx) return 1;
+  TriCell* list = nullptr;
+  if (ctx->tree) {
+    ++ctx->visit_stamp;
+    if (!tree_collect_all(ctx->tree, &list, nullptr, ctx)) {
+      trilist_free(&list, ctx);
+      return 0;
+    }
+  }
+  trilist_check_neighbours(list, ctx);
+  QnrArrays& a = qnr_arrays();
+  const QnrWriteOptions& o = qnr_write_options();
+  const bool write_back = o.return_protocol && o.writing_back;
+  int ok = 1;
+  try {
+    for (TriCell* c = list; c; c = c->next)
+      for (MeshVertex* v : c->tri->topo->v)
+        if (v) v->out_index = -1;
+    auto next_face = static_cast<int32_t>(a.faces.size());
+    for (TriCell* c = list; c; c = c->next) {
+      TopoTriangle* t = c->tri->topo;
+      for (MeshVertex* v : t->v)
+        if (v && v->out_index == -1) {
+          v->out_index = static_cast<int32_t>(a.vertices.size());
+          add_vertex(v, write_back);
+        }
+      t->out_index = next_face++;
+    }
+    for (TriCell* c = list; c; c = c->next)
+      add_face(c->tri->topo, with_colours, with_textures, get_record_word28(group));
+    for (TriCell* c = list; c; c = c->next) c->tri->topo->out_index = -1;
+  } catch (const std::bad_alloc&) {
+    ok = 0;
+  }
+  trilist_free(&list, ctx);
+  return ok;
+}
+
+// A ROOT holding copies of the records, with the model ROOT's header.
+bool make_root_image(const std::vector<const int32_t*>& records) {
+  QnrArrays& a = qnr_arrays();
+  std::vector<int32_t> img;
+  const int32_t* mroot = model_buffer;
+  if (mroot && rec_subtype(mroot) == ROOT) {
+    img.assign(mroot, mroot + rec_headlen(mroot));
+  } else {
+    img.assign(static_cast<std::size_t>(get_header_length_for_subtype(ROOT)), 0);
+    init_record(img.data(), NODE, ROOT);
+  }
+  std::size_t n = 0;
+  for (const int32_t* r : records) n += static_cast<std::size_t>(rec_totlen(r));
+  img.reserve(img.size() + n + 1000);
+  for (const int32_t* r : records) img.insert(img.end(), r, r + rec_totlen(r));
+  img[W_DATALEN] = static_cast<int32_t>(img.size()) - img[W_HEADLEN];
+  a.image_copy = std::move(img);
+  a.image = a.image_copy.data();
+  return true;
+}
+
+}  // namespace
+
+int qnr_prepare_model_image(int32_t* record, const std::vector<int32_t*>* selected) {
+  QnrArrays& a = qnr_arrays();
+  a.image = nullptr;
+  std::vector<int32_t>().swap(a.image_copy);
+  try {
+    if (selected && selected->size() > 1) {
+      return make_root_image({selected->begin(), selected->end()}) ? 1 : 0;
+    }
+    if (!record) return 1;
+    if (rec_subtype(record) == ROOT) {
+      a.image = record;
+      return 1;
+    }
+    if (listdepth_of_subtype(rec_subtype(record)) == LEVEL_GROUP)
+      return make_root_image({record}) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    a.image = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+int qnr_collect_model(int32_t* record, int with_textures, int with_colours,
+                      const std::vector<int32_t*>* selected) {
+  std::setlocale(LC_NUMERIC, "C");
+  if (!record && !(selected && selected->size() > 1)) return 0;
+  qnr_set_units(model_buffer ? get_record_word71(model_buffer) : 0);
+  std::vector<int32_t*> targets;
+  try {
+    if (selected && selected->size() > 1) {
+      targets = *selected;
+    } else if (rec_subtype(record) == ROOT) {
+      rec_for_each_child(record, [&](int32_t* c) {
+        targets.push_back(c);
+        return true;
+      });
+    } else {
+      targets.push_back(record);
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  number_targets(targets);
+  if (!qnr_prepare_model_image(record, selected)) return 0;
+  for (int32_t* t : targets)
+    if (!collect_group_mesh(t, with_textures, with_colours)) return 0;
+  return 1;
+}
+
+std::string qnr_texture_file_name(const std::string& source) {
+  if (const char* given = qnr_output_name_of(source)) return given;
+  const std::size_t dot = source.rfind('.');
+  const std::string stem =
+      dot == std::string::npos ? source : dot == 0 ? std::string("Texfile") : source.substr(0, dot);
+  std::string candidate = stem + ".png";
+  // Unique even past 1,000 candidates: the counter grows a digit.
+  for (int k = 0; qnr_source_name_of(candidate); ++k) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%03d", k);
+    candidate = stem + buf + ".png";
+  }
+  NameMaps& m = name_maps();
+  m.source.push_back(source);
+  m.output.push_back(candidate);
+  return candidate;
+}
+
+const char* qnr_output_name_of(const std::string& source) {
+  const NameMaps& m = name_maps();
+  for (std::size_t i = 0; i < m.source.size(); ++i)
+    if (m.source[i] == source) return m.output[i].c_str();
+  return nullptr;
+}
+
+const char* qnr_source_name_of(const std::string& output) {
+  const NameMaps& m = name_maps();
+  for (std::size_t i = 0; i < m.output.size(); ++i)
+    if (m.output[i] == output) return m.source[i].c_str();
+  return nullptr;
+}
+
+void qnr_clear_name_maps() {
+  name_maps().source.clear();
+  name_maps().output.clear();
+}

@@ -1,0 +1,168 @@
+#include "formats/qnr_writer.h"
+
+#include <new>
+
+#include "core/edition.h"
+#include "core/native_file.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "formats/qnr_arrays.h"
+#include "formats/qnr_collect.h"
+#include "formats/qnr_library.h"
+
+QnrWriteOptions& qnr_write_options() {
+  static QnrWriteOptions o;
+  return o;
+}
+
+namespace {
+
+// Ends a write: the name maps emptied, the block tables freed (memos kept).
+struct WriteEnd {
+  ~WriteEnd() {
+    qnr_clear_name_maps();
+    qnr_arrays_free(0);
+    QnrArrays& a = qnr_arrays();
+    a.image = nullptr;
+    std::vector<int32_t>().swap(a.image_copy);
+  }
+};
+
+std::string creator_text() {
+  const QnrWriteOptions& o = qnr_write_options();
+  if (!o.creator.empty()) return o.creator;
+  return std::string(IsMvpEdition() ? "MorvelPro Version" : "Caldra Veltra Version") + " " +
+         o.version_text;
+}
+
+void put_i32(std::vector<uint8_t>& b, int32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+// The image as little-endian words with no mesh-context handle.
+bool image_bytes(const int32_t* image, std::vector<uint8_t>* out) {
+  const auto words = static_cast<std::size_t>(rec_totlen(image));
+  std::vector<int32_t> copy(image, image + words);
+  clear_mesh_context_handles(copy.data());
+  out->reserve(words * 4);
+  for (int32_t w : copy) put_i32(*out, w);
+  return true;
+}
+
+void extension_bytes(const std::vector<QnrFaceExtension>& xs, std::vector<uint8_t>* out) {
+  out->reserve(xs.size() * kQnrFaceExtensionBytes);
+  for (const QnrFaceExtension& x : xs) {
+    put_i32(*out, x.icktxt);
+    put_i32(*out, x.surface);
+    put_i32(*out, x.tex_index);
+    for (int32_t n : x.nind) put_i32(*out, n);
+    put_i32(*out, x.id);
+    out->insert(out->end(), x.status, x.status + 8);
+  }
+}
+
+int percent(std::size_t i, std::size_t n, int start, int width) {
+  if (n == 0) return start + width;
+  const auto p = start + static_cast<int>(static_cast<double>(i) / static_cast<double>(n) * width);
+  return p > start + width ? start + width : p;
+}
+
+// Writes the arrays; false on a failed write or a stop.
+bool write_blocks(CQnr& q, QnrProgress& progress) {
+  QnrArrays& a = qnr_arrays();
+  const QnrWriteOptions& o = qnr_write_options();
+  const uint8_t white[3] = {255, 255, 255};
+  const int32_t texture_mode = a.textures.empty() ? 0 : 2;
+  const std::string creator = creator_text();
+  if (!q.WriteFileHeader(creator.c_str(), 3, texture_mode, qnr_units_from_code(a.unit_code), white))
+    return false;
+  if (o.return_protocol && o.writing_back) {
+    float f = 1;
+    if (qnr_kept_scale_coef(&f) && !q.WriteScaleCoef(f)) return false;
+    if (a.transforms_kept && !q.WriteScaleTransform(a.kept_transforms[0], a.kept_transforms[1]))
+      return false;
+    float m[12];
+    if (qnr_kept_scale_matrix(m) && !q.WriteScaleMatrix(m)) return false;
+  }
+  const std::size_t nv = a.vertices.size();
+  for (std::size_t i = 0; i < nv; ++i) {
+    const QnrVertex& v = a.vertices[i];
+    const float xyz[3] = {v.x, v.y, v.z};
+    if (!q.WriteVertex(xyz, v.rgb, v.texvindex)) return false;
+    if (!progress.report(percent(i + 1, nv, 0, 30))) return false;
+  }
+  const std::size_t nf = a.faces.size();
+  const bool textured = !a.textures.empty();
+  for (std::size_t j = 0; j < nf; ++j) {
+    const QnrFace& f = a.faces[j];
+    if (!q.WriteColorFace(f.v, f.rgb, f.texfindex)) return false;
+    if (!progress.report(percent(j + 1, nf, 30, textured ? 30 : 70))) return false;
+  }
+  if (!q.SetTextureOutputMode(1, 0, 0, 0)) return false;
+  const uint8_t key[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < a.textures.size(); ++k) {
+    const QnrTexture& t = a.textures[k];
+    if (!q.WriteTexture(0, t.name.c_str(), t.width, t.height, t.flag_a != 0, t.flag_b != 0, 1, 0,
+                        key, 4, t.pixels.data()))
+      return false;
+    if (!progress.report(percent(k + 1, a.textures.size(), 60, 20))) return false;
+  }
+  for (std::size_t l = 0; l < a.tex_faces.size(); ++l) {
+    const QnrTexFace& t = a.tex_faces[l];
+    if (!q.WriteTexFace(t.texture, t.s, t.t)) return false;
+    if (!progress.report(percent(l + 1, a.tex_faces.size(), 80, 20))) return false;
+  }
+  if (a.embedded_image) {
+    if (a.image && rec_totlen(a.image) > 0) {
+      std::vector<uint8_t> bytes;
+      image_bytes(a.image, &bytes);
+      if (!q.WriteMemo(kQnrImageMemo, static_cast<uint32_t>(bytes.size()), bytes.data()))
+        return false;
+    }
+    if (!a.extensions.empty()) {
+      std::vector<uint8_t> bytes;
+      extension_bytes(a.extensions, &bytes);
+      if (!q.WriteMemo(kQnrExtensionMemo, static_cast<uint32_t>(bytes.size()), bytes.data()))
+        return false;
+    }
+  }
+  for (const QnrMemo& m : a.memos)
+    if (!m.bytes.empty() &&
+        !q.WriteMemo(m.code, static_cast<uint32_t>(m.bytes.size()), m.bytes.data()))
+      return false;
+  return progress.report(99);
+}
+
+}  // namespace
+
+int write_qnr_model(int32_t* record, const char*, const std::filesystem::path& path) {
+  return write_qnr_file(record, path);
+}
+
+int write_qnr_file(int32_t* record, const std::filesystem::path& path,
+                   const std::vector<int32_t*>* selected) {
+  QnrProgress progress;
+  if (progress_stop_flag || !progress.report(0)) {
+    progress_stop_flag = 1;
+    return 0;
+  }
+  qnr_arrays_free(0);
+  qnr_clear_name_maps();
+  WriteEnd end;
+  QnrArrays& a = qnr_arrays();
+  a.embedded_image = 0;
+  const QnrWriteOptions& o = qnr_write_options();
+  try {
+    if (!qnr_collect_model(record, o.with_textures, o.with_colours, selected)) return 0;
+    if (a.vertices.empty() && a.faces.empty()) return 0;
+    CQnr q;
+    if (!q.Open(0, path)) return 0;
+    if (!write_blocks(q, progress)) {
+      if (progress.stopped()) progress_stop_flag = 1;
+      return 0;  // q goes without Close: the new file is removed
+    }
+    return q.Close() ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}

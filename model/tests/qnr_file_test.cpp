@@ -1,0 +1,355 @@
+// QNR files written from the model and read back through the file dispatcher.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "formats/exchange_readers.h"
+#include "formats/qnr_arrays.h"
+#include "formats/qnr_collect.h"
+#include "formats/qnr_library.h"
+#include "formats/qnr_reader.h"
+#include "formats/qnr_writer.h"
+#include "model/direct_output.h"
+#include "model/file_output.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/model_file_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Corner = std::array<float, 3>;
+using Tri = std::array<Corner, 3>;
+
+fs::path data_dir() {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d ? fs::path(d) : fs::path("../shared/data");
+}
+
+// The triangles of a group's mesh, sorted.
+std::vector<Tri> triangles_of(const int32_t* g) {
+  std::vector<Tri> out;
+  MeshContext* ctx = context_of(g);
+  if (!ctx || !ctx->tree) return out;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    Tri tri;
+    for (int i = 0; i < 3; ++i) tri[i] = {t->v[i]->x, t->v[i]->y, t->v[i]->z};
+    out.push_back(tri);
+    return true;
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int poll_stop() { return 0; }
+
+// Writes a small file through the library: one triangle of three vertices,
+// then what `more` adds.
+template <class More>
+void write_file(const fs::path& p, uint32_t version, const char* creator, int32_t units,
+                More more) {
+  CQnr q;
+  q.SetWriteVersion(version);
+  ASSERT_TRUE(q.Open(0, p));
+  const uint8_t white[3] = {255, 255, 255};
+  ASSERT_TRUE(q.WriteFileHeader(creator, 3, 0, units, white));
+  const float pts[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (const auto& pt : pts) ASSERT_TRUE(q.WriteVertex(pt, white, -1));
+  const int32_t v[3] = {0, 1, 2};
+  const uint8_t rgb[9] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+  ASSERT_TRUE(q.WriteColorFace(v, rgb, -1));
+  more(q);
+  ASSERT_TRUE(q.Close());
+}
+
+void nothing_more(CQnr&) {}
+
+class QnrFile : public ModelFileTest {
+ protected:
+  QnrFile() : ModelFileTest("qnr_file_test", {276, 313, 315, 3301}) {}
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    qnr_write_options() = QnrWriteOptions{};
+    qnr_insert_reading = 0;
+    qnr_texture_store = nullptr;
+    qnr_conversion_reset(0);
+  }
+  void TearDown() override {
+    free_loaded_models();
+    qnr_write_options() = QnrWriteOptions{};
+    qnr_texture_store = nullptr;
+    qnr_conversion_reset(0);
+    ModelFileTest::TearDown();
+  }
+  // The model's triangles by group.
+  static std::vector<std::vector<Tri>> model_triangles() {
+    std::vector<std::vector<Tri>> out;
+    for (int32_t* g : icktxt_groups()) out.push_back(triangles_of(g));
+    return out;
+  }
+  static std::size_t total(const std::vector<std::vector<Tri>>& groups) {
+    std::size_t n = 0;
+    for (const auto& g : groups) n += g.size();
+    return n;
+  }
+  fs::path cube_ = data_dir() / "admesh" / "block.stl";
+};
+
+TEST_F(QnrFile, TwoCubesComeBackAsTwoGroupsWithTheSameCoordinates) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  ASSERT_TRUE(read_into_model(cube_, 0));
+  const auto before = model_triangles();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(total(before), 24u);
+  std::vector<int> open_before;
+  for (int32_t* g : icktxt_groups()) open_before.push_back(open_triangles(g));
+  const fs::path p = dir_ / "two.qnr";
+  ASSERT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF), 1);
+
+  free_loaded_models();
+  model_block_init();
+  ASSERT_TRUE(read_into_model(p, 1));
+  EXPECT_EQ(model_triangles(), before);
+  std::vector<int> open_after;
+  for (int32_t* g : icktxt_groups()) open_after.push_back(open_triangles(g));
+  EXPECT_EQ(open_after, open_before);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(QnrFile, CreatedByMorvelIsBuiltFromTheBlocksAsOneGroup) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  ASSERT_TRUE(read_into_model(cube_, 0));
+  qnr_write_options().creator = "Created by Morvel 2.1";
+  const fs::path p = dir_ / "foreign.qnr";
+  ASSERT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF), 1);
+  free_loaded_models();
+  model_block_init();
+  ASSERT_EQ(read_qnr_model(p), 1);
+  EXPECT_EQ(rec_subtype(work_buffer), ICKTXT);
+  EXPECT_STREQ(get_record_name(work_buffer), "res name");
+  EXPECT_EQ(triangles_of(work_buffer).size(), 24u);
+  mesh_context_free(context_of(work_buffer));
+  set_record_word26_ptr(work_buffer, 0);
+}
+
+TEST_F(QnrFile, UnitsByVersion) {
+  struct Row {
+    uint32_t version;
+    int32_t units;
+    int32_t code;
+  };
+  const Row rows[] = {{3, 7, 5}, {3, 0, 5}, {3, 1, 3}, {3, 3, 6}, {2, 7, 0}, {2, 0, 5}, {2, 2, 4}};
+  for (const Row& r : rows) {
+    const fs::path p = dir_ / "units.qnr";
+    write_file(p, r.version, "Other", r.units, nothing_more);
+    ASSERT_EQ(read_qnr_model(p), 1) << r.version << " " << r.units;
+    EXPECT_EQ(get_record_word71(work_buffer), r.code) << r.version << " " << r.units;
+    EXPECT_EQ(qnr_unit_code(), r.code);
+    mesh_context_free(context_of(work_buffer));
+    set_record_word26_ptr(work_buffer, 0);
+  }
+}
+
+TEST_F(QnrFile, ForeignColoursAndTrianglesAreBuilt) {
+  const fs::path p = dir_ / "one.qnr";
+  write_file(p, 3, "Other", 1, nothing_more);
+  ASSERT_EQ(read_qnr_model(p), 1);
+  MeshContext* ctx = context_of(work_buffer);
+  ASSERT_NE(ctx, nullptr);
+  std::vector<uint32_t> colours;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    colours.assign(t->corner_rgb, t->corner_rgb + 3);
+    return true;
+  });
+  EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF000000u, 0x00FF0000u, 0x0000FF00u}));
+  mesh_context_free(ctx);
+  set_record_word26_ptr(work_buffer, 0);
+}
+
+TEST_F(QnrFile, KeptMemoGoesIntoTheNextFileAfterTheExtensions) {
+  const std::vector<uint8_t> memo = {1, 2, 3, 4, 5};
+  const fs::path in = dir_ / "memo.qnr";
+  write_file(in, 3, "Other", 1, [&](CQnr& q) { ASSERT_TRUE(q.WriteMemo(700, 5, memo.data())); });
+  ASSERT_TRUE(read_into_model(in, 1));
+  const fs::path out = dir_ / "again.qnr";
+  ASSERT_EQ(output_qnr_file(nullptr, out, kOutputCreator, OUT_DXF), 1);
+
+  CQnr q;
+  ASSERT_TRUE(q.Open(1, out));
+  int32_t version, cm, tm, units;
+  std::string creator;
+  uint8_t colour[3];
+  ASSERT_TRUE(q.ReadFileHeader(&version, &creator, &cm, &tm, &units, colour));
+  EXPECT_EQ(version, 3);
+  EXPECT_EQ(creator.rfind("Caldra Veltra Version ", 0), 0u);
+  std::vector<int32_t> codes;
+  std::vector<uint8_t> last;
+  uint32_t type;
+  uint64_t size;
+  while (q.ReadBlockHeader(&type, &size)) {
+    if (type != QNR_BLOCK_MEMOS) continue;
+    uint32_t n = 0;
+    ASSERT_TRUE(q.GetNumberOfElements(&n));
+    for (uint32_t i = 0; i < n; ++i) {
+      int32_t code;
+      uint32_t s;
+      ASSERT_TRUE(q.ReadMemoHeader(&code, &s));
+      ASSERT_TRUE(q.ReadMemoData(s, &last));
+      codes.push_back(code);
+    }
+  }
+  EXPECT_FALSE(q.Failed());
+  EXPECT_EQ(codes, (std::vector<int32_t>{12991, 12992, 700}));
+  EXPECT_EQ(last, memo);
+}
+
+TEST_F(QnrFile, AStoppedWriteLeavesTheOldFile) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  const fs::path p = dir_ / "keep.qnr";
+  put_bytes(p, "old", 3);
+  ShellServices s = shell_services();
+  s.progress_poll = poll_stop;
+  shell_services_install(s);
+  EXPECT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF), 0);
+  EXPECT_EQ(progress_stop_flag, 1);
+  progress_stop_flag = 0;
+  EXPECT_EQ(file_bytes(p), (std::vector<char>{'o', 'l', 'd'}));
+  std::vector<std::string> names = files();
+  EXPECT_EQ(names, std::vector<std::string>{"keep.qnr"});
+}
+
+TEST_F(QnrFile, AFileInAMissingFolderIsNotReportedWritten) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  EXPECT_EQ(output_qnr_file(nullptr, dir_ / "no" / "x.qnr", kOutputCreator, OUT_DXF), 0);
+}
+
+TEST_F(QnrFile, BadFilesAreRefusedAndTheModelStays) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  const std::size_t words = static_cast<std::size_t>(rec_totlen(model_buffer));
+  const std::vector<int32_t> model(model_buffer, model_buffer + words);
+
+  const fs::path p = dir_ / "bad.qnr";
+  // A face naming a vertex that is not there.
+  {
+    CQnr q;
+    ASSERT_TRUE(q.Open(0, p));
+    const uint8_t c[3] = {};
+    ASSERT_TRUE(q.WriteFileHeader("Other", 3, 0, 1, c));
+    const float pt[3] = {0, 0, 0};
+    ASSERT_TRUE(q.WriteVertex(pt, c, -1));
+    const int32_t v[3] = {0, 0, 5};
+    const uint8_t rgb[9] = {};
+    ASSERT_TRUE(q.WriteColorFace(v, rgb, -1));
+    ASSERT_TRUE(q.Close());
+  }
+  g_boxes.clear();
+  EXPECT_FALSE(read_into_model(p, 0));
+  EXPECT_FALSE(g_boxes.empty());
+
+  // A memo whose size reaches past the file's end, and a file cut short.
+  write_file(p, 3, "MorvelPro Version 8.0", 1,
+             [](CQnr& q) { ASSERT_TRUE(q.WriteMemo(12991, 64, std::vector<uint8_t>(64).data())); });
+  std::vector<char> bytes = file_bytes(p);
+  std::vector<char> cut(bytes.begin(), bytes.end() - 10);
+  put_bytes(p, cut.data(), cut.size());
+  EXPECT_FALSE(read_into_model(p, 0));
+  // A model image that is no record tree.
+  write_file(p, 3, "MorvelPro Version 8.0", 1, [](CQnr& q) {
+    std::vector<uint8_t> junk(64, 0xFF);
+    ASSERT_TRUE(q.WriteMemo(12991, 64, junk.data()));
+  });
+  EXPECT_FALSE(read_into_model(p, 0));
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + words), model);
+}
+
+TEST_F(QnrFile, TextureNamesOfAWrite) {
+  qnr_clear_name_maps();
+  EXPECT_EQ(qnr_texture_file_name("wood.jpg"), "wood.png");
+  EXPECT_EQ(qnr_texture_file_name("wood.bmp"), "wood000.png");
+  EXPECT_EQ(qnr_texture_file_name("wood.jpg"), "wood.png");
+  EXPECT_EQ(qnr_texture_file_name("plain"), "plain.png");
+  EXPECT_EQ(qnr_texture_file_name(".hidden"), "Texfile.png");
+  EXPECT_EQ(qnr_texture_file_name("WOOD.jpg"), "WOOD.png");
+  qnr_clear_name_maps();
+  // Past a thousand candidates the names stay unique.
+  std::vector<std::string> names;
+  for (int i = 0; i < 1003; ++i) names.push_back(qnr_texture_file_name("t." + std::to_string(i)));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  qnr_clear_name_maps();
+}
+
+std::vector<std::string> g_stored;
+std::string store(const uint8_t*, int, int, const std::string& name) {
+  g_stored.push_back(name);
+  return "/cache/folder/" + name;
+}
+
+TEST_F(QnrFile, TextureNamesFromFilesGoOnlyIntoTheCacheAsUniqueBaseNames) {
+  g_stored.clear();
+  qnr_texture_store = store;
+  const fs::path p = dir_ / "tex.qnr";
+  write_file(p, 2, "Other", 1, [](CQnr& q) {
+    const std::vector<uint8_t> px(2 * 2 * 3, 9);
+    const uint8_t key[3] = {};
+    for (const char* n : {"C:\\maps\\..\\wood.bmp", "wood.jpg", "..", "a/../../b\x01.png"})
+      ASSERT_TRUE(q.WriteTexture(0, n, 2, 2, 1, 1, 0, 0, key, 3, px.data()));
+  });
+  // The library writes form 2; a version-2 reader passes over type 31.
+  ASSERT_EQ(read_qnr_model(p), 1);
+  EXPECT_TRUE(g_stored.empty());
+  mesh_context_free(context_of(work_buffer));
+  set_record_word26_ptr(work_buffer, 0);
+
+  write_file(p, 3, "Other", 1, [](CQnr& q) {
+    const std::vector<uint8_t> px(2 * 2 * 3, 9);
+    const uint8_t key[3] = {};
+    for (const char* n : {"C:\\maps\\..\\wood.bmp", "wood.jpg", "..", "a/../../b\x01.png"})
+      ASSERT_TRUE(q.WriteTexture(0, n, 2, 2, 1, 1, 0, 0, key, 3, px.data()));
+  });
+  ASSERT_EQ(read_qnr_model(p), 1);
+  EXPECT_EQ(g_stored,
+            (std::vector<std::string>{"wood.png", "wood000.png", "Texfile.png", "b.png"}));
+  EXPECT_TRUE(fs::exists(p));
+  EXPECT_EQ(files(), std::vector<std::string>{"tex.qnr"});
+  mesh_context_free(context_of(work_buffer));
+  set_record_word26_ptr(work_buffer, 0);
+}
+
+TEST_F(QnrFile, OpenClearsKeptScaleDataAndInsertKeepsThem) {
+  qnr_write_options().return_protocol = 1;
+  auto with_coef = [&](float f) {
+    const fs::path p = dir_ / "scale.qnr";
+    write_file(p, 3, "Other", 1, [f](CQnr& q) { ASSERT_TRUE(q.WriteScaleCoef(f)); });
+    return p;
+  };
+  float kept = 0;
+  ASSERT_TRUE(read_into_model(with_coef(2), 1));
+  ASSERT_TRUE(qnr_kept_scale_coef(&kept));
+  EXPECT_EQ(kept, 2);
+  qnr_insert_reading = 1;
+  ASSERT_TRUE(read_into_model(with_coef(3), 0));
+  qnr_insert_reading = 0;
+  ASSERT_TRUE(qnr_kept_scale_coef(&kept));
+  EXPECT_EQ(kept, 2);
+  ASSERT_TRUE(read_into_model(with_coef(4), 1));
+  ASSERT_TRUE(qnr_kept_scale_coef(&kept));
+  EXPECT_EQ(kept, 4);
+  // The scale applies to the points read.
+  const auto groups = model_triangles();
+  ASSERT_EQ(groups.size(), 1u);
+  float largest = 0;
+  for (const Tri& t : groups[0])
+    for (const Corner& c : t) largest = std::max({largest, c[0], c[1], c[2]});
+  EXPECT_EQ(largest, 4);
+}
+
+}  // namespace
