@@ -1,0 +1,32 @@
+// Triangle by triangle over one surface object of a triangle-model group, for
+// exporters and texture tools, and the VRML import's new-object flag.
+#pragma once
+
+#include <cstdint>
+
+struct TriRecord;
+
+// What the walk hands over for each triangle, widened to doubles.
+struct ObjectTriangle {
+  double corner[3][3];  // x, y, z of corners 0-2
+  double normal[3][3];  // the same vector at every corner (see for_each_object_triangle)
+  double uv[3][2];      // texture (u, v) of each corner; 0 without texture, never negative
+  double rgb[3][3];     // corner colours, each channel 0 to 1
+  TriRecord* record;    // the triangle's record; its triangle is record->topo
+};
+
+using ObjectTriangleCallback = void (*)(const ObjectTriangle& t, void* user);
+
+// Walks the triangles of the object's shell (header word 34) that lie in the
+// object's cached box, in the mesh of its enclosing group, and calls back
+// for each in the order of the collected list. The normal handed over is the
+// negated stored normal when status bit 0 says it is valid, else the negated
+// Newell normal of the corners. A null callback walks without calls. 1 when
+// walked; 0 when the object's group holds no mesh, the box is unset or
+// inverted, or the kernel runs out of memory while collecting.
+int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user);
+
+// The VRML import's flag: set when the next converted shape starts a new
+// model object, cleared once a shape was appended. 0 at start.
+int32_t get_vrml_new_object();
+void set_vrml_new_object(int32_t value);
