@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/file_io.h"
+#include "util/byteorder.h"
 
 namespace {
 
@@ -22,23 +23,25 @@ constexpr int32_t kMaxTextureSide = 65536;
 
 void put_u8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
 void put_u32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  unsigned char p[4];
+  put_le32(p, v);
+  b.insert(b.end(), p, p + 4);
 }
 void put_i32(std::vector<uint8_t>& b, int32_t v) { put_u32(b, static_cast<uint32_t>(v)); }
 void put_f32(std::vector<uint8_t>& b, float f) { put_u32(b, std::bit_cast<uint32_t>(f)); }
 void put_u64(std::vector<uint8_t>& b, uint64_t v) {
-  for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  unsigned char p[8];
+  put_le64(p, v);
+  b.insert(b.end(), p, p + 8);
 }
 void put_bytes(std::vector<uint8_t>& b, const uint8_t* p, std::size_t n) {
   if (n) b.insert(b.end(), p, p + n);
 }
 
-uint32_t get_u32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int32_t get_i32(const uint8_t* p) { return static_cast<int32_t>(get_u32(p)); }
-float get_f32(const uint8_t* p) { return std::bit_cast<float>(get_u32(p)); }
-uint64_t get_u64(const uint8_t* p) { return uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32; }
+uint32_t get_u32(const uint8_t* p) { return get_le32(p); }
+int32_t get_i32(const uint8_t* p) { return get_le_i32(p); }
+float get_f32(const uint8_t* p) { return get_le_f32(p); }
+uint64_t get_u64(const uint8_t* p) { return get_le64(p); }
 
 // Smallest element of a block type (0: unknown type, nothing checked).
 std::size_t min_element_bytes(uint32_t type) {

@@ -16,6 +16,7 @@
 #include "formats/qnr_build.h"
 #include "formats/qnr_library.h"
 #include "formats/qnr_writer.h"
+#include "util/byteorder.h"
 
 int qnr_insert_reading = 0;
 QnrTextureStore qnr_texture_store = nullptr;
@@ -205,11 +206,7 @@ bool BlockReader::read_memos(uint32_t n) {
           continue;
         }
       }
-      for (std::size_t k = 0; k < words; ++k) {
-        const uint8_t* p = bytes.data() + 4 * k;
-        work_buffer[k] = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 |
-                                              uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-      }
+      for (std::size_t k = 0; k < words; ++k) work_buffer[k] = get_le_i32(bytes.data() + 4 * k);
       if (!model_tree_is_valid(work_buffer, words, true) || rec_subtype(work_buffer) != ROOT ||
           rec_headlen(work_buffer) <= 71) {
         init_record(work_buffer, NODE, ROOT);
@@ -232,11 +229,7 @@ bool BlockReader::read_memos(uint32_t n) {
       }
       for (std::size_t k = 0; k < count; ++k) {
         const uint8_t* p = bytes.data() + k * kQnrFaceExtensionBytes;
-        auto word = [p](int w) {
-          const uint8_t* b = p + 4 * w;
-          return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 |
-                                      uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        };
+        auto word = [p](int w) { return get_le_i32(p + 4 * w); };
         QnrFaceExtension& x = a.extensions[k];
         x.icktxt = word(0);
         x.surface = word(1);

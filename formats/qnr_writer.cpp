@@ -9,6 +9,7 @@
 #include "formats/qnr_arrays.h"
 #include "formats/qnr_collect.h"
 #include "formats/qnr_library.h"
+#include "util/byteorder.h"
 
 QnrWriteOptions& qnr_write_options() {
   static QnrWriteOptions o;
@@ -36,7 +37,9 @@ std::string creator_text() {
 }
 
 void put_i32(std::vector<uint8_t>& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  unsigned char p[4];
+  put_le_i32(p, v);
+  b.insert(b.end(), p, p + 4);
 }
 
 // The image as little-endian words with no mesh-context handle.
