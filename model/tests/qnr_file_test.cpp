@@ -353,3 +353,38 @@ TEST_F(QnrFile, OpenClearsKeptScaleDataAndInsertKeepsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// With RV_FUZZ_SEEDS set to a folder, small QNR files of the writer and the
+// library are written there for the fuzz target.
+TEST_F(QnrFile, SeedFilesForTheFuzzTarget) {
+  const char* out = std::getenv("RV_FUZZ_SEEDS");
+  if (!out) GTEST_SKIP();
+  const fs::path dir(out);
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  ASSERT_TRUE(read_into_model(cube_, 0));
+  ASSERT_EQ(output_qnr_file(nullptr, dir / "two_cubes.qnr", kOutputCreator, OUT_DXF), 1);
+  ASSERT_EQ(output_qnr_file(icktxt_groups()[1], dir / "one_group.qnr", kOutputCreator,
+                            OUT_DXF_CURRENT),
+            1);
+  qnr_write_options().creator = "Created by Morvel 2.1";
+  ASSERT_EQ(output_qnr_file(nullptr, dir / "foreign.qnr", kOutputCreator, OUT_DXF), 1);
+  auto everything = [](CQnr& q) {
+    const std::vector<uint8_t> px(2 * 2 * 4, 7);
+    const uint8_t key[3] = {};
+    ASSERT_TRUE(q.WriteTexture(0, "wood.bmp", 2, 2, 1, 1, 1, 0, key, 4, px.data()));
+    const float s[3] = {0, 1, 0}, t[3] = {0, 0, 1};
+    ASSERT_TRUE(q.WriteTexFace(0, s, t));
+    ASSERT_TRUE(q.WriteScaleCoef(2));
+    const float m[12] = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3};
+    ASSERT_TRUE(q.WriteScaleMatrix(m));
+    ASSERT_TRUE(q.WriteScaleTransform(CTransform{}, CTransform{}));
+    const uint8_t memo[3] = {1, 2, 3};
+    ASSERT_TRUE(q.WriteMemo(700, 3, memo));
+  };
+  write_file(dir / "blocks_v3.qnr", 3, "Other", 1, everything);
+  write_file(dir / "blocks_v2.qnr", 2, "Other", 0, everything);
+}
+
+}  // namespace
