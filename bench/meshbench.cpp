@@ -27,9 +27,11 @@
 // file output dispatcher into a scratch folder (removed at the teardown):
 // save_stl as binary STL (output type 32), save_native as a native model (30);
 // each saved file is opened again for the counts reopen_stl_triangles and
-// reopen_native_triangles; dxf_write saves it as DXF (output type 38) with
-// the polyface option. The model stage undo, right after open, takes one
-// undo snapshot of the model and restores it (count undo_triangles).
+// reopen_native_triangles. The model stages qnr_write and qnr_read write the
+// model as a QNR file (as Save As ".qnr" does) and read that file back into
+// the work buffer (count qnr_triangles); dxf_write saves it as DXF (output
+// type 38) with the polyface option. The model stage undo, right after open,
+// takes one undo snapshot of the model and restores it (count undo_triangles).
 // The open stage also counts faces (FACE records of the opened model, those
 // turned into meshes by their triangles) and
 // curves (the records of its curve lists). The model stage dxf_read reads the
@@ -85,6 +87,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "formats/export_options.h"
+#include "model/direct_output.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 #include "model/input_merge.h"
@@ -110,6 +113,7 @@ struct BenchModel {
   // Saved files to open again after the timed stages, with their count names.
   std::vector<std::pair<std::string, std::filesystem::path>> reopen;
   std::filesystem::path dxf_written;  // the DXF file of the dxf_write stage
+  std::filesystem::path qnr_path;  // the file of qnr_write
 
   ~BenchModel() {
     if (!save_dir.empty()) std::filesystem::remove_all(save_dir);
@@ -597,17 +601,38 @@ bool stage_dxf_read(BenchModel& m) {
   return true;
 }
 
+// The model as a QNR file in the scratch folder.
+bool stage_qnr_write(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  std::filesystem::path path;
+  if (!save_path(m, "save.qnr", &path)) return false;
+  if (output_qnr_file(nullptr, path, kOutputCreator, OUT_DXF) != 1)
+    return fail(m, "cannot write the QNR file");
+  m.qnr_path = path;
+  return true;
+}
+
+// The QNR file read back as File > Open reads it, without the merge.
+bool stage_qnr_read(BenchModel& m) {
+  if (m.qnr_path.empty()) return fail(m, "no QNR file written");
+  const std::int64_t n = reopen_triangles(m.qnr_path);
+  if (n < 0) return fail(m, "cannot read the QNR file");
+  m.counts.emplace_back("qnr_triangles", n);
+  return true;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
   return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
-         name == "dxf_write" || name == "dxf_read";
+         name == "qnr_write" || name == "qnr_read" || name == "dxf_write" || name == "dxf_read";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
-      {"save_native", stage_save_native}, {"dxf_write", stage_dxf_write},
-      {"dxf_read", stage_dxf_read},
+      {"save_native", stage_save_native},
+      {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
+      {"dxf_write", stage_dxf_write}, {"dxf_read", stage_dxf_read},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},
       {"chains", stage_chains},   {"normals", stage_normals},
