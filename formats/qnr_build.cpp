@@ -371,13 +371,16 @@ QnrBuildResult qnr_rebuild_from_image() {
         s.tris.push_back(t);
         s.neighbours.insert(s.neighbours.end(), r.neighbour, r.neighbour + 3);
       }
+      // Each group's triangles hold their vertices now; the table starts
+      // afresh for the next group, so that no two meshes share a vertex and
+      // none is named after the tree may have released it.
+      verts.drop_unused();
       MeshContext* ctx = nullptr;
       if (result == kQnrBuildOk) {
         ctx = context_of(s, number);
         if (!ctx) result = kQnrBuildNoMemory;
       }
       if (result != kQnrBuildOk) {
-        verts.drop_unused();
         section_triangles_release(s);
         return false;
       }
