@@ -26,6 +26,7 @@
 #include "core/native_file.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "model/direct_output.h"
 #include "model/entity_kinds.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
@@ -507,9 +508,14 @@ int CShellDoc::SaveDocumentFile(const std::string& path) {
   const SaveTarget target =
       save_target_for(m_nSaveTarget == 1, m_szTitleDir, m_szTitle, path, full_product());
   if (!target.native) {
-    // The QNR writer is not part of this program yet.
-    MsgBoxOk((target.path.string() + ": cannot write file").c_str());
-    return 0;
+    // QNR: the whole model; a failed or stopped write leaves an old file.
+    if (output_qnr_file(nullptr, target.path, kOutputCreator, OUT_DXF) != 1) {
+      if (!progress_stop_flag) MsgBoxOk((target.path.string() + ": cannot write file").c_str());
+      progress_stop_flag = 0;
+      return 0;
+    }
+    SetModifiedFlag(0);
+    return 1;
   }
   if (model_list_head == nullptr) RebuildModelTree(1, 0, model_buffer, 1, 1);
   const int r = output_model_file(nullptr, target.path, OUT_NATIVE);

@@ -19,6 +19,8 @@
 #include "formats/qnr_writer.h"
 #include "model/direct_output.h"
 #include "model/file_output.h"
+#include "model/operation_values.h"
+#include "model/repair_drivers.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
 
@@ -122,6 +124,41 @@ TEST_F(QnrFile, TwoCubesComeBackAsTwoGroupsWithTheSameCoordinates) {
   for (int32_t* g : icktxt_groups()) open_after.push_back(open_triangles(g));
   EXPECT_EQ(open_after, open_before);
   EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(QnrFile, ARepairedModelKeepsItsTrianglesAndNeighbours) {
+  ASSERT_TRUE(read_into_model(data_dir() / "defects" / "logo-holes.stl", 1));
+  operation_values_reset();
+  repair_drivers_reset();
+  RepairRunRequest req;
+  req.entity = icktxt_groups().at(0);
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.name_suffix = "Repaired";
+  int32_t* r = verify_repair_shells(req);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  const auto before = model_triangles();
+  const int open_before = open_triangles(icktxt_groups()[0]);
+  EXPECT_EQ(open_before, 0);
+  const std::string name = get_record_name(icktxt_groups()[0]);
+  const fs::path p = dir_ / "repaired.qnr";
+  ASSERT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF), 1);
+  free_loaded_models();
+  model_block_init();
+  g_boxes.clear();
+  ASSERT_EQ(read_qnr_model(p), 1);
+  int groups = 0;
+  rec_for_each_child(work_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    ++groups;
+    EXPECT_EQ(get_record_name(g), name);
+    EXPECT_EQ(triangles_of(g), before.at(0));
+    EXPECT_EQ(open_triangles(g), open_before);
+    return true;
+  });
+  EXPECT_EQ(groups, 1);
+  free_contexts(work_buffer);
 }
 
 TEST_F(QnrFile, CreatedByMorvelIsBuiltFromTheBlocksAsOneGroup) {
