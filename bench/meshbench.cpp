@@ -114,6 +114,7 @@ struct BenchModel {
   std::vector<std::pair<std::string, std::filesystem::path>> reopen;
   std::filesystem::path dxf_written;  // the DXF file of the dxf_write stage
   std::filesystem::path qnr_path;  // the file of qnr_write
+  std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, freed with the counting
 
   ~BenchModel() {
     if (!save_dir.empty()) std::filesystem::remove_all(save_dir);
@@ -612,11 +613,29 @@ bool stage_qnr_write(BenchModel& m) {
   return true;
 }
 
-// The QNR file read back as File > Open reads it, without the merge.
+// The QNR file read back as File > Open reads it, without the merge; its
+// meshes are released with the counting after the stages.
 bool stage_qnr_read(BenchModel& m) {
   if (m.qnr_path.empty()) return fail(m, "no QNR file written");
-  const std::int64_t n = reopen_triangles(m.qnr_path);
-  if (n < 0) return fail(m, "cannot read the QNR file");
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  int32_t* top = processfile(m.qnr_path, &result, &short_name, &base_name, &records);
+  if (top == nullptr) return fail(m, "cannot read the QNR file");
+  std::int64_t n = 0;
+  auto take = [&](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
+      n += c->tri_count;
+      m.qnr_contexts.push_back(c);
+    }
+    set_record_word26_ptr(g, 0);
+    return true;
+  };
+  if (rec_subtype(top) == ICKTXT)
+    take(top);
+  else
+    rec_for_each_child(top, take);
   m.counts.emplace_back("qnr_triangles", n);
   return true;
 }
@@ -670,6 +689,8 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   auto t0 = Clock::now();
   if (m.matched) count_vertices_and_edges(m);
   for (const auto& [name, path] : m.reopen) m.counts.emplace_back(name, reopen_triangles(path));
+  for (MeshContext* c : m.qnr_contexts) mesh_context_free(c);
+  m.qnr_contexts.clear();
   auto t1 = Clock::now();
   const auto counts = std::move(m.counts);
   owned.reset();

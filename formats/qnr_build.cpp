@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -21,40 +24,24 @@ namespace {
 
 constexpr int kSurfaceObjectWords = 1099;
 
-// Vertices made for the triangles of a build; those no triangle took are
-// returned to their pool at the end.
-class VertexTable {
+// A vertex of the table at its converted point.
+std::array<float, 3> converted(const QnrVertex& q) {
+  const QnrArrays& a = qnr_arrays();
+  float p[3] = {q.x, q.y, q.z};
+  transform_point3d(p, a.conversion[0]);
+  transform_point3d(p, a.conversion[1]);
+  return {p[0], p[1], p[2]};
+}
+
+// The bytes of one mesh section, made in memory.
+class VectorSink final : public ByteSink {
  public:
-  explicit VertexTable(std::size_t n) : v_(n, nullptr) {}
-  ~VertexTable() { drop_unused(); }
-  // The vertex of table entry i, made on first use at the converted point.
-  MeshVertex* at(std::size_t i) {
-    if (!v_[i]) {
-      const QnrVertex& q = qnr_arrays().vertices[i];
-      if (!vertex_new_at(&v_[i], converted(q).data())) return nullptr;
-    }
-    return v_[i];
+  bool write(const void* data, std::size_t n) override {
+    const auto* p = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), p, p + n);
+    return true;
   }
-  MeshVertex* const* data() const { return v_.data(); }
-  std::size_t size() const { return v_.size(); }
-  // Returns the vertices nothing refers to; call before triangles that may
-  // hold the others are released.
-  void drop_unused() {
-    for (MeshVertex*& v : v_)
-      if (v && v->refs == 0) mesh_pool_free(POOL_VERTEX, v);
-    std::fill(v_.begin(), v_.end(), nullptr);
-  }
-
-  static std::array<float, 3> converted(const QnrVertex& q) {
-    const QnrArrays& a = qnr_arrays();
-    float p[3] = {q.x, q.y, q.z};
-    transform_point3d(p, a.conversion[0]);
-    transform_point3d(p, a.conversion[1]);
-    return {p[0], p[1], p[2]};
-  }
-
- private:
-  std::vector<MeshVertex*> v_;
+  std::vector<unsigned char> bytes;
 };
 
 // Contexts made by a build, freed (and their handles cleared) unless kept.
@@ -245,7 +232,7 @@ QnrBuildResult qnr_build_from_blocks() {
       MeshVertex* verts[3] = {};
       for (int i = 0; i < 3; ++i) {
         r.corner[i] = i;
-        const auto p = VertexTable::converted(a.vertices[static_cast<std::size_t>(f.v[i])]);
+        const auto p = converted(a.vertices[static_cast<std::size_t>(f.v[i])]);
         if (!vertex_new_at(&verts[i], p.data())) {
           for (MeshVertex* v : verts)
             if (v) mesh_pool_free(POOL_VERTEX, v);
@@ -308,9 +295,12 @@ QnrBuildResult qnr_rebuild_from_image() {
     return kQnrBuildBadFile;
   const std::size_t nf = a.faces.size(), nv = a.vertices.size();
   try {
-    // The vertex table goes first, while the triangles of made contexts live.
     MadeContexts made;
-    VertexTable verts(nv);
+    // Each group's faces become one mesh section of the model files' layout
+    // (its own vertices numbered from 0, neighbours within the group), read
+    // by the section reader that model files and undo snapshots use.
+    std::vector<int32_t> local(nv, -1);
+    std::vector<int32_t> used;
     std::size_t next = 0;
     QnrBuildResult result = kQnrBuildOk;
     rec_for_each_child(work_buffer, [&](int32_t* g) {
@@ -323,68 +313,78 @@ QnrBuildResult qnr_rebuild_from_image() {
         set_record_subtype(g, GROUP);
         return true;
       }
-      SectionTriangles s;
-      s.tris.reserve(next - first);
-      s.neighbours.reserve(3 * (next - first));
-      for (std::size_t k = first; k < next; ++k) {
-        const QnrFace& f = a.faces[k];
-        const QnrFaceExtension& x = a.extensions[k];
-        ExchangeTriangleRecord r;
-        r.id = x.id;
-        r.shell = x.surface;
-        std::copy(x.status, x.status + 8, r.status);
-        r.status[0] = static_cast<uint8_t>(r.status[0] & ~1u);
-        for (int i = 0; i < 3; ++i) {
-          r.corner[i] = f.v[i];
-          const int32_t m = x.nind[i];
-          r.neighbour[i] = index_ok(m, nf) && static_cast<std::size_t>(m) >= first &&
-                                   static_cast<std::size_t>(m) < next
-                               ? m - static_cast<int32_t>(first)
-                               : -1;
-          if (!verts.at(static_cast<std::size_t>(f.v[i]))) {
-            result = kQnrBuildNoMemory;
-            break;
+      const std::size_t n = next - first;
+      used.clear();
+      for (std::size_t k = first; k < next; ++k)
+        for (int32_t v : a.faces[k].v)
+          if (local[static_cast<std::size_t>(v)] == -1) {
+            local[static_cast<std::size_t>(v)] = static_cast<int32_t>(used.size());
+            used.push_back(v);
           }
-        }
-        if (result != kQnrBuildOk) break;
-        if (f.texfindex != -1) {
-          const QnrTexFace& t = a.tex_faces[static_cast<std::size_t>(f.texfindex)];
-          r.texture = x.tex_index;
-          for (int i = 0; i < 3; ++i) r.uv[2 * i] = t.s[i], r.uv[2 * i + 1] = t.t[i];
-        }
-        if (a.colour_mode == 2 || a.colour_mode == 3) {
+      VectorSink out;
+      out.bytes.reserve(3 * SECTION_HEADER_BYTES + used.size() * EXCHANGE_VERTEX_BYTES +
+                        n * EXCHANGE_TRIANGLE_BYTES);
+      write_mesh_section_header(out, static_cast<uint32_t>(used.size()), static_cast<uint32_t>(n),
+                                number);
+      write_vertex_block_header(out, static_cast<uint32_t>(used.size()));
+      for (int32_t v : used) {
+        const auto p = converted(a.vertices[static_cast<std::size_t>(v)]);
+        MeshVertex mv{};
+        mv.x = p[0], mv.y = p[1], mv.z = p[2];
+        write_exchange_vertex(out, &mv);
+      }
+      write_triangle_block_header(out, static_cast<uint32_t>(n));
+      const std::size_t at = out.bytes.size();
+      out.bytes.resize(at + n * EXCHANGE_TRIANGLE_BYTES);
+      // Records are independent of each other: encoded on all cores.
+      unsigned char* records = out.bytes.data() + at;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(first, next), [&](const auto& range) {
+        for (std::size_t k = range.begin(); k < range.end(); ++k) {
+          const QnrFace& f = a.faces[k];
+          const QnrFaceExtension& x = a.extensions[k];
+          ExchangeTriangleRecord r;
+          r.id = x.id;
+          r.shell = x.surface;
+          std::copy(x.status, x.status + 8, r.status);
           for (int i = 0; i < 3; ++i) {
+            r.corner[i] = local[static_cast<std::size_t>(f.v[i])];
+            const int32_t m = x.nind[i];
+            r.neighbour[i] = index_ok(m, nf) && static_cast<std::size_t>(m) >= first &&
+                                     static_cast<std::size_t>(m) < next
+                                 ? m - static_cast<int32_t>(first)
+                                 : -1;
+          }
+          if (f.texfindex != -1) {
+            const QnrTexFace& t = a.tex_faces[static_cast<std::size_t>(f.texfindex)];
+            r.texture = x.tex_index;
+            for (int i = 0; i < 3; ++i) r.uv[2 * i] = t.s[i], r.uv[2 * i + 1] = t.t[i];
+          }
+          const bool corners = a.colour_mode == 2 || a.colour_mode == 3;
+          for (int i = 0; i < 3; ++i) {
+            const uint8_t* c = corners ? f.rgb + 3 * i : f.rgb;
             r.rgb[i] = 0;
-            rgb_pack(&r.rgb[i], f.rgb[3 * i], f.rgb[3 * i + 1], f.rgb[3 * i + 2]);
+            rgb_pack(&r.rgb[i], c[0], c[1], c[2]);
           }
-        } else {
-          for (uint32_t& w : r.rgb) {
-            w = 0;
-            rgb_pack(&w, f.rgb[0], f.rgb[1], f.rgb[2]);
-          }
+          encode_exchange_triangle(r, records + (k - first) * EXCHANGE_TRIANGLE_BYTES);
         }
-        TopoTriangle* t = new_triangle(r, verts.data(), verts.size());
-        if (!t) {
-          result = kQnrBuildNoMemory;
-          break;
-        }
-        s.tris.push_back(t);
-        s.neighbours.insert(s.neighbours.end(), r.neighbour, r.neighbour + 3);
+      });
+      for (int32_t v : used) local[static_cast<std::size_t>(v)] = -1;
+
+      MemoryByteSource src(out.bytes.data(), out.bytes.size());
+      unsigned char head[SECTION_HEADER_BYTES];
+      src.read(head, sizeof head);
+      SectionTriangles s;
+      switch (exchange_read_section(src, decode_section_header(head), s, nullptr)) {
+        case SECTION_READ_OK: break;
+        case SECTION_READ_NO_MEMORY: result = kQnrBuildNoMemory; return false;
+        default: result = kQnrBuildBadFile; return false;
       }
-      // Each group's triangles hold their vertices now; the table starts
-      // afresh for the next group, so that no two meshes share a vertex and
-      // none is named after the tree may have released it.
-      verts.drop_unused();
-      MeshContext* ctx = nullptr;
-      if (result == kQnrBuildOk) {
-        ctx = context_of(s, number);
-        if (!ctx) result = kQnrBuildNoMemory;
-      }
-      if (result != kQnrBuildOk) {
-        section_triangles_release(s);
+      MeshContext* ctx = context_of(s, number);
+      section_triangles_release(s);
+      if (!ctx) {
+        result = kQnrBuildNoMemory;
         return false;
       }
-      section_triangles_release(s);
       set_record_word26_ptr(g, mesh_context_handle(ctx));
       made.add(g, ctx);
       return true;

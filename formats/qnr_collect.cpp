@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <new>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -67,9 +70,8 @@ int32_t texture_entry_of(int32_t tex_index) {
   return -1;
 }
 
-void add_face(const TopoTriangle* t, int with_colours, int with_textures, int32_t group) {
-  QnrArrays& a = qnr_arrays();
-  a.embedded_image = 1;
+void make_face(const TopoTriangle* t, int with_colours, int32_t group, QnrFace* face,
+               QnrFaceExtension* ext) {
   QnrFace f;
   QnrFaceExtension x;
   for (int i = 0; i < 3; ++i) {
@@ -89,19 +91,23 @@ void add_face(const TopoTriangle* t, int with_colours, int with_textures, int32_
   x.surface = t->shell;
   x.id = t->id;
   for (int i = 0; i < 8; ++i) x.status[i] = t->status[i];
-  if (with_textures && t->tex && t->tex->texture != -1) {
-    x.tex_index = qnr_surface_texture_find(t->shell);
-    QnrTexFace tf;
-    tf.texture = texture_entry_of(x.tex_index);
-    for (int i = 0; i < 3; ++i) {
-      tf.s[i] = t->tex->uv[2 * i];
-      tf.t[i] = t->tex->uv[2 * i + 1];
-    }
-    f.texfindex = static_cast<int32_t>(a.tex_faces.size());
-    a.tex_faces.push_back(tf);
+  *face = f;
+  *ext = x;
+}
+
+// The texture face of a triangle with texture corners.
+void add_texture_face(const TopoTriangle* t, QnrFace* f, QnrFaceExtension* x) {
+  if (!t->tex || t->tex->texture == -1) return;
+  QnrArrays& a = qnr_arrays();
+  x->tex_index = qnr_surface_texture_find(t->shell);
+  QnrTexFace tf;
+  tf.texture = texture_entry_of(x->tex_index);
+  for (int i = 0; i < 3; ++i) {
+    tf.s[i] = t->tex->uv[2 * i];
+    tf.t[i] = t->tex->uv[2 * i + 1];
   }
-  a.faces.push_back(f);
-  a.extensions.push_back(x);
+  f->texfindex = static_cast<int32_t>(a.tex_faces.size());
+  a.tex_faces.push_back(tf);
 }
 
 int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
@@ -121,10 +127,15 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
   const bool write_back = o.return_protocol && o.writing_back;
   int ok = 1;
   try {
+    a.faces.reserve(a.faces.size() + ctx->tri_count);
+    a.extensions.reserve(a.extensions.size() + ctx->tri_count);
+    a.vertices.reserve(a.vertices.size() + ctx->tri_count / 2 + 4);
     for (TriCell* c = list; c; c = c->next)
       for (MeshVertex* v : c->tri->topo->v)
         if (v) v->out_index = -1;
     auto next_face = static_cast<int32_t>(a.faces.size());
+    std::vector<TopoTriangle*> tris;
+    tris.reserve(ctx->tri_count);
     for (TriCell* c = list; c; c = c->next) {
       TopoTriangle* t = c->tri->topo;
       for (MeshVertex* v : t->v)
@@ -133,10 +144,22 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
           add_vertex(v, write_back);
         }
       t->out_index = next_face++;
+      tris.push_back(t);
     }
-    for (TriCell* c = list; c; c = c->next)
-      add_face(c->tri->topo, with_colours, with_textures, get_record_word28(group));
-    for (TriCell* c = list; c; c = c->next) c->tri->topo->out_index = -1;
+    // Faces and extensions of the numbered triangles, on all cores.
+    const std::size_t base = a.faces.size();
+    a.faces.resize(base + tris.size());
+    a.extensions.resize(base + tris.size());
+    const int32_t number = get_record_word28(group);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size()), [&](const auto& r) {
+      for (std::size_t k = r.begin(); k < r.end(); ++k)
+        make_face(tris[k], with_colours, number, &a.faces[base + k], &a.extensions[base + k]);
+    });
+    if (with_textures)
+      for (std::size_t k = 0; k < tris.size(); ++k)
+        add_texture_face(tris[k], &a.faces[base + k], &a.extensions[base + k]);
+    a.embedded_image = a.embedded_image || !tris.empty();
+    for (TopoTriangle* t : tris) t->out_index = -1;
   } catch (const std::bad_alloc&) {
     ok = 0;
   }

@@ -1,5 +1,6 @@
 #include "formats/qnr_library.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,8 @@ constexpr std::size_t kColorFaceBytes = 25;
 constexpr std::size_t kTexVertexBytes = 12;
 constexpr std::size_t kTexFaceBytes = 28;
 constexpr std::size_t kTransformBytes = 64;
+// Bytes of a streamed block gathered before they go to the file.
+constexpr std::size_t kStreamChunk = 1 << 20;
 // Largest texture side a read accepts.
 constexpr int32_t kMaxTextureSide = 65536;
 
@@ -88,7 +91,11 @@ bool CQnr::fail() {
   return false;
 }
 
-int CQnr::Open(int mode, const std::filesystem::path& path) {
+int CQnr::Open(int mode, const std::filesystem::path& path) { return open(mode, path, false); }
+
+int CQnr::OpenHeader(const std::filesystem::path& path) { return open(1, path, true); }
+
+int CQnr::open(int mode, const std::filesystem::path& path, bool header_only) {
   if (mode_ != -1) return 0;
   failed_ = false;
   if (mode == 0) {
@@ -108,6 +115,8 @@ int CQnr::Open(int mode, const std::filesystem::path& path) {
   uint64_t size = 0;
   UniqueFd fd = open_regular_file(path, &size);
   if (!fd.valid() || size > std::numeric_limits<std::size_t>::max() / 2) return fail();
+  // The header is at most the magic, the version, the creator and 15 bytes.
+  if (header_only) size = std::min<uint64_t>(size, 8 + 4 + kQnrMaxText + 15);
   try {
     file_.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
@@ -140,16 +149,32 @@ int CQnr::Close() {
 
 // ---- Writing ------------------------------------------------------------------------
 
+// Writes the rest of a streamed block, or a buffered block whole.
 bool CQnr::flush_block() {
   if (block_type_ == 0) return true;
-  std::vector<uint8_t> head;
-  put_u32(head, block_type_);
-  put_u64(head, block_.size());
-  put_u32(head, block_count_);
-  const bool ok = out_->write(head.data(), head.size()) &&
-                  (block_.empty() || out_->write(block_.data(), block_.size()));
+  bool ok;
+  if (streaming_) {
+    ok = (block_.empty() || out_->write(block_.data(), block_.size())) &&
+         block_count_ == stream_expected_;
+  } else {
+    std::vector<uint8_t> head;
+    put_u32(head, block_type_);
+    put_u64(head, block_.size());
+    put_u32(head, block_count_);
+    ok = out_->write(head.data(), head.size()) &&
+         (block_.empty() || out_->write(block_.data(), block_.size()));
+  }
   block_type_ = 0;
   block_count_ = 0;
+  streaming_ = false;
+  block_.clear();
+  return ok || fail();
+}
+
+// Hands a streamed block's buffered elements to the file.
+bool CQnr::drain() {
+  if (!streaming_ || block_.size() < kStreamChunk) return true;
+  const bool ok = out_->write(block_.data(), block_.size());
   block_.clear();
   return ok || fail();
 }
@@ -161,9 +186,34 @@ bool CQnr::begin_element(uint32_t type) {
     if (!flush_block()) return false;
     block_type_ = type;
   }
-  if (block_count_ == std::numeric_limits<uint32_t>::max()) return fail();
+  if (block_count_ == std::numeric_limits<uint32_t>::max() ||
+      (streaming_ && block_count_ == stream_expected_))
+    return fail();
   ++block_count_;
   return true;
+}
+
+int CQnr::BeginBlock(uint32_t type, uint32_t count) {
+  if (mode_ != 0 || failed_) return 0;
+  std::size_t elem = 0;
+  switch (type) {
+    case QNR_BLOCK_VERTICES: elem = kVertexBytes; break;
+    case QNR_BLOCK_COLOR_FACES: elem = kColorFaceBytes; break;
+    case QNR_BLOCK_TEX_FACES: elem = kTexFaceBytes; break;
+    default: return 0;
+  }
+  if (!flush_block()) return 0;
+  std::vector<uint8_t> head;
+  put_u32(head, type);
+  put_u64(head, uint64_t(count) * elem);
+  put_u32(head, count);
+  if (!out_->write(head.data(), head.size())) return fail();
+  block_type_ = type;
+  block_count_ = 0;
+  streaming_ = true;
+  stream_expected_ = count;
+  block_.reserve(kStreamChunk + 64);
+  return 1;
 }
 
 int CQnr::WriteFileHeader(const char* creator, int32_t colour_mode, int32_t texture_mode,
@@ -194,23 +244,23 @@ int CQnr::WriteFileHeader(const char* creator, int32_t colour_mode, int32_t text
     } catch (const std::bad_alloc&) { \
       return fail();                  \
     }                                 \
-    return 1;                         \
+    return drain() ? 1 : 0;           \
   } while (0)
 
 int CQnr::WriteVertex(const float xyz[3], const uint8_t rgb[3], int32_t texvertex) {
-  QNR_WRITE(QNR_BLOCK_VERTICES, {
-    for (int i = 0; i < 3; ++i) put_f32(block_, xyz[i]);
-    put_bytes(block_, rgb, 3);
-    put_i32(block_, texvertex);
-  });
+  unsigned char b[kVertexBytes];
+  for (int i = 0; i < 3; ++i) put_le_f32(b + 4 * i, xyz[i]);
+  std::memcpy(b + 12, rgb, 3);
+  put_le_i32(b + 15, texvertex);
+  QNR_WRITE(QNR_BLOCK_VERTICES, put_bytes(block_, b, sizeof b));
 }
 
 int CQnr::WriteColorFace(const int32_t v[3], const uint8_t rgb[9], int32_t texface) {
-  QNR_WRITE(QNR_BLOCK_COLOR_FACES, {
-    for (int i = 0; i < 3; ++i) put_i32(block_, v[i]);
-    put_bytes(block_, rgb, 9);
-    put_i32(block_, texface);
-  });
+  unsigned char b[kColorFaceBytes];
+  for (int i = 0; i < 3; ++i) put_le_i32(b + 4 * i, v[i]);
+  std::memcpy(b + 12, rgb, 9);
+  put_le_i32(b + 21, texface);
+  QNR_WRITE(QNR_BLOCK_COLOR_FACES, put_bytes(block_, b, sizeof b));
 }
 
 int CQnr::SetTextureOutputMode(int32_t, int32_t, int32_t, int32_t) {
@@ -520,6 +570,14 @@ int CQnr::ReadMemoHeader(int32_t* code, uint32_t* size) {
   memo_pending_ = true;
   *size = memo_size_;
   return 1;
+}
+
+const uint8_t* CQnr::ReadMemoView(uint32_t size) {
+  if (!memo_pending_ || size != memo_size_) return nullptr;
+  memo_pending_ = false;
+  const uint8_t* p = file_.data() + pos_;
+  pos_ += size;
+  return p;
 }
 
 int CQnr::ReadMemoData(uint32_t size, std::vector<uint8_t>* bytes) {

@@ -80,6 +80,8 @@ class CQnr {
 
   // mode 0: write a new file; 1: read.
   int Open(int mode, const std::filesystem::path& path);
+  // Reading the header alone (ReadFileHeader, then Close).
+  int OpenHeader(const std::filesystem::path& path);
   // Writing: flushes the last block, closes and renames the new file over the
   // target; 0 when any write, the flush or the close failed (the target then
   // stays as it was). Reading: releases the file.
@@ -88,6 +90,10 @@ class CQnr {
   // ---- Writing ----
   int WriteFileHeader(const char* creator, int32_t colour_mode, int32_t texture_mode,
                       int32_t units, const uint8_t colour[3]);
+  // Announces a block of count vertices, corner-colour faces or texture
+  // faces, which then go to the file as they are written instead of being
+  // gathered whole; a different number of them written fails the file.
+  int BeginBlock(uint32_t type, uint32_t count);
   int WriteVertex(const float xyz[3], const uint8_t rgb[3], int32_t texvertex);
   int WriteColorFace(const int32_t v[3], const uint8_t rgb[9], int32_t texface);
   int SetTextureOutputMode(int32_t a, int32_t b, int32_t c, int32_t d);
@@ -132,6 +138,9 @@ class CQnr {
   int ReadEdgeLineSegs(uint32_t count, std::vector<int32_t>* segs);
   int ReadMemoHeader(int32_t* code, uint32_t* size);
   int ReadMemoData(uint32_t size, std::vector<uint8_t>* bytes);
+  // The memo's bytes where they lie in the file read, valid until Close;
+  // null as ReadMemoData fails.
+  const uint8_t* ReadMemoView(uint32_t size);
 
   // A write or read failed, or the file is damaged.
   bool Failed() const { return failed_; }
@@ -139,8 +148,10 @@ class CQnr {
   void SetWriteVersion(uint32_t v) { write_version_ = v; }
 
  private:
+  int open(int mode, const std::filesystem::path& path, bool header_only);
   bool begin_element(uint32_t type);
   bool flush_block();
+  bool drain();
   bool take(void* out, std::size_t n);
   bool fail();
 
@@ -151,6 +162,8 @@ class CQnr {
   std::unique_ptr<ReplacementFile> out_;
   uint32_t block_type_ = 0;
   uint32_t block_count_ = 0;
+  bool streaming_ = false;
+  uint32_t stream_expected_ = 0;
   std::vector<uint8_t> block_;
   // Reading.
   std::vector<uint8_t> file_;

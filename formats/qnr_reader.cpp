@@ -192,8 +192,9 @@ bool BlockReader::read_memos(uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     int32_t code = 0;
     uint32_t size = 0;
-    std::vector<uint8_t> bytes;
-    if (!q_.ReadMemoHeader(&code, &size) || !q_.ReadMemoData(size, &bytes)) return false;
+    if (!q_.ReadMemoHeader(&code, &size)) return false;
+    const uint8_t* data = q_.ReadMemoView(size);
+    if (!data) return false;
     if (version_ > 2 && code == kQnrImageMemo) {
       if (created_by_morvel_) continue;  // built from the blocks
       // The image: whole words, a sound record tree with a ROOT on top.
@@ -206,7 +207,7 @@ bool BlockReader::read_memos(uint32_t n) {
           continue;
         }
       }
-      for (std::size_t k = 0; k < words; ++k) work_buffer[k] = get_le_i32(bytes.data() + 4 * k);
+      for (std::size_t k = 0; k < words; ++k) work_buffer[k] = get_le_i32(data + 4 * k);
       if (!model_tree_is_valid(work_buffer, words, true) || rec_subtype(work_buffer) != ROOT ||
           rec_headlen(work_buffer) <= 71) {
         init_record(work_buffer, NODE, ROOT);
@@ -228,7 +229,7 @@ bool BlockReader::read_memos(uint32_t n) {
         continue;
       }
       for (std::size_t k = 0; k < count; ++k) {
-        const uint8_t* p = bytes.data() + k * kQnrFaceExtensionBytes;
+        const uint8_t* p = data + k * kQnrFaceExtensionBytes;
         auto word = [p](int w) { return get_le_i32(p + 4 * w); };
         QnrFaceExtension& x = a.extensions[k];
         x.icktxt = word(0);
@@ -242,7 +243,7 @@ bool BlockReader::read_memos(uint32_t n) {
     }
     if (code == kQnrImageMemo || code == kQnrExtensionMemo) continue;
     try {
-      a.memos.push_back({code, std::move(bytes)});
+      a.memos.push_back({code, std::vector<uint8_t>(data, data + size)});
     } catch (const std::bad_alloc&) {
       no_memory_ = true;
       return false;
@@ -396,7 +397,7 @@ std::string qnr_safe_texture_name(const std::string& name) {
 
 int read_qnr_file_version(const std::filesystem::path& path) {
   CQnr q;
-  if (!q.Open(1, path)) {
+  if (!q.OpenHeader(path)) {
     warn(text(kOpenError, "File Open error, possibly wrong file version"));
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "formats/qnr_writer.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/edition.h"
@@ -53,14 +54,16 @@ bool image_bytes(const int32_t* image, std::vector<uint8_t>* out) {
 }
 
 void extension_bytes(const std::vector<QnrFaceExtension>& xs, std::vector<uint8_t>* out) {
-  out->reserve(xs.size() * kQnrFaceExtensionBytes);
+  out->resize(xs.size() * kQnrFaceExtensionBytes);
+  unsigned char* p = out->data();
   for (const QnrFaceExtension& x : xs) {
-    put_i32(*out, x.icktxt);
-    put_i32(*out, x.surface);
-    put_i32(*out, x.tex_index);
-    for (int32_t n : x.nind) put_i32(*out, n);
-    put_i32(*out, x.id);
-    out->insert(out->end(), x.status, x.status + 8);
+    put_le_i32(p, x.icktxt);
+    put_le_i32(p + 4, x.surface);
+    put_le_i32(p + 8, x.tex_index);
+    for (int i = 0; i < 3; ++i) put_le_i32(p + 12 + 4 * i, x.nind[i]);
+    put_le_i32(p + 24, x.id);
+    std::memcpy(p + 28, x.status, 8);
+    p += kQnrFaceExtensionBytes;
   }
 }
 
@@ -88,6 +91,7 @@ bool write_blocks(CQnr& q, QnrProgress& progress) {
     if (qnr_kept_scale_matrix(m) && !q.WriteScaleMatrix(m)) return false;
   }
   const std::size_t nv = a.vertices.size();
+  if (nv && !q.BeginBlock(QNR_BLOCK_VERTICES, static_cast<uint32_t>(nv))) return false;
   for (std::size_t i = 0; i < nv; ++i) {
     const QnrVertex& v = a.vertices[i];
     const float xyz[3] = {v.x, v.y, v.z};
@@ -96,6 +100,7 @@ bool write_blocks(CQnr& q, QnrProgress& progress) {
   }
   const std::size_t nf = a.faces.size();
   const bool textured = !a.textures.empty();
+  if (nf && !q.BeginBlock(QNR_BLOCK_COLOR_FACES, static_cast<uint32_t>(nf))) return false;
   for (std::size_t j = 0; j < nf; ++j) {
     const QnrFace& f = a.faces[j];
     if (!q.WriteColorFace(f.v, f.rgb, f.texfindex)) return false;
@@ -110,6 +115,9 @@ bool write_blocks(CQnr& q, QnrProgress& progress) {
       return false;
     if (!progress.report(percent(k + 1, a.textures.size(), 60, 20))) return false;
   }
+  if (!a.tex_faces.empty() &&
+      !q.BeginBlock(QNR_BLOCK_TEX_FACES, static_cast<uint32_t>(a.tex_faces.size())))
+    return false;
   for (std::size_t l = 0; l < a.tex_faces.size(); ++l) {
     const QnrTexFace& t = a.tex_faces[l];
     if (!q.WriteTexFace(t.texture, t.s, t.t)) return false;
