@@ -15,6 +15,7 @@
 #include "formats/qnr_arrays.h"
 #include "formats/qnr_writer.h"
 #include "mesh/mesh_context.h"
+#include "mesh/shells.h"
 #include "mesh/tricolour.h"
 #include "mesh/triquery.h"
 
@@ -113,38 +114,35 @@ void add_texture_face(const TopoTriangle* t, QnrFace* f, QnrFaceExtension* x) {
 int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
   MeshContext* ctx = group_context(group);
   if (!ctx) return 1;
-  TriCell* list = nullptr;
-  if (ctx->tree) {
-    ++ctx->visit_stamp;
-    if (!tree_collect_all(ctx->tree, &list, nullptr, ctx)) {
-      trilist_free(&list, ctx);
-      return 0;
-    }
-  }
-  trilist_check_neighbours(list, ctx);
   QnrArrays& a = qnr_arrays();
   const QnrWriteOptions& o = qnr_write_options();
   const bool write_back = o.return_protocol && o.writing_back;
-  int ok = 1;
   try {
-    a.faces.reserve(a.faces.size() + ctx->tri_count);
-    a.extensions.reserve(a.extensions.size() + ctx->tri_count);
-    a.vertices.reserve(a.vertices.size() + ctx->tri_count / 2 + 4);
-    for (TriCell* c = list; c; c = c->next)
-      for (MeshVertex* v : c->tri->topo->v)
-        if (v) v->out_index = -1;
-    auto next_face = static_cast<int32_t>(a.faces.size());
+    // Links that are not mutual or whose edge does not match go first.
+    trilist_check_neighbours(nullptr, ctx);
     std::vector<TopoTriangle*> tris;
     tris.reserve(ctx->tri_count);
-    for (TriCell* c = list; c; c = c->next) {
-      TopoTriangle* t = c->tri->topo;
+    if (ctx->tree)
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        tris.push_back(t);
+        return true;
+      });
+    a.faces.reserve(a.faces.size() + tris.size());
+    a.extensions.reserve(a.extensions.size() + tris.size());
+    a.vertices.reserve(a.vertices.size() + tris.size() / 2 + 4);
+    for (TopoTriangle* t : tris)
+      for (MeshVertex* v : t->v)
+        if (v) v->out_index = -1;
+    // Vertices in the order their first corners are met, numbers going on
+    // from the groups before; triangles numbered likewise.
+    auto next_face = static_cast<int32_t>(a.faces.size());
+    for (TopoTriangle* t : tris) {
       for (MeshVertex* v : t->v)
         if (v && v->out_index == -1) {
           v->out_index = static_cast<int32_t>(a.vertices.size());
           add_vertex(v, write_back);
         }
       t->out_index = next_face++;
-      tris.push_back(t);
     }
     // Faces and extensions of the numbered triangles, on all cores.
     const std::size_t base = a.faces.size();
@@ -161,10 +159,9 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
     a.embedded_image = a.embedded_image || !tris.empty();
     for (TopoTriangle* t : tris) t->out_index = -1;
   } catch (const std::bad_alloc&) {
-    ok = 0;
+    return 0;
   }
-  trilist_free(&list, ctx);
-  return ok;
+  return 1;
 }
 
 // A ROOT holding copies of the records, with the model ROOT's header.

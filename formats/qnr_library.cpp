@@ -394,30 +394,62 @@ int CQnr::SkipBlockData() {
   return 1;
 }
 
-int CQnr::ReadVertex(float xyz[3], uint8_t rgb[3], int32_t* texvertex) {
-  uint8_t b[kVertexBytes];
-  if (read_type_ != QNR_BLOCK_VERTICES || !take(b, sizeof b)) return 0;
+std::size_t qnr_element_bytes(uint32_t type) {
+  switch (type) {
+    case QNR_BLOCK_VERTICES: return kVertexBytes;
+    case QNR_BLOCK_MONO_FACES: return kMonoFaceBytes;
+    case QNR_BLOCK_COLOR_FACES: return kColorFaceBytes;
+    case QNR_BLOCK_TEX_VERTICES: return kTexVertexBytes;
+    case QNR_BLOCK_TEX_FACES: return kTexFaceBytes;
+    default: return 0;
+  }
+}
+
+void qnr_decode_vertex(const uint8_t* b, float xyz[3], uint8_t rgb[3], int32_t* texvertex) {
   for (int i = 0; i < 3; ++i) xyz[i] = get_f32(b + 4 * i);
   std::memcpy(rgb, b + 12, 3);
   *texvertex = get_i32(b + 15);
+}
+
+void qnr_decode_face(const uint8_t* b, bool mono, int32_t v[3], uint8_t rgb[9], int32_t* texface) {
+  for (int i = 0; i < 3; ++i) v[i] = get_i32(b + 4 * i);
+  std::memcpy(rgb, b + 12, mono ? 3 : 9);
+  *texface = get_i32(b + (mono ? 15 : 21));
+}
+
+const uint8_t* CQnr::ReadElementsView(uint32_t n) {
+  const std::size_t elem = qnr_element_bytes(read_type_);
+  if (mode_ != 1 || failed_ || elem == 0) return nullptr;
+  const uint64_t bytes = uint64_t(n) * elem;
+  if (pos_ > block_end_ || bytes > block_end_ - pos_) {
+    fail();
+    return nullptr;
+  }
+  const uint8_t* p = file_.data() + pos_;
+  pos_ += static_cast<std::size_t>(bytes);
+  return p;
+}
+
+int CQnr::ReadVertex(float xyz[3], uint8_t rgb[3], int32_t* texvertex) {
+  uint8_t b[kVertexBytes];
+  if (read_type_ != QNR_BLOCK_VERTICES || !take(b, sizeof b)) return 0;
+  qnr_decode_vertex(b, xyz, rgb, texvertex);
   return 1;
 }
 
 int CQnr::ReadColorFace(int32_t v[3], uint8_t rgb[9], int32_t* texface) {
   uint8_t b[kColorFaceBytes];
   if (read_type_ != QNR_BLOCK_COLOR_FACES || !take(b, sizeof b)) return 0;
-  for (int i = 0; i < 3; ++i) v[i] = get_i32(b + 4 * i);
-  std::memcpy(rgb, b + 12, 9);
-  *texface = get_i32(b + 21);
+  qnr_decode_face(b, false, v, rgb, texface);
   return 1;
 }
 
 int CQnr::ReadMonoFace(int32_t v[3], uint8_t rgb[3], int32_t* texface) {
   uint8_t b[kMonoFaceBytes];
   if (read_type_ != QNR_BLOCK_MONO_FACES || !take(b, sizeof b)) return 0;
-  for (int i = 0; i < 3; ++i) v[i] = get_i32(b + 4 * i);
-  std::memcpy(rgb, b + 12, 3);
-  *texface = get_i32(b + 15);
+  uint8_t all[9];
+  qnr_decode_face(b, true, v, all, texface);
+  std::memcpy(rgb, all, 3);
   return 1;
 }
 

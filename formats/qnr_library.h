@@ -71,6 +71,11 @@ inline constexpr uint32_t kQnrVersion = 3;
 // Longest creator text and texture name a read accepts.
 inline constexpr std::size_t kQnrMaxText = 4096;
 
+// Decoding of elements read in bulk (CQnr::ReadElementsView).
+std::size_t qnr_element_bytes(uint32_t type);
+void qnr_decode_vertex(const uint8_t* p, float xyz[3], uint8_t rgb[3], int32_t* texvertex);
+void qnr_decode_face(const uint8_t* p, bool mono, int32_t v[3], uint8_t rgb[9], int32_t* texface);
+
 class CQnr {
  public:
   CQnr();
@@ -115,6 +120,10 @@ class CQnr {
   int ReadBlockHeader(uint32_t* type, uint64_t* size);
   int GetNumberOfElements(uint32_t* n);
   int SkipBlockData();
+  // The next n elements of a vertex, face, texture-vertex or texture-face
+  // block where they lie in the file read (valid until Close), consumed; null
+  // when the block holds fewer. Decode them with the QnrDecode functions.
+  const uint8_t* ReadElementsView(uint32_t n);
   int ReadVertex(float xyz[3], uint8_t rgb[3], int32_t* texvertex);
   int ReadColorFace(int32_t v[3], uint8_t rgb[9], int32_t* texface);
   int ReadMonoFace(int32_t v[3], uint8_t rgb[3], int32_t* texface);

@@ -6,6 +6,9 @@
 #include <set>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/native_file.h"
@@ -74,6 +77,8 @@ class BlockReader {
     }
     return true;
   }
+  template <class T, class Decode>
+  bool read_bulk(std::vector<T>& v, uint32_t n, int start, int end, Decode decode);
   bool read_vertices(uint32_t n);
   bool read_faces(uint32_t n, bool mono);
   bool read_textures(uint32_t n, bool form2);
@@ -81,6 +86,7 @@ class BlockReader {
   bool store_texture(QnrTexture& t, const std::vector<uint8_t>& rgba);
 
   CQnr q_;
+  uint32_t type_ = 0;  // of the block being read
   int version_;
   QnrProgress progress_;
   bool no_memory_ = false;
@@ -89,32 +95,42 @@ class BlockReader {
   std::set<std::string> stored_names_;
 };
 
-bool BlockReader::read_vertices(uint32_t n) {
-  auto& v = qnr_arrays().vertices;
-  if (!reserve(v, n)) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    QnrVertex x;
-    float p[3];
-    if (!q_.ReadVertex(p, x.rgb, &x.texvindex)) return false;
-    x.x = p[0], x.y = p[1], x.z = p[2];
-    v.push_back(x);
-    if (!band(i + 1, n, 0, 30)) return stopped_ = true, false;
+// Elements in chunks: each chunk decoded on all cores, then progress.
+template <class T, class Decode>
+bool BlockReader::read_bulk(std::vector<T>& v, uint32_t n, int start, int end, Decode decode) {
+  constexpr uint32_t kChunk = 1 << 16;
+  try {
+    v.clear();
+    v.resize(n);
+  } catch (const std::bad_alloc&) {
+    no_memory_ = true;
+    return false;
+  }
+  const std::size_t elem = qnr_element_bytes(type_);
+  for (uint32_t first = 0; first < n; first += kChunk) {
+    const uint32_t m = std::min(kChunk, n - first);
+    const uint8_t* p = q_.ReadElementsView(m);
+    if (!p) return false;
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, m), [&](const auto& r) {
+      for (uint32_t k = r.begin(); k < r.end(); ++k) decode(p + std::size_t(k) * elem, v[first + k]);
+    });
+    if (!band(first + m, n, start, end)) return stopped_ = true, false;
   }
   return true;
 }
 
+bool BlockReader::read_vertices(uint32_t n) {
+  return read_bulk(qnr_arrays().vertices, n, 0, 30, [](const uint8_t* p, QnrVertex& x) {
+    float xyz[3];
+    qnr_decode_vertex(p, xyz, x.rgb, &x.texvindex);
+    x.x = xyz[0], x.y = xyz[1], x.z = xyz[2];
+  });
+}
+
 bool BlockReader::read_faces(uint32_t n, bool mono) {
-  auto& f = qnr_arrays().faces;
-  if (!reserve(f, n)) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    QnrFace x;
-    const int ok = mono ? q_.ReadMonoFace(x.v, x.rgb, &x.texfindex)
-                        : q_.ReadColorFace(x.v, x.rgb, &x.texfindex);
-    if (!ok) return false;
-    f.push_back(x);
-    if (!band(i + 1, n, 30, 60)) return stopped_ = true, false;
-  }
-  return true;
+  return read_bulk(qnr_arrays().faces, n, 30, 60, [mono](const uint8_t* p, QnrFace& x) {
+    qnr_decode_face(p, mono, x.v, x.rgb, &x.texfindex);
+  });
 }
 
 bool BlockReader::store_texture(QnrTexture& t, const std::vector<uint8_t>& rgba) {
@@ -292,6 +308,7 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
   uint64_t size = 0;
   bool ended = false;
   while (!ended && q_.ReadBlockHeader(&type, &size)) {
+    type_ = type;
     const uint32_t kind = type == QNR_BLOCK_TEXTURES_ALPHA ? QNR_BLOCK_TEXTURES : type;
     const bool known = type == 10 || type == 20 || type == 21 || type == 30 ||
                        (type == 31 && version_ > 2) || type == 40 || type == 50 || type == 60 ||
