@@ -1,6 +1,6 @@
 // The program MorvelPro: the application object of app/shell_app.h, with the
 // value exchanges of the libraries above the shell installed before start-up
-// copies the settings in.
+// copies the settings in, and the texture cache given to the QNR reader.
 #include "app/shell_app.h"
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
@@ -12,6 +12,7 @@
 #include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
 #include "render/render_values.h"
+#include "texture/texture_cache.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class MorvelProApp : public CShellApp {
     prefs_values_install();
     curveedit_values_install();
     drawing2d_values_install();
+    texture_cache_install();
     install_operation_commands(this);
     install_platform_command(this);
     install_document_services();
