@@ -66,6 +66,8 @@ int fake_writer(int32_t*, const fs::path& path) {
   return 1;
 }
 
+int failing_writer(int32_t*, const fs::path&) { return 0; }
+
 std::vector<std::string> lines_of(const fs::path& p) {
   std::vector<std::string> out;
   std::ifstream in(p);
@@ -226,6 +228,7 @@ TEST_F(PrinterHandoff, SliceGroupsOfAtLeast20LayersGoAsSlc) {
 TEST_F(PrinterHandoff, FailedWriteRunsNothing) {
   int32_t* g = mesh_group("part");
   if (!g) GTEST_SKIP() << "RV_TEST_DATA not set";
+  printer_handoff_writers().qnr = failing_writer;
   EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, g), 1);
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes.back(), "Error saving file '" + (temp_ / "part000.qnr").string() + "'");
