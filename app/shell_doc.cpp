@@ -26,6 +26,7 @@
 #include "core/native_file.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "formats/qnr_reader.h"
 #include "model/direct_output.h"
 #include "model/entity_kinds.h"
 #include "model/file_input.h"
@@ -474,6 +475,8 @@ void CShellDoc::OpenOrInsertFiles(int open) {
     settings_set_int(STG_FILE_OPEN_FILTER, req.filter_index);
     const int idx = req.filter_index;
     const int type = idx >= 1 && idx <= static_cast<int>(req.rows.size()) ? req.rows[idx - 1].type : 0;
+    // File > Insert keeps the QNR memos and scale data of the open model's file.
+    qnr_insert_reading = open ? 0 : 1;
     for (const std::string& path : req.paths) {
       m_nLastOpenFilter = idx;
       chosen_file_type = type;
@@ -484,6 +487,7 @@ void CShellDoc::OpenOrInsertFiles(int open) {
         if (!(type == FT_NATIVE_SIBLING && was_empty)) SetModifiedFlag(1);
       }
     }
+    qnr_insert_reading = 0;
     settings_set_string(STG_OPEN_DIRECTORY, m_strOpenDir);
     if (!open) SetModifiedFlag(1);
   } else {
