@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <atomic>
+#include <limits>
 #include <new>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -50,8 +52,8 @@ void number_targets(const std::vector<int32_t*>& targets) {
   }
 }
 
-void add_vertex(const MeshVertex* v, bool write_back) {
-  QnrArrays& a = qnr_arrays();
+QnrVertex vertex_of(const MeshVertex* v, bool write_back) {
+  const QnrArrays& a = qnr_arrays();
   QnrVertex q;
   float p[3] = {v->x, v->y, v->z};
   if (write_back) {
@@ -61,7 +63,7 @@ void add_vertex(const MeshVertex* v, bool write_back) {
   q.x = p[0];
   q.y = p[1];
   q.z = p[2];
-  a.vertices.push_back(q);
+  return q;
 }
 
 int32_t texture_entry_of(int32_t tex_index) {
@@ -127,23 +129,62 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
         tris.push_back(t);
         return true;
       });
-    a.faces.reserve(a.faces.size() + tris.size());
-    a.extensions.reserve(a.extensions.size() + tris.size());
-    a.vertices.reserve(a.vertices.size() + tris.size() / 2 + 4);
-    for (TopoTriangle* t : tris)
-      for (MeshVertex* v : t->v)
-        if (v) v->out_index = -1;
-    // Vertices in the order their first corners are met, numbers going on
-    // from the groups before; triangles numbered likewise.
-    auto next_face = static_cast<int32_t>(a.faces.size());
-    for (TopoTriangle* t : tris) {
-      for (MeshVertex* v : t->v)
-        if (v && v->out_index == -1) {
-          v->out_index = static_cast<int32_t>(a.vertices.size());
-          add_vertex(v, write_back);
+    const std::size_t T = tris.size();
+    if (T > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 3)) return 0;
+    // Vertices in the order their first corners are met in the triangle
+    // order, numbers going on from the groups before: a vertex's key becomes
+    // the smallest corner key (3 x triangle + corner) that uses it.
+    auto each = [T](auto&& fn) {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, T), [&](const auto& r) {
+        for (std::size_t k = r.begin(); k < r.end(); ++k) fn(k);
+      });
+    };
+    auto key_of = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->out_index); };
+    constexpr int32_t kUnseen = std::numeric_limits<int32_t>::max();
+    each([&](std::size_t k) {
+      for (MeshVertex* v : tris[k]->v)
+        if (v) key_of(v).store(kUnseen, std::memory_order_relaxed);
+    });
+    each([&](std::size_t k) {
+      for (int i = 0; i < 3; ++i)
+        if (MeshVertex* v = tris[k]->v[i]) {
+          const auto key = static_cast<int32_t>(3 * k + static_cast<std::size_t>(i));
+          auto ref = key_of(v);
+          int32_t seen = ref.load(std::memory_order_relaxed);
+          while (key < seen && !ref.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+          }
         }
-      t->out_index = next_face++;
-    }
+    });
+    std::vector<uint32_t> first_vertex(T + 1, 0);
+    std::vector<unsigned char> first(3 * T, 0);
+    each([&](std::size_t k) {
+      uint32_t n = 0;
+      for (int i = 0; i < 3; ++i) {
+        const MeshVertex* v = tris[k]->v[i];
+        if (v && v->out_index == static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))) {
+          first[3 * k + static_cast<std::size_t>(i)] = 1;
+          ++n;
+        }
+      }
+      first_vertex[k + 1] = n;
+    });
+    for (std::size_t k = 0; k < T; ++k) first_vertex[k + 1] += first_vertex[k];
+    const std::size_t vbase = a.vertices.size();
+    if (vbase + first_vertex[T] > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+      return 0;
+    a.vertices.resize(vbase + first_vertex[T]);
+    // Every first use is known: the numbers replace the keys.
+    each([&](std::size_t k) {
+      std::size_t n = vbase + first_vertex[k];
+      for (int i = 0; i < 3; ++i) {
+        if (!first[3 * k + static_cast<std::size_t>(i)]) continue;
+        MeshVertex* v = tris[k]->v[i];
+        a.vertices[n] = vertex_of(v, write_back);
+        v->out_index = static_cast<int32_t>(n++);
+      }
+    });
+    const auto face_base = static_cast<int32_t>(a.faces.size());
+    each([&](std::size_t k) { tris[k]->out_index = face_base + static_cast<int32_t>(k); });
     // Faces and extensions of the numbered triangles, on all cores.
     const std::size_t base = a.faces.size();
     a.faces.resize(base + tris.size());
