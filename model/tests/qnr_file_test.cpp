@@ -23,6 +23,7 @@
 #include "model/repair_drivers.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
+#include "util/byteorder.h"
 
 namespace fs = std::filesystem;
 
@@ -209,6 +210,52 @@ TEST_F(QnrFile, ForeignColoursAndTrianglesAreBuilt) {
   EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF000000u, 0x00FF0000u, 0x0000FF00u}));
   mesh_context_free(ctx);
   set_record_word26_ptr(work_buffer, 0);
+}
+
+// Raw blocks after the one-triangle file's: type, count, payload.
+void raw_block(const fs::path& p, uint32_t type, uint32_t count, const std::vector<uint8_t>& payload) {
+  std::vector<char> b = file_bytes(p);
+  unsigned char h[16];
+  put_le32(h, type);
+  put_le64(h + 4, payload.size());
+  put_le32(h + 12, count);
+  b.insert(b.end(), h, h + 16);
+  b.insert(b.end(), payload.begin(), payload.end());
+  put_bytes(p, b.data(), b.size());
+}
+
+TEST_F(QnrFile, BlocksThatEndOrPassTheReading) {
+  const fs::path p = dir_ / "blocks.qnr";
+  struct Row {
+    const char* what;
+    uint32_t type, count;
+    std::vector<uint8_t> payload;
+    std::size_t triangles;
+    std::size_t boxes;
+  };
+  std::vector<uint8_t> vertex(19, 0), edges(12, 0);
+  put_le32(edges.data(), 2);
+  const Row rows[] = {
+      {"second vertex block", QNR_BLOCK_VERTICES, 1, vertex, 1, 0},
+      {"edge lines", QNR_BLOCK_EDGE_LINES, 1, edges, 1, 0},
+      {"unknown block with data", 99, 0, {1, 2, 3}, 1, 0},
+      {"unknown empty block", 99, 0, {}, 1, 1},
+  };
+  for (const Row& r : rows) {
+    write_file(p, 3, "Other", 1, nothing_more);
+    raw_block(p, r.type, r.count, r.payload);
+    g_boxes.clear();
+    ASSERT_EQ(read_qnr_model(p), 1) << r.what;
+    EXPECT_EQ(triangles_of(work_buffer).size(), r.triangles) << r.what;
+    EXPECT_EQ(g_boxes.size(), r.boxes) << r.what;
+    mesh_context_free(context_of(work_buffer));
+    set_record_word26_ptr(work_buffer, 0);
+  }
+  // Version 0: not read, nothing said.
+  write_file(p, 0, "Other", 1, nothing_more);
+  g_boxes.clear();
+  EXPECT_EQ(read_qnr_model(p), 0);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(QnrFile, KeptMemoGoesIntoTheNextFileAfterTheExtensions) {
