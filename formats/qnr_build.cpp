@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/tricolour.h"
+#include "util/byteorder.h"
 
 namespace {
 
@@ -314,25 +316,44 @@ QnrBuildResult qnr_rebuild_from_image() {
         return true;
       }
       const std::size_t n = next - first;
-      used.clear();
+      // Local vertex numbers: a group of this system's files uses one range
+      // of the table, taken as it is (vertices no triangle uses are dropped
+      // by the section reader); else the vertices in the order they are met.
+      int32_t lo = std::numeric_limits<int32_t>::max(), hi = -1;
       for (std::size_t k = first; k < next; ++k)
-        for (int32_t v : a.faces[k].v)
-          if (local[static_cast<std::size_t>(v)] == -1) {
-            local[static_cast<std::size_t>(v)] = static_cast<int32_t>(used.size());
-            used.push_back(v);
-          }
+        for (int32_t v : a.faces[k].v) lo = std::min(lo, v), hi = std::max(hi, v);
+      const auto span = static_cast<std::size_t>(hi - lo) + 1;
+      const bool range = span <= 3 * n;
+      used.clear();
+      if (range) {
+        used.resize(span);
+        for (std::size_t i = 0; i < span; ++i) used[i] = lo + static_cast<int32_t>(i);
+      } else {
+        for (std::size_t k = first; k < next; ++k)
+          for (int32_t v : a.faces[k].v)
+            if (local[static_cast<std::size_t>(v)] == -1) {
+              local[static_cast<std::size_t>(v)] = static_cast<int32_t>(used.size());
+              used.push_back(v);
+            }
+      }
+      auto local_of = [&](int32_t v) {
+        return range ? v - lo : local[static_cast<std::size_t>(v)];
+      };
       VectorSink out;
       out.bytes.reserve(3 * SECTION_HEADER_BYTES + used.size() * EXCHANGE_VERTEX_BYTES +
                         n * EXCHANGE_TRIANGLE_BYTES);
       write_mesh_section_header(out, static_cast<uint32_t>(used.size()), static_cast<uint32_t>(n),
                                 number);
       write_vertex_block_header(out, static_cast<uint32_t>(used.size()));
-      for (int32_t v : used) {
-        const auto p = converted(a.vertices[static_cast<std::size_t>(v)]);
-        MeshVertex mv{};
-        mv.x = p[0], mv.y = p[1], mv.z = p[2];
-        write_exchange_vertex(out, &mv);
-      }
+      const std::size_t vat = out.bytes.size();
+      out.bytes.resize(vat + used.size() * EXCHANGE_VERTEX_BYTES);
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, used.size()), [&](const auto& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+          const auto p = converted(a.vertices[static_cast<std::size_t>(used[i])]);
+          unsigned char* b = out.bytes.data() + vat + i * EXCHANGE_VERTEX_BYTES;
+          for (int c = 0; c < 3; ++c) put_le_f32(b + 4 * c, p[static_cast<std::size_t>(c)]);
+        }
+      });
       write_triangle_block_header(out, static_cast<uint32_t>(n));
       const std::size_t at = out.bytes.size();
       out.bytes.resize(at + n * EXCHANGE_TRIANGLE_BYTES);
@@ -347,7 +368,7 @@ QnrBuildResult qnr_rebuild_from_image() {
           r.shell = x.surface;
           std::copy(x.status, x.status + 8, r.status);
           for (int i = 0; i < 3; ++i) {
-            r.corner[i] = local[static_cast<std::size_t>(f.v[i])];
+            r.corner[i] = local_of(f.v[i]);
             const int32_t m = x.nind[i];
             r.neighbour[i] = index_ok(m, nf) && static_cast<std::size_t>(m) >= first &&
                                      static_cast<std::size_t>(m) < next
@@ -368,7 +389,8 @@ QnrBuildResult qnr_rebuild_from_image() {
           encode_exchange_triangle(r, records + (k - first) * EXCHANGE_TRIANGLE_BYTES);
         }
       });
-      for (int32_t v : used) local[static_cast<std::size_t>(v)] = -1;
+      if (!range)
+        for (int32_t v : used) local[static_cast<std::size_t>(v)] = -1;
 
       MemoryByteSource src(out.bytes.data(), out.bytes.size());
       unsigned char head[SECTION_HEADER_BYTES];

@@ -244,17 +244,19 @@ bool BlockReader::read_memos(uint32_t n) {
         a.embedded_image = 0;
         continue;
       }
-      for (std::size_t k = 0; k < count; ++k) {
-        const uint8_t* p = data + k * kQnrFaceExtensionBytes;
-        auto word = [p](int w) { return get_le_i32(p + 4 * w); };
-        QnrFaceExtension& x = a.extensions[k];
-        x.icktxt = word(0);
-        x.surface = word(1);
-        x.tex_index = word(2);
-        for (int j = 0; j < 3; ++j) x.nind[j] = word(3 + j);
-        x.id = word(6);
-        std::copy(p + 28, p + 36, x.status);
-      }
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& r) {
+        for (std::size_t k = r.begin(); k < r.end(); ++k) {
+          const uint8_t* p = data + k * kQnrFaceExtensionBytes;
+          auto word = [p](int w) { return get_le_i32(p + 4 * w); };
+          QnrFaceExtension& x = a.extensions[k];
+          x.icktxt = word(0);
+          x.surface = word(1);
+          x.tex_index = word(2);
+          for (int j = 0; j < 3; ++j) x.nind[j] = word(3 + j);
+          x.id = word(6);
+          std::copy(p + 28, p + 36, x.status);
+        }
+      });
       continue;
     }
     if (code == kQnrImageMemo || code == kQnrExtensionMemo) continue;
