@@ -66,7 +66,7 @@ class MadeContexts {
 
 bool index_ok(int32_t i, std::size_t n) { return i >= 0 && static_cast<std::size_t>(i) < n; }
 
-// Checks every number of the tables against the table it names.
+// Checks every number of the tables against the table it names (-1: none).
 bool tables_are_sound() {
   const QnrArrays& a = qnr_arrays();
   const std::size_t nv = a.vertices.size(), ntf = a.tex_faces.size(), ntv = a.tex_vertices.size();
@@ -77,6 +77,11 @@ bool tables_are_sound() {
   }
   for (const QnrVertex& v : a.vertices)
     if (v.texvindex != -1 && !index_ok(v.texvindex, ntv)) return false;
+  const std::size_t nt = a.textures.size();
+  for (const QnrTexFace& t : a.tex_faces)
+    if (t.texture != -1 && !index_ok(t.texture, nt)) return false;
+  for (const QnrTexVertex& t : a.tex_vertices)
+    if (t.texture != -1 && !index_ok(t.texture, nt)) return false;
   return true;
 }
 

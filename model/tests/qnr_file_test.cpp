@@ -337,6 +337,14 @@ TEST_F(QnrFile, BadFilesAreRefusedAndTheModelStays) {
   g_boxes.clear();
   EXPECT_FALSE(read_into_model(p, 0));
   EXPECT_FALSE(g_boxes.empty());
+  // A texture face naming a texture that is not there.
+  write_file(p, 3, "Other", 1, [](CQnr& q) {
+    const float st[3] = {0, 1, 0};
+    ASSERT_TRUE(q.WriteTexFace(3, st, st));
+  });
+  g_boxes.clear();
+  EXPECT_FALSE(read_into_model(p, 0));
+  EXPECT_FALSE(g_boxes.empty());
 
   // A memo whose size reaches past the file's end, and a file cut short.
   write_file(p, 3, "MorvelPro Version 8.0", 1,
