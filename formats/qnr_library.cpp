@@ -155,7 +155,8 @@ bool CQnr::flush_block() {
   bool ok;
   if (streaming_) {
     ok = (block_.empty() || out_->write(block_.data(), block_.size())) &&
-         block_count_ == stream_expected_;
+         block_count_ == stream_expected_ &&
+         (block_type_ != QNR_BLOCK_MEMOS || stream_bytes_ == stream_bytes_expected_);
   } else {
     std::vector<uint8_t> head;
     put_u32(head, block_type_);
@@ -319,11 +320,47 @@ int CQnr::WriteScaleTransform(const CTransform& a, const CTransform& b) {
 
 int CQnr::WriteMemo(int32_t code, uint32_t size, const uint8_t* bytes) {
   if (size && !bytes) return fail();
+  if (streaming_ && block_type_ == QNR_BLOCK_MEMOS) {
+    // An announced block: large memos go to the file without a copy.
+    if (!begin_element(QNR_BLOCK_MEMOS)) return 0;
+    stream_bytes_ += 8 + uint64_t(size);
+    unsigned char head[8];
+    put_le_i32(head, code);
+    put_le32(head + 4, size);
+    try {
+      block_.insert(block_.end(), head, head + 8);
+      if (size < kStreamChunk) {
+        put_bytes(block_, bytes, size);
+        return drain() ? 1 : 0;
+      }
+    } catch (const std::bad_alloc&) {
+      return fail();
+    }
+    const bool ok = out_->write(block_.data(), block_.size()) && out_->write(bytes, size);
+    block_.clear();
+    return ok ? 1 : fail();
+  }
   QNR_WRITE(QNR_BLOCK_MEMOS, {
     put_i32(block_, code);
     put_u32(block_, size);
     put_bytes(block_, bytes, size);
   });
+}
+
+int CQnr::BeginMemoBlock(uint32_t count, uint64_t payload_bytes) {
+  if (mode_ != 0 || failed_ || !flush_block()) return 0;
+  std::vector<uint8_t> head;
+  put_u32(head, QNR_BLOCK_MEMOS);
+  put_u64(head, payload_bytes);
+  put_u32(head, count);
+  if (!out_->write(head.data(), head.size())) return fail();
+  block_type_ = QNR_BLOCK_MEMOS;
+  block_count_ = 0;
+  streaming_ = true;
+  stream_expected_ = count;
+  stream_bytes_ = 0;
+  stream_bytes_expected_ = payload_bytes;
+  return 1;
 }
 
 #undef QNR_WRITE

@@ -110,6 +110,9 @@ class CQnr {
   int WriteScaleMatrix(const float m[12]);
   int WriteScaleTransform(const CTransform& a, const CTransform& b);
   int WriteMemo(int32_t code, uint32_t size, const uint8_t* bytes);
+  // Announces a block of count memos of payload_bytes in all (8 + size
+  // each), which then go to the file as they are written.
+  int BeginMemoBlock(uint32_t count, uint64_t payload_bytes);
 
   // ---- Reading ----
   // creator gets the header's text (at most kQnrMaxText bytes).
@@ -173,6 +176,8 @@ class CQnr {
   uint32_t block_count_ = 0;
   bool streaming_ = false;
   uint32_t stream_expected_ = 0;
+  uint64_t stream_bytes_ = 0;
+  uint64_t stream_bytes_expected_ = 0;
   std::vector<uint8_t> block_;
   // Reading.
   std::vector<uint8_t> file_;

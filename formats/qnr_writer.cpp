@@ -123,24 +123,25 @@ bool write_blocks(CQnr& q, QnrProgress& progress) {
     if (!q.WriteTexFace(t.texture, t.s, t.t)) return false;
     if (!progress.report(percent(l + 1, a.tex_faces.size(), 80, 20))) return false;
   }
+  // Memos 12991 (the model image) and 12992 (the face extensions), then the
+  // kept ones, in one announced block.
+  std::vector<uint8_t> image, extensions;
   if (a.embedded_image) {
-    if (a.image && rec_totlen(a.image) > 0) {
-      std::vector<uint8_t> bytes;
-      image_bytes(a.image, &bytes);
-      if (!q.WriteMemo(kQnrImageMemo, static_cast<uint32_t>(bytes.size()), bytes.data()))
-        return false;
-    }
-    if (!a.extensions.empty()) {
-      std::vector<uint8_t> bytes;
-      extension_bytes(a.extensions, &bytes);
-      if (!q.WriteMemo(kQnrExtensionMemo, static_cast<uint32_t>(bytes.size()), bytes.data()))
-        return false;
-    }
+    if (a.image && rec_totlen(a.image) > 0) image_bytes(a.image, &image);
+    if (!a.extensions.empty()) extension_bytes(a.extensions, &extensions);
   }
+  std::vector<std::pair<int32_t, const std::vector<uint8_t>*>> memos;
+  if (!image.empty()) memos.emplace_back(kQnrImageMemo, &image);
+  if (!extensions.empty()) memos.emplace_back(kQnrExtensionMemo, &extensions);
   for (const QnrMemo& m : a.memos)
-    if (!m.bytes.empty() &&
-        !q.WriteMemo(m.code, static_cast<uint32_t>(m.bytes.size()), m.bytes.data()))
-      return false;
+    if (!m.bytes.empty()) memos.emplace_back(m.code, &m.bytes);
+  uint64_t payload = 0;
+  for (const auto& m : memos) payload += 8 + m.second->size();
+  if (!memos.empty()) {
+    if (!q.BeginMemoBlock(static_cast<uint32_t>(memos.size()), payload)) return false;
+    for (const auto& [code, bytes] : memos)
+      if (!q.WriteMemo(code, static_cast<uint32_t>(bytes->size()), bytes->data())) return false;
+  }
   return progress.report(99);
 }
 
