@@ -17,7 +17,9 @@
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "model/direct_output.h"
 #include "model/file_input.h"
+#include "model/file_output.h"
 #include "model/input_merge.h"
 #include "model/model_buffer.h"
 #include "model/model_init.h"
@@ -173,6 +175,21 @@ TEST_F(PrinterHandoff, QnrFileInThePrivateFolderGoesToTheProgramAndIsDeleted) {
   EXPECT_EQ(g_written, std::vector<fs::path>{file});
   EXPECT_EQ(lines_of(log_), (std::vector<std::string>{printer_.filename().string(), "", file.string(),
                                                        "size 7"}));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(PrinterHandoff, TheQnrWriterHandsTheGroupOver) {
+  int32_t* g = mesh_group("part");
+  if (!g) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const fs::path alone = dir_ / "alone.qnr";
+  ASSERT_EQ(output_qnr_file(g, alone, kOutputCreator, OUT_DXF_CURRENT), 1);
+  const auto size = fs::file_size(alone);
+  EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, g), 1);
+  const fs::path file = temp_ / "part000.qnr";
+  EXPECT_EQ(lines_of(log_), (std::vector<std::string>{printer_.filename().string(), "",
+                                                       file.string(),
+                                                       "size " + std::to_string(size)}));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(g_boxes.empty());
 }
