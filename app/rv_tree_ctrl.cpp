@@ -8,6 +8,7 @@
 #include "app/progress_windows.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "view/redraw.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
   images_ = new wxImageList(16, 16, false, kIconCount);
   for (int i = 0; i < kIconCount; ++i) images_->Add(tree_icon_bitmap(i));
   AssignImageList(images_);
+  Bind(wxEVT_TREE_SEL_CHANGED, &CRVTreeCtrl::OnSelChanged, this);
   if (g_tree == nullptr) g_tree = this;
 }
 
@@ -71,6 +73,20 @@ ModelNode* CRVTreeCtrl::NodeOf(const wxTreeItemId& item) const {
   if (!item.IsOk()) return nullptr;
   auto* data = static_cast<NodeData*>(GetItemData(item));
   return data ? data->node() : nullptr;
+}
+
+void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
+  ModelNode* node = NodeOf(event.GetItem());
+  // Only a node the model list still holds: items may outlive a rebuild.
+  ModelNode* listed = model_list_head;
+  while (listed && listed != node) listed = listed->next;
+  if (!listed) return;
+  // SelectNode's own SelectItem: the selection is already the node.
+  if (current_node == node && selection_count() == 1 && node->selected > 0) return;
+  current_node = node;
+  selection_clear();
+  selection_add(node);
+  redraw_all_views("CRVTreeCtrl::OnSelchanged");
 }
 
 void* CRVTreeCtrl::AddItem(void* parent, const TreeItemSpec& item) {

@@ -30,6 +30,9 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   ModelNode* NodeOf(const wxTreeItemId& item) const;
 
  private:
+  // The user's pick of an item: its node becomes the current and only
+  // selected node.
+  void OnSelChanged(wxTreeEvent& event);
   void* AddItem(void* parent, const TreeItemSpec& item) override;
   void ProgressBegin(const std::string& title) override;
   void ProgressPercent(int percent) override;

@@ -418,7 +418,7 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   return 1;
 }
 
-int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* /*root*/, int how, int select) {
+int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* root, int how, int select) {
   CRVTreeCtrl* tree = model_tree_ctrl();
   if (clear) {
     selection_clear();
@@ -430,13 +430,15 @@ int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* /*root*/, int how, 
   int r = 1;
   if (tree) {
     r = tree->BuildTree(0);
-    if (select) r = tree->SelectNode(nullptr, how);
+    if (select) r = tree->SelectNode(root, how);
   } else {
     ListOnlySink sink;
     r = build_model_tree(sink);
-    if (select && model_list_head) {
-      current_node = model_list_head;
-      selection_add(model_list_head);
+    ModelNode* node = root ? model_node_find(root) : nullptr;
+    if (!node) node = model_list_head;
+    if (select && node) {
+      current_node = node;
+      selection_add(node);
     }
   }
   return r;

@@ -161,16 +161,19 @@ std::string group_label(int position, const char* name) {
 
 namespace {
 
-// The ROOT child that holds rec (the first child for the ROOT); its 1-based
-// position in *position.
-int32_t* group_of(int32_t* rec, int* position) {
+// The model tree's group item that holds rec (the first group item for the
+// ROOT): its node, its 1-based position among the group items in *position.
+// ROOT children without an item are not counted.
+ModelNode* group_node_of(int32_t* rec, int* position) {
   if (!model_buffer || !rec) return nullptr;
-  int32_t* found = nullptr;
+  ModelNode* found = nullptr;
   int n = 0;
   rec_for_each_child(model_buffer, [&](int32_t* c) {
+    ModelNode* node = model_node_find(c);
+    if (!node) return true;
     ++n;
     if (rec == model_buffer || (rec >= c && rec < rec_end(c))) {
-      found = c;
+      found = node;
       *position = n;
       return false;
     }
@@ -196,8 +199,7 @@ int SuggestGroupLevel(int text_id, int ask) {
   if (!rec) return 0;
   if (get_record_listdepth(rec) == LEVEL_GROUP) return 1;
   int position = 0;
-  int32_t* group = group_of(rec, &position);
-  ModelNode* node = group ? model_node_find(group) : nullptr;
+  ModelNode* node = group_node_of(rec, &position);
   if (!node) return 0;
   if (ask) {
     std::string use = frame_text(text_id);

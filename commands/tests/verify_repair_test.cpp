@@ -282,6 +282,33 @@ TEST_F(Commands, SuggestGroupLevelOnAnObject) {
   EXPECT_EQ(g_oks, std::vector<std::string>{"Please select shell!"});
 }
 
+// The tree lists the mesh groups, not the project record before them: the
+// ROOT's group is the first listed one, numbered as the tree numbers it.
+TEST_F(Commands, SuggestGroupLevelOnTheRootSkipsUnlistedRecords) {
+  REQUIRE_TEST_DATA();
+  for (int i = 0; i < 2; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  const std::vector<int32_t*> groups = icktxt_groups();
+  ASSERT_EQ(groups.size(), 2u);
+  int unlisted = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) != ICKTXT)
+      if (ModelNode* n = model_node_find(c)) {
+        model_node_unlink(n);
+        model_node_free(n);
+        ++unlisted;
+      }
+    return true;
+  });
+  ASSERT_GT(unlisted, 0);
+  selection_clear();
+  selection_add(model_list_head);
+  current_node = model_list_head;
+  EXPECT_EQ(SuggestGroupLevel(40073, 1), 1);
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(g_questions[0], "Verify Shells \"1. " + std::string(get_record_name(groups[0])) + "\"?");
+  EXPECT_EQ(model_node_entity(current_node), groups[0]);
+}
+
 TEST_F(Commands, RepairInPartModeSwitchesToShell) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("openscad/LetterBlock.stl")), nullptr);
