@@ -65,6 +65,7 @@ struct CommandBinding {
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
+    {ID_EASY_REPAIR, OnAutoRepair, UpdateRule::kCommonSingle},
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
     {ID_DROP_GAP, OnDropGap, UpdateRule::kCommonSingle},
     {ID_REDUCE, OnReduce, UpdateRule::kCommonSingle},

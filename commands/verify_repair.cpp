@@ -52,6 +52,7 @@ constexpr int IDS_NO_MULTISELECTION = 41546;
 constexpr int IDS_SELECT_GAP_OR_SET = 40248;
 constexpr int IDS_SELECT_GAP = 40250;
 constexpr int IDS_REPAIR_ORIENT_ONLY = 40700;
+constexpr int IDS_ASK_REREPAIR = 41533;
 constexpr int IDS_ASK_REPAIR_COLOURS = 41486;
 constexpr int IDS_ALL_ERRORS_ON = 41487;
 constexpr int IDS_SELF_INTERSECT_SHELLS = 41440;
@@ -68,7 +69,6 @@ constexpr int IDS_SURF_GAPS = 40699;
 
 // Auto Repair's command: the command table has no row of its own for it, so
 // it records and checks under the solid menu's Auto-Repair.
-constexpr int kAutoRepairCommand = op_cmd::ID_SOLID_AUTOREPAIR;
 
 constexpr int kLevelGroupWords = 76;  // header words up to 75 are read
 
@@ -152,6 +152,15 @@ void add_file_name(int32_t*& result, const std::string& file) {
   if (file.empty() || !result || result == model_buffer) return;
   std::size_t inserted = 0;
   add_filename_record(&result, model_buffer, file, &inserted);
+}
+
+// The current model, or with several selected any selected model, has been
+// repaired already.
+bool selection_prepared() {
+  if (!selection_is_multiple()) return group_is_prepared(current_record()) != 0;
+  for (int32_t* r : selected_records())
+    if (group_is_prepared(r)) return true;
+  return false;
 }
 
 bool holds_mesh(const int32_t* rec) {
@@ -494,6 +503,8 @@ void DoRepair() {
   const bool self = f.self_intersection_mode != 0;
   if (!self) select_whole_model_when_root();
   if (!check_orientation(ID_REPAIR)) return;
+  if (selection_prepared() && !command_question(IDS_ASK_REREPAIR, stg::STG_HD_REREPAIR_SELECTION, false))
+    return;
 
   int records_before = 0;
   rec_for_each_child(model_buffer, [&](int32_t*) {
@@ -596,11 +607,11 @@ void OnAutoRepair() {
   OperationFrameState& f = operation_frame();
   ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
   if (!current_node) return;
-  if (!check_orientation(kAutoRepairCommand)) return;
+  if (!check_orientation(ID_EASY_REPAIR)) return;
   MacroParams& p = macro_params();
   p.Reset();
   p.Replay(current_macro_line());
-  p.RecordLine(kAutoRepairCommand, current_macro_line());
+  p.RecordLine(ID_EASY_REPAIR, current_macro_line());
   BeginBusyCursor();
   EnableUserInputAndView(0);
   SetOperationError("Sorry, repair operation unfinished");

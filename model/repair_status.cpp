@@ -126,6 +126,11 @@ int group_is_offset_or_hollow(const int32_t* rec) {
   return is_group_level(rec) && (get_op_status_byte(rec, 0) & (32 | 64)) ? 1 : 0;
 }
 
+int group_is_prepared(const int32_t* rec) {
+  return is_group_level(rec) && (get_op_status(rec) & (OPS_REPAIRED | OPS_REPAIRED_AFTER_SELF)) ? 1
+                                                                                                 : 0;
+}
+
 // ---- The model ----------------------------------------------------------------------
 
 int model_icktxt_count() {

@@ -22,6 +22,9 @@ int entity_has_check_flags(const int32_t* rec);
 int group_has_added_geometry(const int32_t* rec);
 // A GROUP-level record with offset or hollow in its status.
 int group_is_offset_or_hollow(const int32_t* rec);
+// A GROUP-level record that Repair has prepared for printing already
+// (repaired, or repaired after self-intersection removal, in its status).
+int group_is_prepared(const int32_t* rec);
 
 // ---- The model (ROOT's children; 0 without a model unless noted) --------------------
 // model_has_flagged_icktxt is in op_history.h.

@@ -205,6 +205,28 @@ TEST_F(Commands, RepairWithItsSwitchesOffAsksAndCancelLeavesAll) {
   EXPECT_EQ(g_modified, 0);
 }
 
+// A repaired shell asks before it is repaired again; Cancel leaves it.
+TEST_F(Commands, RepairOfARepairedShellAsksFirst) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  OnRepair();
+  for (const std::string& q : g_questions) EXPECT_EQ(q.find("prepared for printing"), std::string::npos);
+  g_questions.clear();
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(group_is_prepared(icktxt_groups()[0]), 1);
+  const int steps = undo_history().count();
+  g_answer = 0;
+  OnRepair();
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("prepared for printing"), std::string::npos);
+  EXPECT_EQ(undo_history().count(), steps);
+  g_answer = 1;
+  g_questions.clear();
+  OnRepair();
+  EXPECT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(undo_history().count(), steps + 1);
+}
+
 TEST_F(Commands, ReplayedVerifyStillReportsIntersections) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
@@ -344,6 +366,28 @@ TEST_F(Commands, AutoRepairWithoutResult) {
   std::string undo;
   ASSERT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Auto Repair");
+}
+
+// Auto Repair is its own command of the table: the orientation check and a
+// recorded macro line name it.
+TEST_F(Commands, AutoRepairRecordsItsOwnCommand) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  static int checked = 0;
+  checked = 0;
+  document_services().check_orientation = [](int, int, int command) {
+    checked = command;
+    return 1;
+  };
+  repair_core_hooks().repair_via_tool = [](int32_t*, int, int, const char*, int32_t*,
+                                           int32_t* const*, int) -> int32_t* { return nullptr; };
+  macro_recording = 1;
+  OnAutoRepair();
+  macro_recording = 0;
+  EXPECT_EQ(checked, ID_EASY_REPAIR);
+  EXPECT_EQ(current_macro_line().command, ID_EASY_REPAIR);
+  EXPECT_EQ(command_pick_levels(ID_EASY_REPAIR), 0);
+  EXPECT_EQ(command_selection_levels(ID_EASY_REPAIR), 0);
 }
 
 #ifdef RV_TOOLS_DIR
