@@ -3,6 +3,8 @@
 #include "app/main_frame.h"
 #include "app/shell_doc.h"
 #include "commands/operation_frame.h"
+#include "model/model_list.h"
+#include "model/selection.h"
 #include "view/redraw.h"
 
 namespace {
@@ -23,10 +25,22 @@ void show_model_tree_and_tools() {
 
 }  // namespace
 
+int multiselect_all_groups() {
+  selection_clear();
+  for (ModelNode* n = model_list_head; n; n = n->next)
+    if (n->tree_kind == 2) {
+      selection_add(n);
+      current_node = n;
+    }
+  redraw_all_views("CShellDoc::MultiselectAllGrps");
+  return 1;
+}
+
 void install_document_services() {
   DocumentServices& s = document_services();
   s.rebuild_model_tree = rebuild_model_tree;
   s.set_modified_flag = set_modified_flag;
   s.show_model_tree_and_tools = show_model_tree_and_tools;
   s.redraw_all_views = redraw_all_views;
+  s.multiselect_all_groups = [] { multiselect_all_groups(); };
 }

@@ -5,3 +5,7 @@
 // Fills document_services() with the running program's parts. Once, at
 // start-up; entries whose part does not exist yet keep their defaults.
 void install_document_services();
+
+// Every group item of the model tree selected, in tree order, each made
+// current as it is added (the last stays current). Redraws; 1.
+int multiselect_all_groups();

@@ -11,6 +11,7 @@
 #include "app/language.h"
 #include "app/macros.h"
 #include "app/undo_history.h"
+#include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -262,6 +263,23 @@ TEST_F(Commands, VerifySeparatePartsRunsOncePerPart) {
     EXPECT_EQ(runs, separate ? 3 : 1) << separate;
     EXPECT_EQ(g_rebuilds, 1);
   }
+}
+
+// With the ROOT the one selection Verify works on every model of the tree.
+TEST_F(Commands, VerifyOnTheRootVerifiesEveryModel) {
+  REQUIRE_TEST_DATA();
+  for (int i = 0; i < 2; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  for (ModelNode* n = model_list_head; n; n = n->next)
+    if (rec_subtype(model_node_entity(n)) == ICKTXT) n->tree_kind = 2;
+  document_services().multiselect_all_groups = [] { multiselect_all_groups(); };
+  selection_clear();
+  selection_add(model_list_head);
+  current_node = model_list_head;
+  DoVerify(1, 0);
+  for (const std::string& q : g_questions) EXPECT_EQ(q.find("Verify Shells \""), std::string::npos) << q;
+  ASSERT_FALSE(icktxt_groups().empty());
+  for (int32_t* g : icktxt_groups()) EXPECT_NE(get_group_word20(g), 0);
+  EXPECT_GT(selection_count(), 0);
 }
 
 TEST_F(Commands, SuggestGroupLevelOnAnObject) {
