@@ -167,12 +167,37 @@ void click_at(int x, int y) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
+// The mapped top-level windows (menus included).
+int mapped_windows() {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  int mapped = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    mapped += XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+  }
+  if (children) XFree(children);
+  return mapped;
+}
+
+// Opens the menu whose title is at x on the menu bar, waits for it to show
+// and clicks the item at y.
+void menu_item(int x, int y) {
+  const int before = mapped_windows();
+  click_at(x, 12);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (mapped_windows() <= before && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  click_at(x + 32, y);
+}
+
 // Fix Model > the item at `index` (0 Verify Shells, 1 Repair Shells) by
 // mouse, as a user picks it.
-void fix_model_command(int index) {
-  click_at(588, 12);
-  click_at(620, 37 + 25 * index);
-}
+void fix_model_command(int index) { menu_item(588, 37 + 25 * index); }
 
 // Types the text into the window's focused field, Shift where the
 // keyboard needs it.
@@ -219,6 +244,27 @@ class FixModelGui : public ProgramOnScreen {
  protected:
   void shot(const std::string& name) {
     EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir_ / (name + ".png")));
+  }
+  // The operation's settings page ("In Command") closed with OK, as it
+  // stands; false when none came.
+  bool accept_sheet(const std::string& step) {
+    const Window sheet = wait_titled("In Command", 60);
+    if (!sheet) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shot(step);
+    press(sheet, XK_Return);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (viewable(sheet) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (viewable(sheet)) {
+      // OK is the first of the four buttons at the sheet's bottom right.
+      int x, y, w, h;
+      if (g_x->geometry(sheet, x, y, w, h)) click_at(x + w - 342, y + h - 26);
+    }
+    const auto gone = Clock::now() + std::chrono::seconds(10);
+    while (viewable(sheet) && Clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return !viewable(sheet);
   }
   // Answers the message boxes as they come (Return: OK or Yes), a
   // screenshot of each; their heights in order.
@@ -267,14 +313,17 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
     // The report of the open edges, the repair-colour question (Yes) and
     // the note that all error kinds are shown.
     fix_model_command(0);
+    EXPECT_TRUE(accept_sheet("1-verify-sheet")) << run.log();
     verify = answer_boxes("1-verify");
     EXPECT_EQ(verify.size(), 3u) << run.log();
     // Repair reports the repaired shell; the colours are set already.
     fix_model_command(1);
+    EXPECT_TRUE(accept_sheet("2-repair-sheet")) << run.log();
     repair = answer_boxes("2-repair");
     EXPECT_EQ(repair.size(), 1u) << run.log();
     // No errors left: one short report.
     fix_model_command(0);
+    EXPECT_TRUE(accept_sheet("3-verify-again-sheet")) << run.log();
     again = answer_boxes("3-verify-again");
     ASSERT_EQ(again.size(), 1u) << run.log();
     ASSERT_FALSE(verify.empty());
@@ -283,8 +332,7 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
 
     // File > Save As: the name field has the focus, its type is the
     // native one.
-    click_at(19, 12);
-    click_at(60, 146);
+    menu_item(19, 146);
     const Window save = wait_titled("Save As", 30);
     ASSERT_NE(save, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -317,6 +365,7 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
   shot("5-reopened");
   click(frame, 115, 107);
   fix_model_command(0);
+  EXPECT_TRUE(accept_sheet("5-verify-sheet")) << run.log();
   // The short report first; a new run asks for the repair colours again.
   const std::vector<int> reopened = answer_boxes("5-verify");
   ASSERT_GE(reopened.size(), 1u) << run.log();
