@@ -27,6 +27,7 @@
 #include "model/model_buffer.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "model/model_state.h"
 #include "model/temp_files.h"
 #include "model/undo_snapshots.h"
@@ -182,6 +183,22 @@ TEST_F(ShellDocTest, OpenStlNamesTheModelListsItAndMarksItModified) {
   EXPECT_EQ(model_list_head->next->tree_kind, 2);
   EXPECT_EQ(triangles(), 12);
   EXPECT_EQ(dialogs_.unit_asks, 1);
+  EXPECT_EQ(current_node, model_list_head);
+}
+
+// A rebuild selects the record it is given: an operation's result.
+TEST_F(ShellDocTest, RebuildSelectsTheGivenRecord) {
+  NEED_DATA();
+  open(data("admesh/block.stl"), 2);
+  ASSERT_NE(model_list_head, nullptr);
+  ASSERT_NE(model_list_head->next, nullptr);
+  int32_t* group = model_node_entity(model_list_head->next);
+  doc_->RebuildModelTree(1, 0, group, 1, 1);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(model_node_entity(current_node), group);
+  EXPECT_EQ(selection_count(), 1);
+  EXPECT_EQ(selection_first_node(), current_node);
+  doc_->RebuildModelTree(1, 0, model_buffer, 1, 1);
   EXPECT_EQ(current_node, model_list_head);
 }
 
