@@ -2,7 +2,8 @@
 // model with holes, the model is picked in the Model Tree, Fix Model >
 // Verify Shells, Repair Shells and Verify Shells again are chosen with the
 // mouse (the commands go through the frame's own command routing), the
-// model is saved through the real Save As dialog and opened again.
+// model is saved through the real Save As dialog and opened again. Without
+// the pick, Verify Shells works on the ROOT's models.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -370,5 +371,22 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
   const std::vector<int> reopened = answer_boxes("5-verify");
   ASSERT_GE(reopened.size(), 1u) << run.log();
   EXPECT_EQ(reopened[0], again[0]);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(FixModelGui, VerifyShellsOnTheRootSwitchesToShellAndVerifiesTheModel) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  Program run(dir_, {data("defects/logo-holes.stl")}, true, {"GDK_CORE_DEVICE_EVENTS=1"});
+  const Window units = run.wait_window("Choose units for part", 90);
+  ASSERT_NE(units, 0u) << run.log();
+  ASSERT_TRUE(answer(units));
+  ASSERT_NE(run.wait_window("Morvel Pro - logo-holes", 30), 0u) << run.log();
+  shot("0-opened");
+  // The ROOT is current after opening: in Part mode the frame switches to
+  // Shell mode and says so in one box; Verify then works on every model.
+  fix_model_command(0);
+  EXPECT_EQ(answer_boxes("1-shell-mode").size(), 1u) << run.log();
+  EXPECT_TRUE(accept_sheet("2-verify-sheet")) << run.log();
+  EXPECT_EQ(answer_boxes("2-verify").size(), 3u) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
