@@ -1,6 +1,11 @@
 #include "model/printer_handoff.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <vector>
 
@@ -31,7 +36,11 @@ int write_slc(int32_t* group, const fs::path& path) {
   return write_slice_output(group, path, SLICE_SLC);
 }
 
-PrinterHandoffWriters g_writers{write_qnr, write_slc};
+int write_qnr_model(int32_t* root, const fs::path& path) {
+  return output_qnr_file(root, path, kOutputCreator, OUT_DXF);
+}
+
+PrinterHandoffWriters g_writers{write_qnr, write_slc, write_qnr_model};
 
 bool stem_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -62,7 +71,31 @@ int write_stl(int32_t* group, const fs::path& path) {
 
 PrinterHandoffWriters& printer_handoff_writers() { return g_writers; }
 
-void printer_handoff_reset() { g_writers = PrinterHandoffWriters{write_qnr, write_slc}; }
+void printer_handoff_reset() {
+  g_writers = PrinterHandoffWriters{write_qnr, write_slc, write_qnr_model};
+  orvaset_writing_back = 0;
+}
+
+int orvaset_writing_back = 0;
+
+bool printer_program_usable(const fs::path& program) {
+  if (program.empty() || !program.is_absolute()) return false;
+  struct stat st {};
+  return ::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(program.c_str(), X_OK) == 0;
+}
+
+std::string notify_printing_program(int pid, int value) {
+  if (pid <= 0) return "no calling program";
+  if (pid != static_cast<int>(::getppid())) return "the calling program is not this program's parent";
+  sigval v{};
+  v.sival_int = value;
+  if (::sigqueue(pid, SIGUSR1, v) != 0) {
+    const int e = errno;
+    return "signal failed, error=" + std::to_string(e) + " (" + std::strerror(e) + ")";
+  }
+  return {};
+}
 
 std::string printer_file_stem(const int32_t* group) {
   std::string name = entity_display_name(group);

@@ -16,6 +16,8 @@ inline constexpr int kHandoffQnr = 23;
 struct PrinterHandoffWriters {
   int (*qnr)(int32_t* group, const std::filesystem::path& path);
   int (*slc)(int32_t* group, const std::filesystem::path& path);
+  // The whole model (the ROOT) as QNR, for the return to the printing program.
+  int (*qnr_model)(int32_t* root, const std::filesystem::path& path);
 };
 PrinterHandoffWriters& printer_handoff_writers();
 // The default writers again (tests).
@@ -42,3 +44,16 @@ int send_to_printer_program(const std::filesystem::path& program, const std::str
 // 1 when it exited with 0; else 0 after the failure was shown.
 int printer_program_argv(const std::filesystem::path& program, const std::string& option,
                          const std::filesystem::path& file);
+
+// Whether path names a printing program that may be started: an absolute
+// path to a regular file (symbolic links followed) that this user may execute.
+bool printer_program_usable(const std::filesystem::path& program);
+
+// Set while the model is written back to the printing program that started
+// this process; the QNR writer reads it.
+extern int orvaset_writing_back;
+
+// Tells the printing program that started this process that its file is
+// ready: SIGUSR1 queued to pid with value as its data. Only the parent
+// process is told. Empty on success, else the reason it failed.
+std::string notify_printing_program(int pid, int value);

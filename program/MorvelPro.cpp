@@ -5,6 +5,7 @@
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
+#include "commands/printer_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -50,6 +51,7 @@ class MorvelProApp : public CShellApp {
     texture_cache_install();
     install_operation_commands(this);
     install_platform_command(this);
+    install_printer_commands(this);
     install_document_services();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
