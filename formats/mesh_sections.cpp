@@ -21,19 +21,19 @@ void number_mesh_groups(int32_t* rec) {
   });
 }
 
-int save_mesh_header(ByteSink& out, uint32_t v, uint32_t t, const MeshContext* ctx) {
+int write_mesh_group_header(ByteSink& out, uint32_t v, uint32_t t, const MeshContext* ctx) {
   return write_mesh_section_header(out, v, t, ctx ? ctx->mesh_number : 0);
 }
 
-int save_vertex_block_header(ByteSink& out, uint32_t v) { return write_vertex_block_header(out, v); }
+int write_mesh_vertex_header(ByteSink& out, uint32_t v) { return write_vertex_block_header(out, v); }
 
-int save_triangle_block_header(ByteSink& out, uint32_t t) {
+int write_mesh_triangle_header(ByteSink& out, uint32_t t) {
   return write_triangle_block_header(out, t);
 }
 
-int save_mesh_vertex(ByteSink& out, const MeshVertex* v) { return write_exchange_vertex(out, v); }
+int write_mesh_vertex_record(ByteSink& out, const MeshVertex* v) { return write_exchange_vertex(out, v); }
 
-int save_mesh_triangle(ByteSink& out, TopoTriangle* t, int reverse, int no_neighbours) {
+int write_mesh_triangle_record(ByteSink& out, TopoTriangle* t, int reverse, int no_neighbours) {
   if (!reverse) return write_exchange_triangle(out, t, no_neighbours);
   toptri_flip(t, 1, 2);
   const int r = write_exchange_triangle(out, t, no_neighbours);
@@ -41,17 +41,17 @@ int save_mesh_triangle(ByteSink& out, TopoTriangle* t, int reverse, int no_neigh
   return r;
 }
 
-int load_mesh_triangle(const unsigned char record[EXCHANGE_TRIANGLE_BYTES], TopoTriangle* t,
+int read_mesh_triangle_record(const unsigned char record[EXCHANGE_TRIANGLE_BYTES], TopoTriangle* t,
                        MeshVertex* const* vertices, std::size_t count) {
   return fill_triangle_from_record(decode_exchange_triangle(record), t, vertices, count);
 }
 
-int load_link_neighbours(SectionTriangles& s) {
+int resolve_mesh_neighbours(SectionTriangles& s) {
   link_record_neighbours(s);
   return 1;
 }
 
-int load_append_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
+int register_mesh_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
                           float* box) {
   return append_read_triangles(s, list, count, ctx, box);
 }

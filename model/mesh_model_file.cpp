@@ -257,14 +257,14 @@ enum class LoadFail { kNone, kBadFile, kNoMemory };
 // Builds the context of one section read and attaches it.
 LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
                       LoadedContexts& made) {
-  load_link_neighbours(s);
+  resolve_mesh_neighbours(s);
   MeshContext* ctx = mesh_context_new();
   if (!ctx) return LoadFail::kNoMemory;
   ctx->mesh_number = number;
   TriCell* list = nullptr;
   int count = 0;
   float box[6];
-  if (!load_append_triangles(s, &list, &count, ctx, box)) {
+  if (!register_mesh_triangles(s, &list, &count, ctx, box)) {
     trilist_free(&list, ctx);
     mesh_context_free(ctx);
     return LoadFail::kNoMemory;

@@ -64,7 +64,7 @@ TEST_F(MeshSections, NumbersTriangleModelsWithAContext) {
   EXPECT_EQ(made_[1]->mesh_number, 2);
 
   VecSink out;
-  ASSERT_EQ(save_mesh_header(out, 3, 5, made_[1]), 1);
+  ASSERT_EQ(write_mesh_group_header(out, 3, 5, made_[1]), 1);
   const SectionHeader h = decode_section_header(out.bytes.data());
   EXPECT_EQ(h.tag, 333);
   EXPECT_EQ(h.length, 300 + 36 + 400);
@@ -89,8 +89,8 @@ TEST_F(MeshSections, ReversedTriangleRecord) {
   for (int i = 0; i < 6; ++i) t->tex->uv[i] = static_cast<float>(i);
 
   VecSink plain, reversed;
-  ASSERT_EQ(save_mesh_triangle(plain, t, 0, 0), 1);
-  ASSERT_EQ(save_mesh_triangle(reversed, t, 1, 0), 1);
+  ASSERT_EQ(write_mesh_triangle_record(plain, t, 0, 0), 1);
+  ASSERT_EQ(write_mesh_triangle_record(reversed, t, 1, 0), 1);
   const ExchangeTriangleRecord a = decode_exchange_triangle(plain.bytes.data());
   const ExchangeTriangleRecord r = decode_exchange_triangle(reversed.bytes.data());
   EXPECT_EQ((std::vector<int32_t>{a.corner[0], a.corner[1], a.corner[2]}),
@@ -105,7 +105,7 @@ TEST_F(MeshSections, ReversedTriangleRecord) {
   EXPECT_EQ(r.rgb[1], 0x03000000u);
   EXPECT_EQ(r.texture, 3);
   VecSink lonely;
-  ASSERT_EQ(save_mesh_triangle(lonely, t, 1, 1), 1);
+  ASSERT_EQ(write_mesh_triangle_record(lonely, t, 1, 1), 1);
   const ExchangeTriangleRecord n = decode_exchange_triangle(lonely.bytes.data());
   for (int32_t k : n.neighbour) EXPECT_EQ(k, -1);
   // The triangle itself is as it was.
