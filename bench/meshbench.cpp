@@ -31,7 +31,8 @@
 // model as a QNR file (as Save As ".qnr" does) and read that file back into
 // the work buffer (count qnr_triangles); dxf_write saves it as DXF (output
 // type 38) with the polyface option. The model stage undo, right after open,
-// takes one undo snapshot of the model and restores it (count undo_triangles).
+// takes one undo snapshot of the model and restores it (counts undo_triangles
+// and undo_bytes, the snapshot's size).
 // The open stage also counts faces (FACE records of the opened model, those
 // turned into meshes by their triangles) and
 // curves (the records of its curve lists). The model stage dxf_read reads the
@@ -61,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -566,6 +568,8 @@ bool stage_undo(BenchModel& m) {
   if (!temp_dir_set(m.save_dir)) return fail(m, "no temporary folder");
   UndoSlot slot;
   if (!undo_snapshot_take(slot)) return fail(m, "cannot take the snapshot");
+  std::error_code size_error;
+  const auto bytes = std::filesystem::file_size(slot->file_name, size_error);
   const bool restored = undo_snapshot_restore(slot) != 0;
   undo_record_free(slot);
   if (!restored) return fail(m, "cannot restore the snapshot");
@@ -575,6 +579,7 @@ bool stage_undo(BenchModel& m) {
     return true;
   });
   m.counts.emplace_back("undo_triangles", triangles);
+  m.counts.emplace_back("undo_bytes", size_error ? 0 : static_cast<std::int64_t>(bytes));
   return true;
 }
 
