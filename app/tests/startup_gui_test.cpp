@@ -44,7 +44,8 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
 }  // namespace
 
 TEST_F(StartupGui, NewUserGetsTheFullScreenFrameWithBarsAndItsPlaceIsKept) {
-  Program run(dir_, {data("openscad/LetterBlock.stl")}, false);
+  // A caller (-zp) keeps Update in Orvaset, the first button, enabled and in its colour.
+  Program run(dir_, {"-zp1", data("openscad/LetterBlock.stl")}, false);
   const Window w = run.wait_window("Morvel Pro");
   ASSERT_NE(w, 0u) << run.log();
   int x, y, width, height;

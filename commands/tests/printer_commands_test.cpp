@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -247,6 +248,18 @@ TEST_F(PrinterCommands, WhenTheCommandsAreEnabled) {
   EXPECT_FALSE(UpdatePlatformCommand(ID_PLATFORM_OBJETSTUDIO));
 }
 
+// What the printing program received (any thread of this process may take
+// the signal).
+volatile sig_atomic_t g_usr1_value = -1;
+volatile sig_atomic_t g_usr1_pid = 0;
+volatile sig_atomic_t g_usr1_code = 0;
+
+void on_usr1(int, siginfo_t* info, void*) {
+  g_usr1_value = info->si_value.sival_int;
+  g_usr1_code = info->si_code;
+  g_usr1_pid = info->si_pid;
+}
+
 // This test process is the printing program: a child started as
 // "MorvelPro -zp<our pid> -zi7 -zfmy$$$part.qnr" runs Update in Orvaset.
 TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
@@ -254,14 +267,16 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
   printer_handoff_writers().qnr_model = fake_qnr;
   const fs::path cwd = fs::current_path();
   fs::current_path(dir_);
-  sigset_t usr1;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  sigset_t old;
-  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &usr1, &old), 0);
+  struct sigaction on {}, old {};
+  on.sa_sigaction = on_usr1;
+  on.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&on.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &on, &old), 0);
   // -zf runs to the end of the line: -z2 comes before it.
   for (const char* extra : {"", "-z2 "}) {
     fs::remove(dir_ / "my part.qnr");
+    g_usr1_value = -1;
+    g_usr1_pid = 0;
     const std::string tail =
         extra + ("-zp" + std::to_string(::getpid()) + " -zi7 -zfmy$$$part.qnr");
     const pid_t child = ::fork();
@@ -274,19 +289,20 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
                       g_flag_during_write == 1 && orvaset_writing_back == 0;
       std::_Exit(ok ? 0 : 1);
     }
-    siginfo_t info{};
-    const timespec wait{30, 0};
-    const int sig = ::sigtimedwait(&usr1, &info, &wait);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    pid_t waited = -1;
+    do {
+      waited = ::waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    ASSERT_EQ(waited, child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << extra;
-    ASSERT_EQ(sig, SIGUSR1) << extra;
-    EXPECT_EQ(info.si_value.sival_int, 7);
-    EXPECT_EQ(info.si_pid, child);
-    EXPECT_EQ(info.si_code, SI_QUEUE);
+    for (int i = 0; i < 1000 && g_usr1_pid != child; ++i) ::usleep(10000);
+    ASSERT_EQ(g_usr1_pid, child) << extra;
+    EXPECT_EQ(g_usr1_value, 7);
+    EXPECT_EQ(g_usr1_code, SI_QUEUE);
     EXPECT_EQ(lines_of(dir_ / "my part.qnr"), std::vector<std::string>{"qnr"});
   }
-  ASSERT_EQ(::sigprocmask(SIG_SETMASK, &old, nullptr), 0);
+  ASSERT_EQ(::sigaction(SIGUSR1, &old, nullptr), 0);
   fs::current_path(cwd);
 }
 
