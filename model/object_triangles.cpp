@@ -10,8 +10,6 @@
 
 namespace {
 
-int32_t g_vrml_new_object = 0;
-
 void fill(const TopoTriangle* t, TriRecord* rec, ObjectTriangle& out) {
   for (int k = 0; k < 3; ++k) {
     float rgb[3];
@@ -68,7 +66,3 @@ int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, v
   trilist_free(&list, ctx);
   return 1;
 }
-
-int32_t get_vrml_new_object() { return g_vrml_new_object; }
-
-void set_vrml_new_object(int32_t value) { g_vrml_new_object = value; }

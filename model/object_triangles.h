@@ -1,5 +1,5 @@
 // Triangle by triangle over one surface object of a triangle-model group, for
-// exporters and texture tools, and the VRML import's new-object flag.
+// exporters and texture tools.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,3 @@ using ObjectTriangleCallback = void (*)(const ObjectTriangle& t, void* user);
 // walked; 0 when the object's group holds no mesh, the box is unset or
 // inverted, or the kernel runs out of memory while collecting.
 int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user);
-
-// The VRML import's flag: set when the next converted shape starts a new
-// model object, cleared once a shape was appended. 0 at start.
-int32_t get_vrml_new_object();
-void set_vrml_new_object(int32_t value);

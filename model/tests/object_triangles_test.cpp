@@ -16,6 +16,7 @@
 #include "mesh/triangles.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
+#include "vrml/vrml_new_object.h"
 
 namespace {
 
