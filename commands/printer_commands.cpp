@@ -5,8 +5,6 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
-#include <unistd.h>
-
 #include <iterator>
 
 #include "app/command_ids.h"
@@ -163,8 +161,8 @@ int ReturnToPrintingProgram(const CallerValues& caller) {
   }
   // Only the parent is ever told; a caller that is not cannot have the file.
   const int parent = caller.caller_window_number;
-  if (parent == 0 || parent != static_cast<int>(::getppid())) {
-    show_failure(parent == 0 ? "no calling program" : "the calling program is not this program's parent");
+  if (const std::string error = printing_program_caller_error(parent); !error.empty()) {
+    show_failure(error);
     return 0;
   }
   if (!model_buffer || caller.start_file_text.empty()) {

@@ -85,9 +85,14 @@ bool printer_program_usable(const fs::path& program) {
          ::access(program.c_str(), X_OK) == 0;
 }
 
-std::string notify_printing_program(int pid, int value) {
+std::string printing_program_caller_error(int pid) {
   if (pid <= 0) return "no calling program";
   if (pid != static_cast<int>(::getppid())) return "the calling program is not this program's parent";
+  return {};
+}
+
+std::string notify_printing_program(int pid, int value) {
+  if (std::string error = printing_program_caller_error(pid); !error.empty()) return error;
   sigval v{};
   v.sival_int = value;
   if (::sigqueue(pid, SIGUSR1, v) != 0) {

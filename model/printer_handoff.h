@@ -53,6 +53,10 @@ bool printer_program_usable(const std::filesystem::path& program);
 // this process; the QNR writer reads it.
 extern int orvaset_writing_back;
 
+// Why pid cannot be told of the return (it is not this process's parent),
+// or empty when it can.
+std::string printing_program_caller_error(int pid);
+
 // Tells the printing program that started this process that its file is
 // ready: SIGUSR1 queued to pid with value as its data. Only the parent
 // process is told. Empty on success, else the reason it failed.
