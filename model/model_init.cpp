@@ -5,6 +5,7 @@
 #include "mesh/smooth_fill.h"
 #include "model/gap_surface_fit.h"
 #include "model/model_list.h"
+#include "model/object_triangles.h"
 #include "model/triangle_topology.h"
 #include "surfaces/surfaces_init.h"
 
@@ -16,4 +17,5 @@ void model_init() {
   h.model_list_shift_all = model_list_shift_all;
   set_gap_surface_fitter(fit_gap_surface);
   icktxt_update_topology = icktxt_update_topology_run;
+  object_triangles_install();
 }

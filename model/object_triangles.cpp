@@ -1,8 +1,10 @@
 #include "model/object_triangles.h"
 
 #include "core/header_fields.h"
+#include "formats/dxf_export.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
 #include "model/entity_kinds.h"
@@ -36,6 +38,26 @@ void fill(const TopoTriangle* t, TriRecord* rec, ObjectTriangle& out) {
   out.record = rec;
 }
 
+using CornerSink = void (*)(const double corner[3][3], void* user);
+
+struct SinkCall {
+  CornerSink sink;
+  void* user;
+};
+
+void to_sink(const ObjectTriangle& t, void* user) {
+  const auto* call = static_cast<const SinkCall*>(user);
+  call->sink(t.corner, call->user);
+}
+
+int dxf_object_triangles(int32_t* object, CornerSink sink, void* user) {
+  float box[6];
+  if (object && !get_record_cached_bbox(object, box) && mesh_subobject_bounds(object, box, box + 3))
+    set_record_cached_bbox(object, box);
+  SinkCall call{sink, user};
+  return for_each_object_triangle(object, sink ? to_sink : nullptr, &call);
+}
+
 }  // namespace
 
 int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user) {
@@ -66,3 +88,5 @@ int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, v
   trilist_free(&list, ctx);
   return 1;
 }
+
+void object_triangles_install() { dxf_export_hooks().object_triangles = dxf_object_triangles; }

@@ -25,3 +25,8 @@ using ObjectTriangleCallback = void (*)(const ObjectTriangle& t, void* user);
 // walked; 0 when the object's group holds no mesh, the box is unset or
 // inverted, or the kernel runs out of memory while collecting.
 int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user);
+
+// Installs the walker where the exchange formats call it (the DXF export's
+// triangle hook: corners only, the object's box measured first when none is
+// cached). model_init calls it.
+void object_triangles_install();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "formats/dxf_export.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/triangles.h"
@@ -149,6 +151,26 @@ TEST_F(ObjectTriangles, EveryShellOfARealModelIsWalkedOnce) {
   });
   ASSERT_GT(objects, 0);
   EXPECT_EQ(seen.tris.size(), context_of(g)->tri_count);
+}
+
+// The DXF export reaches the walker through its hook, also for objects whose
+// box was never measured.
+TEST_F(ObjectTriangles, DxfExportWalksTheObjectThroughItsHook) {
+  int32_t* object = model();
+  invalidate_record_bbox(object);
+  ASSERT_NE(dxf_export_hooks().object_triangles, nullptr);  // model_init installed it
+  std::vector<std::array<double, 9>> corners;
+  const auto sink = [](const double c[3][3], void* user) {
+    std::array<double, 9> a{};
+    for (int k = 0; k < 9; ++k) a[k] = c[k / 3][k % 3];
+    static_cast<std::vector<std::array<double, 9>>*>(user)->push_back(a);
+  };
+  EXPECT_EQ(dxf_export_hooks().object_triangles(object, sink, &corners), 1);
+  ASSERT_EQ(corners.size(), 2u);  // shell 1 only
+  for (const auto& c : corners)
+    for (double v : c) EXPECT_LE(v, 2.0);
+  EXPECT_EQ(dxf_export_hooks().object_triangles(object, nullptr, nullptr), 1);
+  EXPECT_EQ(dxf_export_hooks().object_triangles(model_buffer, sink, &corners), 0);
 }
 
 TEST(VrmlNewObject, StartsClearAndKeepsItsValue) {
