@@ -16,6 +16,7 @@
 #include "core/alloc.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "formats/qnr_writer.h"
 #include "model/file_output.h"
 #include "model/front_utils.h"
 #include "model/model_list.h"
@@ -74,21 +75,26 @@ void redraw(const char* reason) {
   if (document_services().redraw_all_views) document_services().redraw_all_views(reason);
 }
 
-// The display settings the write needs on, the drawing held and the
-// writing-back flag set for the object's life.
+// For the write: the display settings that bring texture images and
+// triangle colours on, the drawing held, and the QNR writer told that the
+// model goes back (by the protocol of -z2 or not); all as before afterwards.
 class WritingBack {
  public:
-  WritingBack() {
+  explicit WritingBack(int return_protocol) : options_(qnr_write_options()) {
     DisplayValues& d = display_values();
     teximages_ = d.show_texture_images;
     colours_ = d.stl_colours[0];
     d.show_texture_images = 1;
     d.stl_colours[0] = 1;
     scene_draw_hold(1);
-    orvaset_writing_back = 1;
+    QnrWriteOptions& o = qnr_write_options();
+    o.with_textures = 1;
+    o.with_colours = 1;
+    o.return_protocol = return_protocol;
+    o.writing_back = 1;
   }
   ~WritingBack() {
-    orvaset_writing_back = 0;
+    qnr_write_options() = options_;
     scene_draw_hold(0);
     DisplayValues& d = display_values();
     d.show_texture_images = teximages_;
@@ -99,6 +105,7 @@ class WritingBack {
   WritingBack& operator=(const WritingBack&) = delete;
 
  private:
+  QnrWriteOptions options_;
   int teximages_ = 0;
   int colours_ = 0;
 };
@@ -171,7 +178,7 @@ int ReturnToPrintingProgram(const CallerValues& caller) {
   }
   int written = 0;
   {
-    WritingBack on;
+    WritingBack on(g_switches.callback_mode == 2 ? 1 : 0);
     written = printer_handoff_writers().qnr_model(model_buffer, caller.start_file_text);
   }
   if (written != 1) {

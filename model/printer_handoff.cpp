@@ -73,10 +73,7 @@ PrinterHandoffWriters& printer_handoff_writers() { return g_writers; }
 
 void printer_handoff_reset() {
   g_writers = PrinterHandoffWriters{write_qnr, write_slc, write_qnr_model};
-  orvaset_writing_back = 0;
 }
-
-int orvaset_writing_back = 0;
 
 bool printer_program_usable(const fs::path& program) {
   if (program.empty() || !program.is_absolute()) return false;

@@ -49,10 +49,6 @@ int printer_program_argv(const std::filesystem::path& program, const std::string
 // path to a regular file (symbolic links followed) that this user may execute.
 bool printer_program_usable(const std::filesystem::path& program);
 
-// Set while the model is written back to the printing program that started
-// this process; the QNR writer reads it.
-extern int orvaset_writing_back;
-
 // Why pid cannot be told of the return (it is not this process's parent),
 // or empty when it can.
 std::string printing_program_caller_error(int pid);

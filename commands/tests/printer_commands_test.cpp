@@ -25,6 +25,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "formats/qnr_writer.h"
 #include "model/model_list.h"
 #include "model/model_state.h"
 #include "model/printer_handoff.h"
@@ -44,14 +45,14 @@ std::vector<std::string> g_written;
 int g_modified = -1;
 int g_closes = 0;
 int g_display_during_write[2] = {-1, -1};
-int g_flag_during_write = -1;
+QnrWriteOptions g_options_during_write;
 
 int fake_qnr(int32_t*, const fs::path& path) {
   g_written.push_back(path.string());
   const DisplayValues& d = display_values();
   g_display_during_write[0] = d.show_texture_images;
   g_display_during_write[1] = d.stl_colours[0];
-  g_flag_during_write = orvaset_writing_back;
+  g_options_during_write = qnr_write_options();
   std::ofstream(path, std::ios::binary) << "qnr";
   return 1;
 }
@@ -120,6 +121,7 @@ class PrinterCommands : public ModelFileTest {
     macro_recording = 0;
     printer_handoff_reset();
     printer_return_services_reset();
+    qnr_write_options() = QnrWriteOptions{};
     document_services_reset();
     display_values() = DisplayValues{};
     for (std::string* p : {&ObjetStudioExePath, &OrvasetExePath, &DesignPrintExePath,
@@ -261,10 +263,13 @@ void on_usr1(int, siginfo_t* info, void*) {
 }
 
 // This test process is the printing program: a child started as
-// "MorvelPro -zp<our pid> -zi7 -zfmy$$$part.qnr" runs Update in Orvaset.
+// "MorvelPro -zp<our pid> -zi7 -zfmy$$$part.qnr" runs Update in Orvaset,
+// first with the real QNR writer, then with a double that notes what the
+// writer was told (also under -z2).
 TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
-  if (!open_group("part")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  printer_handoff_writers().qnr_model = fake_qnr;
+  int32_t* g = open_group("part");
+  if (!g) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const uint32_t triangles = context_of(g)->tri_count;
   const fs::path cwd = fs::current_path();
   fs::current_path(dir_);
   struct sigaction on {}, old {};
@@ -272,21 +277,34 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
   on.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&on.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &on, &old), 0);
-  // -zf runs to the end of the line: -z2 comes before it.
-  for (const char* extra : {"", "-z2 "}) {
-    fs::remove(dir_ / "my part.qnr");
+  struct Run {
+    const char* extra;  // -zf runs to the end of the line: -z2 comes before it
+    bool real_writer;
+  };
+  for (const Run& run : {Run{"", true}, Run{"", false}, Run{"-z2 ", false}}) {
+    SCOPED_TRACE(std::string(run.extra) + (run.real_writer ? "real writer" : "double"));
+    const fs::path file = dir_ / "my part.qnr";
+    fs::remove(file);
+    printer_handoff_reset();
+    if (!run.real_writer) printer_handoff_writers().qnr_model = fake_qnr;
     g_usr1_value = -1;
     g_usr1_pid = 0;
     const std::string tail =
-        extra + ("-zp" + std::to_string(::getpid()) + " -zi7 -zfmy$$$part.qnr");
+        run.extra + ("-zp" + std::to_string(::getpid()) + " -zi7 -zfmy$$$part.qnr");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const CallerValues caller = parse_command_tail("MorvelPro", tail).caller;
-      const bool ok = UpdateOrvasetExport(caller) && ReturnToPrintingProgram(caller) == 1 &&
-                      g_closes == 1 && g_modified == 0 && g_failures.empty() &&
-                      g_display_during_write[0] == 1 && g_display_during_write[1] == 1 &&
-                      g_flag_during_write == 1 && orvaset_writing_back == 0;
+      const ParsedCommandLine parsed = parse_command_tail("MorvelPro", tail);
+      g_switches = parsed.switches;
+      const CallerValues& caller = parsed.caller;
+      const QnrWriteOptions& o = g_options_during_write;
+      bool ok = UpdateOrvasetExport(caller) && ReturnToPrintingProgram(caller) == 1 &&
+                g_closes == 1 && g_modified == 0 && g_failures.empty() &&
+                qnr_write_options().writing_back == 0;
+      if (!run.real_writer)
+        ok = ok && g_display_during_write[0] == 1 && g_display_during_write[1] == 1 &&
+             o.writing_back == 1 && o.with_textures == 1 && o.with_colours == 1 &&
+             o.return_protocol == (*run.extra ? 1 : 0);
       std::_Exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -295,12 +313,26 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
       waited = ::waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
     ASSERT_EQ(waited, child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << extra;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int i = 0; i < 1000 && g_usr1_pid != child; ++i) ::usleep(10000);
-    ASSERT_EQ(g_usr1_pid, child) << extra;
+    ASSERT_EQ(g_usr1_pid, child);
     EXPECT_EQ(g_usr1_value, 7);
     EXPECT_EQ(g_usr1_code, SI_QUEUE);
-    EXPECT_EQ(lines_of(dir_ / "my part.qnr"), std::vector<std::string>{"qnr"});
+    if (!run.real_writer) {
+      EXPECT_EQ(lines_of(file), std::vector<std::string>{"qnr"});
+      continue;
+    }
+    // The file is a QNR file of the model: File > Open gives its triangles back.
+    selection_clear();
+    model_list_free();
+    current_node = nullptr;
+    ASSERT_TRUE(read_into_model(file, 1));
+    uint32_t back = 0;
+    for (int32_t* group : icktxt_groups())
+      if (MeshContext* ctx = context_of(group)) back += ctx->tri_count;
+    EXPECT_EQ(back, triangles);
+    g = icktxt_groups().at(0);
+    select(g);
   }
   ASSERT_EQ(::sigaction(SIGUSR1, &old, nullptr), 0);
   fs::current_path(cwd);
@@ -342,6 +374,7 @@ TEST_F(PrinterCommands, AFailedWriteBackIsShownWithTheSettingsRestored) {
   EXPECT_EQ(g_failures, std::vector<std::string>{"Orvaset return failed: file save failed"});
   EXPECT_EQ(display_values().show_texture_images, 0);
   EXPECT_EQ(display_values().stl_colours[0], 0);
-  EXPECT_EQ(orvaset_writing_back, 0);
+  EXPECT_EQ(qnr_write_options().writing_back, 0);
+  EXPECT_EQ(qnr_write_options().with_textures, 0);
   EXPECT_EQ(g_closes, 0);
 }
