@@ -24,10 +24,12 @@
 #include "core/edition.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/tree_edit.h"
 #include "formats/qnr_writer.h"
 #include "model/model_list.h"
 #include "model/model_state.h"
+#include "model/op_history.h"
 #include "model/printer_handoff.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
@@ -377,4 +379,33 @@ TEST_F(PrinterCommands, AFailedWriteBackIsShownWithTheSettingsRestored) {
   EXPECT_EQ(qnr_write_options().writing_back, 0);
   EXPECT_EQ(qnr_write_options().with_textures, 0);
   EXPECT_EQ(g_closes, 0);
+}
+
+// A model with split shells asks first; No writes nothing and shows the tree
+// and tools.
+TEST_F(PrinterCommands, SplitShellsAskBeforeTheReturn) {
+  int32_t* g = open_group("part");
+  if (!g) GTEST_SKIP() << "RV_TEST_DATA not set";
+  printer_handoff_writers().qnr_model = fake_qnr;
+  set_op_status(g, get_op_status(g) | OPS_SPLIT);
+  static int shown = 0;
+  static std::vector<std::string> questions;
+  shown = 0;
+  questions.clear();
+  document_services().show_model_tree_and_tools = [] { ++shown; };
+  ShellServices s = shell_services();
+  s.msg_box_yes_no = [](const char* t) {
+    questions.emplace_back(t);
+    return 0;
+  };
+  shell_services_install(s);
+  CallerValues caller;
+  caller.caller_window_number = 1;  // never reached
+  caller.start_file_text = dir_ / "x.qnr";
+  EXPECT_EQ(ReturnToPrintingProgram(caller), 0);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("split shells"), std::string::npos);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(g_failures.empty());
+  EXPECT_TRUE(g_written.empty());
 }
