@@ -1,0 +1,149 @@
+// Update in Orvaset as a printing program sees it: this test starts MorvelPro
+// under its own Xvfb with "-zp<our pid> -zi7 -zf<folder>/my$$$part.stl",
+// answers the units question, clicks the Orvaset toolbar's button and gets
+// the notice 7 from its child, which writes "my part.stl" back and closes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tests/program_on_screen.h"
+
+using namespace gui_test;
+
+namespace {
+
+volatile sig_atomic_t g_value = -1;
+volatile sig_atomic_t g_from = 0;
+
+void on_usr1(int, siginfo_t* info, void*) {
+  g_value = info->si_value.sival_int;
+  g_from = info->si_pid;
+}
+
+void press_until_gone(Window w) {
+  for (int i = 0; i < 50 && g_x->find_window("Choose units for part") == w; ++i) {
+    press_return(g_x->display(), w);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+}
+
+void click(Window w, int x, int y) {
+  Display* d = g_x->display();
+  XButtonEvent e{};
+  e.display = d;
+  e.window = w;
+  e.root = DefaultRootWindow(d);
+  e.subwindow = None;
+  e.time = CurrentTime;
+  e.x = x;
+  e.y = y;
+  e.x_root = x;
+  e.y_root = y;
+  e.same_screen = True;
+  e.button = Button1;
+  e.type = ButtonPress;
+  XSendEvent(d, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&e));
+  e.type = ButtonRelease;
+  e.state = Button1Mask;
+  XSendEvent(d, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+// The viewable top-level windows other than `except`.
+std::vector<Window> other_windows(Window except) {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (children[i] != except && XGetWindowAttributes(d, children[i], &a) &&
+        a.map_state == IsViewable)
+      out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+constexpr Rgb kOrvaset{240, 128, 0};
+
+class OrvasetReturnGui : public ProgramOnScreen {
+ protected:
+  // Answers the units question of the start file and clicks the Orvaset
+  // toolbar's only button, found by its colour.
+  void click_update(Program& run) {
+    ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
+    const Window units = run.wait_window("Choose units for part", 30);
+    ASSERT_NE(units, 0u) << run.log();
+    press_until_gone(units);
+    const Window frame = run.wait_window("Morvel Pro - my part", 30);
+    ASSERT_NE(frame, 0u) << run.log();
+    const Shot shot = g_x->settled_screenshot(20);
+    EXPECT_TRUE(shot.save_png(dir_ / "before.png"));
+    int bx = -1, by = -1;
+    for (int y = 20; y < 90 && bx < 0; ++y) {
+      const int x = shot.leftmost(kOrvaset, y, y);
+      if (x >= 0) bx = x, by = y;
+    }
+    ASSERT_GE(bx, 0) << "no enabled Orvaset button";
+    click(frame, bx + 4, by + 4);
+    frame_ = frame;
+  }
+  Window frame_ = 0;
+};
+
+}  // namespace
+
+TEST_F(OrvasetReturnGui, TheButtonWritesTheFileTellsTheCallerAndCloses) {
+  const fs::path file = dir_ / "my part.stl";
+  fs::copy_file(data("openscad/LetterBlock.stl"), file);
+  const auto before = fs::last_write_time(file);
+  struct sigaction on {}, old {};
+  on.sa_sigaction = on_usr1;
+  on.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&on.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &on, &old), 0);
+  {
+    Program run(dir_,
+                {"-zp" + std::to_string(::getpid()), "-zi7", "-zf" + (dir_ / "my$$$part.stl").string()},
+                true, {"GDK_CORE_DEVICE_EVENTS=1"});
+    click_update(run);
+    EXPECT_EQ(run.wait_exit(0, 60), 0) << run.log();
+  }
+  for (int i = 0; i < 500 && g_from == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(static_cast<int>(g_from), 0);
+  EXPECT_EQ(static_cast<int>(g_value), 7);
+  EXPECT_NE(fs::last_write_time(file), before);  // written back
+  ASSERT_EQ(::sigaction(SIGUSR1, &old, nullptr), 0);
+}
+
+// A caller that is not the parent gets nothing: the failure is shown, the
+// file stays as it was and the program stays open.
+TEST_F(OrvasetReturnGui, AForeignCallerLeavesTheProgramOpen) {
+  const fs::path file = dir_ / "my part.stl";
+  fs::copy_file(data("openscad/LetterBlock.stl"), file);
+  const auto before = fs::last_write_time(file);
+  Program run(dir_, {"-zp1", "-zi7", "-zf" + (dir_ / "my$$$part.stl").string()}, true,
+              {"GDK_CORE_DEVICE_EVENTS=1"});
+  click_update(run);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(run.exited()) << run.log();
+  EXPECT_EQ(fs::last_write_time(file), before);
+  EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir_ / "after.png"));
+  // The failure box is the one other window; OK closes it.
+  const std::vector<Window> boxes = other_windows(frame_);
+  EXPECT_EQ(boxes.size(), 1u);
+  for (Window box : boxes) press_return(g_x->display(), box);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(other_windows(frame_).empty());
+  EXPECT_FALSE(run.exited());
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
