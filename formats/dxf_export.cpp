@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "formats/dxf_write.h"
+#include "surfaces/arcs_and_lines.h"
 #include "surfaces/surface_services.h"
 
 namespace {
@@ -62,9 +63,22 @@ double default_view_height() {
   return std::fabs(static_cast<double>(core_world_window[3]) - core_world_window[1]);
 }
 
+bool default_bezier_arc_parameters(const int32_t* arc, double centre[2], double* radius,
+                                   double* start, double* end, int* ccw) {
+  const int sense = bezier_arc_parameters(arc, centre, radius, start, end);
+  if (sense == 0) return false;
+  *ccw = sense > 0 ? 1 : 0;
+  return true;
+}
+
+bool default_curve_to_arcs_and_lines(const int32_t* curve, std::vector<int32_t>& out) {
+  return curve_to_arcs_and_lines(curve, -1, 10000000, out) != 0;
+}
+
 DxfExportHooks default_hooks() {
-  return DxfExportHooks{default_find_material, default_material_properties, nullptr, nullptr,
-                        default_view_height, nullptr};
+  return DxfExportHooks{default_find_material,          default_material_properties,
+                        default_bezier_arc_parameters,  default_curve_to_arcs_and_lines,
+                        default_view_height,            nullptr};
 }
 
 DxfExportHooks g_hooks = default_hooks();
@@ -419,6 +433,16 @@ std::vector<int32_t> sampled(const int32_t* curve, int dim, int form) {
   return poly;
 }
 
+// A whole record in words with at least one child record.
+bool has_children(std::vector<int32_t>& list) {
+  if (list.size() < 4) return false;
+  int32_t* p = list.data();
+  if (rec_headlen(p) < 4 || static_cast<std::size_t>(rec_totlen(p)) > list.size()) return false;
+  bool any = false;
+  rec_for_each_child(p, [&](int32_t*) { return any = true, false; });
+  return any;
+}
+
 void export_subobject(int32_t* rec) {
   const int form = get_record_curve_form(rec);
   const int dim = rec_listtype(rec) / 10;
@@ -428,14 +452,15 @@ void export_subobject(int32_t* rec) {
   if (g_state.separate_arcs && dim == 2 && (form == BSPLINE || form == BEZIER) &&
       g_hooks.curve_to_arcs_and_lines) {
     std::vector<int32_t> work;
-    if (g_hooks.curve_to_arcs_and_lines(rec, work) && work.size() >= 4) {
+    // A curve the splitter leaves nothing of is sampled below instead of lost.
+    if (g_hooks.curve_to_arcs_and_lines(rec, work) && has_children(work)) {
       g_state.separate_arcs = 0;
       g_state.converted_curves = true;
       dxf_export_record(work.data());
       g_state.converted_curves = false;
       g_state.separate_arcs = 1;
+      return;
     }
-    return;
   }
   if (form == LINEAR) {
     if (rec_subtype(rec) == TEXT) {

@@ -41,12 +41,12 @@ struct DxfExportHooks {
   void (*material_properties)(const int32_t* material, double props[13]);
   // Centre, radius, start and end angle (degrees) and turning sense
   // (1 counterclockwise) of a 2D Bezier ARC record; false when it has none.
-  // Default: null, the arc is sampled as a polyline.
+  // Default: the surfaces library's arc finder.
   bool (*bezier_arc_parameters)(const int32_t* arc, double centre[2], double* radius,
                                 double* start, double* end, int* ccw);
   // A 2D B-spline or Bezier curve as a DRAWING list of arcs and line
-  // segments in out; false when not converted. Default: null, the curve is
-  // sampled as a polyline.
+  // segments in out; false when not converted. Default: the surfaces
+  // library's splitter (no tolerance given, radii up to 10000000).
   bool (*curve_to_arcs_and_lines)(const int32_t* curve, std::vector<int32_t>& out);
   // Height of the current view window (default: the core's world window).
   double (*view_height)();

@@ -552,9 +552,10 @@ void convert_polyface(LayerGroup& g, const DxfPolyline& p, const Context& c,
     const double *a = vertex(n[0]), *b = vertex(n[1]), *d = vertex(n[2]);
     if (!a || !b || !d) continue;
     face(a, b, d);
+    // A fourth number repeating the third (or the first) closes a triangle.
     if (n[3] != 0) {
       const double* e = vertex(n[3]);
-      if (e) face(d, e, a);
+      if (e && !same_point(e, d) && !same_point(e, a)) face(d, e, a);
     }
   }
   add_object(g, c, std::move(list), material);

@@ -469,6 +469,30 @@ TEST_F(DxfImport, PolyfaceMeshTakesItsFacesAndSkipsBadNumbers) {
   EXPECT_EQ(of_kind(POLYG3, FACE).size(), 2u);
 }
 
+// A fourth vertex number that repeats the third or the first (as the writer
+// puts triangles: 1, 2, 3, 3) closes a triangle: one face, not a flat second.
+TEST_F(DxfImport, PolyfaceTriangleRecordsGiveOneFace) {
+  struct Row {
+    const char* fourth;
+    std::size_t faces;
+  };
+  for (const Row& r : {Row{"3", 1}, Row{"-3", 1}, Row{"1", 1}, Row{"4", 2}, Row{"-4", 2}}) {
+    SetUp();
+    std::string body =
+        lines({"0", "POLYLINE", "8", "0", "66", "1", "70", "64", "71", "4", "72", "1"});
+    for (const char* v : {"0 0", "1 0", "1 1", "0 1"}) {
+      const std::string s = v;
+      body += lines({"0", "VERTEX", "8", "0", "70", "192", "10", s.substr(0, 1), "20",
+                     s.substr(2, 1), "30", "0"});
+    }
+    body += lines({"0", "VERTEX", "8", "0", "70", "128", "71", "1", "72", "2", "73", "3", "74",
+                   r.fourth});
+    body += lines({"0", "SEQEND"});
+    read(entities(body));
+    EXPECT_EQ(of_kind(POLYG3, FACE).size(), r.faces) << r.fourth;
+  }
+}
+
 // A polygon mesh of m rows of n vertices (x = column, y = row) with the flags
 // and surface type.
 std::string mesh(int m, int n, int flags, int type) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tests/curve_service_fakes.h"
+#include "curves/arc_curves.h"
 #include "formats/dxf_export.h"
 
 namespace {
@@ -393,6 +395,7 @@ TEST_F(DxfWrite, TextsLinesAndArcs) {
   Words seg = record(BEZ_CTRL2, LINESEG, {0, 0, 1, 1, 2, 2, 3, 3});
   Words arc = record(BEZ_CTRL2, ARC, {1, 0, 1, 0.5f, 0.5f, 1, 0, 1});
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(DRAWING, "d", {text, seg, arc})})}));
+  dxf_export_state().separate_arcs = 0;  // the records as they are
   dxf_export_hooks().bezier_arc_parameters = [](const int32_t*, double c[2], double* r,
                                                 double* s, double* e, int* ccw) {
     c[0] = 0;
@@ -413,6 +416,51 @@ TEST_F(DxfWrite, TextsLinesAndArcs) {
   EXPECT_EQ(values(g, 50), (std::vector<std::string>{"90.000000"}));
   EXPECT_EQ(values(g, 51), (std::vector<std::string>{"0.000000"}));
   EXPECT_EQ(values(g, 999), (std::vector<std::string>{"Dimensioned curves"}));
+}
+
+// With the separate-arcs switch on, arc curves go out as ARCs through the
+// installed arc services, in either turning sense.
+TEST_F(DxfWrite, ArcCurvesExportAsArcs) {
+  struct Row {
+    double start, sweep, first, second;
+  };
+  for (const Row& r : {Row{10, 80, 10, 90}, Row{90, -45, 45, 90}, Row{350, 20, 350, 10}}) {
+    Words arc(arc_curve_words(arc_curve_pieces(r.sweep * M_PI / 180)));
+    make_arc_curve(2, -1, r.start * M_PI / 180, r.sweep * M_PI / 180, 3, arc.data());
+    use_model(node(ROOT, "m", {node(GROUP, "g", {node(DRAWING, "d", {arc})})}));
+    const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+    ASSERT_EQ(kinds(g), (std::vector<std::string>{"SECTION", "ENDSEC", "SECTION", "ARC", "ENDSEC",
+                                                  "EOF"}))
+        << r.start << " " << r.sweep;
+    EXPECT_NEAR(std::stod(values(g, 10)[0]), 2, 1e-3);
+    EXPECT_NEAR(std::stod(values(g, 20)[0]), -1, 1e-3);
+    EXPECT_NEAR(std::stod(values(g, 40)[0]), 3, 1e-3);
+    EXPECT_NEAR(std::remainder(std::stod(values(g, 50)[0]) - r.first, 360.0), 0, 0.05);
+    EXPECT_NEAR(std::remainder(std::stod(values(g, 51)[0]) - r.second, 360.0), 0, 0.05);
+  }
+}
+
+// A curve of a straight piece and a half circle: one LINE and one ARC.
+TEST_F(DxfWrite, CurvesSplitIntoArcsAndLines) {
+  Words half(arc_curve_words(arc_curve_pieces(M_PI)));
+  make_arc_curve(4, 1, 1.5 * M_PI, M_PI, 1, half.data());
+  Words curve = record(BEZ_CURV2, TMP, {0, 0, 4.0f / 3, 0, 8.0f / 3, 0, 4, 0});
+  for (int32_t i = 0; i < rec_datalen(half.data()); ++i)
+    curve.push_back(half[static_cast<std::size_t>(rec_headlen(half.data()) + i)]);
+  curve[W_DATALEN] = static_cast<int32_t>(curve.size()) - rec_headlen(curve.data());
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(DRAWING, "d", {curve})})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(kinds(g), (std::vector<std::string>{"SECTION", "ENDSEC", "SECTION", "LINE", "ARC",
+                                                "ENDSEC", "EOF"}));
+  // Switched off, the same curve is sampled into one polyline.
+  dxf_export_reset();
+  dxf_export_state().separate_arcs = 0;
+  const CoreHooks saved = core_hooks();
+  install_curve_service_fakes();
+  const auto sampled = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  core_hooks() = saved;
+  EXPECT_EQ(count(sampled, 0, "ARC"), 0u);
+  EXPECT_EQ(count(sampled, 0, "POLYLINE"), 1u);
 }
 
 TEST_F(DxfWrite, ColourNumbersOfMaterials) {
