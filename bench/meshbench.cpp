@@ -37,7 +37,10 @@
 // turned into meshes by their triangles) and
 // curves (the records of its curve lists). The model stage dxf_read reads the
 // DXF file that dxf_write wrote back into the model (count dxf_faces: the
-// FACE records it made).
+// FACE records it made). vda_write, before dxf_read, writes the opened model
+// as VDA-FS (count vda_curves: the CURVE elements written); vda_read opens
+// that file in place of the model as File > Open does (count vda_curves_back:
+// the records of the curve lists it made).
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
@@ -89,6 +92,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "formats/export_options.h"
+#include "formats/vdafs_write.h"
 #include "model/direct_output.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
@@ -117,6 +121,7 @@ struct BenchModel {
   std::filesystem::path dxf_written;  // the DXF file of the dxf_write stage
   std::filesystem::path qnr_path;  // the file of qnr_write
   std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, freed with the counting
+  std::filesystem::path vda_written;  // the VDA-FS file of the vda_write stage
 
   ~BenchModel() {
     if (!save_dir.empty()) std::filesystem::remove_all(save_dir);
@@ -441,10 +446,12 @@ std::int64_t count_faces(int32_t* rec, const int32_t* from = nullptr) {
   return n;
 }
 
-// Records of the curve lists (INTERSET3) of the tree below rec.
-std::int64_t count_curves(int32_t* rec) {
+// Records of the curve lists (INTERSET3) of the tree below rec, from the
+// child `from` on (all: null).
+std::int64_t count_curves(int32_t* rec, const int32_t* from = nullptr) {
   std::int64_t n = 0;
   rec_for_each_child(rec, [&](int32_t* c) {
+    if (from && c < from) return true;
     if (rec_listtype(c) != NODE) return true;
     if (rec_subtype(c) == INTERSET3)
       rec_for_each_child(c, [&](int32_t*) { return ++n, true; });
@@ -645,10 +652,40 @@ bool stage_qnr_read(BenchModel& m) {
   return true;
 }
 
+// The opened model as VDA-FS.
+bool stage_vda_write(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  std::filesystem::path path;
+  if (!save_path(m, "save.vda", &path)) return false;
+  if (!write_vdafs_file(model_buffer, "meshbench", path)) return fail(m, "cannot write VDA-FS");
+  m.counts.emplace_back("vda_curves", vdafs_last_write().curves);
+  m.vda_written = path;
+  return true;
+}
+
+// The VDA-FS file of vda_write opened in place of the model as File > Open
+// opens it, so that its time compares with the stage open.
+bool stage_vda_read(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  if (m.vda_written.empty()) return fail(m, "no VDA-FS file written");
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  if (!processfile(m.vda_written, &result, &short_name, &base_name, &records)) {
+    m.counts.emplace_back("vda_curves_back", 0);
+    return true;
+  }
+  if (!merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+    return fail(m, "cannot merge the VDA-FS file");
+  m.counts.emplace_back("vda_curves_back", count_curves(model_buffer));
+  return true;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
   return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
-         name == "qnr_write" || name == "qnr_read" || name == "dxf_write" || name == "dxf_read";
+         name == "qnr_write" || name == "qnr_read" || name == "dxf_write" || name == "dxf_read" ||
+         name == "vda_write" || name == "vda_read";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
@@ -656,7 +693,8 @@ const std::vector<std::pair<const char*, StageFn>>& stages() {
       {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
-      {"dxf_write", stage_dxf_write}, {"dxf_read", stage_dxf_read},
+      {"dxf_write", stage_dxf_write}, {"vda_write", stage_vda_write},
+      {"dxf_read", stage_dxf_read},   {"vda_read", stage_vda_read},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},
       {"chains", stage_chains},   {"normals", stage_normals},
