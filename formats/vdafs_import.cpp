@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "curves/arc_curves.h"
 
 VdafsImportOptions vdafs_import_options;
 
@@ -300,12 +301,21 @@ void import_circle(const VdaElement& e) {
   const double pi = std::acos(-1.0);
   const double start = a[10] * pi / 180.0, sweep = (a[11] - a[10]) * pi / 180.0;
   if (!std::isfinite(start) || !std::isfinite(sweep) || !std::isfinite(r)) return;
-  const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (pi / 36))), 1, 720);
+  // The arc's Bezier pieces about the origin, each control point carried
+  // into the plane of u and v (an affine map keeps the curve exact).
+  Words arc(arc_curve_words(arc_curve_pieces(sweep)));
+  const int points = make_arc_curve(0, 0, start, sweep, r, arc.data());
+  const int32_t* d = arc.data() + rec_headlen(arc.data());
   begin_curve_record();
-  for (int i = 0; i <= n; ++i) {
-    const double t = start + sweep * i / n;
-    const double c = std::cos(t) * r, s = std::sin(t) * r;
-    add_point(a[0] + c * u[0] + s * v[0], a[1] + c * u[1] + s * v[1], a[2] + c * u[2] + s * v[2]);
+  for (int k = 0; k + 3 < points; k += 4) {
+    double x[4], y[4], z[4];
+    for (int i = 0; i < 4; ++i) {
+      const double c = word_float(d[2 * (k + i)]), s = word_float(d[2 * (k + i) + 1]);
+      x[i] = a[0] + c * u[0] + s * v[0];
+      y[i] = a[1] + c * u[1] + s * v[1];
+      z[i] = a[2] + c * u[2] + s * v[2];
+    }
+    add_bezier(x, y, z);
   }
   end_curve_record();
 }

@@ -114,20 +114,44 @@ TEST_F(VdafsImport, PointSetsAndUnits) {
 }
 
 TEST_F(VdafsImport, CircleHonoursItsDirectionVectors) {
-  // Centre (1, 2, 3), radius 2, directions X and Z: the arc lies in y = 2.
-  const fs::path p = write(kHeader +
-                           "K1 = CIRCLE / 1., 2., 3., 2., 1., 0., 0., 0., 0., 1., 0., 90.\n");
-  ASSERT_EQ(read_vdafs_file(p, 0, 0), 1);
-  const auto c = curves();
-  ASSERT_EQ(c.size(), 1u);
-  ASSERT_GE(c[0].v.size(), 9u);
-  for (std::size_t i = 0; i + 2 < c[0].v.size(); i += 3) {
-    EXPECT_FLOAT_EQ(c[0].v[i + 1], 2.0f);
-    const double dx = c[0].v[i] - 1.0, dz = c[0].v[i + 2] - 3.0;
-    EXPECT_NEAR(std::hypot(dx, dz), 2.0, 1e-5);
+  // Centre (1, 2, 3), radius 2, directions X and Z: the arc lies in y = 2,
+  // as cubic Bezier pieces of at most a quarter turn.
+  struct Row {
+    const char* end;
+    std::size_t pieces;
+  };
+  for (const Row& r : {Row{"90.", 1}, Row{"270.", 3}}) {
+    SetUp();
+    const fs::path p = write(kHeader + "K1 = CIRCLE / 1., 2., 3., 2., 1., 0., 0., 0., 0., 1., 0., " +
+                             r.end + "\n");
+    ASSERT_EQ(read_vdafs_file(p, 0, 0), 1);
+    const auto c = curves();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].listtype, BEZ_CURV3);
+    ASSERT_EQ(c[0].v.size(), 12 * r.pieces);
+    for (std::size_t k = 0; k < r.pieces; ++k) {
+      const float* q = &c[0].v[12 * k];
+      for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(q[3 * i + 1], 2.0f);
+      // On the circle at both ends and halfway.
+      for (double t : {0.0, 0.5, 1.0}) {
+        const double w[4] = {(1 - t) * (1 - t) * (1 - t), 3 * t * (1 - t) * (1 - t),
+                             3 * t * t * (1 - t), t * t * t};
+        double x = 0, z = 0;
+        for (int i = 0; i < 4; ++i) x += w[i] * q[3 * i], z += w[i] * q[3 * i + 2];
+        EXPECT_NEAR(std::hypot(x - 1.0, z - 3.0), 2.0, 2e-3) << r.end << " " << k << " " << t;
+      }
+    }
+    EXPECT_NEAR(c[0].v[0], 3.0, 1e-5);  // start at angle 0 along X
+    EXPECT_NEAR(c[0].v[2], 3.0, 1e-5);
   }
-  EXPECT_NEAR(c[0].v[0], 3.0, 1e-6);  // start at angle 0 along X
-  EXPECT_NEAR(c[0].v[c[0].v.size() - 1], 5.0, 1e-5);  // end at 90 degrees along Z
+  // The quarter ends at 90 degrees along Z.
+  SetUp();
+  const fs::path p = write(kHeader + "K1 = CIRCLE / 1., 2., 3., 2., 1., 0., 0., 0., 0., 1., 0., 90.\n");
+  ASSERT_EQ(read_vdafs_file(p, 0, 0), 1);
+  const auto q = curves();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_NEAR(q[0].v[9], 1.0, 1e-5);
+  EXPECT_NEAR(q[0].v[11], 5.0, 1e-5);
 }
 
 // One bicubic patch over [0, 1] x [0, 1]: x = s, y = t, z = s * t + t^3.
