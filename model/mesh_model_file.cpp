@@ -151,6 +151,37 @@ int count_icktxt_children(const int32_t* rec) {
 
 enum class SectionWrite { kOk, kWriteFailed, kTooLarge, kNoMemory, kStopped };
 
+// The triangle records carry no triangle-set number (the face record, header
+// word 34, a triangle belongs to), so a mesh section whose triangles have any
+// is followed by a section of kind 2, which other readers skip: one int32 set
+// number for each triangle record, in record order.
+constexpr int32_t kSetNumbersTag = 666;
+
+bool write_set_numbers(ByteSink& out, TriCell* list, int32_t number) {
+  std::vector<int32_t> sets;
+  bool any = false;
+  try {
+    for (TriCell* c = list; c; c = c->next)
+      if (c->tri && c->tri->topo) {
+        sets.push_back(c->tri->topo->set_id);
+        any = any || c->tri->topo->set_id != 0;
+      }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!any) return true;
+  const uint64_t length = SECTION_HEADER_BYTES + 4 * static_cast<uint64_t>(sets.size());
+  if (length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return true;
+  SectionHeader h;
+  h.tag = kSetNumbersTag;
+  h.length = static_cast<int32_t>(length);
+  h.kind = SECTION_KIND_SKIPPED;
+  h.number = number;
+  unsigned char head[SECTION_HEADER_BYTES];
+  encode_section_header(h, head);
+  return out.write(head, sizeof head) && out.write(sets.data(), 4 * sets.size());
+}
+
 SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& progress) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
   TriCell* list = nullptr;
@@ -163,8 +194,8 @@ SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& p
   }
   trilist_check_neighbours(list, ctx);
   const int no_neighbours = get_record_word57_bit0(group);
-  const int r = exchange_write_section(out, list, get_record_word28(group), no_neighbours,
-                                       &progress);
+  int r = exchange_write_section(out, list, get_record_word28(group), no_neighbours, &progress);
+  if (r && !write_set_numbers(out, list, get_record_word28(group))) r = 0;
   trilist_free(&list, ctx);
   if (r) return SectionWrite::kOk;
   if (out.failed()) return SectionWrite::kWriteFailed;
@@ -256,7 +287,8 @@ enum class LoadFail { kNone, kBadFile, kNoMemory };
 
 // Builds the context of one section read and attaches it.
 LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
-                      LoadedContexts& made) {
+                      LoadedContexts& made, bool* attached) {
+  *attached = false;
   resolve_mesh_neighbours(s);
   MeshContext* ctx = mesh_context_new();
   if (!ctx) return LoadFail::kNoMemory;
@@ -277,10 +309,12 @@ LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
     mesh_context_free(ctx);
     return LoadFail::kNoMemory;
   }
-  if (attach_context(image, ctx))
+  if (attach_context(image, ctx)) {
     made.add(ctx);
-  else
+    *attached = true;
+  } else {
     mesh_context_free(ctx);
+  }
   return LoadFail::kNone;
 }
 
@@ -495,6 +529,8 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
   made.set_image(work_buffer);
   progress.watch(src.get(), src->remaining() + src->consumed());
   if (!progress.read_step()) return 0;
+  std::vector<TopoTriangle*> last_tris;  // of the last section read, while attached
+  int32_t last_number = 0;
   while (src->remaining() > 0) {
     unsigned char buf[SECTION_HEADER_BYTES];
     if (!src->read(buf, sizeof buf)) return fail_load(LoadFail::kBadFile);
@@ -511,9 +547,33 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
         case SECTION_READ_STOPPED:
           return 0;
       }
-      const LoadFail f = load_section(s, h.number, work_buffer, made);
+      // The triangles in record order, for the set numbers that may follow.
+      last_tris.clear();
+      try {
+        last_tris = s.tris;
+      } catch (const std::bad_alloc&) {
+        section_triangles_release(s);
+        return fail_load(LoadFail::kNoMemory);
+      }
+      bool attached = false;
+      const LoadFail f = load_section(s, h.number, work_buffer, made, &attached);
       section_triangles_release(s);
       if (f != LoadFail::kNone) return fail_load(f);
+      last_number = h.number;
+      if (!attached) last_tris.clear();
+    } else if (h.kind == SECTION_KIND_SKIPPED && h.tag == kSetNumbersTag &&
+               h.number == last_number && !last_tris.empty() &&
+               static_cast<uint64_t>(h.length) ==
+                   SECTION_HEADER_BYTES + 4 * static_cast<uint64_t>(last_tris.size())) {
+      std::vector<int32_t> sets;
+      try {
+        sets.resize(last_tris.size());
+      } catch (const std::bad_alloc&) {
+        return fail_load(LoadFail::kNoMemory);
+      }
+      if (!src->read(sets.data(), 4 * sets.size())) return fail_load(LoadFail::kBadFile);
+      for (std::size_t i = 0; i < sets.size(); ++i) last_tris[i]->set_id = sets[i];
+      last_tris.clear();
     } else if (h.kind == SECTION_KIND_SKIPPED) {
       if (h.length < static_cast<int32_t>(SECTION_HEADER_BYTES) ||
           !src->skip(static_cast<uint64_t>(h.length) - SECTION_HEADER_BYTES))

@@ -223,6 +223,55 @@ TEST_P(MeshModelFileBoth, TwoTriangleModelsSaveAndLoadWhole) {
 INSTANTIATE_TEST_SUITE_P(PlainAndProtected, MeshModelFileBoth, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "protected" : "plain"; });
 
+// Set numbers by triangle id.
+std::map<int32_t, int32_t> set_numbers(MeshContext* ctx) {
+  std::map<int32_t, int32_t> out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) out[c->tri->topo->id] = c->tri->topo->set_id;
+  trilist_free(&list, ctx);
+  return out;
+}
+
+// The triangle-set numbers (the faces the triangles belong to) come back, so
+// that an object's triangles are found by its word 34 after an undo.
+TEST_F(MeshModelFile, TriangleSetNumbersComeBack) {
+  make_model();
+  MeshContext* a = context_of(group(model_buffer, 2));
+  TriCell* list = nullptr;
+  ++a->visit_stamp;
+  tree_collect_all(a->tree, &list, nullptr, a);
+  for (TriCell* c = list; c; c = c->next) c->tri->topo->set_id = c->tri->topo->id <= 2 ? 5 : 9;
+  trilist_free(&list, a);
+  const auto before = set_numbers(a);
+  const fs::path p = dir_ / "faces.mdl";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  ASSERT_EQ(load_model_with_meshes(p), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(set_numbers(context_of(group(work_buffer, 2))), before);
+  // B had none: all 0, and its section has no set numbers after it.
+  for (const auto& [id, set] : set_numbers(context_of(group(work_buffer, 3)))) EXPECT_EQ(set, 0) << id;
+  const Bytes bytes = file_bytes<unsigned char>(p);
+  int set_sections = 0;
+  for (std::size_t at = image_bytes(); at + SECTION_HEADER_BYTES <= bytes.size();) {
+    const int32_t tag = word_at(bytes, at), length = word_at(bytes, at + 4);
+    if (tag == MESH_SECTION_TAG) {
+      // Mesh header, vertex block, triangle block.
+      const int32_t v = word_at(bytes, at + SECTION_HEADER_BYTES + 12);
+      const std::size_t tri_at = at + 2 * SECTION_HEADER_BYTES + 12 * static_cast<std::size_t>(v);
+      at = tri_at + SECTION_HEADER_BYTES + 80 * static_cast<std::size_t>(word_at(bytes, tri_at + 12));
+      continue;
+    }
+    EXPECT_EQ(word_at(bytes, at + 8), SECTION_KIND_SKIPPED);
+    EXPECT_EQ(word_at(bytes, at + 12), 1);  // after A's section
+    EXPECT_EQ(length, static_cast<int32_t>(SECTION_HEADER_BYTES + 4 * 4));
+    ++set_sections;
+    at += static_cast<std::size_t>(length);
+  }
+  EXPECT_EQ(set_sections, 1);
+}
+
 TEST_F(MeshModelFile, ProtectedFileNeedsItsPassword) {
   native_file_password = "secret";
   make_model();
