@@ -29,8 +29,9 @@
 // each saved file is opened again for the counts reopen_stl_triangles and
 // reopen_native_triangles. The model stages qnr_write and qnr_read write the
 // model as a QNR file (as Save As ".qnr" does) and read that file back into
-// the work buffer (count qnr_triangles); dxf_write saves it as DXF (output
-// type 38) with the polyface option. The model stage undo, right after open,
+// the work buffer (count qnr_triangles); save_stl_text saves it as text STL
+// (35), the measure for dxf_write, which saves it as DXF (output type 38)
+// with the polyface option. The model stage undo, right after open,
 // takes one undo snapshot of the model and restores it (counts undo_triangles
 // and undo_bytes, the snapshot's size).
 // The open stage also counts faces (FACE records of the opened model, those
@@ -553,6 +554,10 @@ bool stage_save_stl(BenchModel& m) {
 bool stage_save_native(BenchModel& m) {
   return stage_save(m, OUT_NATIVE, "save.rv", "reopen_native_triangles");
 }
+// The text STL the DXF write is set against.
+bool stage_save_stl_text(BenchModel& m) {
+  return stage_save(m, OUT_STL_TEXT, "save_text.stl", nullptr);
+}
 
 // The opened model as DXF with the polyface option (output type 38).
 bool stage_dxf_write(BenchModel& m) {
@@ -684,7 +689,8 @@ bool stage_vda_read(BenchModel& m) {
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
   return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
-         name == "qnr_write" || name == "qnr_read" || name == "dxf_write" || name == "dxf_read" ||
+         name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
+         name == "dxf_write" || name == "dxf_read" ||
          name == "vda_write" || name == "vda_read";
 }
 
@@ -693,6 +699,7 @@ const std::vector<std::pair<const char*, StageFn>>& stages() {
       {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
+      {"save_stl_text", stage_save_stl_text},
       {"dxf_write", stage_dxf_write}, {"vda_write", stage_vda_write},
       {"dxf_read", stage_dxf_read},   {"vda_read", stage_vda_read},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
