@@ -15,13 +15,11 @@
 #include "formats/dxf_export.h"
 #include "formats/dxf_write.h"
 #include "formats/export_options.h"
-#include "mesh/mesh_ops.h"
 #include "model/clipboard.h"
 #include "model/file_input.h"
 #include "model/front_utils.h"
 #include "model/mesh_model_file.h"
 #include "model/model_list.h"
-#include "model/object_triangles.h"
 #include "model/op_history.h"
 #include "model/selection.h"
 #include "model/stl_records.h"
@@ -367,33 +365,7 @@ void report_dxf_summary(const DxfWriteSummary& summary, const fs::path& path) {
 }
 }  // namespace
 
-namespace {
-
-struct DxfTriangleSink {
-  void (*sink)(const double corner[3][3], void* user);
-  void* user;
-};
-
-void to_dxf_sink(const ObjectTriangle& t, void* user) {
-  const auto* call = static_cast<const DxfTriangleSink*>(user);
-  call->sink(t.corner, call->user);
-}
-
-// The DXF export's walk over a triangle-model object: its corners, the box
-// measured first when the object has none cached.
-int dxf_object_triangles(int32_t* object, void (*sink)(const double corner[3][3], void* user),
-                         void* user) {
-  float box[6];
-  if (object && !get_record_cached_bbox(object, box) && mesh_subobject_bounds(object, box, box + 3))
-    set_record_cached_bbox(object, box);
-  DxfTriangleSink call{sink, user};
-  return for_each_object_triangle(object, sink ? to_dxf_sink : nullptr, &call);
-}
-
-}  // namespace
-
 int output_dxf_file(ModelNode* node, const fs::path& path, int type) {
-  if (!dxf_export_hooks().object_triangles) dxf_export_hooks().object_triangles = dxf_object_triangles;
   int header = 1, material_layer = 0, all_to_entities = 0, polyface = 0, tables = 1, arcs = 1;
   dxf_out_options_get(&header, &material_layer, &all_to_entities, &polyface, &tables, &arcs);
   dxf_export_state().separate_arcs = arcs;
