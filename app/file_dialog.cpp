@@ -27,7 +27,10 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
   }
 
   void UpdateCustomControls() override {
-    const int row = dialog_.GetCurrentlySelectedFilterIndex();
+    // Before the user picks a filter the toolkit knows none: the dialog's
+    // start filter holds.
+    int row = dialog_.GetCurrentlySelectedFilterIndex();
+    if (row == wxNOT_FOUND) row = dialog_.GetFilterIndex();
     int type = 0;
     if (row >= 0 && row < static_cast<int>(request_.rows.size()))
       type = request_.rows[static_cast<std::size_t>(row)].type;
