@@ -661,6 +661,12 @@ void CShellDoc::OnFileSaveAs() {
     case FT_DXF:
       r = output_model_file(model_list_head, path, OUT_DXF);
       break;
+    case FT_QNR:
+      // A failed or stopped write leaves an old file.
+      r = output_qnr_file(nullptr, path, kOutputCreator, c) == 1;
+      if (!r && !progress_stop_flag) MsgBoxOk((path + ": cannot write file").c_str());
+      progress_stop_flag = 0;
+      break;
     default:
       MsgBoxOk((path + ": cannot write file").c_str());
       return;
