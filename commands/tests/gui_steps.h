@@ -1,0 +1,319 @@
+// Test helpers for runs of the program driven as a user drives it: windows
+// found by title, keys and clicks through the server's test extension,
+// message boxes answered with a screenshot each, and the mesh groups of a
+// model file read in the test's own process. The test target defines what
+// app/tests/program_on_screen.h needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tests/program_on_screen.h"
+#include "core/core_state.h"
+#include "core/header_fields.h"
+#include "core/shell.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/model_file_fixture.h"
+
+#include <X11/XKBlib.h>
+#include <dlfcn.h>
+
+namespace gui_test {
+
+inline std::vector<Window> windows_titled(const std::string& title) {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (title == name) out.push_back(children[i]);
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+inline void press(Window w, KeySym sym, unsigned state = 0) {
+  XSetInputFocus(g_x->display(), w, RevertToParent, CurrentTime);
+  send_key(g_x->display(), w, sym, state);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+}
+
+// A left click at a point of the window.
+inline void click(Window w, int x, int y) {
+  Display* d = g_x->display();
+  XButtonEvent e{};
+  e.display = d;
+  e.window = w;
+  e.root = DefaultRootWindow(d);
+  e.subwindow = None;
+  e.time = CurrentTime;
+  e.x = x;
+  e.y = y;
+  e.x_root = x;
+  e.y_root = y;
+  e.same_screen = True;
+  e.button = Button1;
+  e.type = ButtonPress;
+  XSendEvent(d, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&e));
+  e.type = ButtonRelease;
+  e.state = Button1Mask;
+  XSendEvent(d, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+// Waits for a window with exactly that title; 0 when none came in time.
+inline Window wait_titled(const std::string& title, int seconds) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    const auto found = windows_titled(title);
+    if (!found.empty()) return found.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return 0;
+}
+
+// Whether the window is a mapped top-level window.
+inline bool viewable(Window w) {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return false;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    found = children[i] == w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Presses Return in the window until it is gone (its default button).
+inline bool answer(Window w, int seconds = 20) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    if (!viewable(w)) return true;
+    press(w, XK_Return);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  return !viewable(w);
+}
+
+// The server's test extension, loaded when the system has it: its key and
+// button presses go through the server as a user's do (menus keep their
+// grabs), where sent events may be lost while a menu opens.
+struct FakeInput {
+  using KeyFn = int (*)(Display*, unsigned, int, unsigned long);
+  using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+  using MotionFn = int (*)(Display*, int, int, int, unsigned long);
+  KeyFn key = nullptr;
+  ButtonFn button = nullptr;
+  MotionFn motion = nullptr;
+  FakeInput() {
+    void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    key = reinterpret_cast<KeyFn>(dlsym(lib, "XTestFakeKeyEvent"));
+    button = reinterpret_cast<ButtonFn>(dlsym(lib, "XTestFakeButtonEvent"));
+    motion = reinterpret_cast<MotionFn>(dlsym(lib, "XTestFakeMotionEvent"));
+  }
+  bool ok() const { return key && button && motion; }
+};
+
+inline const FakeInput& fake_input() {
+  static const FakeInput input;
+  return input;
+}
+
+// One key with Shift, Control or Alt held, as typed on the keyboard.
+inline void type_key(KeySym sym, unsigned state = 0, int pause_ms = 250) {
+  Display* d = g_x->display();
+  const FakeInput& in = fake_input();
+  std::vector<KeyCode> mods;
+  if (state & ShiftMask) mods.push_back(XKeysymToKeycode(d, XK_Shift_L));
+  if (state & ControlMask) mods.push_back(XKeysymToKeycode(d, XK_Control_L));
+  if (state & Mod1Mask) mods.push_back(XKeysymToKeycode(d, XK_Alt_L));
+  for (KeyCode m : mods) in.key(d, m, True, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  in.key(d, code, True, CurrentTime);
+  in.key(d, code, False, CurrentTime);
+  for (auto m = mods.rbegin(); m != mods.rend(); ++m) in.key(d, *m, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+}
+
+// A left click at a point of the screen, as the mouse gives it.
+inline void click_at(int x, int y) {
+  Display* d = g_x->display();
+  const FakeInput& in = fake_input();
+  in.motion(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  in.button(d, Button1, True, CurrentTime);
+  in.button(d, Button1, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+// The mapped top-level windows (menus included).
+inline int mapped_windows() {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  int mapped = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    mapped += XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+  }
+  if (children) XFree(children);
+  return mapped;
+}
+
+// Opens the menu whose title is at x on the menu bar, waits for it to show
+// and clicks the item at y.
+inline void menu_item(int x, int y) {
+  const int before = mapped_windows();
+  click_at(x, 12);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (mapped_windows() <= before && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  click_at(x + 32, y);
+}
+
+// Fix Model > the item at `index` (0 Verify Shells, 1 Repair Shells) by
+// mouse, as a user picks it.
+inline void fix_model_command(int index) { menu_item(588, 37 + 25 * index); }
+
+// Types the text into the window's focused field, Shift where the
+// keyboard needs it.
+inline void type_text(Window w, const std::string& text) {
+  Display* d = g_x->display();
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  for (const char c : text) {
+    const KeySym sym = static_cast<unsigned char>(c);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    type_key(sym, XkbKeycodeToKeysym(d, code, 0, 0) == sym ? 0 : ShiftMask, 30);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// Reads a model file in this process as File > Open reads it and calls
+// fn(group) for each of its triangle-model groups.
+template <class Fn>
+void for_file_groups(const fs::path& file, Fn fn) {
+  shell_services_install(shell_services_headless());
+  model_init();
+  mesh_state_reset();
+  model_block_init();
+  file_input_reset();
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  if (processfile(file, &result, &short_name, &base_name, &records) &&
+      merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+    for (int32_t* g : icktxt_groups()) fn(g);
+  free_loaded_models();
+  mesh_kernel_state_reset();
+  core_state_reset();
+}
+
+// The mesh groups of a model file: their names, status words and triangles
+// with open edges.
+struct GroupStatus {
+  std::string name;
+  int status;
+  int open;
+};
+inline std::vector<GroupStatus> file_groups(const fs::path& file) {
+  std::vector<GroupStatus> out;
+  for_file_groups(file, [&](int32_t* g) {
+    out.push_back({get_record_name(g) ? get_record_name(g) : "", get_group_word20(g),
+                   open_triangles(g)});
+  });
+  return out;
+}
+
+// The triangles of a model file's groups, each as its corners' coordinates
+// in ascending order, the list sorted: equal for files holding the same
+// triangles in any order.
+using Corners = std::array<float, 9>;
+inline std::vector<Corners> file_triangles(const fs::path& file) {
+  std::vector<Corners> out;
+  for_file_groups(file, [&](int32_t* g) {
+    MeshContext* ctx = context_of(g);
+    if (!ctx || !ctx->tree) return;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      if (!t) return true;
+      std::array<std::array<float, 3>, 3> v;
+      for (int i = 0; i < 3; ++i) v[static_cast<std::size_t>(i)] = {t->v[i]->x, t->v[i]->y, t->v[i]->z};
+      std::sort(v.begin(), v.end());
+      Corners c;
+      for (std::size_t i = 0; i < 9; ++i) c[i] = v[i / 3][i % 3];
+      out.push_back(c);
+      return true;
+    });
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class GuiSteps : public ProgramOnScreen {
+ protected:
+  void shot(const std::string& name) {
+    EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir_ / (name + ".png")));
+  }
+  // The operation's settings page ("In Command") closed with OK, as it
+  // stands; false when none came.
+  bool accept_sheet(const std::string& step) {
+    const Window sheet = wait_titled("In Command", 60);
+    if (!sheet) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shot(step);
+    press(sheet, XK_Return);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (viewable(sheet) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (viewable(sheet)) {
+      // OK is the first of the four buttons at the sheet's bottom right.
+      int x, y, w, h;
+      if (g_x->geometry(sheet, x, y, w, h)) click_at(x + w - 342, y + h - 26);
+    }
+    const auto gone = Clock::now() + std::chrono::seconds(10);
+    while (viewable(sheet) && Clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return !viewable(sheet);
+  }
+  // Answers the message boxes as they come (Return: OK or Yes), a
+  // screenshot of each; their heights in order.
+  std::vector<int> answer_boxes(const std::string& step, int first_wait = 60) {
+    std::vector<int> heights;
+    for (Window box; (box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 8)) != 0;) {
+      int x, y, w, h;
+      if (!g_x->geometry(box, x, y, w, h)) break;
+      heights.push_back(h);
+      shot(step + "-" + std::to_string(heights.size()));
+      if (!answer(box)) break;
+    }
+    shot(step + "-done");
+    return heights;
+  }
+};
+
+}  // namespace gui_test
