@@ -1,0 +1,165 @@
+// A new user's whole job on MorvelPro under an Xvfb of the test's own, with
+// a fresh home: a model with holes opened from the command line, verified
+// and repaired through Fix Model and the operations' pages, saved, and
+// opened again; a screenshot of every step in the test's output folder.
+#include <gtest/gtest.h>
+
+#include "commands/tests/gui_steps.h"
+
+using namespace gui_test;
+
+namespace {
+
+// The view's area of the main frame on the screen.
+constexpr int kViewX0 = 250, kViewY0 = 60, kViewX1 = 1270, kViewY1 = 990;
+
+class E2eNewUser : public GuiSteps {
+ protected:
+  // File > Save As: the filter of that row of its list, ASCII ticked when
+  // asked, the path typed into the name field.
+  void save_as(Program& run, const fs::path& file, int filter_row, const std::string& step,
+               bool ascii = false) {
+    menu_item(19, 146);
+    const Window save = wait_titled("Save As", 30);
+    ASSERT_NE(save, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    shot(step);
+    // The filter list turned to its first row by the wheel, then down.
+    Display* d = g_x->display();
+    fake_input().motion(d, -1, 1108, 853, CurrentTime);
+    for (int i = 0; i < 6 + filter_row; ++i) {
+      const unsigned button = i < 6 ? 4 : 5;
+      fake_input().button(d, button, True, CurrentTime);
+      fake_input().button(d, button, False, CurrentTime);
+      XFlush(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    if (ascii) click_at(464, 853);
+    click_at(669, 127);
+    type_key(XK_a, ControlMask);
+    type_text(save, file.string());
+    shot(step + "-typed");
+    press(save, XK_Return);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(file) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shot(step + "-saved");
+    ASSERT_TRUE(fs::exists(file)) << run.log();
+  }
+};
+
+TEST_F(E2eNewUser, WholeJob) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1"};
+  const fs::path saved_cvl = dir_ / "saved" / "logo-fixed.cvl";
+  const fs::path saved_qnr = dir_ / "saved" / "logo-fixed.qnr";
+  fs::create_directories(saved_cvl.parent_path());
+  {
+    // MorvelPro ../shared/data/defects/logo-holes.stl, the units answered OK.
+    Program run(dir_, {data("defects/logo-holes.stl")}, true, env);
+    ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
+    const Window units = run.wait_window("Choose units for part", 30);
+    ASSERT_NE(units, 0u) << run.log();
+    const bool units_answered = answer(units);
+    shot("01-units");
+    ASSERT_TRUE(units_answered);
+    const Window frame = run.wait_window("Morvel Pro - logo-holes", 30);
+    ASSERT_NE(frame, 0u) << run.log();
+    const Shot opened = g_x->settled_screenshot(10);
+    EXPECT_TRUE(opened.save_png(dir_ / "01-opened.png"));
+    // The view shows the shaded model, the tree its item.
+    EXPECT_GT(opened.count_colours(kViewX0, kViewY0, kViewX1, kViewY1), 20);
+    EXPECT_GT(opened.count_colours(5, 95, 230, 115), 2);
+    click(frame, 115, 107);
+    shot("01-model-selected");
+
+    // Verify Shells: its page In Command, OK; the report of the open edges,
+    // the repair-colour question (Yes) and the note on the error kinds.
+    fix_model_command(0);
+    ASSERT_TRUE(accept_sheet("02-verify-page")) << run.log();
+    const std::vector<int> verify = answer_boxes("02-verify");
+    EXPECT_EQ(verify.size(), 3u) << run.log();
+    const Shot coloured = g_x->settled_screenshot(10);
+    EXPECT_TRUE(coloured.save_png(dir_ / "02-verify-colours.png"));
+
+    // Repair Shells: its page with the fill size set to all.
+    fix_model_command(1);
+    const Window repair_page = wait_titled("In Command", 60);
+    ASSERT_NE(repair_page, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shot("03-repair-page");
+    int x, y, w, h;
+    ASSERT_TRUE(g_x->geometry(repair_page, x, y, w, h));
+    click_at(x + 30, y + 239);
+    type_key(XK_a, ControlMask);
+    type_text(repair_page, "All");
+    shot("03-repair-fill-all");
+    ASSERT_TRUE(answer(repair_page));
+    const std::vector<int> repair = answer_boxes("03-repair");
+    EXPECT_EQ(repair.size(), 1u) << run.log();
+
+    // A second Verify Shells finds no errors: one short report.
+    fix_model_command(0);
+    ASSERT_TRUE(accept_sheet("04-verify-again-page")) << run.log();
+    const std::vector<int> again = answer_boxes("04-verify-again");
+    ASSERT_EQ(again.size(), 1u) << run.log();
+    ASSERT_FALSE(verify.empty());
+    EXPECT_LT(again[0], verify[0]);
+
+    // File > Save As a ".cvl", then a ".qnr".
+    save_as(run, saved_cvl, 0, "05-save-cvl");
+    if (HasFatalFailure()) return;
+    save_as(run, saved_qnr, 1, "06-save-qnr");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+  const std::vector<GroupStatus> groups = file_groups(saved_cvl);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].open, 0);
+  EXPECT_EQ(groups[0].status, 1);
+  const std::vector<Corners> repaired = file_triangles(saved_cvl);
+  EXPECT_GT(repaired.size(), file_triangles(data("defects/logo-holes.stl")).size());
+  EXPECT_EQ(file_triangles(saved_qnr), repaired);
+
+  // The ".qnr" reopens in the program.
+  {
+    Program run(dir_, {saved_qnr.string()}, true, env);
+    const Window units = run.wait_window("Choose units for part", 90);
+    ASSERT_NE(units, 0u) << run.log();
+    ASSERT_TRUE(answer(units));
+    ASSERT_NE(run.wait_window("Morvel Pro - logo-fixed", 30), 0u) << run.log();
+    shot("07-qnr-reopened");
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+
+  // MorvelPro -d opens the ".cvl" and saves it as text STL.
+  const fs::path text_stl = dir_ / "saved" / "logo-text.stl";
+  {
+    Program run(dir_, {"-d", saved_cvl.string()}, true, env);
+    const Window units = run.wait_window("Choose units for part", 90);
+    ASSERT_NE(units, 0u) << run.log();
+    ASSERT_TRUE(answer(units));
+    ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra - logo-fixed", 30), 0u) << run.log();
+    shot("08-d-opened");
+    // STL is the first filter of this edition; ASCII ticked.
+    save_as(run, text_stl, 0, "08-d-save-stl", true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+  EXPECT_EQ(read_text(text_stl).rfind("solid", 0), 0u);
+  const std::vector<Corners> from_text = file_triangles(text_stl);
+  EXPECT_EQ(from_text.size(), repaired.size());
+
+  // The text STL reopens in the program.
+  {
+    Program run(dir_, {text_stl.string()}, true, env);
+    const Window units = run.wait_window("Choose units for part", 90);
+    ASSERT_NE(units, 0u) << run.log();
+    ASSERT_TRUE(answer(units));
+    ASSERT_NE(run.wait_window("Morvel Pro - logo-text", 30), 0u) << run.log();
+    shot("09-stl-reopened");
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+}
+
+}  // namespace
