@@ -1,14 +1,28 @@
 // A new user's whole job on MorvelPro under an Xvfb of the test's own, with
 // a fresh home: a model with holes opened from the command line, verified
-// and repaired through Fix Model and the operations' pages, saved, and
-// opened again; a screenshot of every step in the test's output folder.
+// and repaired through Fix Model and the operations' pages, saved, opened
+// again, handed back to a printing program and saved as text STL; a
+// screenshot of every step in the test's output folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "commands/tests/gui_steps.h"
 
 using namespace gui_test;
 
 namespace {
+
+// The notice of the program's return: its value and sender.
+volatile sig_atomic_t g_value = -1;
+volatile sig_atomic_t g_from = 0;
+
+void on_usr1(int, siginfo_t* info, void*) {
+  g_value = info->si_value.sival_int;
+  g_from = info->si_pid;
+}
+
+// The colour of the Orvaset toolbar's button.
+constexpr Rgb kOrvaset{240, 128, 0};
 
 // The view's area of the main frame on the screen.
 constexpr int kViewX0 = 250, kViewY0 = 60, kViewX1 = 1270, kViewY1 = 990;
@@ -132,6 +146,45 @@ TEST_F(E2eNewUser, WholeJob) {
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
 
+  // A printing program (this test) starts MorvelPro -zp<its pid> -zi7
+  // -zf<the .qnr> and gets the model back through Update in Orvaset.
+  {
+    struct sigaction on {}, old {};
+    on.sa_sigaction = on_usr1;
+    on.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&on.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &on, &old), 0);
+    const auto before = fs::last_write_time(saved_qnr);
+    {
+      Program run(dir_,
+                  {"-zp" + std::to_string(::getpid()), "-zi7", "-zf" + saved_qnr.string()},
+                  true, env);
+      const Window units = run.wait_window("Choose units for part", 90);
+      ASSERT_NE(units, 0u) << run.log();
+      ASSERT_TRUE(answer(units));
+      const Window frame = run.wait_window("Morvel Pro - logo-fixed", 30);
+      ASSERT_NE(frame, 0u) << run.log();
+      const Shot started = g_x->settled_screenshot(20);
+      EXPECT_TRUE(started.save_png(dir_ / "08-return-started.png"));
+      // The Orvaset toolbar's only button, found by its colour.
+      int bx = -1, by = -1;
+      for (int yy = 20; yy < 90 && bx < 0; ++yy) {
+        const int xx = started.leftmost(kOrvaset, yy, yy);
+        if (xx >= 0) bx = xx, by = yy;
+      }
+      ASSERT_GE(bx, 0) << "no enabled Orvaset button";
+      click_at(bx + 4, by + 4);
+      EXPECT_EQ(run.wait_exit(0, 60), 0) << run.log();
+    }
+    for (int i = 0; i < 500 && g_from == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::sigaction(SIGUSR1, &old, nullptr), 0);
+    EXPECT_NE(static_cast<int>(g_from), 0);
+    EXPECT_EQ(static_cast<int>(g_value), 7);
+    EXPECT_NE(fs::last_write_time(saved_qnr), before);
+    EXPECT_EQ(file_triangles(saved_qnr), repaired);
+  }
+
   // MorvelPro -d opens the ".cvl" and saves it as text STL.
   const fs::path text_stl = dir_ / "saved" / "logo-text.stl";
   {
@@ -140,9 +193,9 @@ TEST_F(E2eNewUser, WholeJob) {
     ASSERT_NE(units, 0u) << run.log();
     ASSERT_TRUE(answer(units));
     ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra - logo-fixed", 30), 0u) << run.log();
-    shot("08-d-opened");
+    shot("09-d-opened");
     // STL is the first filter of this edition; ASCII ticked.
-    save_as(run, text_stl, 0, "08-d-save-stl", true);
+    save_as(run, text_stl, 0, "09-d-save-stl", true);
     if (HasFatalFailure()) return;
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
@@ -157,7 +210,7 @@ TEST_F(E2eNewUser, WholeJob) {
     ASSERT_NE(units, 0u) << run.log();
     ASSERT_TRUE(answer(units));
     ASSERT_NE(run.wait_window("Morvel Pro - logo-text", 30), 0u) << run.log();
-    shot("09-stl-reopened");
+    shot("10-stl-reopened");
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
 }
