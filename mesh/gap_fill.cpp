@@ -111,6 +111,7 @@ int insert_new_triangles(TriCell** list, int* err, MeshContext* ctx) {
       return 0;
     }
     clear_marks(r->topo);
+    if (repair_marks_added()) toptri_set_bit(r->topo, TRI_BIT_GAP_FILLED);
     tri_assign_id(r, 0, ctx);
     int inserted = 0;
     if (!tree_insert_triangle(r, &inserted, ctx)) {

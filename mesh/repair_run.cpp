@@ -25,6 +25,7 @@
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
 #include "mesh/trace.h"
+#include "mesh/tree_walk.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
 #include "util/getopt.h"
@@ -579,6 +580,16 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
                                 int32_t word71, int32_t word72, int flag,
                                 const TextureSpaces* textures) {
   face_flood_error_counters_reset();
+  // The marks of added triangles serve the tool's error-triangle files only.
+  if (repair_marks_added() && ctx)
+    tree_walk_leaves(ctx->tree, nullptr, 3, [](TreeNode* n) {
+      for (TriCell* c = n->tris; c; c = c->next)
+        if (c->tri && c->tri->topo) {
+          toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_FILLED);
+          toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_STITCHED);
+        }
+      return true;
+    });
   if (!progress(90)) return nullptr;
   set_label(caption);
   ErrorItemList& items = error_items();

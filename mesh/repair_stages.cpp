@@ -636,6 +636,8 @@ int remove_unconnected_triangles(TriCell* list, MeshContext* ctx) {
 
 // ---- Stitching --------------------------------------------------------------------------------
 
+int repair_marks_added() { return repair_options().has('p') ? 1 : 0; }
+
 int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
   if (!ctx) return 0;
   RepairOptions& opts = repair_options();
@@ -680,6 +682,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
     zp.zip_distance = d;
     zp.gap_tolerance = fp->stitch_gap_tolerance;
     zp.direction_cos = fp->direction_cos_limit;
+    zp.mark_stitched = repair_marks_added() ? 1 : 0;
     ok = gap_merge_pass(&zp, ts->gaps, err, ctx) && reconstruct(ctx, 1, 0, &open, err) &&
          retrace();
   } else {
@@ -702,6 +705,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
       zp.zip_distance = fp->stitch_step;
       zp.gap_tolerance = fp->stitch_gap_tolerance;
       zp.direction_cos = fp->direction_cos_limit;
+      zp.mark_stitched = repair_marks_added() ? 1 : 0;
       if (!gap_zip_pass(&zp, ts->gaps, err, ctx)) {
         ok = 0;
         break;

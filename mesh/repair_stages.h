@@ -38,6 +38,11 @@ void gap_report_longest_edge(const PolygonNode* gaps);
 // Removes every listed triangle from the mesh.
 int remove_unconnected_triangles(TriCell* list, MeshContext* ctx);
 
+// 1 when the stages mark the triangles they add (the run writes the
+// erroneous triangles, -p): gap filling sets TRI_BIT_GAP_FILLED, stitching
+// TRI_BIT_GAP_STITCHED on the triangles it splits or moves.
+int repair_marks_added();
+
 // Stitching: mode 0 with the -b tolerance (nothing without -b), mode 1 (after
 // smooth filling) with the smooth fill accuracy.
 int meshmend_stitch(MeshContext* ctx, int* err, int mode);

@@ -427,6 +427,7 @@ int meshmend_smooth_fill(int* err, MeshContext* ctx) {
     t->mark = 0;
     toptri_clear_bit(t, TRI_BIT_GAP);
     toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
+    if (repair_marks_added()) toptri_set_bit(t, TRI_BIT_GAP_FILLED);
     tri_assign_id(rec, 0, ctx);
     int inserted = 0;
     if (!tree_insert_triangle(rec, &inserted, ctx)) {

@@ -122,6 +122,8 @@ inline constexpr int TRI_BIT_CORNER_END_2 = 47;
 inline constexpr int TRI_BIT_INPUT_MARK_B = 48;         // see TRI_BIT_INPUT_MARK_A
 inline constexpr int TRI_BIT_FLIP_PARITY = 49;          // toggled by each flip; orient walk mark
 inline constexpr int TRI_BIT_NO_DRAFT = 50;             // no-draft triangle
+inline constexpr int TRI_BIT_GAP_FILLED = 51;           // added by a repair's gap filling
+inline constexpr int TRI_BIT_GAP_STITCHED = 52;         // made or moved by a repair's stitching
 
 inline bool toptri_bit(const TopoTriangle* t, int n) {
   return (t->status[n >> 3] >> (n & 7)) & 1u;

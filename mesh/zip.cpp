@@ -467,10 +467,15 @@ class Zipper {
     return best;
   }
 
+  void mark(TopoTriangle* t) const {
+    toptri_set_bit(t, ZIP_MARK_BIT);
+    if (p_.mark_stitched) toptri_set_bit(t, TRI_BIT_GAP_STITCHED);
+  }
+
   void mark_edges(const IntersectionPolygon* P, int32_t i) const {
     for (int32_t e : {i, i + 1})
       if (P->edges && e < P->edge_count && P->edges[e].tri && P->edges[e].tri->topo)
-        toptri_set_bit(P->edges[e].tri->topo, ZIP_MARK_BIT);
+        mark(P->edges[e].tri->topo);
   }
 
   static double side_cos(const float* from, const float* cur, const float* r) {
@@ -580,7 +585,7 @@ class Zipper {
     for (TriRecord* r : {made[0], made[1]}) {
       tri_assign_id(r, 1, ctx_);
       if (!reinsert(r, ctx_)) return false;
-      toptri_set_bit(r->topo, ZIP_MARK_BIT);
+      mark(r->topo);
     }
     index_->insert_polygon(sq, 0);
     const int32_t qi = *before ? i + 1 : i;

@@ -33,6 +33,7 @@ struct ZipParams {
   double gap_tolerance = 0.0;  // g: reach of the merge pass and yardstick of the pre-pass
   double direction_cos = 0.7;  // c: segments of another border run within this of parallel
   int32_t prepass = 0;         // 1: skip short borders and borders next to short ones
+  int32_t mark_stitched = 0;   // 1: the marked triangles also get TRI_BIT_GAP_STITCHED
 };
 
 inline constexpr int32_t ZIP_POINT_CODE = 14;  // code of a point inserted by a split

@@ -6,25 +6,24 @@
 // parses them, -f is read as STL (-F a or b, else by content), the run's steps
 // go as the drivers call them (verify with -2 or -u 2, else repair), and the
 // run's triangles are written to -o (binary unless -O a) through a new file in
-// the same folder that is renamed over the target once it is complete. Exit
-// status 0 on success, 1 on failure (the reason is on the error stream).
+// the same folder that is renamed over the target once it is complete. With
+// -p the triangles the repair added, and outside Auto Repair (-u 1) the
+// erroneous ones, go to error-triangle files instead (model/repair_report.h;
+// ASCII with -P a); with -h the gaps left open go to a VDA-FS error report.
+// Exit status 0 on success, 1 on failure (the reason is on the error stream).
 //
 // With -e D the input surface (an exchange file or STL, told by its content)
 // is extruded instead into a closed solid D thick along its normals, with -5
 // from -D to +D, and written to -o in the input's format (binary STL with
 // -O b).
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "core/file_io.h"
 #include "mesh/indexed_mesh.h"
 #include "mesh/mesh_context.h"
-#include "mesh/output_beside.h"
 #include "mesh/repair_job.h"
 #include "mesh/repair_options.h"
 #include "mesh/repair_run.h"
@@ -34,6 +33,7 @@
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "model/model_init.h"
+#include "model/repair_report.h"
 
 namespace {
 
@@ -101,60 +101,51 @@ bool read_input(const RepairOptions& opts, MeshContext* ctx) {
   return true;
 }
 
-// Writes the run's triangles to the output through a new file beside it.
-bool write_output(const RepairOptions& opts, MeshContext* ctx) {
-  const fs::path target = opts.output_name;
-  std::string tmp;
-  const int fd = open_beside(target, &tmp);
-  if (fd < 0) {
-    no_access("wb", opts.output_name, errno);
+// Writes the triangles to the output through a new file beside it: those of
+// the list, or every triangle of the run when all is set.
+bool write_output(const RepairOptions& opts, const TriCell* list, bool all, MeshContext* ctx) {
+  TriCell* own = nullptr;
+  int count = 0;
+  if (all && !meshmend_collect_triangles(&own, &count, ctx)) {
+    trilist_free(&own, ctx);
+    meshmend_error_exit(1);
     return false;
   }
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    no_access("wb", opts.output_name, e);
-    return false;
-  }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-  StlStream* s = stl_stream_new();
-  TriCell* list = nullptr;
-  int count = 0, err = 0;
-  bool ok = s != nullptr && meshmend_collect_triangles(&list, &count, ctx) != 0;
-  if (ok) {
-    const int format = opts.out_format == MendOutFormat::ascii ? STL_FORMAT_TEXT : STL_FORMAT_BINARY;
-    const int writing = STL_WRITING;
-    stl_stream_set(s, STL_OPT_FILE, f);
-    stl_stream_set(s, STL_OPT_NAME, "meshmend");
-    stl_stream_set(s, STL_OPT_FORMAT, &format);
-    stl_stream_set(s, STL_OPT_DIRECTION, &writing);
-    ok = trilist_write_stl(list, nullptr, &err, s) != 0;
-    if (ok && count == 0) {
-      // A file without facets is still a well-formed STL file.
-      if (format == STL_FORMAT_TEXT) {
-        ok = std::fputs("solid meshmend\nendsolid meshmend\n", f) >= 0;
-      } else {
-        unsigned char header[84] = {};
-        std::memcpy(header, "meshmend", 8);
-        ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-      }
-    }
-  }
-  trilist_free(&list, ctx);
   int e = 0;
-  if (s) ok = stl_stream_close(s) != 0 && ok;
-  if (!ok) e = errno ? errno : EIO;
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+  const bool ok = write_stl_file(opts.output_name, all ? own : list,
+                                 opts.out_format == MendOutFormat::ascii, "meshmend", &e) != 0;
+  trilist_free(&own, ctx);
   if (!ok) {
-    if (e == 0) e = errno ? errno : EIO;
-    ::unlink(tmp.c_str());
     no_access("wb", opts.output_name, e);
     meshmend_error_exit(4);
+    return false;
+  }
+  return true;
+}
+
+// The error-triangle files of -p; *kept gets the triangles that stay in the
+// output.
+bool write_error_files(const RepairOptions& opts, int run_mode, TriCell** kept, MeshContext* ctx) {
+  int e = 0;
+  if (!write_error_triangle_files(opts.error_tri_name, opts.err_format == MendErrFormat::ascii,
+                                  run_mode, ctx, kept, nullptr, &e)) {
+    no_access("wb", opts.error_tri_name, e);
+    meshmend_error_exit(4);
+    return false;
+  }
+  return true;
+}
+
+// The error report of -h: the gaps left open.
+bool write_report(const RepairOptions& opts, MeshContext* ctx) {
+  if (opts.tessra) {
+    error("only VDA-FS error reports are written (-H v).");
+    return false;
+  }
+  int gaps = 0;
+  if (!write_gap_report(opts.gap_file, ctx, &gaps)) {
+    error("failed to write the error report \"" + opts.gap_file + "\".");
+    meshmend_error_exit(23);
     return false;
   }
   return true;
@@ -230,7 +221,14 @@ int run(int argc, char** argv, MeshContext** ctx) {
     meshmend_fail("repair the model");
     return 1;
   }
-  if (output && !write_output(opts, *ctx)) return 1;
+  const int run_mode = opts.verify_only ? kRunModeVerify : opts.run_mode;
+  const bool errors = opts.has('p') && !opts.error_tri_name.empty();
+  TriCell* kept = nullptr;
+  if (errors && !write_error_files(opts, run_mode, &kept, *ctx)) return 1;
+  const bool written = !output || write_output(opts, kept, !errors, *ctx);
+  trilist_free(&kept, *ctx);
+  if (!written) return 1;
+  if (opts.has('h') && !opts.gap_file.empty() && !write_report(opts, *ctx)) return 1;
   meshmend_job_finish();
   return 0;
 }

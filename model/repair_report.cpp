@@ -1,0 +1,214 @@
+#include "model/repair_report.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "formats/vdafs_write.h"
+#include "mesh/output_beside.h"
+#include "mesh/polygon.h"
+#include "mesh/repair_run.h"
+#include "mesh/repair_stages.h"
+#include "mesh/stl_stream.h"
+#include "mesh/trilist_io.h"
+#include "model/error_sets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool any_bit(const TopoTriangle* t, int a, int b) { return toptri_bit(t, a) || toptri_bit(t, b); }
+
+// The error kinds in the order of their files.
+constexpr int32_t kFileKinds[] = {43, 44, 10, 5, 7, 42, 41, 11};
+
+// A record of the kind with the data words after its header.
+std::vector<int32_t> make_record(int32_t listtype, int32_t subtype,
+                                 const std::vector<int32_t>& data) {
+  std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)));
+  init_record(r.data(), listtype, subtype);
+  r.insert(r.end(), data.begin(), data.end());
+  set_record_datalen(r.data(), static_cast<int32_t>(data.size()));
+  return r;
+}
+
+// A gap border as a 3D polyline record that ends on its first point (the
+// reader takes such a polyline as a closed polygon).
+std::vector<int32_t> gap_curve(const IntersectionPolygon* p) {
+  std::vector<int32_t> data;
+  data.reserve(3 * static_cast<std::size_t>(p->count + 1));
+  for (int32_t i = 0; i < p->count; ++i)
+    for (int k = 0; k < 3; ++k) data.push_back(float_word(p->points[i].pos[k]));
+  const float* first = p->points[0].pos;
+  const float* last = p->points[p->count - 1].pos;
+  if (first[0] != last[0] || first[1] != last[1] || first[2] != last[2])
+    for (int k = 0; k < 3; ++k) data.push_back(float_word(first[k]));
+  return make_record(POLYL3, PDATA, data);
+}
+
+}  // namespace
+
+int32_t error_triangle_kind(const TopoTriangle* t, int run_mode) {
+  if (!t) return 0;
+  if (toptri_bit(t, TRI_BIT_GAP_FILLED)) return 43;
+  if (toptri_bit(t, TRI_BIT_GAP_STITCHED)) return 44;
+  if (run_mode == kRunModeAutoRepair) return 0;
+  const int links = (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+  if (links == 0) return 10;
+  if (any_bit(t, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL)) return 5;
+  if (any_bit(t, TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL)) return 7;
+  if (any_bit(t, TRI_BIT_OVERLAP, TRI_BIT_OVERLAP_IN_SHELL)) return 42;
+  if (any_bit(t, TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL)) return 41;
+  if (links < 3) return 11;
+  return 0;
+}
+
+int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, const char* solid,
+                   int* error) {
+  std::string tmp;
+  const int fd = open_beside(target, &tmp);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return 0;
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    if (error) *error = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return 0;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  errno = 0;
+  StlStream* s = stl_stream_new();
+  bool ok = s != nullptr;
+  if (ok) {
+    const int format = ascii ? STL_FORMAT_TEXT : STL_FORMAT_BINARY;
+    const int writing = STL_WRITING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_NAME, solid);
+    stl_stream_set(s, STL_OPT_FORMAT, &format);
+    stl_stream_set(s, STL_OPT_DIRECTION, &writing);
+    int err = 0;
+    ok = trilist_write_stl(const_cast<TriCell*>(list), nullptr, &err, s) != 0;
+    if (ok && !list) {
+      // A file without facets is still a well-formed STL file.
+      if (ascii) {
+        ok = std::fprintf(f, "solid %s\nendsolid %s\n", solid, solid) >= 0;
+      } else {
+        unsigned char header[84] = {};
+        std::strncpy(reinterpret_cast<char*>(header), solid, 79);
+        ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+      }
+    }
+  }
+  int e = 0;
+  if (s) ok = stl_stream_close(s) != 0 && ok;
+  if (!ok) e = errno ? errno : EIO;
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    if (e == 0) e = errno ? errno : EIO;
+    ::unlink(tmp.c_str());
+    if (error) *error = e;
+    return 0;
+  }
+  return 1;
+}
+
+int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, MeshContext* ctx,
+                               TriCell** kept, ErrorFilesSummary* summary, int* error) {
+  ErrorFilesSummary sum;
+  TriCell* all = nullptr;
+  int count = 0;
+  if (ctx && ctx->tree && !meshmend_collect_triangles(&all, &count, ctx)) {
+    trilist_free(&all, ctx);
+    if (error) *error = ENOMEM;
+    return 0;
+  }
+  // The cells move, in their order, to the list of their kind or to kept.
+  TriCell* lists[std::size(kFileKinds)] = {};
+  TriCell** tails[std::size(kFileKinds)];
+  for (std::size_t i = 0; i < std::size(kFileKinds); ++i) tails[i] = &lists[i];
+  TriCell* stay = nullptr;
+  TriCell** stay_tail = &stay;
+  for (TriCell* c = all; c;) {
+    TriCell* next = c->next;
+    c->next = nullptr;
+    const int32_t kind = c->tri ? error_triangle_kind(c->tri->topo, run_mode) : 0;
+    std::size_t slot = std::size(kFileKinds);
+    for (std::size_t i = 0; i < std::size(kFileKinds); ++i)
+      if (kFileKinds[i] == kind) slot = i;
+    if (slot < std::size(kFileKinds)) {
+      *tails[slot] = c;
+      tails[slot] = &c->next;
+      ++sum.triangles;
+      ++sum.by_kind[kind];
+    } else {
+      *stay_tail = c;
+      stay_tail = &c->next;
+    }
+    c = next;
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < std::size(kFileKinds) && ok; ++i) {
+    if (!lists[i]) continue;
+    std::string suffix;
+    if (!error_file_suffix(kFileKinds[i], &suffix)) continue;
+    ok = write_stl_file(error_file_path(base, suffix, "stl"), lists[i], ascii, "meshmend", error) != 0;
+    if (ok) ++sum.files;
+  }
+  for (TriCell*& l : lists) trilist_free(&l, ctx);
+  if (kept) *kept = stay;
+  else trilist_free(&stay, ctx);
+  if (summary) *summary = sum;
+  return ok ? 1 : 0;
+}
+
+int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps) {
+  if (gaps) *gaps = 0;
+  PolygonNode* borders = nullptr;
+  int count = 0;
+  if (ctx && ctx->tree) {
+    OpenTriangles open;
+    int err = 0;
+    const bool traced = open_triangles_collect(&open, nullptr, ctx, &err, 0) &&
+                        open_triangles_trace(&open, &borders, &count, &err, ctx);
+    open_triangles_free(&open, ctx);
+    if (!traced) {
+      plg_list_free(&borders);
+      return 0;
+    }
+  }
+  std::vector<int32_t> curves;
+  int made = 0;
+  try {
+    for (const PolygonNode* n = borders; n; n = n->next) {
+      if (!n->polygon || n->polygon->count < 2) continue;
+      const std::vector<int32_t> c = gap_curve(n->polygon);
+      curves.insert(curves.end(), c.begin(), c.end());
+      ++made;
+    }
+  } catch (const std::bad_alloc&) {
+    plg_list_free(&borders);
+    return 0;
+  }
+  plg_list_free(&borders);
+  if (gaps) *gaps = made;
+  // GROUP "GAPS" > curve set > polylines: the reader makes the set its first group.
+  std::vector<int32_t> set = make_record(NODE, INTERSET3, curves);
+  set_record_name(set.data(), "GAPS");
+  std::vector<int32_t> group = make_record(NODE, GROUP, set);
+  set_record_name(group.data(), "GAPS");
+  return write_vdafs_file(group.data(), "meshmend", path);
+}

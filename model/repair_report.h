@@ -1,0 +1,62 @@
+// What the meshmend program writes besides the repaired model: the error
+// report (-h, VDA-FS) and the error-triangle files (-p), which Auto Repair and
+// the triangulated-surface repair read back (model/error_sets.h).
+//
+// Error-triangle files: one STL file per error kind, named as error_file_path
+// makes them from the -p base (base cut at its last "." + the kind's suffix +
+// ".stl"); a kind without triangles gets no file. A triangle goes to one file
+// at most and then not to the repaired model (-o): the triangles that gap
+// filling added go to "-e7" (kind 43), those that stitching made or moved to
+// "-e8" (44). In an Auto Repair run (-u 1) that is all; in other runs the
+// erroneous triangles go to their kind's file as well, by the first that fits:
+// floating "-e3" (10), intersecting "-e0" (5), duplicate "-e1" (7),
+// overlapping "-e6" (42), multi-edge "-e5" (41), at a gap "-e4" (11).
+//
+// Error report: one set holding the border polylines of the gaps the run left
+// open (an empty set when none is left), written by the VDA-FS writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+
+// Run modes of -u.
+constexpr int kRunModeRepair = 0;
+constexpr int kRunModeAutoRepair = 1;
+constexpr int kRunModeVerify = 2;
+
+// The error kind whose file takes the triangle in a run of the mode; 0 when
+// it stays in the repaired model.
+int32_t error_triangle_kind(const TopoTriangle* t, int run_mode);
+
+// Writes the triangles of the list as STL (ASCII with ascii, else binary,
+// "solid <solid>") to target through a new file in its folder that is renamed
+// over it when complete. 1; 0 with *error (an errno value) set and no file
+// left behind.
+int write_stl_file(const std::filesystem::path& target, const TriCell* list, bool ascii,
+                   const char* solid, int* error);
+
+// What write_error_triangle_files wrote.
+struct ErrorFilesSummary {
+  int files = 0;
+  int32_t triangles = 0;  // triangles that went to a file
+  int32_t by_kind[64] = {};  // triangles per kind (indexed by kind < 64)
+};
+
+// Sorts the run's triangles (every triangle of the context's tree) into the
+// error-triangle files of the base path. *kept receives the triangles that
+// stay in the repaired model (one reference each; the caller frees the list
+// with trilist_free). 1; 0 with *error set when a file could not be written
+// (the files written before it stay).
+int write_error_triangle_files(const std::filesystem::path& base, bool ascii, int run_mode,
+                               MeshContext* ctx, TriCell** kept, ErrorFilesSummary* summary,
+                               int* error);
+
+// Writes the error report: the gap borders of the run's mesh as 3D
+// polylines in one set. *gaps (may be null) receives the number of gaps.
+// 1; 0 when memory ran out or the file could not be written (the writer
+// reported it).
+int write_gap_report(const std::filesystem::path& path, MeshContext* ctx, int* gaps);

@@ -1,0 +1,205 @@
+// What the meshmend program writes besides the repaired model, and Auto
+// Repair reading it back: the error-triangle files of -p (the triangles the
+// repair added, and outside Auto Repair the erroneous ones) and the error
+// report of -h (the gaps left open).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "formats/exchange_readers.h"
+#include "mesh/mesh_results.h"
+#include "model/auto_repair.h"
+#include "model/error_sets.h"
+#include "model/selection.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/tool_sandbox.h"
+#include "model/triangle_collect.h"
+#include "model/triangle_topology.h"
+#include "tools/tests/tool_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tooltest::data_dir;
+
+// Facets of a binary STL file (-1 when it is missing).
+long facets_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return -1;
+  unsigned char head[84];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return -1;
+  return static_cast<long>(head[80] | head[81] << 8 | head[82] << 16 |
+                           static_cast<unsigned long>(head[83]) << 24);
+}
+
+// CURVE elements of a VDA-FS file.
+int curves_in(const fs::path& p) {
+  std::ifstream in(p);
+  int n = 0;
+  for (std::string l; std::getline(in, l);) n += l.find(" = CURVE") != std::string::npos;
+  return n;
+}
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MeshmendFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (data_dir().empty() || !fs::exists(data_dir())) GTEST_SKIP() << "no RV_TEST_DATA";
+    ASSERT_FALSE(scratch.dir.empty());
+  }
+  fs::path at(const char* name) const { return scratch.dir / name; }
+  // Auto Repair's vector with -g gap, plus the extra arguments.
+  tooltest::ProcessResult run(const std::string& model, const char* gap,
+                              std::vector<std::string> extra) {
+    std::vector<std::string> a{"-f", (data_dir() / model).string(), "-o", at("out.stl").string(),
+                               "-I0", "-g", gap, "-G", "0.0", "-b", "0.01", "-m", "0.001"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return tooltest::run_tool(RV_MESHMEND, a, scratch.dir);
+  }
+  tooltest::Scratch scratch;
+};
+
+TEST_F(MeshmendFiles, AddedTrianglesGoToTheirFilesInsteadOfTheModel) {
+  // Without -p every triangle is in the output.
+  auto r = run("defects/example010-holes.stl", "1000", {"-u1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const long whole = facets_of(at("out.stl"));
+  ASSERT_GT(whole, 0);
+  r = run("defects/example010-holes.stl", "1000",
+          {"-u1", "-p", at("err.stl").string(), "-P1", "-h", at("rep.vda").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const long filled = facets_of(at("err-e7.stl"));
+  EXPECT_GT(filled, 0);
+  EXPECT_EQ(facets_of(at("out.stl")) + filled, whole);
+  EXPECT_FALSE(fs::exists(at("err-e8.stl")));  // nothing stitched
+  EXPECT_EQ(curves_in(at("rep.vda")), 0);      // every gap closed
+  EXPECT_NE(text_of(at("rep.vda")).find("BEGINSET"), std::string::npos);
+}
+
+TEST_F(MeshmendFiles, GapsLeftOpenAreInTheReport) {
+  auto r = run("defects/example010-slit.stl", "1000",
+               {"-u1", "-p", at("err.stl").string(), "-P1", "-h", at("rep.vda").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_NE(r.err.find("failed to fill 3 gap(s)."), std::string::npos) << r.err;
+  EXPECT_EQ(curves_in(at("rep.vda")), 3);
+  EXPECT_GT(facets_of(at("err-e8.stl")), 0);
+  // Only the added triangles leave the model in an Auto Repair run.
+  for (const char* s : {"-e0", "-e1", "-e3", "-e4", "-e5", "-e6"})
+    EXPECT_FALSE(fs::exists(at((std::string("err") + s + ".stl").c_str()))) << s;
+}
+
+TEST_F(MeshmendFiles, ARepairRunPutsTheErroneousTrianglesApart) {
+  // Without filling the triangles at the slit stay open: they go to -e4 and
+  // the two files hold the model, in ASCII with -P a.
+  const std::vector<std::string> repair{"-f", (data_dir() / "defects/example010-slit.stl").string(),
+                                        "-o", at("out.stl").string(), "-m", "0.001", "-u0"};
+  auto r = tooltest::run_tool(RV_MESHMEND, repair, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const long whole = facets_of(at("out.stl"));
+  std::vector<std::string> apart = repair;
+  apart.insert(apart.end(), {"-p", at("err.stl").string(), "-Pa"});
+  r = tooltest::run_tool(RV_MESHMEND, apart, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string gaps = text_of(at("err-e4.stl"));
+  ASSERT_EQ(gaps.rfind("solid meshmend", 0), 0u);
+  long at_gaps = 0;
+  for (std::size_t p = gaps.find("endfacet"); p != std::string::npos; p = gaps.find("endfacet", p + 1))
+    ++at_gaps;
+  EXPECT_GT(at_gaps, 0);
+  EXPECT_EQ(facets_of(at("out.stl")) + at_gaps, whole);
+}
+
+TEST_F(MeshmendFiles, AnUnwritableErrorFileFailsTheRun) {
+  auto r = run("defects/example010-holes.stl", "1000",
+               {"-u1", "-p", (scratch.dir / "no" / "err.stl").string(), "-P1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("unable to access (mode:wb)"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(at("out.stl")));
+}
+
+// Auto Repair with the real program in the program folder.
+class AutoRepairReadBack : public ToolModelTest {
+ protected:
+  void SetUp() override {
+    if (data_dir().empty() || !fs::exists(data_dir())) GTEST_SKIP() << "no RV_TEST_DATA";
+    ModelTreeTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(enter_sandbox("rv_meshmend_read_back", {}));
+    install_collecting_boxes(true);
+    fs::create_symlink(RV_MESHMEND, base_ / "program" / "meshmend");
+  }
+  void TearDown() override {
+    if (base_.empty()) return;
+    free_contexts(model_buffer);
+    leave_sandbox();
+    ModelTreeTest::TearDown();
+  }
+  // The STL file as a triangle model at the end of the model; its offset.
+  static Off load(const fs::path& stl, const char* name) {
+    int32_t words = 0;
+    EXPECT_EQ(stl_read_result(stl, &words), 1);
+    std::vector<int32_t> group;
+    set_record_word20(work_buffer + rec_headlen(work_buffer), 1);  // a triangle model's face
+    EXPECT_EQ(convert_to_icktxt(work_buffer, &group, ICKTXT_DEFAULT_COLOUR), 1);
+    set_record_name(group.data(), name);
+    model_buffer_make_room(group.size(), nullptr);
+    const Off g = off(lastinsert(model_buffer, model_buffer, group.data()));
+    EXPECT_GT(icktxt_triangle_count(at(g)), 0);
+    return g;
+  }
+  // Kinds of the result's objects with their face counts.
+  static std::vector<std::pair<int32_t, long>> objects(const int32_t* group) {
+    std::vector<std::pair<int32_t, long>> out;
+    for (const int32_t* o : children(group)) out.emplace_back(get_record_word20(o), children(o).size());
+    return out;
+  }
+};
+
+TEST_F(AutoRepairReadBack, GapsLeftOpenSetTheFlagAndTheStatus) {
+  const Off m = load(data_dir() / "defects/example010-slit.stl", "Slit");
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(m), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0);
+  ASSERT_NE(r, nullptr) << (collected_boxes().empty() ? "" : collected_boxes()[0]);
+  EXPECT_STREQ(get_record_name(r), "Slit (Repaired)");
+  EXPECT_EQ(flags[REPAIR_FLAG_GAP_CURVES], 1);
+  EXPECT_EQ(get_group_word20(r), 0);
+  // The repaired object, then the fill and stitch triangles; no gap curves.
+  const auto obj = objects(r);
+  ASSERT_EQ(obj.size(), 3u);
+  EXPECT_EQ(obj[0].first, 4);
+  EXPECT_EQ(obj[1].first, 43);
+  EXPECT_EQ(obj[2].first, 44);
+  EXPECT_GT(obj[1].second, 0);
+  EXPECT_GT(obj[2].second, 0);
+  EXPECT_EQ(children(model_buffer).size(), 1u);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairReadBack, ClosedResultHasStatusOne) {
+  const Off m = load(data_dir() / "defects/example010-holes.stl", "Holes");
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(m), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  for (int f : flags) EXPECT_EQ(f, 0);
+  EXPECT_EQ(get_group_word20(r), 1);
+  const auto obj = objects(r);
+  ASSERT_EQ(obj.size(), 2u);
+  EXPECT_EQ(obj[0].first, 4);
+  EXPECT_EQ(obj[1].first, 43);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+}  // namespace
