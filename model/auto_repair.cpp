@@ -485,3 +485,10 @@ int write_repair_job_file(const fs::path& job, const fs::path& input, const fs::
   }
   return ok ? 1 : 0;
 }
+
+int32_t* add_record_to_model(const int32_t* record) {
+  if (!record || !model_buffer) return nullptr;
+  const std::vector<int32_t> copy(record, record + rec_totlen(record));
+  model_buffer_make_room(copy.size(), nullptr);
+  return lastinsert(nullptr, model_buffer, copy.data());
+}

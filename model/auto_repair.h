@@ -69,3 +69,9 @@ std::string job_path_escape(const std::string& path);
 // control character or the file cannot be written (no file is left).
 int write_repair_job_file(const std::filesystem::path& job, const std::filesystem::path& input,
                           const std::filesystem::path& output);
+
+// Appends a copy of the record (which may lie in a buffer that moves) as the
+// last child of the model's ROOT, making room first; the copy in the model,
+// or null for no record or no model. The clipboard and texture mapping take
+// it as their callback.
+int32_t* add_record_to_model(const int32_t* record);

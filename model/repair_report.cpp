@@ -142,6 +142,7 @@ int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, M
   for (std::size_t i = 0; i < std::size(kFileKinds); ++i) tails[i] = &lists[i];
   TriCell* stay = nullptr;
   TriCell** stay_tail = &stay;
+  bool ok = true;
   for (TriCell* c = all; c;) {
     TriCell* next = c->next;
     c->next = nullptr;
@@ -150,17 +151,32 @@ int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, M
     for (std::size_t i = 0; i < std::size(kFileKinds); ++i)
       if (kFileKinds[i] == kind) slot = i;
     if (slot < std::size(kFileKinds)) {
-      *tails[slot] = c;
-      tails[slot] = &c->next;
       ++sum.triangles;
       ++sum.by_kind[kind];
-    } else {
-      *stay_tail = c;
-      stay_tail = &c->next;
+      if (kind == 43 || kind == 44) {
+        // Added triangles are listed and stay in the model as well.
+        TriCell* listed = nullptr;
+        if (!trilist_push(&listed, 0, ctx)) {
+          ok = false;
+          if (error) *error = ENOMEM;
+          c->next = next;
+          trilist_free(&c, ctx);
+          break;
+        }
+        listed->tri = tri_addref(c->tri);
+        *tails[slot] = listed;
+        tails[slot] = &listed->next;
+      } else {
+        *tails[slot] = c;
+        tails[slot] = &c->next;
+        c = next;
+        continue;
+      }
     }
+    *stay_tail = c;
+    stay_tail = &c->next;
     c = next;
   }
-  bool ok = true;
   for (std::size_t i = 0; i < std::size(kFileKinds) && ok; ++i) {
     if (!lists[i]) continue;
     std::string suffix;

@@ -5,12 +5,13 @@
 // Error-triangle files: one STL file per error kind, named as error_file_path
 // makes them from the -p base (base cut at its last "." + the kind's suffix +
 // ".stl"); a kind without triangles gets no file. A triangle goes to one file
-// at most and then not to the repaired model (-o): the triangles that gap
-// filling added go to "-e7" (kind 43), those that stitching made or moved to
-// "-e8" (44). In an Auto Repair run (-u 1) that is all; in other runs the
-// erroneous triangles go to their kind's file as well, by the first that fits:
-// floating "-e3" (10), intersecting "-e0" (5), duplicate "-e1" (7),
-// overlapping "-e6" (42), multi-edge "-e5" (41), at a gap "-e4" (11).
+// at most. The triangles that gap filling added are listed in "-e7" (kind
+// 43), those that stitching made or moved in "-e8" (44); they stay in the
+// repaired model (-o) as well. In an Auto Repair run (-u 1) that is all; in
+// other runs the erroneous triangles are put apart, into their kind's file
+// instead of the repaired model, by the first kind that fits: floating "-e3"
+// (10), intersecting "-e0" (5), duplicate "-e1" (7), overlapping "-e6" (42),
+// multi-edge "-e5" (41), at a gap "-e4" (11).
 //
 // Error report: one set holding the border polylines of the gaps the run left
 // open (an empty set when none is left), written by the VDA-FS writer.

@@ -7,9 +7,10 @@
 // go as the drivers call them (verify with -2 or -u 2, else repair), and the
 // run's triangles are written to -o (binary unless -O a) through a new file in
 // the same folder that is renamed over the target once it is complete. With
-// -p the triangles the repair added, and outside Auto Repair (-u 1) the
-// erroneous ones, go to error-triangle files instead (model/repair_report.h;
-// ASCII with -P a); with -h the gaps left open go to a VDA-FS error report.
+// -p the triangles the repair added are listed in error-triangle files, and
+// outside Auto Repair (-u 1) the erroneous ones go to such files instead of
+// the output (model/repair_report.h; ASCII with -P a); with -h the gaps left
+// open go to a VDA-FS error report.
 // Exit status 0 on success, 1 on failure (the reason is on the error stream).
 //
 // With -e D the input surface (an exchange file or STL, told by its content)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mesh/repair_stages.h"
+#include "mesh/shells.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tests/repair_stage_fixture.h"
 
@@ -113,6 +114,27 @@ TEST_F(GapFillTest, FloatingTrianglesAreRemovedKeptOrListed) {
       EXPECT_EQ(trilist_length(e), 1);
       EXPECT_TRUE(toptri_bit(e->tri->topo, TRI_BIT_FLOATING));
     }
+    reset();
+    shell_services_install(shell_services_headless());
+  }
+}
+
+TEST_F(GapFillTest, WithErrorOutputTheAddedTrianglesAreMarked) {
+  for (bool errors : {false, true}) {
+    SCOPED_TRACE(errors ? "-p" : "no -p");
+    std::vector<std::string> options = {"-m", "0.00001", "-g", "1e9", "-G", "0.0"};
+    if (errors) options.insert(options.end(), {"-p", "errors.stl"});
+    ASSERT_TRUE(start(options, cube_without_facet()));
+    const std::string s = fill_gaps();
+    EXPECT_TRUE(has(s, "all gaps filled.")) << s;
+    int filled = 0, stitched = 0;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      filled += toptri_bit(t, TRI_BIT_GAP_FILLED);
+      stitched += toptri_bit(t, TRI_BIT_GAP_STITCHED);
+      return true;
+    });
+    EXPECT_EQ(filled, errors ? 1 : 0);
+    EXPECT_EQ(stitched, 0);
     reset();
     shell_services_install(shell_services_headless());
   }

@@ -69,6 +69,7 @@ TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
   int at_mid = 0, marked = 0;
   for (TopoTriangle* t : tris) {
     marked += toptri_bit(t, ZIP_MARK_BIT);
+    EXPECT_FALSE(toptri_bit(t, TRI_BIT_GAP_STITCHED));  // only when asked
     for (MeshVertex* v : t->v)
       if (points_equal_tol(vertex_point(v), mid, 3)) {
         if (!shared) shared = v;
@@ -88,6 +89,27 @@ TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
     EXPECT_TRUE(toptri_bit(low->edges[e].tri->topo, ZIP_MARK_BIT));
   }
   EXPECT_NE(low->edges[0].tri, low->edges[1].tri);
+}
+
+TEST_F(ZipTest, MarkedTrianglesAreStitchedWhenAsked) {
+  point_tolerance = 1e-4f;
+  TriRecord* upper = push_tri(&list, {1, 0.5f, 0}, {1, 3, 0}, {-1, 2, 0});
+  TriRecord* lower = push_tri(&list, {0, 0, 0}, {2, 0, 0}, {1, -1, 0});
+  build();
+  border({{1, 0.5f, 0}, {1, 3, 0}}, {upper});
+  border({{0, 0, 0}, {2, 0, 0}}, {lower});
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 1.0;
+  zp.mark_stitched = 1;
+  int err = 0;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  int zipped = 0, stitched = 0;
+  for (TopoTriangle* t : tree_triangles()) {
+    zipped += toptri_bit(t, ZIP_MARK_BIT);
+    stitched += toptri_bit(t, TRI_BIT_GAP_STITCHED);
+  }
+  EXPECT_GE(zipped, 2);
+  EXPECT_EQ(stitched, zipped);
 }
 
 TEST_F(ZipTest, PointMatchWinsOverASegmentMatchWithinTheTolerance) {

@@ -272,4 +272,33 @@ TEST(RepairJobFile, PathsAreEscapedAndControlCharactersRefused) {
   fs::remove_all(dir);
 }
 
+TEST_F(AutoRepairTest, RecordsAreAppendedAsTheRootsLastChild) {
+  EXPECT_EQ(add_record_to_model(nullptr), nullptr);
+  const Off first = add_model("First", 2);
+  // A record of the model itself, copied behind the rest.
+  int32_t* copy = add_record_to_model(at(first));
+  ASSERT_NE(copy, nullptr);
+  std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1], copy);
+  EXPECT_STREQ(get_record_name(copy), "First");
+  EXPECT_EQ(rec_totlen(copy), rec_totlen(at(first)));
+  // A record larger than the room left: the buffer grows first.
+  std::vector<int32_t> big = header(NODE, GROUP);
+  big.resize(static_cast<std::size_t>(rec_headlen(big.data())));
+  set_record_name(big.data(), "Big");
+  std::vector<int32_t> points = header(POLYL3, PDATA);
+  points.resize(static_cast<std::size_t>(rec_headlen(points.data())) + 3 * model_buffer_capacity);
+  points[W_DATALEN] = static_cast<int32_t>(3 * model_buffer_capacity);
+  big.insert(big.end(), points.begin(), points.end());
+  big[W_DATALEN] = static_cast<int32_t>(points.size());
+  int32_t* grown = add_record_to_model(big.data());
+  ASSERT_NE(grown, nullptr);
+  groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[2], grown);
+  EXPECT_STREQ(get_record_name(grown), "Big");
+  EXPECT_EQ(rec_totlen(grown), static_cast<int32_t>(big.size()));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // What the meshmend program writes besides the repaired model, and Auto
 // Repair reading it back: the error-triangle files of -p (the triangles the
-// repair added, and outside Auto Repair the erroneous ones) and the error
-// report of -h (the gaps left open).
+// repair added, and outside Auto Repair the erroneous ones, put apart) and
+// the error report of -h (the gaps left open).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "core/tree_edit.h"
 #include "formats/exchange_readers.h"
 #include "mesh/mesh_results.h"
+#include "mesh/shells.h"
 #include "model/auto_repair.h"
 #include "model/error_sets.h"
 #include "model/selection.h"
@@ -73,7 +74,7 @@ class MeshmendFiles : public ::testing::Test {
   tooltest::Scratch scratch;
 };
 
-TEST_F(MeshmendFiles, AddedTrianglesGoToTheirFilesInsteadOfTheModel) {
+TEST_F(MeshmendFiles, AddedTrianglesAreListedAndStayInTheModel) {
   // Without -p every triangle is in the output.
   auto r = run("defects/example010-holes.stl", "1000", {"-u1"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -84,7 +85,7 @@ TEST_F(MeshmendFiles, AddedTrianglesGoToTheirFilesInsteadOfTheModel) {
   ASSERT_EQ(r.code, 0) << r.err;
   const long filled = facets_of(at("err-e7.stl"));
   EXPECT_GT(filled, 0);
-  EXPECT_EQ(facets_of(at("out.stl")) + filled, whole);
+  EXPECT_EQ(facets_of(at("out.stl")), whole);
   EXPECT_FALSE(fs::exists(at("err-e8.stl")));  // nothing stitched
   EXPECT_EQ(curves_in(at("rep.vda")), 0);      // every gap closed
   EXPECT_NE(text_of(at("rep.vda")).find("BEGINSET"), std::string::npos);
@@ -97,7 +98,7 @@ TEST_F(MeshmendFiles, GapsLeftOpenAreInTheReport) {
   ASSERT_NE(r.err.find("failed to fill 3 gap(s)."), std::string::npos) << r.err;
   EXPECT_EQ(curves_in(at("rep.vda")), 3);
   EXPECT_GT(facets_of(at("err-e8.stl")), 0);
-  // Only the added triangles leave the model in an Auto Repair run.
+  // An Auto Repair run writes the files of the added triangles only.
   for (const char* s : {"-e0", "-e1", "-e3", "-e4", "-e5", "-e6"})
     EXPECT_FALSE(fs::exists(at((std::string("err") + s + ".stl").c_str()))) << s;
 }
@@ -199,6 +200,31 @@ TEST_F(AutoRepairReadBack, ClosedResultHasStatusOne) {
   ASSERT_EQ(obj.size(), 2u);
   EXPECT_EQ(obj[0].first, 4);
   EXPECT_EQ(obj[1].first, 43);
+  // The fill triangles are shown apart and are part of the closed model too.
+  MeshContext* ctx = context_of(r);
+  ASSERT_NE(ctx, nullptr);
+  long open = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    open += !(t->nb[0] && t->nb[1] && t->nb[2]);
+    return true;
+  });
+  EXPECT_EQ(open, 0);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairReadBack, SurfaceRepairTakesTheTrianglesAtGapsBackWithTheGapCurves) {
+  const Off m = load(data_dir() / "defects/example010-slit.stl", "Slit");
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(m), 1, MESHMEND_SURFACE_REPAIR, "Repaired", flags, nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(flags[REPAIR_FLAG_AT_GAPS], 1);
+  EXPECT_EQ(flags[REPAIR_FLAG_GAP_CURVES], 1);
+  // The triangles at the gaps are merged into the repaired object; the gap
+  // curves follow it.
+  const auto obj = objects(r);
+  ASSERT_GE(obj.size(), 2u);
+  EXPECT_EQ(obj[0].first, 4);
+  for (std::size_t i = 1; i < obj.size(); ++i) EXPECT_EQ(obj[i].first, 16) << i;
   EXPECT_TRUE(temp_files().empty());
 }
 
