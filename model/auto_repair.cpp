@@ -90,8 +90,48 @@ std::ptrdiff_t append_to(std::ptrdiff_t list_at, const std::vector<int32_t>& src
   return offset_of(at);
 }
 
+// Large-STL mode: the models are plain POLYHD groups read straight into the
+// model buffer, and so are the results read back.
+bool large_mode() { return stl_input_options.large_file != 0; }
+
+// The FACE records of every POLYHD of the entity (a POLYHD, an object or a
+// group holding them) appended to poly.
+void append_polyhd_faces(const int32_t* entity, std::vector<int32_t>* poly) {
+  auto faces = [&](const int32_t* p) {
+    rec_for_each_child(p, [&](const int32_t* f) {
+      if (rec_subtype(f) == FACE) poly->insert(poly->end(), f, f + rec_totlen(f));
+      return true;
+    });
+  };
+  if (rec_subtype(entity) == POLYHD) {
+    faces(entity);
+    return;
+  }
+  rec_for_each_child(entity, [&](const int32_t* c) {
+    if (rec_subtype(c) == POLYHD) faces(c);
+    return true;
+  });
+}
+
+// Writes the faces of the model's (or the listed models') POLYHD objects as
+// binary STL (Large-STL mode).
+bool write_large_input(int32_t* model, int32_t* const* list, int count, const fs::path& path) {
+  std::vector<int32_t> poly(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)));
+  init_record(poly.data(), NODE, POLYHD);
+  if (list) {
+    for (int i = 0; i < count; ++i)
+      if (list[i]) append_polyhd_faces(list[i], &poly);
+  } else {
+    append_polyhd_faces(model, &poly);
+  }
+  set_record_datalen(poly.data(), static_cast<int32_t>(poly.size()) - rec_headlen(poly.data()));
+  if (rec_datalen(poly.data()) == 0) return false;
+  return write_stl_polyhd(poly.data(), path, 0, 2, 0) != 0;
+}
+
 // Writes the triangles of the model (or the listed models) as binary STL.
 bool write_input(int32_t* model, int32_t* const* list, int count, const fs::path& path) {
+  if (large_mode()) return write_large_input(model, list, count, path);
   MeshContext* ctx = mesh_context_new();
   if (!ctx) return false;
   TriCell* tris = nullptr;
@@ -153,6 +193,113 @@ constexpr KindFlag kSurfaceRepairKinds[] = {
     {7, REPAIR_FLAG_DUPLICATE},    {8, -1},  {10, REPAIR_FLAG_ISOLATED},
     {41, REPAIR_FLAG_MULTI_EDGE},  {11, REPAIR_FLAG_AT_GAPS}, {12, -1},
     {43, -1},                      {44, -1}};
+
+// The sources of a run that go (the listed models or the model), by offset.
+std::vector<std::ptrdiff_t> source_offsets(int32_t* model, int delete_source, int32_t* const* list,
+                                           int count) {
+  std::vector<std::ptrdiff_t> offsets;
+  if (!delete_source) return offsets;
+  if (list) {
+    for (int i = 0; i < count; ++i)
+      if (list[i] && in_model(list[i]) && list[i] != model_buffer) offsets.push_back(offset_of(list[i]));
+  } else if (model != model_buffer && in_model(model)) {
+    offsets.push_back(offset_of(model));
+  }
+  std::sort(offsets.begin(), offsets.end(), std::greater<>());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
+// Removes the record at the offset (a group appended by a read that failed).
+void drop_record_at(std::ptrdiff_t at) {
+  if (at > 0 && at < rec_totlen(model_buffer)) delete_model_record(model_buffer + at);
+}
+
+// Reads an STL file straight into the model (Large-STL mode): the first read
+// of a run starts a new group at the model's end, later ones add a POLYHD to
+// it. The offset of the POLYHD read, -1 when the file gave none, -2 when the
+// read failed.
+std::ptrdiff_t read_large_polyhd(const fs::path& path, int first) {
+  const std::ptrdiff_t end = rec_totlen(model_buffer);
+  large_stl_first = first;
+  int32_t words = 0;
+  const int ok = stl_read_result(path, &words);
+  large_stl_first = 1;
+  const std::ptrdiff_t now = rec_totlen(model_buffer);
+  if (!ok) return -2;
+  if (now == end) return -1;  // no facets: nothing reached the model
+  if (first) {
+    if (large_stl_group_offset != end) return -2;
+    return end + rec_headlen(model_buffer + end);
+  }
+  return end;
+}
+
+// Auto Repair and Z compensation in Large-STL mode: the result and the
+// error triangles are read straight into a new group at the model's end,
+// checked, and only then the sources go. The new group keeps the look it was
+// read with.
+int32_t* read_large_results(int32_t* model, int delete_source, int operation,
+                            const RepairToolPaths& paths, const std::string& name,
+                            const char* name_suffix, int* flags, int32_t* const* list, int count) {
+  const std::ptrdiff_t group_end = rec_totlen(model_buffer);
+  const std::ptrdiff_t result_poly = read_large_polyhd(paths.result, 1);
+  if (result_poly < 0) {
+    if (result_poly == -1 && !progress_stop_flag) report_file_open_error2(paths.result);
+    if (large_stl_group_offset == group_end) drop_record_at(group_end);
+    return nullptr;
+  }
+  std::ptrdiff_t group_at = group_end;
+  set_record_word20(model_buffer + result_poly, kKindRepaired);
+  if (operation == MESHMEND_AUTO_REPAIR) {
+    for (int32_t k : {5, 6, 42, 7, 8, 10, 41, 11, 12}) delete_error_file(paths.errors, k);
+    for (const KindFlag& k : kAutoRepairKinds) {
+      std::string suffix;
+      if (!error_file_suffix(k.kind, &suffix)) continue;
+      const fs::path file = error_file_path(paths.errors, suffix, "stl");
+      std::error_code ec;
+      if (!fs::exists(file, ec)) continue;
+      const std::ptrdiff_t poly = read_large_polyhd(file, 0);
+      fs::remove(file, ec);
+      if (poly == -2) {
+        drop_record_at(group_at);
+        return nullptr;
+      }
+      if (poly < 0 || rec_datalen(model_buffer + poly) <= 0) continue;
+      set_record_word20(model_buffer + poly, k.kind);
+      if (flags && k.flag >= 0) flags[k.flag] = 1;
+    }
+  }
+  // Everything read: the sources go.
+  for (std::ptrdiff_t off : source_offsets(model, delete_source, list, count)) {
+    int32_t* s = model_buffer + off;
+    const int32_t len = rec_totlen(s);
+    if (!delete_model_record(s)) continue;
+    if (group_at > off) group_at -= len;
+  }
+  large_stl_group_offset = group_at;
+  int32_t* result = model_buffer + group_at;
+  std::string full = name;
+  set_name_suffix(full, name_suffix ? name_suffix : "", kNameWidth);
+  set_record_name(result, full.c_str());
+  if (operation == MESHMEND_AUTO_REPAIR) {
+    int swap = 0, holes = 0, gaps = 0;
+    std::error_code ec;
+    if (fs::exists(paths.report, ec) && fs::file_size(paths.report, ec) > 0)
+      read_error_report(paths.report, name.c_str(), &result, &swap, &holes, &gaps, 0);
+    group_at = offset_of(result);
+    large_stl_group_offset = group_at;
+    if (flags && gaps) flags[REPAIR_FLAG_GAP_CURVES] = 1;
+    if (flags) flags[REPAIR_FLAG_OPEN_HOLES] = flags[REPAIR_FLAG_NORMAL_SWAP] = 0;
+    int any = 0;
+    for (int i = 0; flags && i < kRepairResultFlags; ++i) any |= flags[i];
+    set_group_word20(result, any ? 0 : 1);
+  } else {
+    set_group_word20(result, 0);
+  }
+  refresh_result_stamps(result);
+  return result;
+}
 
 }  // namespace
 
@@ -269,6 +416,9 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
     if (!progress_stop_flag) report_file_open_error2(paths.result);
     return nullptr;
   }
+  if (large_mode() && (operation == MESHMEND_AUTO_REPAIR || operation == MESHMEND_Z_COMPENSATION))
+    return read_large_results(model, delete_source, operation, paths, name, name_suffix, flags,
+                              list, count);
   if (!stl_read_result(paths.result, &words)) return nullptr;
   // The read object is a triangle model's face.
   if (work_buffer && rec_datalen(work_buffer) > 0)

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +22,9 @@
 #include "core/shell.h"
 #include "formats/exchange_readers.h"
 #include "model/error_sets.h"
+#include "model/file_input.h"
 #include "model/selection.h"
+#include "model/stl_records.h"
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_tree_fixture.h"
@@ -66,6 +70,7 @@ class AutoRepairTest : public ToolModelTest {
                      << "out=; rep=; err=\n"
                      << "while [ $# -gt 0 ]; do case \"$1\" in\n"
                      << "  -o) out=\"$2\"; shift;; -h) rep=\"$2\"; shift;; -p) err=\"$2\"; shift;;\n"
+                     << "  -f) cp \"$2\" '" << (base_ / "input.stl").string() << "'; shift;;\n"
                      << "esac; shift; done\n"
                      << "[ -f '" << fix << "/result.stl' ] && cp '" << fix << "/result.stl' \"$out\"\n"
                      << "[ -f '" << fix << "/report.vda' ] && cp '" << fix << "/report.vda' \"$rep\"\n"
@@ -299,6 +304,90 @@ TEST_F(AutoRepairTest, RecordsAreAppendedAsTheRootsLastChild) {
   EXPECT_EQ(groups[2], grown);
   EXPECT_STREQ(get_record_name(grown), "Big");
   EXPECT_EQ(rec_totlen(grown), static_cast<int32_t>(big.size()));
+}
+
+// A binary STL file of `facets` triangles in a strip along x.
+void write_binary_stl(const fs::path& path, int facets) {
+  std::ofstream out(path, std::ios::binary);
+  const char head[80] = {};
+  out.write(head, sizeof head);
+  const uint32_t n = static_cast<uint32_t>(facets);
+  const unsigned char count[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                  static_cast<unsigned char>(n >> 16),
+                                  static_cast<unsigned char>(n >> 24)};
+  out.write(reinterpret_cast<const char*>(count), 4);
+  for (int i = 0; i < facets; ++i) {
+    const float v[12] = {0, 0, 1, float(i), 0, 0, float(i + 1), 0, 0, float(i), 1, 0};
+    for (float f : v) {
+      const uint32_t w = std::bit_cast<uint32_t>(f);
+      const unsigned char b[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
+                                  static_cast<unsigned char>(w >> 16),
+                                  static_cast<unsigned char>(w >> 24)};
+      out.write(reinterpret_cast<const char*>(b), 4);
+    }
+    out.write("\0\0", 2);
+  }
+}
+
+long facets_in_binary(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[84] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return -1;
+  return static_cast<long>(head[80] | head[81] << 8 | head[82] << 16 |
+                           static_cast<unsigned long>(head[83]) << 24);
+}
+
+TEST_F(AutoRepairTest, LargeStlModeReadsTheResultStraightIntoTheModel) {
+  add_model("Part1", 3);
+  write_binary_stl(base_ / "big.stl", 4);
+  stl_input_options.large_file = 1;
+  large_stl_first = 1;
+  ASSERT_EQ(read_stl_polyhd(base_ / "big.stl", 0, 0), 1);
+  const Off big = large_stl_group_offset;
+  set_record_name(at(big), "Big");
+  write_binary_stl(base_ / "fix" / "result.stl", 6);
+  write_binary_stl(base_ / "fix" / "-e7.stl", 2);
+  write_binary_stl(base_ / "fix" / "-e3.stl", 1);
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(big), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0);
+  reset_operation_state();
+  ASSERT_NE(r, nullptr) << (g_boxes.empty() ? "" : g_boxes[0]);
+  // The program got the faces of the large model.
+  EXPECT_EQ(facets_in_binary(base_ / "input.stl"), 4);
+  // The source is gone; the result is a plain group of the repaired faces and
+  // the fill triangles.
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_STREQ(get_record_name(groups[0]), "Part1");
+  EXPECT_EQ(groups[1], r);
+  EXPECT_STREQ(get_record_name(r), "Big (Repaired)");
+  EXPECT_EQ(rec_subtype(r), GROUP);
+  const std::vector<const int32_t*> objects = children(r);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(get_record_word20(objects[0]), 4);
+  EXPECT_EQ(children(objects[0]).size(), 6u);
+  EXPECT_EQ(get_record_word20(objects[1]), 43);
+  EXPECT_EQ(children(objects[1]).size(), 2u);
+  EXPECT_EQ(get_group_word20(r), 1);
+  for (int f : flags) EXPECT_EQ(f, 0);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairTest, LargeStlModeKeepsTheModelWhenTheResultIsMissing) {
+  write_binary_stl(base_ / "big.stl", 4);
+  stl_input_options.large_file = 1;
+  large_stl_first = 1;
+  ASSERT_EQ(read_stl_polyhd(base_ / "big.stl", 0, 0), 1);
+  const Off big = large_stl_group_offset;
+  const int32_t words = rec_totlen(model_buffer);
+  int flags[kRepairResultFlags] = {};
+  EXPECT_EQ(repair_via_tool(at(big), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0),
+            nullptr);
+  reset_operation_state();
+  EXPECT_EQ(rec_totlen(model_buffer), words);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("RVrepair2000.stl"), std::string::npos) << g_boxes[0];
+  EXPECT_TRUE(temp_files().empty());
 }
 
 }  // namespace
