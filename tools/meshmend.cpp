@@ -139,10 +139,6 @@ bool write_error_files(const RepairOptions& opts, int run_mode, TriCell** kept, 
 
 // The error report of -h: the gaps left open.
 bool write_report(const RepairOptions& opts, MeshContext* ctx) {
-  if (opts.tessra) {
-    error("only VDA-FS error reports are written (-H v).");
-    return false;
-  }
   int gaps = 0;
   if (!write_gap_report(opts.gap_file, ctx, &gaps)) {
     error("failed to write the error report \"" + opts.gap_file + "\".");
@@ -201,6 +197,11 @@ int run(int argc, char** argv, MeshContext** ctx) {
     error("only STL output is written (-O a or -O b).");
     return 1;
   }
+  const bool report = opts.has('h') && !opts.gap_file.empty();
+  if (report && opts.tessra) {
+    error("only VDA-FS error reports are written (-H v).");
+    return 1;
+  }
   if (!read_input(opts, *ctx)) return 1;
 
   const int check = opts.has('C') ? 1 : 0;
@@ -229,7 +230,7 @@ int run(int argc, char** argv, MeshContext** ctx) {
   const bool written = !output || write_output(opts, kept, !errors, *ctx);
   trilist_free(&kept, *ctx);
   if (!written) return 1;
-  if (opts.has('h') && !opts.gap_file.empty() && !write_report(opts, *ctx)) return 1;
+  if (report && !write_report(opts, *ctx)) return 1;
   meshmend_job_finish();
   return 0;
 }

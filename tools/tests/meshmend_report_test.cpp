@@ -124,12 +124,19 @@ TEST_F(MeshmendFiles, ARepairRunPutsTheErroneousTrianglesApart) {
   EXPECT_EQ(facets_of(at("out.stl")) + at_gaps, whole);
 }
 
-TEST_F(MeshmendFiles, AnUnwritableErrorFileFailsTheRun) {
+TEST_F(MeshmendFiles, UnwritableOrUnknownFilesFailTheRun) {
   auto r = run("defects/example010-holes.stl", "1000",
                {"-u1", "-p", (scratch.dir / "no" / "err.stl").string(), "-P1"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("unable to access (mode:wb)"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(at("out.stl")));
+  // A tessra report is not written: the run stops before it starts.
+  r = run("defects/example010-holes.stl", "1000", {"-u1", "-h", at("rep.tsr").string(), "-Hc"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("meshmend: only VDA-FS error reports are written (-H v)."), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(at("out.stl")));
+  EXPECT_FALSE(fs::exists(at("rep.tsr")));
 }
 
 // Auto Repair with the real program in the program folder.
