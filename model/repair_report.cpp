@@ -136,10 +136,12 @@ int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, M
     if (error) *error = ENOMEM;
     return 0;
   }
-  // The cells move, in their order, to the list of their kind or to kept.
-  TriCell* lists[std::size(kFileKinds)] = {};
-  TriCell** tails[std::size(kFileKinds)];
-  for (std::size_t i = 0; i < std::size(kFileKinds); ++i) tails[i] = &lists[i];
+  // Each cell moves, in order, to kept or, for an erroneous triangle, to its
+  // kind's list; an added triangle stays and gets a cell on its kind's list.
+  constexpr std::size_t kKinds = std::size(kFileKinds);
+  TriCell* lists[kKinds] = {};
+  TriCell** tails[kKinds];
+  for (std::size_t i = 0; i < kKinds; ++i) tails[i] = &lists[i];
   TriCell* stay = nullptr;
   TriCell** stay_tail = &stay;
   bool ok = true;
@@ -147,37 +149,37 @@ int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, M
     TriCell* next = c->next;
     c->next = nullptr;
     const int32_t kind = c->tri ? error_triangle_kind(c->tri->topo, run_mode) : 0;
-    std::size_t slot = std::size(kFileKinds);
-    for (std::size_t i = 0; i < std::size(kFileKinds); ++i)
+    std::size_t slot = kKinds;
+    for (std::size_t i = 0; i < kKinds; ++i)
       if (kFileKinds[i] == kind) slot = i;
-    if (slot < std::size(kFileKinds)) {
+    if (slot < kKinds) {
       ++sum.triangles;
       ++sum.by_kind[kind];
-      if (kind == 43 || kind == 44) {
-        // Added triangles are listed and stay in the model as well.
-        TriCell* listed = nullptr;
-        if (!trilist_push(&listed, 0, ctx)) {
-          ok = false;
-          if (error) *error = ENOMEM;
-          c->next = next;
-          trilist_free(&c, ctx);
-          break;
-        }
-        listed->tri = tri_addref(c->tri);
-        *tails[slot] = listed;
-        tails[slot] = &listed->next;
-      } else {
-        *tails[slot] = c;
-        tails[slot] = &c->next;
-        c = next;
-        continue;
-      }
     }
-    *stay_tail = c;
-    stay_tail = &c->next;
+    TriCell* cell = c;
+    if (slot < kKinds && (kind == 43 || kind == 44)) {
+      cell = nullptr;
+      if (!trilist_push(&cell, 0, ctx)) {
+        ok = false;
+        if (error) *error = ENOMEM;
+        c->next = next;
+        trilist_free(&c, ctx);
+        break;
+      }
+      cell->tri = tri_addref(c->tri);
+      *stay_tail = c;
+      stay_tail = &c->next;
+    }
+    if (slot < kKinds) {
+      *tails[slot] = cell;
+      tails[slot] = &cell->next;
+    } else {
+      *stay_tail = c;
+      stay_tail = &c->next;
+    }
     c = next;
   }
-  for (std::size_t i = 0; i < std::size(kFileKinds) && ok; ++i) {
+  for (std::size_t i = 0; i < kKinds && ok; ++i) {
     if (!lists[i]) continue;
     std::string suffix;
     if (!error_file_suffix(kFileKinds[i], &suffix)) continue;
