@@ -193,6 +193,12 @@ TEST_F(AutoRepairReadBack, GapsLeftOpenSetTheFlagAndTheStatus) {
   EXPECT_GT(obj[1].second, 0);
   EXPECT_GT(obj[2].second, 0);
   EXPECT_EQ(children(model_buffer).size(), 1u);
+  // The report's gap curves were read: the three gaps left, closed.
+  EXPECT_STREQ(get_record_name(work_buffer), "Slit.gaps");
+  int closed = 0;
+  for (const int32_t* set : children(work_buffer))
+    for (const int32_t* c : children(set)) closed += rec_listtype(c) == POLYG3;
+  EXPECT_EQ(closed, 3);
   EXPECT_TRUE(temp_files().empty());
 }
 
