@@ -235,10 +235,11 @@ std::ptrdiff_t read_large_polyhd(const fs::path& path, int first) {
   return end;
 }
 
-// Auto Repair and Z compensation in Large-STL mode: the result and the
-// error triangles are read straight into a new group at the model's end,
-// checked, and only then the sources go. The new group keeps the look it was
-// read with.
+// Auto Repair, Z compensation and the triangulated-surface repair in
+// Large-STL mode: the result and the error triangles (each file a POLYHD of
+// its kind) are read straight into a new group at the model's end, checked,
+// and only then the sources go. The new group keeps the look it was read
+// with.
 int32_t* read_large_results(int32_t* model, int delete_source, int operation,
                             const RepairToolPaths& paths, const std::string& name,
                             const char* name_suffix, int* flags, int32_t* const* list, int count) {
@@ -251,24 +252,28 @@ int32_t* read_large_results(int32_t* model, int delete_source, int operation,
   }
   std::ptrdiff_t group_at = group_end;
   set_record_word20(model_buffer + result_poly, kKindRepaired);
+  std::vector<KindFlag> kinds;
   if (operation == MESHMEND_AUTO_REPAIR) {
     for (int32_t k : {5, 6, 42, 7, 8, 10, 41, 11, 12}) delete_error_file(paths.errors, k);
-    for (const KindFlag& k : kAutoRepairKinds) {
-      std::string suffix;
-      if (!error_file_suffix(k.kind, &suffix)) continue;
-      const fs::path file = error_file_path(paths.errors, suffix, "stl");
-      std::error_code ec;
-      if (!fs::exists(file, ec)) continue;
-      const std::ptrdiff_t poly = read_large_polyhd(file, 0);
-      fs::remove(file, ec);
-      if (poly == -2) {
-        drop_record_at(group_at);
-        return nullptr;
-      }
-      if (poly < 0 || rec_datalen(model_buffer + poly) <= 0) continue;
-      set_record_word20(model_buffer + poly, k.kind);
-      if (flags && k.flag >= 0) flags[k.flag] = 1;
+    kinds.assign(std::begin(kAutoRepairKinds), std::end(kAutoRepairKinds));
+  } else if (operation == MESHMEND_SURFACE_REPAIR) {
+    kinds.assign(std::begin(kSurfaceRepairKinds), std::end(kSurfaceRepairKinds));
+  }
+  for (const KindFlag& k : kinds) {
+    std::string suffix;
+    if (!error_file_suffix(k.kind, &suffix)) continue;
+    const fs::path file = error_file_path(paths.errors, suffix, "stl");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) continue;
+    const std::ptrdiff_t poly = read_large_polyhd(file, 0);
+    fs::remove(file, ec);
+    if (poly == -2) {
+      drop_record_at(group_at);
+      return nullptr;
     }
+    if (poly < 0 || rec_datalen(model_buffer + poly) <= 0) continue;
+    set_record_word20(model_buffer + poly, k.kind);
+    if (flags && k.flag >= 0) flags[k.flag] = 1;
   }
   // Everything read: the sources go.
   for (std::ptrdiff_t off : source_offsets(model, delete_source, list, count)) {
@@ -282,19 +287,22 @@ int32_t* read_large_results(int32_t* model, int delete_source, int operation,
   std::string full = name;
   set_name_suffix(full, name_suffix ? name_suffix : "", kNameWidth);
   set_record_name(result, full.c_str());
-  if (operation == MESHMEND_AUTO_REPAIR) {
+  if (operation == MESHMEND_AUTO_REPAIR || operation == MESHMEND_SURFACE_REPAIR) {
     int swap = 0, holes = 0, gaps = 0;
     std::error_code ec;
     if (fs::exists(paths.report, ec) && fs::file_size(paths.report, ec) > 0)
-      read_error_report(paths.report, name.c_str(), &result, &swap, &holes, &gaps, 0);
+      read_error_report(paths.report, name.c_str(), &result, &swap, &holes, &gaps,
+                        operation == MESHMEND_SURFACE_REPAIR ? 1 : 0);
     group_at = offset_of(result);
     large_stl_group_offset = group_at;
     if (flags && gaps) flags[REPAIR_FLAG_GAP_CURVES] = 1;
     if (flags) flags[REPAIR_FLAG_OPEN_HOLES] = flags[REPAIR_FLAG_NORMAL_SWAP] = 0;
+  }
+  if (operation == MESHMEND_AUTO_REPAIR) {
     int any = 0;
     for (int i = 0; flags && i < kRepairResultFlags; ++i) any |= flags[i];
     set_group_word20(result, any ? 0 : 1);
-  } else {
+  } else if (operation == MESHMEND_Z_COMPENSATION) {
     set_group_word20(result, 0);
   }
   refresh_result_stamps(result);
@@ -416,7 +424,7 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
     if (!progress_stop_flag) report_file_open_error2(paths.result);
     return nullptr;
   }
-  if (large_mode() && (operation == MESHMEND_AUTO_REPAIR || operation == MESHMEND_Z_COMPENSATION))
+  if (large_mode() && operation != MESHMEND_GAP_EXTRUSION)
     return read_large_results(model, delete_source, operation, paths, name, name_suffix, flags,
                               list, count);
   if (!stl_read_result(paths.result, &words)) return nullptr;

@@ -373,20 +373,66 @@ TEST_F(AutoRepairTest, LargeStlModeReadsTheResultStraightIntoTheModel) {
   EXPECT_TRUE(temp_files().empty());
 }
 
-TEST_F(AutoRepairTest, LargeStlModeKeepsTheModelWhenTheResultIsMissing) {
+TEST_F(AutoRepairTest, LargeStlModeSurfaceRepairKeepsEachErrorKind) {
   write_binary_stl(base_ / "big.stl", 4);
   stl_input_options.large_file = 1;
   large_stl_first = 1;
   ASSERT_EQ(read_stl_polyhd(base_ / "big.stl", 0, 0), 1);
   const Off big = large_stl_group_offset;
-  const int32_t words = rec_totlen(model_buffer);
+  set_record_name(at(big), "Big");
+  write_binary_stl(base_ / "fix" / "result.stl", 3);
+  write_binary_stl(base_ / "fix" / "-e0.stl", 1);
+  write_binary_stl(base_ / "fix" / "-e3.stl", 2);
   int flags[kRepairResultFlags] = {};
+  int32_t* r =
+      repair_via_tool(at(big), 1, MESHMEND_SURFACE_REPAIR, "Repaired", flags, nullptr, 0);
+  reset_operation_state();
+  ASSERT_NE(r, nullptr) << (g_boxes.empty() ? "" : g_boxes[0]);
+  ASSERT_EQ(children(model_buffer).size(), 1u);
+  EXPECT_STREQ(get_record_name(r), "Big (Repaired)");
+  const std::vector<const int32_t*> objects = children(r);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(get_record_word20(objects[0]), 4);
+  EXPECT_EQ(get_record_word20(objects[1]), 5);
+  EXPECT_EQ(children(objects[1]).size(), 1u);
+  EXPECT_EQ(get_record_word20(objects[2]), 10);
+  EXPECT_EQ(children(objects[2]).size(), 2u);
+  EXPECT_EQ(flags[REPAIR_FLAG_INTERSECTING], 1);
+  EXPECT_EQ(flags[REPAIR_FLAG_ISOLATED], 1);
+  EXPECT_EQ(flags[REPAIR_FLAG_DUPLICATE], 0);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairTest, LargeStlModeKeepsTheModelWhenAnOutputFailsToRead) {
+  write_binary_stl(base_ / "big.stl", 4);
+  stl_input_options.large_file = 1;
+  large_stl_first = 1;
+  ASSERT_EQ(read_stl_polyhd(base_ / "big.stl", 0, 0), 1);
+  const Off big = large_stl_group_offset;
+  set_record_name(at(big), "Big");
+  // The faces of the model, which must come through whole.
+  auto faces = [&] {
+    const int32_t* poly = at(big) + rec_headlen(at(big));
+    return std::vector<int32_t>(poly + rec_headlen(poly), rec_end(poly));
+  };
+  const int32_t words = rec_totlen(model_buffer);
+  const std::vector<int32_t> before = faces();
+  // No result at all.
+  int flags[kRepairResultFlags] = {};
+  EXPECT_EQ(repair_via_tool(at(big), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0),
+            nullptr);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("RVrepair2000.stl"), std::string::npos) << g_boxes[0];
+  // A result, and fill triangles that do not read: the group read so far goes again.
+  write_binary_stl(base_ / "fix" / "result.stl", 6);
+  std::ofstream(base_ / "fix" / "-e7.stl") << "solid x\nfacet normal";
   EXPECT_EQ(repair_via_tool(at(big), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0),
             nullptr);
   reset_operation_state();
   EXPECT_EQ(rec_totlen(model_buffer), words);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find("RVrepair2000.stl"), std::string::npos) << g_boxes[0];
+  ASSERT_EQ(children(model_buffer).size(), 1u);
+  EXPECT_STREQ(get_record_name(at(big)), "Big");
+  EXPECT_EQ(faces(), before);
   EXPECT_TRUE(temp_files().empty());
 }
 
