@@ -113,9 +113,9 @@ void append_polyhd_faces(const int32_t* entity, std::vector<int32_t>* poly) {
   });
 }
 
-// Writes the faces of the model's (or the listed models') POLYHD objects as
-// binary STL (Large-STL mode).
-bool write_large_input(int32_t* model, int32_t* const* list, int count, const fs::path& path) {
+// The faces of the model's (or the listed models') POLYHD objects as one
+// POLYHD record (no data when there are none).
+std::vector<int32_t> large_input_faces(int32_t* model, int32_t* const* list, int count) {
   std::vector<int32_t> poly(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)));
   init_record(poly.data(), NODE, POLYHD);
   if (list) {
@@ -125,13 +125,17 @@ bool write_large_input(int32_t* model, int32_t* const* list, int count, const fs
     append_polyhd_faces(model, &poly);
   }
   set_record_datalen(poly.data(), static_cast<int32_t>(poly.size()) - rec_headlen(poly.data()));
-  if (rec_datalen(poly.data()) == 0) return false;
-  return write_stl_polyhd(poly.data(), path, 0, 2, 0) != 0;
+  return poly;
 }
 
-// Writes the triangles of the model (or the listed models) as binary STL.
+// Writes the triangles of the model (or the listed models) as binary STL: in
+// Large-STL mode the faces of their POLYHD objects, else (and for triangle
+// models) the triangles of their topology.
 bool write_input(int32_t* model, int32_t* const* list, int count, const fs::path& path) {
-  if (large_mode()) return write_large_input(model, list, count, path);
+  if (large_mode()) {
+    std::vector<int32_t> poly = large_input_faces(model, list, count);
+    if (rec_datalen(poly.data()) > 0) return write_stl_polyhd(poly.data(), path, 0, 2, 0) != 0;
+  }
   MeshContext* ctx = mesh_context_new();
   if (!ctx) return false;
   TriCell* tris = nullptr;

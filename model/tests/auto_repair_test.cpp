@@ -403,6 +403,22 @@ TEST_F(AutoRepairTest, LargeStlModeSurfaceRepairKeepsEachErrorKind) {
   EXPECT_TRUE(temp_files().empty());
 }
 
+TEST_F(AutoRepairTest, LargeStlModeTakesATriangleModelsTrianglesToo) {
+  const Off m = add_model("Mesh", 2);
+  stl_input_options.large_file = 1;
+  write_binary_stl(base_ / "fix" / "result.stl", 3);
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(m), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0);
+  reset_operation_state();
+  ASSERT_NE(r, nullptr) << (g_boxes.empty() ? "" : g_boxes[0]);
+  EXPECT_EQ(facets_in_binary(base_ / "input.stl"), 2);
+  ASSERT_EQ(children(model_buffer).size(), 1u);
+  EXPECT_STREQ(get_record_name(r), "Mesh (Repaired)");
+  ASSERT_EQ(children(r).size(), 1u);
+  EXPECT_EQ(children(children(r)[0]).size(), 3u);
+  EXPECT_TRUE(temp_files().empty());
+}
+
 TEST_F(AutoRepairTest, LargeStlModeKeepsTheModelWhenAnOutputFailsToRead) {
   write_binary_stl(base_ / "big.stl", 4);
   stl_input_options.large_file = 1;
