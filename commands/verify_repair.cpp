@@ -24,8 +24,10 @@
 #include "model/repair_drivers.h"
 #include "model/repair_status.h"
 #include "model/selection.h"
+#include "select/model_status.h"
 #include "select/selection_mode.h"
 #include "view/display_values.h"
+#include "view/repair_colours.h"
 
 namespace {
 
@@ -194,6 +196,11 @@ void offer_repair_display(int all_errors_setting, const char* reason, bool force
     const int yes = command_question(IDS_ASK_REPAIR_COLOURS, stg::STG_HD_DISPLAY_MODE_REPAIR, true);
     if (yes || force_colours) set_colour_display_mode(kRepairColourMode);
   }
+  const int colours = get_colour_display_mode() == kRepairColourMode ? 1 : 0;
+  if (colours != get_scene_repair_colours()) {
+    set_scene_repair_colours(colours);
+    redraw(reason);
+  }
   if (!all_error_kinds_shown()) {
     const std::string text = frame_text(IDS_ALL_ERRORS_ON);
     if (IsMvpEdition()) {
@@ -208,10 +215,9 @@ void offer_repair_display(int all_errors_setting, const char* reason, bool force
 
 std::string model_status_text(int32_t* rec, int kind) {
   if (doc().model_status_text) return doc().model_status_text(rec, kind);
-  int unverified = 0, verified = 0, with_errors = 0;
-  if (model_error_summary(&unverified, &verified, &with_errors))
-    return frame_text(IDS_VERIFY_ERRORS_FOUND) + "\n" + frame_text(IDS_VERIFY_OPEN_TREE);
-  return frame_text(40058);
+  const ModelStatusTexts texts{frame_text(IDS_VERIFY_ERRORS_FOUND),
+                               frame_text(IDS_VERIFY_OPEN_TREE), frame_text(40058)};
+  return get_model_status_text(rec, kind, texts);
 }
 
 void stop_report() {
@@ -438,6 +444,7 @@ void VerifySurfaces() {
     }
   }
   if (get_colour_display_mode() != kRepairColourMode) set_colour_display_mode(kRepairColourMode);
+  set_scene_repair_colours(1);
   rebuild_tree(select);
   BeginBusyCursor();
   refresh(1);

@@ -17,6 +17,7 @@
 #include "model/triangle_collect.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
+#include "view/repair_colours.h"
 
 namespace {
 
@@ -204,12 +205,18 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
   TriCell* list = nullptr;
   int count = 0;
   icktxt_collect_triangles(group, &list, &count, nullptr);
-  const RgbColour& front = display_values().front;
+  const DisplayValues& d = display_values();
+  const bool repair = get_scene_repair_colours() != 0;
+  const RgbColour& front = d.front;
   glColor3f(front[0], front[1], front[2]);
   glBegin(GL_TRIANGLES);
   for (TriCell* c = list; c; c = c->next) {
     if (!c->tri || !c->tri->topo) continue;
     const TopoTriangle* t = c->tri->topo;
+    if (repair) {
+      const RgbColour& col = repair_shade_colour(repair_shade(t, d), d);
+      glColor3f(col[0], col[1], col[2]);
+    }
     const float* n = t->normal;
     if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
       // Normals not computed yet (a model just opened): the corners' order.
@@ -223,6 +230,28 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
   }
   glEnd();
+  if (repair && d.show_gaps && !selecting) {
+    // Open edges (hole outlines) as lines in the error colour over the faces.
+    glDisable(GL_LIGHTING);
+    glLineWidth(2.0f);
+    glDepthFunc(GL_LEQUAL);
+    glColor3f(d.errors[0], d.errors[1], d.errors[2]);
+    glBegin(GL_LINES);
+    for (TriCell* c = list; c; c = c->next) {
+      if (!c->tri || !c->tri->topo) continue;
+      const TopoTriangle* t = c->tri->topo;
+      for (int i = 0; i < 3; ++i) {
+        if (!triangle_edge_open(t, i)) continue;
+        const MeshVertex *a = t->v[i], *b = t->v[(i + 1) % 3];
+        glVertex3f(a->x, a->y, a->z);
+        glVertex3f(b->x, b->y, b->z);
+      }
+    }
+    glEnd();
+    glDepthFunc(GL_LESS);
+    glLineWidth(1.0f);
+    glEnable(GL_LIGHTING);
+  }
   trilist_free(&list, ctx);
 }
 

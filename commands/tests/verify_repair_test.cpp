@@ -40,6 +40,7 @@
 #include "model/tests/model_file_fixture.h"
 #include "model/tool_runner.h"
 #include "select/selection_mode.h"
+#include "view/repair_colours.h"
 
 namespace fs = std::filesystem;
 
@@ -158,8 +159,12 @@ TEST_F(Commands, VerifyRepairVerifyOnTheHoles) {
   EXPECT_GT(open_triangles(icktxt_groups()[0]), 0);
   EXPECT_EQ(get_group_word20(icktxt_groups()[0]), 2);
   EXPECT_TRUE(contains(g_oks, "Errors found in the model")) << ::testing::PrintToString(g_oks);
+  // The report names the kinds with their counts, the holes' open edges among them.
+  EXPECT_TRUE(contains(g_oks, "\n - triangles at open edges (gaps): "))
+      << ::testing::PrintToString(g_oks);
   EXPECT_TRUE(contains(g_questions, "Repair color mode"));
   EXPECT_EQ(get_colour_display_mode(), kRepairColourMode);
+  EXPECT_EQ(get_scene_repair_colours(), 1);
   EXPECT_EQ(g_modified, 1);
   EXPECT_EQ(GetOperationStatus(), 0);
   std::string undo;

@@ -1,0 +1,67 @@
+#include "select/model_status.h"
+
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "model/repair_status.h"
+
+namespace {
+
+// Counter n counts the triangles with one error bit.
+constexpr const char* kCounterNames[kErrorCounters] = {
+    "duplicate triangles between shells",
+    "duplicate triangles",
+    "overlapping triangles between shells",
+    "overlapping triangles",
+    "intersecting triangles between shells",
+    "intersecting triangles",
+    "multi-edge triangles between shells",
+    "multi-edge triangles",
+    "triangles at open edges (gaps)",
+    "floating triangles",
+    nullptr,  // summary only
+    "thin-wall triangles",
+    "inverted normals",
+    "triangles without draft",
+};
+
+constexpr const char* kClosedGaps = "holes (closed gap outlines)";
+
+void add_group(const int32_t* g, int32_t totals[kErrorCounters], int32_t* closed) {
+  int32_t c = 0;
+  group_error_totals(g, totals, &c);
+  *closed += c;
+}
+
+}  // namespace
+
+std::vector<ModelErrorKind> model_error_kinds(const int32_t* rec) {
+  int32_t totals[kErrorCounters] = {};
+  int32_t closed = 0;
+  if (rec) {
+    if (get_record_listdepth(rec) == LEVEL_ROOT) {
+      rec_for_each_child(rec, [&](const int32_t* c) {
+        if (get_record_listdepth(c) == LEVEL_GROUP) add_group(c, totals, &closed);
+        return true;
+      });
+    } else if (get_record_listdepth(rec) == LEVEL_GROUP) {
+      add_group(rec, totals, &closed);
+    }
+  }
+  std::vector<ModelErrorKind> kinds;
+  for (int n = 0; n < kErrorCounters; ++n)
+    if (kCounterNames[n] && totals[n] > 0) kinds.push_back({kCounterNames[n], totals[n]});
+  if (closed > 0) kinds.push_back({kClosedGaps, closed});
+  return kinds;
+}
+
+std::string get_model_status_text(const int32_t* rec, int /*kind*/,
+                                   const ModelStatusTexts& texts) {
+  const std::vector<ModelErrorKind> kinds = model_error_kinds(rec);
+  if (kinds.empty()) return texts.correct;
+  std::string text = texts.errors_found;
+  for (const ModelErrorKind& k : kinds)
+    text += "\n - " + std::string(k.name) + ": " + std::to_string(k.count);
+  text += "\n\n" + texts.open_tree;
+  return text;
+}
