@@ -27,6 +27,17 @@ constexpr Rgb kOrvaset{240, 128, 0};
 // The view's area of the main frame on the screen.
 constexpr int kViewX0 = 250, kViewY0 = 60, kViewX1 = 1270, kViewY1 = 990;
 
+// Pixels of the view in the shaded error colour (pure red: no green, no blue).
+int error_red_pixels(const Shot& s) {
+  int n = 0;
+  for (int y = kViewY0; y <= kViewY1; ++y)
+    for (int x = kViewX0; x <= kViewX1; ++x) {
+      const Rgb c = s.at(x, y);
+      if (c.r > 60 && c.g < 16 && c.b < 16) ++n;
+    }
+  return n;
+}
+
 class E2eNewUser : public GuiSteps {
  protected:
   // File > Save As: the filter of that row of its list, ASCII ticked when
@@ -95,6 +106,9 @@ TEST_F(E2eNewUser, WholeJob) {
     EXPECT_EQ(verify.size(), 3u) << run.log();
     const Shot coloured = g_x->settled_screenshot(10);
     EXPECT_TRUE(coloured.save_png(dir_ / "02-verify-colours.png"));
+    // The hole edges are marked in the error colour, absent before.
+    EXPECT_EQ(error_red_pixels(opened), 0);
+    EXPECT_GT(error_red_pixels(coloured), 50);
 
     // Repair Shells: its page with the fill size set to all.
     fix_model_command(1);
