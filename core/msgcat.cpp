@@ -8,6 +8,7 @@
 
 #include "core/file_io.h"
 #include "core/shell.h"
+#include "util/byteorder.h"
 
 int32_t msg_current_language = 2;
 
@@ -77,7 +78,7 @@ bool find_text(int32_t n, int32_t lang, int64_t& offset, int64_t& length) {
 }  // namespace
 
 int32_t swap_int32_bytes(int32_t v) {
-  return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+  return static_cast<int32_t>(swap_bytes32(static_cast<uint32_t>(v)));
 }
 
 int open_msg_catalogue(const char* program_folder) {

@@ -21,6 +21,7 @@
 #include "core/records.h"
 #include "core/sealed_file.h"
 #include "core/shell.h"
+#include "util/byteorder.h"
 
 using namespace hook;
 
@@ -72,16 +73,6 @@ void collect_handle_words(const int32_t* r, std::size_t at, std::vector<std::siz
     collect_handle_words(c, at + static_cast<std::size_t>(c - r), out);
     return true;
   });
-}
-
-// ---- Writing ---------------------------------------------------------------------
-
-void store_le32(unsigned char* p, int32_t w) {
-  const auto v = static_cast<uint32_t>(w);
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
 }
 
 // ---- Reading ---------------------------------------------------------------------
@@ -248,8 +239,8 @@ bool write_model_image(SealingWriter& out, const int32_t* rec, std::size_t words
   auto z = zero_at.begin();
   for (std::size_t off = 0; off < words; off += kChunkWords) {
     const std::size_t n = std::min(kChunkWords, words - off);
-    for (std::size_t i = 0; i < n; ++i) store_le32(buf.data() + 4 * i, rec[off + i]);
-    for (; z != zero_at.end() && *z < off + n; ++z) store_le32(buf.data() + 4 * (*z - off), 0);
+    for (std::size_t i = 0; i < n; ++i) put_le_i32(buf.data() + 4 * i, rec[off + i]);
+    for (; z != zero_at.end() && *z < off + n; ++z) put_le_i32(buf.data() + 4 * (*z - off), 0);
     if (!out.write(buf.data(), 4 * n)) return false;
   }
   return true;

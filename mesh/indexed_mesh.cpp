@@ -20,6 +20,7 @@
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
+#include "util/byteorder.h"
 
 namespace {
 
@@ -80,10 +81,6 @@ class Welder {
   double tol_;
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
-
-void put_le32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 bool write_stl(std::FILE* f, const IndexedMesh& m) {
   unsigned char header[84] = {};

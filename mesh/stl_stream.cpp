@@ -20,6 +20,7 @@
 #include "core/file_io.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
+#include "util/byteorder.h"
 #include "util/utilmem.h"
 
 namespace {
@@ -296,21 +297,6 @@ int read_text_facet(StlStream* s, StlFacet* f) {
   }
 }
 
-// ---- binary fields ------------------------------------------------------------
-
-std::uint32_t get_u32(const unsigned char* p) {
-  std::uint32_t lo = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
-  std::uint32_t hi = static_cast<std::uint32_t>(p[2]) | (static_cast<std::uint32_t>(p[3]) << 8);
-  return lo | (hi << 16);
-}
-
-void put_u32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xff);
-  p[1] = static_cast<unsigned char>((v >> 8) & 0xff);
-  p[2] = static_cast<unsigned char>((v >> 16) & 0xff);
-  p[3] = static_cast<unsigned char>((v >> 24) & 0xff);
-}
-
 // Error after a short binary read: a read error, or the end of input.
 void short_read(StlStream* s) {
   set_error(s, (s->io.flags & UTIL_STREAM_ERROR) ? STL_ERR_READ : STL_ERR_EOF);
@@ -322,7 +308,7 @@ bool decode_binary_facet(const unsigned char* p, StlFacet* f, bool with_attribut
                          std::uint32_t* attribute) {
   bool ok = true;
   for (int i = 0; i < 12; ++i) {
-    f->v[i] = std::bit_cast<float>(get_u32(p + 4 * i));
+    f->v[i] = std::bit_cast<float>(get_le32(p + 4 * i));
     if (std::isnan(f->v[i])) ok = false;
   }
   *attribute = static_cast<std::uint32_t>(p[48]) | (static_cast<std::uint32_t>(p[49]) << 8);
@@ -438,7 +424,7 @@ int read_binary_header(StlStream* s) {
     return 0;
   }
   s->has_name = true;
-  s->header_count = get_u32(head + kBinaryHeaderSize);
+  s->header_count = get_le32(head + kBinaryHeaderSize);
   return 1;
 }
 
@@ -518,7 +504,7 @@ bool write_header(StlStream* s) {
       if (zero != nullptr) len = static_cast<std::size_t>(static_cast<const char*>(zero) - s->name.data());
       std::memcpy(head, s->name.data(), len);
     }
-    put_u32(head + kBinaryHeaderSize, s->header_count);
+    put_le32(head + kBinaryHeaderSize, s->header_count);
     // Where the header starts in the file, for patching the count at close.
     if (s->io.file != nullptr) {
       long long at = ftello(s->io.file);
@@ -540,7 +526,7 @@ bool patch_count(StlStream* s) {
   }
   s->flags |= STL_FLAG_DIRECT;
   unsigned char word[4];
-  put_u32(word, static_cast<std::uint32_t>(s->facets_done));
+  put_le32(word, static_cast<std::uint32_t>(s->facets_done));
   bool ok = fseeko(f, static_cast<off_t>(s->header_pos + static_cast<std::int64_t>(kBinaryHeaderSize)),
                    SEEK_SET) == 0 &&
             std::fwrite(word, 1, sizeof word, f) == sizeof word && std::fflush(f) == 0 &&
@@ -1022,7 +1008,7 @@ int stl_stream_write_facet(StlStream* s, const StlFacet* f) {
       return 0;
     }
     unsigned char buf[kBinaryFacetSize];
-    for (int i = 0; i < 12; ++i) put_u32(buf + 4 * i, std::bit_cast<std::uint32_t>(f->v[i]));
+    for (int i = 0; i < 12; ++i) put_le32(buf + 4 * i, std::bit_cast<std::uint32_t>(f->v[i]));
     std::uint32_t attribute = s->attribute_switch != 0 ? static_cast<std::uint32_t>(f->attribute) : 0;
     buf[48] = static_cast<unsigned char>(attribute & 0xff);
     buf[49] = static_cast<unsigned char>((attribute >> 8) & 0xff);
