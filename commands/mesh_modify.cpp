@@ -65,18 +65,6 @@ constexpr int kExpertMode = 2;
 
 DocumentServices& doc() { return document_services(); }
 
-void set_modified(int m) {
-  if (doc().set_modified_flag) doc().set_modified_flag(m);
-}
-void reset_locator() {
-  if (doc().reset_error_locator) doc().reset_error_locator();
-}
-void update_locator() {
-  if (doc().update_error_locator) doc().update_error_locator();
-}
-void draw_hold(int hold) {
-  if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
-}
 void rebuild_tree(int32_t* result) {
   if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
 }
@@ -176,7 +164,7 @@ void OnReduce() {
 
   BeginBusyCursor();
   EnableUserInputAndView(0);
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_REDUCE);
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
@@ -198,7 +186,7 @@ void OnReduce() {
       command_message_text(
           with_value(frame_text(IDS_REDUCTION), "%.2f", std::string(percent, end)));
     }
-    set_modified(1);
+    doc_set_modified(1);
   }
   EnableUserInputAndView(1);
   EndBusyCursor();
@@ -221,7 +209,7 @@ void OnRefine() {
   BeginBusyCursor();
   EnableUserInputAndView(0);
   SetOperationError("Sorry, refine operation unfinished");
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_REFINE);
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
@@ -233,7 +221,7 @@ void OnRefine() {
     BeginBusyCursor();
     refresh(1);
     command_message(IDS_REFINE_READY);
-    set_modified(1);
+    doc_set_modified(1);
   }
   EnableUserInputAndView(1);
   EndBusyCursor();
@@ -252,7 +240,7 @@ void OnOffset() {
     if (!MsgBoxYesNo(frame_text(IDS_OFFSET_COLOUR).c_str())) return;
   }
 
-  reset_locator();
+  doc_reset_error_locator();
   MeshOperationValues& mv = operation_values().mesh;
   MacroParams& p = macro_params();
   p.Reset();
@@ -268,7 +256,7 @@ void OnOffset() {
 
   BeginBusyCursor();
   EnableUserInputAndView(0);
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_OFFSET);
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
@@ -282,13 +270,13 @@ void OnOffset() {
     add_file_name(result, file);
     rebuild_tree(result);
     BeginBusyCursor();
-    draw_hold(0);
+    doc_draw_hold(0);
     refresh(0);
     command_message(IDS_OFFSET_READY);
-    set_modified(1);
+    doc_set_modified(1);
   }
-  draw_hold(0);
-  update_locator();
+  doc_draw_hold(0);
+  doc_update_error_locator();
   EnableUserInputAndView(1);
   EndBusyCursor();
 }
@@ -322,7 +310,7 @@ void OnTriangulate() {
   BeginBusyCursor();
   EnableUserInputAndView(0);
   SetOperationError("Sorry, triangulation operation unfinished");
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_TRIANGULATE);
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
@@ -349,12 +337,12 @@ void OnTriangulate() {
       command_message_text(with_value(frame_text(IDS_TRIANGULATE_FAILED_SURFACES), "%1d",
                                       std::to_string(failed)));
     rebuild_tree(result);
-    draw_hold(0);
+    doc_draw_hold(0);
     BeginBusyCursor();
     refresh(1);
-    set_modified(1);
+    doc_set_modified(1);
   } else if (failed == -1) {
-    draw_hold(0);
+    doc_draw_hold(0);
     command_message(IDS_TRIANGULATE_NOT_STARTED);
     EndBusyCursor();
     EnableUserInputAndView(1);
@@ -387,7 +375,7 @@ void CheckDraftAngle(int full) {
     if (!ShowOperationSettings(7, 0)) return;
     p.RecordLine(ID_PARTING, current_macro_line());
     BeginBusyCursor();
-    reset_locator();
+    doc_reset_error_locator();
     record_undo_step(IDS_UNDO_PARTING);
   }
   BeginBusyCursor();
@@ -397,7 +385,7 @@ void CheckDraftAngle(int full) {
 
   int bad = 0;
   int32_t* result = check_draft_angles(current_record(), mv.draft_angle, &bad, name.c_str());
-  set_modified(1);
+  doc_set_modified(1);
   if (result) {
     add_file_name(result, file);
     if (bad > 0 && get_colour_display_mode() != kRepairColourMode &&
@@ -412,9 +400,9 @@ void CheckDraftAngle(int full) {
     } else {
       command_message(IDS_DRAFT_NONE);
     }
-    set_modified(1);
+    doc_set_modified(1);
   }
-  update_locator();
+  doc_update_error_locator();
   EnableUserInputAndView(1);
   EndBusyCursor();
 }

@@ -18,6 +18,7 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
+#include "model/repair_drivers.h"
 #include "model/selection.h"
 #include "model/stl_records.h"
 #include "select/selection_mode.h"
@@ -60,6 +61,19 @@ void operation_frame_reset() { start_state(); }
 
 DocumentServices& document_services() { return g_services; }
 void document_services_reset() { g_services = DocumentServices{}; }
+
+void doc_set_modified(int modified) {
+  if (g_services.set_modified_flag) g_services.set_modified_flag(modified);
+}
+void doc_reset_error_locator() {
+  if (g_services.reset_error_locator) g_services.reset_error_locator();
+}
+void doc_update_error_locator() {
+  if (g_services.update_error_locator) g_services.update_error_locator();
+}
+void doc_draw_hold(int hold) {
+  if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
+}
 
 // ---- Update rules ----
 

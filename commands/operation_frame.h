@@ -98,6 +98,14 @@ struct DocumentServices {
 DocumentServices& document_services();
 void document_services_reset();
 
+// Calls of the entries that have no answer; each does nothing while its entry
+// is null.
+void doc_set_modified(int modified);
+void doc_reset_error_locator();
+void doc_update_error_locator();
+// The scene's drawing held (1) or let go (0) through the repair drivers' hook.
+void doc_draw_hold(int hold);
+
 // ---- Questions and messages of the commands --------------------------------------------
 
 // Whether information boxes are left out: a macro being played with its

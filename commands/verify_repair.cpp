@@ -76,20 +76,8 @@ constexpr int kLevelGroupWords = 76;  // header words up to 75 are read
 
 DocumentServices& doc() { return document_services(); }
 
-void set_modified(int m) {
-  if (doc().set_modified_flag) doc().set_modified_flag(m);
-}
-void reset_locator() {
-  if (doc().reset_error_locator) doc().reset_error_locator();
-}
-void update_locator() {
-  if (doc().update_error_locator) doc().update_error_locator();
-}
 void redraw(const char* reason) {
   if (doc().redraw_all_views) doc().redraw_all_views(reason);
-}
-void draw_hold(int hold) {
-  if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
 }
 // Without the document's tree: the model list made anew, one node for the
 // ROOT and one per ROOT child, the result's node selected and current.
@@ -279,7 +267,7 @@ void begin_gap_operation(const char* unfinished, int undo_id) {
   BeginBusyCursor();
   EnableUserInputAndView(0);
   SetOperationError(unfinished);
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(undo_id);
   BeginBusyCursor();
 }
@@ -291,7 +279,7 @@ void end_gap_operation(int32_t* result) {
     rebuild_tree(result);
     BeginBusyCursor();
     refresh(0);
-    set_modified(1);
+    doc_set_modified(1);
   }
   EnableUserInputAndView(1);
   EndBusyCursor();
@@ -350,7 +338,7 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
     EndBusyCursor();
     return nullptr;
   }
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_VERIFY);
   EnableUserInput(0);
   BeginBusyCursor();
@@ -360,14 +348,14 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   std::vector<int32_t*> list;
   if (selection_is_multiple()) list = selected_records();
 
-  draw_hold(1);
+  doc_draw_hold(1);
   int32_t* result = run_verify_repair(0, rv.verify_separate_parts != 0, list, name);
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
 
   add_file_name(result, file);
   rebuild_tree(whole_model ? model_buffer : result);
-  draw_hold(0);
+  doc_draw_hold(0);
   BeginBusyCursor();
   refresh(1);
 
@@ -378,9 +366,9 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
     f.verification_completed = 1;
   }
   if (macro) show_tree_and_tools_when_errors();
-  set_modified(1);
+  doc_set_modified(1);
   EndBusyCursor();
-  set_modified(1);
+  doc_set_modified(1);
   EnableUserInput(1);
   return ok ? result : nullptr;
 }
@@ -413,7 +401,7 @@ void VerifySurfaces() {
   BeginBusyCursor();
   EnableUserInput(0);
   SetOperationError("Sorry, verify operation unfinished");
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_VERIFY);
   BeginBusyCursor();
   file_progress_reset();
@@ -455,7 +443,7 @@ void VerifySurfaces() {
 }
 
 void DoVerify(int macro, int whole_model) {
-  reset_locator();
+  doc_reset_error_locator();
   BeginBusyCursor();
   if (!current_node) {
     EndBusyCursor();
@@ -492,9 +480,9 @@ void DoVerify(int macro, int whole_model) {
     }
     VerifySurfaces();
   }
-  update_locator();
+  doc_update_error_locator();
   EndBusyCursor();
-  set_modified(1);
+  doc_set_modified(1);
 }
 
 void OnVerify() { DoVerify(1, 0); }
@@ -504,7 +492,7 @@ void OnVerify() { DoVerify(1, 0); }
 void DoRepair() {
   OperationFrameState& f = operation_frame();
   RepairValues& rv = operation_values().repair;
-  reset_locator();
+  doc_reset_error_locator();
   ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
   if (!current_node) return;
   const bool self = f.self_intersection_mode != 0;
@@ -549,7 +537,7 @@ void DoRepair() {
 
   BeginBusyCursor();
   EnableUserInput(0);
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR);
   BeginBusyCursor();
 
@@ -564,14 +552,14 @@ void DoRepair() {
     }
   }
   const bool held = !list.empty() && rv.separate_parts;
-  if (held) draw_hold(1);
+  if (held) doc_draw_hold(1);
   int32_t* result = run_verify_repair(1, rv.separate_parts != 0, list, name);
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
 
   add_file_name(result, file);
   rebuild_tree(result);
-  if (held) draw_hold(0);
+  if (held) doc_draw_hold(0);
   BeginBusyCursor();
   refresh(1);
 
@@ -594,11 +582,11 @@ void DoRepair() {
     }
   }
   show_tree_and_tools_when_errors();
-  set_modified(1);
-  update_locator();
+  doc_set_modified(1);
+  doc_update_error_locator();
   EndBusyCursor();
   EnableUserInput(1);
-  set_modified(1);
+  doc_set_modified(1);
   stop_report();
 }
 
@@ -622,7 +610,7 @@ void OnAutoRepair() {
   BeginBusyCursor();
   EnableUserInputAndView(0);
   SetOperationError("Sorry, repair operation unfinished");
-  reset_locator();
+  doc_reset_error_locator();
   record_undo_step(IDS_UNDO_AUTO_REPAIR);
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
@@ -639,7 +627,7 @@ void OnAutoRepair() {
   }
   EnableUserInputAndView(1);
   EndBusyCursor();
-  set_modified(1);
+  doc_set_modified(1);
 }
 
 // ---- Gaps ----
