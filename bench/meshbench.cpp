@@ -513,20 +513,16 @@ void list_model() {
   });
 }
 
-// Triangles of the mesh groups of a saved file opened again (into the work
-// buffer, released afterwards); -1 when it does not open.
-std::int64_t reopen_triangles(const std::filesystem::path& path) {
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  int32_t* top = processfile(path, &result, &short_name, &base_name, &records);
-  if (top == nullptr) return -1;
+// Takes the mesh contexts of the mesh groups of a read file off their
+// records, handing each to `keep`; the number of their triangles.
+template <class Keep>
+std::int64_t take_mesh_contexts(int32_t* top, Keep keep) {
   std::int64_t n = 0;
   auto take = [&](int32_t* g) {
     if (rec_subtype(g) != ICKTXT) return true;
     if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
       n += c->tri_count;
-      mesh_context_free(c);
+      keep(c);
     }
     set_record_word26_ptr(g, 0);
     return true;
@@ -536,6 +532,17 @@ std::int64_t reopen_triangles(const std::filesystem::path& path) {
   else
     rec_for_each_child(top, take);
   return n;
+}
+
+// Triangles of the mesh groups of a saved file opened again (into the work
+// buffer, released afterwards); -1 when it does not open.
+std::int64_t reopen_triangles(const std::filesystem::path& path) {
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  int32_t* top = processfile(path, &result, &short_name, &base_name, &records);
+  if (top == nullptr) return -1;
+  return take_mesh_contexts(top, [](MeshContext* c) { mesh_context_free(c); });
 }
 
 bool stage_save(BenchModel& m, int type, const char* name, const char* count) {
@@ -639,20 +646,8 @@ bool stage_qnr_read(BenchModel& m) {
   int32_t* records = nullptr;
   int32_t* top = processfile(m.qnr_path, &result, &short_name, &base_name, &records);
   if (top == nullptr) return fail(m, "cannot read the QNR file");
-  std::int64_t n = 0;
-  auto take = [&](int32_t* g) {
-    if (rec_subtype(g) != ICKTXT) return true;
-    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
-      n += c->tri_count;
-      m.qnr_contexts.push_back(c);
-    }
-    set_record_word26_ptr(g, 0);
-    return true;
-  };
-  if (rec_subtype(top) == ICKTXT)
-    take(top);
-  else
-    rec_for_each_child(top, take);
+  const std::int64_t n =
+      take_mesh_contexts(top, [&](MeshContext* c) { m.qnr_contexts.push_back(c); });
   m.counts.emplace_back("qnr_triangles", n);
   return true;
 }
