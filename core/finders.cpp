@@ -316,6 +316,20 @@ void find_bounding_record(int32_t* tree, const char* name, int32_t** out) {
   for (int32_t* c = first_child(tree); c; c = next_child(tree, c)) find_bounding_record(c, name, out);
 }
 
+int32_t* find_material_by_name(int32_t* model, const char* name) {
+  if (!model || !name) return nullptr;
+  int32_t* found = nullptr;
+  rec_for_each_child(model, [&](int32_t* g) {
+    if (rec_subtype(g) != MATERIALS) return true;
+    rec_for_each_child(g, [&](int32_t* m) {
+      if (std::strcmp(get_record_name(m), name) == 0) found = m;
+      return !found;
+    });
+    return !found;
+  });
+  return found;
+}
+
 int32_t* find_preceding_surface(int32_t* rec, int32_t* model) {
   if (!rec || !model || rec == model) return nullptr;
   int32_t* object = rec;

@@ -40,6 +40,8 @@ int32_t* find_next_marked_surface(int32_t* current, const int32_t* skip, int32_t
 // order, named `name`; leaves it unchanged when there is none. ROOT- and
 // GROUP-level lists are searched, objects compared.
 void find_bounding_record(int32_t* tree, const char* name, int32_t** out);
+// The material of that name in the model's MATERIALS group, or null.
+int32_t* find_material_by_name(int32_t* model, const char* name);
 // For an OBJECT, or the OBJECT holding a SUBOBJECT: the last record among its
 // group's children, up to and including that object, that is of maintype 400 or
 // a POLYHD. Null when the record lies outside the model, is of another level,

@@ -26,19 +26,7 @@ namespace {
 
 DxfExportState g_state;
 
-int32_t* default_find_material(const char* name) {
-  if (!model_buffer || !name) return nullptr;
-  int32_t* found = nullptr;
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    if (rec_subtype(g) != MATERIALS) return true;
-    rec_for_each_child(g, [&](int32_t* m) {
-      if (std::strcmp(get_record_name(m), name) == 0) found = m;
-      return !found;
-    });
-    return !found;
-  });
-  return found;
-}
+int32_t* default_find_material(const char* name) { return find_material_by_name(model_buffer, name); }
 
 // Property k (1-13) is the second value of point k of the material's first
 // child, its MATPROP list.

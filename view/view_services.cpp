@@ -19,20 +19,6 @@ void release_model_buffers() {
   free_model_arenas();
 }
 
-int32_t* find_material_by_name(int32_t* model, const char* name) {
-  if (!model || !name) return nullptr;
-  int32_t* found = nullptr;
-  rec_for_each_child(model, [&](int32_t* g) {
-    if (rec_subtype(g) != MATERIALS) return true;
-    rec_for_each_child(g, [&](int32_t* m) {
-      if (std::strcmp(get_record_name(m), name) == 0) found = m;
-      return !found;
-    });
-    return !found;
-  });
-  return found;
-}
-
 int add_curve_to_temp_set(const int32_t* curve) {
   const int tag = taglist_add(curve);
   if (!tag) return 0;

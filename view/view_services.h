@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/finders.h"  // find_material_by_name
+
 // Releases the model, work and scratch word buffers of the core.
 void release_model_buffers();
-// The material of that name in the model's MATERIALS group, or null.
-int32_t* find_material_by_name(int32_t* model, const char* name);
 // Adds a curve of the model buffer to the temporary display set (kept
 // across record deletions); 1, or 0 for a record outside the model.
 int add_curve_to_temp_set(const int32_t* curve);
