@@ -79,32 +79,12 @@ DocumentServices& doc() { return document_services(); }
 void redraw(const char* reason) {
   if (doc().redraw_all_views) doc().redraw_all_views(reason);
 }
-// Without the document's tree: the model list made anew, one node for the
-// ROOT and one per ROOT child, the result's node selected and current.
-void rebuild_model_list(int32_t* result) {
-  selection_clear();
-  model_list_free();
-  if (!model_buffer) return;
-  ModelNode* tail = model_node_create(model_buffer, "ROOT");
-  model_node_link(tail, nullptr);
-  ModelNode* chosen = tail;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    ModelNode* n = model_node_create(c, get_record_name(c));
-    if (!n) return false;
-    model_node_link(n, tail);
-    tail = n;
-    if (c == result) chosen = n;
-    return true;
-  });
-  selection_add(chosen);
-  current_node = chosen;
-}
 
 void rebuild_tree(int32_t* result) {
   if (doc().rebuild_model_tree) {
     doc().rebuild_model_tree(1, 0, result, 1, 1);
   } else {
-    rebuild_model_list(result);
+    selection_rebuild_top_level(result);
   }
 }
 void refresh(int hide_others) {

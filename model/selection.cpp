@@ -107,6 +107,25 @@ int selection_contains(const ModelNode* node) {
   return 0;
 }
 
+void selection_rebuild_top_level(int32_t* result) {
+  selection_clear();
+  model_list_free();
+  if (!model_buffer) return;
+  ModelNode* tail = model_node_create(model_buffer, "ROOT");
+  model_node_link(tail, nullptr);
+  ModelNode* chosen = tail;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    ModelNode* n = model_node_create(c, get_record_name(c));
+    if (!n) return false;
+    model_node_link(n, tail);
+    tail = n;
+    if (c == result) chosen = n;
+    return true;
+  });
+  selection_add(chosen);
+  current_node = chosen;
+}
+
 int float_text_decimals = 3;
 
 std::string format_int_text(long long value) { return std::to_string(value); }

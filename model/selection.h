@@ -20,6 +20,10 @@ void selection_add(ModelNode* node);
 // 1 when the node itself is selected, 2 when a node whose record encloses
 // the node's record is, else 0.
 int selection_contains(const ModelNode* node);
+// The model list made anew as a tree without a document window shows it: one
+// node for the ROOT and one per ROOT child; the result's node (the ROOT's
+// when the result has none) selected alone and made current.
+void selection_rebuild_top_level(int32_t* result);
 
 // Number texts in the C locale; floats with float_text_decimals decimals.
 extern int float_text_decimals;  // 3 at start

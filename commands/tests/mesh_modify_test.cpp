@@ -53,28 +53,12 @@ int g_modified = 0;
 int g_rebuilds = 0;
 int32_t* g_rebuilt_with = nullptr;
 
-ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
-  ModelNode* n = model_node_create(rec, name);
-  model_node_link(n, after);
-  return n;
-}
-
 // The document's tree: one node for the ROOT and one per ROOT child; the
 // result's node (the ROOT's for the ROOT) selected and current.
 void rebuild(int, int, int32_t* result, int, int) {
   ++g_rebuilds;
   g_rebuilt_with = result;
-  selection_clear();
-  model_list_free();
-  ModelNode* tail = add_node(nullptr, model_buffer, "ROOT");
-  ModelNode* chosen = tail;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    tail = add_node(tail, c, get_record_name(c));
-    if (c == result) chosen = tail;
-    return true;
-  });
-  selection_add(chosen);
-  current_node = chosen;
+  selection_rebuild_top_level(result);
 }
 
 std::ptrdiff_t add_record(std::ptrdiff_t parent, int32_t listtype, int32_t subtype,

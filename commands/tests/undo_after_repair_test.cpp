@@ -60,22 +60,7 @@ std::vector<Tri> triangles_of_model() {
 
 // The document's tree: the ROOT and one node per ROOT child; the result's
 // node selected and current.
-void rebuild(int, int, int32_t* result, int, int) {
-  selection_clear();
-  model_list_free();
-  ModelNode* tail = model_node_create(model_buffer, "ROOT");
-  model_node_link(tail, nullptr);
-  ModelNode* chosen = tail;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    ModelNode* n = model_node_create(c, get_record_name(c));
-    model_node_link(n, tail);
-    tail = n;
-    if (c == result) chosen = n;
-    return true;
-  });
-  selection_add(chosen);
-  current_node = chosen;
-}
+void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
 
 class UndoAfterRepair : public ModelFileTest {
  protected:

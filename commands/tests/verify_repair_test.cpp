@@ -65,17 +65,7 @@ ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
 // result's node selected and current.
 void rebuild(int, int, int32_t* result, int, int) {
   ++g_rebuilds;
-  selection_clear();
-  model_list_free();
-  ModelNode* tail = add_node(nullptr, model_buffer, "ROOT");
-  ModelNode* chosen = tail;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    tail = add_node(tail, c, get_record_name(c));
-    if (c == result) chosen = tail;
-    return true;
-  });
-  selection_add(chosen);
-  current_node = chosen;
+  selection_rebuild_top_level(result);
 }
 
 class Commands : public ModelFileTest {
