@@ -35,6 +35,7 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
+#include "model/tests/printer_test_util.h"
 #include "view/display_values.h"
 
 namespace fs = std::filesystem;
@@ -57,27 +58,6 @@ int fake_qnr(int32_t*, const fs::path& path) {
   g_options_during_write = qnr_write_options();
   std::ofstream(path, std::ios::binary) << "qnr";
   return 1;
-}
-
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::vector<std::string> out;
-  std::ifstream in(p);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// A GROUP of n INTERSET3 slice records, appended to the model.
-int32_t* slice_group(int n) {
-  std::vector<int32_t> g(128, 0);
-  init_record(g.data(), NODE, GROUP);
-  g.resize(static_cast<std::size_t>(rec_headlen(g.data())));
-  set_record_name(g.data(), "slices");
-  std::vector<int32_t> layer(128, 0);
-  init_record(layer.data(), NODE, INTERSET3);
-  layer.resize(static_cast<std::size_t>(rec_headlen(layer.data())));
-  for (int i = 0; i < n; ++i) g.insert(g.end(), layer.begin(), layer.end());
-  g[W_DATALEN] = static_cast<int32_t>(g.size()) - rec_headlen(g.data());
-  return lastinsert(nullptr, model_buffer, g.data());
 }
 
 class PrinterCommands : public ModelFileTest {
@@ -183,7 +163,7 @@ TEST_F(PrinterCommands, ObjetStudioInEdition4GetsTheGroupAsStlAndTheFileGoes) {
   EXPECT_TRUE(UpdatePlatformCommand(ID_PLATFORM_OBJETSTUDIO));
   OnPlatformObjetstudio();
   const fs::path file = temp_ / "my_part000.stl";
-  EXPECT_EQ(lines_of(log_),
+  EXPECT_EQ(file_lines(log_),
             (std::vector<std::string>{"fake_printer.sh", "-p", file.string(), "present"}));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(g_oks.empty()) << ::testing::PrintToString(g_oks);
@@ -202,7 +182,7 @@ TEST_F(PrinterCommands, SliceGroupsGoAsSlcFromTwentyRecords) {
   OnPlatformInsight();
   const fs::path file = temp_ / "slices000.slc";
   EXPECT_EQ(g_written, std::vector<std::string>{file.string()});
-  EXPECT_EQ(lines_of(log_), (std::vector<std::string>{"fake_printer.sh", "", file.string(), "present"}));
+  EXPECT_EQ(file_lines(log_), (std::vector<std::string>{"fake_printer.sh", "", file.string(), "present"}));
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -321,7 +301,7 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
     EXPECT_EQ(g_usr1_value, 7);
     EXPECT_EQ(g_usr1_code, SI_QUEUE);
     if (!run.real_writer) {
-      EXPECT_EQ(lines_of(file), std::vector<std::string>{"qnr"});
+      EXPECT_EQ(file_lines(file), std::vector<std::string>{"qnr"});
       continue;
     }
     // The file is a QNR file of the model: File > Open gives its triangles back.

@@ -27,6 +27,7 @@
 #include "model/model_state.h"
 #include "model/temp_files.h"
 #include "model/tests/model_file_fixture.h"
+#include "model/tests/printer_test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -69,27 +70,6 @@ int fake_writer(int32_t*, const fs::path& path) {
 }
 
 int failing_writer(int32_t*, const fs::path&) { return 0; }
-
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::vector<std::string> out;
-  std::ifstream in(p);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// A GROUP of n INTERSET3 slice records, appended to the model.
-int32_t* slice_group(int n) {
-  std::vector<int32_t> g(128, 0);
-  init_record(g.data(), NODE, GROUP);
-  g.resize(static_cast<std::size_t>(rec_headlen(g.data())));
-  set_record_name(g.data(), "slices");
-  std::vector<int32_t> layer(128, 0);
-  init_record(layer.data(), NODE, INTERSET3);
-  layer.resize(static_cast<std::size_t>(rec_headlen(layer.data())));
-  for (int i = 0; i < n; ++i) g.insert(g.end(), layer.begin(), layer.end());
-  g[W_DATALEN] = static_cast<int32_t>(g.size()) - rec_headlen(g.data());
-  return lastinsert(nullptr, model_buffer, g.data());
-}
 
 class PrinterHandoff : public ModelFileTest {
  protected:
@@ -173,7 +153,7 @@ TEST_F(PrinterHandoff, QnrFileInThePrivateFolderGoesToTheProgramAndIsDeleted) {
   EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, g), 1);
   const fs::path file = temp_ / "Part_A000.qnr";
   EXPECT_EQ(g_written, std::vector<fs::path>{file});
-  EXPECT_EQ(lines_of(log_), (std::vector<std::string>{printer_.filename().string(), "", file.string(),
+  EXPECT_EQ(file_lines(log_), (std::vector<std::string>{printer_.filename().string(), "", file.string(),
                                                        "size 7"}));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(g_boxes.empty());
@@ -187,7 +167,7 @@ TEST_F(PrinterHandoff, TheQnrWriterHandsTheGroupOver) {
   const auto size = fs::file_size(alone);
   EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, g), 1);
   const fs::path file = temp_ / "part000.qnr";
-  EXPECT_EQ(lines_of(log_), (std::vector<std::string>{printer_.filename().string(), "",
+  EXPECT_EQ(file_lines(log_), (std::vector<std::string>{printer_.filename().string(), "",
                                                        file.string(),
                                                        "size " + std::to_string(size)}));
   EXPECT_FALSE(fs::exists(file));
@@ -201,7 +181,7 @@ TEST_F(PrinterHandoff, NameWithFolderPartsStaysInTheFolder) {
   EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, g), 1);
   ASSERT_EQ(g_written.size(), 1u);
   EXPECT_EQ(g_written[0], temp_ / "____000.qnr");
-  EXPECT_EQ(lines_of(log_).at(2), g_written[0].string());
+  EXPECT_EQ(file_lines(log_).at(2), g_written[0].string());
   EXPECT_FALSE(fs::exists(g_written[0]));
   EXPECT_EQ(std::vector<std::string>{"printer.log"}, [&] {
     std::vector<std::string> out;
@@ -217,7 +197,7 @@ TEST_F(PrinterHandoff, StlGoesWithTheOptionText) {
   const uint32_t triangles = mesh_context_from_handle(get_record_word26_ptr(g))->tri_count;
   EXPECT_EQ(send_to_printer_program(printer_, "-p", 5, g), 1);
   const fs::path file = temp_ / "part000.stl";
-  EXPECT_EQ(lines_of(log_), (std::vector<std::string>{printer_.filename().string(), "-p",
+  EXPECT_EQ(file_lines(log_), (std::vector<std::string>{printer_.filename().string(), "-p",
                                                        file.string(),
                                                        "size " + std::to_string(84 + 50 * triangles)}));
   EXPECT_FALSE(fs::exists(file));
@@ -236,7 +216,7 @@ TEST_F(PrinterHandoff, SliceGroupsOfAtLeast20LayersGoAsSlc) {
   EXPECT_EQ(send_to_printer_program(printer_, "", kHandoffQnr, many), 1);
   const fs::path file = temp_ / "slices000.slc";
   EXPECT_EQ(g_written, std::vector<fs::path>{file});
-  EXPECT_EQ(lines_of(log_).at(2), file.string());
+  EXPECT_EQ(file_lines(log_).at(2), file.string());
   EXPECT_FALSE(fs::exists(file));
 }
 
