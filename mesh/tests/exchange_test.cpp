@@ -123,11 +123,7 @@ class Exchange : public MeshTest {
       toptri_box(t, c->tri->box);
       tris.push_back(t);
     }
-    for (TopoTriangle* a : tris)
-      for (int i = 0; i < 3; ++i)
-        for (TopoTriangle* b : tris)
-          for (int j = 0; j < 3; ++j)
-            if (a != b && a->v[i] == b->v[(j + 1) % 3] && a->v[(i + 1) % 3] == b->v[j]) a->nb[i] = b;
+    link_edge_neighbours(tris);
     return tris;
   }
 

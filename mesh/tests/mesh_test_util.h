@@ -196,6 +196,16 @@ inline void push_corner_tri(const float* v, bool flag_flat, TriCell** list, int*
   trilist_push_topo(t, nullptr, list, err, ctx);
 }
 
+// Links the triangles across every edge two of them share in opposite
+// directions (shared vertex records, not equal coordinates).
+inline void link_edge_neighbours(const std::vector<TopoTriangle*>& tris) {
+  for (TopoTriangle* a : tris)
+    for (int i = 0; i < 3; ++i)
+      for (TopoTriangle* b : tris)
+        for (int j = 0; j < 3; ++j)
+          if (a != b && a->v[i] == b->v[(j + 1) % 3] && a->v[(i + 1) % 3] == b->v[j]) a->nb[i] = b;
+}
+
 // Sets the point tolerance by the model's size, as the drivers do, and builds
 // the tree over list. Answers mesh_tree_build's answer.
 inline int build_tree_sized(TriCell* list, uint32_t count, int* err, MeshContext* ctx) {

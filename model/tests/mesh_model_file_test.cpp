@@ -23,6 +23,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/tolerance.h"
 #include "mesh/vecbox.h"
 
@@ -71,11 +72,7 @@ MeshContext* tetrahedron_context(float dx) {
   }
   tris[1]->corner_rgb[2] = 0x10203000u;
   tris[1]->shell = 2;
-  for (TopoTriangle* a : tris)
-    for (int i = 0; i < 3; ++i)
-      for (TopoTriangle* b : tris)
-        for (int j = 0; j < 3; ++j)
-          if (a != b && a->v[i] == b->v[(j + 1) % 3] && a->v[(i + 1) % 3] == b->v[j]) a->nb[i] = b;
+  link_edge_neighbours(tris);
   float box[6];
   trilist_box(list, box);
   int err = 0;

@@ -18,6 +18,7 @@
 #include "core/tree_edit.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 #include "model/model_list.h"
 #include "model/model_state.h"
@@ -56,11 +57,7 @@ MeshContext* mesh_of(const std::vector<Pt>& pts, const std::vector<Face>& faces,
     trilist_push_topo(t, nullptr, &list, &err, ctx);
     tris.push_back(t);
   }
-  for (TopoTriangle* a : tris)
-    for (int i = 0; i < 3; ++i)
-      for (TopoTriangle* b : tris)
-        for (int j = 0; j < 3; ++j)
-          if (a != b && a->v[i] == b->v[(j + 1) % 3] && a->v[(i + 1) % 3] == b->v[j]) a->nb[i] = b;
+  link_edge_neighbours(tris);
   float box[6];
   trilist_box(list, box);
   int err = 0;
