@@ -22,6 +22,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "curves/triangulation_values.h"
 #include "model/mesh_modify_cores.h"
@@ -89,14 +90,7 @@ int32_t* add_surface_group(const char* name) {
   return model_buffer + g;
 }
 
-std::vector<int32_t*> top_level_models() {
-  std::vector<int32_t*> out;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
-}
+std::vector<int32_t*> top_level_models() { return child_records(model_buffer); }
 
 std::string undo_name() {
   std::string name;

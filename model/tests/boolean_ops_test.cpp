@@ -16,6 +16,7 @@
 #include "core/folder_registry.h"
 #include "core/header_fields.h"
 #include "core/shell.h"
+#include "core/tests/record_fixture.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
@@ -92,14 +93,7 @@ class BooleanTest : public ToolModelTest {
   static bool has_run(const std::vector<std::string>& a, const std::vector<std::string>& run) {
     return std::search(a.begin(), a.end(), run.begin(), run.end()) != a.end();
   }
-  static std::vector<int32_t*> groups() {
-    std::vector<int32_t*> out;
-    rec_for_each_child(model_buffer, [&](int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
-  }
+  static std::vector<int32_t*> groups() { return child_records(model_buffer); }
 
   float saved_tolerance_ = 0.1f;
 };

@@ -10,6 +10,7 @@
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/record_fixture.h"
 #include "mesh/mesh_context.h"
 #include "model/file_input.h"
 #include "model/model_list.h"
@@ -26,14 +27,7 @@ class DxfInput : public ModelFileTest {
     model_release_meshes();
     ModelFileTest::TearDown();
   }
-  static std::vector<int32_t*> groups() {
-    std::vector<int32_t*> out;
-    rec_for_each_child(model_buffer, [&](int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
-  }
+  static std::vector<int32_t*> groups() { return child_records(model_buffer); }
   // Triangles of the meshes and records of the curve lists below rec.
   static void count(int32_t* rec, std::int64_t& triangles, std::int64_t& curves) {
     rec_for_each_child(rec, [&](int32_t* c) {
