@@ -1,6 +1,7 @@
 #include "model/front_utils.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "core/shell.h"
 
@@ -29,6 +30,14 @@ void trim_number_zeros(std::string& text) {
   std::string rest = digits_end < text.size() && !drop_exponent ? text.substr(digits_end) : "";
   const std::size_t keep = run != std::string::npos ? run : digits_end;
   text = text.substr(0, keep) + rest;
+}
+
+std::string fixed_number_text(double value) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+  std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
+  trim_number_zeros(text);
+  return text;
 }
 
 std::vector<std::string> split_words(const std::string& text, const std::string& delimiters) {

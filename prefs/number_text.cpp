@@ -1,18 +1,11 @@
 #include "prefs/number_text.h"
 
 #include <cctype>
-#include <charconv>
 
 #include "model/front_utils.h"
 #include "util/parse_number.h"
 
-std::string pref_number_text(double value) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-  std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
-  trim_number_zeros(text);
-  return text;
-}
+std::string pref_number_text(double value) { return fixed_number_text(value); }
 
 bool pref_number_read(const std::string& text, float* value) {
   double v = 0.0;

@@ -21,6 +21,13 @@ TEST(FrontUtils, TrimNumberZeros) {
   }
 }
 
+TEST(FrontUtils, FixedNumberText) {
+  EXPECT_EQ(fixed_number_text(2.5), "2.5");
+  EXPECT_EQ(fixed_number_text(3.0), "3.");
+  EXPECT_EQ(fixed_number_text(-0.0001234567), "-0.000123");
+  EXPECT_EQ(fixed_number_text(1e300).size(), 302u);  // 301 digits and the point
+}
+
 TEST(FrontUtils, SplitWords) {
   EXPECT_EQ(split_words(",, alpha ,,beta;; ", " ,;"), (std::vector<std::string>{"alpha", "beta"}));
   EXPECT_EQ(split_words("a b c d e f g h i j k", " ").size(), 10u);
