@@ -7,11 +7,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <charconv>
 #include <cmath>
 
 #include "app/language.h"
 #include "app/settings_ids.h"
+#include "app/window_texts.h"
 #include "formats/export_options.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
@@ -20,28 +20,7 @@
 
 namespace {
 
-// "%f" with the trailing zeros cut, in the C locale.
-std::string trimmed(double value) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-  std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
-  trim_number_zeros(text);
-  return text;
-}
-
 wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
-
-class WindowTexts : public DialogTextTarget {
- public:
-  explicit WindowTexts(wxWindow* w) : w_(w) {}
-  void SetTitle(const std::string& text) override { w_->SetLabel(wx(text)); }
-  void SetItemText(int32_t id, const std::string& text) override {
-    if (wxWindow* c = w_->FindWindow(id)) c->SetLabel(wx(text));
-  }
-
- private:
-  wxWindow* w_;
-};
 
 void ok_cancel_row(wxDialog* d, wxBoxSizer* col) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -115,10 +94,10 @@ IgesOutputChoice iges_output_load() {
   c.surface_form = o.surface_form;
   c.trim_form = o.trim_form;
   c.tolerance = o.trim_tolerance;
-  c.tolerance_text = trimmed(o.trim_tolerance);
+  c.tolerance_text = fixed_number_text(o.trim_tolerance);
   const RecentValues& list = iges_trim_tolerances();
   for (int i = 0; i < list.count && i < kRecentValuesMax; ++i)
-    c.tolerance_list.push_back(trimmed(list.values[i]));
+    c.tolerance_list.push_back(fixed_number_text(list.values[i]));
   return c;
 }
 

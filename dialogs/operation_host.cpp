@@ -8,6 +8,7 @@
 
 #include "app/language.h"
 #include "app/menus.h"
+#include "app/window_texts.h"
 
 const int kHostAnchorIds[kMaxHostPages] = {30773, 30774, 30775, 30776, 30777,
                                            30778, 30779, 30780, 30781, 30782};
@@ -16,18 +17,6 @@ namespace {
 
 // Dialog units of the host's template.
 constexpr int kAnchorY[kMaxHostPages] = {10, 13, 19, 25, 29, 34, 38, 44, 49, 55};
-
-class WindowTexts : public DialogTextTarget {
- public:
-  explicit WindowTexts(wxWindow* w) : w_(w) {}
-  void SetTitle(const std::string& text) override { w_->SetLabel(wxString::FromUTF8(text)); }
-  void SetItemText(int32_t id, const std::string& text) override {
-    if (wxWindow* c = w_->FindWindow(id)) c->SetLabel(wxString::FromUTF8(text));
-  }
-
- private:
-  wxWindow* w_;
-};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "app/language.h"
 #include "app/macros.h"
 #include "app/menus.h"
+#include "app/window_texts.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
@@ -22,18 +23,6 @@
 namespace {
 
 wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
-
-class WindowTexts : public DialogTextTarget {
- public:
-  explicit WindowTexts(wxWindow* w) : w_(w) {}
-  void SetTitle(const std::string& text) override { w_->SetLabel(wx(text)); }
-  void SetItemText(int32_t id, const std::string& text) override {
-    if (wxWindow* c = w_->FindWindow(id)) c->SetLabel(wx(text));
-  }
-
- private:
-  wxWindow* w_;
-};
 
 // Label ids of the value fields: (box label, cylinder label) per value; 0
 // where the label does not change.
