@@ -242,15 +242,6 @@ void default_second() {
   check(result == 0, "Return on the second button answers 0, got " + str(result));
 }
 
-// A failed toolkit assertion ends the probe at once rather than asking.
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-  std::printf("toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
-              func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
-  std::fflush(stdout);
-  std::_Exit(3);
-}
-
 // The toolkit's message boxes: the key goes to the box in the middle of the
 // screen once it is up.
 int key_on_box(const std::function<int()>& call, int key) {
@@ -300,6 +291,6 @@ int main(int argc, char** argv) {
       {"default-second", default_second},
       {"message-boxes", message_boxes},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler,
+  return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert,
                            [] { install_message_box_services(); });
 }

@@ -9,6 +9,7 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -25,6 +26,16 @@ class ProbeApp : public wxApp {
 };
 
 using Scenario = std::pair<std::string, void (*)()>;
+
+// An assertion handler: a failed toolkit assertion ends the probe at once,
+// exit code 3, rather than asking.
+inline void exit_on_assert(const wxString& file, int line, const wxString& func,
+                           const wxString& cond, const wxString& msg) {
+  std::printf("toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
+              func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
+  std::fflush(stdout);
+  std::_Exit(3);
+}
 
 // `alarm_seconds` ends a scenario that never ends; `before` and `after` run
 // around the scenario once the settings are built.

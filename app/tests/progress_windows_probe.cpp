@@ -418,10 +418,7 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
     ++g_frame_asserts;
     return;
   }
-  std::printf("toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
-              func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
-  std::fflush(stdout);
-  std::_Exit(3);
+  probe::exit_on_assert(file, line, func, cond, msg);
 }
 
 }  // namespace

@@ -120,14 +120,6 @@ void validation_keeps_host_open() {
   check(a.Window() == nullptr, "the page windows are gone with the host");
 }
 
-void assert_handler(const wxString& file, int line, const wxString&, const wxString& cond,
-                    const wxString& msg) {
-  std::printf("toolkit assertion %s:%d %s %s\n", file.utf8_string().c_str(), line,
-              cond.utf8_string().c_str(), msg.utf8_string().c_str());
-  std::fflush(stdout);
-  std::_Exit(3);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +129,5 @@ int main(int argc, char** argv) {
       {"same-template-twice", same_template_twice},
       {"validation", validation_keeps_host_open},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler);
+  return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert);
 }

@@ -158,14 +158,6 @@ void platforms_new_ok() {
   fs::remove_all(dir);
 }
 
-void assert_handler(const wxString& file, int line, const wxString&, const wxString& cond,
-                    const wxString& msg) {
-  std::printf("toolkit assertion %s:%d %s %s\n", file.utf8_string().c_str(), line,
-              cond.utf8_string().c_str(), msg.utf8_string().c_str());
-  std::fflush(stdout);
-  std::_Exit(3);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,5 +170,5 @@ int main(int argc, char** argv) {
       {"reduce-without-page", reduce_without_page},
       {"platforms-new-ok", platforms_new_ok},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 60, assert_handler);
+  return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert);
 }
