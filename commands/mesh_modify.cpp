@@ -352,7 +352,7 @@ void OnTriangulate() {
     // The repair of the new triangles is shown in repair colours whatever the
     // answer to the colour question.
     OnRepair();
-    set_colour_display_mode(kRepairColourMode);
+    show_repair_colours();
   }
   if (doc().show_model_tree_and_tools) doc().show_model_tree_and_tools();
   EnableUserInputAndView(1);
@@ -390,7 +390,7 @@ void CheckDraftAngle(int full) {
     add_file_name(result, file);
     if (bad > 0 && get_colour_display_mode() != kRepairColourMode &&
         command_question(IDS_ASK_REPAIR_COLOURS, stg::STG_HD_DISPLAY_MODE_REPAIR_2, true))
-      set_colour_display_mode(kRepairColourMode);
+      show_repair_colours();
     rebuild_tree(whole_model ? model_buffer : result);
     BeginBusyCursor();
     refresh(0);

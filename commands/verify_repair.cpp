@@ -267,6 +267,12 @@ void end_gap_operation(int32_t* result) {
 
 }  // namespace
 
+// The stored colour mode and the views' switch go together.
+void show_repair_colours() {
+  if (get_colour_display_mode() != kRepairColourMode) set_colour_display_mode(kRepairColourMode);
+  set_scene_repair_colours(1);
+}
+
 RepairCoreHooks& repair_core_hooks() { return g_core; }
 void repair_core_hooks_reset() { g_core = start_hooks(); }
 
@@ -411,8 +417,7 @@ void VerifySurfaces() {
       return;
     }
   }
-  if (get_colour_display_mode() != kRepairColourMode) set_colour_display_mode(kRepairColourMode);
-  set_scene_repair_colours(1);
+  show_repair_colours();
   rebuild_tree(select);
   BeginBusyCursor();
   refresh(1);

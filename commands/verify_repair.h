@@ -41,6 +41,8 @@ void VerifySurfaces();
 // The report box over the counters (kind 0 surfaces, 1 STL, 2 parting, else
 // any model).
 void ShowVerifyReport(const int* name_ids, const int32_t* counters, int n, int kind);
+// Switches the display to repair colours: the stored mode and the views.
+void show_repair_colours();
 // Repair Shells, or Remove Self-intersections while the frame's
 // self-intersection mode is 1.
 void DoRepair();

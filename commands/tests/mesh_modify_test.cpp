@@ -38,6 +38,7 @@
 #include "model/tool_runner.h"
 #include "select/selection_mode.h"
 #include "surfaces/surface_triangulation.h"
+#include "view/repair_colours.h"
 
 namespace fs = std::filesystem;
 
@@ -363,6 +364,7 @@ TEST_F(MeshModify, TriangulateRepairsWhenAsked) {
     ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
     make_current(add_surface_group("surfaces"));
     set_colour_display_mode(0);
+    set_scene_repair_colours(0);
     undo_history().ClearAll();
     static int32_t* surfaces = nullptr;
     surfaces = current_record();
@@ -382,6 +384,7 @@ TEST_F(MeshModify, TriangulateRepairsWhenAsked) {
     EXPECT_EQ(undo_history().count(), repair ? 2 : 1);
     EXPECT_EQ(undo_name(), repair ? "Repair Shells" : "Triangulate");
     EXPECT_EQ(get_colour_display_mode(), repair ? kRepairColourMode : 0);
+    EXPECT_EQ(get_scene_repair_colours(), repair ? 1 : 0);
     EXPECT_EQ(g_modified, 1);
     EXPECT_EQ(GetOperationStatus(), 0);
     if (repair) {
@@ -494,6 +497,7 @@ TEST_F(MeshModify, DraftCheckOfTheRootChecksEveryModel) {
     return icktxt_groups().back();
   };
   set_colour_display_mode(0);
+  set_scene_repair_colours(0);
   OnParting();
   // Every group the tree lists: the three shells, not the group of the file names.
   EXPECT_EQ(checked, icktxt_groups());
@@ -502,6 +506,7 @@ TEST_F(MeshModify, DraftCheckOfTheRootChecksEveryModel) {
   ASSERT_EQ(g_questions.size(), 1u);
   EXPECT_NE(g_questions[0].find("Repair color mode"), std::string::npos);
   EXPECT_EQ(get_colour_display_mode(), kRepairColourMode);
+  EXPECT_EQ(get_scene_repair_colours(), 1);
   EXPECT_EQ(g_oks, std::vector<std::string>{"Draft check found 5 triangles with bad draft angles."});
   EXPECT_EQ(undo_name(), "Parting");
   EXPECT_EQ(GetOperationStatus(), 0);
