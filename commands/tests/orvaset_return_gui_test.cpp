@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/tests/program_on_screen.h"
+#include "commands/tests/gui_steps.h"
 
 using namespace gui_test;
 
@@ -30,29 +31,6 @@ void press_until_gone(Window w) {
     press_return(g_x->display(), w);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
-}
-
-void click(Window w, int x, int y) {
-  Display* d = g_x->display();
-  XButtonEvent e{};
-  e.display = d;
-  e.window = w;
-  e.root = DefaultRootWindow(d);
-  e.subwindow = None;
-  e.time = CurrentTime;
-  e.x = x;
-  e.y = y;
-  e.x_root = x;
-  e.y_root = y;
-  e.same_screen = True;
-  e.button = Button1;
-  e.type = ButtonPress;
-  XSendEvent(d, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&e));
-  e.type = ButtonRelease;
-  e.state = Button1Mask;
-  XSendEvent(d, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 // The viewable top-level windows other than `except`.
