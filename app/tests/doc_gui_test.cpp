@@ -32,20 +32,6 @@ void type_text(Display* d, Window w, const std::string& text) {
   }
 }
 
-// Answers the units question of a new user.
-bool answer_units(Display* d) {
-  const auto end = Clock::now() + std::chrono::seconds(30);
-  Window units = 0;
-  while (!(units = g_x->find_window("Choose units for part")) && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  if (!units) return false;
-  while (g_x->find_window("Choose units for part") && Clock::now() < end) {
-    press_return(d, units);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  return !g_x->find_window("Choose units for part");
-}
-
 // The root item's icon as the tree draws it.
 constexpr Rgb kRootIcon{177, 213, 159};
 
@@ -54,14 +40,7 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
   const Window frame = run.wait_window("Morvel Pro");
   ASSERT_NE(frame, 0u) << run.log();
   // A new user is asked for the part's units first.
-  const Window units = run.wait_window("Choose units for part", 30);
-  ASSERT_NE(units, 0u) << run.log();
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (g_x->find_window("Choose units for part") && Clock::now() < end) {
-    press_return(g_x->display(), units);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  EXPECT_EQ(g_x->find_window("Choose units for part"), 0u);
+  ASSERT_TRUE(answer_units()) << run.log();
   EXPECT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
 
   const Shot shot = g_x->settled_screenshot(20);
@@ -88,7 +67,7 @@ TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
   fs::create_directories(out);
   Program run(dir_, {"-d", data("admesh/block.stl")}, true, kCoreKeys);
   ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra"), 0u) << run.log();
-  ASSERT_TRUE(answer_units(g_x->display()));
+  ASSERT_TRUE(answer_units());
   const Window frame = run.wait_window("Tarvolund Caldra Veltra - block", 20);
   ASSERT_NE(frame, 0u) << run.log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -25,14 +25,7 @@ TEST_F(DxfOpenGui, WusonFromTheCommandLineShowsInTheTreeAndTheView) {
   Program run(dir_, {data("assimp/dxf/wuson.dxf")}, true, kCoreKeys);
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
   // A new user is asked for the part's units first.
-  const Window units = run.wait_window("Choose units for part", 30);
-  ASSERT_NE(units, 0u) << run.log();
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (g_x->find_window("Choose units for part") && Clock::now() < end) {
-    press_return(g_x->display(), units);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  EXPECT_EQ(g_x->find_window("Choose units for part"), 0u);
+  ASSERT_TRUE(answer_units()) << run.log();
   ASSERT_NE(run.wait_window("Morvel Pro - wuson", 20), 0u) << run.log();
 
   const Shot shot = g_x->settled_screenshot(20);

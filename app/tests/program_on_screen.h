@@ -352,4 +352,20 @@ inline void press_return(Display* d, Window w) {
   send_key(d, w, XK_Return, 0);
 }
 
+// Answers a new user's units question (OK); false when it did not come
+// within the time or did not go away.
+inline bool answer_units(int seconds = 30) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  Window units = 0;
+  while (!(units = g_x->find_window("Choose units for part")) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!units) return false;
+  const auto gone = Clock::now() + std::chrono::seconds(20);
+  while (g_x->find_window("Choose units for part") && Clock::now() < gone) {
+    press_return(g_x->display(), units);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return !g_x->find_window("Choose units for part");
+}
+
 }  // namespace gui_test

@@ -48,14 +48,8 @@ TEST_F(VdafsOpenGui, LineTestWrittenAsVdafsShowsInTheTreeAndTheView) {
   Program run(dir_, {vda.string()}, true, kCoreKeys);
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
   // A new user may be asked for the part's units first.
-  if (const Window units = run.wait_window("Choose units for part", 15)) {
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (g_x->find_window("Choose units for part") && Clock::now() < end) {
-      press_return(g_x->display(), units);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    EXPECT_EQ(g_x->find_window("Choose units for part"), 0u);
-  }
+  answer_units(15);
+  EXPECT_EQ(g_x->find_window("Choose units for part"), 0u);
   ASSERT_NE(run.wait_window("Morvel Pro - linetest", 20), 0u) << run.log();
 
   const Shot shot = g_x->settled_screenshot(20);
