@@ -6,9 +6,12 @@
 #include <filesystem>
 
 #include "app/doc_files.h"
+#include "app/editions.h"
 #include "app/message_boxes.h"
+#include "app/output_options_hooks.h"
 #include "app/shell_doc.h"
 #include "model/file_input.h"
+#include "model/operation_values.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +26,24 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
     ascii_ = c.AddCheckBox("ASCII");
     const wxString scopes[3] = {"Selection", "Visible", "All"};
     scope_ = c.AddChoice(3, scopes);
-    scope_->SetSelection(2);
+    scope_->SetSelection(request_.scope >= 0 && request_.scope <= 2 ? request_.scope : 2);
+    properties_ = c.AddButton("Properties...");
+    separate_->SetValue(request_.one_per_object);
+    ascii_->SetValue(request_.stl_text);
+    // The full product writes only its own formats: no output options.
+    if (is_full_product(g_edition)) properties_->Hide();
+    properties_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnProperties(); });
+  }
+
+  // Before the user picks a filter the toolkit knows none: the dialog's
+  // start filter holds.
+  int CurrentRow() const {
+    const int row = dialog_.GetCurrentlySelectedFilterIndex();
+    return row == wxNOT_FOUND ? dialog_.GetFilterIndex() : row;
   }
 
   void UpdateCustomControls() override {
-    // Before the user picks a filter the toolkit knows none: the dialog's
-    // start filter holds.
-    int row = dialog_.GetCurrentlySelectedFilterIndex();
-    if (row == wxNOT_FOUND) row = dialog_.GetFilterIndex();
+    const int row = CurrentRow();
     int type = 0;
     if (row >= 0 && row < static_cast<int>(request_.rows.size()))
       type = request_.rows[static_cast<std::size_t>(row)].type;
@@ -43,6 +56,16 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
     numbered_->Enable(stl && separate_->GetValue());
     ascii_->Enable(stl);
     scope_->Enable(stl || type == FT_QNR || type == FT_DXF);
+    properties_->Enable(file_type_has_output_options(type) && output_options_hooks().run);
+  }
+
+  // The row's output options; after OK the STL choice shows in the panel.
+  void OnProperties() {
+    if (!save_row_properties(request_, CurrentRow(), &dialog_)) return;
+    separate_->SetValue(request_.one_per_object);
+    ascii_->SetValue(request_.stl_text);
+    if (request_.one_per_object) scope_->SetSelection(2);
+    UpdateCustomControls();
   }
 
   void TransferDataFromCustomControls() override {
@@ -61,6 +84,7 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
   wxFileDialogCheckBox* numbered_ = nullptr;
   wxFileDialogCheckBox* ascii_ = nullptr;
   wxFileDialogChoice* scope_ = nullptr;
+  wxFileDialogButton* properties_ = nullptr;
   bool native_ = false;
   bool stl_ = false;
 };
@@ -89,6 +113,32 @@ wxString dialog_filters(const std::vector<Row>& rows) {
 
 }  // namespace
 
+void save_request_from_stored_options(SaveDialogRequest& request) {
+  const OperationValues& ov = operation_values();
+  request.stl_text = ov.stl_ascii != 0;
+  const int row = request.filter_index - 1;
+  const bool stl_start = row >= 0 && row < static_cast<int>(request.rows.size()) &&
+                         request.rows[static_cast<std::size_t>(row)].type == FT_STL;
+  request.one_per_object = stl_start && ov.stl_separate != 0;
+  if (request.one_per_object) request.scope = 2;
+}
+
+bool save_row_properties(SaveDialogRequest& request, int row, wxWindow* parent) {
+  if (row < 0 || row >= static_cast<int>(request.rows.size())) return false;
+  const int type = request.rows[static_cast<std::size_t>(row)].type;
+  OutputOptionsHooks& hooks = output_options_hooks();
+  if (!file_type_has_output_options(type) || !hooks.run) return false;
+  if (!hooks.run(type, parent)) return false;
+  if (type == FT_STL) {
+    // The DXF and IGES dialogs leave their choice in the writers' options.
+    const OperationValues& ov = operation_values();
+    request.stl_text = ov.stl_ascii != 0;
+    request.one_per_object = ov.stl_separate != 0;
+    if (request.one_per_object) request.scope = 2;
+  }
+  return true;
+}
+
 CMyFileDialog::CMyFileDialog(wxWindow* parent, OpenDialogRequest& request)
     : wxFileDialog(parent, request.open ? "Open" : "Insert", wxString::FromUTF8(request.folder),
                    wxString(), dialog_filters(request.rows),
@@ -103,6 +153,7 @@ CMyFileDialog::CMyFileDialog(wxWindow* parent, SaveDialogRequest& request)
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
       save_(&request) {
   SetFilterIndex(request.filter_index - 1);
+  save_request_from_stored_options(request);
   options_ = std::make_unique<Options>(*this, request);
   SetCustomizeHook(*options_);
 }

@@ -13,6 +13,7 @@
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
+#include "model/selection.h"
 #include "model/tool_runner.h"
 
 namespace {
@@ -81,11 +82,22 @@ struct SheetBinding {
   int id;
   int kind;
   const char* cancel_reason;
+  // Connect Settings: enabled while at most one tree item is selected and no
+  // macro is being recorded; the others always.
+  bool single_not_recording = false;
 };
 
 const SheetBinding kSheets[] = {
     {ID_SUPPORTS_SETTINGS, 3, "OnSupportsSettings Cancel"},
+    {ID_RP_SETTINGS, 4, "OnRpSettings Cancel"},
+    {ID_EDIT_SO_PREFERENCES, 5, "OnEditSoPreferences Cancel"},
+    {ID_EDIT_MO_PREFERENCES, 6, "OnEditMoPreferences Cancel"},
+    {ID_MOLD_SETTINGS, 7, "OnRpSettings Cancel"},
     {ID_EDIT_FA_PREFERENCES, 8, "OnEditFaPreferences Cancel"},
+    {ID_EDIT_CONNECT_PREFERENCES, 9, "OnEditConnectPreferences Cancel", true},
+    {ID_REFINE_PREFERENCES, 10, "OnRefinePreferences Cancel"},
+    {ID_FIXMODEL_PREFERENCES, 11, "OnFixModelPreferences Cancel"},
+    {ID_PRINTPREP_PREFERENCES, 12, "OnPrintPrepPreferences Cancel"},
 };
 
 }  // namespace
@@ -117,7 +129,12 @@ void install_operation_commands(wxEvtHandler* handler) {
           RunSettingsSheetCommand(kind, reason);
         },
         item);
-    handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, item);
+    handler->Bind(
+        wxEVT_UPDATE_UI,
+        [single = s.single_not_recording](wxUpdateUIEvent& e) {
+          e.Enable(!single || (selection_count() <= 1 && macro_recording == 0));
+        },
+        item);
     note_command_handler(s.id);
   }
 }

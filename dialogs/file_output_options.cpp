@@ -13,6 +13,7 @@
 #include "app/settings_ids.h"
 #include "app/window_texts.h"
 #include "formats/export_options.h"
+#include "model/file_input.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
 #include "util/parse_number.h"
@@ -172,3 +173,23 @@ CFileOutIges::CFileOutIges(wxWindow* parent)
     EndModal(wxID_OK);
   }, wxID_OK);
 }
+
+bool run_file_output_options(int file_type, wxWindow* parent) {
+  switch (file_type) {
+    case FT_STL: {
+      CFileOutSTL dialog(parent);
+      return dialog.ShowModal() == wxID_OK;
+    }
+    case FT_DXF: {
+      CFileOutDxf dialog(parent);
+      return dialog.ShowModal() == wxID_OK;
+    }
+    case FT_IGES: {
+      CFileOutIges dialog(parent);
+      return dialog.ShowModal() == wxID_OK;
+    }
+    default: return false;
+  }
+}
+
+void install_file_output_options() { output_options_hooks().run = run_file_output_options; }

@@ -10,8 +10,8 @@
 #include <wx/dialog.h>
 
 #include "app/number_fields.h"
+#include "app/output_options_hooks.h"
 
-constexpr int IDC_FILE_OUTPUT_PROPERTIES = 30044;
 constexpr int IDD_FILE_OUTPUT_IGES = 10370;
 constexpr int IDD_FILE_OUTPUT_STL = 10371;
 constexpr int IDD_FILE_OUTPUT_DXF = 10372;
@@ -91,3 +91,9 @@ class CFileOutIges : public wxDialog {
   explicit CFileOutIges(wxWindow* parent);
   IgesOutputChoice choice;
 };
+
+// Runs the dialog of the file type (FT_STL, FT_DXF, FT_IGES) modally over
+// the parent; true for OK. Other types: false.
+bool run_file_output_options(int file_type, wxWindow* parent);
+// Puts run_file_output_options behind the save dialog's "Properties...".
+void install_file_output_options();

@@ -184,11 +184,11 @@ std::string group_title(int group, int edition, int only_slot) {
   if (group == 5 && (edition == 4 || edition == 5)) return "Fit to Curves";
   if (only_slot != -1 && group >= 3 && group <= 9) return in_command;
   switch (group) {
-    case 3: return menu_title(ID_SUPPORTS_SETTINGS_CMD);
+    case 3: return menu_title(ID_SUPPORTS_SETTINGS);
     case 4: return menu_title(ID_RP_SETTINGS);
     case 5: return menu_title(ID_EDIT_SO_PREFERENCES);
     case 7: return menu_title(ID_MOLD_SETTINGS);
-    case 8: return menu_title(ID_EDIT_FA_PREFERENCES_CMD);
+    case 8: return menu_title(ID_EDIT_FA_PREFERENCES);
     case 9: return menu_title(ID_EDIT_CONNECT_PREFERENCES);
     default: return sheet_caption();
   }

@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
+// The groups' commands (ID_FILE_CUSTOMIZE, ID_SUPPORTS_SETTINGS, ...).
+#include "app/command_symbols.h"
+
 constexpr int kPrefGroups = 13;  // group codes 0 to 12
 constexpr int kPrefSlots = 11;
-
-// The command ids of the groups' menu commands.
-constexpr int ID_FILE_CUSTOMIZE = 20133;
-constexpr int ID_SUPPORTS_SETTINGS_CMD = 20425;
-constexpr int ID_RP_SETTINGS = 20294;
-constexpr int ID_EDIT_SO_PREFERENCES = 20339;
-constexpr int ID_EDIT_MO_PREFERENCES = 20340;
-constexpr int ID_MOLD_SETTINGS = 20338;
-constexpr int ID_EDIT_FA_PREFERENCES_CMD = 20424;
-constexpr int ID_EDIT_CONNECT_PREFERENCES = 20432;
-constexpr int ID_REFINE_PREFERENCES = 20791;
-constexpr int ID_FIXMODEL_PREFERENCES = 20793;
-constexpr int ID_PRINTPREP_PREFERENCES = 20795;
 
 // The sheet's string ids.
 constexpr int IDS_PROPSHT_CAPTION1 = 40003;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/core_values.h"
+#include "app/file_settings_cmd.h"
 #include "app/input_lock.h"
 #include "app/language.h"
 #include "app/settings_ids.h"
@@ -693,6 +694,10 @@ int run_preference_sheet(int group, int only_slot) {
   CPreferenceSheet sheet(group, nullptr);
   if (sheet.PageCount() == 0) return 1;
   return sheet.ShowModal() == wxID_OK ? 1 : 0;
+}
+
+void install_file_settings_sheet() {
+  file_settings_hooks().show_sheet = [] { return run_preference_sheet(1, -1); };
 }
 
 void CPreferenceSheet::ReloadSupportPages() {

@@ -74,3 +74,7 @@ bool pref_page_built(PrefPage page);
 // without any page is not shown: the operation goes on with the stored
 // values (1).
 int run_preference_sheet(int group, int only_slot);
+
+// File Settings (and the file input's question before a read) opens group 1
+// through the command's sheet hook.
+void install_file_settings_sheet();

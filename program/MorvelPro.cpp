@@ -7,6 +7,7 @@
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
 #include "curveedit/curveedit_values.h"
+#include "dialogs/file_output_options.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
 #include "prefs/platform_dialogs.h"
@@ -53,6 +54,8 @@ class MorvelProApp : public CShellApp {
     install_platform_command(this);
     install_printer_commands(this);
     install_document_services();
+    install_file_output_options();
+    install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
     copy_show_in_command();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_settings_cmd.h"
 #include "app/tests/probe_main.h"
 #include "core/edition.h"
 #include "mesh/support_params.h"
@@ -158,6 +159,18 @@ void platforms_new_ok() {
   fs::remove_all(dir);
 }
 
+// File Settings opens group 1; its page comes with the surface readers,
+// so no empty sheet shows and the command goes on.
+void file_settings_group() {
+  install_file_settings_sheet();
+  check(file_settings_hooks().show_sheet != nullptr, "File Settings has its sheet");
+  if (!file_settings_hooks().show_sheet) return;
+  preference_group_state().currentGroup = 0;
+  check(file_settings_hooks().show_sheet() == 1, "the sheet without a page answers OK");
+  check(preference_group_state().currentGroup == 1, "the sheet was built for group 1");
+  file_settings_hooks().show_sheet = nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +182,7 @@ int main(int argc, char** argv) {
       {"slicing-without-page", slicing_without_page},
       {"reduce-without-page", reduce_without_page},
       {"platforms-new-ok", platforms_new_ok},
+      {"file-settings-group", file_settings_group},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert);
 }

@@ -20,7 +20,7 @@ INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                          ::testing::Values("repair-in-command", "fix-model-edition-1",
                                            "bad-stitch", "supports-cancel",
                                            "slicing-without-page", "reduce-without-page",
-                                           "platforms-new-ok"),
+                                           "platforms-new-ok", "file-settings-group"),
                          probe_test_name);
 
 }  // namespace
