@@ -40,8 +40,30 @@ int error_red_pixels(const Shot& s) {
 
 class E2eNewUser : public GuiSteps {
  protected:
-  // File > Save As: the filter of that row of its list, ASCII ticked when
-  // asked, the path typed into the name field.
+  // "Properties..." of the Save As dialog on the STL row: the STL output
+  // options, "ASCII" ticked, OK.
+  void stl_options_ascii(Program& run, const std::string& step) {
+    click_at(682, 853);
+    const Window options = wait_titled("STL Output Options", 20);
+    ASSERT_NE(options, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int x, y, w, h;
+    ASSERT_TRUE(g_x->geometry(options, x, y, w, h));
+    shot(step + "-options");
+    // The four boxes in a column at the left, ASCII second; OK at the
+    // bottom left.
+    click_at(x + 15, y + 44);
+    shot(step + "-options-ascii");
+    click_at(x + 46, y + h - 24);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (viewable(options) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_FALSE(viewable(options)) << run.log();
+    shot(step + "-options-closed");
+  }
+
+  // File > Save As: the filter of that row of its list, ASCII ticked in the
+  // STL output options when asked, the path typed into the name field.
   void save_as(Program& run, const fs::path& file, int filter_row, const std::string& step,
                bool ascii = false) {
     menu_item(19, 146);
@@ -59,7 +81,10 @@ class E2eNewUser : public GuiSteps {
       XFlush(d);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    if (ascii) click_at(464, 853);
+    if (ascii) {
+      stl_options_ascii(run, step);
+      if (HasFatalFailure()) return;
+    }
     click_at(669, 127);
     type_key(XK_a, ControlMask);
     type_text(save, file.string());
