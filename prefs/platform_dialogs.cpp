@@ -148,6 +148,11 @@ CPlatformDialog::CPlatformDialog(wxWindow* parent, const std::filesystem::path& 
   side->Add(new wxButton(this, IDC_PLAFORM_NEW, "New"), 0, wxALL, 3);
   side->Add(new wxButton(this, IDC_PLATFORM_MODIFY, "Modify"), 0, wxALL, 3);
   side->Add(new wxButton(this, IDC_PLATFORM_DELETE, "Delete"), 0, wxALL, 3);
+  // Show puts the platform's shape into the model; until the model can hold
+  // it the button stays disabled.
+  auto* show = new wxButton(this, IDC_PLATFORM_SHOW, "Show");
+  show->Disable();
+  side->Add(show, 0, wxALL, 3);
   row->Add(side);
   col->Add(row, 1, wxEXPAND);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -134,6 +134,8 @@ void platforms_new_ok() {
   const fs::path path = dir / "RVplatforms";
   std::ofstream(path) << "Old\n0 1 2 3 4 5 6 7 8\n";
   CPlatformDialog dlg(nullptr, path);
+  check(dlg.FindWindow(IDC_PLATFORM_SHOW) && !enabled(dlg, IDC_PLATFORM_SHOW),
+        "Show is there, disabled");
   wxTheApp->CallAfter([&] {
     wxTheApp->CallAfter([&] {
       wxDialog* settings = open_dialog(IDD_PLATFORM_SETTINGS);
