@@ -27,7 +27,7 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
     const wxString scopes[3] = {"Selection", "Visible", "All"};
     scope_ = c.AddChoice(3, scopes);
     scope_->SetSelection(request_.scope >= 0 && request_.scope <= 2 ? request_.scope : 2);
-    properties_ = c.AddButton("Properties...");
+    properties_ = c.AddButton("Properties");
     separate_->SetValue(request_.one_per_object);
     ascii_->SetValue(request_.stl_text);
     // The full product writes only its own formats: no output options.

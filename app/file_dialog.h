@@ -1,6 +1,6 @@
 // The open and save dialog of the document: the toolkit's file dialog with
 // an option panel below it (Encrypt on native rows; Separate files,
-// numbering, ASCII and the scope on STL rows; "Properties..." opens the
+// numbering, ASCII and the scope on STL rows; "Properties" opens the
 // output options of STL, DXF and IGES rows through output_options_hooks()).
 #pragma once
 
@@ -16,7 +16,7 @@ struct SaveDialogRequest;
 // Start of Save As: ASCII as stored; one file per object as stored when
 // the dialog starts on an STL row.
 void save_request_from_stored_options(SaveDialogRequest& request);
-// "Properties..." on the 0-based row: the row's output options through the
+// "Properties" on the 0-based row: the row's output options through the
 // hook; after OK an STL row's request takes the stored choice (text, one
 // file per object, then the whole model). False when the row has no
 // options, none are installed, or the user cancelled.

@@ -95,5 +95,5 @@ class CFileOutIges : public wxDialog {
 // Runs the dialog of the file type (FT_STL, FT_DXF, FT_IGES) modally over
 // the parent; true for OK. Other types: false.
 bool run_file_output_options(int file_type, wxWindow* parent);
-// Puts run_file_output_options behind the save dialog's "Properties...".
+// Puts run_file_output_options behind the save dialog's "Properties".
 void install_file_output_options();

@@ -1,4 +1,4 @@
-// The save dialog's "Properties..." without windows: the hook gets the row's
+// The save dialog's "Properties" without windows: the hook gets the row's
 // file type, and the options stored by its dialog decide what Save As writes.
 #include "app/output_options_hooks.h"
 
@@ -134,7 +134,7 @@ TEST_F(OutputOptionsHook, DialogStartsFromTheStoredChoice) {
   EXPECT_FALSE(request_.one_per_object);
 }
 
-// Save As through a dialog that presses "Properties..." on the STL row.
+// Save As through a dialog that presses "Properties" on the STL row.
 class PropertiesDialogs : public DocDialogs {
  public:
   std::string open_path;

@@ -40,7 +40,7 @@ int error_red_pixels(const Shot& s) {
 
 class E2eNewUser : public GuiSteps {
  protected:
-  // "Properties..." of the Save As dialog on the STL row: the STL output
+  // "Properties" of the Save As dialog on the STL row: the STL output
   // options, "ASCII" ticked, OK.
   void stl_options_ascii(Program& run, const std::string& step) {
     click_at(682, 853);
