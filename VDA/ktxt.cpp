@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 
 #include "util/parse_number.h"
@@ -25,122 +25,199 @@ constexpr Keyword kKeywords[] = {
 };
 
 constexpr int kEof = -1;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_word_end(int c) { return c == kEof || c == '\n' || c == ' ' || c == ',' || c == '/' || c == '='; }
+
+// The input's bytes: the context's text, or its file read in blocks.
+class Source {
+ public:
+  explicit Source(VdaContext& c) : file_(c.file.get()) {
+    if (file_) {
+      total_ = c.file_size;
+      block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(
+          std::max<std::uint64_t>(total_, 1), kBlockBytes)));
+      p_ = end_ = block_.data();
+    } else {
+      total_ = c.input.size();
+      p_ = c.input.data();
+      end_ = p_ + c.input.size();
+    }
+    start_ = p_;
+  }
+
+  int get() {
+    if (p_ == end_ && !refill()) return kEof;
+    return static_cast<unsigned char>(*p_++);
+  }
+  int peek() {
+    if (p_ == end_ && !refill()) return kEof;
+    return static_cast<unsigned char>(*p_);
+  }
+  std::uint64_t offset() const { return base_ + static_cast<std::uint64_t>(p_ - start_); }
+  // The unread bytes of the block, and how many of them were used.
+  const char* data() const { return p_; }
+  std::size_t available() const { return static_cast<std::size_t>(end_ - p_); }
+  void skip(std::size_t n) { p_ += n; }
+  std::uint64_t total() const { return total_; }
+
+ private:
+  bool refill() {
+    if (!file_) return false;
+    base_ += static_cast<std::uint64_t>(p_ - start_);
+    const std::size_t n = std::fread(block_.data(), 1, block_.size(), file_);
+    p_ = start_ = block_.data();
+    end_ = p_ + n;
+    return n > 0;
+  }
+
+  std::FILE* file_;
+  std::vector<char> block_;
+  const char* start_ = nullptr;  // the block's first byte, at base_
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  std::uint64_t base_ = 0;
+  std::uint64_t total_ = 0;
+};
 
 // The scanner and parser of one parse.
 class Reader {
  public:
-  explicit Reader(VdaContext& c) : ctx_(c) {
+  explicit Reader(VdaContext& c) : ctx_(c), src_(c) {
+    card_line_ = next_line_ = c.first_line;
     ctx_.line = c.first_line;
-    step_ = c.progress_step ? c.progress_step
-                            : (c.input.size() >= 100 ? c.input.size() / 100 : std::uint64_t{40000});
+    const std::uint64_t total = src_.total();
+    step_ = c.progress_step ? c.progress_step : (total >= 100 ? total / 100 : std::uint64_t{40000});
     next_progress_ = step_;
   }
 
-  // ---- Characters --------------------------------------------------------------
+  // ---- Cards ---------------------------------------------------------------------
+  //
+  // The input is read a card at a time: the non-blank characters of its data
+  // columns (at most 72) and its end, a line feed or the end of input. The
+  // scanner reads the card through an index; a position saved within the
+  // card can be restored, the card being replaced only by a read past its end.
 
-  struct State {
-    std::size_t pos;
-    int line;
-    int col;
-  };
-  State save() const { return {pos_, ctx_.line, col_}; }
-  void restore(const State& s) {
-    pos_ = s.pos;
-    ctx_.line = s.line;
-    col_ = s.col;
+  using State = std::size_t;
+  State save() const { return idx_; }
+  void restore(State s) { idx_ = s; }
+
+  int line() const { return idx_ > n_ ? next_line_ : card_line_; }
+
+  static int tab_stop(int col) {
+    static constexpr int stops[] = {9, 17, 25, 33, 41, 49, 57, 65, 73, 80};
+    for (int s : stops)
+      if (s > col) return s;
+    return col + 7;
   }
 
-  int raw() {
-    if (ctx_.cancelled || pos_ >= ctx_.input.size()) return kEof;
-    if (ctx_.progress && pos_ >= next_progress_) {
-      next_progress_ = pos_ + step_;
-      if (!ctx_.progress(pos_, ctx_.input.size())) {
+  // The card ended at its 73rd column: the sequence field and the line ends
+  // after it go.
+  void end_card() {
+    end_ = '\n';
+    lines_ = 0;
+    for (int i = 0; i < 7; ++i) {
+      const int c = src_.peek();
+      if (c == kEof || c == '\n' || c == '\r') break;
+      src_.get();
+    }
+    for (;;) {
+      const int c = src_.peek();
+      if (c == kEof || (c >= 32 && c != 127)) break;
+      src_.get();
+      if (c == '\n') ++lines_;
+    }
+  }
+
+  void load_card() {
+    card_line_ = next_line_;
+    n_ = 0;
+    idx_ = 0;
+    end_ = kEof;
+    lines_ = 0;
+    if (ctx_.cancelled) return;
+    if (ctx_.progress && src_.offset() >= next_progress_) {
+      next_progress_ = src_.offset() + step_;
+      if (!ctx_.progress(src_.offset(), src_.total())) {
         ctx_.cancelled = true;
-        return kEof;
+        return;
       }
     }
-    return static_cast<unsigned char>(ctx_.input[pos_++]);
-  }
-
-  int read_char() {
+    if (fast_card()) return;
+    int col = 0;
     for (;;) {
-      const int c = raw();
-      if (c == kEof) return c;
+      int c = src_.get();
+      if (c == kEof) break;
       if (c == '\r') continue;
       if (c == '\n') {
-        ++ctx_.line;
-        col_ = 0;
-        return c;
+        end_ = '\n';
+        lines_ = 1;
+        break;
       }
       if (c == '\t') {
-        static constexpr int stops[] = {9, 17, 25, 33, 41, 49, 57, 65, 73, 80};
-        int next = col_ + 7;
-        for (int s : stops)
-          if (s > col_) {
-            next = s;
-            break;
-          }
-        col_ = next;
-        return ' ';
+        col = tab_stop(col);
+        c = ' ';
+      } else {
+        ++col;
       }
-      ++col_;
-      return c;
-    }
-  }
-
-  // Ends the card at its 73rd column: the sequence field and the line end go.
-  void end_card() {
-    for (int i = 0; i < 7; ++i) {
-      const State s = save();
-      const int c = raw();
-      if (c == kEof) break;
-      if (c == '\n' || c == '\r') {
-        restore(s);
+      if (col > static_cast<int>(kVdaDataColumns)) {
+        end_card();
         break;
       }
+      if (c != ' ') card_[n_++] = static_cast<char>(c);
     }
-    for (;;) {
-      const State s = save();
-      const int c = raw();
-      if (c == kEof) break;
-      if (c >= 32 && c != 127) {
-        restore(s);
-        break;
-      }
-      if (c == '\n') ++ctx_.line;
-    }
-    col_ = 0;
+    next_line_ = card_line_ + lines_;
   }
 
-  // The next non-blank character of the card's data columns.
+  // A card whose line lies in the block and whose data columns hold no tab
+  // and no carriage return, read without looking at its bytes one by one.
+  bool fast_card() {
+    const char* p = src_.data();
+    const std::size_t avail = src_.available();
+    const std::size_t data_max = std::min(avail, kVdaDataColumns + 1);
+    const void* nl = std::memchr(p, '\n', data_max);
+    const std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : data_max;
+    if (!nl && len <= kVdaDataColumns) return false;  // the line may go on in the next block
+    // A carriage return right before the line feed counts no column.
+    const std::size_t data = std::min(nl && len > 0 && p[len - 1] == '\r' ? len - 1 : len,
+                                      kVdaDataColumns);
+    if (std::memchr(p, '\t', data) || std::memchr(p, '\r', data)) return false;
+    for (std::size_t i = 0; i < data; ++i)
+      if (p[i] != ' ') card_[n_++] = p[i];
+    if (len <= kVdaDataColumns) {  // ended by its line feed
+      src_.skip(len + 1);
+      end_ = '\n';
+      lines_ = 1;
+    } else {  // the 73rd column's character ends it
+      src_.skip(kVdaDataColumns + 1);
+      end_card();
+    }
+    next_line_ = card_line_ + lines_;
+    return true;
+  }
+
+  // The next non-blank character of the card's data columns, then its end.
   int read_card_char() {
     for (;;) {
-      const int c = read_char();
-      if (c == kEof || c == '\n') return c;
-      if (col_ > static_cast<int>(kVdaDataColumns)) {
-        end_card();
-        return '\n';
+      if (idx_ < n_) return static_cast<unsigned char>(card_[idx_++]);
+      if (idx_ == n_) {
+        ++idx_;
+        return end_;
       }
-      if (c != ' ') return c;
+      if (end_ == kEof) return kEof;
+      load_card();
     }
   }
+
+  bool comment_at(std::size_t i) const { return card_[i] == '$' && i + 1 < n_ && card_[i + 1] == '$'; }
 
   // read_card_char without comments ("$$" to the end of the card).
   int read_text_char() {
-    int c = read_card_char();
-    while (c == '$') {
-      const State s = save();
-      if (read_card_char() != '$') {
-        restore(s);
-        return c;
-      }
-      do c = read_card_char();
-      while (c != '\n' && c != kEof);
-      return c;
+    const int c = read_card_char();
+    if (c == '$' && idx_ < n_ && card_[idx_] == '$') {
+      idx_ = n_ + 1;
+      return end_;
     }
     return c;
   }
@@ -159,44 +236,52 @@ class Reader {
   }
 
   void report(const std::string& message) {
-    print(ctx_.program + ": " + message + " in line " + std::to_string(ctx_.line) + "\n");
+    print(ctx_.program + ": " + message + " in line " + std::to_string(line()) + "\n");
     error_continue();
   }
 
   // ---- Scanner --------------------------------------------------------------------
 
-  // Collects a word from its first character up to a delimiter (pushed back);
-  // answers the delimiter. Only kVdaDataColumns characters are kept.
-  int collect_word(int first, std::string* word) {
-    word->clear();
-    word->push_back(static_cast<char>(first));
-    for (;;) {
-      const State s = save();
-      const int c = read_text_char();
-      if (is_word_end(c)) {
-        restore(s);
-        return c;
-      }
-      if (word->size() < kVdaDataColumns) word->push_back(static_cast<char>(c));
+  // The word whose first character was just read, up to a delimiter (left
+  // unread); answers the delimiter. A word never spans cards.
+  int collect_word(std::string_view* word) {
+    const std::size_t first = idx_ - 1;
+    std::size_t i = idx_;
+    while (i < n_) {
+      const char c = card_[i];
+      if (c == ',' || c == '/' || c == '=' || comment_at(i)) break;
+      ++i;
     }
+    idx_ = i;
+    *word = std::string_view(card_ + first, i - first);
+    return i < n_ && card_[i] != '$' ? static_cast<unsigned char>(card_[i]) : end_;
   }
 
-  void scan_number(const std::string& word, VdaScanned* t) {
-    std::string w = word;
-    const std::size_t d = w.find_last_of("Dd");
-    if (d != std::string::npos) w[d] = 'E';
-    t->text = word;
-    if (w.find('.') != std::string::npos) {
+  void scan_number(std::string_view word, VdaScanned* t) {
+    char w[kVdaDataColumns + 1];
+    const std::size_t n = word.size();
+    std::memcpy(w, word.data(), n);
+    w[n] = 0;
+    bool dot = false;
+    std::size_t d = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (w[i] == '.') dot = true;
+      if (w[i] == 'D' || w[i] == 'd') d = i;
+    }
+    if (d < n) w[d] = 'E';
+    t->text.assign(word);
+    const std::string_view text(w, n);
+    if (dot) {
       t->kind = VDA_REAL;
-      if (!parse_real(w, &t->real)) report("Unable to parse number");
+      if (!parse_real(text, &t->real)) report("Unable to parse number");
     } else {
       t->kind = VDA_INTEGER;
-      if (!parse_int(w, &t->integer)) report("Unable to parse number");
+      if (!parse_int(text, &t->integer)) report("Unable to parse number");
     }
   }
 
-  void classify_word(const std::string& word, int delimiter, VdaScanned* t) {
-    t->text = word;
+  void classify_word(std::string_view word, int delimiter, VdaScanned* t) {
+    t->text.assign(word);
     t->kind = first_name_seen_ ? VDA_STRING : VDA_FIRST_NAME;
     first_name_seen_ = true;
     if (delimiter == '=') return;
@@ -207,8 +292,8 @@ class Reader {
     slash_ends_ = code == VDA_END || code == VDA_BEGINSET || code == VDA_ENDSET;
   }
 
-  void report_illegal(const std::string& word, int c) {
-    std::string text = "illegal character(s) in \"" + word;
+  void report_illegal(std::string_view word, int c) {
+    std::string text = "illegal character(s) in \"" + std::string(word);
     if (c == kEof || c == 0)
       text += "<null>";
     else if (c < 32)
@@ -229,38 +314,40 @@ class Reader {
     }
   }
 
-  VdaScanned scan() {
-    VdaScanned t;
+  void scan(VdaScanned* t) {
+    t->kind = 0;
+    t->integer = 0;
+    t->real = 0;
+    t->text.clear();
     const int c = read_text_char();
     if (c == kEof) {
-      t.kind = VDA_END_OF_FILE;
-      return t;
+      t->kind = VDA_END_OF_FILE;
+      return;
     }
     if (c == '\n') {
-      t.kind = VDA_END_OF_ELEMENT;
-      return t;
+      t->kind = VDA_END_OF_ELEMENT;
+      return;
     }
     if (c == ',' || c == '/' || c == '=') {
-      t.kind = (c == '/' && slash_ends_) ? VDA_END_OF_ELEMENT : VDA_DELIMITER;
-      t.text.assign(1, static_cast<char>(c));
-      return t;
+      t->kind = (c == '/' && slash_ends_) ? VDA_END_OF_ELEMENT : VDA_DELIMITER;
+      t->text.assign(1, static_cast<char>(c));
+      return;
     }
-    std::string word;
-    const int delimiter = collect_word(c, &word);
+    std::string_view word;
+    const int delimiter = collect_word(&word);
     if (c == '+' || c == '-' || c == '.' || (is_digit(c) && delimiter != '=')) {
-      scan_number(word, &t);
-      return t;
+      scan_number(word, t);
+      return;
     }
     if (!is_letter(c) && !is_digit(c)) report_illegal(word, delimiter);
-    classify_word(word, delimiter, &t);
-    return t;
+    classify_word(word, delimiter, t);
   }
 
   // The parser's token source: end-of-element tokens after a delimiter or
   // another end of element are dropped.
   const VdaScanned& next() {
     for (;;) {
-      token_ = scan();
+      scan(&token_);
       if (token_.kind == VDA_END_OF_ELEMENT &&
           (previous_ == VDA_DELIMITER || previous_ == VDA_END_OF_ELEMENT))
         continue;
@@ -301,18 +388,18 @@ class Reader {
     return true;
   }
 
-  void append_argument(VdaElement& e, const VdaScanned& t) {
+  // Arguments gather in args_ and go to the element in one piece.
+  void append_argument(const VdaScanned& t) {
     if (argument_verdict_ == VDA_DROP || start_verdict_ == VDA_DROP) return;
-    VdaToken a;
+    VdaToken& a = args_.emplace_back();
     a.kind = t.kind;
     a.integer = t.integer;
     a.real = t.real;
     if (t.kind == VDA_STRING || t.kind == VDA_FIRST_NAME) a.text = t.text;
-    e.args.push_back(std::move(a));
   }
 
   void syntax_error() {
-    print(ctx_.program + ": syntax error at or near line " + std::to_string(ctx_.line) + "\n");
+    print(ctx_.program + ": syntax error at or near line " + std::to_string(line()) + "\n");
     error_continue();
     // Recovery at the element boundary.
     while (token_.kind != VDA_END_OF_ELEMENT && token_.kind != VDA_END_OF_FILE) next();
@@ -382,13 +469,14 @@ class Reader {
     }
     e->keyword = k;
     const bool started = dispatch(*e, 0);
+    args_.clear();
     int32_t t = next().kind;
     if (t == VDA_DELIMITER) {
       for (;;) {
         const VdaScanned& a = next();
         if (a.kind != VDA_STRING && a.kind != VDA_INTEGER && a.kind != VDA_REAL)
           return syntax_error();
-        if (started) append_argument(*e, a);
+        if (started) append_argument(a);
         t = next().kind;
         if (t == VDA_DELIMITER) continue;
         if (t == VDA_END_OF_ELEMENT) break;
@@ -397,6 +485,7 @@ class Reader {
     } else if (t != VDA_END_OF_ELEMENT) {
       return syntax_error();
     }
+    e->args.assign(std::make_move_iterator(args_.begin()), std::make_move_iterator(args_.end()));
     if (started && dispatch(*e, 1)) keep(std::move(e));
   }
 
@@ -415,6 +504,7 @@ class Reader {
       }
     } catch (const VdaError&) {
     }
+    ctx_.line = line();
     if (ctx_.set_depth > 0)
       print(ctx_.program + ": mismatched BEGINSET (" + std::to_string(ctx_.set_depth) +
             " ENDSET(s) missing)\n");
@@ -430,19 +520,30 @@ class Reader {
       }
     } catch (const VdaError&) {
     }
+    ctx_.line = line();
     return out;
   }
 
  private:
   VdaContext& ctx_;
-  std::size_t pos_ = 0;
-  int col_ = 0;
+  Source src_;
+  // The current card: n_ characters, then its end end_ (a line feed after
+  // lines_ line ends, or the end of input); idx_ the next to read. Its first
+  // line is card_line_, the next card's next_line_.
+  char card_[kVdaDataColumns];
+  std::size_t n_ = 0;
+  std::size_t idx_ = 1;  // past the empty card: the first read loads one
+  int end_ = '\n';
+  int lines_ = 0;
+  int card_line_ = 1;
+  int next_line_ = 1;
   std::uint64_t step_ = 0;
   std::uint64_t next_progress_ = 0;
   bool first_name_seen_ = false;
   bool slash_ends_ = false;
   int32_t previous_ = VDA_END_OF_ELEMENT;  // so empty cards at the start vanish
   VdaScanned token_;
+  std::vector<VdaToken> args_;
   int start_verdict_ = 9;
   int argument_verdict_ = 9;
   VdaElementList out_;
@@ -451,10 +552,15 @@ class Reader {
 }  // namespace
 
 bool vda_set_input_file(VdaContext& context, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  context.input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  context.file.reset(f, [](std::FILE* p) { std::fclose(p); });
+  context.file_size = size;
+  context.input.clear();
+  return true;
 }
 
 VdaElementList vda_parse(VdaContext& context) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -103,7 +104,9 @@ struct VdaContext {
   VdaProgressCallback progress;
   std::uint64_t progress_step = 0;  // bytes between progress calls; 0: a hundredth of the input
 
-  std::string input;  // the whole text
+  std::string input;              // the text, when no file is set
+  std::shared_ptr<std::FILE> file;  // the input file, read in blocks
+  std::uint64_t file_size = 0;
 
   // Results.
   bool catia = false;
@@ -114,7 +117,7 @@ struct VdaContext {
   std::vector<std::string> messages;  // every diagnostic line, also written to stderr
 };
 
-// Reads the file into the context's input; false when it cannot be read.
+// Opens the file as the context's input; false when it cannot be opened.
 bool vda_set_input_file(VdaContext& context, const std::filesystem::path& path);
 // Parses the input; answers the kept elements (possibly partial or empty).
 VdaElementList vda_parse(VdaContext& context);

@@ -2,6 +2,11 @@
 // per stage, for whole-process measurements.
 //
 //   vdabench [--trim N] [FILE.vda]
+//   vdabench --write OUT.vda FILE
+//
+// --write opens FILE as File > Open opens it (any type the program reads)
+// and writes the model as VDA-FS to OUT.vda, for the paired comparisons of
+// bench/vda_compare.sh.
 //
 // With a file: stage vda_read (the file read into an empty model as File >
 // Open reads it), stage vda_write (the model written as VDA-FS next to the
@@ -28,6 +33,8 @@
 #include "formats/trim_loops.h"
 #include "formats/vdafs_import.h"
 #include "formats/vdafs_write.h"
+#include "model/file_input.h"
+#include "model/input_merge.h"
 #include "model/model_init.h"
 
 namespace {
@@ -47,22 +54,43 @@ double peak_mb() {
 // Curve records read: those of the curve collection in the work buffer.
 int curves_read() { return count_child_records(work_buffer); }
 
+// FILE opened into the model and the model written as VDA-FS to out.
+int write_from(const std::filesystem::path& file, const std::filesystem::path& out) {
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  if (!processfile(file, &result, &short_name, &base_name, &records) ||
+      !merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records)) {
+    std::fprintf(stderr, "vdabench: cannot open %s\n", file.c_str());
+    return 1;
+  }
+  if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
+  std::printf("count vda_curves %d\n", vdafs_last_write().curves);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   model_init();
   const auto start = Clock::now();
   int trim_points = 0;
-  std::filesystem::path file;
+  std::filesystem::path file, write_to;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--trim") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
+      write_to = argv[++i];
+    } else if (std::strcmp(argv[i], "--trim") == 0 && i + 1 < argc) {
       trim_points = std::atoi(argv[++i]);
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: vdabench [--trim N] [FILE.vda]\n");
+      std::fprintf(stderr, "usage: vdabench [--trim N] [FILE.vda] | --write OUT.vda FILE\n");
       return 2;
     } else {
       file = argv[i];
     }
+  }
+  if (!write_to.empty()) {
+    model_block_init();
+    return file.empty() ? 2 : write_from(file, write_to);
   }
   int status = 0;
   if (!file.empty()) {

@@ -1,7 +1,11 @@
 #include "VDA/ktxt.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +168,70 @@ TEST(VdaParser, ProgressCanStopTheReading) {
   EXPECT_TRUE(c.cancelled);
   EXPECT_GT(l.size(), 100u);
   EXPECT_LT(l.size(), 1500u);
+}
+
+// Cards of every shape: CR-LF and LF line ends, 80-column cards with their
+// sequence field, tabs, lines longer than a card, comments, a syntax error.
+std::string mixed_cards(int elements) {
+  std::string text = kHeader;
+  for (int i = 0; i < elements; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 6) {
+      case 0: text += "C" + n + " = CURVE / 1, 0., 1.5D0,\r\n  2, -3.25E+01, 7\r\n"; break;
+      case 1: {
+        std::string card = "P" + n + " = PSET / 1, 1., 2., 3.";
+        card.resize(72, ' ');
+        text += card + std::to_string(10000000 + i) + "\r\n";
+        break;
+      }
+      case 2: text += "T" + n + "\t=\tCURVE / 2,\t4.,\t5.\n"; break;
+      case 3: {
+        std::string card = "L" + n + " = CURVE / 3";
+        card.resize(72, ' ');
+        text += card + "99, 8.X\n\n\n";
+        break;
+      }
+      case 4: text += "$$ comment " + n + "\nM" + n + " = MDI / 1 $$ trailing\n"; break;
+      case 5: text += "B" + n + " = CURVE / 1, CURVE\n"; break;
+    }
+  }
+  return text;
+}
+
+TEST(VdaParser, FileReadInBlocksMatchesText) {
+  const std::string text = mixed_cards(12000);  // several 64 KB blocks
+  ASSERT_GT(text.size(), 3u * 65536);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("ktxt_blocks_" + std::to_string(::getpid()) + ".vda");
+  std::ofstream(path, std::ios::binary) << text;
+  VdaContext from_text = context_of(text, 1);
+  VdaContext from_file = context_of("", 1);
+  ASSERT_TRUE(vda_set_input_file(from_file, path));
+  const auto a = vda_parse(from_text);
+  const auto b = vda_parse(from_file);
+  std::filesystem::remove(path);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a.size(), 1u + 10000u);  // the header and five of every six elements
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i]->name, b[i]->name);
+    ASSERT_EQ(a[i]->args.size(), b[i]->args.size()) << a[i]->name;
+    for (std::size_t k = 0; k < a[i]->args.size(); ++k) {
+      EXPECT_EQ(a[i]->args[k].kind, b[i]->args[k].kind);
+      EXPECT_EQ(a[i]->args[k].integer, b[i]->args[k].integer);
+      EXPECT_EQ(a[i]->args[k].real, b[i]->args[k].real);
+      EXPECT_EQ(a[i]->args[k].text, b[i]->args[k].text);
+    }
+  }
+  EXPECT_EQ(from_text.messages, from_file.messages);
+  EXPECT_EQ(from_text.line, from_file.line);
+  ASSERT_FALSE(from_text.messages.empty());
+  // The first bad element is the sixth: its card is line 3 + the cards before.
+  EXPECT_EQ(from_text.messages[0], "vdalib: syntax error at or near line 12\n");
+  // C0: arguments over two CR-LF cards; L3: the words after column 72 are gone.
+  EXPECT_EQ(a[1]->args.size(), 6u);
+  EXPECT_DOUBLE_EQ(a[1]->args[2].real, 1.5);
+  EXPECT_EQ(a[4]->name, "L3");
+  EXPECT_EQ(a[4]->args.size(), 1u);
 }
 
 TEST(VdaParser, IllegalCharactersAreReported) {
