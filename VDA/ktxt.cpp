@@ -183,6 +183,7 @@ class Reader {
     const std::size_t data = std::min(nl && len > 0 && p[len - 1] == '\r' ? len - 1 : len,
                                       kVdaDataColumns);
     if (std::memchr(p, '\t', data) || std::memchr(p, '\r', data)) return false;
+    if (len > kVdaDataColumns && p[kVdaDataColumns] == '\r') return false;  // counts no column
     for (std::size_t i = 0; i < data; ++i)
       if (p[i] != ' ') card_[n_++] = p[i];
     if (len <= kVdaDataColumns) {  // ended by its line feed

@@ -181,7 +181,8 @@ std::string mixed_cards(int elements) {
       case 1: {
         std::string card = "P" + n + " = PSET / 1, 1., 2., 3.";
         card.resize(72, ' ');
-        text += card + std::to_string(10000000 + i) + "\r\n";
+        // A carriage return before the sequence field counts no column.
+        text += card + (i % 12 == 1 ? "\r" : "") + std::to_string(10000000 + i) + "\r\n";
         break;
       }
       case 2: text += "T" + n + "\t=\tCURVE / 2,\t4.,\t5.\n"; break;
@@ -224,7 +225,7 @@ TEST(VdaParser, FileReadInBlocksMatchesText) {
   }
   EXPECT_EQ(from_text.messages, from_file.messages);
   EXPECT_EQ(from_text.line, from_file.line);
-  ASSERT_FALSE(from_text.messages.empty());
+  ASSERT_EQ(from_text.messages.size(), 2000u);  // one for each bad element
   // The first bad element is the sixth: its card is line 3 + the cards before.
   EXPECT_EQ(from_text.messages[0], "vdalib: syntax error at or near line 12\n");
   // C0: arguments over two CR-LF cards; L3: the words after column 72 are gone.
