@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,138 @@
 #include "core/shell.h"
 #include "formats/trim_loops.h"
 
+VdafsWriteOptions vdafs_write_options;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kMsgCardTooLong = 115;
+constexpr int kMsgDegeneratedTrim = 2157;
+constexpr int kMsgMultipleOuter = 2992;
+
+// Rows of the Bezier matrix: power coefficients from control points.
+constexpr double kBezier[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
+
+// ---- Cubic Bezier fitting ------------------------------------------------------------
+
+// The cubic Bezier segment through p[first] and p[last] (dim coordinates a
+// point) closest in the least-squares sense to the points between them and
+// to the middles of the chain's segments, at their chord-length parameters;
+// false when it strays more than tol from any of them.
+bool fit_one(const std::vector<double>& p, int dim, std::size_t first, std::size_t last, double tol,
+             double out[4][3]) {
+  auto pt = [&](std::size_t i, int k) { return p[i * static_cast<std::size_t>(dim) + static_cast<std::size_t>(k)]; };
+  for (int k = 0; k < dim; ++k) {
+    out[0][k] = pt(first, k);
+    out[3][k] = pt(last, k);
+    out[1][k] = out[0][k] + (out[3][k] - out[0][k]) / 3;
+    out[2][k] = out[0][k] + 2 * (out[3][k] - out[0][k]) / 3;
+  }
+  if (last == first + 1) return true;
+  std::vector<double> t(last - first + 1, 0.0);
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    double d = 0;
+    for (int k = 0; k < dim; ++k) d += (pt(i, k) - pt(i - 1, k)) * (pt(i, k) - pt(i - 1, k));
+    t[i - first] = t[i - first - 1] + std::sqrt(d);
+  }
+  const double total = t.back();
+  if (total <= 0) return false;
+  for (double& v : t) v /= total;
+  auto basis = [](double u, double b[4]) {
+    const double w = 1 - u;
+    b[0] = w * w * w, b[1] = 3 * w * w * u, b[2] = 3 * w * u * u, b[3] = u * u * u;
+  };
+  // The points between the ends and the middles of the chain's segments.
+  double a11 = 0, a12 = 0, a22 = 0, x1[3] = {0, 0, 0}, x2[3] = {0, 0, 0};
+  auto sample = [&](double u, const double* q) {
+    double b[4];
+    basis(u, b);
+    a11 += b[1] * b[1], a12 += b[1] * b[2], a22 += b[2] * b[2];
+    for (int k = 0; k < dim; ++k) {
+      const double r = q[k] - b[0] * out[0][k] - b[3] * out[3][k];
+      x1[k] += b[1] * r, x2[k] += b[2] * r;
+    }
+  };
+  for (std::size_t i = first; i < last; ++i) {
+    double q[3] = {0, 0, 0};
+    if (i > first) {
+      for (int k = 0; k < dim; ++k) q[k] = pt(i, k);
+      sample(t[i - first], q);
+    }
+    for (int k = 0; k < dim; ++k) q[k] = (pt(i, k) + pt(i + 1, k)) / 2;
+    sample((t[i - first] + t[i + 1 - first]) / 2, q);
+  }
+  const double det = a11 * a22 - a12 * a12;
+  if (std::fabs(det) < 1e-12) return false;
+  for (int k = 0; k < dim; ++k) {
+    out[1][k] = (a22 * x1[k] - a12 * x2[k]) / det;
+    out[2][k] = (a11 * x2[k] - a12 * x1[k]) / det;
+  }
+  auto strays = [&](double u, const double* q) {
+    double b[4], d = 0;
+    basis(u, b);
+    for (int k = 0; k < dim; ++k) {
+      const double v = b[0] * out[0][k] + b[1] * out[1][k] + b[2] * out[2][k] + b[3] * out[3][k];
+      d += (v - q[k]) * (v - q[k]);
+    }
+    return d > tol * tol;
+  };
+  for (std::size_t i = first; i <= last; ++i) {
+    double q[3] = {0, 0, 0};
+    for (int k = 0; k < dim; ++k) q[k] = pt(i, k);
+    if (strays(t[i - first], q)) return false;
+    if (i == last) break;
+    for (int k = 0; k < dim; ++k) q[k] = (pt(i, k) + pt(i + 1, k)) / 2;
+    if (strays((t[i - first] + t[i + 1 - first]) / 2, q)) return false;
+  }
+  return true;
+}
+
+// A point chain (dim coordinates a point) as cubic Bezier segments within
+// tol: 4 points a segment, each segment as long as a fit allows.
+std::vector<double> fit_cubic_beziers(const std::vector<double>& p, int dim, double tol) {
+  std::vector<double> out;
+  const std::size_t n = p.size() / static_cast<std::size_t>(dim);
+  double seg[4][3], best[4][3];
+  auto put = [&](const double s[4][3]) {
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < dim; ++k) out.push_back(s[r][k]);
+  };
+  for (std::size_t i = 0; i + 1 < n;) {
+    // The furthest end that fits: doubling, then halving the gap.
+    std::size_t good = i + 1;
+    fit_one(p, dim, i, good, tol, best);
+    std::size_t step = 2, bad = n;
+    while (i + step < n) {
+      if (!fit_one(p, dim, i, i + step, tol, seg)) {
+        bad = i + step;
+        break;
+      }
+      good = i + step;
+      std::copy(&seg[0][0], &seg[0][0] + 12, &best[0][0]);
+      step *= 2;
+    }
+    if (bad == n && good != n - 1 && fit_one(p, dim, i, n - 1, tol, seg)) {
+      good = n - 1;
+      std::copy(&seg[0][0], &seg[0][0] + 12, &best[0][0]);
+    } else {
+      if (bad == n) bad = n - 1;
+      while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        if (fit_one(p, dim, i, mid, tol, seg)) {
+          good = mid;
+          std::copy(&seg[0][0], &seg[0][0] + 12, &best[0][0]);
+        } else {
+          bad = mid;
+        }
+      }
+    }
+    put(best);
+    i = good;
+  }
+  return out;
+}
 
 VdafsWriteSummary g_write;
 
@@ -151,8 +279,7 @@ class Writer {
     const int n = static_cast<int>(p.size() / 3 / 4);
     if (n < 1) return;
     curve_header(n);
-    static const double m[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
-    segments(p, n, m, 1.0, 4);
+    segments(p, n, kBezier, 1.0, 4);
   }
 
   void bspline(const int32_t* rec, int dim) {
@@ -180,49 +307,102 @@ class Writer {
 
   // ---- Surfaces ----------------------------------------------------------------------
 
-  // Writes the grid as a SURF element; false for a record that is no Bezier grid.
-  bool surface(const int32_t* s, bool write) {
+  // The Bezier control points of a grid surface: 4 nu rows of 4 nv points,
+  // patch (i, j) at rows 4i..4i+3 and points 4j..4j+3 (0-based).
+  struct BezierGrid {
+    int nu = 0, nv = 0;
+    std::vector<double> p;  // row-major, 3 per point
+    const double* at(int row, int point) const {
+      return &p[3 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(4 * nv) +
+                     static_cast<std::size_t>(point))];
+    }
+  };
+
+  // The grid of a Bezier grid record, or of a uniform cubic B-spline grid
+  // converted span by span into Bezier patches; false for other records.
+  static bool bezier_grid(const int32_t* s, BezierGrid* g, bool* from_bspline) {
+    if (rec_listtype(s) != NODE) return false;
+    const int32_t form = get_record_curve_form(s);
+    if (form != BEZIER && form != BSPLINE) return false;
+    const int32_t want = form == BEZIER ? BEZ_CTRL3 : BSP_CTRL3;
     std::vector<const int32_t*> rows;
     bool ok = true;
     rec_for_each_child(s, [&](const int32_t* r) {
-      if (rec_listtype(r) != BEZ_CTRL3) ok = false;
+      if (rec_listtype(r) != want) ok = false;
       rows.push_back(r);
       return ok;
     });
-    if (!ok || rows.empty() || rows.size() % 4) return false;
+    if (!ok || rows.empty()) return false;
     const int32_t len = rec_datalen(rows[0]);
     for (const int32_t* r : rows)
       if (rec_datalen(r) != len) return false;
-    if (len % 12 || len == 0) return false;
-    if (!write) return true;
-    const int nu = static_cast<int>(rows.size() / 4), nv = len / 12;
-    card("$$ SURFACE:");
+    if (len % 3 || len == 0) return false;
+    const int rcount = static_cast<int>(rows.size()), cols = len / 3;
+    auto point = [&](int r, int c, int k) {
+      const int32_t* row = rows[static_cast<std::size_t>(r)];
+      return static_cast<double>(word_float(row[rec_headlen(row) + 3 * c + k]));
+    };
+    *from_bspline = form == BSPLINE;
+    if (form == BEZIER) {
+      if (rcount % 4 || cols % 4) return false;
+      g->nu = rcount / 4;
+      g->nv = cols / 4;
+      g->p.clear();
+      for (int r = 0; r < rcount; ++r)
+        for (int c = 0; c < cols; ++c)
+          for (int k = 0; k < 3; ++k) g->p.push_back(point(r, c, k));
+      return true;
+    }
+    if (rcount < 4 || cols < 4) return false;
+    // Bezier points of a uniform cubic B-spline span from its 4 control points.
+    static const double m[4][4] = {{1.0 / 6, 4.0 / 6, 1.0 / 6, 0},
+                                   {0, 4.0 / 6, 2.0 / 6, 0},
+                                   {0, 2.0 / 6, 4.0 / 6, 0},
+                                   {0, 1.0 / 6, 4.0 / 6, 1.0 / 6}};
+    g->nu = rcount - 3;
+    g->nv = cols - 3;
+    g->p.assign(3 * static_cast<std::size_t>(16 * g->nu * g->nv), 0.0);
+    for (int i = 0; i < g->nu; ++i)
+      for (int j = 0; j < g->nv; ++j)
+        for (int a = 0; a < 4; ++a)
+          for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 3; ++k) {
+              double v = 0;
+              for (int q = 0; q < 4; ++q)
+                for (int r = 0; r < 4; ++r) v += m[a][q] * m[b][r] * point(i + q, j + r, k);
+              g->p[3 * (static_cast<std::size_t>(4 * i + a) * static_cast<std::size_t>(4 * g->nv) +
+                        static_cast<std::size_t>(4 * j + b)) +
+                   static_cast<std::size_t>(k)] = v;
+            }
+    return true;
+  }
+
+  // The grid as a SURF element named by the surface counter.
+  void surface(const BezierGrid& g, bool trimmed) {
     ++surfaces_;
     ++g_write.surfaces;
-    surface_name_ = "SUR" + std::to_string(surfaces_);
-    card(surface_name_ + " = SURF / " + std::to_string(nu) + ", " + std::to_string(nv) + ",");
-    parameters(nu, 10);
-    parameters(nv, 10);
-    static const double m[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
+    surface_name_ = (trimmed && vdafs_write_options.trimmed_surface_names ? "TSUR" : "SUR") +
+                    std::to_string(surfaces_);
+    card(surface_name_ + " = SURF / " + std::to_string(g.nu) + ", " + std::to_string(g.nv) + ",");
+    parameters(g.nu, 10);
+    parameters(g.nv, 10);
     Cards c{*this, {}};
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) {
+    for (int j = 0; j < g.nv; ++j)
+      for (int i = 0; i < g.nu; ++i) {
         bool first = true;
         for (int k = 0; k < 3; ++k) {
           double p[4][4], t[4][4], cm[4][4];
-          for (int a = 0; a < 4; ++a) {
-            const int32_t* row = rows[static_cast<std::size_t>(4 * i + a)];
-            for (int b = 0; b < 4; ++b) p[a][b] = word_float(row[rec_headlen(row) + 3 * (4 * j + b) + k]);
-          }
+          for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b) p[a][b] = g.at(4 * i + a, 4 * j + b)[k];
           for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b) {
               t[a][b] = 0;
-              for (int q = 0; q < 4; ++q) t[a][b] += m[a][q] * p[q][b];
+              for (int q = 0; q < 4; ++q) t[a][b] += kBezier[a][q] * p[q][b];
             }
           for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b) {
               cm[a][b] = 0;
-              for (int q = 0; q < 4; ++q) cm[a][b] += t[a][q] * m[b][q];
+              for (int q = 0; q < 4; ++q) cm[a][b] += t[a][q] * kBezier[b][q];
             }
           for (int b = 0; b < 4; ++b) {
             c.start(first ? "4,4," : "    ");
@@ -232,15 +412,12 @@ class Writer {
         }
       }
     c.finish();
-    return true;
   }
 
-  // The point of a Bezier grid at (x, y) in patch units (x along a row).
-  static void grid_point(const int32_t* s, double x, double y, double out[3]) {
-    const int rows = grid_row_count(s), cols = grid_row_length(s);
-    const int nu = rows / 4, nv = cols / 4;
-    const int j = std::clamp(static_cast<int>(std::floor(x)), 0, nv - 1);
-    const int i = std::clamp(static_cast<int>(std::floor(y)), 0, nu - 1);
+  // The point of the grid at (x, y) in patch units (x along a row).
+  static void grid_point(const BezierGrid& g, double x, double y, double out[3]) {
+    const int j = std::clamp(static_cast<int>(std::floor(x)), 0, g.nv - 1);
+    const int i = std::clamp(static_cast<int>(std::floor(y)), 0, g.nu - 1);
     const double t = x - j, u = y - i;
     auto bern = [](double v, double b[4]) {
       const double w = 1 - v;
@@ -250,93 +427,178 @@ class Writer {
     bern(t, bt);
     bern(u, bu);
     out[0] = out[1] = out[2] = 0;
-    for (int a = 0; a < 4; ++a) {
-      const int32_t* row = grid_row(s, 4 * i + a + 1);
+    for (int a = 0; a < 4; ++a)
       for (int b = 0; b < 4; ++b)
-        for (int k = 0; k < 3; ++k)
-          out[k] += bu[a] * bt[b] * word_float(row[rec_headlen(row) + 3 * (4 * j + b) + k]);
+        for (int k = 0; k < 3; ++k) out[k] += bu[a] * bt[b] * g.at(4 * i + a, 4 * j + b)[k];
+  }
+
+  // Segments of a point chain written as "2," cards: P and Q - P of x, y
+  // (and z when dim is 3) for each segment from point i to point i + 1.
+  void linear_segments(const std::vector<double>& p, int dim, int n) {
+    Cards cc{*this, {}};
+    const std::size_t count = p.size() / static_cast<std::size_t>(dim);
+    for (int i = 0; i < n; ++i) {
+      const double* a = &p[static_cast<std::size_t>(dim * i)];
+      const double* b = &p[static_cast<std::size_t>(dim) * ((static_cast<std::size_t>(i) + 1) % count)];
+      cc.start("2,");
+      for (int k = 0; k < dim; ++k) {
+        if (dim == 3 && k == 1) {
+          cc.value(a[1]);
+          cc.start("  ");
+          cc.value(b[1] - a[1]);
+          continue;
+        }
+        cc.value(a[k]);
+        cc.value(b[k] - a[k]);
+      }
     }
+    cc.finish();
+  }
+
+  // Cubic Bezier segments (4 points each, dim coordinates) as "4," cards
+  // with the power coefficients of each coordinate.
+  void bezier_segments(const std::vector<double>& p, int dim) {
+    Cards cc{*this, {}};
+    const std::size_t n = p.size() / static_cast<std::size_t>(4 * dim);
+    for (std::size_t i = 0; i < n; ++i)
+      for (int k = 0; k < dim; ++k) {
+        cc.start(k == 0 ? "4," : "  ");
+        for (int r = 0; r < 4; ++r) {
+          double v = 0;
+          for (int q = 0; q < 4; ++q)
+            v += kBezier[r][q] * p[static_cast<std::size_t>(dim) * (4 * i + static_cast<std::size_t>(q)) +
+                                   static_cast<std::size_t>(k)];
+          cc.value(v);
+        }
+      }
+    cc.finish();
   }
 
   // One trim loop: its 3D image as a TRIM curve and the loop as a CONS.
-  void trim(const int32_t* s, const TrimLoop& l, int con) {
+  // Answers the loop's segment count.
+  int trim(const BezierGrid& g, const TrimLoop& l, bool open, int con) {
     card("$$ TRIM CURVE:");
-    const int n = static_cast<int>(l.size());
-    std::vector<double> p;
-    for (const TrimPoint& q : l) {
+    const int count = static_cast<int>(l.size());
+    // The 3D image, closed loops back to their first point.
+    std::vector<double> image;
+    for (int i = 0; i < count + (open ? 0 : 1); ++i) {
+      const TrimPoint& q = l[static_cast<std::size_t>(i % count)];
       double xyz[3];
-      grid_point(s, q.x, q.y, xyz);
-      p.insert(p.end(), xyz, xyz + 3);
+      grid_point(g, q.x, q.y, xyz);
+      image.insert(image.end(), xyz, xyz + 3);
     }
     ++curves_;
     ++g_write.curves;
     const int c = curves_;
-    card("TRIM" + std::to_string(c) + " = CURVE / " + std::to_string(n) + ",");
-    parameters(n, 8);
-    Cards cc{*this, {}};
-    for (int i = 0; i < n; ++i) {
-      const double* a = &p[3 * static_cast<std::size_t>(i)];
-      const double* b = &p[3 * static_cast<std::size_t>((i + 1) % n)];
-      cc.start("2,");
-      cc.value(a[0]);
-      cc.value(b[0] - a[0]);
-      cc.value(a[1]);
-      cc.start("  ");
-      cc.value(b[1] - a[1]);
-      cc.value(a[2]);
-      cc.value(b[2] - a[2]);
+    if (vdafs_write_options.fitted_trims) {
+      const std::vector<double> fit = fit_cubic_beziers(image, 3, vdafs_write_options.trim_tolerance);
+      const int n = static_cast<int>(fit.size() / 12);
+      card("TRIM" + std::to_string(c) + " = CURVE / " + std::to_string(n) + ",");
+      parameters(n, 8);
+      bezier_segments(fit, 3);
+    } else {
+      const int n = static_cast<int>(image.size() / 3) - 1;
+      card("TRIM" + std::to_string(c) + " = CURVE / " + std::to_string(n) + ",");
+      parameters(n, 8);
+      linear_segments(image, 3, n);
     }
-    cc.finish();
-    card("CON" + std::to_string(con) + " = CONS / " + surface_name_ + ", TRIM" + std::to_string(c) +
-         ", 0.0, " + std::to_string(n) + ".0, " + std::to_string(n) + ",");
-    parameters(n, 8);
-    // s (across the rows) first, then t.
-    for (int i = 0; i < n; ++i) {
-      const TrimPoint& a = l[static_cast<std::size_t>(i)];
-      const TrimPoint& b = l[static_cast<std::size_t>((i + 1) % n)];
-      cc.start("2,");
-      cc.value(a.y);
-      cc.value(b.y - a.y);
-      cc.value(a.x);
-      cc.value(b.x - a.x);
+    // The loop in (s, t): s across the rows, t along a row.
+    std::vector<double> st;
+    for (int i = 0; i < count + (open ? 0 : 1); ++i) {
+      const TrimPoint& q = l[static_cast<std::size_t>(i % count)];
+      st.push_back(q.y);
+      st.push_back(q.x);
     }
-    cc.finish();
+    const std::string head = "CON" + std::to_string(con) + " = CONS / " + surface_name_ + ", TRIM" +
+                             std::to_string(c) + ", 0.0, ";
+    if (vdafs_write_options.bezier_trims) {
+      std::vector<double> fit = fit_cubic_beziers(st, 2, 0.001);
+      if (!open && fit.size() / 2 <= 8) {
+        show_message(kMsgDegeneratedTrim);
+        std::fprintf(stderr, "Error writing %s file - degenerated trim curve on surface no %d\n",
+                     vdafs_write_options.trimmed_surface_names ? "IGES" : "VDA", surfaces_);
+      }
+      for (std::size_t i = 0; i + 1 < fit.size(); i += 2) {
+        fit[i] = std::clamp(fit[i], 0.0, g.nu - 1e-12);
+        fit[i + 1] = std::clamp(fit[i + 1], 0.0, g.nv - 1e-12);
+      }
+      const int n = static_cast<int>(fit.size() / 8);
+      card(head + std::to_string(n) + ".0, " + std::to_string(n) + ",");
+      parameters(n, 8);
+      bezier_segments(fit, 2);
+      return n;
+    }
+    const int n = static_cast<int>(st.size() / 2) - 1;
+    card(head + std::to_string(n) + ".0, " + std::to_string(n) + ",");
+    parameters(n, 8);
+    linear_segments(st, 2, n);
+    return n;
   }
 
-  // A FACE of the loops (an outer loop and its holes).
-  void face(const int32_t* s, const std::vector<const PreparedTrimLoop*>& loops) {
-    const int base = cons_;
-    for (std::size_t k = 0; k < loops.size(); ++k) trim(s, loops[k]->points, base + static_cast<int>(k) + 1);
-    ++faces_;
-    card("FACE" + std::to_string(faces_) + " = FACE / " + surface_name_ + ", " +
-         std::to_string(loops.size()) + ",");
-    for (std::size_t k = 0; k < loops.size(); ++k)
-      card("1, CON" + std::to_string(base + static_cast<int>(k) + 1) + ", 0.0, " +
-           std::to_string(loops[k]->points.size()) + ".0" + (k + 1 < loops.size() ? "," : ""));
-    cons_ += static_cast<int>(loops.size());
-  }
-
-  // A surface with its trim group: prepared loops, one FACE per outer loop
-  // with the holes inside it. Nothing is written when no loop is left.
-  void trimmed_surface(const int32_t* s, const int32_t* trims) {
-    if (rec_datalen(trims) <= 0 || !surface(s, false)) return;
-    double d = 0, e = 0;
-    trim_domain_of_surface(s, &d, &e);
+  // The loops of a trim group (its closed 2D polygons).
+  static std::vector<TrimLoop> group_loops(const int32_t* trims) {
     std::vector<TrimLoop> loops;
     rec_for_each_child(trims, [&](const int32_t* c) {
       if (rec_listtype(c) == POLYG2) loops.push_back(trim_loop_of_record(c));
       return true;
     });
-    const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, d, e);
-    if (prepared.empty()) return;
-    surface(s, true);
-    for (const PreparedTrimLoop& o : prepared) {
-      if (o.mark != 1) continue;
-      std::vector<const PreparedTrimLoop*> region{&o};
-      for (const PreparedTrimLoop& h : prepared)
-        if (h.mark == -1 && trim_point_inside(h.points[0], o.points)) region.push_back(&h);
-      face(s, region);
+    return loops;
+  }
+
+  static bool writable(const PreparedTrimLoop& l) {
+    return l.open ? l.points.size() >= 2 : l.points.size() > 2;
+  }
+
+  // The FACE elements of the loops: one FACE, or, when the preparation finds
+  // several outer loops, one FACE for each outer loop with the holes in it.
+  void faces(const BezierGrid& g, const std::vector<TrimLoop>& input, bool region) {
+    const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(input, g.nv, g.nu);
+    if (!region && trim_outer_loop_count > 1) {
+      for (const std::vector<PreparedTrimLoop>& r : group_loops_with_holes(prepared, trim_outer_loop_count)) {
+        std::vector<TrimLoop> loops;
+        for (const PreparedTrimLoop& l : r) loops.push_back(l.points);
+        faces(g, loops, true);
+      }
+      return;
     }
+    if (region && trim_outer_loop_count > 1) {
+      std::fputs("warning: multiple outer trim problem\n", stderr);
+      show_message(kMsgMultipleOuter);
+    }
+    std::vector<const PreparedTrimLoop*> loops;
+    for (const PreparedTrimLoop& l : prepared)
+      if (writable(l)) loops.push_back(&l);
+    if (loops.empty()) return;
+    const int base = cons_;
+    std::vector<int> segments;
+    for (std::size_t k = 0; k < loops.size(); ++k)
+      segments.push_back(trim(g, loops[k]->points, loops[k]->open, base + static_cast<int>(k) + 1));
+    ++faces_;
+    card("FACE" + std::to_string(faces_) + " = FACE / " + surface_name_ + ", " +
+         std::to_string(loops.size()) + ",");
+    for (std::size_t k = 0; k < loops.size(); ++k)
+      card("1, CON" + std::to_string(base + static_cast<int>(k) + 1) + ", 0.0, " +
+           std::to_string(segments[k]) + ".0" + (k + 1 < loops.size() ? "," : ""));
+    cons_ += static_cast<int>(loops.size());
+  }
+
+  // A surface record of the walk, trimmed by the group that follows it (or
+  // null). A trimmed surface whose loops all vanish in preparation is not
+  // written.
+  void surface_record(const int32_t* s, const int32_t* trims) {
+    BezierGrid g;
+    bool from_bspline = false;
+    if (!bezier_grid(s, &g, &from_bspline)) return;
+    std::vector<TrimLoop> loops;
+    if (trims) {
+      if (rec_datalen(trims) <= 0) return;
+      loops = group_loops(trims);
+      const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, g.nv, g.nu);
+      if (std::none_of(prepared.begin(), prepared.end(), writable)) return;
+    }
+    card("$$ SURFACE:");
+    surface(g, trims != nullptr);
+    if (trims) faces(g, loops, false);
   }
 
   // ---- Walk --------------------------------------------------------------------------
@@ -351,7 +613,7 @@ class Writer {
       const int32_t* c = kids[i];
       const int32_t* next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
       if (get_record_maintype(c) == 400 && next && rec_subtype(next) == INTERSET2) {
-        if (rec_listtype(c) == NODE && get_record_curve_form(c) == BEZIER) trimmed_surface(c, next);
+        surface_record(c, next);
         continue;
       }
       element(c);
@@ -400,9 +662,7 @@ class Writer {
         }
         children(rec);
         break;
-      case 400:
-        if (rec_listtype(rec) == NODE && get_record_curve_form(rec) == BEZIER) surface(rec, true);
-        break;
+      case 400: surface_record(rec, nullptr); break;
       case 600: group(rec); break;
       case 900: children(rec); break;
       default: break;

@@ -1,8 +1,9 @@
 // VDA-FS writer: a model subtree as a VDA-FS 2.0 file of 80-column cards
 // (data in columns 1-72, a sequence number in 73-80, "\r\n" line ends):
 // the HEADER element, a BEGINSET/ENDSET pair for every group, CURVE elements
-// for curves and SURF elements of bicubic power-basis patches for Bezier grid
-// surfaces.
+// for curves and SURF elements of bicubic power-basis patches for Bezier and
+// uniform cubic B-spline grid surfaces, and for a surface followed by its trim
+// group, TRIM curves, CONS and FACE elements of its prepared loops.
 //
 // Sets never nest in the file: before a group inside a group opens its set,
 // the outer set is closed, and it is opened again under its own name after
@@ -12,6 +13,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+// Program-wide options of the writer; the caller sets them before a write
+// and clears them after it.
+struct VdafsWriteOptions {
+  int bezier_trims = 0;           // CONS elements as cubic Bezier segments fitted to the loops
+  int fitted_trims = 0;           // TRIM curves as cubic Bezier segments fitted to the 3D images
+  double trim_tolerance = 0.001;  // of the fitted TRIM curves
+  int trimmed_surface_names = 0;  // trimmed surfaces named TSUR<n> instead of SUR<n>
+};
+extern VdafsWriteOptions vdafs_write_options;
 
 // Writes the record's subtree to path (through a temporary file in the same
 // folder, renamed over the path when everything was written); `name` goes

@@ -15,6 +15,8 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
+#include "formats/trim_loops.h"
 #include "formats/vdafs_import.h"
 
 namespace {
@@ -74,6 +76,7 @@ class VdafsWrite : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    vdafs_write_options = VdafsWriteOptions{};
     shell_services_reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -257,6 +260,188 @@ TEST_F(VdafsWrite, TrimmedSurfaceReadsBackWithItsLoop) {
   const int32_t* c = work_buffer + rec_headlen(work_buffer);
   ASSERT_EQ(rec_listtype(c), POLYG3);
   EXPECT_NEAR(word_float(c[rec_headlen(c)]), 0.75, 1e-6);  // x runs along a row
+}
+
+// The model's top-level records after a read.
+std::vector<const int32_t*> top_records() {
+  std::vector<const int32_t*> out;
+  rec_for_each_child(model_buffer, [&](const int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+std::vector<TrimPoint> polygon_points(const int32_t* poly) {
+  std::vector<TrimPoint> out;
+  const int32_t* w = poly + rec_headlen(poly);
+  for (int32_t i = 0; i + 1 < rec_datalen(poly); i += 2) out.push_back({word_float(w[i]), word_float(w[i + 1])});
+  return out;
+}
+
+// A uniform cubic B-spline grid of 5 rows of 6 points.
+std::vector<Words> bspline_rows(std::vector<std::vector<double>>* pts) {
+  std::vector<Words> rows;
+  for (int r = 0; r < 5; ++r) {
+    std::vector<float> v;
+    for (int c = 0; c < 6; ++c) {
+      v.push_back(static_cast<float>(c) * 0.3f);
+      v.push_back(static_cast<float>(r) * 0.25f + 0.05f * static_cast<float>(c));
+      v.push_back(0.1f * static_cast<float>(std::sin(r + 0.7 * c)));
+    }
+    pts->emplace_back(v.begin(), v.end());
+    rows.push_back(record(BSP_CTRL3, CONTROL, v));
+  }
+  return rows;
+}
+
+TEST_F(VdafsWrite, BsplineSurfaceReadsBackAsItsBezierPatches) {
+  std::vector<std::vector<double>> b;
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "b", bspline_rows(&b))})});
+  EXPECT_NE(vdafs_text(tree.data(), "x").find("SUR1 = SURF / 2, 3,"), std::string::npos);
+  round_trip(tree, 0);
+  const auto top = top_records();
+  ASSERT_EQ(top.size(), 1u);
+  std::vector<const int32_t*> rows;
+  rec_for_each_child(top[0], [&](const int32_t* r) {
+    rows.push_back(r);
+    return true;
+  });
+  ASSERT_EQ(rows.size(), 8u);  // 2 spans across the rows, 3 along them
+  ASSERT_EQ(rec_datalen(rows[0]), 36);
+  auto spline = [](double u, double n[4]) {
+    n[0] = (1 - u) * (1 - u) * (1 - u) / 6;
+    n[1] = (3 * u * u * u - 6 * u * u + 4) / 6;
+    n[2] = (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6;
+    n[3] = u * u * u / 6;
+  };
+  auto bern = [](double u, double n[4]) {
+    const double w = 1 - u;
+    n[0] = w * w * w, n[1] = 3 * w * w * u, n[2] = 3 * w * u * u, n[3] = u * u * u;
+  };
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (double u : {0.0, 0.3, 1.0})
+        for (double v : {0.0, 0.6, 1.0}) {
+          double su[4], sv[4], bu[4], bv[4];
+          spline(u, su), spline(v, sv), bern(u, bu), bern(v, bv);
+          for (int k = 0; k < 3; ++k) {
+            double want = 0, got = 0;
+            for (int a = 0; a < 4; ++a)
+              for (int c = 0; c < 4; ++c) {
+                want += su[a] * sv[c] * b[static_cast<std::size_t>(i + a)][static_cast<std::size_t>(3 * (j + c) + k)];
+                const int32_t* row = rows[static_cast<std::size_t>(4 * i + a)];
+                got += bu[a] * bv[c] * word_float(row[rec_headlen(row) + 3 * (4 * j + c) + k]);
+              }
+            EXPECT_NEAR(got, want, 1e-5) << i << " " << j << " " << u << " " << v << " " << k;
+          }
+        }
+}
+
+TEST_F(VdafsWrite, TrimmedBsplineSurfaceWithTrimmedSurfaceNames) {
+  vdafs_write_options.trimmed_surface_names = 1;
+  std::vector<std::vector<double>> b;
+  // Span units: the domain is [0, 3] x [0, 2].
+  const std::vector<float> loop = {0.5f, 0.5f, 2.5f, 0.5f, 2.5f, 1.5f, 0.5f, 1.5f};
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, loop)});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "b", bspline_rows(&b)), trims})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_NE(text.find("TSUR1 = SURF / 2, 3,"), std::string::npos);
+  EXPECT_NE(text.find("CON1 = CONS / TSUR1, TRIM1, 0.0, 4.0, 4,"), std::string::npos);
+  EXPECT_NE(text.find("FACE1 = FACE / TSUR1, 1,"), std::string::npos);
+  round_trip(tree, 0);
+  const auto top = top_records();
+  ASSERT_EQ(top.size(), 2u);
+  ASSERT_EQ(rec_subtype(top[1]), INTERSET2);
+  const auto back = polygon_points(top[1] + rec_headlen(top[1]));
+  ASSERT_EQ(back.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(back[i].x, loop[2 * i], 1e-6) << i;
+    EXPECT_NEAR(back[i].y, loop[2 * i + 1], 1e-6) << i;
+  }
+}
+
+// One bicubic patch over [0, 1] x [0, 1].
+std::vector<Words> patch_rows() {
+  std::vector<Words> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> v;
+    for (int p = 0; p < 4; ++p) {
+      v.push_back(static_cast<float>(p) / 3);
+      v.push_back(static_cast<float>(r) / 3);
+      v.push_back(0.25f * static_cast<float>(r * p) / 9);
+    }
+    rows.push_back(record(BEZ_CTRL3, CONTROL, v));
+  }
+  return rows;
+}
+
+TEST_F(VdafsWrite, FittedTrimsReadBackOnTheirLoop) {
+  vdafs_write_options.bezier_trims = 1;
+  vdafs_write_options.fitted_trims = 1;
+  const double pi = std::acos(-1.0);
+  std::vector<float> circle;
+  for (int i = 0; i < 48; ++i) {
+    circle.push_back(static_cast<float>(0.5 + 0.3 * std::cos(2 * pi * i / 48)));
+    circle.push_back(static_cast<float>(0.5 + 0.3 * std::sin(2 * pi * i / 48)));
+  }
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, circle)});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", patch_rows()), trims})});
+  const auto c = cards(vdafs_text(tree.data(), "x"));
+  int cons_segments = -1, trim_segments = -1;
+  for (std::string card : c) {
+    card.resize(72);
+    if (card.rfind("CON1 = CONS / SUR1, TRIM1, 0.0, ", 0) == 0)
+      cons_segments = std::atoi(card.c_str() + card.rfind(',', card.find_last_not_of(' ') - 1) + 1);
+    if (card.rfind("TRIM1 = CURVE / ", 0) == 0) trim_segments = std::atoi(card.c_str() + 16);
+  }
+  // Fewer segments than the polygon's 48, more than the 2 of a degenerate fit.
+  EXPECT_GT(cons_segments, 2);
+  EXPECT_LT(cons_segments, 48);
+  EXPECT_GT(trim_segments, 2);
+  EXPECT_LT(trim_segments, 48);
+  EXPECT_TRUE(g_boxes.empty());
+  round_trip(tree, 0);
+  const auto top = top_records();
+  ASSERT_EQ(top.size(), 2u);
+  ASSERT_EQ(rec_subtype(top[1]), INTERSET2);
+  const auto back = polygon_points(top[1] + rec_headlen(top[1]));
+  ASSERT_GE(back.size(), 8u);
+  for (const TrimPoint& p : back) EXPECT_NEAR(std::hypot(p.x - 0.5, p.y - 0.5), 0.3, 0.002);
+  // The TRIM curve came back as cubic Bezier segments.
+  const int32_t* curve = work_buffer + rec_headlen(work_buffer);
+  ASSERT_EQ(rec_listtype(curve), BEZ_CURV3);
+  EXPECT_EQ(rec_datalen(curve), 12 * trim_segments);
+}
+
+TEST_F(VdafsWrite, LoopFittedByTwoSegmentsIsReportedAndWritten) {
+  vdafs_write_options.bezier_trims = 1;
+  // A flat triangle: the way over its apex fits one cubic, the way back another.
+  const std::vector<float> flat = {0.2f, 0.5f, 0.5f, 0.5001f, 0.8f, 0.5f};
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, flat)});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", patch_rows()), trims})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_FALSE(g_boxes.empty());
+  EXPECT_NE(text.find("CON1 = CONS / SUR1, TRIM1, 0.0, 2.0, 2,"), std::string::npos);
+  EXPECT_NE(text.find("1, CON1, 0.0, 2.0"), std::string::npos);
+}
+
+TEST_F(VdafsWrite, EachOuterLoopGetsAFaceWithItsHoles) {
+  // Two outer loops side by side, a hole in the left one.
+  const std::vector<float> left = {0.1f, 0.1f, 0.45f, 0.1f, 0.45f, 0.9f, 0.1f, 0.9f};
+  const std::vector<float> right = {0.55f, 0.1f, 0.9f, 0.1f, 0.9f, 0.9f, 0.55f, 0.9f};
+  const std::vector<float> hole = {0.2f, 0.4f, 0.3f, 0.4f, 0.3f, 0.6f, 0.2f, 0.6f};
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, left), record(POLYG2, INTER, right),
+                                            record(POLYG2, INTER, hole)});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", patch_rows()), trims})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_NE(text.find("FACE1 = FACE / SUR1, 2,"), std::string::npos);
+  EXPECT_NE(text.find("FACE2 = FACE / SUR1, 1,"), std::string::npos);
+  EXPECT_EQ(text.find("SUR2"), std::string::npos);  // the surface is written once
+  round_trip(tree, 0);
+  const auto top = top_records();
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(count_child_records(top[1]), 3);
 }
 
 TEST_F(VdafsWrite, UnwritableFolderFailsAndLeavesNothing) {
