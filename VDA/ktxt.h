@@ -172,6 +172,9 @@ struct VdaNameEntry {
 using VdaNameHash = std::size_t (*)(std::string_view name, std::size_t buckets);
 // The sum of the name's bytes taken unsigned, modulo the bucket count.
 std::size_t vda_name_hash(std::string_view name, std::size_t buckets);
+// A hash that spreads names differing in any byte (FNV-1a), for tables of
+// many buckets: names such as CUR1 to CUR50000 have few distinct sums.
+std::size_t vda_name_hash_spread(std::string_view name, std::size_t buckets);
 
 class VdaNameTable {
  public:

@@ -21,6 +21,15 @@ std::size_t vda_name_hash(std::string_view name, std::size_t buckets) {
   return buckets ? sum % buckets : 0;
 }
 
+std::size_t vda_name_hash_spread(std::string_view name, std::size_t buckets) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return buckets ? static_cast<std::size_t>(h % buckets) : 0;
+}
+
 namespace {
 
 // A name of digits stands for its number ("007" is "7"); false when that

@@ -723,7 +723,8 @@ int read_and_convert(VdaContext& ctx) {
   begin_phase(0);
   VdaElementList elements = vda_parse(ctx);
   if (ctx.cancelled || g->cancelled) return 0;
-  VdaNameTable names(std::max<std::size_t>(51, elements.size()));
+  // A bucket for every element, spread by a hash that tells similar names apart.
+  VdaNameTable names(std::max<std::size_t>(51, elements.size()), vda_name_hash_spread);
   for (auto& e : elements) names.insert(e.get());
   file_progress_set_label("Translating...");
   const double total = g->total;
