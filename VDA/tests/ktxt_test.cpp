@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,26 @@ TEST(VdaParser, IllegalCharactersAreReported) {
   const auto l = vda_parse(c);
   EXPECT_TRUE(has_message(c, "illegal character(s)"));
   EXPECT_GE(l.size(), 2u);
+}
+
+TEST(VdaNames, SpreadHashKeepsBucketsShortForNumberedNames) {
+  // CUR1 to CUR50000 have few distinct byte sums; the spread hash gives
+  // them nearly a bucket each.
+  const std::size_t n = 50000;
+  VdaNameTable sum(n), spread(n, vda_name_hash_spread);
+  std::vector<char> used_sum(n), used_spread(n);
+  std::vector<std::unique_ptr<VdaElement>> elements;
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string name = "CUR" + std::to_string(i);
+    used_sum[sum.bucket_of(name)] = 1;
+    used_spread[spread.bucket_of(name)] = 1;
+    elements.push_back(std::make_unique<VdaElement>(VdaElement{name, VDA_CURVE, {}, nullptr}));
+    ASSERT_EQ(spread.insert(elements.back().get()), VDA_STATUS_SUCCESS);
+  }
+  EXPECT_LT(std::count(used_sum.begin(), used_sum.end(), 1), 500);
+  EXPECT_GT(std::count(used_spread.begin(), used_spread.end(), 1), 30000);
+  EXPECT_EQ(spread.find("CUR31415")->element->name, "CUR31415");
+  EXPECT_EQ(spread.size(), n);
 }
 
 TEST(VdaNames, TableEntries) {
