@@ -252,14 +252,14 @@ std::vector<PreparedTrimLoop> orient(const std::vector<Chain>& loops) {
   return out;
 }
 
-// Loops made closed by clamping lose the repeats it made; those left too
-// short or without extent go.
+// Clamped loops lose the repeats clamping made; those left too short, or
+// flattened onto an edge (a loop wholly beside the domain), go.
 std::vector<Chain> clamped_loops(std::vector<Chain> loops) {
   std::vector<Chain> out;
   for (Chain& c : loops) {
     drop_repeats(&c.points);
     const Box b = box_of(c.points);
-    if (c.points.size() < 3 || (b.x1 - b.x0 <= kInside && b.y1 - b.y0 <= kInside)) continue;
+    if (c.points.size() < 3 || b.x1 - b.x0 <= kInside || b.y1 - b.y0 <= kInside) continue;
     out.push_back(std::move(c));
   }
   return out;

@@ -159,6 +159,13 @@ TEST(TrimLoops, WithoutAFrameLoopsOverTheEdgesAreClamped) {
   EXPECT_NEAR(signed_area(out[0].points), 0.25, 1e-12);
 }
 
+TEST(TrimLoops, LoopBesideTheDomainIsFlattenedAndGoes) {
+  const TrimLoop right = {{1.2, 0.2}, {1.8, 0.2}, {1.8, 0.8}, {1.2, 0.8}};
+  EXPECT_TRUE(prepare_trim_loops({right}, 1, 1).empty());
+  const TrimLoop inside = {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}};
+  EXPECT_EQ(prepare_trim_loops({right, inside}, 1, 1).size(), 1u);
+}
+
 TEST(TrimLoops, DiagonallyOutsideLoopsBecomeFrames) {
   TrimLoop frame = trim_domain_frame(2, 1);
   const TrimLoop frame_copy = frame;

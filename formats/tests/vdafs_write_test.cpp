@@ -426,6 +426,17 @@ TEST_F(VdafsWrite, LoopFittedByTwoSegmentsIsReportedAndWritten) {
   EXPECT_NE(text.find("1, CON1, 0.0, 2.0"), std::string::npos);
 }
 
+TEST_F(VdafsWrite, SurfaceWhoseLoopsAllVanishIsNotWritten) {
+  const std::vector<float> beside = {1.2f, 0.2f, 1.8f, 0.2f, 1.8f, 0.8f, 1.2f, 0.8f};
+  const std::vector<float> two = {0.2f, 0.2f, 0.8f, 0.8f};
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, beside), record(POLYG2, INTER, two)});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", patch_rows()), trims})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_EQ(text.find("$$ SURFACE:"), std::string::npos);
+  EXPECT_EQ(text.find("SURF"), std::string::npos);
+  EXPECT_EQ(vdafs_last_write().surfaces, 0);
+}
+
 TEST_F(VdafsWrite, EachOuterLoopGetsAFaceWithItsHoles) {
   // Two outer loops side by side, a hole in the left one.
   const std::vector<float> left = {0.1f, 0.1f, 0.45f, 0.1f, 0.45f, 0.9f, 0.1f, 0.9f};
