@@ -371,6 +371,7 @@ class Reader {
 
   // Answers whether the element stays.
   bool dispatch(VdaElement& e, int phase) {
+    ctx_.line = line();
     if (phase == 0) {
       start_verdict_ = argument_verdict_ = 9;
     } else if (start_verdict_ == VDA_DROP) {
