@@ -49,36 +49,50 @@ double area(const TrimLoop& l) {
   return s / 2;
 }
 
-// Cuts the loop at its first crossing of two non-adjacent segments, keeping
-// the part with the longer perimeter; false when it crosses nowhere.
+// Cuts the loop at its first crossing of two non-adjacent segments (the
+// crossing of segments i < j with the smallest i, then the smallest j),
+// keeping the part with the longer perimeter; false when it crosses
+// nowhere. Segments are swept by their x extents.
 bool cut_first_crossing(TrimLoop* loop) {
   TrimLoop& l = *loop;
   const std::size_t n = l.size();
   if (n < 4) return false;
+  struct Seg {
+    double x0, x1, y0, y1;
+    std::size_t i;
+  };
+  std::vector<Seg> segs(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TrimPoint& a = l[i];
     const TrimPoint& b = l[(i + 1) % n];
-    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
-    const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;  // neighbours across the closing point
-      const TrimPoint& c = l[j];
-      const TrimPoint& d = l[(j + 1) % n];
-      if (std::max(c.x, d.x) < x0 || std::min(c.x, d.x) > x1 || std::max(c.y, d.y) < y0 ||
-          std::min(c.y, d.y) > y1)
-        continue;
+    segs[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
+  }
+  std::sort(segs.begin(), segs.end(), [](const Seg& p, const Seg& q) {
+    return p.x0 < q.x0 || (p.x0 == q.x0 && p.i < q.i);
+  });
+  std::size_t bi = n, bj = n;
+  TrimPoint at;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Seg& p = segs[k];
+    for (std::size_t m = k + 1; m < n && segs[m].x0 <= p.x1; ++m) {
+      const Seg& q = segs[m];
+      if (q.y1 < p.y0 || q.y0 > p.y1) continue;
+      const std::size_t i = std::min(p.i, q.i), j = std::max(p.i, q.i);
+      if (j < i + 2 || (i == 0 && j == n - 1)) continue;  // neighbours
+      if (i > bi || (i == bi && j >= bj)) continue;
       TrimPoint x;
-      if (!segments_cross(a, b, c, d, &x)) continue;
-      // Part one: x, l[i+1..j]; part two: x, l[j+1..n-1], l[0..i].
-      TrimLoop one{x}, two{x};
-      for (std::size_t k = i + 1; k <= j; ++k) one.push_back(l[k]);
-      for (std::size_t k = j + 1; k < n; ++k) two.push_back(l[k]);
-      for (std::size_t k = 0; k <= i; ++k) two.push_back(l[k]);
-      l = perimeter(one) >= perimeter(two) ? std::move(one) : std::move(two);
-      return true;
+      if (!segments_cross(l[i], l[(i + 1) % n], l[j], l[(j + 1) % n], &x)) continue;
+      bi = i, bj = j, at = x;
     }
   }
-  return false;
+  if (bi == n) return false;
+  // Part one: x, l[i+1..j]; part two: x, l[j+1..n-1], l[0..i].
+  TrimLoop one{at}, two{at};
+  for (std::size_t k = bi + 1; k <= bj; ++k) one.push_back(l[k]);
+  for (std::size_t k = bj + 1; k < n; ++k) two.push_back(l[k]);
+  for (std::size_t k = 0; k <= bi; ++k) two.push_back(l[k]);
+  l = perimeter(one) >= perimeter(two) ? std::move(one) : std::move(two);
+  return true;
 }
 
 void drop_repeats(TrimLoop* l) {
