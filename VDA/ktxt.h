@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -65,11 +66,55 @@ inline constexpr std::size_t kVdaDataColumns = 72;
 inline constexpr std::size_t kVdaHeaderLineMax = 73;
 inline constexpr std::size_t kVdaTokenTextMax = 20;
 
+// The owned text of a STRING token, held through one pointer so that the
+// many number tokens of an element stay small.
+class VdaText {
+ public:
+  VdaText() = default;
+  VdaText(std::string_view s) { assign(s); }  // NOLINT: converts as a string does
+  VdaText(const VdaText& o) { *this = o; }
+  VdaText(VdaText&&) noexcept = default;
+  VdaText& operator=(const VdaText& o) {
+    if (this != &o) {
+      if (o.p_)
+        assign(o.view());
+      else
+        p_.reset();
+    }
+    return *this;
+  }
+  VdaText& operator=(VdaText&&) noexcept = default;
+  VdaText& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  std::string_view view() const {
+    if (!p_) return {};
+    std::uint32_t n = 0;
+    std::memcpy(&n, p_.get(), sizeof n);
+    return {p_.get() + sizeof n, n};
+  }
+  operator std::string_view() const { return view(); }  // NOLINT
+  std::string str() const { return std::string(view()); }
+  std::size_t size() const { return view().size(); }
+  bool empty() const { return view().empty(); }
+  friend bool operator==(const VdaText& a, const VdaText& b) { return a.view() == b.view(); }
+
+ private:
+  void assign(std::string_view s) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    p_.reset(new char[sizeof n + s.size()]);
+    std::memcpy(p_.get(), &n, sizeof n);
+    if (!s.empty()) std::memcpy(p_.get() + sizeof n, s.data(), s.size());
+  }
+  std::unique_ptr<char[]> p_;  // the length, then the characters
+};
+
 struct VdaToken {
   int32_t kind = 0;
   int32_t integer = 0;  // INTEGER
   double real = 0;      // FLOATING-POINT
-  std::string text;     // STRING and first name
+  VdaText text;         // STRING and first name
 };
 
 struct VdaNameEntry;

@@ -222,7 +222,7 @@ TEST(VdaParser, FileReadInBlocksMatchesText) {
       EXPECT_EQ(a[i]->args[k].kind, b[i]->args[k].kind);
       EXPECT_EQ(a[i]->args[k].integer, b[i]->args[k].integer);
       EXPECT_EQ(a[i]->args[k].real, b[i]->args[k].real);
-      EXPECT_EQ(a[i]->args[k].text, b[i]->args[k].text);
+      EXPECT_EQ(a[i]->args[k].text.view(), b[i]->args[k].text.view());
     }
   }
   EXPECT_EQ(from_text.messages, from_file.messages);
