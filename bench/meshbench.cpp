@@ -1,8 +1,9 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
-//   meshbench [--threads N] [--until STAGE] [--reduce F] FILE...
+//   meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
+// --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
 // --threads caps the worker threads (default: every core).
 // For each file it prints
 //   file <path>
@@ -716,6 +717,16 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// --only: the stages to run (in the table's order); empty runs all up to --until.
+std::vector<std::string> only_stages;
+
+bool chosen(const std::string& name, const std::string& until) {
+  if (only_stages.empty()) return is_model_stage(name) == is_model_stage(until);
+  for (const std::string& s : only_stages)
+    if (s == name) return true;
+  return false;
+}
+
 bool run_file(const std::string& path, const std::string& until, Clock::time_point start) {
   auto owned = std::make_unique<BenchModel>();
   BenchModel& m = *owned;
@@ -723,7 +734,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   std::printf("file %s\n", path.c_str());
   bool ok = true;
   for (const auto& [name, fn] : stages()) {
-    if (is_model_stage(name) != is_model_stage(until)) continue;
+    if (!chosen(name, until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     auto t0 = Clock::now();
     ok = fn(m);
@@ -766,6 +777,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meshbench: unknown stage %s\n", until.c_str());
         return 2;
       }
+    } else if (opt == "--only") {
+      std::string list = argv[first + 1];
+      for (std::size_t at = 0; at <= list.size();) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string name = list.substr(at, end - at);
+        bool known = false;
+        for (const auto& stage : stages()) known = known || name == stage.first;
+        if (!known) {
+          std::fprintf(stderr, "meshbench: unknown stage %s\n", name.c_str());
+          return 2;
+        }
+        only_stages.push_back(name);
+        at = end + 1;
+      }
     } else if (opt == "--reduce") {
       reduce_fraction = std::atof(argv[first + 1]);
       if (!(reduce_fraction >= 0 && reduce_fraction <= 1)) {
@@ -784,7 +810,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE] [--reduce F] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {

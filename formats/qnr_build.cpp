@@ -4,6 +4,8 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -125,6 +127,84 @@ bool face_uvs(const QnrFace& f, float uv[6]) {
   return false;
 }
 
+// The bytes of one mesh section of the model files' layout, made as they are
+// read: the vertex and triangle records by the encoders given, a chunk at a
+// time on all cores, so that no section is held whole in memory.
+class SectionSource final : public ByteSource {
+ public:
+  using Encode = std::function<void(std::size_t, unsigned char*)>;
+  Encode vertex, triangle;
+
+  SectionSource(int32_t number, std::size_t vertices, std::size_t triangles)
+      : nv_(vertices), nt_(triangles) {
+    ok_ = vertices <= UINT32_MAX && triangles <= UINT32_MAX &&
+          write_mesh_section_header(head_, static_cast<uint32_t>(vertices),
+                                    static_cast<uint32_t>(triangles), number) &&
+          write_vertex_block_header(head_, static_cast<uint32_t>(vertices)) &&
+          write_triangle_block_header(tri_head_, static_cast<uint32_t>(triangles));
+    size_ = head_.bytes.size() + nv_ * EXCHANGE_VERTEX_BYTES + tri_head_.bytes.size() +
+            nt_ * EXCHANGE_TRIANGLE_BYTES;
+  }
+  bool ok() const { return ok_; }
+
+  bool read(void* data, std::size_t n) override {
+    if (n > remaining()) return false;
+    produce(static_cast<unsigned char*>(data), n);
+    return true;
+  }
+  const unsigned char* view(std::size_t n) override {
+    if (n > remaining()) return nullptr;
+    buf_.resize(n);
+    produce(buf_.data(), n);
+    return buf_.data();
+  }
+  bool skip(std::uint64_t n) override {
+    if (n > remaining()) return false;
+    at_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  std::uint64_t consumed() const override { return at_; }
+  std::uint64_t remaining() const override { return size_ - at_; }
+
+ private:
+  // Bytes [at_, at_ + n) to out; at_ moves on.
+  void produce(unsigned char* out, std::size_t n) {
+    const std::size_t vstart = head_.bytes.size();
+    const std::size_t tstart = vstart + nv_ * EXCHANGE_VERTEX_BYTES + tri_head_.bytes.size();
+    copy_part(out, n, 0, head_.bytes);
+    records(out, n, vstart, nv_, EXCHANGE_VERTEX_BYTES, vertex);
+    copy_part(out, n, vstart + nv_ * EXCHANGE_VERTEX_BYTES, tri_head_.bytes);
+    records(out, n, tstart, nt_, EXCHANGE_TRIANGLE_BYTES, triangle);
+    at_ += n;
+  }
+  void copy_part(unsigned char* out, std::size_t n, std::size_t start,
+                 const std::vector<unsigned char>& bytes) {
+    const std::size_t lo = std::max(at_, start), hi = std::min(at_ + n, start + bytes.size());
+    if (lo < hi) std::memcpy(out + (lo - at_), bytes.data() + (lo - start), hi - lo);
+  }
+  void records(unsigned char* out, std::size_t n, std::size_t start, std::size_t count,
+               std::size_t size, const Encode& encode) {
+    const std::size_t lo = std::max(at_, start), hi = std::min(at_ + n, start + count * size);
+    if (lo >= hi) return;
+    const std::size_t first = (lo - start) / size, last = (hi - start + size - 1) / size;
+    unsigned char* dst = out + (lo - at_);
+    const bool whole = (lo - start) % size == 0 && (hi - start) % size == 0;
+    if (!whole) {
+      part_.resize((last - first) * size);
+      dst = part_.data();
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 1024), [&](const auto& r) {
+      for (std::size_t k = r.begin(); k < r.end(); ++k) encode(k, dst + (k - first) * size);
+    });
+    if (!whole) std::memcpy(out + (lo - at_), part_.data() + (lo - start - first * size), hi - lo);
+  }
+
+  VectorSink head_, tri_head_;
+  std::size_t nv_, nt_, size_ = 0, at_ = 0;
+  std::vector<unsigned char> buf_, part_;
+  bool ok_ = false;
+};
+
 // The triangles of a section as a new context; null when memory runs out (the
 // section's triangles are released then).
 MeshContext* context_of(SectionTriangles& s, int32_t number) {
@@ -141,8 +221,8 @@ MeshContext* context_of(SectionTriangles& s, int32_t number) {
     return nullptr;
   }
   int err = 0;
-  const int built = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx);
-  trilist_free(&list, ctx);
+  // The list's cells become the tree's leaf cells.
+  const int built = mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err, ctx);
   if (!built) {
     mesh_context_free(ctx);
     return nullptr;
@@ -344,64 +424,51 @@ QnrBuildResult qnr_rebuild_from_image() {
       auto local_of = [&](int32_t v) {
         return range ? v - lo : local[static_cast<std::size_t>(v)];
       };
-      VectorSink out;
-      out.bytes.reserve(3 * SECTION_HEADER_BYTES + used.size() * EXCHANGE_VERTEX_BYTES +
-                        n * EXCHANGE_TRIANGLE_BYTES);
-      write_mesh_section_header(out, static_cast<uint32_t>(used.size()), static_cast<uint32_t>(n),
-                                number);
-      write_vertex_block_header(out, static_cast<uint32_t>(used.size()));
-      const std::size_t vat = out.bytes.size();
-      out.bytes.resize(vat + used.size() * EXCHANGE_VERTEX_BYTES);
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, used.size()), [&](const auto& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
-          const auto p = converted(a.vertices[static_cast<std::size_t>(used[i])]);
-          unsigned char* b = out.bytes.data() + vat + i * EXCHANGE_VERTEX_BYTES;
-          for (int c = 0; c < 3; ++c) put_le_f32(b + 4 * c, p[static_cast<std::size_t>(c)]);
+      SectionSource src(number, used.size(), n);
+      if (!src.ok()) {
+        result = kQnrBuildNoMemory;
+        return false;
+      }
+      src.vertex = [&](std::size_t i, unsigned char* b) {
+        const auto p = converted(a.vertices[static_cast<std::size_t>(used[i])]);
+        for (int c = 0; c < 3; ++c) put_le_f32(b + 4 * c, p[static_cast<std::size_t>(c)]);
+      };
+      src.triangle = [&](std::size_t j, unsigned char* b) {
+        const std::size_t k = first + j;
+        const QnrFace& f = a.faces[k];
+        const QnrFaceExtension& x = a.extensions[k];
+        ExchangeTriangleRecord r;
+        r.id = x.id;
+        r.shell = x.surface;
+        std::copy(x.status, x.status + 8, r.status);
+        for (int i = 0; i < 3; ++i) {
+          r.corner[i] = local_of(f.v[i]);
+          const int32_t m = x.nind[i];
+          r.neighbour[i] = index_ok(m, nf) && static_cast<std::size_t>(m) >= first &&
+                                   static_cast<std::size_t>(m) < next
+                               ? m - static_cast<int32_t>(first)
+                               : -1;
         }
-      });
-      write_triangle_block_header(out, static_cast<uint32_t>(n));
-      const std::size_t at = out.bytes.size();
-      out.bytes.resize(at + n * EXCHANGE_TRIANGLE_BYTES);
-      // Records are independent of each other: encoded on all cores.
-      unsigned char* records = out.bytes.data() + at;
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(first, next), [&](const auto& range) {
-        for (std::size_t k = range.begin(); k < range.end(); ++k) {
-          const QnrFace& f = a.faces[k];
-          const QnrFaceExtension& x = a.extensions[k];
-          ExchangeTriangleRecord r;
-          r.id = x.id;
-          r.shell = x.surface;
-          std::copy(x.status, x.status + 8, r.status);
-          for (int i = 0; i < 3; ++i) {
-            r.corner[i] = local_of(f.v[i]);
-            const int32_t m = x.nind[i];
-            r.neighbour[i] = index_ok(m, nf) && static_cast<std::size_t>(m) >= first &&
-                                     static_cast<std::size_t>(m) < next
-                                 ? m - static_cast<int32_t>(first)
-                                 : -1;
-          }
-          if (f.texfindex != -1) {
-            const QnrTexFace& t = a.tex_faces[static_cast<std::size_t>(f.texfindex)];
-            r.texture = x.tex_index;
-            for (int i = 0; i < 3; ++i) r.uv[2 * i] = t.s[i], r.uv[2 * i + 1] = t.t[i];
-          }
-          const bool corners = a.colour_mode == 2 || a.colour_mode == 3;
-          for (int i = 0; i < 3; ++i) {
-            const uint8_t* c = corners ? f.rgb + 3 * i : f.rgb;
-            r.rgb[i] = 0;
-            rgb_pack(&r.rgb[i], c[0], c[1], c[2]);
-          }
-          encode_exchange_triangle(r, records + (k - first) * EXCHANGE_TRIANGLE_BYTES);
+        if (f.texfindex != -1) {
+          const QnrTexFace& t = a.tex_faces[static_cast<std::size_t>(f.texfindex)];
+          r.texture = x.tex_index;
+          for (int i = 0; i < 3; ++i) r.uv[2 * i] = t.s[i], r.uv[2 * i + 1] = t.t[i];
         }
-      });
-      if (!range)
-        for (int32_t v : used) local[static_cast<std::size_t>(v)] = -1;
-
-      MemoryByteSource src(out.bytes.data(), out.bytes.size());
+        const bool corners = a.colour_mode == 2 || a.colour_mode == 3;
+        for (int i = 0; i < 3; ++i) {
+          const uint8_t* c = corners ? f.rgb + 3 * i : f.rgb;
+          r.rgb[i] = 0;
+          rgb_pack(&r.rgb[i], c[0], c[1], c[2]);
+        }
+        encode_exchange_triangle(r, b);
+      };
       unsigned char head[SECTION_HEADER_BYTES];
       src.read(head, sizeof head);
       SectionTriangles s;
-      switch (exchange_read_section(src, decode_section_header(head), s, nullptr)) {
+      const SectionReadResult read = exchange_read_section(src, decode_section_header(head), s, nullptr);
+      if (!range)
+        for (int32_t v : used) local[static_cast<std::size_t>(v)] = -1;
+      switch (read) {
         case SECTION_READ_OK: break;
         case SECTION_READ_NO_MEMORY: result = kQnrBuildNoMemory; return false;
         default: result = kQnrBuildBadFile; return false;

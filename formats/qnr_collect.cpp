@@ -52,6 +52,34 @@ void number_targets(const std::vector<int32_t*>& targets) {
   }
 }
 
+bool has_edge(const TopoTriangle* t, const MeshVertex* a, const MeshVertex* b) {
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* p = t->v[i];
+    const MeshVertex* q = t->v[(i + 1) % 3];
+    if ((p == a && q == b) || (p == b && q == a)) return true;
+  }
+  return false;
+}
+
+// Whether a triangle has a neighbour that does not list it back or does not
+// share the edge: what trilist_check_neighbours would mend.
+bool has_broken_link(const std::vector<TopoTriangle*>& tris) {
+  std::atomic<bool> broken{false};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size()), [&](const auto& r) {
+    for (std::size_t k = r.begin(); k < r.end() && !broken.load(std::memory_order_relaxed); ++k) {
+      const TopoTriangle* t = tris[k];
+      for (int i = 0; i < 3; ++i) {
+        const TopoTriangle* n = t->nb[i];
+        if (!n) continue;
+        if ((n->nb[0] != t && n->nb[1] != t && n->nb[2] != t) ||
+            !has_edge(n, t->v[i], t->v[(i + 1) % 3]))
+          broken.store(true, std::memory_order_relaxed);
+      }
+    }
+  });
+  return broken.load();
+}
+
 QnrVertex vertex_of(const MeshVertex* v, bool write_back) {
   const QnrArrays& a = qnr_arrays();
   QnrVertex q;
@@ -120,8 +148,6 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
   const QnrWriteOptions& o = qnr_write_options();
   const bool write_back = o.return_protocol && o.writing_back;
   try {
-    // Links that are not mutual or whose edge does not match go first.
-    trilist_check_neighbours(nullptr, ctx);
     std::vector<TopoTriangle*> tris;
     tris.reserve(ctx->tri_count);
     if (ctx->tree)
@@ -129,6 +155,9 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
         tris.push_back(t);
         return true;
       });
+    // Links that are not mutual or whose edge does not match go first: looked
+    // for on all cores, mended (in the kernel's order) only when there are any.
+    if (has_broken_link(tris)) trilist_check_neighbours(nullptr, ctx);
     const std::size_t T = tris.size();
     if (T > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 3)) return 0;
     // Vertices in the order their first corners are met in the triangle

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <new>
 
@@ -149,12 +150,28 @@ int CQnr::Close() {
 
 // ---- Writing ------------------------------------------------------------------------
 
+// Bytes written since the last hand-over, at least, start going to the disk
+// while the next ones are made, so that the flush of Close has little left.
+constexpr uint64_t kWritebackBytes = 8u << 20;
+
+bool CQnr::put(const void* data, std::size_t n) {
+  if (!out_->write(data, n)) return false;
+  const uint64_t at = out_->written();
+  if (at - flushed_to_ >= kWritebackBytes) {
+    // Only a hint: the flush of Close checks that everything reached the disk.
+    ::sync_file_range(out_->fd(), static_cast<off64_t>(flushed_to_),
+                      static_cast<off64_t>(at - flushed_to_), SYNC_FILE_RANGE_WRITE);
+    flushed_to_ = at;
+  }
+  return true;
+}
+
 // Writes the rest of a streamed block, or a buffered block whole.
 bool CQnr::flush_block() {
   if (block_type_ == 0) return true;
   bool ok;
   if (streaming_) {
-    ok = (block_.empty() || out_->write(block_.data(), block_.size())) &&
+    ok = (block_.empty() || put(block_.data(), block_.size())) &&
          block_count_ == stream_expected_ &&
          (block_type_ != QNR_BLOCK_MEMOS || stream_bytes_ == stream_bytes_expected_);
   } else {
@@ -162,8 +179,8 @@ bool CQnr::flush_block() {
     put_u32(head, block_type_);
     put_u64(head, block_.size());
     put_u32(head, block_count_);
-    ok = out_->write(head.data(), head.size()) &&
-         (block_.empty() || out_->write(block_.data(), block_.size()));
+    ok = put(head.data(), head.size()) &&
+         (block_.empty() || put(block_.data(), block_.size()));
   }
   block_type_ = 0;
   block_count_ = 0;
@@ -175,7 +192,7 @@ bool CQnr::flush_block() {
 // Hands a streamed block's buffered elements to the file.
 bool CQnr::drain() {
   if (!streaming_ || block_.size() < kStreamChunk) return true;
-  const bool ok = out_->write(block_.data(), block_.size());
+  const bool ok = put(block_.data(), block_.size());
   block_.clear();
   return ok || fail();
 }
@@ -208,7 +225,7 @@ int CQnr::BeginBlock(uint32_t type, uint32_t count) {
   put_u32(head, type);
   put_u64(head, uint64_t(count) * elem);
   put_u32(head, count);
-  if (!out_->write(head.data(), head.size())) return fail();
+  if (!put(head.data(), head.size())) return fail();
   block_type_ = type;
   block_count_ = 0;
   streaming_ = true;
@@ -234,7 +251,7 @@ int CQnr::WriteFileHeader(const char* creator, int32_t colour_mode, int32_t text
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  return out_->write(b.data(), b.size()) ? 1 : fail();
+  return put(b.data(), b.size()) ? 1 : fail();
 }
 
 #define QNR_WRITE(type, body)         \
@@ -250,18 +267,26 @@ int CQnr::WriteFileHeader(const char* creator, int32_t colour_mode, int32_t text
 
 int CQnr::WriteVertex(const float xyz[3], const uint8_t rgb[3], int32_t texvertex) {
   unsigned char b[kVertexBytes];
-  for (int i = 0; i < 3; ++i) put_le_f32(b + 4 * i, xyz[i]);
-  std::memcpy(b + 12, rgb, 3);
-  put_le_i32(b + 15, texvertex);
+  qnr_encode_vertex(b, xyz, rgb, texvertex);
   QNR_WRITE(QNR_BLOCK_VERTICES, put_bytes(block_, b, sizeof b));
 }
 
 int CQnr::WriteColorFace(const int32_t v[3], const uint8_t rgb[9], int32_t texface) {
   unsigned char b[kColorFaceBytes];
-  for (int i = 0; i < 3; ++i) put_le_i32(b + 4 * i, v[i]);
-  std::memcpy(b + 12, rgb, 9);
-  put_le_i32(b + 21, texface);
+  qnr_encode_face(b, v, rgb, texface);
   QNR_WRITE(QNR_BLOCK_COLOR_FACES, put_bytes(block_, b, sizeof b));
+}
+
+int CQnr::WriteElements(const uint8_t* bytes, uint32_t n) {
+  if (mode_ != 0 || failed_ || !streaming_) return 0;
+  const std::size_t elem = qnr_element_bytes(block_type_);
+  if (elem == 0 || (n && !bytes) || n > stream_expected_ - block_count_) return fail();
+  if (n == 0) return 1;
+  const bool ok = (block_.empty() || put(block_.data(), block_.size())) &&
+                  put(bytes, std::size_t(n) * elem);
+  block_.clear();
+  block_count_ += n;
+  return ok ? 1 : fail();
 }
 
 int CQnr::SetTextureOutputMode(int32_t, int32_t, int32_t, int32_t) {
@@ -336,7 +361,7 @@ int CQnr::WriteMemo(int32_t code, uint32_t size, const uint8_t* bytes) {
     } catch (const std::bad_alloc&) {
       return fail();
     }
-    const bool ok = out_->write(block_.data(), block_.size()) && out_->write(bytes, size);
+    const bool ok = put(block_.data(), block_.size()) && put(bytes, size);
     block_.clear();
     return ok ? 1 : fail();
   }
@@ -353,7 +378,7 @@ int CQnr::BeginMemoBlock(uint32_t count, uint64_t payload_bytes) {
   put_u32(head, QNR_BLOCK_MEMOS);
   put_u64(head, payload_bytes);
   put_u32(head, count);
-  if (!out_->write(head.data(), head.size())) return fail();
+  if (!put(head.data(), head.size())) return fail();
   block_type_ = QNR_BLOCK_MEMOS;
   block_count_ = 0;
   streaming_ = true;
@@ -452,6 +477,18 @@ void qnr_decode_face(const uint8_t* b, bool mono, int32_t v[3], uint8_t rgb[9], 
   for (int i = 0; i < 3; ++i) v[i] = get_i32(b + 4 * i);
   std::memcpy(rgb, b + 12, mono ? 3 : 9);
   *texface = get_i32(b + (mono ? 15 : 21));
+}
+
+void qnr_encode_vertex(uint8_t* b, const float xyz[3], const uint8_t rgb[3], int32_t texvertex) {
+  for (int i = 0; i < 3; ++i) put_le_f32(b + 4 * i, xyz[i]);
+  std::memcpy(b + 12, rgb, 3);
+  put_le_i32(b + 15, texvertex);
+}
+
+void qnr_encode_face(uint8_t* b, const int32_t v[3], const uint8_t rgb[9], int32_t texface) {
+  for (int i = 0; i < 3; ++i) put_le_i32(b + 4 * i, v[i]);
+  std::memcpy(b + 12, rgb, 9);
+  put_le_i32(b + 21, texface);
 }
 
 const uint8_t* CQnr::ReadElementsView(uint32_t n) {

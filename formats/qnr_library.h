@@ -71,10 +71,13 @@ inline constexpr uint32_t kQnrVersion = 3;
 // Longest creator text and texture name a read accepts.
 inline constexpr std::size_t kQnrMaxText = 4096;
 
-// Decoding of elements read in bulk (CQnr::ReadElementsView).
+// Decoding of elements read in bulk (CQnr::ReadElementsView) and encoding of
+// elements written in bulk (CQnr::WriteElements); faces with corner colours.
 std::size_t qnr_element_bytes(uint32_t type);
 void qnr_decode_vertex(const uint8_t* p, float xyz[3], uint8_t rgb[3], int32_t* texvertex);
 void qnr_decode_face(const uint8_t* p, bool mono, int32_t v[3], uint8_t rgb[9], int32_t* texface);
+void qnr_encode_vertex(uint8_t* p, const float xyz[3], const uint8_t rgb[3], int32_t texvertex);
+void qnr_encode_face(uint8_t* p, const int32_t v[3], const uint8_t rgb[9], int32_t texface);
 
 class CQnr {
  public:
@@ -101,6 +104,8 @@ class CQnr {
   int BeginBlock(uint32_t type, uint32_t count);
   int WriteVertex(const float xyz[3], const uint8_t rgb[3], int32_t texvertex);
   int WriteColorFace(const int32_t v[3], const uint8_t rgb[9], int32_t texface);
+  // n elements of the announced block, encoded (qnr_encode_*), to the file at once.
+  int WriteElements(const uint8_t* bytes, uint32_t n);
   int SetTextureOutputMode(int32_t a, int32_t b, int32_t c, int32_t d);
   int WriteTexture(int32_t id, const char* name, int32_t width, int32_t height, int32_t flag_a,
                    int32_t flag_b, int32_t has_alpha, int32_t use_key, const uint8_t key[3],
@@ -164,6 +169,7 @@ class CQnr {
   bool begin_element(uint32_t type);
   bool flush_block();
   bool drain();
+  bool put(const void* data, std::size_t n);
   bool take(void* out, std::size_t n);
   bool fail();
 
@@ -179,6 +185,7 @@ class CQnr {
   uint64_t stream_bytes_ = 0;
   uint64_t stream_bytes_expected_ = 0;
   std::vector<uint8_t> block_;
+  uint64_t flushed_to_ = 0;  // bytes already handed to the disk
   // Reading.
   std::vector<uint8_t> file_;
   std::size_t pos_ = 0;

@@ -1,7 +1,11 @@
 #include "formats/qnr_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/edition.h"
 #include "core/native_file.h"
@@ -55,22 +59,44 @@ bool image_bytes(const int32_t* image, std::vector<uint8_t>* out) {
 
 void extension_bytes(const std::vector<QnrFaceExtension>& xs, std::vector<uint8_t>* out) {
   out->resize(xs.size() * kQnrFaceExtensionBytes);
-  unsigned char* p = out->data();
-  for (const QnrFaceExtension& x : xs) {
-    put_le_i32(p, x.icktxt);
-    put_le_i32(p + 4, x.surface);
-    put_le_i32(p + 8, x.tex_index);
-    for (int i = 0; i < 3; ++i) put_le_i32(p + 12 + 4 * i, x.nind[i]);
-    put_le_i32(p + 24, x.id);
-    std::memcpy(p + 28, x.status, 8);
-    p += kQnrFaceExtensionBytes;
-  }
+  unsigned char* const base = out->data();
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xs.size()), [&](const auto& r) {
+    for (std::size_t k = r.begin(); k < r.end(); ++k) {
+      const QnrFaceExtension& x = xs[k];
+      unsigned char* p = base + k * kQnrFaceExtensionBytes;
+      put_le_i32(p, x.icktxt);
+      put_le_i32(p + 4, x.surface);
+      put_le_i32(p + 8, x.tex_index);
+      for (int i = 0; i < 3; ++i) put_le_i32(p + 12 + 4 * i, x.nind[i]);
+      put_le_i32(p + 24, x.id);
+      std::memcpy(p + 28, x.status, 8);
+    }
+  });
 }
 
 int percent(std::size_t i, std::size_t n, int start, int width) {
   if (n == 0) return start + width;
   const auto p = start + static_cast<int>(static_cast<double>(i) / static_cast<double>(n) * width);
   return p > start + width ? start + width : p;
+}
+
+// The n elements of an announced block in chunks: each chunk encoded on all
+// cores, written, then progress from start over width percent.
+template <class Encode>
+bool write_elements(CQnr& q, QnrProgress& progress, uint32_t type, std::size_t n, int start,
+                    int width, Encode encode) {
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  const std::size_t elem = qnr_element_bytes(type);
+  std::vector<uint8_t> buf(std::min(n, kChunk) * elem);
+  for (std::size_t first = 0; first < n; first += kChunk) {
+    const std::size_t m = std::min(kChunk, n - first);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m), [&](const auto& r) {
+      for (std::size_t k = r.begin(); k < r.end(); ++k) encode(first + k, buf.data() + k * elem);
+    });
+    if (!q.WriteElements(buf.data(), static_cast<uint32_t>(m))) return false;
+    if (!progress.report(percent(first + m, n, start, width))) return false;
+  }
+  return true;
 }
 
 // Writes the arrays; false on a failed write or a stop.
@@ -92,20 +118,22 @@ bool write_blocks(CQnr& q, QnrProgress& progress) {
   }
   const std::size_t nv = a.vertices.size();
   if (nv && !q.BeginBlock(QNR_BLOCK_VERTICES, static_cast<uint32_t>(nv))) return false;
-  for (std::size_t i = 0; i < nv; ++i) {
-    const QnrVertex& v = a.vertices[i];
-    const float xyz[3] = {v.x, v.y, v.z};
-    if (!q.WriteVertex(xyz, v.rgb, v.texvindex)) return false;
-    if (!progress.report(percent(i + 1, nv, 0, 30))) return false;
-  }
+  if (!write_elements(q, progress, QNR_BLOCK_VERTICES, nv, 0, 30,
+                      [&a](std::size_t i, uint8_t* p) {
+                        const QnrVertex& v = a.vertices[i];
+                        const float xyz[3] = {v.x, v.y, v.z};
+                        qnr_encode_vertex(p, xyz, v.rgb, v.texvindex);
+                      }))
+    return false;
   const std::size_t nf = a.faces.size();
   const bool textured = !a.textures.empty();
   if (nf && !q.BeginBlock(QNR_BLOCK_COLOR_FACES, static_cast<uint32_t>(nf))) return false;
-  for (std::size_t j = 0; j < nf; ++j) {
-    const QnrFace& f = a.faces[j];
-    if (!q.WriteColorFace(f.v, f.rgb, f.texfindex)) return false;
-    if (!progress.report(percent(j + 1, nf, 30, textured ? 30 : 70))) return false;
-  }
+  if (!write_elements(q, progress, QNR_BLOCK_COLOR_FACES, nf, 30, textured ? 30 : 70,
+                      [&a](std::size_t j, uint8_t* p) {
+                        const QnrFace& f = a.faces[j];
+                        qnr_encode_face(p, f.v, f.rgb, f.texfindex);
+                      }))
+    return false;
   if (!q.SetTextureOutputMode(1, 0, 0, 0)) return false;
   const uint8_t key[3] = {0, 0, 0};
   for (std::size_t k = 0; k < a.textures.size(); ++k) {

@@ -120,6 +120,45 @@ TEST_F(QnrLibrary, WrittenFieldsReadBackLittleEndian) {
   EXPECT_FALSE(r.Failed());
 }
 
+// Faces written in bulk give the bytes the one-by-one writes give; more
+// elements than the block announced fail the file, which then is not made.
+TEST_F(QnrLibrary, FacesWrittenInBulkMatchFacesWrittenOneByOne) {
+  const uint8_t c[3] = {9, 8, 7};
+  const int32_t v[3][3] = {{0, 1, 2}, {2, 1, 3}, {3, -1, 70000}};
+  const uint8_t rgb[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  auto write = [&](const fs::path& p, bool bulk) {
+    CQnr w;
+    ASSERT_TRUE(w.Open(0, p));
+    ASSERT_TRUE(w.WriteFileHeader("c", 3, 0, 1, c));
+    ASSERT_TRUE(w.BeginBlock(QNR_BLOCK_COLOR_FACES, 3));
+    if (bulk) {
+      Bytes b(3 * qnr_element_bytes(QNR_BLOCK_COLOR_FACES));
+      for (int k = 0; k < 3; ++k) qnr_encode_face(b.data() + 25 * k, v[k], rgb, k - 1);
+      ASSERT_TRUE(w.WriteElements(b.data(), 1));
+      ASSERT_TRUE(w.WriteElements(b.data() + 25, 2));
+    } else {
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(w.WriteColorFace(v[k], rgb, k - 1));
+    }
+    ASSERT_TRUE(w.Close());
+  };
+  path_ = dir_ / "one.qnr";
+  write(path_, false);
+  const Bytes one = get();
+  path_ = dir_ / "bulk.qnr";
+  write(path_, true);
+  EXPECT_EQ(get(), one);
+
+  CQnr w;
+  path_ = dir_ / "over.qnr";
+  ASSERT_TRUE(w.Open(0, path_));
+  ASSERT_TRUE(w.WriteFileHeader("c", 3, 0, 1, c));
+  ASSERT_TRUE(w.BeginBlock(QNR_BLOCK_VERTICES, 1));
+  Bytes b(2 * qnr_element_bytes(QNR_BLOCK_VERTICES));
+  EXPECT_FALSE(w.WriteElements(b.data(), 2));
+  EXPECT_FALSE(w.Close());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
 TEST_F(QnrLibrary, DamagedFilesFailInsteadOfReadingPastTheirBytes) {
   path_ = dir_ / "d.qnr";
   struct Row {

@@ -127,6 +127,28 @@ TEST_F(QnrFile, TwoCubesComeBackAsTwoGroupsWithTheSameCoordinates) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
+// A neighbour link that is not mutual is cleared before the write, as the
+// kernel's neighbour check clears it.
+TEST_F(QnrFile, AOneSidedNeighbourLinkIsClearedByTheWrite) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  MeshContext* ctx = context_of(icktxt_groups().at(0));
+  ASSERT_NE(ctx, nullptr);
+  std::vector<TopoTriangle*> tris;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    tris.push_back(t);
+    return true;
+  });
+  ASSERT_EQ(tris.size(), 12u);
+  TopoTriangle* t = tris[0];
+  TopoTriangle* stranger = nullptr;
+  for (TopoTriangle* u : tris)
+    if (u != t && u->nb[0] != t && u->nb[1] != t && u->nb[2] != t) stranger = u;
+  ASSERT_NE(stranger, nullptr);
+  t->nb[0] = stranger;
+  ASSERT_EQ(output_qnr_file(nullptr, dir_ / "one-sided.qnr", kOutputCreator, OUT_DXF), 1);
+  EXPECT_EQ(t->nb[0], nullptr);
+}
+
 TEST_F(QnrFile, ARepairedModelKeepsItsTrianglesAndNeighbours) {
   ASSERT_TRUE(read_into_model(data_dir() / "defects" / "logo-holes.stl", 1));
   operation_values_reset();
