@@ -22,6 +22,7 @@
 #include "util/byteorder.h"
 
 int qnr_insert_reading = 0;
+static int g_took_embedded_model = 0;
 QnrTextureStore qnr_texture_store = nullptr;
 
 namespace {
@@ -435,7 +436,10 @@ int read_qnr_file_v2(const std::filesystem::path& path) { return read_blocks(pat
 
 int read_qnr_file(const std::filesystem::path& path) { return read_blocks(path, kQnrVersion); }
 
+int qnr_read_took_embedded_model() { return g_took_embedded_model; }
+
 int read_qnr_model(const std::filesystem::path& path) {
+  g_took_embedded_model = 0;
   qnr_arrays_free(qnr_insert_reading ? 0 : 1);
   if (!qnr_insert_reading) qnr_clear_kept_scale();
   QnrArrays& a = qnr_arrays();
@@ -458,6 +462,7 @@ int read_qnr_model(const std::filesystem::path& path) {
       MsgBoxOk(text(kMemoryEnd, "Memory end").c_str());
     return 0;
   }
+  g_took_embedded_model = a.embedded_image ? 1 : 0;
   qnr_arrays_free(0);
   progress_set_percent(100);
   return 1;

@@ -14,6 +14,9 @@
 // except for a version-0 file and a stop). A damaged file, or one whose
 // numbers name no element of their tables, is refused.
 int read_qnr_model(const std::filesystem::path& path);
+// 1 when the last read_qnr_model took the model this system embedded in the
+// file (memo 12991): its groups keep their names, kinds, colours and units.
+int qnr_read_took_embedded_model();
 // The file's version, 0 on error (warning 41582 or 41583 shown).
 int read_qnr_file_version(const std::filesystem::path& path);
 // The block readers; 1, or 0 when the file does not open, is damaged or

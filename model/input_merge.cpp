@@ -18,6 +18,7 @@
 #include "model/model_buffer.h"
 #include "model/stl_records.h"
 #include "formats/exchange_readers.h"
+#include "formats/qnr_reader.h"
 
 namespace {
 
@@ -296,14 +297,18 @@ int32_t* merge_scene_records(int result, const std::string& short_name, const st
   }
   if (level != LEVEL_ROOT) return nullptr;
   int32_t* last = nullptr;
+  // Groups of this system's own model, embedded in a QNR file, stay as saved.
+  const bool own_model = result == IR_QNR && qnr_read_took_embedded_model();
   rec_for_each_child(records, [&](int32_t* g) {
     stamp_record_modified(g, 0);
     set_record_header_slot(g, 0, 0);
     set_record_header_slot(g, 1, 0);
-    set_group_word20(g, 0);
-    entity_set_color(g, kind_colours[0]);
-    name_group(g, short_name, suffix);
-    set_record_word71(g, UNIT_M);
+    if (!own_model) {
+      set_group_word20(g, 0);
+      entity_set_color(g, kind_colours[0]);
+      name_group(g, short_name, suffix);
+      set_record_word71(g, UNIT_M);
+    }
     entity_set_draw_flags_tree(g, flags);
     last = append_to_model(g);
     return last != nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -147,6 +148,42 @@ TEST_F(QnrFile, AOneSidedNeighbourLinkIsClearedByTheWrite) {
   t->nb[0] = stranger;
   ASSERT_EQ(output_qnr_file(nullptr, dir_ / "one-sided.qnr", kOutputCreator, OUT_DXF), 1);
   EXPECT_EQ(t->nb[0], nullptr);
+}
+
+// Groups rebuilt from the model this system embedded keep their names,
+// colours and units when merged; a foreign file's group takes the file name.
+TEST_F(QnrFile, GroupsOfTheEmbeddedModelKeepTheirNamesWhenMerged) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  ASSERT_TRUE(read_into_model(cube_, 0));
+  ASSERT_EQ(icktxt_groups().size(), 2u);
+  const float red[3] = {1, 0, 0};
+  set_record_name(icktxt_groups()[0], "left part");
+  set_record_name(icktxt_groups()[1], "right part");
+  entity_set_color(icktxt_groups()[1], red);
+  set_record_word71(icktxt_groups()[1], UNIT_INCH);
+  const fs::path p = dir_ / "named.qnr";
+  ASSERT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF), 1);
+
+  free_loaded_models();
+  model_block_init();
+  ASSERT_TRUE(read_into_model(p, 1));
+  const auto groups = icktxt_groups();
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(std::string(get_record_name(groups[0])), "left part");
+  EXPECT_EQ(std::string(get_record_name(groups[1])), "right part");
+  float rgb[3] = {};
+  entity_get_color(groups[1], rgb);
+  EXPECT_FLOAT_EQ(rgb[0], 1);
+  EXPECT_FLOAT_EQ(rgb[1], 0);
+  EXPECT_EQ(get_record_word71(groups[1]), UNIT_INCH);
+
+  const fs::path foreign = dir_ / "foreign.qnr";
+  write_file(foreign, 3, "Some Program", 1, nothing_more);
+  free_loaded_models();
+  model_block_init();
+  ASSERT_TRUE(read_into_model(foreign, 1));
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_NE(std::string(get_record_name(icktxt_groups()[0])).find("foreign"), std::string::npos);
 }
 
 TEST_F(QnrFile, ARepairedModelKeepsItsTrianglesAndNeighbours) {
