@@ -24,6 +24,7 @@
 int qnr_insert_reading = 0;
 static int g_took_embedded_model = 0;
 QnrTextureStore qnr_texture_store = nullptr;
+QnrScaleComposer qnr_compose_import_scale = nullptr;
 
 namespace {
 
@@ -348,7 +349,10 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
       case QNR_BLOCK_SCALE_COEF: {
         float f = 1;
         if ((ok = q_.ReadScaleCoef(&f) != 0)) {
-          scale_matrix_3x4(a.conversion[0], f, f, f);
+          if (qnr_compose_import_scale)
+            qnr_compose_import_scale(f);
+          else
+            scale_matrix_3x4(a.conversion[0], f, f, f);
           if (o.return_protocol) qnr_keep_scale_coef(f);
         }
         break;

@@ -35,6 +35,13 @@ using QnrTextureStore = std::string (*)(const uint8_t* rgba, int width, int heig
                                         const std::string& base_name);
 extern QnrTextureStore qnr_texture_store;
 
+// Composes a uniform scaling by the coefficient of a scale block onto the
+// first conversion matrix (the import conversion matrix). Installed by the
+// model library as the VRML import's transform composer; without it the
+// reader scales the matrix itself, to the same result.
+using QnrScaleComposer = void (*)(float coef);
+extern QnrScaleComposer qnr_compose_import_scale;
+
 // A texture name from a file as a plain base name: the part after the last
 // slash or backslash, without control characters; "Texfile" when nothing, "."
 // or ".." is left.

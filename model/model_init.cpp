@@ -6,6 +6,7 @@
 #include "model/gap_surface_fit.h"
 #include "model/model_list.h"
 #include "model/object_triangles.h"
+#include "model/qnr_import_transform.h"
 #include "model/triangle_topology.h"
 #include "surfaces/surfaces_init.h"
 
@@ -18,4 +19,5 @@ void model_init() {
   set_gap_surface_fitter(fit_gap_surface);
   icktxt_update_topology = icktxt_update_topology_run;
   object_triangles_install();
+  qnr_import_transform_install();
 }

@@ -25,6 +25,7 @@
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
 #include "util/byteorder.h"
+#include "vrml/vrml_transform.h"
 
 namespace fs = std::filesystem;
 
@@ -494,7 +495,10 @@ TEST_F(QnrFile, OpenClearsKeptScaleDataAndInsertKeepsThem) {
   ASSERT_TRUE(read_into_model(with_coef(4), 1));
   ASSERT_TRUE(qnr_kept_scale_coef(&kept));
   EXPECT_EQ(kept, 4);
-  // The scale applies to the points read.
+  // The scale applies to the points read, composed by the VRML import's
+  // composer onto the one import transform.
+  EXPECT_EQ(vrml_import_transform(), qnr_arrays().conversion[0]);
+  EXPECT_NE(qnr_compose_import_scale, nullptr);
   const auto groups = model_triangles();
   ASSERT_EQ(groups.size(), 1u);
   float largest = 0;
