@@ -21,7 +21,61 @@
 #include "mesh/tricolour.h"
 #include "mesh/triquery.h"
 
+QnrTextureLoad qnr_texture_load = nullptr;
+
 namespace {
+
+// Names the collection replaced, put back when the write ends.
+struct RestoreEntry {
+  int32_t* record;
+  std::string name;
+  bool long_name;
+};
+
+std::vector<RestoreEntry>& restore_list() {
+  static std::vector<RestoreEntry> v;
+  return v;
+}
+
+// The surface-texture pairs of each group: surface numbers count inside
+// their group, so a triangle's texture is looked for among its own group's.
+struct GroupPairs {
+  const int32_t* group;
+  std::size_t first, last;  // of the surface-texture pairs
+};
+
+std::vector<GroupPairs>& group_pairs() {
+  static std::vector<GroupPairs> v;
+  return v;
+}
+
+int32_t group_surface_texture(const int32_t* group, int32_t surface) {
+  const auto& pairs = qnr_arrays().surface_textures;
+  for (const GroupPairs& g : group_pairs()) {
+    if (g.group != group) continue;
+    for (std::size_t i = g.first; i < g.last && i < pairs.size(); ++i)
+      if (pairs[i].first == surface) return pairs[i].second;
+    return -1;
+  }
+  return -1;
+}
+
+// The texture box of a texture space: from its last child down to its
+// second, the first TEXTURE_BOX whose image kind is neither -1 nor 2 to 9.
+int32_t* texture_box_of(int32_t* space) {
+  std::vector<int32_t*> children;
+  rec_for_each_child(space, [&](int32_t* c) {
+    children.push_back(c);
+    return true;
+  });
+  for (std::size_t i = children.size(); i-- > 1;) {
+    int32_t* c = children[i];
+    if (rec_subtype(c) != TEXTURE_BOX) continue;
+    const int32_t kind = get_record_word14(c);
+    if (kind != -1 && !(kind >= 2 && kind <= 9)) return c;
+  }
+  return nullptr;
+}
 
 // Texture name maps of one write: source names and the output names given.
 struct NameMaps {
@@ -127,10 +181,11 @@ void make_face(const TopoTriangle* t, int with_colours, int32_t group, QnrFace* 
 }
 
 // The texture face of a triangle with texture corners.
-void add_texture_face(const TopoTriangle* t, QnrFace* f, QnrFaceExtension* x) {
+void add_texture_face(const int32_t* group, const TopoTriangle* t, QnrFace* f,
+                      QnrFaceExtension* x) {
   if (!t->tex || t->tex->texture == -1) return;
   QnrArrays& a = qnr_arrays();
-  x->tex_index = qnr_surface_texture_find(t->shell);
+  x->tex_index = group_surface_texture(group, t->shell);
   QnrTexFace tf;
   tf.texture = texture_entry_of(x->tex_index);
   for (int i = 0; i < 3; ++i) {
@@ -225,7 +280,7 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
     });
     if (with_textures)
       for (std::size_t k = 0; k < tris.size(); ++k)
-        add_texture_face(tris[k], &a.faces[base + k], &a.extensions[base + k]);
+        add_texture_face(group, tris[k], &a.faces[base + k], &a.extensions[base + k]);
     a.embedded_image = a.embedded_image || !tris.empty();
     for (TopoTriangle* t : tris) t->out_index = -1;
   } catch (const std::bad_alloc&) {
@@ -300,10 +355,100 @@ int qnr_collect_model(int32_t* record, int with_textures, int with_colours,
     return 0;
   }
   number_targets(targets);
+  group_pairs().clear();
+  if (with_textures)
+    for (int32_t* t : targets)
+      if (!qnr_collect_group_textures(t)) return 0;
   if (!qnr_prepare_model_image(record, selected)) return 0;
   for (int32_t* t : targets)
     if (!collect_group_mesh(t, with_textures, with_colours)) return 0;
   return 1;
+}
+
+int qnr_collect_group_textures(int32_t* group) {
+  if (!group_context(group)) return 1;
+  QnrArrays& a = qnr_arrays();
+  try {
+    std::vector<int32_t*> children;
+    rec_for_each_child(group, [&](int32_t* c) {
+      children.push_back(c);
+      return true;
+    });
+    GroupPairs pairs{group, a.surface_textures.size(), a.surface_textures.size()};
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (rec_subtype(children[i]) != ICSURF) continue;
+      int32_t* space = nullptr;
+      for (std::size_t j = i + 1; j < children.size(); ++j) {
+        const int32_t s = rec_subtype(children[j]);
+        if (s == TEXTURE_SPACE) {
+          space = children[j];
+          break;
+        }
+        if (s != INTERSET2 && s != INTERTMP) break;
+      }
+      int32_t* box = space ? texture_box_of(space) : nullptr;
+      if (!box) continue;
+      const int32_t number = get_record_word35(space);
+      const char* long_name = get_texture_long_name(box);
+      const bool is_long = long_name && *long_name;
+      const std::string source = is_long ? long_name : get_record_name(box);
+      const std::string output = qnr_texture_file_name(source);
+      if (!qnr_remember_texture_name(box, source.c_str(), is_long ? 1 : 0)) return 0;
+      if (is_long)
+        set_texture_long_name(box, output.c_str());
+      else
+        set_record_name(box, output.c_str());
+      if (!qnr_surface_texture_add(get_record_word34(children[i]), number)) return 0;
+      pairs.last = a.surface_textures.size();
+      int32_t v = -1;
+      if (qnr_name_pair_find("dummy", output.c_str(), &v)) {
+        // Met before: the surfaces share its texture entry, when it loaded.
+        if (v >= 0 && static_cast<std::size_t>(v) < a.textures.size())
+          qnr_surface_texture_set_last(a.textures[static_cast<std::size_t>(v)].texindex);
+        continue;
+      }
+      v = static_cast<int32_t>(a.textures.size());
+      if (!qnr_name_pair_add("dummy", output.c_str(), v)) return 0;
+      QnrTexture t;
+      if (!qnr_texture_load || !qnr_texture_load(source, &t.width, &t.height, &t.pixels) ||
+          t.width <= 0 || t.height <= 0 ||
+          t.pixels.size() != std::size_t(t.width) * std::size_t(t.height) * 4)
+        continue;  // no entry: the surface's faces get texture -1
+      t.name = output;
+      t.flag_a = t.flag_b = 1;
+      t.bytes_per_pixel = 4;
+      t.texindex = number;
+      a.textures.push_back(std::move(t));
+    }
+    group_pairs().push_back(pairs);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+int qnr_remember_texture_name(int32_t* record, const char* name, int long_name) {
+  if (!record || !name) return 0;
+  try {
+    restore_list().push_back({record, name, long_name != 0});
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+void qnr_restore_texture_names() {
+  for (const RestoreEntry& e : restore_list()) {
+    if (e.long_name)
+      set_texture_long_name(e.record, e.name.c_str());
+    else
+      set_record_name(e.record, e.name.c_str());
+  }
+}
+
+void qnr_forget_texture_names() {
+  restore_list().clear();
+  group_pairs().clear();
 }
 
 std::string qnr_texture_file_name(const std::string& source) {

@@ -32,3 +32,28 @@ std::string qnr_texture_file_name(const std::string& source);
 const char* qnr_output_name_of(const std::string& source);
 const char* qnr_source_name_of(const std::string& output);
 void qnr_clear_name_maps();
+
+// Loads the image of a texture by its source name as RGBA pixels, 4 bytes a
+// pixel, bottom row first (as the texture service keeps them); false when it
+// is not found or does not load. Installed by the texture library; without
+// it no texture image is collected.
+using QnrTextureLoad = bool (*)(const std::string& name, int32_t* width, int32_t* height,
+                                std::vector<uint8_t>* rgba);
+extern QnrTextureLoad qnr_texture_load;
+
+// The textures of an ICKTXT group with a mesh context: for each ICSURF child,
+// its texture space (the first TEXTURE_SPACE among the INTERSET2, INTERTMP and
+// TEXTURE_SPACE siblings right behind it) and in it the last TEXTURE_BOX but
+// the first whose image kind (word 14) is neither -1 nor 2 to 9. The box's
+// name (its long name, else its record name) gets an output name, which the
+// box carries until qnr_restore_texture_names; the surface is paired with the
+// texture space's number; an image loaded once per output name becomes a
+// texture entry. 1; 0 when memory runs out.
+int qnr_collect_group_textures(int32_t* group);
+
+// The names the collection replaced: remembered (0 for a missing record or
+// name), put back (the long name of a TEXTURE_BOX, or the record name) and
+// forgotten.
+int qnr_remember_texture_name(int32_t* record, const char* name, int long_name);
+void qnr_restore_texture_names();
+void qnr_forget_texture_names();

@@ -26,6 +26,8 @@ namespace {
 // Ends a write: the name maps emptied, the block tables freed (memos kept).
 struct WriteEnd {
   ~WriteEnd() {
+    qnr_restore_texture_names();
+    qnr_forget_texture_names();
     qnr_clear_name_maps();
     qnr_arrays_free(0);
     QnrArrays& a = qnr_arrays();

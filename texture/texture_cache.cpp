@@ -13,7 +13,9 @@
 
 #include "core/file_io.h"
 #include "core/shell.h"
+#include "formats/qnr_collect.h"
 #include "formats/qnr_reader.h"
+#include "texture/texture_files.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +70,16 @@ void log_step(const fs::path& dir, const std::string& name, const fs::path& stor
   log << name << " -> " << stored.string() << '\n';
 }
 
+bool load_for_qnr(const std::string& name, int32_t* width, int32_t* height,
+                  std::vector<uint8_t>* rgba) {
+  TextureImage image;
+  if (find_texture_file_dir(name, {}, &image).empty()) return false;
+  *width = image.width;
+  *height = image.height;
+  *rgba = std::move(image.rgba);
+  return true;
+}
+
 std::string store_for_qnr(const uint8_t* rgba, int width, int height, const std::string& name) {
   return store_texture_png_in_cache(rgba, width, height, name).string();
 }
@@ -110,4 +122,7 @@ fs::path store_texture_png_in_cache(const uint8_t* rgba, int width, int height,
   }
 }
 
-void texture_cache_install() { qnr_texture_store = store_for_qnr; }
+void texture_cache_install() {
+  qnr_texture_store = store_for_qnr;
+  qnr_texture_load = load_for_qnr;
+}

@@ -23,5 +23,6 @@ void texture_cache_set_dir(const std::filesystem::path& dir);
 std::filesystem::path store_texture_png_in_cache(const uint8_t* rgba, int width, int height,
                                                  const std::string& name);
 
-// Gives the QNR reader the cache as the place of the texture images it reads.
+// Gives the QNR reader the cache as the place of the texture images it reads,
+// and the QNR collection the search for the images texture records name.
 void texture_cache_install();
