@@ -11,8 +11,10 @@
 
 // The targets: `selected` (the records of the selected model nodes in
 // selection order) when it holds more than one; else the children of a ROOT
-// record; else the record itself. 1, or 0 when memory runs out or a mesh
-// cannot be walked.
+// record; else the record itself. With textures, the textures of every
+// target are collected first (qnr_collect_group_textures), so that the model
+// image names them by their output names. 1, or 0 when memory runs out or a
+// mesh cannot be walked.
 int qnr_collect_model(int32_t* record, int with_textures, int with_colours,
                       const std::vector<int32_t*>* selected);
 

@@ -197,14 +197,13 @@ int32_t* second_box(int32_t* space) {
   return found;
 }
 
-TEST_F(TextureFiles, TexturesOfTextureRecordsGoIntoAQnrFile) {
-  texture_cache_install();
+// A textured triangle model: a QNR file of another program read back gives
+// a group with an object for the textured faces (part 0) and one for the
+// others (part 1). The group again, each object followed by its texture
+// space: part 0 names the image by its long name, part 1 by its record name.
+void textured_group(const fs::path& dir, std::vector<int32_t>* group) {
   model_block_init();
-  put_file(cache_ / "wood.jpg", kJpeg);
-  // A textured triangle model: a QNR file of another program read back gives
-  // a group with an object for the textured faces (part 0) and one for the
-  // others (part 1).
-  const fs::path in = root_ / "in.qnr";
+  const fs::path in = dir / "in.qnr";
   {
     CQnr q;
     ASSERT_TRUE(q.Open(0, in));
@@ -224,21 +223,78 @@ TEST_F(TextureFiles, TexturesOfTextureRecordsGoIntoAQnrFile) {
   }
   ASSERT_EQ(read_qnr_model(in), 1);
   ASSERT_EQ(rec_subtype(work_buffer), ICKTXT);
-  // The group again, each object followed by its texture space: part 0 names
-  // the image by its long name, part 1 by its record name; the image is
-  // looked for by its base name.
-  std::vector<int32_t> group(work_buffer, work_buffer + rec_headlen(work_buffer));
-  group[W_DATALEN] = 0;
+  group->assign(work_buffer, work_buffer + rec_headlen(work_buffer));
+  (*group)[W_DATALEN] = 0;
   rec_for_each_child(work_buffer, [&](int32_t* c) {
-    append_child(group, c);
+    append_child(*group, c);
     const bool part0 = get_record_word34(c) == 0;
     const auto space = texture_space(part0 ? 7 : 8, "C:\\m\\wood.jpg", part0);
-    if (!part0) append_child(group, new_record(NODE, INTERSET2).data());
-    append_child(group, space.data());
+    if (!part0) append_child(*group, new_record(NODE, INTERSET2).data());
+    append_child(*group, space.data());
     return true;
   });
   set_record_word26_ptr(work_buffer, 0);
+}
 
+// What a written QNR file holds: its texture names, the texture of each face
+// and of each texture face.
+struct Written {
+  std::vector<std::string> textures;
+  std::vector<int32_t> face_tex, texface_tex;
+  int32_t texture_mode = -1;
+};
+
+void read_written(const fs::path& out, Written* w) {
+  CQnr r;
+  ASSERT_TRUE(r.Open(1, out));
+  int32_t version, cm, tm, units;
+  std::string creator;
+  uint8_t colour[3];
+  ASSERT_TRUE(r.ReadFileHeader(&version, &creator, &cm, &tm, &units, colour));
+  w->texture_mode = tm;
+  uint32_t type = 0, n = 0;
+  uint64_t size = 0;
+  while (r.ReadBlockHeader(&type, &size)) {
+    ASSERT_TRUE(r.GetNumberOfElements(&n) || type == QNR_BLOCK_MEMOS);
+    if (type == QNR_BLOCK_TEXTURES_ALPHA) {
+      int32_t id, width, height, fa, fb, alpha, use_key;
+      std::string name;
+      uint8_t key[3];
+      ASSERT_TRUE(
+          r.ReadTextureHeader(&id, &name, &width, &height, &fa, &fb, &alpha, &use_key, key));
+      w->textures.push_back(name);
+      EXPECT_EQ(width, 8);
+      EXPECT_EQ(height, 16);
+      std::vector<uint8_t> px;
+      ASSERT_TRUE(r.ReadTextureImage(width, height, 4, &px));
+      expect_near_rgb(px.data(), 20, 40, 210);  // the bottom row first
+    } else if (type == QNR_BLOCK_COLOR_FACES) {
+      for (uint32_t i = 0; i < n; ++i) {
+        int32_t v[3], t;
+        uint8_t rgb[9];
+        ASSERT_TRUE(r.ReadColorFace(v, rgb, &t));
+        w->face_tex.push_back(t);
+      }
+    } else if (type == QNR_BLOCK_TEX_FACES) {
+      for (uint32_t i = 0; i < n; ++i) {
+        int32_t t;
+        float s[3], tt[3];
+        ASSERT_TRUE(r.ReadTexFace(&t, s, tt));
+        w->texface_tex.push_back(t);
+      }
+    } else {
+      r.SkipBlockData();
+    }
+  }
+  EXPECT_FALSE(r.Failed());
+  std::sort(w->face_tex.begin(), w->face_tex.end());
+}
+
+TEST_F(TextureFiles, TexturesOfTextureRecordsGoIntoAQnrFile) {
+  texture_cache_install();
+  put_file(cache_ / "wood.jpg", kJpeg);
+  std::vector<int32_t> group;
+  ASSERT_NO_FATAL_FAILURE(textured_group(root_, &group));
   qnr_write_options().with_textures = 1;
   const fs::path out = root_ / "out.qnr";
   ASSERT_EQ(write_qnr_file(group.data(), out), 1);
@@ -253,56 +309,13 @@ TEST_F(TextureFiles, TexturesOfTextureRecordsGoIntoAQnrFile) {
   EXPECT_STREQ(get_record_name(second_box(spaces[0])), "short");
   EXPECT_STREQ(get_record_name(second_box(spaces[1])), "C:\\m\\wood.jpg");
 
-  CQnr r;
-  ASSERT_TRUE(r.Open(1, out));
-  int32_t version, cm, tm, units;
-  std::string creator;
-  uint8_t colour[3];
-  ASSERT_TRUE(r.ReadFileHeader(&version, &creator, &cm, &tm, &units, colour));
-  EXPECT_EQ(tm, 2);
-  uint32_t type = 0, n = 0;
-  uint64_t size = 0;
-  int textures = 0;
-  std::vector<int32_t> face_tex;
-  std::vector<int32_t> texface_tex;
-  while (r.ReadBlockHeader(&type, &size)) {
-    ASSERT_TRUE(r.GetNumberOfElements(&n) || type == QNR_BLOCK_MEMOS);
-    if (type == QNR_BLOCK_TEXTURES_ALPHA) {
-      textures += static_cast<int>(n);
-      int32_t id, w, h, fa, fb, alpha, use_key;
-      std::string name;
-      uint8_t key[3];
-      ASSERT_TRUE(r.ReadTextureHeader(&id, &name, &w, &h, &fa, &fb, &alpha, &use_key, key));
-      EXPECT_EQ(name, "C:\\m\\wood.png");
-      EXPECT_EQ(w, 8);
-      EXPECT_EQ(h, 16);
-      std::vector<uint8_t> px;
-      ASSERT_TRUE(r.ReadTextureImage(w, h, 4, &px));
-      expect_near_rgb(px.data(), 20, 40, 210);  // the bottom row first
-    } else if (type == QNR_BLOCK_COLOR_FACES) {
-      for (uint32_t i = 0; i < n; ++i) {
-        int32_t v[3], t;
-        uint8_t rgb[9];
-        ASSERT_TRUE(r.ReadColorFace(v, rgb, &t));
-        face_tex.push_back(t);
-      }
-    } else if (type == QNR_BLOCK_TEX_FACES) {
-      for (uint32_t i = 0; i < n; ++i) {
-        int32_t t;
-        float s[3], tt[3];
-        ASSERT_TRUE(r.ReadTexFace(&t, s, tt));
-        texface_tex.push_back(t);
-      }
-    } else {
-      r.SkipBlockData();
-    }
-  }
-  EXPECT_FALSE(r.Failed());
-  EXPECT_EQ(textures, 1);  // both surfaces name the same image: one entry
-  std::sort(face_tex.begin(), face_tex.end());
-  EXPECT_EQ(face_tex, (std::vector<int32_t>{-1, 0}));
-  EXPECT_EQ(texface_tex, std::vector<int32_t>{0});
-  r.Close();
+  Written w;
+  ASSERT_NO_FATAL_FAILURE(read_written(out, &w));
+  // Both surfaces name the same image, found by its base name: one entry.
+  EXPECT_EQ(w.texture_mode, 2);
+  EXPECT_EQ(w.textures, std::vector<std::string>{"C:\\m\\wood.png"});
+  EXPECT_EQ(w.face_tex, (std::vector<int32_t>{-1, 0}));
+  EXPECT_EQ(w.texface_tex, std::vector<int32_t>{0});
   mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(group.data())));
 
   // The model image in the file names the texture by its output name.
@@ -319,6 +332,23 @@ TEST_F(TextureFiles, TexturesOfTextureRecordsGoIntoAQnrFile) {
     return true;
   });
   EXPECT_EQ(long_names, (std::vector<std::string>{"C:\\m\\wood.png", ""}));
+}
+
+// An image that is not found makes no texture entry; its faces go without.
+TEST_F(TextureFiles, ATextureWhoseImageIsMissingLeavesItsFacesWithoutTexture) {
+  texture_cache_install();
+  std::vector<int32_t> group;
+  ASSERT_NO_FATAL_FAILURE(textured_group(root_, &group));
+  qnr_write_options().with_textures = 1;
+  const fs::path out = root_ / "out.qnr";
+  ASSERT_EQ(write_qnr_file(group.data(), out), 1);
+  Written w;
+  ASSERT_NO_FATAL_FAILURE(read_written(out, &w));
+  EXPECT_EQ(w.texture_mode, 0);
+  EXPECT_TRUE(w.textures.empty());
+  EXPECT_EQ(w.face_tex, (std::vector<int32_t>{-1, 0}));
+  EXPECT_EQ(w.texface_tex, std::vector<int32_t>{-1});
+  mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(group.data())));
 }
 
 }  // namespace
