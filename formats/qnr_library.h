@@ -186,8 +186,22 @@ class CQnr {
   uint64_t stream_bytes_expected_ = 0;
   std::vector<uint8_t> block_;
   uint64_t flushed_to_ = 0;  // bytes already handed to the disk
-  // Reading.
-  std::vector<uint8_t> file_;
+  // Reading: the whole file, its bytes not set before the read fills them.
+  template <class T>
+  struct NoInit : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = NoInit<U>;
+    };
+    NoInit() = default;
+    template <class U>
+    NoInit(const NoInit<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+  };
+  std::vector<uint8_t, NoInit<uint8_t>> file_;
   std::size_t pos_ = 0;
   std::size_t block_end_ = 0;
   uint32_t read_type_ = 0;
