@@ -19,7 +19,9 @@
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/records.h"
+#include "core/record_types.h"
 #include "core/shell.h"
+#include "curves/bezier_surface_shape.h"
 #include "formats/trim_loops.h"
 
 VdafsWriteOptions vdafs_write_options;
@@ -377,12 +379,28 @@ class Writer {
     return true;
   }
 
-  // The grid as a SURF element named by the surface counter.
-  void surface(const BezierGrid& g, bool trimmed) {
+  // The five-character system name of a surface: T (trimmed) or S; 2 (from
+  // a B-spline grid or marked), 1 (smooth joins) or 0; C or O across the
+  // rows; C or O along them.
+  static std::string system_name(const BezierGrid& g, bool trimmed, bool marked) {
+    const BezierGridPoints v{4 * g.nu, 4 * g.nv, g.p.data()};
+    std::string name = trimmed ? "T" : "S";
+    name += marked ? '2' : bezier_surface_is_smooth(v) ? '1' : '0';
+    name += bezier_surface_closed_v(v) == 2 ? 'C' : 'O';
+    name += bezier_surface_closed_u(v) == 2 ? 'C' : 'O';
+    return name;
+  }
+
+  // The grid as a SURF element named by the surface counter. `marked`: the
+  // grid comes from a B-spline grid or its surface holds the word-22 mark.
+  void surface(const BezierGrid& g, bool trimmed, bool marked) {
     ++surfaces_;
     ++g_write.surfaces;
-    surface_name_ = (trimmed && vdafs_write_options.trimmed_surface_names ? "TSUR" : "SUR") +
-                    std::to_string(surfaces_);
+    if (vdafs_write_options.system_names)
+      surface_name_ = system_name(g, trimmed, marked) + std::to_string(surfaces_);
+    else
+      surface_name_ = (trimmed && vdafs_write_options.trimmed_surface_names ? "TSUR" : "SUR") +
+                      std::to_string(surfaces_);
     card(surface_name_ + " = SURF / " + std::to_string(g.nu) + ", " + std::to_string(g.nv) + ",");
     parameters(g.nu, 10);
     parameters(g.nv, 10);
@@ -586,18 +604,36 @@ class Writer {
   // null). A trimmed surface whose loops all vanish in preparation is not
   // written.
   void surface_record(const int32_t* s, const int32_t* trims) {
+    // In conversion mode a transposed copy is written, its loops' two
+    // coordinates exchanged.
+    const bool transposed = vdafs_write_options.conversion_mode != 0;
+    std::vector<int32_t> turned;
+    if (transposed) {
+      const GridShape shape = grid_shape(s);
+      if (shape.rows == 0) return;
+      turned.assign(static_cast<std::size_t>(rec_headlen(s)) +
+                        static_cast<std::size_t>(shape.cols) *
+                            (static_cast<std::size_t>(rec_headlen(shape.first)) + 3 * static_cast<std::size_t>(shape.rows)),
+                    0);
+      if (transpose_grid_surface(s, turned.data()) != 0) return;
+    }
+    const int32_t* written = transposed ? turned.data() : s;
     BezierGrid g;
     bool from_bspline = false;
-    if (!bezier_grid(s, &g, &from_bspline)) return;
+    if (!bezier_grid(written, &g, &from_bspline)) return;
+    const bool marked = from_bspline || surface_word22_flag_is_set(s);
     std::vector<TrimLoop> loops;
     if (trims) {
       if (rec_datalen(trims) <= 0) return;
       loops = group_loops(trims);
+      if (transposed)
+        for (TrimLoop& l : loops)
+          for (TrimPoint& q : l) std::swap(q.x, q.y);
       const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, g.nv, g.nu);
       if (std::none_of(prepared.begin(), prepared.end(), writable)) return;
     }
     card("$$ SURFACE:");
-    surface(g, trims != nullptr);
+    surface(g, trims != nullptr, marked);
     if (trims) faces(g, loops, false);
   }
 

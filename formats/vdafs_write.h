@@ -21,6 +21,8 @@ struct VdafsWriteOptions {
   int fitted_trims = 0;           // TRIM curves as cubic Bezier segments fitted to the 3D images
   double trim_tolerance = 0.001;  // of the fitted TRIM curves
   int trimmed_surface_names = 0;  // trimmed surfaces named TSUR<n> instead of SUR<n>
+  int system_names = 0;           // surfaces named by five characters that describe them
+  int conversion_mode = 0;        // surfaces and their trims written transposed
 };
 extern VdafsWriteOptions vdafs_write_options;
 

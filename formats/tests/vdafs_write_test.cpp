@@ -463,3 +463,137 @@ TEST_F(VdafsWrite, UnwritableFolderFailsAndLeavesNothing) {
 }
 
 }  // namespace
+
+// ---- System names and the conversion mode ------------------------------------------------
+
+// A Bezier grid of rows of points given as (x, y, z) triples.
+std::vector<Words> grid_rows(const std::vector<std::vector<float>>& rows) {
+  std::vector<Words> out;
+  for (const std::vector<float>& r : rows) out.push_back(record(BEZ_CTRL3, CONTROL, r));
+  return out;
+}
+
+// One patch whose rows (or columns) start and end at one point.
+std::vector<Words> closed_patch_rows(bool across_rows) {
+  const float a[4] = {0, 1, 1, 0}, b[4] = {0, 0, 1, 0};
+  std::vector<std::vector<float>> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> v;
+    for (int p = 0; p < 4; ++p) {
+      const int i = across_rows ? r : p, j = across_rows ? p : r;
+      v.insert(v.end(), {static_cast<float>(j) / 3, a[i], b[i]});
+    }
+    rows.push_back(v);
+  }
+  return grid_rows(rows);
+}
+
+// Two patches along a row meeting at a kink.
+std::vector<Words> kinked_rows() {
+  std::vector<std::vector<float>> rows;
+  const float z[8] = {0, 0.2f, 0.4f, 0.6f, 0.6f, 0.3f, 0.1f, 0};
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> v;
+    for (int p = 0; p < 8; ++p) v.insert(v.end(), {static_cast<float>(p < 4 ? p : p - 1) / 3, static_cast<float>(r) / 3, z[p]});
+    rows.push_back(v);
+  }
+  return grid_rows(rows);
+}
+
+TEST_F(VdafsWrite, SystemNamesDescribeEachSurface) {
+  vdafs_write_options.system_names = 1;
+  std::vector<std::vector<double>> b;
+  Words marked = node(VDA, "m", patch_rows());
+  set_surface_word22_flag(marked.data(), 1);
+  ASSERT_TRUE(surface_word22_flag_is_set(marked.data()));
+  const std::vector<float> loop = {0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f};
+  struct Case {
+    const char* what;
+    Words surface;
+    bool trimmed;
+    const char* name;
+  } cases[] = {
+      {"smooth open patch", node(VDA, "s", patch_rows()), false, "S1OO1"},
+      {"trimmed", node(VDA, "s", patch_rows()), true, "T1OO1"},
+      {"b-spline grid", node(VDA, "b", bspline_rows(&b)), false, "S2OO1"},
+      {"word-22 mark", marked, false, "S2OO1"},
+      {"kinked join", node(VDA, "k", kinked_rows()), false, "S0OO1"},
+      {"closed across the rows", node(VDA, "v", closed_patch_rows(true)), false, "S0CO1"},
+      {"closed along the rows", node(VDA, "u", closed_patch_rows(false)), false, "S0OC1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Words> kids = {c.surface};
+    if (c.trimmed) kids.push_back(node(INTERSET2, "/", {record(POLYG2, INTER, loop)}));
+    const Words tree = node(ROOT, nullptr, {node(GROUP, "g", kids)});
+    const std::string text = vdafs_text(tree.data(), "x");
+    EXPECT_NE(text.find(std::string(c.name) + " = SURF /"), std::string::npos) << c.what;
+    if (c.trimmed) {
+      EXPECT_NE(text.find(std::string("CON1 = CONS / ") + c.name + ", TRIM1,"), std::string::npos);
+      EXPECT_NE(text.find(std::string("FACE1 = FACE / ") + c.name + ", 1,"), std::string::npos);
+    }
+    round_trip(tree, 0);
+    const auto top = top_records();
+    ASSERT_FALSE(top.empty()) << c.what;
+    EXPECT_STREQ(get_record_name(top[0]), c.name) << c.what;
+  }
+}
+
+TEST_F(VdafsWrite, SystemNamesCountTheSurfaces) {
+  vdafs_write_options.system_names = 1;
+  vdafs_write_options.trimmed_surface_names = 1;  // system names win
+  const Words tree =
+      node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "a", patch_rows()), node(VDA, "b", kinked_rows())})});
+  round_trip(tree, 0);
+  const auto top = top_records();
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_STREQ(get_record_name(top[0]), "S1OO1");
+  EXPECT_STREQ(get_record_name(top[1]), "S0OO2");
+}
+
+TEST_F(VdafsWrite, ConversionModeWritesSurfaceAndLoopsTransposed) {
+  vdafs_write_options.conversion_mode = 1;
+  // Two patches across the rows (8 rows) by one along them (4 points):
+  // the domain is [0, 1] along a row by [0, 2] across the rows.
+  std::vector<std::vector<float>> pts;
+  for (int r = 0; r < 8; ++r) {
+    std::vector<float> v;
+    for (int p = 0; p < 4; ++p)
+      v.insert(v.end(), {static_cast<float>(p) / 3, static_cast<float>(r < 4 ? r : r - 1) / 3,
+                         0.1f * static_cast<float>(std::cos(r + 0.3 * p))});
+    pts.push_back(v);
+  }
+  const std::vector<float> loop = {0.25f, 0.5f, 0.75f, 0.5f, 0.75f, 1.5f, 0.25f, 1.5f};
+  const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, loop)});
+  const Words surface = node(VDA, "s", grid_rows(pts));
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {surface, trims})});
+  const std::string text = vdafs_text(tree.data(), "x");
+  EXPECT_NE(text.find("SUR1 = SURF / 1, 2,"), std::string::npos);  // 1 patch across the rows, 2 along
+  round_trip(tree, 0);
+  const auto top = top_records();
+  ASSERT_EQ(top.size(), 2u);
+  // Row i of the surface read back is column i of the model's surface.
+  int r = 0;
+  rec_for_each_child(top[0], [&](const int32_t* row) {
+    EXPECT_EQ(rec_datalen(row), 24);
+    for (int p = 0; p < 8 && 3 * p + 2 < rec_datalen(row); ++p)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(word_float(row[rec_headlen(row) + 3 * p + k]),
+                    pts[static_cast<std::size_t>(p)][static_cast<std::size_t>(3 * r + k)], 1e-6)
+            << r << " " << p << " " << k;
+    ++r;
+    return true;
+  });
+  EXPECT_EQ(r, 4);
+  // The loop read back has its coordinates exchanged.
+  ASSERT_EQ(rec_subtype(top[1]), INTERSET2);
+  const auto back = polygon_points(top[1] + rec_headlen(top[1]));
+  ASSERT_EQ(back.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    bool found = false;
+    for (const TrimPoint& q : back)
+      found = found || (std::fabs(q.x - loop[2 * i + 1]) < 1e-6 && std::fabs(q.y - loop[2 * i]) < 1e-6);
+    EXPECT_TRUE(found) << i;
+  }
+  // The model is unchanged.
+  EXPECT_EQ(rec_datalen(tree.data() + rec_headlen(tree.data())), static_cast<int32_t>(surface.size() + trims.size()));
+}
