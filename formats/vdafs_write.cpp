@@ -23,6 +23,7 @@
 #include "core/shell.h"
 #include "curves/bezier_surface_shape.h"
 #include "formats/trim_loops.h"
+#include "surfaces/trim_curves.h"
 
 VdafsWriteOptions vdafs_write_options;
 
@@ -432,22 +433,36 @@ class Writer {
     c.finish();
   }
 
-  // The point of the grid at (x, y) in patch units (x along a row).
-  static void grid_point(const BezierGrid& g, double x, double y, double out[3]) {
-    const int j = std::clamp(static_cast<int>(std::floor(x)), 0, g.nv - 1);
-    const int i = std::clamp(static_cast<int>(std::floor(y)), 0, g.nu - 1);
-    const double t = x - j, u = y - i;
-    auto bern = [](double v, double b[4]) {
-      const double w = 1 - v;
-      b[0] = w * w * w, b[1] = 3 * w * w * v, b[2] = 3 * w * v * v, b[3] = v * v * v;
-    };
-    double bt[4], bu[4];
-    bern(t, bt);
-    bern(u, bu);
-    out[0] = out[1] = out[2] = 0;
-    for (int a = 0; a < 4; ++a)
-      for (int b = 0; b < 4; ++b)
-        for (int k = 0; k < 3; ++k) out[k] += bu[a] * bt[b] * g.at(4 * i + a, 4 * j + b)[k];
+  // The Bezier grid as a surface record with the header of `source` (its
+  // subtype and colour): rows of BEZ_CTRL3 points.
+  static std::vector<int32_t> grid_record(const int32_t* source, const BezierGrid& g) {
+    std::vector<int32_t> r(source, source + rec_headlen(source));
+    r[W_LISTTYPE] = NODE;
+    r[W_DATALEN] = 0;
+    const int cols = 4 * g.nv;
+    for (int row = 0; row < 4 * g.nu; ++row) {
+      std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(CONTROL)), 0);
+      init_record(w.data(), BEZ_CTRL3, CONTROL);
+      for (int c = 0; c < cols; ++c)
+        for (int k = 0; k < 3; ++k) w.push_back(float_word(static_cast<float>(g.at(row, c)[k])));
+      w[W_DATALEN] = 3 * cols;
+      r.insert(r.end(), w.begin(), w.end());
+      r[W_DATALEN] += static_cast<int32_t>(w.size());
+    }
+    return r;
+  }
+
+  // The loop as a 2D polygon record of subtype TEXTURE_BOX, the mode in
+  // which a trim loop is mapped for the writer.
+  static std::vector<int32_t> loop_record(const TrimLoop& l, bool open) {
+    std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(TEXTURE_BOX)), 0);
+    init_record(r.data(), open ? POLYL2 : POLYG2, TEXTURE_BOX);
+    for (const TrimPoint& q : l) {
+      r.push_back(float_word(static_cast<float>(q.x)));
+      r.push_back(float_word(static_cast<float>(q.y)));
+    }
+    r[W_DATALEN] = static_cast<int32_t>(2 * l.size());
+    return r;
   }
 
   // Segments of a point chain written as "2," cards: P and Q - P of x, y
@@ -497,14 +512,19 @@ class Writer {
   int trim(const BezierGrid& g, const TrimLoop& l, bool open, int con) {
     card("$$ TRIM CURVE:");
     const int count = static_cast<int>(l.size());
-    // The 3D image, closed loops back to their first point.
+    // The 3D image: the pieces of the mapped loop joined in order, a closed
+    // piece back to its first point.
+    std::vector<int32_t> mapped;
+    trim_curve_to_3d(surface_record_.data(), loop_record(l, open).data(), &mapped);
     std::vector<double> image;
-    for (int i = 0; i < count + (open ? 0 : 1); ++i) {
-      const TrimPoint& q = l[static_cast<std::size_t>(i % count)];
-      double xyz[3];
-      grid_point(g, q.x, q.y, xyz);
-      image.insert(image.end(), xyz, xyz + 3);
-    }
+    rec_for_each_child(mapped.data(), [&](const int32_t* piece) {
+      const int32_t* d = piece + rec_headlen(piece);
+      const int32_t n = rec_datalen(piece) / 3;
+      for (int32_t i = 0; i < n + (rec_listtype(piece) == POLYG3 && n > 0 ? 1 : 0); ++i)
+        for (int k = 0; k < 3; ++k) image.push_back(word_float(d[3 * (i % n) + k]));
+      return true;
+    });
+    if (image.size() < 6) return -1;
     ++curves_;
     ++g_write.curves;
     const int c = curves_;
@@ -587,17 +607,22 @@ class Writer {
     for (const PreparedTrimLoop& l : prepared)
       if (writable(l)) loops.push_back(&l);
     if (loops.empty()) return;
+    // A loop whose image on the surface is empty gets no CONS, and the FACE
+    // does not name it.
     const int base = cons_;
     std::vector<int> segments;
-    for (std::size_t k = 0; k < loops.size(); ++k)
-      segments.push_back(trim(g, loops[k]->points, loops[k]->open, base + static_cast<int>(k) + 1));
+    for (const PreparedTrimLoop* l : loops) {
+      const int n = trim(g, l->points, l->open, base + static_cast<int>(segments.size()) + 1);
+      if (n >= 0) segments.push_back(n);
+    }
+    if (segments.empty()) return;
     ++faces_;
     card("FACE" + std::to_string(faces_) + " = FACE / " + surface_name_ + ", " +
-         std::to_string(loops.size()) + ",");
-    for (std::size_t k = 0; k < loops.size(); ++k)
+         std::to_string(segments.size()) + ",");
+    for (std::size_t k = 0; k < segments.size(); ++k)
       card("1, CON" + std::to_string(base + static_cast<int>(k) + 1) + ", 0.0, " +
-           std::to_string(segments[k]) + ".0" + (k + 1 < loops.size() ? "," : ""));
-    cons_ += static_cast<int>(loops.size());
+           std::to_string(segments[k]) + ".0" + (k + 1 < segments.size() ? "," : ""));
+    cons_ += static_cast<int>(segments.size());
   }
 
   // A surface record of the walk, trimmed by the group that follows it (or
@@ -634,6 +659,7 @@ class Writer {
     }
     card("$$ SURFACE:");
     surface(g, trims != nullptr, marked);
+    if (trims) surface_record_ = grid_record(written, g);
     if (trims) faces(g, loops, false);
   }
 
@@ -759,6 +785,7 @@ class Writer {
   int faces_ = 0;
   int cons_ = 0;
   std::string surface_name_;
+  std::vector<int32_t> surface_record_;  // the Bezier grid of the surface being written
 };
 
 }  // namespace

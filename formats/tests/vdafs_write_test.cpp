@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -256,10 +257,22 @@ TEST_F(VdafsWrite, TrimmedSurfaceReadsBackWithItsLoop) {
   ASSERT_EQ(rec_datalen(poly), 8);
   const float ccw[8] = {0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f, 0.25f, 0.25f};
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(word_float(poly[rec_headlen(poly) + i]), ccw[i], 1e-6) << i;
-  // The loop's 3D image came back as a closed curve on the surface.
+  // The loop's 3D image came back as a closed curve on the surface (x = t
+  // along a row, y = u across, z = u t / 4), from the loop's last point,
+  // each side of 0.5 in five steps of 0.1.
   const int32_t* c = work_buffer + rec_headlen(work_buffer);
   ASSERT_EQ(rec_listtype(c), POLYG3);
-  EXPECT_NEAR(word_float(c[rec_headlen(c)]), 0.75, 1e-6);  // x runs along a row
+  ASSERT_EQ(rec_datalen(c), 3 * 20);
+  const int32_t* w = c + rec_headlen(c);
+  EXPECT_NEAR(word_float(w[0]), 0.25, 1e-6);
+  EXPECT_NEAR(word_float(w[1]), 0.25, 1e-6);
+  for (int i = 0; i < 20; ++i) {
+    const double x = word_float(w[3 * i]), y = word_float(w[3 * i + 1]), z = word_float(w[3 * i + 2]);
+    EXPECT_NEAR(z, x * y / 4, 1e-6) << i;
+    EXPECT_NEAR(std::min({std::fabs(x - 0.25), std::fabs(x - 0.75), std::fabs(y - 0.25), std::fabs(y - 0.75)}), 0,
+                1e-6)
+        << i;
+  }
 }
 
 // The model's top-level records after a read.

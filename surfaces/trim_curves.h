@@ -1,0 +1,24 @@
+// Trim curves of grid surfaces as 3D polylines on the surface.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Words the pieces of one mapping may take in its output; -1 (the default)
+// for no limit. Callers that map into a fixed buffer set it for the call.
+extern int trim_output_limit;
+
+// Maps a 2D trim curve (POLYL2, POLYG2, or a 2D B-spline or Bezier curve,
+// sampled at 32 steps a span first) of a uniform cubic B-spline or Bezier
+// grid surface onto it: `out` becomes a NODE / INTERSET3 record of 3D
+// pieces, coloured like the curve, split where the curve leaves the domain
+// (edges get a point every 0.1 units, 0.02 on BFLAT surfaces). A texture box
+// (subtype TEXTURE_BOX) reaching below 0 is mapped a second time shifted by
+// one domain width (or height). 1 when mapped (even to no piece); 0 for other
+// surface forms, or when the pieces would pass trim_output_limit.
+int trim_curve_to_3d(const int32_t* surface, const int32_t* curve, std::vector<int32_t>* out);
+
+// The mapping on a uniform cubic B-spline grid (rows of BSP_CTRL3 points),
+// as map_uv_polyline_on_grid does it.
+int map_trim_curve_bspline(const int32_t* surface, const int32_t* polyline, std::vector<int32_t>* out,
+                           double step);
