@@ -1,0 +1,142 @@
+#include "surfaces/trim_curves.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/records.h"
+#include "core/record_types.h"
+
+namespace {
+
+using Words = std::vector<int32_t>;
+
+// A grid surface of `rows` rows of `cols` points (c, r, 0), 1-based.
+Words plane_grid(int32_t row_listtype, int rows, int cols) {
+  Words b(static_cast<std::size_t>(get_header_length_for_subtype(SURFACE)), 0);
+  init_record(b.data(), NODE, SURFACE);
+  for (int r = 1; r <= rows; ++r) {
+    Words w(static_cast<std::size_t>(get_header_length_for_subtype(CONTROL)), 0);
+    init_record(w.data(), row_listtype, CONTROL);
+    for (int c = 1; c <= cols; ++c)
+      for (float v : {static_cast<float>(c), static_cast<float>(r), 0.0f}) w.push_back(float_word(v));
+    w[W_DATALEN] = 3 * cols;
+    b.insert(b.end(), w.begin(), w.end());
+    b[W_DATALEN] += static_cast<int32_t>(w.size());
+  }
+  return b;
+}
+
+Words curve2d(int32_t listtype, int32_t subtype, const std::vector<float>& xy) {
+  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(r.data(), listtype, subtype);
+  for (float f : xy) r.push_back(float_word(f));
+  r[W_DATALEN] = static_cast<int32_t>(xy.size());
+  return r;
+}
+
+struct Piece {
+  int32_t listtype;
+  std::vector<std::array<float, 3>> points;
+};
+
+std::vector<Piece> pieces(const Words& out) {
+  std::vector<Piece> v;
+  EXPECT_EQ(rec_listtype(out.data()), NODE);
+  EXPECT_EQ(rec_subtype(out.data()), INTERSET3);
+  rec_for_each_child(out.data(), [&](const int32_t* c) {
+    Piece p{rec_listtype(c), {}};
+    const int32_t* d = c + rec_headlen(c);
+    for (int32_t i = 0; i + 2 < rec_datalen(c); i += 3)
+      p.points.push_back({word_float(d[i]), word_float(d[i + 1]), word_float(d[i + 2])});
+    v.push_back(p);
+    return true;
+  });
+  return v;
+}
+
+// On the B-spline grid of points (c, r, 0) the parameter (x, y) lies at (x + 2, y + 2, 0);
+// its domain is [0, 4] x [0, 3].
+const Words kGrid = plane_grid(BSP_CTRL3, 6, 7);
+
+TEST(TrimCurves, LoopInsideTheDomainIsOneClosedPiece) {
+  const Words loop = curve2d(POLYG2, INTER, {1, 1, 2, 1, 2, 2, 1, 2});
+  Words out;
+  ASSERT_EQ(trim_curve_to_3d(kGrid.data(), loop.data(), &out), 1);
+  const auto p = pieces(out);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].listtype, POLYG3);
+  ASSERT_EQ(p[0].points.size(), 40u);  // four sides of 1 in steps of 0.1
+  EXPECT_NEAR(p[0].points[0][0], 3, 1e-5);  // from the loop's last point
+  EXPECT_NEAR(p[0].points[0][1], 4, 1e-5);
+  for (const auto& q : p[0].points) {
+    EXPECT_NEAR(std::min({std::fabs(q[0] - 3), std::fabs(q[0] - 4), std::fabs(q[1] - 3), std::fabs(q[1] - 4)}), 0,
+                1e-5);
+    EXPECT_EQ(q[2], 0);
+  }
+}
+
+TEST(TrimCurves, CurveLeavingTheDomainSplitsAtItsBorder) {
+  const Words line = curve2d(POLYL2, INTER, {1, 1, 6, 1, 6, 2, 1, 2});
+  Words out;
+  ASSERT_EQ(trim_curve_to_3d(kGrid.data(), line.data(), &out), 1);
+  const auto p = pieces(out);
+  ASSERT_EQ(p.size(), 2u);
+  for (const Piece& q : p) EXPECT_EQ(q.listtype, POLYL3);
+  EXPECT_NEAR(p[0].points.front()[0], 3, 1e-5);
+  EXPECT_NEAR(p[0].points.back()[0], 6, 1e-5);  // the outside point on the border
+  EXPECT_NEAR(p[1].points.front()[0], 6, 1e-5);
+  EXPECT_NEAR(p[1].points.front()[1], 4, 1e-5);
+  EXPECT_NEAR(p[1].points.back()[0], 3, 1e-5);
+}
+
+TEST(TrimCurves, CurveOutsideTheDomainMapsToNothing) {
+  const Words line = curve2d(POLYL2, INTER, {-2, -2, -1, -3});
+  Words out;
+  EXPECT_EQ(map_trim_curve_bspline(kGrid.data(), line.data(), &out, 0.1), 0);
+  EXPECT_EQ(trim_curve_to_3d(kGrid.data(), line.data(), &out), 1);
+  EXPECT_EQ(rec_datalen(out.data()), 0);
+  EXPECT_EQ(map_trim_curve_bspline(kGrid.data(), line.data(), &out, -1), 0);
+}
+
+TEST(TrimCurves, TextureBoxBelowZeroShowsAgainOneDomainOn) {
+  const Words box = curve2d(POLYL2, TEXTURE_BOX, {-0.5f, 1, 0.5f, 1, 0.5f, 2, -0.5f, 2});
+  Words out;
+  ASSERT_EQ(trim_curve_to_3d(kGrid.data(), box.data(), &out), 1);
+  const auto p = pieces(out);
+  ASSERT_EQ(p.size(), 3u);  // x from 0 to 0.5, then 3.5 to 4 on each side
+  EXPECT_NEAR(p[1].points.front()[0], 5.5, 1e-5);
+  EXPECT_NEAR(p[1].points.back()[0], 6, 1e-5);
+}
+
+TEST(TrimCurves, BezierGridAndOtherForms) {
+  // One Bezier patch of points (c, r, 0): the parameter (x, y) lies at (3x + 1, 3y + 1, 0).
+  const Words bez = plane_grid(BEZ_CTRL3, 4, 4);
+  const Words loop = curve2d(POLYG2, INTER, {0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f});
+  Words out;
+  ASSERT_EQ(trim_curve_to_3d(bez.data(), loop.data(), &out), 1);
+  const auto p = pieces(out);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].listtype, POLYG3);
+  EXPECT_EQ(p[0].points.size(), 20u);
+  EXPECT_NEAR(p[0].points[0][0], 1.75, 1e-5);
+  EXPECT_NEAR(p[0].points[0][1], 3.25, 1e-5);
+  // Rows of plain points are no grid form the mapping knows.
+  const Words flat = plane_grid(POLYL3, 4, 4);
+  EXPECT_EQ(trim_curve_to_3d(flat.data(), loop.data(), &out), 0);
+  EXPECT_EQ(rec_datalen(out.data()), 0);
+}
+
+TEST(TrimCurves, OutputLimitStopsTheMapping) {
+  const Words loop = curve2d(POLYG2, INTER, {1, 1, 2, 1, 2, 2, 1, 2});
+  Words out;
+  trim_output_limit = 50;
+  EXPECT_EQ(trim_curve_to_3d(kGrid.data(), loop.data(), &out), 0);
+  trim_output_limit = -1;
+  EXPECT_EQ(trim_curve_to_3d(kGrid.data(), loop.data(), &out), 1);
+}
+
+}  // namespace
