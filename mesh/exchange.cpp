@@ -11,8 +11,12 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/shell.h"
@@ -44,7 +48,8 @@ uint32_t get32(const unsigned char* p) {
 int32_t get_i32(const unsigned char* p) { return static_cast<int32_t>(get32(p)); }
 float get_f32(const unsigned char* p) { return std::bit_cast<float>(get32(p)); }
 
-int write_header(ByteSink& out, int32_t tag, uint64_t length, int32_t kind, uint32_t number) {
+void encode_header(int32_t tag, uint64_t length, int32_t kind, uint32_t number,
+                   unsigned char b[SECTION_HEADER_BYTES]) {
   SectionHeader h;
   h.tag = tag;
   // Lengths of very large meshes do not fit the field: they are kept modulo
@@ -52,8 +57,12 @@ int write_header(ByteSink& out, int32_t tag, uint64_t length, int32_t kind, uint
   h.length = static_cast<int32_t>(static_cast<uint32_t>(length));
   h.kind = kind;
   h.number = static_cast<int32_t>(number);
-  unsigned char b[SECTION_HEADER_BYTES];
   encode_section_header(h, b);
+}
+
+int write_header(ByteSink& out, int32_t tag, uint64_t length, int32_t kind, uint32_t number) {
+  unsigned char b[SECTION_HEADER_BYTES];
+  encode_header(tag, length, kind, number, b);
   return out.write(b, sizeof b) ? 1 : 0;
 }
 
@@ -117,10 +126,6 @@ class ReadProgress final : public SectionProgress {
 };
 
 bool step_read(SectionProgress* p) { return !p || p->read_step(); }
-
-bool lists(const TopoTriangle* n, const TopoTriangle* t) {
-  return n->nb[0] == t || n->nb[1] == t || n->nb[2] == t;
-}
 
 }  // namespace
 
@@ -293,6 +298,56 @@ int write_exchange_triangle(ByteSink& out, const TopoTriangle* t, int no_neighbo
   return out.write(b, sizeof b) ? 1 : 0;
 }
 
+namespace {
+
+// Hands finished buffers to the sink on a thread of its own, one at a time
+// and in order, so that the next buffer is encoded while the last is written.
+class WriteBehind {
+ public:
+  explicit WriteBehind(ByteSink& out) : out_(out) {}
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+  ~WriteBehind() { wait(); }
+
+  // Waits for the write under way; false when any write failed.
+  bool wait() {
+    if (pending_.valid()) ok_ = pending_.get() && ok_;
+    return ok_;
+  }
+  // Starts writing n bytes at data, which must stay as they are until the
+  // next call; written at once when no thread can be had.
+  bool start(const unsigned char* data, std::size_t n) {
+    if (!wait()) return false;
+    try {
+      pending_ = std::async(std::launch::async, [this, data, n] { return out_.write(data, n); });
+      return true;
+    } catch (const std::system_error&) {
+      return ok_ = out_.write(data, n);
+    }
+  }
+  // Writes n bytes after the earlier ones, waiting for them.
+  bool write_now(const void* data, std::size_t n) { return wait() && (ok_ = out_.write(data, n)); }
+
+ private:
+  ByteSink& out_;
+  std::future<bool> pending_;
+  bool ok_ = true;
+};
+
+// A buffer for n bytes that are all overwritten (not zeroed first).
+bool ensure_buffer(std::unique_ptr<unsigned char[]>& buf, std::size_t& size, std::size_t n) {
+  if (size >= n) return true;
+  try {
+    buf = std::make_unique_for_overwrite<unsigned char[]>(n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  size = n;
+  return true;
+}
+
+}  // namespace
+
 int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_neighbours,
                            SectionProgress* progress) {
   std::vector<TopoTriangle*> tris;
@@ -302,7 +357,11 @@ int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  const std::size_t T = tris.size();
+  return exchange_write_triangles(out, tris.data(), tris.size(), number, no_neighbours, progress);
+}
+
+int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size_t T,
+                             int32_t number, int no_neighbours, SectionProgress* progress) {
   // A corner's key (3 x triangle + corner) must fit a vertex's out_index.
   if (T > kMaxCount / 3) return 0;
   auto step = [&](int pass, uint64_t i) {
@@ -331,25 +390,28 @@ int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_
         }
       }
   });
-  // Which corners use their vertex first, how many per triangle, and where
-  // each triangle's new vertices start.
+  // Which corners use their vertex first (bit i of the triangle's flags) and
+  // where each triangle's new vertices start.
   std::vector<uint32_t> first_vertex;
   std::vector<unsigned char> first_flags;
   try {
-    first_vertex.assign(T + 1, 0);
-    first_flags.assign(3 * T, 0);
+    first_vertex.resize(T + 1);
+    first_flags.resize(T);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  first_vertex[0] = 0;
   for_each_index(T, [&](std::size_t k) {
     uint32_t n = 0;
+    unsigned char flags = 0;
     for (int i = 0; i < 3; ++i) {
       const MeshVertex* v = tris[k]->v[i];
       if (v && v->out_index == static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))) {
-        first_flags[3 * k + static_cast<std::size_t>(i)] = 1;
+        flags = static_cast<unsigned char>(flags | 1u << i);
         ++n;
       }
     }
+    first_flags[k] = flags;
     first_vertex[k + 1] = n;
   });
   for (std::size_t k = 0; k < T; ++k) first_vertex[k + 1] += first_vertex[k];
@@ -359,20 +421,19 @@ int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_
       !write_vertex_block_header(out, V))
     return 0;
 
-  // The vertices in that order; the numbers replace the keys once every
-  // first use was found.
-  std::vector<unsigned char> buf;
-  try {
-    buf.resize(std::size_t{V} * EXCHANGE_VERTEX_BYTES);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  // The vertices in that order, then the triangles a chunk at a time, each
+  // buffer written while the next is encoded. The numbers replace the keys
+  // once every first use was found.
+  std::unique_ptr<unsigned char[]> vbuf, tbuf[2];
+  std::size_t vsize = 0, tsize[2] = {0, 0};
+  WriteBehind writer(out);  // after the buffers: it ends before they go
+  if (!ensure_buffer(vbuf, vsize, std::size_t{V} * EXCHANGE_VERTEX_BYTES)) return 0;
   for_each_index(T, [&](std::size_t k) {
     uint32_t n = first_vertex[k];
     for (int i = 0; i < 3; ++i) {
-      if (!first_flags[3 * k + static_cast<std::size_t>(i)]) continue;
+      if (!(first_flags[k] >> i & 1u)) continue;
       MeshVertex* v = tris[k]->v[i];
-      unsigned char* b = buf.data() + std::size_t{n} * EXCHANGE_VERTEX_BYTES;
+      unsigned char* b = vbuf.get() + std::size_t{n} * EXCHANGE_VERTEX_BYTES;
       put_f32(b, v->x);
       put_f32(b + 4, v->y);
       put_f32(b + 8, v->z);
@@ -380,26 +441,27 @@ int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_
     }
     tris[k]->out_index = static_cast<int32_t>(k);
   });
-  if (!out.write(buf.data(), buf.size())) return 0;
+  if (!writer.start(vbuf.get(), std::size_t{V} * EXCHANGE_VERTEX_BYTES)) return 0;
   if (!step(2, T)) return 0;
 
-  // The triangles, a chunk at a time.
-  if (!write_triangle_block_header(out, static_cast<uint32_t>(T))) return 0;
-  for (std::size_t first = 0; first < T; first += kChunkRecords) {
+  unsigned char head[SECTION_HEADER_BYTES];
+  encode_header(TRIANGLE_BLOCK_TAG, 100 + uint64_t{EXCHANGE_TRIANGLE_BYTES} * T,
+                static_cast<int32_t>(EXCHANGE_TRIANGLE_BYTES), static_cast<uint32_t>(T), head);
+  if (!writer.write_now(head, sizeof head)) return 0;
+  int which = 0;
+  for (std::size_t first = 0; first < T; first += kChunkRecords, which ^= 1) {
     const std::size_t n = std::min(kChunkRecords, T - first);
-    try {
-      buf.resize(n * EXCHANGE_TRIANGLE_BYTES);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
+    // This buffer's last write ended when the other one's began.
+    if (!ensure_buffer(tbuf[which], tsize[which], n * EXCHANGE_TRIANGLE_BYTES)) return 0;
+    unsigned char* b = tbuf[which].get();
     for_each_index(n, [&](std::size_t k) {
       encode_exchange_triangle(exchange_record_of(tris[first + k], no_neighbours),
-                               buf.data() + k * EXCHANGE_TRIANGLE_BYTES);
+                               b + k * EXCHANGE_TRIANGLE_BYTES);
     });
-    if (!out.write(buf.data(), buf.size())) return 0;
+    if (!writer.start(b, n * EXCHANGE_TRIANGLE_BYTES)) return 0;
     if (!step(3, first + n)) return 0;
   }
-  return 1;
+  return writer.wait() ? 1 : 0;
 }
 
 int tri_exchange_write(TriCell* list, const std::filesystem::path& path, int flip,
@@ -587,10 +649,11 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
       const std::size_t n = std::min(kChunkRecords, t_count - first);
       const unsigned char* records = read_records(in, n, t_size, EXCHANGE_TRIANGLE_BYTES, buf);
       if (!records) return fail(SECTION_READ_BAD);
-      std::atomic<bool> bad{false};
+      std::atomic<bool> bad{false}, textured{false};
       for_each_index(n, [&](std::size_t k) {
         const ExchangeTriangleRecord r =
             decode_exchange_triangle(records + k * EXCHANGE_TRIANGLE_BYTES);
+        if (r.texture != -1) textured.store(true, std::memory_order_relaxed);
         TopoTriangle* t = tris + first + k;
         t->out_index = -1;
         t->id = r.id;
@@ -612,7 +675,7 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
       });
       if (bad.load()) return fail(SECTION_READ_BAD);
       // Texture blocks come from the pool one by one.
-      for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t k = 0; textured.load() && k < n; ++k) {
         const ExchangeTriangleRecord r =
             decode_exchange_triangle(records + k * EXCHANGE_TRIANGLE_BYTES);
         if (r.texture == -1) continue;
@@ -642,44 +705,42 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
 
 void link_record_neighbours(SectionTriangles& s) {
   const std::size_t n = s.tris.size();
+  // Slot i of triangle k names triangle m of the section (not k itself).
+  auto named = [&](std::size_t k, int i) -> TopoTriangle* {
+    const std::size_t at = 3 * k + static_cast<std::size_t>(i);
+    const int32_t m = at < s.neighbours.size() ? s.neighbours[at] : -1;
+    return m >= 0 && static_cast<std::size_t>(m) < n && static_cast<std::size_t>(m) != k
+               ? s.tris[static_cast<std::size_t>(m)]
+               : nullptr;
+  };
+  // ... and m has the edge of that slot.
+  auto edge_named = [&](std::size_t k, int i, TopoTriangle** m) {
+    TopoTriangle* t = s.tris[k];
+    *m = named(k, i);
+    int slot = -1;
+    return *m && toptri_edge_of_vertices(t->v[i], t->v[(i + 1) % 3], *m, &slot) != 0;
+  };
+  // Only links both triangles keep across an edge they share stay: a
+  // one-sided link would outlive the triangle it names. A link stays when
+  // its triangle's record names the other across a shared edge and the
+  // other's record names it back across a shared edge; each triangle's
+  // slots depend on the records alone, not on the order they are set in.
   for_each_index(n, [&](std::size_t k) {
     TopoTriangle* t = s.tris[k];
     if (!t) return;
     for (int i = 0; i < 3; ++i) {
-      const std::size_t at = 3 * k + static_cast<std::size_t>(i);
-      const int32_t m = at < s.neighbours.size() ? s.neighbours[at] : -1;
-      t->nb[i] = (m >= 0 && static_cast<std::size_t>(m) < n && static_cast<std::size_t>(m) != k)
-                     ? s.tris[static_cast<std::size_t>(m)]
-                     : nullptr;
+      TopoTriangle* nb = nullptr;
+      bool keep = edge_named(k, i, &nb);
+      if (keep) {
+        const auto m = static_cast<std::size_t>(s.neighbours[3 * k + static_cast<std::size_t>(i)]);
+        keep = false;
+        for (int j = 0; j < 3 && !keep; ++j) {
+          TopoTriangle* back = nullptr;
+          keep = named(m, j) == t && edge_named(m, j, &back);
+        }
+      }
+      t->nb[i] = keep ? nb : nullptr;
     }
-  });
-  // Only links both triangles keep across an edge they share stay: a one-sided
-  // link would outlive the triangle it names. The links to drop are found
-  // before any goes, so that the outcome does not depend on the order.
-  std::vector<unsigned char> drop(3 * n, 0);
-  for_each_index(n, [&](std::size_t k) {
-    TopoTriangle* t = s.tris[k];
-    if (!t) return;
-    for (int i = 0; i < 3; ++i) {
-      TopoTriangle* nb = t->nb[i];
-      int slot = -1;
-      if (nb && (!lists(nb, t) || !toptri_edge_of_vertices(t->v[i], t->v[(i + 1) % 3], nb, &slot)))
-        drop[3 * k + static_cast<std::size_t>(i)] = 1;
-    }
-  });
-  for_each_index(n, [&](std::size_t k) {
-    for (int i = 0; i < 3; ++i)
-      if (drop[3 * k + static_cast<std::size_t>(i)]) s.tris[k]->nb[i] = nullptr;
-  });
-  for_each_index(n, [&](std::size_t k) {
-    TopoTriangle* t = s.tris[k];
-    if (!t) return;
-    for (int i = 0; i < 3; ++i)
-      drop[3 * k + static_cast<std::size_t>(i)] = t->nb[i] && !lists(t->nb[i], t) ? 1 : 0;
-  });
-  for_each_index(n, [&](std::size_t k) {
-    for (int i = 0; i < 3; ++i)
-      if (drop[3 * k + static_cast<std::size_t>(i)]) s.tris[k]->nb[i] = nullptr;
   });
 }
 

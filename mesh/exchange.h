@@ -161,6 +161,13 @@ int write_exchange_triangle(ByteSink& out, const TopoTriangle* t, int no_neighbo
 int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_neighbours,
                            SectionProgress* progress);
 
+// exchange_write_section of the triangles in the table's order (none null).
+// Each buffer is written while the next is encoded, on a thread of the
+// writer's own: the sink must take writes from another thread (one at a
+// time, in order).
+int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size_t count,
+                             int32_t number, int no_neighbours, SectionProgress* progress);
+
 // Appends one mesh section (number 1) of the list to the file, reversing every
 // triangle first with `flip` (the list comes back as it was). Shows the status
 // text and, above 10000 triangles, the file progress window. 1; 0 when the

@@ -1,5 +1,11 @@
 #include "model/mesh_model_file.h"
 
+#include <sys/mman.h>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -7,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/alloc.h"
@@ -23,6 +30,7 @@
 #include "formats/mesh_sections.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
+#include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -39,15 +47,28 @@ constexpr int kTitleUndoData = 41618;
 constexpr int32_t kFirstMeshFileVersion = 800;
 constexpr int kMaxHeaderWords = 99;
 
-// The file being saved, as the sections see it.
+// The file being saved, as the sections see it. A plain file takes the
+// sections' bytes straight, without the sealing writer's copy.
 class ModelFileSink final : public ByteSink {
  public:
-  explicit ModelFileSink(SealingWriter& out) : out_(out) {}
-  bool write(const void* data, std::size_t n) override { return out_.write(data, n); }
-  bool failed() const { return out_.failed(); }
+  ModelFileSink(SealingWriter& out, ReplacementFile& file, bool sealed)
+      : out_(out), file_(file), sealed_(sealed) {}
+  bool write(const void* data, std::size_t n) override {
+    if (sealed_) return out_.write(data, n);
+    // Unsealed, finish only writes out what the writer holds.
+    if (!out_.finish()) return false;
+    if (file_.write(data, n)) return true;
+    error_ = file_.error();
+    return false;
+  }
+  bool failed() const { return out_.failed() || error_ != 0; }
+  int error() const { return out_.failed() ? out_.error() : error_; }
 
  private:
   SealingWriter& out_;
+  ReplacementFile& file_;
+  bool sealed_;
+  int error_ = 0;
 };
 
 // ---- Progress ------------------------------------------------------------------------
@@ -157,21 +178,27 @@ enum class SectionWrite { kOk, kWriteFailed, kTooLarge, kNoMemory, kStopped };
 // number for each triangle record, in record order.
 constexpr int32_t kSetNumbersTag = 666;
 
-bool write_set_numbers(ByteSink& out, TriCell* list, int32_t number) {
-  std::vector<int32_t> sets;
-  bool any = false;
+bool write_set_numbers(ByteSink& out, const std::vector<TopoTriangle*>& tris, int32_t number) {
+  const bool any = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) found = tris[k]->set_id != 0;
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+  if (!any) return true;
+  const uint64_t length = SECTION_HEADER_BYTES + 4 * static_cast<uint64_t>(tris.size());
+  if (length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return true;
+  std::unique_ptr<int32_t[]> sets;
   try {
-    for (TriCell* c = list; c; c = c->next)
-      if (c->tri && c->tri->topo) {
-        sets.push_back(c->tri->topo->set_id);
-        any = any || c->tri->topo->set_id != 0;
-      }
+    sets = std::make_unique_for_overwrite<int32_t[]>(tris.size());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!any) return true;
-  const uint64_t length = SECTION_HEADER_BYTES + 4 * static_cast<uint64_t>(sets.size());
-  if (length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return true;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) sets[k] = tris[k]->set_id;
+                    });
   SectionHeader h;
   h.tag = kSetNumbersTag;
   h.length = static_cast<int32_t>(length);
@@ -179,24 +206,73 @@ bool write_set_numbers(ByteSink& out, TriCell* list, int32_t number) {
   h.number = number;
   unsigned char head[SECTION_HEADER_BYTES];
   encode_section_header(h, head);
-  return out.write(head, sizeof head) && out.write(sets.data(), 4 * sets.size());
+  return out.write(head, sizeof head) && out.write(sets.get(), 4 * tris.size());
+}
+
+// The triangles of the tree in the order of the list tree_collect_all makes
+// (the last one first met in a walk of the leaves comes first), each once;
+// the records get the walk's stamp as there. False when memory runs out.
+bool collect_tree_triangles(MeshContext* ctx, std::vector<TopoTriangle*>& out) {
+  out.clear();
+  if (!ctx->tree) return true;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  try {
+    out.reserve(ctx->tri_count);
+    std::vector<TreeNode*> stack{ctx->tree};
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (n->left) {
+        stack.push_back(n->right);
+        stack.push_back(n->left);
+        continue;
+      }
+      for (TriCell* c = n->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (r->stamp == stamp) continue;
+        r->stamp = stamp;
+        if (r->topo) out.push_back(r->topo);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::reverse(out.begin(), out.end());
+  return true;
+}
+
+// Whether trilist_check_neighbours would change a link of the triangles: a
+// neighbour that does not list the triangle back or does not share the edge.
+bool has_unsound_link(const std::vector<TopoTriangle*>& tris) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) {
+          const TopoTriangle* t = tris[k];
+          for (int i = 0; i < 3 && !found; ++i) {
+            const TopoTriangle* n = t->nb[i];
+            if (!n) continue;
+            int slot = -1;
+            found = !toptri_neighbour_slot(t, n, &slot) ||
+                    !toptri_edge_of_vertices(t->v[i], t->v[(i + 1) % 3], n, &slot);
+          }
+        }
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
 }
 
 SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& progress) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
-  TriCell* list = nullptr;
-  if (ctx->tree) {
-    ++ctx->visit_stamp;
-    if (!tree_collect_all(ctx->tree, &list, nullptr, ctx)) {
-      trilist_free(&list, ctx);
-      return SectionWrite::kNoMemory;
-    }
-  }
-  trilist_check_neighbours(list, ctx);
+  std::vector<TopoTriangle*> tris;
+  if (!collect_tree_triangles(ctx, tris)) return SectionWrite::kNoMemory;
+  // One-sided links are mended as the neighbour check mends them.
+  if (has_unsound_link(tris) && !trilist_check_neighbours(nullptr, ctx))
+    return SectionWrite::kNoMemory;
   const int no_neighbours = get_record_word57_bit0(group);
-  int r = exchange_write_section(out, list, get_record_word28(group), no_neighbours, &progress);
-  if (r && !write_set_numbers(out, list, get_record_word28(group))) r = 0;
-  trilist_free(&list, ctx);
+  int r = exchange_write_triangles(out, tris.data(), tris.size(), get_record_word28(group),
+                                   no_neighbours, &progress);
+  if (r && !write_set_numbers(out, tris, get_record_word28(group))) r = 0;
   if (r) return SectionWrite::kOk;
   if (out.failed()) return SectionWrite::kWriteFailed;
   return progress.stopped() ? SectionWrite::kStopped : SectionWrite::kTooLarge;
@@ -206,6 +282,37 @@ SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& p
 
 constexpr const char* kMismatchA = "Data mismatch in backup file, a.";
 constexpr const char* kMismatchB = "Data mismatch in backup file, b.";
+
+// A file mapped read-only whole, its pages read in at once; empty when the
+// system refuses.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(int fd, uint64_t size) {
+    if (size == 0 || size > std::numeric_limits<std::size_t>::max()) return;
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                     MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p == MAP_FAILED) return;
+    data_ = static_cast<const unsigned char*>(p);
+    size_ = static_cast<std::size_t>(size);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile& operator=(MappedFile&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    return *this;
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
+  }
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Deciphers a protected file whole into plain.
 UnsealResult unseal_whole_file(int fd, uint64_t size, std::vector<unsigned char>& plain) {
@@ -303,7 +410,8 @@ LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
   }
   int err = 0;
   // The section's links were checked when it was read.
-  const int built = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx);
+  // The list's cells go into the tree's leaves.
+  const int built = mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err, ctx);
   trilist_free(&list, ctx);
   if (!built) {
     mesh_context_free(ctx);
@@ -389,7 +497,7 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   };
 
   SealingWriter out(file);
-  ModelFileSink sink(out);
+  ModelFileSink sink(out, file, seal);
   if (!write_model_image(out, rec, total, seal)) return write_failed(out.error());
   if (g_count > 0 && !progress.set_if_changed(10)) return discard();
 
@@ -400,7 +508,7 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
       case SectionWrite::kOk:
         break;
       case SectionWrite::kWriteFailed:
-        return write_failed(out.error());
+        return write_failed(sink.error());
       case SectionWrite::kTooLarge:
         discard();
         show_message(2773);
@@ -443,6 +551,7 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
 
   // The bytes of the image and sections: the file itself, or its plain text.
   std::vector<unsigned char> plain;
+  MappedFile mapped;
   std::unique_ptr<ByteSource> src;
   std::FILE* file = nullptr;
   struct FileCloser {
@@ -468,6 +577,9 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
       return 0;
     }
     src = std::make_unique<MemoryByteSource>(plain.data(), plain.size());
+  } else if (undo && (mapped = MappedFile(fd.get(), size)).data()) {
+    // The process's own snapshot, read where the system keeps its pages.
+    src = std::make_unique<MemoryByteSource>(mapped.data(), mapped.size());
   } else {
     file = ::fdopen(fd.get(), "rb");
     if (!file) {
@@ -514,14 +626,19 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
   std::unique_ptr<unsigned char[]> sections;
   if (before_meshes) {
     const auto n = static_cast<std::size_t>(src->remaining());
-    try {
-      sections = std::make_unique_for_overwrite<unsigned char[]>(n);
-    } catch (const std::bad_alloc&) {
-      return fail_load(LoadFail::kNoMemory);
+    // Bytes in memory already are checked where they lie.
+    const unsigned char* rest = src->view(n);
+    if (!rest) {
+      try {
+        sections = std::make_unique_for_overwrite<unsigned char[]>(n);
+      } catch (const std::bad_alloc&) {
+        return fail_load(LoadFail::kNoMemory);
+      }
+      if (!src->read(sections.get(), n)) return fail_load(LoadFail::kBadFile);
+      rest = sections.get();
     }
-    if (!src->read(sections.get(), n) || !exchange_sections_are_sound(sections.get(), n))
-      return fail_load(LoadFail::kBadFile);
-    src = std::make_unique<MemoryByteSource>(sections.get(), n);
+    if (!exchange_sections_are_sound(rest, n)) return fail_load(LoadFail::kBadFile);
+    src = std::make_unique<MemoryByteSource>(rest, n);
     before_meshes();
   }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -578,6 +579,222 @@ TEST(ExchangeModels, SectionOnAllCoresIsTheSectionOneByOne) {
     trilist_free(&all, ctx);
     mesh_context_free(ctx);
   }
+}
+
+// ---- Writing in chunks, a buffer written while the next is encoded -------------
+
+// A grid of 2 n^2 triangles, linked across every inner edge, in the list in
+// row order (the first triangle first).
+std::vector<TopoTriangle*> grid(int n, TriCell** list, MeshContext* ctx) {
+  std::vector<MeshVertex*> v;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) {
+      MeshVertex* m = nullptr;
+      const Pt p{static_cast<float>(x), static_cast<float>(y), static_cast<float>((x * y) % 7)};
+      EXPECT_EQ(vertex_new_at(&m, p.data()), 1);
+      v.push_back(m);
+    }
+  auto at = [&](int x, int y) { return v[static_cast<std::size_t>(y * (n + 1) + x)]; };
+  std::vector<TopoTriangle*> tris;
+  std::map<std::pair<const MeshVertex*, const MeshVertex*>, std::pair<TopoTriangle*, int>> edges;
+  auto add = [&](MeshVertex* a, MeshVertex* b, MeshVertex* c) {
+    TopoTriangle* t = nullptr;
+    EXPECT_EQ(toptri_alloc(&t, nullptr), 1);
+    t->v[0] = vertex_addref(a);
+    t->v[1] = vertex_addref(b);
+    t->v[2] = vertex_addref(c);
+    t->id = static_cast<int32_t>(tris.size() + 1);
+    t->set_id = static_cast<int32_t>(tris.size() % 5);
+    toptri_compute_normal(t);
+    for (int i = 0; i < 3; ++i) {
+      const auto it = edges.find({t->v[(i + 1) % 3], t->v[i]});
+      if (it == edges.end()) {
+        edges[{t->v[i], t->v[(i + 1) % 3]}] = {t, i};
+        continue;
+      }
+      t->nb[i] = it->second.first;
+      it->second.first->nb[it->second.second] = t;
+    }
+    tris.push_back(t);
+  };
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      add(at(x, y), at(x + 1, y), at(x + 1, y + 1));
+      add(at(x, y), at(x + 1, y + 1), at(x, y + 1));
+    }
+  for (auto it = tris.rbegin(); it != tris.rend(); ++it) {
+    int err = 0;
+    TriCell* c = trilist_push_topo(*it, nullptr, list, &err, ctx);
+    toptri_box(*it, c->tri->box);
+  }
+  return tris;
+}
+
+// Takes writes until the bytes would pass `limit`, then fails; counts the
+// writes that came after a failure.
+class FailingSink final : public ByteSink {
+ public:
+  explicit FailingSink(std::size_t limit) : limit_(limit) {}
+  bool write(const void* data, std::size_t n) override {
+    if (failed) ++after_failure;
+    if (failed || bytes.size() + n > limit_) {
+      failed = true;
+      return false;
+    }
+    const auto* p = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), p, p + n);
+    return true;
+  }
+  Bytes bytes;
+  bool failed = false;
+  int after_failure = 0;
+
+ private:
+  std::size_t limit_;
+};
+
+class ExchangeChunks : public MeshTest {
+ protected:
+  void TearDown() override {
+    trilist_free(&list_, &ctx);
+    MeshTest::TearDown();
+  }
+  TriCell* list_ = nullptr;
+};
+
+// More triangles than one chunk holds: the bytes of the one-by-one writer,
+// the chunks in order, with the table entry as with the list.
+TEST_F(ExchangeChunks, SectionOfManyChunksIsTheSectionOneByOne) {
+  const std::vector<TopoTriangle*> tris = grid(190, &list_, &ctx);
+  ASSERT_GT(tris.size(), std::size_t{1} << 16);
+  const Bytes expected = section_one_by_one(list_, 3);
+  VectorSink from_list, from_table;
+  ASSERT_EQ(exchange_write_section(from_list, list_, 3, 0, nullptr), 1);
+  ASSERT_EQ(exchange_write_triangles(from_table, tris.data(), tris.size(), 3, 0, nullptr), 1);
+  EXPECT_TRUE(from_list.bytes == expected);
+  EXPECT_TRUE(from_table.bytes == expected);
+}
+
+// A write that fails anywhere fails the section, and nothing is written after it.
+TEST_F(ExchangeChunks, AFailedWriteEndsTheSection) {
+  const std::vector<TopoTriangle*> tris = grid(190, &list_, &ctx);
+  const std::size_t V = 191 * 191, T = tris.size();
+  const std::size_t triangles_at = 300 + 12 * V;
+  const std::size_t limits[] = {0, 150, 250 + 12 * V, triangles_at + 80 * 1000,
+                                triangles_at + 80 * 70000, triangles_at + 80 * T - 1};
+  for (std::size_t limit : limits) {
+    SCOPED_TRACE(limit);
+    FailingSink sink(limit);
+    EXPECT_EQ(exchange_write_triangles(sink, tris.data(), T, 3, 0, nullptr), 0);
+    EXPECT_TRUE(sink.failed);
+    EXPECT_EQ(sink.after_failure, 0);
+  }
+  FailingSink enough(triangles_at + 80 * T);
+  EXPECT_EQ(exchange_write_triangles(enough, tris.data(), T, 3, 0, nullptr), 1);
+  EXPECT_FALSE(enough.failed);
+}
+
+// A stop asked for while a chunk is written ends the section with 0.
+TEST_F(ExchangeChunks, StopEndsTheSection) {
+  struct StopAt final : SectionProgress {
+    bool write_step(int pass, std::uint64_t i, std::uint64_t) override { return !(pass == 3 && i >= 65536); }
+  } stop;
+  const std::vector<TopoTriangle*> tris = grid(190, &list_, &ctx);
+  VectorSink sink;
+  EXPECT_EQ(exchange_write_triangles(sink, tris.data(), tris.size(), 3, 0, &stop), 0);
+}
+
+// ---- Neighbour links of a section read ------------------------------------------
+
+// The links as the reader made them before they were set in one pass: all
+// named links, then those the other does not list back or whose edge it does
+// not have dropped, then those left one-sided by that dropped.
+std::vector<const TopoTriangle*> links_in_phases(const SectionTriangles& s,
+                                                 const std::vector<int32_t>& numbers) {
+  const std::size_t n = s.tris.size();
+  std::vector<const TopoTriangle*> nb(3 * n, nullptr);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t i = 0; i < 3; ++i) {
+      const int32_t m = numbers[3 * k + i];
+      if (m >= 0 && static_cast<std::size_t>(m) < n && static_cast<std::size_t>(m) != k)
+        nb[3 * k + i] = s.tris[static_cast<std::size_t>(m)];
+    }
+  std::map<const TopoTriangle*, std::size_t> index;
+  for (std::size_t k = 0; k < n; ++k) index[s.tris[k]] = k;
+  auto lists = [&](const TopoTriangle* a, const TopoTriangle* b) {
+    const std::size_t k = index.at(a);
+    return nb[3 * k] == b || nb[3 * k + 1] == b || nb[3 * k + 2] == b;
+  };
+  std::vector<char> drop(3 * n, 0);
+  for (std::size_t k = 0; k < n; ++k)
+    for (int i = 0; i < 3; ++i) {
+      const TopoTriangle* t = s.tris[k];
+      const TopoTriangle* o = nb[3 * k + static_cast<std::size_t>(i)];
+      int slot = -1;
+      if (o && (!lists(o, t) || !toptri_edge_of_vertices(t->v[i], t->v[(i + 1) % 3], o, &slot)))
+        drop[3 * k + static_cast<std::size_t>(i)] = 1;
+    }
+  for (std::size_t j = 0; j < 3 * n; ++j)
+    if (drop[j]) nb[j] = nullptr;
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t i = 0; i < 3; ++i)
+      drop[3 * k + i] = nb[3 * k + i] && !lists(nb[3 * k + i], s.tris[k]);
+  for (std::size_t j = 0; j < 3 * n; ++j)
+    if (drop[j]) nb[j] = nullptr;
+  return nb;
+}
+
+// Records naming neighbours at random (themselves, out of range, one-sided,
+// across edges the two do not share, twice): the links of the one pass are
+// those of the phases.
+TEST_F(Exchange, RecordLinksInOnePassAreTheLinksOfThePhases) {
+  // A fan of triangles around vertex 0 over a ring of 9 points, closed, and
+  // a second fan sharing its rim edges.
+  std::vector<Pt> pts{{0, 0, 0}};
+  for (int i = 0; i < 9; ++i)
+    pts.push_back({std::cos(0.7f * static_cast<float>(i)), std::sin(0.7f * static_cast<float>(i)), 0});
+  pts.push_back({0, 0, 1});
+  std::vector<Face> faces;
+  for (int i = 0; i < 9; ++i) {
+    faces.push_back({0, 1 + i, 1 + (i + 1) % 9});
+    faces.push_back({10, 1 + (i + 1) % 9, 1 + i});
+  }
+  const auto n = static_cast<int32_t>(faces.size());
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 16) % 1000);
+  };
+  int kept_links = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<ExchangeTriangleRecord> records;
+    for (int32_t k = 0; k < n; ++k) {
+      std::array<int32_t, 3> nb{};
+      for (int32_t& m : nb) {
+        const int32_t r = next();
+        // Mostly a near triangle, so that mutual links across shared edges occur.
+        m = r < 50 ? -1 : r < 60 ? k : r < 70 ? n + r : (k + (r % 5) - 2 + n) % n;
+      }
+      records.push_back(record(k + 1, faces[static_cast<std::size_t>(k)], nb));
+    }
+    SectionBytes bytes;
+    bytes.mesh(pts, records);
+    MemoryByteSource src(bytes.b.data(), bytes.b.size());
+    unsigned char h[SECTION_HEADER_BYTES];
+    ASSERT_TRUE(src.read(h, sizeof h));
+    SectionTriangles s;
+    ASSERT_EQ(exchange_read_section(src, decode_section_header(h), s, nullptr), SECTION_READ_OK);
+    const std::vector<const TopoTriangle*> expected = links_in_phases(s, s.neighbours);
+    link_record_neighbours(s);
+    for (std::size_t k = 0; k < s.tris.size(); ++k)
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.tris[k]->nb[i], expected[3 * k + i]) << k << " " << i;
+        kept_links += expected[3 * k + i] != nullptr;
+      }
+    section_triangles_release(s);
+  }
+  EXPECT_GT(kept_links, 100);
 }
 
 }  // namespace
