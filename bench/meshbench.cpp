@@ -34,7 +34,8 @@
 // (35), the measure for dxf_write, which saves it as DXF (output type 38)
 // with the polyface option. The model stage undo, right after open,
 // takes one undo snapshot of the model and restores it (counts undo_triangles
-// and undo_bytes, the snapshot's size).
+// and undo_bytes, the snapshot's size); the snapshot file goes with the
+// teardown.
 // The open stage also counts faces (FACE records of the opened model, those
 // turned into meshes by their triangles) and
 // curves (the records of its curve lists). The model stage dxf_read reads the
@@ -124,8 +125,10 @@ struct BenchModel {
   std::filesystem::path qnr_path;  // the file of qnr_write
   std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, freed with the counting
   std::filesystem::path vda_written;  // the VDA-FS file of the vda_write stage
+  UndoSlot undo;  // the undo stage's snapshot, deleted with the teardown as an undo step goes
 
   ~BenchModel() {
+    undo_record_free(undo);
     if (!save_dir.empty()) std::filesystem::remove_all(save_dir);
     model_list_free();
     if (opened) model_release_meshes();  // as the model goes at File > New
@@ -586,13 +589,10 @@ bool stage_undo(BenchModel& m) {
   std::filesystem::path scratch;
   if (!save_path(m, "", &scratch)) return false;
   if (!temp_dir_set(m.save_dir)) return fail(m, "no temporary folder");
-  UndoSlot slot;
-  if (!undo_snapshot_take(slot)) return fail(m, "cannot take the snapshot");
+  if (!undo_snapshot_take(m.undo)) return fail(m, "cannot take the snapshot");
   std::error_code size_error;
-  const auto bytes = std::filesystem::file_size(slot->file_name, size_error);
-  const bool restored = undo_snapshot_restore(slot) != 0;
-  undo_record_free(slot);
-  if (!restored) return fail(m, "cannot restore the snapshot");
+  const auto bytes = std::filesystem::file_size(m.undo->file_name, size_error);
+  if (!undo_snapshot_restore(m.undo)) return fail(m, "cannot restore the snapshot");
   std::int64_t triangles = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) triangles += c->tri_count;

@@ -409,8 +409,8 @@ LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
     return LoadFail::kNoMemory;
   }
   int err = 0;
-  // The section's links were checked when it was read.
-  // The list's cells go into the tree's leaves.
+  // The section's links were checked when it was read; the list's cells go
+  // into the tree's leaves.
   const int built = mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err, ctx);
   trilist_free(&list, ctx);
   if (!built) {
