@@ -372,17 +372,21 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
   // Each vertex is numbered by its first use in list order, as writing the
   // triangles' corners one by one would number it: its key becomes the
   // smallest corner key that uses it. A neighbour outside the list keeps -1
-  // and is written as none.
+  // and is written as none. A vertex of one corner (one reference) has that
+  // corner's key at once.
   constexpr int32_t kUnseen = std::numeric_limits<int32_t>::max();
   for_each_index(T, [&](std::size_t k) {
     for (int i = 0; i < 3; ++i) {
-      if (MeshVertex* v = tris[k]->v[i]) index_of(v).store(kUnseen, std::memory_order_relaxed);
+      if (MeshVertex* v = tris[k]->v[i])
+        index_of(v).store(v->refs == 1 ? static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))
+                                       : kUnseen,
+                          std::memory_order_relaxed);
       if (TopoTriangle* nb = tris[k]->nb[i]) index_of(nb).store(-1, std::memory_order_relaxed);
     }
   });
   for_each_index(T, [&](std::size_t k) {
     for (int i = 0; i < 3; ++i)
-      if (MeshVertex* v = tris[k]->v[i]) {
+      if (MeshVertex* v = tris[k]->v[i]; v && v->refs != 1) {
         const auto key = static_cast<int32_t>(3 * k + static_cast<std::size_t>(i));
         auto a = index_of(v);
         int32_t seen = a.load(std::memory_order_relaxed);
@@ -698,7 +702,14 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
     for (MeshVertex* v : t->v) std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed);
     out.tris[k] = t;
   });
-  for (std::size_t k = 0; k < v_count; ++k)
+  const bool unused = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, v_count, 4096), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) found = verts[k].refs == 0;
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+  for (std::size_t k = 0; unused && k < v_count; ++k)
     if (verts[k].refs == 0) mesh_pool_free(POOL_VERTEX, verts + k);
   return SECTION_READ_OK;
 }

@@ -675,6 +675,43 @@ TEST_F(ExchangeChunks, SectionOfManyChunksIsTheSectionOneByOne) {
   EXPECT_TRUE(from_table.bytes == expected);
 }
 
+// Triangles of their own vertices (one reference each), mixed with shared
+// ones: the bytes of the one-by-one writer.
+TEST_F(ExchangeChunks, VerticesOfOneCornerAreNumberedAsSharedOnes) {
+  const std::vector<TopoTriangle*> shared = grid(20, &list_, &ctx);
+  std::vector<TopoTriangle*> tris;
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    if (k % 3 == 0) {
+      tris.push_back(shared[k]);
+      continue;
+    }
+    TopoTriangle* t = nullptr;
+    ASSERT_EQ(toptri_alloc(&t, nullptr), 1);
+    for (int i = 0; i < 3; ++i) {
+      MeshVertex* v = nullptr;
+      const float p[3] = {shared[k]->v[i]->x, shared[k]->v[i]->y, shared[k]->v[i]->z};
+      ASSERT_EQ(vertex_new_at(&v, p), 1);
+      t->v[i] = vertex_addref(v);
+      EXPECT_EQ(v->refs, 1);
+    }
+    t->id = shared[k]->id;
+    int err = 0;
+    TriCell* c = trilist_push_topo(t, nullptr, &list_, &err, &ctx);
+    toptri_box(t, c->tri->box);
+    tris.push_back(t);
+  }
+  TriCell* list = nullptr;
+  for (auto it = tris.rbegin(); it != tris.rend(); ++it) {
+    TriCell* c = trilist_push(&list, 0, &ctx);
+    c->tri = tri_addref((*it)->rec);
+  }
+  const Bytes expected = section_one_by_one(list, 4);
+  VectorSink sink;
+  EXPECT_EQ(exchange_write_triangles(sink, tris.data(), tris.size(), 4, 0, nullptr), 1);
+  EXPECT_TRUE(sink.bytes == expected);
+  trilist_free(&list, &ctx);
+}
+
 // A write that fails anywhere fails the section, and nothing is written after it.
 TEST_F(ExchangeChunks, AFailedWriteEndsTheSection) {
   const std::vector<TopoTriangle*> tris = grid(190, &list_, &ctx);
