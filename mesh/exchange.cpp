@@ -425,39 +425,54 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
       !write_vertex_block_header(out, V))
     return 0;
 
-  // The vertices in that order, then the triangles a chunk at a time, each
-  // buffer written while the next is encoded. The numbers replace the keys
+  // The vertices in that order, then the triangles, a chunk at a time, each
+  // buffer written while the next is encoded: the new vertices of a run of
+  // triangles are a run of the vertex block. The numbers replace the keys
   // once every first use was found.
-  std::unique_ptr<unsigned char[]> vbuf, tbuf[2];
-  std::size_t vsize = 0, tsize[2] = {0, 0};
+  std::unique_ptr<unsigned char[]> buf[2];
+  std::size_t size[2] = {0, 0};
   WriteBehind writer(out);  // after the buffers: it ends before they go
-  if (!ensure_buffer(vbuf, vsize, std::size_t{V} * EXCHANGE_VERTEX_BYTES)) return 0;
-  for_each_index(T, [&](std::size_t k) {
-    uint32_t n = first_vertex[k];
-    for (int i = 0; i < 3; ++i) {
-      if (!(first_flags[k] >> i & 1u)) continue;
-      MeshVertex* v = tris[k]->v[i];
-      unsigned char* b = vbuf.get() + std::size_t{n} * EXCHANGE_VERTEX_BYTES;
-      put_f32(b, v->x);
-      put_f32(b + 4, v->y);
-      put_f32(b + 8, v->z);
-      v->out_index = static_cast<int32_t>(n++);
-    }
-    tris[k]->out_index = static_cast<int32_t>(k);
-  });
-  if (!writer.start(vbuf.get(), std::size_t{V} * EXCHANGE_VERTEX_BYTES)) return 0;
+  int which = 0;
+  // This buffer's last write ended when the other one's began.
+  auto next_buffer = [&](std::size_t bytes) -> unsigned char* {
+    which ^= 1;
+    return ensure_buffer(buf[which], size[which], bytes) ? buf[which].get() : nullptr;
+  };
+  constexpr std::size_t kVertexChunkTriangles = 4 * kChunkRecords;
+  constexpr std::size_t kTriangleChunk = 2 * kChunkRecords;
+  for (std::size_t first = 0; first < T; first += kVertexChunkTriangles) {
+    const std::size_t n = std::min(kVertexChunkTriangles, T - first);
+    const uint32_t v0 = first_vertex[first];
+    const std::size_t bytes = std::size_t{first_vertex[first + n] - v0} * EXCHANGE_VERTEX_BYTES;
+    // A run without new vertices has no buffer and nothing to write.
+    unsigned char* b = bytes > 0 ? next_buffer(bytes) : nullptr;
+    if (bytes > 0 && !b) return 0;
+    for_each_index(n, [&](std::size_t j) {
+      const std::size_t k = first + j;
+      uint32_t at = first_vertex[k];
+      for (int i = 0; i < 3; ++i) {
+        if (!(first_flags[k] >> i & 1u)) continue;
+        MeshVertex* v = tris[k]->v[i];
+        unsigned char* p = b + std::size_t{at - v0} * EXCHANGE_VERTEX_BYTES;
+        put_f32(p, v->x);
+        put_f32(p + 4, v->y);
+        put_f32(p + 8, v->z);
+        v->out_index = static_cast<int32_t>(at++);
+      }
+      tris[k]->out_index = static_cast<int32_t>(k);
+    });
+    if (bytes > 0 && !writer.start(b, bytes)) return 0;
+  }
   if (!step(2, T)) return 0;
 
   unsigned char head[SECTION_HEADER_BYTES];
   encode_header(TRIANGLE_BLOCK_TAG, 100 + uint64_t{EXCHANGE_TRIANGLE_BYTES} * T,
                 static_cast<int32_t>(EXCHANGE_TRIANGLE_BYTES), static_cast<uint32_t>(T), head);
   if (!writer.write_now(head, sizeof head)) return 0;
-  int which = 0;
-  for (std::size_t first = 0; first < T; first += kChunkRecords, which ^= 1) {
-    const std::size_t n = std::min(kChunkRecords, T - first);
-    // This buffer's last write ended when the other one's began.
-    if (!ensure_buffer(tbuf[which], tsize[which], n * EXCHANGE_TRIANGLE_BYTES)) return 0;
-    unsigned char* b = tbuf[which].get();
+  for (std::size_t first = 0; first < T; first += kTriangleChunk) {
+    const std::size_t n = std::min(kTriangleChunk, T - first);
+    unsigned char* b = next_buffer(n * EXCHANGE_TRIANGLE_BYTES);
+    if (!b) return 0;
     for_each_index(n, [&](std::size_t k) {
       encode_exchange_triangle(exchange_record_of(tris[first + k], no_neighbours),
                                b + k * EXCHANGE_TRIANGLE_BYTES);
@@ -610,6 +625,9 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
     return uint64_t(uint32_t(b->kind)) * uint32_t(b->number) <= in.remaining();
   };
 
+  // Records in memory are decoded where they lie, a block at once; from a
+  // file, a chunk at a time.
+  const std::size_t chunk = in.holds_all() ? std::numeric_limits<std::size_t>::max() : kChunkRecords;
   try {
     std::vector<unsigned char> buf;
     SectionHeader vb;
@@ -623,8 +641,8 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
       if (!verts) return fail(SECTION_READ_NO_MEMORY);
       v_count = v_total;
     }
-    for (std::size_t first = 0; first < v_count; first += kChunkRecords) {
-      const std::size_t n = std::min(kChunkRecords, v_count - first);
+    for (std::size_t first = 0; first < v_count; first += chunk) {
+      const std::size_t n = std::min(chunk, v_count - first);
       const unsigned char* records = read_records(in, n, v_size, EXCHANGE_VERTEX_BYTES, buf);
       if (!records) return fail(SECTION_READ_BAD);
       for_each_index(n, [&](std::size_t k) {
@@ -649,8 +667,8 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
       if (!tris) return fail(SECTION_READ_NO_MEMORY);
       t_count = t_total;
     }
-    for (std::size_t first = 0; first < t_count; first += kChunkRecords) {
-      const std::size_t n = std::min(kChunkRecords, t_count - first);
+    for (std::size_t first = 0; first < t_count; first += chunk) {
+      const std::size_t n = std::min(chunk, t_count - first);
       const unsigned char* records = read_records(in, n, t_size, EXCHANGE_TRIANGLE_BYTES, buf);
       if (!records) return fail(SECTION_READ_BAD);
       std::atomic<bool> bad{false}, textured{false};

@@ -59,6 +59,8 @@ class ByteSource {
   virtual bool skip(std::uint64_t n) = 0;
   virtual std::uint64_t consumed() const = 0;
   virtual std::uint64_t remaining() const = 0;
+  // Whether every byte is in memory (view then gives any run of them).
+  virtual bool holds_all() const { return false; }
 };
 
 // A stdio file opened by the caller.
@@ -95,6 +97,7 @@ class MemoryByteSource final : public ByteSource {
   bool skip(std::uint64_t n) override;
   std::uint64_t consumed() const override { return done_; }
   std::uint64_t remaining() const override { return size_ - done_; }
+  bool holds_all() const override { return true; }
 
  private:
   const unsigned char* p_;

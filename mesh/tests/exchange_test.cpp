@@ -712,6 +712,33 @@ TEST_F(ExchangeChunks, VerticesOfOneCornerAreNumberedAsSharedOnes) {
   trilist_free(&list, &ctx);
 }
 
+// A run of triangles whose corners all came before (the last of more than a
+// vertex chunk's triangles) adds nothing to the vertex block.
+TEST_F(ExchangeChunks, ARunWithoutNewVerticesWritesNone) {
+  std::vector<TopoTriangle*> tris = grid(362, &list_, &ctx);
+  for (std::size_t k = 0; k < 100; ++k) {
+    TopoTriangle* t = nullptr;
+    ASSERT_EQ(toptri_alloc(&t, nullptr), 1);
+    for (int i = 0; i < 3; ++i) t->v[i] = vertex_addref(tris[k]->v[(i + 1) % 3]);
+    t->id = static_cast<int32_t>(tris.size() + 1);
+    int err = 0;
+    TriCell* c = trilist_push_topo(t, nullptr, &list_, &err, &ctx);
+    toptri_box(t, c->tri->box);
+    tris.push_back(t);
+  }
+  ASSERT_GT(tris.size(), std::size_t{4} << 16);
+  TriCell* list = nullptr;
+  for (auto it = tris.rbegin(); it != tris.rend(); ++it) {
+    TriCell* c = trilist_push(&list, 0, &ctx);
+    c->tri = tri_addref((*it)->rec);
+  }
+  const Bytes expected = section_one_by_one(list, 5);
+  VectorSink sink;
+  EXPECT_EQ(exchange_write_triangles(sink, tris.data(), tris.size(), 5, 0, nullptr), 1);
+  EXPECT_TRUE(sink.bytes == expected);
+  trilist_free(&list, &ctx);
+}
+
 // A write that fails anywhere fails the section, and nothing is written after it.
 TEST_F(ExchangeChunks, AFailedWriteEndsTheSection) {
   const std::vector<TopoTriangle*> tris = grid(190, &list_, &ctx);
