@@ -160,7 +160,8 @@ int write_exchange_triangle(ByteSink& out, const TopoTriangle* t, int no_neighbo
 // vertices once, in the order their first corners are met; triangles in list
 // order. Uses and changes the out_index of the triangles, their corner vertices
 // and their neighbours. 1; 0 when a write fails, the list holds more than
-// INT32_MAX triangles or vertices, or the progress stops it.
+// INT32_MAX triangles or vertices, or the progress stops it. As
+// exchange_write_triangles, it writes from a thread of its own.
 int exchange_write_section(ByteSink& out, TriCell* list, int32_t number, int no_neighbours,
                            SectionProgress* progress);
 

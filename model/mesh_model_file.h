@@ -50,7 +50,8 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 // file or a section is malformed (message 3301), the password is wrong or the
 // file damaged (message 3434), memory runs out (message 276) or the user
 // stops; then no context of the load is left and model_buffer is unchanged.
-// With before_meshes, the whole file is read and checked first and
+// An undo snapshot (undo_read_mode set) is mapped, not copied, while it is
+// read. With before_meshes, the whole file is read and checked first and
 // before_meshes is called before the first mesh is made: a file that is not
 // sound fails before it, and after it only a lack of memory can fail the
 // load.
