@@ -41,6 +41,7 @@ struct TexCorners {
 struct TopoTriangle {
   MeshVertex* v[3];        // corners; the normal follows the right-hand rule
   float normal[3];         // unit normal (0, 0, 0 when unknown)
+  int32_t out_index;       // index in a model file being written; -1 none
   TexCorners* tex;         // owned texture-corner block or null
   uint32_t corner_rgb[3];  // red 31-24, green 23-16, blue 15-8, bits 7-0 kept
   uint8_t status[8];       // 64 status bits: bit n is bit n % 8 of byte n / 8
@@ -53,7 +54,6 @@ struct TopoTriangle {
   TopoTriangle* nb[3];     // nb[i]: neighbour across edge v[i] -> v[(i+1)%3]; no reference
   TriRecord* rec;          // record representing the triangle in the tree; no reference
   void* edge_cuts;         // per-edge cut block of the cutting code (not owned)
-  int32_t out_index;       // index in a model file being written; -1 none
 };
 
 // Initial corner colour word of a new triangle (the bit pattern of 65535.0f).
