@@ -81,6 +81,7 @@
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_init.h"
+#include "mesh/mesh_read.h"
 #include "mesh/orient.h"
 #include "mesh/reduce.h"
 #include "mesh/shells.h"
@@ -169,7 +170,8 @@ bool stage_read(BenchModel& m) {
   stl_stream_set(s, STL_OPT_FORMAT, &detect);
   stl_stream_set(s, STL_OPT_DIRECTION, &reading);
   int err = 0, count = 0;
-  bool ok = trilist_read_stl(&m.list, m.box, INT32_MAX, &count, s, nullptr, &err, m.ctx) != 0;
+  // Corners at one point share their vertex from the start.
+  bool ok = trilist_read_stl_shared(&m.list, m.box, &count, s, &err, m.ctx) != 0;
   if (!ok) fail(m, "no more memory");
   m.triangles = static_cast<std::uint32_t>(count);
   // The kernel's point tolerance follows the model's size, as for a model.

@@ -1,7 +1,18 @@
 #include "mesh/mesh_read.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
+
+#include "mesh/pool.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
@@ -9,6 +20,8 @@
 #include "mesh/topology.h"
 #include "mesh/tricolour.h"
 #include "mesh/trilist_io.h"
+#include "mesh/vecbox.h"
+#include "mesh/weld.h"
 
 namespace {
 
@@ -186,4 +199,226 @@ int mesh_topology_update(int* err, MeshContext* ctx) {
   }
   if (e && err) *err = 1;
   return ok;
+}
+
+// ---- STL read with shared vertices ------------------------------------------------
+
+namespace {
+
+using Range = tbb::blocked_range<std::size_t>;
+constexpr std::size_t kReadGrain = std::size_t{1} << 12;
+// Facets a binary block read takes at once.
+constexpr std::size_t kBinaryBlock = std::size_t{1} << 15;
+
+// The facets of the stream: corners (9 floats each) and attribute words.
+struct ReadFacets {
+  std::vector<float> corners;
+  std::vector<uint16_t> attrs;  // only with the attribute switch on
+  std::size_t size() const { return corners.size() / 9; }
+};
+
+// Every facet the stream delivers: a plain text solid and binary blocks at
+// once, anything else facet by facet. Throws std::bad_alloc.
+void gather_facets(StlStream* s, ReadFacets& f) {
+  const bool with_attrs = s->attribute_switch != 0;
+  if (!(s->flags & STL_FLAG_SOLID_OPEN) && stl_read_header(s) && stl_stream_read_text_bulk(s, &f.corners)) {
+    if (with_attrs) f.attrs.assign(f.size(), 0);
+    return;
+  }
+  if (s->format == STL_FORMAT_BINARY && s->header_count != 0) {
+    // The announced count, when the file can hold it, is taken as it stands.
+    std::size_t expect = s->header_count;
+    if (s->io.total_size != 0) expect = std::min<std::size_t>(expect, s->io.total_size / 50 + 1);
+    f.corners.reserve(9 * expect);
+    if (with_attrs) f.attrs.reserve(expect);
+  }
+  StlFacet facet;
+  for (;;) {
+    const std::size_t have = f.size();
+    f.corners.resize(9 * (have + kBinaryBlock));
+    if (with_attrs) f.attrs.resize(have + kBinaryBlock);
+    const std::size_t got = stl_stream_read_binary_block(s, f.corners.data() + 9 * have,
+                                                         with_attrs ? f.attrs.data() + have : nullptr,
+                                                         kBinaryBlock);
+    f.corners.resize(9 * (have + got));
+    if (with_attrs) f.attrs.resize(have + got);
+    if (got > 0) continue;
+    if (s->error_code != STL_OK || stl_stream_read_facet(s, &facet) == 0) break;
+    f.corners.insert(f.corners.end(), facet.v + 3, facet.v + 12);
+    if (with_attrs) f.attrs.push_back(static_cast<uint16_t>(facet.attribute & 0xffff));
+  }
+}
+
+bool beyond_limit(const float* corners) {
+  for (int i = 0; i < 9; ++i)
+    if (!(std::fabs(static_cast<double>(corners[i])) <= coordinate_limit)) return true;
+  return false;
+}
+
+float snap(float c) { return (c > -1e-10f && c < 1e-10f) ? 0.0f : c; }
+
+// Drops the facets beyond the coordinate limit (keeping the order) and snaps
+// the rest; answers the number dropped.
+std::size_t drop_and_snap(ReadFacets& f) {
+  const std::size_t n = f.size();
+  float* c = f.corners.data();
+  const std::size_t beyond = tbb::parallel_reduce(
+      Range(0, n, kReadGrain), std::size_t{0},
+      [&](const Range& r, std::size_t k) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) k += beyond_limit(c + 9 * i);
+        return k;
+      },
+      [](std::size_t a, std::size_t b) { return a + b; });
+  if (beyond > 0) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (beyond_limit(c + 9 * i)) continue;
+      std::memmove(c + 9 * kept, c + 9 * i, 9 * sizeof(float));
+      if (!f.attrs.empty()) f.attrs[kept] = f.attrs[i];
+      ++kept;
+    }
+    f.corners.resize(9 * kept);
+    if (!f.attrs.empty()) f.attrs.resize(kept);
+  }
+  tbb::parallel_for(Range(0, f.corners.size(), 9 * kReadGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) c[i] = snap(c[i]);
+  });
+  return beyond;
+}
+
+struct Extremes {
+  float box[6];
+};
+
+// The box of the points, on all cores.
+void points_box(const float* xyz, std::size_t m, float* box) {
+  Extremes start;
+  box_init_empty(start.box);
+  const Extremes e = tbb::parallel_reduce(
+      Range(0, m, 4 * kReadGrain), start,
+      [&](const Range& r, Extremes x) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) box_add_point(x.box, xyz + 3 * i);
+        return x;
+      },
+      [](Extremes lo, const Extremes& hi) {
+        for (int a = 0; a < 3; ++a) {
+          lo.box[a] = std::min(lo.box[a], hi.box[a]);
+          lo.box[a + 3] = std::max(lo.box[a + 3], hi.box[a + 3]);
+        }
+        return lo;
+      });
+  std::memcpy(box, e.box, sizeof e.box);
+}
+
+template <class T>
+void free_objects(MeshPoolKind kind, T* block, std::size_t n) {
+  if (block)
+    for (std::size_t i = 0; i < n; ++i) mesh_pool_free(kind, block + i);
+}
+
+}  // namespace
+
+int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
+                            MeshContext* ctx, const float* default_rgb) {
+  (void)ctx;
+  if (count) *count = 0;
+  box_init_empty(box);
+  const double w = 1.415 * static_cast<double>(point_tolerance);
+  auto memory_end = [&]() {
+    if (err) *err = TRILIST_ERR_MEMORY;
+    return 0;
+  };
+  ReadFacets f;
+  std::size_t ignored = 0;
+  try {
+    if (stream) gather_facets(stream, f);
+    ignored = drop_and_snap(f);
+  } catch (const std::bad_alloc&) {
+    return memory_end();
+  }
+  if (ignored > 0) {
+    std::fprintf(stderr,
+                 "\nstl-input: ignored %1ld triangles with absolute coordinate values larger "
+                 "than %6.1f units.\n\n",
+                 static_cast<long>(ignored), coordinate_limit);
+  }
+  const std::size_t n = f.size(), m = 3 * n;
+  if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) return memory_end();
+  if (n > 0) {
+    points_box(f.corners.data(), m, box);
+    // One vertex per point: the groups of equal points, numbered in order of
+    // first appearance, are the vertices' numbers.
+    std::vector<uint32_t> group;
+    std::size_t g = 0;
+    try {
+      group.resize(m);
+    } catch (const std::bad_alloc&) {
+      return memory_end();
+    }
+    if (!point_groups(f.corners.data(), m, group.data(), &g)) return memory_end();
+    auto* verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, g));
+    if (!verts) return memory_end();
+    tbb::parallel_for(Range(0, m, 3 * kReadGrain), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        MeshVertex* v = verts + group[k];
+        // The corner that counts first writes the point (all are equal).
+        if (std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed) == 0) {
+          const float* p = &f.corners[3 * k];
+          v->x = p[0];
+          v->y = p[1];
+          v->z = p[2];
+        }
+      }
+    });
+    // The corners are no longer needed: their room goes before the triangles come.
+    std::vector<float>().swap(f.corners);
+    auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+    auto* recs = tris ? static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n)) : nullptr;
+    auto* cells = recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
+    if (!cells) {
+      free_objects(POOL_TRIANGLE, tris, n);
+      free_objects(POOL_RECORD, recs, recs ? n : 0);
+      free_objects(POOL_VERTEX, verts, g);
+      return memory_end();
+    }
+    const int attribute_switch = stream ? stream->attribute_switch : 0;
+    const bool bgr = stream && stream->stored_int == 1;
+    float fixed[3][3] = {};
+    if (default_rgb)
+      for (auto& corner : fixed) std::copy(default_rgb, default_rgb + 3, corner);
+    TriCell* const head = *list;
+    tbb::parallel_for(Range(0, n, kReadGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        TopoTriangle* t = tris + i;
+        TriRecord* rec = recs + i;
+        TriCell* c = cells + i;
+        t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
+        t->out_index = -1;
+        t->refs = 1;
+        toptri_set_bit(t, TRI_BIT_LOADED);
+        t->rec = rec;
+        for (std::size_t k = 0; k < 3; ++k) t->v[k] = verts + group[3 * i + k];
+        rec->refs = 1;
+        rec->topo = t;
+        toptri_box(t, rec->box);
+        box_widen(rec->box, w);
+        // As pushing one by one: the last facet heads the list.
+        c->tri = rec;
+        c->next = i == 0 ? head : cells + (i - 1);
+        if (attribute_switch) {
+          if (bgr)
+            toptri_set_color_15bit_bgr(f.attrs[i], t);
+          else
+            toptri_set_color_15bit(f.attrs[i], t);
+        } else if (default_rgb) {
+          toptri_set_corner_colors(t, fixed);
+        }
+      }
+    });
+    *list = cells + (n - 1);
+  }
+  if (count) *count = static_cast<int>(n);
+  box_widen(box, 2.0 * w);
+  if (stream && stream->error_code != STL_OK && err) *err = TRILIST_ERR_READ;
+  return 1;
 }

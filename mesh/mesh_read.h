@@ -10,6 +10,7 @@
 #include "mesh/mesh_context.h"
 
 struct StlStream;
+struct TriCell;
 
 enum class MeshpartInFormat { none, ascii, binary, detect };
 enum class MeshpartOutFormat { none, ascii, binary };
@@ -71,6 +72,16 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
 // coincide are not inserted. 1 on success; 0 on failure or Stop.
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
                        int colour_convention, const float default_colour[3]);
+
+// Reads every facet of the STL stream as trilist_read_stl does (no maximum,
+// no transform; the same list, box, count, colours and errors), but the
+// corners at one exact point share one vertex, as the exact weld leaves
+// them: no vertex per corner is ever made. The facets are read in blocks and
+// made into triangles on all cores. A triangle the tree then refuses still
+// holds its shared vertices: mesh_tree_build_consume frees it. 0 with error 1
+// when memory runs out (no triangle made).
+int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
+                            MeshContext* ctx, const float* default_rgb = nullptr);
 
 // The kernel's topology build with the merge tolerance over the context's
 // tree; its answer.

@@ -2,6 +2,7 @@
 #include "mesh/stl_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "core/file_io.h"
@@ -989,6 +991,93 @@ int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
   fseeko(s->io.file, 0, SEEK_END);
   *corners = std::move(out);
   return 1;
+}
+
+namespace {
+
+// Up to len bytes of the stream: the buffered ones, then, with the buffer
+// empty, straight from the file (the byte stream reads the rest one by one).
+std::size_t read_block_bytes(UtilStream* io, unsigned char* out, std::size_t len) {
+  const std::size_t end = std::min(io->valid_bytes, io->buffer_size);
+  const std::size_t held = io->buffer != nullptr && io->position < end ? end - io->position : 0;
+  std::size_t n = util_stream_read(io, out, std::min(len, held));
+  if (n < len && io->exchange == nullptr && io->file != nullptr && io->pushback_count == 0 &&
+      !(io->flags & (UTIL_STREAM_EOF | UTIL_STREAM_ERROR))) {
+    while (n < len) {
+      const std::size_t got = std::fread(out + n, 1, len - n, io->file);
+      io->byte_counter += got;
+      n += got;
+      if (got > 0) continue;
+      if (std::feof(io->file)) {
+        io->flags |= UTIL_STREAM_EOF;
+      } else if (std::ferror(io->file)) {
+        io->flags |= UTIL_STREAM_ERROR;
+        io->last_error = errno;
+      } else {
+        continue;
+      }
+      break;
+    }
+  }
+  if (n < len && !(io->flags & (UTIL_STREAM_EOF | UTIL_STREAM_ERROR))) n += util_stream_read(io, out + n, len - n);
+  return n;
+}
+
+}  // namespace
+
+std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs, std::size_t max) {
+  if (s == nullptr || corners == nullptr || max == 0 || s->format != STL_FORMAT_BINARY ||
+      !(s->flags & STL_FLAG_SOLID_OPEN) || s->error_code != STL_OK || s->has_size_limit ||
+      s->too_large != nullptr || s->running_box != nullptr || s->user_progress != nullptr ||
+      s->io.progress != nullptr || s->io.pushback_count != 0 || (s->attribute_switch == 0 && !(s->flags & STL_FLAG_ATTR_NOT_COUNT)))
+    return 0;
+  std::size_t want = max;
+  if (s->header_count != 0) {
+    if (s->facets_done >= s->header_count) return 0;  // the next solid opens facet by facet
+    want = std::min<std::size_t>(want, s->header_count - s->facets_done);
+  }
+  std::vector<unsigned char> bytes;
+  try {
+    bytes.resize(want * kBinaryFacetSize);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const std::size_t got = read_block_bytes(&s->io, bytes.data(), bytes.size());
+  const std::size_t whole = got / kBinaryFacetSize;
+  // Decoded on all cores; the first facet with a NaN ends the block there.
+  std::atomic<std::size_t> first_nan{whole};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const unsigned char* p = bytes.data() + i * kBinaryFacetSize;
+      bool nan = false;
+      for (int c = 0; c < 12; ++c) {
+        const float v = std::bit_cast<float>(get_le32(p + 4 * c));
+        nan = nan || std::isnan(v);
+        if (c >= 3) corners[9 * i + static_cast<std::size_t>(c - 3)] = v;
+      }
+      if (attrs != nullptr)
+        attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
+      if (nan) {
+        std::size_t seen = first_nan.load(std::memory_order_relaxed);
+        while (i < seen && !first_nan.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  });
+  const std::size_t delivered = first_nan.load();
+  s->facets_done += delivered;
+  // The errors reading facet by facet would have met after the delivered facets.
+  if (delivered < whole) {
+    set_error(s, STL_ERR_NAN);
+  } else if (got % kBinaryFacetSize != 0) {
+    short_read(s);
+  } else if (got < bytes.size()) {
+    if (s->io.flags & UTIL_STREAM_ERROR)
+      set_error(s, STL_ERR_READ);
+    else if (s->header_count != 0 && s->facets_done < s->header_count)
+      set_error(s, STL_ERR_TOO_FEW);
+  }
+  return delivered;
 }
 
 int stl_stream_write_facet(StlStream* s, const StlFacet* f) {

@@ -154,6 +154,17 @@ int stl_stream_read_facet(StlStream* stream, StlFacet* facet);
 // 0 and leaves the stream as it was otherwise.
 int stl_stream_read_text_bulk(StlStream* stream, std::vector<float>* corners);
 
+// Reads up to max facets of the open binary solid at once, decoded on all
+// cores, when the stream is plain (no size limit, too-large or progress
+// callback, no running box, the attribute word no byte count): the corners
+// (9 floats) of facet i go to corners + 9 i and, when attrs is given, its
+// attribute word to attrs[i]. Answers the facets delivered and leaves the
+// stream (count, error code) as reading them one by one would; 0 also when
+// the stream is not plain or the solid's announced facets are all read (the
+// next facet-by-facet read opens the next solid).
+std::size_t stl_stream_read_binary_block(StlStream* stream, float* corners, std::uint16_t* attrs,
+                                         std::size_t max);
+
 // Writes one facet (the header goes first). Answers 1, or 0 on failure or
 // when the announced count of facets has been written.
 int stl_stream_write_facet(StlStream* stream, const StlFacet* facet);

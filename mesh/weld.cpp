@@ -451,6 +451,144 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
   return 1;
 }
 
+// Groups of points side by side (three floats each), numbered as the
+// sequential table numbers them: each point's partition comes from the hash
+// of its point; per partition, a table small enough for the caches finds the
+// first point of every place in point order (the points of the partition
+// fetched ahead of use); a prefix count over the first points numbers the
+// groups in order of first appearance.
+static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups) {
+  constexpr int kPartBits = 5;
+  constexpr std::size_t kParts = std::size_t{1} << kPartBits;
+  constexpr uint8_t kNoPart = 0xff;  // a point with a NaN coordinate
+  constexpr std::size_t kBlockTris = std::size_t{1} << 13;
+  const std::size_t n = (m + 2) / 3;  // blocks of three points
+  const std::size_t blocks = (n + kBlockTris - 1) / kBlockTris;
+  ScratchScope scope;
+  uint8_t* part = scope.alloc<uint8_t>(m);   // partition of each point
+  uint8_t* first = scope.alloc<uint8_t>(m);  // 1: the first point of its place (or not finite)
+  std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
+  if (!part || !first || !block_firsts) return 0;
+  auto key_of = [&](std::size_t k, uint32_t* key) {
+    const float* p = xyz + 3 * k;
+    key[0] = float_sort_key(p[0]);
+    key[1] = float_sort_key(p[1]);
+    key[2] = float_sort_key(p[2]);
+    return p;
+  };
+  // The partition of every point, by the hash of its key.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t lo = b * kBlockTris, hi = std::min(n, lo + kBlockTris);
+    for (std::size_t i = lo; i < hi; ++i) {
+      for (std::size_t k = 3 * i; k < std::min(m, 3 * i + 3); ++k) {
+        uint32_t key[3];
+        const float* p = key_of(k, key);
+        part[k] = has_nan(p) ? kNoPart : static_cast<uint8_t>(point_hash(key) >> (64 - kPartBits));
+      }
+    }
+  });
+  // Per partition, in point order: the first point of each place names it
+  // (group[k] = that point's index). The tables are small enough for the caches.
+  std::atomic<bool> out_of_memory{false};
+  tbb::enumerable_thread_specific<std::vector<PointSlot>> tables;
+  tbb::parallel_for(std::size_t{0}, kParts + 1, [&](std::size_t q) {
+    if (q == kParts) {
+      for (std::size_t k = 0; k < m; ++k)
+        if (part[k] == kNoPart) {
+          first[k] = 1;
+          group[k] = static_cast<uint32_t>(k);
+        }
+      return;
+    }
+    std::vector<PointSlot>& table = tables.local();
+    std::size_t cap = std::max<std::size_t>(1024, table.size()), used = 0;
+    try {
+      table.assign(cap, PointSlot{{0, 0, 0}, 0});
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+      return;
+    }
+    const auto want = static_cast<uint8_t>(q);
+    // The partition's next points are found and fetched kAhead ahead.
+    constexpr std::size_t kAhead = 16;
+    std::size_t ring[kAhead];
+    std::size_t scan = 0, queued = 0, taken = 0;
+    auto find_next = [&]() {
+      if (scan >= m) return;
+      const void* hit = std::memchr(part + scan, want, m - scan);
+      if (!hit) {
+        scan = m;
+        return;
+      }
+      scan = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - part);
+      __builtin_prefetch(xyz + 3 * scan);
+      ring[queued++ % kAhead] = scan++;
+    };
+    for (std::size_t a = 0; a < kAhead; ++a) find_next();
+    while (taken < queued) {
+      const std::size_t k = ring[taken++ % kAhead];
+      find_next();
+      uint32_t key[3];
+      key_of(k, key);
+      std::size_t mask = cap - 1, h = point_hash(key) & mask;
+      while (table[h].group != 0 &&
+             !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
+        h = (h + 1) & mask;
+      if (table[h].group != 0) {
+        group[k] = table[h].group - 1;
+        first[k] = 0;
+        continue;
+      }
+      table[h] = PointSlot{{key[0], key[1], key[2]}, static_cast<uint32_t>(k) + 1};
+      group[k] = static_cast<uint32_t>(k);
+      first[k] = 1;
+      if (2 * ++used <= cap) continue;
+      // Twice the room, the entries placed again.
+      try {
+        std::vector<PointSlot> bigger(2 * cap, PointSlot{{0, 0, 0}, 0});
+        cap *= 2;
+        for (const PointSlot& e : table) {
+          if (e.group == 0) continue;
+          std::size_t g = point_hash(e.k) & (cap - 1);
+          while (bigger[g].group != 0) g = (g + 1) & (cap - 1);
+          bigger[g] = e;
+        }
+        table.swap(bigger);
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+        return;
+      }
+    }
+  });
+  if (out_of_memory) return 0;
+  // Group numbers: the first points count in order; the others take the
+  // number of the first point of their place.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
+    std::size_t c = 0;
+    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k) c += first[k];
+    block_firsts[b] = c;
+  });
+  std::size_t total = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::size_t c = block_firsts[b];
+    block_firsts[b] = total;
+    total += c;
+  }
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
+    auto c = static_cast<uint32_t>(block_firsts[b]);
+    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k)
+      if (first[k]) group[k] = c++;
+  });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, 3 * kBlockTris), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      if (!first[k]) group[k] = group[group[k]];
+  });
+  if (groups) *groups = total;
+  return 1;
+}
+
 int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
                         std::size_t* groups) {
   const std::size_t m = 3 * n;
@@ -508,6 +646,15 @@ int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* grou
   }
   if (groups) *groups = count;
   return 1;
+}
+
+int point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups) {
+  if (m >= 0xffffffffu) return 0;
+  if (m == 0) {
+    if (groups) *groups = 0;
+    return 1;
+  }
+  return flat_point_groups(xyz, m, group, groups);
 }
 
 int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank) {
@@ -575,7 +722,123 @@ void release_sole_vertices(MeshVertex* const* old, std::size_t n, MeshVertex** f
 
 }  // namespace
 
+namespace {
+
+// Corner groups from the vertices when corners at one point mostly share a
+// vertex already (as the shared reader or an exact weld leaves them): each
+// vertex is named by its first corner (its scratch mark, cleared again after)
+// and only the named vertices' points are grouped. Answers 1 when no two
+// vertices have one point, with group[k] (when group is given) numbered as
+// corner_point_groups numbers them; 0 when two vertices share a point or most
+// corners have vertices of their own (the corners must be grouped); -1 when
+// memory runs out.
+int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups) {
+  const std::size_t m = 3 * n;
+  if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
+  // Fresh corners each hold a vertex of their own: a look at the first
+  // triangles tells.
+  std::size_t sole = 0, looked = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
+    for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
+  if (2 * sole > looked) return 0;
+  constexpr std::size_t kGrain = std::size_t{1} << 14;
+  using Range = tbb::blocked_range<std::size_t>;
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
+  });
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto k = static_cast<int32_t>(3 * i + c);
+        auto a = mark(tris[i]->v[c]);
+        int32_t seen = a.load(std::memory_order_relaxed);
+        while (k < seen && !a.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  });
+  auto clear_marks = [&]() {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
+    });
+  };
+  auto vertex = [&](std::size_t k) { return tris[k / 3]->v[k % 3]; };
+  auto is_first = [&](std::size_t k) { return vertex(k)->mark == static_cast<int32_t>(k); };
+  // The named vertices' points, in order of their first corners.
+  const std::size_t blocks = (m + kGrain - 1) / kGrain;
+  std::vector<std::size_t> at(blocks + 1, 0);
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t c = 0;
+    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) c += is_first(k);
+    at[b + 1] = c;
+  });
+  for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+  const std::size_t u = at[blocks];
+  if (2 * u > m) {
+    clear_marks();
+    return 0;
+  }
+  ScratchScope scope;
+  float* xyz = scope.alloc<float>(3 * u);
+  uint32_t* vgroup = scope.alloc<uint32_t>(u);
+  if (!xyz || !vgroup) {
+    clear_marks();
+    return -1;
+  }
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t q = at[b];
+    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k)
+      if (is_first(k)) std::memcpy(xyz + 3 * q++, vertex_point(vertex(k)), 3 * sizeof(float));
+  });
+  std::size_t g = 0;
+  if (!point_groups(xyz, u, vgroup, &g)) {
+    clear_marks();
+    return -1;
+  }
+  if (g != u) {
+    clear_marks();
+    return 0;
+  }
+  if (group) {
+    // As the corners' grouping numbers them: a finite vertex's corners are one
+    // group, numbered at its first corner; every corner at a point with a NaN
+    // is a group of its own.
+    auto opens = [&](std::size_t k) { return is_first(k) || has_nan(vertex_point(vertex(k))); };
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::size_t c = 0;
+      for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) c += opens(k);
+      at[b + 1] = c;
+    });
+    at[0] = 0;
+    for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+    g = at[blocks];
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      auto c = static_cast<uint32_t>(at[b]);
+      for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k)
+        if (opens(k)) group[k] = c++;
+    });
+    tbb::parallel_for(Range(0, m, kGrain), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        if (!opens(k)) group[k] = group[static_cast<std::size_t>(vertex(k)->mark)];
+    });
+  }
+  clear_marks();
+  if (groups) *groups = g;
+  return 1;
+}
+
+}  // namespace
+
 int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
+  const int shared = shared_vertex_groups(tris, n, nullptr, nullptr);
+  if (shared != 0) {
+    if (shared < 0) return 0;
+    // Nothing moves; the stop polls of the corners are made all the same.
+    return topo_poll_stop_n(3 * n) == 3 * n ? 1 : 0;
+  }
   ScratchScope scope;
   const std::size_t m = 3 * n;
   std::size_t g = 0;
@@ -709,7 +972,10 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
   const std::size_t m = 3 * n;
   uint32_t* group = scope.alloc<uint32_t>(m);
   std::size_t g = 0;
-  if (!group || !corner_point_groups(tris, n, group, &g)) return false;
+  if (!group) return false;
+  // Corners welded exactly before are grouped by their vertices.
+  const int shared = shared_vertex_groups(tris, n, group, &g);
+  if (shared < 0 || (shared == 0 && !corner_point_groups(tris, n, group, &g))) return false;
   if (!u.alloc(scope, g, m) || !spare.alloc(scope, g, m)) return false;
   u.count = g;
   uint32_t* at = spare.beg;  // fill positions

@@ -105,6 +105,8 @@ bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, 
 // exhausted memory.
 int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
                         std::size_t* groups);
+// The same for m points of three floats side by side: group[k] for point k.
+int point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups);
 // The same numbers ascending with the points in (x, y, z) order.
 int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank);
 
