@@ -50,6 +50,7 @@
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
@@ -210,12 +211,10 @@ std::vector<TopoTriangle*> all_triangles(BenchModel& m) {
   return tris;
 }
 
-// Every triangle of the tree once, in leaf order, without list cells.
+// Every triangle of the tree once, without list cells, gathered on all
+// cores: the order depends on the threads, which the counts do not.
 std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
-  std::vector<TopoTriangle*> tris;
-  tris.reserve(m.ctx->tri_count);
-  const uint32_t stamp = ++m.ctx->visit_stamp;
-  std::vector<TreeNode*> stack;
+  std::vector<TreeNode*> leaves, stack;
   if (m.ctx->tree != nullptr) stack.push_back(m.ctx->tree);
   while (!stack.empty()) {
     TreeNode* n = stack.back();
@@ -223,17 +222,32 @@ std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
     if (n->left != nullptr) {
       stack.push_back(n->right);
       stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c != nullptr; c = c->next) {
-      TriRecord* r = c->tri;
-      if (r == nullptr || r->stamp == stamp) continue;
-      r->stamp = stamp;
-      TopoTriangle* t = r->topo;
-      if (t != nullptr && t->v[0] != nullptr && t->v[1] != nullptr && t->v[2] != nullptr)
-        tris.push_back(t);
+    } else {
+      leaves.push_back(n);
     }
   }
+  const uint32_t stamp = ++m.ctx->visit_stamp;
+  tbb::enumerable_thread_specific<std::vector<TopoTriangle*>> found;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& r) {
+    std::vector<TopoTriangle*>& out = found.local();
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      for (TriCell* c = leaves[i]->tris; c != nullptr; c = c->next) {
+        TriRecord* rec = c->tri;
+        if (rec == nullptr) continue;
+        // The leaf that stamps the record first takes its triangle.
+        std::atomic_ref<uint32_t> seen(rec->stamp);
+        uint32_t was = seen.load(std::memory_order_relaxed);
+        if (was == stamp || !seen.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
+        TopoTriangle* t = rec->topo;
+        if (t != nullptr && t->v[0] != nullptr && t->v[1] != nullptr && t->v[2] != nullptr)
+          out.push_back(t);
+      }
+    }
+  });
+  std::vector<TopoTriangle*> tris;
+  tris.reserve(m.ctx->tri_count);
+  for (const auto& part : found) tris.insert(tris.end(), part.begin(), part.end());
   return tris;
 }
 

@@ -458,17 +458,20 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
 // fetched ahead of use); a prefix count over the first points numbers the
 // groups in order of first appearance.
 static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups) {
-  constexpr int kPartBits = 5;
+  constexpr int kPartBits = 6;
   constexpr std::size_t kParts = std::size_t{1} << kPartBits;
   constexpr uint8_t kNoPart = 0xff;  // a point with a NaN coordinate
-  constexpr std::size_t kBlockTris = std::size_t{1} << 13;
-  const std::size_t n = (m + 2) / 3;  // blocks of three points
-  const std::size_t blocks = (n + kBlockTris - 1) / kBlockTris;
+  constexpr uint8_t kInBlock = 0xfe;  // a point met earlier in its block
+  constexpr std::size_t kBlock = std::size_t{1} << 14;  // points
+  const std::size_t blocks = (m + kBlock - 1) / kBlock;
   ScratchScope scope;
   uint8_t* part = scope.alloc<uint8_t>(m);   // partition of each point
   uint8_t* first = scope.alloc<uint8_t>(m);  // 1: the first point of its place (or not finite)
+  uint32_t* order = scope.alloc<uint32_t>(m);  // the points by partition, in point order
+  std::size_t* at = scope.alloc_zero<std::size_t>(blocks * kParts);
+  std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
   std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
-  if (!part || !first || !block_firsts) return 0;
+  if (!part || !first || !order || !at || !part_end || !block_firsts) return 0;
   auto key_of = [&](std::size_t k, uint32_t* key) {
     const float* p = xyz + 3 * k;
     key[0] = float_sort_key(p[0]);
@@ -476,58 +479,75 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
     key[2] = float_sort_key(p[2]);
     return p;
   };
-  // The partition of every point, by the hash of its key.
+  // Points repeat mostly close together: within each block a table small
+  // enough for the caches sends a point met earlier in the block to its first
+  // one there (group[k]); the first ones get the partition of the hash of
+  // their key, counted per block.
+  tbb::enumerable_thread_specific<std::vector<PointSlot>> near;
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t lo = b * kBlockTris, hi = std::min(n, lo + kBlockTris);
-    for (std::size_t i = lo; i < hi; ++i) {
-      for (std::size_t k = 3 * i; k < std::min(m, 3 * i + 3); ++k) {
-        uint32_t key[3];
-        const float* p = key_of(k, key);
-        part[k] = has_nan(p) ? kNoPart : static_cast<uint8_t>(point_hash(key) >> (64 - kPartBits));
+    std::size_t* count = at + b * kParts;
+    std::vector<PointSlot>& table = near.local();
+    constexpr std::size_t kCap = 2 * kBlock;
+    table.assign(kCap, PointSlot{{0, 0, 0}, 0});
+    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) {
+      uint32_t key[3];
+      if (has_nan(key_of(k, key))) {
+        part[k] = kNoPart;
+        first[k] = 1;
+        group[k] = static_cast<uint32_t>(k);
+        continue;
       }
+      const uint64_t hash = point_hash(key);
+      std::size_t h = hash & (kCap - 1);
+      while (table[h].group != 0 &&
+             !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
+        h = (h + 1) & (kCap - 1);
+      if (table[h].group != 0) {
+        part[k] = kInBlock;
+        first[k] = 0;
+        group[k] = table[h].group - 1;
+        continue;
+      }
+      table[h] = PointSlot{{key[0], key[1], key[2]}, static_cast<uint32_t>(k) + 1};
+      part[k] = static_cast<uint8_t>(hash >> (64 - kPartBits));
+      ++count[part[k]];
     }
+  });
+  std::size_t sum = 0;
+  for (std::size_t q = 0; q < kParts; ++q) {
+    part_end[q] = sum;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t c = at[b * kParts + q];
+      at[b * kParts + q] = sum;
+      sum += c;
+    }
+  }
+  part_end[kParts] = sum;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t* pos = at + b * kParts;
+    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k)
+      if (part[k] < kParts) order[pos[part[k]]++] = static_cast<uint32_t>(k);
   });
   // Per partition, in point order: the first point of each place names it
   // (group[k] = that point's index). The tables are small enough for the caches.
   std::atomic<bool> out_of_memory{false};
   tbb::enumerable_thread_specific<std::vector<PointSlot>> tables;
-  tbb::parallel_for(std::size_t{0}, kParts + 1, [&](std::size_t q) {
-    if (q == kParts) {
-      for (std::size_t k = 0; k < m; ++k)
-        if (part[k] == kNoPart) {
-          first[k] = 1;
-          group[k] = static_cast<uint32_t>(k);
-        }
-      return;
-    }
+  tbb::parallel_for(std::size_t{0}, kParts, [&](std::size_t q) {
+    const std::size_t lo = part_end[q], hi = part_end[q + 1];
+    if (lo == hi) return;
     std::vector<PointSlot>& table = tables.local();
-    std::size_t cap = std::max<std::size_t>(1024, table.size()), used = 0;
+    std::size_t cap = 1024, used = 0;
+    while (cap < (hi - lo) / 2) cap <<= 1;
     try {
       table.assign(cap, PointSlot{{0, 0, 0}, 0});
     } catch (const std::bad_alloc&) {
       out_of_memory = true;
       return;
     }
-    const auto want = static_cast<uint8_t>(q);
-    // The partition's next points are found and fetched kAhead ahead.
     constexpr std::size_t kAhead = 16;
-    std::size_t ring[kAhead];
-    std::size_t scan = 0, queued = 0, taken = 0;
-    auto find_next = [&]() {
-      if (scan >= m) return;
-      const void* hit = std::memchr(part + scan, want, m - scan);
-      if (!hit) {
-        scan = m;
-        return;
-      }
-      scan = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - part);
-      __builtin_prefetch(xyz + 3 * scan);
-      ring[queued++ % kAhead] = scan++;
-    };
-    for (std::size_t a = 0; a < kAhead; ++a) find_next();
-    while (taken < queued) {
-      const std::size_t k = ring[taken++ % kAhead];
-      find_next();
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (i + kAhead < hi) __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(order[i + kAhead]));
+      const std::size_t k = order[i];
       uint32_t key[3];
       key_of(k, key);
       std::size_t mask = cap - 1, h = point_hash(key) & mask;
@@ -561,12 +581,17 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
     }
   });
   if (out_of_memory) return 0;
+  // A point met earlier in its block takes what the first one there found.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k)
+      if (part[k] == kInBlock) group[k] = group[group[k]];
+  });
   // Group numbers: the first points count in order; the others take the
   // number of the first point of their place.
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
+    const std::size_t end = std::min(m, (b + 1) * kBlock);
     std::size_t c = 0;
-    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k) c += first[k];
+    for (std::size_t k = b * kBlock; k < end; ++k) c += first[k];
     block_firsts[b] = c;
   });
   std::size_t total = 0;
@@ -576,12 +601,12 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
     total += c;
   }
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
+    const std::size_t end = std::min(m, (b + 1) * kBlock);
     auto c = static_cast<uint32_t>(block_firsts[b]);
-    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k)
+    for (std::size_t k = b * kBlock; k < end; ++k)
       if (first[k]) group[k] = c++;
   });
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, 3 * kBlockTris), [&](const tbb::blocked_range<std::size_t>& r) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kBlock), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k)
       if (!first[k]) group[k] = group[group[k]];
   });
