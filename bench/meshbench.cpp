@@ -14,8 +14,9 @@
 //   stage total <seconds>       from the start of main to the end of the teardown
 //   count <name> <value>        one line per count
 //   peak_mb <megabytes>         peak resident size of the process so far
-// Stages: read (the file into triangles of a mesh context), tree (the spatial
-// tree), weld (exact vertex welding), match (shared-edge matching and the tree
+// Stages: read (the file into triangles of a mesh context, the corners at one
+// point sharing one vertex), tree (the spatial tree), weld (exact vertex
+// welding), match (shared-edge matching and the tree
 // search), chains (gap chains along the open edges, split where they touch),
 // normals (every triangle's plane), check (duplicate, overlap and
 // intersection checker), shells,

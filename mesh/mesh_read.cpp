@@ -163,9 +163,10 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   float box[6];
   int count = 0;
   int err = 0;
-  // Without the file's colours every corner takes the default colour as it is made.
-  const int read = trilist_read_stl(&list, box, 2147483647, &count, st.in_stream, nullptr, &err,
-                                    ctx, keep_colour ? nullptr : default_colour);
+  // Without the file's colours every corner takes the default colour as it is
+  // made; corners at one point share their vertex from the start.
+  const int read = trilist_read_stl_shared(&list, box, &count, st.in_stream, &err, ctx,
+                                           keep_colour ? nullptr : default_colour);
   int stream_error = 0;
   stl_stream_get(st.in_stream, STL_Q_ERROR, &stream_error);
   bool ok = read && err == 0 && stream_error == 0 && !g_read_stopped;
@@ -233,15 +234,14 @@ void gather_facets(StlStream* s, ReadFacets& f) {
     if (with_attrs) f.attrs.reserve(expect);
   }
   StlFacet facet;
+  std::vector<float> block(9 * kBinaryBlock);
+  std::vector<uint16_t> block_attrs(with_attrs ? kBinaryBlock : 0);
   for (;;) {
-    const std::size_t have = f.size();
-    f.corners.resize(9 * (have + kBinaryBlock));
-    if (with_attrs) f.attrs.resize(have + kBinaryBlock);
-    const std::size_t got = stl_stream_read_binary_block(s, f.corners.data() + 9 * have,
-                                                         with_attrs ? f.attrs.data() + have : nullptr,
+    const std::size_t got = stl_stream_read_binary_block(s, block.data(), with_attrs ? block_attrs.data() : nullptr,
                                                          kBinaryBlock);
-    f.corners.resize(9 * (have + got));
-    if (with_attrs) f.attrs.resize(have + got);
+    f.corners.insert(f.corners.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(9 * got));
+    if (with_attrs)
+      f.attrs.insert(f.attrs.end(), block_attrs.begin(), block_attrs.begin() + static_cast<std::ptrdiff_t>(got));
     if (got > 0) continue;
     if (s->error_code != STL_OK || stl_stream_read_facet(s, &facet) == 0) break;
     f.corners.insert(f.corners.end(), facet.v + 3, facet.v + 12);
@@ -257,19 +257,47 @@ bool beyond_limit(const float* corners) {
 
 float snap(float c) { return (c > -1e-10f && c < 1e-10f) ? 0.0f : c; }
 
-// Drops the facets beyond the coordinate limit (keeping the order) and snaps
-// the rest; answers the number dropped.
-std::size_t drop_and_snap(ReadFacets& f) {
+struct Extremes {
+  float box[6];  // min x, y, z, max x, y, z
+  std::size_t beyond = 0;
+};
+
+// In one pass on all cores: snaps the corners, takes the box of the facets
+// within the coordinate limit and drops the others (keeping the order);
+// answers the number dropped.
+std::size_t drop_and_snap(ReadFacets& f, float* box) {
   const std::size_t n = f.size();
   float* c = f.corners.data();
-  const std::size_t beyond = tbb::parallel_reduce(
-      Range(0, n, kReadGrain), std::size_t{0},
-      [&](const Range& r, std::size_t k) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) k += beyond_limit(c + 9 * i);
-        return k;
+  Extremes start;
+  box_init_empty(start.box);
+  const Extremes e = tbb::parallel_reduce(
+      Range(0, n, kReadGrain), start,
+      [&](const Range& r, Extremes x) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          float* p = c + 9 * i;
+          if (beyond_limit(p)) {
+            ++x.beyond;
+            continue;
+          }
+          for (int k = 0; k < 9; ++k) {
+            const float v = snap(p[k]);
+            p[k] = v;
+            x.box[k % 3] = std::min(x.box[k % 3], v);
+            x.box[k % 3 + 3] = std::max(x.box[k % 3 + 3], v);
+          }
+        }
+        return x;
       },
-      [](std::size_t a, std::size_t b) { return a + b; });
-  if (beyond > 0) {
+      [](Extremes lo, const Extremes& hi) {
+        for (int a = 0; a < 3; ++a) {
+          lo.box[a] = std::min(lo.box[a], hi.box[a]);
+          lo.box[a + 3] = std::max(lo.box[a + 3], hi.box[a + 3]);
+        }
+        lo.beyond += hi.beyond;
+        return lo;
+      });
+  std::memcpy(box, e.box, sizeof e.box);
+  if (e.beyond > 0) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (beyond_limit(c + 9 * i)) continue;
@@ -280,34 +308,7 @@ std::size_t drop_and_snap(ReadFacets& f) {
     f.corners.resize(9 * kept);
     if (!f.attrs.empty()) f.attrs.resize(kept);
   }
-  tbb::parallel_for(Range(0, f.corners.size(), 9 * kReadGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) c[i] = snap(c[i]);
-  });
-  return beyond;
-}
-
-struct Extremes {
-  float box[6];
-};
-
-// The box of the points, on all cores.
-void points_box(const float* xyz, std::size_t m, float* box) {
-  Extremes start;
-  box_init_empty(start.box);
-  const Extremes e = tbb::parallel_reduce(
-      Range(0, m, 4 * kReadGrain), start,
-      [&](const Range& r, Extremes x) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) box_add_point(x.box, xyz + 3 * i);
-        return x;
-      },
-      [](Extremes lo, const Extremes& hi) {
-        for (int a = 0; a < 3; ++a) {
-          lo.box[a] = std::min(lo.box[a], hi.box[a]);
-          lo.box[a + 3] = std::max(lo.box[a + 3], hi.box[a + 3]);
-        }
-        return lo;
-      });
-  std::memcpy(box, e.box, sizeof e.box);
+  return e.beyond;
 }
 
 template <class T>
@@ -332,7 +333,7 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
   std::size_t ignored = 0;
   try {
     if (stream) gather_facets(stream, f);
-    ignored = drop_and_snap(f);
+    ignored = drop_and_snap(f, box);
   } catch (const std::bad_alloc&) {
     return memory_end();
   }
@@ -345,7 +346,6 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
   const std::size_t n = f.size(), m = 3 * n;
   if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) return memory_end();
   if (n > 0) {
-    points_box(f.corners.data(), m, box);
     // One vertex per point: the groups of equal points, numbered in order of
     // first appearance, are the vertices' numbers.
     std::vector<uint32_t> group;

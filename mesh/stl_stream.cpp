@@ -1028,8 +1028,7 @@ std::size_t read_block_bytes(UtilStream* io, unsigned char* out, std::size_t len
 std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs, std::size_t max) {
   if (s == nullptr || corners == nullptr || max == 0 || s->format != STL_FORMAT_BINARY ||
       !(s->flags & STL_FLAG_SOLID_OPEN) || s->error_code != STL_OK || s->has_size_limit ||
-      s->too_large != nullptr || s->running_box != nullptr || s->user_progress != nullptr ||
-      s->io.progress != nullptr || s->io.pushback_count != 0 || (s->attribute_switch == 0 && !(s->flags & STL_FLAG_ATTR_NOT_COUNT)))
+      s->too_large != nullptr || s->running_box != nullptr || s->io.pushback_count != 0 || (s->attribute_switch == 0 && !(s->flags & STL_FLAG_ATTR_NOT_COUNT)))
     return 0;
   std::size_t want = max;
   if (s->header_count != 0) {
@@ -1043,7 +1042,13 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
     return 0;
   }
   const std::size_t got = read_block_bytes(&s->io, bytes.data(), bytes.size());
-  const std::size_t whole = got / kBinaryFacetSize;
+  std::size_t whole = got / kBinaryFacetSize;
+  // One progress call after the block; a cancel takes back the facet read last.
+  bool cancelled = false;
+  if (whole > 0 && got == bytes.size() && !block_progress(s)) {
+    cancelled = true;
+    --whole;
+  }
   // Decoded on all cores; the first facet with a NaN ends the block there.
   std::atomic<std::size_t> first_nan{whole};
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -1069,6 +1074,8 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
   // The errors reading facet by facet would have met after the delivered facets.
   if (delivered < whole) {
     set_error(s, STL_ERR_NAN);
+  } else if (cancelled) {
+    short_read(s);
   } else if (got % kBinaryFacetSize != 0) {
     short_read(s);
   } else if (got < bytes.size()) {

@@ -155,11 +155,13 @@ int stl_stream_read_facet(StlStream* stream, StlFacet* facet);
 int stl_stream_read_text_bulk(StlStream* stream, std::vector<float>* corners);
 
 // Reads up to max facets of the open binary solid at once, decoded on all
-// cores, when the stream is plain (no size limit, too-large or progress
-// callback, no running box, the attribute word no byte count): the corners
+// cores, when the stream is plain (no size limit or too-large callback, no
+// running box, the attribute word no byte count): the corners
 // (9 floats) of facet i go to corners + 9 i and, when attrs is given, its
 // attribute word to attrs[i]. Answers the facets delivered and leaves the
-// stream (count, error code) as reading them one by one would; 0 also when
+// stream (count, error code) as reading them one by one would, but for the
+// progress callback: it is called once after the block, and a cancel there
+// drops the block's last facet; 0 also when
 // the stream is not plain or the solid's announced facets are all read (the
 // next facet-by-facet read opens the next solid).
 std::size_t stl_stream_read_binary_block(StlStream* stream, float* corners, std::uint16_t* attrs,

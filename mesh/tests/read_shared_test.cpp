@@ -51,7 +51,8 @@ struct Outcome {
   std::size_t vertices = 0;
 };
 
-Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0f) {
+Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0f,
+            UtilStreamProgress progress = nullptr) {
   tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
                           static_cast<std::size_t>(threads));
   mesh_kernel_state_reset();
@@ -65,6 +66,7 @@ Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0
     return o;
   }
   StlStream* s = stl_reader(f);
+  if (progress) stl_stream_set(s, STL_OPT_PROGRESS, reinterpret_cast<const void*>(progress));
   TriCell* list = nullptr;
   o.ok = shared ? trilist_read_stl_shared(&list, o.box, &o.count, s, &o.err, ctx) != 0
                 : trilist_read_stl(&list, o.box, INT32_MAX, &o.count, s, nullptr, &o.err, ctx) != 0;
@@ -229,6 +231,35 @@ TEST(ReadShared, BinaryBlocksEndAsFacetByFacetReading) {
     expect_same(corners, shared, c.name);
     fs::remove(c.path);
   }
+  expect_pools_empty();
+}
+
+int progress_calls = 0;
+int count_progress(UtilStream*, void*) {
+  ++progress_calls;
+  return 1;
+}
+int cancel_progress(UtilStream*, void*) {
+  ++progress_calls;
+  return 0;
+}
+
+// With a progress callback the blocks read as facet by facet; the callback is
+// called as they go, and a cancel ends the read with the stream's error.
+TEST(ReadShared, BinaryBlocksCallTheProgressCallback) {
+  const fs::path p = write_binary("progress", grid_facets(70000), 70000);
+  const Outcome corners = run(p, false, 8, 0.0f, count_progress);
+  progress_calls = 0;
+  const Outcome shared = run(p, true, 8, 0.0f, count_progress);
+  EXPECT_GT(progress_calls, 1);
+  expect_same(corners, shared, "progress");
+  progress_calls = 0;
+  const Outcome cancelled = run(p, true, 8, 0.0f, cancel_progress);
+  EXPECT_GE(progress_calls, 1);
+  EXPECT_NE(STL_OK, cancelled.stream_error);
+  EXPECT_EQ(TRILIST_ERR_READ, cancelled.err);
+  EXPECT_LT(cancelled.count, 70000);
+  fs::remove(p);
   expect_pools_empty();
 }
 
