@@ -937,7 +937,7 @@ int stl_stream_read_facet(StlStream* s, StlFacet* f) {
 int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
   if (s == nullptr || corners == nullptr || s->format != STL_FORMAT_TEXT || !(s->flags & STL_FLAG_SOLID_OPEN) ||
       s->error_code != STL_OK || s->facets_done != 0 || s->io.file == nullptr || s->io.exchange != nullptr ||
-      s->io.pushback_count != 0 || s->has_size_limit || s->too_large != nullptr || s->user_progress != nullptr ||
+      s->io.pushback_count != 0 || s->has_size_limit || s->too_large != nullptr ||
       s->io.position > s->io.valid_bytes)
     return 0;
   const int fd = fileno(s->io.file);
@@ -947,25 +947,53 @@ int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
   constexpr std::size_t kChunk = std::size_t{16} << 20;
   std::vector<float> out;
   std::string pending;
+  // The progress callback is called after each chunk of facets; a stream that
+  // turns out not to be plain gets its counters back.
+  const std::uint64_t counter0 = s->io.byte_counter, next0 = s->io.next_progress;
+  const int percent0 = s->last_percent;
+  auto refuse = [&]() {
+    s->io.byte_counter = counter0;
+    s->io.next_progress = next0;
+    s->last_percent = percent0;
+    return 0;
+  };
+  bool cancelled = false;
   try {
     pending.assign(reinterpret_cast<const char*>(s->io.buffer) + s->io.position, s->io.valid_bytes - s->io.position);
     off_t pos = at;
+    std::uint64_t consumed = 0;
     for (;;) {
       const std::size_t old = pending.size();
       pending.resize(old + kChunk);
       const ssize_t got = pread(fd, pending.data() + old, kChunk, pos);
-      if (got < 0) return 0;
+      if (got < 0) return refuse();
       pending.resize(old + static_cast<std::size_t>(got));
       pos += got;
       const std::size_t cut = last_facet_end(pending.data(), pending.size());
       if (cut == 0 && got != 0) continue;
-      if (!parse_facets(pending.data(), cut, out)) return 0;
+      if (!parse_facets(pending.data(), cut, out)) return refuse();
       pending.erase(0, cut);
+      consumed += cut;
+      s->io.byte_counter = counter0 + consumed;
+      if (got != 0 && !block_progress(s)) {
+        cancelled = true;
+        break;
+      }
       if (got == 0) break;
     }
-    if (!plain_solid_end(pending.data(), pending.size())) return 0;
+    if (!cancelled && !plain_solid_end(pending.data(), pending.size())) return refuse();
   } catch (const std::bad_alloc&) {
-    return 0;
+    return refuse();
+  }
+  if (cancelled) {
+    // As a cancel between the facets one by one: the input ends early there.
+    s->facets_done = out.size() / 9;
+    set_error(s, STL_ERR_EOF);
+    s->io.position = s->io.valid_bytes;
+    s->io.flags |= UTIL_STREAM_EOF;
+    fseeko(s->io.file, 0, SEEK_END);
+    *corners = std::move(out);
+    return 1;
   }
   // As if each facet had been read: the running box, the count, the closed
   // solid and the input at its end.

@@ -148,10 +148,12 @@ int stl_stream_read_facet(StlStream* stream, StlFacet* facet);
 
 // Reads the rest of an open text solid at once, on all cores, when it is
 // plain (keywords and numbers between blanks, one solid to the end of a
-// regular file) and the stream has no size limit, too-large or progress
-// callback: the corners of every facet (9 floats each) go to *corners and the
-// stream is left as facet-by-facet reading would leave it at the end. Answers
-// 0 and leaves the stream as it was otherwise.
+// regular file) and the stream has no size limit or too-large callback: the
+// corners of every facet (9 floats each) go to *corners and the stream is
+// left as facet-by-facet reading would leave it at the end. The progress
+// callback is called after each chunk of the file; a cancel there ends the
+// input early (error 1) with the facets parsed so far. Answers 0 and leaves
+// the stream as it was otherwise.
 int stl_stream_read_text_bulk(StlStream* stream, std::vector<float>* corners);
 
 // Reads up to max facets of the open binary solid at once, decoded on all

@@ -263,6 +263,34 @@ TEST(ReadShared, BinaryBlocksCallTheProgressCallback) {
   expect_pools_empty();
 }
 
+// A text file read at once calls the progress callback as it goes and gives
+// the mesh of facet-by-facet reading; a cancel ends the input early.
+TEST(ReadShared, TextAtOnceCallsTheProgressCallback) {
+  const fs::path p = fs::temp_directory_path() / "read_shared_progress_text.stl";
+  {
+    std::FILE* f = std::fopen(p.c_str(), "w");
+    std::fputs("solid grid\n", f);
+    for (const auto& c : grid_facets(150000)) {
+      std::fputs(" facet normal 0 0 1\n  outer loop\n", f);
+      for (int k = 0; k < 3; ++k) std::fprintf(f, "   vertex %g %g %g\n", c[3 * k], c[3 * k + 1], c[3 * k + 2]);
+      std::fputs("  endloop\n endfacet\n", f);
+    }
+    std::fputs("endsolid grid\n", f);
+    std::fclose(f);
+  }
+  const Outcome plain = run(p, false, 8);
+  progress_calls = 0;
+  const Outcome shared = run(p, true, 8, 0.0f, count_progress);
+  EXPECT_GT(progress_calls, 1);
+  expect_same(plain, shared, "text with progress");
+  const Outcome cancelled = run(p, true, 8, 0.0f, cancel_progress);
+  EXPECT_NE(STL_OK, cancelled.stream_error);
+  EXPECT_EQ(TRILIST_ERR_READ, cancelled.err);
+  EXPECT_LT(cancelled.count, 150000);
+  fs::remove(p);
+  expect_pools_empty();
+}
+
 // Two binary solids one after the other read as one list, as facet by facet.
 TEST(ReadShared, SecondBinarySolidFollows) {
   const auto a = grid_facets(300), b = grid_facets(500);
