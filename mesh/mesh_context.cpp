@@ -16,6 +16,7 @@
 #include "core/shell.h"
 #include "mesh/mesh_read.h"
 #include "mesh/pool.h"
+#include "mesh/tree_build.h"
 #include "mesh/vecbox.h"
 
 double coordinate_limit = 1e10;
@@ -492,6 +493,7 @@ int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext
     return 0;
   }
   ctx->tree = root;
+  if (tree_build_parallel(&list, count, false, false, ctx) == 1) return 1;
   for (TriCell* c = list; c; c = c->next) {
     if (!c->tri) continue;
     int inserted = 0;
@@ -506,15 +508,18 @@ int mesh_tree_build_list(uint32_t count, const float* box, int* err, MeshContext
 
 int mesh_tree_build_consume(TriCell** list, uint32_t count, const float* box, int* err,
                             MeshContext* ctx) {
-  for (TriCell* c = *list; c; c = c->next)
-    if (c->tri) c->tri->stamp = 0;
   TreeNode* root = tree_create(box, 0, 0, count, ctx);
   if (!root) {
+    for (TriCell* c = *list; c; c = c->next)
+      if (c->tri) c->tri->stamp = 0;
     if (err) *err = 1;
     trilist_free(list, ctx);
     return 0;
   }
   ctx->tree = root;
+  if (tree_build_parallel(list, count, true, true, ctx) == 1) return 1;
+  for (TriCell* c = *list; c; c = c->next)
+    if (c->tri) c->tri->stamp = 0;
   // Cells the tree did not take, freed at the end in list order.
   TriCell* left = nullptr;
   TriCell** left_tail = &left;

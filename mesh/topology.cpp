@@ -25,6 +25,10 @@ namespace {
 
 TopologyState g_state;
 
+// Meshes from this many triangles are matched on all cores.
+constexpr std::size_t kParallelMatch = 4096;
+std::size_t g_parallel_match = kParallelMatch;
+
 void set_err(int* err) {
   if (err) *err = 1;
 }
@@ -176,26 +180,90 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
 // The triangles with three corners that a collection of every record would
 // list, in its order (the walk's last first), stamped as it stamps them, in
 // an array instead of list cells. false on exhausted memory.
+//
+// On all cores: each record first takes the number of the first leaf that
+// holds it (in its stamp, as an atomic minimum), each leaf lists the records
+// it holds first, and the leaves' lists are joined in leaf order.
 bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
   ++ctx->visit_stamp;
   if (!root) return true;
   const uint32_t stamp = ctx->visit_stamp;
   std::vector<TreeNode*> leaves;
+  std::vector<uint32_t> offset;
   try {
     gather_leaves(root, leaves);
-    tris.reserve(ctx->tri_count);
-    for (TreeNode* leaf : leaves) {
-      for (TriCell* c = leaf->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r || r->stamp == stamp) continue;
-        r->stamp = stamp;
-        if (has_corners(r->topo)) tris.push_back(r->topo);
-      }
-    }
+    offset.assign(leaves.size() + 1, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
+  // Marks: unseen; first held by leaf i (i); taken by leaf i (i | kTaken).
+  // A stamp that could pass for a leaf's taken mark is walked in order.
+  constexpr uint32_t kUnseen = UINT32_MAX, kTaken = 0x80000000u;
+  if (leaves.size() >= kTaken - 1 || ((stamp & kTaken) && (stamp & ~kTaken) < leaves.size())) {
+    try {
+      tris.reserve(ctx->tri_count);
+      for (TreeNode* leaf : leaves) {
+        for (TriCell* c = leaf->tris; c; c = c->next) {
+          TriRecord* r = c->tri;
+          if (!r || r->stamp == stamp) continue;
+          r->stamp = stamp;
+          if (has_corners(r->topo)) tris.push_back(r->topo);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
+    return true;
+  }
+  using Range = tbb::blocked_range<std::size_t>;
+  auto stamp_of = [](TriRecord* r) { return std::atomic_ref<uint32_t>(r->stamp); };
+  auto each_leaf = [&](auto&& body) {
+    tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
+      for (std::size_t i = range.begin(); i != range.end(); ++i) body(i, static_cast<uint32_t>(i));
+    });
+  };
+  each_leaf([&](std::size_t i, uint32_t) {
+    for (TriCell* c = leaves[i]->tris; c; c = c->next)
+      if (c->tri) stamp_of(c->tri).store(kUnseen, std::memory_order_relaxed);
+  });
+  each_leaf([&](std::size_t i, uint32_t leaf) {
+    for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+      if (!c->tri) continue;
+      auto st = stamp_of(c->tri);
+      uint32_t seen = st.load(std::memory_order_relaxed);
+      while (leaf < seen && !st.compare_exchange_weak(seen, leaf, std::memory_order_relaxed)) {
+      }
+    }
+  });
+  // A leaf takes the records it holds first, once each (also one it holds
+  // twice): counted, then placed, the list reversed as it is filled (a
+  // collection pushes each at the head).
+  each_leaf([&](std::size_t i, uint32_t leaf) {
+    uint32_t n = 0;
+    for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
+      stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
+      n += has_corners(r->topo);
+    }
+    offset[i + 1] = n;
+  });
+  for (std::size_t i = 0; i < leaves.size(); ++i) offset[i + 1] += offset[i];
+  try {
+    tris.resize(offset.back());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  each_leaf([&](std::size_t i, uint32_t leaf) {
+    std::size_t at = tris.size() - offset[i];
+    for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!r || stamp_of(r).load(std::memory_order_relaxed) != (leaf | kTaken)) continue;
+      stamp_of(r).store(stamp, std::memory_order_relaxed);
+      if (has_corners(r->topo)) tris[--at] = r->topo;
+    }
+  });
   return true;
 }
 
@@ -232,6 +300,7 @@ struct EdgeInput {
   TopoTriangle** tris = nullptr;
   std::size_t n = 0;
   uint32_t* rank = nullptr;
+  uint32_t groups = UINT32_MAX;  // point numbers in use (unordered ones); max: not known
 
   bool build(TriCell* list, bool ordered, ScratchScope& scope) {
     if (!gather_triangles(list, scope, tris, n)) return false;
@@ -241,7 +310,10 @@ struct EdgeInput {
     rank = scope.alloc<uint32_t>(3 * n);
     if (!rank) return false;
     if (ordered) return corner_point_ranks(tris, n, rank) != 0;
-    return corner_point_groups(tris, n, rank, nullptr) != 0;
+    std::size_t g = 0;
+    if (!corner_point_groups(tris, n, rank, &g)) return false;
+    if (g < UINT32_MAX) groups = static_cast<uint32_t>(g);
+    return true;
   }
   uint32_t corner_rank(std::size_t tri, int corner) const { return rank[3 * tri + corner]; }
 };
@@ -668,6 +740,7 @@ TopologyState& topology_state() { return g_state; }
 
 void topology_state_reset() {
   g_state = TopologyState{};
+  g_parallel_match = kParallelMatch;
   error_index().rebuild(nullptr);
 }
 
@@ -698,6 +771,8 @@ std::size_t topo_poll_stop_n(std::size_t n) {
   }
   return n;
 }
+
+void topo_parallel_match_from(std::size_t n) { g_parallel_match = n; }
 
 // ---- Steps ------------------------------------------------------------------------------------
 
@@ -742,14 +817,89 @@ int topo_remove_degenerate(TreeNode* root, RepairRunState*, int* err, MeshContex
 
 namespace {
 
+
+// Whether every corner of a point group holds the same vertex object: then no
+// link changes a corner's vertex and the runs touch nothing in common (each
+// neighbour slot belongs to one record, so to one run).
+bool corners_share_vertices(const EdgeInput& in, uint32_t groups, ScratchScope& scope) {
+  MeshVertex** rep = scope.alloc_zero<MeshVertex*>(groups);
+  if (!rep) return false;
+  std::atomic<bool> shared{true};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.n, 1 << 14),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        MeshVertex* v = in.tris[i]->v[k];
+        MeshVertex* seen = nullptr;
+        std::atomic_ref<MeshVertex*> slot(rep[in.corner_rank(i, k)]);
+        if (!slot.compare_exchange_strong(seen, v, std::memory_order_relaxed) && seen != v) {
+          shared.store(false, std::memory_order_relaxed);
+          return;
+        }
+      }
+    }
+  });
+  return shared.load();
+}
+
+// Links the records of one bucket (recs[begin, end), records whose lower
+// point is the bucket's) as the sequential matching does: sorted by higher
+// point, triangle id and record; each run of one higher point pairs its
+// records in order.
+template <class Less, class Higher, class IsStart>
+void link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_multi,
+                 uint8_t* consumed, TopoTriangle** tris, const Less& less, const Higher& higher,
+                 const IsStart& is_start) {
+  if (end - begin > 1) {
+    if (end - begin <= 16) {
+      for (std::size_t x = begin + 1; x < end; ++x) {
+        uint32_t r = recs[x];
+        std::size_t y = x;
+        for (; y > begin && less(r, recs[y - 1]); --y) recs[y] = recs[y - 1];
+        recs[y] = r;
+      }
+    } else {
+      std::sort(recs + begin, recs + end, less);
+    }
+  }
+  std::size_t i = begin;
+  while (i < end) {
+    std::size_t j = i + 1;
+    uint32_t hi = higher(recs[i]);
+    while (j < end && higher(recs[j]) == hi) ++j;
+    if (!(drop_multi && j - i >= 3)) {
+      for (std::size_t p = i; p < j; ++p) {
+        uint32_t rp = recs[p];
+        if (consumed[rp]) continue;
+        std::size_t x = p + 1;
+        while (x < j && consumed[recs[x]]) ++x;
+        if (x >= j) break;
+        uint32_t rq = recs[x];
+        if (edge_link(tris[rp / 3], static_cast<int>(rp % 3), is_start(rp), tris[rq / 3],
+                      static_cast<int>(rq % 3), is_start(rq))) {
+          consumed[rp] = 1;
+          consumed[rq] = 1;
+        }
+      }
+    }
+    i = j;
+  }
+}
+
 // Every edge is one run of records; the links depend only on the records of
 // each run and their tie order, not on the order of the runs, so the runs are
-// found by bucketing the edges on their lower point number.
+// found by bucketing the edges on their lower point number. When the corners
+// of each point share one vertex, the buckets are filled and linked on all
+// cores (a bucket's records are sorted with full tie-breaks, so the order in
+// which they were placed does not matter).
 int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
   const std::size_t m = 3 * in.n;
   if (m >= 0xffffffffu) return 0;
-  uint32_t groups = 0;
-  for (std::size_t k = 0; k < m; ++k) groups = std::max(groups, in.rank[k] + 1);
+  uint32_t groups = in.groups;
+  if (groups == UINT32_MAX) {
+    groups = 0;
+    for (std::size_t k = 0; k < m; ++k) groups = std::max(groups, in.rank[k] + 1);
+  }
   uint32_t* start = scope.alloc_zero<uint32_t>(static_cast<std::size_t>(groups) + 1);
   uint32_t* recs = scope.alloc<uint32_t>(m);  // 3 i + e, bucketed by the lower end
   uint8_t* consumed = scope.alloc_zero<uint8_t>(m);
@@ -763,14 +913,8 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
   auto zero_length = [&](uint32_t r) {
     return in.rank[r] == in.rank[r - r % 3 + (r % 3 + 1) % 3];
   };
-  // A zero-length edge is never linked.
-  for (uint32_t r = 0; r < m; ++r)
-    if (!zero_length(r)) ++start[lower(r) + 1];
-  for (uint32_t q = 0; q < groups; ++q) start[q + 1] += start[q];
-  for (uint32_t r = 0; r < m; ++r)
-    if (!zero_length(r)) recs[start[lower(r)]++] = r;
-  // start[q] is now the end of bucket q. Records of one edge: the same higher
-  // point; ties by triangle id, then edge, then list order.
+  // Records of one edge: the same higher point; ties by triangle id, then
+  // edge, then list order.
   TopoTriangle** tris = in.tris;
   auto less = [&](uint32_t x, uint32_t y) {
     uint32_t hx = higher(x), hy = higher(y);
@@ -784,6 +928,49 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
     int e = static_cast<int>(r % 3);
     return in.corner_rank(t, e) < in.corner_rank(t, (e + 1) % 3);
   };
+  if (in.n >= g_parallel_match && corners_share_vertices(in, groups, scope)) {
+    using Range = tbb::blocked_range<std::size_t>;
+    // start[q + 1] counts bucket q, then becomes its start; cursor fills it.
+    uint32_t* cursor = scope.alloc<uint32_t>(static_cast<std::size_t>(groups) + 1);
+    if (!cursor) return 0;
+    tbb::parallel_for(Range(0, m, 1 << 15), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        const auto x = static_cast<uint32_t>(k);
+        if (!zero_length(x))
+          std::atomic_ref<uint32_t>(start[lower(x) + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    for (uint32_t q = 0; q < groups; ++q) start[q + 1] += start[q];
+    std::memcpy(cursor, start, (static_cast<std::size_t>(groups) + 1) * sizeof(uint32_t));
+    tbb::parallel_for(Range(0, m, 1 << 15), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        const auto x = static_cast<uint32_t>(k);
+        if (zero_length(x)) continue;
+        recs[std::atomic_ref<uint32_t>(cursor[lower(x)]).fetch_add(1, std::memory_order_relaxed)] = x;
+      }
+    });
+    // Blocks of buckets, the stop polled before each as often as the
+    // sequential matching polls in it (once per record).
+    constexpr uint32_t kBlock = 1u << 16;
+    for (uint32_t q0 = 0; q0 < groups; q0 += kBlock) {
+      const uint32_t q1 = groups - q0 > kBlock ? q0 + kBlock : groups;
+      const std::size_t records = start[q1] - start[q0];
+      if (topo_poll_stop_n(records) != records) return 0;
+      tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
+        for (std::size_t q = r.begin(); q != r.end(); ++q)
+          link_bucket(recs, start[q], start[q + 1], drop_multi, consumed, tris, less, higher,
+                      is_start);
+      });
+    }
+    return 1;
+  }
+  // A zero-length edge is never linked.
+  for (uint32_t r = 0; r < m; ++r)
+    if (!zero_length(r)) ++start[lower(r) + 1];
+  for (uint32_t q = 0; q < groups; ++q) start[q + 1] += start[q];
+  for (uint32_t r = 0; r < m; ++r)
+    if (!zero_length(r)) recs[start[lower(r)]++] = r;
+  // start[q] is now the end of bucket q.
   std::size_t begin = 0;
   for (uint32_t q = 0; q < groups; ++q) {
     std::size_t end = start[q];

@@ -47,6 +47,9 @@ struct TopologyState {
 TopologyState& topology_state();
 // Tests: back to the initial values (the question flag included).
 void topology_state_reset();
+// Tests: exact matching runs on all cores from n triangles on (4096 until
+// topology_state_reset).
+void topo_parallel_match_from(std::size_t n);
 
 // Every 1000th call pumps the shell's window messages (progress_poll) and
 // answers 1 when the progress window's stop flag is set; otherwise 0 at once.

@@ -27,6 +27,7 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_build.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
@@ -257,6 +258,29 @@ TEST(KernelThreads, OneStepMatchingLinksAsTheListSteps) {
   expect_pools_empty();
 }
 
+// Exact matching on all cores links as the one-thread matching does, small
+// meshes included.
+TEST(KernelThreads, ParallelMatchingLinksAsTheSequentialMatching) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* models[] = {"openscad/example010.stl", "openscad/logo.stl", "defects/logo-dups.stl",
+                          "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
+                          "assimp/stl/Wuson.stl", "openscad/GEB.stl"};
+  for (const char* m : models) {
+    for (bool one_step : {false, true}) {
+      topo_parallel_match_from(SIZE_MAX);
+      const Snapshot sequential = run_stages(dir / m, 8, one_step);
+      topo_parallel_match_from(0);
+      const Snapshot parallel = run_stages(dir / m, 8, one_step);
+      topology_state_reset();
+      EXPECT_FALSE(parallel.words.empty()) << m;
+      EXPECT_EQ(sequential.counts, parallel.counts) << m;
+      EXPECT_TRUE(sequential.words == parallel.words) << m << ": the meshes differ";
+    }
+  }
+  expect_pools_empty();
+}
+
 // Every shared model: the counts meshbench prints agree for 1 and 8 threads.
 TEST(KernelThreads, EveryModelCountsTheSameWithOneAndEightThreads) {
   const fs::path dir = data_dir();
@@ -304,6 +328,64 @@ TEST(KernelThreads, TreeLeavesOfSharedModelsStayAsBuilt) {
 
 namespace {
 
+// Every node of the tree (box, split mark, count, triangle ids in list order)
+// and the context's counts.
+std::vector<int64_t> tree_words(MeshContext* ctx) {
+  std::vector<int64_t> w{ctx->tri_count, ctx->max_depth, ctx->max_leaf, ctx->leaf_cells,
+                         ctx->last_id,   ctx->depth_limit, ctx->bucket_size};
+  std::vector<const TreeNode*> stack{ctx->tree};
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    for (float f : n->box) {
+      uint32_t b = 0;
+      std::memcpy(&b, &f, sizeof b);
+      w.push_back(b);
+    }
+    w.push_back(n->split_retry);
+    w.push_back(n->count);
+    w.push_back(n->left != nullptr);
+    for (const TriCell* c = n->tris; c; c = c->next) w.push_back(c->tri->topo->id);
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
+// The tree built on all cores is the one-by-one build's, node by node, from
+// the list's cells or from new ones, with one thread and with eight.
+TEST(KernelTree, ParallelBuildGivesTheOneByOneTree) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* models[] = {"openscad/example010.stl", "openscad/logo.stl", "openscad/GEB.stl",
+                          "admesh/hourglass.stl", "defects/logo-dups.stl",
+                          "assimp/stl/Wuson.stl", "openscad/surface_image.stl"};
+  auto build = [&](const char* m, std::size_t from, bool consume, int threads) {
+    tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
+                            static_cast<std::size_t>(threads));
+    tree_parallel_build_from(from);
+    KernelRun k(dir / m);
+    EXPECT_TRUE(k.read_ok()) << m;
+    EXPECT_TRUE(consume ? k.tree_consume() : k.tree()) << m;
+    tree_build_state_reset();
+    return tree_words(k.ctx());
+  };
+  for (const char* m : models) {
+    for (bool consume : {false, true}) {
+      const std::vector<int64_t> one_by_one = build(m, SIZE_MAX, consume, 8);
+      EXPECT_TRUE(build(m, 0, consume, 8) == one_by_one) << m << " consume " << consume;
+      EXPECT_TRUE(build(m, 0, consume, 1) == one_by_one) << m << " consume " << consume;
+    }
+  }
+  expect_pools_empty();
+}
+
+namespace {
+
 // A binary STL in the temporary folder of n facets, facet(i, v) filling
 // facet i's normal and corners (12 floats).
 template <typename Facet>
@@ -341,6 +423,35 @@ TreeShape shape_of(KernelRun& k) {
 }
 
 }  // namespace
+
+// Coincident and nearly coincident triangles (the depth growing, splits found
+// useless, the cell budget) and a row of separate ones: the tree built on all
+// cores is the one-by-one build's.
+TEST(KernelTree, ParallelBuildOfCrowdedTrianglesGivesTheOneByOneTree) {
+  struct Case {
+    const char* name;
+    uint32_t count;
+    float step;
+  };
+  const Case cases[] = {{"rv_par_identical.stl", 3000, 0.0f},
+                        {"rv_par_near.stl", 3000, 1e-5f},
+                        {"rv_par_row.stl", 20000, 0.5f}};
+  for (const Case& c : cases) {
+    const fs::path p = write_copies(c.name, c.count, c.step);
+    for (bool consume : {false, true}) {
+      auto build = [&](std::size_t from) {
+        tree_parallel_build_from(from);
+        KernelRun k(p);
+        EXPECT_TRUE(k.read_ok() && (consume ? k.tree_consume() : k.tree())) << c.name;
+        tree_build_state_reset();
+        return tree_words(k.ctx());
+      };
+      EXPECT_TRUE(build(0) == build(SIZE_MAX)) << c.name << " consume " << consume;
+    }
+    fs::remove(p);
+  }
+  expect_pools_empty();
+}
 
 // Identical triangles stay in one leaf, weld to three vertices and are all
 // reported as duplicates.

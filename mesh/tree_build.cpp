@@ -1,0 +1,705 @@
+#include "mesh/tree_build.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/combinable.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/parallel_reduce.h>
+
+#include "mesh/pool.h"
+#include "mesh/triangles.h"
+#include "mesh/vecbox.h"
+
+namespace {
+
+constexpr std::size_t kParallelBuild = 65536;
+std::size_t g_parallel_from = kParallelBuild;
+
+// Streams from this long are split on their own task.
+constexpr std::size_t kTaskStream = 4096;
+// Shorter streams are taken record by record through their subtree instead of
+// being split in halves level by level.
+constexpr std::size_t kWalkStream = 32768;
+
+// The insertion's three-axis box test.
+inline bool overlaps(const float* a, const float* b) {
+  return static_cast<bool>((a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) &
+                           (a[2] <= b[5]) & (b[2] <= a[5]));
+}
+
+// A node of the replayed tree; a leaf's items are record numbers in the order
+// they were pushed (its list is their reverse).
+struct Node {
+  float box[6];
+  std::unique_ptr<Node> left, right;
+  std::vector<uint32_t> items;
+  uint32_t split_retry = 0;
+  uint32_t leaf_id = 0;  // scratch of the routing to the leaves
+};
+
+// A split the one-by-one build would first have checked against the cell
+// budget: while record k was inserted, adding `copies` cells.
+struct SplitEvent {
+  uint32_t k;
+  uint32_t copies;
+};
+
+struct PerThread {
+  uint32_t max_depth = 0;
+  uint32_t max_leaf = 0;
+  uint64_t drops = 0;  // cells of a split that went to neither half
+  std::vector<SplitEvent> splits;
+};
+
+struct Replay {
+  TriRecord* const* recs = nullptr;
+  uint32_t bucket = 0;
+  uint32_t depth_limit = 0;
+  uint32_t deepen_threshold = 0;
+  // The one-by-one build's tree-wide counts while the prefix is replayed in
+  // order (exact); the halves replayed apart keep theirs per thread.
+  uint64_t leaf_cells = 0;
+  uint64_t tri_count = 0;
+  PerThread prefix;
+  bool in_order = true;
+  tbb::combinable<PerThread> local;
+  // The first record apart after which a leaf held more than the depth
+  // threshold; the replay apart stops past it.
+  std::atomic<uint32_t> trigger{UINT32_MAX};
+
+  void note_trigger(uint32_t k) {
+    uint32_t seen = trigger.load(std::memory_order_relaxed);
+    while (k < seen && !trigger.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+    }
+  }
+  bool past_trigger(uint32_t k) const { return k > trigger.load(std::memory_order_relaxed); }
+
+  void add_cell() {
+    if (in_order) ++leaf_cells;
+  }
+
+  // split_is_useful; the cell budget at once while in order, else checked
+  // afterwards.
+  bool useful(Node& n, uint32_t depth, uint32_t k, PerThread& pt) {
+    const std::size_t count = n.items.size();
+    if (count < n.split_retry) return false;
+    const uint32_t axis = depth % 3;
+    float lbox[6], rbox[6];
+    box_copy(n.box, lbox);
+    box_copy(n.box, rbox);
+    const float mid =
+        static_cast<float>((static_cast<double>(n.box[axis]) + n.box[axis + 3]) * 0.5);
+    lbox[axis + 3] = mid;
+    rbox[axis] = mid;
+    const float* box = recs[k]->box;
+    uint64_t total = 1, in_l = overlaps(box, lbox), in_r = overlaps(box, rbox);
+    bool same_boxes = true;
+    for (uint32_t j : n.items) {
+      const float* b = recs[j]->box;
+      ++total;
+      in_l += overlaps(b, lbox);
+      in_r += overlaps(b, rbox);
+      same_boxes = same_boxes && std::memcmp(b, box, sizeof recs[j]->box) == 0;
+    }
+    const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
+    const bool over_budget =
+        in_order && leaf_cells + copies > 8 * (tri_count + 1) + 4ull * bucket;
+    if ((same_boxes && in_l == total && in_r == total) || over_budget) {
+      n.split_retry = count > UINT32_MAX / 2 ? UINT32_MAX : static_cast<uint32_t>(2 * count);
+      return false;
+    }
+    if (!in_order)
+      pt.splits.push_back(SplitEvent{k, static_cast<uint32_t>(std::min<uint64_t>(copies, UINT32_MAX))});
+    return true;
+  }
+
+  // At a leaf: takes k, or splits and answers false (k goes on in the halves).
+  bool take(Node& n, uint32_t depth, uint32_t k, PerThread& pt) {
+    pt.max_depth = std::max(pt.max_depth, depth);
+    if (n.items.size() < bucket || depth >= depth_limit || !useful(n, depth, k, pt)) {
+      n.items.push_back(k);
+      add_cell();
+      pt.max_leaf = std::max<uint32_t>(pt.max_leaf, static_cast<uint32_t>(n.items.size()));
+      if (!in_order && depth_limit < 16 && n.items.size() > deepen_threshold) note_trigger(k);
+      return true;
+    }
+    split(n, depth, pt);
+    if (!in_order && depth_limit < 16 &&
+        std::max(n.left->items.size(), n.right->items.size()) > deepen_threshold)
+      note_trigger(k);
+    return false;
+  }
+
+  // insert_walk over the replayed subtree n.
+  void insert(Node* n, uint32_t depth, uint32_t k, PerThread& pt) {
+    const float* b = recs[k]->box;
+    for (;; n = n->right.get(), ++depth) {
+      if (!overlaps(n->box, b)) return;
+      if (n->left) {
+        insert(n->left.get(), depth + 1, k, pt);
+        continue;
+      }
+      if (take(*n, depth, k, pt)) return;
+      insert(n->left.get(), depth + 1, k, pt);
+    }
+  }
+
+  // The subtree n at depth takes stream[from...] in order; leaves and halves
+  // on their own tasks.
+  void run(Node& n, uint32_t depth, std::vector<uint32_t>& stream, std::size_t from) {
+    std::size_t pos = from;
+    if (stream.size() - pos < kWalkStream) {
+      // Short streams walk the subtree record by record, as the insertions do.
+      PerThread& pt = local.local();
+      for (; pos < stream.size() && !past_trigger(stream[pos]); ++pos)
+        insert(&n, depth, stream[pos], pt);
+      return;
+    }
+    if (!n.left) {
+      PerThread& pt = local.local();
+      while (pos < stream.size() && !past_trigger(stream[pos]) && take(n, depth, stream[pos], pt))
+        ++pos;
+      if (pos == stream.size() || past_trigger(stream[pos])) return;
+    }
+    // The rest of the stream goes on in the halves.
+    std::vector<uint32_t> ls, rs;
+    halves(n, stream, pos, ls, rs);
+    std::vector<uint32_t>().swap(stream);
+    Node& l = *n.left;
+    Node& r = *n.right;
+    if (ls.size() + rs.size() >= kTaskStream) {
+      tbb::parallel_invoke([&] { run(l, depth + 1, ls, 0); }, [&] { run(r, depth + 1, rs, 0); });
+    } else {
+      run(l, depth + 1, ls, 0);
+      run(r, depth + 1, rs, 0);
+    }
+  }
+
+  // The leaves of the subtree n that a box reaches, in walk order.
+  static void reach(const Node* n, const float* b, std::vector<const Node*>& out) {
+    for (; n; n = n->right.get()) {
+      if (!overlaps(n->box, b)) return;
+      if (!n->left) {
+        out.push_back(n);
+        return;
+      }
+      reach(n->left.get(), b, out);
+    }
+  }
+
+  // Every leaf of the tree as it stands takes, in order, the records of the
+  // stream that reach it (found in one walk per record), the leaves on all
+  // cores.
+  void run_leaves(Node& top, const std::vector<uint8_t>& placed, std::size_t next) {
+    const std::size_t n = placed.size();
+    using Range = tbb::blocked_range<std::size_t>;
+    std::vector<uint32_t> stream;
+    {
+      constexpr std::size_t kBlock = 1 << 15;
+      const std::size_t blocks = (n - next + kBlock - 1) / kBlock;
+      std::vector<std::size_t> at(blocks + 1, 0);
+      auto block_end = [&](std::size_t q) { return std::min(n, next + (q + 1) * kBlock); };
+      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+        for (std::size_t q = r.begin(); q != r.end(); ++q) {
+          std::size_t c = 0;
+          for (std::size_t i = next + q * kBlock; i < block_end(q); ++i) c += placed[i];
+          at[q + 1] = c;
+        }
+      });
+      for (std::size_t q = 0; q < blocks; ++q) at[q + 1] += at[q];
+      stream.resize(at.back());
+      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+        for (std::size_t q = r.begin(); q != r.end(); ++q) {
+          std::size_t j = at[q];
+          for (std::size_t i = next + q * kBlock; i < block_end(q); ++i)
+            if (placed[i]) stream[j++] = static_cast<uint32_t>(i);
+        }
+      });
+    }
+    std::vector<Node*> leaves;
+    std::vector<uint32_t> depth;
+    collect_leaves(&top, 0, leaves, depth);
+    for (std::size_t i = 0; i < leaves.size(); ++i) leaves[i]->leaf_id = static_cast<uint32_t>(i);
+    constexpr std::size_t kBlock = 1 << 14;
+    const std::size_t len = stream.size(), nl = leaves.size();
+    const std::size_t blocks = (len + kBlock - 1) / kBlock;
+    // at[q * nl + i]: records of block q for leaf i, then where they go.
+    std::vector<std::size_t> at(blocks * nl + 1, 0);
+    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      std::vector<const Node*> hit;
+      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+        const std::size_t end = std::min(len, (q + 1) * kBlock);
+        for (std::size_t j = q * kBlock; j < end; ++j) {
+          hit.clear();
+          reach(&top, recs[stream[j]]->box, hit);
+          for (const Node* h : hit) ++at[q * nl + h->leaf_id + 1];
+        }
+      }
+    });
+    // Leaf-major: leaf i's records of every block, block by block.
+    std::vector<std::size_t> start(nl + 1, 0);
+    for (std::size_t i = 0; i < nl; ++i) {
+      std::size_t sum = 0;
+      for (std::size_t q = 0; q < blocks; ++q) sum += at[q * nl + i + 1];
+      start[i + 1] = start[i] + sum;
+    }
+    for (std::size_t i = 0; i < nl; ++i) {
+      std::size_t pos = start[i];
+      for (std::size_t q = 0; q < blocks; ++q) {
+        const std::size_t c = at[q * nl + i + 1];
+        at[q * nl + i + 1] = pos;
+        pos += c;
+      }
+    }
+    std::vector<uint32_t> routed(start.back());
+    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      std::vector<const Node*> hit;
+      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+        const std::size_t end = std::min(len, (q + 1) * kBlock);
+        for (std::size_t j = q * kBlock; j < end; ++j) {
+          hit.clear();
+          reach(&top, recs[stream[j]]->box, hit);
+          for (const Node* h : hit) routed[at[q * nl + h->leaf_id + 1]++] = stream[j];
+        }
+      }
+    });
+    std::vector<uint32_t>().swap(stream);
+    std::vector<std::size_t>().swap(at);
+    tbb::parallel_for(Range(0, nl, 1), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        std::vector<uint32_t> part(routed.begin() + static_cast<std::ptrdiff_t>(start[i]),
+                                   routed.begin() + static_cast<std::ptrdiff_t>(start[i + 1]));
+        run(*leaves[i], depth[i], part, 0);
+      }
+    });
+  }
+
+  static void collect_leaves(Node* n, uint32_t d, std::vector<Node*>& leaves,
+                             std::vector<uint32_t>& depth) {
+    if (n->left) {
+      collect_leaves(n->left.get(), d + 1, leaves, depth);
+      collect_leaves(n->right.get(), d + 1, leaves, depth);
+      return;
+    }
+    leaves.push_back(n);
+    depth.push_back(d);
+  }
+
+  // stream[from...] filtered by the halves of n, in order; long streams in
+  // blocks on all cores.
+  void halves(const Node& n, const std::vector<uint32_t>& stream, std::size_t from,
+              std::vector<uint32_t>& ls, std::vector<uint32_t>& rs) {
+    const std::size_t len = stream.size() - from;
+    constexpr std::size_t kBlock = 1 << 14;
+    if (len < 4 * kBlock) {
+      for (std::size_t j = from; j < stream.size(); ++j) {
+        const float* b = recs[stream[j]]->box;
+        if (overlaps(n.left->box, b)) ls.push_back(stream[j]);
+        if (overlaps(n.right->box, b)) rs.push_back(stream[j]);
+      }
+      return;
+    }
+    using Range = tbb::blocked_range<std::size_t>;
+    const std::size_t blocks = (len + kBlock - 1) / kBlock;
+    std::vector<uint8_t> side(len);  // bit 0 lower half, bit 1 upper half
+    std::vector<std::size_t> at_l(blocks + 1, 0), at_r(blocks + 1, 0);
+    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+        std::size_t nl = 0, nr = 0;
+        const std::size_t end = std::min(len, (q + 1) * kBlock);
+        for (std::size_t j = q * kBlock; j < end; ++j) {
+          const float* b = recs[stream[from + j]]->box;
+          const uint8_t f = static_cast<uint8_t>(overlaps(n.left->box, b) |
+                                                 (overlaps(n.right->box, b) << 1));
+          side[j] = f;
+          nl += f & 1;
+          nr += f >> 1;
+        }
+        at_l[q + 1] = nl;
+        at_r[q + 1] = nr;
+      }
+    });
+    for (std::size_t q = 0; q < blocks; ++q) {
+      at_l[q + 1] += at_l[q];
+      at_r[q + 1] += at_r[q];
+    }
+    ls.resize(at_l.back());
+    rs.resize(at_r.back());
+    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+        std::size_t il = at_l[q], ir = at_r[q];
+        const std::size_t end = std::min(len, (q + 1) * kBlock);
+        for (std::size_t j = q * kBlock; j < end; ++j) {
+          if (side[j] & 1) ls[il++] = stream[from + j];
+          if (side[j] & 2) rs[ir++] = stream[from + j];
+        }
+      }
+    });
+  }
+
+  // split_leaf: the list (items from the last pushed) goes to the halves;
+  // an item in both gets a new cell in the upper one.
+  void split(Node& n, uint32_t depth, PerThread& pt) {
+    const uint32_t axis = depth % 3;
+    n.left = std::make_unique<Node>();
+    n.right = std::make_unique<Node>();
+    Node& l = *n.left;
+    Node& r = *n.right;
+    box_copy(n.box, l.box);
+    box_copy(n.box, r.box);
+    const float mid =
+        static_cast<float>((static_cast<double>(n.box[axis]) + n.box[axis + 3]) * 0.5);
+    l.box[axis + 3] = mid;
+    r.box[axis] = mid;
+    for (std::size_t i = n.items.size(); i-- > 0;) {
+      const uint32_t j = n.items[i];
+      const float* b = recs[j]->box;
+      const bool in_l = overlaps(b, l.box), in_r = overlaps(b, r.box);
+      if (in_l) l.items.push_back(j);
+      if (in_r) r.items.push_back(j);
+      if (in_l && in_r) add_cell();
+      if (!in_l && !in_r) ++pt.drops;
+    }
+    std::vector<uint32_t>().swap(n.items);
+    pt.max_leaf = std::max<uint32_t>(
+        pt.max_leaf, static_cast<uint32_t>(std::max(l.items.size(), r.items.size())));
+  }
+};
+
+void gather(Node* n, std::vector<Node*>& nodes, std::vector<Node*>& leaves) {
+  nodes.push_back(n);
+  if (n->left) {
+    gather(n->left.get(), nodes, leaves);
+    gather(n->right.get(), nodes, leaves);
+  } else {
+    leaves.push_back(n);
+  }
+}
+
+// Frees a chain of cells in order.
+void free_chain(TriCell* c, MeshContext* ctx) { trilist_free(&c, ctx); }
+
+int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, MeshContext* ctx) {
+  using Range = tbb::blocked_range<std::size_t>;
+  std::vector<TriCell*> cells;  // the list's cells holding a record, in list order
+  cells.reserve(count);
+  std::size_t null_cells = 0;
+  for (TriCell* c = *list; c; c = c->next) {
+    if (c->tri)
+      cells.push_back(c);
+    else
+      ++null_cells;
+  }
+  const std::size_t n = cells.size();
+  if (n >= UINT32_MAX - 1) return -1;
+  std::vector<TriRecord*> recs(n);
+  // counted: the insertion adds to tri_count (it is not refused at a leaf).
+  // placed: it reaches a leaf.
+  std::vector<uint8_t> counted(n), placed(n);
+  TreeNode* root = ctx->tree;
+  const bool refuse = ctx->duplicate_cb != nullptr;
+  // Whether every record has a triangle without id: then the ids are simply
+  // the next ones in list order.
+  std::atomic<bool> all_fresh{true};
+  tbb::parallel_for(Range(0, n, 1 << 14), [&](const Range& r) {
+    bool fresh = true;
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TriRecord* rec = cells[i]->tri;
+      recs[i] = rec;
+      if (clear_stamps) rec->stamp = 0;
+      const bool reaches = overlaps(root->box, rec->box);
+      const bool refused = reaches && refuse && trirec_is_point_sized(root, rec) != 0;
+      counted[i] = !refused;
+      placed[i] = reaches && !refused;
+      fresh = fresh && rec->topo && rec->topo->id == 0;
+    }
+    if (!fresh) all_fresh.store(false, std::memory_order_relaxed);
+  });
+  // In order while the depth may still grow, for a start of the list; the
+  // rest apart, the depth and bucket fixed. When a leaf apart passes the
+  // depth threshold, the depth would have grown at the next record: again,
+  // in order up to that record.
+  std::size_t in_order_end = std::max<std::size_t>(n / 32, 4096);
+  std::unique_ptr<Replay> attempt;
+  std::unique_ptr<Node> top_node;
+  std::size_t next = 0;
+  for (;;) {
+    attempt = std::make_unique<Replay>();
+    top_node = std::make_unique<Node>();
+    Replay& replay = *attempt;
+    Node& top = *top_node;
+    replay.recs = recs.data();
+    replay.bucket = ctx->bucket_size;
+    replay.depth_limit = ctx->depth_limit;
+    replay.deepen_threshold = ctx->deepen_threshold;
+    box_copy(root->box, top.box);
+    for (next = 0; next < n; ++next) {
+      const bool deepen = replay.prefix.max_leaf > replay.deepen_threshold;
+      if (replay.depth_limit >= 16 || (next >= in_order_end && !deepen)) break;
+      if (deepen) {
+        ++replay.depth_limit;
+        replay.bucket *= 2;
+        replay.deepen_threshold = 10u * replay.bucket;
+      }
+      if (placed[next]) replay.insert(&top, 0, static_cast<uint32_t>(next), replay.prefix);
+      replay.tri_count += counted[next];
+    }
+    replay.in_order = false;
+    replay.run_leaves(top, placed, next);
+    const uint32_t trigger = replay.trigger.load();
+    if (trigger == UINT32_MAX) break;
+    if (static_cast<std::size_t>(trigger) + 2 <= in_order_end) return -1;  // no progress
+    in_order_end = static_cast<std::size_t>(trigger) + 2;
+  }
+  Replay& replay = *attempt;
+  Node& top = *top_node;
+
+  PerThread all = replay.prefix;
+  replay.local.combine_each([&](const PerThread& pt) {
+    all.max_depth = std::max(all.max_depth, pt.max_depth);
+    all.max_leaf = std::max(all.max_leaf, pt.max_leaf);
+    all.drops += pt.drops;
+  });
+  // The depth grows once a leaf passed the threshold (checked before each
+  // insertion, so a larger leaf at the very end would not count: left to the
+  // one-by-one build all the same).
+  if (replay.depth_limit < 16 && all.max_leaf > replay.deepen_threshold) return -1;
+  // The replay is the one-by-one build's tree: make it.
+  std::vector<Node*> nodes, leaves;
+  gather(&top, nodes, leaves);
+  const std::size_t leaf_count = leaves.size();
+  if (leaf_count >= UINT32_MAX) return -1;
+  // The cell budget of each split made apart. The tree's cell count while
+  // record k was inserted is at most the cells of records up to k in the
+  // finished tree plus the cells dropped (the count is never lowered).
+  uint64_t cells_total = 0;
+  for (Node* leaf : leaves) cells_total += leaf->items.size();
+  cells_total += all.drops;
+  {
+    std::vector<SplitEvent> splits;
+    replay.local.combine_each([&](const PerThread& pt) {
+      splits.insert(splits.end(), pt.splits.begin(), pt.splits.end());
+    });
+    std::sort(splits.begin(), splits.end(),
+              [](const SplitEvent& x, const SplitEvent& y) { return x.k < y.k; });
+    // Records counted before each split's record.
+    const uint64_t floor = 4ull * replay.bucket;
+    std::vector<SplitEvent> close;  // splits the whole tree's cells would not allow
+    std::vector<uint64_t> close_counted;
+    {
+      uint64_t counted_before = 0;
+      std::size_t e = 0;
+      for (std::size_t i = 0; i < n && e < splits.size(); ++i) {
+        for (; e < splits.size() && splits[e].k == i; ++e) {
+          if (cells_total + splits[e].copies > 8 * (counted_before + 1) + floor) {
+            close.push_back(splits[e]);
+            close_counted.push_back(counted_before);
+          }
+        }
+        counted_before += counted[i];
+      }
+    }
+    if (!close.empty()) {
+      // Cells of the finished tree by the first close split at or after their
+      // record.
+      std::vector<uint64_t> upto(close.size() + 1, 0);
+      for (Node* leaf : leaves)
+        for (uint32_t j : leaf->items) {
+          auto it = std::lower_bound(close.begin(), close.end(), j,
+                                     [](const SplitEvent& x, uint32_t v) { return x.k < v; });
+          ++upto[static_cast<std::size_t>(it - close.begin())];
+        }
+      uint64_t sum = all.drops;
+      for (std::size_t e = 0; e < close.size(); ++e) {
+        sum += upto[e];
+        if (sum + close[e].copies > 8 * (close_counted[e] + 1) + floor) return -1;
+      }
+    }
+  }
+  std::vector<std::size_t> fresh_at(leaf_count + 1, 0);  // new cells of each leaf
+  std::vector<uint32_t> first_leaf;
+  if (consume) {
+    // Each record's cell goes to the first leaf holding it.
+    first_leaf.assign(n, UINT32_MAX);
+    tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
+      for (std::size_t li = r.begin(); li != r.end(); ++li) {
+        const auto leaf = static_cast<uint32_t>(li);
+        for (uint32_t k : leaves[li]->items) {
+          std::atomic_ref<uint32_t> f(first_leaf[k]);
+          uint32_t seen = f.load(std::memory_order_relaxed);
+          while (leaf < seen && !f.compare_exchange_weak(seen, leaf, std::memory_order_relaxed)) {
+          }
+        }
+      }
+    });
+  }
+  tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
+    for (std::size_t li = r.begin(); li != r.end(); ++li) {
+      std::size_t fresh = 0;
+      for (uint32_t k : leaves[li]->items) fresh += !consume || first_leaf[k] != li;
+      fresh_at[li + 1] = fresh;
+    }
+  });
+  for (std::size_t li = 0; li < leaf_count; ++li) fresh_at[li + 1] += fresh_at[li];
+  const std::size_t fresh_total = fresh_at.back();
+  std::vector<TreeNode*> made(nodes.size());
+  std::vector<TreeNode*> leaf_nodes;
+  leaf_nodes.reserve(leaf_count);
+  TreeNode* node_block = nodes.size() > 1
+                             ? static_cast<TreeNode*>(mesh_pool_alloc_block(POOL_NODE, nodes.size() - 1))
+                             : nullptr;
+  TriCell* cell_block =
+      fresh_total > 0 ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, fresh_total)) : nullptr;
+  if ((nodes.size() > 1 && !node_block) || (fresh_total > 0 && !cell_block)) {
+    // Back to the pools one by one, as they were handed out.
+    for (std::size_t i = 0; node_block && i + 1 < nodes.size(); ++i)
+      mesh_pool_free(POOL_NODE, node_block + i);
+    for (std::size_t i = 0; cell_block && i < fresh_total; ++i)
+      mesh_pool_free(POOL_CELL, cell_block + i);
+    return -1;
+  }
+
+  // Ids as the insertions assign them, tri_count counting up on the way.
+  if (all_fresh.load() && ctx->last_id >= 0 && n <= static_cast<std::size_t>(INT32_MAX - ctx->last_id)) {
+    // tri_count never passes last_id here: no record is skipped.
+    const int32_t base = ctx->last_id;
+    tbb::parallel_for(Range(0, n, 1 << 14), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        recs[i]->topo->id = base + 1 + static_cast<int32_t>(i);
+    });
+    ctx->last_id = base + static_cast<int32_t>(n);
+    ctx->tri_count = static_cast<uint32_t>(std::count(counted.begin(), counted.end(), 1));
+  } else {
+    uint32_t tri_count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      ctx->tri_count = tri_count;
+      tri_assign_id(recs[i], 0, ctx);
+      tri_count += counted[i];
+    }
+    ctx->tri_count = tri_count;
+  }
+  ctx->depth_limit = replay.depth_limit;
+  ctx->bucket_size = replay.bucket;
+  ctx->deepen_threshold = replay.deepen_threshold;
+  ctx->max_depth = all.max_depth;
+  ctx->max_leaf = all.max_leaf;
+  ctx->leaf_cells = static_cast<uint32_t>(cells_total);
+
+  // The cells no leaf took (freed at the end, in list order) are chained
+  // while the list is whole.
+  TriCell* left = nullptr;
+  std::size_t untaken = 0;
+  if (consume) {
+    untaken = tbb::parallel_reduce(
+        Range(0, n, 1 << 14), std::size_t{0},
+        [&](const Range& r, std::size_t sum) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) sum += first_leaf[i] == UINT32_MAX;
+          return sum;
+        },
+        [](std::size_t a, std::size_t b) { return a + b; });
+  }
+  if (consume && untaken + null_cells == 0) {
+    *list = nullptr;
+  } else if (consume) {
+    // The cells no leaf took, freed in list order.
+    TriCell** tail = &left;
+    std::size_t k = 0;
+    for (TriCell* c = *list; c;) {
+      TriCell* next = c->next;
+      const bool taken = c->tri && k < n && cells[k] == c && first_leaf[k] != UINT32_MAX;
+      if (c->tri && k < n && cells[k] == c) ++k;
+      if (!taken) {
+        c->next = nullptr;
+        *tail = c;
+        tail = &c->next;
+      }
+      c = next;
+    }
+    *list = nullptr;
+  }
+  // Nodes in walk order, the root first.
+  made[0] = root;
+  for (std::size_t i = 1; i < nodes.size(); ++i) made[i] = node_block + (i - 1);
+  {
+    // Preorder numbering, as gather's.
+    std::size_t at = 0;
+    struct Walk {
+      std::vector<TreeNode*>& made;
+      std::vector<TreeNode*>& leaf_nodes;
+      std::size_t& at;
+      void operator()(Node* e, TreeNode* t) {
+        box_copy(e->box, t->box);
+        t->split_retry = e->split_retry;
+        t->done = 0;
+        t->count = 0;
+        t->tris = nullptr;
+        if (!e->left) {
+          t->left = t->right = nullptr;
+          leaf_nodes.push_back(t);
+          return;
+        }
+        TreeNode* l = made[++at];
+        t->left = l;
+        (*this)(e->left.get(), l);
+        TreeNode* r = made[++at];
+        t->right = r;
+        (*this)(e->right.get(), r);
+      }
+    } walk{made, leaf_nodes, at};
+    walk(&top, root);
+    // Leaf lists: the last pushed first.
+    tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
+      for (std::size_t li = r.begin(); li != r.end(); ++li) {
+        const std::vector<uint32_t>& items = leaves[li]->items;
+        TreeNode* t = leaf_nodes[li];
+        TriCell* fresh = cell_block ? cell_block + fresh_at[li] : nullptr;
+        TriCell* head = nullptr;
+        for (uint32_t k : items) {
+          TriCell* c;
+          if (consume && first_leaf[k] == li) {
+            c = cells[k];
+          } else {
+            c = fresh++;
+            c->tri = recs[k];
+            std::atomic_ref<int32_t>(recs[k]->refs).fetch_add(1, std::memory_order_relaxed);
+          }
+          c->next = head;
+          head = c;
+        }
+        t->tris = head;
+        t->count = static_cast<uint32_t>(items.size());
+      }
+    });
+  }
+  free_chain(left, ctx);
+  return 1;
+}
+
+}  // namespace
+
+int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
+                        MeshContext* ctx) {
+  if (!ctx->tree || ctx->tree->left || ctx->tree->tris || ctx->dims != 3 || ctx->tree_param_cb)
+    return -1;
+  if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return -1;
+  std::size_t n = 0;
+  for (TriCell* c = *list; c && n < g_parallel_from; c = c->next) n += c->tri != nullptr;
+  if (n < g_parallel_from) return -1;
+  try {
+    return build(list, count, consume, clear_stamps, ctx);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+void tree_parallel_build_from(std::size_t n) { g_parallel_from = n; }
+
+void tree_build_state_reset() { g_parallel_from = kParallelBuild; }
