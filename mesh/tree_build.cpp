@@ -81,6 +81,10 @@ struct Replay {
     }
   }
   bool past_trigger(uint32_t k) const { return k > trigger.load(std::memory_order_relaxed); }
+  // Cells copied by the splits of the window, and the count that stops it.
+  std::atomic<uint64_t> copies{0};
+  uint64_t copy_limit = UINT64_MAX;
+  std::atomic<bool> overflow{false};
 
   void add_cell() {
     if (in_order) ++leaf_cells;
@@ -131,7 +135,11 @@ struct Replay {
       if (!in_order && depth_limit < 16 && n.items.size() > deepen_threshold) note_trigger(k);
       return true;
     }
-    split(n, depth, pt);
+    const uint64_t copied = split(n, depth, pt);
+    if (!in_order && copies.fetch_add(copied, std::memory_order_relaxed) + copied > copy_limit) {
+      overflow.store(true, std::memory_order_relaxed);
+      note_trigger(0);
+    }
     if (!in_order && depth_limit < 16 &&
         std::max(n.left->items.size(), n.right->items.size()) > deepen_threshold)
       note_trigger(k);
@@ -198,8 +206,8 @@ struct Replay {
   // Every leaf of the tree as it stands takes, in order, the records of the
   // stream that reach it (found in one walk per record), the leaves on all
   // cores.
-  void run_leaves(Node& top, const std::vector<uint8_t>& placed, std::size_t next) {
-    const std::size_t n = placed.size();
+  void run_leaves(Node& top, const std::vector<uint8_t>& placed, std::size_t next,
+                  std::size_t n) {
     using Range = tbb::blocked_range<std::size_t>;
     std::vector<uint32_t> stream;
     {
@@ -347,7 +355,7 @@ struct Replay {
 
   // split_leaf: the list (items from the last pushed) goes to the halves;
   // an item in both gets a new cell in the upper one.
-  void split(Node& n, uint32_t depth, PerThread& pt) {
+  uint64_t split(Node& n, uint32_t depth, PerThread& pt) {
     const uint32_t axis = depth % 3;
     n.left = std::make_unique<Node>();
     n.right = std::make_unique<Node>();
@@ -359,18 +367,23 @@ struct Replay {
         static_cast<float>((static_cast<double>(n.box[axis]) + n.box[axis + 3]) * 0.5);
     l.box[axis + 3] = mid;
     r.box[axis] = mid;
+    uint64_t copied = 0;
     for (std::size_t i = n.items.size(); i-- > 0;) {
       const uint32_t j = n.items[i];
       const float* b = recs[j]->box;
       const bool in_l = overlaps(b, l.box), in_r = overlaps(b, r.box);
       if (in_l) l.items.push_back(j);
       if (in_r) r.items.push_back(j);
-      if (in_l && in_r) add_cell();
+      if (in_l && in_r) {
+        add_cell();
+        ++copied;
+      }
       if (!in_l && !in_r) ++pt.drops;
     }
     std::vector<uint32_t>().swap(n.items);
     pt.max_leaf = std::max<uint32_t>(
         pt.max_leaf, static_cast<uint32_t>(std::max(l.items.size(), r.items.size())));
+    return copied;
   }
 };
 
@@ -382,6 +395,79 @@ void gather(Node* n, std::vector<Node*>& nodes, std::vector<Node*>& leaves) {
   } else {
     leaves.push_back(n);
   }
+}
+
+std::unique_ptr<Node> copy_tree(const Node& n) {
+  auto c = std::make_unique<Node>();
+  box_copy(n.box, c->box);
+  c->items = n.items;
+  c->split_retry = n.split_retry;
+  if (n.left) {
+    c->left = copy_tree(*n.left);
+    c->right = copy_tree(*n.right);
+  }
+  return c;
+}
+
+uint64_t cells_of(const Node& n) {
+  if (n.left) return cells_of(*n.left) + cells_of(*n.right);
+  return n.items.size();
+}
+
+// Whether the cell budget allows the splits made apart (their records from
+// `first` on). The tree's cell count while record k was inserted is at most
+// the cells of records up to k in the tree now plus the cells dropped (the
+// count is never lowered). counted: per record, whether it adds to tri_count.
+bool splits_within_budget(std::vector<SplitEvent>& splits, const Node& top, uint64_t drops,
+                          const std::vector<uint8_t>& counted, std::size_t first,
+                          uint32_t bucket) {
+  if (splits.empty()) return true;
+  std::sort(splits.begin(), splits.end(),
+            [](const SplitEvent& x, const SplitEvent& y) { return x.k < y.k; });
+  std::vector<const Node*> leaves;
+  std::vector<const Node*> stack{&top};
+  uint64_t cells = drops;
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->right.get());
+      stack.push_back(n->left.get());
+    } else {
+      leaves.push_back(n);
+      cells += n->items.size();
+    }
+  }
+  const uint64_t floor = 4ull * bucket;
+  std::vector<SplitEvent> close;  // splits the whole tree's cells would not allow
+  std::vector<uint64_t> close_counted;
+  uint64_t counted_before = static_cast<uint64_t>(
+      std::count(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(first), 1));
+  std::size_t e = 0;
+  for (std::size_t i = first; i < counted.size() && e < splits.size(); ++i) {
+    for (; e < splits.size() && splits[e].k == i; ++e) {
+      if (cells + splits[e].copies > 8 * (counted_before + 1) + floor) {
+        close.push_back(splits[e]);
+        close_counted.push_back(counted_before);
+      }
+    }
+    counted_before += counted[i];
+  }
+  if (close.empty()) return true;
+  // Cells by the first close split at or after their record.
+  std::vector<uint64_t> upto(close.size() + 1, 0);
+  for (const Node* leaf : leaves)
+    for (uint32_t j : leaf->items) {
+      auto it = std::lower_bound(close.begin(), close.end(), j,
+                                 [](const SplitEvent& x, uint32_t v) { return x.k < v; });
+      ++upto[static_cast<std::size_t>(it - close.begin())];
+    }
+  uint64_t sum = drops;
+  for (std::size_t c = 0; c < close.size(); ++c) {
+    sum += upto[c];
+    if (sum + close[c].copies > 8 * (close_counted[c] + 1) + floor) return false;
+  }
+  return true;
 }
 
 // Frees a chain of cells in order.
@@ -423,107 +509,87 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     }
     if (!fresh) all_fresh.store(false, std::memory_order_relaxed);
   });
-  // In order while the depth may still grow, for a start of the list; the
-  // rest apart, the depth and bucket fixed. When a leaf apart passes the
-  // depth threshold, the depth would have grown at the next record: again,
-  // in order up to that record.
-  std::size_t in_order_end = std::max<std::size_t>(n / 32, 4096);
-  std::unique_ptr<Replay> attempt;
-  std::unique_ptr<Node> top_node;
+  // In order while the depth limit may still grow, for a start of the list;
+  // the rest apart in windows of records, the depth and bucket fixed. When a
+  // leaf apart passes the depth threshold, the depth grows at the next record:
+  // the window is taken back (the tree as it was before it) and replayed in
+  // order up to that record.
+  Replay replay;
+  replay.recs = recs.data();
+  replay.bucket = ctx->bucket_size;
+  replay.depth_limit = ctx->depth_limit;
+  replay.deepen_threshold = ctx->deepen_threshold;
+  std::unique_ptr<Node> top = std::make_unique<Node>();
+  box_copy(root->box, top->box);
+  PerThread all;  // the part done: in order and in windows that stood
   std::size_t next = 0;
-  for (;;) {
-    attempt = std::make_unique<Replay>();
-    top_node = std::make_unique<Node>();
-    Replay& replay = *attempt;
-    Node& top = *top_node;
-    replay.recs = recs.data();
-    replay.bucket = ctx->bucket_size;
-    replay.depth_limit = ctx->depth_limit;
-    replay.deepen_threshold = ctx->deepen_threshold;
-    box_copy(root->box, top.box);
-    for (next = 0; next < n; ++next) {
-      const bool deepen = replay.prefix.max_leaf > replay.deepen_threshold;
-      if (replay.depth_limit >= 16 || (next >= in_order_end && !deepen)) break;
+  // In order from next up to `until` and on while the depth is to grow.
+  auto in_order = [&](std::size_t until, bool to_full_depth) {
+    replay.in_order = true;
+    replay.prefix = std::move(all);
+    replay.tri_count = static_cast<uint64_t>(
+        std::count(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(next), 1));
+    replay.leaf_cells = replay.prefix.drops + cells_of(*top);
+    for (; next < n; ++next) {
+      const bool deepen =
+          replay.depth_limit < 16 && replay.prefix.max_leaf > replay.deepen_threshold;
+      if ((to_full_depth && replay.depth_limit >= 16) || (next >= until && !deepen)) break;
       if (deepen) {
         ++replay.depth_limit;
         replay.bucket *= 2;
         replay.deepen_threshold = 10u * replay.bucket;
       }
-      if (placed[next]) replay.insert(&top, 0, static_cast<uint32_t>(next), replay.prefix);
+      if (placed[next]) replay.insert(top.get(), 0, static_cast<uint32_t>(next), replay.prefix);
       replay.tri_count += counted[next];
     }
+    all = std::move(replay.prefix);
+    replay.prefix = PerThread{};
     replay.in_order = false;
-    replay.run_leaves(top, placed, next);
-    const uint32_t trigger = replay.trigger.load();
-    if (trigger == UINT32_MAX) break;
-    if (static_cast<std::size_t>(trigger) + 2 <= in_order_end) return -1;  // no progress
-    in_order_end = static_cast<std::size_t>(trigger) + 2;
+  };
+  in_order(std::max<std::size_t>(n / 32, 4096), true);
+  const std::size_t window = std::max<std::size_t>(n / 8, 65536);
+  while (next < n) {
+    const std::size_t end = replay.depth_limit < 16 ? std::min(n, next + window) : n;
+    std::unique_ptr<Node> before = copy_tree(*top);
+    replay.trigger.store(UINT32_MAX);
+    replay.copies.store(0);
+    replay.overflow.store(false);
+    // Copies past the budget of the whole list: a split on the way was
+    // refused, this window goes in order.
+    replay.copy_limit = 8 * (static_cast<uint64_t>(n) + 1) + 4ull * replay.bucket;
+    replay.local.clear();
+    replay.run_leaves(*top, placed, next, end);
+    uint32_t trigger = replay.trigger.load();
+    PerThread window_part;
+    replay.local.combine_each([&](const PerThread& pt) {
+      window_part.max_depth = std::max(window_part.max_depth, pt.max_depth);
+      window_part.max_leaf = std::max(window_part.max_leaf, pt.max_leaf);
+      window_part.drops += pt.drops;
+      window_part.splits.insert(window_part.splits.end(), pt.splits.begin(), pt.splits.end());
+    });
+    replay.local.clear();
+    if (replay.overflow.load() ||
+        (trigger == UINT32_MAX &&
+         !splits_within_budget(window_part.splits, *top, all.drops + window_part.drops, counted,
+                               next, replay.bucket)))
+      trigger = static_cast<uint32_t>(end - 2);  // the whole window in order
+    if (trigger == UINT32_MAX) {
+      all.max_depth = std::max(all.max_depth, window_part.max_depth);
+      all.max_leaf = std::max(all.max_leaf, window_part.max_leaf);
+      all.drops += window_part.drops;
+      next = end;
+      continue;
+    }
+    top = std::move(before);
+    in_order(static_cast<std::size_t>(trigger) + 2, false);
   }
-  Replay& replay = *attempt;
-  Node& top = *top_node;
-
-  PerThread all = replay.prefix;
-  replay.local.combine_each([&](const PerThread& pt) {
-    all.max_depth = std::max(all.max_depth, pt.max_depth);
-    all.max_leaf = std::max(all.max_leaf, pt.max_leaf);
-    all.drops += pt.drops;
-  });
-  // The depth grows once a leaf passed the threshold (checked before each
-  // insertion, so a larger leaf at the very end would not count: left to the
-  // one-by-one build all the same).
-  if (replay.depth_limit < 16 && all.max_leaf > replay.deepen_threshold) return -1;
   // The replay is the one-by-one build's tree: make it.
   std::vector<Node*> nodes, leaves;
-  gather(&top, nodes, leaves);
+  gather(top.get(), nodes, leaves);
   const std::size_t leaf_count = leaves.size();
   if (leaf_count >= UINT32_MAX) return -1;
-  // The cell budget of each split made apart. The tree's cell count while
-  // record k was inserted is at most the cells of records up to k in the
-  // finished tree plus the cells dropped (the count is never lowered).
-  uint64_t cells_total = 0;
+  uint64_t cells_total = all.drops;
   for (Node* leaf : leaves) cells_total += leaf->items.size();
-  cells_total += all.drops;
-  {
-    std::vector<SplitEvent> splits;
-    replay.local.combine_each([&](const PerThread& pt) {
-      splits.insert(splits.end(), pt.splits.begin(), pt.splits.end());
-    });
-    std::sort(splits.begin(), splits.end(),
-              [](const SplitEvent& x, const SplitEvent& y) { return x.k < y.k; });
-    // Records counted before each split's record.
-    const uint64_t floor = 4ull * replay.bucket;
-    std::vector<SplitEvent> close;  // splits the whole tree's cells would not allow
-    std::vector<uint64_t> close_counted;
-    {
-      uint64_t counted_before = 0;
-      std::size_t e = 0;
-      for (std::size_t i = 0; i < n && e < splits.size(); ++i) {
-        for (; e < splits.size() && splits[e].k == i; ++e) {
-          if (cells_total + splits[e].copies > 8 * (counted_before + 1) + floor) {
-            close.push_back(splits[e]);
-            close_counted.push_back(counted_before);
-          }
-        }
-        counted_before += counted[i];
-      }
-    }
-    if (!close.empty()) {
-      // Cells of the finished tree by the first close split at or after their
-      // record.
-      std::vector<uint64_t> upto(close.size() + 1, 0);
-      for (Node* leaf : leaves)
-        for (uint32_t j : leaf->items) {
-          auto it = std::lower_bound(close.begin(), close.end(), j,
-                                     [](const SplitEvent& x, uint32_t v) { return x.k < v; });
-          ++upto[static_cast<std::size_t>(it - close.begin())];
-        }
-      uint64_t sum = all.drops;
-      for (std::size_t e = 0; e < close.size(); ++e) {
-        sum += upto[e];
-        if (sum + close[e].copies > 8 * (close_counted[e] + 1) + floor) return -1;
-      }
-    }
-  }
   std::vector<std::size_t> fresh_at(leaf_count + 1, 0);  // new cells of each leaf
   std::vector<uint32_t> first_leaf;
   if (consume) {
@@ -654,7 +720,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
         (*this)(e->right.get(), r);
       }
     } walk{made, leaf_nodes, at};
-    walk(&top, root);
+    walk(top.get(), root);
     // Leaf lists: the last pushed first.
     tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
       for (std::size_t li = r.begin(); li != r.end(); ++li) {

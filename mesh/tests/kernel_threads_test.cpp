@@ -450,6 +450,26 @@ TEST(KernelTree, ParallelBuildOfCrowdedTrianglesGivesTheOneByOneTree) {
     }
     fs::remove(p);
   }
+  // A row, then a pile of identical triangles late in the list: the depth
+  // limit grows in the part replayed apart.
+  const fs::path p = write_facets("rv_par_row_pile.stl", 40000, [](uint32_t i, float* v) {
+    const float dx = i < 30000 ? 0.5f * static_cast<float>(i) : 7.0f;
+    const float t[12] = {0, 0, 1, dx, 0, 0, 1 + dx, 0, 0, dx, 1, 0};
+    std::copy(t, t + 12, v);
+  });
+  for (bool consume : {false, true}) {
+    auto build = [&](std::size_t from) {
+      tree_parallel_build_from(from);
+      KernelRun k(p);
+      EXPECT_TRUE(k.read_ok() && (consume ? k.tree_consume() : k.tree()));
+      tree_build_state_reset();
+      return tree_words(k.ctx());
+    };
+    const std::vector<int64_t> one_by_one = build(SIZE_MAX);
+    EXPECT_GT(one_by_one[5], 7) << "the depth limit grew";
+    EXPECT_TRUE(build(0) == one_by_one) << "row and pile, consume " << consume;
+  }
+  fs::remove(p);
   expect_pools_empty();
 }
 
