@@ -81,7 +81,7 @@ struct Replay {
     }
   }
   bool past_trigger(uint32_t k) const { return k > trigger.load(std::memory_order_relaxed); }
-  // Cells copied by the splits of the window, and the count that stops it.
+  // Cells copied by the splits made apart, and the count that stops them.
   std::atomic<uint64_t> copies{0};
   uint64_t copy_limit = UINT64_MAX;
   std::atomic<bool> overflow{false};
@@ -510,10 +510,10 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     if (!fresh) all_fresh.store(false, std::memory_order_relaxed);
   });
   // In order while the depth limit may still grow, for a start of the list;
-  // the rest apart in windows of records, the depth and bucket fixed. When a
-  // leaf apart passes the depth threshold, the depth grows at the next record:
-  // the window is taken back (the tree as it was before it) and replayed in
-  // order up to that record.
+  // the rest apart, the depth and bucket fixed. When a leaf apart passes the
+  // depth threshold, the depth grows at the next record: the part apart is
+  // taken back (the tree as it was before it) and replayed in order up to
+  // that record, and the rest goes apart again.
   Replay replay;
   replay.recs = recs.data();
   replay.bucket = ctx->bucket_size;
@@ -521,7 +521,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   replay.deepen_threshold = ctx->deepen_threshold;
   std::unique_ptr<Node> top = std::make_unique<Node>();
   box_copy(root->box, top->box);
-  PerThread all;  // the part done: in order and in windows that stood
+  PerThread all;  // the part done: in order and apart (when it stood)
   std::size_t next = 0;
   // In order from next up to `until` and on while the depth is to grow.
   auto in_order = [&](std::size_t until, bool to_full_depth) {
@@ -547,36 +547,35 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     replay.in_order = false;
   };
   in_order(std::max<std::size_t>(n / 32, 4096), true);
-  const std::size_t window = std::max<std::size_t>(n / 8, 65536);
   while (next < n) {
-    const std::size_t end = replay.depth_limit < 16 ? std::min(n, next + window) : n;
+    const std::size_t end = n;
     std::unique_ptr<Node> before = copy_tree(*top);
     replay.trigger.store(UINT32_MAX);
     replay.copies.store(0);
     replay.overflow.store(false);
     // Copies past the budget of the whole list: a split on the way was
-    // refused, this window goes in order.
+    // refused: the part apart goes in order.
     replay.copy_limit = 8 * (static_cast<uint64_t>(n) + 1) + 4ull * replay.bucket;
     replay.local.clear();
     replay.run_leaves(*top, placed, next, end);
     uint32_t trigger = replay.trigger.load();
-    PerThread window_part;
+    PerThread apart;
     replay.local.combine_each([&](const PerThread& pt) {
-      window_part.max_depth = std::max(window_part.max_depth, pt.max_depth);
-      window_part.max_leaf = std::max(window_part.max_leaf, pt.max_leaf);
-      window_part.drops += pt.drops;
-      window_part.splits.insert(window_part.splits.end(), pt.splits.begin(), pt.splits.end());
+      apart.max_depth = std::max(apart.max_depth, pt.max_depth);
+      apart.max_leaf = std::max(apart.max_leaf, pt.max_leaf);
+      apart.drops += pt.drops;
+      apart.splits.insert(apart.splits.end(), pt.splits.begin(), pt.splits.end());
     });
     replay.local.clear();
     if (replay.overflow.load() ||
         (trigger == UINT32_MAX &&
-         !splits_within_budget(window_part.splits, *top, all.drops + window_part.drops, counted,
+         !splits_within_budget(apart.splits, *top, all.drops + apart.drops, counted,
                                next, replay.bucket)))
-      trigger = static_cast<uint32_t>(end - 2);  // the whole window in order
+      trigger = static_cast<uint32_t>(end - 2);  // all of it in order
     if (trigger == UINT32_MAX) {
-      all.max_depth = std::max(all.max_depth, window_part.max_depth);
-      all.max_leaf = std::max(all.max_leaf, window_part.max_leaf);
-      all.drops += window_part.drops;
+      all.max_depth = std::max(all.max_depth, apart.max_depth);
+      all.max_leaf = std::max(all.max_leaf, apart.max_leaf);
+      all.drops += apart.drops;
       next = end;
       continue;
     }
