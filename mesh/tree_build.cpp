@@ -454,14 +454,26 @@ bool splits_within_budget(std::vector<SplitEvent>& splits, const Node& top, uint
     counted_before += counted[i];
   }
   if (close.empty()) return true;
-  // Cells by the first close split at or after their record.
-  std::vector<uint64_t> upto(close.size() + 1, 0);
-  for (const Node* leaf : leaves)
-    for (uint32_t j : leaf->items) {
-      auto it = std::lower_bound(close.begin(), close.end(), j,
-                                 [](const SplitEvent& x, uint32_t v) { return x.k < v; });
-      ++upto[static_cast<std::size_t>(it - close.begin())];
-    }
+  // Cells by the first close split at or after their record (records past
+  // the last one count for none).
+  const uint32_t last = close.back().k;
+  tbb::combinable<std::vector<uint64_t>> part(
+      [&] { return std::vector<uint64_t>(close.size(), 0); });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+    std::vector<uint64_t>& mine = part.local();
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      for (uint32_t j : leaves[i]->items) {
+        if (j > last) continue;
+        auto it = std::lower_bound(close.begin(), close.end(), j,
+                                   [](const SplitEvent& x, uint32_t v) { return x.k < v; });
+        ++mine[static_cast<std::size_t>(it - close.begin())];
+      }
+  });
+  std::vector<uint64_t> upto(close.size(), 0);
+  part.combine_each([&](const std::vector<uint64_t>& v) {
+    for (std::size_t c = 0; c < v.size(); ++c) upto[c] += v[c];
+  });
   uint64_t sum = drops;
   for (std::size_t c = 0; c < close.size(); ++c) {
     sum += upto[c];
