@@ -24,9 +24,8 @@ std::string lang_or(int id, const char* fallback) {
   return text.empty() ? std::string(fallback) : text;
 }
 
-bool is_visible(const int32_t* rec) {
-  return (entity_get_draw_flags(rec, DRAW_MASK_DEFAULTS) & DRAW_VISIBLE) != 0;
-}
+// The defaults count only for a record without flags.
+bool is_visible(const int32_t* rec) { return (entity_get_draw_flags(rec, DRAW_VISIBLE) & DRAW_VISIBLE) != 0; }
 
 bool in(int32_t v, std::initializer_list<int32_t> set) {
   for (int32_t s : set)
@@ -174,7 +173,7 @@ std::string tree_object_text(const int32_t* rec, int number) {
   return text;
 }
 
-int build_model_tree(ModelTreeSink& sink) {
+int build_model_tree(ModelTreeSink& sink, int reuse_nodes) {
   if (model_buffer == nullptr) return 1;
   int objects = 0, triangles = 0;
   model_triangle_model_counts(&objects, &triangles);
@@ -183,8 +182,12 @@ int build_model_tree(ModelTreeSink& sink) {
   SetStatusText(title.c_str());
   if (progress) sink.ProgressBegin(title);
 
+  // The last item made or reused at each level; level 0 starts with the
+  // control's root item, which a rebuild reuses.
   std::array<void*, 10> last_item{};
+  last_item[0] = sink.RootItem();
   std::array<bool, 10> listed{};  // the level's last record got an item
+  sink.first_node = nullptr;
   ModelNode* prev = nullptr;
   int groups = 0, object_no = 0, sub_no = 0, surfaces_done = 0, last_percent = 0;
   int result = 1;
@@ -237,9 +240,21 @@ int build_model_tree(ModelTreeSink& sink) {
     } else {
       continue;
     }
-    void* parent = level == 0 ? nullptr : last_item[static_cast<std::size_t>(level) - 1];
-    if (level > 0 && !listed[static_cast<std::size_t>(level) - 1]) continue;  // inside a record without an item
-    ModelNode* node = ModelListAdd(prev, nullptr, level == 0 ? "root" : name.c_str());
+    const std::size_t at = static_cast<std::size_t>(level);
+    void* parent = level == 0 ? nullptr : last_item[at - 1];
+    if (level > 0 && !listed[at - 1]) continue;  // inside a record without an item
+    // An item left from an earlier build, reused in order.
+    void* candidate = nullptr;
+    if (level == 0)
+      candidate = last_item[0];
+    else if (last_item[at] != nullptr)
+      candidate = sink.NextSibling(last_item[at]);
+    else if (parent != nullptr)
+      candidate = sink.FirstChild(parent);
+    ModelNode* node = candidate ? sink.ItemNode(candidate) : nullptr;
+    if (candidate != nullptr && node == nullptr && level == 0) MsgBoxOk("No m!");
+    if (node == nullptr && reuse_nodes && level < 3) node = prev ? prev->next : model_list_head;
+    if (node == nullptr) node = ModelListAdd(prev, nullptr, level == 0 ? "root" : name.c_str());
     if (node == nullptr) {
       MsgBoxOk("ModelListAdd failure!");
       result = 0;
@@ -249,11 +264,16 @@ int build_model_tree(ModelTreeSink& sink) {
     node->tree_kind = level == 0 ? 4 : level == 1 ? 2 : 0;
     std::snprintf(node->label, sizeof node->label, "%s", level == 0 ? get_record_name(rec) : level == 1 ? get_record_name(rec) : item.text.c_str());
     item.node = node;
-    void* handle = sink.AddItem(parent, item);
+    void* handle = candidate;
+    if (candidate != nullptr)
+      sink.ReuseItem(candidate, item, level == 1 || level == 2);
+    else
+      handle = sink.AddItem(parent, item);
     node->tree_item = handle;
-    last_item[static_cast<std::size_t>(level)] = handle;
-    listed[static_cast<std::size_t>(level)] = true;
+    last_item[at] = handle;
+    listed[at] = true;
     prev = node;
+    if (level >= 2) sink.context_item = handle;
     if (progress && level == 2 && is_surface_like_record(rec) && objects > 0) {
       const int percent = ++surfaces_done * 100 / objects;
       if (percent != last_percent) sink.ProgressPercent(last_percent = percent);

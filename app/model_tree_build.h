@@ -29,6 +29,28 @@ class ModelTreeSink {
   virtual void ProgressBegin(const std::string& /*title*/) {}
   virtual void ProgressPercent(int /*percent*/) {}
   virtual void ProgressEnd() {}
+
+  // The items already there, which a rebuild reuses in order: the only
+  // top-level item, an item's first child, next sibling and parent (null
+  // when none), and the node an item carries.
+  virtual void* RootItem() { return nullptr; }
+  virtual void* FirstChild(void* /*item*/) { return nullptr; }
+  virtual void* NextSibling(void* /*item*/) { return nullptr; }
+  virtual void* ParentItem(void* /*item*/) { return nullptr; }
+  virtual ModelNode* ItemNode(void* /*item*/) { return nullptr; }
+  // A reused item takes the spec's node, and its text and icon when
+  // set_look (its bold state too).
+  virtual void ReuseItem(void* /*item*/, const TreeItemSpec& /*spec*/, bool /*set_look*/) {}
+  // The item's picture (normal and selected) and its bold and selected state.
+  virtual void SetItemIcon(void* /*item*/, int /*icon*/) {}
+  virtual void SetItemBold(void* /*item*/, bool /*bold*/) {}
+  virtual void SetItemSelected(void* /*item*/, bool /*selected*/) {}
+
+  // The control's members the operations below share.
+  ModelNode* first_node = nullptr;   // first node made current since the last build
+  int select_cause = 0;              // 0 none, 1 click, 2 arrow key, 3 forced by a command
+  void* context_item = nullptr;      // the item the pop-up commands act on
+  void* saved_context_item = nullptr;
 };
 
 // Whether a build of a model with these counts shows its progress: from 1000
@@ -51,11 +73,63 @@ struct ModelTreeHooks {
   void (*prepare_node)(ModelNode* node) = nullptr;
   // Tells the view that the model it shows changed.
   void (*view_changed)() = nullptr;
+  // Redraws every view, giving the reason.
+  void (*redraw_all_views)(const char* reason) = nullptr;
+  // Recounts the scene's visible objects.
+  void (*recount_visible)() = nullptr;
+  // Whether the record is one of the curves the view is editing.
+  bool (*curve_being_edited)(const int32_t* rec) = nullptr;
+  // The mesh a texture box maps onto, or null.
+  int32_t* (*texture_box_mesh)(int32_t* box) = nullptr;
+  // Holds drawing (op 1) and releases it (op 0).
+  void (*draw_hold)(int op) = nullptr;
+  // Brings the scene's boxes and projection up to date after objects hid.
+  void (*fit_to_objects)() = nullptr;
 };
 ModelTreeHooks& model_tree_hooks();
 
-// Walks the model from its ROOT, makes a node of the model list for every
-// listed record (the list must be empty) and an item for it in the sink,
-// then prepares every drawable node. 1, or 0 when a node could not be made
-// ("ModelListAdd failure!").
-int build_model_tree(ModelTreeSink& sink);
+// Walks the model from its ROOT and makes an item in the sink for every
+// listed record, each with its node of the model list, then prepares every
+// drawable node. Items the sink already holds are reused in order, level by
+// level, with the nodes they carry; with reuse_nodes the list's nodes are
+// taken in order where a new item is needed, else new nodes are made. The
+// last object or sub-record item becomes the context item. 1, or 0 when a
+// node could not be made ("ModelListAdd failure!").
+int build_model_tree(ModelTreeSink& sink, int reuse_nodes = 0);
+
+// ---- Display states of the items -------------------------------------------
+
+// Flag bits of tree_update_item_states.
+constexpr int kTreeVisible = 1, kTreeShaded = 2, kTreeWireframe = 4, kTreeColour = 8,
+              kTreeActive = 64;
+
+// The new state of a display change: the visible or active state, and the
+// colour for kTreeColour.
+struct TreeStateValue {
+  int state = 0;
+  float rgb[3] = {0, 0, 0};
+};
+
+// Applies a display change (flag bits above) to an item (null: the root
+// item) and, with recurse, to its subtree; origin is the item the user acted
+// on, or null; value null gives no new state. force shows what gets a shading
+// change. 1 when a display flag, colour or active state changed.
+int tree_update_item_states(ModelTreeSink& tree, void* item, void* origin, int flags,
+                            const TreeStateValue* value, int recurse, int force);
+
+// Shows the active, hidden drawable objects under a newly selected item (null:
+// the root item) when the select cause asks for it; *changed tells whether
+// something was shown. Callers pass depth 0.
+void tree_autoselect(ModelTreeSink& tree, void* item, int depth, int* changed);
+
+// Every selected item gets the selected state (selected_look 1) or loses it
+// (0), bold by its record's active state; an extra item that is not selected
+// gets the unselected state.
+void tree_refresh_selection(ModelTreeSink& tree, void* extra, int selected_look);
+
+// Hides every selected node, in selection order. 1 when anything changed.
+int tree_hide_selected(ModelTreeSink& tree);
+
+// The help text of the tools window for a node: the model status report, or
+// without a node the hint to pick an item (empty for an empty model).
+std::string tree_node_info_text(const ModelNode* node);

@@ -3,12 +3,15 @@
 #include <wx/aui/framemanager.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "app/progress_windows.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "view/redraw.h"
+#include "view/scene.h"
+#include "view/shell_view.h"
 
 namespace {
 
@@ -25,6 +28,16 @@ class NodeData : public wxTreeItemData {
 };
 
 constexpr int kIconCount = 85;
+
+void (*g_help_text_sink)(const char* text) = nullptr;
+
+void tell_view_changed() {
+  if (CShellView* view = get_active_view()) view->ViewChanged();
+}
+
+void hold_drawing(int op) { scene_draw_hold(op); }
+
+wxTreeItemId id_of(void* item) { return wxTreeItemId(item); }
 
 }  // namespace
 
@@ -61,11 +74,32 @@ CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
   for (int i = 0; i < kIconCount; ++i) images_->Add(tree_icon_bitmap(i));
   AssignImageList(images_);
   Bind(wxEVT_TREE_SEL_CHANGED, &CRVTreeCtrl::OnSelChanged, this);
-  if (g_tree == nullptr) g_tree = this;
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    select_cause = 1;
+    e.Skip();
+  });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    const int k = e.GetKeyCode();
+    if (k == WXK_UP || k == WXK_DOWN || k == WXK_LEFT || k == WXK_RIGHT) select_cause = 2;
+    e.Skip();
+  });
+  if (g_tree == nullptr) {
+    g_tree = this;
+    ModelTreeHooks& h = model_tree_hooks();
+    h.view_changed = tell_view_changed;
+    h.redraw_all_views = redraw_all_views;
+    h.draw_hold = hold_drawing;
+  }
 }
 
 CRVTreeCtrl::~CRVTreeCtrl() {
-  if (g_tree == this) g_tree = nullptr;
+  if (g_tree == this) {
+    g_tree = nullptr;
+    ModelTreeHooks& h = model_tree_hooks();
+    h.view_changed = nullptr;
+    h.redraw_all_views = nullptr;
+    h.draw_hold = nullptr;
+  }
   for (ModelNode* n = model_list_head; n != nullptr; n = n->next) n->tree_item = nullptr;
 }
 
@@ -82,12 +116,110 @@ void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
   while (listed && listed != node) listed = listed->next;
   if (!listed) return;
   // SelectNode's own SelectItem: the selection is already the node.
-  if (current_node == node && selection_count() == 1 && node->selected > 0) return;
+  if (current_node == node && selection_count() == 1 && node->selected > 0) {
+    select_cause = 0;
+    return;
+  }
+  context_item = event.GetItem().GetID();
   current_node = node;
   selection_clear();
   selection_add(node);
+  RefreshSelection(event.GetItem(), 1);
+  int changed = 0;
+  Autoselect(event.GetItem(), 0, &changed);
+  ShowNodeInfo(node);
+  select_cause = 0;
   redraw_all_views("CRVTreeCtrl::OnSelchanged");
 }
+
+void* CRVTreeCtrl::RootItem() { return GetRootItem().GetID(); }
+
+void* CRVTreeCtrl::FirstChild(void* item) {
+  if (item == nullptr) return nullptr;
+  wxTreeItemIdValue cookie;
+  return GetFirstChild(id_of(item), cookie).GetID();
+}
+
+void* CRVTreeCtrl::NextSibling(void* item) {
+  return item ? GetNextSibling(id_of(item)).GetID() : nullptr;
+}
+
+void* CRVTreeCtrl::ParentItem(void* item) {
+  return item ? GetItemParent(id_of(item)).GetID() : nullptr;
+}
+
+ModelNode* CRVTreeCtrl::ItemNode(void* item) { return NodeOf(id_of(item)); }
+
+void CRVTreeCtrl::ReuseItem(void* item, const TreeItemSpec& spec, bool set_look) {
+  const wxTreeItemId id = id_of(item);
+  auto* data = static_cast<NodeData*>(GetItemData(id));
+  if (data == nullptr || data->node() != spec.node) SetItemData(id, new NodeData(spec.node));
+  if (!set_look) return;
+  SetItemText(id, wxString::FromUTF8(spec.text));
+  SetItemIcon(item, spec.icon);
+  wxTreeCtrl::SetItemBold(id, spec.bold);
+}
+
+void CRVTreeCtrl::SetItemIcon(void* item, int icon) {
+  SetItemImage(id_of(item), icon, wxTreeItemIcon_Normal);
+  SetItemImage(id_of(item), icon, wxTreeItemIcon_Selected);
+}
+
+void CRVTreeCtrl::SetItemBold(void* item, bool bold) { wxTreeCtrl::SetItemBold(id_of(item), bold); }
+
+void CRVTreeCtrl::SetItemSelected(void* item, bool selected) {
+  // The control is single-select: the look of a selected item is its
+  // highlight colour.
+  const wxTreeItemId id = id_of(item);
+  SetItemBackgroundColour(id, selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT) : wxNullColour);
+  SetItemTextColour(id, selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : wxNullColour);
+}
+
+int CRVTreeCtrl::UpdateItemStates(const wxTreeItemId& item, const wxTreeItemId& origin, int flags,
+                                  const TreeStateValue* value, int recurse, int force) {
+  if (!GetRootItem().IsOk()) return 0;
+  return tree_update_item_states(*this, item.GetID(), origin.GetID(), flags, value, recurse, force);
+}
+
+void CRVTreeCtrl::Autoselect(const wxTreeItemId& item, int depth, int* changed) {
+  if (!GetRootItem().IsOk()) return;
+  tree_autoselect(*this, item.GetID(), depth, changed);
+}
+
+void CRVTreeCtrl::RefreshSelection(const wxTreeItemId& extra, int selected_look) {
+  if (!GetRootItem().IsOk()) return;
+  tree_refresh_selection(*this, extra.GetID(), selected_look);
+}
+
+int CRVTreeCtrl::SetItemLook(const wxTreeItemId& item, int active, int selected) {
+  SetItemBold(item.GetID(), active != 0);
+  SetItemSelected(item.GetID(), selected != 0);
+  return 1;
+}
+
+void CRVTreeCtrl::ShowNodeInfo(const ModelNode* node) {
+  if (g_help_text_sink == nullptr) return;
+  g_help_text_sink(tree_node_info_text(node).c_str());
+}
+
+void CRVTreeCtrl::FitCamera(ModelNode* node, int recompute) {
+  scene_draw_hold(1);
+  pane_fit_camera(get_active_pane(), node, recompute);
+  scene_draw_hold(0);
+  tell_view_changed();
+  redraw_all_views("CRVTreeCtrl::FitIt");
+}
+
+void CRVTreeCtrl::FitIt(ModelNode* node) { FitCamera(node, 1); }
+
+void CRVTreeCtrl::FitNode(ModelNode* node) { FitCamera(node, 0); }
+
+void CRVTreeCtrl::DoPopupHide() {
+  if (!GetRootItem().IsOk()) return;
+  tree_hide_selected(*this);
+}
+
+void set_tree_help_text_sink(void (*show)(const char* text)) { g_help_text_sink = show; }
 
 void* CRVTreeCtrl::AddItem(void* parent, const TreeItemSpec& item) {
   wxTreeItemId id;
@@ -96,7 +228,7 @@ void* CRVTreeCtrl::AddItem(void* parent, const TreeItemSpec& item) {
     id = AddRoot(wxString::FromUTF8(item.text), item.icon, item.icon, data);
   else
     id = AppendItem(wxTreeItemId(parent), wxString::FromUTF8(item.text), item.icon, item.icon, data);
-  SetItemBold(id, item.bold);
+  wxTreeCtrl::SetItemBold(id, item.bold);
   if (item.level == 1) Expand(GetRootItem());
   return id.GetID();
 }
@@ -119,9 +251,9 @@ void CRVTreeCtrl::ProgressEnd() {
   ns_progress_pump();
 }
 
-int CRVTreeCtrl::BuildTree(int /*reuse_nodes*/) {
+int CRVTreeCtrl::BuildTree(int reuse_nodes) {
   Freeze();
-  const int r = build_model_tree(*this);
+  const int r = build_model_tree(*this, reuse_nodes);
   const wxTreeItemId root = GetRootItem();
   if (root.IsOk()) Expand(root);
   Thaw();
@@ -131,6 +263,7 @@ int CRVTreeCtrl::BuildTree(int /*reuse_nodes*/) {
 
 void CRVTreeCtrl::DeleteAllTreeItems() {
   for (ModelNode* n = model_list_head; n != nullptr; n = n->next) n->tree_item = nullptr;
+  context_item = saved_context_item = nullptr;
   DeleteAllItems();
 }
 
@@ -155,12 +288,18 @@ int CRVTreeCtrl::SelectNode(const void* key, int how) {
   wxTreeItemId item;
   if (key != nullptr) item = how == 2 ? wxTreeItemId(const_cast<void*>(key)) : FindItem(key, how);
   if (!item.IsOk()) item = GetRootItem();
-  if (!item.IsOk()) return 0;
+  if (!item.IsOk()) {
+    ShowNodeInfo(nullptr);
+    return 0;
+  }
   SelectItem(item);
+  context_item = saved_context_item = item.GetID();
   ModelNode* node = NodeOf(item);
   current_node = node;
   selection_clear();
   if (node) selection_add(node);
+  if (first_node == nullptr) first_node = current_node;
+  if (node) ShowNodeInfo(node);
   return 1;
 }
 

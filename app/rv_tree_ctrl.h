@@ -16,8 +16,9 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   CRVTreeCtrl(wxWindow* parent, wxWindowID id);
   ~CRVTreeCtrl() override;
 
-  // Builds the items from the model (the model list and the control must be
-  // empty); the control is frozen meanwhile. 1, or 0 on failure.
+  // Builds the items from the model, reusing the items the control holds in
+  // order (with their nodes); the control is frozen meanwhile. 1, or 0 on
+  // failure.
   int BuildTree(int reuse_nodes);
   // The item of a key: how 0 a node, 1 a record, 2 an item id (as void*).
   wxTreeItemId FindItem(const void* key, int how, wxTreeItemId start = wxTreeItemId());
@@ -26,6 +27,32 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   int SelectNode(const void* key, int how);
   // Removes every item (the nodes stay with the model list).
   void DeleteAllTreeItems();
+
+  // A display change of an item (null: the root) and, with recurse, its
+  // subtree: flag bits kTreeVisible ... kTreeActive of model_tree_build.h.
+  // 1 when anything changed.
+  int UpdateItemStates(const wxTreeItemId& item, const wxTreeItemId& origin, int flags,
+                       const TreeStateValue* value, int recurse, int force);
+  // Shows the active hidden drawable objects under a newly selected item.
+  void Autoselect(const wxTreeItemId& item, int depth, int* changed);
+  // The selected look on (1) or off (0) for every selected item; an extra
+  // unselected item loses it.
+  void RefreshSelection(const wxTreeItemId& extra, int selected_look);
+  // Bold when active, selected when selected. 1.
+  int SetItemLook(const wxTreeItemId& item, int active, int selected);
+  // The node's model status in the tools window's help field (or the hint to
+  // pick an item without a node).
+  void ShowNodeInfo(const ModelNode* node);
+  // Fits the active pane's camera to the node, the scene data recomputed
+  // (FitIt) or not (FitNode).
+  void FitIt(ModelNode* node);
+  void FitNode(ModelNode* node);
+  // Hides every selected node.
+  void DoPopupHide();
+  // Why the next selection change happens (0 none, 1 click, 2 arrow key,
+  // 3 forced by a command that autoselects itself).
+  void SetSelectCause(int cause) { select_cause = cause; }
+  wxTreeItemId ContextItem() const { return wxTreeItemId(context_item); }
   // The node of an item, or null.
   ModelNode* NodeOf(const wxTreeItemId& item) const;
 
@@ -37,6 +64,16 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   void ProgressBegin(const std::string& title) override;
   void ProgressPercent(int percent) override;
   void ProgressEnd() override;
+  void* RootItem() override;
+  void* FirstChild(void* item) override;
+  void* NextSibling(void* item) override;
+  void* ParentItem(void* item) override;
+  ModelNode* ItemNode(void* item) override;
+  void ReuseItem(void* item, const TreeItemSpec& spec, bool set_look) override;
+  void SetItemIcon(void* item, int icon) override;
+  void SetItemBold(void* item, bool bold) override;
+  void SetItemSelected(void* item, bool selected) override;
+  void FitCamera(ModelNode* node, int recompute);
 
   wxImageList* images_ = nullptr;
 };
@@ -49,3 +86,6 @@ CRVTreeCtrl* create_model_tree_in(wxWindow* panel);
 void show_model_tree_bar();
 // The 16x16 picture of an icon number (0-84), drawn by the program.
 wxBitmap tree_icon_bitmap(int icon);
+// Where the tree shows its node information: the tools window's help field
+// installs it while it exists.
+void set_tree_help_text_sink(void (*show)(const char* text));

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/alloc.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "model/model_list.h"
+#include "model/selection.h"
+#include "view/display_values.h"
 #include "model/tests/model_tree_fixture.h"
 
 namespace {
@@ -16,22 +19,62 @@ namespace {
 struct Item {
   void* parent;
   TreeItemSpec spec;
+  bool selected_look = false;
 };
 
+// The items as a tree in memory; handles are 1-based indices.
 class RecordingSink : public ModelTreeSink {
  public:
   std::vector<Item> items;
   int progress_begins = 0, progress_ends = 0;
   std::string title;
+
+  static std::size_t index(void* h) { return reinterpret_cast<std::size_t>(h) - 1; }
+  static void* handle(std::size_t i) { return reinterpret_cast<void*>(i + 1); }
+  Item& item(void* h) { return items[index(h)]; }
+
   void* AddItem(void* parent, const TreeItemSpec& spec) override {
     items.push_back({parent, spec});
-    return reinterpret_cast<void*>(items.size());  // 1-based handle
+    return handle(items.size() - 1);
   }
   void ProgressBegin(const std::string& t) override {
     ++progress_begins;
     title = t;
   }
   void ProgressEnd() override { ++progress_ends; }
+  void* RootItem() override { return items.empty() ? nullptr : handle(0); }
+  void* FirstChild(void* h) override { return next_child_of(h, 0); }
+  void* NextSibling(void* h) override { return next_child_of(item(h).parent, index(h) + 1); }
+  void* ParentItem(void* h) override { return item(h).parent; }
+  ModelNode* ItemNode(void* h) override { return item(h).spec.node; }
+  void ReuseItem(void* h, const TreeItemSpec& spec, bool set_look) override {
+    ++reused;
+    Item& it = item(h);
+    it.spec.node = spec.node;
+    if (set_look) {
+      it.spec.text = spec.text;
+      it.spec.icon = spec.icon;
+      it.spec.bold = spec.bold;
+    }
+  }
+  void SetItemIcon(void* h, int icon) override { item(h).spec.icon = icon; }
+  void SetItemBold(void* h, bool bold) override { item(h).spec.bold = bold; }
+  void SetItemSelected(void* h, bool on) override { item(h).selected_look = on; }
+  int reused = 0;
+
+  // The item of a record.
+  void* item_of(const int32_t* rec) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (model_node_entity(items[i].spec.node) == rec) return handle(i);
+    return nullptr;
+  }
+
+ private:
+  void* next_child_of(void* parent, std::size_t from) {
+    for (std::size_t i = from; i < items.size(); ++i)
+      if (items[i].parent == parent) return handle(i);
+    return nullptr;
+  }
 };
 
 class ModelTreeBuildTest : public ModelTreeTest {};
@@ -122,6 +165,201 @@ TEST_F(ModelTreeBuildTest, IconsFollowVisibility) {
   EXPECT_NE(shown, hidden);
   EXPECT_EQ(tree_icon_number(1, model_buffer), 9);
   EXPECT_EQ(tree_icon_number(0, model_buffer), 9);
+}
+
+// ---- Rebuilds and display states ------------------------------------------
+
+bool visible(std::ptrdiff_t rec) { return (entity_get_draw_flags(model_buffer + rec, DRAW_VISIBLE) & DRAW_VISIBLE) != 0; }
+void hide(std::ptrdiff_t rec) {
+  entity_set_draw_flags(model_buffer + rec, 0, entity_get_draw_flags(model_buffer + rec, 0) & ~DRAW_VISIBLE);
+}
+
+class ModelTreeStatesTest : public ModelTreeTest {
+ protected:
+  void SetUp() override {
+    ModelTreeTest::SetUp();
+    saved_autodraw_ = display_values().autodraw;
+    model_tree_hooks() = ModelTreeHooks{};
+  }
+  void TearDown() override {
+    display_values().autodraw = saved_autodraw_;
+    model_tree_hooks() = ModelTreeHooks{};
+    current_node = nullptr;
+    ModelTreeTest::TearDown();
+  }
+  int saved_autodraw_ = 1;
+};
+
+TEST_F(ModelTreeStatesTest, RebuildReusesItemsAndAddsOnlyWhatIsNew) {
+  const Off g = add_group("block");
+  const Off o1 = add_polyhd(g, 2);
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  ASSERT_EQ(sink.items.size(), 3u);
+  ModelNode* first_object = sink.items[2].spec.node;
+  const Off o2 = add_polyhd(g, 1);
+  ASSERT_EQ(build_model_tree(sink), 1);
+  // The three items came back in order with their nodes; one item is new.
+  EXPECT_EQ(sink.reused, 3);
+  ASSERT_EQ(sink.items.size(), 4u);
+  EXPECT_EQ(sink.items[2].spec.node, first_object);
+  EXPECT_EQ(model_node_entity(first_object), at(o1));
+  EXPECT_EQ(sink.items[3].parent, RecordingSink::handle(1));
+  EXPECT_EQ(model_node_entity(sink.items[3].spec.node), at(o2));
+  EXPECT_EQ(sink.items[3].spec.text, "2. Triangles") << "numbered in its group";
+  // The list holds one node per item, in item order.
+  ASSERT_EQ(model_list_count(), 4u);
+  EXPECT_EQ(first_object->next, sink.items[3].spec.node);
+  EXPECT_EQ(sink.context_item, RecordingSink::handle(3));
+}
+
+TEST_F(ModelTreeStatesTest, AShowFromTheRootKeepsToTheCurrentModel) {
+  // UpdateItemStates (null, null, visible, value 1, recurse) with the current
+  // node on an object, on its group, and with an inactive object.
+  struct Case {
+    const char* name;
+    int current;        // 0 first object, 1 group
+    bool second_active;
+    bool first_shown, second_shown;
+  } cases[] = {
+      {"object current", 0, true, true, false},
+      {"group current", 1, true, true, true},
+      {"inactive record", 1, false, true, false},
+  };
+  for (const Case& c : cases) {
+    model_list_reset();
+    const Off g = add_group("g");
+    const Off o1 = add_polyhd(g, 1);
+    const Off o2 = add_polyhd(g, 1, 5);
+    RecordingSink sink;
+    ASSERT_EQ(build_model_tree(sink), 1);
+    hide(o1);
+    hide(o2);
+    if (!c.second_active) set_record_display_state(at(o2), 0);
+    current_node = sink.items[c.current == 0 ? 2 : 1].spec.node;
+    TreeStateValue show;
+    show.state = 1;
+    EXPECT_EQ(tree_update_item_states(sink, nullptr, nullptr, kTreeVisible, &show, 1, 0), 1) << c.name;
+    EXPECT_EQ(visible(o1), c.first_shown) << c.name;
+    EXPECT_EQ(visible(o2), c.second_shown) << c.name;
+    core_memory_reset();
+    model_init();
+    model_block_init();
+  }
+}
+
+TEST_F(ModelTreeStatesTest, GroupIconTurnsFullWhenItsLastHiddenChildShows) {
+  const Off g = add_group("g");
+  const Off o = add_polyhd(g, 1);
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  hide(o);
+  void* object_item = sink.item_of(at(o));
+  void* group_item = sink.item_of(at(g));
+  sink.SetItemIcon(group_item, tree_icon_number(1, at(g)));
+  EXPECT_EQ(sink.item(group_item).spec.icon, 82);
+  TreeStateValue show;
+  show.state = 1;
+  EXPECT_EQ(tree_update_item_states(sink, object_item, object_item, kTreeVisible, &show, 1, 0), 1);
+  EXPECT_TRUE(visible(o));
+  EXPECT_EQ(sink.item(group_item).spec.icon, 2);
+  EXPECT_EQ(sink.item(object_item).spec.icon, tree_icon_number(1, at(o)));
+}
+
+TEST_F(ModelTreeStatesTest, InactiveStateClearsBoldAndHides) {
+  const Off g = add_group("g");
+  const Off o = add_polyhd(g, 1);
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  void* item = sink.item_of(at(o));
+  ASSERT_TRUE(sink.item(item).spec.bold);
+  TreeStateValue off_state;
+  EXPECT_EQ(tree_update_item_states(sink, item, item, kTreeActive, &off_state, 0, 0), 1);
+  EXPECT_FALSE(record_is_displayed(at(o)));
+  EXPECT_FALSE(sink.item(item).spec.bold);
+  EXPECT_FALSE(visible(o));
+}
+
+TEST_F(ModelTreeStatesTest, AutoselectShowsHiddenObjectsWhenTheCauseAsks) {
+  struct Case {
+    int cause, autodraw;
+    bool shown;
+  } cases[] = {{0, 1, false}, {1, 1, true}, {2, 1, true}, {1, 0, false}, {3, 0, true}};
+  for (const Case& c : cases) {
+    model_list_reset();
+    const Off g = add_group("g");
+    const Off o1 = add_polyhd(g, 1);
+    const Off o2 = add_polyhd(g, 1, 5);
+    RecordingSink sink;
+    ASSERT_EQ(build_model_tree(sink), 1);
+    hide(o1);
+    hide(o2);
+    display_values().autodraw = c.autodraw;
+    sink.select_cause = c.cause;
+    void* group_item = sink.item_of(at(g));
+    current_node = sink.ItemNode(group_item);
+    int changed = -1;
+    tree_autoselect(sink, group_item, 0, &changed);
+    EXPECT_EQ(changed, c.shown ? 1 : 0) << c.cause << " " << c.autodraw;
+    EXPECT_EQ(visible(o1), c.shown) << c.cause << " " << c.autodraw;
+    EXPECT_EQ(visible(o2), c.shown) << c.cause << " " << c.autodraw;
+    EXPECT_EQ(sink.first_node, sink.ItemNode(group_item));
+    core_memory_reset();
+    model_init();
+    model_block_init();
+  }
+}
+
+TEST_F(ModelTreeStatesTest, RefreshSelectionMarksTheSelectedAndClearsTheExtra) {
+  const Off g = add_group("g");
+  const Off o1 = add_polyhd(g, 1);
+  const Off o2 = add_polyhd(g, 1, 5);
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  void* i1 = sink.item_of(at(o1));
+  void* i2 = sink.item_of(at(o2));
+  sink.SetItemSelected(i2, true);
+  set_record_display_state(at(o1), 0);
+  selection_clear();
+  selection_add(sink.ItemNode(i1));
+  tree_refresh_selection(sink, i2, 1);
+  EXPECT_TRUE(sink.item(i1).selected_look);
+  EXPECT_FALSE(sink.item(i1).spec.bold);
+  EXPECT_FALSE(sink.item(i2).selected_look);
+  tree_refresh_selection(sink, nullptr, 0);
+  EXPECT_FALSE(sink.item(i1).selected_look);
+  selection_clear();
+}
+
+TEST_F(ModelTreeStatesTest, HideSelectedHidesEachSelectedNode) {
+  const Off g = add_group("g");
+  const Off o1 = add_polyhd(g, 1);
+  const Off o2 = add_polyhd(g, 1, 5);
+  const Off o3 = add_polyhd(g, 1, 9);
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  static std::vector<std::string> reasons;
+  reasons.clear();
+  model_tree_hooks().redraw_all_views = [](const char* r) { reasons.emplace_back(r); };
+  selection_clear();
+  selection_add(sink.ItemNode(sink.item_of(at(o1))));
+  selection_add(sink.ItemNode(sink.item_of(at(o3))));
+  sink.context_item = sink.item_of(at(o2));
+  EXPECT_EQ(tree_hide_selected(sink), 1);
+  EXPECT_FALSE(visible(o1));
+  EXPECT_TRUE(visible(o2));
+  EXPECT_FALSE(visible(o3));
+  EXPECT_EQ(sink.context_item, sink.item_of(at(o2)));
+  ASSERT_FALSE(reasons.empty());
+  EXPECT_EQ(reasons.back(), "DoPopupHide");
+  selection_clear();
+}
+
+TEST_F(ModelTreeStatesTest, NodeInfoWithoutANode) {
+  EXPECT_EQ(tree_node_info_text(nullptr), "");
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  EXPECT_EQ(tree_node_info_text(nullptr), "Select Model Tree item to\n\rget info and help");
 }
 
 }  // namespace
