@@ -4,6 +4,11 @@
 #include <cctype>
 #include <system_error>
 
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 
@@ -181,4 +186,68 @@ int load_and_delete_matching_files(const fs::path& folder, std::string_view patt
     if (load(p) == 1) fs::remove(p, ec);
   }
   return 1;
+}
+
+namespace {
+
+// The first group of that subtype directly under a ROOT.
+int32_t* top_group_of(const int32_t* root, int32_t subtype) {
+  int32_t* found = nullptr;
+  if (root == nullptr || listdepth_of_subtype(rec_subtype(root)) != 0) return nullptr;
+  rec_for_each_child(const_cast<int32_t*>(root), [&](int32_t* g) {
+    if (rec_subtype(g) == subtype) found = g;
+    return found == nullptr;
+  });
+  return found;
+}
+
+}  // namespace
+
+SchemeConflict scheme_conflicts(const int32_t* file_root) {
+  SchemeConflict c;
+  if (model_buffer == nullptr || file_root == nullptr) return c;
+  c.scene = top_group_of(model_buffer, SCENE) && top_group_of(file_root, SCENE);
+  c.materials = top_group_of(model_buffer, MATERIALS) && top_group_of(file_root, MATERIALS);
+  return c;
+}
+
+int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choice) {
+  const SchemeConflict c = scheme_conflicts(file_root);
+  int ok = 1;
+  if (c.scene) {
+    int32_t* mine = top_group_of(model_buffer, SCENE);
+    int32_t* theirs = top_group_of(file_root, SCENE);
+    if (scene_choice == kSchemeFile) {
+      delete_record(mine, model_buffer);
+    } else if (scene_choice == kSchemeCurrent) {
+      delete_record(theirs, file_root);
+    } else {
+      // The file's scene, then the model's lights numbered after its own.
+      std::vector<std::vector<int32_t>> lights;
+      rec_for_each_child(mine, [&](int32_t* r) {
+        if (rec_subtype(r) == LIGHTOBJ) lights.emplace_back(r, rec_end(r));
+        return true;
+      });
+      std::size_t need = static_cast<std::size_t>(rec_totlen(theirs));
+      for (const auto& l : lights) need += l.size();
+      const std::size_t want = static_cast<std::size_t>(rec_totlen(model_buffer)) + need + 64;
+      if (want > model_buffer_capacity && !grow_model_buffer(nullptr, &model_buffer, want)) return 0;
+      mine = top_group_of(model_buffer, SCENE);
+      if (!replace_record(mine, model_buffer, theirs)) {
+        ok = 0;
+      } else {
+        mine = top_group_of(model_buffer, SCENE);
+        for (const auto& l : lights)
+          if (lastinsert(mine, model_buffer, l.data()) == nullptr) ok = 0;
+        delete_record(top_group_of(file_root, SCENE), file_root);
+      }
+    }
+  }
+  if (c.materials) {
+    if (material_choice == kSchemeFile)
+      delete_record(top_group_of(model_buffer, MATERIALS), model_buffer);
+    else if (material_choice == kSchemeCurrent)
+      delete_record(top_group_of(file_root, MATERIALS), file_root);
+  }
+  return ok;
 }

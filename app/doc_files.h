@@ -3,6 +3,7 @@
 // object STL saves and the batch import of matching files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -84,3 +85,22 @@ std::string stl_files_created_text(int n);
 // else 1.
 int load_and_delete_matching_files(const std::filesystem::path& folder, std::string_view pattern,
                                    const std::function<int(const std::filesystem::path&)>& load);
+
+// ---- Scene and material groups of a file against the model's ---------------
+
+// Which of the model's scheme groups the file's records (a ROOT with its
+// groups) bring again: a scene group, a material group.
+struct SchemeConflict {
+  bool scene = false;
+  bool materials = false;
+};
+SchemeConflict scheme_conflicts(const int32_t* file_root);
+// The choices of the conflict dialog. Scene: 0 the file's, 1 the current,
+// 2 merge (preset). Materials: 0 the file's, 1 the current, 2 merge by name,
+// 3 keep all (preset).
+constexpr int kSchemeFile = 0, kSchemeCurrent = 1, kSchemeMerge = 2, kSchemeKeepAll = 3;
+// Applies the choices where there is a conflict: the file's group or the
+// model's goes; a scene merge makes the model's scene a copy of the file's
+// followed by the model's lights. Material merges are left to both groups.
+// 1, or 0 when the model buffer had no room.
+int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choice);

@@ -409,6 +409,7 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
     records = recs;
   }
   const bool replace = model_is_empty() && parent == nullptr && merge == 0;
+  if (!replace) ResolveSchemeConflicts(result_kind == IR_NATIVE ? work_buffer : records);
   if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
                              records) == nullptr)
     return 0;
@@ -416,6 +417,14 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
   redraw("LoadMyDocument: read file");
   return 1;
+}
+
+void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {
+  const SchemeConflict conflict = scheme_conflicts(file_records);
+  if (!conflict.scene && !conflict.materials) return;
+  int scene = kSchemeMerge, materials = kSchemeKeepAll;
+  if (!quiet_mode()) doc_dialogs().AskSchemes(&scene, &materials);
+  apply_scheme_choices(file_records, scene, materials);
 }
 
 int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* root, int how, int select) {

@@ -53,6 +53,9 @@ class DocDialogs {
   // The units of a part: preset and answer 0 Inches, 1 Millimeters,
   // 2 Centimeters, 3 Meters, -1 none. true for OK.
   virtual bool AskUnits(int* choice, const float extents[3]) = 0;
+  // The scene and material conflict ("Note"): *scene and *materials come
+  // preset and take the answer. Without a dialog the presets stand.
+  virtual void AskSchemes(int* /*scene*/, int* /*materials*/) {}
 };
 DocDialogs& doc_dialogs();
 // Replaces the real dialogs; null puts them back.
@@ -112,6 +115,9 @@ class CShellDoc : public wxDocument {
   int LoadMyDocument(const std::string& path, int merge, int32_t* parent, int32_t* records,
                      int select);
   int RebuildModelTree(int clear, int fit, int32_t* root, int how, int select);
+  // The file's scene and material groups against the model's: asks which to
+  // keep (not in quiet mode) and applies the answer to both.
+  void ResolveSchemeConflicts(int32_t* file_records);
   // The start file and the object library: opens the file by its absolute
   // path (the working folder stays).
   int OpenInFolder(const std::string& path);

@@ -28,6 +28,14 @@ class ToolkitDocDialogs : public DocDialogs {
     *choice = dialog.choice();
     return true;
   }
+  void AskSchemes(int* scene, int* materials) override {
+    CScematConflictDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    dialog.m_nScene = *scene;
+    dialog.m_nMaterials = *materials;
+    dialog.ShowModal();
+    *scene = dialog.m_nScene;
+    *materials = dialog.m_nMaterials;
+  }
 };
 
 }  // namespace

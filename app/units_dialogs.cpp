@@ -33,3 +33,34 @@ CChooseUnitsDlg::CChooseUnitsDlg(wxWindow* parent, int choice, const float exten
 }
 
 int CChooseUnitsDlg::choice() const { return units_->GetSelection(); }
+
+CScematConflictDlg::CScematConflictDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Note") {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, wxID_ANY,
+                              "Scene and material definitions from the file will override the "
+                              "current values. Choose which definitions to use."),
+             0, wxALL, 8);
+  const wxString read = "Read new definitions from file", current = "Use the current values",
+                 merge = "Merge both values", keep = "Keep all values (rename)";
+  const wxString scene_names[3] = {read, current, merge};
+  const wxString material_names[4] = {read, current, merge, keep};
+  scene_ = new wxRadioBox(this, wxID_ANY, "Scene", wxDefaultPosition, wxDefaultSize, 3, scene_names, 1);
+  materials_ = new wxRadioBox(this, wxID_ANY, "Materials", wxDefaultPosition, wxDefaultSize, 4,
+                              material_names, 1);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(scene_, 1, wxALL | wxEXPAND, 4);
+  row->Add(materials_, 1, wxALL | wxEXPAND, 4);
+  sizer->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 4);
+  sizer->Add(CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, 8);
+  SetSizerAndFit(sizer);
+  SetEscapeId(wxID_OK);
+}
+
+int CScematConflictDlg::ShowModal() {
+  if (m_nScene >= 0 && m_nScene < 3) scene_->SetSelection(m_nScene);
+  if (m_nMaterials >= 0 && m_nMaterials < 4) materials_->SetSelection(m_nMaterials);
+  const int r = wxDialog::ShowModal();
+  m_nScene = scene_->GetSelection();
+  m_nMaterials = materials_->GetSelection();
+  return r;
+}

@@ -18,7 +18,10 @@
 #include "core/edition.h"
 #include "core/header_fields.h"
 #include "core/native_file.h"
+#include "core/record_types.h"
 #include "core/records.h"
+#include "core/scene.h"
+#include "core/tree_edit.h"
 #include "core/tests/file_test_util.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
@@ -76,6 +79,14 @@ class ScriptedDialogs : public DocDialogs {
     ++unit_asks;
     *choice = 1;
     return true;
+  }
+  // The scheme question: the presets it came with, and the answer.
+  std::vector<std::pair<int, int>> scheme_presets;
+  int scheme_scene = -1, scheme_materials = -1;  // -1 keeps the preset
+  void AskSchemes(int* scene, int* materials) override {
+    scheme_presets.emplace_back(*scene, *materials);
+    if (scheme_scene >= 0) *scene = scheme_scene;
+    if (scheme_materials >= 0) *materials = scheme_materials;
   }
 };
 
@@ -359,3 +370,78 @@ TEST_F(ShellDocTest, UnknownTypeIsNamedInTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+int top_groups_of(int32_t subtype) {
+  int n = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) { return n += rec_subtype(g) == subtype, true; });
+  return n;
+}
+
+void add_materials_group() {
+  std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(MATERIALS)) + 4);
+  init_record(h.data(), NODE, MATERIALS);
+  set_record_name(h.data(), "MAT");
+  lastinsert(nullptr, model_buffer, h.data());
+}
+
+}  // namespace
+
+TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
+  NEED_DATA();
+  // A saved model with a scene of one light and a material group; the model
+  // then gets a second light, and the file is inserted into it.
+  struct Case {
+    const char* name;
+    bool quiet;
+    int scene, materials;  // answers; -1 the preset
+    int lights;  // 0 the file's, 1 the model's, 2 both
+    int material_groups;
+  } cases[] = {
+      {"presets: merge the scenes, keep all materials", false, -1, -1, 2, 2},
+      {"the file's definitions", false, 0, 0, 0, 1},
+      {"the current values", false, 1, 1, 1, 1},
+      {"quiet mode takes the presets", true, -1, -1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    doc_->SetModifiedFlag(0);
+    open(data("admesh/block.stl"), 2);
+    ASSERT_NE(add_scene_light(model_buffer), nullptr);
+    add_materials_group();
+    const fs::path file = dir_ / "scheme.cvl";
+    save_as(file.string(), 1);
+    ASSERT_TRUE(fs::exists(file)) << c.name;
+    const int saved_lights = count_scene_lights(model_buffer);
+    ASSERT_NE(add_scene_light(model_buffer), nullptr);
+    const int model_lights = count_scene_lights(model_buffer);
+    ASSERT_EQ(model_lights, saved_lights + 1);
+    const int lights[3] = {saved_lights, model_lights, saved_lights + model_lights};
+    dialogs_.scheme_presets.clear();
+    dialogs_.scheme_scene = c.scene;
+    dialogs_.scheme_materials = c.materials;
+    g_switches.quiet_mode_flag = c.quiet ? 1 : 0;
+    if (c.quiet) {
+      // Quiet runs load through the document without the open dialog.
+      EXPECT_EQ(doc_->LoadMyDocument(file.string(), 0, nullptr, nullptr, 1), 1) << c.name;
+    } else {
+      OpenDialogRequest a;
+      a.paths = {file.string()};
+      a.filter_index = 1;
+      dialogs_.opens.push_back(a);
+      doc_->OpenOrInsertFiles(0);
+    }
+    g_switches.quiet_mode_flag = 0;
+    if (c.quiet) {
+      EXPECT_TRUE(dialogs_.scheme_presets.empty()) << c.name;
+    } else {
+      ASSERT_EQ(dialogs_.scheme_presets.size(), 1u) << c.name;
+      EXPECT_EQ(dialogs_.scheme_presets[0], std::make_pair(2, 3)) << c.name;
+    }
+    EXPECT_EQ(groups(), 2) << c.name;
+    EXPECT_EQ(top_groups_of(SCENE), 1) << c.name;
+    EXPECT_EQ(count_scene_lights(model_buffer), lights[c.lights]) << c.name;
+    EXPECT_EQ(top_groups_of(MATERIALS), c.material_groups) << c.name;
+    fs::remove(file);
+  }
+}
