@@ -13,6 +13,7 @@
 #include "app/input_lock.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
+#include "app/page_setup.h"
 #include "app/program_folders.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/settings_ids.h"
@@ -152,14 +153,16 @@ void CShellDoc::BindCommands() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSave(); }, ID_FILE_SAVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSaveAs(); }, ID_FILE_SAVE_AS_CMD);
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE_RV_CMD);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { run_page_setup(wxTheApp ? wxTheApp->GetTopWindow() : nullptr); },
+       ID_FILE_PRINT_SETUP);
   // Recent files, under the ids of the menu template and of the toolkit.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_SAVE,
-                 ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD})
+                 ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_FILE_PRINT_SETUP})
     note_command_handler(id);
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
-  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD})
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_PRINT_SETUP})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
   auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
   for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD}) Bind(wxEVT_UPDATE_UI, save_rule, id);
