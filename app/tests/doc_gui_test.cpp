@@ -1,6 +1,7 @@
 // The document under Xvfb: a model opened from the command line by a new
 // user, its units question answered, the tree and the title showing it.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -91,6 +92,177 @@ TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
   EXPECT_EQ(fs::file_size(out / "copy.stl"), 84u + 12u * 50u);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   fs::remove_all(out);
+}
+
+// One key with Alt or Control held, as the keyboard gives it (the X test
+// extension), so that menus and their mnemonics take it.
+void fake_key(KeySym sym, unsigned state) {
+  using KeyFn = int (*)(Display*, unsigned, int, unsigned long);
+  static KeyFn key = [] {
+    void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    return lib ? reinterpret_cast<KeyFn>(dlsym(lib, "XTestFakeKeyEvent")) : nullptr;
+  }();
+  if (key == nullptr) return;
+  Display* d = g_x->display();
+  const KeyCode mod = XKeysymToKeycode(d, state & Mod1Mask ? XK_Alt_L : XK_Control_L);
+  if (state) key(d, mod, True, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  key(d, code, True, CurrentTime);
+  key(d, code, False, CurrentTime);
+  if (state) key(d, mod, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+// A left click at a screen point, as the mouse gives it.
+void fake_click(int x, int y) {
+  using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+  using MotionFn = int (*)(Display*, int, int, int, unsigned long);
+  static void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return;
+  auto button = reinterpret_cast<ButtonFn>(dlsym(lib, "XTestFakeButtonEvent"));
+  auto motion = reinterpret_cast<MotionFn>(dlsym(lib, "XTestFakeMotionEvent"));
+  Display* d = g_x->display();
+  motion(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  button(d, Button1, True, CurrentTime);
+  button(d, Button1, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+// The top-level windows titled exactly so (message boxes carry the
+// program's name alone).
+int windows_titled_exactly(const std::string& title) {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  int found = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      found += std::string(name) == title;
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+Window window_titled_exactly(const std::string& title, int seconds) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    Display* d = g_x->display();
+    XSync(d, False);
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+          if (std::string(name) == title) found = children[i];
+          XFree(name);
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return 0;
+}
+
+// Types a password into the password dialog and presses Return.
+bool enter_password(Program& run, const std::string& text) {
+  const Window w = run.wait_window("Password", 20);
+  if (!w) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XSetInputFocus(g_x->display(), w, RevertToParent, CurrentTime);
+  type_text(g_x->display(), w, text);
+  press_return(g_x->display(), w);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  return true;
+}
+
+TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
+  // A folder the test can type (lower-case letters and digits).
+  const fs::path out = fs::path("/tmp") / ("docgui-enc" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  struct RemoveAtEnd {
+    fs::path p;
+    ~RemoveAtEnd() { fs::remove_all(p); }
+  } remove_at_end{out};
+  {
+    Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
+    ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
+    ASSERT_TRUE(answer_units());
+    const Window frame = run.wait_window("Morvel Pro - block", 20);
+    ASSERT_NE(frame, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // File > Save As from the keyboard: Ctrl+S would save beside the STL.
+    XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+    fake_key(XK_f, Mod1Mask);
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "0-file-menu.png"));
+    fake_key(XK_a, 0);
+    const Window dialog = run.wait_window("Save As", 20);
+    ASSERT_NE(dialog, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // "Encrypt" below the file list, then the name.
+    fake_click(116, 853);
+    fake_click(660, 127);
+    send_key(g_x->display(), dialog, XK_a, ControlMask);
+    type_text(g_x->display(), dialog, (out / "enc.cvl").string());
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "1-save-as.png"));
+    press_return(g_x->display(), dialog);
+    // The password twice; a retype that differs brings a note and the first
+    // question again.
+    ASSERT_TRUE(enter_password(run, "abc")) << run.log();
+    ASSERT_TRUE(enter_password(run, "abd")) << run.log();
+    const Window note = window_titled_exactly("Morvel Pro", 20);
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "2-mismatch.png"));
+    ASSERT_NE(note, 0u) << run.log();
+    press_return(g_x->display(), note);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(out / "enc.rve"));
+    ASSERT_TRUE(enter_password(run, "abc")) << run.log();
+    ASSERT_TRUE(enter_password(run, "abc")) << run.log();
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(out / "enc.rve") && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-saved.png"));
+    EXPECT_TRUE(fs::exists(out / "enc.rve")) << run.log();
+    EXPECT_FALSE(fs::exists(out / "enc.cvl"));
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+  ASSERT_TRUE(fs::exists(out / "enc.rve"));
+  {
+    // A wrong password: the note of a wrong password, no model.
+    Program run(dir_, {(out / "enc.rve").string()}, true, kCoreKeys);
+    ASSERT_TRUE(enter_password(run, "xyz")) << run.log();
+    const Window note = window_titled_exactly("Morvel Pro", 20);
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "4-wrong-password.png"));
+    ASSERT_NE(note, 0u) << run.log();
+    press_return(g_x->display(), note);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(run.wait_window("Morvel Pro - enc", 3), 0u);
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+  {
+    Program run(dir_, {(out / "enc.rve").string()}, true, kCoreKeys);
+    ASSERT_TRUE(enter_password(run, "abc")) << run.log();
+    EXPECT_NE(run.wait_window("Morvel Pro - enc", 20), 0u) << run.log();
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "5-reopened.png"));
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
 }
 
 }  // namespace
