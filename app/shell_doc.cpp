@@ -155,17 +155,22 @@ void CShellDoc::BindCommands() {
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE_RV_CMD);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { run_page_setup(wxTheApp ? wxTheApp->GetTopWindow() : nullptr); },
        ID_FILE_PRINT_SETUP);
+  // View > Hide Object: every selected node is hidden.
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {
+    if (CRVTreeCtrl* tree = model_tree_ctrl(); tree && current_node) tree->DoPopupHide();
+  }, ID_VIEW_HIDEOBJECT);
   // Recent files, under the ids of the menu template and of the toolkit.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_SAVE,
-                 ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_FILE_PRINT_SETUP})
+                 ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_FILE_PRINT_SETUP, ID_VIEW_HIDEOBJECT})
     note_command_handler(id);
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_PRINT_SETUP})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
   auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
-  for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD}) Bind(wxEVT_UPDATE_UI, save_rule, id);
+  for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_VIEW_HIDEOBJECT})
+    Bind(wxEVT_UPDATE_UI, save_rule, id);
 }
 
 bool CShellDoc::IsModified() const { return modified_; }

@@ -36,64 +36,6 @@ void type_text(Display* d, Window w, const std::string& text) {
 // The root item's icon as the tree draws it.
 constexpr Rgb kRootIcon{177, 213, 159};
 
-TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
-  Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
-  const Window frame = run.wait_window("Morvel Pro");
-  ASSERT_NE(frame, 0u) << run.log();
-  // A new user is asked for the part's units first.
-  ASSERT_TRUE(answer_units()) << run.log();
-  EXPECT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
-
-  const Shot shot = g_x->settled_screenshot(20);
-  EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
-  // The Model Tree bar on the left shows the root item "All" with its icon.
-  EXPECT_GE(shot.leftmost(kRootIcon, 60, 400), 0);
-  EXPECT_LT(shot.leftmost(kRootIcon, 60, 400), 300);
-  // The model in the middle of the view, on the view's background.
-  const Rgb background = shot.at(kScreenW - 30, kScreenH - 60);
-  EXPECT_NE(shot.at(780, 540), background);
-  EXPECT_EQ(shot.at(300, 100), background);
-  // Shaded: the top face and the front face are lit differently.
-  EXPECT_NE(shot.at(760, 330), shot.at(630, 630));
-  EXPECT_NE(shot.at(760, 330), background);
-
-  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
-  const std::string profile = read_text(run.profile_file());
-  EXPECT_NE(profile.find("block.stl"), std::string::npos) << profile;
-}
-
-TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
-  const fs::path out = fs::path("/tmp") / ("docgui" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  fs::create_directories(out);
-  Program run(dir_, {"-d", data("admesh/block.stl")}, true, kCoreKeys);
-  ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra"), 0u) << run.log();
-  ASSERT_TRUE(answer_units());
-  const Window frame = run.wait_window("Tarvolund Caldra Veltra - block", 20);
-  ASSERT_NE(frame, 0u) << run.log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // Ctrl+S: without the Morvel Pro flag Save goes through Save As.
-  XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
-  send_key(g_x->display(), frame, XK_s, ControlMask);
-  const Window dialog = run.wait_window("Save As", 20);
-  ASSERT_NE(dialog, 0u) << run.log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  // The name field has the focus: select it all, type the path, Return.
-  send_key(g_x->display(), dialog, XK_a, ControlMask);
-  type_text(g_x->display(), dialog, (out / "copy.stl").string());
-  press_return(g_x->display(), dialog);
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(out / "copy.stl") && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const Shot shot = g_x->settled_screenshot(5);
-  EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
-  ASSERT_TRUE(fs::exists(out / "copy.stl")) << run.log();
-  // Binary STL of 12 facets.
-  EXPECT_EQ(fs::file_size(out / "copy.stl"), 84u + 12u * 50u);
-  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
-  fs::remove_all(out);
-}
-
 // One key with Alt or Control held, as the keyboard gives it (the X test
 // extension), so that menus and their mnemonics take it.
 void fake_key(KeySym sym, unsigned state) {
@@ -132,28 +74,8 @@ void fake_click(int x, int y) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
-// The top-level windows titled exactly so (message boxes carry the
-// program's name alone).
-int windows_titled_exactly(const std::string& title) {
-  Display* d = g_x->display();
-  XSync(d, False);
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned n = 0;
-  int found = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      found += std::string(name) == title;
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
+// The top-level window titled exactly so (message boxes carry the
+// program's name alone); 0 when none came in time.
 Window window_titled_exactly(const std::string& title, int seconds) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < end) {
@@ -190,6 +112,80 @@ bool enter_password(Program& run, const std::string& text) {
   press_return(g_x->display(), w);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   return true;
+}
+
+TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
+  Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
+  const Window frame = run.wait_window("Morvel Pro");
+  ASSERT_NE(frame, 0u) << run.log();
+  // A new user is asked for the part's units first.
+  ASSERT_TRUE(answer_units()) << run.log();
+  EXPECT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
+
+  const Shot shot = g_x->settled_screenshot(20);
+  EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
+  // The Model Tree bar on the left shows the root item "All" with its icon.
+  EXPECT_GE(shot.leftmost(kRootIcon, 60, 400), 0);
+  EXPECT_LT(shot.leftmost(kRootIcon, 60, 400), 300);
+  // The model in the middle of the view, on the view's background.
+  const Rgb background = shot.at(kScreenW - 30, kScreenH - 60);
+  EXPECT_NE(shot.at(780, 540), background);
+  EXPECT_EQ(shot.at(300, 100), background);
+  // Shaded: the top face and the front face are lit differently.
+  EXPECT_NE(shot.at(760, 330), shot.at(630, 630));
+  EXPECT_NE(shot.at(760, 330), background);
+
+  // The tree: the group opens to its mesh item, and a click selects it.
+  fake_click(31, 107);
+  fake_click(110, 130);
+  const Shot picked = g_x->settled_screenshot(5);
+  EXPECT_TRUE(picked.save_png(dir_ / "tree-picked.png"));
+  // View > Hide Object hides the picked mesh: its item's icon turns to the
+  // hidden one, and its group's to the partly shown one.
+  XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+  fake_key(XK_v, Mod1Mask);
+  fake_key(XK_h, 0);
+  fake_key(XK_Return, 0);
+  const Shot hidden = g_x->settled_screenshot(5);
+  EXPECT_TRUE(hidden.save_png(dir_ / "tree-hidden.png"));
+  EXPECT_NE(hidden.at(71, 130), picked.at(71, 130));
+  EXPECT_NE(hidden.at(57, 107), picked.at(57, 107));
+
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  const std::string profile = read_text(run.profile_file());
+  EXPECT_NE(profile.find("block.stl"), std::string::npos) << profile;
+}
+
+TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
+  const fs::path out = fs::path("/tmp") / ("docgui" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  Program run(dir_, {"-d", data("admesh/block.stl")}, true, kCoreKeys);
+  ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra"), 0u) << run.log();
+  ASSERT_TRUE(answer_units());
+  const Window frame = run.wait_window("Tarvolund Caldra Veltra - block", 20);
+  ASSERT_NE(frame, 0u) << run.log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Ctrl+S: without the Morvel Pro flag Save goes through Save As.
+  XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+  send_key(g_x->display(), frame, XK_s, ControlMask);
+  const Window dialog = run.wait_window("Save As", 20);
+  ASSERT_NE(dialog, 0u) << run.log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The name field has the focus: select it all, type the path, Return.
+  send_key(g_x->display(), dialog, XK_a, ControlMask);
+  type_text(g_x->display(), dialog, (out / "copy.stl").string());
+  press_return(g_x->display(), dialog);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(out / "copy.stl") && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Shot shot = g_x->settled_screenshot(5);
+  EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
+  ASSERT_TRUE(fs::exists(out / "copy.stl")) << run.log();
+  // Binary STL of 12 facets.
+  EXPECT_EQ(fs::file_size(out / "copy.stl"), 84u + 12u * 50u);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  fs::remove_all(out);
 }
 
 TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
