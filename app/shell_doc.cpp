@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -51,6 +52,7 @@ namespace {
 
 std::vector<wxString> g_opened;
 CShellDoc* g_current = nullptr;
+OpenStageTimes g_open_times;
 DocDialogs* g_dialogs = nullptr;
 // The view's fit after a load: the active pane's camera on the node.
 void fit_active_pane(ModelNode* node) {
@@ -113,6 +115,8 @@ DocDialogs& toolkit_doc_dialogs();
 
 DocDialogs& doc_dialogs() { return g_dialogs ? *g_dialogs : toolkit_doc_dialogs(); }
 void set_doc_dialogs(DocDialogs* dialogs) { g_dialogs = dialogs; }
+const OpenStageTimes& last_open_stage_times() { return g_open_times; }
+
 DocViewHooks& doc_view_hooks() { return g_view_hooks; }
 CShellDoc* current_document() { return g_current; }
 const std::vector<wxString>& opened_document_paths() { return g_opened; }
@@ -408,6 +412,14 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
                               int select) {
   int result_kind = IR_CALLER;
   std::string short_name, base_name;
+  OpenStageTimes& times = g_open_times;
+  times = OpenStageTimes{};
+  auto lap = std::chrono::steady_clock::now();
+  auto stage = [&lap](double* out) {
+    const auto now = std::chrono::steady_clock::now();
+    *out = std::chrono::duration<double>(now - lap).count();
+    lap = now;
+  };
   if (records == nullptr) {
     if (!model_is_empty() && current_node != nullptr) undo_history().RecordStep("Input", undo_model_snapshot);
     reserve_model_for_file(path);
@@ -416,14 +428,19 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
     if (processfile(path, &result_kind, &short_name, &base_name, &recs) == nullptr) return 0;
     records = recs;
   }
+  stage(&times.read);
   const bool replace = model_is_empty() && parent == nullptr && merge == 0;
   if (!replace) ResolveSchemeConflicts(result_kind == IR_NATIVE ? work_buffer : records);
   if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
                              records) == nullptr)
     return 0;
+  stage(&times.merge);
   RebuildModelTree(1, 0, model_buffer, 1, select);
+  stage(&times.tree);
   if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
+  stage(&times.fit);
   redraw("LoadMyDocument: read file");
+  stage(&times.redraw);
   return 1;
 }
 

@@ -72,6 +72,13 @@ struct DocViewHooks {
 };
 DocViewHooks& doc_view_hooks();
 
+// Seconds of the stages of the last LoadMyDocument: the file read, the
+// merge into the model, the tree rebuild, the view's fit and the redraw.
+struct OpenStageTimes {
+  double read = 0, merge = 0, tree = 0, fit = 0, redraw = 0;
+};
+const OpenStageTimes& last_open_stage_times();
+
 class CShellDoc : public wxDocument {
  public:
   CShellDoc();

@@ -4,8 +4,10 @@
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
-// view's first redraw hook. Prints `stage open SECONDS`, `stage total
-// SECONDS`, `count tree_nodes N`, `count model_triangles N` and `peak_mb MB`.
+// view's first redraw hook. Prints `stage open SECONDS`, the open's own
+// stages (`stage read`, `stage merge`, `stage tree`, `stage fit`, `stage
+// redraw`), `stage total SECONDS`, `count tree_nodes N`, `count
+// model_triangles N` and `peak_mb MB`.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
   }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
+  const OpenStageTimes& st = last_open_stage_times();
+  std::printf("stage read %.6f\nstage merge %.6f\nstage tree %.6f\nstage fit %.6f\nstage redraw %.6f\n", st.read,
+              st.merge, st.tree, st.fit, st.redraw);
   std::printf("stage open %.6f\nstage total %.6f\ncount tree_nodes %zu\ncount model_triangles %" PRId64
               "\npeak_mb %.1f\n",
               open_s, seconds(start, Clock::now()), nodes, triangles, static_cast<double>(ru.ru_maxrss) / 1024.0);
