@@ -203,6 +203,64 @@ int32_t* top_group_of(const int32_t* root, int32_t subtype) {
 
 }  // namespace
 
+namespace {
+
+using Words = std::vector<int32_t>;
+
+// The material records of a MATERIALS group, as copies.
+std::vector<Words> materials_of(const int32_t* group) {
+  std::vector<Words> out;
+  rec_for_each_child(const_cast<int32_t*>(group), [&](int32_t* m) {
+    out.emplace_back(m, rec_end(m));
+    return true;
+  });
+  return out;
+}
+
+std::string name_of(const Words& m) { return get_record_name(m.data()); }
+
+bool has_name(const std::vector<Words>& list, const std::string& name, bool skip_default) {
+  for (const Words& m : list)
+    if (name_of(m) == name && !(skip_default && name == "default")) return true;
+  return false;
+}
+
+// Grows the model buffer for n more words; false when it cannot.
+bool model_room_for(std::size_t n) {
+  const std::size_t want = static_cast<std::size_t>(rec_totlen(model_buffer)) + n + 64;
+  return want <= model_buffer_capacity || grow_model_buffer(nullptr, &model_buffer, want);
+}
+
+// The model's MATERIALS group made of a copy of its header and the records.
+bool replace_model_materials(int32_t* group, const std::vector<Words>& records) {
+  Words g(group, group + rec_headlen(group));
+  g[W_DATALEN] = 0;
+  std::size_t need = g.size();
+  for (const Words& m : records) need += m.size();
+  Words built(need + 16, 0);
+  std::copy(g.begin(), g.end(), built.begin());
+  for (const Words& m : records)
+    if (lastinsert(built.data(), built.data(), m.data()) == nullptr) return false;
+  built.resize(static_cast<std::size_t>(rec_totlen(built.data())));
+  const std::size_t old = static_cast<std::size_t>(rec_totlen(group));
+  const std::ptrdiff_t at = group - model_buffer;
+  if (built.size() > old && !model_room_for(built.size() - old)) return false;
+  return replace_record(model_buffer + at, model_buffer, built.data()) != 0;
+}
+
+// Renames the records under list (the MATERIALS group left out) that use the
+// material old to new.
+void rename_material_uses(int32_t* list, const std::string& from, const std::string& to) {
+  rec_for_each_child(list, [&](int32_t* r) {
+    if (rec_subtype(r) == MATERIALS) return true;
+    if (from == get_record_material_name(r)) set_record_material_name(r, to.c_str());
+    if (rec_datalen(r) > 0 && rec_listtype(r) == NODE) rename_material_uses(r, from, to);
+    return true;
+  });
+}
+
+}  // namespace
+
 SchemeConflict scheme_conflicts(const int32_t* file_root) {
   SchemeConflict c;
   if (model_buffer == nullptr || file_root == nullptr) return c;
@@ -230,8 +288,7 @@ int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choi
       });
       std::size_t need = static_cast<std::size_t>(rec_totlen(theirs));
       for (const auto& l : lights) need += l.size();
-      const std::size_t want = static_cast<std::size_t>(rec_totlen(model_buffer)) + need + 64;
-      if (want > model_buffer_capacity && !grow_model_buffer(nullptr, &model_buffer, want)) return 0;
+      if (!model_room_for(need)) return 0;
       mine = top_group_of(model_buffer, SCENE);
       if (!replace_record(mine, model_buffer, theirs)) {
         ok = 0;
@@ -244,10 +301,51 @@ int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choi
     }
   }
   if (c.materials) {
-    if (material_choice == kSchemeFile)
-      delete_record(top_group_of(model_buffer, MATERIALS), model_buffer);
-    else if (material_choice == kSchemeCurrent)
+    int32_t* mine = top_group_of(model_buffer, MATERIALS);
+    int32_t* theirs = top_group_of(file_root, MATERIALS);
+    if (material_choice == kSchemeFile) {
+      delete_record(mine, model_buffer);
+    } else if (material_choice == kSchemeCurrent) {
+      delete_record(theirs, file_root);
+    } else {
+      const std::vector<Words> model_list = materials_of(mine);
+      std::vector<Words> file_list = materials_of(theirs);
+      std::vector<Words> result;
+      if (material_choice == kSchemeMerge) {
+        // By name: the file's material where both have one, in the model's
+        // order, then the file's that the model lacks.
+        for (const Words& m : model_list) {
+          const Words* pick = &m;
+          for (const Words& f : file_list)
+            if (name_of(f) == name_of(m)) pick = &f;
+          result.push_back(*pick);
+        }
+        for (const Words& f : file_list)
+          if (!has_name(model_list, name_of(f), false)) result.push_back(f);
+      } else {
+        // Keep all: a file material whose name the model uses takes the
+        // lowest free number after it, and the file's objects follow.
+        result = model_list;
+        for (Words& f : file_list) {
+          const std::string name = name_of(f);
+          if (name == "default") continue;
+          if (has_name(model_list, name, true)) {
+            for (int n = 2; n < 100000; ++n) {
+              Words renamed = f;
+              set_record_name(renamed.data(), (name + std::to_string(n)).c_str());
+              const std::string fresh = name_of(renamed);
+              if (fresh == name || has_name(model_list, fresh, false) || has_name(file_list, fresh, false)) continue;
+              rename_material_uses(file_root, name, fresh);
+              f = renamed;
+              break;
+            }
+          }
+          result.push_back(f);
+        }
+      }
+      if (!replace_model_materials(mine, result)) ok = 0;
       delete_record(top_group_of(file_root, MATERIALS), file_root);
+    }
   }
   return ok;
 }

@@ -101,6 +101,10 @@ SchemeConflict scheme_conflicts(const int32_t* file_root);
 constexpr int kSchemeFile = 0, kSchemeCurrent = 1, kSchemeMerge = 2, kSchemeKeepAll = 3;
 // Applies the choices where there is a conflict: the file's group or the
 // model's goes; a scene merge makes the model's scene a copy of the file's
-// followed by the model's lights. Material merges are left to both groups.
-// 1, or 0 when the model buffer had no room.
+// followed by the model's lights; a material merge by name takes the file's
+// material where both have one; keeping all renames the file's materials
+// (other than "default") whose names the model uses, with the lowest free
+// number from 2, renames their uses in the file's records and adds them to
+// the model's. The file's merged group goes. 1, or 0 when the model buffer
+// had no room.
 int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choice);

@@ -10,7 +10,14 @@
 
 #include <unistd.h>
 
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
 #include "model/file_input.h"
+#include "model/model_init.h"
+#include "model/model_list.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +126,98 @@ TEST(DocFiles, BatchImportDeletesOnlyWhatLoaded) {
   EXPECT_EQ(load_and_delete_matching_files(dir, "*.none", [](const fs::path&) { return 1; }), 0);
   EXPECT_EQ(load_and_delete_matching_files(dir / "missing", "*", [](const fs::path&) { return 1; }), 0);
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+// ---- Scene and material groups of a file against the model's ---------------
+
+namespace {
+
+using Words = std::vector<int32_t>;
+
+int32_t* add_record(int32_t* list, int32_t* root, int32_t listtype, int32_t subtype, const char* name,
+                    int32_t word20 = 0) {
+  Words h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+  init_record(h.data(), listtype, subtype);
+  if (name) set_record_name(h.data(), name);
+  set_record_word20(h.data(), word20);
+  return lastinsert(list, root, h.data());
+}
+
+// The names of the materials of a root's MATERIALS group, with word 20 of
+// each in brackets when it is set.
+std::vector<std::string> material_names(int32_t* root) {
+  std::vector<std::string> out;
+  rec_for_each_child(root, [&](int32_t* g) {
+    if (rec_subtype(g) != MATERIALS) return true;
+    rec_for_each_child(g, [&](int32_t* m) {
+      std::string n = get_record_name(m);
+      if (get_record_word20(m)) n += "[" + std::to_string(get_record_word20(m)) + "]";
+      out.push_back(n);
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+class SchemeChoices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core_memory_reset();
+    model_init();
+    model_block_init();
+    model_list_reset();
+    file_.assign(20000, 0);
+    init_record(file_.data(), NODE, ROOT);
+  }
+  void TearDown() override {
+    model_list_reset();
+    core_memory_reset();
+  }
+  // A MATERIALS group under root with materials of these names; word 20 of
+  // each is `mark`.
+  static int32_t* materials(int32_t* root, std::initializer_list<const char*> names, int32_t mark) {
+    int32_t* g = add_record(nullptr, root, NODE, MATERIALS, "MAT");
+    for (const char* n : names) {
+      add_record(g, root, NODE, MATERIAL, n, mark);
+      g = nullptr;
+      rec_for_each_child(root, [&](int32_t* c) { return rec_subtype(c) == MATERIALS ? (g = c, false) : true; });
+    }
+    return g;
+  }
+  int32_t* file() { return file_.data(); }
+  Words file_;
+};
+
+TEST_F(SchemeChoices, MergeByNameTakesTheFilesMaterialWhereBothHaveOne) {
+  materials(model_buffer, {"default", "red", "blue"}, 0);
+  materials(file(), {"red", "green"}, 7);
+  ASSERT_TRUE(scheme_conflicts(file()).materials);
+  EXPECT_EQ(apply_scheme_choices(file(), kSchemeMerge, kSchemeMerge), 1);
+  EXPECT_EQ(material_names(model_buffer), (std::vector<std::string>{"default", "red[7]", "blue", "green[7]"}));
+  EXPECT_TRUE(material_names(file()).empty()) << "the file's group went";
+}
+
+TEST_F(SchemeChoices, KeepAllRenamesTheFilesMaterialAndItsUses) {
+  materials(model_buffer, {"default", "red", "red2"}, 0);
+  int32_t* g = add_record(nullptr, file(), NODE, GROUP, "part");
+  int32_t* obj = add_record(g, file(), NODE, POLYHD, nullptr);
+  set_record_material_name(obj, "red");
+  materials(file(), {"default", "red", "green"}, 7);
+  EXPECT_EQ(apply_scheme_choices(file(), kSchemeMerge, kSchemeKeepAll), 1);
+  EXPECT_EQ(material_names(model_buffer),
+            (std::vector<std::string>{"default", "red", "red2", "red3[7]", "green[7]"}));
+  const int32_t* part = file() + rec_headlen(file());
+  EXPECT_STREQ(get_record_material_name(part + rec_headlen(part)), "red3");
+}
+
+TEST_F(SchemeChoices, NoConflictChangesNothing) {
+  materials(model_buffer, {"red"}, 0);
+  EXPECT_FALSE(scheme_conflicts(file()).materials);
+  EXPECT_EQ(apply_scheme_choices(file(), kSchemeFile, kSchemeFile), 1);
+  EXPECT_EQ(material_names(model_buffer), (std::vector<std::string>{"red"}));
 }
 
 }  // namespace

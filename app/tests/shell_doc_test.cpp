@@ -397,12 +397,13 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
     bool quiet;
     int scene, materials;  // answers; -1 the preset
     int lights;  // 0 the file's, 1 the model's, 2 both
-    int material_groups;
+    int material_groups;  // the merges leave one
   } cases[] = {
-      {"presets: merge the scenes, keep all materials", false, -1, -1, 2, 2},
+      {"presets: merge the scenes, keep all materials", false, -1, -1, 2, 1},
       {"the file's definitions", false, 0, 0, 0, 1},
       {"the current values", false, 1, 1, 1, 1},
-      {"quiet mode takes the presets", true, -1, -1, 2, 2},
+      {"merge the materials by name", false, 2, 2, 2, 1},
+      {"quiet mode takes the presets", true, -1, -1, 2, 1},
   };
   for (const Case& c : cases) {
     doc_->SetModifiedFlag(0);
