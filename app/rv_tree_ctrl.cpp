@@ -313,14 +313,40 @@ CRVTreeCtrl* create_model_tree_in(wxWindow* panel) {
   return tree;
 }
 
-void show_model_tree_bar() {
-  if (g_tree == nullptr) return;
+namespace {
+
+// The bar's pane and its manager, or null.
+wxAuiPaneInfo* tree_bar_pane(wxAuiManager** aui) {
+  if (g_tree == nullptr) return nullptr;
   wxWindow* bar = g_tree->GetParent();
-  wxAuiManager* aui = wxAuiManager::GetManager(bar);
-  if (aui == nullptr) return;
-  wxAuiPaneInfo& pane = aui->GetPane(bar);
-  if (pane.IsOk() && !pane.IsShown()) {
-    pane.Show();
+  *aui = wxAuiManager::GetManager(bar);
+  if (*aui == nullptr) return nullptr;
+  wxAuiPaneInfo& pane = (*aui)->GetPane(bar);
+  return pane.IsOk() ? &pane : nullptr;
+}
+
+}  // namespace
+
+void show_model_tree_bar() {
+  wxAuiManager* aui = nullptr;
+  wxAuiPaneInfo* pane = tree_bar_pane(&aui);
+  if (pane && !pane->IsShown()) {
+    pane->Show();
     aui->Update();
   }
+}
+
+void hide_model_tree_bar() {
+  wxAuiManager* aui = nullptr;
+  wxAuiPaneInfo* pane = tree_bar_pane(&aui);
+  if (pane && pane->IsShown()) {
+    pane->Hide();
+    aui->Update();
+  }
+}
+
+bool model_tree_bar_shown() {
+  wxAuiManager* aui = nullptr;
+  wxAuiPaneInfo* pane = tree_bar_pane(&aui);
+  return pane && pane->IsShown();
 }

@@ -82,8 +82,10 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
 CRVTreeCtrl* model_tree_ctrl();
 // Puts the tree control into the model tree bar's panel.
 CRVTreeCtrl* create_model_tree_in(wxWindow* panel);
-// Shows the bar that holds the tree control.
+// Shows or hides the bar that holds the tree control; whether it is shown.
 void show_model_tree_bar();
+void hide_model_tree_bar();
+bool model_tree_bar_shown();
 // The 16x16 picture of an icon number (0-84), drawn by the program.
 wxBitmap tree_icon_bitmap(int icon);
 // Where the tree shows its node information: the tools window's help field

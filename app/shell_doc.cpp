@@ -373,9 +373,14 @@ int CShellDoc::OpenDocumentFile(const std::string& path) {
       }
       if (go) {
         m_strOpenDir = FolderOfPath(path);
+        // The tree's bar comes before the model: showing it after the first
+        // frame would lay the view out, fit and draw the whole model again.
+        const bool bar_was_shown = model_tree_bar_shown();
+        show_model_tree_bar();
         BeginBusyCursor();
         e = LoadMyDocument(path, 0, nullptr, nullptr, 1);
         EndBusyCursor();
+        if (e != 1 && !bar_was_shown) hide_model_tree_bar();
         password_text = std::nullopt;
         m_strOpenDir = e == 1 ? FolderOfPath(path) : before_dir;
         if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(path);
