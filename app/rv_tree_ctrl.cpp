@@ -122,6 +122,7 @@ void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
   }
   context_item = event.GetItem().GetID();
   current_node = node;
+  RefreshSelection(wxTreeItemId(), 0);  // the old selection loses its look
   selection_clear();
   selection_add(node);
   RefreshSelection(event.GetItem(), 1);
@@ -296,6 +297,7 @@ int CRVTreeCtrl::SelectNode(const void* key, int how) {
   context_item = saved_context_item = item.GetID();
   ModelNode* node = NodeOf(item);
   current_node = node;
+  RefreshSelection(wxTreeItemId(), 0);
   selection_clear();
   if (node) selection_add(node);
   if (first_node == nullptr) first_node = current_node;
