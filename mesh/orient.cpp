@@ -1,7 +1,12 @@
 #include "mesh/orient.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -24,6 +29,7 @@
 namespace {
 
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
+std::size_t g_parallel_level = 512;
 
 struct D3 {
   double x, y, z;
@@ -97,6 +103,9 @@ class OrientPass {
   bool is_sliver(const TopoTriangle* t) const;
   Step seed(TopoTriangle* s);
   Step propagate(std::vector<TopoTriangle*>& queue, int kind);
+  Step visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& queue);
+  Step level_parallel(std::vector<TopoTriangle*>& queue, std::size_t head, std::size_t end,
+                      int kind);
   Step note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i);
   void plane(TopoTriangle* t) { toptri_compute_plane(t, rs_->normal_flag, &rs_->orient_normals, nullptr, ctx_); }
 
@@ -139,41 +148,146 @@ Step OrientPass::note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i) {
   return Step::kOk;
 }
 
-Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    TopoTriangle* q = queue[head];
-    if (topo_poll_stop()) return Step::kStop;
-    if (kind == 3) {
-      if (toptri_bit(q, TRI_BIT_DEGENERATE) || !toptri_bit(q, TRI_BIT_NORMAL_VALID))
-        toptri_compute_plane(q, 1, &rs_->orient_normals, nullptr, ctx_);
+// One triangle of the flood: its neighbours checked, aligned and queued.
+Step OrientPass::visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& queue) {
+  bool deferred = false;
+  for (int i = 0; i < 3; ++i) {
+    TopoTriangle* r = q->nb[i];
+    if (!r) continue;
+    if (r->refs <= 0) {
+      q->nb[i] = nullptr;
       continue;
     }
-    bool deferred = false;
+    if (kind == 1 && (toptri_has_link_error(q) || toptri_has_link_error(r))) {
+      if (!deferred) {
+        deferred_.push_back(q);
+        deferred = true;
+      }
+      continue;
+    }
+    if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
+      if (!toptri_edge_consistent(q, r, i)) {
+        Step s = note_inconsistent(q, r, i);
+        if (s != Step::kOk) return s;
+      }
+      continue;
+    }
+    if (mode_ == 1) continue;
+    toptri_align_if_unoriented(q, r, i, ctx_);
+    plane(r);
+    queue.push_back(r);
+  }
+  return Step::kOk;
+}
+
+// One breadth-first level, queue[head, end), on all cores with the outcome of
+// visiting its triangles one after another: which neighbour each triangle
+// reaches first and what is checked is decided in queue order, the aligning
+// and plane work and the edge tests run in parallel, and the inconsistent
+// edges are noted in queue order.
+Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t head,
+                                std::size_t end, int kind) {
+  using Range = tbb::blocked_range<std::size_t>;
+  const std::size_t m = end - head;
+  enum : uint8_t { kNone = 0, kCheck = 1, kReach = 2, kDefer = 4 };
+  std::vector<uint8_t> code(3 * m + m);  // three per triangle, then its defer flag
+  tbb::parallel_for(Range(0, m, 256), [&](const Range& rg) {
+    for (std::size_t e = rg.begin(); e != rg.end(); ++e) {
+      TopoTriangle* q = queue[head + e];
+      for (int i = 0; i < 3; ++i) {
+        TopoTriangle* r = q->nb[i];
+        uint8_t c = kNone;
+        if (!r) {
+        } else if (r->refs <= 0) {
+          q->nb[i] = nullptr;
+        } else if (kind == 1 && (toptri_has_link_error(q) || toptri_has_link_error(r))) {
+          code[3 * m + e] = kDefer;
+        } else if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
+          c = kCheck;
+        } else if (mode_ != 1) {
+          c = kReach;
+        }
+        code[3 * e + i] = c;
+      }
+    }
+  });
+  // The first to reach a triangle takes it (bit 0 marks it taken); the later
+  // ones check their edge with it.
+  struct Use {
+    TopoTriangle* q;
+    int i;
+  };
+  std::vector<Use> reached, checked;
+  for (std::size_t e = 0; e < m; ++e) {
+    TopoTriangle* q = queue[head + e];
+    if (code[3 * m + e]) deferred_.push_back(q);
     for (int i = 0; i < 3; ++i) {
+      const uint8_t c = code[3 * e + i];
+      if (c == kNone) continue;
       TopoTriangle* r = q->nb[i];
-      if (!r) continue;
-      if (r->refs <= 0) {
-        q->nb[i] = nullptr;
-        continue;
+      if (c == kReach && !toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
+        toptri_set_bit(r, TRI_BIT_NORMAL_VALID);
+        reached.push_back({q, i});
+      } else {
+        checked.push_back({q, i});
       }
-      if (kind == 1 && (toptri_has_link_error(q) || toptri_has_link_error(r))) {
-        if (!deferred) {
-          deferred_.push_back(q);
-          deferred = true;
+    }
+  }
+  const int normals = tbb::parallel_reduce(
+      Range(0, reached.size(), 256), 0,
+      [&](const Range& rg, int count) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+          TopoTriangle* q = reached[k].q;
+          TopoTriangle* r = q->nb[reached[k].i];
+          toptri_align_to_neighbour(q, r, reached[k].i, ctx_);
+          toptri_compute_plane(r, rs_->normal_flag, &count, nullptr, ctx_);
         }
-        continue;
-      }
-      if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
-        if (!toptri_edge_consistent(q, r, i)) {
-          Step s = note_inconsistent(q, r, i);
-          if (s != Step::kOk) return s;
-        }
-        continue;
-      }
-      if (mode_ == 1) continue;
-      toptri_align_if_unoriented(q, r, i, ctx_);
-      plane(r);
-      queue.push_back(r);
+        return count;
+      },
+      [](int a, int b) { return a + b; });
+  rs_->orient_normals += normals;
+  std::vector<uint8_t> consistent(checked.size());
+  tbb::parallel_for(Range(0, checked.size(), 256), [&](const Range& rg) {
+    for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+      TopoTriangle* q = checked[k].q;
+      consistent[k] = toptri_edge_consistent(q, q->nb[checked[k].i], checked[k].i) ? 1 : 0;
+    }
+  });
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    if (consistent[k]) continue;
+    TopoTriangle* q = checked[k].q;
+    Step s = note_inconsistent(q, q->nb[checked[k].i], checked[k].i);
+    if (s != Step::kOk) return s;
+  }
+  for (const Use& u : reached) queue.push_back(u.q->nb[u.i]);
+  return Step::kOk;
+}
+
+// Breadth first, level by level; big levels go on all cores.
+Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
+  if (kind == 3) {
+    for (TopoTriangle* q : queue) {
+      if (topo_poll_stop()) return Step::kStop;
+      if (toptri_bit(q, TRI_BIT_DEGENERATE) || !toptri_bit(q, TRI_BIT_NORMAL_VALID))
+        toptri_compute_plane(q, 1, &rs_->orient_normals, nullptr, ctx_);
+    }
+    queue.clear();
+    return Step::kOk;
+  }
+  std::size_t head = 0;
+  while (head < queue.size()) {
+    const std::size_t end = queue.size();
+    if (end - head >= g_parallel_level) {
+      if (topo_poll_stop_n(end - head) != end - head) return Step::kStop;
+      Step s = level_parallel(queue, head, end, kind);
+      if (s != Step::kOk) return s;
+      head = end;
+      continue;
+    }
+    for (; head < end; ++head) {
+      if (topo_poll_stop()) return Step::kStop;
+      Step s = visit(queue[head], kind, queue);
+      if (s != Step::kOk) return s;
     }
   }
   queue.clear();
@@ -235,6 +349,10 @@ Step OrientPass::run() {
     while (TriCell* cell = cursor.next(ctx_)) {
       TopoTriangle* t = cell->tri->topo;
       if (!has_corners(t)) continue;
+      // Oriented triangles seed nothing; only mode 2 looks at their shape.
+      if (mode_ != 2 &&
+          (toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_MULTI_EDGE)))
+        continue;
       const bool sliver = mode_ != 1 && is_sliver(t);
       if (sliver && mode_ == 2) slivers_.push_back(t);
       if (toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_MULTI_EDGE)) continue;
@@ -551,6 +669,8 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
                   MeshContext* ctx) {
   return orient_run(root, shells, rs, err, ctx);
 }
+
+void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }
 
 int tree_count_inverted(MeshContext* ctx, int* count) {
   int n = 0;

@@ -20,6 +20,7 @@
 // flipped stay flipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mesh/shells.h"
@@ -59,6 +60,10 @@ int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 // and more than half of them open.
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx);
+// Breadth-first levels of at least n triangles (512 unless set) are worked on
+// all cores with the result of the one-by-one flood; tests set 1 to send every
+// level there, or SIZE_MAX for none.
+void orient_set_parallel_level(std::size_t n);
 // Triangles with bit 33 into *count. Answers 1.
 int tree_count_inverted(MeshContext* ctx, int* count);
 

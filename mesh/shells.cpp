@@ -1,8 +1,15 @@
 #include "mesh/shells.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -175,11 +182,203 @@ bool face_take(ShellRecord* face, TopoTriangle* t, MeshContext* ctx) {
 
 }  // namespace
 
+
+namespace {
+
+// ---- Shells on all cores ---------------------------------------------------------------
+//
+// When every neighbour link runs both ways and no triangle is an offset or
+// hollowing one, the breadth-first flood's shells are the connected pieces of
+// the link graph: a piece's seed is its first triangle in tree order, and the
+// pieces are numbered in the order of their seeds. Union-find over the links
+// (the root of a set is always its smallest index) finds them on all cores; the
+// records are summed over fixed runs of triangles in tree order, so that every
+// number, the areas included, is the same for any thread count.
+
+constexpr std::size_t kShellRun = 8192;  // triangles per partial record run
+bool g_flood_only = false;
+
+using Parents = std::vector<std::atomic<uint32_t>>;
+
+uint32_t set_root(Parents& parent, uint32_t x) {
+  for (;;) {
+    uint32_t p = parent[x].load(std::memory_order_relaxed);
+    if (p == x) return x;
+    const uint32_t g = parent[p].load(std::memory_order_relaxed);
+    if (g != p) parent[x].compare_exchange_weak(p, g, std::memory_order_relaxed);
+    x = g;
+  }
+}
+
+void set_unite(Parents& parent, uint32_t a, uint32_t b) {
+  for (;;) {
+    a = set_root(parent, a);
+    b = set_root(parent, b);
+    if (a == b) return;
+    if (a < b) std::swap(a, b);
+    uint32_t expected = a;  // the larger root goes under the smaller
+    if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed)) return;
+  }
+}
+
+// The index of a triangle of the collected list (its mark holds index + 1),
+// or -1 when it is not one of them.
+int64_t listed_index(const TopoTriangle* q, const std::vector<TopoTriangle*>& tris) {
+  const int64_t i = static_cast<int64_t>(q->mark) - 1;
+  if (i < 0 || i >= static_cast<int64_t>(tris.size()) || tris[i] != q) return -1;
+  return i;
+}
+
+// Merges a partial record into the shell's record.
+void shell_merge_part(ShellRecord* r, const ShellRecord& part) {
+  for (int k = 0; k < 3; ++k) {
+    r->box[k] = std::min(r->box[k], part.box[k]);
+    r->box[k + 3] = std::max(r->box[k + 3], part.box[k + 3]);
+  }
+  r->tri_count += part.tri_count;
+  r->area += part.area;
+  r->open_count += part.open_count;
+  r->dup_count += part.dup_count;
+  r->overlap_count += part.overlap_count;
+  r->isect_count += part.isect_count;
+  if (part.low_id > 0 && (r->low_id == 0 || part.low_id < r->low_id)) r->low_id = part.low_id;
+}
+
+enum class Fast { kDone, kFallback, kStop, kMemory };
+
+Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx) {
+  TreeNode* root = ctx->tree;
+  std::vector<TopoTriangle*> tris;
+  tris.reserve(ctx->tri_count);
+  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+    tris.push_back(t);
+    t->mark = static_cast<int32_t>(std::min<std::size_t>(tris.size(), INT32_MAX));
+    return true;
+  });
+  const std::size_t n = tris.size();
+  using Range = tbb::blocked_range<std::size_t>;
+  auto clear_marks = [&]() {
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) tris[i]->mark = 0;
+    });
+  };
+  if (n >= INT32_MAX) {
+    clear_marks();
+    return Fast::kFallback;
+  }
+  Parents parent(n);
+  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+  });
+  // Links one way only, links out of the tree, offset or hollowing triangles:
+  // the flood decides.
+  const bool plain = tbb::parallel_reduce(
+      Range(0, n, 4096), true,
+      [&](const Range& r, bool ok) {
+        for (std::size_t i = r.begin(); i != r.end() && ok; ++i) {
+          const TopoTriangle* p = tris[i];
+          if (!has_corners(p)) continue;
+          if (toptri_bit(p, TRI_BIT_OFFSET) || toptri_bit(p, TRI_BIT_HOLLOWING)) return false;
+          for (int k = 0; k < 3; ++k) {
+            const TopoTriangle* q = p->nb[k];
+            if (!q || q == p || !has_corners(q)) continue;
+            const int64_t j = listed_index(q, tris);
+            if (j < 0 || (q->nb[0] != p && q->nb[1] != p && q->nb[2] != p)) return false;
+            if (static_cast<std::size_t>(j) > i)
+              set_unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+          }
+        }
+        return ok;
+      },
+      [](bool a, bool b) { return a && b; });
+  if (!plain) {
+    clear_marks();
+    return Fast::kFallback;
+  }
+  if (topo_poll_stop_n(n) != n) {
+    clear_marks();
+    return Fast::kStop;
+  }
+  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      parent[i].store(set_root(parent, static_cast<uint32_t>(i)), std::memory_order_relaxed);
+  });
+  // Shell numbers in the order of the seeds, kept at the seeds' indices.
+  std::vector<int32_t> number(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (parent[i].load(std::memory_order_relaxed) != i) continue;
+    TopoTriangle* t = tris[i];
+    if (!has_corners(t)) continue;
+    ShellRecord* rec = shell_array_add(shells);
+    if (!rec) {
+      clear_marks();
+      return Fast::kMemory;
+    }
+    rec->number = shells->count;
+    rec->first = t;
+    shell_update_kind(rec, t);
+    number[i] = rec->number;
+  }
+  const std::size_t runs = (n + kShellRun - 1) / kShellRun;
+  std::vector<std::vector<ShellRecord>> parts(runs);
+  tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+    for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
+      std::vector<ShellRecord>& own = parts[c];
+      std::unordered_map<int32_t, std::size_t> slot;
+      int32_t last = 0;
+      std::size_t last_slot = 0;
+      const std::size_t end = std::min(n, (c + 1) * kShellRun);
+      for (std::size_t i = c * kShellRun; i < end; ++i) {
+        TopoTriangle* t = tris[i];
+        t->mark = 0;
+        if (!has_corners(t)) continue;
+        const int32_t shell = number[parent[i].load(std::memory_order_relaxed)];
+        t->shell = shell;
+        if (shell != last) {
+          auto [it, fresh] = slot.try_emplace(shell, own.size());
+          if (fresh) {
+            ShellRecord part{};
+            part.number = shell;
+            box_init_empty(part.box);
+            own.push_back(part);
+          }
+          last = shell;
+          last_slot = it->second;
+        }
+        shell_add_triangle(&own[last_slot], t);
+      }
+    }
+  });
+  for (const std::vector<ShellRecord>& own : parts)
+    for (const ShellRecord& part : own) shell_merge_part(&shells->records[part.number - 1], part);
+  return Fast::kDone;
+}
+
+}  // namespace
+
 int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx) {
   if (!shells || !ctx) return 0;
   shells->count = 0;
   TreeNode* root = ctx->tree;
   if (!root) return 1;
+  if (set_mode == 0 && !faces && !g_flood_only) {
+    Fast f;
+    try {
+      f = shells_build_parallel(shells, ctx);
+    } catch (const std::bad_alloc&) {
+      shells->count = 0;
+      tree_clear_marks(root);
+      f = Fast::kMemory;
+    }
+    if (f == Fast::kMemory && err) *err = 1;
+    if (f != Fast::kFallback) {
+      ++ctx->visit_stamp;
+      if (f == Fast::kDone) tree_set_all_done(root, 0);
+      return f == Fast::kDone ? 1 : 0;
+    }
+    shells->count = 0;
+  }
   TriQueue* queue = nullptr;
   int result = 1;
   try {
@@ -256,6 +455,8 @@ int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, Me
   tree_clear_marks(root);
   return result;
 }
+
+void shells_set_flood_only(int on) { g_flood_only = on != 0; }
 
 int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx) {
   return shells_flood_build(set_mode, 0, shells, err, ctx);

@@ -2,7 +2,7 @@
 //
 // A shell is the set of triangles reachable from one another over neighbour
 // links. The builder floods breadth first from seed triangles found in tree
-// order and writes the 1-based shell number into every triangle's `shell`;
+// order (or finds the same pieces on all cores, see shells_set_flood_only) and writes the 1-based shell number into every triangle's `shell`;
 // triangles are in the same shell when their `shell` values are equal. One
 // ShellRecord per shell keeps its box, counts, area and seed. The same records
 // describe faces (faces.h), and the face builder shares the flood below.
@@ -72,6 +72,11 @@ int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx);
 // triangle they were reached from, and every member's record is pushed on the
 // face's `tris`.
 int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx);
+// shells_build numbers on all cores when every neighbour link runs both ways
+// and no triangle is an offset or hollowing one: the same shells, seeds and
+// records as the flood, with each area summed in tree order over fixed runs
+// of triangles. 1 makes it flood always (tests compare the two).
+void shells_set_flood_only(int on);
 
 // Adds one triangle to a record: box, triangle count, area, open count and the
 // duplicate, overlap and intersection counts.

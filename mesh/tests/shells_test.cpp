@@ -69,6 +69,38 @@ TEST_F(ShellsTest, TwoDisjointCubesGiveTwoShellsLargerFirstAfterSorting) {
   EXPECT_FLOAT_EQ(shells.records[0].box[5], 8.0f);
 }
 
+// A link that runs one way only: the flood decides what it joins, and the
+// builder gives the flood's shells.
+TEST_F(ShellsTest, AOneWayLinkGivesTheFloodsShells) {
+  auto a = cube(0, 1);
+  auto b = cube(5, 3);
+  build_topology();
+  for (TopoTriangle* from : {a[0], b[0]}) {
+    TopoTriangle* to = from == a[0] ? b[0] : a[0];
+    TopoTriangle* saved = from->nb[0];
+    from->nb[0] = to;
+    shells_set_flood_only(1);
+    ASSERT_EQ(build_shells(), 1);
+    std::vector<int32_t> flood;
+    for (auto* list : {&a, &b})
+      for (TopoTriangle* t : *list) flood.push_back(t->shell);
+    const int32_t count = shells.count;
+    shells_free(&shells, &ctx);
+    shells_set_flood_only(0);
+    ASSERT_EQ(build_shells(), 1);
+    std::vector<int32_t> built;
+    for (auto* list : {&a, &b})
+      for (TopoTriangle* t : *list) {
+        built.push_back(t->shell);
+        EXPECT_EQ(t->mark, 0);
+      }
+    EXPECT_EQ(shells.count, count);
+    EXPECT_EQ(built, flood);
+    shells_free(&shells, &ctx);
+    from->nb[0] = saved;
+  }
+}
+
 TEST_F(ShellsTest, EqualAreasSortByTrianglesThenLowestId) {
   ShellArray a{};
   struct In {
