@@ -29,7 +29,7 @@
 namespace {
 
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
-std::size_t g_parallel_level = 512;
+std::size_t g_parallel_level = 128;
 
 struct D3 {
   double x, y, z;
@@ -191,7 +191,7 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
   const std::size_t m = end - head;
   enum : uint8_t { kNone = 0, kCheck = 1, kReach = 2, kDefer = 4 };
   std::vector<uint8_t> code(3 * m + m);  // three per triangle, then its defer flag
-  tbb::parallel_for(Range(0, m, 256), [&](const Range& rg) {
+  tbb::parallel_for(Range(0, m, 32), [&](const Range& rg) {
     for (std::size_t e = rg.begin(); e != rg.end(); ++e) {
       TopoTriangle* q = queue[head + e];
       for (int i = 0; i < 3; ++i) {
@@ -234,7 +234,7 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
     }
   }
   const int normals = tbb::parallel_reduce(
-      Range(0, reached.size(), 256), 0,
+      Range(0, reached.size(), 32), 0,
       [&](const Range& rg, int count) {
         for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
           TopoTriangle* q = reached[k].q;
@@ -247,7 +247,7 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
       [](int a, int b) { return a + b; });
   rs_->orient_normals += normals;
   std::vector<uint8_t> consistent(checked.size());
-  tbb::parallel_for(Range(0, checked.size(), 256), [&](const Range& rg) {
+  tbb::parallel_for(Range(0, checked.size(), 32), [&](const Range& rg) {
     for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
       TopoTriangle* q = checked[k].q;
       consistent[k] = toptri_edge_consistent(q, q->nb[checked[k].i], checked[k].i) ? 1 : 0;

@@ -57,7 +57,7 @@ struct Setting {
 class RepairThreadsTest : public RepairStageTest {
  protected:
   void TearDown() override {
-    orient_set_parallel_level(512);
+    orient_set_parallel_level(128);
     shells_set_flood_only(0);
     RepairStageTest::TearDown();
   }
@@ -142,7 +142,7 @@ TEST_F(RepairThreadsTest, RepairGivesTheSameMeshWithOneAndEightThreads) {
     const Snapshot one = repair(path, {1, kNever, false});
     ASSERT_FALSE(one.words.empty());
     EXPECT_TRUE(repair(path, {8, 1, false}) == one);
-    EXPECT_TRUE(repair(path, {8, 512, false}) == one);
+    EXPECT_TRUE(repair(path, {8, 128, false}) == one);
     EXPECT_TRUE(repair(path, {1, 1, false}) == one);
   }
 }
