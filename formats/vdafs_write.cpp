@@ -159,6 +159,25 @@ std::vector<double> fit_cubic_beziers(const std::vector<double>& p, int dim, dou
 }
 
 VdafsWriteSummary g_write;
+bool g_named_sets = false;
+
+// Whether the text can stand as a set's name in the file.
+bool is_set_word(const char* text) {
+  static const char* const keywords[] = {"BEGINSET", "CIRCLE", "CONS", "CURVE", "END",
+                                         "ENDSET",   "FACE",   "GROUP", "HEADER", "MDI",
+                                         "POINT",    "PSET",   "SURF", "TLIST", "TMAT", "TOP"};
+  if (!text) return false;
+  const std::string w(text);
+  if (w.empty() || w.size() > 60) return false;
+  if (!((w[0] >= 'A' && w[0] <= 'Z') || (w[0] >= 'a' && w[0] <= 'z'))) return false;
+  for (char c : w)
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '/' || c == '=' || c == '$' ||
+        static_cast<unsigned char>(c) >= 127)
+      return false;
+  for (const char* k : keywords)
+    if (w == k) return false;
+  return true;
+}
 
 class Writer {
  public:
@@ -166,9 +185,10 @@ class Writer {
 
   // One card: upper-case letters, cut (message 115) or filled to 72
   // columns, the sequence number.
-  void card(std::string text) {
+  // Upper case unless keep_case (a set named by its group).
+  void card(std::string text, bool keep_case = false) {
     for (char& c : text)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!keep_case && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (text.size() > 72) {
       show_message(kMsgCardTooLong);
       text.resize(72);
@@ -691,17 +711,20 @@ class Writer {
       return;
     }
     const int outer = open_set_;
-    if (outer) card("ELEM" + std::to_string(outer) + " = ENDSET");
+    if (outer) card(set_name(outer) + " = ENDSET", true);
     const int n = ++sets_;
     ++g_write.sets;
-    card("ELEM" + std::to_string(n) + " = BEGINSET");
+    set_names_.push_back(g_named_sets && is_set_word(get_record_name(g))
+                             ? std::string(get_record_name(g))
+                             : "ELEM" + std::to_string(n));
+    card(set_name(n) + " = BEGINSET", true);
     open_set_ = n;
     children(g);
     // An inner group may have closed this set and opened it again.
-    card("ELEM" + std::to_string(n) + " = ENDSET");
+    card(set_name(n) + " = ENDSET", true);
     open_set_ = 0;
     if (outer) {
-      card("ELEM" + std::to_string(outer) + " = BEGINSET");
+      card(set_name(outer) + " = BEGINSET", true);
       open_set_ = outer;
     }
   }
@@ -782,6 +805,8 @@ class Writer {
   int surfaces_ = 0;
   int sets_ = 0;
   int open_set_ = 0;
+  std::vector<std::string> set_names_;  // of set n at n - 1
+  const std::string& set_name(int n) const { return set_names_[static_cast<std::size_t>(n - 1)]; }
   int faces_ = 0;
   int cons_ = 0;
   std::string surface_name_;
@@ -791,6 +816,8 @@ class Writer {
 }  // namespace
 
 const VdafsWriteSummary& vdafs_last_write() { return g_write; }
+
+void vdafs_name_sets_by_groups(bool on) { g_named_sets = on; }
 
 std::string vdafs_text(const int32_t* record, const std::string& name) {
   g_write = VdafsWriteSummary{};

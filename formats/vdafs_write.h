@@ -33,6 +33,12 @@ extern VdafsWriteOptions vdafs_write_options;
 int write_vdafs_file(const int32_t* record, const std::string& name,
                      const std::filesystem::path& path);
 
+// With on, a group whose name is a VDA-FS name (a letter first, then no
+// blank, ",", "/", "=" or "$", at most 60 characters, no keyword) names its
+// set instead of "ELEM<n>", its case kept (the repair program's error
+// report). Off at start.
+void vdafs_name_sets_by_groups(bool on);
+
 // The text the writer makes for the subtree (the cards of the file).
 std::string vdafs_text(const int32_t* record, const std::string& name);
 

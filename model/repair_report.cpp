@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -18,6 +19,7 @@
 #include "mesh/repair_run.h"
 #include "mesh/repair_stages.h"
 #include "mesh/stl_stream.h"
+#include "mesh/tree_walk.h"
 #include "mesh/trilist_io.h"
 #include "model/error_sets.h"
 
@@ -193,8 +195,91 @@ int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, M
   return ok ? 1 : 0;
 }
 
-int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps) {
+namespace {
+
+// A 3D polyline record of two points.
+std::vector<int32_t> edge_curve(const MeshVertex* a, const MeshVertex* b) {
+  std::vector<int32_t> data;
+  for (const MeshVertex* v : {a, b})
+    for (float c : {v->x, v->y, v->z}) data.push_back(float_word(c));
+  return make_record(POLYL3, PDATA, data);
+}
+
+// GROUP name > curve set name (up to its first ".") > the curves.
+std::vector<int32_t> report_set(const char* name, const std::vector<int32_t>& curves) {
+  const std::string cut = std::string(name).substr(0, std::string(name).find('.'));
+  std::vector<int32_t> set = make_record(NODE, INTERSET3, curves);
+  set_record_name(set.data(), cut.c_str());
+  std::vector<int32_t> group = make_record(NODE, GROUP, set);
+  set_record_name(group.data(), name);
+  return group;
+}
+
+// The edges linked pairs run the same way, each pair once in tree order.
+std::vector<int32_t> inconsistent_edge_curves(MeshContext* ctx, int* count) {
+  std::vector<int32_t> curves;
+  std::unordered_set<const TopoTriangle*> done;
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    done.insert(t);
+    for (int i = 0; i < 3; ++i) {
+      const TopoTriangle* u = t->nb[i];
+      if (!u || done.count(u) || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+      const MeshVertex* a = t->v[i];
+      const MeshVertex* b = t->v[(i + 1) % 3];
+      for (int j = 0; j < 3; ++j)
+        if (u->v[j] == a && u->v[(j + 1) % 3] == b) {
+          const std::vector<int32_t> c = edge_curve(a, b);
+          curves.insert(curves.end(), c.begin(), c.end());
+          ++*count;
+          break;
+        }
+    }
+    return true;
+  });
+  return curves;
+}
+
+// The edges held by more than two triangles, from the run's edge-error table
+// (the ends taken from a triangle that holds the edge).
+std::vector<int32_t> edge_error_curves(MeshContext* ctx, int* count) {
+  std::vector<int32_t> curves;
+  const RepairRunState* rs = ctx->run_state;
+  if (!rs) return curves;
+  for (int32_t i = 0; i < rs->edge_errors.count; ++i) {
+    const EdgeErrorEntry& e = rs->edge_errors.entries[i];
+    for (int32_t k = 0; k < e.count; ++k) {
+      const TriRecord* r = e.uses[k].tri;
+      const TopoTriangle* t = r ? r->topo : nullptr;
+      const int32_t j = e.uses[k].edge;
+      if (!t || j < 0 || j > 2 || !t->v[j] || !t->v[(j + 1) % 3]) continue;
+      const std::vector<int32_t> c = edge_curve(t->v[j], t->v[(j + 1) % 3]);
+      curves.insert(curves.end(), c.begin(), c.end());
+      ++*count;
+      break;
+    }
+  }
+  return curves;
+}
+
+// Whether a triangle of the input (id 1 to input_ids) was turned an odd
+// number of times.
+bool input_turned(MeshContext* ctx, int32_t input_ids) {
+  bool turned = false;
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    if (t->id > 0 && t->id <= input_ids && toptri_bit(t, TRI_BIT_FLIP_PARITY)) turned = true;
+    return !turned;
+  });
+  return turned;
+}
+
+}  // namespace
+
+int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps, int32_t input_ids,
+                     GapReportSummary* summary) {
   if (gaps) *gaps = 0;
+  GapReportSummary sum;
   PolygonNode* borders = nullptr;
   int count = 0;
   if (ctx && ctx->tree) {
@@ -208,25 +293,44 @@ int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps) {
       return 0;
     }
   }
-  std::vector<int32_t> curves;
-  int made = 0;
+  std::vector<int32_t> sets;
   try {
+    std::vector<int32_t> curves;
     for (const PolygonNode* n = borders; n; n = n->next) {
       if (!n->polygon || n->polygon->count < 2) continue;
       const std::vector<int32_t> c = gap_curve(n->polygon);
       curves.insert(curves.end(), c.begin(), c.end());
-      ++made;
+      ++sum.gaps;
+    }
+    plg_list_free(&borders);
+    // The gaps first (the reader takes the first set for them), then the
+    // named sets: OHOLES when gaps are left open, NSWAP when input triangles
+    // were turned, the inconsistent and the multiple edges as curves.
+    std::vector<int32_t> g = report_set("GAPS", curves);
+    sets.insert(sets.end(), g.begin(), g.end());
+    if (ctx && ctx->tree) {
+      sum.open_holes = sum.gaps > 0;
+      sum.swapped = input_ids > 0 && input_turned(ctx, input_ids);
+      const std::vector<int32_t> incons = inconsistent_edge_curves(ctx, &sum.inconsistent);
+      const std::vector<int32_t> multi = edge_error_curves(ctx, &sum.edge_errors);
+      auto add = [&](const char* name, const std::vector<int32_t>& c) {
+        const std::vector<int32_t> set = report_set(name, c);
+        sets.insert(sets.end(), set.begin(), set.end());
+      };
+      if (sum.open_holes) add("OHOLES", {});
+      if (sum.swapped) add("NSWAP", {});
+      if (sum.inconsistent > 0) add("EINCONS.vdaset", incons);
+      if (sum.edge_errors > 0) add("EEDGE.vdaset", multi);
     }
   } catch (const std::bad_alloc&) {
     plg_list_free(&borders);
     return 0;
   }
-  plg_list_free(&borders);
-  if (gaps) *gaps = made;
-  // GROUP "GAPS" > curve set > polylines: the reader makes the set its first group.
-  std::vector<int32_t> set = make_record(NODE, INTERSET3, curves);
-  set_record_name(set.data(), "GAPS");
-  std::vector<int32_t> group = make_record(NODE, GROUP, set);
-  set_record_name(group.data(), "GAPS");
-  return write_vdafs_file(group.data(), "meshmend", path);
+  if (gaps) *gaps = sum.gaps;
+  if (summary) *summary = sum;
+  std::vector<int32_t> top = make_record(NODE, ROOT, sets);
+  vdafs_name_sets_by_groups(true);
+  const int ok = write_vdafs_file(top.data(), "meshmend", path);
+  vdafs_name_sets_by_groups(false);
+  return ok;
 }

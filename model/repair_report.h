@@ -13,8 +13,13 @@
 // (10), intersecting "-e0" (5), duplicate "-e1" (7), overlapping "-e6" (42),
 // multi-edge "-e5" (41), at a gap "-e4" (11).
 //
-// Error report: one set holding the border polylines of the gaps the run left
-// open (an empty set when none is left), written by the VDA-FS writer.
+// Error report (VDA-FS, sets named by their groups): the set "GAPS" with the
+// border polylines of the gaps the run left open (empty when none is left),
+// then "OHOLES" (empty) when gaps are left, "NSWAP" (empty) when triangles of
+// the input were turned, "EINCONS.vdaset" with the edges that linked
+// triangles run the same way and "EEDGE.vdaset" with the edges held by more
+// than two triangles, each as a polyline of its two ends; a set without
+// content other than a flag is left out.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +61,17 @@ int write_error_triangle_files(const std::filesystem::path& base, bool ascii, in
                                MeshContext* ctx, TriCell** kept, ErrorFilesSummary* summary,
                                int* error);
 
-// Writes the error report: the gap borders of the run's mesh as 3D
-// polylines in one set. *gaps (may be null) receives the number of gaps.
-// 1; 0 when memory ran out or the file could not be written (the writer
-// reported it).
-int write_gap_report(const std::filesystem::path& path, MeshContext* ctx, int* gaps);
+// What write_gap_report wrote besides the gaps.
+struct GapReportSummary {
+  int gaps = 0;
+  bool open_holes = false;  // OHOLES
+  bool swapped = false;     // NSWAP
+  int inconsistent = 0;     // edges in EINCONS.vdaset
+  int edge_errors = 0;      // edges in EEDGE.vdaset
+};
+// Writes the error report of the run's mesh. Triangles with ids 1 to
+// input_ids came from the input (0: no NSWAP set). *gaps and *summary may be
+// null. 1; 0 when memory ran out or the file could not be written (the
+// writer reported it).
+int write_gap_report(const std::filesystem::path& path, MeshContext* ctx, int* gaps,
+                     int32_t input_ids = 0, GapReportSummary* summary = nullptr);

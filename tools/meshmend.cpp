@@ -10,13 +10,15 @@
 // -p the triangles the repair added are listed in error-triangle files, and
 // outside Auto Repair (-u 1) the erroneous ones go to such files instead of
 // the output (model/repair_report.h; ASCII with -P a); with -h the gaps left
-// open go to a VDA-FS error report.
+// open, turned input triangles and inconsistent and multiple edges go to a
+// VDA-FS error report.
 // Exit status 0 on success, 1 on failure (the reason is on the error stream).
 //
 // With -e D the input surface (an exchange file or STL, told by its content)
 // is extruded instead into a closed solid D thick along its normals, with -5
 // from -D to +D, and written to -o in the input's format (binary STL with
 // -O b).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include "mesh/surface_extrude.h"
 #include "mesh/tool_messages.h"
 #include "mesh/triangles.h"
+#include "mesh/tree_walk.h"
 #include "mesh/trilist_io.h"
 #include "model/model_init.h"
 #include "model/repair_report.h"
@@ -138,9 +141,9 @@ bool write_error_files(const RepairOptions& opts, int run_mode, TriCell** kept, 
 }
 
 // The error report of -h: the gaps left open.
-bool write_report(const RepairOptions& opts, MeshContext* ctx) {
+bool write_report(const RepairOptions& opts, int32_t input_ids, MeshContext* ctx) {
   int gaps = 0;
-  if (!write_gap_report(opts.gap_file, ctx, &gaps)) {
+  if (!write_gap_report(opts.gap_file, ctx, &gaps, input_ids)) {
     error("failed to write the error report \"" + opts.gap_file + "\".");
     meshmend_error_exit(23);
     return false;
@@ -212,6 +215,13 @@ int run(int argc, char** argv, MeshContext** ctx) {
     else meshmend_fail("build the topology");
     return 1;
   }
+  // The input's triangles: ids up to the largest after the build.
+  int32_t input_ids = 0;
+  if (report)
+    tree_walk_records((*ctx)->tree, *ctx, nullptr, [&](TriRecord* r) {
+      input_ids = std::max(input_ids, r->topo->id);
+      return true;
+    });
   const bool verify = opts.verify_only || opts.run_mode == 2;
   if (verify) {
     if (!meshmend_check_triangles(1, "Verifying", "Checking intersections", *ctx)) {
@@ -230,7 +240,7 @@ int run(int argc, char** argv, MeshContext** ctx) {
   const bool written = !output || write_output(opts, kept, !errors, *ctx);
   trilist_free(&kept, *ctx);
   if (!written) return 1;
-  if (report && !write_report(opts, *ctx)) return 1;
+  if (report && !write_report(opts, input_ids, *ctx)) return 1;
   meshmend_job_finish();
   return 0;
 }

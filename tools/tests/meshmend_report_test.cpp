@@ -1,10 +1,13 @@
 // What the meshmend program writes besides the repaired model, and Auto
 // Repair reading it back: the error-triangle files of -p (the triangles the
 // repair added, and outside Auto Repair the erroneous ones, put apart) and
-// the error report of -h (the gaps left open).
+// the error report of -h (the gaps left open and the named sets).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +59,69 @@ std::string text_of(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The names of the sets of a VDA-FS file, in order, with the CURVE elements
+// each holds.
+std::vector<std::pair<std::string, int>> sets_of(const fs::path& p) {
+  std::vector<std::pair<std::string, int>> sets;
+  std::ifstream in(p);
+  bool open = false;
+  for (std::string l; std::getline(in, l);) {
+    const std::size_t eq = l.find(" = ");
+    if (eq == std::string::npos) continue;
+    const std::string what = l.substr(eq + 3, 8);
+    if (what == "BEGINSET") {
+      sets.emplace_back(l.substr(0, eq), 0);
+      open = true;
+    } else if (what.rfind("ENDSET", 0) == 0) {
+      open = false;
+    } else if (open && what.rfind("CURVE", 0) == 0) {
+      ++sets.back().second;
+    }
+  }
+  return sets;
+}
+
+using Point = std::array<float, 3>;
+
+// Writes the triangles as a binary STL file.
+void write_stl(const fs::path& p, const std::vector<std::array<Point, 3>>& tris) {
+  std::ofstream out(p, std::ios::binary);
+  const char head[80] = {};
+  out.write(head, sizeof head);
+  const auto n = static_cast<uint32_t>(tris.size());
+  out.write(reinterpret_cast<const char*>(&n), 4);
+  for (const auto& t : tris) {
+    const float normal[3] = {0, 0, 0};
+    out.write(reinterpret_cast<const char*>(normal), sizeof normal);
+    for (const Point& q : t) out.write(reinterpret_cast<const char*>(q.data()), 12);
+    out.write("\0\0", 2);
+  }
+}
+
+// A Moebius strip of 2 x 24 triangles: one linked pair is left running its
+// edge the same way whatever the orientation.
+void write_moebius(const fs::path& p) {
+  constexpr int n = 24;
+  std::vector<Point> pts;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, h = a / 2;
+    for (int s : {-1, 1}) {
+      const double r = 10 + s * 2 * std::cos(h);
+      pts.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)),
+                     static_cast<float>(s * 2 * std::sin(h))});
+    }
+  }
+  std::vector<std::array<Point, 3>> tris;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const Point a0 = pts[2 * i], a1 = pts[2 * i + 1];
+    const Point b0 = j ? pts[2 * j] : pts[1], b1 = j ? pts[2 * j + 1] : pts[0];  // the half twist
+    tris.push_back({a0, b0, b1});
+    tris.push_back({a0, b1, a1});
+  }
+  write_stl(p, tris);
+}
+
 class MeshmendFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,11 +162,63 @@ TEST_F(MeshmendFiles, GapsLeftOpenAreInTheReport) {
                {"-u1", "-p", at("err.stl").string(), "-P1", "-h", at("rep.vda").string()});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_NE(r.err.find("failed to fill 3 gap(s)."), std::string::npos) << r.err;
-  EXPECT_EQ(curves_in(at("rep.vda")), 3);
+  const auto sets = sets_of(at("rep.vda"));
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets[0], (std::pair<std::string, int>{"GAPS", 3}));
   EXPECT_GT(facets_of(at("err-e8.stl")), 0);
   // An Auto Repair run writes the files of the added triangles only.
   for (const char* s : {"-e0", "-e1", "-e3", "-e4", "-e5", "-e6"})
     EXPECT_FALSE(fs::exists(at((std::string("err") + s + ".stl").c_str()))) << s;
+}
+
+TEST_F(MeshmendFiles, TheReportNamesItsSets) {
+  using Sets = std::vector<std::pair<std::string, int>>;
+  // Flipped facets turned: NSWAP; every gap closed: no OHOLES.
+  auto r = run("defects/logo-flipped.stl", "1000", {"-u1", "-h", at("rep.vda").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(sets_of(at("rep.vda")), (Sets{{"GAPS", 0}, {"NSWAP", 0}}));
+  r = run("defects/example010-holes.stl", "1000", {"-u1", "-h", at("rep.vda").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(sets_of(at("rep.vda")), (Sets{{"GAPS", 0}}));
+  // Gaps left open: their curves and OHOLES; the inconsistent pairs and the
+  // multiple edges the run counts, as curves.
+  r = run("defects/example010-slit.stl", "1000", {"-u1", "-h", at("rep.vda").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_NE(r.err.find("the number of inconsistent triangle pairs after reconstruction: 86."),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(sets_of(at("rep.vda")), (Sets{{"GAPS", 3},
+                                          {"OHOLES", 0},
+                                          {"NSWAP", 0},
+                                          {"EINCONS.vdaset", 86},
+                                          {"EEDGE.vdaset", 3}}));
+}
+
+TEST_F(MeshmendFiles, InconsistentAndMultipleEdgesAreReportedAsCurves) {
+  using Sets = std::vector<std::pair<std::string, int>>;
+  write_moebius(at("moebius.stl"));
+  const std::vector<std::string> a{"-f", at("moebius.stl").string(), "-o", at("out.stl").string(),
+                                   "-h", at("rep.vda").string(), "-m", "0.001", "-u1"};
+  auto r = tooltest::run_tool(RV_MESHMEND, a, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  Sets sets = sets_of(at("rep.vda"));
+  ASSERT_EQ(sets.size(), 4u) << text_of(at("rep.vda"));
+  EXPECT_EQ(sets[0], (std::pair<std::string, int>{"GAPS", 1}));  // the strip's one border
+  EXPECT_EQ(sets[1].first, "OHOLES");
+  EXPECT_EQ(sets[2].first, "NSWAP");
+  EXPECT_EQ(sets[3], (std::pair<std::string, int>{"EINCONS.vdaset", 1}));
+  // Three fins on one edge: that edge is held by more than two triangles.
+  write_stl(at("fins.stl"), {{{{0, 0, 0}, {0, 0, 10}, {10, 0, 5}}},
+                             {{{0, 0, 10}, {0, 0, 0}, {-5, 8, 5}}},
+                             {{{0, 0, 0}, {0, 0, 10}, {-5, -8, 5}}}});
+  const std::vector<std::string> b{"-f", at("fins.stl").string(), "-o", at("out.stl").string(),
+                                   "-h", at("rep.vda").string(), "-m", "0.001", "-u1"};
+  r = tooltest::run_tool(RV_MESHMEND, b, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  sets = sets_of(at("rep.vda"));
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets.back(), (std::pair<std::string, int>{"EEDGE.vdaset", 1}))
+      << text_of(at("rep.vda"));
 }
 
 TEST_F(MeshmendFiles, ARepairRunPutsTheErroneousTrianglesApart) {
@@ -186,10 +304,13 @@ TEST_F(AutoRepairReadBack, GapsLeftOpenSetTheFlagAndTheStatus) {
   EXPECT_EQ(get_group_word20(r), 0);
   // The repaired object, then the fill and stitch triangles; no gap curves.
   const auto obj = objects(r);
-  ASSERT_EQ(obj.size(), 3u);
+  // The edges the stitching left running the same way follow as an error
+  // object (kind 21).
+  ASSERT_EQ(obj.size(), 4u);
   EXPECT_EQ(obj[0].first, 4);
   EXPECT_EQ(obj[1].first, 43);
   EXPECT_EQ(obj[2].first, 44);
+  EXPECT_EQ(obj[3].first, 21);
   EXPECT_GT(obj[1].second, 0);
   EXPECT_GT(obj[2].second, 0);
   EXPECT_EQ(children(model_buffer).size(), 1u);
@@ -199,6 +320,24 @@ TEST_F(AutoRepairReadBack, GapsLeftOpenSetTheFlagAndTheStatus) {
   for (const int32_t* set : children(work_buffer))
     for (const int32_t* c : children(set)) closed += rec_listtype(c) == POLYG3;
   EXPECT_EQ(closed, 3);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(AutoRepairReadBack, InconsistentEdgesBecomeAnErrorObject) {
+  write_moebius(base_ / "moebius.stl");
+  const Off m = load(base_ / "moebius.stl", "Strip");
+  int flags[kRepairResultFlags] = {};
+  int32_t* r = repair_via_tool(at(m), 1, MESHMEND_AUTO_REPAIR, "Repaired", flags, nullptr, 0);
+  ASSERT_NE(r, nullptr) << (collected_boxes().empty() ? "" : collected_boxes()[0]);
+  // The strip's border is filled; the repaired object, the fill triangles,
+  // then the inconsistent edges as an error-curve object of kind 21; no set
+  // group is left in the model.
+  const std::vector<const int32_t*> kids = children(r);
+  ASSERT_FALSE(kids.empty());
+  const int32_t* last = kids.back();
+  EXPECT_EQ(get_record_word20(last), 21);
+  EXPECT_STREQ(get_record_name(last), "EINCONS");
+  EXPECT_EQ(children(model_buffer).size(), 1u);
   EXPECT_TRUE(temp_files().empty());
 }
 
