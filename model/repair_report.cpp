@@ -30,7 +30,7 @@ namespace {
 bool any_bit(const TopoTriangle* t, int a, int b) { return toptri_bit(t, a) || toptri_bit(t, b); }
 
 // The error kinds in the order of their files.
-constexpr int32_t kFileKinds[] = {43, 44, 10, 5, 7, 42, 41, 11};
+constexpr int32_t kFileKinds[] = {43, 44, 10, 5, 7, 42, 41, 11, 6, 8, 12};
 
 // A record of the kind with the data words after its header.
 std::vector<int32_t> make_record(int32_t listtype, int32_t subtype,
@@ -70,6 +70,16 @@ int32_t error_triangle_kind(const TopoTriangle* t, int run_mode) {
   if (any_bit(t, TRI_BIT_OVERLAP, TRI_BIT_OVERLAP_IN_SHELL)) return 42;
   if (any_bit(t, TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL)) return 41;
   if (links < 3) return 11;
+  return 0;
+}
+
+int32_t error_file_kind(const TopoTriangle* t, int run_mode) {
+  const int32_t kind = error_triangle_kind(t, run_mode);
+  if (kind != 0 || !t || run_mode == kRunModeAutoRepair) return kind;
+  // A sound neighbour of an intersecting, duplicate or open triangle.
+  for (const auto& [of, neighbour] : {std::pair{5, 6}, std::pair{7, 8}, std::pair{11, 12}})
+    for (const TopoTriangle* n : t->nb)
+      if (n && error_triangle_kind(n, run_mode) == of) return neighbour;
   return 0;
 }
 
@@ -150,7 +160,7 @@ int write_error_triangle_files(const fs::path& base, bool ascii, int run_mode, M
   for (TriCell* c = all; c;) {
     TriCell* next = c->next;
     c->next = nullptr;
-    const int32_t kind = c->tri ? error_triangle_kind(c->tri->topo, run_mode) : 0;
+    const int32_t kind = c->tri ? error_file_kind(c->tri->topo, run_mode) : 0;
     std::size_t slot = kKinds;
     for (std::size_t i = 0; i < kKinds; ++i)
       if (kFileKinds[i] == kind) slot = i;

@@ -11,7 +11,9 @@
 // other runs the erroneous triangles are put apart, into their kind's file
 // instead of the repaired model, by the first kind that fits: floating "-e3"
 // (10), intersecting "-e0" (5), duplicate "-e1" (7), overlapping "-e6" (42),
-// multi-edge "-e5" (41), at a gap "-e4" (11).
+// multi-edge "-e5" (41), at a gap "-e4" (11); a sound triangle linked to an
+// intersecting, a duplicate or an open one goes with it into the neighbour
+// file "EN-e0" (6), "EN-e1" (8) or "EN-e4" (12), in that order.
 //
 // Error report (VDA-FS, sets named by their groups): the set "GAPS" with the
 // border polylines of the gaps the run left open (empty when none is left),
@@ -37,6 +39,9 @@ constexpr int kRunModeVerify = 2;
 // The error kind whose file takes the triangle in a run of the mode; 0 when
 // it stays in the repaired model.
 int32_t error_triangle_kind(const TopoTriangle* t, int run_mode);
+// The kind whose file takes the triangle, neighbour files included; 0 when it
+// stays in the repaired model.
+int32_t error_file_kind(const TopoTriangle* t, int run_mode);
 
 // Writes the triangles of the list as STL (ASCII with ascii, else binary,
 // "solid <solid>") to target through a new file in its folder that is renamed

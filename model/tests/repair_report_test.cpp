@@ -45,4 +45,46 @@ TEST(RepairReport, ErrorTriangleKinds) {
   EXPECT_EQ(error_triangle_kind(nullptr, kRunModeRepair), 0);
 }
 
+// A sound triangle linked to an erroneous one goes into that kind's
+// neighbour file: intersecting before duplicate before open.
+TEST(RepairReport, NeighbourFileKinds) {
+  struct Neighbours {
+    const char* what;
+    std::initializer_list<int> first_bits;  // of the first neighbour
+    int first_links;
+    std::initializer_list<int> second_bits;  // of the second neighbour
+    int second_links;
+    int32_t repair;
+  };
+  const Neighbours cases[] = {
+      {"sound neighbours", {}, 3, {}, 3, 0},
+      {"an intersecting one", {TRI_BIT_INTERSECT}, 3, {}, 3, 6},
+      {"a duplicate one", {}, 3, {TRI_BIT_DUPLICATE_IN_SHELL}, 3, 8},
+      {"an open one", {}, 2, {}, 3, 12},
+      {"open and intersecting", {}, 2, {TRI_BIT_INTERSECT_IN_SHELL}, 3, 6},
+      {"open and duplicate", {TRI_BIT_DUPLICATE}, 3, {}, 1, 8},
+      {"an overlapping one", {TRI_BIT_OVERLAP}, 3, {}, 3, 0},
+      {"a multi-edge one", {TRI_BIT_MULTI_EDGE}, 3, {}, 3, 0},
+  };
+  for (const Neighbours& c : cases) {
+    SCOPED_TRACE(c.what);
+    TopoTriangle t{}, a{}, b{}, far{};
+    t.nb[0] = &a;
+    t.nb[1] = &b;
+    t.nb[2] = &far;
+    for (TopoTriangle* n : {&a, &b, &far})
+      for (int i = 0; i < 3; ++i) n->nb[i] = &t;
+    for (int i = c.first_links; i < 3; ++i) a.nb[i] = nullptr;
+    for (int i = c.second_links; i < 3; ++i) b.nb[i] = nullptr;
+    for (int bit : c.first_bits) toptri_set_bit(&a, bit);
+    for (int bit : c.second_bits) toptri_set_bit(&b, bit);
+    EXPECT_EQ(error_file_kind(&t, kRunModeRepair), c.repair);
+    EXPECT_EQ(error_file_kind(&t, kRunModeVerify), c.repair);
+    EXPECT_EQ(error_file_kind(&t, kRunModeAutoRepair), 0);
+    // An erroneous triangle keeps its own kind.
+    toptri_set_bit(&t, TRI_BIT_OVERLAP);
+    EXPECT_EQ(error_file_kind(&t, kRunModeRepair), 42);
+  }
+}
+
 }  // namespace

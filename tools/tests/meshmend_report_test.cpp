@@ -233,13 +233,20 @@ TEST_F(MeshmendFiles, ARepairRunPutsTheErroneousTrianglesApart) {
   apart.insert(apart.end(), {"-p", at("err.stl").string(), "-Pa"});
   r = tooltest::run_tool(RV_MESHMEND, apart, scratch.dir);
   ASSERT_EQ(r.code, 0) << r.err;
-  const std::string gaps = text_of(at("err-e4.stl"));
-  ASSERT_EQ(gaps.rfind("solid meshmend", 0), 0u);
-  long at_gaps = 0;
-  for (std::size_t p = gaps.find("endfacet"); p != std::string::npos; p = gaps.find("endfacet", p + 1))
-    ++at_gaps;
+  auto text_facets = [&](const char* name) {
+    const std::string text = text_of(at(name));
+    EXPECT_EQ(text.rfind("solid meshmend", 0), 0u) << name;
+    long n = 0;
+    for (std::size_t p = text.find("endfacet"); p != std::string::npos; p = text.find("endfacet", p + 1))
+      ++n;
+    return n;
+  };
+  const long at_gaps = text_facets("err-e4.stl");
   EXPECT_GT(at_gaps, 0);
-  EXPECT_EQ(facets_of(at("out.stl")) + at_gaps, whole);
+  // Their sound neighbours are put apart as well, in the neighbour file.
+  const long next_to_gaps = text_facets("errEN-e4.stl");
+  EXPECT_GT(next_to_gaps, 0);
+  EXPECT_EQ(facets_of(at("out.stl")) + at_gaps + next_to_gaps, whole);
 }
 
 TEST_F(MeshmendFiles, UnwritableOrUnknownFilesFailTheRun) {
