@@ -286,10 +286,31 @@ bool input_turned(MeshContext* ctx, int32_t input_ids) {
 
 }  // namespace
 
-int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps, int32_t input_ids,
-                     GapReportSummary* summary) {
-  if (gaps) *gaps = 0;
-  GapReportSummary sum;
+namespace {
+
+// The closed outline of a triangle as a 3D polyline of four points.
+std::vector<int32_t> triangle_curve(const TopoTriangle* t) {
+  std::vector<int32_t> data;
+  for (int k = 0; k < 4; ++k) {
+    const MeshVertex* v = t->v[k % 3];
+    for (float c : {v->x, v->y, v->z}) data.push_back(float_word(c));
+  }
+  return make_record(POLYL3, PDATA, data);
+}
+
+// The error-file sets of triangles, in the order they are written.
+struct TriangleSet {
+  const char* name;
+  int32_t kind;  // of error_triangle_kind in a repair run
+};
+constexpr TriangleSet kTriangleSets[] = {
+    {"EDUPL.vdaset", 7}, {"EETRS.vdaset", 41}, {"EFLOAT.vdaset", 10},
+    {"EINTERS.vdaset", 5}, {"EOLAPS.vdaset", 42}};
+
+// The report's sets (see the header) into *sets; with triangles also the
+// outlines of the erroneous triangles by kind.
+bool report_sets(MeshContext* ctx, int32_t input_ids, bool triangles, std::vector<int32_t>* sets,
+                 GapReportSummary* sum) {
   PolygonNode* borders = nullptr;
   int count = 0;
   if (ctx && ctx->tree) {
@@ -300,47 +321,84 @@ int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps, int32_t 
     open_triangles_free(&open, ctx);
     if (!traced) {
       plg_list_free(&borders);
-      return 0;
+      return false;
     }
   }
-  std::vector<int32_t> sets;
   try {
     std::vector<int32_t> curves;
     for (const PolygonNode* n = borders; n; n = n->next) {
       if (!n->polygon || n->polygon->count < 2) continue;
       const std::vector<int32_t> c = gap_curve(n->polygon);
       curves.insert(curves.end(), c.begin(), c.end());
-      ++sum.gaps;
+      ++sum->gaps;
     }
     plg_list_free(&borders);
     // The gaps first (the reader takes the first set for them), then the
     // named sets: OHOLES when gaps are left open, NSWAP when input triangles
     // were turned, the inconsistent and the multiple edges as curves.
-    std::vector<int32_t> g = report_set("GAPS", curves);
-    sets.insert(sets.end(), g.begin(), g.end());
-    if (ctx && ctx->tree) {
-      sum.open_holes = sum.gaps > 0;
-      sum.swapped = input_ids > 0 && input_turned(ctx, input_ids);
-      const std::vector<int32_t> incons = inconsistent_edge_curves(ctx, &sum.inconsistent);
-      const std::vector<int32_t> multi = edge_error_curves(ctx, &sum.edge_errors);
-      auto add = [&](const char* name, const std::vector<int32_t>& c) {
-        const std::vector<int32_t> set = report_set(name, c);
-        sets.insert(sets.end(), set.begin(), set.end());
-      };
-      if (sum.open_holes) add("OHOLES", {});
-      if (sum.swapped) add("NSWAP", {});
-      if (sum.inconsistent > 0) add("EINCONS.vdaset", incons);
-      if (sum.edge_errors > 0) add("EEDGE.vdaset", multi);
-    }
+    auto add = [&](const char* name, const std::vector<int32_t>& c) {
+      const std::vector<int32_t> set = report_set(name, c);
+      sets->insert(sets->end(), set.begin(), set.end());
+    };
+    add("GAPS", curves);
+    if (!ctx || !ctx->tree) return true;
+    sum->open_holes = sum->gaps > 0;
+    sum->swapped = input_ids > 0 && input_turned(ctx, input_ids);
+    const std::vector<int32_t> incons = inconsistent_edge_curves(ctx, &sum->inconsistent);
+    const std::vector<int32_t> multi = edge_error_curves(ctx, &sum->edge_errors);
+    if (sum->open_holes) add("OHOLES", {});
+    if (sum->swapped) add("NSWAP", {});
+    if (sum->inconsistent > 0) add("EINCONS.vdaset", incons);
+    if (sum->edge_errors > 0) add("EEDGE.vdaset", multi);
+    if (!triangles) return true;
+    std::vector<int32_t> outlines[std::size(kTriangleSets)];
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      const TopoTriangle* t = r->topo;
+      if (!t->v[0] || !t->v[1] || !t->v[2]) return true;
+      const int32_t kind = error_triangle_kind(t, kRunModeRepair);
+      for (std::size_t i = 0; i < std::size(kTriangleSets); ++i)
+        if (kTriangleSets[i].kind == kind) {
+          const std::vector<int32_t> c = triangle_curve(t);
+          outlines[i].insert(outlines[i].end(), c.begin(), c.end());
+          ++sum->error_triangles;
+        }
+      return true;
+    });
+    for (std::size_t i = 0; i < std::size(kTriangleSets); ++i)
+      if (!outlines[i].empty()) add(kTriangleSets[i].name, outlines[i]);
   } catch (const std::bad_alloc&) {
     plg_list_free(&borders);
-    return 0;
+    return false;
   }
-  if (gaps) *gaps = sum.gaps;
-  if (summary) *summary = sum;
+  return true;
+}
+
+int write_sets(const fs::path& path, const std::vector<int32_t>& sets) {
   std::vector<int32_t> top = make_record(NODE, ROOT, sets);
   vdafs_name_sets_by_groups(true);
   const int ok = write_vdafs_file(top.data(), "meshmend", path);
   vdafs_name_sets_by_groups(false);
   return ok;
+}
+
+}  // namespace
+
+int write_gap_report(const fs::path& path, MeshContext* ctx, int* gaps, int32_t input_ids,
+                     GapReportSummary* summary) {
+  if (gaps) *gaps = 0;
+  GapReportSummary sum;
+  std::vector<int32_t> sets;
+  if (!report_sets(ctx, input_ids, false, &sets, &sum)) return 0;
+  if (gaps) *gaps = sum.gaps;
+  if (summary) *summary = sum;
+  return write_sets(path, sets);
+}
+
+int write_error_file(const fs::path& path, MeshContext* ctx, int32_t input_ids,
+                     GapReportSummary* summary) {
+  GapReportSummary sum;
+  std::vector<int32_t> sets;
+  if (!report_sets(ctx, input_ids, true, &sets, &sum)) return 0;
+  if (summary) *summary = sum;
+  return write_sets(path, sets);
 }

@@ -1,5 +1,6 @@
 // What the meshmend program writes besides the repaired model: the error
-// report (-h, VDA-FS) and the error-triangle files (-p), which Auto Repair and
+// report (-h, VDA-FS), the error file (-c, VDA-FS) and the error-triangle
+// files (-p), which Auto Repair and
 // the triangulated-surface repair read back (model/error_sets.h).
 //
 // Error-triangle files: one STL file per error kind, named as error_file_path
@@ -73,6 +74,7 @@ struct GapReportSummary {
   bool swapped = false;     // NSWAP
   int inconsistent = 0;     // edges in EINCONS.vdaset
   int edge_errors = 0;      // edges in EEDGE.vdaset
+  int error_triangles = 0;  // outlines in the error file's triangle sets
 };
 // Writes the error report of the run's mesh. Triangles with ids 1 to
 // input_ids came from the input (0: no NSWAP set). *gaps and *summary may be
@@ -80,3 +82,11 @@ struct GapReportSummary {
 // writer reported it).
 int write_gap_report(const std::filesystem::path& path, MeshContext* ctx, int* gaps,
                      int32_t input_ids = 0, GapReportSummary* summary = nullptr);
+// The error file of -c: the sets of the error report, then the closed
+// outlines of the erroneous triangles, by the first kind that fits as for the
+// error-triangle files of a repair run: "EDUPL.vdaset" duplicate,
+// "EETRS.vdaset" multi-edge, "EFLOAT.vdaset" floating, "EINTERS.vdaset"
+// intersecting and "EOLAPS.vdaset" overlapping triangles; an empty set is left
+// out. 1; 0 as write_gap_report.
+int write_error_file(const std::filesystem::path& path, MeshContext* ctx, int32_t input_ids = 0,
+                     GapReportSummary* summary = nullptr);

@@ -11,7 +11,8 @@
 // outside Auto Repair (-u 1) the erroneous ones go to such files instead of
 // the output (model/repair_report.h; ASCII with -P a); with -h the gaps left
 // open, turned input triangles and inconsistent and multiple edges go to a
-// VDA-FS error report.
+// VDA-FS error report, with -c to a VDA-FS error file that adds the outlines
+// of the erroneous triangles.
 // Exit status 0 on success, 1 on failure (the reason is on the error stream).
 //
 // With -e D the input surface (an exchange file or STL, told by its content)
@@ -151,6 +152,16 @@ bool write_report(const RepairOptions& opts, int32_t input_ids, MeshContext* ctx
   return true;
 }
 
+// The error file of -c: the report's sets and the erroneous triangles.
+bool write_errors(const RepairOptions& opts, int32_t input_ids, MeshContext* ctx) {
+  if (!write_error_file(opts.error_file, ctx, input_ids)) {
+    error("failed to write the error file \"" + opts.error_file + "\".");
+    meshmend_error_exit(23);
+    return false;
+  }
+  return true;
+}
+
 // The extrusion run of -e (and -5): surface in, solid out.
 bool extrude_run(const RepairOptions& opts) {
   if (!opts.has('o') || opts.output_name.empty()) {
@@ -201,7 +212,8 @@ int run(int argc, char** argv, MeshContext** ctx) {
     return 1;
   }
   const bool report = opts.has('h') && !opts.gap_file.empty();
-  if (report && opts.tessra) {
+  const bool error_file = opts.has('c') && !opts.error_file.empty();
+  if ((report || error_file) && opts.tessra) {
     error("only VDA-FS error reports are written (-H v).");
     return 1;
   }
@@ -217,7 +229,7 @@ int run(int argc, char** argv, MeshContext** ctx) {
   }
   // The input's triangles: ids up to the largest after the build.
   int32_t input_ids = 0;
-  if (report)
+  if (report || error_file)
     tree_walk_records((*ctx)->tree, *ctx, nullptr, [&](TriRecord* r) {
       input_ids = std::max(input_ids, r->topo->id);
       return true;
@@ -241,6 +253,7 @@ int run(int argc, char** argv, MeshContext** ctx) {
   trilist_free(&kept, *ctx);
   if (!written) return 1;
   if (report && !write_report(opts, input_ids, *ctx)) return 1;
+  if (error_file && !write_errors(opts, input_ids, *ctx)) return 1;
   meshmend_job_finish();
   return 0;
 }

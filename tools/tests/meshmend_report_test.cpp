@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,36 @@ TEST_F(MeshmendFiles, InconsistentAndMultipleEdgesAreReportedAsCurves) {
   ASSERT_FALSE(sets.empty());
   EXPECT_EQ(sets.back(), (std::pair<std::string, int>{"EEDGE.vdaset", 1}))
       << text_of(at("rep.vda"));
+}
+
+TEST_F(MeshmendFiles, TheErrorFileAddsTheErroneousTriangles) {
+  // Overlapping copies with the intersection check: intersecting and
+  // overlapping triangles as closed outlines after the report's sets.
+  const std::vector<std::string> a{"-f", (data_dir() / "defects/example010-overlap.stl").string(),
+                                   "-o", at("out.stl").string(), "-c", at("err.vda").string(),
+                                   "-Cv", "-m", "0.001", "-u0"};
+  auto r = tooltest::run_tool(RV_MESHMEND, a, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto sets = sets_of(at("err.vda"));
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets[0].first, "GAPS");
+  std::map<std::string, int> named(sets.begin(), sets.end());
+  EXPECT_GT(named["EINTERS.vdaset"], 0);
+  EXPECT_GT(named["EOLAPS.vdaset"], 0);
+  EXPECT_EQ(curves_in(at("err.vda")), [&] {
+    int n = 0;
+    for (const auto& set : sets) n += set.second;
+    return n;
+  }());
+  // A closed outline: four points, the last on the first.
+  EXPECT_NE(text_of(at("err.vda")).find("CURVE / 3,"), std::string::npos);
+  // The clean solid gives the gap set alone; a tessra file is refused.
+  r = run("openscad/LetterBlock.stl", "1000", {"-u0", "-c", at("err.vda").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(sets_of(at("err.vda")), (std::vector<std::pair<std::string, int>>{{"GAPS", 0}}));
+  r = run("openscad/LetterBlock.stl", "1000", {"-u0", "-c", at("err.tsr").string(), "-Cc"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(fs::exists(at("err.tsr")));
 }
 
 TEST_F(MeshmendFiles, ARepairRunPutsTheErroneousTrianglesApart) {
