@@ -23,7 +23,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/file_io.h"
 #include "mesh/indexed_mesh.h"
@@ -109,17 +111,26 @@ bool read_input(const RepairOptions& opts, MeshContext* ctx) {
 // Writes the triangles to the output through a new file beside it: those of
 // the list, or every triangle of the run when all is set.
 bool write_output(const RepairOptions& opts, const TriCell* list, bool all, MeshContext* ctx) {
-  TriCell* own = nullptr;
-  int count = 0;
-  if (all && !meshmend_collect_triangles(&own, &count, ctx)) {
-    trilist_free(&own, ctx);
-    meshmend_error_exit(1);
-    return false;
+  // Every triangle of the tree, last first as the collecting walk lists them,
+  // on cells of one block that borrow the tree's references.
+  std::vector<TriCell> own;
+  if (all && ctx && ctx->tree) {
+    try {
+      own.reserve(ctx->tri_count);
+      tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+        own.push_back({r, nullptr});
+        return true;
+      });
+    } catch (const std::bad_alloc&) {
+      meshmend_error_exit(1);
+      return false;
+    }
+    for (std::size_t i = 1; i < own.size(); ++i) own[i].next = &own[i - 1];
   }
   int e = 0;
-  const bool ok = write_stl_file(opts.output_name, all ? own : list,
-                                 opts.out_format == MendOutFormat::ascii, "meshmend", &e) != 0;
-  trilist_free(&own, ctx);
+  const TriCell* cells = all ? (own.empty() ? nullptr : &own.back()) : list;
+  const bool ok = write_stl_file(opts.output_name, cells, opts.out_format == MendOutFormat::ascii,
+                                 "meshmend", &e) != 0;
   if (!ok) {
     no_access("wb", opts.output_name, e);
     meshmend_error_exit(4);
