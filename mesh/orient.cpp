@@ -233,19 +233,29 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
       }
     }
   }
+  // In the first flood a noted edge gives both triangles bit 33, a link
+  // error for the triangles visited after them: a level that notes one is
+  // undone and visited one by one. The reached triangles are kept as they
+  // were for that.
+  const bool undo = kind == 1;
+  std::vector<TopoTriangle> saved(undo ? reached.size() : 0);
+  std::vector<TexCorners> saved_tex;
+  if (undo)
+    for (const Use& u : reached)
+      if (const TexCorners* tex = u.q->nb[u.i]->tex) saved_tex.push_back(*tex);
   const int normals = tbb::parallel_reduce(
       Range(0, reached.size(), 32), 0,
       [&](const Range& rg, int count) {
         for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
           TopoTriangle* q = reached[k].q;
           TopoTriangle* r = q->nb[reached[k].i];
+          if (undo) saved[k] = *r;
           toptri_align_to_neighbour(q, r, reached[k].i, ctx_);
           toptri_compute_plane(r, rs_->normal_flag, &count, nullptr, ctx_);
         }
         return count;
       },
       [](int a, int b) { return a + b; });
-  rs_->orient_normals += normals;
   std::vector<uint8_t> consistent(checked.size());
   tbb::parallel_for(Range(0, checked.size(), 32), [&](const Range& rg) {
     for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
@@ -253,6 +263,23 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
       consistent[k] = toptri_edge_consistent(q, q->nb[checked[k].i], checked[k].i) ? 1 : 0;
     }
   });
+  if (undo && std::find(consistent.begin(), consistent.end(), 0) != consistent.end()) {
+    std::size_t t = 0;
+    for (std::size_t k = 0; k < reached.size(); ++k) {
+      TopoTriangle* r = reached[k].q->nb[reached[k].i];
+      *r = saved[k];
+      if (r->tex) *r->tex = saved_tex[t++];
+      toptri_clear_bit(r, TRI_BIT_NORMAL_VALID);  // taken in this level only
+    }
+    for (std::size_t e = 0; e < m; ++e)
+      if (code[3 * m + e]) deferred_.pop_back();
+    for (std::size_t e = head; e < end; ++e) {
+      Step s = visit(queue[e], kind, queue);
+      if (s != Step::kOk) return s;
+    }
+    return Step::kOk;
+  }
+  rs_->orient_normals += normals;
   for (std::size_t k = 0; k < checked.size(); ++k) {
     if (consistent[k]) continue;
     TopoTriangle* q = checked[k].q;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,46 @@ TEST_F(OrientTest, MoebiusStripGivesOneInconsistentPair) {
     ASSERT_EQ(rs.inconsistent_edges.count, 1);
     EXPECT_EQ(rs.inconsistent_edges.entries[0].count, 2);
   }
+}
+
+// A wide Moebius band: the flood meets itself along a seam several triangles
+// long, so that the level that notes the inconsistent edge also reaches new
+// triangles. Levels worked on all cores give the one-by-one result.
+TEST_F(OrientTest, AWideMoebiusBandOrientsAsOneByOneInParallelLevels) {
+  const int n = 48, rows = 6;
+  const double r = 20.0, h = 3.0;
+  auto point = [&](int k, int j) {
+    // Around k (mod n, the band turned over once), across j from -h to h.
+    const double a = 2.0 * M_PI * k / n;
+    const double s = -h + 2.0 * h * j / rows;
+    const double wr = std::cos(a / 2), wz = std::sin(a / 2);
+    return Pt{float(r * std::cos(a) + s * wr * std::cos(a)),
+              float(r * std::sin(a) + s * wr * std::sin(a)), float(s * wz)};
+  };
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < rows; ++j) {
+      const bool last = k + 1 == n;
+      const Pt a = point(k, j), d = point(k, j + 1);
+      const Pt b = last ? point(0, rows - j) : point(k + 1, j);
+      const Pt c = last ? point(0, rows - j - 1) : point(k + 1, j + 1);
+      add(a, b, c);
+      add(a, c, d);
+    }
+  build_topology();
+  auto run = [&](std::size_t level) {
+    orient_set_parallel_level(level);
+    EXPECT_EQ(orient(), 1);
+    orient_set_parallel_level(128);
+    std::vector<int64_t> words{rs.orient_inconsistent, rs.orient_components, rs.inconsistent_edges.count};
+    for (TopoTriangle* t : tris()) {
+      for (const MeshVertex* v : t->v) words.push_back(reinterpret_cast<intptr_t>(v));
+      for (uint8_t b : t->status) words.push_back(b);
+    }
+    return words;
+  };
+  const std::vector<int64_t> one = run(SIZE_MAX);
+  EXPECT_GE(one[0], 1);
+  EXPECT_EQ(run(1), one);
 }
 
 TEST_F(OrientTest, PlaneFromOrdinaryOrWidestCorner) {

@@ -125,7 +125,8 @@ class RepairThreadsTest : public RepairStageTest {
 const std::vector<std::string> kModels = {
     "defects/logo-flipped.stl",      "defects/logo-holes.stl",        "defects/logo-slit.stl",
     "defects/example010-flipped.stl", "defects/example010-holes.stl", "defects/example010-dups.stl",
-    "defects/example010-overlap.stl", "admesh/block-normal-directions-bad.stl",
+    "defects/example010-overlap.stl", "defects/example010-slit.stl",
+    "admesh/block-normal-directions-bad.stl",
     "admesh/conveyor-fill-holes-bad.stl", "admesh/hourglass-normal-directions-bad.stl",
     "admesh/conveyor-remove-unconnected-bad.stl",
 };
