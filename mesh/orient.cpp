@@ -2,9 +2,11 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -656,25 +658,56 @@ int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i) 
   return 0;
 }
 
-void tree_reset_normals(TreeNode* root) {
-  // A triangle held by several leaves is reset in each; the result is the same.
-  auto reset = [](TopoTriangle* t) {
-    if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
-      if (has_corners(t)) toptri_compute_normal(t);
-      toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
-    } else {
-      toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
-      toptri_clear_bit(t, TRI_BIT_INVERTED_NORMAL);
+namespace {
+
+// Clears bits 0 and 33 of every triangle under the node that is no hollowing
+// triangle, subtrees on all cores; a triangle held by several leaves is
+// cleared from each, hence the atomic byte updates. *hollow tells whether a
+// hollowing triangle was met.
+void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
+  if (!node) return;
+  if ((node->left || node->right) && depth < 12) {
+    tbb::parallel_invoke([&] { clear_normal_bits(node->left, hollow, depth + 1); },
+                         [&] { clear_normal_bits(node->right, hollow, depth + 1); });
+    return;
+  }
+  constexpr int kValid = TRI_BIT_NORMAL_VALID, kInverted = TRI_BIT_INVERTED_NORMAL;
+  tree_walk_leaves(node, nullptr, 3, [&](TreeNode* n) {
+    for (TriCell* c = n->tris; c; c = c->next) {
+      TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t) continue;
+      if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
+        hollow.store(true, std::memory_order_relaxed);
+        continue;
+      }
+      std::atomic_ref<uint8_t>(t->status[kValid >> 3])
+          .fetch_and(static_cast<uint8_t>(~(1u << (kValid & 7))), std::memory_order_relaxed);
+      std::atomic_ref<uint8_t>(t->status[kInverted >> 3])
+          .fetch_and(static_cast<uint8_t>(~(1u << (kInverted & 7))), std::memory_order_relaxed);
     }
-  };
+    return true;
+  });
+}
+
+}  // namespace
+
+void tree_reset_normals(TreeNode* root) {
   try {
+    std::atomic<bool> hollow{false};
+    clear_normal_bits(root, hollow, 0);
+    if (!hollow.load()) return;
+    // Hollowing triangles get a fresh normal, once per leaf that holds them.
     tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
-      for (TriCell* c = n->tris; c; c = c->next)
-        if (c->tri && c->tri->topo) reset(c->tri->topo);
+      for (TriCell* c = n->tris; c; c = c->next) {
+        TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t || !toptri_bit(t, TRI_BIT_HOLLOWING)) continue;
+        if (has_corners(t)) toptri_compute_normal(t);
+        toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+      }
       return true;
     });
   } catch (const std::bad_alloc&) {
-    // The walk's stack could not grow; what was reached stays reset.
+    // A walk's stack could not grow; what was reached stays reset.
   }
 }
 
