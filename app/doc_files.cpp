@@ -9,6 +9,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "model/entity_names.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 
@@ -231,8 +232,9 @@ bool model_room_for(std::size_t n) {
   return want <= model_buffer_capacity || grow_model_buffer(nullptr, &model_buffer, want);
 }
 
-// The model's MATERIALS group made of a copy of its header and the records.
-bool replace_model_materials(int32_t* group, const std::vector<Words>& records) {
+// A copy of group's header holding the records as its children; empty when
+// they cannot be put together.
+Words group_of(const int32_t* group, const std::vector<Words>& records) {
   Words g(group, group + rec_headlen(group));
   g[W_DATALEN] = 0;
   std::size_t need = g.size();
@@ -240,8 +242,44 @@ bool replace_model_materials(int32_t* group, const std::vector<Words>& records) 
   Words built(need + 16, 0);
   std::copy(g.begin(), g.end(), built.begin());
   for (const Words& m : records)
-    if (lastinsert(built.data(), built.data(), m.data()) == nullptr) return false;
+    if (lastinsert(built.data(), built.data(), m.data()) == nullptr) return {};
   built.resize(static_cast<std::size_t>(rec_totlen(built.data())));
+  return built;
+}
+
+// For each material of base in order, incoming's of the same name when it has
+// one, else base's; then incoming's materials that base lacks.
+std::vector<Words> materials_by_name(const std::vector<Words>& base, const std::vector<Words>& incoming) {
+  std::vector<Words> result;
+  for (const Words& m : base) {
+    const Words* pick = &m;
+    for (const Words& f : incoming)
+      if (name_of(f) == name_of(m)) pick = &f;
+    result.push_back(*pick);
+  }
+  for (const Words& f : incoming)
+    if (!has_name(base, name_of(f), false)) result.push_back(f);
+  return result;
+}
+
+// A copy of the scene group theirs followed by the lights of mine.
+Words scene_merged(const int32_t* mine, const int32_t* theirs) {
+  std::vector<Words> children;
+  rec_for_each_child(const_cast<int32_t*>(theirs), [&](int32_t* r) {
+    children.emplace_back(r, rec_end(r));
+    return true;
+  });
+  rec_for_each_child(const_cast<int32_t*>(mine), [&](int32_t* r) {
+    if (rec_subtype(r) == LIGHTOBJ) children.emplace_back(r, rec_end(r));
+    return true;
+  });
+  return group_of(theirs, children);
+}
+
+// The model's MATERIALS group made of a copy of its header and the records.
+bool replace_model_materials(int32_t* group, const std::vector<Words>& records) {
+  const Words built = group_of(group, records);
+  if (built.empty()) return false;
   const std::size_t old = static_cast<std::size_t>(rec_totlen(group));
   const std::ptrdiff_t at = group - model_buffer;
   if (built.size() > old && !model_room_for(built.size() - old)) return false;
@@ -280,22 +318,13 @@ int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choi
     } else if (scene_choice == kSchemeCurrent) {
       delete_record(theirs, file_root);
     } else {
-      // The file's scene, then the model's lights numbered after its own.
-      std::vector<std::vector<int32_t>> lights;
-      rec_for_each_child(mine, [&](int32_t* r) {
-        if (rec_subtype(r) == LIGHTOBJ) lights.emplace_back(r, rec_end(r));
-        return true;
-      });
-      std::size_t need = static_cast<std::size_t>(rec_totlen(theirs));
-      for (const auto& l : lights) need += l.size();
-      if (!model_room_for(need)) return 0;
+      // The file's scene, then the model's lights.
+      const Words merged = scene_merged(mine, theirs);
+      if (merged.empty() || !model_room_for(merged.size())) return 0;
       mine = top_group_of(model_buffer, SCENE);
-      if (!replace_record(mine, model_buffer, theirs)) {
+      if (!replace_record(mine, model_buffer, merged.data())) {
         ok = 0;
       } else {
-        mine = top_group_of(model_buffer, SCENE);
-        for (const auto& l : lights)
-          if (lastinsert(mine, model_buffer, l.data()) == nullptr) ok = 0;
         delete_record(top_group_of(file_root, SCENE), file_root);
       }
     }
@@ -312,16 +341,7 @@ int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choi
       std::vector<Words> file_list = materials_of(theirs);
       std::vector<Words> result;
       if (material_choice == kSchemeMerge) {
-        // By name: the file's material where both have one, in the model's
-        // order, then the file's that the model lacks.
-        for (const Words& m : model_list) {
-          const Words* pick = &m;
-          for (const Words& f : file_list)
-            if (name_of(f) == name_of(m)) pick = &f;
-          result.push_back(*pick);
-        }
-        for (const Words& f : file_list)
-          if (!has_name(model_list, name_of(f), false)) result.push_back(f);
+        result = materials_by_name(model_list, file_list);
       } else {
         // Keep all: a file material whose name the model uses takes the
         // lowest free number after it, and the file's objects follow.
@@ -348,4 +368,55 @@ int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choi
     }
   }
   return ok;
+}
+
+int join_file_scheme_groups(int32_t* file_root) {
+  if (file_root == nullptr) return 1;
+  std::vector<int32_t*> scenes, mats;
+  rec_for_each_child(file_root, [&](int32_t* g) {
+    if (rec_subtype(g) == SCENE) scenes.push_back(g);
+    if (rec_subtype(g) == MATERIALS) mats.push_back(g);
+    return true;
+  });
+  if (scenes.size() < 2 && mats.size() < 2) return 1;
+  // Each joined group is no larger than the groups it replaces, so the
+  // records' own buffer holds it once they are gone.
+  Words scene, materials;
+  if (scenes.size() >= 2) {
+    scene.assign(scenes[0], rec_end(scenes[0]));
+    for (std::size_t i = 1; i < scenes.size() && !scene.empty(); ++i) scene = scene_merged(scene.data(), scenes[i]);
+    if (scene.empty()) return 0;
+  }
+  if (mats.size() >= 2) {
+    std::vector<Words> list = materials_of(mats[0]);
+    for (std::size_t i = 1; i < mats.size(); ++i) list = materials_by_name(list, materials_of(mats[i]));
+    materials = group_of(mats[0], list);
+    if (materials.empty()) return 0;
+  }
+  const auto drop_all = [&](int32_t subtype) {
+    for (int32_t* g = top_group_of(file_root, subtype); g; g = top_group_of(file_root, subtype))
+      if (!delete_record(g, file_root)) return false;
+    return true;
+  };
+  if (!scene.empty() && (!drop_all(SCENE) || !lastinsert(nullptr, file_root, scene.data()))) return 0;
+  if (!materials.empty() && (!drop_all(MATERIALS) || !lastinsert(nullptr, file_root, materials.data()))) return 0;
+  return 1;
+}
+
+int keep_one_project_group(const int32_t* model_root, int32_t* file_root) {
+  if (file_root == nullptr) return 1;
+  const bool model_has_content = model_root != nullptr && rec_datalen(model_root) > 0;
+  Words first;
+  for (;;) {
+    int32_t* project = nullptr;
+    rec_for_each_child(file_root, [&](int32_t* g) {
+      if (is_project_group(g)) project = g;
+      return project == nullptr;
+    });
+    if (project == nullptr) break;
+    if (first.empty() && !model_has_content) first.assign(project, rec_end(project));
+    if (!delete_record(project, file_root)) return 0;
+  }
+  if (!first.empty() && firstinsert(file_root, file_root, first.data()) == nullptr) return 0;
+  return 1;
 }

@@ -108,3 +108,11 @@ constexpr int kSchemeFile = 0, kSchemeCurrent = 1, kSchemeMerge = 2, kSchemeKeep
 // the model's. The file's merged group goes. 1, or 0 when the model buffer
 // had no room.
 int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choice);
+// Several scene groups or several material groups in the file's records
+// become one of each, placed after the other groups: scenes merged in order
+// (each a copy of the next followed by the lights so far), materials merged
+// by name in order. 1, or 0 when they could not be put together.
+int join_file_scheme_groups(int32_t* file_root);
+// Of the file's Project groups, all go when the model root has content;
+// otherwise only the first stays, as the first group. 1, or 0 when refused.
+int keep_one_project_group(const int32_t* model_root, int32_t* file_root);

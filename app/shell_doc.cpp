@@ -450,6 +450,8 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
 }
 
 void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {
+  join_file_scheme_groups(file_records);
+  keep_one_project_group(model_buffer, file_records);
   const SchemeConflict conflict = scheme_conflicts(file_records);
   if (!conflict.scene && !conflict.materials) return;
   int scene = kSchemeMerge, materials = kSchemeKeepAll;

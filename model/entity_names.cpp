@@ -72,12 +72,6 @@ std::vector<int32_t> filename_record(const std::string& path, int32_t subtype) {
   return r;
 }
 
-bool is_project_group(const int32_t* rec) {
-  if (!rec || rec_listtype(rec) != NODE || get_record_maintype(rec) != GROUP) return false;
-  if (rec_datalen(rec) < 4) return false;
-  return rec_subtype(rec + rec_headlen(rec)) == PROJECT_NAME;
-}
-
 std::string filename_text(const int32_t* rec) {
   if (rec_headlen(rec) < kFileNameHeader || rec_datalen(rec) <= 0) return {};
   const char* s = reinterpret_cast<const char*>(rec + kFileNameHeader);
@@ -86,6 +80,12 @@ std::string filename_text(const int32_t* rec) {
 }
 
 }  // namespace
+
+bool is_project_group(const int32_t* rec) {
+  if (!rec || rec_listtype(rec) != NODE || get_record_maintype(rec) != GROUP) return false;
+  if (rec_datalen(rec) < 4) return false;
+  return rec_subtype(rec + rec_headlen(rec)) == PROJECT_NAME;
+}
 
 void strip_paren_suffix(std::string& name) {
   const std::size_t p = name.find('(');

@@ -15,6 +15,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "model/entity_names.h"
 #include "model/file_input.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
@@ -218,6 +219,76 @@ TEST_F(SchemeChoices, NoConflictChangesNothing) {
   EXPECT_FALSE(scheme_conflicts(file()).materials);
   EXPECT_EQ(apply_scheme_choices(file(), kSchemeFile, kSchemeFile), 1);
   EXPECT_EQ(material_names(model_buffer), (std::vector<std::string>{"red"}));
+}
+
+TEST_F(SchemeChoices, SeveralSchemeGroupsOfAFileJoinAfterTheOtherGroups) {
+  int32_t* s1 = add_record(nullptr, file(), NODE, SCENE, "S1");
+  add_record(s1, file(), NODE, LIGHTOBJ, "lamp1");
+  materials(file(), {"red", "blue"}, 1);
+  add_record(nullptr, file(), NODE, GROUP, "part");
+  int32_t* s2 = add_record(nullptr, file(), NODE, SCENE, "S2");
+  add_record(s2, file(), NODE, LIGHTOBJ, "lamp2");
+  materials(file(), {"blue", "green"}, 2);
+  const int32_t before = rec_totlen(file());
+  EXPECT_EQ(join_file_scheme_groups(file()), 1);
+  EXPECT_LE(rec_totlen(file()), before);
+  std::vector<std::string> tops, lights;
+  rec_for_each_child(file(), [&](int32_t* g) {
+    tops.push_back(get_record_name(g));
+    if (rec_subtype(g) == SCENE)
+      rec_for_each_child(g, [&](int32_t* l) { return lights.push_back(get_record_name(l)), true; });
+    return true;
+  });
+  EXPECT_EQ(tops, (std::vector<std::string>{"part", "S2", "MAT"}));
+  EXPECT_EQ(lights, (std::vector<std::string>{"lamp2", "lamp1"}));
+  EXPECT_EQ(material_names(file()), (std::vector<std::string>{"red[1]", "blue[2]", "green[2]"}));
+
+  // One of each: nothing changes.
+  const Words once(file(), file() + rec_totlen(file()));
+  EXPECT_EQ(join_file_scheme_groups(file()), 1);
+  EXPECT_EQ(Words(file(), file() + rec_totlen(file())), once);
+}
+
+TEST_F(SchemeChoices, OnlyTheFirstProjectGroupStaysAndOnlyInAnEmptyModel) {
+  for (const bool model_has_content : {false, true}) {
+    SCOPED_TRACE(model_has_content);
+    model_block_init();
+    init_record(file(), NODE, ROOT);
+    if (model_has_content) add_record(nullptr, model_buffer, NODE, GROUP, "mine");
+    add_record(nullptr, file(), NODE, GROUP, "part");
+    int32_t* root = file();
+    std::size_t grown = 0;
+    ASSERT_EQ(add_filename_record(&root, file(), "/m/second.cvl", &grown), 1);
+    ASSERT_EQ(add_filename_record(&root, file(), "/m/first.cvl", &grown), 1);
+    // Move "part" to the front so the first Project group is not already first.
+    int32_t* part = nullptr;
+    rec_for_each_child(file(), [&](int32_t* g) { return rec_subtype(g) == GROUP && !is_project_group(g) ? (part = g, false) : true; });
+    const Words part_copy(part, rec_end(part));
+    ASSERT_EQ(delete_record(part, file()), 1);
+    ASSERT_NE(firstinsert(file(), file(), part_copy.data()), nullptr);
+    Words first_project;
+    rec_for_each_child(file(), [&](int32_t* g) {
+      return is_project_group(g) ? (first_project.assign(g, rec_end(g)), false) : true;
+    });
+
+    EXPECT_EQ(keep_one_project_group(model_buffer, file()), 1);
+    std::vector<Words> projects;
+    int count = 0;
+    rec_for_each_child(file(), [&](int32_t* g) {
+      ++count;
+      if (is_project_group(g)) projects.emplace_back(g, rec_end(g));
+      return true;
+    });
+    if (model_has_content) {
+      EXPECT_TRUE(projects.empty());
+      EXPECT_EQ(count, 1);
+    } else {
+      ASSERT_EQ(projects.size(), 1u);
+      EXPECT_EQ(projects[0], first_project);
+      EXPECT_TRUE(is_project_group(file() + rec_headlen(file()))) << "the Project group comes first";
+      EXPECT_EQ(count, 2);
+    }
+  }
 }
 
 }  // namespace
