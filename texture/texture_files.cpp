@@ -11,6 +11,7 @@
 #include "core/file_io.h"
 #include "core/folder_registry.h"
 #include "texture/texture_cache.h"
+#include "util/byteorder.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,58 @@ bool read_jpeg(const std::vector<uint8_t>& bytes, TextureImage* out) {
   return true;
 }
 
+// Uncompressed Windows bitmaps: 8-bit with a palette, 24-bit and 32-bit
+// (its fourth byte taken as unused, as BI_RGB defines it).
+bool read_bmp(const std::vector<uint8_t>& bytes, TextureImage* out) {
+  const std::size_t n = bytes.size();
+  if (n < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const uint8_t* b = bytes.data();
+  const uint64_t pixels_at = get_le32(b + 10);
+  const uint32_t info_size = get_le32(b + 14);
+  if (info_size < 40 || 14 + uint64_t(info_size) > n) return false;
+  const int32_t w = get_le_i32(b + 18), h_signed = get_le_i32(b + 22);
+  const uint16_t planes = get_le16(b + 26), bits = get_le16(b + 28);
+  const uint32_t compression = get_le32(b + 30);
+  if (planes != 1 || compression != 0 || (bits != 8 && bits != 24 && bits != 32)) return false;
+  if (w <= 0 || h_signed == 0 || h_signed == INT32_MIN) return false;
+  const bool top_down = h_signed < 0;
+  const uint64_t h = top_down ? uint64_t(-int64_t(h_signed)) : uint64_t(h_signed);
+  if (!size_ok(uint64_t(w), h)) return false;
+  const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
+  if (pixels_at > n || stride * h > n - pixels_at) return false;
+  std::vector<uint8_t> palette;
+  if (bits == 8) {
+    uint64_t colours = get_le32(b + 46);
+    if (colours == 0 || colours > 256) colours = 256;
+    const uint64_t at = 14 + uint64_t(info_size);
+    if (at + colours * 4 > pixels_at) return false;
+    palette.assign(b + at, b + at + colours * 4);
+  }
+  out->rgba.assign(std::size_t(w) * h * 4, 0);
+  for (uint64_t y = 0; y < h; ++y) {
+    const uint8_t* row = b + pixels_at + stride * y;
+    const uint64_t dst_row = top_down ? h - 1 - y : y;  // bottom row first
+    uint8_t* dst = out->rgba.data() + dst_row * uint64_t(w) * 4;
+    for (int32_t x = 0; x < w; ++x, dst += 4) {
+      const uint8_t* bgr;
+      if (bits == 8) {
+        const std::size_t i = std::size_t(row[x]) * 4;
+        if (i + 4 > palette.size()) return false;
+        bgr = palette.data() + i;
+      } else {
+        bgr = row + std::size_t(x) * (bits / 8);
+      }
+      dst[0] = bgr[2];
+      dst[1] = bgr[1];
+      dst[2] = bgr[0];
+      dst[3] = 255;
+    }
+  }
+  out->width = w;
+  out->height = static_cast<int32_t>(h);
+  return true;
+}
+
 std::string base_name(const std::string& name) {
   const std::size_t cut = name.find_last_of("/\\");
   return cut == std::string::npos ? name : name.substr(cut + 1);
@@ -140,6 +193,8 @@ bool read_texture_image(const fs::path& path, TextureImage* out) {
       ok = read_png(bytes, &image);
     else if (bytes[0] == 0xFF && bytes[1] == 0xD8)
       ok = read_jpeg(bytes, &image);
+    else if (bytes[0] == 'B' && bytes[1] == 'M')
+      ok = read_bmp(bytes, &image);
   } catch (const std::bad_alloc&) {
     ok = false;
   }

@@ -18,7 +18,8 @@ struct TextureImage {
 inline constexpr int32_t kMaxTextureImageSide = 16384;
 inline constexpr uint64_t kMaxTextureImagePixels = uint64_t{1} << 26;
 
-// Reads a PNG or JPEG file (told by its contents); false when it is neither,
+// Reads a PNG, JPEG or uncompressed BMP (8, 24 or 32 bits) file (told by its
+// contents); false when it is neither,
 // is damaged or is larger than the limits above.
 bool read_texture_image(const std::filesystem::path& path, TextureImage* out);
 

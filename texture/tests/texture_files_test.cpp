@@ -66,6 +66,29 @@ void expect_near_rgb(const uint8_t* px, int r, int g, int b) {
   EXPECT_EQ(px[3], 255);
 }
 
+// A BITMAPINFOHEADER bitmap of w x h (negative h: top row first) with
+// `bits` per pixel, the palette (BGRA quads) and the rows as stored.
+std::vector<uint8_t> bmp_file(int32_t w, int32_t h, uint16_t bits, const std::vector<uint8_t>& palette,
+                              const std::vector<uint8_t>& rows) {
+  std::vector<uint8_t> f(54, 0);
+  const auto le32 = [&](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  le32(2, uint32_t(54 + palette.size() + rows.size()));
+  le32(10, uint32_t(54 + palette.size()));
+  le32(14, 40);
+  le32(18, uint32_t(w));
+  le32(22, uint32_t(h));
+  f[26] = 1;
+  f[28] = uint8_t(bits);
+  le32(46, uint32_t(palette.size() / 4));
+  f.insert(f.end(), palette.begin(), palette.end());
+  f.insert(f.end(), rows.begin(), rows.end());
+  return f;
+}
+
 class TextureFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +128,37 @@ TEST_F(TextureFiles, PngAndJpegReadBottomRowFirst) {
   ASSERT_EQ(jpg.rgba.size(), 8u * 16 * 4);
   expect_near_rgb(jpg.rgba.data(), 20, 40, 210);
   expect_near_rgb(jpg.rgba.data() + jpg.rgba.size() - 4, 220, 40, 30);
+}
+
+TEST_F(TextureFiles, UncompressedBitmapsReadBottomRowFirst) {
+  // 24 bits, 3 x 2, stored bottom row first, rows padded to 12 bytes: bottom
+  // row red, green, blue; top row white, black, grey (bytes are B, G, R).
+  const std::vector<uint8_t> rows24 = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
+                                       255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};
+  put_file(root_ / "a.bmp", bmp_file(3, 2, 24, {}, rows24));
+  TextureImage a;
+  ASSERT_TRUE(read_texture_image(root_ / "a.bmp", &a));
+  EXPECT_EQ(a.width, 3);
+  EXPECT_EQ(a.height, 2);
+  EXPECT_EQ(a.rgba, (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                          255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255}));
+  // 8 bits with a palette, 2 x 2, stored top row first (negative height).
+  const std::vector<uint8_t> palette = {0, 0, 200, 0, 10, 20, 30, 0};
+  put_file(root_ / "p.bmp", bmp_file(2, -2, 8, palette, {0, 1, 0, 0, 1, 1, 0, 0}));
+  TextureImage p;
+  ASSERT_TRUE(read_texture_image(root_ / "p.bmp", &p));
+  EXPECT_EQ(p.rgba, (std::vector<uint8_t>{30, 20, 10, 255, 30, 20, 10, 255, 200, 0, 0, 255, 30, 20, 10, 255}));
+  // Cut short, an index past the palette, compressed: not read.
+  std::vector<uint8_t> cut = bmp_file(3, 2, 24, {}, rows24);
+  cut.resize(cut.size() - 1);
+  int k = 0;
+  for (const auto& bytes : {cut, bmp_file(2, 2, 8, palette, {0, 5, 0, 0, 1, 1, 0, 0}),
+                            [&] { auto b = bmp_file(3, 2, 24, {}, rows24); b[30] = 1; return b; }()}) {
+    const fs::path f = root_ / ("badbmp" + std::to_string(k++));
+    put_file(f, bytes);
+    TextureImage image;
+    EXPECT_FALSE(read_texture_image(f, &image)) << f;
+  }
 }
 
 TEST_F(TextureFiles, DamagedAndForeignFilesAreNotRead) {
