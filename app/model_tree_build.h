@@ -38,7 +38,7 @@ class ModelTreeSink {
   virtual void* NextSibling(void* /*item*/) { return nullptr; }
   virtual void* ParentItem(void* /*item*/) { return nullptr; }
   virtual ModelNode* ItemNode(void* /*item*/) { return nullptr; }
-  // A reused item takes the spec's node, and its text and icon when
+  // A reused item takes the node of its TreeItemSpec, and its text and icon when
   // set_look (its bold state too).
   virtual void ReuseItem(void* /*item*/, const TreeItemSpec& /*spec*/, bool /*set_look*/) {}
   // The item's picture (normal and selected) and its bold and selected state.
