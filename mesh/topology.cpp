@@ -845,11 +845,13 @@ bool corners_share_vertices(const EdgeInput& in, uint32_t groups, ScratchScope& 
 // Links the records of one bucket (recs[begin, end), records whose lower
 // point is the bucket's) as the sequential matching does: sorted by higher
 // point, triangle id and record; each run of one higher point pairs its
-// records in order.
-template <class Less, class Higher, class IsStart>
-void link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_multi,
+// records in order. poll_stop is asked once per record (before a run's links
+// for its first record, after them for the others); true stops the bucket and
+// answers false.
+template <class Less, class Higher, class IsStart, class PollStop>
+bool link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_multi,
                  uint8_t* consumed, TopoTriangle** tris, const Less& less, const Higher& higher,
-                 const IsStart& is_start) {
+                 const IsStart& is_start, const PollStop& poll_stop) {
   if (end - begin > 1) {
     if (end - begin <= 16) {
       for (std::size_t x = begin + 1; x < end; ++x) {
@@ -864,6 +866,7 @@ void link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_mu
   }
   std::size_t i = begin;
   while (i < end) {
+    if (poll_stop()) return false;
     std::size_t j = i + 1;
     uint32_t hi = higher(recs[i]);
     while (j < end && higher(recs[j]) == hi) ++j;
@@ -882,8 +885,11 @@ void link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_mu
         }
       }
     }
+    for (std::size_t k = i + 1; k < j; ++k)
+      if (poll_stop()) return false;
     i = j;
   }
+  return true;
 }
 
 // Every edge is one run of records; the links depend only on the records of
@@ -959,7 +965,7 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
       tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
         for (std::size_t q = r.begin(); q != r.end(); ++q)
           link_bucket(recs, start[q], start[q + 1], drop_multi, consumed, tris, less, higher,
-                      is_start);
+                      is_start, [] { return false; });
       });
     }
     return 1;
@@ -974,43 +980,9 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
   std::size_t begin = 0;
   for (uint32_t q = 0; q < groups; ++q) {
     std::size_t end = start[q];
-    if (end - begin > 1) {
-      if (end - begin <= 16) {
-        for (std::size_t x = begin + 1; x < end; ++x) {
-          uint32_t r = recs[x];
-          std::size_t y = x;
-          for (; y > begin && less(r, recs[y - 1]); --y) recs[y] = recs[y - 1];
-          recs[y] = r;
-        }
-      } else {
-        std::sort(recs + begin, recs + end, less);
-      }
-    }
-    std::size_t i = begin;
-    while (i < end) {
-      if (topo_poll_stop()) return 0;
-      std::size_t j = i + 1;
-      uint32_t hi = higher(recs[i]);
-      while (j < end && higher(recs[j]) == hi) ++j;
-      if (!(drop_multi && j - i >= 3)) {
-        for (std::size_t p = i; p < j; ++p) {
-          uint32_t rp = recs[p];
-          if (consumed[rp]) continue;
-          std::size_t x = p + 1;
-          while (x < j && consumed[recs[x]]) ++x;
-          if (x >= j) break;
-          uint32_t rq = recs[x];
-          if (edge_link(tris[rp / 3], static_cast<int>(rp % 3), is_start(rp), tris[rq / 3],
-                        static_cast<int>(rq % 3), is_start(rq))) {
-            consumed[rp] = 1;
-            consumed[rq] = 1;
-          }
-        }
-      }
-      for (std::size_t k = i + 1; k < j; ++k)
-        if (topo_poll_stop()) return 0;
-      i = j;
-    }
+    if (!link_bucket(recs, begin, end, drop_multi, consumed, tris, less, higher, is_start,
+                     [] { return topo_poll_stop() != 0; }))
+      return 0;
     begin = end;
   }
   return 1;
