@@ -314,6 +314,25 @@ int point_keys_sort(PointKey* keys, PointKey* tmp, std::size_t n, int words) {
   return 1;
 }
 
+// Counts the set flags of first[0, m) in blocks of `block` entries and turns
+// each block's count into the number of set flags before it; answers the total.
+static std::size_t count_block_firsts(const uint8_t* first, std::size_t m, std::size_t block,
+                                      std::size_t blocks, std::size_t* block_firsts) {
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t end = std::min(m, (b + 1) * block);
+    std::size_t c = 0;
+    for (std::size_t k = b * block; k < end; ++k) c += first[k];
+    block_firsts[b] = c;
+  });
+  std::size_t total = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::size_t c = block_firsts[b];
+    block_firsts[b] = total;
+    total += c;
+  }
+  return total;
+}
+
 // Corner point groups on all cores, numbered as the sequential table numbers
 // them: corners are spread over partitions by the hash of their point, each
 // partition finds the first corner of every point in corner order, and a
@@ -424,18 +443,7 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
   }
   // Group numbers of the first corners: how many first corners precede them.
   auto* number = reinterpret_cast<uint32_t*>(ent);  // the keys are no longer needed
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
-    std::size_t c = 0;
-    for (std::size_t k = 3 * b * kBlockTris; k < end; ++k) c += first[k];
-    block_firsts[b] = c;
-  });
-  std::size_t total = 0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::size_t c = block_firsts[b];
-    block_firsts[b] = total;
-    total += c;
-  }
+  const std::size_t total = count_block_firsts(first, m, 3 * kBlockTris, blocks, block_firsts);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     const std::size_t end = std::min(m, 3 * (b + 1) * kBlockTris);
     auto c = static_cast<uint32_t>(block_firsts[b]);
@@ -588,18 +596,7 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
   });
   // Group numbers: the first points count in order; the others take the
   // number of the first point of their place.
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = std::min(m, (b + 1) * kBlock);
-    std::size_t c = 0;
-    for (std::size_t k = b * kBlock; k < end; ++k) c += first[k];
-    block_firsts[b] = c;
-  });
-  std::size_t total = 0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::size_t c = block_firsts[b];
-    block_firsts[b] = total;
-    total += c;
-  }
+  const std::size_t total = count_block_firsts(first, m, kBlock, blocks, block_firsts);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     const std::size_t end = std::min(m, (b + 1) * kBlock);
     auto c = static_cast<uint32_t>(block_firsts[b]);
