@@ -94,6 +94,7 @@
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
+#include "mesh/weld.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -260,22 +261,7 @@ void count_vertices_and_edges(BenchModel& m) {
   const std::size_t n = tris.size(), corners = 3 * n;
   constexpr std::size_t kGrain = 1 << 14;
   using Range = tbb::blocked_range<std::size_t>;
-  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
-  });
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      for (int k = 0; k < 3; ++k) {
-        auto corner = static_cast<int32_t>(3 * i + static_cast<std::size_t>(k));
-        auto a = mark(tris[i]->v[k]);
-        int32_t seen = a.load(std::memory_order_relaxed);
-        while (corner < seen && !a.compare_exchange_weak(seen, corner, std::memory_order_relaxed)) {
-        }
-      }
-    }
-  });
+  mark_vertices_first_corner(tris.data(), n);
   // A vertex is named by its first corner; the corners that name theirs count
   // the vertices.
   std::vector<uint64_t> edges(corners);

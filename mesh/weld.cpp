@@ -744,6 +744,27 @@ void release_sole_vertices(MeshVertex* const* old, std::size_t n, MeshVertex** f
 
 }  // namespace
 
+void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n) {
+  constexpr std::size_t kGrain = std::size_t{1} << 14;
+  using Range = tbb::blocked_range<std::size_t>;
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
+  });
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto k = static_cast<int32_t>(3 * i + c);
+        auto a = mark(tris[i]->v[c]);
+        int32_t seen = a.load(std::memory_order_relaxed);
+        while (k < seen && !a.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  });
+}
+
 namespace {
 
 // Corner groups from the vertices when corners at one point mostly share a
@@ -766,21 +787,7 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
   constexpr std::size_t kGrain = std::size_t{1} << 14;
   using Range = tbb::blocked_range<std::size_t>;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
-  });
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        const auto k = static_cast<int32_t>(3 * i + c);
-        auto a = mark(tris[i]->v[c]);
-        int32_t seen = a.load(std::memory_order_relaxed);
-        while (k < seen && !a.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
-        }
-      }
-    }
-  });
+  mark_vertices_first_corner(tris, n);
   auto clear_marks = [&]() {
     tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i)

@@ -48,6 +48,10 @@ int trirec_snap_vertices(TriRecord* rec, int* err, MeshContext* ctx);
 // point_tolerance of the triangles around it; other corners do not move.
 int trilist_snap_vertices(TriCell* list, int* err, MeshContext* ctx);
 
+// Sets each vertex's scratch mark to the smallest corner (3 i + c) of the n
+// triangles that uses it, on all cores.
+void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n);
+
 // ---- Work memory and point keys (shared with the edge matching) ------------------------
 
 // Large work arrays come from one program-wide arena. Its blocks are kept
