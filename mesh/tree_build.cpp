@@ -241,17 +241,22 @@ struct Replay {
     const std::size_t blocks = (len + kBlock - 1) / kBlock;
     // at[q * nl + i]: records of block q for leaf i, then where they go.
     std::vector<std::size_t> at(blocks * nl + 1, 0);
-    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-      std::vector<const Node*> hit;
-      for (std::size_t q = r.begin(); q != r.end(); ++q) {
-        const std::size_t end = std::min(len, (q + 1) * kBlock);
-        for (std::size_t j = q * kBlock; j < end; ++j) {
-          hit.clear();
-          reach(&top, recs[stream[j]]->box, hit);
-          for (const Node* h : hit) ++at[q * nl + h->leaf_id + 1];
+    // Calls f(at slot of its block and leaf, record) for every leaf each
+    // stream record reaches, one block to a task.
+    auto each_reach = [&](const auto& f) {
+      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+        std::vector<const Node*> hit;
+        for (std::size_t q = r.begin(); q != r.end(); ++q) {
+          const std::size_t end = std::min(len, (q + 1) * kBlock);
+          for (std::size_t j = q * kBlock; j < end; ++j) {
+            hit.clear();
+            reach(&top, recs[stream[j]]->box, hit);
+            for (const Node* h : hit) f(at[q * nl + h->leaf_id + 1], stream[j]);
+          }
         }
-      }
-    });
+      });
+    };
+    each_reach([](std::size_t& slot, uint32_t) { ++slot; });
     // Leaf-major: leaf i's records of every block, block by block.
     std::vector<std::size_t> start(nl + 1, 0);
     for (std::size_t i = 0; i < nl; ++i) {
@@ -268,17 +273,7 @@ struct Replay {
       }
     }
     std::vector<uint32_t> routed(start.back());
-    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-      std::vector<const Node*> hit;
-      for (std::size_t q = r.begin(); q != r.end(); ++q) {
-        const std::size_t end = std::min(len, (q + 1) * kBlock);
-        for (std::size_t j = q * kBlock; j < end; ++j) {
-          hit.clear();
-          reach(&top, recs[stream[j]]->box, hit);
-          for (const Node* h : hit) routed[at[q * nl + h->leaf_id + 1]++] = stream[j];
-        }
-      }
-    });
+    each_reach([&](std::size_t& slot, uint32_t rec) { routed[slot++] = rec; });
     std::vector<uint32_t>().swap(stream);
     std::vector<std::size_t>().swap(at);
     tbb::parallel_for(Range(0, nl, 1), [&](const Range& r) {
