@@ -390,21 +390,9 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
     tbb::parallel_for(Range(0, n, kReadGrain), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         TopoTriangle* t = tris + i;
-        TriRecord* rec = recs + i;
-        TriCell* c = cells + i;
-        t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
-        t->out_index = -1;
-        t->refs = 1;
-        toptri_set_bit(t, TRI_BIT_LOADED);
-        t->rec = rec;
         for (std::size_t k = 0; k < 3; ++k) t->v[k] = verts + group[3 * i + k];
-        rec->refs = 1;
-        rec->topo = t;
-        toptri_box(t, rec->box);
-        box_widen(rec->box, w);
         // As pushing one by one: the last facet heads the list.
-        c->tri = rec;
-        c->next = i == 0 ? head : cells + (i - 1);
+        trilist_fill_read(t, recs + i, cells + i, i == 0 ? head : cells + (i - 1), w);
         if (attribute_switch) {
           if (bgr)
             toptri_set_color_15bit_bgr(f.attrs[i], t);

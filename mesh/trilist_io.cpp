@@ -105,13 +105,6 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       TopoTriangle* t = tris + i;
-      TriRecord* rec = recs + i;
-      TriCell* c = cells + i;
-      t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
-      t->out_index = -1;
-      t->refs = 1;
-      toptri_set_bit(t, TRI_BIT_LOADED);
-      t->rec = rec;
       const float* p = &b.corners[9 * i];
       for (int k = 0; k < 3; ++k) {
         MeshVertex* v = verts + 3 * i + static_cast<std::size_t>(k);
@@ -121,13 +114,8 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
         v->refs = 1;
         t->v[k] = v;
       }
-      rec->refs = 1;
-      rec->stamp = 0;
-      rec->topo = t;
-      toptri_box(t, rec->box);
-      box_widen(rec->box, w);
-      c->tri = rec;
-      c->next = i == 0 ? head : cells + (i - 1);
+      recs[i].stamp = 0;
+      trilist_fill_read(t, recs + i, cells + i, i == 0 ? head : cells + (i - 1), w);
       colour(t, b.attrs[i]);
     }
   });

@@ -30,6 +30,24 @@
 #include "mesh/stl_stream.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
+#include "mesh/vecbox.h"
+
+// Fills a fresh read triangle whose corners are set: default colours, loaded,
+// one reference, its record (the triangle's box widened by w) and its list
+// cell in front of next.
+inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCell* next, double w) {
+  t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
+  t->out_index = -1;
+  t->refs = 1;
+  toptri_set_bit(t, TRI_BIT_LOADED);
+  t->rec = rec;
+  rec->refs = 1;
+  rec->topo = t;
+  toptri_box(t, rec->box);
+  box_widen(rec->box, w);
+  c->tri = rec;
+  c->next = next;
+}
 
 // Error codes written to the readers' and writers' error output.
 inline constexpr int TRILIST_ERR_MEMORY = 1;
