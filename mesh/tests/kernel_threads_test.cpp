@@ -3,8 +3,6 @@
 // small on coincident triangles.
 #include <gtest/gtest.h>
 
-#include <oneapi/tbb/global_control.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_build.h"
@@ -35,11 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path data_dir() {
-  const char* d = std::getenv("RV_TEST_DATA");
-  return d ? fs::path(d) : fs::path();
-}
 
 // Everything the stages decide about one mesh, in triangle id order.
 struct Snapshot {
@@ -146,8 +140,7 @@ class KernelRun {
 
 // Runs every stage with at most `threads` threads and records the outcome.
 Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = false) {
-  tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
-                          static_cast<std::size_t>(threads));
+  ThreadCap cap(threads);
   Snapshot s;
   KernelRun k(path);
   EXPECT_TRUE(k.read_ok()) << path;
@@ -226,7 +219,7 @@ struct TreeShape {
 }  // namespace
 
 TEST(KernelThreads, SharedModelsGiveTheSameMeshWithOneAndEightThreads) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const char* models[] = {"openscad/example010.stl", "openscad/logo.stl", "defects/logo-dups.stl",
                           "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
@@ -243,7 +236,7 @@ TEST(KernelThreads, SharedModelsGiveTheSameMeshWithOneAndEightThreads) {
 
 // Matching in one step without a list links exactly as the list steps do.
 TEST(KernelThreads, OneStepMatchingLinksAsTheListSteps) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const char* models[] = {"openscad/example010.stl", "defects/logo-dups.stl",
                           "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
@@ -261,7 +254,7 @@ TEST(KernelThreads, OneStepMatchingLinksAsTheListSteps) {
 // Exact matching on all cores links as the one-thread matching does, small
 // meshes included.
 TEST(KernelThreads, ParallelMatchingLinksAsTheSequentialMatching) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const char* models[] = {"openscad/example010.stl", "openscad/logo.stl", "defects/logo-dups.stl",
                           "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
@@ -283,7 +276,7 @@ TEST(KernelThreads, ParallelMatchingLinksAsTheSequentialMatching) {
 
 // Every shared model: the counts meshbench prints agree for 1 and 8 threads.
 TEST(KernelThreads, EveryModelCountsTheSameWithOneAndEightThreads) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   int models = 0;
   for (const fs::path& p : stl_models(dir)) {
@@ -299,7 +292,7 @@ TEST(KernelThreads, EveryModelCountsTheSameWithOneAndEightThreads) {
 // The tree's leaves on ordinary meshes: box and triangles of every leaf, as
 // the tree has always built them.
 TEST(KernelThreads, TreeLeavesOfSharedModelsStayAsBuilt) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   struct Case {
     const char* model;
@@ -359,14 +352,13 @@ std::vector<int64_t> tree_words(MeshContext* ctx) {
 // The tree built on all cores is the one-by-one build's, node by node, from
 // the list's cells or from new ones, with one thread and with eight.
 TEST(KernelTree, ParallelBuildGivesTheOneByOneTree) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const char* models[] = {"openscad/example010.stl", "openscad/logo.stl", "openscad/GEB.stl",
                           "admesh/hourglass.stl", "defects/logo-dups.stl",
                           "assimp/stl/Wuson.stl", "openscad/surface_image.stl"};
   auto build = [&](const char* m, std::size_t from, bool consume, int threads) {
-    tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
-                            static_cast<std::size_t>(threads));
+    ThreadCap cap(threads);
     tree_parallel_build_from(from);
     KernelRun k(dir / m);
     EXPECT_TRUE(k.read_ok()) << m;
@@ -518,7 +510,7 @@ TEST(KernelTree, NearlyCoincidentTrianglesKeepTheTreeSmall) {
 // Text solids read at once on all cores give the corners the facet-by-facet
 // reader gives, and files it cannot read plainly still read as before.
 TEST(KernelRead, TextSolidsReadAtOnceMatchTheFacetReader) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   int text_models = 0;
   for (const fs::path& p : stl_models(dir)) {
@@ -558,7 +550,7 @@ TEST(KernelRead, TextSolidsReadAtOnceMatchTheFacetReader) {
 // Corner point groups of a large mesh are numbered as a plain table numbers
 // them: equal points alike, in order of first appearance, NaN points apart.
 TEST(KernelWeld, CornerPointGroupsFollowFirstAppearance) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl"}) {
     KernelRun k(dir / m);
@@ -584,7 +576,7 @@ TEST(KernelWeld, CornerPointGroupsFollowFirstAppearance) {
       }
     }
     for (int threads : {1, 8}) {
-      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      ThreadCap cap(threads);
       std::vector<uint32_t> group(3 * tris.size());
       std::size_t groups = 0;
       ASSERT_EQ(corner_point_groups(tris.data(), tris.size(), group.data(), &groups), 1);
@@ -622,11 +614,11 @@ std::vector<MeshVertex*> expected_weld_frees(const std::vector<TopoTriangle*>& t
 // their releases one by one, with any number of threads, also when a vertex
 // was shared by corners before.
 TEST(KernelWeld, FreedVerticesReturnInReleaseOrder) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   for (bool shared : {false, true}) {
     for (int threads : {1, 8}) {
-      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      ThreadCap cap(threads);
       KernelRun k(dir / "openscad/example010.stl");
       ASSERT_TRUE(k.read_ok());
       std::vector<TopoTriangle*> tris;
@@ -679,7 +671,7 @@ fs::path write_strip_with_points(const char* name, uint32_t n) {
 // the list, and the cells it refuses (point-sized triangles) go with their
 // triangles.
 TEST(KernelTree, TreeFromTheListsCellsHasTheSameLeaves) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const fs::path strip = write_strip_with_points("rv_strip_points.stl", 5000);
   for (const fs::path& p : {dir / "openscad/example010.stl", dir / "defects/logo-dups.stl",

@@ -4,8 +4,6 @@
 // the point grouping of flat points numbers as the corners' grouping does.
 #include <gtest/gtest.h>
 
-#include <oneapi/tbb/global_control.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/trilist_io.h"
@@ -34,11 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path data_dir() {
-  const char* d = std::getenv("RV_TEST_DATA");
-  return d ? fs::path(d) : fs::path();
-}
 
 // What read, tree, weld and exact matching leave, in triangle id order.
 struct Outcome {
@@ -53,8 +47,7 @@ struct Outcome {
 
 Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0f,
             UtilStreamProgress progress = nullptr) {
-  tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
-                          static_cast<std::size_t>(threads));
+  ThreadCap cap(threads);
   mesh_kernel_state_reset();
   tolerance_state_reset();
   Outcome o;
@@ -173,7 +166,7 @@ std::vector<std::array<float, 9>> grid_facets(std::size_t n) {
 // Every shared model: the shared reader's mesh, after weld and matching, is
 // the corner-by-corner reader's, with one thread and with eight.
 TEST(ReadShared, SharedModelsGiveTheMeshOfTheCornerReader) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const auto models = stl_models(dir);
   ASSERT_FALSE(models.empty());
@@ -190,7 +183,7 @@ TEST(ReadShared, SharedModelsGiveTheMeshOfTheCornerReader) {
 // The tolerance weld groups shared vertices as it groups the corners of
 // the corner reader.
 TEST(ReadShared, ToleranceWeldOfSharedVerticesWeldsAsOfCorners) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const char* models[] = {"admesh/hourglass-nearby-bad.stl", "defects/logo-dups.stl",
                           "defects/example010-overlap.stl", "openscad/example010.stl"};

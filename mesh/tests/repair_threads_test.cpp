@@ -3,8 +3,6 @@
 // or kept off.
 #include <gtest/gtest.h>
 
-#include <oneapi/tbb/global_control.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +16,11 @@
 #include "mesh/orient.h"
 #include "mesh/shells.h"
 #include "mesh/tests/repair_stage_fixture.h"
+#include "mesh/tests/thread_runs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path data_dir() {
-  const char* d = std::getenv("RV_TEST_DATA");
-  return d ? fs::path(d) : fs::path();
-}
 
 // Everything a run leaves in its triangles and items, in tree order.
 struct Snapshot {
@@ -101,8 +95,7 @@ class RepairThreadsTest : public RepairStageTest {
 
   // Auto Repair's run of the tool on the file.
   Snapshot repair(const fs::path& path, const Setting& setting) {
-    tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
-                            static_cast<std::size_t>(setting.threads));
+    ThreadCap cap(setting.threads);
     orient_set_parallel_level(setting.level);
     shells_set_flood_only(setting.flood_only ? 1 : 0);
     reset();
@@ -132,7 +125,7 @@ const std::vector<std::string> kModels = {
 };
 
 TEST_F(RepairThreadsTest, RepairGivesTheSameMeshWithOneAndEightThreads) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
   for (const std::string& name : kModels) {
@@ -151,7 +144,7 @@ TEST_F(RepairThreadsTest, RepairGivesTheSameMeshWithOneAndEightThreads) {
 // The parallel shell numbering finds the flood's shells: the same numbers,
 // seeds, counts and boxes; the areas are summed in another order.
 TEST_F(RepairThreadsTest, ParallelShellsAreTheFloodsShells) {
-  const fs::path dir = data_dir();
+  const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
   for (const std::string& name : kModels) {
     const fs::path path = dir / name;
