@@ -19,6 +19,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/orient.h"
 #include "mesh/tolerance.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
@@ -224,23 +225,15 @@ bool Reducer::progress(int percent) {
 bool Reducer::gather_triangles() {
   recs_.reserve(ctx_->tri_count);
   const uint32_t stamp = ++ctx_->visit_stamp;
-  std::vector<TreeNode*> stack;
-  if (ctx_->tree) stack.push_back(ctx_->tree);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left) {
-      stack.push_back(n->right);
-      stack.push_back(n->left);
-      continue;
-    }
+  tree_walk_leaves(ctx_->tree, nullptr, 0, [&](TreeNode* n) {
     for (TriCell* c = n->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || r->stamp == stamp) continue;
       r->stamp = stamp;
       recs_.push_back(r);
     }
-  }
+    return true;
+  });
   if (recs_.size() > static_cast<std::size_t>(INT32_MAX / 3)) return false;
   // The list that carries the records over to the new tree, in the tree's
   // order; made now so that the end needs no memory but the new tree's.

@@ -30,6 +30,7 @@
 #include "formats/mesh_sections.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
@@ -215,25 +216,12 @@ bool write_set_numbers(ByteSink& out, const std::vector<TopoTriangle*>& tris, in
 bool collect_tree_triangles(MeshContext* ctx, std::vector<TopoTriangle*>& out) {
   out.clear();
   if (!ctx->tree) return true;
-  const uint32_t stamp = ++ctx->visit_stamp;
   try {
     out.reserve(ctx->tri_count);
-    std::vector<TreeNode*> stack{ctx->tree};
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      if (n->left) {
-        stack.push_back(n->right);
-        stack.push_back(n->left);
-        continue;
-      }
-      for (TriCell* c = n->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (r->stamp == stamp) continue;
-        r->stamp = stamp;
-        if (r->topo) out.push_back(r->topo);
-      }
-    }
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      out.push_back(r->topo);
+      return true;
+    });
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tree_walk.h"
 
 namespace {
 
@@ -256,17 +257,10 @@ TEST_F(TreeTest, NewTreeInAFreedContextGrowsAsInAFreshOne) {
   }
   auto shape = [](MeshContext& c) {
     std::vector<uint32_t> leaves;
-    std::vector<TreeNode*> stack{c.tree};
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      if (n->left) {
-        stack.push_back(n->right);
-        stack.push_back(n->left);
-      } else {
-        leaves.push_back(n->count);
-      }
-    }
+    tree_walk_leaves(c.tree, nullptr, 0, [&](TreeNode* n) {
+      leaves.push_back(n->count);
+      return true;
+    });
     return leaves;
   };
   build(kUnitBox);
