@@ -19,6 +19,7 @@
 #include "model/file_input.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/tests/model_store_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -163,19 +164,12 @@ std::vector<std::string> material_names(int32_t* root) {
   return out;
 }
 
-class SchemeChoices : public ::testing::Test {
+class SchemeChoices : public ModelStoreTest {
  protected:
   void SetUp() override {
-    core_memory_reset();
-    model_init();
-    model_block_init();
-    model_list_reset();
+    ModelStoreTest::SetUp();
     file_.assign(20000, 0);
     init_record(file_.data(), NODE, ROOT);
-  }
-  void TearDown() override {
-    model_list_reset();
-    core_memory_reset();
   }
   // A MATERIALS group under root with materials of these names; word 20 of
   // each is `mark`.
