@@ -66,7 +66,5 @@ for model in "${models[@]}"; do
   alternate run_dxf run_stl
   pair_medians "$tmp/dxf" "$tmp/stl"
   echo "model $model: faces DXF $(faces "$tmp/dxf.out"), STL triangles $(awk '$2 == "model_triangles" {print $3}' "$tmp/stl.out")"
-  printf '  %-10s DXF %9.3f   text STL %9.3f   ratio %.2f\n' "wall s" "$aw" "$bw" "$rw"
-  printf '  %-10s DXF %9.1f   text STL %9.1f   ratio %.2f\n' "peak MB" "$(kb_to_mb "$am")" \
-    "$(kb_to_mb "$bm")" "$rm"
+  print_pair_medians "DXF" "text STL"
 done

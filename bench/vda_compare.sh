@@ -56,7 +56,5 @@ for n in "${models[@]}"; do
   alternate run_vda run_dxf
   pair_medians "$tmp/vda" "$tmp/dxf"
   echo "curves $n: read back VDA-FS $(curves "$tmp/vda.out"), DXF $(curves "$tmp/dxf.out")"
-  printf '  %-10s VDA-FS %9.3f   DXF %9.3f   ratio %.2f\n' "wall s" "$aw" "$bw" "$rw"
-  printf '  %-10s VDA-FS %9.1f   DXF %9.1f   ratio %.2f\n' "peak MB" "$(kb_to_mb "$am")" \
-    "$(kb_to_mb "$bm")" "$rm"
+  print_pair_medians "VDA-FS" "DXF"
 done

@@ -94,3 +94,11 @@ pair_medians() {
   rw=$(ratio_median "$tmp/AA" "$tmp/BB" 1)
   rm=$(ratio_median "$tmp/AA" "$tmp/BB" 2)
 }
+
+# print_pair_medians A_NAME B_NAME: after pair_medians, the wall seconds and
+# peak MB of both and their ratios, one line each.
+print_pair_medians() {
+  printf '  %-10s %s %9.3f   %s %9.3f   ratio %.2f\n' "wall s" "$1" "$aw" "$2" "$bw" "$rw"
+  printf '  %-10s %s %9.1f   %s %9.1f   ratio %.2f\n' "peak MB" "$1" "$(kb_to_mb "$am")" \
+    "$2" "$(kb_to_mb "$bm")" "$rm"
+}
