@@ -77,6 +77,13 @@ class RecordingSink : public ModelTreeSink {
   }
 };
 
+// Fresh memory and model store for the next table row.
+void reset_store() {
+  core_memory_reset();
+  model_init();
+  model_block_init();
+}
+
 class ModelTreeBuildTest : public ModelTreeTest {};
 
 TEST_F(ModelTreeBuildTest, OnlyRootGivesOneAllItemWithIcon9) {
@@ -125,9 +132,7 @@ TEST_F(ModelTreeBuildTest, ContourIsLabelledByItsHeight) {
     r[W_DATALEN] = 6;
     lastinsert(at(obj), model_buffer, r.data());
     EXPECT_EQ(tree_object_text(at(obj), 1), c.text);
-    core_memory_reset();
-    model_init();
-    model_block_init();
+    reset_store();
   }
 }
 
@@ -187,6 +192,21 @@ class ModelTreeStatesTest : public ModelTreeTest {
     current_node = nullptr;
     ModelTreeTest::TearDown();
   }
+  // A group of two objects in a fresh model list, the tree built into sink
+  // and both objects hidden; false when the tree was not built.
+  struct HiddenPair {
+    Off g, o1, o2;
+  };
+  static bool hidden_pair(RecordingSink& sink, HiddenPair& p) {
+    model_list_reset();
+    p.g = add_group("g");
+    p.o1 = add_polyhd(p.g, 1);
+    p.o2 = add_polyhd(p.g, 1, 5);
+    if (build_model_tree(sink) != 1) return false;
+    hide(p.o1);
+    hide(p.o2);
+    return true;
+  }
   int saved_autodraw_ = 1;
 };
 
@@ -227,14 +247,10 @@ TEST_F(ModelTreeStatesTest, AShowFromTheRootKeepsToTheCurrentModel) {
       {"inactive record", 1, false, true, false},
   };
   for (const Case& c : cases) {
-    model_list_reset();
-    const Off g = add_group("g");
-    const Off o1 = add_polyhd(g, 1);
-    const Off o2 = add_polyhd(g, 1, 5);
     RecordingSink sink;
-    ASSERT_EQ(build_model_tree(sink), 1);
-    hide(o1);
-    hide(o2);
+    HiddenPair p;
+    ASSERT_TRUE(hidden_pair(sink, p));
+    const Off o1 = p.o1, o2 = p.o2;
     if (!c.second_active) set_record_display_state(at(o2), 0);
     current_node = sink.items[c.current == 0 ? 2 : 1].spec.node;
     TreeStateValue show;
@@ -242,9 +258,7 @@ TEST_F(ModelTreeStatesTest, AShowFromTheRootKeepsToTheCurrentModel) {
     EXPECT_EQ(tree_update_item_states(sink, nullptr, nullptr, kTreeVisible, &show, 1, 0), 1) << c.name;
     EXPECT_EQ(visible(o1), c.first_shown) << c.name;
     EXPECT_EQ(visible(o2), c.second_shown) << c.name;
-    core_memory_reset();
-    model_init();
-    model_block_init();
+    reset_store();
   }
 }
 
@@ -286,14 +300,10 @@ TEST_F(ModelTreeStatesTest, AutoselectShowsHiddenObjectsWhenTheCauseAsks) {
     bool shown;
   } cases[] = {{0, 1, false}, {1, 1, true}, {2, 1, true}, {1, 0, false}, {3, 0, true}};
   for (const Case& c : cases) {
-    model_list_reset();
-    const Off g = add_group("g");
-    const Off o1 = add_polyhd(g, 1);
-    const Off o2 = add_polyhd(g, 1, 5);
     RecordingSink sink;
-    ASSERT_EQ(build_model_tree(sink), 1);
-    hide(o1);
-    hide(o2);
+    HiddenPair p;
+    ASSERT_TRUE(hidden_pair(sink, p));
+    const Off g = p.g, o1 = p.o1, o2 = p.o2;
     display_values().autodraw = c.autodraw;
     sink.select_cause = c.cause;
     void* group_item = sink.item_of(at(g));
@@ -304,9 +314,7 @@ TEST_F(ModelTreeStatesTest, AutoselectShowsHiddenObjectsWhenTheCauseAsks) {
     EXPECT_EQ(visible(o1), c.shown) << c.cause << " " << c.autodraw;
     EXPECT_EQ(visible(o2), c.shown) << c.cause << " " << c.autodraw;
     EXPECT_EQ(sink.first_node, sink.ItemNode(group_item));
-    core_memory_reset();
-    model_init();
-    model_block_init();
+    reset_store();
   }
 }
 
