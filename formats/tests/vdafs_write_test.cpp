@@ -223,7 +223,8 @@ TEST_F(VdafsWrite, SurfacesAndCurvesReadBackEqual) {
   for (int i = 0; i < 12; ++i) EXPECT_NEAR(word_float(c[rec_headlen(c) + i]), bez[static_cast<std::size_t>(i)], 1e-6);
 }
 
-TEST_F(VdafsWrite, TrimmedSurfaceReadsBackWithItsLoop) {
+// One bicubic patch over [0, 1] x [0, 1].
+std::vector<Words> patch_rows() {
   std::vector<Words> rows;
   for (int r = 0; r < 4; ++r) {
     std::vector<float> v;
@@ -234,10 +235,14 @@ TEST_F(VdafsWrite, TrimmedSurfaceReadsBackWithItsLoop) {
     }
     rows.push_back(record(BEZ_CTRL3, CONTROL, v));
   }
+  return rows;
+}
+
+TEST_F(VdafsWrite, TrimmedSurfaceReadsBackWithItsLoop) {
   // Clockwise: written counter-clockwise.
   const std::vector<float> loop = {0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f, 0.25f};
   const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, loop)});
-  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", rows), trims})});
+  const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", patch_rows()), trims})});
   const std::string text = vdafs_text(tree.data(), "x");
   EXPECT_NE(text.find("FACE1 = FACE / SUR1, 1,"), std::string::npos);
   round_trip(tree, 0);
@@ -372,21 +377,6 @@ TEST_F(VdafsWrite, TrimmedBsplineSurfaceWithTrimmedSurfaceNames) {
     EXPECT_NEAR(back[i].x, loop[2 * i], 1e-6) << i;
     EXPECT_NEAR(back[i].y, loop[2 * i + 1], 1e-6) << i;
   }
-}
-
-// One bicubic patch over [0, 1] x [0, 1].
-std::vector<Words> patch_rows() {
-  std::vector<Words> rows;
-  for (int r = 0; r < 4; ++r) {
-    std::vector<float> v;
-    for (int p = 0; p < 4; ++p) {
-      v.push_back(static_cast<float>(p) / 3);
-      v.push_back(static_cast<float>(r) / 3);
-      v.push_back(0.25f * static_cast<float>(r * p) / 9);
-    }
-    rows.push_back(record(BEZ_CTRL3, CONTROL, v));
-  }
-  return rows;
 }
 
 TEST_F(VdafsWrite, FittedTrimsReadBackOnTheirLoop) {
