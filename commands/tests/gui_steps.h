@@ -26,7 +26,8 @@
 
 namespace gui_test {
 
-inline std::vector<Window> windows_titled(const std::string& title) {
+// The viewable top-level windows, in stacking order.
+inline std::vector<Window> viewable_windows() {
   Display* d = g_x->display();
   XSync(d, False);
   Window root = DefaultRootWindow(d), parent, *children = nullptr;
@@ -35,14 +36,21 @@ inline std::vector<Window> windows_titled(const std::string& title) {
   if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
   for (unsigned i = 0; i < n; ++i) {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+inline std::vector<Window> windows_titled(const std::string& title) {
+  std::vector<Window> out;
+  for (Window w : viewable_windows()) {
     char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      if (title == name) out.push_back(children[i]);
+    if (XFetchName(g_x->display(), w, &name) && name) {
+      if (title == name) out.push_back(w);
       XFree(name);
     }
   }
-  if (children) XFree(children);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -35,19 +36,8 @@ void press_until_gone(Window w) {
 
 // The viewable top-level windows other than `except`.
 std::vector<Window> other_windows(Window except) {
-  Display* d = g_x->display();
-  XSync(d, False);
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned n = 0;
-  std::vector<Window> out;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (children[i] != except && XGetWindowAttributes(d, children[i], &a) &&
-        a.map_state == IsViewable)
-      out.push_back(children[i]);
-  }
-  if (children) XFree(children);
+  std::vector<Window> out = gui_test::viewable_windows();
+  std::erase(out, except);
   return out;
 }
 
