@@ -14,15 +14,27 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/transform.h"
 #include "formats/qnr_arrays.h"
+#include "mesh/chains.h"
+#include "mesh/errors.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
+#include "mesh/polygon.h"
 #include "mesh/pool.h"
+#include "mesh/predicates.h"
+#include "mesh/shells.h"
+#include "mesh/smooth_fill.h"
+#include "mesh/tolerance.h"
 #include "mesh/tricolour.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
 #include "util/byteorder.h"
+
+float IntersectionColour[3] = {1, 0, 0};
 
 namespace {
 
@@ -245,7 +257,159 @@ TopoTriangle* new_triangle(const ExchangeTriangleRecord& r, MeshVertex* const* v
   return t;
 }
 
+// The kernel's tracing of a mesh's intersection polygons, on a new visit
+// stamp.
+int trace_mesh_polygons(MeshContext* ctx, PolygonNode** list, int* count, int* err) {
+  ++ctx->visit_stamp;
+  return tree_visit_intersections(ctx->tree, nullptr, list, count, err, nullptr, ctx);
+}
+
+// Records nest at most this deep below a top-level record of the image.
+constexpr int kMaxDepth = 16;
+
+bool is_closed_polyline(const int32_t* r) {
+  return rec_listtype(r) == POLYG3 && rec_subtype(r) != FACE;
+}
+
+// Closed polylines of the INTERSET3 objects at or below rec.
+int closed_intersection_polylines(const int32_t* rec, int depth = 0) {
+  int n = 0;
+  if (rec_subtype(rec) == INTERSET3) {
+    rec_for_each_child(rec, [&](const int32_t* c) {
+      if (is_closed_polyline(c)) ++n;
+      return true;
+    });
+    return n;
+  }
+  if (depth < kMaxDepth)
+    rec_for_each_child(rec, [&](const int32_t* c) {
+      n += closed_intersection_polylines(c, depth + 1);
+      return true;
+    });
+  return n;
+}
+
+// rec is, or holds, a closed 3D polyline.
+bool holds_closed_polyline(const int32_t* rec, int depth = 0) {
+  if (is_closed_polyline(rec)) return true;
+  bool found = false;
+  if (depth < kMaxDepth)
+    rec_for_each_child(rec, [&](const int32_t* c) {
+      found = holds_closed_polyline(c, depth + 1);
+      return !found;
+    });
+  return found;
+}
+
+// Appends n words, the room growing to 1.25 times the length needed when full.
+void append_words(std::vector<int32_t>& to, const int32_t* words, std::size_t n) {
+  if (to.size() + n > to.capacity()) to.reserve((to.size() + n) * 5 / 4);
+  to.insert(to.end(), words, words + n);
+}
+
+// The group without its children that are, or hold, closed 3D polylines.
+std::vector<int32_t> without_closed_polylines(const int32_t* group) {
+  std::vector<int32_t> out(group, group + rec_headlen(group));
+  rec_for_each_child(group, [&](const int32_t* c) {
+    if (!holds_closed_polyline(c)) append_words(out, c, static_cast<std::size_t>(rec_totlen(c)));
+    return true;
+  });
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - out[W_HEADLEN];
+  return out;
+}
+
+// The total area of the group's triangles; for a file of another program the
+// cached box of each ICSURF child is recomputed from the triangles of its
+// surface number, widened by the point tolerance.
+double group_area_and_boxes(int32_t* group, MeshContext* ctx) {
+  double area = 0;
+  std::vector<std::pair<int32_t, std::array<float, 6>>> boxes;
+  rec_for_each_child(group, [&](const int32_t* c) {
+    if (rec_subtype(c) == ICSURF && rec_headlen(c) > 34) {
+      std::array<float, 6> b;
+      box_init_empty(b.data());
+      boxes.emplace_back(get_record_word34(c), b);
+    }
+    return true;
+  });
+  std::sort(boxes.begin(), boxes.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    area += toptri_area(t);
+    auto it = std::lower_bound(boxes.begin(), boxes.end(), t->shell,
+                               [](const auto& x, int32_t s) { return x.first < s; });
+    for (; it != boxes.end() && it->first == t->shell; ++it)
+      for (const MeshVertex* v : t->v) {
+        const float p[3] = {v->x, v->y, v->z};
+        box_add_point(it->second.data(), p);
+      }
+    return true;
+  });
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (rec_subtype(c) != ICSURF || rec_headlen(c) <= 34) return true;
+    const int32_t number = get_record_word34(c);
+    auto it = std::lower_bound(boxes.begin(), boxes.end(), number,
+                               [](const auto& x, int32_t s) { return x.first < s; });
+    if (it == boxes.end() || it->first != number) return true;
+    std::array<float, 6> b = it->second;
+    box_widen(b.data(), point_tolerance);
+    if (b[0] < b[3]) set_record_cached_bbox(c, b.data());
+    return true;
+  });
+  return area;
+}
+
 }  // namespace
+
+QnrTracePolygons qnr_trace_polygons = trace_mesh_polygons;
+
+int qnr_rebuild_intersections(std::vector<int32_t>& group, double total_area) {
+  if (group.size() < 4 || rec_subtype(group.data()) != ICKTXT || rec_headlen(group.data()) <= 26)
+    return 1;
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group.data()));
+  if (!ctx || !ctx->tree) return 1;
+  tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
+    t->mark = 0;
+    return true;
+  });
+  PolygonNode* list = nullptr;
+  struct Release {
+    PolygonNode** list;
+    ~Release() { plg_list_free(list); }
+  } release{&list};
+  int count = 0, err = 0;
+  if (!qnr_trace_polygons(ctx, &list, &count, &err)) return 0;
+  if (!list) return 1;
+
+  std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(INTERSET3)), 0);
+  init_record(set.data(), NODE, INTERSET3);
+  entity_set_kind(set.data(), 16);
+  entity_set_color(set.data(), IntersectionColour);
+  entity_set_kind(group.data(), 2);
+  const bool filter =
+      STG_ED_ERROR_FILTER == 4 && (get_op_status_byte(group.data(), 0) & (0x04 | 0x10)) != 0;
+  const double min_area = STG_ED_ERROR_FILTER_COEFF * total_area / 1000000.0;
+  const auto head = static_cast<std::size_t>(get_header_length_for_subtype(PDATA));
+  std::vector<int32_t> rec;
+  for (const PolygonNode* n = list; n; n = n->next) {
+    const IntersectionPolygon* p = n->polygon;
+    if (!p || p->count <= 3 || plg_is_open(p)) continue;
+    if (filter) {
+      float box[6];
+      plg_points_box(p->points, p->count, box);
+      if (plg_projected_area(p, projection_axis(box, nullptr)) < min_area) continue;
+    }
+    rec.assign(head + 3 * static_cast<std::size_t>(p->count), 0);
+    init_record(rec.data(), POLYG3, PDATA);
+    plg_store_points(p, rec.data());
+    entity_set_color(rec.data(), IntersectionColour);
+    append_words(set, rec.data(), rec.size());
+  }
+  set[W_DATALEN] = static_cast<int32_t>(set.size()) - set[W_HEADLEN];
+  append_words(group, set.data(), set.size());
+  group[W_DATALEN] = static_cast<int32_t>(group.size()) - group[W_HEADLEN];
+  return 1;
+}
 
 int qnr_face_texture(int face) {
   const QnrArrays& a = qnr_arrays();
@@ -390,8 +554,31 @@ QnrBuildResult qnr_rebuild_from_image() {
     std::vector<int32_t> used;
     std::size_t next = 0;
     QnrBuildResult result = kQnrBuildOk;
-    rec_for_each_child(work_buffer, [&](int32_t* g) {
-      if (rec_subtype(g) != ICKTXT || rec_headlen(g) <= 28) return true;
+
+    // A file of another program may carry intersection polylines that no
+    // longer fit its triangles: the image is copied into a new buffer with
+    // them traced again from the meshes.
+    const bool foreign = !a.own_creator;
+    bool renew = false;
+    std::vector<int32_t> renewed;
+    if (foreign) {
+      int closed = 0;
+      rec_for_each_child(work_buffer, [&](const int32_t* r) {
+        closed += closed_intersection_polylines(r);
+        return true;
+      });
+      if (closed > 0) {
+        const auto head = static_cast<std::size_t>(rec_headlen(work_buffer));
+        renewed.reserve(static_cast<std::size_t>(rec_totlen(work_buffer)) * 5 / 4);
+        renewed.assign(work_buffer, work_buffer + head);
+        renewed[W_DATALEN] = 0;
+        renew = true;
+      }
+    }
+
+    // The mesh of one ICKTXT group; false ends the building with result set.
+    // *built: the group got triangles; *area: their total area (foreign files).
+    auto build_group = [&](int32_t* g, bool* built, double* area) {
       const int32_t number = get_record_word28(g);
       const std::size_t first = next;
       while (next < nf && a.extensions[next].icktxt == number) ++next;
@@ -481,9 +668,39 @@ QnrBuildResult qnr_rebuild_from_image() {
       }
       set_record_word26_ptr(g, mesh_context_handle(ctx));
       made.add(g, ctx);
+      *built = true;
+      if (foreign) *area = group_area_and_boxes(g, ctx);
+      return true;
+    };
+
+    rec_for_each_child(work_buffer, [&](int32_t* g) {
+      bool built = false;
+      double area = 0;
+      if (rec_subtype(g) == ICKTXT && rec_headlen(g) > 28 && !build_group(g, &built, &area))
+        return false;
+      if (!renew) return true;
+      if (built && closed_intersection_polylines(g) > 0) {
+        std::vector<int32_t> copy = without_closed_polylines(g);
+        if (!qnr_rebuild_intersections(copy, area)) {
+          renew = false;
+          std::vector<int32_t>().swap(renewed);
+          return true;
+        }
+        append_words(renewed, copy.data(), copy.size());
+      } else {
+        append_words(renewed, g, static_cast<std::size_t>(rec_totlen(g)));
+      }
       return true;
     });
     if (result != kQnrBuildOk) return result;
+    if (renew) {
+      renewed[W_DATALEN] = static_cast<int32_t>(renewed.size()) - renewed[W_HEADLEN];
+      if (work_buffer_capacity < renewed.size() &&
+          (!grow_work_buffer(&work_buffer, &work_buffer_capacity, renewed.size()) ||
+           work_buffer_capacity < renewed.size()))
+        return kQnrBuildNoMemory;
+      std::copy(renewed.begin(), renewed.end(), work_buffer);
+    }
     made.keep();
     return kQnrBuildOk;
   } catch (const std::bad_alloc&) {
