@@ -283,3 +283,18 @@ TEST_F(QnrRebuildFile, SmallPolygonsAreLeftOutAtFilterLevelFour) {
 }
 
 }  // namespace
+
+namespace {
+
+// With RV_FUZZ_SEEDS set to a folder, the boxes with stale intersection
+// polylines are written there as a file of another program, for the fuzz
+// target.
+TEST_F(QnrRebuildFile, SeedFileForTheFuzzTarget) {
+  const char* out = std::getenv("RV_FUZZ_SEEDS");
+  if (!out) GTEST_SKIP();
+  const fs::path p = write_boxes("Orvaset Version 5.1");
+  fs::copy_file(p, fs::path(out) / "foreign_intersections.qnr",
+                fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
