@@ -364,7 +364,8 @@ double group_area_and_boxes(int32_t* group, MeshContext* ctx) {
 QnrTracePolygons qnr_trace_polygons = trace_mesh_polygons;
 
 int qnr_rebuild_intersections(std::vector<int32_t>& group, double total_area) {
-  if (group.size() < 4 || rec_subtype(group.data()) != ICKTXT || rec_headlen(group.data()) <= 26)
+  if (group.size() < 4 || static_cast<std::size_t>(rec_totlen(group.data())) != group.size() ||
+      rec_subtype(group.data()) != ICKTXT || rec_headlen(group.data()) <= 26)
     return 1;
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group.data()));
   if (!ctx || !ctx->tree) return 1;
@@ -694,6 +695,8 @@ QnrBuildResult qnr_rebuild_from_image() {
     });
     if (result != kQnrBuildOk) return result;
     if (renew) {
+      if (renewed.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return kQnrBuildNoMemory;
       renewed[W_DATALEN] = static_cast<int32_t>(renewed.size()) - renewed[W_HEADLEN];
       if (work_buffer_capacity < renewed.size() &&
           (!grow_work_buffer(&work_buffer, &work_buffer_capacity, renewed.size()) ||
