@@ -153,9 +153,13 @@ class QnrRebuildFile : public QnrRebuild {
   fs::path write_boxes(const std::string& creator) {
     read_boxes();
     EXPECT_GT(icktxt_update_topology_run(first_icktxt(model_buffer), nullptr), 1);
-    int32_t* g = first_icktxt(model_buffer);
-    EXPECT_EQ(polylines_of(g).size(), 2u);
-    rec_for_each_child(g, [](int32_t* c) {
+    EXPECT_EQ(polylines_of(first_icktxt(model_buffer)).size(), 2u);
+    return write_stale(creator);
+  }
+  // The model's first group with its polylines moved up by 50 and a stale
+  // ICSURF box, written with the creator text given.
+  fs::path write_stale(const std::string& creator) {
+    rec_for_each_child(first_icktxt(model_buffer), [](int32_t* c) {
       if (rec_subtype(c) == ICSURF) set_record_cached_bbox(c, kStaleBox);
       if (rec_subtype(c) == INTERSET3)
         rec_for_each_child(c, [](int32_t* r) {
@@ -167,7 +171,7 @@ class QnrRebuildFile : public QnrRebuild {
       return true;
     });
     qnr_write_options().creator = creator;
-    const fs::path p = dir_ / "boxes.qnr";
+    const fs::path p = dir_ / "stale.qnr";
     EXPECT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF), 1);
     free_loaded_models();
     model_block_init();
@@ -222,6 +226,26 @@ TEST_F(QnrRebuildFile, AForeignFileGetsItsIntersectionPolylinesTracedAgain) {
   for (int i = 0; i < 6; ++i)
     EXPECT_FLOAT_EQ(box[i], want[i] + (i < 3 ? -point_tolerance : point_tolerance)) << i;
   EXPECT_EQ(triangles_in(g), 20);
+  free_contexts(work_buffer);
+}
+
+// A real model with holes: the outlines traced again when a foreign file
+// is read are those the model had before they went stale.
+TEST_F(QnrRebuildFile, TheHolesOfARealModelComeBackAsTheirOutlines) {
+  const char* d = std::getenv("RV_TEST_DATA");
+  const fs::path data = d ? fs::path(d) : fs::path("../shared/data");
+  ASSERT_TRUE(read_into_model(data / "defects" / "logo-holes.stl", 1));
+  ASSERT_GT(icktxt_update_topology_run(first_icktxt(model_buffer), nullptr), 1);
+  auto sorted = [](std::vector<std::vector<Point>> lines) {
+    for (auto& l : lines) std::sort(l.begin(), l.end());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const auto before = sorted(polylines_of(first_icktxt(model_buffer)));
+  ASSERT_FALSE(before.empty());
+  int32_t* g = read_group(write_stale("Orvaset Version 5.1"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(sorted(polylines_of(g)), before);
   free_contexts(work_buffer);
 }
 
