@@ -229,6 +229,17 @@ TEST_F(QnrRebuildFile, AForeignFileGetsItsIntersectionPolylinesTracedAgain) {
   free_contexts(work_buffer);
 }
 
+TEST_F(QnrRebuildFile, FileOpenMergesTheTracedPolylines) {
+  const fs::path p = write_boxes("Orvaset Version 5.1");
+  ASSERT_TRUE(read_into_model(p, 1));
+  const auto groups = icktxt_groups();
+  ASSERT_EQ(groups.size(), 1u);
+  const auto lines = polylines_of(groups[0]);
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_FALSE(any_point_above(lines, 2));
+  EXPECT_EQ(triangles_in(groups[0]), 20);
+}
+
 // A real model with holes: the outlines traced again when a foreign file
 // is read are those the model had before they went stale.
 TEST_F(QnrRebuildFile, TheHolesOfARealModelComeBackAsTheirOutlines) {
