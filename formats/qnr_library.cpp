@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <new>
 
@@ -24,6 +25,8 @@ constexpr std::size_t kTransformBytes = 64;
 constexpr std::size_t kStreamChunk = 1 << 20;
 // Largest texture side a read accepts.
 constexpr int32_t kMaxTextureSide = 65536;
+// Bytes of the file a read holds at least at a time.
+constexpr std::size_t kReadWindow = std::size_t{4} << 20;
 
 void put_u8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
 void put_u32(std::vector<uint8_t>& b, uint32_t v) {
@@ -85,7 +88,10 @@ CTransform get_transform(const uint8_t* p) {
 }  // namespace
 
 CQnr::CQnr() = default;
-CQnr::~CQnr() = default;  // an unclosed new file is removed with out_
+// An unclosed new file is removed with out_.
+CQnr::~CQnr() {
+  if (read_fd_ >= 0) ::close(read_fd_);
+}
 
 bool CQnr::fail() {
   failed_ = true;
@@ -117,16 +123,12 @@ int CQnr::open(int mode, const std::filesystem::path& path, bool header_only) {
   UniqueFd fd = open_regular_file(path, &size);
   if (!fd.valid() || size > std::numeric_limits<std::size_t>::max() / 2) return fail();
   // The header is at most the magic, the version, the creator and 15 bytes.
-  if (header_only) size = std::min<uint64_t>(size, 8 + 4 + kQnrMaxText + 15);
-  try {
-    file_.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return fail();
-  }
-  if (size > 0 && !read_full_at(fd.get(), file_.data(), file_.size(), 0)) {
-    file_.clear();
-    return fail();
-  }
+  constexpr std::size_t kHeaderBytes = 8 + 4 + kQnrMaxText + 15;
+  if (header_only) size = std::min<uint64_t>(size, kHeaderBytes);
+  file_size_ = static_cast<std::size_t>(size);
+  window_min_ = header_only ? kHeaderBytes : kReadWindow;
+  window_at_ = window_len_ = 0;
+  read_fd_ = fd.release();
   pos_ = 0;
   block_end_ = 0;
   mode_ = 1;
@@ -135,8 +137,10 @@ int CQnr::open(int mode, const std::filesystem::path& path, bool header_only) {
 
 int CQnr::Close() {
   if (mode_ == 1) {
-    file_.clear();
-    file_.shrink_to_fit();
+    ::close(read_fd_);
+    read_fd_ = -1;
+    decltype(window_)().swap(window_);
+    window_at_ = window_len_ = file_size_ = 0;
     mode_ = -1;
     return 1;
   }
@@ -171,7 +175,7 @@ bool CQnr::flush_block() {
   if (block_type_ == 0) return true;
   bool ok;
   if (streaming_) {
-    ok = (block_.empty() || put(block_.data(), block_.size())) &&
+    ok = memo_bytes_due_ == 0 && (block_.empty() || put(block_.data(), block_.size())) &&
          block_count_ == stream_expected_ &&
          (block_type_ != QNR_BLOCK_MEMOS || stream_bytes_ == stream_bytes_expected_);
   } else {
@@ -200,6 +204,7 @@ bool CQnr::drain() {
 // Starts an element of a block of the type, flushing a block of another type.
 bool CQnr::begin_element(uint32_t type) {
   if (mode_ != 0 || failed_) return false;
+  if (memo_bytes_due_ != 0) return fail();
   if (block_type_ != type) {
     if (!flush_block()) return false;
     block_type_ = type;
@@ -372,6 +377,32 @@ int CQnr::WriteMemo(int32_t code, uint32_t size, const uint8_t* bytes) {
   });
 }
 
+int CQnr::BeginMemo(int32_t code, uint32_t size) {
+  if (!streaming_ || block_type_ != QNR_BLOCK_MEMOS) return 0;
+  if (!begin_element(QNR_BLOCK_MEMOS)) return 0;
+  stream_bytes_ += 8 + uint64_t(size);
+  unsigned char head[8];
+  put_le_i32(head, code);
+  put_le32(head + 4, size);
+  try {
+    block_.insert(block_.end(), head, head + 8);
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
+  memo_bytes_due_ = size;
+  return 1;
+}
+
+int CQnr::WriteMemoBytes(const uint8_t* bytes, std::size_t n) {
+  if (mode_ != 0 || failed_) return 0;
+  if (n > memo_bytes_due_ || (n && !bytes)) return fail();
+  if (n == 0) return 1;
+  memo_bytes_due_ -= n;
+  const bool ok = (block_.empty() || put(block_.data(), block_.size())) && put(bytes, n);
+  block_.clear();
+  return ok ? 1 : fail();
+}
+
 int CQnr::BeginMemoBlock(uint32_t count, uint64_t payload_bytes) {
   if (mode_ != 0 || failed_ || !flush_block()) return 0;
   std::vector<uint8_t> head;
@@ -392,12 +423,63 @@ int CQnr::BeginMemoBlock(uint32_t count, uint64_t payload_bytes) {
 
 // ---- Reading ------------------------------------------------------------------------
 
+// Bytes [at, at + n) of the file in memory, valid until the next call; the
+// window moves to at and holds at least window_min_ bytes from there when the
+// file has them. Null (the read failed) when the file has fewer or the read
+// fails.
+const uint8_t* CQnr::bytes_at(std::size_t at, std::size_t n) {
+  if (at > file_size_ || n > file_size_ - at) {
+    fail();
+    return nullptr;
+  }
+  static const uint8_t kNone = 0;
+  if (n == 0) return &kNone;
+  if (at >= window_at_ && n <= window_len_ && at - window_at_ <= window_len_ - n)
+    return window_.data() + (at - window_at_);
+  const std::size_t len = std::min(std::max(n, window_min_), file_size_ - at);
+  try {
+    if (window_.size() < len) {
+      decltype(window_)().swap(window_);
+      window_.resize(len);
+    }
+  } catch (const std::bad_alloc&) {
+    window_len_ = 0;
+    fail();
+    return nullptr;
+  }
+  window_len_ = 0;
+  if (len > 0 && !read_full_at(read_fd_, window_.data(), len, at)) {
+    fail();
+    return nullptr;
+  }
+  window_at_ = at;
+  window_len_ = len;
+  return window_.data();
+}
+
+// n bytes from pos_ on to out, a window at a time.
+bool CQnr::copy_out(uint8_t* out, std::size_t n) {
+  while (n > 0) {
+    const std::size_t part = std::min(n, window_min_);
+    const uint8_t* p = bytes_at(pos_, part);
+    if (!p) return false;
+    std::memcpy(out, p, part);
+    out += part;
+    pos_ += part;
+    n -= part;
+  }
+  return true;
+}
+
 // The next n bytes of the current block (of the header before the first block).
 bool CQnr::take(void* out, std::size_t n) {
   if (mode_ != 1 || failed_) return false;
-  const std::size_t end = block_end_ ? block_end_ : file_.size();
+  const std::size_t end = block_end_ ? block_end_ : file_size_;
   if (pos_ > end || n > end - pos_) return fail();
-  if (n) std::memcpy(out, file_.data() + pos_, n);
+  if (n == 0) return true;
+  const uint8_t* p = bytes_at(pos_, n);
+  if (!p) return false;
+  std::memcpy(out, p, n);
   pos_ += n;
   return true;
 }
@@ -409,8 +491,10 @@ int CQnr::ReadFileHeader(int32_t* version, std::string* creator, int32_t* colour
   if (!take(head, 12) || std::memcmp(head, kMagic, 4) != 0) return fail();
   *version = get_i32(head + 4);
   const uint32_t n = get_u32(head + 8);
-  if (n > kQnrMaxText || n > file_.size() - pos_) return fail();
-  creator->assign(reinterpret_cast<const char*>(file_.data() + pos_), n);
+  if (n > kQnrMaxText || n > file_size_ - pos_) return fail();
+  const uint8_t* text = bytes_at(pos_, n);
+  if (!text) return 0;
+  creator->assign(reinterpret_cast<const char*>(text), n);
   pos_ += n;
   uint8_t rest[15];
   if (!take(rest, 15)) return fail();
@@ -425,13 +509,14 @@ int CQnr::ReadFileHeader(int32_t* version, std::string* creator, int32_t* colour
 int CQnr::ReadBlockHeader(uint32_t* type, uint64_t* size) {
   if (mode_ != 1 || failed_ || block_end_ == 0) return 0;
   pos_ = block_end_;
-  if (pos_ == file_.size()) return 0;
-  if (file_.size() - pos_ < kBlockHeaderBytes) return fail();
-  const uint8_t* p = file_.data() + pos_;
+  if (pos_ == file_size_) return 0;
+  if (file_size_ - pos_ < kBlockHeaderBytes) return fail();
+  const uint8_t* p = bytes_at(pos_, kBlockHeaderBytes);
+  if (!p) return 0;
   const uint64_t n = get_u64(p + 4);
   const uint32_t count = get_u32(p + 12);
   pos_ += kBlockHeaderBytes;
-  if (n > file_.size() - pos_) return fail();
+  if (n > file_size_ - pos_) return fail();
   const std::size_t elem = min_element_bytes(get_u32(p));
   if (elem && uint64_t(count) * elem > n) return fail();
   read_type_ = get_u32(p);
@@ -499,8 +584,8 @@ const uint8_t* CQnr::ReadElementsView(uint32_t n) {
     fail();
     return nullptr;
   }
-  const uint8_t* p = file_.data() + pos_;
-  pos_ += static_cast<std::size_t>(bytes);
+  const uint8_t* p = bytes_at(pos_, static_cast<std::size_t>(bytes));
+  if (p) pos_ += static_cast<std::size_t>(bytes);
   return p;
 }
 
@@ -539,7 +624,13 @@ int CQnr::ReadTextureHeader(std::string* name, int32_t* width, int32_t* height, 
   if (read_type_ != QNR_BLOCK_TEXTURES || !take(n4, 4)) return 0;
   const uint32_t n = get_u32(n4);
   if (n > kQnrMaxText || n > block_end_ - pos_) return fail();
-  name->assign(reinterpret_cast<const char*>(file_.data() + pos_), n);
+  if (n > 0) {
+    const uint8_t* p = bytes_at(pos_, n);
+    if (!p) return 0;
+    name->assign(reinterpret_cast<const char*>(p), n);
+  } else {
+    name->clear();
+  }
   pos_ += n;
   uint8_t b[10];
   if (!take(b, sizeof b)) return 0;
@@ -562,7 +653,13 @@ int CQnr::ReadTextureHeader(int32_t* id, std::string* name, int32_t* width, int3
   *id = get_i32(h);
   const uint32_t n = get_u32(h + 4);
   if (n > kQnrMaxText || n > block_end_ - pos_) return fail();
-  name->assign(reinterpret_cast<const char*>(file_.data() + pos_), n);
+  if (n > 0) {
+    const uint8_t* p = bytes_at(pos_, n);
+    if (!p) return 0;
+    name->assign(reinterpret_cast<const char*>(p), n);
+  } else {
+    name->clear();
+  }
   pos_ += n;
   uint8_t b[16];
   if (!take(b, sizeof b)) return 0;
@@ -591,11 +688,11 @@ int CQnr::ReadTextureImage(int32_t width, int32_t height, int32_t bytes_per_pixe
   const uint64_t n = uint64_t(width) * uint64_t(height) * uint64_t(bytes_per_pixel);
   if (n > block_end_ - pos_) return fail();
   try {
-    pixels->assign(file_.data() + pos_, file_.data() + pos_ + n);
+    pixels->resize(static_cast<std::size_t>(n));
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  pos_ += static_cast<std::size_t>(n);
+  if (!copy_out(pixels->data(), static_cast<std::size_t>(n))) return 0;
   tex_width_ = tex_height_ = -1;
   return 1;
 }
@@ -674,26 +771,51 @@ int CQnr::ReadMemoHeader(int32_t* code, uint32_t* size) {
   // The size may not reach past the bytes the block has left.
   if (memo_size_ > block_end_ - pos_) return fail();
   memo_pending_ = true;
+  memo_left_ = memo_size_;
   *size = memo_size_;
   return 1;
 }
 
 const uint8_t* CQnr::ReadMemoView(uint32_t size) {
-  if (!memo_pending_ || size != memo_size_) return nullptr;
+  if (!memo_pending_ || size != memo_size_ || memo_left_ != size) return nullptr;
+  const uint8_t* p = bytes_at(pos_, size);
+  if (!p) return nullptr;
   memo_pending_ = false;
-  const uint8_t* p = file_.data() + pos_;
+  memo_left_ = 0;
   pos_ += size;
   return p;
 }
 
-int CQnr::ReadMemoData(uint32_t size, std::vector<uint8_t>* bytes) {
-  if (!memo_pending_ || size != memo_size_) return 0;
+const uint8_t* CQnr::ReadMemoPart(uint32_t most, uint32_t* n) {
+  *n = 0;
+  if (!memo_pending_ || memo_left_ == 0 || most == 0) return nullptr;
+  const uint32_t part = std::min(memo_left_, most);
+  const uint8_t* p = bytes_at(pos_, part);
+  if (!p) return nullptr;
+  pos_ += part;
+  memo_left_ -= part;
+  if (memo_left_ == 0) memo_pending_ = false;
+  *n = part;
+  return p;
+}
+
+int CQnr::SkipMemoData() {
+  if (!memo_pending_) return 0;
+  pos_ += memo_left_;
+  memo_left_ = 0;
   memo_pending_ = false;
+  return 1;
+}
+
+int CQnr::ReadMemoData(uint32_t size, std::vector<uint8_t>* bytes) {
+  if (!memo_pending_ || size != memo_size_ || memo_left_ != size) return 0;
   try {
-    bytes->assign(file_.data() + pos_, file_.data() + pos_ + size);
+    bytes->resize(size);
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  pos_ += size;
+  if (!copy_out(bytes->data(), size)) return 0;
+  memo_pending_ = false;
+  memo_left_ = 0;
   return 1;
 }

@@ -29,8 +29,8 @@
 //
 // A written file is a new file beside the target, renamed over it by Close:
 // an operation that fails, or an object dropped without Close, leaves an old
-// file as it was. A read takes the whole file into memory and checks every
-// element against the bytes its block has left.
+// file as it was. A read holds a window of the file in memory, a few MiB at a
+// time, and checks every element against the bytes its block has left.
 #pragma once
 
 #include <cstddef>
@@ -115,6 +115,10 @@ class CQnr {
   int WriteScaleMatrix(const float m[12]);
   int WriteScaleTransform(const CTransform& a, const CTransform& b);
   int WriteMemo(int32_t code, uint32_t size, const uint8_t* bytes);
+  // In an announced memo block: a memo of size bytes, given in parts by
+  // WriteMemoBytes; a block or file ended before all came fails.
+  int BeginMemo(int32_t code, uint32_t size);
+  int WriteMemoBytes(const uint8_t* bytes, std::size_t n);
   // Announces a block of count memos of payload_bytes in all (8 + size
   // each), which then go to the file as they are written.
   int BeginMemoBlock(uint32_t count, uint64_t payload_bytes);
@@ -129,8 +133,9 @@ class CQnr {
   int GetNumberOfElements(uint32_t* n);
   int SkipBlockData();
   // The next n elements of a vertex, face, texture-vertex or texture-face
-  // block where they lie in the file read (valid until Close), consumed; null
-  // when the block holds fewer. Decode them with the QnrDecode functions.
+  // block in memory (valid until the next read), consumed; null when the
+  // block holds fewer or the read fails. Decode them with the qnr_decode
+  // functions.
   const uint8_t* ReadElementsView(uint32_t n);
   int ReadVertex(float xyz[3], uint8_t rgb[3], int32_t* texvertex);
   int ReadColorFace(int32_t v[3], uint8_t rgb[9], int32_t* texface);
@@ -155,9 +160,15 @@ class CQnr {
   int ReadEdgeLineSegs(uint32_t count, std::vector<int32_t>* segs);
   int ReadMemoHeader(int32_t* code, uint32_t* size);
   int ReadMemoData(uint32_t size, std::vector<uint8_t>* bytes);
-  // The memo's bytes where they lie in the file read, valid until Close;
-  // null as ReadMemoData fails.
+  // The memo's bytes in memory, valid until the next read; null as
+  // ReadMemoData fails.
   const uint8_t* ReadMemoView(uint32_t size);
+  // The next bytes of the memo whose header was read last, at most `most`,
+  // in memory until the next read, consumed; *n gets their number. Null when
+  // none are left (the memo is then done) or the read fails.
+  const uint8_t* ReadMemoPart(uint32_t most, uint32_t* n);
+  // Moves past what is left of the memo.
+  int SkipMemoData();
 
   // A write or read failed, or the file is damaged.
   bool Failed() const { return failed_; }
@@ -171,6 +182,8 @@ class CQnr {
   bool drain();
   bool put(const void* data, std::size_t n);
   bool take(void* out, std::size_t n);
+  const uint8_t* bytes_at(std::size_t at, std::size_t n);
+  bool copy_out(uint8_t* out, std::size_t n);
   bool fail();
 
   int mode_ = -1;
@@ -186,7 +199,9 @@ class CQnr {
   uint64_t stream_bytes_expected_ = 0;
   std::vector<uint8_t> block_;
   uint64_t flushed_to_ = 0;  // bytes already handed to the disk
-  // Reading: the whole file, its bytes not set before the read fills them.
+  uint64_t memo_bytes_due_ = 0;  // of the memo BeginMemo started
+  // Reading: the file and a window of it, whose bytes are not set before the
+  // read fills them.
   template <class T>
   struct NoInit : std::allocator<T> {
     template <class U>
@@ -201,13 +216,16 @@ class CQnr {
       ::new (static_cast<void*>(p)) U;
     }
   };
-  std::vector<uint8_t, NoInit<uint8_t>> file_;
+  int read_fd_ = -1;
+  std::size_t file_size_ = 0;
+  std::vector<uint8_t, NoInit<uint8_t>> window_;
+  std::size_t window_at_ = 0, window_len_ = 0, window_min_ = 0;
   std::size_t pos_ = 0;
   std::size_t block_end_ = 0;
   uint32_t read_type_ = 0;
   uint32_t read_count_ = 0;
   int32_t tex_width_ = -1, tex_height_ = -1, tex_bpp_ = 0;
-  uint32_t memo_size_ = 0;
+  uint32_t memo_size_ = 0, memo_left_ = 0;
   bool memo_pending_ = false;
   uint32_t edge_count_ = 0;
   bool edge_pending_ = false;

@@ -85,6 +85,8 @@ class BlockReader {
   bool read_faces(uint32_t n, bool mono);
   bool read_textures(uint32_t n, bool form2);
   bool read_memos(uint32_t n);
+  template <class Use>
+  bool each_memo_part(uint32_t size, std::size_t record, Use use);
   bool store_texture(QnrTexture& t, const std::vector<uint8_t>& rgba);
 
   CQnr q_;
@@ -204,6 +206,36 @@ bool BlockReader::read_textures(uint32_t n, bool form2) {
   return true;
 }
 
+void decode_extension(const uint8_t* p, QnrFaceExtension* x) {
+  auto word = [p](int w) { return get_le_i32(p + 4 * w); };
+  x->icktxt = word(0);
+  x->surface = word(1);
+  x->tex_index = word(2);
+  for (int j = 0; j < 3; ++j) x->nind[j] = word(3 + j);
+  x->id = word(6);
+  std::copy(p + 28, p + 36, x->status);
+}
+
+// The whole records of `record` bytes of the memo whose header was read
+// last, a window at a time: use(bytes, number of the first, how many).
+// Bytes after the last whole record stay unread. False when a read fails.
+template <class Use>
+bool BlockReader::each_memo_part(uint32_t size, std::size_t record, Use use) {
+  constexpr uint32_t kPart = 1u << 22;
+  const auto most = static_cast<uint32_t>(kPart / record * record);
+  std::size_t done = 0;
+  auto left = static_cast<uint32_t>(size / record * record);
+  while (left > 0) {
+    uint32_t got = 0;
+    const uint8_t* p = q_.ReadMemoPart(std::min(most, left), &got);
+    if (!p) return false;
+    use(p, done, got / record);
+    done += got / record;
+    left -= got;
+  }
+  return true;
+}
+
 bool BlockReader::read_memos(uint32_t n) {
   QnrArrays& a = qnr_arrays();
   bool extensions_taken = false;
@@ -211,10 +243,12 @@ bool BlockReader::read_memos(uint32_t n) {
     int32_t code = 0;
     uint32_t size = 0;
     if (!q_.ReadMemoHeader(&code, &size)) return false;
-    const uint8_t* data = q_.ReadMemoView(size);
-    if (!data) return false;
     if (version_ > 2 && code == kQnrImageMemo) {
-      if (created_by_morvel_) continue;  // built from the blocks
+      // Built from the blocks, or no room for it: moved past.
+      if (created_by_morvel_) {
+        q_.SkipMemoData();
+        continue;
+      }
       // The image: whole words, a sound record tree with a ROOT on top.
       const std::size_t words = size / 4;
       if (size % 4 != 0 || words < 4) return false;
@@ -222,10 +256,14 @@ bool BlockReader::read_memos(uint32_t n) {
         if (!grow_work_buffer(&work_buffer, &work_buffer_capacity, words + words / 4) ||
             work_buffer_capacity < words) {
           a.embedded_image = 0;
+          q_.SkipMemoData();
           continue;
         }
       }
-      for (std::size_t k = 0; k < words; ++k) work_buffer[k] = get_le_i32(data + 4 * k);
+      if (!each_memo_part(size, 4, [](const uint8_t* p, std::size_t first, std::size_t n) {
+            for (std::size_t k = 0; k < n; ++k) work_buffer[first + k] = get_le_i32(p + 4 * k);
+          }))
+        return false;
       if (!model_tree_is_valid(work_buffer, words, true) || rec_subtype(work_buffer) != ROOT ||
           rec_headlen(work_buffer) <= 71) {
         init_record(work_buffer, NODE, ROOT);
@@ -237,33 +275,43 @@ bool BlockReader::read_memos(uint32_t n) {
       continue;
     }
     if (version_ > 2 && code == kQnrExtensionMemo) {
-      if (!a.embedded_image || extensions_taken) continue;
+      if (!a.embedded_image || extensions_taken) {
+        q_.SkipMemoData();
+        continue;
+      }
       extensions_taken = true;
       const std::size_t count = size / kQnrFaceExtensionBytes;
       try {
         a.extensions.resize(count);
       } catch (const std::bad_alloc&) {
         a.embedded_image = 0;
+        q_.SkipMemoData();
         continue;
       }
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& r) {
-        for (std::size_t k = r.begin(); k < r.end(); ++k) {
-          const uint8_t* p = data + k * kQnrFaceExtensionBytes;
-          auto word = [p](int w) { return get_le_i32(p + 4 * w); };
-          QnrFaceExtension& x = a.extensions[k];
-          x.icktxt = word(0);
-          x.surface = word(1);
-          x.tex_index = word(2);
-          for (int j = 0; j < 3; ++j) x.nind[j] = word(3 + j);
-          x.id = word(6);
-          std::copy(p + 28, p + 36, x.status);
-        }
-      });
+      // Bytes past the last whole record are moved past.
+      if (!each_memo_part(size, kQnrFaceExtensionBytes,
+                          [&a](const uint8_t* p, std::size_t first, std::size_t n) {
+                            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n),
+                                              [&](const auto& r) {
+                                                for (std::size_t k = r.begin(); k < r.end(); ++k)
+                                                  decode_extension(
+                                                      p + k * kQnrFaceExtensionBytes,
+                                                      &a.extensions[first + k]);
+                                              });
+                          }))
+        return false;
+      q_.SkipMemoData();
       continue;
     }
-    if (code == kQnrImageMemo || code == kQnrExtensionMemo) continue;
+    if (code == kQnrImageMemo || code == kQnrExtensionMemo) {
+      q_.SkipMemoData();
+      continue;
+    }
     try {
-      a.memos.push_back({code, std::vector<uint8_t>(data, data + size)});
+      QnrMemo m;
+      m.code = code;
+      if (!q_.ReadMemoData(size, &m.bytes)) return false;
+      a.memos.push_back(std::move(m));
     } catch (const std::bad_alloc&) {
       no_memory_ = true;
       return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -59,21 +60,13 @@ bool image_bytes(const int32_t* image, std::vector<uint8_t>* out) {
   return true;
 }
 
-void extension_bytes(const std::vector<QnrFaceExtension>& xs, std::vector<uint8_t>* out) {
-  out->resize(xs.size() * kQnrFaceExtensionBytes);
-  unsigned char* const base = out->data();
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xs.size()), [&](const auto& r) {
-    for (std::size_t k = r.begin(); k < r.end(); ++k) {
-      const QnrFaceExtension& x = xs[k];
-      unsigned char* p = base + k * kQnrFaceExtensionBytes;
-      put_le_i32(p, x.icktxt);
-      put_le_i32(p + 4, x.surface);
-      put_le_i32(p + 8, x.tex_index);
-      for (int i = 0; i < 3; ++i) put_le_i32(p + 12 + 4 * i, x.nind[i]);
-      put_le_i32(p + 24, x.id);
-      std::memcpy(p + 28, x.status, 8);
-    }
-  });
+void encode_extension(const QnrFaceExtension& x, unsigned char* p) {
+  put_le_i32(p, x.icktxt);
+  put_le_i32(p + 4, x.surface);
+  put_le_i32(p + 8, x.tex_index);
+  for (int i = 0; i < 3; ++i) put_le_i32(p + 12 + 4 * i, x.nind[i]);
+  put_le_i32(p + 24, x.id);
+  std::memcpy(p + 28, x.status, 8);
 }
 
 int percent(std::size_t i, std::size_t n, int start, int width) {
@@ -82,23 +75,45 @@ int percent(std::size_t i, std::size_t n, int start, int width) {
   return p > start + width ? start + width : p;
 }
 
-// The n elements of an announced block in chunks: each chunk encoded on all
-// cores, written, then progress from start over width percent.
-template <class Encode>
-bool write_elements(CQnr& q, QnrProgress& progress, uint32_t type, std::size_t n, int start,
-                    int width, Encode encode) {
+// n records of elem bytes in chunks: each chunk encoded on all cores, handed
+// to write (bytes, count), then progress from start over width percent.
+template <class Encode, class Write>
+bool write_chunks(QnrProgress& progress, std::size_t n, std::size_t elem, int start, int width,
+                  Encode encode, Write write) {
   constexpr std::size_t kChunk = std::size_t{1} << 16;
-  const std::size_t elem = qnr_element_bytes(type);
   std::vector<uint8_t> buf(std::min(n, kChunk) * elem);
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t m = std::min(kChunk, n - first);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m), [&](const auto& r) {
       for (std::size_t k = r.begin(); k < r.end(); ++k) encode(first + k, buf.data() + k * elem);
     });
-    if (!q.WriteElements(buf.data(), static_cast<uint32_t>(m))) return false;
+    if (!write(buf.data(), m)) return false;
     if (!progress.report(percent(first + m, n, start, width))) return false;
   }
   return true;
+}
+
+// The n elements of an announced block, as write_chunks writes them.
+template <class Encode>
+bool write_elements(CQnr& q, QnrProgress& progress, uint32_t type, std::size_t n, int start,
+                    int width, Encode encode) {
+  return write_chunks(progress, n, qnr_element_bytes(type), start, width, encode,
+                      [&q](const uint8_t* bytes, std::size_t m) {
+                        return q.WriteElements(bytes, static_cast<uint32_t>(m)) != 0;
+                      });
+}
+
+// Memo 12992 of the first n face extensions.
+bool write_extensions(CQnr& q, QnrProgress& progress, std::size_t n) {
+  const QnrArrays& a = qnr_arrays();
+  if (!q.BeginMemo(kQnrExtensionMemo, static_cast<uint32_t>(n * kQnrFaceExtensionBytes)))
+    return false;
+  return write_chunks(
+      progress, n, kQnrFaceExtensionBytes, 99, 0,
+      [&a](std::size_t k, uint8_t* p) { encode_extension(a.extensions[k], p); },
+      [&q](const uint8_t* bytes, std::size_t m) {
+        return q.WriteMemoBytes(bytes, m * kQnrFaceExtensionBytes) != 0;
+      });
 }
 
 // Writes the arrays; false on a failed write or a stop.
@@ -153,25 +168,29 @@ bool write_blocks(CQnr& q, QnrProgress& progress) {
     if (!q.WriteTexFace(t.texture, t.s, t.t)) return false;
     if (!progress.report(percent(l + 1, a.tex_faces.size(), 80, 20))) return false;
   }
-  // Memos 12991 (the model image) and 12992 (the face extensions), then the
-  // kept ones, in one announced block.
-  std::vector<uint8_t> image, extensions;
-  if (a.embedded_image) {
-    if (a.image && rec_totlen(a.image) > 0) image_bytes(a.image, &image);
-    if (!a.extensions.empty()) extension_bytes(a.extensions, &extensions);
-  }
+  // Memos 12991 (the model image) and 12992 (the face extensions, encoded a
+  // chunk at a time as they are written), then the kept ones, in one
+  // announced block.
+  std::vector<uint8_t> image;
+  if (a.embedded_image && a.image && rec_totlen(a.image) > 0) image_bytes(a.image, &image);
+  const std::size_t nx = a.embedded_image ? a.extensions.size() : 0;
+  const uint64_t extension_size = uint64_t(nx) * kQnrFaceExtensionBytes;
+  if (extension_size > std::numeric_limits<uint32_t>::max()) return false;
   std::vector<std::pair<int32_t, const std::vector<uint8_t>*>> memos;
-  if (!image.empty()) memos.emplace_back(kQnrImageMemo, &image);
-  if (!extensions.empty()) memos.emplace_back(kQnrExtensionMemo, &extensions);
   for (const QnrMemo& m : a.memos)
     if (!m.bytes.empty()) memos.emplace_back(m.code, &m.bytes);
-  uint64_t payload = 0;
+  uint64_t payload = nx ? 8 + extension_size : 0;
+  if (!image.empty()) payload += 8 + image.size();
   for (const auto& m : memos) payload += 8 + m.second->size();
-  if (!memos.empty()) {
-    if (!q.BeginMemoBlock(static_cast<uint32_t>(memos.size()), payload)) return false;
-    for (const auto& [code, bytes] : memos)
-      if (!q.WriteMemo(code, static_cast<uint32_t>(bytes->size()), bytes->data())) return false;
-  }
+  const std::size_t count = memos.size() + (nx ? 1 : 0) + (image.empty() ? 0 : 1);
+  if (count == 0) return progress.report(99);
+  if (!q.BeginMemoBlock(static_cast<uint32_t>(count), payload)) return false;
+  if (!image.empty() &&
+      !q.WriteMemo(kQnrImageMemo, static_cast<uint32_t>(image.size()), image.data()))
+    return false;
+  if (nx && !write_extensions(q, progress, nx)) return false;
+  for (const auto& [code, bytes] : memos)
+    if (!q.WriteMemo(code, static_cast<uint32_t>(bytes->size()), bytes->data())) return false;
   return progress.report(99);
 }
 

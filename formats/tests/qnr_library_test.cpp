@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -157,6 +158,127 @@ TEST_F(QnrLibrary, FacesWrittenInBulkMatchFacesWrittenOneByOne) {
   EXPECT_FALSE(w.WriteElements(b.data(), 2));
   EXPECT_FALSE(w.Close());
   EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(QnrLibrary, AMemoWrittenInPartsMatchesOneWrittenWhole) {
+  const uint8_t c[3] = {};
+  Bytes big(10000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  const Bytes small = {1, 2, 3};
+  const uint64_t payload = 8 + big.size() + 8 + small.size();
+  auto write = [&](const fs::path& p, bool parts) {
+    CQnr w;
+    ASSERT_TRUE(w.Open(0, p));
+    ASSERT_TRUE(w.WriteFileHeader("c", 3, 0, 1, c));
+    ASSERT_TRUE(w.BeginMemoBlock(2, payload));
+    if (parts) {
+      ASSERT_TRUE(w.BeginMemo(12992, static_cast<uint32_t>(big.size())));
+      ASSERT_TRUE(w.WriteMemoBytes(big.data(), 1));
+      ASSERT_TRUE(w.WriteMemoBytes(big.data() + 1, 6000));
+      ASSERT_TRUE(w.WriteMemoBytes(big.data() + 6001, big.size() - 6001));
+    } else {
+      ASSERT_TRUE(w.WriteMemo(12992, static_cast<uint32_t>(big.size()), big.data()));
+    }
+    ASSERT_TRUE(w.WriteMemo(700, 3, small.data()));
+    ASSERT_TRUE(w.Close());
+  };
+  path_ = dir_ / "whole.qnr";
+  write(path_, false);
+  const Bytes whole = get();
+  path_ = dir_ / "parts.qnr";
+  write(path_, true);
+  EXPECT_EQ(get(), whole);
+
+  // More bytes than announced, or a memo left short, fail the file.
+  for (bool over : {true, false}) {
+    CQnr w;
+    path_ = dir_ / "short.qnr";
+    ASSERT_TRUE(w.Open(0, path_));
+    ASSERT_TRUE(w.WriteFileHeader("c", 3, 0, 1, c));
+    ASSERT_TRUE(w.BeginMemoBlock(2, payload));
+    ASSERT_TRUE(w.BeginMemo(12992, static_cast<uint32_t>(big.size())));
+    if (over) {
+      EXPECT_FALSE(w.WriteMemoBytes(big.data(), big.size() + 1));
+    } else {
+      ASSERT_TRUE(w.WriteMemoBytes(big.data(), big.size() - 1));
+      EXPECT_FALSE(w.WriteMemo(700, 3, small.data()));
+    }
+    EXPECT_FALSE(w.Close());
+    EXPECT_FALSE(fs::exists(path_));
+  }
+}
+
+// Blocks, memos and textures larger than what a read holds at a time come
+// back whole, also read in parts that straddle its windows.
+TEST_F(QnrLibrary, ReadsLargerThanTheReadWindow) {
+  path_ = dir_ / "large.qnr";
+  const uint8_t c[3] = {};
+  constexpr uint32_t kVertices = 400000;  // 7.6 MB of records
+  const std::size_t elem = qnr_element_bytes(QNR_BLOCK_VERTICES);
+  Bytes vertices(kVertices * elem);
+  for (uint32_t k = 0; k < kVertices; ++k) {
+    const float xyz[3] = {float(k), float(k) + 0.5f, -float(k)};
+    const uint8_t rgb[3] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16)};
+    qnr_encode_vertex(vertices.data() + k * elem, xyz, rgb, static_cast<int32_t>(k) - 1);
+  }
+  Bytes memo(9u << 20);
+  for (std::size_t i = 0; i < memo.size(); ++i) memo[i] = static_cast<uint8_t>(i * 13 + (i >> 20));
+  constexpr int32_t kSide = 1100;  // 4.8 MB of pixels
+  Bytes pixels(std::size_t(kSide) * kSide * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 3 + (i >> 16));
+  {
+    CQnr w;
+    ASSERT_TRUE(w.Open(0, path_));
+    ASSERT_TRUE(w.WriteFileHeader("c", 3, 2, 1, c));
+    ASSERT_TRUE(w.BeginBlock(QNR_BLOCK_VERTICES, kVertices));
+    ASSERT_TRUE(w.WriteElements(vertices.data(), kVertices));
+    const uint8_t key[3] = {};
+    ASSERT_TRUE(w.WriteTexture(0, "t.png", kSide, kSide, 1, 1, 1, 0, key, 4, pixels.data()));
+    ASSERT_TRUE(w.BeginMemoBlock(1, 8 + memo.size()));
+    ASSERT_TRUE(w.WriteMemo(701, static_cast<uint32_t>(memo.size()), memo.data()));
+    ASSERT_TRUE(w.Close());
+  }
+  CQnr q;
+  ASSERT_TRUE(open(q));
+  uint32_t type = 0, n = 0;
+  uint64_t size = 0;
+  ASSERT_TRUE(q.ReadBlockHeader(&type, &size) && q.GetNumberOfElements(&n));
+  ASSERT_EQ(type, QNR_BLOCK_VERTICES);
+  ASSERT_EQ(n, kVertices);
+  Bytes back;
+  for (uint32_t first = 0; first < n;) {
+    const uint32_t m = std::min<uint32_t>(65531, n - first);  // parts across the windows
+    const uint8_t* p = q.ReadElementsView(m);
+    ASSERT_NE(p, nullptr);
+    back.insert(back.end(), p, p + std::size_t(m) * elem);
+    first += m;
+  }
+  EXPECT_EQ(back, vertices);
+
+  ASSERT_TRUE(q.ReadBlockHeader(&type, &size) && q.GetNumberOfElements(&n));
+  ASSERT_EQ(type, QNR_BLOCK_TEXTURES_ALPHA);
+  int32_t id, w, h, fa, fb, alpha, use_key;
+  uint8_t key[3];
+  std::string name;
+  ASSERT_TRUE(q.ReadTextureHeader(&id, &name, &w, &h, &fa, &fb, &alpha, &use_key, key));
+  EXPECT_EQ(name, "t.png");
+  Bytes px;
+  ASSERT_TRUE(q.ReadTextureImage(w, h, 4, &px));
+  EXPECT_EQ(px, pixels);
+
+  ASSERT_TRUE(q.ReadBlockHeader(&type, &size));
+  ASSERT_EQ(type, QNR_BLOCK_MEMOS);
+  int32_t code = 0;
+  uint32_t memo_size = 0, got = 0;
+  ASSERT_TRUE(q.ReadMemoHeader(&code, &memo_size));
+  EXPECT_EQ(code, 701);
+  ASSERT_EQ(memo_size, memo.size());
+  back.clear();
+  while (const uint8_t* p = q.ReadMemoPart(3333333, &got)) back.insert(back.end(), p, p + got);
+  EXPECT_EQ(back, memo);
+  EXPECT_FALSE(q.Failed());
+  EXPECT_FALSE(q.ReadBlockHeader(&type, &size));
+  EXPECT_FALSE(q.Failed());
 }
 
 TEST_F(QnrLibrary, DamagedFilesFailInsteadOfReadingPastTheirBytes) {
