@@ -540,6 +540,20 @@ QnrBuildResult qnr_build_from_blocks() {
   }
 }
 
+namespace {
+
+// The conversion tables a rebuild reads, released.
+void release_tables() {
+  QnrArrays& a = qnr_arrays();
+  std::vector<QnrVertex>().swap(a.vertices);
+  std::vector<QnrFace>().swap(a.faces);
+  std::vector<QnrFaceExtension>().swap(a.extensions);
+  std::vector<QnrTexFace>().swap(a.tex_faces);
+  std::vector<QnrTexVertex>().swap(a.tex_vertices);
+}
+
+}  // namespace
+
 QnrBuildResult qnr_rebuild_from_image() {
   QnrArrays& a = qnr_arrays();
   if (!tables_are_sound() || a.extensions.size() < a.faces.size() || !work_buffer ||
@@ -661,6 +675,9 @@ QnrBuildResult qnr_rebuild_from_image() {
         case SECTION_READ_NO_MEMORY: result = kQnrBuildNoMemory; return false;
         default: result = kQnrBuildBadFile; return false;
       }
+      // After the last group's faces the tables are not needed any more:
+      // their memory goes before the tree is built.
+      if (next == nf) release_tables();
       MeshContext* ctx = context_of(s, number);
       section_triangles_release(s);
       if (!ctx) {
