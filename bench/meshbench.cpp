@@ -127,7 +127,7 @@ struct BenchModel {
   std::vector<std::pair<std::string, std::filesystem::path>> reopen;
   std::filesystem::path dxf_written;  // the DXF file of the dxf_write stage
   std::filesystem::path qnr_path;  // the file of qnr_write
-  std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, freed with the counting
+  std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, dropped with the counting
   std::filesystem::path vda_written;  // the VDA-FS file of the vda_write stage
   UndoSlot undo;  // the undo stage's snapshot, deleted with the teardown as an undo step goes
 
@@ -656,6 +656,17 @@ bool stage_qnr_read(BenchModel& m) {
   return true;
 }
 
+// The meshes qnr_read made go with the opened model's, all at once, as a
+// model's meshes go when it is closed.
+void drop_qnr_contexts(BenchModel& m) {
+  if (m.qnr_contexts.empty()) return;
+  std::vector<MeshContext*> all = std::move(m.qnr_contexts);
+  m.qnr_contexts.clear();
+  if (m.opened && model_buffer)
+    take_mesh_contexts(model_buffer, [&](MeshContext* c) { all.push_back(c); });
+  mesh_contexts_drop(all.data(), all.size());
+}
+
 // The opened model as VDA-FS.
 bool stage_vda_write(BenchModel& m) {
   if (!m.opened) return fail(m, "nothing opened");
@@ -748,8 +759,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   auto t0 = Clock::now();
   if (m.matched) count_vertices_and_edges(m);
   for (const auto& [name, path] : m.reopen) m.counts.emplace_back(name, reopen_triangles(path));
-  for (MeshContext* c : m.qnr_contexts) mesh_context_free(c);
-  m.qnr_contexts.clear();
+  drop_qnr_contexts(m);
   auto t1 = Clock::now();
   const auto counts = std::move(m.counts);
   owned.reset();
