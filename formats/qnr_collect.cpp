@@ -241,7 +241,10 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
     });
     std::vector<uint32_t> first_vertex(T + 1, 0);
     std::vector<unsigned char> first(3 * T, 0);
+    // The first corners found and the triangles numbered in one pass.
+    const auto face_base = static_cast<int32_t>(a.faces.size());
     each([&](std::size_t k) {
+      tris[k]->out_index = face_base + static_cast<int32_t>(k);
       uint32_t n = 0;
       for (int i = 0; i < 3; ++i) {
         const MeshVertex* v = tris[k]->v[i];
@@ -267,8 +270,6 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
         v->out_index = static_cast<int32_t>(n++);
       }
     });
-    const auto face_base = static_cast<int32_t>(a.faces.size());
-    each([&](std::size_t k) { tris[k]->out_index = face_base + static_cast<int32_t>(k); });
     // Faces and extensions of the numbered triangles, on all cores.
     const std::size_t base = a.faces.size();
     a.faces.resize(base + tris.size());
@@ -282,7 +283,7 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
       for (std::size_t k = 0; k < tris.size(); ++k)
         add_texture_face(group, tris[k], &a.faces[base + k], &a.extensions[base + k]);
     a.embedded_image = a.embedded_image || !tris.empty();
-    for (TopoTriangle* t : tris) t->out_index = -1;
+    each([&](std::size_t k) { tris[k]->out_index = -1; });
   } catch (const std::bad_alloc&) {
     return 0;
   }
