@@ -44,19 +44,13 @@ std::string creator_text() {
          o.version_text;
 }
 
-void put_i32(std::vector<uint8_t>& b, int32_t v) {
-  unsigned char p[4];
-  put_le_i32(p, v);
-  b.insert(b.end(), p, p + 4);
-}
-
 // The image as little-endian words with no mesh-context handle.
 bool image_bytes(const int32_t* image, std::vector<uint8_t>* out) {
   const auto words = static_cast<std::size_t>(rec_totlen(image));
   std::vector<int32_t> copy(image, image + words);
   clear_mesh_context_handles(copy.data());
-  out->reserve(words * 4);
-  for (int32_t w : copy) put_i32(*out, w);
+  out->resize(words * 4);
+  for (std::size_t k = 0; k < words; ++k) put_le_i32(out->data() + 4 * k, copy[k]);
   return true;
 }
 
