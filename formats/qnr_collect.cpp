@@ -115,13 +115,17 @@ bool has_edge(const TopoTriangle* t, const MeshVertex* a, const MeshVertex* b) {
   return false;
 }
 
-// Whether a triangle has a neighbour that does not list it back or does not
+// Sets the output number of every corner vertex to `unseen` and answers
+// whether a triangle has a neighbour that does not list it back or does not
 // share the edge: what trilist_check_neighbours would mend.
-bool has_broken_link(const std::vector<TopoTriangle*>& tris) {
+bool reset_corners_find_broken_links(const std::vector<TopoTriangle*>& tris, int32_t unseen) {
   std::atomic<bool> broken{false};
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size()), [&](const auto& r) {
-    for (std::size_t k = r.begin(); k < r.end() && !broken.load(std::memory_order_relaxed); ++k) {
+    for (std::size_t k = r.begin(); k < r.end(); ++k) {
       const TopoTriangle* t = tris[k];
+      for (MeshVertex* v : t->v)
+        if (v) std::atomic_ref<int32_t>(v->out_index).store(unseen, std::memory_order_relaxed);
+      if (broken.load(std::memory_order_relaxed)) continue;
       for (int i = 0; i < 3; ++i) {
         const TopoTriangle* n = t->nb[i];
         if (!n) continue;
@@ -212,7 +216,9 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
       });
     // Links that are not mutual or whose edge does not match go first: looked
     // for on all cores, mended (in the kernel's order) only when there are any.
-    if (has_broken_link(tris)) trilist_check_neighbours(nullptr, ctx);
+    // The same pass marks every corner vertex unseen for the numbering below.
+    constexpr int32_t kUnseen = std::numeric_limits<int32_t>::max();
+    if (reset_corners_find_broken_links(tris, kUnseen)) trilist_check_neighbours(nullptr, ctx);
     const std::size_t T = tris.size();
     if (T > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 3)) return 0;
     // Vertices in the order their first corners are met in the triangle
@@ -224,11 +230,6 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
       });
     };
     auto key_of = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->out_index); };
-    constexpr int32_t kUnseen = std::numeric_limits<int32_t>::max();
-    each([&](std::size_t k) {
-      for (MeshVertex* v : tris[k]->v)
-        if (v) key_of(v).store(kUnseen, std::memory_order_relaxed);
-    });
     each([&](std::size_t k) {
       for (int i = 0; i < 3; ++i)
         if (MeshVertex* v = tris[k]->v[i]) {
