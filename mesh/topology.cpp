@@ -845,13 +845,15 @@ bool corners_share_vertices(const EdgeInput& in, uint32_t groups, ScratchScope& 
 // Links the records of one bucket (recs[begin, end), records whose lower
 // point is the bucket's) as the sequential matching does: sorted by higher
 // point, triangle id and record; each run of one higher point pairs its
-// records in order. poll_stop is asked once per record (before a run's links
-// for its first record, after them for the others); true stops the bucket and
-// answers false.
-template <class Less, class Higher, class IsStart, class PollStop>
+// records in order. used(p) and use(p) read and set the consumed flag of the
+// record at position p (after the sort). poll_stop is asked once per record
+// (before a run's links for its first record, after them for the others);
+// true stops the bucket and answers false.
+template <class Less, class Higher, class IsStart, class Used, class Use, class PollStop>
 bool link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_multi,
-                 uint8_t* consumed, TopoTriangle** tris, const Less& less, const Higher& higher,
-                 const IsStart& is_start, const PollStop& poll_stop) {
+                 TopoTriangle* const* tris, const Less& less, const Higher& higher,
+                 const IsStart& is_start, const Used& used, const Use& use,
+                 const PollStop& poll_stop) {
   if (end - begin > 1) {
     if (end - begin <= 16) {
       for (std::size_t x = begin + 1; x < end; ++x) {
@@ -872,16 +874,15 @@ bool link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_mu
     while (j < end && higher(recs[j]) == hi) ++j;
     if (!(drop_multi && j - i >= 3)) {
       for (std::size_t p = i; p < j; ++p) {
-        uint32_t rp = recs[p];
-        if (consumed[rp]) continue;
+        if (used(p)) continue;
         std::size_t x = p + 1;
-        while (x < j && consumed[recs[x]]) ++x;
+        while (x < j && used(x)) ++x;
         if (x >= j) break;
-        uint32_t rq = recs[x];
+        const uint32_t rp = recs[p], rq = recs[x];
         if (edge_link(tris[rp / 3], static_cast<int>(rp % 3), is_start(rp), tris[rq / 3],
                       static_cast<int>(rq % 3), is_start(rq))) {
-          consumed[rp] = 1;
-          consumed[rq] = 1;
+          use(p);
+          use(x);
         }
       }
     }
@@ -934,6 +935,8 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
     int e = static_cast<int>(r % 3);
     return in.corner_rank(t, e) < in.corner_rank(t, (e + 1) % 3);
   };
+  auto used = [&](std::size_t p) { return consumed[recs[p]] != 0; };
+  auto use = [&](std::size_t p) { consumed[recs[p]] = 1; };
   if (in.n >= g_parallel_match && corners_share_vertices(in, groups, scope)) {
     using Range = tbb::blocked_range<std::size_t>;
     // start[q + 1] counts bucket q, then becomes its start; cursor fills it.
@@ -964,8 +967,8 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
       if (topo_poll_stop_n(records) != records) return 0;
       tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
         for (std::size_t q = r.begin(); q != r.end(); ++q)
-          link_bucket(recs, start[q], start[q + 1], drop_multi, consumed, tris, less, higher,
-                      is_start, [] { return false; });
+          link_bucket(recs, start[q], start[q + 1], drop_multi, tris, less, higher, is_start,
+                      used, use, [] { return false; });
       });
     }
     return 1;
@@ -980,12 +983,207 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
   std::size_t begin = 0;
   for (uint32_t q = 0; q < groups; ++q) {
     std::size_t end = start[q];
-    if (!link_bucket(recs, begin, end, drop_multi, consumed, tris, less, higher, is_start,
+    if (!link_bucket(recs, begin, end, drop_multi, tris, less, higher, is_start, used, use,
                      [] { return topo_poll_stop() != 0; }))
       return 0;
     begin = end;
   }
   return 1;
+}
+
+// ---- Matching by vertex objects ---------------------------------------------
+//
+// When every vertex has a point of its own (as a weld leaves them) the vertex
+// objects stand for the points: a vertex is numbered in order of its first
+// corner, in its scratch mark (as -1 - number, cleared to 0 after), which
+// numbers it as the corners' point groups would, and no number per corner is
+// needed. The records' consumed flags ride in their bucket entries.
+
+constexpr uint32_t kUsedBit = 0x80000000u;
+
+inline bool point_has_nan(const float* p) { return p[0] != p[0] || p[1] != p[1] || p[2] != p[2]; }
+
+inline uint64_t vertex_key_hash(const uint32_t* k) {
+  uint64_t h = (static_cast<uint64_t>(k[0]) << 32 | k[1]) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h += static_cast<uint64_t>(k[2]) * 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h * 0x94D049BB133111EBull;
+}
+
+inline void vertex_keys(const MeshVertex* v, uint32_t* k) {
+  const float* p = vertex_point(v);
+  for (int c = 0; c < 3; ++c) k[c] = float_sort_key(p[c]);
+}
+
+// Links as match_exact over the same triangles would (with their point
+// groups; every corner of a group then holds the group's vertex, so no link
+// changes a vertex). 1 linked; 0 when two vertices have one point or a point
+// has a NaN (nothing changed); -1 when memory ran out or a stop was asked.
+int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
+                      ScratchScope& outer) {
+  const std::size_t m = 3 * n;
+  if (m == 0 || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kGrain = std::size_t{1} << 14;  // corners per block
+  const std::size_t blocks = (m + kGrain - 1) / kGrain;
+  auto vertex = [&](std::size_t k) { return tris[k / 3]->v[k % 3]; };
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  auto clear_marks = [&]() {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
+    });
+  };
+  mark_vertices_first_corner(tris, n);
+  uint32_t* at = outer.alloc<uint32_t>(blocks + 1);
+  if (!at) {
+    clear_marks();
+    return -1;
+  }
+  std::atomic<bool> nan{false};
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    uint32_t c = 0;
+    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
+      MeshVertex* v = vertex(k);
+      if (mark(v).load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
+      ++c;
+      if (point_has_nan(vertex_point(v))) nan.store(true, std::memory_order_relaxed);
+    }
+    at[b + 1] = c;
+  });
+  if (nan.load()) {
+    clear_marks();
+    return 0;
+  }
+  at[0] = 0;
+  for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+  const std::size_t u = at[blocks];
+  // Numbers, and every vertex into a table of points: two vertices meeting in
+  // one slot's point share it.
+  bool apart = true;
+  {
+    ScratchScope scope;
+    std::size_t cap = 64;
+    while (cap < 2 * u) cap <<= 1;
+    MeshVertex** table = scope.alloc_zero<MeshVertex*>(cap);
+    if (!table) {
+      clear_marks();
+      return -1;
+    }
+    const std::size_t mask = cap - 1;
+    std::atomic<bool> shared{false};
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      uint32_t c = at[b];
+      for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
+        MeshVertex* v = vertex(k);
+        auto a = mark(v);
+        if (a.load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
+        a.store(-1 - static_cast<int32_t>(c++), std::memory_order_relaxed);
+        uint32_t key[3];
+        vertex_keys(v, key);
+        for (std::size_t h = vertex_key_hash(key) & mask;; h = (h + 1) & mask) {
+          std::atomic_ref<MeshVertex*> slot(table[h]);
+          MeshVertex* seen = nullptr;
+          if (slot.compare_exchange_strong(seen, v, std::memory_order_relaxed)) break;
+          uint32_t other[3];
+          vertex_keys(seen, other);
+          if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
+            shared.store(true, std::memory_order_relaxed);
+            break;
+          }
+        }
+      }
+    });
+    apart = !shared.load();
+  }
+  if (!apart) {
+    clear_marks();
+    return 0;
+  }
+  auto number = [&](std::size_t k) {
+    return static_cast<uint32_t>(-1 - vertex(k)->mark);
+  };
+  auto ends = [&](uint32_t r, uint32_t& a, uint32_t& b) {
+    a = number(r);
+    b = number(r - r % 3 + (r % 3 + 1) % 3);
+  };
+  auto higher = [&](uint32_t r) {
+    uint32_t a, b;
+    ends(r & ~kUsedBit, a, b);
+    return std::max(a, b);
+  };
+  auto less = [&](uint32_t x, uint32_t y) {
+    uint32_t hx = higher(x), hy = higher(y);
+    if (hx != hy) return hx < hy;
+    int32_t ix = tris[x / 3]->id, iy = tris[y / 3]->id;
+    if (ix != iy) return ix < iy;
+    return x < y;
+  };
+  auto is_start = [&](uint32_t r) {
+    uint32_t a, b;
+    ends(r, a, b);
+    return a < b;
+  };
+  int result = 1;
+  {
+    ScratchScope scope;
+    // start[q] counts bucket q - 1, then is bucket q's start; filling moves it
+    // to the bucket's end.
+    uint32_t* start = scope.alloc_zero<uint32_t>(u + 1);
+    if (!start) result = -1;
+    // Calls f(record, lower end) for the edges of triangles [lo, hi) that
+    // have two ends.
+    auto each_edge = [&](std::size_t lo, std::size_t hi, auto&& f) {
+      for (std::size_t i = lo; i != hi; ++i) {
+        const uint32_t id[3] = {number(3 * i), number(3 * i + 1), number(3 * i + 2)};
+        for (uint32_t e = 0; e < 3; ++e) {
+          const uint32_t a = id[e], b = id[e == 2 ? 0 : e + 1];
+          if (a != b) f(static_cast<uint32_t>(3 * i + e), std::min(a, b));
+        }
+      }
+    };
+    if (result == 1) {
+      tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
+        each_edge(r.begin(), r.end(), [&](uint32_t, uint32_t low) {
+          std::atomic_ref<uint32_t>(start[low + 1]).fetch_add(1, std::memory_order_relaxed);
+        });
+      });
+      for (std::size_t q = 0; q < u; ++q) start[q + 1] += start[q];
+    }
+    uint32_t* recs = result == 1 ? scope.alloc<uint32_t>(start[u]) : nullptr;
+    if (result == 1 && !recs) result = -1;
+    if (result == 1) {
+      tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
+        each_edge(r.begin(), r.end(), [&](uint32_t rec, uint32_t low) {
+          std::atomic_ref<uint32_t> fill(start[low]);
+          recs[fill.fetch_add(1, std::memory_order_relaxed)] = rec;
+        });
+      });
+      auto bucket_begin = [&](std::size_t q) -> std::size_t { return q == 0 ? 0 : start[q - 1]; };
+      auto used = [&](std::size_t p) { return (recs[p] & kUsedBit) != 0; };
+      auto use = [&](std::size_t p) { recs[p] |= kUsedBit; };
+      // Blocks of buckets, the stop polled before each as often as the
+      // sequential matching polls in it (once per record). A record is read
+      // before its own flag is set, and links read only unflagged ones.
+      constexpr std::size_t kBlock = std::size_t{1} << 16;
+      for (std::size_t q0 = 0; q0 < u && result == 1; q0 += kBlock) {
+        const std::size_t q1 = std::min(u, q0 + kBlock);
+        const std::size_t records = start[q1 - 1] - bucket_begin(q0);
+        if (topo_poll_stop_n(records) != records) {
+          result = -1;
+          break;
+        }
+        tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
+          for (std::size_t q = r.begin(); q != r.end(); ++q)
+            link_bucket(recs, bucket_begin(q), start[q], drop_multi, tris, less, higher,
+                        is_start, used, use, [] { return false; });
+        });
+      }
+    }
+  }
+  clear_marks();
+  return result;
 }
 
 }  // namespace
@@ -1016,10 +1214,17 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
       set_err(err);
       return 0;
     }
-    EdgeInput in;
-    in.tris = tris.data();
-    in.n = tris.size();
-    if (!in.rank_corners(false, scope) || !match_exact(in, 1, scope)) return 0;
+    // Welded meshes are matched on their vertex objects, without a point
+    // number per corner.
+    const int by_vertices =
+        tris.size() >= g_parallel_match ? match_by_vertices(tris.data(), tris.size(), 1, scope) : 0;
+    if (by_vertices < 0) return 0;
+    if (by_vertices == 0) {
+      EdgeInput in;
+      in.tris = tris.data();
+      in.n = tris.size();
+      if (!in.rank_corners(false, scope) || !match_exact(in, 1, scope)) return 0;
+    }
   }
   return topo_search_neighbours(root, rs, err, ctx);
 }

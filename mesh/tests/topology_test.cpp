@@ -433,6 +433,62 @@ TEST_F(TopoTest, ExhaustedMemoryIsReported) {
   }
 }
 
+// Matching on the vertex objects of a welded mesh links as matching on the
+// corners' points does; meshes where the objects do not stand for the points
+// (corners with vertices of their own, a vertex at a NaN point) are matched
+// on the points. Each case runs with the matching on one thread (points) and
+// on all cores (objects where they can).
+TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
+  struct Case {
+    const char* name;
+    bool weld;
+    bool nan;
+  } cases[] = {{"welded", true, false}, {"own vertices", false, false}, {"NaN point", true, true}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<int64_t>> runs;
+    for (std::size_t from : {SIZE_MAX, std::size_t{0}}) {
+      topo_parallel_match_from(from);
+      add_cube(0, 10);
+      add_cube(0, 10);  // every edge shared by four triangles
+      three_on_edge();
+      fan(5, 20);
+      add_cube(30, 1);
+      add({40, 0, 0}, {41, 0, 0}, {40, 1, 0});
+      add({41, 0, 0}, {40, 0, 0}, {40, -1, 0});
+      if (c.nan) add({41, 0, 0}, {40, 0, 0}, {std::nanf(""), 0, 0});
+      build_tree();
+      int err = 0;
+      if (c.weld) ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+      ASSERT_EQ(topo_link_exact(ctx.tree, &rs, &err, &ctx), 1) << c.name;
+      EXPECT_EQ(err, 0);
+      expect_consistent();
+      std::vector<TopoTriangle*> all = tris();
+      std::sort(all.begin(), all.end(),
+                [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+      // Triangles by their place in id order (ids go on from run to run).
+      std::map<const TopoTriangle*, int64_t> place;
+      for (const TopoTriangle* t : all) place.emplace(t, static_cast<int64_t>(place.size()) + 1);
+      std::map<const MeshVertex*, int64_t> number;
+      std::vector<int64_t> words;
+      for (const TopoTriangle* t : all) {
+        for (const MeshVertex* v : t->v) {
+          words.push_back(number.emplace(v, static_cast<int64_t>(number.size())).first->second);
+          words.push_back(v->mark);
+        }
+        for (const TopoTriangle* n : t->nb) words.push_back(n ? place.at(n) : 0);
+      }
+      runs.push_back(words);
+      trilist_free(&rs.edge_error_tris, &ctx);
+      edge_errors_free(&rs.edge_errors, &ctx);
+      tree_free(&ctx);
+      ctx.tree = nullptr;
+    }
+    topology_state_reset();
+    EXPECT_FALSE(runs[0].empty());
+    EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": the links differ";
+  }
+}
+
 // Open-edge counts of real files after the build (facets with 1, 2 and 3
 // edges without neighbour), as another tool counts them by exact matching.
 // Where a facet is repeated, one of the two copies keeps the neighbours on
