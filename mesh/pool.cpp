@@ -227,8 +227,10 @@ void mesh_pools_trim() {
     Pool& p = pool(static_cast<MeshPoolKind>(k));
     if (p.live == 0) p.release();
   }
+  if (pool(POOL_TRIANGLE).live == 0) toptri_clear_all_cuts();
 }
 
 void mesh_pools_release_all() {
   for (int k = 0; k < POOL_KIND_COUNT; ++k) pool(static_cast<MeshPoolKind>(k)).release();
+  toptri_clear_all_cuts();
 }

@@ -334,7 +334,7 @@ void tree_clear_vertex_marks(TreeNode* node, MeshContext* ctx) {
 }
 
 void tree_clear_cut_links(TreeNode* node) {
-  each_cell(node, [](TopoTriangle* t) { t->edge_cuts = nullptr; });
+  each_cell(node, [](TopoTriangle* t) { toptri_detach_cuts(t); });
 }
 
 void tree_clear_marks(TreeNode* node) {

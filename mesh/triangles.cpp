@@ -1,8 +1,11 @@
 #include "mesh/triangles.h"
 
 #include <cfloat>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -26,6 +29,21 @@ void init_triangle(TopoTriangle* t) {
 }
 
 MeshVertex* new_vertex() { return pool_new<MeshVertex>(POOL_VERTEX); }
+
+static_assert(sizeof(TopoTriangle) == 128, "TopoTriangle grew: the mesh footprint counts on 128 bytes");
+
+// Cut links beside the triangles; `linked` lets the many triangles without
+// one pass without the lock.
+struct CutLinks {
+  std::mutex lock;
+  std::unordered_map<const TopoTriangle*, void*> blocks;
+  std::atomic<std::size_t> linked{0};
+};
+
+CutLinks& cut_links() {
+  static CutLinks links;
+  return links;
+}
 
 void free_triangle_memory(TopoTriangle* t) {
   mesh_pool_free(POOL_TEX, t->tex);
@@ -308,7 +326,40 @@ void toptri_detach_neighbours(TopoTriangle* t) {
   for (int i = 0; i < 3; ++i) toptri_detach_neighbour(t, i);
 }
 
-void toptri_detach_cuts(TopoTriangle* t) { t->edge_cuts = nullptr; }
+void* toptri_edge_cuts(const TopoTriangle* t) {
+  CutLinks& c = cut_links();
+  if (c.linked.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard<std::mutex> hold(c.lock);
+  auto it = c.blocks.find(t);
+  return it == c.blocks.end() ? nullptr : it->second;
+}
+
+void toptri_set_edge_cuts(TopoTriangle* t, void* cuts) {
+  if (!cuts) {
+    toptri_detach_cuts(t);
+    return;
+  }
+  CutLinks& c = cut_links();
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.blocks[t] = cuts;
+  c.linked.store(c.blocks.size(), std::memory_order_release);
+}
+
+void toptri_detach_cuts(TopoTriangle* t) {
+  CutLinks& c = cut_links();
+  if (c.linked.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.blocks.erase(t);
+  c.linked.store(c.blocks.size(), std::memory_order_release);
+}
+
+void toptri_clear_all_cuts() {
+  CutLinks& c = cut_links();
+  if (c.linked.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.blocks.clear();
+  c.linked.store(0, std::memory_order_release);
+}
 
 void mesh_remove_triangle(TriRecord* rec, MeshContext* ctx) {
   if (rec->topo) {

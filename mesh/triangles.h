@@ -38,22 +38,24 @@ struct TexCorners {
   float uv[6];      // u, v of corner 0, corner 1, corner 2
 };
 
+// 128 bytes: what the walks over the web read (corners, neighbours, record,
+// id, mark) fills the first 64. The cutting code's per-edge cut block is kept
+// beside the triangle (toptri_edge_cuts), as few triangles ever have one.
 struct TopoTriangle {
   MeshVertex* v[3];        // corners; the normal follows the right-hand rule
+  TopoTriangle* nb[3];     // nb[i]: neighbour across edge v[i] -> v[(i+1)%3]; no reference
+  TriRecord* rec;          // record representing the triangle in the tree; no reference
+  int32_t id;              // running id, 1 and up; 0 = none yet
+  int32_t mark;            // scratch mark of collections and flood fills
+  TexCorners* tex;         // owned texture-corner block or null
   float normal[3];         // unit normal (0, 0, 0 when unknown)
   int32_t out_index;       // index in a model file being written; -1 none
-  TexCorners* tex;         // owned texture-corner block or null
   uint32_t corner_rgb[3];  // red 31-24, green 23-16, blue 15-8, bits 7-0 kept
   uint8_t status[8];       // 64 status bits: bit n is bit n % 8 of byte n / 8
-  int32_t mark;            // scratch mark of collections and flood fills
   int32_t refs;            // one per TriRecord pointing to it, plus callers'
   int32_t group;           // group number of the tools' passes
   int32_t set_id;          // triangle set the triangle came from
-  int32_t id;              // running id, 1 and up; 0 = none yet
   int32_t shell;           // 1-based shell number; -1 taken out of a shell
-  TopoTriangle* nb[3];     // nb[i]: neighbour across edge v[i] -> v[(i+1)%3]; no reference
-  TriRecord* rec;          // record representing the triangle in the tree; no reference
-  void* edge_cuts;         // per-edge cut block of the cutting code (not owned)
 };
 
 // Initial corner colour word of a new triangle (the bit pattern of 65535.0f).
@@ -179,7 +181,15 @@ void toptri_release(TopoTriangle* t);
 void vertex_release(MeshVertex* v);
 void toptri_detach_neighbours(TopoTriangle* t);
 void toptri_detach_neighbour(TopoTriangle* t, int i);
+// The per-edge cut block of the cutting code linked to t (not owned), or null.
+void* toptri_edge_cuts(const TopoTriangle* t);
+// Links t to a cut block (null clears the link, as toptri_detach_cuts does).
+// Links are cleared when the triangle is freed through toptri_release and when
+// the triangle pool is released.
+void toptri_set_edge_cuts(TopoTriangle* t, void* cuts);
 void toptri_detach_cuts(TopoTriangle* t);
+// Clears every cut link at once (the triangles are gone).
+void toptri_clear_all_cuts();
 // Detaches neighbours and cuts, then removes the record from the tree.
 void mesh_remove_triangle(TriRecord* rec, MeshContext* ctx);
 void toptri_unlink_record(TopoTriangle* t, MeshContext* ctx);

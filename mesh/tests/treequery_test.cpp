@@ -338,7 +338,7 @@ TEST_F(TreeQueryTest, ChangingWalks) {
     t->shell = 4;
     t->group = 9;
     t->mark = 3;
-    t->edge_cuts = t;
+    toptri_set_edge_cuts(t, t);
     for (int b :
          {TRI_BIT_ERROR_CODE_5, TRI_BIT_ERROR_CODE_6, TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL,
           TRI_BIT_OVERLAP, TRI_BIT_OVERLAP_IN_SHELL, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL,
@@ -359,7 +359,7 @@ TEST_F(TreeQueryTest, ChangingWalks) {
   tree_clear_marks(ctx.tree);
   tree_clear_groups(ctx.tree);
   for (TopoTriangle* t : tris) {
-    EXPECT_EQ(t->edge_cuts, nullptr);
+    EXPECT_EQ(toptri_edge_cuts(t), nullptr);
     EXPECT_EQ(t->mark, 0);
     EXPECT_EQ(t->group, 0);
   }
