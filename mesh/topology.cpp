@@ -1059,45 +1059,50 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
   at[0] = 0;
   for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
   const std::size_t u = at[blocks];
-  // Numbers, and every vertex into a table of points: two vertices meeting in
-  // one slot's point share it.
-  bool apart = true;
-  {
-    ScratchScope scope;
-    std::size_t cap = 64;
-    while (cap < 2 * u) cap <<= 1;
-    MeshVertex** table = scope.alloc_zero<MeshVertex*>(cap);
-    if (!table) {
-      clear_marks();
-      return -1;
-    }
-    const std::size_t mask = cap - 1;
-    std::atomic<bool> shared{false};
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-      uint32_t c = at[b];
-      for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
-        MeshVertex* v = vertex(k);
-        auto a = mark(v);
-        if (a.load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
-        a.store(-1 - static_cast<int32_t>(c++), std::memory_order_relaxed);
-        uint32_t key[3];
-        vertex_keys(v, key);
-        for (std::size_t h = vertex_key_hash(key) & mask;; h = (h + 1) & mask) {
-          std::atomic_ref<MeshVertex*> slot(table[h]);
-          MeshVertex* seen = nullptr;
-          if (slot.compare_exchange_strong(seen, v, std::memory_order_relaxed)) break;
-          uint32_t other[3];
-          vertex_keys(seen, other);
-          if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
-            shared.store(true, std::memory_order_relaxed);
-            break;
-          }
+  // One block holds first a table of the vertices' points, then the edge
+  // records bucketed on their lower vertex.
+  std::size_t cap = 64;
+  while (cap < 2 * u) cap <<= 1;
+  ScratchScope scope;
+  uint32_t* block = scope.alloc<uint32_t>(std::max(m, 2 * cap));
+  // start[q] counts bucket q - 1, then is bucket q's start; filling moves it
+  // to the bucket's end.
+  uint32_t* start = scope.alloc_zero<uint32_t>(u + 1);
+  if (!block || !start) {
+    clear_marks();
+    return -1;
+  }
+  auto** table = reinterpret_cast<MeshVertex**>(block);
+  tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
+    std::memset(static_cast<void*>(table + r.begin()), 0, (r.end() - r.begin()) * sizeof(MeshVertex*));
+  });
+  // Numbers, and every vertex into the table: two vertices meeting in one
+  // slot's point share it.
+  const std::size_t mask = cap - 1;
+  std::atomic<bool> shared{false};
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    uint32_t c = at[b];
+    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
+      MeshVertex* v = vertex(k);
+      auto a = mark(v);
+      if (a.load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
+      a.store(-1 - static_cast<int32_t>(c++), std::memory_order_relaxed);
+      uint32_t key[3];
+      vertex_keys(v, key);
+      for (std::size_t h = vertex_key_hash(key) & mask;; h = (h + 1) & mask) {
+        std::atomic_ref<MeshVertex*> slot(table[h]);
+        MeshVertex* seen = nullptr;
+        if (slot.compare_exchange_strong(seen, v, std::memory_order_relaxed)) break;
+        uint32_t other[3];
+        vertex_keys(seen, other);
+        if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
+          shared.store(true, std::memory_order_relaxed);
+          break;
         }
       }
-    });
-    apart = !shared.load();
-  }
-  if (!apart) {
+    }
+  });
+  if (shared.load()) {
     clear_marks();
     return 0;
   }
@@ -1125,62 +1130,50 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
     ends(r, a, b);
     return a < b;
   };
+  // Calls f(record, lower end) for the edges of triangles [lo, hi) that have
+  // two ends.
+  auto each_edge = [&](std::size_t lo, std::size_t hi, auto&& f) {
+    for (std::size_t i = lo; i != hi; ++i) {
+      const uint32_t id[3] = {number(3 * i), number(3 * i + 1), number(3 * i + 2)};
+      for (uint32_t e = 0; e < 3; ++e) {
+        const uint32_t a = id[e], b = id[e == 2 ? 0 : e + 1];
+        if (a != b) f(static_cast<uint32_t>(3 * i + e), std::min(a, b));
+      }
+    }
+  };
+  tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
+    each_edge(r.begin(), r.end(), [&](uint32_t, uint32_t low) {
+      std::atomic_ref<uint32_t>(start[low + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+  });
+  for (std::size_t q = 0; q < u; ++q) start[q + 1] += start[q];
+  uint32_t* recs = block;
+  tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
+    each_edge(r.begin(), r.end(), [&](uint32_t rec, uint32_t low) {
+      std::atomic_ref<uint32_t> fill(start[low]);
+      recs[fill.fetch_add(1, std::memory_order_relaxed)] = rec;
+    });
+  });
+  auto bucket_begin = [&](std::size_t q) -> std::size_t { return q == 0 ? 0 : start[q - 1]; };
+  auto used = [&](std::size_t p) { return (recs[p] & kUsedBit) != 0; };
+  auto use = [&](std::size_t p) { recs[p] |= kUsedBit; };
+  // Blocks of buckets, the stop polled before each as often as the
+  // sequential matching polls in it (once per record). A record is read
+  // before its own flag is set, and links read only unflagged ones.
   int result = 1;
-  {
-    ScratchScope scope;
-    // start[q] counts bucket q - 1, then is bucket q's start; filling moves it
-    // to the bucket's end.
-    uint32_t* start = scope.alloc_zero<uint32_t>(u + 1);
-    if (!start) result = -1;
-    // Calls f(record, lower end) for the edges of triangles [lo, hi) that
-    // have two ends.
-    auto each_edge = [&](std::size_t lo, std::size_t hi, auto&& f) {
-      for (std::size_t i = lo; i != hi; ++i) {
-        const uint32_t id[3] = {number(3 * i), number(3 * i + 1), number(3 * i + 2)};
-        for (uint32_t e = 0; e < 3; ++e) {
-          const uint32_t a = id[e], b = id[e == 2 ? 0 : e + 1];
-          if (a != b) f(static_cast<uint32_t>(3 * i + e), std::min(a, b));
-        }
-      }
-    };
-    if (result == 1) {
-      tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
-        each_edge(r.begin(), r.end(), [&](uint32_t, uint32_t low) {
-          std::atomic_ref<uint32_t>(start[low + 1]).fetch_add(1, std::memory_order_relaxed);
-        });
-      });
-      for (std::size_t q = 0; q < u; ++q) start[q + 1] += start[q];
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  for (std::size_t q0 = 0; q0 < u; q0 += kBlock) {
+    const std::size_t q1 = std::min(u, q0 + kBlock);
+    const std::size_t records = start[q1 - 1] - bucket_begin(q0);
+    if (topo_poll_stop_n(records) != records) {
+      result = -1;
+      break;
     }
-    uint32_t* recs = result == 1 ? scope.alloc<uint32_t>(start[u]) : nullptr;
-    if (result == 1 && !recs) result = -1;
-    if (result == 1) {
-      tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
-        each_edge(r.begin(), r.end(), [&](uint32_t rec, uint32_t low) {
-          std::atomic_ref<uint32_t> fill(start[low]);
-          recs[fill.fetch_add(1, std::memory_order_relaxed)] = rec;
-        });
-      });
-      auto bucket_begin = [&](std::size_t q) -> std::size_t { return q == 0 ? 0 : start[q - 1]; };
-      auto used = [&](std::size_t p) { return (recs[p] & kUsedBit) != 0; };
-      auto use = [&](std::size_t p) { recs[p] |= kUsedBit; };
-      // Blocks of buckets, the stop polled before each as often as the
-      // sequential matching polls in it (once per record). A record is read
-      // before its own flag is set, and links read only unflagged ones.
-      constexpr std::size_t kBlock = std::size_t{1} << 16;
-      for (std::size_t q0 = 0; q0 < u && result == 1; q0 += kBlock) {
-        const std::size_t q1 = std::min(u, q0 + kBlock);
-        const std::size_t records = start[q1 - 1] - bucket_begin(q0);
-        if (topo_poll_stop_n(records) != records) {
-          result = -1;
-          break;
-        }
-        tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
-          for (std::size_t q = r.begin(); q != r.end(); ++q)
-            link_bucket(recs, bucket_begin(q), start[q], drop_multi, tris, less, higher,
-                        is_start, used, use, [] { return false; });
-        });
-      }
-    }
+    tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
+      for (std::size_t q = r.begin(); q != r.end(); ++q)
+        link_bucket(recs, bucket_begin(q), start[q], drop_multi, tris, less, higher, is_start,
+                    used, use, [] { return false; });
+    });
   }
   clear_marks();
   return result;
