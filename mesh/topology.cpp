@@ -13,6 +13,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
 #include "mesh/pool.h"
@@ -179,13 +180,16 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
 
 // The triangles with three corners that a collection of every record would
 // list, in its order (the walk's last first), stamped as it stamps them, in
-// an array instead of list cells. false on exhausted memory.
+// an array instead of list cells; *cornerless (when given) counts the records
+// left out for want of corners. false on exhausted memory.
 //
 // On all cores: each record first takes the number of the first leaf that
 // holds it (in its stamp, as an atomic minimum), each leaf lists the records
 // it holds first, and the leaves' lists are joined in leaf order.
-bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                       std::size_t* cornerless = nullptr) {
   ++ctx->visit_stamp;
+  if (cornerless) *cornerless = 0;
   if (!root) return true;
   const uint32_t stamp = ctx->visit_stamp;
   std::vector<TreeNode*> leaves;
@@ -207,7 +211,10 @@ bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshCon
           TriRecord* r = c->tri;
           if (!r || r->stamp == stamp) continue;
           r->stamp = stamp;
-          if (has_corners(r->topo)) tris.push_back(r->topo);
+          if (has_corners(r->topo))
+            tris.push_back(r->topo);
+          else if (cornerless)
+            ++*cornerless;
         }
       }
     } catch (const std::bad_alloc&) {
@@ -239,16 +246,22 @@ bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshCon
   // A leaf takes the records it holds first, once each (also one it holds
   // twice): counted, then placed, the list reversed as it is filled (a
   // collection pushes each at the head).
+  std::atomic<std::size_t> lacking{0};
   each_leaf([&](std::size_t i, uint32_t leaf) {
-    uint32_t n = 0;
+    uint32_t n = 0, without = 0;
     for (TriCell* c = leaves[i]->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
-      n += has_corners(r->topo);
+      if (has_corners(r->topo))
+        ++n;
+      else
+        ++without;
     }
     offset[i + 1] = n;
+    if (without) lacking.fetch_add(without, std::memory_order_relaxed);
   });
+  if (cornerless) *cornerless = lacking.load();
   for (std::size_t i = 0; i < leaves.size(); ++i) offset[i + 1] += offset[i];
   try {
     tris.resize(offset.back());
@@ -1200,10 +1213,12 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     trilist_free(&list, ctx);
     return ok && topo_search_neighbours(root, rs, err, ctx);
   }
+  bool closed = false;
   {
     ScratchScope scope;
     std::vector<TopoTriangle*> tris;
-    if (!collect_triangles(root, tris, ctx)) {
+    std::size_t cornerless = 0;
+    if (!collect_triangles(root, tris, ctx, &cornerless)) {
       set_err(err);
       return 0;
     }
@@ -1218,8 +1233,21 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
       in.n = tris.size();
       if (!in.rank_corners(false, scope) || !match_exact(in, 1, scope)) return 0;
     }
+    // Every triangle linked on all three edges: the search would find no
+    // triangle with a free edge to start from.
+    if (cornerless == 0) {
+      using Range = tbb::blocked_range<std::size_t>;
+      closed = tbb::parallel_reduce(
+          Range(0, tris.size(), std::size_t{1} << 14), true,
+          [&](const Range& r, bool all) {
+            for (std::size_t i = r.begin(); all && i != r.end(); ++i)
+              all = neighbour_count(tris[i]) == 3;
+            return all;
+          },
+          [](bool a, bool b) { return a && b; });
+    }
   }
-  return topo_search_neighbours(root, rs, err, ctx);
+  return closed ? 1 : topo_search_neighbours(root, rs, err, ctx);
 }
 
 int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, MeshContext* ctx) {
