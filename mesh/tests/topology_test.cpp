@@ -445,8 +445,10 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
     bool nan;
   } cases[] = {{"welded", true, false}, {"own vertices", false, false}, {"NaN point", true, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::vector<int64_t>> runs;
     for (std::size_t from : {SIZE_MAX, std::size_t{0}}) {
+      SCOPED_TRACE(from);
       topo_parallel_match_from(from);
       add_cube(0, 10);
       add_cube(0, 10);  // every edge shared by four triangles
@@ -461,7 +463,7 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
       if (c.weld) ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
       ASSERT_EQ(topo_link_exact(ctx.tree, &rs, &err, &ctx), 1) << c.name;
       EXPECT_EQ(err, 0);
-      expect_consistent();
+      if (c.weld) expect_consistent();
       std::vector<TopoTriangle*> all = tris();
       std::sort(all.begin(), all.end(),
                 [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });

@@ -56,6 +56,25 @@ TEST_F(TrianglesTest, ReferenceCountsFreeObjectsOnLastRelease) {
   EXPECT_EQ(mesh_pool_live(POOL_CELL), 0u);
 }
 
+// A cut link goes with its triangle: the pool slot's next triangle has none.
+TEST_F(TrianglesTest, CutLinkEndsWithItsTriangle) {
+  TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* other = make_tri({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+  int block = 0;
+  toptri_set_edge_cuts(toptri_addref(t), &block);
+  toptri_set_edge_cuts(toptri_addref(other), &block);
+  EXPECT_EQ(toptri_edge_cuts(t), &block);
+  toptri_set_edge_cuts(other, nullptr);
+  EXPECT_EQ(toptri_edge_cuts(other), nullptr);
+  EXPECT_EQ(toptri_edge_cuts(t), &block);
+  toptri_release(t);
+  TopoTriangle* again = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(again, t);  // the freed slot comes back first
+  EXPECT_EQ(toptri_edge_cuts(again), nullptr);
+  toptri_release(toptri_addref(again));
+  toptri_release(other);
+}
+
 TEST_F(TrianglesTest, SharedVertexLivesUntilItsLastCorner) {
   TopoTriangle* a = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* b = make_tri({1, 0, 0}, {0, 1, 0}, {1, 1, 0});
