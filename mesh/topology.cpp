@@ -867,24 +867,40 @@ bool link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_mu
                  TopoTriangle* const* tris, const Less& less, const Higher& higher,
                  const IsStart& is_start, const Used& used, const Use& use,
                  const PollStop& poll_stop) {
-  if (end - begin > 1) {
-    if (end - begin <= 16) {
-      for (std::size_t x = begin + 1; x < end; ++x) {
-        uint32_t r = recs[x];
-        std::size_t y = x;
-        for (; y > begin && less(r, recs[y - 1]); --y) recs[y] = recs[y - 1];
-        recs[y] = r;
-      }
-    } else {
-      std::sort(recs + begin, recs + end, less);
+  // Small buckets (nearly all) read each record's keys once, in the order
+  // of less: higher point, triangle id, record.
+  struct Key {
+    uint32_t hi;
+    int32_t id;
+    uint32_t r;
+  };
+  constexpr std::size_t kSmall = 32;
+  Key key[kSmall];
+  const std::size_t len = end - begin;
+  const bool small = len <= kSmall;
+  if (small) {
+    for (std::size_t x = 0; x < len; ++x) {
+      const uint32_t r = recs[begin + x];
+      const Key k{higher(r), tris[r / 3]->id, r};
+      std::size_t y = x;
+      for (; y > 0 && (k.hi != key[y - 1].hi   ? k.hi < key[y - 1].hi
+                       : k.id != key[y - 1].id ? k.id < key[y - 1].id
+                                               : k.r < key[y - 1].r);
+           --y)
+        key[y] = key[y - 1];
+      key[y] = k;
     }
+    for (std::size_t x = 0; x < len; ++x) recs[begin + x] = key[x].r;
+  } else {
+    std::sort(recs + begin, recs + end, less);
   }
+  auto hi_at = [&](std::size_t p) { return small ? key[p - begin].hi : higher(recs[p]); };
   std::size_t i = begin;
   while (i < end) {
     if (poll_stop()) return false;
     std::size_t j = i + 1;
-    uint32_t hi = higher(recs[i]);
-    while (j < end && higher(recs[j]) == hi) ++j;
+    const uint32_t hi = hi_at(i);
+    while (j < end && hi_at(j) == hi) ++j;
     if (!(drop_multi && j - i >= 3)) {
       for (std::size_t p = i; p < j; ++p) {
         if (used(p)) continue;
