@@ -1047,10 +1047,12 @@ inline void vertex_keys(const MeshVertex* v, uint32_t* k) {
 
 // Links as match_exact over the same triangles would (with their point
 // groups; every corner of a group then holds the group's vertex, so no link
-// changes a vertex). 1 linked; 0 when two vertices have one point or a point
-// has a NaN (nothing changed); -1 when memory ran out or a stop was asked.
+// changes a vertex). 1 linked, with *closed set when every triangle then has
+// three neighbours; 0 when two vertices have one point or a point has a NaN
+// (nothing changed); -1 when memory ran out or a stop was asked.
 int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
-                      ScratchScope& outer) {
+                      ScratchScope& outer, bool* closed) {
+  *closed = false;
   const std::size_t m = 3 * n;
   if (m == 0 || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
   using Range = tbb::blocked_range<std::size_t>;
@@ -1204,8 +1206,22 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
                     used, use, [] { return false; });
     });
   }
-  clear_marks();
-  return result;
+  if (result != 1) {
+    clear_marks();
+    return result;
+  }
+  // The marks cleared in the same pass that looks for a free edge.
+  *closed = tbb::parallel_reduce(
+      Range(0, n, kGrain), true,
+      [&](const Range& r, bool all) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
+          all = all && neighbour_count(tris[i]) == 3;
+        }
+        return all;
+      },
+      [](bool a, bool b) { return a && b; });
+  return 1;
 }
 
 }  // namespace
@@ -1240,8 +1256,10 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     }
     // Welded meshes are matched on their vertex objects, without a point
     // number per corner.
-    const int by_vertices =
-        tris.size() >= g_parallel_match ? match_by_vertices(tris.data(), tris.size(), 1, scope) : 0;
+    bool all_linked = false;
+    const int by_vertices = tris.size() >= g_parallel_match
+                                ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked)
+                                : 0;
     if (by_vertices < 0) return 0;
     if (by_vertices == 0) {
       EdgeInput in;
@@ -1251,7 +1269,9 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     }
     // Every triangle linked on all three edges: the search would find no
     // triangle with a free edge to start from.
-    if (cornerless == 0) {
+    if (by_vertices == 1) {
+      closed = all_linked && cornerless == 0;
+    } else if (cornerless == 0) {
       using Range = tbb::blocked_range<std::size_t>;
       closed = tbb::parallel_reduce(
           Range(0, tris.size(), std::size_t{1} << 14), true,
