@@ -460,7 +460,9 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
       if (c.nan) add({41, 0, 0}, {40, 0, 0}, {std::nanf(""), 0, 0});
       build_tree();
       int err = 0;
-      if (c.weld) ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+      if (c.weld) {
+        ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+      }
       ASSERT_EQ(topo_link_exact(ctx.tree, &rs, &err, &ctx), 1) << c.name;
       EXPECT_EQ(err, 0);
       if (c.weld) expect_consistent();
