@@ -352,23 +352,15 @@ int CQnr::WriteMemo(int32_t code, uint32_t size, const uint8_t* bytes) {
   if (size && !bytes) return fail();
   if (streaming_ && block_type_ == QNR_BLOCK_MEMOS) {
     // An announced block: large memos go to the file without a copy.
-    if (!begin_element(QNR_BLOCK_MEMOS)) return 0;
-    stream_bytes_ += 8 + uint64_t(size);
-    unsigned char head[8];
-    put_le_i32(head, code);
-    put_le32(head + 4, size);
+    if (!BeginMemo(code, size)) return 0;
+    if (size >= kStreamChunk) return WriteMemoBytes(bytes, size);
+    memo_bytes_due_ = 0;
     try {
-      block_.insert(block_.end(), head, head + 8);
-      if (size < kStreamChunk) {
-        put_bytes(block_, bytes, size);
-        return drain() ? 1 : 0;
-      }
+      put_bytes(block_, bytes, size);
     } catch (const std::bad_alloc&) {
       return fail();
     }
-    const bool ok = put(block_.data(), block_.size()) && put(bytes, size);
-    block_.clear();
-    return ok ? 1 : fail();
+    return drain() ? 1 : 0;
   }
   QNR_WRITE(QNR_BLOCK_MEMOS, {
     put_i32(block_, code);

@@ -922,6 +922,19 @@ bool link_bucket(uint32_t* recs, std::size_t begin, std::size_t end, int drop_mu
   return true;
 }
 
+// Records of one edge: the same higher end; ties by triangle id, then edge,
+// then list order.
+template <class Higher>
+auto edge_record_order(Higher higher, TopoTriangle* const* tris) {
+  return [higher, tris](uint32_t x, uint32_t y) {
+    uint32_t hx = higher(x), hy = higher(y);
+    if (hx != hy) return hx < hy;
+    int32_t ix = tris[x / 3]->id, iy = tris[y / 3]->id;
+    if (ix != iy) return ix < iy;
+    return x < y;
+  };
+}
+
 // Every edge is one run of records; the links depend only on the records of
 // each run and their tie order, not on the order of the runs, so the runs are
 // found by bucketing the edges on their lower point number. When the corners
@@ -949,16 +962,8 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
   auto zero_length = [&](uint32_t r) {
     return in.rank[r] == in.rank[r - r % 3 + (r % 3 + 1) % 3];
   };
-  // Records of one edge: the same higher point; ties by triangle id, then
-  // edge, then list order.
   TopoTriangle** tris = in.tris;
-  auto less = [&](uint32_t x, uint32_t y) {
-    uint32_t hx = higher(x), hy = higher(y);
-    if (hx != hy) return hx < hy;
-    int32_t ix = tris[x / 3]->id, iy = tris[y / 3]->id;
-    if (ix != iy) return ix < iy;
-    return x < y;
-  };
+  auto less = edge_record_order(higher, tris);
   auto is_start = [&](uint32_t r) {
     std::size_t t = r / 3;
     int e = static_cast<int>(r % 3);
@@ -1149,13 +1154,7 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
     ends(r & ~kUsedBit, a, b);
     return std::max(a, b);
   };
-  auto less = [&](uint32_t x, uint32_t y) {
-    uint32_t hx = higher(x), hy = higher(y);
-    if (hx != hy) return hx < hy;
-    int32_t ix = tris[x / 3]->id, iy = tris[y / 3]->id;
-    if (ix != iy) return ix < iy;
-    return x < y;
-  };
+  auto less = edge_record_order(higher, tris);
   auto is_start = [&](uint32_t r) {
     uint32_t a, b;
     ends(r, a, b);
