@@ -3,6 +3,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mesh/error_items.h"
 #include "mesh/errors.h"
 #include "mesh/gap_fill.h"
+#include "mesh/mesh_read.h"
 #include "mesh/orient.h"
 #include "mesh/repair_job.h"
 #include "mesh/repair_options.h"
@@ -289,7 +291,10 @@ int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx) 
   float box[6];
   box_init_empty(box);
   TriCell* list = nullptr;
-  const int ok = trilist_read_stl(&list, box, limit, &count, stream, nullptr, &e, ctx);
+  // Without a maximum the corners at one point share a vertex from the start.
+  const int ok = limit == INT_MAX
+                     ? trilist_read_stl_shared(&list, box, &count, stream, &e, ctx)
+                     : trilist_read_stl(&list, box, limit, &count, stream, nullptr, &e, ctx);
   // The new cells go in front of those already held.
   if (list) {
     TriCell* tail = list;

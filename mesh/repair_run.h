@@ -168,8 +168,9 @@ int meshmend_add_record_triangles(const int32_t* record, int* running_count, con
 int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* keep,
                             const char* caption, int* added);
 // Reads the facets of an STL stream (at most limit) into the accumulator: the
-// path of the tool program, which reads its file itself. 1; 0 with *err = 1
-// when memory runs out, *err = 5 on a stream error.
+// path of the tool program, which reads its file itself. With no maximum
+// (INT_MAX) the corners at one point share one vertex as read. 1; 0 with
+// *err = 1 when memory runs out, *err = 5 on a stream error.
 int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx);
 int meshmend_build_topology(int check, int mode, const char* caption, const char* check_caption,
                             int* err, MeshContext* ctx);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,33 @@ TEST_F(MeshmendProgram, CleanSolidsKeepTheirFacets) {
     EXPECT_EQ(r.after.facets, r.before.facets) << e.path();
     EXPECT_EQ(r.after.open_edges, 0) << e.path();
     EXPECT_EQ(r.after.inconsistent, 0) << e.path();
+  }
+}
+
+// Without -t the corners at one point share a vertex as they are read; with
+// a maximum each corner gets its own until the weld: the repairs agree byte
+// for byte, text and binary input alike.
+TEST_F(MeshmendProgram, SharedCornerReadRepairsAsTheCornerRead) {
+  const char* models[] = {"defects/example010-holes.stl", "defects/logo-flipped.stl",
+                          "defects/example010-slit.stl", "admesh/block-fill-holes-bad.stl",
+                          "admesh/hourglass-nearby-bad.stl"};
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const char* model : models) {
+    const fs::path in = data_dir() / model;
+    const float size = figures(in).size;
+    const fs::path shared = scratch.dir / "shared.stl", corner = scratch.dir / "corner.stl";
+    ProcessResult a = run_meshmend(auto_repair_args(in, shared, size), scratch.dir);
+    std::vector<std::string> limited = auto_repair_args(in, corner, size);
+    limited.insert(limited.end(), {"-t", "100000000"});
+    ProcessResult b = run_meshmend(limited, scratch.dir);
+    ASSERT_EQ(a.code, 0) << model << "\n" << a.err;
+    ASSERT_EQ(b.code, 0) << model << "\n" << b.err;
+    const std::string sa = bytes(shared), sb = bytes(corner);
+    EXPECT_FALSE(sa.empty()) << model;
+    EXPECT_TRUE(sa == sb) << model;
   }
 }
 
