@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,67 @@ void store_three_neighbour_count(MeshContext* ctx, int32_t n) {
   if (RepairRunBlock* blk = repair_run_block(ctx)) blk->three_neighbour_count = n;
 }
 
+// The records tree_walk_records(root, ctx, region, ...) hands on that pass
+// keep, in its order, into out; every record it would stamp ends stamped. keep
+// is pure: it is asked on all cores, once per leaf that holds the record.
+// Small trees are walked in order. false on exhausted memory (out then holds
+// part of them and the stamps are partly set).
+template <class Keep>
+bool tree_records_where(TreeNode* root, MeshContext* ctx, const float* region, Keep&& keep,
+                        std::vector<TriRecord*>& out) {
+  constexpr uint32_t kParallelFrom = 4096;
+  if (!root || !ctx) return true;
+  try {
+    if (ctx->tri_count < kParallelFrom) {
+      tree_walk_records(root, ctx, region, [&](TriRecord* r) {
+        if (keep(r)) out.push_back(r);
+        return true;
+      });
+      return true;
+    }
+    const uint32_t stamp = ++ctx->visit_stamp;
+    std::vector<TreeNode*> leaves;
+    tree_walk_leaves(root, region, 3, [&](TreeNode* n) {
+      leaves.push_back(n);
+      return true;
+    });
+    // Per leaf on all cores: what passes is listed, what fails is stamped
+    // (a record fails in every leaf that holds it).
+    std::vector<std::vector<TriRecord*>> taken(leaves.size());
+    std::atomic<bool> failed{false};
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
+      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+        for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+          TriRecord* r = c->tri;
+          if (!r) continue;
+          if (r->topo && (!region || box_overlaps_inline(r->box, region, 3)) && keep(r)) {
+            try {
+              taken[i].push_back(r);
+            } catch (const std::bad_alloc&) {
+              failed.store(true, std::memory_order_relaxed);
+              return;
+            }
+          } else {
+            std::atomic_ref<uint32_t>(r->stamp).store(stamp, std::memory_order_relaxed);
+          }
+        }
+      }
+    });
+    if (failed.load()) return false;
+    // In leaf order, each at its first sight.
+    for (const std::vector<TriRecord*>& leaf : taken)
+      for (TriRecord* r : leaf) {
+        if (r->stamp == stamp) continue;
+        r->stamp = stamp;
+        out.push_back(r);
+      }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Open triangles ---------------------------------------------------------------------------
@@ -85,25 +147,30 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
   // Degenerate triangles (two corner slots on one vertex) leave the mesh
   // first, as every topology build removes them; their neighbours lose a
   // link and are collected with the rest.
-  std::vector<TriRecord*> gone;
-  bool ok = true;
-  tree_walk_records(ctx->tree, ctx, region, [&](TriRecord* r) {
+  std::vector<TriRecord*> gone, found;
+  bool ok = tree_records_where(
+      ctx->tree, ctx, region,
+      [remove_degenerate](const TriRecord* r) {
+        const TopoTriangle* t = r->topo;
+        if (!has_corners(t)) return false;
+        return (remove_degenerate && degenerate_slots(t)) || !(t->nb[0] && t->nb[1] && t->nb[2]);
+      },
+      found);
+  for (TriRecord* r : found) {
+    if (!ok) break;
     TopoTriangle* t = r->topo;
-    if (!has_corners(t)) return true;
     if (remove_degenerate && degenerate_slots(t)) {
       gone.push_back(tri_addref(r));  // held while the tree lets go of it
-      return true;
+      continue;
     }
-    if (t->nb[0] && t->nb[1] && t->nb[2]) return true;
     TriCell* cell = trilist_push(&open->list, 0, ctx);
     if (!cell) {
       ok = false;
-      return false;
+      break;
     }
     cell->tri = tri_addref(r);
     ++open->count;
-    return true;
-  });
+  }
   if (ok && !gone.empty()) {
     for (TriRecord* r : gone) {
       TopoTriangle* t = r->topo;
