@@ -350,7 +350,13 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
   }
   open_triangles_free(&open, ctx);
   if (!ok) return 0;
-  if (changed && !mesh_check_orientation(ctx, err)) return 0;
+  if (changed) {
+    // Filling only links new triangles: one running an edge the way of its
+    // neighbour calls for the orientation the census of every link would
+    // order, without that census.
+    const bool orient = ctx->run_state && !ts->no_orient && links_disagree(run.added);
+    if (!(orient ? mesh_orient_components(ctx, err) : mesh_check_orientation(ctx, err))) return 0;
+  }
   if (fill) {
     if (ts->gap_count != 0) {
       warn("failed to fill %1d gap(s).", ts->gap_count);

@@ -400,7 +400,7 @@ int links_disagree(const TriCell* list) {
     if (!t || !has_corners(t)) continue;
     for (int k = 0; k < 3; ++k) {
       const TopoTriangle* u = t->nb[k];
-      if (!u) continue;
+      if (!has_corners(u)) continue;
       for (int j = 0; j < 3; ++j)
         if (u->v[j] == t->v[k] && u->v[(j + 1) % 3] == t->v[(k + 1) % 3]) return 1;
     }

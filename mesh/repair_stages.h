@@ -90,7 +90,8 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
 // of the triangles the rebuild linked on every side move there.
 int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
                      const TriCell* added, int* err, TriCell** closed = nullptr);
-// 1 when a listed triangle and a neighbour run their shared edge the same way.
+// 1 when a listed triangle and a neighbour (with three corners) run their
+// shared edge the same way: a pair mesh_link_census counts as inconsistent.
 int links_disagree(const TriCell* list);
 // The open triangles without any neighbour, pushed on *out (one reference
 // each) and counted.
