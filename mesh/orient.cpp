@@ -31,7 +31,7 @@
 namespace {
 
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
-std::size_t g_parallel_level = 128;
+std::size_t g_parallel_level = 1024;
 
 struct D3 {
   double x, y, z;

@@ -60,7 +60,7 @@ int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 // and more than half of them open.
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx);
-// Breadth-first levels of at least n triangles (128 unless set) are worked on
+// Breadth-first levels of at least n triangles (1024 unless set) are worked on
 // all cores with the result of the one-by-one flood; tests set 1 to send every
 // level there, or SIZE_MAX for none.
 void orient_set_parallel_level(std::size_t n);

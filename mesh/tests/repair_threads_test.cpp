@@ -51,7 +51,7 @@ struct Setting {
 class RepairThreadsTest : public RepairStageTest {
  protected:
   void TearDown() override {
-    orient_set_parallel_level(128);
+    orient_set_parallel_level(1024);
     shells_set_flood_only(0);
     RepairStageTest::TearDown();
   }
@@ -137,6 +137,7 @@ TEST_F(RepairThreadsTest, RepairGivesTheSameMeshWithOneAndEightThreads) {
     ASSERT_FALSE(one.words.empty());
     EXPECT_TRUE(repair(path, {8, 1, false}) == one);
     EXPECT_TRUE(repair(path, {8, 128, false}) == one);
+    EXPECT_TRUE(repair(path, {8, 1024, false}) == one);
     EXPECT_TRUE(repair(path, {1, 1, false}) == one);
   }
 }
