@@ -292,6 +292,20 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
   return Step::kOk;
 }
 
+// The flood waits on memory: the neighbours of a triangle a few places ahead
+// in the queue, and the corners of those nearer, are asked for early.
+void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head) {
+  constexpr std::size_t kFar = 16, kNear = 8;
+  if (head + kFar < queue.size())
+    for (const TopoTriangle* r : queue[head + kFar]->nb)
+      if (r) __builtin_prefetch(r);
+  if (head + kNear < queue.size())
+    for (const TopoTriangle* r : queue[head + kNear]->nb)
+      if (r)
+        for (const MeshVertex* v : r->v)
+          if (v) __builtin_prefetch(v);
+}
+
 // Breadth first, level by level; big levels go on all cores.
 Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
   if (kind == 3) {
@@ -315,6 +329,7 @@ Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
     }
     for (; head < end; ++head) {
       if (topo_poll_stop()) return Step::kStop;
+      prefetch_ahead(queue, head);
       Step s = visit(queue[head], kind, queue);
       if (s != Step::kOk) return s;
     }
