@@ -732,11 +732,14 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
     if (!open_triangles_trace(&open, &ts->gaps, &ts->gap_count, err, ctx)) return false;
     return true;
   };
+  bool removed = false;  // the last floating() took triangles out of the mesh
   auto floating = [&]() {
     trilist_free(&ts->floating, ctx);
     ts->floating_count = 0;
+    removed = false;
     if (!open_triangles_floating(&open, &ts->floating, &ts->floating_count, err, ctx)) return false;
     if (!had_floating && ts->floating) {
+      removed = true;
       remove_unconnected_triangles(ts->floating, ctx);
       trilist_free(&ts->floating, ctx);
       ts->floating_count = 0;
@@ -755,6 +758,12 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
   } else {
     ok = open_triangles_collect(&open, nullptr, ctx, err, 1);
   }
+  // After a rebuild of the passes below that welded nothing and left no edge
+  // error, duplicate or floating triangle, a zip step that applied nothing
+  // leaves the mesh as that rebuild left it: rebuilding and tracing again
+  // would give the same open set and borders, so the borders are only made
+  // fresh for the zipper again.
+  bool settled = false;
   for (int k = 0; ok; ++k) {
     bool last = false;
     if (b <= d * (1.0 + 1e-9)) {
@@ -773,9 +782,16 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
       zp.gap_tolerance = fp->stitch_gap_tolerance;
       zp.direction_cos = fp->direction_cos_limit;
       zp.mark_stitched = repair_marks_added() ? 1 : 0;
-      if (!gap_zip_pass(&zp, ts->gaps, err, ctx)) {
+      int32_t applied = 0;
+      if (!gap_zip_pass(&zp, ts->gaps, err, ctx, &applied)) {
         ok = 0;
         break;
+      }
+      if (settled && applied == 0) {
+        for (PolygonNode* n = ts->gaps; n; n = n->next)
+          if (n->polygon) n->polygon->done = 0;
+        g = f;
+        continue;
       }
       plg_list_free(&ts->gaps);
       ts->gap_count = 0;
@@ -786,6 +802,10 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
       }
       g = f;
       f = gap_point_total(ts->gaps);
+      const RepairRunState* rs = ctx->run_state;
+      settled = ts->regenerate == 0 && !removed && ts->floating_count == 0 && rs &&
+                rs->edge_errors.count == 0 && rs->edge_error_tri_count == 0 &&
+                !rs->removed_duplicates;
     }
     if (!ok || last) break;
     d = std::pow(10.0, k + 1) * b / 100.0;

@@ -295,6 +295,7 @@ class Zipper {
         const BorderMatch m = best_match(int32_t(q), i, prev, cands);
         if (m.kind == MATCH_NONE || !(m.distance <= d)) continue;
         mark_edges(P, i);
+        ++applied_;
         bool before = false;
         if (!apply(m, int32_t(q), i, &before)) return false;
         if (before) ++i;
@@ -353,6 +354,7 @@ class Zipper {
   }
 
   bool was_stopped() const { return stopped_; }
+  int32_t applied() const { return applied_; }
 
  private:
   bool stopped() {
@@ -654,14 +656,19 @@ class Zipper {
   std::vector<BorderMatch> matches_;
   std::unique_ptr<SegmentIndex> index_;
   bool stopped_ = false;
+  int32_t applied_ = 0;  // matches the zip step applied
 };
 
 template <class Fn>
-int run_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx, Fn&& body) {
+int run_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx, Fn&& body,
+             int32_t* applied = nullptr) {
+  if (applied) *applied = 0;
   try {
     Zipper z(*params, list, ctx);
     z.prepass();
-    if (body(z)) return 1;
+    const bool ok = body(z);
+    if (applied) *applied = z.applied();
+    if (ok) return 1;
     if (!z.was_stopped() && err) *err = 1;
     return 0;
   } catch (const std::bad_alloc&) {
@@ -673,8 +680,9 @@ int run_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* 
 
 }  // namespace
 
-int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx) {
-  return run_pass(params, list, err, ctx, [](Zipper& z) { return z.zip(); });
+int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,
+                 int32_t* applied) {
+  return run_pass(params, list, err, ctx, [](Zipper& z) { return z.zip(); }, applied);
 }
 
 int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx) {

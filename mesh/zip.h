@@ -58,7 +58,10 @@ bool border_match_replaces(const BorderMatch& best, const BorderMatch& cand);
 // most d.
 bool border_match_mergeable(const BorderMatch& m, double d);
 
-int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx);
+// *applied (when given) gets the number of matches the zip step applied: with
+// none the mesh is left as it was and only the polygons' done flags are set.
+int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,
+                 int32_t* applied = nullptr);
 int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx);
 
 // Merges the border point at pos into the vertex that has a corner within

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "mesh/tests/repair_stage_fixture.h"
 #include "mesh/tolerance.h"
@@ -318,6 +320,49 @@ TEST_F(RepairStageTest, SlitModelsAreStitched) {
     ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
     EXPECT_EQ(ctx->run_state->result_counters[0], closed());
     EXPECT_LT(triangles() - closed(), open_before / 4);
+    reset();
+    shell_services_install(shell_services_headless());
+  }
+}
+
+// Stitching leaves out the rebuild after a zip step that applied nothing
+// when the rebuild before it welded nothing and left no edge error or
+// floating triangle: such a rebuild, done again on the unchanged mesh, gives
+// the same open triangles in the same order and the same borders.
+TEST_F(RepairStageTest, ARebuildOfAnUnchangedMeshGivesTheSameBorders) {
+  const std::filesystem::path data = test_data();
+  if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                           "defects/logo-slit.stl"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(start_file({"-m", "0.0001", "-b", "0.01"}, data / file));
+    int err = 0;
+    OpenTriangles open;
+    ASSERT_EQ(open_triangles_collect(&open, nullptr, ctx, &err, 1), 1);
+    // The open triangles and the border points after one rebuild.
+    auto rebuild = [&]() {
+      std::vector<const TriRecord*> tris;
+      std::vector<float> points;
+      EXPECT_EQ(mesh_relink_open(ctx, 0, &open, 0.01, nullptr, &err), 1);
+      for (const TriCell* c = open.list; c; c = c->next) tris.push_back(c->tri);
+      PolygonNode* gaps = nullptr;
+      int count = 0;
+      EXPECT_EQ(open_triangles_trace(&open, &gaps, &count, &err, ctx), 1);
+      for (const PolygonNode* g = gaps; g; g = g->next) {
+        points.push_back(static_cast<float>(g->polygon->count));
+        for (int32_t i = 0; i < g->polygon->count; ++i)
+          points.insert(points.end(), g->polygon->points[i].pos, g->polygon->points[i].pos + 3);
+      }
+      plg_list_free(&gaps);
+      return std::make_pair(tris, points);
+    };
+    const auto first = rebuild();
+    ASSERT_FALSE(first.first.empty());
+    ASSERT_EQ(ctx->run_state->edge_errors.count, 0);
+    const auto second = rebuild();
+    EXPECT_TRUE(first.first == second.first);
+    EXPECT_TRUE(first.second == second.second);
+    open_triangles_free(&open, ctx);
     reset();
     shell_services_install(shell_services_headless());
   }
