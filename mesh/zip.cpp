@@ -399,7 +399,7 @@ class Zipper {
     const float* Q = P->points[i].pos;
     const double tol = point_tolerance;
     const double c = p_.direction_cos;
-    double u[3], up[3];
+    double u[3] = {}, up[3] = {};
     const bool has_u = unit(Q, P->points[i + 1].pos, u);
     const bool has_up = prev >= 0 && unit(P->points[prev].pos, Q, up);
     BorderMatch best;
@@ -410,7 +410,7 @@ class Zipper {
       if (sq == q && (j == i || j + 1 == i || (i == 0 && j + 1 == S->count - 1))) continue;
       const float* A = S->points[j].pos;
       const float* B = S->points[j + 1].pos;
-      double w[3];
+      double w[3] = {};
       const bool has_w = unit(A, B, w);
       auto passes = [&](bool has, const double* dir) {
         if (!has || !has_w) return true;
@@ -494,7 +494,7 @@ class Zipper {
     const double lu = dist(a, c), lw = dist(b, c);
     if (lu <= point_tolerance || lw <= point_tolerance) return false;
     if (lu < p_.gap_tolerance / 10 && lw < p_.gap_tolerance / 10) return false;
-    double u[3], w[3];
+    double u[3] = {}, w[3] = {};
     unit(c, a, u);
     unit(c, b, w);
     return dot(u, w) >= -0.7071067811865476;
