@@ -758,12 +758,24 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
   } else {
     ok = open_triangles_collect(&open, nullptr, ctx, err, 1);
   }
-  // After a rebuild of the passes below that welded nothing and left no edge
-  // error, duplicate or floating triangle, a zip step that applied nothing
-  // leaves the mesh as that rebuild left it: rebuilding and tracing again
-  // would give the same open set and borders, so the borders are only made
-  // fresh for the zipper again.
+  // After a rebuild (the first one's weld included) that left no edge error,
+  // duplicate or floating triangle, with no weld in the rebuilds to come, a
+  // zip step that applied nothing leaves the mesh as that rebuild left it:
+  // rebuilding and tracing again would give the same open set and borders,
+  // so the borders are only made fresh for the zipper again.
   bool settled = false;
+  auto settled_now = [&]() {
+    const RepairRunState* rs = ctx->run_state;
+    if (ts->regenerate != 0 || removed || ts->floating || ts->floating_count != 0 || !rs ||
+        rs->edge_errors.count != 0 || rs->edge_error_tri_count != 0 || rs->removed_duplicates)
+      return false;
+    for (const TriCell* c = open.list; c; c = c->next) {
+      const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (t && !t->nb[0] && !t->nb[1] && !t->nb[2]) return false;  // floating
+    }
+    return true;
+  };
+  if (mode == 0 && ok) settled = settled_now();
   for (int k = 0; ok; ++k) {
     bool last = false;
     if (b <= d * (1.0 + 1e-9)) {
@@ -790,6 +802,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
       if (settled && applied == 0) {
         for (PolygonNode* n = ts->gaps; n; n = n->next)
           if (n->polygon) n->polygon->done = 0;
+        ts->merge_switch = 1;  // as the rebuild without welding sets it
         g = f;
         continue;
       }
@@ -802,10 +815,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
       }
       g = f;
       f = gap_point_total(ts->gaps);
-      const RepairRunState* rs = ctx->run_state;
-      settled = ts->regenerate == 0 && !removed && ts->floating_count == 0 && rs &&
-                rs->edge_errors.count == 0 && rs->edge_error_tri_count == 0 &&
-                !rs->removed_duplicates;
+      settled = settled_now();
     }
     if (!ok || last) break;
     d = std::pow(10.0, k + 1) * b / 100.0;

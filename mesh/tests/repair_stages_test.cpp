@@ -326,9 +326,9 @@ TEST_F(RepairStageTest, SlitModelsAreStitched) {
 }
 
 // Stitching leaves out the rebuild after a zip step that applied nothing
-// when the rebuild before it welded nothing and left no edge error or
-// floating triangle: such a rebuild, done again on the unchanged mesh, gives
-// the same open triangles in the same order and the same borders.
+// when the rebuild before it left no edge error or floating triangle: a
+// rebuild without the weld, done again on the unchanged mesh, gives the same
+// open triangles in the same order and the same borders.
 TEST_F(RepairStageTest, ARebuildOfAnUnchangedMeshGivesTheSameBorders) {
   const std::filesystem::path data = test_data();
   if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
@@ -340,10 +340,10 @@ TEST_F(RepairStageTest, ARebuildOfAnUnchangedMeshGivesTheSameBorders) {
     OpenTriangles open;
     ASSERT_EQ(open_triangles_collect(&open, nullptr, ctx, &err, 1), 1);
     // The open triangles and the border points after one rebuild.
-    auto rebuild = [&]() {
+    auto rebuild = [&](int merge) {
       std::vector<const TriRecord*> tris;
       std::vector<float> points;
-      EXPECT_EQ(mesh_relink_open(ctx, 0, &open, 0.01, nullptr, &err), 1);
+      EXPECT_EQ(mesh_relink_open(ctx, merge, &open, 0.01, nullptr, &err), 1);
       for (const TriCell* c = open.list; c; c = c->next) tris.push_back(c->tri);
       PolygonNode* gaps = nullptr;
       int count = 0;
@@ -356,12 +356,15 @@ TEST_F(RepairStageTest, ARebuildOfAnUnchangedMeshGivesTheSameBorders) {
       plg_list_free(&gaps);
       return std::make_pair(tris, points);
     };
-    const auto first = rebuild();
+    // With the weld, as the first rebuild of stitching; then without.
+    const auto first = rebuild(1);
     ASSERT_FALSE(first.first.empty());
     ASSERT_EQ(ctx->run_state->edge_errors.count, 0);
-    const auto second = rebuild();
-    EXPECT_TRUE(first.first == second.first);
-    EXPECT_TRUE(first.second == second.second);
+    for (int again = 0; again < 2; ++again) {
+      const auto next = rebuild(0);
+      EXPECT_TRUE(first.first == next.first);
+      EXPECT_TRUE(first.second == next.second);
+    }
     open_triangles_free(&open, ctx);
     reset();
     shell_services_install(shell_services_headless());
