@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -209,44 +210,75 @@ namespace {
 using Range = tbb::blocked_range<std::size_t>;
 constexpr std::size_t kReadGrain = std::size_t{1} << 12;
 // Facets a binary block read takes at once.
-constexpr std::size_t kBinaryBlock = std::size_t{1} << 15;
+constexpr std::size_t kBinaryBlock = std::size_t{1} << 16;
 
-// The facets of the stream: corners (9 floats each) and attribute words.
+// The facets of the stream: corners (9 floats each) and attribute words. A
+// text solid read at once keeps its corners in text; binary facets go into
+// block, filled in place by the threads that decode them.
 struct ReadFacets {
-  std::vector<float> corners;
+  std::vector<float> text;
+  std::unique_ptr<float[]> block;
+  std::size_t count = 0;  // facets in block
+  std::size_t room = 0;   // facets block holds
   std::vector<uint16_t> attrs;  // only with the attribute switch on
-  std::size_t size() const { return corners.size() / 9; }
+  bool with_attrs = false;
+
+  float* corners() { return block ? block.get() : text.data(); }
+  std::size_t size() const { return block ? count : text.size() / 9; }
+  // Room for at least n facets, the ones held kept. Throws std::bad_alloc.
+  void reserve(std::size_t n) {
+    if (n <= room) return;
+    n = std::max(n, 2 * room);
+    std::unique_ptr<float[]> grown(new float[9 * n]);
+    if (count > 0) std::memcpy(grown.get(), block.get(), 9 * count * sizeof(float));
+    block = std::move(grown);
+    room = n;
+    if (with_attrs) attrs.resize(n);
+  }
+  void resize(std::size_t n) {
+    if (block)
+      count = n;
+    else
+      text.resize(9 * n);
+    if (with_attrs) attrs.resize(n);
+  }
+  void release_corners() {
+    std::vector<float>().swap(text);
+    block.reset();
+  }
 };
 
 // Every facet the stream delivers: a plain text solid and binary blocks at
 // once, anything else facet by facet. Throws std::bad_alloc.
 void gather_facets(StlStream* s, ReadFacets& f) {
-  const bool with_attrs = s->attribute_switch != 0;
-  if (!(s->flags & STL_FLAG_SOLID_OPEN) && stl_read_header(s) && stl_stream_read_text_bulk(s, &f.corners)) {
-    if (with_attrs) f.attrs.assign(f.size(), 0);
+  f.with_attrs = s->attribute_switch != 0;
+  if (!(s->flags & STL_FLAG_SOLID_OPEN) && stl_read_header(s) && stl_stream_read_text_bulk(s, &f.text)) {
+    if (f.with_attrs) f.attrs.assign(f.size(), 0);
     return;
   }
+  std::size_t expect = kBinaryBlock;
   if (s->format == STL_FORMAT_BINARY && s->header_count != 0) {
     // The announced count, when the file can hold it, is taken as it stands.
-    std::size_t expect = s->header_count;
-    if (s->io.total_size != 0) expect = std::min<std::size_t>(expect, s->io.total_size / 50 + 1);
-    f.corners.reserve(9 * expect);
-    if (with_attrs) f.attrs.reserve(expect);
+    // A stream of unknown size grows from one block.
+    expect = s->io.total_size != 0 ? std::min<std::size_t>(s->header_count, s->io.total_size / 50 + 1)
+                                   : std::min<std::size_t>(s->header_count, kBinaryBlock);
   }
+  f.reserve(std::max<std::size_t>(expect, 1));
   StlFacet facet;
-  std::vector<float> block(9 * kBinaryBlock);
-  std::vector<uint16_t> block_attrs(with_attrs ? kBinaryBlock : 0);
   for (;;) {
-    const std::size_t got = stl_stream_read_binary_block(s, block.data(), with_attrs ? block_attrs.data() : nullptr,
-                                                         kBinaryBlock);
-    f.corners.insert(f.corners.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(9 * got));
-    if (with_attrs)
-      f.attrs.insert(f.attrs.end(), block_attrs.begin(), block_attrs.begin() + static_cast<std::ptrdiff_t>(got));
+    std::size_t got = 0;
+    if (f.room > f.count)
+      got = stl_stream_read_binary_block(s, f.block.get() + 9 * f.count, f.with_attrs ? f.attrs.data() + f.count : nullptr,
+                                         std::min(kBinaryBlock, f.room - f.count));
+    f.count += got;
     if (got > 0) continue;
     if (s->error_code != STL_OK || stl_stream_read_facet(s, &facet) == 0) break;
-    f.corners.insert(f.corners.end(), facet.v + 3, facet.v + 12);
-    if (with_attrs) f.attrs.push_back(static_cast<uint16_t>(facet.attribute & 0xffff));
+    f.reserve(f.count + 1);
+    std::copy(facet.v + 3, facet.v + 12, f.block.get() + 9 * f.count);
+    if (f.with_attrs) f.attrs[f.count] = static_cast<uint16_t>(facet.attribute & 0xffff);
+    ++f.count;
   }
+  if (f.with_attrs) f.attrs.resize(f.count);
 }
 
 bool beyond_limit(const float* corners) {
@@ -267,7 +299,7 @@ struct Extremes {
 // answers the number dropped.
 std::size_t drop_and_snap(ReadFacets& f, float* box) {
   const std::size_t n = f.size();
-  float* c = f.corners.data();
+  float* c = f.corners();
   Extremes start;
   box_init_empty(start.box);
   const Extremes e = tbb::parallel_reduce(
@@ -305,8 +337,7 @@ std::size_t drop_and_snap(ReadFacets& f, float* box) {
       if (!f.attrs.empty()) f.attrs[kept] = f.attrs[i];
       ++kept;
     }
-    f.corners.resize(9 * kept);
-    if (!f.attrs.empty()) f.attrs.resize(kept);
+    f.resize(kept);
   }
   return e.beyond;
 }
@@ -355,7 +386,7 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
     } catch (const std::bad_alloc&) {
       return memory_end();
     }
-    if (!point_groups(f.corners.data(), m, group.data(), &g)) return memory_end();
+    if (!point_groups(f.corners(), m, group.data(), &g)) return memory_end();
     auto* verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, g));
     if (!verts) return memory_end();
     tbb::parallel_for(Range(0, m, 3 * kReadGrain), [&](const Range& r) {
@@ -363,7 +394,7 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
         MeshVertex* v = verts + group[k];
         // The corner that counts first writes the point (all are equal).
         if (std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed) == 0) {
-          const float* p = &f.corners[3 * k];
+          const float* p = f.corners() + 3 * k;
           v->x = p[0];
           v->y = p[1];
           v->z = p[2];
@@ -371,7 +402,7 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
       }
     });
     // The corners are no longer needed: their room goes before the triangles come.
-    std::vector<float>().swap(f.corners);
+    f.release_corners();
     auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
     auto* recs = tris ? static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n)) : nullptr;
     auto* cells = recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;

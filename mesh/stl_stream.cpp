@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "core/file_io.h"
@@ -1051,6 +1052,79 @@ std::size_t read_block_bytes(UtilStream* io, unsigned char* out, std::size_t len
   return n;
 }
 
+// Reads len bytes (fewer at the end of the file) of a regular file below the
+// stream straight into facets on all cores: the bytes the stream holds first,
+// then the file from its position, which is left after the bytes read.
+// decode(p, i) takes facet i of the block at p. *got: the bytes read. False
+// (nothing read) when the stream is not plain or its file not regular.
+template <class Decode>
+bool read_block_direct(UtilStream* io, std::size_t len, const Decode& decode, std::size_t* got) {
+  if (io->exchange != nullptr || io->file == nullptr || io->pushback_count != 0 ||
+      (io->flags & (UTIL_STREAM_EOF | UTIL_STREAM_ERROR)))
+    return false;
+  const int fd = fileno(io->file);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const off_t at = ftello(io->file);
+  if (at < 0 || st.st_size < at) return false;
+  const std::size_t end = std::min(io->valid_bytes, io->buffer_size);
+  const std::size_t held = io->buffer != nullptr && io->position < end ? end - io->position : 0;
+  if (held >= len) return false;
+  std::vector<unsigned char> head;
+  try {
+    head.resize(held);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (util_stream_read(io, head.data(), held) != held) return false;
+  const std::size_t want = held + std::min<std::size_t>(len - held, static_cast<std::size_t>(st.st_size - at));
+  // Bytes read before the first range that failed.
+  std::atomic<std::size_t> good{want};
+  std::atomic<int> error{0};
+  constexpr std::size_t kFacets = 4096;
+  const std::size_t facets = (want + kBinaryFacetSize - 1) / kBinaryFacetSize;
+  tbb::enumerable_thread_specific<std::vector<unsigned char>> bufs;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, facets, kFacets), [&](const tbb::blocked_range<std::size_t>& r) {
+    std::vector<unsigned char>& buf = bufs.local();
+    const std::size_t from = r.begin() * kBinaryFacetSize, to = std::min(want, r.end() * kBinaryFacetSize);
+    if (buf.size() < to - from) buf.resize(to - from);
+    std::size_t n = 0;
+    if (from < held) {
+      n = std::min(held, to) - from;
+      std::memcpy(buf.data(), head.data() + from, n);
+    }
+    while (from + n < to) {
+      const ssize_t r2 = pread(fd, buf.data() + n, to - from - n, at + static_cast<off_t>(from + n - held));
+      if (r2 > 0) {
+        n += static_cast<std::size_t>(r2);
+        continue;
+      }
+      if (r2 < 0 && errno == EINTR) continue;
+      if (r2 < 0) error.store(errno, std::memory_order_relaxed);
+      break;
+    }
+    if (from + n < to) {
+      std::size_t seen = good.load(std::memory_order_relaxed);
+      while (from + n < seen && !good.compare_exchange_weak(seen, from + n, std::memory_order_relaxed)) {
+      }
+    }
+    for (std::size_t i = 0; (i + 1) * kBinaryFacetSize <= n; ++i) decode(buf.data() + i * kBinaryFacetSize, r.begin() + i);
+  }, tbb::simple_partitioner());
+  *got = good.load();
+  // The file stands after the bytes read, as reading them in order leaves it.
+  fseeko(io->file, at + static_cast<off_t>(*got - held), SEEK_SET);
+  io->byte_counter += *got - held;
+  if (*got < len) {
+    if (*got < want && error.load() != 0) {
+      io->flags |= UTIL_STREAM_ERROR;
+      io->last_error = error.load();
+    } else {
+      io->flags |= UTIL_STREAM_EOF;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs, std::size_t max) {
@@ -1063,41 +1137,47 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
     if (s->facets_done >= s->header_count) return 0;  // the next solid opens facet by facet
     want = std::min<std::size_t>(want, s->header_count - s->facets_done);
   }
-  std::vector<unsigned char> bytes;
-  try {
-    bytes.resize(want * kBinaryFacetSize);
-  } catch (const std::bad_alloc&) {
-    return 0;
+  const std::size_t len = want * kBinaryFacetSize;
+  // The first facet with a NaN ends the block there.
+  std::atomic<std::size_t> first_nan{std::numeric_limits<std::size_t>::max()};
+  auto decode = [&](const unsigned char* p, std::size_t i) {
+    bool nan = false;
+    for (int c = 0; c < 12; ++c) {
+      const float v = std::bit_cast<float>(get_le32(p + 4 * c));
+      nan = nan || std::isnan(v);
+      if (c >= 3) corners[9 * i + static_cast<std::size_t>(c - 3)] = v;
+    }
+    if (attrs != nullptr) attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
+    if (nan) {
+      std::size_t seen = first_nan.load(std::memory_order_relaxed);
+      while (i < seen && !first_nan.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+      }
+    }
+  };
+  std::size_t got = 0;
+  if (!read_block_direct(&s->io, len, decode, &got)) {
+    std::vector<unsigned char> bytes;
+    try {
+      bytes.resize(len);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    got = read_block_bytes(&s->io, bytes.data(), bytes.size());
+    // Decoded on all cores.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, got / kBinaryFacetSize, 2048),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i)
+                          decode(bytes.data() + i * kBinaryFacetSize, i);
+                      });
   }
-  const std::size_t got = read_block_bytes(&s->io, bytes.data(), bytes.size());
   std::size_t whole = got / kBinaryFacetSize;
   // One progress call after the block; a cancel takes back the facet read last.
   bool cancelled = false;
-  if (whole > 0 && got == bytes.size() && !block_progress(s)) {
+  if (whole > 0 && got == len && !block_progress(s)) {
     cancelled = true;
     --whole;
   }
-  // Decoded on all cores; the first facet with a NaN ends the block there.
-  std::atomic<std::size_t> first_nan{whole};
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, whole, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      const unsigned char* p = bytes.data() + i * kBinaryFacetSize;
-      bool nan = false;
-      for (int c = 0; c < 12; ++c) {
-        const float v = std::bit_cast<float>(get_le32(p + 4 * c));
-        nan = nan || std::isnan(v);
-        if (c >= 3) corners[9 * i + static_cast<std::size_t>(c - 3)] = v;
-      }
-      if (attrs != nullptr)
-        attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
-      if (nan) {
-        std::size_t seen = first_nan.load(std::memory_order_relaxed);
-        while (i < seen && !first_nan.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
-      }
-    }
-  });
-  const std::size_t delivered = first_nan.load();
+  const std::size_t delivered = std::min(first_nan.load(), whole);
   s->facets_done += delivered;
   // The errors reading facet by facet would have met after the delivered facets.
   if (delivered < whole) {
@@ -1106,7 +1186,7 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
     short_read(s);
   } else if (got % kBinaryFacetSize != 0) {
     short_read(s);
-  } else if (got < bytes.size()) {
+  } else if (got < len) {
     if (s->io.flags & UTIL_STREAM_ERROR)
       set_error(s, STL_ERR_READ);
     else if (s->header_count != 0 && s->facets_done < s->header_count)

@@ -157,7 +157,7 @@ int stl_stream_read_facet(StlStream* stream, StlFacet* facet);
 int stl_stream_read_text_bulk(StlStream* stream, std::vector<float>* corners);
 
 // Reads up to max facets of the open binary solid at once, decoded on all
-// cores, when the stream is plain (no size limit or too-large callback, no
+// cores (a regular file read straight into them by the threads that decode), when the stream is plain (no size limit or too-large callback, no
 // running box, the attribute word no byte count): the corners
 // (9 floats) of facet i go to corners + 9 i and, when attrs is given, its
 // attribute word to attrs[i]. Answers the facets delivered and leaves the
