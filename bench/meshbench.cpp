@@ -255,46 +255,68 @@ std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
 
 // Counts of distinct vertices and of edges used by one triangle or by more
 // than two, by vertex identity (what exact matching sees). The vertices'
-// scratch marks name them: each takes the smallest corner that uses it.
+// scratch marks name them: each takes the smallest corner that uses it. Each
+// edge use goes to the bucket of its lower-named end; a bucket's few far ends,
+// sorted, count the uses of each edge.
 void count_vertices_and_edges(BenchModel& m) {
   const std::vector<TopoTriangle*> tris = tree_triangles(m);
   const std::size_t n = tris.size(), corners = 3 * n;
   constexpr std::size_t kGrain = 1 << 14;
   using Range = tbb::blocked_range<std::size_t>;
   mark_vertices_first_corner(tris.data(), n);
+  std::unique_ptr<uint32_t[]> low(new uint32_t[corners]), high(new uint32_t[corners]);
+  std::unique_ptr<std::atomic<uint32_t>[]> bucket(new std::atomic<uint32_t>[corners + 1]);
+  tbb::parallel_for(Range(0, corners + 1, 3 * kGrain), [&](const Range& r) {
+    for (std::size_t v = r.begin(); v != r.end(); ++v) bucket[v].store(0, std::memory_order_relaxed);
+  });
   // A vertex is named by its first corner; the corners that name theirs count
   // the vertices.
-  std::vector<uint64_t> edges(corners);
   const std::size_t vertices = tbb::parallel_reduce(
       Range(0, n, kGrain), std::size_t{0},
       [&](const Range& r, std::size_t firsts) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
-          uint64_t id[3];
-          for (int k = 0; k < 3; ++k) {
-            id[k] = static_cast<uint64_t>(tris[i]->v[k]->mark);
-            firsts += id[k] == 3 * i + static_cast<std::size_t>(k);
+          uint32_t id[3];
+          for (std::size_t k = 0; k < 3; ++k) {
+            id[k] = static_cast<uint32_t>(tris[i]->v[k]->mark);
+            firsts += id[k] == 3 * i + k;
           }
-          for (int k = 0; k < 3; ++k) {
-            const uint64_t a = id[k], b = id[(k + 1) % 3];
-            edges[3 * i + static_cast<std::size_t>(k)] = std::min(a, b) << 32 | std::max(a, b);
+          for (std::size_t k = 0; k < 3; ++k) {
+            const uint32_t a = id[k], b = id[(k + 1) % 3];
+            low[3 * i + k] = std::min(a, b);
+            high[3 * i + k] = std::max(a, b);
+            bucket[std::min(a, b)].fetch_add(1, std::memory_order_relaxed);
           }
         }
         return firsts;
       },
       [](std::size_t x, std::size_t y) { return x + y; });
-  tbb::parallel_sort(edges.begin(), edges.end());
+  // Bucket starts, then each use placed in its bucket (in any order).
+  uint32_t sum = 0;
+  for (std::size_t v = 0; v <= corners; ++v) {
+    const uint32_t c = bucket[v].load(std::memory_order_relaxed);
+    bucket[v].store(sum, std::memory_order_relaxed);
+    sum += c;
+  }
+  std::unique_ptr<uint32_t[]> far(new uint32_t[corners]);
+  tbb::parallel_for(Range(0, corners, 3 * kGrain), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      far[bucket[low[k]].fetch_add(1, std::memory_order_relaxed)] = high[k];
+  });
+  // Bucket v now ends where bucket v + 1 starts.
   const auto runs = tbb::parallel_reduce(
-      Range(0, corners, kGrain), std::pair<std::int64_t, std::int64_t>{0, 0},
+      Range(0, corners, 3 * kGrain), std::pair<std::int64_t, std::int64_t>{0, 0},
       [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
-        // Each run is counted by the range holding its first edge.
-        std::size_t i = r.begin();
-        while (i > 0 && i < r.end() && edges[i - 1] == edges[i]) ++i;
-        while (i < r.end()) {
-          std::size_t j = i + 1;
-          while (j < corners && edges[j] == edges[i]) ++j;
-          if (j - i == 1) ++sum.first;
-          if (j - i > 2) ++sum.second;
-          i = j;
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+          uint32_t* lo = far.get() + (v == 0 ? 0 : bucket[v - 1].load(std::memory_order_relaxed));
+          uint32_t* hi = far.get() + bucket[v].load(std::memory_order_relaxed);
+          if (hi - lo > 1) std::sort(lo, hi);
+          for (uint32_t* i = lo; i != hi;) {
+            uint32_t* j = i + 1;
+            while (j != hi && *j == *i) ++j;
+            if (j - i == 1) ++sum.first;
+            if (j - i > 2) ++sum.second;
+            i = j;
+          }
         }
         return sum;
       },
