@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -859,10 +860,81 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
   return 1;
 }
 
+// shared_vertex_groups' answer without the groups, in fewer passes: each
+// vertex is taken once, by whichever of its corners claims its scratch mark
+// first (cleared again after), and the taken vertices' points are grouped in
+// any order: whether two of them share a point does not depend on it.
+int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
+  const std::size_t m = 3 * n;
+  if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
+  std::size_t sole = 0, looked = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
+    for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
+  if (2 * sole > looked) return 0;
+  constexpr std::size_t kGrain = std::size_t{1} << 14;
+  using Range = tbb::blocked_range<std::size_t>;
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
+  });
+  tbb::enumerable_thread_specific<std::vector<MeshVertex*>> taken;
+  std::atomic<bool> out_of_memory{false};
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    std::vector<MeshVertex*>& mine = taken.local();
+    try {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (MeshVertex* v : tris[i]->v)
+          if (mark(v).load(std::memory_order_relaxed) == 0 && mark(v).exchange(1, std::memory_order_relaxed) == 0)
+            mine.push_back(v);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
+  });
+  std::vector<std::vector<MeshVertex*>*> parts;
+  std::vector<std::size_t> at{0};
+  for (auto& part : taken) {
+    parts.push_back(&part);
+    at.push_back(at.back() + part.size());
+  }
+  const std::size_t u = at.back();
+  auto clear_taken = [&]() {
+    tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t p) {
+      for (MeshVertex* v : *parts[p]) v->mark = 0;
+    });
+  };
+  if (out_of_memory) {
+    clear_taken();
+    return -1;
+  }
+  if (2 * u > m) {
+    clear_taken();
+    return 0;
+  }
+  ScratchScope scope;
+  float* xyz = scope.alloc<float>(3 * u);
+  uint32_t* vgroup = scope.alloc<uint32_t>(u);
+  if (!xyz || !vgroup) {
+    clear_taken();
+    return -1;
+  }
+  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t p) {
+    float* out = xyz + 3 * at[p];
+    for (MeshVertex* v : *parts[p]) {
+      std::memcpy(out, vertex_point(v), 3 * sizeof(float));
+      out += 3;
+      v->mark = 0;
+    }
+  });
+  std::size_t g = 0;
+  if (!point_groups(xyz, u, vgroup, &g)) return -1;
+  return g == u ? 1 : 0;
+}
+
 }  // namespace
 
 int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
-  const int shared = shared_vertex_groups(tris, n, nullptr, nullptr);
+  const int shared = shared_vertices_apart(tris, n);
   if (shared != 0) {
     if (shared < 0) return 0;
     // Nothing moves; the stop polls of the corners are made all the same.

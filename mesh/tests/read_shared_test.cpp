@@ -356,9 +356,12 @@ TEST(ReadShared, ExactWeldOfSharedVerticesWeldsOnlyEqualPoints) {
     for (int c = 0; c < 3; ++c) t->v[c] = vertex_addref(verts[static_cast<std::size_t>(i + c)]);
     tris.push_back(t);
   }
+  for (MeshVertex* v : verts) v->mark = 7;
   ASSERT_TRUE(vertices_weld_exact_tris(tris.data(), tris.size()));
   for (int i = 0; i < kTris; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(verts[static_cast<std::size_t>(i + c)], tris[static_cast<std::size_t>(i)]->v[c]);
+  // The scratch marks are left cleared.
+  for (const MeshVertex* v : verts) EXPECT_EQ(0, v->mark);
   // Vertex 301 moves onto vertex 300's point: its corners take vertex 300.
   verts[301]->x = verts[300]->x;
   verts[301]->y = verts[300]->y;
