@@ -871,61 +871,49 @@ int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
   for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
     for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
   if (2 * sole > looked) return 0;
-  constexpr std::size_t kGrain = std::size_t{1} << 14;
+  constexpr std::size_t kGrain = std::size_t{1} << 14;  // triangles
   using Range = tbb::blocked_range<std::size_t>;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  const std::size_t blocks = (n + kGrain - 1) / kGrain;
+  ScratchScope scope;
+  uint8_t* taken = scope.alloc<uint8_t>(m);  // 1: the corner took its vertex
+  std::size_t* at = scope.alloc<std::size_t>(blocks + 1);
+  if (!taken || !at) return -1;
   tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
       for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
   });
-  tbb::enumerable_thread_specific<std::vector<MeshVertex*>> taken;
-  std::atomic<bool> out_of_memory{false};
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    std::vector<MeshVertex*>& mine = taken.local();
-    try {
-      for (std::size_t i = r.begin(); i != r.end(); ++i)
-        for (MeshVertex* v : tris[i]->v)
-          if (mark(v).load(std::memory_order_relaxed) == 0 && mark(v).exchange(1, std::memory_order_relaxed) == 0)
-            mine.push_back(v);
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-    }
+  at[0] = 0;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t c = 0;
+    for (std::size_t i = b * kGrain, e = std::min(n, (b + 1) * kGrain); i < e; ++i)
+      for (std::size_t k = 0; k < 3; ++k) {
+        auto a = mark(tris[i]->v[k]);
+        const bool first = a.load(std::memory_order_relaxed) == 0 && a.exchange(1, std::memory_order_relaxed) == 0;
+        taken[3 * i + k] = first;
+        c += first;
+      }
+    at[b + 1] = c;
   });
-  std::vector<std::vector<MeshVertex*>*> parts;
-  std::vector<std::size_t> at{0};
-  for (auto& part : taken) {
-    parts.push_back(&part);
-    at.push_back(at.back() + part.size());
-  }
-  const std::size_t u = at.back();
-  auto clear_taken = [&]() {
-    tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t p) {
-      for (MeshVertex* v : *parts[p]) v->mark = 0;
-    });
-  };
-  if (out_of_memory) {
-    clear_taken();
-    return -1;
-  }
-  if (2 * u > m) {
-    clear_taken();
-    return 0;
-  }
-  ScratchScope scope;
-  float* xyz = scope.alloc<float>(3 * u);
-  uint32_t* vgroup = scope.alloc<uint32_t>(u);
-  if (!xyz || !vgroup) {
-    clear_taken();
-    return -1;
-  }
-  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t p) {
-    float* out = xyz + 3 * at[p];
-    for (MeshVertex* v : *parts[p]) {
-      std::memcpy(out, vertex_point(v), 3 * sizeof(float));
-      out += 3;
+  for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+  const std::size_t u = at[blocks];
+  float* xyz = 2 * u > m ? nullptr : scope.alloc<float>(3 * u);
+  uint32_t* vgroup = xyz ? scope.alloc<uint32_t>(u) : nullptr;
+  // The taken vertices' points, and their marks cleared.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    float* out = xyz ? xyz + 3 * at[b] : nullptr;
+    for (std::size_t k = 3 * b * kGrain, e = std::min(m, 3 * (b + 1) * kGrain); k < e; ++k) {
+      if (!taken[k]) continue;
+      MeshVertex* v = tris[k / 3]->v[k % 3];
       v->mark = 0;
+      if (out) {
+        std::memcpy(out, vertex_point(v), 3 * sizeof(float));
+        out += 3;
+      }
     }
   });
+  if (2 * u > m) return 0;
+  if (!xyz || !vgroup) return -1;
   std::size_t g = 0;
   if (!point_groups(xyz, u, vgroup, &g)) return -1;
   return g == u ? 1 : 0;
