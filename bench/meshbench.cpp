@@ -264,29 +264,26 @@ void count_vertices_and_edges(BenchModel& m) {
   constexpr std::size_t kGrain = 1 << 14;
   using Range = tbb::blocked_range<std::size_t>;
   mark_vertices_first_corner(tris.data(), n);
-  std::unique_ptr<uint32_t[]> low(new uint32_t[corners]), high(new uint32_t[corners]);
   std::unique_ptr<std::atomic<uint32_t>[]> bucket(new std::atomic<uint32_t>[corners + 1]);
   tbb::parallel_for(Range(0, corners + 1, 3 * kGrain), [&](const Range& r) {
     for (std::size_t v = r.begin(); v != r.end(); ++v) bucket[v].store(0, std::memory_order_relaxed);
   });
+  // f(near end, far end) for the uses of triangles r, by the names of their ends.
+  auto each_use = [&](const Range& r, auto&& f) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      uint32_t id[3];
+      for (std::size_t k = 0; k < 3; ++k) id[k] = static_cast<uint32_t>(tris[i]->v[k]->mark);
+      for (std::size_t k = 0; k < 3; ++k) f(std::min(id[k], id[(k + 1) % 3]), std::max(id[k], id[(k + 1) % 3]));
+    }
+  };
   // A vertex is named by its first corner; the corners that name theirs count
   // the vertices.
   const std::size_t vertices = tbb::parallel_reduce(
       Range(0, n, kGrain), std::size_t{0},
       [&](const Range& r, std::size_t firsts) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-          uint32_t id[3];
-          for (std::size_t k = 0; k < 3; ++k) {
-            id[k] = static_cast<uint32_t>(tris[i]->v[k]->mark);
-            firsts += id[k] == 3 * i + k;
-          }
-          for (std::size_t k = 0; k < 3; ++k) {
-            const uint32_t a = id[k], b = id[(k + 1) % 3];
-            low[3 * i + k] = std::min(a, b);
-            high[3 * i + k] = std::max(a, b);
-            bucket[std::min(a, b)].fetch_add(1, std::memory_order_relaxed);
-          }
-        }
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+          for (std::size_t k = 0; k < 3; ++k) firsts += tris[i]->v[k]->mark == static_cast<int32_t>(3 * i + k);
+        each_use(r, [&](uint32_t low, uint32_t) { bucket[low].fetch_add(1, std::memory_order_relaxed); });
         return firsts;
       },
       [](std::size_t x, std::size_t y) { return x + y; });
@@ -298,9 +295,8 @@ void count_vertices_and_edges(BenchModel& m) {
     sum += c;
   }
   std::unique_ptr<uint32_t[]> far(new uint32_t[corners]);
-  tbb::parallel_for(Range(0, corners, 3 * kGrain), [&](const Range& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k)
-      far[bucket[low[k]].fetch_add(1, std::memory_order_relaxed)] = high[k];
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    each_use(r, [&](uint32_t low, uint32_t high) { far[bucket[low].fetch_add(1, std::memory_order_relaxed)] = high; });
   });
   // Bucket v now ends where bucket v + 1 starts.
   const auto runs = tbb::parallel_reduce(
