@@ -379,14 +379,11 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
   if (n > 0) {
     // One vertex per point: the groups of equal points, numbered in order of
     // first appearance, are the vertices' numbers.
-    std::vector<uint32_t> group;
+    // Every entry is written by the grouping.
+    std::unique_ptr<uint32_t[]> group(new (std::nothrow) uint32_t[m]);
     std::size_t g = 0;
-    try {
-      group.resize(m);
-    } catch (const std::bad_alloc&) {
-      return memory_end();
-    }
-    if (!point_groups(f.corners(), m, group.data(), &g)) return memory_end();
+    if (!group) return memory_end();
+    if (!point_groups(f.corners(), m, group.get(), &g)) return memory_end();
     auto* verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, g));
     if (!verts) return memory_end();
     tbb::parallel_for(Range(0, m, 3 * kReadGrain), [&](const Range& r) {

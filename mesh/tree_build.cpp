@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -19,6 +20,27 @@
 #include "mesh/vecbox.h"
 
 namespace {
+
+// Vector elements left as they come (not value-initialised) when resized.
+template <class T>
+struct Unzeroed : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unzeroed<U>;
+  };
+  Unzeroed() = default;
+  template <class U>
+  Unzeroed(const Unzeroed<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using Flags = std::vector<uint8_t, Unzeroed<uint8_t>>;
 
 constexpr std::size_t kParallelBuild = 65536;
 std::size_t g_parallel_from = kParallelBuild;
@@ -206,7 +228,7 @@ struct Replay {
   // Every leaf of the tree as it stands takes, in order, the records of the
   // stream that reach it (found in one walk per record), the leaves on all
   // cores.
-  void run_leaves(Node& top, const std::vector<uint8_t>& placed, std::size_t next,
+  void run_leaves(Node& top, const Flags& placed, std::size_t next,
                   std::size_t n) {
     using Range = tbb::blocked_range<std::size_t>;
     std::vector<uint32_t> stream;
@@ -312,7 +334,7 @@ struct Replay {
     }
     using Range = tbb::blocked_range<std::size_t>;
     const std::size_t blocks = (len + kBlock - 1) / kBlock;
-    std::vector<uint8_t> side(len);  // bit 0 lower half, bit 1 upper half
+    Flags side(len);  // bit 0 lower half, bit 1 upper half
     std::vector<std::size_t> at_l(blocks + 1, 0), at_r(blocks + 1, 0);
     tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
       for (std::size_t q = r.begin(); q != r.end(); ++q) {
@@ -414,7 +436,7 @@ uint64_t cells_of(const Node& n) {
 // the cells of records up to k in the tree now plus the cells dropped (the
 // count is never lowered). counted: per record, whether it adds to tri_count.
 bool splits_within_budget(std::vector<SplitEvent>& splits, const Node& top, uint64_t drops,
-                          const std::vector<uint8_t>& counted, std::size_t first,
+                          const Flags& counted, std::size_t first,
                           uint32_t bucket) {
   if (splits.empty()) return true;
   std::sort(splits.begin(), splits.end(),
@@ -493,10 +515,11 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   }
   const std::size_t n = cells.size();
   if (n >= UINT32_MAX - 1) return -1;
-  std::vector<TriRecord*> recs(n);
+  // Filled on all cores below, not zeroed first.
+  std::vector<TriRecord*, Unzeroed<TriRecord*>> recs(n);
   // counted: the insertion adds to tri_count (it is not refused at a leaf).
   // placed: it reaches a leaf.
-  std::vector<uint8_t> counted(n), placed(n);
+  std::vector<uint8_t, Unzeroed<uint8_t>> counted(n), placed(n);
   TreeNode* root = ctx->tree;
   const bool refuse = ctx->duplicate_cb != nullptr;
   // Whether every record has a triangle without id: then the ids are simply
