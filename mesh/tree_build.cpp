@@ -49,7 +49,7 @@ std::size_t g_parallel_from = kParallelBuild;
 constexpr std::size_t kTaskStream = 4096;
 // Shorter streams are taken record by record through their subtree instead of
 // being split in halves level by level.
-constexpr std::size_t kWalkStream = 32768;
+constexpr std::size_t kWalkStream = 8192;
 
 // The insertion's three-axis box test.
 inline bool overlaps(const float* a, const float* b) {
