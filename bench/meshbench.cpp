@@ -287,13 +287,25 @@ void count_vertices_and_edges(BenchModel& m) {
         return firsts;
       },
       [](std::size_t x, std::size_t y) { return x + y; });
-  // Bucket starts, then each use placed in its bucket (in any order).
-  uint32_t sum = 0;
-  for (std::size_t v = 0; v <= corners; ++v) {
-    const uint32_t c = bucket[v].load(std::memory_order_relaxed);
-    bucket[v].store(sum, std::memory_order_relaxed);
-    sum += c;
-  }
+  // Bucket starts (counted in blocks on all cores), then each use placed in
+  // its bucket (in any order).
+  const std::size_t slots = corners + 1, span = 3 * kGrain, spans = (slots + span - 1) / span;
+  std::vector<uint32_t> span_start(spans + 1, 0);
+  tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
+    uint32_t c = 0;
+    for (std::size_t v = b * span, e = std::min(slots, (b + 1) * span); v < e; ++v)
+      c += bucket[v].load(std::memory_order_relaxed);
+    span_start[b + 1] = c;
+  });
+  for (std::size_t b = 0; b < spans; ++b) span_start[b + 1] += span_start[b];
+  tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
+    uint32_t sum = span_start[b];
+    for (std::size_t v = b * span, e = std::min(slots, (b + 1) * span); v < e; ++v) {
+      const uint32_t c = bucket[v].load(std::memory_order_relaxed);
+      bucket[v].store(sum, std::memory_order_relaxed);
+      sum += c;
+    }
+  });
   std::unique_ptr<uint32_t[]> far(new uint32_t[corners]);
   tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
     each_use(r, [&](uint32_t low, uint32_t high) { far[bucket[low].fetch_add(1, std::memory_order_relaxed)] = high; });
