@@ -214,7 +214,8 @@ std::vector<TopoTriangle*> all_triangles(BenchModel& m) {
 }
 
 // Every triangle of the tree once, without list cells, gathered on all
-// cores: the order depends on the threads, which the counts do not.
+// cores, its vertices' scratch marks set to INT32_MAX: the order depends on
+// the threads, which the counts do not.
 std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
   std::vector<TreeNode*> leaves, stack;
   if (m.ctx->tree != nullptr) stack.push_back(m.ctx->tree);
@@ -242,8 +243,9 @@ std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
         uint32_t was = seen.load(std::memory_order_relaxed);
         if (was == stamp || !seen.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
         TopoTriangle* t = rec->topo;
-        if (t != nullptr && t->v[0] != nullptr && t->v[1] != nullptr && t->v[2] != nullptr)
-          out.push_back(t);
+        if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
+        out.push_back(t);
+        for (MeshVertex* v : t->v) std::atomic_ref<int32_t>(v->mark).store(INT32_MAX, std::memory_order_relaxed);
       }
     }
   });
@@ -263,7 +265,7 @@ void count_vertices_and_edges(BenchModel& m) {
   const std::size_t n = tris.size(), corners = 3 * n;
   constexpr std::size_t kGrain = 1 << 14;
   using Range = tbb::blocked_range<std::size_t>;
-  mark_vertices_first_corner(tris.data(), n);
+  mark_vertices_first_corner(tris.data(), n, true);
   std::unique_ptr<std::atomic<uint32_t>[]> bucket(new std::atomic<uint32_t>[corners + 1]);
   tbb::parallel_for(Range(0, corners + 1, 3 * kGrain), [&](const Range& r) {
     for (std::size_t v = r.begin(); v != r.end(); ++v) bucket[v].store(0, std::memory_order_relaxed);

@@ -745,14 +745,15 @@ void release_sole_vertices(MeshVertex* const* old, std::size_t n, MeshVertex** f
 
 }  // namespace
 
-void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n) {
+void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n, bool preset) {
   constexpr std::size_t kGrain = std::size_t{1} << 14;
   using Range = tbb::blocked_range<std::size_t>;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
-  });
+  if (!preset)
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (MeshVertex* v : tris[i]->v) mark(v).store(INT32_MAX, std::memory_order_relaxed);
+    });
   tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       for (std::size_t c = 0; c < 3; ++c) {

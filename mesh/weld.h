@@ -49,8 +49,9 @@ int trirec_snap_vertices(TriRecord* rec, int* err, MeshContext* ctx);
 int trilist_snap_vertices(TriCell* list, int* err, MeshContext* ctx);
 
 // Sets each vertex's scratch mark to the smallest corner (3 i + c) of the n
-// triangles that uses it, on all cores.
-void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n);
+// triangles that uses it, on all cores. preset: the marks hold INT32_MAX
+// already.
+void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n, bool preset = false);
 
 // ---- Work memory and point keys (shared with the edge matching) ------------------------
 
