@@ -45,16 +45,27 @@ struct Outcome {
   std::size_t vertices = 0;
 };
 
+// How run opens the file: at its start, after its first skip bytes, or
+// through a pipe (not a regular file).
+struct Source {
+  long skip = 0;
+  bool pipe = false;
+};
+
 Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0f,
-            UtilStreamProgress progress = nullptr) {
+            UtilStreamProgress progress = nullptr, Source from = {}) {
   ThreadCap cap(threads);
   mesh_kernel_state_reset();
   tolerance_state_reset();
   Outcome o;
   MeshContext* ctx = mesh_context_new();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = from.pipe ? popen(("cat '" + path.string() + "'").c_str(), "r") : std::fopen(path.c_str(), "rb");
+  if (f && from.skip > 0 && std::fseek(f, from.skip, SEEK_SET) != 0) {
+    std::fclose(f);
+    f = nullptr;
+  }
   if (!ctx || !f) {
-    if (f) std::fclose(f);
+    if (f) from.pipe ? pclose(f) : std::fclose(f);
     mesh_context_free(ctx);
     return o;
   }
@@ -65,7 +76,7 @@ Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0
                 : trilist_read_stl(&list, o.box, INT32_MAX, &o.count, s, nullptr, &o.err, ctx) != 0;
   o.stream_error = s->error_code;
   stl_stream_close(s);
-  std::fclose(f);
+  from.pipe ? pclose(f) : std::fclose(f);
   if (o.ok && o.count > 0) {
     set_size_tolerance(std::max({o.box[3] - o.box[0], o.box[4] - o.box[1], o.box[5] - o.box[2]}));
     int err = 0;
@@ -224,6 +235,34 @@ TEST(ReadShared, BinaryBlocksEndAsFacetByFacetReading) {
     expect_same(corners, shared, c.name);
     fs::remove(c.path);
   }
+  expect_pools_empty();
+}
+
+// A binary file read from where the stream finds it, within a larger file,
+// or from a pipe (block by block as the stream delivers it) gives the mesh of
+// the file read from its start.
+TEST(ReadShared, BinaryBlocksReadFromAnOffsetAndFromAPipe) {
+  const auto facets = grid_facets(70000);
+  const fs::path plain = write_binary("offset_plain", facets, 70000);
+  const fs::path inner = fs::temp_directory_path() / "read_shared_offset_inner.stl";
+  {
+    std::FILE* in = std::fopen(plain.c_str(), "rb");
+    std::FILE* out = std::fopen(inner.c_str(), "wb");
+    std::fputs("37 bytes in front of the binary solid", out);
+    char buf[4096];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, got, out);
+    std::fclose(in);
+    std::fclose(out);
+  }
+  const Outcome whole = run(plain, false, 8);
+  ASSERT_EQ(70000, whole.count);
+  expect_same(whole, run(inner, true, 8, 0.0f, nullptr, {37, false}), "after 37 bytes");
+  expect_same(whole, run(inner, false, 8, 0.0f, nullptr, {37, false}), "after 37 bytes, corners");
+  expect_same(whole, run(plain, true, 8, 0.0f, nullptr, {0, true}), "pipe");
+  expect_same(whole, run(plain, true, 1, 0.0f, nullptr, {0, true}), "pipe, one thread");
+  fs::remove(plain);
+  fs::remove(inner);
   expect_pools_empty();
 }
 
