@@ -3,6 +3,7 @@
 // model and any number of threads; binary blocks read as facet by facet;
 // the point grouping of flat points numbers as the corners' grouping does.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -144,6 +145,11 @@ std::vector<fs::path> stl_models(const fs::path& dir) {
   return out;
 }
 
+// A scratch file of this process: test runs side by side do not share it.
+fs::path scratch_path(const std::string& name) {
+  return fs::temp_directory_path() / ("read_shared_" + name + "_" + std::to_string(getpid()) + ".stl");
+}
+
 // A binary STL file of the given facets (corners only), header count as given.
 fs::path write_binary(const std::string& name, const std::vector<std::array<float, 9>>& facets,
                       uint32_t header_count, std::size_t cut_bytes = 0) {
@@ -156,7 +162,7 @@ fs::path write_binary(const std::string& name, const std::vector<std::array<floa
     bytes.append(2, '\0');
   }
   bytes.resize(bytes.size() - cut_bytes);
-  const fs::path p = fs::temp_directory_path() / ("read_shared_" + name + ".stl");
+  const fs::path p = scratch_path(name);
   std::FILE* f = std::fopen(p.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -244,7 +250,7 @@ TEST(ReadShared, BinaryBlocksEndAsFacetByFacetReading) {
 TEST(ReadShared, BinaryBlocksReadFromAnOffsetAndFromAPipe) {
   const auto facets = grid_facets(70000);
   const fs::path plain = write_binary("offset_plain", facets, 70000);
-  const fs::path inner = fs::temp_directory_path() / "read_shared_offset_inner.stl";
+  const fs::path inner = scratch_path("offset_inner");
   {
     std::FILE* in = std::fopen(plain.c_str(), "rb");
     std::FILE* out = std::fopen(inner.c_str(), "wb");
@@ -298,7 +304,7 @@ TEST(ReadShared, BinaryBlocksCallTheProgressCallback) {
 // A text file read at once calls the progress callback as it goes and gives
 // the mesh of facet-by-facet reading; a cancel ends the input early.
 TEST(ReadShared, TextAtOnceCallsTheProgressCallback) {
-  const fs::path p = fs::temp_directory_path() / "read_shared_progress_text.stl";
+  const fs::path p = scratch_path("progress_text");
   {
     std::FILE* f = std::fopen(p.c_str(), "w");
     std::fputs("solid grid\n", f);
@@ -336,7 +342,7 @@ TEST(ReadShared, SecondBinarySolidFollows) {
     std::fclose(f);
     fs::remove(p);
   }
-  const fs::path both = fs::temp_directory_path() / "read_shared_two.stl";
+  const fs::path both = scratch_path("two");
   std::FILE* f = std::fopen(both.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
