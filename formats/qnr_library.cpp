@@ -476,6 +476,20 @@ bool CQnr::take(void* out, std::size_t n) {
   return true;
 }
 
+// A texture name of n bytes at the read position, within the block.
+bool CQnr::take_text(uint32_t n, std::string* out) {
+  if (n > kQnrMaxText || n > block_end_ - pos_) return fail();
+  if (n == 0) {
+    out->clear();
+    return true;
+  }
+  const uint8_t* p = bytes_at(pos_, n);
+  if (!p) return false;
+  out->assign(reinterpret_cast<const char*>(p), n);
+  pos_ += n;
+  return true;
+}
+
 int CQnr::ReadFileHeader(int32_t* version, std::string* creator, int32_t* colour_mode,
                          int32_t* texture_mode, int32_t* units, uint8_t colour[3]) {
   if (mode_ != 1 || pos_ != 0) return 0;
@@ -615,15 +629,7 @@ int CQnr::ReadTextureHeader(std::string* name, int32_t* width, int32_t* height, 
   uint8_t n4[4];
   if (read_type_ != QNR_BLOCK_TEXTURES || !take(n4, 4)) return 0;
   const uint32_t n = get_u32(n4);
-  if (n > kQnrMaxText || n > block_end_ - pos_) return fail();
-  if (n > 0) {
-    const uint8_t* p = bytes_at(pos_, n);
-    if (!p) return 0;
-    name->assign(reinterpret_cast<const char*>(p), n);
-  } else {
-    name->clear();
-  }
-  pos_ += n;
+  if (!take_text(n, name)) return 0;
   uint8_t b[10];
   if (!take(b, sizeof b)) return 0;
   *width = get_i32(b);
@@ -644,15 +650,7 @@ int CQnr::ReadTextureHeader(int32_t* id, std::string* name, int32_t* width, int3
   if (read_type_ != QNR_BLOCK_TEXTURES_ALPHA || !take(h, 8)) return 0;
   *id = get_i32(h);
   const uint32_t n = get_u32(h + 4);
-  if (n > kQnrMaxText || n > block_end_ - pos_) return fail();
-  if (n > 0) {
-    const uint8_t* p = bytes_at(pos_, n);
-    if (!p) return 0;
-    name->assign(reinterpret_cast<const char*>(p), n);
-  } else {
-    name->clear();
-  }
-  pos_ += n;
+  if (!take_text(n, name)) return 0;
   uint8_t b[16];
   if (!take(b, sizeof b)) return 0;
   *width = get_i32(b);

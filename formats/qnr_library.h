@@ -182,6 +182,7 @@ class CQnr {
   bool drain();
   bool put(const void* data, std::size_t n);
   bool take(void* out, std::size_t n);
+  bool take_text(uint32_t n, std::string* out);
   const uint8_t* bytes_at(std::size_t at, std::size_t n);
   bool copy_out(uint8_t* out, std::size_t n);
   bool fail();

@@ -769,6 +769,15 @@ void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n, bool p
 
 namespace {
 
+// Fresh corners each hold a vertex of their own: a look at the first
+// triangles tells.
+bool corners_mostly_fresh(TopoTriangle* const* tris, std::size_t n) {
+  std::size_t sole = 0, looked = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
+    for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
+  return 2 * sole > looked;
+}
+
 // Corner groups from the vertices when corners at one point mostly share a
 // vertex already (as the shared reader or an exact weld leaves them): each
 // vertex is named by its first corner (its scratch mark, cleared again after)
@@ -780,12 +789,7 @@ namespace {
 int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
-  // Fresh corners each hold a vertex of their own: a look at the first
-  // triangles tells.
-  std::size_t sole = 0, looked = 0;
-  for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
-    for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
-  if (2 * sole > looked) return 0;
+  if (corners_mostly_fresh(tris, n)) return 0;
   constexpr std::size_t kGrain = std::size_t{1} << 14;
   using Range = tbb::blocked_range<std::size_t>;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
@@ -868,10 +872,7 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
 int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
-  std::size_t sole = 0, looked = 0;
-  for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
-    for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
-  if (2 * sole > looked) return 0;
+  if (corners_mostly_fresh(tris, n)) return 0;
   constexpr std::size_t kGrain = std::size_t{1} << 14;  // triangles
   using Range = tbb::blocked_range<std::size_t>;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
