@@ -2,10 +2,18 @@
 
 #include <unistd.h>
 
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -20,7 +28,10 @@
 #include "mesh/repair_stages.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tree_walk.h"
+#include "mesh/tricolour.h"
 #include "mesh/trilist_io.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
 #include "model/error_sets.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +67,49 @@ std::vector<int32_t> gap_curve(const IntersectionPolygon* p) {
   return make_record(POLYL3, PDATA, data);
 }
 
+constexpr std::size_t kStlHeader = 84;
+constexpr std::size_t kStlFacet = 50;
+constexpr std::size_t kChunkFacets = 16384;
+
+void put_le32(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+bool nan3(const float* v) { return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]); }
+
+// Appends the facet of t to out (normal, corners, a zero attribute); skips
+// triangles without three distinct corners or with a NaN corner. The normal
+// is recomputed from the best corner when it is not marked valid.
+void encode_facet(TopoTriangle* t, unsigned char*& out) {
+  if (!t || toptri_is_degenerate(t)) return;
+  for (const MeshVertex* v : t->v)
+    if (nan3(vertex_point(v))) return;
+  if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_DEGENERATE) || nan3(t->normal))
+    toptri_best_corner_normal(t);
+  const float* src[4] = {t->normal, vertex_point(t->v[0]), vertex_point(t->v[1]),
+                         vertex_point(t->v[2])};
+  for (const float* p : src)
+    for (int i = 0; i < 3; ++i, out += 4) put_le32(out, std::bit_cast<uint32_t>(p[i]));
+  out[0] = out[1] = 0;
+  out += 2;
+}
+
+bool write_all(int fd, const unsigned char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t error_triangle_kind(const TopoTriangle* t, int run_mode) {
@@ -83,8 +137,102 @@ int32_t error_file_kind(const TopoTriangle* t, int run_mode) {
   return 0;
 }
 
+int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                          const char* solid, int* error) {
+  std::string tmp;
+  const int fd = open_beside(target, &tmp);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return 0;
+  }
+  unsigned char header[kStlHeader] = {};
+  std::atomic<int> failed{0};
+  std::size_t facets = 0;
+  bool ok = write_all(fd, header, sizeof header);
+  if (!ok) failed = errno ? errno : EIO;
+  const std::size_t chunks = (n + kChunkFacets - 1) / kChunkFacets;
+  std::size_t next = 0;
+  if (ok && chunks > 0) {
+    try {
+      const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
+      tbb::parallel_pipeline(
+          tokens,
+          tbb::make_filter<void, std::size_t>(
+              tbb::filter_mode::serial_in_order,
+              [&](tbb::flow_control& fc) -> std::size_t {
+                if (next >= chunks || failed.load()) {
+                  fc.stop();
+                  return 0;
+                }
+                return next++;
+              }) &
+              tbb::make_filter<std::size_t, std::vector<unsigned char>>(
+                  tbb::filter_mode::parallel,
+                  [&](std::size_t c) {
+                    const std::size_t lo = c * kChunkFacets, hi = std::min(n, lo + kChunkFacets);
+                    std::vector<unsigned char> buf((hi - lo) * kStlFacet);
+                    unsigned char* out = buf.data();
+                    for (std::size_t i = lo; i < hi; ++i) encode_facet(tris[i], out);
+                    buf.resize(static_cast<std::size_t>(out - buf.data()));
+                    return buf;
+                  }) &
+              tbb::make_filter<std::vector<unsigned char>, void>(
+                  tbb::filter_mode::serial_in_order, [&](const std::vector<unsigned char>& buf) {
+                    if (failed.load()) return;
+                    if (!write_all(fd, buf.data(), buf.size())) failed = errno ? errno : EIO;
+                    facets += buf.size() / kStlFacet;
+                  }));
+    } catch (const std::bad_alloc&) {
+      failed = ENOMEM;
+    }
+    ok = failed.load() == 0;
+  }
+  if (ok && facets > std::numeric_limits<uint32_t>::max()) {
+    failed = EFBIG;
+    ok = false;
+  }
+  if (ok) {
+    // A file without facets keeps the name zero-padded, as one with none to
+    // write; else the name is padded with spaces.
+    if (facets > 0) std::memset(header, ' ', 80);
+    std::memcpy(header, solid, std::min<std::size_t>(std::strlen(solid), facets > 0 ? 80 : 79));
+    put_le32(header + 80, static_cast<uint32_t>(facets));
+    ok = ::pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    if (!ok) failed = errno ? errno : EIO;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    failed = errno ? errno : EIO;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    failed = errno ? errno : EIO;
+    ok = false;
+  }
+  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) {
+    failed = errno ? errno : EIO;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    if (error) *error = failed.load() ? failed.load() : EIO;
+    return 0;
+  }
+  return 1;
+}
+
 int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, const char* solid,
                    int* error) {
+  if (!ascii) {
+    std::vector<TopoTriangle*> tris;
+    try {
+      for (const TriCell* c = list; c; c = c->next)
+        if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+    } catch (const std::bad_alloc&) {
+      if (error) *error = ENOMEM;
+      return 0;
+    }
+    return write_binary_stl_file(target, tris.data(), tris.size(), solid, error);
+  }
   std::string tmp;
   const int fd = open_beside(target, &tmp);
   if (fd < 0) {
@@ -103,7 +251,7 @@ int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, cons
   StlStream* s = stl_stream_new();
   bool ok = s != nullptr;
   if (ok) {
-    const int format = ascii ? STL_FORMAT_TEXT : STL_FORMAT_BINARY;
+    const int format = STL_FORMAT_TEXT;
     const int writing = STL_WRITING;
     stl_stream_set(s, STL_OPT_FILE, f);
     stl_stream_set(s, STL_OPT_NAME, solid);
@@ -111,16 +259,8 @@ int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, cons
     stl_stream_set(s, STL_OPT_DIRECTION, &writing);
     int err = 0;
     ok = trilist_write_stl(const_cast<TriCell*>(list), nullptr, &err, s) != 0;
-    if (ok && !list) {
-      // A file without facets is still a well-formed STL file.
-      if (ascii) {
-        ok = std::fprintf(f, "solid %s\nendsolid %s\n", solid, solid) >= 0;
-      } else {
-        unsigned char header[84] = {};
-        std::strncpy(reinterpret_cast<char*>(header), solid, 79);
-        ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-      }
-    }
+    // A file without facets is still a well-formed STL file.
+    if (ok && !list) ok = std::fprintf(f, "solid %s\nendsolid %s\n", solid, solid) >= 0;
   }
   int e = 0;
   if (s) ok = stl_stream_close(s) != 0 && ok;

@@ -25,6 +25,7 @@
 // content other than a flag is left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,6 +51,10 @@ int32_t error_file_kind(const TopoTriangle* t, int run_mode);
 // left behind.
 int write_stl_file(const std::filesystem::path& target, const TriCell* list, bool ascii,
                    const char* solid, int* error);
+// The same as binary STL for n triangles in that order, each at most once;
+// the facets are encoded on all cores in chunks, each written as it is done.
+int write_binary_stl_file(const std::filesystem::path& target, TopoTriangle* const* tris,
+                          std::size_t n, const char* solid, int* error);
 
 // What write_error_triangle_files wrote.
 struct ErrorFilesSummary {

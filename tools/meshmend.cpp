@@ -111,26 +111,45 @@ bool read_input(const RepairOptions& opts, MeshContext* ctx) {
 // Writes the triangles to the output through a new file beside it: those of
 // the list, or every triangle of the run when all is set.
 bool write_output(const RepairOptions& opts, const TriCell* list, bool all, MeshContext* ctx) {
-  // Every triangle of the tree, last first as the collecting walk lists them,
-  // on cells of one block that borrow the tree's references.
-  std::vector<TriCell> own;
-  if (all && ctx && ctx->tree) {
+  int e = 0;
+  bool ok = false;
+  if (all && opts.out_format != MendOutFormat::ascii) {
+    // Every triangle of the tree, last first as the collecting walk lists them.
+    std::vector<TopoTriangle*> tris;
     try {
-      own.reserve(ctx->tri_count);
-      tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-        own.push_back({r, nullptr});
-        return true;
-      });
+      if (ctx && ctx->tree) {
+        tris.reserve(ctx->tri_count);
+        tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+          if (r->topo) tris.push_back(r->topo);
+          return true;
+        });
+      }
     } catch (const std::bad_alloc&) {
       meshmend_error_exit(1);
       return false;
     }
-    for (std::size_t i = 1; i < own.size(); ++i) own[i].next = &own[i - 1];
+    std::reverse(tris.begin(), tris.end());
+    ok = write_binary_stl_file(opts.output_name, tris.data(), tris.size(), "meshmend", &e) != 0;
+  } else {
+    // On cells of one block that borrow the tree's references.
+    std::vector<TriCell> own;
+    if (all && ctx && ctx->tree) {
+      try {
+        own.reserve(ctx->tri_count);
+        tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+          own.push_back({r, nullptr});
+          return true;
+        });
+      } catch (const std::bad_alloc&) {
+        meshmend_error_exit(1);
+        return false;
+      }
+      for (std::size_t i = 1; i < own.size(); ++i) own[i].next = &own[i - 1];
+    }
+    const TriCell* cells = all ? (own.empty() ? nullptr : &own.back()) : list;
+    ok = write_stl_file(opts.output_name, cells, opts.out_format == MendOutFormat::ascii,
+                        "meshmend", &e) != 0;
   }
-  int e = 0;
-  const TriCell* cells = all ? (own.empty() ? nullptr : &own.back()) : list;
-  const bool ok = write_stl_file(opts.output_name, cells, opts.out_format == MendOutFormat::ascii,
-                                 "meshmend", &e) != 0;
   if (!ok) {
     no_access("wb", opts.output_name, e);
     meshmend_error_exit(4);

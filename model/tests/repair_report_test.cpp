@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,3 +96,82 @@ TEST(RepairReport, NeighbourFileKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+float float_at(const std::string& b, std::size_t at) {
+  float f;
+  std::memcpy(&f, b.data() + at, sizeof f);
+  return f;
+}
+
+}  // namespace
+
+// Binary output over several chunks: the facets in list order, degenerate and
+// NaN triangles left out, an invalid normal recomputed, the count in the header.
+TEST(RepairReport, BinaryStlWriteKeepsOrderAcrossChunks) {
+  const std::size_t n = 40000;  // more than two chunks
+  std::vector<MeshVertex> v(n + 2);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = {static_cast<float>(i), 0.0f, 0.0f, 0, 0, 0};
+  v[n + 1] = {0.0f, 1.0f, 0.0f, 0, 0, 0};
+  MeshVertex nan_corner{std::nanf(""), 0.0f, 0.0f, 0, 0, 0};
+  std::vector<TopoTriangle> t(n);
+  std::vector<TriRecord> r(n);
+  std::vector<TriCell> cells(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    t[i] = TopoTriangle{};
+    t[i].v[0] = &v[i];
+    t[i].v[1] = &v[i + 1];
+    t[i].v[2] = &v[n + 1];
+    t[i].normal[2] = 1.0f;
+    toptri_set_bit(&t[i], TRI_BIT_NORMAL_VALID);
+    r[i].topo = &t[i];
+    cells[i] = {&r[i], i + 1 < n ? &cells[i + 1] : nullptr};
+  }
+  t[7].v[1] = t[7].v[0];        // degenerate: skipped
+  t[20000].v[0] = &nan_corner;  // NaN corner: skipped
+  toptri_clear_bit(&t[30000], TRI_BIT_NORMAL_VALID);
+  t[30000].normal[2] = 0.0f;
+
+  const auto dir = std::filesystem::temp_directory_path() / "rv_repair_report_write";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "out.stl";
+  int err = 0;
+  ASSERT_EQ(write_stl_file(path, cells.data(), false, "meshmend", &err), 1) << err;
+  const std::string b = file_bytes(path);
+  ASSERT_EQ(b.size(), 84 + 50 * (n - 2));
+  EXPECT_EQ(b.substr(0, 80), "meshmend" + std::string(72, ' '));
+  uint32_t count = 0;
+  std::memcpy(&count, b.data() + 80, 4);
+  EXPECT_EQ(count, n - 2);
+  std::size_t at = 84;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == 7 || i == 20000) continue;
+    ASSERT_EQ(float_at(b, at + 12), static_cast<float>(i)) << i;  // first corner's x
+    ASSERT_EQ(float_at(b, at + 24), static_cast<float>(i + 1)) << i;
+    ASSERT_EQ(b[at + 48], 0);
+    ASSERT_EQ(b[at + 49], 0);
+    if (i == 30000) {
+      EXPECT_FLOAT_EQ(std::fabs(float_at(b, at + 8)), 1.0f);
+    }
+    at += 50;
+  }
+
+  // No facet to write: a header with the zero-padded name and a zero count.
+  t[0].v[1] = t[0].v[0];
+  cells[0].next = nullptr;
+  ASSERT_EQ(write_stl_file(path, cells.data(), false, "meshmend", &err), 1);
+  std::string empty(84, '\0');
+  std::memcpy(empty.data(), "meshmend", 8);
+  EXPECT_EQ(file_bytes(path), empty);
+  ASSERT_EQ(write_stl_file(path, nullptr, false, "meshmend", &err), 1);
+  EXPECT_EQ(file_bytes(path), empty);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(write_stl_file(dir / "out.stl", cells.data(), false, "meshmend", &err), 0);
+  EXPECT_EQ(err, ENOENT);
+}
