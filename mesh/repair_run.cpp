@@ -27,6 +27,7 @@
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
 #include "mesh/trace.h"
+#include "mesh/tree_build.h"
 #include "mesh/tree_walk.h"
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
@@ -383,15 +384,17 @@ int meshmend_number_shells(int* err, MeshContext* ctx) {
   return orient_items(err, ctx);
 }
 
+namespace {
+int build_links(int check, int mode, const char* caption, const char* check_caption, int* err,
+                MeshContext* ctx);
+}  // namespace
+
 int meshmend_build_topology(int check, int mode, const char* caption, const char* check_caption,
                             int* err, MeshContext* ctx) {
-  int e = 0;
   if (err) *err = 0;
   set_label(caption);
   if (!progress(10)) return 0;
   if (!ctx || !g_run.acc_list || g_run.acc_count <= 0) return 0;
-  RepairTopologyState* topo = repair_topology(ctx);
-  RepairRunState* rs = ctx->run_state;
 
   // The tree over the accumulated triangles.
   const RepairOptions& opts = repair_options();
@@ -406,6 +409,13 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     return 0;
   }
   ctx->tree = root;
+  // Without the tree limits of -l and -n the tree is built on all cores as
+  // the insertions one by one would build it.
+  if (!limits && tree_build_parallel(&g_run.acc_list, static_cast<uint32_t>(g_run.acc_count), true,
+                                     false, ctx) == 1) {
+    accumulator_clear(ctx);
+    return build_links(check, mode, caption, check_caption, err, ctx);
+  }
   // The leaves take the accumulated cells; what they leave (and the rest
   // after a stop) stays on the accumulator for accumulator_clear.
   TriCell* c = g_run.acc_list;
@@ -437,6 +447,18 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     c = next;
   }
   accumulator_clear(ctx);
+  return build_links(check, mode, caption, check_caption, err, ctx);
+}
+
+namespace {
+
+// The rest of the topology build once the tree holds the triangles.
+int build_links(int check, int mode, const char* caption, const char* check_caption, int* err,
+                MeshContext* ctx) {
+  int e = 0;
+  RepairTopologyState* topo = repair_topology(ctx);
+  RepairRunState* rs = ctx->run_state;
+  const RepairOptions& opts = repair_options();
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
@@ -477,6 +499,8 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   }
   return progress(30) ? 1 : 0;
 }
+
+}  // namespace
 
 int meshmend_check_triangles(int kind, const char* caption, const char* second_caption,
                              MeshContext* ctx) {
