@@ -2,8 +2,11 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
+#include <atomic>
 #include <climits>
+#include <new>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +92,51 @@ void free_records(const RunRecords& r) {
   delete r.block;
 }
 
+// fn(TopoTriangle*) once for each triangle of the tree, on all cores, and
+// the sum of its answers: fn must be safe to run at once on different
+// triangles and must not depend on the order. The records end stamped with a
+// fresh visit stamp as the walk in order leaves them.
+template <class Fn>
+int32_t each_triangle_parallel(MeshContext* ctx, Fn&& fn) {
+  constexpr uint32_t kParallelFrom = 4096;
+  if (!ctx || !ctx->tree) return 0;
+  std::vector<TreeNode*> leaves;
+  if (ctx->tri_count >= kParallelFrom) {
+    try {
+      tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
+        leaves.push_back(n);
+        return true;
+      });
+    } catch (const std::bad_alloc&) {
+      leaves.clear();
+    }
+  }
+  int32_t sum = 0;
+  if (leaves.empty()) {
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      sum += fn(t);
+      return true;
+    });
+    return sum;
+  }
+  const uint32_t stamp = ++ctx->visit_stamp;
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, leaves.size(), 16), int32_t{0},
+      [&](const Range& range, int32_t acc) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i)
+          for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+            TriRecord* r = c->tri;
+            if (!r || std::atomic_ref<uint32_t>(r->stamp).exchange(
+                          stamp, std::memory_order_relaxed) == stamp)
+              continue;
+            if (r->topo) acc += fn(r->topo);
+          }
+        return acc;
+      },
+      [](int32_t a, int32_t b) { return a + b; });
+}
+
 // Every triangle of the tree once.
 std::vector<TopoTriangle*> tree_triangles(MeshContext* ctx) {
   std::vector<TopoTriangle*> tris;
@@ -104,19 +152,18 @@ std::vector<TopoTriangle*> tree_triangles(MeshContext* ctx) {
 // Clears the pair-error flags (duplicates, overlaps, intersections) of every
 // triangle.
 void clear_check_flags(MeshContext* ctx) {
-  tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
-    if (t) toptri_clear_pair_errors(t);
-    return true;
+  each_triangle_parallel(ctx, [](TopoTriangle* t) {
+    toptri_clear_pair_errors(t);
+    return 0;
   });
 }
 
 // Clears the intersection flags of every triangle.
 void clear_intersection_flags(MeshContext* ctx) {
-  tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
-    if (!t) return true;
+  each_triangle_parallel(ctx, [](TopoTriangle* t) {
     for (int bit = TRI_BIT_INTERSECT; bit <= TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL; ++bit)
       toptri_clear_bit(t, bit);
-    return true;
+    return 0;
   });
 }
 
@@ -323,11 +370,8 @@ int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx) 
 
 int32_t meshmend_count_linked(MeshContext* ctx) {
   if (!ctx) return 0;
-  int32_t n = 0;
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    if (t && t->nb[0] && t->nb[1] && t->nb[2]) ++n;
-    return true;
-  });
+  const int32_t n = each_triangle_parallel(
+      ctx, [](const TopoTriangle* t) { return t->nb[0] && t->nb[1] && t->nb[2] ? 1 : 0; });
   if (RepairRunState* rs = kernel_state(ctx)) rs->result_counters[0] = n;
   if (RepairRunBlock* b = repair_run_block(ctx)) b->three_neighbour_count = n;
   return n;
