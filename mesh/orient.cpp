@@ -87,6 +87,98 @@ struct EdgeKeyHash {
   }
 };
 
+// ---- Seed search -------------------------------------------------------------------------
+
+// The walk of TreeSeedCursor (leaf cells left before right, each record
+// stamped at its first sight with the current visit stamp, a finished leaf
+// given `done` = 1) that can pass over a long run of cells no seed can come
+// from on all cores, leaving the stamps and marks the walk in order leaves.
+class SeedWalk {
+ public:
+  void start(TreeNode* root) {
+    leaves_.clear();
+    tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
+      leaves_.push_back(n);
+      return true;
+    });
+    leaf_ = 0;
+    cell_ = leaves_.empty() ? nullptr : leaves_[0]->tris;
+  }
+
+  // The next cell not yet stamped whose record may seed (wanted(r) with
+  // r->topo set); null at the end.
+  template <class Wanted>
+  TriCell* next(MeshContext* ctx, Wanted&& wanted) {
+    constexpr int kProbe = 4096;  // cells looked at in order before the jump
+    const uint32_t stamp = ctx->visit_stamp;
+    for (int passed = 0;; ++passed) {
+      if (passed == kProbe) jump(stamp, wanted);
+      TriCell* c = step(stamp);
+      if (!c) return nullptr;
+      if (wanted(c->tri)) return c;
+    }
+  }
+
+ private:
+  TriCell* step(uint32_t stamp) {
+    while (leaf_ < leaves_.size()) {
+      while (TriCell* c = cell_) {
+        cell_ = c->next;
+        TriRecord* r = c->tri;
+        if (!r || r->stamp == stamp) continue;
+        r->stamp = stamp;
+        return c;
+      }
+      leaves_[leaf_]->done = 1;
+      if (++leaf_ < leaves_.size()) cell_ = leaves_[leaf_]->tris;
+    }
+    return nullptr;
+  }
+
+  // Moves to the leaf of the first unstamped wanted cell, stamping on the
+  // way what the walk in order would stamp and finishing the leaves passed.
+  template <class Wanted>
+  void jump(uint32_t stamp, Wanted& wanted) {
+    using Range = tbb::blocked_range<std::size_t>;
+    if (leaf_ + 1 >= leaves_.size()) return;
+    const std::size_t from = leaf_ + 1, n = leaves_.size();
+    auto seeds = [&](const TreeNode* leaf) {
+      for (const TriCell* c = leaf->tris; c; c = c->next)
+        if (c->tri && c->tri->stamp != stamp && wanted(c->tri)) return true;
+      return false;
+    };
+    // The rest of the current leaf in order: a seed there ends the jump.
+    for (const TriCell* c = cell_; c; c = c->next)
+      if (c->tri && c->tri->stamp != stamp && wanted(c->tri)) return;
+    const std::size_t to = tbb::parallel_reduce(
+        Range(from, n, 64), n,
+        [&](const Range& rg, std::size_t best) {
+          for (std::size_t i = rg.begin(); i != rg.end() && i < best; ++i)
+            if (seeds(leaves_[i])) return i;
+          return best;
+        },
+        [](std::size_t a, std::size_t b) { return std::min(a, b); });
+    // Every record of the leaves before `to` (and of the current one) is
+    // stamped: none of them can seed.
+    for (TriCell* c = cell_; c; c = c->next)
+      if (c->tri) c->tri->stamp = stamp;
+    leaves_[leaf_]->done = 1;
+    tbb::parallel_for(Range(from, to, 64), [&](const Range& rg) {
+      for (std::size_t i = rg.begin(); i != rg.end(); ++i) {
+        for (TriCell* c = leaves_[i]->tris; c; c = c->next)
+          if (c->tri) std::atomic_ref<uint32_t>(c->tri->stamp).store(stamp, std::memory_order_relaxed);
+        leaves_[i]->done = 1;
+      }
+    });
+    leaf_ = to;
+    cell_ = to < n ? leaves_[to]->tris : nullptr;
+  }
+
+  std::vector<TreeNode*> leaves_;
+  std::size_t leaf_ = 0;
+  TriCell* cell_ = nullptr;
+};
+
 // ---- Orientation pass ---------------------------------------------------------------------
 
 enum class Step { kOk, kStop, kMemory };
@@ -386,11 +478,17 @@ Step OrientPass::run() {
   ++ctx_->visit_stamp;
   std::vector<TopoTriangle*> fallback;  // slivers that could seed, in search order
   std::size_t fallback_next = 0;
-  TreeSeedCursor cursor;
-  cursor.start(root_, 1);
+  SeedWalk cursor;
+  cursor.start(root_);
+  // Outside mode 2 a triangle oriented or on a multiple edge is passed over.
+  auto wanted = [this](const TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    return t && (mode_ == 2 || !(toptri_bit(t, TRI_BIT_NORMAL_VALID) ||
+                                 toptri_bit(t, TRI_BIT_MULTI_EDGE)));
+  };
   for (;;) {
     TopoTriangle* s = nullptr;
-    while (TriCell* cell = cursor.next(ctx_)) {
+    while (TriCell* cell = cursor.next(ctx_, wanted)) {
       TopoTriangle* t = cell->tri->topo;
       if (!has_corners(t)) continue;
       // Oriented triangles seed nothing; only mode 2 looks at their shape.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -410,3 +411,61 @@ TEST_F(OrientTest, StopEndsThePassWithoutError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A closed box of (n x n squares per face) x 2 triangles, facing inward.
+void add_inward_grid_box(float x0, float size, int n, const std::function<void(Pt, Pt, Pt)>& add) {
+  const float s = size / static_cast<float>(n);
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side)
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          auto p = [&](int a, int b) {
+            Pt q{};
+            q[axis] = side * size;
+            q[(axis + 1) % 3] = a * s;
+            q[(axis + 2) % 3] = b * s;
+            q[0] += x0;
+            return q;
+          };
+          // Inward on both sides: the winding turns with the side.
+          if (side == 0) {
+            add(p(i, j), p(i + 1, j), p(i + 1, j + 1));
+            add(p(i, j), p(i + 1, j + 1), p(i, j + 1));
+          } else {
+            add(p(i, j), p(i + 1, j + 1), p(i + 1, j));
+            add(p(i, j), p(i, j + 1), p(i + 1, j + 1));
+          }
+        }
+}
+
+}  // namespace
+
+// After the first body is flooded the seed search passes thousands of
+// oriented cells at once: every body still gets its own seed and turns
+// outward, and every record and leaf ends marked as the walk leaves them.
+TEST_F(OrientTest, SeedSearchPassesLongOrientedRunsAtOnce) {
+  auto put = [&](Pt a, Pt b, Pt c) { add(a, b, c); };
+  add_inward_grid_box(0.0f, 10.0f, 30, put);   // 10800 triangles
+  add_inward_grid_box(20.0f, 1.0f, 1, put);    // 12
+  add_inward_grid_box(40.0f, 10.0f, 20, put);  // 4800
+  build_topology();
+  ASSERT_EQ(orient(), 1);
+  EXPECT_EQ(rs.orient_components, 3);
+  EXPECT_EQ(rs.orient_inconsistent, 0);
+  EXPECT_EQ(count_bit(TRI_BIT_NORMAL_VALID), static_cast<int>(tris().size()));
+  for (TopoTriangle* t : tris()) {
+    ASSERT_EQ(t->rec->stamp, ctx.visit_stamp);
+    // Outward: the normal points away from its box's centre.
+    const float cx = t->v[0]->x < 15.0f ? 5.0f : t->v[0]->x < 30.0f ? 20.5f : 45.0f;
+    const float cyz = t->v[0]->x < 15.0f ? 5.0f : t->v[0]->x < 30.0f ? 0.5f : 5.0f;
+    const double d = t->normal[0] * (t->v[0]->x - cx) + t->normal[1] * (t->v[0]->y - cyz) +
+                     t->normal[2] * (t->v[0]->z - cyz);
+    ASSERT_GT(d, 0.0);
+  }
+  tree_walk_leaves(ctx.tree, nullptr, 3, [](TreeNode* n) {
+    EXPECT_EQ(n->done, 1u);
+    return true;
+  });
+}
