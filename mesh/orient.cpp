@@ -202,6 +202,14 @@ class OrientPass {
                       int kind);
   Step note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i);
   void plane(TopoTriangle* t) { toptri_compute_plane(t, rs_->normal_flag, &rs_->orient_normals, nullptr, ctx_); }
+  // The flood one by one reads no normal: a reached triangle is marked
+  // oriented at once (as its plane would mark it) and its plane waits for
+  // flush_planes, on all cores, before anything reads it.
+  void plane_later(TopoTriangle* t) {
+    toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+    pending_.push_back(t);
+  }
+  void flush_planes();
 
   TreeNode* root_;
   RepairRunState* rs_;
@@ -209,7 +217,7 @@ class OrientPass {
   bool rays_;
   int mode_;
   double sliver_limit_;
-  std::vector<TopoTriangle*> queue_, deferred_, slivers_;
+  std::vector<TopoTriangle*> queue_, deferred_, slivers_, pending_;
   std::unordered_set<std::pair<const void*, const void*>, EdgeKeyHash> noted_;
 };
 
@@ -268,7 +276,7 @@ Step OrientPass::visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& qu
     }
     if (mode_ == 1) continue;
     toptri_align_if_unoriented(q, r, i, ctx_);
-    plane(r);
+    plane_later(r);
     queue.push_back(r);
   }
   return Step::kOk;
@@ -462,10 +470,24 @@ Step OrientPass::seed(TopoTriangle* s) {
   plane(s);
   queue_.push_back(s);
   Step st = propagate(queue_, 1);
-  if (st != Step::kOk) return st;
-  st = propagate(deferred_, 2);
+  if (st == Step::kOk) st = propagate(deferred_, 2);
+  flush_planes();
   queue_.clear();
   return st;
+}
+
+void OrientPass::flush_planes() {
+  using Range = tbb::blocked_range<std::size_t>;
+  const int flag = rs_->normal_flag;
+  rs_->orient_normals += tbb::parallel_reduce(
+      Range(0, pending_.size(), 1024), 0,
+      [&](const Range& rg, int count) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+          toptri_compute_plane(pending_[k], flag, &count, nullptr, ctx_);
+        return count;
+      },
+      [](int a, int b) { return a + b; });
+  pending_.clear();
 }
 
 Step OrientPass::run() {
