@@ -45,10 +45,10 @@ int32_t error_triangle_kind(const TopoTriangle* t, int run_mode);
 // stays in the repaired model.
 int32_t error_file_kind(const TopoTriangle* t, int run_mode);
 
-// Writes the triangles of the list as STL (ASCII with ascii, else binary,
-// "solid <solid>") to target through a new file in its folder that is renamed
-// over it when complete. 1; 0 with *error (an errno value) set and no file
-// left behind.
+// Writes the triangles of the list (each at most once) as STL (ASCII with
+// ascii, else binary, "solid <solid>") to target through a new file in its
+// folder that is renamed over it when complete. 1; 0 with *error (an errno
+// value) set and no file left behind.
 int write_stl_file(const std::filesystem::path& target, const TriCell* list, bool ascii,
                    const char* solid, int* error);
 // The same as binary STL for n triangles in that order, each at most once;
