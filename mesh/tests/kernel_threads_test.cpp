@@ -177,14 +177,6 @@ Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = fal
   return s;
 }
 
-std::vector<fs::path> stl_models(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".stl") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // A hash of every leaf: its box and its triangle ids in list order.
 struct TreeShape {
   uint64_t hash = 1469598103934665603ull;

@@ -137,14 +137,6 @@ void expect_same(const Outcome& a, const Outcome& b, const std::string& what) {
                                   << a.words.size() << " / " << b.words.size();
 }
 
-std::vector<fs::path> stl_models(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".stl") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // A scratch file of this process: test runs side by side do not share it.
 fs::path scratch_path(const std::string& name) {
   return fs::temp_directory_path() / ("read_shared_" + name + "_" + std::to_string(getpid()) + ".stl");
