@@ -106,15 +106,6 @@ void number_targets(const std::vector<int32_t*>& targets) {
   }
 }
 
-bool has_edge(const TopoTriangle* t, const MeshVertex* a, const MeshVertex* b) {
-  for (int i = 0; i < 3; ++i) {
-    const MeshVertex* p = t->v[i];
-    const MeshVertex* q = t->v[(i + 1) % 3];
-    if ((p == a && q == b) || (p == b && q == a)) return true;
-  }
-  return false;
-}
-
 // Sets the output number of every corner vertex to `unseen` and answers
 // whether a triangle has a neighbour that does not list it back or does not
 // share the edge: what trilist_check_neighbours would mend.
@@ -130,7 +121,7 @@ bool reset_corners_find_broken_links(const std::vector<TopoTriangle*>& tris, int
         const TopoTriangle* n = t->nb[i];
         if (!n) continue;
         if ((n->nb[0] != t && n->nb[1] != t && n->nb[2] != t) ||
-            !has_edge(n, t->v[i], t->v[(i + 1) % 3]))
+            !toptri_edge_of_vertices(t->v[i], t->v[(i + 1) % 3], n, nullptr))
           broken.store(true, std::memory_order_relaxed);
       }
     }

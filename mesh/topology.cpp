@@ -524,16 +524,6 @@ bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshC
 
 // ---- Tree search ---------------------------------------------------------------------------
 
-// Whether any edge j of r joins a and b (either direction).
-bool has_edge(const TopoTriangle* r, const MeshVertex* a, const MeshVertex* b) {
-  for (int j = 0; j < 3; ++j) {
-    const MeshVertex* x = r->v[j];
-    const MeshVertex* y = r->v[(j + 1) % 3];
-    if ((x == a && y == b) || (x == b && y == a)) return true;
-  }
-  return false;
-}
-
 bool lists_neighbour(const TopoTriangle* r, const TopoTriangle* t) {
   return r->nb[0] == t || r->nb[1] == t || r->nb[2] == t;
 }
@@ -661,7 +651,7 @@ bool search_node(TreeNode* node, EdgeSearch& s, RepairRunState* rs, MeshContext*
   }
   for (TriCell* c = node->tris; c; c = c->next) {
     TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
-    if (!r || r == t || !has_corners(r) || !has_edge(r, a, b)) continue;
+    if (!r || r == t || !has_corners(r) || !toptri_edge_of_vertices(a, b, r, nullptr)) continue;
     if (toptri_same_vertices(r, t)) continue;
     return link_found(r, s, rs, ctx);
   }
