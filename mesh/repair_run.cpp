@@ -273,6 +273,7 @@ int meshmend_setup(int reset, MeshContext** ctx_out) {
   g_run.added = nullptr;
   g_run.added_count = 0;
   g_run.base_percent = 30;
+  g_run.items_stale = false;
   if (ctx_out) *ctx_out = ctx;
   return 1;
 }
@@ -425,6 +426,7 @@ int meshmend_number_shells(int* err, MeshContext* ctx) {
   ErrorItemList& items = error_items();
   if (!error_items_build(0, &items, err, ctx)) return 0;
   error_items_sort(&items);
+  if (ctx == g_run.context) g_run.items_stale = false;
   return orient_items(err, ctx);
 }
 
@@ -535,6 +537,7 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   }
   if (!progress(24)) return 0;
   error_items_sort(&error_items());
+  if (ctx == g_run.context) g_run.items_stale = false;
   if (!progress(27)) return 0;
   if (!progress(29)) return 0;
   if (!orient_items(&e, ctx)) {
@@ -612,8 +615,7 @@ int meshmend_repair(const char* caption, const char* stitch_caption, const char*
     if (!progress(base + 9)) return 0;
   }
   if (opts.has('b') || g_run.added_count > 0 || g_run.added) {
-    if (!error_items_build(0, &error_items(), &err, ctx)) return 0;
-    error_items_sort(&error_items());
+    g_run.items_stale = true;
     trilist_free(&g_run.added, ctx);
     g_run.added_count = 0;
   }
@@ -621,12 +623,14 @@ int meshmend_repair(const char* caption, const char* stitch_caption, const char*
   if (!progress(40)) return 0;
   if (opts.has('d')) {
     int changed = 0;
-    if (!meshmend_refine(&error_items(), &changed, &err, ctx)) return 0;
+    ErrorItemList* items = meshmend_items(&err, ctx);
+    if (!items || !meshmend_refine(items, &changed, &err, ctx)) return 0;
     if (!progress(45)) return 0;
     if (changed && !meshmend_retopologise(&err, ctx)) return 0;
   }
   if (!progress(50)) return 0;
   if (check) {
+    if (!meshmend_items(&err, ctx)) return 0;
     set_label(check_caption);
     clear_intersection_flags(ctx);
     check_intersections(0, ctx);
@@ -635,14 +639,26 @@ int meshmend_repair(const char* caption, const char* stitch_caption, const char*
   if (!progress(60)) return 0;
   if (fix_intersections) {
     if (!progress(61)) return 0;
+    ErrorItemList* items = meshmend_items(&err, ctx);
+    if (!items) return 0;
     IntersectionSet cuts{};
     if (!progress(62)) return 0;
-    const int ok = meshmend_fix_intersections(&error_items(), &cuts, &err, ctx);
+    const int ok = meshmend_fix_intersections(items, &cuts, &err, ctx);
     isect_set_free(&cuts, ctx);
     if (!ok) return meshmend_error_exit(err);
     if (!progress(70)) return 0;
   }
   return progress(80) ? 1 : 0;
+}
+
+ErrorItemList* meshmend_items(int* err, MeshContext* ctx) {
+  ErrorItemList& items = error_items();
+  if (ctx == g_run.context && g_run.items_stale) {
+    if (!error_items_build(0, &items, err, ctx)) return nullptr;
+    error_items_sort(&items);
+    g_run.items_stale = false;
+  }
+  return &items;
 }
 
 // ---- Result --------------------------------------------------------------------------------
@@ -670,7 +686,10 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
   if (mode == 4 || mode == 54) {
     if (!error_items_build(0, &items, &err, ctx)) return nullptr;
     error_items_sort(&items);
+    if (ctx == g_run.context) g_run.items_stale = false;
     if (fix_intersections && !pair_items(ctx)) return nullptr;
+  } else if (!meshmend_items(&err, ctx)) {
+    return nullptr;
   }
   error_items_prepare(&items, ctx);
   if (!progress(95)) return nullptr;

@@ -31,6 +31,7 @@
 #include "mesh/triangles.h"
 
 struct TextureSpaces;
+struct ErrorItemList;
 
 // Offset and scale of the tool's output (zero at creation): offset switch,
 // offset x, y, z, scale switch, scale x, y, z.
@@ -138,6 +139,8 @@ struct MeshmendRun {
   TriCell* added = nullptr;
   int32_t added_count = 0;
   int base_percent = 30;              // base percentage of the repair stages
+  // The mesh changed since the error items were numbered (meshmend_items).
+  bool items_stale = false;
 };
 MeshmendRun& meshmend_run();
 // The records of the current run when ctx is its context, else null.
@@ -176,9 +179,15 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
                             int* err, MeshContext* ctx);
 int meshmend_check_triangles(int kind, const char* caption, const char* second_caption,
                              MeshContext* ctx);
+// The error items (and the triangles' shell numbers) are numbered again once
+// the repair changed the mesh, when they are next asked for through
+// meshmend_items: the steps of the run that read them ask so themselves.
 int meshmend_repair(const char* caption, const char* stitch_caption, const char* smooth_caption,
                     const char* gap_caption, int check, const char* check_caption,
                     int fix_intersections, MeshContext* ctx);
+// The error items of the current mesh: numbered and sorted again first when
+// the mesh changed since. Null on a stop or, with *err = 1, exhausted memory.
+ErrorItemList* meshmend_items(int* err, MeshContext* ctx);
 // The result group; answers its first new record or null. *first gets its word
 // offset in the model buffer. The faces take their texture spaces from
 // textures (may be null).

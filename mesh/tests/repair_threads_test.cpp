@@ -59,6 +59,8 @@ class RepairThreadsTest : public RepairStageTest {
   Snapshot take() {
     Snapshot s;
     s.printed = out;
+    int err = 0;
+    if (!meshmend_items(&err, ctx)) ADD_FAILURE() << "the error items were not numbered";
     std::unordered_map<const TopoTriangle*, int64_t> index;
     std::vector<TopoTriangle*> tris;
     tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
@@ -189,6 +191,27 @@ TEST_F(RepairThreadsTest, ParallelShellsAreTheFloodsShells) {
     reset();
     out.clear();
   }
+}
+
+// After a repair that filled a gap the items are numbered again when asked
+// for: one closed piece of twelve triangles.
+TEST_F(RepairThreadsTest, ItemsAfterARepairAreNumberedWhenAskedFor) {
+  ASSERT_TRUE(start({"-m", "0.00001", "-g", "1e9", "-G", "0.0"}, cube_without_facet()));
+  ASSERT_EQ(error_items().count, 1);
+  EXPECT_EQ(error_items().records[0].tri_count, 11);
+  ASSERT_EQ(meshmend_repair("Repair", "Stitch", "Smooth", "Gaps", 0, "Check", 0, ctx), 1);
+  int err = 0;
+  ErrorItemList* items = meshmend_items(&err, ctx);
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->count, 1);
+  EXPECT_EQ(items->records[0].tri_count, 12);
+  EXPECT_EQ(items->records[0].open_count, 0);
+  int32_t shell_one = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    shell_one += t->shell == 1 ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(shell_one, 12);
 }
 
 }  // namespace
