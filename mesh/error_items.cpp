@@ -12,6 +12,17 @@ int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx
   return shells_build(mode, items, err, ctx);
 }
 
+int error_items_build_counting(ErrorItemList* items, int32_t* linked, bool* reset_normals,
+                               int* err, MeshContext* ctx) {
+  if (linked) *linked = -1;
+  if (!items || !ctx) {
+    if (reset_normals) *reset_normals = false;
+    return 0;
+  }
+  shells_free(items, ctx);
+  return shells_build_counting(items, linked, reset_normals, err, ctx);
+}
+
 int error_items_sort(ErrorItemList* items) { return items ? shells_sort_by_area(items) : 0; }
 
 int error_items_prepare(ErrorItemList* items, MeshContext* ctx) {

@@ -369,12 +369,20 @@ int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx) 
 
 // ---- Topology -----------------------------------------------------------------------------
 
+namespace {
+
+void store_linked_count(int32_t n, MeshContext* ctx) {
+  if (RepairRunState* rs = kernel_state(ctx)) rs->result_counters[0] = n;
+  if (RepairRunBlock* b = repair_run_block(ctx)) b->three_neighbour_count = n;
+}
+
+}  // namespace
+
 int32_t meshmend_count_linked(MeshContext* ctx) {
   if (!ctx) return 0;
   const int32_t n = each_triangle_parallel(
       ctx, [](const TopoTriangle* t) { return t->nb[0] && t->nb[1] && t->nb[2] ? 1 : 0; });
-  if (RepairRunState* rs = kernel_state(ctx)) rs->result_counters[0] = n;
-  if (RepairRunBlock* b = repair_run_block(ctx)) b->three_neighbour_count = n;
+  store_linked_count(n, ctx);
   return n;
 }
 
@@ -390,8 +398,9 @@ void meshmend_compute_planes(MeshContext* ctx) {
 
 namespace {
 
-// Orients the shells of the current items (unless -J) and sets the counts.
-int orient_items(int* err, MeshContext* ctx) {
+// Orients the shells of the current items (unless -J) and sets the counts;
+// normals_reset tells that the normal bits were reset since the mesh changed.
+int orient_items(int* err, MeshContext* ctx, bool normals_reset = false) {
   RepairTopologyState* topo = repair_topology(ctx);
   RepairRunState* rs = kernel_state(ctx);
   if (!rs) return 0;
@@ -399,7 +408,7 @@ int orient_items(int* err, MeshContext* ctx) {
   if (topo) topo->rebuilt_switches[0] = topo->rebuilt_switches[1] = 1;
   const bool orient = !(topo && topo->no_orient);
   if (orient) {
-    tree_reset_normals(ctx->tree);
+    if (!normals_reset) tree_reset_normals(ctx->tree);
     rs->orient_mode = 0;
     rs->flip_flag = 1;
     rs->normal_flag = 1;
@@ -529,18 +538,25 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
     if (err) *err = e;
     return 0;
   }
-  meshmend_count_linked(ctx);
   if (!progress(23)) return 0;
-  if (!error_items_build(0, &error_items(), &e, ctx)) {
+  // The numbering counts the triangles with three neighbours on the way and
+  // resets the normal bits for the orientation.
+  int32_t linked = -1;
+  bool normals_reset = !(topo && topo->no_orient);
+  if (!error_items_build_counting(&error_items(), &linked, &normals_reset, &e, ctx)) {
     if (err) *err = e;
     return 0;
   }
+  if (linked < 0)
+    meshmend_count_linked(ctx);
+  else
+    store_linked_count(linked, ctx);
   if (!progress(24)) return 0;
   error_items_sort(&error_items());
   if (ctx == g_run.context) g_run.items_stale = false;
   if (!progress(27)) return 0;
   if (!progress(29)) return 0;
-  if (!orient_items(&e, ctx)) {
+  if (!orient_items(&e, ctx, normals_reset)) {
     if (err) *err = e;
     return 0;
   }

@@ -246,7 +246,13 @@ void shell_merge_part(ShellRecord* r, const ShellRecord& part) {
 
 enum class Fast { kDone, kFallback, kStop, kMemory };
 
-Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx) {
+// *linked (when given) gets the number of triangles with three neighbours;
+// with reset_normals the normal bits are cleared as tree_reset_normals clears
+// them, and *reset_normals stays true when that was all it does (no
+// hollowing triangle met).
+Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked,
+                           bool* reset_normals) {
+  const bool reset = reset_normals && *reset_normals;
   TreeNode* root = ctx->tree;
   std::vector<TopoTriangle*> tris;
   tris.reserve(ctx->tri_count);
@@ -322,16 +328,28 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx) {
   }
   const std::size_t runs = (n + kShellRun - 1) / kShellRun;
   std::vector<std::vector<ShellRecord>> parts(runs);
+  std::atomic<int64_t> closed{0};
+  std::atomic<bool> hollow{false};
   tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
     for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
       std::vector<ShellRecord>& own = parts[c];
       std::unordered_map<int32_t, std::size_t> slot;
       int32_t last = 0;
       std::size_t last_slot = 0;
+      int64_t three = 0;
       const std::size_t end = std::min(n, (c + 1) * kShellRun);
       for (std::size_t i = c * kShellRun; i < end; ++i) {
         TopoTriangle* t = tris[i];
         t->mark = 0;
+        if (t->nb[0] && t->nb[1] && t->nb[2]) ++three;
+        if (reset) {
+          if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
+            hollow.store(true, std::memory_order_relaxed);
+          } else {
+            toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
+            toptri_clear_bit(t, TRI_BIT_INVERTED_NORMAL);
+          }
+        }
         if (!has_corners(t)) continue;
         const int32_t shell = number[parent[i].load(std::memory_order_relaxed)];
         t->shell = shell;
@@ -348,8 +366,11 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx) {
         }
         shell_add_triangle(&own[last_slot], t);
       }
+      closed.fetch_add(three, std::memory_order_relaxed);
     }
   });
+  if (linked) *linked = static_cast<int32_t>(closed.load());
+  if (reset && hollow.load()) *reset_normals = false;
   for (const std::vector<ShellRecord>& own : parts)
     for (const ShellRecord& part : own) shell_merge_part(&shells->records[part.number - 1], part);
   return Fast::kDone;
@@ -357,7 +378,13 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx) {
 
 }  // namespace
 
-int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx) {
+namespace {
+
+int flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx,
+                int32_t* linked, bool* reset_normals) {
+  if (linked) *linked = -1;
+  const bool reset = reset_normals && *reset_normals;
+  if (reset_normals) *reset_normals = false;
   if (!shells || !ctx) return 0;
   shells->count = 0;
   TreeNode* root = ctx->tree;
@@ -365,7 +392,9 @@ int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, Me
   if (set_mode == 0 && !faces && !g_flood_only) {
     Fast f;
     try {
-      f = shells_build_parallel(shells, ctx);
+      if (reset_normals) *reset_normals = reset;
+      f = shells_build_parallel(shells, ctx, linked, reset_normals);
+      if (f != Fast::kDone && reset_normals) *reset_normals = false;
     } catch (const std::bad_alloc&) {
       shells->count = 0;
       tree_clear_marks(root);
@@ -456,10 +485,21 @@ int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, Me
   return result;
 }
 
+}  // namespace
+
+int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx) {
+  return flood_build(set_mode, faces, shells, err, ctx, nullptr, nullptr);
+}
+
 void shells_set_flood_only(int on) { g_flood_only = on != 0; }
 
 int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx) {
   return shells_flood_build(set_mode, 0, shells, err, ctx);
+}
+
+int shells_build_counting(ShellArray* shells, int32_t* linked, bool* reset_normals, int* err,
+                          MeshContext* ctx) {
+  return flood_build(0, 0, shells, err, ctx, linked, reset_normals);
 }
 
 // ---- Sorting --------------------------------------------------------------------------------

@@ -66,6 +66,13 @@ void shell_array_release(ShellArray* array);
 // keeps each flood inside its seed's triangle set; callers use 0. Marks are
 // clear afterwards. 1; 0 on a stop or (with *err = 1) exhausted memory.
 int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx);
+// shells_build with set mode 0 that, when it numbers on all cores (see
+// shells_set_flood_only), also counts the triangles with three neighbours
+// into *linked (-1 otherwise) and, asked to by a true *reset_normals, does
+// what tree_reset_normals would do to the triangles when no hollowing
+// triangle is met; *reset_normals tells afterwards whether it did.
+int shells_build_counting(ShellArray* shells, int32_t* linked, bool* reset_normals, int* err,
+                          MeshContext* ctx);
 // The builder's flood shared with faces_build: with faces set, each seed gets a
 // fresh modification stamp as its set number, the flood crosses only edges
 // that toptri_can_cross allows, members take the set number and shell of the

@@ -17,6 +17,7 @@
 #include "mesh/shells.h"
 #include "mesh/tests/repair_stage_fixture.h"
 #include "mesh/tests/thread_runs.h"
+#include "mesh/triangles.h"
 
 namespace fs = std::filesystem;
 
@@ -212,6 +213,58 @@ TEST_F(RepairThreadsTest, ItemsAfterARepairAreNumberedWhenAskedFor) {
     return true;
   });
   EXPECT_EQ(shell_one, 12);
+}
+
+// The numbering's count of triangles with three neighbours is the run's count.
+TEST_F(RepairThreadsTest, ShellNumberingCountsTheLinkedTriangles) {
+  ASSERT_TRUE(start({"-m", "0.0001"}, grid_box_facets({0, 0, 0}, {10, 7, 5}, 40, {"z+"})));
+  const int32_t expected = meshmend_count_linked(ctx);
+  ASSERT_GT(expected, 0);
+  ASSERT_LT(expected, static_cast<int32_t>(ctx->tri_count));
+  int32_t linked = -1;
+  int err = 0;
+  bool reset = false;
+  ASSERT_EQ(error_items_build_counting(&error_items(), &linked, &reset, &err, ctx), 1);
+  EXPECT_EQ(linked, expected);
+  EXPECT_FALSE(reset);
+  shells_set_flood_only(1);
+  reset = true;
+  ASSERT_EQ(error_items_build_counting(&error_items(), &linked, &reset, &err, ctx), 1);
+  EXPECT_EQ(linked, -1);  // the flood does neither
+  EXPECT_FALSE(reset);
+}
+
+// Resetting the normal bits while numbering leaves what tree_reset_normals
+// leaves.
+TEST_F(RepairThreadsTest, ShellNumberingResetsTheNormalsAsTheTreeResetDoes) {
+  ASSERT_TRUE(start({"-m", "0.0001"}, grid_box_facets({0, 0, 0}, {10, 7, 5}, 40, {"z+"})));
+  auto statuses = [&]() {
+    std::vector<uint8_t> s;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      s.insert(s.end(), std::begin(t->status), std::end(t->status));
+      return true;
+    });
+    return s;
+  };
+  auto mark_some = [&]() {
+    int i = 0;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      if (i % 3 == 0) toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+      if (i % 5 == 0) toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
+      ++i;
+      return true;
+    });
+  };
+  mark_some();
+  tree_reset_normals(ctx->tree);
+  const std::vector<uint8_t> expected = statuses();
+  mark_some();
+  int32_t linked = -1;
+  int err = 0;
+  bool reset = true;
+  ASSERT_EQ(error_items_build_counting(&error_items(), &linked, &reset, &err, ctx), 1);
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(statuses(), expected);
 }
 
 }  // namespace
