@@ -70,6 +70,7 @@ void accumulator_clear(MeshContext* ctx) {
   if (g_run.acc_list) trilist_free(&g_run.acc_list, ctx);
   g_run.acc_list = nullptr;
   g_run.acc_count = 0;
+  g_run.acc_read_only = true;
   box_init_empty(g_run.acc_box);
 }
 
@@ -269,6 +270,7 @@ int meshmend_setup(int reset, MeshContext** ctx_out) {
   g_run.fill = fill;
   g_run.acc_list = nullptr;
   g_run.acc_count = 0;
+  g_run.acc_read_only = true;
   box_init_empty(g_run.acc_box);
   g_run.added = nullptr;
   g_run.added_count = 0;
@@ -305,6 +307,7 @@ int meshmend_add_record_triangles(const int32_t* record, int* running_count, con
   set_label(caption);
   if (!progress(1)) return 0;
   if (!running_count) accumulator_clear(ctx);
+  g_run.acc_read_only = false;
   const int before = trilist_length(g_run.acc_list);
   int32_t id_counter = 0, running = running_count ? *running_count : 0;
   int err = 0;
@@ -323,6 +326,7 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
   if (added) *added = 0;
   if (!progress(1)) return 0;
   if (!keep) accumulator_clear(ctx);
+  g_run.acc_read_only = false;
   if (!group || rec_subtype(group) != ICKTXT) return 0;
   MeshContext* gctx = mesh_context_from_handle(get_record_word26_ptr(group));
   if (!gctx || !gctx->tree) return 0;
@@ -345,10 +349,12 @@ int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx) 
                      ? trilist_read_stl_shared(&list, box, &count, stream, &e, ctx)
                      : trilist_read_stl(&list, box, limit, &count, stream, nullptr, &e, ctx);
   // The new cells go in front of those already held.
-  if (list) {
+  if (list && g_run.acc_list) {
     TriCell* tail = list;
     while (tail->next) tail = tail->next;
     tail->next = g_run.acc_list;
+    g_run.acc_list = list;
+  } else if (list) {
     g_run.acc_list = list;
   }
   g_run.acc_count += count;
@@ -441,7 +447,7 @@ int meshmend_number_shells(int* err, MeshContext* ctx) {
 
 namespace {
 int build_links(int check, int mode, const char* caption, const char* check_caption, int* err,
-                MeshContext* ctx);
+                bool read_only, MeshContext* ctx);
 }  // namespace
 
 int meshmend_build_topology(int check, int mode, const char* caption, const char* check_caption,
@@ -452,6 +458,7 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   if (!ctx || !g_run.acc_list || g_run.acc_count <= 0) return 0;
 
   // The tree over the accumulated triangles.
+  const bool read_only = g_run.acc_read_only;
   const RepairOptions& opts = repair_options();
   float box[6];
   box_copy(g_run.acc_box, box);
@@ -469,7 +476,7 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   if (!limits && tree_build_parallel(&g_run.acc_list, static_cast<uint32_t>(g_run.acc_count), true,
                                      false, ctx) == 1) {
     accumulator_clear(ctx);
-    return build_links(check, mode, caption, check_caption, err, ctx);
+    return build_links(check, mode, caption, check_caption, err, read_only, ctx);
   }
   // The leaves take the accumulated cells; what they leave (and the rest
   // after a stop) stays on the accumulator for accumulator_clear.
@@ -502,14 +509,15 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     c = next;
   }
   accumulator_clear(ctx);
-  return build_links(check, mode, caption, check_caption, err, ctx);
+  return build_links(check, mode, caption, check_caption, err, read_only, ctx);
 }
 
 namespace {
 
-// The rest of the topology build once the tree holds the triangles.
+// The rest of the topology build once the tree holds the triangles;
+// read_only: they all were just read (no error bit is set).
 int build_links(int check, int mode, const char* caption, const char* check_caption, int* err,
-                MeshContext* ctx) {
+                bool read_only, MeshContext* ctx) {
   int e = 0;
   RepairTopologyState* topo = repair_topology(ctx);
   RepairRunState* rs = ctx->run_state;
@@ -517,7 +525,7 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
-  clear_check_flags(ctx);
+  if (!read_only) clear_check_flags(ctx);
   rs->skip_vertex_merge = 0;
   if (topo) topo->merge_switch = 0;
   const float tol = static_cast<float>(opts.merge_tolerance);

@@ -135,6 +135,9 @@ struct MeshmendRun {
   TriCell* acc_list = nullptr;
   int32_t acc_count = 0;
   float acc_box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  // Every accumulated triangle was read from STL in this run (its error
+  // bits are all clear).
+  bool acc_read_only = true;
   // Triangles added by gap filling, with their count.
   TriCell* added = nullptr;
   int32_t added_count = 0;
