@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
@@ -1018,14 +1020,21 @@ int match_exact(EdgeInput& in, int drop_multi, ScratchScope& scope) {
 // ---- Matching by vertex objects ---------------------------------------------
 //
 // When every vertex has a point of its own (as a weld leaves them) the vertex
-// objects stand for the points: a vertex is numbered in order of its first
-// corner, in its scratch mark (as -1 - number, cleared to 0 after), which
-// numbers it as the corners' point groups would, and no number per corner is
-// needed. The records' consumed flags ride in their bucket entries.
-
-constexpr uint32_t kUsedBit = 0x80000000u;
+// objects stand for the points, and with multi edges left open the links do
+// not depend on any order: an edge is linked when exactly two records (of
+// triangles not on the same three vertices) have its two ends. The vertices
+// are numbered in order of the corner that claims each (their scratch marks
+// hold the numbers, cleared to 0 after) and put in a hash table of their
+// points, which tells whether two of them share a point. An edge's record
+// goes on the list of its lower end (by address); the lists run through the
+// records' own neighbour slots, all empty while the matching runs, and each
+// list is linked on its own.
 
 inline bool point_has_nan(const float* p) { return p[0] != p[0] || p[1] != p[1] || p[2] != p[2]; }
+
+inline bool addr_less(const MeshVertex* a, const MeshVertex* b) {
+  return std::less<const MeshVertex*>()(a, b);
+}
 
 inline uint64_t vertex_key_hash(const uint32_t* k) {
   uint64_t h = (static_cast<uint64_t>(k[0]) << 32 | k[1]) * 0x9E3779B97F4A7C15ull;
@@ -1040,176 +1049,250 @@ inline void vertex_keys(const MeshVertex* v, uint32_t* k) {
   for (int c = 0; c < 3; ++c) k[c] = float_sort_key(p[c]);
 }
 
-// Links as match_exact over the same triangles would (with their point
-// groups; every corner of a group then holds the group's vertex, so no link
-// changes a vertex). 1 linked, with *closed set when every triangle then has
-// three neighbours; 0 when two vertices have one point or a point has a NaN
-// (nothing changed); -1 when memory ran out or a stop was asked.
+constexpr uint32_t kNoEntry = UINT32_MAX;
+constexpr uint64_t kNoSlot = UINT64_MAX;
+
+// A record (3 i + e) kept in a neighbour slot while it waits on a list; the
+// slot never reads as null.
+inline TopoTriangle* list_link(uint32_t next) {
+  return reinterpret_cast<TopoTriangle*>(static_cast<uintptr_t>(next) + 1);
+}
+inline uint32_t list_next(const TopoTriangle* link) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(link) - 1);
+}
+
+// Links as match_exact over the same triangles would with multi edges left
+// open (with their point groups; every corner of a group then holds the
+// group's vertex, so no link changes a vertex). 1 linked, with *closed set
+// when every triangle then has three neighbours; 0 when a triangle already
+// has a neighbour or is listed twice, two vertices have one point or a point
+// has a NaN (nothing changed); -1 when memory ran out or a stop was asked.
 int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
                       ScratchScope& outer, bool* closed) {
   *closed = false;
   const std::size_t m = 3 * n;
-  if (m == 0 || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
+  if (!drop_multi || m == 0 || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
   using Range = tbb::blocked_range<std::size_t>;
-  constexpr std::size_t kGrain = std::size_t{1} << 14;  // corners per block
-  const std::size_t blocks = (m + kGrain - 1) / kGrain;
-  auto vertex = [&](std::size_t k) { return tris[k / 3]->v[k % 3]; };
+  constexpr std::size_t kGrain = std::size_t{1} << 13;  // triangles per block
+  constexpr int32_t kFree = INT32_MAX;
+  const std::size_t blocks = (n + kGrain - 1) / kGrain;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  auto nb_slot = [&](uint32_t r) { return std::atomic_ref<TopoTriangle*>(tris[r / 3]->nb[r % 3]); };
+  uint32_t* at = outer.alloc<uint32_t>(blocks + 1);
+  if (!at) return -1;
+  // body(i, count) for the triangles of each block, on all cores: at[b + 1]
+  // gets the block's count; true when a body answered true.
+  auto each_block = [&](auto&& body) {
+    std::atomic<bool> any{false};
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      uint32_t c = 0;
+      bool hit = false;
+      for (std::size_t i = b * kGrain, e = std::min(n, (b + 1) * kGrain); i < e; ++i)
+        hit = body(i, c) || hit;
+      at[b + 1] = c;
+      if (hit) any.store(true, std::memory_order_relaxed);
+    });
+    at[0] = 0;
+    for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+    return any.load();
+  };
   auto clear_marks = [&]() {
     tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
     });
   };
-  mark_vertices_first_corner(tris, n);
-  uint32_t* at = outer.alloc<uint32_t>(blocks + 1);
-  if (!at) {
-    clear_marks();
-    return -1;
-  }
-  std::atomic<bool> nan{false};
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    uint32_t c = 0;
-    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
-      MeshVertex* v = vertex(k);
-      if (mark(v).load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
-      ++c;
-      if (point_has_nan(vertex_point(v))) nan.store(true, std::memory_order_relaxed);
-    }
-    at[b + 1] = c;
-  });
-  if (nan.load()) {
+  auto empty_slots = [&]() {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (TopoTriangle*& s : tris[i]->nb) s = nullptr;
+    });
+  };
+  // Every mark free; every neighbour slot must be empty.
+  if (each_block([&](std::size_t i, uint32_t&) {
+        TopoTriangle* t = tris[i];
+        for (MeshVertex* v : t->v) mark(v).store(kFree, std::memory_order_relaxed);
+        return t->nb[0] || t->nb[1] || t->nb[2];
+      })) {
     clear_marks();
     return 0;
   }
-  at[0] = 0;
-  for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+  // Each vertex claimed by one of its corners (its mark then holds the corner).
+  const bool nan = each_block([&](std::size_t i, uint32_t& c) {
+    bool bad = false;
+    for (std::size_t k = 3 * i; k < 3 * i + 3; ++k) {
+      MeshVertex* v = tris[i]->v[k - 3 * i];
+      int32_t seen = kFree;
+      if (mark(v).load(std::memory_order_relaxed) != kFree ||
+          !mark(v).compare_exchange_strong(seen, static_cast<int32_t>(k), std::memory_order_relaxed))
+        continue;
+      ++c;
+      bad = bad || point_has_nan(vertex_point(v));
+    }
+    return bad;
+  });
   const std::size_t u = at[blocks];
-  // One block holds first a table of the vertices' points, then the edge
-  // records bucketed on their lower vertex.
   std::size_t cap = 64;
   while (cap < 2 * u) cap <<= 1;
-  ScratchScope scope;
-  uint32_t* block = scope.alloc<uint32_t>(std::max(m, 2 * cap));
-  // start[q] counts bucket q - 1, then is bucket q's start; filling moves it
-  // to the bucket's end.
-  uint32_t* start = scope.alloc_zero<uint32_t>(u + 1);
-  if (!block || !start) {
+  // Claiming corners by point, each beside the high half of its point's hash.
+  uint64_t* table = nan ? nullptr : outer.alloc<uint64_t>(cap);
+  if (!table) {
     clear_marks();
-    return -1;
+    return nan ? 0 : -1;
   }
-  auto** table = reinterpret_cast<MeshVertex**>(block);
   tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
-    std::memset(static_cast<void*>(table + r.begin()), 0, (r.end() - r.begin()) * sizeof(MeshVertex*));
+    std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint64_t));
   });
-  // Numbers, and every vertex into the table: two vertices meeting in one
-  // slot's point share it.
+  // The claiming corners number their vertices (mark -1 - number) and put
+  // them in the table: two vertices meeting in one slot's point share it.
   const std::size_t mask = cap - 1;
-  std::atomic<bool> shared{false};
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    uint32_t c = at[b];
-    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
-      MeshVertex* v = vertex(k);
-      auto a = mark(v);
-      if (a.load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
-      a.store(-1 - static_cast<int32_t>(c++), std::memory_order_relaxed);
-      uint32_t key[3];
-      vertex_keys(v, key);
-      for (std::size_t h = vertex_key_hash(key) & mask;; h = (h + 1) & mask) {
-        std::atomic_ref<MeshVertex*> slot(table[h]);
-        MeshVertex* seen = nullptr;
-        if (slot.compare_exchange_strong(seen, v, std::memory_order_relaxed)) break;
-        uint32_t other[3];
-        vertex_keys(seen, other);
-        if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
-          shared.store(true, std::memory_order_relaxed);
-          break;
+  const bool shared = [&] {
+    std::atomic<bool> any{false};
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      // Claimers in batches, their slots fetched ahead.
+      constexpr std::size_t kBatch = 16;
+      struct Claim {
+        uint32_t k;
+        uint32_t key[3];
+        std::size_t h;
+        uint64_t tag;
+      } batch[kBatch];
+      std::size_t len = 0;
+      auto insert = [&](const Claim& c) {
+        const uint64_t word = c.tag << 32 | c.k;
+        for (std::size_t h = c.h;; h = (h + 1) & mask) {
+          std::atomic_ref<uint64_t> slot(table[h]);
+          uint64_t seen = kNoSlot;
+          if (slot.compare_exchange_strong(seen, word, std::memory_order_relaxed)) return true;
+          if (seen >> 32 != c.tag) continue;
+          const auto other_k = static_cast<uint32_t>(seen);
+          uint32_t other[3];
+          vertex_keys(tris[other_k / 3]->v[other_k % 3], other);
+          if (other[0] == c.key[0] && other[1] == c.key[1] && other[2] == c.key[2]) return false;
         }
+      };
+      auto flush = [&] {
+        bool ok = true;
+        for (std::size_t j = 0; j < len; ++j) ok = insert(batch[j]) && ok;
+        len = 0;
+        if (!ok) any.store(true, std::memory_order_relaxed);
+      };
+      uint32_t number = at[b];
+      for (std::size_t k = 3 * b * kGrain, e = std::min(m, 3 * (b + 1) * kGrain); k < e; ++k) {
+        MeshVertex* v = tris[k / 3]->v[k % 3];
+        if (mark(v).load(std::memory_order_relaxed) != static_cast<int32_t>(k)) continue;
+        mark(v).store(-1 - static_cast<int32_t>(number++), std::memory_order_relaxed);
+        Claim& c = batch[len++];
+        c.k = static_cast<uint32_t>(k);
+        vertex_keys(v, c.key);
+        const uint64_t hash = vertex_key_hash(c.key);
+        c.h = hash & mask;
+        c.tag = hash >> 32;
+        __builtin_prefetch(&table[c.h]);
+        if (len == kBatch) flush();
       }
-    }
-  });
-  if (shared.load()) {
+      flush();
+    });
+    return any.load();
+  }();
+  if (shared) {
     clear_marks();
     return 0;
   }
-  auto number = [&](std::size_t k) {
-    return static_cast<uint32_t>(-1 - vertex(k)->mark);
-  };
-  auto ends = [&](uint32_t r, uint32_t& a, uint32_t& b) {
-    a = number(r);
-    b = number(r - r % 3 + (r % 3 + 1) % 3);
+  // The table's room then holds the first record of each vertex's list.
+  auto* head = reinterpret_cast<uint32_t*>(table);
+  tbb::parallel_for(Range(0, u, std::size_t{1} << 16), [&](const Range& r) {
+    std::memset(static_cast<void*>(head + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
+  });
+  // Every edge of two ends onto the list of its lower end. A record found on
+  // a list already belongs to a triangle listed twice.
+  const bool twice = each_block([&](std::size_t i, uint32_t& c) {
+    TopoTriangle* t = tris[i];
+    bool again = false;
+    for (uint32_t e = 0; e < 3; ++e) {
+      MeshVertex* a = t->v[e];
+      MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
+      if (a == b) continue;
+      const auto q = static_cast<std::size_t>(-1 - mark(addr_less(a, b) ? a : b).load(std::memory_order_relaxed));
+      const auto r = static_cast<uint32_t>(3 * i + e);
+      const uint32_t next = std::atomic_ref<uint32_t>(head[q]).exchange(r, std::memory_order_relaxed);
+      again = nb_slot(r).exchange(list_link(next), std::memory_order_relaxed) != nullptr || again;
+      ++c;
+    }
+    return again;
+  });
+  if (twice) {
+    empty_slots();
+    clear_marks();
+    return 0;
+  }
+  // The stop is polled once per record, as the sequential matching polls.
+  const std::size_t records = at[blocks];
+  if (topo_poll_stop_n(records) != records) {
+    empty_slots();
+    clear_marks();
+    return -1;
+  }
+  // Each list: its records taken off (their slots emptied) and sorted by
+  // their higher end; an end shared by exactly two records is linked.
+  struct Use {
+    const MeshVertex* hi;
+    uint32_t r;
   };
   auto higher = [&](uint32_t r) {
-    uint32_t a, b;
-    ends(r & ~kUsedBit, a, b);
-    return std::max(a, b);
+    TopoTriangle* t = tris[r / 3];
+    const uint32_t e = r % 3;
+    MeshVertex* a = t->v[e];
+    MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
+    return addr_less(a, b) ? b : a;
   };
-  auto less = edge_record_order(higher, tris);
-  auto is_start = [&](uint32_t r) {
-    uint32_t a, b;
-    ends(r, a, b);
-    return a < b;
-  };
-  // Calls f(record, lower end) for the edges of triangles [lo, hi) that have
-  // two ends.
-  auto each_edge = [&](std::size_t lo, std::size_t hi, auto&& f) {
-    for (std::size_t i = lo; i != hi; ++i) {
-      const uint32_t id[3] = {number(3 * i), number(3 * i + 1), number(3 * i + 2)};
-      for (uint32_t e = 0; e < 3; ++e) {
-        const uint32_t a = id[e], b = id[e == 2 ? 0 : e + 1];
-        if (a != b) f(static_cast<uint32_t>(3 * i + e), std::min(a, b));
+  tbb::enumerable_thread_specific<std::vector<Use>> spill;
+  std::atomic<std::size_t> linked{0};
+  tbb::parallel_for(Range(0, u, 1024), [&](const Range& range) {
+    constexpr std::size_t kSmall = 32;
+    Use small[kSmall];
+    std::vector<Use>* big = nullptr;
+    std::size_t links = 0;
+    for (std::size_t q = range.begin(); q != range.end(); ++q) {
+      std::size_t len = 0;
+      for (uint32_t r = head[q]; r != kNoEntry; ++len) {
+        TopoTriangle*& slot = tris[r / 3]->nb[r % 3];
+        const Use use{higher(r), r};
+        r = list_next(slot);
+        slot = nullptr;
+        if (len == kSmall) {
+          if (!big) big = &spill.local();
+          big->assign(small, small + kSmall);
+        }
+        if (len >= kSmall)
+          big->push_back(use);
+        else
+          small[len] = use;
+      }
+      if (len < 2) continue;
+      Use* uses = len > kSmall ? big->data() : small;
+      std::sort(uses, uses + len, [](const Use& x, const Use& y) {
+        return x.hi != y.hi ? addr_less(x.hi, y.hi) : x.r < y.r;
+      });
+      for (std::size_t x = 0; x < len;) {
+        std::size_t y = x + 1;
+        while (y < len && uses[y].hi == uses[x].hi) ++y;
+        if (y - x == 2) {
+          const uint32_t p = uses[x].r, s = uses[x + 1].r;
+          TopoTriangle* t = tris[p / 3];
+          TopoTriangle* w = tris[s / 3];
+          const int a = static_cast<int>(p % 3), b = static_cast<int>(s % 3);
+          if (edge_link(t, a, addr_less(t->v[a], t->v[(a + 1) % 3]), w, b,
+                        addr_less(w->v[b], w->v[(b + 1) % 3])))
+            links += 2;
+        }
+        x = y;
       }
     }
-  };
-  tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
-    each_edge(r.begin(), r.end(), [&](uint32_t, uint32_t low) {
-      std::atomic_ref<uint32_t>(start[low + 1]).fetch_add(1, std::memory_order_relaxed);
-    });
+    if (links) linked.fetch_add(links, std::memory_order_relaxed);
   });
-  for (std::size_t q = 0; q < u; ++q) start[q + 1] += start[q];
-  uint32_t* recs = block;
-  tbb::parallel_for(Range(0, n, 1 << 13), [&](const Range& r) {
-    each_edge(r.begin(), r.end(), [&](uint32_t rec, uint32_t low) {
-      std::atomic_ref<uint32_t> fill(start[low]);
-      recs[fill.fetch_add(1, std::memory_order_relaxed)] = rec;
-    });
-  });
-  auto bucket_begin = [&](std::size_t q) -> std::size_t { return q == 0 ? 0 : start[q - 1]; };
-  auto used = [&](std::size_t p) { return (recs[p] & kUsedBit) != 0; };
-  auto use = [&](std::size_t p) { recs[p] |= kUsedBit; };
-  // Blocks of buckets, the stop polled before each as often as the
-  // sequential matching polls in it (once per record). A record is read
-  // before its own flag is set, and links read only unflagged ones.
-  int result = 1;
-  constexpr std::size_t kBlock = std::size_t{1} << 16;
-  for (std::size_t q0 = 0; q0 < u; q0 += kBlock) {
-    const std::size_t q1 = std::min(u, q0 + kBlock);
-    const std::size_t records = start[q1 - 1] - bucket_begin(q0);
-    if (topo_poll_stop_n(records) != records) {
-      result = -1;
-      break;
-    }
-    tbb::parallel_for(Range(q0, q1, 256), [&](const Range& r) {
-      for (std::size_t q = r.begin(); q != r.end(); ++q)
-        link_bucket(recs, bucket_begin(q), start[q], drop_multi, tris, less, higher, is_start,
-                    used, use, [] { return false; });
-    });
-  }
-  if (result != 1) {
-    clear_marks();
-    return result;
-  }
-  // The marks cleared in the same pass that looks for a free edge.
-  *closed = tbb::parallel_reduce(
-      Range(0, n, kGrain), true,
-      [&](const Range& r, bool all) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-          for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
-          all = all && neighbour_count(tris[i]) == 3;
-        }
-        return all;
-      },
-      [](bool a, bool b) { return a && b; });
+  clear_marks();
+  *closed = linked.load() == m;
   return 1;
 }
 

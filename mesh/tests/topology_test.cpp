@@ -435,15 +435,20 @@ TEST_F(TopoTest, ExhaustedMemoryIsReported) {
 
 // Matching on the vertex objects of a welded mesh links as matching on the
 // corners' points does; meshes where the objects do not stand for the points
-// (corners with vertices of their own, a vertex at a NaN point) are matched
-// on the points. Each case runs with the matching on one thread (points) and
-// on all cores (objects where they can).
+// (corners with vertices of their own, a vertex at a NaN point) or that are
+// linked already (a second matching) are matched on the points. Each case
+// runs with the matching on one thread (points) and on all cores (objects
+// where they can).
 TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
   struct Case {
     const char* name;
     bool weld;
     bool nan;
-  } cases[] = {{"welded", true, false}, {"own vertices", false, false}, {"NaN point", true, true}};
+    bool again;
+  } cases[] = {{"welded", true, false, false},
+               {"own vertices", false, false, false},
+               {"NaN point", true, true, false},
+               {"matched twice", true, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::vector<int64_t>> runs;
@@ -454,6 +459,7 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
       add_cube(0, 10);  // every edge shared by four triangles
       three_on_edge();
       fan(5, 20);
+      fan(40, 60);  // one edge of forty triangles
       add_cube(30, 1);
       add({40, 0, 0}, {41, 0, 0}, {40, 1, 0});
       add({41, 0, 0}, {40, 0, 0}, {40, -1, 0});
@@ -464,6 +470,9 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
         ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
       }
       ASSERT_EQ(topo_link_exact(ctx.tree, &rs, &err, &ctx), 1) << c.name;
+      if (c.again) {
+        ASSERT_EQ(topo_link_exact(ctx.tree, &rs, &err, &ctx), 1) << c.name;
+      }
       EXPECT_EQ(err, 0);
       if (c.weld) expect_consistent();
       std::vector<TopoTriangle*> all = tris();
