@@ -282,6 +282,88 @@ bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshCon
   return true;
 }
 
+// The triangles collect_triangles lists, in no fixed order, every record
+// stamped as it stamps them: in one walk of the leaves on all cores, each
+// record taken by the leaf that stamps it first. false when memory ran out or
+// the tree holds more records than the context counts (nothing else is then
+// known about the stamps).
+bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tris,
+                                 MeshContext* ctx, std::size_t* cornerless) {
+  ++ctx->visit_stamp;
+  *cornerless = 0;
+  tris.clear();
+  if (!root) return true;
+  const uint32_t stamp = ctx->visit_stamp;
+  const std::size_t room = ctx->tri_count;
+  std::vector<TreeNode*> leaves;
+  try {
+    gather_leaves(root, leaves);
+    tris.resize(room);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::atomic<std::size_t> filled{0}, lacking{0};
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
+    constexpr std::size_t kBuffer = 512;
+    TopoTriangle* buffer[kBuffer];
+    std::size_t len = 0, without = 0;
+    auto flush = [&] {
+      const std::size_t at = filled.fetch_add(len, std::memory_order_relaxed);
+      if (at < room) std::memcpy(tris.data() + at, buffer, std::min(len, room - at) * sizeof(TopoTriangle*));
+      len = 0;
+    };
+    for (std::size_t i = range.begin(); i != range.end(); ++i) {
+      for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r) continue;
+        std::atomic_ref<uint32_t> st(r->stamp);
+        uint32_t seen = st.load(std::memory_order_relaxed);
+        if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
+        if (!has_corners(r->topo)) {
+          ++without;
+          continue;
+        }
+        buffer[len++] = r->topo;
+        if (len == kBuffer) flush();
+      }
+    }
+    if (len) flush();
+    if (without) lacking.fetch_add(without, std::memory_order_relaxed);
+  });
+  if (filled.load() > room) return false;
+  tris.resize(filled.load());
+  *cornerless = lacking.load();
+  return true;
+}
+
+// The context's triangles for steps whose outcome does not depend on their
+// order: unordered from the parallel size on, else as collect_triangles
+// lists them.
+bool collect_triangles_for_sets(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                                std::size_t* cornerless, bool* ordered) {
+  *ordered = ctx->tri_count < g_parallel_match;
+  if (!*ordered && collect_triangles_unordered(root, tris, ctx, cornerless)) return true;
+  *ordered = true;
+  tris.clear();
+  return collect_triangles(root, tris, ctx, cornerless);
+}
+
+// Whether a triangle has two corner slots on one vertex.
+bool any_degenerate(const std::vector<TopoTriangle*>& tris) {
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, tris.size(), std::size_t{1} << 14), false,
+      [&](const Range& r, bool any) {
+        for (std::size_t i = r.begin(); !any && i != r.end(); ++i) {
+          const TopoTriangle* t = tris[i];
+          any = t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2];
+        }
+        return any;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
 // Collects with a filter installed in the run state for the pass (the caller's
 // filter is restored).
 bool collect_installed(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCell** list,
@@ -1322,17 +1404,25 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     ScratchScope scope;
     std::vector<TopoTriangle*> tris;
     std::size_t cornerless = 0;
-    if (!collect_triangles(root, tris, ctx, &cornerless)) {
+    bool ordered = true;
+    if (!collect_triangles_for_sets(root, tris, ctx, &cornerless, &ordered)) {
       set_err(err);
       return 0;
     }
     // Welded meshes are matched on their vertex objects, without a point
-    // number per corner.
+    // number per corner; the others on the points, in collection order.
     bool all_linked = false;
     const int by_vertices = tris.size() >= g_parallel_match
                                 ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked)
                                 : 0;
     if (by_vertices < 0) return 0;
+    if (by_vertices == 0 && !ordered) {
+      tris.clear();
+      if (!collect_triangles(root, tris, ctx, &cornerless)) {
+        set_err(err);
+        return 0;
+      }
+    }
     if (by_vertices == 0) {
       EdgeInput in;
       in.tris = tris.data();
@@ -1514,19 +1604,46 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
     // The weld, as topo_merge_vertices runs it, on the triangles without a
     // list.
     std::vector<TopoTriangle*> tris;
-    if (!collect_triangles(root, tris, ctx)) {
+    std::size_t cornerless = 0;
+    const bool exact = !(tol && *tol > 0.0f);
+    // Whether the vertices stand apart already (when the exact weld has
+    // nothing to do) does not depend on the triangles' order.
+    bool ordered = true;
+    if (!(exact ? collect_triangles_for_sets(root, tris, ctx, &cornerless, &ordered)
+                : collect_triangles(root, tris, ctx, &cornerless))) {
       set_err(err);
       return 0;
     }
-    const int welded = (tol && *tol > 0.0f) ? vertices_weld_tol_tris(tris.data(), tris.size(), tol)
-                                            : vertices_weld_exact_tris(tris.data(), tris.size());
+    int welded = 0;
+    if (!exact) {
+      welded = vertices_weld_tol_tris(tris.data(), tris.size(), tol);
+    } else {
+      const int apart = vertices_shared_apart(tris.data(), tris.size());
+      if (apart > 0) {
+        // Nothing moves; the stop polls of the corners are made all the same.
+        welded = topo_poll_stop_n(3 * tris.size()) == 3 * tris.size() ? 1 : 0;
+      } else if (apart == 0) {
+        if (!ordered) {
+          tris.clear();
+          if (!collect_triangles(root, tris, ctx, &cornerless)) {
+            set_err(err);
+            return 0;
+          }
+        }
+        welded = vertices_weld_exact_tris(tris.data(), tris.size(), true);
+      }
+    }
     if (!welded) {
       if (stopped()) return 0;
       if (!tree_weld_close_vertices(ctx->tree, ctx)) {
         set_err(err);
         return 0;
       }
+      return topo_remove_degenerate(root, rs, err, ctx);
     }
+    // Every triangle with three corners of its own: the removal's walk would
+    // only stamp the records again.
+    if (cornerless == 0 && !any_degenerate(tris)) return 1;
     return topo_remove_degenerate(root, rs, err, ctx);
   }
   if (!collect_installed(root, filter_all, rs, &list, &count, ctx)) {

@@ -923,8 +923,12 @@ int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
 
 }  // namespace
 
-int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n) {
-  const int shared = shared_vertices_apart(tris, n);
+int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n) {
+  return shared_vertices_apart(tris, n);
+}
+
+int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apart_checked) {
+  const int shared = apart_checked ? 0 : shared_vertices_apart(tris, n);
   if (shared != 0) {
     if (shared < 0) return 0;
     // Nothing moves; the stop polls of the corners are made all the same.

@@ -30,8 +30,14 @@ int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, Me
 // Corners with exactly equal x, y and z share one vertex. 0 on exhausted
 // memory or stop.
 int vertices_weld_exact(TriCell* list, int count, MeshContext* ctx);
-// The same over n triangles with three corners each, in list order.
-int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n);
+// The same over n triangles with three corners each, in list order;
+// apart_checked: vertices_shared_apart answered 0 for them.
+int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apart_checked = false);
+// Whether the exact weld has nothing to do because corners at one point
+// already share one vertex and no two vertices have one point: 1 yes, 0 no
+// (the weld must group the corners), -1 on exhausted memory. The answer does
+// not depend on the triangles' order.
+int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n);
 // Three sweeps in x, y and z order welding corners within *tol on every axis.
 // 0 on exhausted memory or stop.
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);

@@ -460,6 +460,7 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
       three_on_edge();
       fan(5, 20);
       fan(40, 60);  // one edge of forty triangles
+      add({50, 0, 0}, {50, 0, 0}, {51, 0, 0});  // two corners at one point
       add_cube(30, 1);
       add({40, 0, 0}, {41, 0, 0}, {40, 1, 0});
       add({41, 0, 0}, {40, 0, 0}, {40, -1, 0});
