@@ -1,6 +1,7 @@
 #include "mesh/topology.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -340,7 +341,7 @@ bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tri
 // The context's triangles for steps whose outcome does not depend on their
 // order: unordered from the parallel size on, else as collect_triangles
 // lists them.
-bool collect_triangles_for_sets(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+bool collect_triangles_any_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
                                 std::size_t* cornerless, bool* ordered) {
   *ordered = ctx->tri_count < g_parallel_match;
   if (!*ordered && collect_triangles_unordered(root, tris, ctx, cornerless)) return true;
@@ -1132,7 +1133,6 @@ inline void vertex_keys(const MeshVertex* v, uint32_t* k) {
 }
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
-constexpr uint64_t kNoSlot = UINT64_MAX;
 
 // A record (3 i + e) kept in a neighbour slot while it waits on a list; the
 // slot never reads as null.
@@ -1216,14 +1216,17 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
   const std::size_t u = at[blocks];
   std::size_t cap = 64;
   while (cap < 2 * u) cap <<= 1;
-  // Claiming corners by point, each beside the high half of its point's hash.
-  uint64_t* table = nan ? nullptr : outer.alloc<uint64_t>(cap);
+  // Claiming corners by point, each in the low bits of its word below the
+  // high bits of its point's hash (never all ones: the corners are fewer).
+  uint32_t* table = nan ? nullptr : outer.alloc<uint32_t>(cap);
+  const int corner_bits = std::bit_width(m);
+  const uint32_t corner_mask = (uint32_t{1} << corner_bits) - 1;
   if (!table) {
     clear_marks();
     return nan ? 0 : -1;
   }
   tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
-    std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint64_t));
+    std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
   });
   // The claiming corners number their vertices (mark -1 - number) and put
   // them in the table: two vertices meeting in one slot's point share it.
@@ -1237,17 +1240,17 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
         uint32_t k;
         uint32_t key[3];
         std::size_t h;
-        uint64_t tag;
+        uint32_t tag;
       } batch[kBatch];
       std::size_t len = 0;
       auto insert = [&](const Claim& c) {
-        const uint64_t word = c.tag << 32 | c.k;
+        const uint32_t word = c.tag | c.k;
         for (std::size_t h = c.h;; h = (h + 1) & mask) {
-          std::atomic_ref<uint64_t> slot(table[h]);
-          uint64_t seen = kNoSlot;
+          std::atomic_ref<uint32_t> slot(table[h]);
+          uint32_t seen = kNoEntry;
           if (slot.compare_exchange_strong(seen, word, std::memory_order_relaxed)) return true;
-          if (seen >> 32 != c.tag) continue;
-          const auto other_k = static_cast<uint32_t>(seen);
+          if ((seen & ~corner_mask) != c.tag) continue;
+          const uint32_t other_k = seen & corner_mask;
           uint32_t other[3];
           vertex_keys(tris[other_k / 3]->v[other_k % 3], other);
           if (other[0] == c.key[0] && other[1] == c.key[1] && other[2] == c.key[2]) return false;
@@ -1269,7 +1272,7 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
         vertex_keys(v, c.key);
         const uint64_t hash = vertex_key_hash(c.key);
         c.h = hash & mask;
-        c.tag = hash >> 32;
+        c.tag = static_cast<uint32_t>(hash >> 32) & ~corner_mask;
         __builtin_prefetch(&table[c.h]);
         if (len == kBatch) flush();
       }
@@ -1405,7 +1408,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     std::vector<TopoTriangle*> tris;
     std::size_t cornerless = 0;
     bool ordered = true;
-    if (!collect_triangles_for_sets(root, tris, ctx, &cornerless, &ordered)) {
+    if (!collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)) {
       set_err(err);
       return 0;
     }
@@ -1609,7 +1612,7 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
     // Whether the vertices stand apart already (when the exact weld has
     // nothing to do) does not depend on the triangles' order.
     bool ordered = true;
-    if (!(exact ? collect_triangles_for_sets(root, tris, ctx, &cornerless, &ordered)
+    if (!(exact ? collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)
                 : collect_triangles(root, tris, ctx, &cornerless))) {
       set_err(err);
       return 0;

@@ -11,9 +11,11 @@
 // a number for its point (equal points, equal numbers) and the edge records
 // are bucketed or radix-sorted on the numbers of their two ends; records of
 // one edge are taken in triangle id order, so every run gives the same links.
-// A search through the tree links what the sort left open. Edges shared by
-// three or more triangles are flagged with status bits 27 and 29 and recorded
-// in the run state's edge-error table.
+// Welded meshes (every point one vertex object) are matched instead through
+// lists of each vertex's edges. A search through the tree links what the
+// matching left open. Edges shared by three or more triangles are flagged
+// with status bits 27 and 29 and recorded in the run state's edge-error
+// table.
 //
 // Operations take the context last and answer 1 on success, 0 on failure. The
 // error out (an int) is set to 1 only when memory ran out or a tree operation
@@ -47,8 +49,9 @@ struct TopologyState {
 TopologyState& topology_state();
 // Tests: back to the initial values (the question flag included).
 void topology_state_reset();
-// Tests: exact matching runs on all cores from n triangles on (4096 until
-// topology_state_reset).
+// Tests: exact matching runs on all cores, and the exact weld and matching
+// take the triangles in any order where that cannot change their outcome,
+// from n triangles on (4096 until topology_state_reset).
 void topo_parallel_match_from(std::size_t n);
 
 // Every 1000th call pumps the shell's window messages (progress_poll) and

@@ -244,7 +244,7 @@ TEST(KernelThreads, OneStepMatchingLinksAsTheListSteps) {
 }
 
 // Exact matching on all cores links as the one-thread matching does, small
-// meshes included.
+// meshes included, and the same with one thread as with eight.
 TEST(KernelThreads, ParallelMatchingLinksAsTheSequentialMatching) {
   const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
@@ -257,10 +257,12 @@ TEST(KernelThreads, ParallelMatchingLinksAsTheSequentialMatching) {
       const Snapshot sequential = run_stages(dir / m, 8, one_step);
       topo_parallel_match_from(0);
       const Snapshot parallel = run_stages(dir / m, 8, one_step);
+      const Snapshot one_thread = run_stages(dir / m, 1, one_step);
       topology_state_reset();
       EXPECT_FALSE(parallel.words.empty()) << m;
       EXPECT_EQ(sequential.counts, parallel.counts) << m;
       EXPECT_TRUE(sequential.words == parallel.words) << m << ": the meshes differ";
+      EXPECT_TRUE(one_thread.words == parallel.words) << m << ": one thread differs";
     }
   }
   expect_pools_empty();
