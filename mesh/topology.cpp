@@ -1403,6 +1403,14 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     return ok && topo_search_neighbours(root, rs, err, ctx);
   }
   bool closed = false;
+  // A matching that fails without a stop ran out of memory.
+  const int stop_before = g_state.stop_answered;
+  g_state.stop_answered = 0;
+  auto failed = [&] {
+    if (!stopped()) set_err(err);
+    g_state.stop_answered |= stop_before;
+    return 0;
+  };
   {
     ScratchScope scope;
     std::vector<TopoTriangle*> tris;
@@ -1418,7 +1426,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     const int by_vertices = tris.size() >= g_parallel_match
                                 ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked)
                                 : 0;
-    if (by_vertices < 0) return 0;
+    if (by_vertices < 0) return failed();
     if (by_vertices == 0 && !ordered) {
       tris.clear();
       if (!collect_triangles(root, tris, ctx, &cornerless)) {
@@ -1430,7 +1438,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
       EdgeInput in;
       in.tris = tris.data();
       in.n = tris.size();
-      if (!in.rank_corners(false, scope) || !match_exact(in, 1, scope)) return 0;
+      if (!in.rank_corners(false, scope) || !match_exact(in, 1, scope)) return failed();
     }
     // Every triangle linked on all three edges: the search would find no
     // triangle with a free edge to start from.
@@ -1448,6 +1456,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
           [](bool a, bool b) { return a && b; });
     }
   }
+  g_state.stop_answered |= stop_before;
   return closed ? 1 : topo_search_neighbours(root, rs, err, ctx);
 }
 

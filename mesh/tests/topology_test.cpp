@@ -433,6 +433,36 @@ TEST_F(TopoTest, ExhaustedMemoryIsReported) {
   }
 }
 
+// Running out of memory in the one-step matching is reported, on vertex
+// objects and on points, and leaves consistent links.
+TEST_F(TopoTest, OneStepMatchingReportsExhaustedMemory) {
+  for (bool weld : {true, false}) {
+    for (std::size_t from : {SIZE_MAX, std::size_t{0}}) {
+      topo_parallel_match_from(from);
+      for (long n = 0; n < 12; ++n) {
+        SCOPED_TRACE(testing::Message() << weld << " " << from << " " << n);
+        add_cube(0, 10);
+        three_on_edge();
+        build_tree();
+        int err = 0;
+        if (weld) {
+          ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+        }
+        mesh_alloc_fail_after(n);
+        const int r = topo_link_exact(ctx.tree, &rs, &err, &ctx);
+        mesh_alloc_fail_after(-1);
+        EXPECT_TRUE(r == 1 ? err == 0 : err == 1) << r;
+        if (weld) expect_consistent();
+        trilist_free(&rs.edge_error_tris, &ctx);
+        edge_errors_free(&rs.edge_errors, &ctx);
+        tree_free(&ctx);
+        ctx.tree = nullptr;
+      }
+    }
+  }
+  topology_state_reset();
+}
+
 // Matching on the vertex objects of a welded mesh links as matching on the
 // corners' points does; meshes where the objects do not stand for the points
 // (corners with vertices of their own, a vertex at a NaN point) or that are
