@@ -225,9 +225,33 @@ struct Replay {
     }
   }
 
-  // Every leaf of the tree as it stands takes, in order, the records of the
-  // stream that reach it (found in one walk per record), the leaves on all
-  // cores.
+  // A leaf as it stood before a pass apart reached it.
+  struct Kept {
+    Node* leaf;
+    std::vector<uint32_t> items;
+    uint32_t split_retry;
+  };
+  // The leaves the last pass apart reached, as they were.
+  std::vector<Kept> kept;
+
+  // Takes the last pass apart back: the tree as it was before it.
+  void take_back() {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kept.size(), 16),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        Kept& k = kept[i];
+        k.leaf->left.reset();
+        k.leaf->right.reset();
+        k.leaf->items = std::move(k.items);
+        k.leaf->split_retry = k.split_retry;
+      }
+    });
+    kept.clear();
+  }
+
+  // Every leaf of the tree as it stands takes, in order, the records
+  // [next, n) of the stream that reach it (found in one walk per record), the
+  // leaves on all cores; the leaves reached are kept as they were.
   void run_leaves(Node& top, const Flags& placed, std::size_t next,
                   std::size_t n) {
     using Range = tbb::blocked_range<std::size_t>;
@@ -298,6 +322,12 @@ struct Replay {
     each_reach([&](std::size_t& slot, uint32_t rec) { routed[slot++] = rec; });
     std::vector<uint32_t>().swap(stream);
     std::vector<std::size_t>().swap(at);
+    kept.clear();
+    for (std::size_t i = 0; i < nl; ++i)
+      if (start[i + 1] > start[i]) kept.push_back(Kept{leaves[i], {}, leaves[i]->split_retry});
+    tbb::parallel_for(Range(0, kept.size(), 16), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) kept[i].items = kept[i].leaf->items;
+    });
     tbb::parallel_for(Range(0, nl, 1), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         std::vector<uint32_t> part(routed.begin() + static_cast<std::ptrdiff_t>(start[i]),
@@ -412,18 +442,6 @@ void gather(Node* n, std::vector<Node*>& nodes, std::vector<Node*>& leaves) {
   } else {
     leaves.push_back(n);
   }
-}
-
-std::unique_ptr<Node> copy_tree(const Node& n) {
-  auto c = std::make_unique<Node>();
-  box_copy(n.box, c->box);
-  c->items = n.items;
-  c->split_retry = n.split_retry;
-  if (n.left) {
-    c->left = copy_tree(*n.left);
-    c->right = copy_tree(*n.right);
-  }
-  return c;
 }
 
 uint64_t cells_of(const Node& n) {
@@ -577,9 +595,13 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     replay.in_order = false;
   };
   in_order(std::max<std::size_t>(n / 32, 4096), true);
+  // Records apart in windows while the depth may grow, each twice the last
+  // (back to the first size after the depth grew): a window the depth grows
+  // in is taken back, and the shorter the window, the less work is lost.
+  const std::size_t first_window = std::max<std::size_t>(n / 32, 4096);
+  std::size_t window = first_window;
   while (next < n) {
-    const std::size_t end = n;
-    std::unique_ptr<Node> before = copy_tree(*top);
+    const std::size_t end = replay.depth_limit < 16 ? std::min(n, next + window) : n;
     replay.trigger.store(UINT32_MAX);
     replay.copies.store(0);
     replay.overflow.store(false);
@@ -607,9 +629,12 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
       all.max_leaf = std::max(all.max_leaf, apart.max_leaf);
       all.drops += apart.drops;
       next = end;
+      window *= 2;
+      replay.kept.clear();
       continue;
     }
-    top = std::move(before);
+    replay.take_back();
+    window = first_window;
     in_order(static_cast<std::size_t>(trigger) + 2, false);
   }
   // The replay is the one-by-one build's tree: make it.

@@ -1,0 +1,267 @@
+// The tree built on all cores from spatially sorted lists (as a QNR file holds
+// its triangles) is the one-by-one build's, with one thread and with eight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/stl_stream.h"
+#include "mesh/trilist_io.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
+#include "mesh/tolerance.h"
+#include "mesh/tree_build.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFacet = 50;  // binary STL facet bytes
+
+// The facets of a binary STL (none when it is not one).
+std::vector<std::array<unsigned char, kFacet>> read_facets(const fs::path& p) {
+  std::vector<std::array<unsigned char, kFacet>> out;
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return out;
+  unsigned char head[84];
+  if (std::fread(head, 1, sizeof head, f) == sizeof head) {
+    uint32_t n = 0;
+    std::memcpy(&n, head + 80, 4);
+    if (fs::file_size(p) == 84 + uint64_t{n} * kFacet) out.resize(n);
+    if (n && std::fread(out.data(), kFacet, n, f) != n) out.clear();
+  }
+  std::fclose(f);
+  return out;
+}
+
+void write_facets(const fs::path& p, const std::vector<std::array<unsigned char, kFacet>>& v) {
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  unsigned char head[84] = {};
+  const auto n = static_cast<uint32_t>(v.size());
+  std::memcpy(head + 80, &n, 4);
+  std::fwrite(head, 1, sizeof head, f);
+  std::fwrite(v.data(), kFacet, v.size(), f);
+  std::fclose(f);
+}
+
+// Interleaves the low 21 bits of x, y and z.
+uint64_t morton(uint32_t x, uint32_t y, uint32_t z) {
+  uint64_t m = 0;
+  for (int b = 0; b < 21; ++b)
+    m |= ((uint64_t{x} >> b & 1) << (3 * b)) | ((uint64_t{y} >> b & 1) << (3 * b + 1)) |
+         ((uint64_t{z} >> b & 1) << (3 * b + 2));
+  return m;
+}
+
+// The facets sorted along a space-filling curve through their centres.
+void sort_spatially(std::vector<std::array<unsigned char, kFacet>>& v) {
+  std::vector<std::array<float, 3>> centre(v.size());
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    float c[12];
+    std::memcpy(c, v[i].data(), sizeof c);
+    for (int a = 0; a < 3; ++a) {
+      centre[i][a] = (c[3 + a] + c[6 + a] + c[9 + a]) / 3;
+      lo[a] = std::min(lo[a], centre[i][a]);
+      hi[a] = std::max(hi[a], centre[i][a]);
+    }
+  }
+  std::vector<uint64_t> key(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    uint32_t q[3];
+    for (int a = 0; a < 3; ++a) {
+      const float span = hi[a] > lo[a] ? hi[a] - lo[a] : 1.0f;
+      q[a] = static_cast<uint32_t>((centre[i][a] - lo[a]) / span * 2097151.0f);
+    }
+    key[i] = morton(q[0], q[1], q[2]);
+  }
+  std::vector<std::size_t> order(v.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+  std::vector<std::array<unsigned char, kFacet>> sorted(v.size());
+  for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = v[order[i]];
+  v.swap(sorted);
+}
+
+// Every node of the tree (box, split mark, count, triangle ids in list order)
+// and the context's counts.
+std::vector<int64_t> tree_words(MeshContext* ctx) {
+  std::vector<int64_t> w{ctx->tri_count, ctx->max_depth, ctx->max_leaf, ctx->leaf_cells,
+                         ctx->last_id,   ctx->depth_limit, ctx->bucket_size};
+  std::vector<const TreeNode*> stack{ctx->tree};
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    for (float f : n->box) {
+      uint32_t b = 0;
+      std::memcpy(&b, &f, sizeof b);
+      w.push_back(b);
+    }
+    w.push_back(n->split_retry);
+    w.push_back(n->count);
+    w.push_back(n->left != nullptr);
+    for (const TriCell* c = n->tris; c; c = c->next) w.push_back(c->tri->topo->id);
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+    }
+  }
+  return w;
+}
+
+// The tree of the STL at p, built on all cores from `from` records on, with at
+// most `threads` threads; from the list's cells with consume.
+std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, int threads,
+                           uint32_t* first_depth = nullptr) {
+  ThreadCap cap(threads);
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  tree_parallel_build_from(from);
+  std::vector<int64_t> words;
+  MeshContext* ctx = mesh_context_new();
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  EXPECT_TRUE(ctx && f) << p;
+  if (ctx && f) {
+    StlStream* s = stl_reader(f);
+    TriCell* list = nullptr;
+    float box[6];
+    int err = 0, count = 0;
+    const bool read = trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx) != 0;
+    stl_stream_close(s);
+    EXPECT_TRUE(read) << p;
+    set_size_tolerance(std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}));
+    const bool built =
+        read && (consume ? mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err,
+                                                    ctx) != 0
+                         : mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0);
+    EXPECT_TRUE(built) << p;
+    if (built) words = tree_words(ctx);
+    if (first_depth) {
+      // The depth limit a fresh tree of this many triangles starts with.
+      MeshContext* fresh = mesh_context_new();
+      TreeNode* root = tree_create(box, 0, 0, static_cast<uint32_t>(count), fresh);
+      *first_depth = fresh->depth_limit;
+      fresh->tree = root;
+      mesh_context_free(fresh);
+    }
+    trilist_free(&list, ctx);
+  }
+  if (f) std::fclose(f);
+  mesh_context_free(ctx);
+  tree_build_state_reset();
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  return words;
+}
+
+std::array<unsigned char, kFacet> facet_of(const float (&t)[12]) {
+  std::array<unsigned char, kFacet> facet{};
+  std::memcpy(facet.data(), t, sizeof t);
+  return facet;
+}
+
+// A flat grid of side x side squares, two triangles each, row by row.
+fs::path write_grid(const char* name, uint32_t side) {
+  std::vector<std::array<unsigned char, kFacet>> v;
+  for (uint32_t j = 0; j < side; ++j)
+    for (uint32_t i = 0; i < side; ++i) {
+      const float x = static_cast<float>(i), y = static_cast<float>(j);
+      v.push_back(facet_of({0, 0, 1, x, y, 0, x + 1, y, 0, x + 1, y + 1, 0}));
+      v.push_back(facet_of({0, 0, 1, x, y, 0, x + 1, y + 1, 0, x, y + 1, 0}));
+    }
+  const fs::path p = fs::temp_directory_path() / name;
+  write_facets(p, v);
+  return p;
+}
+
+// A sphere of lon x lat quads (two triangles each), ring by ring: crowded at
+// the poles.
+fs::path write_sphere(const char* name, uint32_t lon, uint32_t lat) {
+  auto point = [&](uint32_t i, uint32_t j, float* out) {
+    const double a = 6.283185307179586 * i / lon, b = 3.141592653589793 * j / lat;
+    out[0] = static_cast<float>(10 * std::sin(b) * std::cos(a));
+    out[1] = static_cast<float>(10 * std::sin(b) * std::sin(a));
+    out[2] = static_cast<float>(10 * std::cos(b));
+  };
+  std::vector<std::array<unsigned char, kFacet>> v;
+  for (uint32_t j = 0; j < lat; ++j)
+    for (uint32_t i = 0; i < lon; ++i) {
+      float t[12] = {}, u[12] = {};
+      point(i, j, t + 3);
+      point(i, j + 1, t + 6);
+      point(i + 1, j + 1, t + 9);
+      point(i, j, u + 3);
+      point(i + 1, j + 1, u + 6);
+      point(i + 1, j, u + 9);
+      v.push_back(facet_of(t));
+      v.push_back(facet_of(u));
+    }
+  const fs::path p = fs::temp_directory_path() / name;
+  write_facets(p, v);
+  return p;
+}
+
+}  // namespace
+
+// Shared models in the order of a space-filling curve: the depth limit grows
+// late in the list, in the part replayed apart.
+TEST(TreeBuild, SpatiallySortedModelsGiveTheOneByOneTree) {
+  const fs::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // Binary STLs.
+  const char* models[] = {"defects/example010-dups.stl", "defects/example010-overlap.stl",
+                          "defects/logo-dups.stl", "defects/logo-overlap.stl",
+                          "assimp/stl/Wuson.stl"};
+  for (const char* m : models) {
+    auto facets = read_facets(dir / m);
+    ASSERT_FALSE(facets.empty()) << m;
+    sort_spatially(facets);
+    const fs::path p = fs::temp_directory_path() / "rv_tree_sorted.stl";
+    write_facets(p, facets);
+    for (bool consume : {false, true}) {
+      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8);
+      ASSERT_FALSE(one_by_one.empty()) << m;
+      EXPECT_TRUE(build(p, 0, consume, 8) == one_by_one) << m << " consume " << consume;
+      EXPECT_TRUE(build(p, 0, consume, 1) == one_by_one) << m << " consume " << consume;
+    }
+    fs::remove(p);
+  }
+  expect_pools_empty();
+}
+
+// A flat grid (the cell budget sends windows apart back in order) and a
+// sphere (the depth limit grows in windows apart), in their rows and along
+// the curve.
+TEST(TreeBuild, GridAndSphereInRowsAndAlongTheCurveGiveTheOneByOneTree) {
+  for (const fs::path& rows :
+       {write_grid("rv_tree_grid.stl", 200), write_sphere("rv_tree_sphere.stl", 300, 200)}) {
+    auto facets = read_facets(rows);
+    ASSERT_FALSE(facets.empty());
+    sort_spatially(facets);
+    const fs::path curve = fs::temp_directory_path() / "rv_tree_curve.stl";
+    write_facets(curve, facets);
+    for (const fs::path& p : {rows, curve}) {
+      for (bool consume : {false, true}) {
+        uint32_t first_depth = 0;
+        const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8, &first_depth);
+        ASSERT_FALSE(one_by_one.empty()) << p;
+        EXPECT_GT(one_by_one[5], first_depth) << p << ": the depth limit grew";
+        EXPECT_TRUE(build(p, 0, consume, 8) == one_by_one) << p << " consume " << consume;
+        EXPECT_TRUE(build(p, 0, consume, 1) == one_by_one) << p << " consume " << consume;
+      }
+      fs::remove(p);
+    }
+  }
+  expect_pools_empty();
+}
