@@ -517,6 +517,74 @@ bool splits_within_budget(std::vector<SplitEvent>& splits, const Node& top, uint
   return true;
 }
 
+// tri_assign_id on every record in list order, ctx->tri_count before record i
+// being the records counted before it, on all cores: before a record with a
+// triangle the last id becomes max(last id, tri_count) and a triangle without
+// id takes the next one, so a run of records turns the last id x into
+// max(x + a, b), and such steps compose. False (nothing changed) when an id
+// would pass INT32_MAX.
+bool assign_ids_in_order(TriRecord* const* recs, const Flags& counted, std::size_t n,
+                         MeshContext* ctx) {
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kBlock = 1 << 14;
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  constexpr int64_t kNone = INT64_MIN / 4;
+  struct Step {
+    int64_t a = 0, b = kNone;  // x -> max(x + a, b)
+    uint64_t counted = 0;      // records counted in the block
+    bool takes = false;        // a triangle of the block has no id
+  };
+  std::vector<Step> step(blocks);
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      const std::size_t end = std::min(n, (q + 1) * kBlock);
+      for (std::size_t i = q * kBlock; i < end; ++i) step[q].counted += counted[i];
+    }
+  });
+  std::vector<uint64_t> count_at(blocks + 1, 0);
+  for (std::size_t q = 0; q < blocks; ++q) count_at[q + 1] = count_at[q] + step[q].counted;
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      Step& s = step[q];
+      auto t = static_cast<int64_t>(count_at[q]);
+      const std::size_t end = std::min(n, (q + 1) * kBlock);
+      for (std::size_t i = q * kBlock; i < end; ++i) {
+        if (const TopoTriangle* topo = recs[i]->topo) {
+          const int64_t z = topo->id == 0;
+          s.a += z;
+          s.b = std::max(s.b, t) + z;
+          s.takes = s.takes || z != 0;
+        }
+        t += counted[i];
+      }
+    }
+  });
+  std::vector<int64_t> last_at(blocks + 1);
+  last_at[0] = ctx->last_id;
+  for (std::size_t q = 0; q < blocks; ++q) {
+    last_at[q + 1] = std::max(last_at[q] + step[q].a, step[q].b);
+    if (last_at[q + 1] > INT32_MAX) return false;
+  }
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      if (!step[q].takes) continue;
+      int64_t x = last_at[q];
+      auto t = static_cast<int64_t>(count_at[q]);
+      const std::size_t end = std::min(n, (q + 1) * kBlock);
+      for (std::size_t i = q * kBlock; i < end; ++i) {
+        if (TopoTriangle* topo = recs[i]->topo) {
+          x = std::max(x, t);
+          if (topo->id == 0) topo->id = static_cast<int32_t>(++x);
+        }
+        t += counted[i];
+      }
+    }
+  });
+  ctx->last_id = static_cast<int32_t>(last_at[blocks]);
+  ctx->tri_count = static_cast<uint32_t>(count_at[blocks]);
+  return true;
+}
+
 // Frees a chain of cells in order.
 void free_chain(TriCell* c, MeshContext* ctx) { trilist_free(&c, ctx); }
 
@@ -697,7 +765,8 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     });
     ctx->last_id = base + static_cast<int32_t>(n);
     ctx->tri_count = static_cast<uint32_t>(std::count(counted.begin(), counted.end(), 1));
-  } else {
+  } else if (!assign_ids_in_order(recs.data(), counted, n, ctx)) {
+    // Ids past INT32_MAX: as the insertions give them.
     uint32_t tri_count = 0;
     for (std::size_t i = 0; i < n; ++i) {
       ctx->tri_count = tri_count;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -122,8 +123,11 @@ std::vector<int64_t> tree_words(MeshContext* ctx) {
 
 // The tree of the STL at p, built on all cores from `from` records on, with at
 // most `threads` threads; from the list's cells with consume.
+// prepare: called on the list read and the context before the build. Without
+// consume the words end with the ids of the list's triangles in list order.
+using Prepare = std::function<void(TriCell*, MeshContext*)>;
 std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, int threads,
-                           uint32_t* first_depth = nullptr) {
+                           uint32_t* first_depth = nullptr, const Prepare& prepare = {}) {
   ThreadCap cap(threads);
   mesh_kernel_state_reset();
   tolerance_state_reset();
@@ -141,12 +145,16 @@ std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, in
     stl_stream_close(s);
     EXPECT_TRUE(read) << p;
     set_size_tolerance(std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}));
+    if (prepare) prepare(list, ctx);
     const bool built =
         read && (consume ? mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err,
                                                     ctx) != 0
                          : mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0);
     EXPECT_TRUE(built) << p;
     if (built) words = tree_words(ctx);
+    if (built && !consume)
+      for (const TriCell* c = list; c; c = c->next)
+        if (c->tri && c->tri->topo) words.push_back(c->tri->topo->id);
     if (first_depth) {
       // The depth limit a fresh tree of this many triangles starts with.
       MeshContext* fresh = mesh_context_new();
@@ -263,5 +271,52 @@ TEST(TreeBuild, GridAndSphereInRowsAndAlongTheCurveGiveTheOneByOneTree) {
       fs::remove(p);
     }
   }
+  expect_pools_empty();
+}
+
+namespace {
+
+// A strip of n triangles, every tenth point-sized (refused by the tree).
+fs::path write_strip_with_points(const char* name, uint32_t n) {
+  std::vector<std::array<unsigned char, kFacet>> v;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i / 2), y = static_cast<float>(i % 7);
+    float t[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
+    if (i % 10 == 3) t[6] = t[9] = x, t[7] = t[10] = y;
+    v.push_back(facet_of(t));
+  }
+  const fs::path p = fs::temp_directory_path() / name;
+  write_facets(p, v);
+  return p;
+}
+
+}  // namespace
+
+// Records that come with ids (as a QNR file's do), some below the count of
+// triangles before them, some above, mixed with records without id and
+// refused ones: every id and the last one handed out are the insertions'.
+TEST(TreeBuild, IdsGivenAndNewAreTheInsertionsIds) {
+  const fs::path p = write_strip_with_points("rv_tree_ids.stl", 60000);
+  const Prepare kinds[] = {
+      [](TriCell* list, MeshContext*) {  // every record with an id
+        int32_t k = 0;
+        for (TriCell* c = list; c; c = c->next) c->tri->topo->id = 3 * ++k;
+      },
+      [](TriCell* list, MeshContext* ctx) {  // mixed, the last id set ahead
+        ctx->last_id = 1000;
+        int32_t k = 0;
+        for (TriCell* c = list; c; c = c->next, ++k)
+          c->tri->topo->id = k % 5 == 0 ? 7 : k % 5 == 1 && k > 40000 ? 50000 + k : 0;
+      },
+  };
+  for (const Prepare& prepare : kinds) {
+    for (bool consume : {false, true}) {
+      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8, nullptr, prepare);
+      ASSERT_FALSE(one_by_one.empty());
+      EXPECT_TRUE(build(p, 0, consume, 8, nullptr, prepare) == one_by_one) << consume;
+      EXPECT_TRUE(build(p, 0, consume, 1, nullptr, prepare) == one_by_one) << consume;
+    }
+  }
+  fs::remove(p);
   expect_pools_empty();
 }
