@@ -518,51 +518,43 @@ bool splits_within_budget(std::vector<SplitEvent>& splits, const Node& top, uint
 }
 
 // tri_assign_id on every record in list order, ctx->tri_count before record i
-// being the records counted before it, on all cores: before a record with a
+// being the records counted before it, on all cores. Before a record with a
 // triangle the last id becomes max(last id, tri_count) and a triangle without
 // id takes the next one, so a run of records turns the last id x into
-// max(x + a, b), and such steps compose. False (nothing changed) when an id
-// would pass INT32_MAX.
+// max(x + a, b): such steps compose, block by block.
+constexpr std::size_t kIdBlock = 1 << 14;
+constexpr int64_t kNoFloor = INT64_MIN / 4;
+
+struct IdStep {
+  int64_t a = 0;             // ids the block's triangles take
+  int64_t b = kNoFloor;      // the floor, less the count before the block
+  uint64_t counted = 0;      // records of the block counted
+  bool takes = false;        // a triangle of the block has no id
+};
+
+// The step of record i (triangle topo, t counted before it in its block).
+inline void id_step_add(IdStep& s, const TopoTriangle* topo, int64_t t) {
+  if (!topo) return;
+  const int64_t z = topo->id == 0;
+  s.a += z;
+  s.b = std::max(s.b, t) + z;
+  s.takes = s.takes || z != 0;
+}
+
+// The ids from the blocks' steps; false (nothing changed) when an id would
+// pass INT32_MAX.
 bool assign_ids_in_order(TriRecord* const* recs, const Flags& counted, std::size_t n,
-                         MeshContext* ctx) {
+                         const std::vector<IdStep>& step, MeshContext* ctx) {
   using Range = tbb::blocked_range<std::size_t>;
-  constexpr std::size_t kBlock = 1 << 14;
-  const std::size_t blocks = (n + kBlock - 1) / kBlock;
-  constexpr int64_t kNone = INT64_MIN / 4;
-  struct Step {
-    int64_t a = 0, b = kNone;  // x -> max(x + a, b)
-    uint64_t counted = 0;      // records counted in the block
-    bool takes = false;        // a triangle of the block has no id
-  };
-  std::vector<Step> step(blocks);
-  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-    for (std::size_t q = r.begin(); q != r.end(); ++q) {
-      const std::size_t end = std::min(n, (q + 1) * kBlock);
-      for (std::size_t i = q * kBlock; i < end; ++i) step[q].counted += counted[i];
-    }
-  });
+  const std::size_t blocks = step.size();
   std::vector<uint64_t> count_at(blocks + 1, 0);
   for (std::size_t q = 0; q < blocks; ++q) count_at[q + 1] = count_at[q] + step[q].counted;
-  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-    for (std::size_t q = r.begin(); q != r.end(); ++q) {
-      Step& s = step[q];
-      auto t = static_cast<int64_t>(count_at[q]);
-      const std::size_t end = std::min(n, (q + 1) * kBlock);
-      for (std::size_t i = q * kBlock; i < end; ++i) {
-        if (const TopoTriangle* topo = recs[i]->topo) {
-          const int64_t z = topo->id == 0;
-          s.a += z;
-          s.b = std::max(s.b, t) + z;
-          s.takes = s.takes || z != 0;
-        }
-        t += counted[i];
-      }
-    }
-  });
   std::vector<int64_t> last_at(blocks + 1);
   last_at[0] = ctx->last_id;
   for (std::size_t q = 0; q < blocks; ++q) {
-    last_at[q + 1] = std::max(last_at[q] + step[q].a, step[q].b);
+    const int64_t floor =
+        step[q].b == kNoFloor ? kNoFloor : step[q].b + static_cast<int64_t>(count_at[q]);
+    last_at[q + 1] = std::max(last_at[q] + step[q].a, floor);
     if (last_at[q + 1] > INT32_MAX) return false;
   }
   tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
@@ -570,8 +562,8 @@ bool assign_ids_in_order(TriRecord* const* recs, const Flags& counted, std::size
       if (!step[q].takes) continue;
       int64_t x = last_at[q];
       auto t = static_cast<int64_t>(count_at[q]);
-      const std::size_t end = std::min(n, (q + 1) * kBlock);
-      for (std::size_t i = q * kBlock; i < end; ++i) {
+      const std::size_t end = std::min(n, (q + 1) * kIdBlock);
+      for (std::size_t i = q * kIdBlock; i < end; ++i) {
         if (TopoTriangle* topo = recs[i]->topo) {
           x = std::max(x, t);
           if (topo->id == 0) topo->id = static_cast<int32_t>(++x);
@@ -611,17 +603,25 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   // Whether every record has a triangle without id: then the ids are simply
   // the next ones in list order.
   std::atomic<bool> all_fresh{true};
-  tbb::parallel_for(Range(0, n, 1 << 14), [&](const Range& r) {
+  // The blocks' steps of the ids (see assign_ids_in_order).
+  std::vector<IdStep> id_steps((n + kIdBlock - 1) / kIdBlock);
+  tbb::parallel_for(Range(0, id_steps.size(), 1), [&](const Range& r) {
     bool fresh = true;
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      TriRecord* rec = cells[i]->tri;
-      recs[i] = rec;
-      if (clear_stamps) rec->stamp = 0;
-      const bool reaches = overlaps(root->box, rec->box);
-      const bool refused = reaches && refuse && trirec_is_point_sized(root, rec) != 0;
-      counted[i] = !refused;
-      placed[i] = reaches && !refused;
-      fresh = fresh && rec->topo && rec->topo->id == 0;
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      IdStep& step = id_steps[q];
+      const std::size_t end = std::min(n, (q + 1) * kIdBlock);
+      for (std::size_t i = q * kIdBlock; i < end; ++i) {
+        TriRecord* rec = cells[i]->tri;
+        recs[i] = rec;
+        if (clear_stamps) rec->stamp = 0;
+        const bool reaches = overlaps(root->box, rec->box);
+        const bool refused = reaches && refuse && trirec_is_point_sized(root, rec) != 0;
+        counted[i] = !refused;
+        placed[i] = reaches && !refused;
+        fresh = fresh && rec->topo && rec->topo->id == 0;
+        id_step_add(step, rec->topo, static_cast<int64_t>(step.counted));
+        step.counted += counted[i];
+      }
     }
     if (!fresh) all_fresh.store(false, std::memory_order_relaxed);
   });
@@ -765,7 +765,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     });
     ctx->last_id = base + static_cast<int32_t>(n);
     ctx->tri_count = static_cast<uint32_t>(std::count(counted.begin(), counted.end(), 1));
-  } else if (!assign_ids_in_order(recs.data(), counted, n, ctx)) {
+  } else if (!assign_ids_in_order(recs.data(), counted, n, id_steps, ctx)) {
     // Ids past INT32_MAX: as the insertions give them.
     uint32_t tri_count = 0;
     for (std::size_t i = 0; i < n; ++i) {
