@@ -255,54 +255,34 @@ struct Replay {
   void run_leaves(Node& top, const Flags& placed, std::size_t next,
                   std::size_t n) {
     using Range = tbb::blocked_range<std::size_t>;
-    std::vector<uint32_t> stream;
-    {
-      constexpr std::size_t kBlock = 1 << 15;
-      const std::size_t blocks = (n - next + kBlock - 1) / kBlock;
-      std::vector<std::size_t> at(blocks + 1, 0);
-      auto block_end = [&](std::size_t q) { return std::min(n, next + (q + 1) * kBlock); };
-      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-        for (std::size_t q = r.begin(); q != r.end(); ++q) {
-          std::size_t c = 0;
-          for (std::size_t i = next + q * kBlock; i < block_end(q); ++i) c += placed[i];
-          at[q + 1] = c;
-        }
-      });
-      for (std::size_t q = 0; q < blocks; ++q) at[q + 1] += at[q];
-      stream.resize(at.back());
-      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-        for (std::size_t q = r.begin(); q != r.end(); ++q) {
-          std::size_t j = at[q];
-          for (std::size_t i = next + q * kBlock; i < block_end(q); ++i)
-            if (placed[i]) stream[j++] = static_cast<uint32_t>(i);
-        }
-      });
-    }
     std::vector<Node*> leaves;
     std::vector<uint32_t> depth;
     collect_leaves(&top, 0, leaves, depth);
     for (std::size_t i = 0; i < leaves.size(); ++i) leaves[i]->leaf_id = static_cast<uint32_t>(i);
     constexpr std::size_t kBlock = 1 << 14;
-    const std::size_t len = stream.size(), nl = leaves.size();
-    const std::size_t blocks = (len + kBlock - 1) / kBlock;
+    const std::size_t nl = leaves.size();
+    const std::size_t blocks = (n - next + kBlock - 1) / kBlock;
     // at[q * nl + i]: records of block q for leaf i, then where they go.
     std::vector<std::size_t> at(blocks * nl + 1, 0);
-    // Calls f(at slot of its block and leaf, record) for every leaf each
-    // stream record reaches, one block to a task.
-    auto each_reach = [&](const auto& f) {
-      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-        std::vector<const Node*> hit;
-        for (std::size_t q = r.begin(); q != r.end(); ++q) {
-          const std::size_t end = std::min(len, (q + 1) * kBlock);
-          for (std::size_t j = q * kBlock; j < end; ++j) {
-            hit.clear();
-            reach(&top, recs[stream[j]]->box, hit);
-            for (const Node* h : hit) f(at[q * nl + h->leaf_id + 1], stream[j]);
+    // Each block's (leaf, record) for every leaf each placed record reaches,
+    // in order, one block to a task.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> hits(blocks);
+    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      std::vector<const Node*> hit;
+      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+        std::vector<std::pair<uint32_t, uint32_t>>& mine = hits[q];
+        const std::size_t end = std::min(n, next + (q + 1) * kBlock);
+        for (std::size_t i = next + q * kBlock; i < end; ++i) {
+          if (!placed[i]) continue;
+          hit.clear();
+          reach(&top, recs[i]->box, hit);
+          for (const Node* h : hit) {
+            ++at[q * nl + h->leaf_id + 1];
+            mine.emplace_back(h->leaf_id, static_cast<uint32_t>(i));
           }
         }
-      });
-    };
-    each_reach([](std::size_t& slot, uint32_t) { ++slot; });
+      }
+    });
     // Leaf-major: leaf i's records of every block, block by block.
     std::vector<std::size_t> start(nl + 1, 0);
     for (std::size_t i = 0; i < nl; ++i) {
@@ -319,8 +299,12 @@ struct Replay {
       }
     }
     std::vector<uint32_t> routed(start.back());
-    each_reach([&](std::size_t& slot, uint32_t rec) { routed[slot++] = rec; });
-    std::vector<uint32_t>().swap(stream);
+    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+        for (const auto& [leaf, rec] : hits[q]) routed[at[q * nl + leaf + 1]++] = rec;
+        std::vector<std::pair<uint32_t, uint32_t>>().swap(hits[q]);
+      }
+    });
     std::vector<std::size_t>().swap(at);
     kept.clear();
     for (std::size_t i = 0; i < nl; ++i)
