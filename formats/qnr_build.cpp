@@ -12,6 +12,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/alloc.h"
 #include "core/entity.h"
@@ -84,13 +85,27 @@ bool index_ok(int32_t i, std::size_t n) { return i >= 0 && static_cast<std::size
 bool tables_are_sound() {
   const QnrArrays& a = qnr_arrays();
   const std::size_t nv = a.vertices.size(), ntf = a.tex_faces.size(), ntv = a.tex_vertices.size();
-  for (const QnrFace& f : a.faces) {
-    for (int32_t v : f.v)
-      if (!index_ok(v, nv)) return false;
-    if (f.texfindex != -1 && !index_ok(f.texfindex, ntf)) return false;
-  }
-  for (const QnrVertex& v : a.vertices)
-    if (v.texvindex != -1 && !index_ok(v.texvindex, ntv)) return false;
+  // Faces and vertices on all cores.
+  auto all_of = [](std::size_t n, auto ok) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 1 << 14), true,
+        [&](const tbb::blocked_range<std::size_t>& r, bool sound) {
+          for (std::size_t k = r.begin(); sound && k != r.end(); ++k) sound = ok(k);
+          return sound;
+        },
+        [](bool x, bool y) { return x && y; });
+  };
+  if (!all_of(a.faces.size(), [&](std::size_t k) {
+        const QnrFace& f = a.faces[k];
+        return index_ok(f.v[0], nv) && index_ok(f.v[1], nv) && index_ok(f.v[2], nv) &&
+               (f.texfindex == -1 || index_ok(f.texfindex, ntf));
+      }))
+    return false;
+  if (!all_of(a.vertices.size(), [&](std::size_t k) {
+        const int32_t t = a.vertices[k].texvindex;
+        return t == -1 || index_ok(t, ntv);
+      }))
+    return false;
   const std::size_t nt = a.textures.size();
   for (const QnrTexFace& t : a.tex_faces)
     if (t.texture != -1 && !index_ok(t.texture, nt)) return false;
@@ -596,7 +611,15 @@ QnrBuildResult qnr_rebuild_from_image() {
     auto build_group = [&](int32_t* g, bool* built, double* area) {
       const int32_t number = get_record_word28(g);
       const std::size_t first = next;
-      while (next < nf && a.extensions[next].icktxt == number) ++next;
+      // The end of the group's run of faces, looked for on all cores.
+      next = tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(first, nf, 1 << 14), nf,
+          [&](const tbb::blocked_range<std::size_t>& r, std::size_t end) {
+            for (std::size_t k = r.begin(); k != r.end() && k < end; ++k)
+              if (a.extensions[k].icktxt != number) return k;
+            return end;
+          },
+          [](std::size_t x, std::size_t y) { return std::min(x, y); });
       set_record_word26_ptr(g, 0);
       if (next == first) {
         set_record_subtype(g, GROUP);
@@ -606,9 +629,19 @@ QnrBuildResult qnr_rebuild_from_image() {
       // Local vertex numbers: a group of this system's files uses one range
       // of the table, taken as it is (vertices no triangle uses are dropped
       // by the section reader); else the vertices in the order they are met.
-      int32_t lo = std::numeric_limits<int32_t>::max(), hi = -1;
-      for (std::size_t k = first; k < next; ++k)
-        for (int32_t v : a.faces[k].v) lo = std::min(lo, v), hi = std::max(hi, v);
+      using Bounds = std::pair<int32_t, int32_t>;
+      const Bounds bounds = tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(first, next, 1 << 14),
+          Bounds{std::numeric_limits<int32_t>::max(), -1},
+          [&](const tbb::blocked_range<std::size_t>& r, Bounds b) {
+            for (std::size_t k = r.begin(); k != r.end(); ++k)
+              for (int32_t v : a.faces[k].v) b.first = std::min(b.first, v), b.second = std::max(b.second, v);
+            return b;
+          },
+          [](Bounds x, Bounds y) {
+            return Bounds{std::min(x.first, y.first), std::max(x.second, y.second)};
+          });
+      const int32_t lo = bounds.first, hi = bounds.second;
       const auto span = static_cast<std::size_t>(hi - lo) + 1;
       const bool range = span <= 3 * n;
       used.clear();
