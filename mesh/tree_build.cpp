@@ -339,6 +339,8 @@ struct Replay {
     const std::size_t len = stream.size() - from;
     constexpr std::size_t kBlock = 1 << 14;
     if (len < 4 * kBlock) {
+      ls.reserve(len);
+      rs.reserve(len);
       for (std::size_t j = from; j < stream.size(); ++j) {
         const float* b = recs[stream[j]]->box;
         if (overlaps(n.left->box, b)) ls.push_back(stream[j]);
