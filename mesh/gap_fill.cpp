@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "mesh/errors.h"
 #include "mesh/holes.h"
@@ -126,6 +128,36 @@ int insert_new_triangles(TriCell** list, int* err, MeshContext* ctx) {
   run.added_count += n;
   trilist_free(list, ctx);
   return ok;
+}
+
+// Takes the removed triangles off the open set: false (the set left as it
+// was) unless the tree lost exactly the listed ones.
+bool drop_removed(OpenTriangles* open, const TriCell* gone, uint32_t lost, MeshContext* ctx) {
+  std::vector<const TriRecord*> recs;
+  try {
+    for (const TriCell* c = gone; c; c = c->next)
+      if (c->tri && c->tri->topo) recs.push_back(c->tri);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::sort(recs.begin(), recs.end());
+  recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+  if (recs.size() != lost) return false;
+  TriCell** link = &open->list;
+  while (TriCell* c = *link) {
+    if (std::binary_search(recs.begin(), recs.end(), static_cast<const TriRecord*>(c->tri))) {
+      *link = c->next;
+      c->next = nullptr;
+      tricell_free(c, ctx);
+      --open->count;
+    } else {
+      link = &c->next;
+    }
+  }
+  box_init_empty(open->box);
+  for (const TriCell* c = open->list; c; c = c->next)
+    if (c->tri) box_add_points(c->tri->box, c->tri->box + 3, open->box);
+  return true;
 }
 
 }  // namespace
@@ -271,6 +303,10 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
   const RepairOptions& opts = repair_options();
   if (!ts || !fp) return 0;
   MeshmendRun& run = meshmend_run();
+  // The gap search's open set, when nothing changed since, stands for the
+  // walk of the first pass.
+  OpenTriangles open;
+  open_triangles_take(ctx, &open);
   gap_report_longest_edge(ts->gaps);
   trilist_free(&run.added, ctx);
   run.added_count = 0;
@@ -282,6 +318,7 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
         status_set_error(c->tri, TRI_BIT_FLOATING, ctx->run_state);
         TriCell* cell = trilist_push(&ts->erroneous, 0, ctx);
         if (!cell) {
+          open_triangles_free(&open, ctx);
           set_err(err);
           return 0;
         }
@@ -289,20 +326,25 @@ int meshmend_fill_gaps(MeshContext* ctx, int* err) {
       }
     }
     if (ts->correction_level != 0 && !opts.has('D')) {
+      const uint32_t before = ctx->tri_count;
       remove_unconnected_triangles(ts->floating, ctx);
+      if (open.valid && !drop_removed(&open, ts->floating, before - ctx->tri_count, ctx))
+        open_triangles_free(&open, ctx);
       trilist_free(&ts->floating, ctx);
       ts->floating_count = 0;
     }
   }
   warn("%1d gap(s) found.", ts->gap_count);
-  if (ts->correction_level == 0) return 1;
+  if (ts->correction_level == 0) {
+    open_triangles_free(&open, ctx);
+    return 1;
+  }
   const bool fill = opts.has('g');
   if (fill) {
     meshmend_message(3, "filling gaps ...");
     if (fp->fill_angle_limit == 0.0)
       meshmend_message(10, "using default 90 degree limit for fill triangles.");
   }
-  OpenTriangles open;
   bool ok = true;
   // One pass with the parameters, its triangles into the mesh, the topology
   // rebuilt and the gaps traced again.

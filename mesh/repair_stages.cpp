@@ -1,10 +1,12 @@
 #include "mesh/repair_stages.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -132,6 +134,92 @@ void open_triangles_free(OpenTriangles* open, MeshContext* ctx) {
   open->count = 0;
   box_init_empty(open->box);
   open->valid = 0;
+  open->exact = 0;
+}
+
+namespace {
+
+// The open set one stage left for the next, with what must be unchanged for
+// it to hold: the context, its tree, triangle count and visit stamp, and the
+// gap search's lists. No references are held: nothing is read from it unless
+// all of these match.
+struct KeptOpen {
+  bool set = false;
+  const MeshContext* ctx = nullptr;
+  const TreeNode* tree = nullptr;
+  uint32_t tri_count = 0;
+  uint32_t stamp = 0;
+  const PolygonNode* gaps = nullptr;
+  const TriCell* floating = nullptr;
+  int32_t gap_count = 0;
+  int32_t floating_count = 0;
+  std::vector<TriRecord*> records;  // in list order
+  float box[6] = {};
+};
+
+thread_local KeptOpen g_kept;
+
+void kept_drop() {
+  g_kept.set = false;
+  g_kept.records.clear();
+}
+
+}  // namespace
+
+void open_triangles_keep(MeshContext* ctx, const OpenTriangles* open) {
+  kept_drop();
+  RepairTopologyState* ts = ctx ? repair_topology(ctx) : nullptr;
+  if (!ts || !open || !open->valid || !open->exact) return;
+  // A set of open triangles goes with a gap or a floating triangle: with
+  // neither, a later context could not be told apart from this one.
+  if (open->list && !ts->gaps && !ts->floating) return;
+  try {
+    g_kept.records.reserve(static_cast<std::size_t>(open->count));
+    for (const TriCell* c = open->list; c; c = c->next) g_kept.records.push_back(c->tri);
+  } catch (const std::bad_alloc&) {
+    kept_drop();
+    return;
+  }
+  g_kept.ctx = ctx;
+  g_kept.tree = ctx->tree;
+  g_kept.tri_count = ctx->tri_count;
+  g_kept.stamp = ctx->visit_stamp;
+  g_kept.gaps = ts->gaps;
+  g_kept.floating = ts->floating;
+  g_kept.gap_count = ts->gap_count;
+  g_kept.floating_count = ts->floating_count;
+  std::copy(open->box, open->box + 6, g_kept.box);
+  g_kept.set = true;
+}
+
+int open_triangles_take(MeshContext* ctx, OpenTriangles* open) {
+  RepairTopologyState* ts = ctx ? repair_topology(ctx) : nullptr;
+  const bool match = g_kept.set && ts && open && g_kept.ctx == ctx && g_kept.tree == ctx->tree &&
+                     g_kept.tri_count == ctx->tri_count && g_kept.stamp == ctx->visit_stamp &&
+                     g_kept.gaps == ts->gaps && g_kept.floating == ts->floating &&
+                     g_kept.gap_count == ts->gap_count &&
+                     g_kept.floating_count == ts->floating_count;
+  if (!match) {
+    kept_drop();
+    return 0;
+  }
+  open_triangles_free(open, ctx);
+  // Cells go on at the head: the records in reverse give the kept order.
+  for (auto it = g_kept.records.rbegin(); it != g_kept.records.rend(); ++it) {
+    TriCell* cell = trilist_push(&open->list, 0, ctx);
+    if (!cell) {  // the caller walks the tree instead
+      kept_drop();
+      open_triangles_free(open, ctx);
+      return 0;
+    }
+    cell->tri = tri_addref(*it);
+    ++open->count;
+  }
+  std::copy(g_kept.box, g_kept.box + 6, open->box);
+  open->valid = 1;
+  open->exact = 1;
+  kept_drop();
+  return 1;
 }
 
 int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext* ctx, int* err,
@@ -140,8 +228,10 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
   open->count = 0;
   box_init_empty(open->box);
   open->valid = 0;
+  open->exact = 0;
   if (!ctx->tree) {
     open->valid = 1;
+    open->exact = region ? 0 : 1;
     return 1;
   }
   // Degenerate triangles (two corner slots on one vertex) leave the mesh
@@ -150,18 +240,25 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
   std::vector<TriRecord*> gone, found;
   bool ok = tree_records_where(
       ctx->tree, ctx, region,
-      [remove_degenerate](const TriRecord* r) {
+      [](const TriRecord* r) {
         const TopoTriangle* t = r->topo;
         if (!has_corners(t)) return false;
-        return (remove_degenerate && degenerate_slots(t)) || !(t->nb[0] && t->nb[1] && t->nb[2]);
+        return degenerate_slots(t) || !(t->nb[0] && t->nb[1] && t->nb[2]);
       },
       found);
+  // Degenerate triangles are listed with the open ones; without
+  // remove_degenerate only the open ones among them stay.
+  bool degenerate = false;
   for (TriRecord* r : found) {
     if (!ok) break;
     TopoTriangle* t = r->topo;
-    if (remove_degenerate && degenerate_slots(t)) {
-      gone.push_back(tri_addref(r));  // held while the tree lets go of it
-      continue;
+    if (degenerate_slots(t)) {
+      degenerate = true;
+      if (remove_degenerate) {
+        gone.push_back(tri_addref(r));  // held while the tree lets go of it
+        continue;
+      }
+      if (t->nb[0] && t->nb[1] && t->nb[2]) continue;
     }
     TriCell* cell = trilist_push(&open->list, 0, ctx);
     if (!cell) {
@@ -198,18 +295,61 @@ int open_triangles_collect(OpenTriangles* open, const float* region, MeshContext
   }
   box_add_records(open->box, open->list);
   open->valid = 1;
+  open->exact = !region && !degenerate ? 1 : 0;
   return 1;
 }
 
-int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
-                     const TriCell* added, int* err, TriCell** closed) {
+namespace {
+
+// What a rebuild may change of a listed triangle: its corners, where they
+// are, and its links.
+struct OpenState {
+  const TriRecord* rec;
+  const TopoTriangle* topo;
+  std::array<const MeshVertex*, 3> v;
+  std::array<float, 9> at;
+  std::array<const TopoTriangle*, 3> nb;
+  bool operator==(const OpenState& o) const {
+    return rec == o.rec && topo == o.topo && v == o.v && nb == o.nb &&
+           std::memcmp(at.data(), o.at.data(), sizeof at) == 0;
+  }
+};
+
+bool open_state(const TriCell* list, std::vector<OpenState>& out) {
+  try {
+    for (const TriCell* c = list; c; c = c->next) {
+      OpenState s{c->tri, c->tri ? c->tri->topo : nullptr, {}, {}, {}};
+      if (const TopoTriangle* t = s.topo)
+        for (int k = 0; k < 3; ++k) {
+          s.v[k] = t->v[k];
+          s.nb[k] = t->nb[k];
+          if (const MeshVertex* p = t->v[k]) {
+            s.at[3 * k] = p->x;
+            s.at[3 * k + 1] = p->y;
+            s.at[3 * k + 2] = p->z;
+          }
+        }
+      out.push_back(s);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// mesh_relink_open; with whole the open triangles are collected from the
+// whole tree (an exact set serves as it is), otherwise as there.
+int relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
+                const TriCell* added, int* err, TriCell** closed, bool whole) {
   if (!ctx || !open) return 0;
   RepairRunState* rs = ctx->run_state;
   // Nothing outside the open triangles and what was made next to them can
   // have changed since they were collected: the walk keeps to that region.
   float region[6];
   const float* where = nullptr;
-  if (open->valid) {
+  if (whole) {
+    if (!open->exact) open_triangles_free(open, ctx);
+  } else if (open->valid) {
     std::copy(open->box, open->box + 6, region);
     box_add_records(region, added);
     const float w = static_cast<float>(reach) + 4.0f * point_tolerance;
@@ -219,7 +359,13 @@ int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double re
     }
     where = region;
   }
-  if (!open_triangles_collect(open, where, ctx, err, 1)) return 0;
+  if (!(whole && open->exact) && !open_triangles_collect(open, where, ctx, err, 1)) return 0;
+  // An exact set stays exact when the rebuild changes nothing: every link,
+  // weld and removal it makes touches a listed triangle. Otherwise a
+  // triangle outside it may have lost a link or become degenerate.
+  std::vector<OpenState> before;
+  const uint32_t tri_count = ctx->tri_count;
+  if (open->exact && !open_state(open->list, before)) open->exact = 0;
   // The edge errors are found again for every open triangle.
   if (rs) {
     rs->result_counters[0] = rs->result_counters[1] = rs->result_counters[2] = 0;
@@ -252,6 +398,11 @@ int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double re
       return 0;
     }
   }
+  if (open->exact) {
+    std::vector<OpenState> after;
+    if (ctx->tri_count != tri_count || !open_state(open->list, after) || after != before)
+      open->exact = 0;
+  }
   // Keep only the triangles still open.
   TriCell** link = &open->list;
   open->count = 0;
@@ -279,6 +430,13 @@ int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double re
     ts->merge_switch = merge ? 0 : 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int mesh_relink_open(MeshContext* ctx, int merge, OpenTriangles* open, double reach,
+                     const TriCell* added, int* err, TriCell** closed) {
+  return relink_open(ctx, merge, open, reach, added, err, closed, !open || !open->valid);
 }
 
 int open_triangles_floating(const OpenTriangles* open, TriCell** out, int* count, int* err,
@@ -507,8 +665,7 @@ int reconstruct(MeshContext* ctx, int merge, int report, OpenTriangles* keep, in
   if (report) meshmend_message(3, "reconstructing the topology information.");
   OpenTriangles local;
   OpenTriangles* open = keep ? keep : &local;
-  open_triangles_free(open, ctx);
-  const int ok = mesh_relink_open(ctx, merge, open, 0.0, nullptr, err);
+  const int ok = relink_open(ctx, merge, open, 0.0, nullptr, err, nullptr, true);
   open_triangles_free(&local, ctx);
   if (!ok) return 0;
   if (!opts.verify_only) {
@@ -666,17 +823,20 @@ int meshmend_find_gaps(MeshContext* ctx, int* err) {
   RepairTopologyState* ts = repair_topology(ctx);
   if (!ts) return 0;
   meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
+  // The open set the stage before left, else one walk for the triangles with
+  // an open edge; the floating ones and the starts of the borders are among
+  // them.
+  OpenTriangles open;
+  const bool kept = open_triangles_take(ctx, &open) != 0;
   trilist_free(&ts->floating, ctx);
   ts->floating_count = 0;
   plg_list_free(&ts->gaps);
   ts->gap_count = 0;
-  // One walk for the triangles with an open edge; the floating ones and the
-  // starts of the borders are among them.
-  OpenTriangles open;
   const int ok =
-      open_triangles_collect(&open, nullptr, ctx, err, 0) &&
+      (kept || open_triangles_collect(&open, nullptr, ctx, err, 0)) &&
       open_triangles_floating(&open, &ts->floating, &ts->floating_count, err, ctx) &&
       open_triangles_trace(&open, &ts->gaps, &ts->gap_count, err, ctx);
+  if (ok) open_triangles_keep(ctx, &open);
   open_triangles_free(&open, ctx);
   if (!ok) return 0;
   if (ts->gap_count > 0) {
@@ -724,6 +884,9 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
   repair_low_stitch_tolerance() = b / 100.0;
   double d = b / 100.0;
   OpenTriangles open;
+  // The gap search's open set serves the first rebuild while the merging
+  // moves no corner.
+  open_triangles_take(ctx, &open);
   TriCell* closed = nullptr;  // triangles the passes linked on every side
   int ok = 1;
   auto retrace = [&]() {
@@ -740,6 +903,7 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
     if (!open_triangles_floating(&open, &ts->floating, &ts->floating_count, err, ctx)) return false;
     if (!had_floating && ts->floating) {
       removed = true;
+      open.exact = 0;
       remove_unconnected_triangles(ts->floating, ctx);
       trilist_free(&ts->floating, ctx);
       ts->floating_count = 0;
@@ -753,8 +917,10 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
     zp.gap_tolerance = fp->stitch_gap_tolerance;
     zp.direction_cos = fp->direction_cos_limit;
     zp.mark_stitched = repair_marks_added() ? 1 : 0;
-    ok = gap_merge_pass(&zp, ts->gaps, err, ctx) && reconstruct(ctx, 1, 0, &open, err) &&
-         retrace();
+    int32_t merged = 0;
+    ok = gap_merge_pass(&zp, ts->gaps, err, ctx, &merged);
+    if (merged != 0) open_triangles_free(&open, ctx);
+    ok = ok && reconstruct(ctx, 1, 0, &open, err) && retrace();
   } else {
     ok = open_triangles_collect(&open, nullptr, ctx, err, 1);
   }
@@ -822,8 +988,11 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode) {
   }
   // Zipping may have joined pieces that ran different ways: only the links
   // the passes made can disagree.
-  if (ok && (links_disagree(closed) || links_disagree(open.list)))
+  if (ok && (links_disagree(closed) || links_disagree(open.list))) {
+    open.exact = 0;  // the flood may let go of links to removed triangles
     ok = mesh_orient_components(ctx, err);
+  }
+  if (ok) open_triangles_keep(ctx, &open);
   trilist_free(&closed, ctx);
   open_triangles_free(&open, ctx);
   if (mode == 1) opts.stitch_tolerance = saved_b;

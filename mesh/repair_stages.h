@@ -72,8 +72,19 @@ struct OpenTriangles {
   int count = 0;
   float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};  // their record boxes
   int valid = 0;            // 1 once collected: the list holds every open triangle
+  // 1 while the list is what a collection over the whole tree would give now
+  // (either way for degenerate triangles: the tree holds none), in its order.
+  int exact = 0;
 };
 void open_triangles_free(OpenTriangles* open, MeshContext* ctx);
+// Between the stages of one run: a stage that leaves an exact open set keeps
+// it (no references held), and the next stage takes it instead of walking the
+// whole tree, when nothing has touched the mesh, the gap lists or the visit
+// stamp since. take answers 1 with *open filled (freed first), 0 when the
+// caller must walk (also when memory runs out); what was kept is dropped
+// either way.
+void open_triangles_keep(MeshContext* ctx, const OpenTriangles* open);
+int open_triangles_take(MeshContext* ctx, OpenTriangles* open);
 // Collects the open triangles of the tree, or of the records that meet
 // region.
 // With remove_degenerate set, degenerate triangles (two corner slots on one

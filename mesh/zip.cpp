@@ -347,6 +347,7 @@ class Zipper {
         if (!target) continue;
         const float to[3] = {target[0], target[1], target[2]};
         mark_edges(P, i);
+        ++applied_;
         if (!merge_point(P->points[i].pos, to, false, ctx_)) return false;
       }
     }
@@ -685,8 +686,9 @@ int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshConte
   return run_pass(params, list, err, ctx, [](Zipper& z) { return z.zip(); }, applied);
 }
 
-int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx) {
-  return run_pass(params, list, err, ctx, [](Zipper& z) { return z.merge_corners(); });
+int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,
+                   int32_t* merged) {
+  return run_pass(params, list, err, ctx, [](Zipper& z) { return z.merge_corners(); }, merged);
 }
 
 int merge_point_into(float* pos, const float* target, int midway, int* err, MeshContext* ctx) {

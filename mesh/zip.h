@@ -62,7 +62,9 @@ bool border_match_mergeable(const BorderMatch& m, double d);
 // none the mesh is left as it was and only the polygons' done flags are set.
 int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,
                  int32_t* applied = nullptr);
-int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx);
+// *merged (when given) gets the number of corners the merging moved.
+int gap_merge_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,
+                   int32_t* merged = nullptr);
 
 // Merges the border point at pos into the vertex that has a corner within
 // the point tolerance of target: with midway the vertex first moves halfway

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "mesh/gap_fill.h"
 #include "mesh/tests/repair_stage_fixture.h"
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
@@ -463,4 +466,63 @@ TEST_F(RepairStageTest, CrossingCubesAreCutApart) {
   EXPECT_GT(triangles(), before);
   EXPECT_EQ(ctx->run_state->result_counters[0], closed());
   EXPECT_EQ(inconsistent_links(), 0);
+}
+
+// ---- Open set kept between stages ---------------------------------------------------------------
+
+TEST_F(RepairStageTest, TheKeptOpenSetServesOnlyAnUnchangedMesh) {
+  ASSERT_TRUE(start({"-m", "0.00001"}, cube_without_facet()));
+  int err = 0;
+  OpenTriangles open;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ASSERT_EQ(open_triangles_take(ctx, &open), 1);
+  EXPECT_EQ(open.count, 3);
+  EXPECT_EQ(open.exact, 1);
+  EXPECT_EQ(open_triangles_take(ctx, &open), 0);  // taken once
+  open_triangles_free(&open, ctx);
+  // Any walk between the stages drops it.
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ++ctx->visit_stamp;
+  EXPECT_EQ(open_triangles_take(ctx, &open), 0);
+  EXPECT_EQ(open.list, nullptr);
+  EXPECT_EQ(err, 0);
+}
+
+TEST_F(RepairStageTest, StagesGiveTheSameMeshWithTheOpenSetKeptOrWalkedAgain) {
+  const std::filesystem::path data = test_data();
+  if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // The corners of every triangle in tree order, and what the stages printed.
+  auto run = [&](const std::filesystem::path& file, bool walk) {
+    std::pair<std::vector<float>, std::string> got;
+    EXPECT_TRUE(start_file({"-m", "0.0001", "-b", "0.01", "-g", "1e9", "-G", "0.0"}, file));
+    int err = 0;
+    auto step = [&](auto&& stage) {
+      if (walk) ++ctx->visit_stamp;  // as a walk in between would
+      EXPECT_EQ(stage(), 1);
+    };
+    step([&] { return meshmend_find_gaps(ctx, &err); });
+    step([&] { return meshmend_stitch(ctx, &err, 0); });
+    step([&] { return meshmend_find_gaps(ctx, &err); });
+    step([&] { return meshmend_fill_gaps(ctx, &err); });
+    EXPECT_EQ(err, 0);
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      for (const MeshVertex* v : t->v) got.first.insert(got.first.end(), {v->x, v->y, v->z});
+      return true;
+    });
+    got.second = printed();
+    reset();
+    shell_services_install(shell_services_headless());
+    return got;
+  };
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                           "defects/logo-slit.stl", "admesh/conveyor-fill-holes-bad.stl",
+                           "admesh/conveyor-remove-unconnected-bad.stl"}) {
+    SCOPED_TRACE(file);
+    if (!std::filesystem::exists(data / file)) continue;
+    const auto kept = run(data / file, false);
+    const auto walked = run(data / file, true);
+    EXPECT_FALSE(kept.first.empty());
+    EXPECT_TRUE(kept.first == walked.first);
+    EXPECT_EQ(kept.second, walked.second);
+  }
 }
