@@ -137,39 +137,42 @@ class SeedWalk {
 
   // Moves to the leaf of the first unstamped wanted cell, stamping on the
   // way what the walk in order would stamp and finishing the leaves passed.
+  // A leaf found without such a cell is finished at once, also one beyond
+  // the first with a seed: its records can seed nothing later either (a
+  // record only ever stops being wanted), so the walk in order passes them
+  // just the same.
   template <class Wanted>
   void jump(uint32_t stamp, Wanted& wanted) {
     using Range = tbb::blocked_range<std::size_t>;
     if (leaf_ + 1 >= leaves_.size()) return;
     const std::size_t from = leaf_ + 1, n = leaves_.size();
-    auto seeds = [&](const TreeNode* leaf) {
-      for (const TriCell* c = leaf->tris; c; c = c->next)
-        if (c->tri && c->tri->stamp != stamp && wanted(c->tri)) return true;
-      return false;
+    auto stamp_of = [](TriRecord* r) {
+      return std::atomic_ref<uint32_t>(r->stamp).load(std::memory_order_relaxed);
     };
     // The rest of the current leaf in order: a seed there ends the jump.
     for (const TriCell* c = cell_; c; c = c->next)
       if (c->tri && c->tri->stamp != stamp && wanted(c->tri)) return;
+    auto seeds_or_finish = [&](TreeNode* leaf) {
+      for (const TriCell* c = leaf->tris; c; c = c->next)
+        if (c->tri && stamp_of(c->tri) != stamp && wanted(c->tri)) return true;
+      for (TriCell* c = leaf->tris; c; c = c->next)
+        if (c->tri) std::atomic_ref<uint32_t>(c->tri->stamp).store(stamp, std::memory_order_relaxed);
+      leaf->done = 1;
+      return false;
+    };
     const std::size_t to = tbb::parallel_reduce(
         Range(from, n, 64), n,
         [&](const Range& rg, std::size_t best) {
           for (std::size_t i = rg.begin(); i != rg.end() && i < best; ++i)
-            if (seeds(leaves_[i])) return i;
+            if (seeds_or_finish(leaves_[i])) return i;
           return best;
         },
         [](std::size_t a, std::size_t b) { return std::min(a, b); });
-    // Every record of the leaves before `to` (and of the current one) is
-    // stamped: none of them can seed.
+    // Every leaf before `to` was looked at and finished; the current one
+    // holds no seed either.
     for (TriCell* c = cell_; c; c = c->next)
       if (c->tri) c->tri->stamp = stamp;
     leaves_[leaf_]->done = 1;
-    tbb::parallel_for(Range(from, to, 64), [&](const Range& rg) {
-      for (std::size_t i = rg.begin(); i != rg.end(); ++i) {
-        for (TriCell* c = leaves_[i]->tris; c; c = c->next)
-          if (c->tri) std::atomic_ref<uint32_t>(c->tri->stamp).store(stamp, std::memory_order_relaxed);
-        leaves_[i]->done = 1;
-      }
-    });
     leaf_ = to;
     cell_ = to < n ? leaves_[to]->tris : nullptr;
   }
@@ -795,10 +798,16 @@ int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i) 
 
 namespace {
 
+void clear_bit_once(uint8_t& byte, uint8_t bit) {
+  std::atomic_ref<uint8_t> a(byte);
+  const uint8_t v = a.load(std::memory_order_relaxed);
+  if (v & bit) a.store(static_cast<uint8_t>(v & ~bit), std::memory_order_relaxed);
+}
+
 // Clears bits 0 and 33 of every triangle under the node that is no hollowing
 // triangle, subtrees on all cores; a triangle held by several leaves is
-// cleared from each, hence the atomic byte updates. *hollow tells whether a
-// hollowing triangle was met.
+// cleared from each, hence the atomic byte loads and stores. *hollow tells
+// whether a hollowing triangle was met.
 void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
   if (!node) return;
   if ((node->left || node->right) && depth < 12) {
@@ -815,10 +824,10 @@ void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
         hollow.store(true, std::memory_order_relaxed);
         continue;
       }
-      std::atomic_ref<uint8_t>(t->status[kValid >> 3])
-          .fetch_and(static_cast<uint8_t>(~(1u << (kValid & 7))), std::memory_order_relaxed);
-      std::atomic_ref<uint8_t>(t->status[kInverted >> 3])
-          .fetch_and(static_cast<uint8_t>(~(1u << (kInverted & 7))), std::memory_order_relaxed);
+      // Nothing else changes these bytes meanwhile: a plain load and store
+      // of the cleared value, only where a bit is set, loses nothing.
+      clear_bit_once(t->status[kValid >> 3], static_cast<uint8_t>(1u << (kValid & 7)));
+      clear_bit_once(t->status[kInverted >> 3], static_cast<uint8_t>(1u << (kInverted & 7)));
     }
     return true;
   });
