@@ -85,6 +85,7 @@
 #include "mesh/mesh_init.h"
 #include "mesh/mesh_read.h"
 #include "mesh/orient.h"
+#include "mesh/pool.h"
 #include "mesh/reduce.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -213,10 +214,16 @@ std::vector<TopoTriangle*> all_triangles(BenchModel& m) {
   return tris;
 }
 
-// Every triangle of the tree once, without list cells, gathered on all
-// cores, its vertices' scratch marks set to INT32_MAX: the order depends on
-// the threads, which the counts do not.
-std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
+// Counts of distinct vertices and of edges used by one triangle or by more
+// than two, by vertex identity (what exact matching sees). A vertex is named
+// by its slot in the vertex pool. One walk of the tree's leaves on all cores
+// takes each triangle once (the leaf that stamps its record first), keeps its
+// corners' names, flags the vertices seen and counts each edge use in the
+// bucket of its lower-named end; then each use's far end goes into its bucket
+// and a bucket's few far ends, sorted, count the uses of each edge. The order
+// of the walk depends on the threads, the counts do not.
+void count_vertices_and_edges(BenchModel& m) {
+  using Range = tbb::blocked_range<std::size_t>;
   std::vector<TreeNode*> leaves, stack;
   if (m.ctx->tree != nullptr) stack.push_back(m.ctx->tree);
   while (!stack.empty()) {
@@ -229,92 +236,89 @@ std::vector<TopoTriangle*> tree_triangles(BenchModel& m) {
       leaves.push_back(n);
     }
   }
+  const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
+  const std::size_t names = slots.total;
+  std::unique_ptr<std::atomic<uint32_t>[]> bucket(new std::atomic<uint32_t>[names + 1]);
+  std::unique_ptr<std::atomic<uint8_t>[]> seen(new std::atomic<uint8_t>[names]);
+  constexpr std::size_t kSpan = std::size_t{1} << 16;
+  const std::size_t spans = names / kSpan + 1;
+  tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
+    for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
+      bucket[v].store(0, std::memory_order_relaxed);
+      if (v < names) seen[v].store(0, std::memory_order_relaxed);
+    }
+  });
+  // The corners' names of each run of leaves, three per triangle.
+  constexpr std::size_t kLeaves = 64;
+  std::vector<std::vector<uint32_t>> corner_names((leaves.size() + kLeaves - 1) / kLeaves);
   const uint32_t stamp = ++m.ctx->visit_stamp;
-  tbb::enumerable_thread_specific<std::vector<TopoTriangle*>> found;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& r) {
-    std::vector<TopoTriangle*>& out = found.local();
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+  tbb::parallel_for(std::size_t{0}, corner_names.size(), [&](std::size_t run) {
+    const std::size_t lo = run * kLeaves, hi = std::min(leaves.size(), lo + kLeaves);
+    std::size_t cells = 0;
+    for (std::size_t i = lo; i < hi; ++i) cells += leaves[i]->count;
+    std::vector<uint32_t>& out = corner_names[run];
+    out.reserve(3 * cells);
+    for (std::size_t i = lo; i < hi; ++i) {
       for (TriCell* c = leaves[i]->tris; c != nullptr; c = c->next) {
         TriRecord* rec = c->tri;
         if (rec == nullptr) continue;
-        // The leaf that stamps the record first takes its triangle.
-        std::atomic_ref<uint32_t> seen(rec->stamp);
-        uint32_t was = seen.load(std::memory_order_relaxed);
-        if (was == stamp || !seen.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
-        TopoTriangle* t = rec->topo;
+        std::atomic_ref<uint32_t> mark(rec->stamp);
+        uint32_t was = mark.load(std::memory_order_relaxed);
+        if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
+        const TopoTriangle* t = rec->topo;
         if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
-        out.push_back(t);
-        for (MeshVertex* v : t->v) std::atomic_ref<int32_t>(v->mark).store(INT32_MAX, std::memory_order_relaxed);
+        uint32_t id[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+          id[k] = static_cast<uint32_t>(slots.index(t->v[k]));
+          seen[id[k]].store(1, std::memory_order_relaxed);
+          out.push_back(id[k]);
+        }
+        for (std::size_t k = 0; k < 3; ++k)
+          bucket[std::min(id[k], id[(k + 1) % 3])].fetch_add(1, std::memory_order_relaxed);
       }
     }
   });
-  std::vector<TopoTriangle*> tris;
-  tris.reserve(m.ctx->tri_count);
-  for (const auto& part : found) tris.insert(tris.end(), part.begin(), part.end());
-  return tris;
-}
-
-// Counts of distinct vertices and of edges used by one triangle or by more
-// than two, by vertex identity (what exact matching sees). The vertices'
-// scratch marks name them: each takes the smallest corner that uses it. Each
-// edge use goes to the bucket of its lower-named end; a bucket's few far ends,
-// sorted, count the uses of each edge.
-void count_vertices_and_edges(BenchModel& m) {
-  const std::vector<TopoTriangle*> tris = tree_triangles(m);
-  const std::size_t n = tris.size(), corners = 3 * n;
-  constexpr std::size_t kGrain = 1 << 14;
-  using Range = tbb::blocked_range<std::size_t>;
-  mark_vertices_first_corner(tris.data(), n, true);
-  std::unique_ptr<std::atomic<uint32_t>[]> bucket(new std::atomic<uint32_t>[corners + 1]);
-  tbb::parallel_for(Range(0, corners + 1, 3 * kGrain), [&](const Range& r) {
-    for (std::size_t v = r.begin(); v != r.end(); ++v) bucket[v].store(0, std::memory_order_relaxed);
-  });
-  // f(near end, far end) for the uses of triangles r, by the names of their ends.
-  auto each_use = [&](const Range& r, auto&& f) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      uint32_t id[3];
-      for (std::size_t k = 0; k < 3; ++k) id[k] = static_cast<uint32_t>(tris[i]->v[k]->mark);
-      for (std::size_t k = 0; k < 3; ++k) f(std::min(id[k], id[(k + 1) % 3]), std::max(id[k], id[(k + 1) % 3]));
-    }
-  };
-  // A vertex is named by its first corner; the corners that name theirs count
-  // the vertices.
+  // Bucket starts (counted in spans on all cores) and the vertices seen.
+  std::vector<uint32_t> span_start(spans + 1, 0);
   const std::size_t vertices = tbb::parallel_reduce(
-      Range(0, n, kGrain), std::size_t{0},
-      [&](const Range& r, std::size_t firsts) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i)
-          for (std::size_t k = 0; k < 3; ++k) firsts += tris[i]->v[k]->mark == static_cast<int32_t>(3 * i + k);
-        each_use(r, [&](uint32_t low, uint32_t) { bucket[low].fetch_add(1, std::memory_order_relaxed); });
-        return firsts;
+      Range(0, spans, 1), std::size_t{0},
+      [&](const Range& r, std::size_t sum) {
+        for (std::size_t b = r.begin(); b != r.end(); ++b) {
+          uint32_t c = 0;
+          for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
+            c += bucket[v].load(std::memory_order_relaxed);
+            if (v < names) sum += seen[v].load(std::memory_order_relaxed);
+          }
+          span_start[b + 1] = c;
+        }
+        return sum;
       },
       [](std::size_t x, std::size_t y) { return x + y; });
-  // Bucket starts (counted in blocks on all cores), then each use placed in
-  // its bucket (in any order).
-  const std::size_t slots = corners + 1, span = 3 * kGrain, spans = (slots + span - 1) / span;
-  std::vector<uint32_t> span_start(spans + 1, 0);
-  tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
-    uint32_t c = 0;
-    for (std::size_t v = b * span, e = std::min(slots, (b + 1) * span); v < e; ++v)
-      c += bucket[v].load(std::memory_order_relaxed);
-    span_start[b + 1] = c;
-  });
+  seen.reset();
   for (std::size_t b = 0; b < spans; ++b) span_start[b + 1] += span_start[b];
+  const std::size_t uses = span_start[spans];
   tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
     uint32_t sum = span_start[b];
-    for (std::size_t v = b * span, e = std::min(slots, (b + 1) * span); v < e; ++v) {
+    for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
       const uint32_t c = bucket[v].load(std::memory_order_relaxed);
       bucket[v].store(sum, std::memory_order_relaxed);
       sum += c;
     }
   });
-  std::unique_ptr<uint32_t[]> far(new uint32_t[corners]);
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-    each_use(r, [&](uint32_t low, uint32_t high) { far[bucket[low].fetch_add(1, std::memory_order_relaxed)] = high; });
+  // Each use's far end into its bucket (in any order).
+  std::unique_ptr<uint32_t[]> far(new uint32_t[std::max<std::size_t>(uses, 1)]);
+  tbb::parallel_for(std::size_t{0}, corner_names.size(), [&](std::size_t run) {
+    const std::vector<uint32_t>& id = corner_names[run];
+    for (std::size_t i = 0; i + 3 <= id.size(); i += 3)
+      for (std::size_t k = 0; k < 3; ++k) {
+        const uint32_t a = id[i + k], b = id[i + (k + 1) % 3];
+        far[bucket[std::min(a, b)].fetch_add(1, std::memory_order_relaxed)] = std::max(a, b);
+      }
   });
+  std::vector<std::vector<uint32_t>>().swap(corner_names);
   // Bucket v now ends where bucket v + 1 starts.
   const auto runs = tbb::parallel_reduce(
-      Range(0, corners, 3 * kGrain), std::pair<std::int64_t, std::int64_t>{0, 0},
+      Range(0, names, kSpan), std::pair<std::int64_t, std::int64_t>{0, 0},
       [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
         for (std::size_t v = r.begin(); v != r.end(); ++v) {
           uint32_t* lo = far.get() + (v == 0 ? 0 : bucket[v - 1].load(std::memory_order_relaxed));

@@ -1,5 +1,6 @@
 #include "mesh/pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,25 @@ void mesh_pool_free_chain(MeshPoolKind kind, void* oldest, void* newest, std::si
 
 std::size_t mesh_pool_live(MeshPoolKind kind) { return pool(kind).live; }
 std::size_t mesh_pool_reserved(MeshPoolKind kind) { return pool(kind).reserved; }
+
+MeshPoolSlots mesh_pool_slots(MeshPoolKind kind) {
+  const Pool& p = pool(kind);
+  MeshPoolSlots s;
+  s.slot = p.slot;
+  std::vector<std::size_t> order(p.chunks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return reinterpret_cast<std::uintptr_t>(p.chunks[a]) < reinterpret_cast<std::uintptr_t>(p.chunks[b]);
+  });
+  s.base.reserve(order.size());
+  s.first.reserve(order.size());
+  for (std::size_t i : order) {
+    s.base.push_back(reinterpret_cast<std::uintptr_t>(p.chunks[i]));
+    s.first.push_back(s.total);
+    s.total += p.chunk_bytes[i] / p.slot;
+  }
+  return s;
+}
 
 void mesh_pools_trim() {
   for (int k = 0; k < POOL_KIND_COUNT; ++k) {

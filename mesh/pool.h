@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 enum MeshPoolKind : int {
   POOL_VERTEX = 0,
@@ -42,6 +44,30 @@ void mesh_pools_trim();
 // Frees the chunks of every pool at once, live objects and all: for callers
 // that know no object handed out is used again.
 void mesh_pools_release_all();
+
+// The slots of one pool's chunks numbered 0 .. total - 1, as they stand
+// when taken: an object's number holds while no chunk comes or goes.
+struct MeshPoolSlots {
+  std::vector<std::uintptr_t> base;  // chunk starts, ascending
+  std::vector<std::size_t> first;    // number of each chunk's first slot
+  std::size_t slot = 0;              // bytes per slot
+  std::size_t total = 0;             // slots in all chunks
+  // Number of the slot that holds obj (an object of the pool).
+  std::size_t index(const void* obj) const {
+    const auto p = reinterpret_cast<std::uintptr_t>(obj);
+    std::size_t lo = 0, hi = base.size();
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (base[mid] <= p)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    return first[lo] + (p - base[lo]) / slot;
+  }
+};
+// Throws std::bad_alloc.
+MeshPoolSlots mesh_pool_slots(MeshPoolKind kind);
 
 template <class T>
 T* pool_new(MeshPoolKind kind) {

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "mesh/pool.h"
+#include "mesh/triangles.h"
+
+namespace {
+
+class PoolTest : public ::testing::Test {
+ protected:
+  void TearDown() override { mesh_pools_release_all(); }
+};
+
+// Objects carved one by one over several growing chunks and blocks of both
+// sizes (calloc'd and mapped) get distinct slot numbers below the total.
+TEST_F(PoolTest, SlotNumbersAreDistinctAcrossChunksAndBlocks) {
+  std::vector<const void*> objs;
+  for (int i = 0; i < 3000; ++i) objs.push_back(mesh_pool_alloc(POOL_VERTEX));
+  for (std::size_t n : {std::size_t{1}, std::size_t{10}, std::size_t{200000}}) {
+    auto* block = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, n));
+    ASSERT_NE(block, nullptr);
+    for (std::size_t i = 0; i < n; i += (n > 100 ? 97 : 1)) objs.push_back(block + i);
+    objs.push_back(block + n - 1);
+  }
+  for (int i = 0; i < 1000; ++i) objs.push_back(mesh_pool_alloc(POOL_VERTEX));
+  const MeshPoolSlots s = mesh_pool_slots(POOL_VERTEX);
+  EXPECT_GT(s.base.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(s.base.begin(), s.base.end()));
+  EXPECT_LE(s.total * sizeof(MeshVertex), mesh_pool_reserved(POOL_VERTEX));
+  std::set<std::size_t> seen;
+  for (const void* p : objs) {
+    const std::size_t k = s.index(p);
+    EXPECT_LT(k, s.total);
+    seen.insert(k);
+  }
+  const std::set<const void*> distinct(objs.begin(), objs.end());
+  EXPECT_EQ(seen.size(), distinct.size());
+}
+
+TEST_F(PoolTest, SlotsOfAnEmptyPoolAreNone) {
+  const MeshPoolSlots s = mesh_pool_slots(POOL_TRIANGLE);
+  EXPECT_EQ(s.total, 0u);
+  EXPECT_TRUE(s.base.empty());
+}
+
+}  // namespace
