@@ -8,6 +8,9 @@
 #include <sys/mman.h>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 
@@ -251,6 +254,32 @@ void mesh_pools_trim() {
 }
 
 void mesh_pools_release_all() {
+  // The pages of large mappings go back on all cores first (the kernel frees
+  // them under a shared lock, where unmapping holds it alone); the unmapping
+  // of the emptied ranges then costs little.
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  std::vector<std::pair<char*, std::size_t>> pieces;
+  std::size_t mapped = 0;
+  try {
+    for (int k = 0; k < POOL_KIND_COUNT; ++k) {
+      const Pool& p = pool(static_cast<MeshPoolKind>(k));
+      for (std::size_t i = 0; i < p.chunks.size(); ++i) {
+        if (p.chunk_bytes[i] < kHugePage) continue;
+        auto* c = static_cast<char*>(p.chunks[i]);
+        for (std::size_t at = 0; at < p.chunk_bytes[i]; at += kPiece)
+          pieces.emplace_back(c + at, std::min(kPiece, p.chunk_bytes[i] - at));
+        mapped += p.chunk_bytes[i];
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    pieces.clear();
+  }
+  if (mapped >= 16 * kPiece)
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pieces.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i)
+                          madvise(pieces[i].first, pieces[i].second, MADV_DONTNEED);
+                      });
   for (int k = 0; k < POOL_KIND_COUNT; ++k) pool(static_cast<MeshPoolKind>(k)).release();
   toptri_clear_all_cuts();
 }

@@ -46,4 +46,25 @@ TEST_F(PoolTest, SlotsOfAnEmptyPoolAreNone) {
   EXPECT_TRUE(s.base.empty());
 }
 
+// A release of large blocks written here and there gives every chunk back,
+// and the pool serves fresh zeroed objects after it.
+TEST_F(PoolTest, ReleaseOfLargeBlocksGivesEveryChunkBack) {
+  const std::size_t n = 700000;  // above 64 MiB of triangles
+  auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+  ASSERT_NE(tris, nullptr);
+  for (std::size_t i = 0; i < n; i += 1000) tris[i].id = static_cast<int32_t>(i + 1);
+  auto* v = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, 200000));
+  ASSERT_NE(v, nullptr);
+  v[199999].refs = 3;
+  EXPECT_GE(mesh_pool_reserved(POOL_TRIANGLE), n * sizeof(TopoTriangle));
+  mesh_pools_release_all();
+  for (int k = 0; k < POOL_KIND_COUNT; ++k) {
+    EXPECT_EQ(mesh_pool_reserved(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
+    EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
+  }
+  auto* t = pool_new<TopoTriangle>(POOL_TRIANGLE);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->id, 0);
+}
+
 }  // namespace
