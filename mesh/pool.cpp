@@ -245,24 +245,21 @@ MeshPoolSlots mesh_pool_slots(MeshPoolKind kind) {
   return s;
 }
 
-void mesh_pools_trim() {
-  for (int k = 0; k < POOL_KIND_COUNT; ++k) {
-    Pool& p = pool(static_cast<MeshPoolKind>(k));
-    if (p.live == 0) p.release();
-  }
-  if (pool(POOL_TRIANGLE).live == 0) toptri_clear_all_cuts();
-}
+namespace {
 
-void mesh_pools_release_all() {
-  // The pages of large mappings go back on all cores first (the kernel frees
-  // them under a shared lock, where unmapping holds it alone); the unmapping
-  // of the emptied ranges then costs little.
+// Releases the pools that have no live object (every pool with all). The
+// pages of large mappings go back on all cores first (the kernel frees them
+// under a shared lock, where unmapping holds it alone); unmapping the emptied
+// ranges then costs little.
+void release_pools(bool all) {
   constexpr std::size_t kPiece = std::size_t{4} << 20;
+  auto chosen = [all](const Pool& p) { return all || p.live == 0; };
   std::vector<std::pair<char*, std::size_t>> pieces;
   std::size_t mapped = 0;
   try {
     for (int k = 0; k < POOL_KIND_COUNT; ++k) {
       const Pool& p = pool(static_cast<MeshPoolKind>(k));
+      if (!chosen(p)) continue;
       for (std::size_t i = 0; i < p.chunks.size(); ++i) {
         if (p.chunk_bytes[i] < kHugePage) continue;
         auto* c = static_cast<char*>(p.chunks[i]);
@@ -280,6 +277,20 @@ void mesh_pools_release_all() {
                         for (std::size_t i = r.begin(); i != r.end(); ++i)
                           madvise(pieces[i].first, pieces[i].second, MADV_DONTNEED);
                       });
-  for (int k = 0; k < POOL_KIND_COUNT; ++k) pool(static_cast<MeshPoolKind>(k)).release();
+  for (int k = 0; k < POOL_KIND_COUNT; ++k) {
+    Pool& p = pool(static_cast<MeshPoolKind>(k));
+    if (chosen(p)) p.release();
+  }
+}
+
+}  // namespace
+
+void mesh_pools_trim() {
+  release_pools(false);
+  if (pool(POOL_TRIANGLE).live == 0) toptri_clear_all_cuts();
+}
+
+void mesh_pools_release_all() {
+  release_pools(true);
   toptri_clear_all_cuts();
 }

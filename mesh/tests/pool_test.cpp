@@ -67,4 +67,24 @@ TEST_F(PoolTest, ReleaseOfLargeBlocksGivesEveryChunkBack) {
   EXPECT_EQ(t->id, 0);
 }
 
+// A trim gives back the large chunks of pools whose objects all went back
+// and keeps those of a pool with a live object.
+TEST_F(PoolTest, TrimGivesBackOnlyEmptyPools) {
+  const std::size_t n = 700000;
+  auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+  auto* recs = static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n));
+  ASSERT_NE(tris, nullptr);
+  ASSERT_NE(recs, nullptr);
+  for (std::size_t i = 0; i < n; i += 512) recs[i].refs = 1;
+  for (std::size_t i = 0; i < n; ++i) mesh_pool_free(POOL_TRIANGLE, tris + i);
+  for (std::size_t i = 1; i < n; ++i) mesh_pool_free(POOL_RECORD, recs + i);
+  mesh_pools_trim();
+  EXPECT_EQ(mesh_pool_reserved(POOL_TRIANGLE), 0u);
+  EXPECT_GE(mesh_pool_reserved(POOL_RECORD), n * sizeof(TriRecord));
+  EXPECT_EQ(recs[0].refs, 1);
+  mesh_pool_free(POOL_RECORD, recs);
+  mesh_pools_trim();
+  EXPECT_EQ(mesh_pool_reserved(POOL_RECORD), 0u);
+}
+
 }  // namespace
