@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -212,26 +213,46 @@ constexpr std::size_t kReadGrain = std::size_t{1} << 12;
 // Facets a binary block read takes at once.
 constexpr std::size_t kBinaryBlock = std::size_t{1} << 16;
 
+// Bytes of a binary facet's room: its corners, or later its record.
+constexpr std::size_t kFacetRoom = std::max(9 * sizeof(float), sizeof(TriRecord));
+constexpr std::size_t kPage = 4096;
+// Mappings below this go back rather than to the record pool.
+constexpr std::size_t kAdoptBytes = std::size_t{2} << 20;
+
 // The facets of the stream: corners (9 floats each) and attribute words. A
 // text solid read at once keeps its corners in text; binary facets go into
-// block, filled in place by the threads that decode them.
+// block, an anonymous mapping filled in place by the threads that decode
+// them. Once the corners are no longer needed the mapping can become the
+// facets' records, in pages the decoding already faulted in.
 struct ReadFacets {
   std::vector<float> text;
-  std::unique_ptr<float[]> block;
+  float* block = nullptr;
+  std::size_t block_bytes = 0;
   std::size_t count = 0;  // facets in block
   std::size_t room = 0;   // facets block holds
   std::vector<uint16_t> attrs;  // only with the attribute switch on
   bool with_attrs = false;
 
-  float* corners() { return block ? block.get() : text.data(); }
+  ReadFacets() = default;
+  ReadFacets(const ReadFacets&) = delete;
+  ReadFacets& operator=(const ReadFacets&) = delete;
+  ~ReadFacets() { release_corners(); }
+
+  float* corners() { return block ? block : text.data(); }
   std::size_t size() const { return block ? count : text.size() / 9; }
   // Room for at least n facets, the ones held kept. Throws std::bad_alloc.
   void reserve(std::size_t n) {
     if (n <= room) return;
     n = std::max(n, 2 * room);
-    std::unique_ptr<float[]> grown(new float[9 * n]);
-    if (count > 0) std::memcpy(grown.get(), block.get(), 9 * count * sizeof(float));
-    block = std::move(grown);
+    if (n > (SIZE_MAX - kPage) / kFacetRoom) throw std::bad_alloc();
+    const std::size_t bytes = (n * kFacetRoom + kPage - 1) & ~(kPage - 1);
+    void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* grown = static_cast<float*>(m);
+    if (count > 0) std::memcpy(grown, block, 9 * count * sizeof(float));
+    release_corners();
+    block = grown;
+    block_bytes = bytes;
     room = n;
     if (with_attrs) attrs.resize(n);
   }
@@ -242,9 +263,27 @@ struct ReadFacets {
       text.resize(9 * n);
     if (with_attrs) attrs.resize(n);
   }
+  // The block as the room of n records the record pool now holds (the
+  // caller fills each of them), or null when it cannot be (the corners stay).
+  TriRecord* take_for_records(std::size_t n) {
+    if (!block || n == 0 || n > room) return nullptr;
+    const std::size_t keep = (n * sizeof(TriRecord) + kPage - 1) & ~(kPage - 1);
+    if (keep < kAdoptBytes || !mesh_alloc_permitted()) return nullptr;
+    if (keep < block_bytes) {
+      munmap(reinterpret_cast<char*>(block) + keep, block_bytes - keep);
+      block_bytes = keep;
+    }
+    if (!mesh_pool_adopt_block(POOL_RECORD, block, block_bytes, n)) return nullptr;
+    auto* recs = reinterpret_cast<TriRecord*>(block);
+    block = nullptr;
+    block_bytes = count = room = 0;
+    return recs;
+  }
   void release_corners() {
     std::vector<float>().swap(text);
-    block.reset();
+    if (block) munmap(block, block_bytes);
+    block = nullptr;
+    block_bytes = 0;
   }
 };
 
@@ -268,13 +307,13 @@ void gather_facets(StlStream* s, ReadFacets& f) {
   for (;;) {
     std::size_t got = 0;
     if (f.room > f.count)
-      got = stl_stream_read_binary_block(s, f.block.get() + 9 * f.count, f.with_attrs ? f.attrs.data() + f.count : nullptr,
+      got = stl_stream_read_binary_block(s, f.block + 9 * f.count, f.with_attrs ? f.attrs.data() + f.count : nullptr,
                                          std::min(kBinaryBlock, f.room - f.count));
     f.count += got;
     if (got > 0) continue;
     if (s->error_code != STL_OK || stl_stream_read_facet(s, &facet) == 0) break;
     f.reserve(f.count + 1);
-    std::copy(facet.v + 3, facet.v + 12, f.block.get() + 9 * f.count);
+    std::copy(facet.v + 3, facet.v + 12, f.block + 9 * f.count);
     if (f.with_attrs) f.attrs[f.count] = static_cast<uint16_t>(facet.attribute & 0xffff);
     ++f.count;
   }
@@ -398,11 +437,13 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
         }
       }
     });
-    // The corners are no longer needed: their room goes before the triangles come.
+    // The corners are no longer needed: their room becomes the records or
+    // goes before the triangles come.
+    TriRecord* recs = f.take_for_records(n);
     f.release_corners();
     auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
-    auto* recs = tris ? static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n)) : nullptr;
-    auto* cells = recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
+    if (tris && !recs) recs = static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n));
+    auto* cells = tris && recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
     if (!cells) {
       free_objects(POOL_TRIANGLE, tris, n);
       free_objects(POOL_RECORD, recs, recs ? n : 0);
@@ -419,6 +460,7 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         TopoTriangle* t = tris + i;
         for (std::size_t k = 0; k < 3; ++k) t->v[k] = verts + group[3 * i + k];
+        recs[i] = TriRecord{};
         // As pushing one by one: the last facet heads the list.
         trilist_fill_read(t, recs + i, cells + i, i == 0 ? head : cells + (i - 1), w);
         if (attribute_switch) {

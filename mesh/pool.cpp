@@ -170,6 +170,20 @@ struct Pool {
     return c;
   }
 
+  bool adopt_block(void* m, std::size_t bytes, std::size_t n) {
+    if (m == nullptr || bytes < kHugePage || n == 0 || n > bytes / slot) return false;
+    try {
+      chunks.push_back(m);
+      chunk_bytes.push_back(bytes);
+    } catch (const std::bad_alloc&) {
+      if (chunks.size() > chunk_bytes.size()) chunks.pop_back();
+      return false;
+    }
+    reserved += bytes;
+    live += n;
+    return true;
+  }
+
   void release() {
     live = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
@@ -213,6 +227,10 @@ void* mesh_pool_alloc(MeshPoolKind kind) {
 void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {
   if (!mesh_alloc_permitted()) return nullptr;
   return pool(kind).alloc_block(n);
+}
+
+bool mesh_pool_adopt_block(MeshPoolKind kind, void* mapping, std::size_t bytes, std::size_t n) {
+  return pool(kind).adopt_block(mapping, bytes, n);
 }
 
 void mesh_pool_free(MeshPoolKind kind, void* obj) {

@@ -28,6 +28,12 @@ void* mesh_pool_alloc(MeshPoolKind kind);
 // mesh_pool_free; null when memory runs out or n is 0. The pages are untouched
 // until used, so the threads that fill the objects fault them in.
 void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n);
+// Takes an anonymous mapping of bytes (from mmap, at least 2 MiB) as a chunk
+// holding n objects of the pool's type side by side from its start, each
+// freed on its own with mesh_pool_free. The objects keep what the mapping
+// holds: the caller fills every field. False (the mapping stays the
+// caller's) when the mapping is too small for them or the pool cannot record it.
+bool mesh_pool_adopt_block(MeshPoolKind kind, void* mapping, std::size_t bytes, std::size_t n);
 // Returns an object to its pool; null is ignored.
 void mesh_pool_free(MeshPoolKind kind, void* obj);
 // Returns n objects chained through their first pointer-sized word, each

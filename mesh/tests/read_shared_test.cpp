@@ -410,3 +410,42 @@ TEST(ReadShared, ExactWeldOfSharedVerticesWeldsOnlyEqualPoints) {
   for (TopoTriangle* t : tris) toptri_release(t);
   expect_pools_empty();
 }
+
+// Memory running out at each allocation of a read large enough for its
+// records to take the corners' room: the read fails with the memory error
+// and leaves nothing behind, or gives the whole mesh.
+TEST(ReadShared, ReadWhoseMemoryRunsOutLeavesNothing) {
+  const fs::path p = write_binary("memory", grid_facets(70000), 70000);
+  bool whole = false;
+  for (long n = 0; n < 12 && !whole; ++n) {
+    MeshContext* ctx = mesh_context_new();
+    ASSERT_NE(ctx, nullptr);
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    StlStream* s = stl_reader(f);
+    TriCell* list = nullptr;
+    float box[6];
+    int count = 0, err = 0;
+    mesh_alloc_fail_after(n);
+    const int ok = trilist_read_stl_shared(&list, box, &count, s, &err, ctx);
+    mesh_alloc_fail_after(-1);
+    stl_stream_close(s);
+    std::fclose(f);
+    if (ok) {
+      whole = true;
+      EXPECT_EQ(70000, count) << n;
+      EXPECT_EQ(70000u, mesh_pool_live(POOL_RECORD)) << n;
+    } else {
+      EXPECT_EQ(TRILIST_ERR_MEMORY, err) << n;
+      EXPECT_EQ(nullptr, list) << n;
+      EXPECT_EQ(0u, mesh_pool_live(POOL_RECORD)) << n;
+      EXPECT_EQ(0u, mesh_pool_live(POOL_TRIANGLE)) << n;
+      EXPECT_EQ(0u, mesh_pool_live(POOL_VERTEX)) << n;
+    }
+    trilist_free(&list, ctx);
+    mesh_context_free(ctx);
+  }
+  EXPECT_TRUE(whole);
+  fs::remove(p);
+  expect_pools_empty();
+}
