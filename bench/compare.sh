@@ -11,21 +11,21 @@
 # For each it prints both medians and the median of the pair-by-pair ratios
 # (meshbench / peer). --text also runs read+match on a text STL copy of each
 # model (written once by admesh next to the build). --no-thp runs every program
-# with transparent huge pages switched off for its process (prctl), as on
-# machines that have none (the wrapper, a python3 exec, adds its start-up to
-# both sides of a pair). Environment: MESHBENCH
+# with transparent huge pages switched off for its process (prctl, from a
+# small exec wrapper in bench/peers/ compiled with cc the first time), as on
+# machines that have none. Environment: MESHBENCH
 # (default build/bench/meshbench, built in Release when missing), PEER_DIR
 # (where the CGAL peer is compiled, default build/bench-peers).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-pairs=5 text=0 check=1 wrap=()
+pairs=5 text=0 check=1 nothp=0 wrap=()
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --pairs) pairs=$2; shift 2 ;;
     --text) text=1; shift ;;
     --no-check) check=0; shift ;;
-    --no-thp) wrap=(python3 -c 'import ctypes, os, sys; ctypes.CDLL(None).prctl(41, 1, 0, 0, 0); os.execvp(sys.argv[1], sys.argv[1:])'); shift ;;
+    --no-thp) nothp=1; shift ;;
     *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -49,6 +49,14 @@ if [[ $check -eq 1 && ( ! -x $cgal || $here/peers/cgal_selfint.cpp -nt $cgal ) ]
   mkdir -p "$peer_dir"
   echo "compiling $cgal"
   g++ -O2 -DNDEBUG -std=c++17 -o "$cgal" "$here/peers/cgal_selfint.cpp" -lgmp -lmpfr
+fi
+
+if [[ $nothp -eq 1 ]]; then
+  if [[ ! -x $peer_dir/nothp || $here/peers/nothp.c -nt $peer_dir/nothp ]]; then
+    mkdir -p "$peer_dir"
+    cc -O2 -o "$peer_dir/nothp" "$here/peers/nothp.c"
+  fi
+  wrap=("$peer_dir/nothp")
 fi
 
 tmp=$(mktemp -d)
