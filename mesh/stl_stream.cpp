@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -705,7 +706,7 @@ std::size_t last_facet_end(const char* text, std::size_t len) {
   return 0;
 }
 
-// Parses whole facets of text[0, len) on all cores into out (in order).
+// Parses whole facets of text[0, len) on all cores, appended to out in order.
 bool parse_facets(const char* text, std::size_t len, std::vector<float>& out) {
   constexpr std::size_t kPiece = std::size_t{1} << 19;
   std::vector<std::size_t> cuts{0};
@@ -727,11 +728,50 @@ bool parse_facets(const char* text, std::size_t len, std::vector<float>& out) {
     }
     ok[i] = 1;
   });
+  std::vector<std::size_t> at(pieces + 1, out.size());
   for (std::size_t i = 0; i < pieces; ++i) {
     if (!ok[i]) return false;
-    out.insert(out.end(), parts[i].begin(), parts[i].end());
+    at[i + 1] = at[i] + parts[i].size();
   }
+  // The pieces copied into place on all cores.
+  out.resize(at[pieces]);
+  tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t i) {
+    if (!parts[i].empty()) std::memcpy(out.data() + at[i], parts[i].data(), parts[i].size() * sizeof(float));
+    std::vector<float>().swap(parts[i]);
+  });
   return true;
+}
+
+// Reads up to len bytes of fd at pos into out in slices on all cores; the
+// bytes read before the first slice that came short (-1 when a read of those
+// failed).
+ssize_t pread_parallel(int fd, char* out, std::size_t len, off_t pos) {
+  constexpr std::size_t kSlice = std::size_t{1} << 21;
+  const std::size_t slices = (len + kSlice - 1) / kSlice;
+  std::vector<std::size_t> got(slices, 0);
+  std::vector<int> failed(slices, 0);
+  tbb::parallel_for(std::size_t{0}, slices, [&](std::size_t i) {
+    const std::size_t from = i * kSlice, want = std::min(kSlice, len - from);
+    std::size_t n = 0;
+    while (n < want) {
+      const ssize_t r = pread(fd, out + from + n, want - n, pos + static_cast<off_t>(from + n));
+      if (r > 0) {
+        n += static_cast<std::size_t>(r);
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      failed[i] = r < 0;
+      break;
+    }
+    got[i] = n;
+  });
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < slices; ++i) {
+    if (failed[i]) return -1;
+    total += got[i];
+    if (got[i] < std::min(kSlice, len - i * kSlice)) break;
+  }
+  return static_cast<ssize_t>(total);
 }
 
 // The end of a solid read in bulk: "endsolid", the rest of its line, then
@@ -947,7 +987,9 @@ int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
   if (fd < 0 || at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < at) return 0;
   constexpr std::size_t kChunk = std::size_t{16} << 20;
   std::vector<float> out;
-  std::string pending;
+  // Unparsed text: the bytes after the last whole facet, then the next chunk.
+  std::unique_ptr<char[]> pending;
+  std::size_t held = 0, room = 0;
   // The progress callback is called after each chunk of facets; a stream that
   // turns out not to be plain gets its counters back.
   const std::uint64_t counter0 = s->io.byte_counter, next0 = s->io.next_progress;
@@ -960,20 +1002,37 @@ int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
   };
   bool cancelled = false;
   try {
-    pending.assign(reinterpret_cast<const char*>(s->io.buffer) + s->io.position, s->io.valid_bytes - s->io.position);
+    held = s->io.valid_bytes - s->io.position;
+    room = held + kChunk;
+    pending.reset(new char[room]);
+    if (held > 0) std::memcpy(pending.get(), s->io.buffer + s->io.position, held);
     off_t pos = at;
     std::uint64_t consumed = 0;
     for (;;) {
-      const std::size_t old = pending.size();
-      pending.resize(old + kChunk);
-      const ssize_t got = pread(fd, pending.data() + old, kChunk, pos);
+      if (room - held < kChunk) {
+        // A facet longer than a chunk: the text so far moves to a larger room.
+        std::unique_ptr<char[]> grown(new char[held + kChunk]);
+        std::memcpy(grown.get(), pending.get(), held);
+        pending = std::move(grown);
+        room = held + kChunk;
+      }
+      const ssize_t got = pread_parallel(fd, pending.get() + held, kChunk, pos);
       if (got < 0) return refuse();
-      pending.resize(old + static_cast<std::size_t>(got));
+      held += static_cast<std::size_t>(got);
       pos += got;
-      const std::size_t cut = last_facet_end(pending.data(), pending.size());
+      const std::size_t cut = last_facet_end(pending.get(), held);
       if (cut == 0 && got != 0) continue;
-      if (!parse_facets(pending.data(), cut, out)) return refuse();
-      pending.erase(0, cut);
+      const std::size_t before = out.size() / 9;
+      if (!parse_facets(pending.get(), cut, out)) return refuse();
+      // Room for the whole file at the first chunk's bytes per facet (the
+      // pages are taken as the facets come).
+      if (consumed == 0 && out.size() / 9 > before && st.st_size > at) {
+        const double per_facet = static_cast<double>(cut) / static_cast<double>(out.size() / 9 - before);
+        const double facets = 1.05 * static_cast<double>(st.st_size - at) / per_facet + 16.0;
+        if (facets * 9.0 < static_cast<double>(out.max_size()) / 2) out.reserve(9 * static_cast<std::size_t>(facets));
+      }
+      std::memmove(pending.get(), pending.get() + cut, held - cut);
+      held -= cut;
       consumed += cut;
       s->io.byte_counter = counter0 + consumed;
       if (got != 0 && !block_progress(s)) {
@@ -982,7 +1041,7 @@ int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
       }
       if (got == 0) break;
     }
-    if (!cancelled && !plain_solid_end(pending.data(), pending.size())) return refuse();
+    if (!cancelled && !plain_solid_end(pending.get(), held)) return refuse();
   } catch (const std::bad_alloc&) {
     return refuse();
   }

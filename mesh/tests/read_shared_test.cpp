@@ -321,6 +321,40 @@ TEST(ReadShared, TextAtOnceCallsTheProgressCallback) {
   expect_pools_empty();
 }
 
+// A text file of several chunks, one facet of which is longer than a chunk
+// (blanks within it), reads at once as the same facets without the blanks
+// read facet by facet (through a pipe).
+TEST(ReadShared, TextAtOnceAcrossChunksAndALongFacet) {
+  auto write = [](const fs::path& p, std::size_t blanks) {
+    std::FILE* f = std::fopen(p.c_str(), "w");
+    std::fputs("solid long\n", f);
+    const auto facets = grid_facets(20000);
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+      const auto& c = facets[i];
+      std::fputs(" facet normal 0 0 1\n  outer loop\n", f);
+      if (i == 5000) {
+        const std::string gap(blanks, ' ');
+        std::fwrite(gap.data(), 1, gap.size(), f);
+      }
+      for (int k = 0; k < 3; ++k) std::fprintf(f, "   vertex %.9g %.9g %.9g\n", c[3 * k] + 0.25f, c[3 * k + 1] - 0.125f, c[3 * k + 2]);
+      std::fputs("  endloop\n endfacet\n", f);
+    }
+    std::fputs("endsolid long\n", f);
+    std::fclose(f);
+  };
+  const fs::path plain_path = scratch_path("long_text_plain"), long_path = scratch_path("long_text");
+  write(plain_path, 1);
+  write(long_path, std::size_t{17} << 20);
+  const Outcome plain = run(plain_path, false, 8, 0.0f, nullptr, {0, true});
+  EXPECT_EQ(20000, plain.count);
+  expect_same(plain, run(long_path, false, 8), "text across chunks, corners");
+  expect_same(plain, run(long_path, true, 8), "text across chunks");
+  expect_same(plain, run(long_path, true, 1), "text across chunks, one thread");
+  fs::remove(plain_path);
+  fs::remove(long_path);
+  expect_pools_empty();
+}
+
 // Two binary solids one after the other read as one list, as facet by facet.
 TEST(ReadShared, SecondBinarySolidFollows) {
   const auto a = grid_facets(300), b = grid_facets(500);
