@@ -1,6 +1,7 @@
 #include "mesh/mesh_read.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -352,7 +353,8 @@ std::size_t drop_and_snap(ReadFacets& f, float* box) {
           }
           for (int k = 0; k < 9; ++k) {
             const float v = snap(p[k]);
-            p[k] = v;
+            // Written only when snapped: untouched lines need no write-back.
+            if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(p[k])) p[k] = v;
             x.box[k % 3] = std::min(x.box[k % 3], v);
             x.box[k % 3 + 3] = std::max(x.box[k % 3 + 3], v);
           }
