@@ -1029,7 +1029,13 @@ int stl_stream_read_text_bulk(StlStream* s, std::vector<float>* corners) {
       if (consumed == 0 && out.size() / 9 > before && st.st_size > at) {
         const double per_facet = static_cast<double>(cut) / static_cast<double>(out.size() / 9 - before);
         const double facets = 1.05 * static_cast<double>(st.st_size - at) / per_facet + 16.0;
-        if (facets * 9.0 < static_cast<double>(out.max_size()) / 2) out.reserve(9 * static_cast<std::size_t>(facets));
+        if (facets * 9.0 < static_cast<double>(out.max_size()) / 2) {
+          try {
+            out.reserve(9 * static_cast<std::size_t>(facets));
+          } catch (const std::bad_alloc&) {
+            // Only a hint: the result grows as it must.
+          }
+        }
       }
       std::memmove(pending.get(), pending.get() + cut, held - cut);
       held -= cut;
