@@ -267,11 +267,13 @@ void count_vertices_and_edges(BenchModel& m) {
         if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
         const TopoTriangle* t = rec->topo;
         if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
-        uint32_t id[3];
+        std::size_t id[3];
+        for (std::size_t k = 0; k < 3; ++k) id[k] = slots.index(t->v[k]);
+        // Every vertex comes from the pool; anything else is not counted.
+        if (id[0] >= names || id[1] >= names || id[2] >= names) continue;
         for (std::size_t k = 0; k < 3; ++k) {
-          id[k] = static_cast<uint32_t>(slots.index(t->v[k]));
           seen[id[k]].store(1, std::memory_order_relaxed);
-          out.push_back(id[k]);
+          out.push_back(static_cast<uint32_t>(id[k]));
         }
         for (std::size_t k = 0; k < 3; ++k)
           bucket[std::min(id[k], id[(k + 1) % 3])].fetch_add(1, std::memory_order_relaxed);
