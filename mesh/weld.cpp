@@ -1042,6 +1042,7 @@ struct WeldUnits {
 
 using WeldRange = tbb::blocked_range<std::size_t>;
 constexpr std::size_t kWeldGrain = std::size_t{1} << 12;
+constexpr std::size_t kTriGrain = std::size_t{1} << 14;
 
 inline uint64_t tie_word(const int32_t* ids, uint32_t k) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(ids[k / 3]) ^ 0x80000000u) << 32) | k;
@@ -1102,6 +1103,93 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
     }
   });
   return true;
+}
+
+// Whether the tolerance weld has nothing to do: no two distinct vertices of
+// the corners are within t of each other on every axis (equal points are), so
+// every sweep leaves each corner on its vertex. Each vertex is taken once by
+// whichever corner claims its scratch mark first (cleared again after), the
+// taken points are sorted on x and each is compared with those following it
+// within t on x. 1 yes; 0 when two vertices are close, or when the x stretches
+// hold too many pairs to compare (the sweeps decide then); -1 when memory runs
+// out. The answer does not depend on the triangles' order or the threads.
+int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
+  const std::size_t m = 3 * n;
+  if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
+  if (corners_mostly_fresh(tris, n)) return 0;
+  using Range = tbb::blocked_range<std::size_t>;
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  const std::size_t blocks = (n + kTriGrain - 1) / kTriGrain;
+  ScratchScope scope;
+  uint8_t* taken = scope.alloc<uint8_t>(m);  // 1: the corner took its vertex
+  std::size_t* at = scope.alloc<std::size_t>(blocks + 1);
+  if (!taken || !at) return -1;
+  tbb::parallel_for(Range(0, n, kTriGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
+  });
+  at[0] = 0;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t c = 0;
+    for (std::size_t i = b * kTriGrain, e = std::min(n, (b + 1) * kTriGrain); i < e; ++i)
+      for (std::size_t k = 0; k < 3; ++k) {
+        auto a = mark(tris[i]->v[k]);
+        const bool first = a.load(std::memory_order_relaxed) == 0 && a.exchange(1, std::memory_order_relaxed) == 0;
+        taken[3 * i + k] = first;
+        c += first;
+      }
+    at[b + 1] = c;
+  });
+  for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+  const std::size_t u = at[blocks];
+  // A taken point: its x key for the order, then x, y and z.
+  struct Taken {
+    uint32_t key;
+    float p[3];
+  };
+  Taken* pts = 2 * u > m ? nullptr : scope.alloc<Taken>(u);
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    Taken* out = pts ? pts + at[b] : nullptr;
+    for (std::size_t k = 3 * b * kTriGrain, e = std::min(m, 3 * (b + 1) * kTriGrain); k < e; ++k) {
+      if (!taken[k]) continue;
+      MeshVertex* v = tris[k / 3]->v[k % 3];
+      v->mark = 0;
+      if (out) {
+        out->key = float_sort_key(vertex_point(v)[0]);
+        std::memcpy(out->p, vertex_point(v), 3 * sizeof(float));
+        ++out;
+      }
+    }
+  });
+  if (2 * u > m) return 0;
+  if (!pts) return -1;
+  tbb::parallel_sort(pts, pts + u, [](const Taken& a, const Taken& b) { return a.key < b.key; });
+  // Pairs within t on x, counted up to a budget; a close pair or a spent
+  // budget ends the look.
+  const std::size_t budget = 8 * u + 4096;
+  std::atomic<std::size_t> pairs{0};
+  std::atomic<bool> ended{false};
+  tbb::parallel_for(Range(0, u, kWeldGrain), [&](const Range& r) {
+    std::size_t local = 0;
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      if (ended.load(std::memory_order_relaxed)) return;
+      const float* a = pts[i].p;
+      for (std::size_t j = i + 1; j < u && within(a[0], pts[j].p[0], t); ++j) {
+        if (within(a[1], pts[j].p[1], t) && within(a[2], pts[j].p[2], t)) {
+          ended.store(true, std::memory_order_relaxed);
+          return;
+        }
+        if (++local == 1024) {
+          if (pairs.fetch_add(local, std::memory_order_relaxed) + local > budget) {
+            ended.store(true, std::memory_order_relaxed);
+            return;
+          }
+          local = 0;
+        }
+      }
+    }
+  });
+  return ended.load() ? 0 : 1;
 }
 
 // One sweep with `first` the leading axis. Corners move to the vertex of their
@@ -1280,6 +1368,11 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
 
 }  // namespace
 
+int vertices_apart_tol(TopoTriangle* const* tris, std::size_t n, const float* tol) {
+  const double t = tol ? static_cast<double>(*tol) : 0.0;
+  return t >= 0.0 ? tol_vertices_apart(tris, n, t) : 0;
+}
+
 int vertices_weld_tol(TriCell* list, int, const float* tol, MeshContext*) {
   ScratchScope scope;
   TopoTriangle** tris = nullptr;
@@ -1299,6 +1392,12 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
     return 1;
   }
   if (m == 0) return 1;
+  if (tol_vertices_apart(tris, n, t) > 0) {
+    // Nothing moves; each sweep's stop polls are made all the same.
+    for (int sweep = 0; sweep < 3; ++sweep)
+      if (topo_poll_stop_n(m) < m) return 0;
+    return 1;
+  }
   ScratchScope scope;
   auto* ids = scope.alloc<int32_t>(n);
   if (!ids) return 0;

@@ -23,6 +23,7 @@
 
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_read.h"
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
@@ -131,15 +132,18 @@ struct Outcome {
   std::vector<int64_t> reused;
   int result = 0;
   uint32_t polls = 0;
+  int apart = -2;  // vertices_apart_tol's answer before the weld (kNew)
   bool operator==(const Outcome&) const = default;
 };
 
 enum class Rule { kReference, kNew };
+// A vertex per corner, or one per point (as meshmend reads).
+enum class Read { kPlain, kShared };
 
 // Reads the model, puts the triangles in id order as the tree does, welds by
 // the rule and records the outcome. Corner points may be replaced first.
 Outcome run(const fs::path& path, Rule rule, float tol,
-            const std::map<std::size_t, std::array<float, 3>>& edits = {}) {
+            const std::map<std::size_t, std::array<float, 3>>& edits = {}, Read read = Read::kPlain) {
   Outcome out;
   mesh_kernel_state_reset();
   tolerance_state_reset();
@@ -151,7 +155,10 @@ Outcome run(const fs::path& path, Rule rule, float tol,
   int err = 0, count = 0;
   float box[6];
   TriCell* list = nullptr;
-  EXPECT_NE(trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx), 0);
+  if (read == Read::kShared)
+    EXPECT_NE(trilist_read_stl_shared(&list, box, &count, s, &err, ctx), 0);
+  else
+    EXPECT_NE(trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx), 0);
   stl_stream_close(s);
   std::fclose(f);
   std::vector<TopoTriangle*> tris;
@@ -176,6 +183,7 @@ Outcome run(const fs::path& path, Rule rule, float tol,
     out.result = 1;
     for (int axis = 0; axis < 3 && out.result; ++axis) out.result = reference_sweep(tris, axis, tol) ? 1 : 0;
   } else {
+    out.apart = vertices_apart_tol(tris.data(), tris.size(), &tol);
     out.result = vertices_weld_tol_tris(tris.data(), tris.size(), &tol);
   }
   out.polls = topology_state().poll_counter;
@@ -202,12 +210,17 @@ Outcome run(const fs::path& path, Rule rule, float tol,
   return out;
 }
 
+// apart: what vertices_apart_tol must answer (-2: anything).
 void expect_same_as_reference(const fs::path& path, float tol,
-                              const std::map<std::size_t, std::array<float, 3>>& edits = {}) {
-  const Outcome expected = run(path, Rule::kReference, tol, edits);
+                              const std::map<std::size_t, std::array<float, 3>>& edits = {}, int apart = -2,
+                              Read read = Read::kPlain) {
+  const Outcome expected = run(path, Rule::kReference, tol, edits, read);
   for (int threads : {1, 8}) {
     tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-    const Outcome got = run(path, Rule::kNew, tol, edits);
+    const Outcome got = run(path, Rule::kNew, tol, edits, read);
+    if (apart != -2) {
+      EXPECT_EQ(got.apart, apart) << path << " tol " << tol << ", " << threads << " threads";
+    }
     EXPECT_TRUE(got.owner == expected.owner) << path << " tol " << tol << ", " << threads << " threads";
     EXPECT_TRUE(got.refs == expected.refs) << path << " tol " << tol << ", " << threads << " threads";
     EXPECT_TRUE(got.reused == expected.reused) << path << " tol " << tol << ", " << threads << " threads";
@@ -253,6 +266,16 @@ std::vector<Facet> hostile(const std::string& kind, int n, float tol) {
       const float step = tol * (i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.75f : 1.25f);
       const float a = step * static_cast<float>(i);
       out.push_back({a, 0, 0, a + tol * 0.5f, tol * 0.5f, 0, a, tol, tol * 0.9f});
+    } else if (kind == "grid") {
+      // A skewed grid of shared corners about 1 apart, few alike on x.
+      auto at = [](int a, int b) {
+        return std::array<float, 3>{static_cast<float>(a) + 0.37f * static_cast<float>(b),
+                                    static_cast<float>(b) - 0.37f * static_cast<float>(a),
+                                    0.01f * static_cast<float>(a % 3)};
+      };
+      const int a = i % side, b = i / side;
+      const auto p = at(a, b), q = at(a + 1, b), r = at(a, b + 1);
+      out.push_back({p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]});
     } else if (kind == "jitter") {
       // A grid whose corners are copied with offsets around the tolerance.
       const float a = static_cast<float>(i % side) * 0.5f, b = static_cast<float>(i / side) * 0.5f;
@@ -290,7 +313,10 @@ TEST_F(WeldTol, SharedModelsWeldAsTheSweep) {
                         "admesh/conveyor-nearby-bad.stl"}) {
     if (!fs::exists(dir / m)) continue;
     // Auto Repair's tolerance and much coarser ones that join distinct points.
-    for (float tol : {1e-4f, 0.05f, 0.5f}) expect_same_as_reference(dir / m, tol);
+    for (float tol : {1e-4f, 0.05f, 0.5f}) {
+      expect_same_as_reference(dir / m, tol);
+      expect_same_as_reference(dir / m, tol, {}, -2, Read::kShared);
+    }
   }
 }
 
@@ -325,14 +351,51 @@ TEST_F(WeldTol, PointsThatAreNotFiniteWeldWithNothing) {
   expect_same_as_reference(p, 0.0f, edits);
 }
 
+// Corners at one point share a vertex as read; the weld has nothing to do
+// until two vertices come within the tolerance on every axis.
+TEST_F(WeldTol, SharedVerticesApartAreLeftAlone) {
+  const float tol = 1.0f / 1024;  // sums with it below are exact
+  // Facet 0's corner 0, met by no other facet, moves near its corner 1.
+  const float h = 0.5f * tol, far = 2.0f * tol;
+  struct Case {
+    float d[3];
+    int apart;
+  };
+  const Case cases[] = {
+      {{5, 5, 5}, 1},        // nothing close
+      {{0, 0, 0}, 1},        // at one point: read as one vertex
+      {{h, -h, h}, 0},       // within on every axis
+      {{-tol, tol, 0}, 0},   // on the tolerance
+      {{h, h, far}, 1},      // close on x and y only
+      {{far, 0, 0}, 1},      // close on y and z only
+  };
+  const fs::path p = dir_ / "grid.stl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "moved by " << c.d[0] << " " << c.d[1] << " " << c.d[2]);
+    std::vector<Facet> grid = hostile("grid", 3000, tol);
+    for (std::size_t a = 0; a < 3; ++a) grid[0][a] = grid[0][a + 3] + c.d[a];
+    write_stl(p, grid);
+    expect_same_as_reference(p, tol, {}, c.apart, Read::kShared);
+  }
+  // Points alike on x beyond the look's budget: the sweeps decide.
+  const fs::path s = dir_ / "scattered.stl";
+  write_stl(s, hostile("scattered", 3000, 0.1f));
+  expect_same_as_reference(s, 0.1f, {}, 0, Read::kShared);
+  // A vertex per corner.
+  expect_same_as_reference(p, tol, {}, 0);
+}
+
 // A stop ends the weld where the corner-by-corner sweep would have ended it:
 // in the first sweep, in the second, and at the last poll of the third.
 TEST_F(WeldTol, AStopKeepsTheMergesBeforeIt) {
   const fs::path p = dir_ / "jitter.stl";
   write_stl(p, hostile("jitter", 3000, 0.1f));  // 9000 corners: 9 polls a sweep
+  const fs::path apart = dir_ / "grid.stl";
+  write_stl(apart, hostile("grid", 3000, 1e-3f));
   for (int stop_at : {1, 5, 9, 12, 27, 28}) {
     g_stop_at = stop_at;
     expect_same_as_reference(p, 0.1f);
+    expect_same_as_reference(apart, 1e-3f, {}, 1, Read::kShared);
   }
   g_stop_at = 0;
 }
