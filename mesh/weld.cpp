@@ -86,6 +86,11 @@ inline void slot_take(TopoTriangle* t, int c, MeshVertex* v) {
 
 inline bool within(double a, double b, double t) { return std::fabs(a - b) <= t; }
 
+// The float of a float_sort_key (+0 for either zero).
+inline float sort_key_float(uint32_t key) {
+  return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7fffffffu) : ~key);
+}
+
 inline bool points_within(const float* a, const float* b, double t) {
   return within(a[2], b[2], t) && within(a[1], b[1], t) && within(a[0], b[0], t);
 }
@@ -1105,14 +1110,17 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
   return true;
 }
 
-// Whether the tolerance weld has nothing to do: no two distinct vertices of
-// the corners are within t of each other on every axis (equal points are), so
-// every sweep leaves each corner on its vertex. Each vertex is taken once by
-// whichever corner claims its scratch mark first (cleared again after), the
-// taken points are sorted on x and each is compared with those following it
-// within t on x. 1 yes; 0 when two vertices are close, or when the x stretches
-// hold too many pairs to compare (the sweeps decide then); -1 when memory runs
-// out. The answer does not depend on the triangles' order or the threads.
+// Whether the tolerance weld has nothing to do: corners at one point already
+// share one vertex and no sweep would join two vertices. Each vertex is taken
+// once by whichever corner claims its scratch mark first (cleared again
+// after). Mostly no two taken points are within t on every axis (equal points
+// are), which a look along x tells: each point is compared with those
+// following it within t on x, up to a budget of pairs. Otherwise each sweep's
+// order is checked: with every unit one vertex, a sweep joins nothing when no
+// two points next to each other in its order are within t (a head meets only
+// its neighbour), and the next sweep then has the same units. 1 yes; 0 no;
+// -1 when memory runs out. The answer does not depend on the triangles' order
+// or the threads.
 int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
@@ -1142,30 +1150,39 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
   });
   for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
   const std::size_t u = at[blocks];
-  // A taken point: its x key for the order, then x, y and z.
-  struct Taken {
-    uint32_t key;
-    float p[3];
+  struct Keys {
+    uint32_t k[3];
+    float at(int axis) const { return sort_key_float(k[axis]); }
   };
-  Taken* pts = 2 * u > m ? nullptr : scope.alloc<Taken>(u);
+  Keys* pts = 2 * u > m ? nullptr : scope.alloc<Keys>(u);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    Taken* out = pts ? pts + at[b] : nullptr;
+    Keys* out = pts ? pts + at[b] : nullptr;
     for (std::size_t k = 3 * b * kTriGrain, e = std::min(m, 3 * (b + 1) * kTriGrain); k < e; ++k) {
       if (!taken[k]) continue;
       MeshVertex* v = tris[k / 3]->v[k % 3];
       v->mark = 0;
       if (out) {
-        out->key = float_sort_key(vertex_point(v)[0]);
-        std::memcpy(out->p, vertex_point(v), 3 * sizeof(float));
-        ++out;
+        const float* p = vertex_point(v);
+        *out++ = Keys{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])}};
       }
     }
   });
   if (2 * u > m) return 0;
   if (!pts) return -1;
-  tbb::parallel_sort(pts, pts + u, [](const Taken& a, const Taken& b) { return a.key < b.key; });
-  // Pairs within t on x, counted up to a budget; a close pair or a spent
-  // budget ends the look.
+  auto sort_from = [&](int first) {
+    const int second = (first + 1) % 3, third = (first + 2) % 3;
+    tbb::parallel_sort(pts, pts + u, [=](const Keys& a, const Keys& b) {
+      if (a.k[first] != b.k[first]) return a.k[first] < b.k[first];
+      if (a.k[second] != b.k[second]) return a.k[second] < b.k[second];
+      return a.k[third] < b.k[third];
+    });
+  };
+  auto close = [&](const Keys& a, const Keys& b) {
+    return within(a.at(2), b.at(2), t) && within(a.at(1), b.at(1), t) && within(a.at(0), b.at(0), t);
+  };
+  // First whether any two points are within t: each is compared with those
+  // following it within t on x, up to a budget of pairs.
+  sort_from(0);
   const std::size_t budget = 8 * u + 4096;
   std::atomic<std::size_t> pairs{0};
   std::atomic<bool> ended{false};
@@ -1173,9 +1190,9 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
     std::size_t local = 0;
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       if (ended.load(std::memory_order_relaxed)) return;
-      const float* a = pts[i].p;
-      for (std::size_t j = i + 1; j < u && within(a[0], pts[j].p[0], t); ++j) {
-        if (within(a[1], pts[j].p[1], t) && within(a[2], pts[j].p[2], t)) {
+      const float x = pts[i].at(0);
+      for (std::size_t j = i + 1; j < u && within(x, pts[j].at(0), t); ++j) {
+        if (close(pts[i], pts[j])) {
           ended.store(true, std::memory_order_relaxed);
           return;
         }
@@ -1189,7 +1206,26 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
       }
     }
   });
-  return ended.load() ? 0 : 1;
+  if (!ended.load()) return 1;
+  // Close points, or too many to tell: with every unit of the sweeps one
+  // vertex, a sweep joins nothing when no two points next to each other in
+  // its order are within t (a head meets only its neighbour), and the next
+  // sweep then has the same units.
+  for (int first = 0; first < 3; ++first) {
+    if (first > 0) sort_from(first);
+    std::atomic<bool> found{false};
+    tbb::parallel_for(Range(1, std::max<std::size_t>(u, 1), kTriGrain), [&](const Range& r) {
+      if (found.load(std::memory_order_relaxed)) return;
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        if (close(pts[i - 1], pts[i])) {
+          found.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+    });
+    if (found.load()) return 0;
+  }
+  return 1;
 }
 
 // One sweep with `first` the leading axis. Corners move to the vertex of their

@@ -44,9 +44,10 @@ int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* c
 // The same over n triangles with three corners each, in list order.
 int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol);
 // Whether that weld has nothing to do because corners at one point already
-// share one vertex and no two vertices are within *tol (not below 0) on every
-// axis: 1 yes; 0 no, or too many points close on x to tell cheaply; -1 on
-// exhausted memory. The answer does not depend on the triangles' order.
+// share one vertex and no sweep would join two vertices (no two vertices
+// within *tol, not below 0, on every axis are next to each other in a sweep's
+// order): 1 yes; 0 no; -1 on exhausted memory. The answer does not depend on
+// the triangles' order.
 int vertices_apart_tol(TopoTriangle* const* tris, std::size_t n, const float* tol);
 // Per leaf: corners of overlapping triangles within point_tolerance share a
 // vertex (the one with more references). Answers 1.

@@ -266,11 +266,12 @@ std::vector<Facet> hostile(const std::string& kind, int n, float tol) {
       const float step = tol * (i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.75f : 1.25f);
       const float a = step * static_cast<float>(i);
       out.push_back({a, 0, 0, a + tol * 0.5f, tol * 0.5f, 0, a, tol, tol * 0.9f});
-    } else if (kind == "grid") {
-      // A skewed grid of shared corners about 1 apart, few alike on x.
-      auto at = [](int a, int b) {
-        return std::array<float, 3>{static_cast<float>(a) + 0.37f * static_cast<float>(b),
-                                    static_cast<float>(b) - 0.37f * static_cast<float>(a),
+    } else if (kind == "grid" || kind == "square") {
+      // A grid of shared corners about 1 apart; skewed, few are alike on x.
+      const float skew = kind == "grid" ? 0.37f : 0.0f;
+      auto at = [skew](int a, int b) {
+        return std::array<float, 3>{static_cast<float>(a) + skew * static_cast<float>(b),
+                                    static_cast<float>(b) - skew * static_cast<float>(a),
                                     0.01f * static_cast<float>(a % 3)};
       };
       const int a = i % side, b = i / side;
@@ -322,11 +323,12 @@ TEST_F(WeldTol, SharedModelsWeldAsTheSweep) {
 
 TEST_F(WeldTol, HostileShapesWeldAsTheSweep) {
   for (const char* kind : {"strip", "scattered", "collinear", "line", "needle", "identical", "rotated", "flipped",
-                           "chain", "jitter"}) {
+                           "chain", "jitter", "grid", "square"}) {
     for (float tol : {1e-3f, 0.5f, 1.0f}) {
       const fs::path p = dir_ / (std::string(kind) + ".stl");
       write_stl(p, hostile(kind, 3000, tol));
       expect_same_as_reference(p, tol);
+      expect_same_as_reference(p, tol, {}, -2, Read::kShared);
     }
   }
 }
@@ -349,6 +351,11 @@ TEST_F(WeldTol, PointsThatAreNotFiniteWeldWithNothing) {
   }
   expect_same_as_reference(p, 0.01f, edits);
   expect_same_as_reference(p, 0.0f, edits);
+  // Corners sharing a vertex that is not finite.
+  expect_same_as_reference(p, 0.01f, edits, -2, Read::kShared);
+  const fs::path g = dir_ / "grid.stl";
+  write_stl(g, hostile("grid", 3000, 0.01f));
+  expect_same_as_reference(g, 0.01f, edits, -2, Read::kShared);
 }
 
 // Corners at one point share a vertex as read; the weld has nothing to do
@@ -377,9 +384,23 @@ TEST_F(WeldTol, SharedVerticesApartAreLeftAlone) {
     write_stl(p, grid);
     expect_same_as_reference(p, tol, {}, c.apart, Read::kShared);
   }
-  // Points alike on x beyond the look's budget: the sweeps decide.
-  const fs::path s = dir_ / "scattered.stl";
-  write_stl(s, hostile("scattered", 3000, 0.1f));
+  // Two points within the tolerance that no sweep joins: in each sweep's
+  // order a point far on the other axes lies between them. Without the
+  // blocker of the z order its sweep joins them.
+  const float o = -100.0f, d = 0.5f * tol;
+  for (bool blocked : {true, false}) {
+    std::vector<Facet> grid = hostile("grid", 3000, tol);
+    const float bz = blocked ? o + 0.5f * d : o + 5;
+    grid.push_back({o, o, o, o + 0.5f * d, o + 5, o + 5, o + 5, o + 0.5f * d, o + 5});
+    grid.push_back({o + d, o + d, o + d, o + 5, o + 5, bz, o + 9, o + 9, o + 9});
+    write_stl(p, grid);
+    expect_same_as_reference(p, tol, {}, blocked ? 1 : 0, Read::kShared);
+  }
+  // Points alike on x beyond the look's budget: the sweeps' orders tell.
+  const fs::path s = dir_ / "square.stl";
+  write_stl(s, hostile("square", 3000, 0.1f));
+  expect_same_as_reference(s, 0.1f, {}, 1, Read::kShared);
+  write_stl(s, hostile("jitter", 3000, 0.1f));
   expect_same_as_reference(s, 0.1f, {}, 0, Read::kShared);
   // A vertex per corner.
   expect_same_as_reference(p, tol, {}, 0);
