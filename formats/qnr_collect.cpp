@@ -156,10 +156,10 @@ void make_face(const TopoTriangle* t, int with_colours, int32_t group, QnrFace* 
   QnrFaceExtension x;
   for (int i = 0; i < 3; ++i) {
     f.v[i] = t->v[i] ? t->v[i]->out_index : -1;
-    x.nind[i] = t->nb[i] ? t->nb[i]->out_index : -1;
+    x.nind[i] = t->nb[i] ? toptri_out_index(t->nb[i]) : -1;
     if (with_colours) {
       int r = 255, g = 255, b = 255;
-      rgb_unpack(t->corner_rgb[i], &r, &g, &b);
+      rgb_unpack(toptri_rgb(t)[i], &r, &g, &b);
       f.rgb[3 * i] = static_cast<uint8_t>(r);
       f.rgb[3 * i + 1] = static_cast<uint8_t>(g);
       f.rgb[3 * i + 2] = static_cast<uint8_t>(b);
@@ -178,14 +178,14 @@ void make_face(const TopoTriangle* t, int with_colours, int32_t group, QnrFace* 
 // The texture face of a triangle with texture corners.
 void add_texture_face(const int32_t* group, const TopoTriangle* t, QnrFace* f,
                       QnrFaceExtension* x) {
-  if (!t->tex || t->tex->texture == -1) return;
+  if (!toptri_tex(t) || toptri_tex(t)->texture == -1) return;
   QnrArrays& a = qnr_arrays();
   x->tex_index = group_surface_texture(group, t->shell);
   QnrTexFace tf;
   tf.texture = texture_entry_of(x->tex_index);
   for (int i = 0; i < 3; ++i) {
-    tf.s[i] = t->tex->uv[2 * i];
-    tf.t[i] = t->tex->uv[2 * i + 1];
+    tf.s[i] = toptri_tex(t)->uv[2 * i];
+    tf.t[i] = toptri_tex(t)->uv[2 * i + 1];
   }
   f->texfindex = static_cast<int32_t>(a.tex_faces.size());
   a.tex_faces.push_back(tf);
@@ -236,7 +236,7 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
     // The first corners found and the triangles numbered in one pass.
     const auto face_base = static_cast<int32_t>(a.faces.size());
     each([&](std::size_t k) {
-      tris[k]->out_index = face_base + static_cast<int32_t>(k);
+      toptri_set_out_index(tris[k], face_base + static_cast<int32_t>(k));
       uint32_t n = 0;
       for (int i = 0; i < 3; ++i) {
         const MeshVertex* v = tris[k]->v[i];
@@ -275,7 +275,7 @@ int collect_group_mesh(int32_t* group, int with_textures, int with_colours) {
       for (std::size_t k = 0; k < tris.size(); ++k)
         add_texture_face(group, tris[k], &a.faces[base + k], &a.extensions[base + k]);
     a.embedded_image = a.embedded_image || !tris.empty();
-    each([&](std::size_t k) { tris[k]->out_index = -1; });
+    each([&](std::size_t k) { toptri_set_out_index(tris[k], -1); });
   } catch (const std::bad_alloc&) {
     return 0;
   }

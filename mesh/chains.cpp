@@ -55,15 +55,15 @@ void mark_chain_tri(TopoTriangle* t) {
 const float* corner(const TopoTriangle* t, int k) { return vertex_point(t->v[k % 3]); }
 
 bool set_texcoord(IntersectionPolygon* plg, int32_t index, const TopoTriangle* t, int k) {
-  if (!t->tex) return true;
+  if (!toptri_tex(t)) return true;
   PolygonPoint& pt = plg->points[index];
   if (!pt.texcoord) {
     pt.texcoord = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
     if (!pt.texcoord) return false;
   }
-  pt.texcoord->tag = t->tex->texture;
-  pt.texcoord->u = t->tex->uv[2 * k];
-  pt.texcoord->v = t->tex->uv[2 * k + 1];
+  pt.texcoord->tag = toptri_tex(t)->texture;
+  pt.texcoord->u = toptri_tex(t)->uv[2 * k];
+  pt.texcoord->v = toptri_tex(t)->uv[2 * k + 1];
   return true;
 }
 

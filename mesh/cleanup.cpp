@@ -332,7 +332,7 @@ int unlink_marked_neighbours(MeshContext* ctx) {
     if (!t) continue;
     for (int k = 0; k < 3; ++k) {
       TopoTriangle* n = t->nb[k];
-      if (!n || (n->out_index != -99 && n->out_index != -999)) continue;
+      if (!n || (toptri_out_index(n) != -99 && toptri_out_index(n) != -999)) continue;
       int back = -1;
       if (toptri_neighbour_slot(t, n, &back) && back >= 0) n->nb[back] = nullptr;
       t->nb[k] = nullptr;

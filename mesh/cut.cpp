@@ -92,8 +92,8 @@ bool map_point(const TopoTriangle* parent, const float* p, float* uv) {
   const float* c[3] = {vertex_point(parent->v[0]), vertex_point(parent->v[1]),
                        vertex_point(parent->v[2])};
   auto pair = [&](int k, float* out) {
-    out[0] = parent->tex ? parent->tex->uv[2 * k] : 0.0f;
-    out[1] = parent->tex ? parent->tex->uv[2 * k + 1] : 0.0f;
+    out[0] = toptri_tex(parent) ? toptri_tex(parent)->uv[2 * k] : 0.0f;
+    out[1] = toptri_tex(parent) ? toptri_tex(parent)->uv[2 * k + 1] : 0.0f;
   };
   for (int k = 0; k < 3; ++k)
     if (points_equal_tol(c[k], p, 3)) {
@@ -151,11 +151,11 @@ bool map_point(const TopoTriangle* parent, const float* p, float* uv) {
 }  // namespace
 
 int piece_texture_coords(const TopoTriangle* parent, TopoTriangle* piece) {
-  if (!piece->tex) {
-    piece->tex = pool_new<TexCorners>(POOL_TEX);
-    if (!piece->tex) return 0;
+  if (!toptri_tex(piece)) {
+    toptri_set_tex(piece, pool_new<TexCorners>(POOL_TEX));
+    if (!toptri_tex(piece)) return 0;
   }
-  TexCorners* tc = piece->tex;
+  TexCorners* tc = toptri_tex(piece);
   tc->texture = -1;
   for (float& x : tc->uv) x = 0.0f;
   bool mapped[3];
@@ -165,7 +165,7 @@ int piece_texture_coords(const TopoTriangle* parent, TopoTriangle* piece) {
     count += mapped[k];
   }
   if (count == 3) {
-    tc->texture = parent->tex ? parent->tex->texture : -1;
+    tc->texture = toptri_tex(parent) ? toptri_tex(parent)->texture : -1;
     piece->shell = parent->shell;
     return 1;
   }
@@ -183,14 +183,14 @@ int piece_texture_coords(const TopoTriangle* parent, TopoTriangle* piece) {
     const double da = point_distance(p, vertex_point(parent->v[a]), 3);
     const double db = point_distance(p, vertex_point(parent->v[b]), 3);
     const int near = da < db ? a : b;  // the later corner on equal distances
-    tc->uv[2 * k] = parent->tex ? parent->tex->uv[2 * near] : 0.0f;
-    tc->uv[2 * k + 1] = parent->tex ? parent->tex->uv[2 * near + 1] : 0.0f;
+    tc->uv[2 * k] = toptri_tex(parent) ? toptri_tex(parent)->uv[2 * near] : 0.0f;
+    tc->uv[2 * k + 1] = toptri_tex(parent) ? toptri_tex(parent)->uv[2 * near + 1] : 0.0f;
   }
   return 1;
 }
 
 int pieces_texture_coords(const TopoTriangle* parent, TriCell* pieces) {
-  if (!parent->tex || parent->tex->texture == -1) return 1;
+  if (!toptri_tex(parent) || toptri_tex(parent)->texture == -1) return 1;
   for (TriCell* c = pieces; c; c = c->next)
     if (c->tri && c->tri->topo) piece_texture_coords(parent, c->tri->topo);
   return 1;
@@ -199,7 +199,7 @@ int pieces_texture_coords(const TopoTriangle* parent, TriCell* pieces) {
 void pieces_copy_colours(const TopoTriangle* parent, TriCell* pieces) {
   for (TriCell* c = pieces; c; c = c->next)
     if (c->tri && c->tri->topo)
-      for (int k = 0; k < 3; ++k) c->tri->topo->corner_rgb[k] = parent->corner_rgb[k];
+      for (int k = 0; k < 3; ++k) toptri_set_rgb(c->tri->topo, k, toptri_rgb(parent)[k]);
 }
 
 // ---- Planar curve services ---------------------------------------------------------------
@@ -487,10 +487,10 @@ struct Walker {
   bool add_corner(IntersectionPolygon* out, int k) const {
     PolygonPoint* p = plg_add_point(out, vertex_point(t->v[k]), t->normal, 6 + k);
     if (!p) return false;
-    p->colour = t->corner_rgb[k];
-    if (t->tex) {
-      const float uv[2] = {t->tex->uv[2 * k], t->tex->uv[2 * k + 1]};
-      if (!plg_set_point_uv(out, uv, t->tex->texture)) return false;
+    p->colour = toptri_rgb(t)[k];
+    if (toptri_tex(t)) {
+      const float uv[2] = {toptri_tex(t)->uv[2 * k], toptri_tex(t)->uv[2 * k + 1]};
+      if (!plg_set_point_uv(out, uv, toptri_tex(t)->texture)) return false;
     }
     return true;
   }
@@ -881,7 +881,7 @@ int cut_triangle(IntersectionSet* set, int32_t index, const int options[2], int*
     if (r == TRI_REFUSED) return fail(0);
   }
   for (int side = 0; side < 2; ++side) {
-    if (t->tex && t->tex->texture != -1) pieces_texture_coords(t, e->pieces[side]);
+    if (toptri_tex(t) && toptri_tex(t)->texture != -1) pieces_texture_coords(t, e->pieces[side]);
     pieces_copy_colours(t, e->pieces[side]);
   }
   plg_list_free(&lists[0]);

@@ -194,12 +194,12 @@ ExchangeTriangleRecord exchange_record_of(const TopoTriangle* t, int no_neighbou
   r.id = t->id;
   for (int i = 0; i < 3; ++i) {
     r.corner[i] = t->v[i] ? t->v[i]->out_index : -1;
-    r.neighbour[i] = (!no_neighbours && t->nb[i]) ? t->nb[i]->out_index : -1;
-    r.rgb[i] = t->corner_rgb[i];
+    r.neighbour[i] = (!no_neighbours && t->nb[i]) ? toptri_out_index(t->nb[i]) : -1;
+    r.rgb[i] = toptri_rgb(t)[i];
   }
-  if (t->tex) {
-    r.texture = t->tex->texture;
-    std::copy(t->tex->uv, t->tex->uv + 6, r.uv);
+  if (toptri_tex(t)) {
+    r.texture = toptri_tex(t)->texture;
+    std::copy(toptri_tex(t)->uv, toptri_tex(t)->uv + 6, r.uv);
   }
   r.shell = t->shell;
   std::copy(t->status, t->status + 8, r.status);
@@ -367,7 +367,7 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
   auto step = [&](int pass, uint64_t i) {
     return !progress || progress->write_step(pass, i, T);
   };
-  auto index_of = [](auto* obj) { return std::atomic_ref<int32_t>(obj->out_index); };
+  auto index_of = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->out_index); };
 
   // Each vertex is numbered by its first use in list order, as writing the
   // triangles' corners one by one would number it: its key becomes the
@@ -381,7 +381,7 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
         index_of(v).store(v->refs == 1 ? static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))
                                        : kUnseen,
                           std::memory_order_relaxed);
-      if (TopoTriangle* nb = tris[k]->nb[i]) index_of(nb).store(-1, std::memory_order_relaxed);
+      if (TopoTriangle* nb = tris[k]->nb[i]) toptri_set_out_index(nb, -1);
     }
   });
   for_each_index(T, [&](std::size_t k) {
@@ -459,7 +459,7 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
         put_f32(p + 8, v->z);
         v->out_index = static_cast<int32_t>(at++);
       }
-      tris[k]->out_index = static_cast<int32_t>(k);
+      toptri_set_out_index(tris[k], static_cast<int32_t>(k));
     });
     if (bytes > 0 && !writer.start(b, bytes)) return 0;
   }
@@ -531,20 +531,20 @@ int fill_triangle_from_record(const ExchangeTriangleRecord& r, TopoTriangle* t,
                               MeshVertex* const* vertices, std::size_t count) {
   for (int32_t n : r.corner)
     if (n < 0 || static_cast<std::size_t>(n) >= count || !vertices[n]) return 0;
-  if (r.texture != -1 && !t->tex) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    if (!t->tex) return 0;
-    t->tex->texture = r.texture;
+  if (r.texture != -1 && !toptri_tex(t)) {
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    if (!toptri_tex(t)) return 0;
+    toptri_tex(t)->texture = r.texture;
   }
-  t->out_index = -1;
+  toptri_set_out_index(t, -1);
   t->id = r.id;
   for (int i = 0; i < 3; ++i) {
     MeshVertex* v = vertices[r.corner[i]];
     if (t->v[i]) vertex_release(t->v[i]);
     t->v[i] = vertex_addref(v);
-    t->corner_rgb[i] = r.rgb[i];
+    toptri_set_rgb(t, i, r.rgb[i]);
   }
-  if (t->tex) std::copy(r.uv, r.uv + 6, t->tex->uv);
+  if (toptri_tex(t)) std::copy(r.uv, r.uv + 6, toptri_tex(t)->uv);
   std::copy(r.status, r.status + 8, t->status);
   t->shell = r.shell;
   if (toptri_bit(t, TRI_BIT_NORMAL_VALID)) toptri_compute_normal(t);
@@ -606,8 +606,7 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
   std::size_t v_count = 0, t_count = 0;
   auto fail = [&](SectionReadResult r) {
     for (std::size_t k = 0; tris && k < t_count; ++k) {
-      mesh_pool_free(POOL_TEX, tris[k].tex);
-      mesh_pool_free(POOL_TRIANGLE, tris + k);
+      toptri_discard(tris + k);
     }
     for (std::size_t k = 0; verts && k < v_count; ++k) mesh_pool_free(POOL_VERTEX, verts + k);
     out.tris.clear();
@@ -677,7 +676,7 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
             decode_exchange_triangle(records + k * EXCHANGE_TRIANGLE_BYTES);
         if (r.texture != -1) textured.store(true, std::memory_order_relaxed);
         TopoTriangle* t = tris + first + k;
-        t->out_index = -1;
+        toptri_set_out_index(t, -1);
         t->id = r.id;
         for (int i = 0; i < 3; ++i) {
           const int32_t c = r.corner[i];
@@ -687,7 +686,7 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
           } else {
             t->v[i] = verts + c;
           }
-          t->corner_rgb[i] = r.rgb[i];
+          toptri_set_rgb(t, i, r.rgb[i]);
           out.neighbours[3 * (first + k) + static_cast<std::size_t>(i)] = r.neighbour[i];
         }
         std::copy(r.status, r.status + 8, t->status);
@@ -702,10 +701,10 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
             decode_exchange_triangle(records + k * EXCHANGE_TRIANGLE_BYTES);
         if (r.texture == -1) continue;
         TopoTriangle* t = tris + first + k;
-        t->tex = pool_new<TexCorners>(POOL_TEX);
-        if (!t->tex) return fail(SECTION_READ_NO_MEMORY);
-        t->tex->texture = r.texture;
-        std::copy(r.uv, r.uv + 6, t->tex->uv);
+        toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+        if (!toptri_tex(t)) return fail(SECTION_READ_NO_MEMORY);
+        toptri_tex(t)->texture = r.texture;
+        std::copy(r.uv, r.uv + 6, toptri_tex(t)->uv);
       }
       if (!step_read(progress)) return fail(SECTION_READ_STOPPED);
     }

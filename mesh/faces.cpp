@@ -36,7 +36,7 @@ void toptri_mark_borders(TopoTriangle* t, int revisit) {
     TopoTriangle* n = t->nb[i];
     if (!n || (!revisit && n->mark != 0)) continue;
     const int j = back_slot(t, n);
-    if (t->set_id == n->set_id) {
+    if (toptri_set_id(t) == toptri_set_id(n)) {
       toptri_clear_border(t, i);
       toptri_clear_border(n, j);
     } else {

@@ -176,7 +176,7 @@ int trilist_append_refs(const TriCell* list, MeshContext* ctx, TriCell** target,
     cell->tri = c->tri ? tri_addref(c->tri) : nullptr;
     if (TopoTriangle* t = c->tri ? c->tri->topo : nullptr) {
       // Corner colours (0.5, 0.5, 0.5): each channel 127.
-      for (uint32_t& w : t->corner_rgb) w = 0x7f7f7f00u | (w & 0xffu);
+      for (int k = 0; k < 3; ++k) toptri_set_rgb(t, k, 0x7f7f7f00u | (toptri_rgb(t)[k] & 0xffu));
     }
   }
   return 1;

@@ -684,17 +684,17 @@ TriRecord* create_triangle(const IntersectionPolygon* plg, const Ear& ear, bool 
       t->v[k] = vertex_addref(ear.v[k]);
       const TopoTriangle* s = ear.src[k];
       const int c = ear.src_corner[k];
-      t->corner_rgb[k] = s->corner_rgb[c];
-      if (s->tex) {
-        uv[2 * k] = s->tex->uv[2 * c];
-        uv[2 * k + 1] = s->tex->uv[2 * c + 1];
+      toptri_set_rgb(t, k, toptri_rgb(s)[c]);
+      if (toptri_tex(s)) {
+        uv[2 * k] = toptri_tex(s)->uv[2 * c];
+        uv[2 * k + 1] = toptri_tex(s)->uv[2 * c + 1];
         any_uv = true;
       } else if (pt.texcoord) {
         uv[2 * k] = pt.texcoord->u;
         uv[2 * k + 1] = pt.texcoord->v;
         any_uv = true;
       }
-      const int32_t own = s->tex ? s->tex->texture : INT32_MIN;
+      const int32_t own = toptri_tex(s) ? toptri_tex(s)->texture : INT32_MIN;
       if (own == INT32_MIN || (k > 0 && own != texture)) same_texture = false;
       texture = own;
     } else {
@@ -706,7 +706,7 @@ TriRecord* create_triangle(const IntersectionPolygon* plg, const Ear& ear, bool 
         return nullptr;
       }
       t->v[k] = vertex_addref(v);
-      t->corner_rgb[k] = pt.colour;
+      toptri_set_rgb(t, k, pt.colour);
       if (pt.texcoord) {
         uv[2 * k] = pt.texcoord->u;
         uv[2 * k + 1] = pt.texcoord->v;
@@ -719,15 +719,15 @@ TriRecord* create_triangle(const IntersectionPolygon* plg, const Ear& ear, bool 
     }
   }
   if (any_uv) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    if (!t->tex) {
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    if (!toptri_tex(t)) {
       toptri_addref(t);
       toptri_release(t);
       set_err(err);
       return nullptr;
     }
-    t->tex->texture = (same_texture && !g_state.texture_mixing) ? texture : -1;
-    std::copy(uv, uv + 6, t->tex->uv);
+    toptri_tex(t)->texture = (same_texture && !g_state.texture_mixing) ? texture : -1;
+    std::copy(uv, uv + 6, toptri_tex(t)->uv);
   }
   TriCell* cell = trilist_push_topo(t, nullptr, out, err, ctx);
   if (!cell) {
@@ -1122,7 +1122,7 @@ bool fill_planar(TreeNode* root, IntersectionPolygon* plg, TriCell** out, FillPa
     for (TriCell* c = made; c; c = c->next) {
       last = c;
       TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-      if (t && t->tex && g_state.texture_mixing) t->tex->texture = -1;
+      if (t && toptri_tex(t) && g_state.texture_mixing) toptri_tex(t)->texture = -1;
     }
     if (last) {
       last->next = *out;
@@ -1371,10 +1371,10 @@ bool add_loop_point(IntersectionPolygon* plg, const MeshVertex* w, const TopoTri
   for (int k = 0; k < 3; ++k)
     if (t->v[k] == w) c = k;
   if (c < 0) return true;
-  plg->points[plg->count - 1].colour = t->corner_rgb[c];
-  if (t->tex) {
-    const float uv[2] = {t->tex->uv[2 * c], t->tex->uv[2 * c + 1]};
-    if (!plg_set_point_uv(plg, uv, t->tex->texture)) return false;
+  plg->points[plg->count - 1].colour = toptri_rgb(t)[c];
+  if (toptri_tex(t)) {
+    const float uv[2] = {toptri_tex(t)->uv[2 * c], toptri_tex(t)->uv[2 * c + 1]};
+    if (!plg_set_point_uv(plg, uv, toptri_tex(t)->texture)) return false;
   }
   return true;
 }

@@ -416,7 +416,7 @@ bool collect_set_walk(TreeNode* n, int32_t set, const float* box, TriCell** list
     TriRecord* r = c->tri;
     if (r->stamp == ctx->visit_stamp) continue;
     r->stamp = ctx->visit_stamp;
-    if (r->topo && r->topo->set_id == set && !push_ref(list, r, count, ctx)) return false;
+    if (r->topo && toptri_set_id(r->topo) == set && !push_ref(list, r, count, ctx)) return false;
   }
   return true;
 }

@@ -443,8 +443,8 @@ int32_t* mesh_group_to_face_objects(int32_t* group) {
     ShellRecord& f = faces.records[i];
     f.texture = -1;
     for (TriCell* c = f.tris; c; c = c->next)
-      if (c->tri && c->tri->topo && c->tri->topo->tex) {
-        f.texture = c->tri->topo->tex->texture;
+      if (c->tri && c->tri->topo && toptri_tex(c->tri->topo)) {
+        f.texture = toptri_tex(c->tri->topo)->texture;
         break;
       }
   }
@@ -513,9 +513,9 @@ int faces_coplanar(const TopoTriangle* a, const TopoTriangle* b, float normal[3]
 namespace {
 
 void corner_attrs(const TopoTriangle* r, int j, float uv[2], float rgb[3]) {
-  uv[0] = r->tex ? r->tex->uv[2 * j] : 0.0f;
-  uv[1] = r->tex ? r->tex->uv[2 * j + 1] : 0.0f;
-  rgb_to_float(&r->corner_rgb[j], rgb);
+  uv[0] = toptri_tex(r) ? toptri_tex(r)->uv[2 * j] : 0.0f;
+  uv[1] = toptri_tex(r) ? toptri_tex(r)->uv[2 * j + 1] : 0.0f;
+  rgb_to_float(&toptri_rgb(r)[j], rgb);
 }
 
 // Attributes of point p from old triangle r: at a corner, on an edge or inside.
@@ -582,7 +582,7 @@ int face_transfer_attributes(const int32_t* face, int32_t* out, int32_t* set, Me
         float mean[3];
         for (int k = 0; k < 3; ++k) mean[k] = (rgb[0][k] + rgb[1][k] + rgb[2][k]) / 3.0f;
         entity_set_color(out, mean);
-        if (set) *set = taken->set_id;
+        if (set) *set = toptri_set_id(taken);
         result = 1;
       }
     }
@@ -658,7 +658,7 @@ int split_edge_pair(TopoTriangle* a, TopoTriangle* b, const int edges[2], const 
     for (int i = 0; i < 3; ++i) t[k]->v[i] = c[i] ? vertex_addref(c[i]) : nullptr;
     std::memcpy(t[k]->status, o->status, sizeof t[k]->status);
     t[k]->group = o->group;
-    t[k]->set_id = o->set_id;
+    toptri_set_set_id(t[k], toptri_set_id(o));
     t[k]->shell = o->shell;
     r[k]->topo = toptri_addref(t[k]);
     t[k]->rec = r[k];

@@ -347,7 +347,7 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
   std::vector<TexCorners> saved_tex;
   if (undo)
     for (const Use& u : reached)
-      if (const TexCorners* tex = u.q->nb[u.i]->tex) saved_tex.push_back(*tex);
+      if (const TexCorners* tex = toptri_tex(u.q->nb[u.i])) saved_tex.push_back(*tex);
   const int normals = tbb::parallel_reduce(
       Range(0, reached.size(), 32), 0,
       [&](const Range& rg, int count) {
@@ -373,7 +373,7 @@ Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t h
     for (std::size_t k = 0; k < reached.size(); ++k) {
       TopoTriangle* r = reached[k].q->nb[reached[k].i];
       *r = saved[k];
-      if (r->tex) *r->tex = saved_tex[t++];
+      if (toptri_tex(r)) *toptri_tex(r) = saved_tex[t++];
       toptri_clear_bit(r, TRI_BIT_NORMAL_VALID);  // taken in this level only
     }
     for (std::size_t e = 0; e < m; ++e)

@@ -369,12 +369,12 @@ int face_poly_triangulate(PolygonNode* list, std::vector<float>* corners, int* t
       for (const TopoTriangle* tri : t)
         for (int k = 0; k < 3; ++k) {
           const MeshVertex* v = tri->v[k];
-          const uint32_t w = tri->corner_rgb[k];
+          const uint32_t w = toptri_rgb(tri)[k];
           out.insert(out.end(), {v->x, v->y, v->z, static_cast<float>((w >> 24) & 0xFFu) / 255.0f,
                                  static_cast<float>((w >> 16) & 0xFFu) / 255.0f,
                                  static_cast<float>((w >> 8) & 0xFFu) / 255.0f,
-                                 tri->tex ? tri->tex->uv[2 * k] : 0.0f,
-                                 tri->tex ? tri->tex->uv[2 * k + 1] : 0.0f});
+                                 toptri_tex(tri) ? toptri_tex(tri)->uv[2 * k] : 0.0f,
+                                 toptri_tex(tri) ? toptri_tex(tri)->uv[2 * k + 1] : 0.0f});
         }
       *corners = std::move(out);
       *tri_count = static_cast<int>(t.size());

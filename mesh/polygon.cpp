@@ -693,23 +693,23 @@ bool plg_emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], Tri
     t->v[k]->x = p.pos[0];
     t->v[k]->y = p.pos[1];
     t->v[k]->z = p.pos[2];
-    t->corner_rgb[k] = p.colour;
+    toptri_set_rgb(t, k, p.colour);
     if (!p.texcoord) textured = false;
   }
   if (textured) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    if (!t->tex) {
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    if (!toptri_tex(t)) {
       toptri_addref(t);
       toptri_release(t);
       return false;
     }
     const int32_t tag = plg->points[idx[0]].texcoord->tag;
-    t->tex->texture = tag;
+    toptri_tex(t)->texture = tag;
     for (int k = 0; k < 3; ++k) {
       const PointTexCoord* tc = plg->points[idx[k]].texcoord;
-      if (tc->tag != tag) t->tex->texture = -1;
-      t->tex->uv[2 * k] = tc->u;
-      t->tex->uv[2 * k + 1] = tc->v;
+      if (tc->tag != tag) toptri_tex(t)->texture = -1;
+      toptri_tex(t)->uv[2 * k] = tc->u;
+      toptri_tex(t)->uv[2 * k + 1] = tc->v;
     }
   }
   TriCell* cell = trilist_push_topo(t, nullptr, list, &err, ctx);
@@ -910,10 +910,10 @@ int plg_from_triangle(const TopoTriangle* t, IntersectionPolygon* plg, int* err)
       if (err) *err = 1;
       return 0;
     }
-    p->colour = t->corner_rgb[c];
-    if (t->tex) {
-      const float uv[2] = {t->tex->uv[2 * c], t->tex->uv[2 * c + 1]};
-      if (!plg_set_point_uv(plg, uv, t->tex->texture)) {
+    p->colour = toptri_rgb(t)[c];
+    if (toptri_tex(t)) {
+      const float uv[2] = {toptri_tex(t)->uv[2 * c], toptri_tex(t)->uv[2 * c + 1]};
+      if (!plg_set_point_uv(plg, uv, toptri_tex(t)->texture)) {
         if (err) *err = 1;
         return 0;
       }

@@ -74,8 +74,8 @@ int back_slot(const TopoTriangle* t, int k, const TopoTriangle* u) {
 }
 
 // Corner colour without the kept low byte.
-uint32_t colour_at(const TopoTriangle* t, int k) { return t->corner_rgb[k] & 0xFFFFFF00u; }
-int32_t texture_of(const TopoTriangle* t) { return t->tex ? t->tex->texture : -1; }
+uint32_t colour_at(const TopoTriangle* t, int k) { return toptri_rgb(t)[k] & 0xFFFFFF00u; }
+int32_t texture_of(const TopoTriangle* t) { return toptri_tex(t) ? toptri_tex(t)->texture : -1; }
 
 // The first two distinct values met.
 struct Pair {
@@ -538,9 +538,9 @@ void Reducer::classify(int32_t v, VertexInfo& in) {
         c = 0;
       } else if (c < 1 && texture_of(t) != texture_of(ref)) {
         c = 1;
-      } else if (c < 1 && t->tex && ref->tex) {
-        const double du = t->tex->uv[2 * k] - ref->tex->uv[2 * ref_k];
-        const double dv = t->tex->uv[2 * k + 1] - ref->tex->uv[2 * ref_k + 1];
+      } else if (c < 1 && toptri_tex(t) && toptri_tex(ref)) {
+        const double du = toptri_tex(t)->uv[2 * k] - toptri_tex(ref)->uv[2 * ref_k];
+        const double dv = toptri_tex(t)->uv[2 * k + 1] - toptri_tex(ref)->uv[2 * ref_k + 1];
         if (std::sqrt(du * du + dv * dv) > kValueTol) c = 1;
       }
       for (int slot : {k, prev3(k)}) {
@@ -858,9 +858,9 @@ int Reducer::try_collapse(int32_t e) {
 
   // Texture coordinates of the merged corner on t's side and on n's side.
   auto merged_uv = [&](const TopoTriangle* x, const MeshVertex* xa, const MeshVertex* xb, float* uv) {
-    if (!x || !x->tex) return false;
+    if (!x || !toptri_tex(x)) return false;
     const int ka = fan_corner(x, xa), kb = fan_corner(x, xb);
-    const float* u = x->tex->uv;
+    const float* u = toptri_tex(x)->uv;
     if (place == Place::kAtA) {
       uv[0] = u[2 * ka];
       uv[1] = u[2 * ka + 1];
@@ -908,16 +908,16 @@ int Reducer::try_collapse(int32_t e) {
     for (int k = 0; k < 3; ++k) {
       MeshVertex* old = x->v[k];
       if (old != a && old != b) continue;
-      if (x->tex && x->tex->texture != -1) {
-        const bool by_t = has_uv_t && texture_of(t) == x->tex->texture;
-        const bool by_n = has_uv_n && texture_of(n) == x->tex->texture;
+      if (toptri_tex(x) && toptri_tex(x)->texture != -1) {
+        const bool by_t = has_uv_t && texture_of(t) == toptri_tex(x)->texture;
+        const bool by_n = has_uv_n && texture_of(n) == toptri_tex(x)->texture;
         const float* pick = nullptr;
         if (by_t && by_n) {
-          const float* u = x->tex->uv + 2 * k;
+          const float* u = toptri_tex(x)->uv + 2 * k;
           auto near = [&](const TopoTriangle* y) {
             const int ky = corner_of(y, old);
             if (ky < 0) return false;
-            const double du = u[0] - y->tex->uv[2 * ky], dv = u[1] - y->tex->uv[2 * ky + 1];
+            const double du = u[0] - toptri_tex(y)->uv[2 * ky], dv = u[1] - toptri_tex(y)->uv[2 * ky + 1];
             return std::sqrt(du * du + dv * dv) <= kValueTol;
           };
           pick = near(t) ? uv_t : near(n) ? uv_n : nullptr;
@@ -927,8 +927,8 @@ int Reducer::try_collapse(int32_t e) {
           pick = uv_n;
         }
         if (pick) {
-          x->tex->uv[2 * k] = pick[0];
-          x->tex->uv[2 * k + 1] = pick[1];
+          toptri_tex(x)->uv[2 * k] = pick[0];
+          toptri_tex(x)->uv[2 * k + 1] = pick[1];
         }
       }
       x->v[k] = vertex_addref(mv);

@@ -141,17 +141,17 @@ struct FloodStop {
 };
 
 bool same_texture(const TopoTriangle* p, const TopoTriangle* q) {
-  if (!p->tex || !q->tex) return !p->tex && !q->tex;
-  return p->tex->texture == q->tex->texture;
+  if (!toptri_tex(p) || !toptri_tex(q)) return !toptri_tex(p) && !toptri_tex(q);
+  return toptri_tex(p)->texture == toptri_tex(q)->texture;
 }
 
 bool in_held_set(const TopoTriangle* t) {
-  return g_state.held_set != 0 && static_cast<uint32_t>(t->set_id) == g_state.held_set;
+  return g_state.held_set != 0 && static_cast<uint32_t>(toptri_set_id(t)) == g_state.held_set;
 }
 
 // Whether neighbour q joins the face that p belongs to.
 bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
-  if (q->set_id != g_state.current_set) return false;
+  if (toptri_set_id(q) != g_state.current_set) return false;
   const bool hp = toptri_bit(p, TRI_BIT_HOLLOWING), hq = toptri_bit(q, TRI_BIT_HOLLOWING);
   if (!simple) {
     if (!same_texture(p, q)) return false;
@@ -177,7 +177,7 @@ void count_flood_errors(const TopoTriangle* t) {
 
 void face_take(ShellRecord* f, TopoTriangle* t, MeshContext* ctx) {
   shell_add_triangle(f, t);
-  if (t->tex) f->texture = t->tex->texture;
+  if (toptri_tex(t)) f->texture = toptri_tex(t)->texture;
   if (!t->rec) return;
   TriCell* c = trilist_push(&f->tris, 0, ctx);
   if (!c) throw FloodStop{true};
@@ -272,14 +272,14 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   const uint32_t stamp = ++ctx->visit_stamp;
   if (seed->mark == 0) {
     seed->mark = 1;
-    g_state.current_set = seed->set_id;
+    g_state.current_set = toptri_set_id(seed);
     const int32_t k = flood_face(seed, faces, simple, ctx);
     on_face(faces->records[k]);
   }
   BoxSeedSearch search(ctx->tree, shell.box, stamp);
   while (TopoTriangle* s = search.next()) {
     s->mark = 1;
-    g_state.current_set = s->set_id;
+    g_state.current_set = toptri_set_id(s);
     const int32_t k = flood_face(s, faces, simple, ctx);
     on_face(faces->records[k]);
   }
@@ -645,15 +645,15 @@ uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6]) {
   for (TriCell* c = f.tris; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
     if (!t) continue;
-    if (!found && t->tex) {
-      *texture = t->tex->texture;
+    if (!found && toptri_tex(t)) {
+      *texture = toptri_tex(t)->texture;
       found = true;
     }
     if (in_held_set(t)) {
       g_state.held_set = 0;
       g_state.held_stamp = stamp;
     }
-    t->set_id = static_cast<int32_t>(stamp);
+    toptri_set_set_id(t, static_cast<int32_t>(stamp));
     box_add_toptri(t, box);
   }
   box_widen(box, point_tolerance);
@@ -702,7 +702,7 @@ int faces_write_after(const int32_t* templ, int32_t** object, ShellArray* faces,
       float box[6];
       const uint32_t stamp = stamp_face(f, &texture, box);
       for (TriCell* c = f.tris; c; c = c->next)
-        if (c->tri && c->tri->topo && c->tri->topo->tex) c->tri->topo->tex->texture = texture;
+        if (c->tri && c->tri->topo && toptri_tex(c->tri->topo)) toptri_tex(c->tri->topo)->texture = texture;
       trilist_free(&f.tris, ctx);
 
       copy_record_header(rec.data(), templ);

@@ -439,7 +439,7 @@ int flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshConte
       }
       const int index = shells->count - 1;
       rec->number = shells->count;
-      if (faces) seed->set_id = static_cast<int32_t>(next_modification_stamp(nullptr, 1));
+      if (faces) toptri_set_set_id(seed, static_cast<int32_t>(next_modification_stamp(nullptr, 1)));
       seed->shell = rec->number;
       shell_add_triangle(rec, seed);
       rec->first = seed;
@@ -459,11 +459,11 @@ int flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshConte
         for (int i = 0; i < 3; ++i) {
           TopoTriangle* q = p->nb[i];
           if (!q || q->mark != 0 || !has_corners(q)) continue;
-          if (set_mode == 1 && q->set_id != seed->set_id) continue;
+          if (set_mode == 1 && toptri_set_id(q) != toptri_set_id(seed)) continue;
           if (faces && !toptri_can_cross(p, i)) continue;
           q->mark = 1;
           q->shell = p->shell;
-          if (faces) q->set_id = p->set_id;
+          if (faces) toptri_set_set_id(q, toptri_set_id(p));
           shell_add_triangle(s, q);
           shell_update_kind(s, p);
           if ((faces && !face_take(s, q, ctx)) || !triqueue_push_back(queue, q)) {

@@ -399,7 +399,7 @@ class Pair {
       t->v[c]->x = k[c]->pos[0];
       t->v[c]->y = k[c]->pos[1];
       t->v[c]->z = k[c]->pos[2];
-      t->corner_rgb[c] = kSkinCornerColour;
+      toptri_set_rgb(t, c, kSkinCornerColour);
     }
     toptri_compute_normal(t);
     TriCell* cell = trilist_push_topo(t, nullptr, &lower_.triangles, &err, &ctx_->mesh);
@@ -668,7 +668,7 @@ int skin_to_records(std::vector<int32_t>* group, int32_t tri_count, int* failure
         if (*list) {
           trilist_box(*list, box);
           for (TriCell* c = *list; c; c = c->next)
-            if (c->tri && c->tri->topo) c->tri->topo->set_id = static_cast<int32_t>(stamp);
+            if (c->tri && c->tri->topo) toptri_set_set_id(c->tri->topo, static_cast<int32_t>(stamp));
           int err = 0;
           if (!trilist_copy(*list, &all_count, &all, &err, &ctx->mesh)) {
             ok = 0;

@@ -68,7 +68,7 @@ int filter_open_in_shell(TriRecord* rec, RepairRunState*) {
 
 int filter_set_pass(TriRecord* rec, RepairRunState*) {
   const TopoTriangle* t = rec->topo;
-  return (t && t->set_id == g_state.current_pass && neighbour_count(t) < 3) ? 1 : 2;
+  return (t && toptri_set_id(t) == g_state.current_pass && neighbour_count(t) < 3) ? 1 : 2;
 }
 
 int filter_degenerate(TriRecord* rec, RepairRunState*) {
@@ -510,7 +510,7 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
     TopoTriangle* t = d.tri(r);
     toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
     toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
-    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, t->set_id};
+    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t)};
   }
   // Fewest open edges first, then lower id; equal entries keep run order.
   std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {

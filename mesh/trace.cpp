@@ -233,15 +233,15 @@ void record_uv(IntersectionStep* st, int q, int ei, const TopoTriangle* e, int c
   const int fi = 1 - ei;
   float uv[2] = {0, 0};
   if (toptri_uv_on_edge(e, c, s, uv)) {
-    st->uv_id[q][ei] = e->tex->texture;
+    st->uv_id[q][ei] = toptri_tex(e)->texture;
     st->uv[q][ei][0] = uv[0];
     st->uv[q][ei][1] = uv[1];
   } else {
     st->uv_id[q][ei] = -1;
   }
-  if (f->tex && f->tex->texture != -1) {
+  if (toptri_tex(f) && toptri_tex(f)->texture != -1) {
     toptri_uv_at_point(f, x, uv);
-    st->uv_id[q][fi] = f->tex->texture;
+    st->uv_id[q][fi] = toptri_tex(f)->texture;
     st->uv[q][fi][0] = uv[0];
     st->uv[q][fi][1] = uv[1];
   } else {
@@ -254,7 +254,7 @@ void record_corner_uv(IntersectionStep* st, int q, int ti, int k) {
   const TopoTriangle* t = st->tri[ti];
   float uv[2] = {0, 0};
   if (toptri_uv_on_edge(t, k, 0.0, uv)) {
-    st->uv_id[q][ti] = t->tex->texture;
+    st->uv_id[q][ti] = toptri_tex(t)->texture;
     st->uv[q][ti][0] = uv[0];
     st->uv[q][ti][1] = uv[1];
   } else {
@@ -1367,7 +1367,7 @@ int register_pieces(int merge, VertexMarkEntry* marks, std::size_t mark_count, i
         p->group = shell;
       }
       p->shell = shell;
-      p->set_id = static_cast<int32_t>(int64_t{src->set_id} + (kind == 2 ? -1 : 1));
+      toptri_set_set_id(p, static_cast<int32_t>(int64_t{toptri_set_id(src)} + (kind == 2 ? -1 : 1)));
       for (int b : kInheritedBits)
         if (toptri_bit(src, b)) toptri_set_bit(p, b);
       toptri_set_bit(p, kind == 1 ? kMarkA : kMarkB);

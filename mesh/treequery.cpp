@@ -239,13 +239,13 @@ TREE_COLLECT_BIT(5)
 
 int tree_count_set(TreeNode* node, int32_t set, MeshContext* ctx) {
   int n = 0;
-  each_stamped(node, ctx, [&](TopoTriangle* t) { n += t->set_id == set; });
+  each_stamped(node, ctx, [&](TopoTriangle* t) { n += toptri_set_id(t) == set; });
   return n;
 }
 
 void tree_box_of_set(TreeNode* node, int32_t set, float* box, MeshContext* ctx) {
   each_stamped(node, ctx, [&](TopoTriangle* t) {
-    if (t->set_id != set) return;
+    if (toptri_set_id(t) != set) return;
     for (MeshVertex* v : t->v)
       if (v) box_add_point(box, vertex_point(v));
   });

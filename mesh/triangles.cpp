@@ -24,8 +24,7 @@ void set_err(int* err) {
 
 void init_triangle(TopoTriangle* t) {
   // The pool hands out zeroed objects; only the non-zero initial values remain.
-  t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
-  t->out_index = -1;
+  toptri_clear_side_fields(t);
 }
 
 MeshVertex* new_vertex() { return pool_new<MeshVertex>(POOL_VERTEX); }
@@ -46,7 +45,8 @@ CutLinks& cut_links() {
 }
 
 void free_triangle_memory(TopoTriangle* t) {
-  mesh_pool_free(POOL_TEX, t->tex);
+  mesh_pool_free(POOL_TEX, toptri_tex(t));
+  toptri_clear_side_fields(t);
   mesh_pool_free(POOL_TRIANGLE, t);
 }
 
@@ -133,16 +133,16 @@ int toptri_copy(const TopoTriangle* src, TopoTriangle** out, int* err) {
     t->v[i]->x = src->v[i]->x;
     t->v[i]->y = src->v[i]->y;
     t->v[i]->z = src->v[i]->z;
-    t->corner_rgb[i] = src->corner_rgb[i];
+    toptri_set_rgb(t, i, toptri_rgb(src)[i]);
   }
-  if (src->tex) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    if (!t->tex) {
+  if (toptri_tex(src)) {
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    if (!toptri_tex(t)) {
       toptri_addref(t);
       toptri_release(t);
       return 0;
     }
-    *t->tex = *src->tex;
+    *toptri_tex(t) = *toptri_tex(src);
   }
   *out = t;
   return 1;
@@ -180,14 +180,14 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
   }
   trirec_get_attr_bytes(face, t->status);
   if (texture != -1) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    if (!t->tex) {
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    if (!toptri_tex(t)) {
       toptri_release(t);
       set_err(err);
       return nullptr;
     }
-    t->tex->texture = texture;
-    trirec_get_uvs(face, t->tex->uv);
+    toptri_tex(t)->texture = texture;
+    trirec_get_uvs(face, toptri_tex(t)->uv);
   }
   float rgb[3][3];
   trirec_get_vertex_colors(face, rgb);
@@ -214,7 +214,7 @@ int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, floa
   if (box_a) box_add_toptri(t, box_a);
   if (box_b) box_add_toptri(t, box_b);
   box_widen(rec->box, d);
-  t->set_id = set_number;
+  toptri_set_set_id(t, set_number);
   t->id = ++*id_counter;
   toptri_compute_normal(t);
   return 1;
@@ -379,6 +379,39 @@ void toptri_unlink_record(TopoTriangle* t, MeshContext* ctx) {
   tree_remove_triangle(rec, ctx);
   tri_release(rec, ctx);
 }
+
+// ---- Side fields ------------------------------------------------------------
+
+const CornerRgb& toptri_rgb(const TopoTriangle* t) { return t->corner_rgb; }
+
+void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word) { t->corner_rgb[corner] = word; }
+
+TexCorners* toptri_tex(const TopoTriangle* t) { return t->tex; }
+
+void toptri_set_tex(TopoTriangle* t, TexCorners* tex) { t->tex = tex; }
+
+int32_t toptri_out_index(const TopoTriangle* t) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(t->out_index)).load(std::memory_order_relaxed);
+}
+
+void toptri_set_out_index(TopoTriangle* t, int32_t index) {
+  std::atomic_ref<int32_t>(t->out_index).store(index, std::memory_order_relaxed);
+}
+
+int32_t toptri_set_id(const TopoTriangle* t) { return t->set_id; }
+
+void toptri_set_set_id(TopoTriangle* t, int32_t set) { t->set_id = set; }
+
+void toptri_clear_side_fields(TopoTriangle* t) {
+  t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
+  t->tex = nullptr;
+  t->out_index = -1;
+  t->set_id = 0;
+}
+
+void toptri_discard(TopoTriangle* t) { free_triangle_memory(t); }
+
+void toptri_release_side_tables() {}
 
 // ---- Ids --------------------------------------------------------------------
 

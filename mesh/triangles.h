@@ -137,6 +137,36 @@ inline void toptri_clear_bit(TopoTriangle* t, int n) {
   t->status[n >> 3] = static_cast<uint8_t>(t->status[n >> 3] & ~(1u << (n & 7)));
 }
 
+// ---- Side fields -------------------------------------------------------------
+//
+// Corner colours, texture block, file index and set number. A new triangle has
+// colours TOPTRI_DEFAULT_RGB, no texture block, out_index -1 and set 0.
+
+// The three corner colour words (red 31-24, green 23-16, blue 15-8, bits 7-0
+// kept); good until the triangle's colours are set or the triangle goes.
+using CornerRgb = uint32_t[3];
+const CornerRgb& toptri_rgb(const TopoTriangle* t);
+void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word);
+// The owned texture-corner block, or null.
+TexCorners* toptri_tex(const TopoTriangle* t);
+// Links a block (null unlinks); a block linked before is not freed here.
+void toptri_set_tex(TopoTriangle* t, TexCorners* tex);
+// Index in a model file being written; -1 none. Several threads may set the
+// index of one triangle at once.
+int32_t toptri_out_index(const TopoTriangle* t);
+void toptri_set_out_index(TopoTriangle* t, int32_t index);
+// Triangle set the triangle came from.
+int32_t toptri_set_id(const TopoTriangle* t);
+void toptri_set_set_id(TopoTriangle* t, int32_t set);
+// Puts the side fields back to their initial values (a linked texture block is
+// left to the caller).
+void toptri_clear_side_fields(TopoTriangle* t);
+// Frees an unreferenced triangle's texture block and side fields and returns
+// it to its pool; corners and neighbours are the caller's.
+void toptri_discard(TopoTriangle* t);
+// Drops every side field at once (the triangles are gone).
+void toptri_release_side_tables();
+
 // ---- Creation and reading ---------------------------------------------------
 
 // New triangle with initial values and three new vertices (refs 1 each).

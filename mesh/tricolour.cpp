@@ -188,11 +188,15 @@ void rgb_from_float(uint32_t* word, const float rgb[3]) {
 // ---- Triangles --------------------------------------------------------------
 
 void toptri_set_corner_colors(TopoTriangle* t, const float rgb[3][3]) {
-  for (int k = 0; k < 3; ++k) rgb_from_float(&t->corner_rgb[k], rgb[k]);
+  for (int k = 0; k < 3; ++k) {
+    uint32_t word = toptri_rgb(t)[k];
+    rgb_from_float(&word, rgb[k]);
+    toptri_set_rgb(t, k, word);
+  }
 }
 
 void toptri_get_corner_colors(const TopoTriangle* t, float rgb[3][3]) {
-  for (int k = 0; k < 3; ++k) rgb_to_float(&t->corner_rgb[k], rgb[k]);
+  for (int k = 0; k < 3; ++k) rgb_to_float(&toptri_rgb(t)[k], rgb[k]);
 }
 
 namespace {
@@ -200,7 +204,11 @@ namespace {
 void set_all_corners(TopoTriangle* t, int hi, int mid, int lo) {
   const float c[3] = {static_cast<float>(hi) / 31.0f, static_cast<float>(mid) / 31.0f,
                       static_cast<float>(lo) / 31.0f};
-  for (int k = 0; k < 3; ++k) rgb_from_float(&t->corner_rgb[k], c);
+  for (int k = 0; k < 3; ++k) {
+    uint32_t word = toptri_rgb(t)[k];
+    rgb_from_float(&word, c);
+    toptri_set_rgb(t, k, word);
+  }
 }
 
 }  // namespace
@@ -214,16 +222,16 @@ void toptri_set_color_15bit_bgr(uint16_t attr, TopoTriangle* t) {
 }
 
 int toptri_uv_on_edge(const TopoTriangle* t, int a, double s, float uv[2]) {
-  if (!t->tex || t->tex->texture == -1 || a < 0 || a > 2) return 0;
-  const float* p = t->tex->uv + 2 * a;
-  const float* q = t->tex->uv + 2 * ((a + 1) % 3);
+  if (!toptri_tex(t) || toptri_tex(t)->texture == -1 || a < 0 || a > 2) return 0;
+  const float* p = toptri_tex(t)->uv + 2 * a;
+  const float* q = toptri_tex(t)->uv + 2 * ((a + 1) % 3);
   for (int i = 0; i < 2; ++i) uv[i] = static_cast<float>(p[i] + s * (double(q[i]) - p[i]));
   return 1;
 }
 
 void toptri_attrs_at_point(const TopoTriangle* t, const float p[3], float uv[2], float rgb[3]) {
   float cuv[6] = {0, 0, 0, 0, 0, 0};
-  if (t->tex) std::memcpy(cuv, t->tex->uv, sizeof cuv);
+  if (toptri_tex(t)) std::memcpy(cuv, toptri_tex(t)->uv, sizeof cuv);
   float col[3][3];
   toptri_get_corner_colors(t, col);
   if (!has_corners(t)) {
@@ -297,9 +305,9 @@ int toptri_attrs_on_edge(const float p[3], const TopoTriangle* t, float foot[3],
     if (!(std::sqrt(off2) <= tol) || s < 0.0 || s > 1.0 + tol) continue;
     for (int k = 0; k < 3; ++k) foot[k] = static_cast<float>(f[k]);
     if (uv) {
-      if (t->tex) {
-        const float* a = t->tex->uv + 2 * i;
-        const float* b = t->tex->uv + 2 * j;
+      if (toptri_tex(t)) {
+        const float* a = toptri_tex(t)->uv + 2 * i;
+        const float* b = toptri_tex(t)->uv + 2 * j;
         for (int k = 0; k < 2; ++k) uv[k] = static_cast<float>(a[k] + s * (double(b[k]) - a[k]));
       } else {
         uv[0] = uv[1] = 0.0f;
@@ -307,8 +315,8 @@ int toptri_attrs_on_edge(const float p[3], const TopoTriangle* t, float foot[3],
     }
     if (rgb) {
       float ca[3], cb[3];
-      rgb_to_float(&t->corner_rgb[i], ca);
-      rgb_to_float(&t->corner_rgb[j], cb);
+      rgb_to_float(&toptri_rgb(t)[i], ca);
+      rgb_to_float(&toptri_rgb(t)[j], cb);
       for (int k = 0; k < 3; ++k) rgb[k] = clamp_unit(ca[k] + s * (double(cb[k]) - ca[k]));
     }
     return 1;

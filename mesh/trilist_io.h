@@ -36,8 +36,7 @@
 // one reference, its record (the triangle's box widened by w) and its list
 // cell in front of next.
 inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCell* next, double w) {
-  t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
-  t->out_index = -1;
+  toptri_clear_side_fields(t);
   t->refs = 1;
   toptri_set_bit(t, TRI_BIT_LOADED);
   t->rec = rec;

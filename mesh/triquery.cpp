@@ -330,15 +330,15 @@ int toptri_flip(TopoTriangle* t, int i, int j) {
   std::swap(t->nb[e0], t->nb[e1]);
   for (int base : {TRI_BIT_FACE_BORDER_0, TRI_BIT_CORNER_START_0, TRI_BIT_CORNER_END_0})
     swap_bits(t, base + e0, base + e1);
-  if (t->tex) {
-    std::swap(t->tex->uv[2 * i], t->tex->uv[2 * j]);
-    std::swap(t->tex->uv[2 * i + 1], t->tex->uv[2 * j + 1]);
+  if (toptri_tex(t)) {
+    std::swap(toptri_tex(t)->uv[2 * i], toptri_tex(t)->uv[2 * j]);
+    std::swap(toptri_tex(t)->uv[2 * i + 1], toptri_tex(t)->uv[2 * j + 1]);
   }
   // Colour channels trade places; the low byte of each word stays.
   constexpr uint32_t kChannels = 0xFFFFFF00u;
-  uint32_t ci = t->corner_rgb[i] & kChannels, cj = t->corner_rgb[j] & kChannels;
-  t->corner_rgb[i] = (t->corner_rgb[i] & ~kChannels) | cj;
-  t->corner_rgb[j] = (t->corner_rgb[j] & ~kChannels) | ci;
+  uint32_t ci = toptri_rgb(t)[i] & kChannels, cj = toptri_rgb(t)[j] & kChannels;
+  toptri_set_rgb(t, i, (toptri_rgb(t)[i] & ~kChannels) | cj);
+  toptri_set_rgb(t, j, (toptri_rgb(t)[j] & ~kChannels) | ci);
   return 1;
 }
 

@@ -621,12 +621,12 @@ class Zipper {
       }
       for (int c = 0; c < 3; ++c)
         t->v[c] = vertex_addref(corners[n][c] < 0 ? f : T->v[corners[n][c]]);
-      for (int c = 0; c < 3; ++c) t->corner_rgb[c] = T->corner_rgb[c];
+      for (int c = 0; c < 3; ++c) toptri_set_rgb(t, c, toptri_rgb(T)[c]);
       t->shell = T->shell;
       t->group = T->group;
-      t->set_id = T->set_id;
+      toptri_set_set_id(t, toptri_set_id(T));
       if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
-      if (T->tex && T->tex->texture != -1 && !piece_texture_coords(T, t)) ok = false;
+      if (toptri_tex(T) && toptri_tex(T)->texture != -1 && !piece_texture_coords(T, t)) ok = false;
       TriRecord* r = nullptr;
       if (ok && trirec_new(&r, ctx_)) {
         r->topo = toptri_addref(t);

@@ -195,7 +195,7 @@ void prune_unused_parts(int32_t* group) {
   });
   std::vector<TriRecord*> drop;
   tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-    if (!parts.count(r->topo->set_id)) drop.push_back(tri_addref(r));
+    if (!parts.count(toptri_set_id(r->topo))) drop.push_back(tri_addref(r));
     return true;
   });
   for (TriRecord* r : drop) {

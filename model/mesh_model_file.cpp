@@ -183,7 +183,7 @@ bool write_set_numbers(ByteSink& out, const std::vector<TopoTriangle*>& tris, in
   const bool any = tbb::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
       [&](const tbb::blocked_range<std::size_t>& r, bool found) {
-        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) found = tris[k]->set_id != 0;
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) found = toptri_set_id(tris[k]) != 0;
         return found;
       },
       [](bool a, bool b) { return a || b; });
@@ -198,7 +198,7 @@ bool write_set_numbers(ByteSink& out, const std::vector<TopoTriangle*>& tris, in
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 4096),
                     [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t k = r.begin(); k != r.end(); ++k) sets[k] = tris[k]->set_id;
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) sets[k] = toptri_set_id(tris[k]);
                     });
   SectionHeader h;
   h.tag = kSetNumbersTag;
@@ -677,7 +677,7 @@ int load_model_with_meshes(const std::filesystem::path& path, void (*before_mesh
         return fail_load(LoadFail::kNoMemory);
       }
       if (!src->read(sets.data(), 4 * sets.size())) return fail_load(LoadFail::kBadFile);
-      for (std::size_t i = 0; i < sets.size(); ++i) last_tris[i]->set_id = sets[i];
+      for (std::size_t i = 0; i < sets.size(); ++i) toptri_set_set_id(last_tris[i], sets[i]);
       last_tris.clear();
     } else if (h.kind == SECTION_KIND_SKIPPED) {
       if (h.length < static_cast<int32_t>(SECTION_HEADER_BYTES) ||

@@ -77,7 +77,7 @@ int icsurf_triangle_count(const int32_t* face) {
   const int32_t part = get_record_word34(face);
   int n = 0;
   tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-    if (r->topo->set_id == part) ++n;
+    if (toptri_set_id(r->topo) == part) ++n;
     return true;
   });
   return n;

@@ -15,13 +15,13 @@ namespace {
 void fill(const TopoTriangle* t, TriRecord* rec, ObjectTriangle& out) {
   for (int k = 0; k < 3; ++k) {
     float rgb[3];
-    rgb_to_float(&t->corner_rgb[k], rgb);
+    rgb_to_float(&toptri_rgb(t)[k], rgb);
     for (int i = 0; i < 3; ++i) out.rgb[k][i] = rgb[i];
   }
-  const bool textured = t->tex && t->tex->texture != -1;
+  const bool textured = toptri_tex(t) && toptri_tex(t)->texture != -1;
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 2; ++i) {
-      const float u = textured ? t->tex->uv[2 * k + i] : 0.0f;
+      const float u = textured ? toptri_tex(t)->uv[2 * k + i] : 0.0f;
       out.uv[k][i] = u < 0.0f ? 0.0 : u;
     }
   float pts[9];

@@ -94,7 +94,7 @@ bool link_triangles(MeshContext* ctx) {
 
 void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
   if (mode == ICKTXT_NO_COLOUR) {
-    for (uint32_t& c : t->corner_rgb) c = TOPTRI_DEFAULT_RGB;
+    for (int k = 0; k < 3; ++k) toptri_set_rgb(t, k, TOPTRI_DEFAULT_RGB);
     return;
   }
   const float* rgb = mode == ICKTXT_DEFAULT_COLOUR ? kind_colours[0] : object_rgb;
@@ -400,7 +400,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   box_init_empty(fresh_box);
   for (TriCell* c = fresh; c; c = c->next)
     if (c->tri && c->tri->topo) {
-      c->tri->topo->set_id = number;
+      toptri_set_set_id(c->tri->topo, number);
       box_add_toptri(c->tri->topo, fresh_box);
     }
   MeshContext* made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
@@ -460,7 +460,7 @@ int move_face(const int32_t* face_copy, int32_t* src_group, int32_t* face, int32
   }
   const int32_t number = icktxt_max_face_number(dst_group) + 1;
   for (TriCell* c = moved; c; c = c->next)
-    if (c->tri && c->tri->topo) c->tri->topo->set_id = number;
+    if (c->tri && c->tri->topo) toptri_set_set_id(c->tri->topo, number);
   ok = ok && trilist_copy(moved, &all_count, &all, &err, src) != 0;
   MeshContext* made = ok ? build_context(all, all_count, dst ? dst->visit_stamp + 1 : 1) : nullptr;
   trilist_free(&all, src);
@@ -538,7 +538,7 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
   }
   auto renumber = [&](int32_t by) {
     for (TriCell* c = all; c; c = c->next)
-      if (c->tri && c->tri->topo) c->tri->topo->set_id += by;
+      if (c->tri && c->tri->topo) toptri_set_set_id(c->tri->topo, toptri_set_id(c->tri->topo) + by);
   };
   renumber(m);
   const int r_count = count;

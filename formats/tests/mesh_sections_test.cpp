@@ -80,13 +80,13 @@ TEST_F(MeshSections, ReversedTriangleRecord) {
   for (int i = 0; i < 3; ++i) {
     t->v[i]->out_index = 10 + i;
     ASSERT_EQ(toptri_alloc(&nb[i], &err), 1);
-    nb[i]->out_index = 20 + i;
+    toptri_set_out_index(nb[i], 20 + i);
     t->nb[i] = nb[i];
-    t->corner_rgb[i] = 0x01000000u * static_cast<uint32_t>(i + 1);
+    toptri_set_rgb(t, i, 0x01000000u * static_cast<uint32_t>(i + 1));
   }
-  t->tex = pool_new<TexCorners>(POOL_TEX);
-  t->tex->texture = 3;
-  for (int i = 0; i < 6; ++i) t->tex->uv[i] = static_cast<float>(i);
+  toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+  toptri_tex(t)->texture = 3;
+  for (int i = 0; i < 6; ++i) toptri_tex(t)->uv[i] = static_cast<float>(i);
 
   VecSink plain, reversed;
   ASSERT_EQ(write_mesh_triangle_record(plain, t, 0, 0), 1);

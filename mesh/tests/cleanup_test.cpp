@@ -146,7 +146,7 @@ TEST_F(CleanupTest, ClosedManifoldKeepsItsFans) {
 
 TEST_F(CleanupTest, LinksToMarkedTrianglesAreCut) {
   std::vector<TopoTriangle*> t = tetra();
-  t[2]->out_index = -999;
+  toptri_set_out_index(t[2], -999);
   ASSERT_EQ(unlink_marked_neighbours(&ctx), 1);
   EXPECT_EQ(toptri_neighbour_count(t[2]), 0);
   for (int i : {0, 1, 3}) {

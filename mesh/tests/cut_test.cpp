@@ -88,12 +88,12 @@ TEST_F(CutTest, OneEndPerCornerStays) {
 }
 
 TEST_F(CutTest, PieceTextureAndColours) {
-  tri->tex = pool_new<TexCorners>(POOL_TEX);
-  *tri->tex = TexCorners{5, {0, 0, 1, 0, 0, 1}};
+  toptri_set_tex(tri, pool_new<TexCorners>(POOL_TEX));
+  *toptri_tex(tri) = TexCorners{5, {0, 0, 1, 0, 0, 1}};
   tri->shell = 7;
-  tri->corner_rgb[0] = 0x11111100u;
-  tri->corner_rgb[1] = 0x22222200u;
-  tri->corner_rgb[2] = 0x33333300u;
+  toptri_set_rgb(tri, 0, 0x11111100u);
+  toptri_set_rgb(tri, 1, 0x22222200u);
+  toptri_set_rgb(tri, 2, 0x33333300u);
   struct Case {
     Pt a, b, c;
     int texture;
@@ -113,11 +113,11 @@ TEST_F(CutTest, PieceTextureAndColours) {
     trilist_push_topo(piece, nullptr, &pieces, &err, &ctx);
     EXPECT_EQ(pieces_texture_coords(tri, pieces), 1);
     pieces_copy_colours(tri, pieces);
-    ASSERT_NE(piece->tex, nullptr);
-    EXPECT_EQ(piece->tex->texture, c.texture);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(piece->tex->uv[k], c.uv[k], 1e-6) << k;
+    ASSERT_NE(toptri_tex(piece), nullptr);
+    EXPECT_EQ(toptri_tex(piece)->texture, c.texture);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(toptri_tex(piece)->uv[k], c.uv[k], 1e-6) << k;
     EXPECT_EQ(piece->shell, c.texture == 5 ? 7 : 0);
-    EXPECT_EQ(piece->corner_rgb[2], 0x33333300u);
+    EXPECT_EQ(toptri_rgb(piece)[2], 0x33333300u);
     trilist_free(&pieces, &ctx);
   }
 }
@@ -213,20 +213,20 @@ TEST_F(CutTriangleTest, EdgeToEdgePolygonGivesOneInsideAndOneOutsidePiece) {
 }
 
 TEST_F(CutTriangleTest, PiecesTakeTheParentsColoursAndTexture) {
-  tri->tex = pool_new<TexCorners>(POOL_TEX);
-  *tri->tex = TexCorners{3, {0, 0, 1, 0, 0, 1}};
-  tri->corner_rgb[1] = 0x10203000u;
+  toptri_set_tex(tri, pool_new<TexCorners>(POOL_TEX));
+  *toptri_tex(tri) = TexCorners{3, {0, 0, 1, 0, 0, 1}};
+  toptri_set_rgb(tri, 1, 0x10203000u);
   polygon({{0.5f, 0, 0}, {0.5f, 0.5f, 1}}, {1, 0, 0});
   ASSERT_EQ(cut(), 1);
   for (TriCell* side : {inside(), outside()})
     for (TriCell* c = side; c; c = c->next) {
       const TopoTriangle* p = c->tri->topo;
-      EXPECT_EQ(p->corner_rgb[1], 0x10203000u);
-      ASSERT_NE(p->tex, nullptr);
-      EXPECT_EQ(p->tex->texture, 3);
+      EXPECT_EQ(toptri_rgb(p)[1], 0x10203000u);
+      ASSERT_NE(toptri_tex(p), nullptr);
+      EXPECT_EQ(toptri_tex(p)->texture, 3);
       for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(p->tex->uv[2 * k], p->v[k]->x, 1e-5);
-        EXPECT_NEAR(p->tex->uv[2 * k + 1], p->v[k]->y, 1e-5);
+        EXPECT_NEAR(toptri_tex(p)->uv[2 * k], p->v[k]->x, 1e-5);
+        EXPECT_NEAR(toptri_tex(p)->uv[2 * k + 1], p->v[k]->y, 1e-5);
       }
     }
 }

@@ -144,14 +144,14 @@ class Exchange : public MeshTest {
 
 TEST_F(Exchange, RoundTripKeepsTrianglesNeighboursColoursAndStatus) {
   std::vector<TopoTriangle*> tris = tetrahedron();
-  tris[0]->corner_rgb[1] = 0xFF000000u;
-  tris[2]->corner_rgb[0] = 0x00FF0012u;
+  toptri_set_rgb(tris[0], 1, 0xFF000000u);
+  toptri_set_rgb(tris[2], 0, 0x00FF0012u);
   tris[1]->shell = 3;
   toptri_set_bit(tris[3], TRI_BIT_DUPLICATE_IN_SHELL);
   toptri_set_bit(tris[3], TRI_BIT_FLIP_PARITY);
-  tris[2]->tex = pool_new<TexCorners>(POOL_TEX);
-  tris[2]->tex->texture = 4;
-  for (int i = 0; i < 6; ++i) tris[2]->tex->uv[i] = 0.125f * static_cast<float>(i);
+  toptri_set_tex(tris[2], pool_new<TexCorners>(POOL_TEX));
+  toptri_tex(tris[2])->texture = 4;
+  for (int i = 0; i < 6; ++i) toptri_tex(tris[2])->uv[i] = 0.125f * static_cast<float>(i);
 
   const fs::path p = dir_ / "mesh.tmp";
   ASSERT_EQ(tri_exchange_write(list_, p, 0, 0), 1);
@@ -171,7 +171,7 @@ TEST_F(Exchange, RoundTripKeepsTrianglesNeighboursColoursAndStatus) {
       EXPECT_EQ(it->second, r->v[i]);
       ASSERT_NE(r->nb[i], nullptr);
       EXPECT_EQ(r->nb[i]->id, t->nb[i]->id);
-      EXPECT_EQ(r->corner_rgb[i], t->corner_rgb[i]);
+      EXPECT_EQ(toptri_rgb(r)[i], toptri_rgb(t)[i]);
       EXPECT_FLOAT_EQ(r->normal[i], t->normal[i]);
     }
     EXPECT_EQ(r->shell, t->shell);
@@ -180,10 +180,10 @@ TEST_F(Exchange, RoundTripKeepsTrianglesNeighboursColoursAndStatus) {
       EXPECT_EQ(toptri_bit(r, b), toptri_bit(t, b)) << "bit " << b;
     }
     EXPECT_TRUE(toptri_bit(r, TRI_BIT_LOADED));
-    ASSERT_EQ(r->tex != nullptr, t->tex != nullptr);
-    if (t->tex) {
-      EXPECT_EQ(r->tex->texture, 4);
-      for (int i = 0; i < 6; ++i) EXPECT_EQ(r->tex->uv[i], t->tex->uv[i]);
+    ASSERT_EQ(toptri_tex(r) != nullptr, toptri_tex(t) != nullptr);
+    if (toptri_tex(t)) {
+      EXPECT_EQ(toptri_tex(r)->texture, 4);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(toptri_tex(r)->uv[i], toptri_tex(t)->uv[i]);
     }
   }
   EXPECT_EQ(vertex_map.size(), 4u);
@@ -484,11 +484,11 @@ Bytes section_one_by_one(TriCell* list, int32_t number) {
       r.corner[i] = t->v[i] ? vnum.at(t->v[i]) : -1;
       const auto nb = t->nb[i] ? tnum.find(t->nb[i]) : tnum.end();
       r.neighbour[i] = nb == tnum.end() ? -1 : nb->second;
-      r.rgb[i] = t->corner_rgb[i];
+      r.rgb[i] = toptri_rgb(t)[i];
     }
-    if (t->tex) {
-      r.texture = t->tex->texture;
-      std::copy(t->tex->uv, t->tex->uv + 6, r.uv);
+    if (toptri_tex(t)) {
+      r.texture = toptri_tex(t)->texture;
+      std::copy(toptri_tex(t)->uv, toptri_tex(t)->uv + 6, r.uv);
     }
     r.shell = t->shell;
     std::copy(t->status, t->status + 8, r.status);
@@ -604,7 +604,7 @@ std::vector<TopoTriangle*> grid(int n, TriCell** list, MeshContext* ctx) {
     t->v[1] = vertex_addref(b);
     t->v[2] = vertex_addref(c);
     t->id = static_cast<int32_t>(tris.size() + 1);
-    t->set_id = static_cast<int32_t>(tris.size() % 5);
+    toptri_set_set_id(t, static_cast<int32_t>(tris.size() % 5));
     toptri_compute_normal(t);
     for (int i = 0; i < 3; ++i) {
       const auto it = edges.find({t->v[(i + 1) % 3], t->v[i]});

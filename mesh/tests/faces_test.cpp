@@ -36,7 +36,7 @@ class FacesTest : public TopologyTest {
 
   TopoTriangle* add(Pt a, Pt b, Pt c, int32_t set) {
     TopoTriangle* t = TopologyTest::add(a, b, c);
-    t->set_id = set;
+    toptri_set_set_id(t, set);
     return t;
   }
 
@@ -158,9 +158,9 @@ TEST_F(FacesTest, FacesOfACubeWithSixSets) {
     EXPECT_EQ(f.tri_count, 2);
     EXPECT_DOUBLE_EQ(f.area, 4.0);
     ASSERT_EQ(trilist_length(f.tris), 2);
-    const int32_t set = f.tris->tri->topo->set_id;
+    const int32_t set = toptri_set_id(f.tris->tri->topo);
     for (TriCell* c = f.tris; c; c = c->next) {
-      EXPECT_EQ(c->tri->topo->set_id, set);
+      EXPECT_EQ(toptri_set_id(c->tri->topo), set);
       EXPECT_EQ(c->tri->topo->shell, f.number);
     }
     EXPECT_GE(set, 1000);
@@ -180,7 +180,7 @@ TEST_F(FacesTest, OneSetWithoutBordersGivesOneFacePerShell) {
   ASSERT_EQ(faces.count, 2);
   EXPECT_EQ(faces.records[0].tri_count, 12);
   EXPECT_EQ(faces.records[1].tri_count, 12);
-  EXPECT_NE(faces.records[0].first->set_id, faces.records[1].first->set_id);
+  EXPECT_NE(toptri_set_id(faces.records[0].first), toptri_set_id(faces.records[1].first));
 }
 
 }  // namespace

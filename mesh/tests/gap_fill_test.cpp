@@ -73,7 +73,7 @@ TEST_F(GapFillTest, AMissingFacetIsFilled) {
   EXPECT_EQ(meshmend_run().added_count, 1);
   // The added triangle wears the fill colour.
   ASSERT_NE(meshmend_run().added, nullptr);
-  EXPECT_EQ(meshmend_run().added->tri->topo->corner_rgb[0] & 0xffffff00u, 0x7f7f7f00u);
+  EXPECT_EQ(toptri_rgb(meshmend_run().added->tri->topo)[0] & 0xffffff00u, 0x7f7f7f00u);
 }
 
 TEST_F(GapFillTest, WithoutAnAngleTheNinetyDegreeDefaultIsNamed) {
@@ -258,7 +258,7 @@ TEST_F(GapFillTest, AppendingSharesTheTriangles) {
   EXPECT_EQ(trilist_length(target), 12);
   EXPECT_EQ(all->tri->refs, refs + 1);
   for (const TriCell* c = target; c; c = c->next)
-    for (uint32_t w : c->tri->topo->corner_rgb) EXPECT_EQ(w & 0xffffff00u, 0x7f7f7f00u);
+    for (uint32_t w : toptri_rgb(c->tri->topo)) EXPECT_EQ(w & 0xffffff00u, 0x7f7f7f00u);
   trilist_free(&target, ctx);
   trilist_free(&all, ctx);
 }

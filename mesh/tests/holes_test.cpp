@@ -155,12 +155,12 @@ TEST_F(PolygonServicesTest, TriangulateCarriesTexturesAndColours) {
   ASSERT_EQ(plg_triangulate(p, &n, 2, 0, &out, &ctx, &refusal), 1);
   ASSERT_EQ(n, 1);
   const TopoTriangle* t = out->tri->topo;
-  ASSERT_NE(t->tex, nullptr);
-  EXPECT_EQ(t->tex->texture, 7);
+  ASSERT_NE(toptri_tex(t), nullptr);
+  EXPECT_EQ(toptri_tex(t)->texture, 7);
   for (int k = 0; k < 3; ++k) {
     const int i = t->v[k]->x == 1 ? 1 : (t->v[k]->y == 1 ? 2 : 0);
-    EXPECT_FLOAT_EQ(t->tex->uv[2 * k], 0.1f * i);
-    EXPECT_EQ(t->corner_rgb[k], 0x11223300u + i);
+    EXPECT_FLOAT_EQ(toptri_tex(t)->uv[2 * k], 0.1f * i);
+    EXPECT_EQ(toptri_rgb(t)[k], 0x11223300u + i);
   }
 }
 

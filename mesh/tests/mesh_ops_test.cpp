@@ -50,7 +50,7 @@ class MeshOps : public ::testing::Test {
         t->v[k]->y = corners[i][3 * k + 1];
         t->v[k]->z = corners[i][3 * k + 2];
       }
-      t->set_id = sets[i];
+      toptri_set_set_id(t, sets[i]);
       TriCell* cell = trilist_push_topo(t, nullptr, &list, &err, ctx);
       ASSERT_NE(cell, nullptr);
       toptri_box(t, cell->tri->box);

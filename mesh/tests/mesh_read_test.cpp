@@ -221,7 +221,7 @@ TEST_F(MeshRead, CornersTakeTheDefaultColour) {
       ASSERT_EQ(tree_collect_filtered(ctx->tree, &list, &count, nullptr, ctx), 1);
       EXPECT_EQ(count, 12) << name;
       for (TriCell* c = list; c; c = c->next)
-        for (uint32_t rgb : c->tri->topo->corner_rgb)
+        for (uint32_t rgb : toptri_rgb(c->tri->topo))
           EXPECT_EQ(rgb, colour ? want : TOPTRI_DEFAULT_RGB) << name;
       trilist_free(&list, ctx);
       mesh_context_free(ctx);

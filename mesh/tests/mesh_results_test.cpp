@@ -43,7 +43,7 @@ class MeshResultsTest : public TopologyTest {
 
   TopoTriangle* tri(Pt a, Pt b, Pt c, int32_t set = 0) {
     TopoTriangle* t = add(a, b, c);
-    t->set_id = set;
+    toptri_set_set_id(t, set);
     toptri_compute_normal(t);
     return t;
   }
@@ -288,9 +288,9 @@ TEST_F(MeshResultsTest, TriangleModelGetsItsFacesRebuilt) {
   MeshContext* c = new_context();
   auto t = cube(0, 1, 8);
   for (int i = 0; i < 2; ++i) {
-    t[i]->set_id = 7;
-    t[i]->tex = pool_new<TexCorners>(POOL_TEX);
-    t[i]->tex->texture = 3;
+    toptri_set_set_id(t[i], 7);
+    toptri_set_tex(t[i], pool_new<TexCorners>(POOL_TEX));
+    toptri_tex(t[i])->texture = 3;
   }
   build(c, c->run_state);
   ASSERT_EQ(mesh_mark_face_corners(c), 1);
@@ -326,7 +326,7 @@ TEST_F(MeshResultsTest, TriangleModelGetsItsFacesRebuilt) {
   EXPECT_STREQ(get_record_name(kids[0]), "Face");
   std::map<int32_t, int> sets;
   tree_for_each_triangle(c->tree, c, [&](TopoTriangle* x) {
-    ++sets[x->set_id];
+    ++sets[toptri_set_id(x)];
     return true;
   });
   EXPECT_EQ(sets.size(), 2u);
@@ -363,14 +363,16 @@ class TransferTest : public MeshResultsTest {
   }
   void old_tri(Pt a, Pt b, Pt c, int32_t set) {
     TopoTriangle* t = tri(a, b, c, set);
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    t->tex->texture = 1;
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    toptri_tex(t)->texture = 1;
     const Pt* p[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k) {
-      t->tex->uv[2 * k] = (*p[k])[0] / 2;
-      t->tex->uv[2 * k + 1] = (*p[k])[1] / 2;
+      toptri_tex(t)->uv[2 * k] = (*p[k])[0] / 2;
+      toptri_tex(t)->uv[2 * k + 1] = (*p[k])[1] / 2;
       const float rgb[3] = {(*p[k])[0] / 2, 0, 1};
-      rgb_from_float(&t->corner_rgb[k], rgb);
+      uint32_t word = toptri_rgb(t)[k];
+      rgb_from_float(&word, rgb);
+      toptri_set_rgb(t, k, word);
     }
   }
   static std::vector<int32_t> face(Pt a, Pt b, Pt c) {
@@ -444,7 +446,7 @@ TEST_F(MeshResultsTest, SplittingAnEdgePairGivesFourLinkedTriangles) {
     for (uint32_t i = 0; i < k.tris; ++i) {
       ASSERT_NE(out[i], nullptr);
       area += toptri_area(out[i]);
-      EXPECT_EQ(out[i]->set_id, 4);
+      EXPECT_EQ(toptri_set_id(out[i]), 4);
       EXPECT_TRUE(toptri_bit(out[i], TRI_BIT_NORMAL_VALID));
       EXPECT_EQ(toptri_neighbour_count(out[i]), k.pair ? 2 : 1);
     }

@@ -268,7 +268,7 @@ TEST_F(PolygonTest, TriangleOutline) {
   t->v[1]->x = 1;
   t->v[2]->y = 1;
   ASSERT_EQ(toptri_compute_normal(t), 1);
-  t->corner_rgb[2] = 0x01020300u;
+  toptri_set_rgb(t, 2, 0x01020300u);
   IntersectionPolygon* p = nullptr;
   ASSERT_NE(plg_list_new(&p, &list, 0, 0, nullptr), nullptr);
   ASSERT_EQ(plg_from_triangle(t, p, &err), 1);

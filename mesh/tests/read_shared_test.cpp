@@ -112,7 +112,7 @@ Outcome run(const fs::path& path, bool shared, int threads, float weld_tol = 0.0
       uint64_t status = 0;
       std::memcpy(&status, t->status, sizeof status);
       o.words.push_back(static_cast<int64_t>(status));
-      for (uint32_t rgb : t->corner_rgb) o.words.push_back(rgb);
+      for (uint32_t rgb : toptri_rgb(t)) o.words.push_back(rgb);
       for (float b : t->rec->box) o.words.push_back(std::bit_cast<uint32_t>(b));
     }
     o.vertices = number.size();

@@ -305,15 +305,15 @@ TEST_F(Reduce, SeamBetweenTwoRegionsStaysWhereItIs) {
     for (auto [t, left] : sides) {
       if (kind == 0) t->shell = left ? 1 : 2;
       if (kind == 1) {
-        t->tex = pool_new<TexCorners>(POOL_TEX);
-        t->tex->texture = left ? 3 : 4;
+        toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+        toptri_tex(t)->texture = left ? 3 : 4;
         for (int k = 0; k < 3; ++k) {
-          t->tex->uv[2 * k] = t->v[k]->x;
-          t->tex->uv[2 * k + 1] = t->v[k]->y;
+          toptri_tex(t)->uv[2 * k] = t->v[k]->x;
+          toptri_tex(t)->uv[2 * k + 1] = t->v[k]->y;
         }
       }
       if (kind == 2)
-        for (uint32_t& c : t->corner_rgb) c = left ? 0xFF000000u : 0x0000FF00u;
+        for (int k = 0; k < 3; ++k) toptri_set_rgb(t, k, left ? 0xFF000000u : 0x0000FF00u);
     }
     ReduceParams p = method(REDUCE_MAX_TRIANGLES, 0);
     p.keep_surface_edges = kind == 0;
@@ -323,8 +323,8 @@ TEST_F(Reduce, SeamBetweenTwoRegionsStaysWhereItIs) {
     EXPECT_GT(stats.collapses, 60);
     for (TopoTriangle* t : tris()) {
       const bool left = kind == 0   ? t->shell == 1
-                        : kind == 1 ? t->tex->texture == 3
-                                    : t->corner_rgb[0] == 0xFF000000u;
+                        : kind == 1 ? toptri_tex(t)->texture == 3
+                                    : toptri_rgb(t)[0] == 0xFF000000u;
       for (const MeshVertex* v : t->v) {
         if (left)
           EXPECT_LE(v->x, kSeam);
@@ -341,11 +341,11 @@ TEST_F(Reduce, SeamBetweenTwoRegionsStaysWhereItIs) {
 // merged corners took the midpoints.
 TEST_F(Reduce, TextureCoordinatesFollowTheMergedPoints) {
   grid(10, 10, 0, 0, [](float, float) { return 0.0f; }, [&](TopoTriangle* t, int, int) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    t->tex->texture = 1;
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    toptri_tex(t)->texture = 1;
     for (int k = 0; k < 3; ++k) {
-      t->tex->uv[2 * k] = t->v[k]->x / 10;
-      t->tex->uv[2 * k + 1] = t->v[k]->y / 10;
+      toptri_tex(t)->uv[2 * k] = t->v[k]->x / 10;
+      toptri_tex(t)->uv[2 * k + 1] = t->v[k]->y / 10;
     }
   });
   build_topology();
@@ -353,8 +353,8 @@ TEST_F(Reduce, TextureCoordinatesFollowTheMergedPoints) {
   EXPECT_GT(stats.collapses, 50);
   for (TopoTriangle* t : tris())
     for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(t->tex->uv[2 * k], t->v[k]->x / 10, 1e-5);
-      EXPECT_NEAR(t->tex->uv[2 * k + 1], t->v[k]->y / 10, 1e-5);
+      EXPECT_NEAR(toptri_tex(t)->uv[2 * k], t->v[k]->x / 10, 1e-5);
+      EXPECT_NEAR(toptri_tex(t)->uv[2 * k + 1], t->v[k]->y / 10, 1e-5);
     }
 }
 

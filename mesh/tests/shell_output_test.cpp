@@ -71,7 +71,7 @@ class ShellOutputTest : public TopologyTest {
   }
   TopoTriangle* tri(Pt a, Pt b, Pt c, int32_t set, int bit = -1) {
     TopoTriangle* t = add(a, b, c);
-    t->set_id = set;
+    toptri_set_set_id(t, set);
     if (bit >= 0) toptri_set_bit(t, bit);
     toptri_compute_normal(t);
     return t;
@@ -84,9 +84,9 @@ class ShellOutputTest : public TopologyTest {
     init_record(model_buffer, NODE, ROOT);
   }
   static void give_texture(TopoTriangle* t, int32_t texture) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    ASSERT_NE(t->tex, nullptr);
-    t->tex->texture = texture;
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    ASSERT_NE(toptri_tex(t), nullptr);
+    toptri_tex(t)->texture = texture;
   }
 
   void build() {
@@ -109,7 +109,7 @@ class ShellOutputTest : public TopologyTest {
   static std::map<int32_t, int> set_sizes(MeshContext* c) {
     std::map<int32_t, int> n;
     tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) {
-      ++n[t->set_id];
+      ++n[toptri_set_id(t)];
       return true;
     });
     return n;
@@ -119,7 +119,8 @@ class ShellOutputTest : public TopologyTest {
 TEST_F(ShellOutputTest, TwoCubesGiveTwoTriangleModelsWithOneFacePerSet) {
   cube(0, 1, 5);
   auto big = cube(5, 2, 8);
-  big[0]->set_id = big[1]->set_id = 7;  // the bottom of the large cube is a set of its own
+  toptri_set_set_id(big[1], 7);
+  toptri_set_set_id(big[0], 7);  // the bottom of the large cube is a set of its own
   build();
   ASSERT_EQ(shells.count, 2);
 
@@ -403,7 +404,8 @@ TEST_F(ShellOutputTest, FaceVariantsWriteFaceRecordsWithoutContexts) {
   for (bool sorted : {false, true}) {
     SCOPED_TRACE(sorted);
     auto big = cube(0, 1, 8);
-    big[0]->set_id = big[1]->set_id = 7;
+    toptri_set_set_id(big[1], 7);
+    toptri_set_set_id(big[0], 7);
     build();
     int err = 0;
     int32_t* g = sorted ? shells_output_faces_sorted(&shells, params, &err, &ctx, nullptr)

@@ -165,7 +165,7 @@ TEST_F(SkinTest, TwoEqualCirclesGiveOneClosedStrip) {
     EXPECT_EQ(t.odd_directions, 0);
     EXPECT_GT(t.volume, 0.0);  // counter-clockwise contours rising: facing outwards
     for (const TriCell* c = ctx->sections[0].triangles; c; c = c->next)
-      for (uint32_t w : c->tri->topo->corner_rgb) EXPECT_EQ(w, std::bit_cast<uint32_t>(123.0f));
+      for (uint32_t w : toptri_rgb(c->tri->topo)) EXPECT_EQ(w, std::bit_cast<uint32_t>(123.0f));
     skin_free(&ctx);
   }
 }

@@ -403,8 +403,8 @@ TEST_F(TreeTest, AddUniqueDoesNotDuplicateCells) {
 TEST_F(TreeTest, CollectSetStampsEveryVisitedTriangle) {
   TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f});
   TriRecord* b = push_tri(&list, {0.7f, 0.7f, 0.7f}, {0.8f, 0.7f, 0.7f}, {0.7f, 0.8f, 0.7f});
-  a->topo->set_id = 2;
-  b->topo->set_id = 3;
+  toptri_set_set_id(a->topo, 2);
+  toptri_set_set_id(b->topo, 3);
   build(kUnitBox, 1, 3);
   ++ctx.visit_stamp;
   TriCell* got = nullptr;

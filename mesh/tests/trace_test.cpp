@@ -263,10 +263,10 @@ TEST_F(TraceTest, LoopInsideOneTriangleClosesWithTheFirstPointsValue) {
 
 TEST_F(TraceTest, PointsTakeTheTracedTrianglesTextureCoordinates) {
   TopoTriangle* big = tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0});
-  big->tex = pool_new<TexCorners>(POOL_TEX);
-  big->tex->texture = 7;
+  toptri_set_tex(big, pool_new<TexCorners>(POOL_TEX));
+  toptri_tex(big)->texture = 7;
   const float uv[6] = {-1, -1, 3, -1, -1, 3};  // (u, v) = (x, y)
-  std::copy(uv, uv + 6, big->tex->uv);
+  std::copy(uv, uv + 6, toptri_tex(big)->uv);
   tri({0.3f, 0.2f, 0.5f}, {0.2f, 0.2f, -0.5f}, {0.6f, 0.2f, -0.5f});
   build(false);
   std::vector<TopoTriangle*> t = tree_triangles();
@@ -557,7 +557,7 @@ TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
   TriIntersections& r = set.records[0];
   TopoTriangle* src = r.tri;
   const int32_t shell = src->shell;
-  src->set_id = 5;
+  toptri_set_set_id(src, 5);
   toptri_set_bit(src, TRI_BIT_INTERSECT);
   // Marks on the source's first corner.
   VertexMarkEntry marks[2] = {{0x00}, {0x40 | 0x04}};
@@ -592,7 +592,7 @@ TEST_F(TraceTest, RegisteredPiecesJoinTheMeshWithTheirMarks) {
       TopoTriangle* p = c->tri->topo;
       SCOPED_TRACE(kind * 10 + k);
       EXPECT_EQ(p->shell, shell);
-      EXPECT_EQ(p->set_id, kind == 1 ? 6 : 4);
+      EXPECT_EQ(toptri_set_id(p), kind == 1 ? 6 : 4);
       EXPECT_TRUE(toptri_bit(p, TRI_BIT_INTERSECT));
       EXPECT_EQ(toptri_bit(p, TRI_BIT_INPUT_MARK_A), kind == 1);
       EXPECT_EQ(toptri_bit(p, TRI_BIT_INPUT_MARK_B), kind == 2);

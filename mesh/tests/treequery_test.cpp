@@ -264,7 +264,7 @@ TEST_F(TreeQueryTest, CollectorsReportExhaustedMemory) {
 }
 
 TEST_F(TreeQueryTest, CountersAndMeasures) {
-  for (int i = 0; i < 4; ++i) tris[i]->set_id = 3;
+  for (int i = 0; i < 4; ++i) toptri_set_set_id(tris[i], 3);
   toptri_set_bit(tris[0], TRI_BIT_INTERSECT_IN_SHELL);
   toptri_set_bit(tris[4], TRI_BIT_INTERSECT_IN_SHELL);
   toptri_set_bit(tris[1], TRI_BIT_FLIP_PARITY);

@@ -27,8 +27,8 @@ TEST_F(TrianglesTest, ReferenceCountsFreeObjectsOnLastRelease) {
   int err = 0;
   ASSERT_EQ(toptri_new(&t, &err), 1);
   EXPECT_EQ(t->refs, 0);
-  EXPECT_EQ(t->out_index, -1);
-  EXPECT_EQ(t->corner_rgb[1], TOPTRI_DEFAULT_RGB);
+  EXPECT_EQ(toptri_out_index(t), -1);
+  EXPECT_EQ(toptri_rgb(t)[1], TOPTRI_DEFAULT_RGB);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(t->v[i]->refs, 1);
   EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 3u);
 
@@ -126,8 +126,8 @@ TEST_F(TrianglesTest, FromRecordCleansTinyCoordinatesAndBuildsTheBox) {
   EXPECT_EQ(t->refs, 1);
   EXPECT_EQ(t->id, 5);
   EXPECT_EQ(ids, 5);
-  EXPECT_EQ(t->set_id, 3);
-  EXPECT_EQ(t->tex, nullptr);
+  EXPECT_EQ(toptri_set_id(t), 3);
+  EXPECT_EQ(toptri_tex(t), nullptr);
   EXPECT_EQ(t->rec, list->tri);
   EXPECT_TRUE(toptri_bit(t, TRI_BIT_NORMAL_VALID));  // normal valid
   EXPECT_FLOAT_EQ(t->normal[2], 1.0f);
@@ -171,13 +171,13 @@ TEST_F(TrianglesTest, FromRecordReadsAttributesByHeaderLength) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->status[0], 0x21);
   EXPECT_EQ(t->status[1], 0x04);
-  ASSERT_NE(t->tex, nullptr);
-  EXPECT_EQ(t->tex->texture, 6);
-  EXPECT_EQ(t->tex->uv[0], 0.5f);
-  EXPECT_EQ(t->tex->uv[5], 5.5f);
-  EXPECT_EQ(t->corner_rgb[0], 0x11223300u);
-  EXPECT_EQ(t->corner_rgb[1], 0xAABBCC00u);
-  EXPECT_EQ(t->corner_rgb[2], 0x01020300u);
+  ASSERT_NE(toptri_tex(t), nullptr);
+  EXPECT_EQ(toptri_tex(t)->texture, 6);
+  EXPECT_EQ(toptri_tex(t)->uv[0], 0.5f);
+  EXPECT_EQ(toptri_tex(t)->uv[5], 5.5f);
+  EXPECT_EQ(toptri_rgb(t)[0], 0x11223300u);
+  EXPECT_EQ(toptri_rgb(t)[1], 0xAABBCC00u);
+  EXPECT_EQ(toptri_rgb(t)[2], 0x01020300u);
   toptri_release(t);
 
   // 6-word header: no attribute bytes, zero (u, v), the record's colour.
@@ -186,13 +186,13 @@ TEST_F(TrianglesTest, FromRecordReadsAttributesByHeaderLength) {
   t = toptri_from_record(plain.data(), 0, &err);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->status[0], 2);
-  ASSERT_NE(t->tex, nullptr);
-  EXPECT_EQ(t->tex->texture, 0);
-  EXPECT_EQ(t->tex->uv[2], 0.0f);
+  ASSERT_NE(toptri_tex(t), nullptr);
+  EXPECT_EQ(toptri_tex(t)->texture, 0);
+  EXPECT_EQ(toptri_tex(t)->uv[2], 0.0f);
   uint8_t b[3];
   get_record_rgb_bytes(plain.data(), b);
   uint32_t expect = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8);
-  EXPECT_EQ(t->corner_rgb[0], expect);
+  EXPECT_EQ(toptri_rgb(t)[0], expect);
   toptri_release(t);
   EXPECT_EQ(err, 0);
 }
@@ -333,7 +333,7 @@ TEST_F(TrianglesTest, CloneMakesFreshTriangles) {
   TriCell* list = nullptr;
   TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   r->topo->id = 7;
-  r->topo->corner_rgb[2] = 0x12345600u;
+  toptri_set_rgb(r->topo, 2, 0x12345600u);
   toptri_set_bit(r->topo, TRI_BIT_ERROR_CODE_5);
   TriCell* out = nullptr;
   int n = 0, err = 0;
@@ -344,7 +344,7 @@ TEST_F(TrianglesTest, CloneMakesFreshTriangles) {
   EXPECT_NE(c->v[0], r->topo->v[0]);
   EXPECT_EQ(c->v[1]->x, 1.0f);
   EXPECT_EQ(c->id, 0);
-  EXPECT_EQ(c->corner_rgb[2], 0x12345600u);
+  EXPECT_EQ(toptri_rgb(c)[2], 0x12345600u);
   EXPECT_FALSE(toptri_bit(c, TRI_BIT_ERROR_CODE_5));
   EXPECT_EQ(c->rec, out->tri);
   EXPECT_EQ(out->tri->box[0], BOX_EMPTY_MIN);

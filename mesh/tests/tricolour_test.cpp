@@ -130,8 +130,8 @@ TEST_F(TriColourTest, AttributeBytesNeverOverwriteTextureCoordinates) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->status[0], 2);  // only the loaded-from-record bit
     EXPECT_EQ(t->status[1], 0);
-    ASSERT_NE(t->tex, nullptr);
-    EXPECT_EQ(t->tex->uv[0], 0.25f);
+    ASSERT_NE(toptri_tex(t), nullptr);
+    EXPECT_EQ(toptri_tex(t)->uv[0], 0.25f);
     toptri_release(t);
   }
 }
@@ -151,18 +151,18 @@ TEST_F(TriColourTest, ExtendedFaceRoundTripsThroughATriangle) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->status[0], 0x03);
   EXPECT_EQ(t->status[1], 0x40);
-  ASSERT_NE(t->tex, nullptr);
-  EXPECT_EQ(t->tex->texture, 9);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(t->tex->uv[i], kUv[i]);
-  EXPECT_EQ(t->corner_rgb[0], 0xFF000000u);
-  EXPECT_EQ(t->corner_rgb[1], 0x0080FF00u);
-  EXPECT_EQ(t->corner_rgb[2], 0x14283C00u);
+  ASSERT_NE(toptri_tex(t), nullptr);
+  EXPECT_EQ(toptri_tex(t)->texture, 9);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(toptri_tex(t)->uv[i], kUv[i]);
+  EXPECT_EQ(toptri_rgb(t)[0], 0xFF000000u);
+  EXPECT_EQ(toptri_rgb(t)[1], 0x0080FF00u);
+  EXPECT_EQ(toptri_rgb(t)[2], 0x14283C00u);
 
   auto back = new_face(true);
   float col[3][3];
   toptri_get_corner_colors(t, col);
   trirec_set_vertex_colors(back.data(), col);
-  trirec_set_uvs(back.data(), t->tex->uv);
+  trirec_set_uvs(back.data(), toptri_tex(t)->uv);
   trirec_set_attr_bytes(back.data(), t->status);
   EXPECT_EQ(back, rec);
   toptri_release(t);
@@ -203,8 +203,8 @@ TEST_F(TriColourTest, PlainFaceHasNoPerCornerData) {
   int err = 0;
   TopoTriangle* t = toptri_from_record(rec.data(), -1, &err);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->tex, nullptr);
-  for (uint32_t w : t->corner_rgb) EXPECT_EQ(w, 0xFF000000u);
+  EXPECT_EQ(toptri_tex(t), nullptr);
+  for (uint32_t w : toptri_rgb(t)) EXPECT_EQ(w, 0xFF000000u);
   toptri_release(t);
 }
 
@@ -248,9 +248,9 @@ TEST_F(TriColourTest, StlFifteenBitColours) {
     TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     toptri_addref(t);
     toptri_set_color_15bit(c.attr, t);
-    for (uint32_t w : t->corner_rgb) EXPECT_EQ(w, c.rgb);
+    for (uint32_t w : toptri_rgb(t)) EXPECT_EQ(w, c.rgb);
     toptri_set_color_15bit_bgr(c.attr, t);
-    for (uint32_t w : t->corner_rgb) EXPECT_EQ(w, c.bgr);
+    for (uint32_t w : toptri_rgb(t)) EXPECT_EQ(w, c.bgr);
     toptri_release(t);
   }
 }
@@ -272,11 +272,11 @@ class TriInterpolationTest : public TriColourTest {
     TriColourTest::TearDown();
   }
   void give_texture(int32_t texture) {
-    t->tex = pool_new<TexCorners>(POOL_TEX);
-    ASSERT_NE(t->tex, nullptr);
-    t->tex->texture = texture;
+    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+    ASSERT_NE(toptri_tex(t), nullptr);
+    toptri_tex(t)->texture = texture;
     const float uv[6] = {0, 0, 1, 0, 0, 1};
-    std::memcpy(t->tex->uv, uv, sizeof uv);
+    std::memcpy(toptri_tex(t)->uv, uv, sizeof uv);
   }
 };
 
@@ -342,7 +342,7 @@ TEST_F(TriInterpolationTest, PairsAlongAnEdgeNeedOneTexture) {
   give_texture(-1);
   EXPECT_EQ(toptri_uv_on_edge(t, 0, 0.5, uv), 0);  // mixed textures
   EXPECT_EQ(uv[0], 9.0f);
-  t->tex->texture = 3;
+  toptri_tex(t)->texture = 3;
   ASSERT_EQ(toptri_uv_on_edge(t, 2, 0.25, uv), 1);  // corner 2 to corner 0
   EXPECT_FLOAT_EQ(uv[0], 0.0f);
   EXPECT_FLOAT_EQ(uv[1], 0.75f);

@@ -204,12 +204,14 @@ TEST_F(TriQueryTest, FlipTwiceRestoresEverything) {
   toptri_set_bit(t, TRI_BIT_FACE_BORDER_1);   // edge 1 border
   toptri_set_bit(t, TRI_BIT_CORNER_START_2);  // edge 2 starts at a corner
   toptri_set_bit(t, TRI_BIT_CORNER_END_0);    // edge 0 ends at a corner
-  t->tex = pool_new<TexCorners>(POOL_TEX);
-  for (int i = 0; i < 6; ++i) t->tex->uv[i] = float(i);
-  t->corner_rgb[0] = 0x11111101u;
-  t->corner_rgb[1] = 0x22222202u;
+  toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+  for (int i = 0; i < 6; ++i) toptri_tex(t)->uv[i] = float(i);
+  toptri_set_rgb(t, 0, 0x11111101u);
+  toptri_set_rgb(t, 1, 0x22222202u);
   const TopoTriangle before = *t;
-  const TexCorners tex_before = *t->tex;
+  const TexCorners tex_before = *toptri_tex(t);
+  uint32_t rgb_before[3];
+  std::copy(toptri_rgb(t), toptri_rgb(t) + 3, rgb_before);
 
   struct Pair {
     int i, j, e0, e1;
@@ -225,17 +227,17 @@ TEST_F(TriQueryTest, FlipTwiceRestoresEverything) {
               toptri_bit(&before, TRI_BIT_CORNER_START_0 + p.e1));
     EXPECT_EQ(toptri_bit(t, TRI_BIT_CORNER_END_0 + p.e1),
               toptri_bit(&before, TRI_BIT_CORNER_END_0 + p.e0));
-    EXPECT_EQ(t->tex->uv[2 * p.i], tex_before.uv[2 * p.j]);
+    EXPECT_EQ(toptri_tex(t)->uv[2 * p.i], tex_before.uv[2 * p.j]);
     // Colour channels move, each word's low byte stays.
-    EXPECT_EQ(t->corner_rgb[p.i] >> 8, before.corner_rgb[p.j] >> 8);
-    EXPECT_EQ(t->corner_rgb[p.i] & 0xFF, before.corner_rgb[p.i] & 0xFF);
+    EXPECT_EQ(toptri_rgb(t)[p.i] >> 8, rgb_before[p.j] >> 8);
+    EXPECT_EQ(toptri_rgb(t)[p.i] & 0xFF, rgb_before[p.i] & 0xFF);
     EXPECT_EQ(t->normal[2], before.normal[2]);  // normal untouched
     ASSERT_EQ(toptri_flip(t, p.j, p.i), 1);
     EXPECT_EQ(0, std::memcmp(t->status, before.status, 8));
     EXPECT_TRUE(std::equal(t->v, t->v + 3, before.v));
     EXPECT_TRUE(std::equal(t->nb, t->nb + 3, before.nb));
-    EXPECT_TRUE(std::equal(t->corner_rgb, t->corner_rgb + 3, before.corner_rgb));
-    EXPECT_TRUE(std::equal(t->tex->uv, t->tex->uv + 6, tex_before.uv));
+    EXPECT_TRUE(std::equal(toptri_rgb(t), toptri_rgb(t) + 3, rgb_before));
+    EXPECT_TRUE(std::equal(toptri_tex(t)->uv, toptri_tex(t)->uv + 6, tex_before.uv));
   }
   EXPECT_EQ(toptri_flip(t, 1, 1), 0);
   EXPECT_EQ(0, std::memcmp(t->status, before.status, 8));

@@ -278,7 +278,7 @@ TEST_F(ErrorSetsTest, DeleteAllErrorsOfOneFace) {
   ASSERT_EQ(get_record_word34(second_face), 1);
   EXPECT_EQ(group_delete_error_triangles(at(g), second_face, kErrBitAny), 1);
   EXPECT_EQ(context_of(at(g))->tri_count, 2u);
-  for (TopoTriangle* t : triangles(at(g))) EXPECT_EQ(t->set_id, 0);
+  for (TopoTriangle* t : triangles(at(g))) EXPECT_EQ(toptri_set_id(t), 0);
   const Off plain = add_group("plain", ICKTXT);
   EXPECT_EQ(group_delete_error_triangles(at(plain), nullptr, kErrBitAny), 0);
 }

@@ -70,7 +70,7 @@ MeshContext* tetrahedron_context(float dx) {
     trilist_push_topo(t, nullptr, &list, &err, ctx);
     tris.push_back(t);
   }
-  tris[1]->corner_rgb[2] = 0x10203000u;
+  toptri_set_rgb(tris[1], 2, 0x10203000u);
   tris[1]->shell = 2;
   link_edge_neighbours(tris);
   float box[6];
@@ -102,7 +102,7 @@ std::map<int32_t, TriView> view(MeshContext* ctx) {
       v.corners[3 * i + 1] = t->v[i]->y;
       v.corners[3 * i + 2] = t->v[i]->z;
       v.nb[i] = t->nb[i] ? t->nb[i]->id : 0;
-      v.rgb[i] = t->corner_rgb[i];
+      v.rgb[i] = toptri_rgb(t)[i];
     }
     v.shell = t->shell;
     out[t->id] = v;
@@ -226,7 +226,7 @@ std::map<int32_t, int32_t> set_numbers(MeshContext* ctx) {
   TriCell* list = nullptr;
   ++ctx->visit_stamp;
   tree_collect_all(ctx->tree, &list, nullptr, ctx);
-  for (TriCell* c = list; c; c = c->next) out[c->tri->topo->id] = c->tri->topo->set_id;
+  for (TriCell* c = list; c; c = c->next) out[c->tri->topo->id] = toptri_set_id(c->tri->topo);
   trilist_free(&list, ctx);
   return out;
 }
@@ -239,7 +239,7 @@ TEST_F(MeshModelFile, TriangleSetNumbersComeBack) {
   TriCell* list = nullptr;
   ++a->visit_stamp;
   tree_collect_all(a->tree, &list, nullptr, a);
-  for (TriCell* c = list; c; c = c->next) c->tri->topo->set_id = c->tri->topo->id <= 2 ? 5 : 9;
+  for (TriCell* c = list; c; c = c->next) toptri_set_set_id(c->tri->topo, c->tri->topo->id <= 2 ? 5 : 9);
   trilist_free(&list, a);
   const auto before = set_numbers(a);
   const fs::path p = dir_ / "faces.mdl";

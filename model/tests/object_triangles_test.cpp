@@ -63,15 +63,15 @@ class ObjectTriangles : public ModelFileTest {
       toptri_alloc(&t, nullptr);
       for (int i = 0; i < 3; ++i) t->v[i] = vertex_addref(v[faces[k][i]]);
       t->id = k + 1;
-      t->set_id = k < 2 ? 1 : 2;
-      t->corner_rgb[0] = 0xff000000u;  // red
+      toptri_set_set_id(t, k < 2 ? 1 : 2);
+      toptri_set_rgb(t, 0, 0xff000000u);  // red
       int err = 0;
       trilist_push_topo(t, nullptr, &list, &err, ctx);
       if (k == 0) {
         t->normal[2] = 1.0f;  // stored, and not what the corners give
         toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
-        t->tex = pool_new<TexCorners>(POOL_TEX);
-        *t->tex = TexCorners{3, {-0.25f, 1.5f, 0.5f, 0.5f, 1.0f, 0.0f}};
+        toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+        *toptri_tex(t) = TexCorners{3, {-0.25f, 1.5f, 0.5f, 0.5f, 1.0f, 0.0f}};
       }
     }
     float box[6];
@@ -97,7 +97,7 @@ TEST_F(ObjectTriangles, WalksTheShellInTheBoxWithWhatExportersNeed) {
   ASSERT_EQ(seen.tris.size(), 2u);
   for (const ObjectTriangle& t : seen.tris) {
     const TopoTriangle* topo = t.record->topo;
-    EXPECT_EQ(topo->set_id, 1);
+    EXPECT_EQ(toptri_set_id(topo), 1);
     EXPECT_EQ(t.rgb[0][0], 1.0);
     EXPECT_EQ(t.rgb[0][1], 0.0);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(t.corner[k][0], topo->v[k]->x);

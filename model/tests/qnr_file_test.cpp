@@ -264,7 +264,7 @@ TEST_F(QnrFile, ForeignColoursAndTrianglesAreBuilt) {
   ASSERT_NE(ctx, nullptr);
   std::vector<uint32_t> colours;
   tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    colours.assign(t->corner_rgb, t->corner_rgb + 3);
+    colours.assign(toptri_rgb(t), toptri_rgb(t) + 3);
     return true;
   });
   EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF000000u, 0x00FF0000u, 0x0000FF00u}));

@@ -81,7 +81,7 @@ TEST_F(TriangleCollect, IcsurfObjectGivesOnlyItsShell) {
   ++ctx->visit_stamp;
   ASSERT_TRUE(tree_collect_all(ctx->tree, &list, &all, ctx));
   int moved = 0;
-  for (TriCell* c = list; c && moved < all / 2; c = c->next, ++moved) c->tri->topo->set_id = 1;
+  for (TriCell* c = list; c && moved < all / 2; c = c->next, ++moved) toptri_set_set_id(c->tri->topo, 1);
   trilist_free(&list, ctx);
   auto faces = [&]() {
     std::vector<int32_t*> out;
@@ -99,7 +99,7 @@ TEST_F(TriangleCollect, IcsurfObjectGivesOnlyItsShell) {
   const auto tris = collect(faces().back(), &count, &shell);
   EXPECT_EQ(count, moved);
   EXPECT_EQ(shell, 1);
-  for (const TopoTriangle* t : tris) EXPECT_EQ(t->set_id, 1);
+  for (const TopoTriangle* t : tris) EXPECT_EQ(toptri_set_id(t), 1);
   int rest = 0;
   collect(faces().front(), &rest, nullptr);
   EXPECT_EQ(rest, 64 - moved);

@@ -83,7 +83,7 @@ class TopologyTest : public ModelTreeTest {
     TriCell* list = nullptr;
     ++ctx->visit_stamp;
     tree_collect_all(ctx->tree, &list, nullptr, ctx);
-    for (TriCell* c = list; c; c = c->next) ++out[c->tri->topo->set_id];
+    for (TriCell* c = list; c; c = c->next) ++out[toptri_set_id(c->tri->topo)];
     trilist_free(&list, ctx);
     return out;
   }
@@ -379,7 +379,7 @@ TEST_F(TopologyTest, FaceMarksByKind) {
     tree_collect_all(ctx->tree, &list, nullptr, ctx);
     for (TriCell* cell = list; cell; cell = cell->next) {
       const TopoTriangle* t = cell->tri->topo;
-      if (t->set_id == 1) {
+      if (toptri_set_id(t) == 1) {
         EXPECT_NE(t->status[c.byte] & c.value, 0);
       } else if (c.kind != 52) {  // byte 0 value 2 is the kernel's own "loaded" mark too
         EXPECT_EQ(t->status[c.byte] & c.value, 0);

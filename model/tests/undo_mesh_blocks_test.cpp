@@ -51,7 +51,7 @@ MeshContext* mesh_of(const std::vector<Pt>& pts, const std::vector<Face>& faces,
     for (int i = 0; i < 3; ++i) t->v[i] = vertex_addref(v[static_cast<std::size_t>(faces[k][i])]);
     t->id = static_cast<int32_t>(k + 1);
     if (k < rgb.size())
-      for (int i = 0; i < 3; ++i) t->corner_rgb[i] = rgb[k][i];
+      for (int i = 0; i < 3; ++i) toptri_set_rgb(t, i, rgb[k][i]);
     toptri_compute_normal(t);
     int err = 0;
     trilist_push_topo(t, nullptr, &list, &err, ctx);
@@ -82,7 +82,7 @@ std::map<int32_t, Tri> triangles_of(MeshContext* ctx) {
       r.corners[3 * i + 1] = t->v[i]->y;
       r.corners[3 * i + 2] = t->v[i]->z;
       r.nb[i] = t->nb[i] ? t->nb[i]->id : 0;
-      r.rgb[i] = t->corner_rgb[i];
+      r.rgb[i] = toptri_rgb(t)[i];
     }
     out[t->id] = r;
     return true;
