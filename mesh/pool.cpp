@@ -305,10 +305,14 @@ void release_pools(bool all) {
 
 void mesh_pools_trim() {
   release_pools(false);
-  if (pool(POOL_TRIANGLE).live == 0) toptri_clear_all_cuts();
+  if (pool(POOL_TRIANGLE).live == 0) {
+    toptri_clear_all_cuts();
+    toptri_release_side_tables();
+  }
 }
 
 void mesh_pools_release_all() {
   release_pools(true);
   toptri_clear_all_cuts();
+  toptri_release_side_tables();
 }

@@ -1,10 +1,14 @@
 #include "mesh/triangles.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "core/header_fields.h"
@@ -29,7 +33,7 @@ void init_triangle(TopoTriangle* t) {
 
 MeshVertex* new_vertex() { return pool_new<MeshVertex>(POOL_VERTEX); }
 
-static_assert(sizeof(TopoTriangle) == 128, "TopoTriangle grew: the mesh footprint counts on 128 bytes");
+static_assert(sizeof(TopoTriangle) == 96, "TopoTriangle grew: the mesh footprint counts on 96 bytes");
 
 // Cut links beside the triangles; `linked` lets the many triangles without
 // one pass without the lock.
@@ -381,37 +385,183 @@ void toptri_unlink_record(TopoTriangle* t, MeshContext* ctx) {
 }
 
 // ---- Side fields ------------------------------------------------------------
+//
+// Colours, texture block, file index and set number live in tables beside the
+// triangles, keyed by the triangle's address / sizeof(TopoTriangle): two
+// triangles that exist at once never share a key, as their bytes cannot
+// overlap. A table page of kSideSlots slots is made, holding initial values,
+// the first time one of its slots takes another value, from any thread; a slot
+// without a page reads as initial, so meshes that never set these fields pay
+// nothing. Freeing a triangle puts its slots back to initial; releasing the
+// triangle pool drops the pages.
 
-const CornerRgb& toptri_rgb(const TopoTriangle* t) { return t->corner_rgb; }
+namespace {
 
-void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word) { t->corner_rgb[corner] = word; }
+constexpr unsigned kSlotBits = 12, kMidBits = 16, kTopBits = 16;
+constexpr std::size_t kSideSlots = std::size_t{1} << kSlotBits;
+constexpr std::size_t kMidSize = std::size_t{1} << kMidBits;
+constexpr std::size_t kTopSize = std::size_t{1} << kTopBits;
 
-TexCorners* toptri_tex(const TopoTriangle* t) { return t->tex; }
+struct RgbSlot {
+  CornerRgb w;
+};
+constexpr RgbSlot kInitialRgb{{TOPTRI_DEFAULT_RGB, TOPTRI_DEFAULT_RGB, TOPTRI_DEFAULT_RGB}};
 
-void toptri_set_tex(TopoTriangle* t, TexCorners* tex) { t->tex = tex; }
+// Zero-initialised static storage: a table that is never written costs no
+// memory.
+template <class T>
+class SideTable {
+ public:
+  // t's slot when its page exists, else null.
+  T* find(const TopoTriangle* t) {
+    const Key k = key(t);
+    T** mid = std::atomic_ref<T**>(top_[k.top]).load(std::memory_order_acquire);
+    if (!mid) return nullptr;
+    T* page = std::atomic_ref<T*>(mid[k.mid]).load(std::memory_order_acquire);
+    return page ? page + k.slot : nullptr;
+  }
+
+  // t's slot; a missing page is made with every slot initial.
+  T* slot(const TopoTriangle* t, const T& initial) {
+    const Key k = key(t);
+    T** mid = std::atomic_ref<T**>(top_[k.top]).load(std::memory_order_acquire);
+    if (!mid) {
+      auto* fresh = static_cast<T**>(std::calloc(kMidSize, sizeof(T*)));
+      if (!fresh) throw std::bad_alloc();
+      mid = publish(top_[k.top], fresh);
+    }
+    T* page = std::atomic_ref<T*>(mid[k.mid]).load(std::memory_order_acquire);
+    if (!page) {
+      auto* fresh = static_cast<T*>(std::malloc(kSideSlots * sizeof(T)));
+      if (!fresh) throw std::bad_alloc();
+      std::fill_n(fresh, kSideSlots, initial);
+      page = publish(mid[k.mid], fresh);
+      if (page == fresh) pages_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return page + k.slot;
+  }
+
+  // Frees every page; no triangle may be in use by another thread.
+  void release() {
+    if (pages_.load(std::memory_order_relaxed) == 0) return;
+    for (std::size_t i = 0; i < kTopSize; ++i) {
+      T** mid = top_[i];
+      if (!mid) continue;
+      for (std::size_t j = 0; j < kMidSize; ++j) std::free(mid[j]);
+      std::free(mid);
+      top_[i] = nullptr;
+    }
+    pages_.store(0, std::memory_order_relaxed);
+  }
+
+ private:
+  struct Key {
+    std::size_t top, mid, slot;
+  };
+
+  static Key key(const TopoTriangle* t) {
+    const std::uintptr_t n = reinterpret_cast<std::uintptr_t>(t) / sizeof(TopoTriangle);
+    const std::uintptr_t top = n >> (kSlotBits + kMidBits);
+    // 2^44 keys reach past 2^50 bytes, beyond any user address of the machines
+    // the program runs on.
+    if (top >= kTopSize) std::abort();
+    return {static_cast<std::size_t>(top), static_cast<std::size_t>(n >> kSlotBits) & (kMidSize - 1),
+            static_cast<std::size_t>(n) & (kSideSlots - 1)};
+  }
+
+  // Puts fresh into an empty entry; answers what the entry holds after.
+  template <class P>
+  static P* publish(P*& entry, P* fresh) {
+    P* seen = nullptr;
+    if (std::atomic_ref<P*>(entry).compare_exchange_strong(seen, fresh, std::memory_order_acq_rel,
+                                                           std::memory_order_acquire))
+      return fresh;
+    std::free(fresh);
+    return seen;
+  }
+
+  T** top_[kTopSize];
+  std::atomic<std::size_t> pages_;
+};
+
+SideTable<RgbSlot> rgb_table;
+SideTable<TexCorners*> tex_table;
+SideTable<int32_t> out_index_table;
+SideTable<int32_t> set_table;
+
+}  // namespace
+
+const CornerRgb& toptri_rgb(const TopoTriangle* t) {
+  const RgbSlot* s = rgb_table.find(t);
+  return (s ? s : &kInitialRgb)->w;
+}
+
+void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word) {
+  RgbSlot* s = rgb_table.find(t);
+  if (!s) {
+    if (word == TOPTRI_DEFAULT_RGB) return;
+    s = rgb_table.slot(t, kInitialRgb);
+  }
+  s->w[corner] = word;
+}
+
+TexCorners* toptri_tex(const TopoTriangle* t) {
+  TexCorners* const* s = tex_table.find(t);
+  return s ? *s : nullptr;
+}
+
+void toptri_set_tex(TopoTriangle* t, TexCorners* tex) {
+  TexCorners** s = tex_table.find(t);
+  if (!s) {
+    if (!tex) return;
+    s = tex_table.slot(t, nullptr);
+  }
+  *s = tex;
+}
 
 int32_t toptri_out_index(const TopoTriangle* t) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(t->out_index)).load(std::memory_order_relaxed);
+  int32_t* s = out_index_table.find(t);
+  return s ? std::atomic_ref<int32_t>(*s).load(std::memory_order_relaxed) : -1;
 }
 
 void toptri_set_out_index(TopoTriangle* t, int32_t index) {
-  std::atomic_ref<int32_t>(t->out_index).store(index, std::memory_order_relaxed);
+  int32_t* s = out_index_table.find(t);
+  if (!s) {
+    if (index == -1) return;
+    s = out_index_table.slot(t, -1);
+  }
+  std::atomic_ref<int32_t>(*s).store(index, std::memory_order_relaxed);
 }
 
-int32_t toptri_set_id(const TopoTriangle* t) { return t->set_id; }
+int32_t toptri_set_id(const TopoTriangle* t) {
+  const int32_t* s = set_table.find(t);
+  return s ? *s : 0;
+}
 
-void toptri_set_set_id(TopoTriangle* t, int32_t set) { t->set_id = set; }
+void toptri_set_set_id(TopoTriangle* t, int32_t set) {
+  int32_t* s = set_table.find(t);
+  if (!s) {
+    if (set == 0) return;
+    s = set_table.slot(t, 0);
+  }
+  *s = set;
+}
 
 void toptri_clear_side_fields(TopoTriangle* t) {
-  t->corner_rgb[0] = t->corner_rgb[1] = t->corner_rgb[2] = TOPTRI_DEFAULT_RGB;
-  t->tex = nullptr;
-  t->out_index = -1;
-  t->set_id = 0;
+  if (RgbSlot* s = rgb_table.find(t)) *s = kInitialRgb;
+  if (TexCorners** s = tex_table.find(t)) *s = nullptr;
+  if (int32_t* s = out_index_table.find(t)) std::atomic_ref<int32_t>(*s).store(-1, std::memory_order_relaxed);
+  if (int32_t* s = set_table.find(t)) *s = 0;
 }
 
 void toptri_discard(TopoTriangle* t) { free_triangle_memory(t); }
 
-void toptri_release_side_tables() {}
+void toptri_release_side_tables() {
+  rgb_table.release();
+  tex_table.release();
+  out_index_table.release();
+  set_table.release();
+}
 
 // ---- Ids --------------------------------------------------------------------
 

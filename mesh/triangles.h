@@ -38,24 +38,22 @@ struct TexCorners {
   float uv[6];      // u, v of corner 0, corner 1, corner 2
 };
 
-// 128 bytes: what the walks over the web read (corners, neighbours, record,
-// id, mark) fills the first 64. The cutting code's per-edge cut block is kept
-// beside the triangle (toptri_edge_cuts), as few triangles ever have one.
+// 96 bytes: what the walks over the web read (corners, neighbours, record,
+// id, mark) fills the first 64. Fields most triangles keep at their initial
+// values (corner colours, texture block, file index, set number: see "Side
+// fields") and the cutting code's per-edge cut block (toptri_edge_cuts) are
+// kept beside the triangle.
 struct TopoTriangle {
-  MeshVertex* v[3];        // corners; the normal follows the right-hand rule
-  TopoTriangle* nb[3];     // nb[i]: neighbour across edge v[i] -> v[(i+1)%3]; no reference
-  TriRecord* rec;          // record representing the triangle in the tree; no reference
-  int32_t id;              // running id, 1 and up; 0 = none yet
-  int32_t mark;            // scratch mark of collections and flood fills
-  TexCorners* tex;         // owned texture-corner block or null
-  float normal[3];         // unit normal (0, 0, 0 when unknown)
-  int32_t out_index;       // index in a model file being written; -1 none
-  uint32_t corner_rgb[3];  // red 31-24, green 23-16, blue 15-8, bits 7-0 kept
-  uint8_t status[8];       // 64 status bits: bit n is bit n % 8 of byte n / 8
-  int32_t refs;            // one per TriRecord pointing to it, plus callers'
-  int32_t group;           // group number of the tools' passes
-  int32_t set_id;          // triangle set the triangle came from
-  int32_t shell;           // 1-based shell number; -1 taken out of a shell
+  MeshVertex* v[3];     // corners; the normal follows the right-hand rule
+  TopoTriangle* nb[3];  // nb[i]: neighbour across edge v[i] -> v[(i+1)%3]; no reference
+  TriRecord* rec;       // record representing the triangle in the tree; no reference
+  int32_t id;           // running id, 1 and up; 0 = none yet
+  int32_t mark;         // scratch mark of collections and flood fills
+  float normal[3];      // unit normal (0, 0, 0 when unknown)
+  uint8_t status[8];    // 64 status bits: bit n is bit n % 8 of byte n / 8
+  int32_t refs;         // one per TriRecord pointing to it, plus callers'
+  int32_t group;        // group number of the tools' passes
+  int32_t shell;        // 1-based shell number; -1 taken out of a shell
 };
 
 // Initial corner colour word of a new triangle (the bit pattern of 65535.0f).
@@ -139,8 +137,10 @@ inline void toptri_clear_bit(TopoTriangle* t, int n) {
 
 // ---- Side fields -------------------------------------------------------------
 //
-// Corner colours, texture block, file index and set number. A new triangle has
-// colours TOPTRI_DEFAULT_RGB, no texture block, out_index -1 and set 0.
+// Corner colours, texture block, file index and set number, kept in tables
+// beside the triangles: a triangle whose fields keep their initial values
+// (colours TOPTRI_DEFAULT_RGB, no texture block, out_index -1, set 0) takes no
+// room there. Threads may set the fields of different triangles at once.
 
 // The three corner colour words (red 31-24, green 23-16, blue 15-8, bits 7-0
 // kept); good until the triangle's colours are set or the triangle goes.
@@ -151,8 +151,8 @@ void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word);
 TexCorners* toptri_tex(const TopoTriangle* t);
 // Links a block (null unlinks); a block linked before is not freed here.
 void toptri_set_tex(TopoTriangle* t, TexCorners* tex);
-// Index in a model file being written; -1 none. Several threads may set the
-// index of one triangle at once.
+// Index in a model file being written; -1 none. Several threads may also set
+// the index of one triangle at once.
 int32_t toptri_out_index(const TopoTriangle* t);
 void toptri_set_out_index(TopoTriangle* t, int32_t index);
 // Triangle set the triangle came from.

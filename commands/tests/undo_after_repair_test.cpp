@@ -46,7 +46,7 @@ std::vector<Tri> triangles_of_model() {
         r[3 * i] = std::bit_cast<uint32_t>(t->v[i]->x);
         r[3 * i + 1] = std::bit_cast<uint32_t>(t->v[i]->y);
         r[3 * i + 2] = std::bit_cast<uint32_t>(t->v[i]->z);
-        r[9 + i] = t->corner_rgb[i];
+        r[9 + i] = toptri_rgb(t)[i];
       }
       r[12] = static_cast<uint32_t>(t->shell);
       r[13] = static_cast<uint32_t>(t->status[0]) | static_cast<uint32_t>(t->status[1]) << 8;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/tests/mesh_test_util.h"
@@ -73,6 +75,74 @@ TEST_F(TrianglesTest, CutLinkEndsWithItsTriangle) {
   EXPECT_EQ(toptri_edge_cuts(again), nullptr);
   toptri_release(toptri_addref(again));
   toptri_release(other);
+}
+
+// Side fields go with their triangle: the pool slot's next triangle starts
+// from the initial values, as does every slot after the pools are released.
+TEST_F(TrianglesTest, SideFieldsEndWithTheirTriangle) {
+  static_assert(sizeof(TopoTriangle) == 96);
+  TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* other = make_tri({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+  toptri_addref(t);
+  toptri_addref(other);
+  toptri_set_rgb(t, 2, 0x11223300u);
+  toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
+  toptri_tex(t)->texture = 4;
+  toptri_set_out_index(t, 17);
+  toptri_set_set_id(t, 5);
+  toptri_set_set_id(other, 6);
+  EXPECT_EQ(toptri_rgb(t)[2], 0x11223300u);
+  EXPECT_EQ(toptri_rgb(t)[0], TOPTRI_DEFAULT_RGB);
+  EXPECT_EQ(toptri_tex(t)->texture, 4);
+  EXPECT_EQ(toptri_out_index(t), 17);
+  EXPECT_EQ(toptri_set_id(t), 5);
+  EXPECT_EQ(toptri_set_id(other), 6);
+  EXPECT_EQ(toptri_rgb(other)[2], TOPTRI_DEFAULT_RGB);
+  EXPECT_EQ(toptri_out_index(other), -1);
+
+  toptri_release(t);  // frees the texture block too
+  EXPECT_EQ(mesh_pool_live(POOL_TEX), 0u);
+  TopoTriangle* again = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  ASSERT_EQ(again, t);  // the freed slot comes back first
+  EXPECT_EQ(toptri_rgb(again)[2], TOPTRI_DEFAULT_RGB);
+  EXPECT_EQ(toptri_tex(again), nullptr);
+  EXPECT_EQ(toptri_out_index(again), -1);
+  EXPECT_EQ(toptri_set_id(again), 0);
+  EXPECT_EQ(toptri_set_id(other), 6);
+  toptri_release(toptri_addref(again));
+  toptri_release(other);
+
+  auto* block = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, 3));
+  ASSERT_NE(block, nullptr);
+  toptri_set_set_id(block + 1, 9);
+  mesh_pools_release_all();
+  block = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, 3));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(toptri_set_id(block + i), 0);
+  mesh_pools_release_all();
+}
+
+// Threads set the side fields of a block of triangles at once (readers and
+// writers do), and of one triangle at once (file indices of neighbours).
+TEST_F(TrianglesTest, SideFieldsTakeWritesFromManyThreads) {
+  constexpr std::size_t n = 200000;
+  auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+  ASSERT_NE(tris, nullptr);
+  tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
+    const auto k = static_cast<int32_t>(i);
+    if (i % 3 != 0) toptri_set_rgb(tris + i, static_cast<int>(i % 3), 0x01000000u * (i % 200));
+    toptri_set_out_index(tris + i, k);
+    toptri_set_set_id(tris + i, k % 7);
+    toptri_set_out_index(tris, 0);
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<int32_t>(i);
+    const uint32_t rgb = i % 3 != 0 ? 0x01000000u * (i % 200) : TOPTRI_DEFAULT_RGB;
+    ASSERT_EQ(toptri_rgb(tris + i)[i % 3], rgb) << i;
+    ASSERT_EQ(toptri_out_index(tris + i), k) << i;
+    ASSERT_EQ(toptri_set_id(tris + i), k % 7) << i;
+  }
+  mesh_pools_release_all();
 }
 
 TEST_F(TrianglesTest, SharedVertexLivesUntilItsLastCorner) {
