@@ -870,30 +870,35 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
   return 1;
 }
 
-// shared_vertex_groups' answer without the groups, in fewer passes: each
-// vertex is taken once, by whichever of its corners claims its scratch mark
-// first (cleared again after), and the taken vertices' points are grouped in
-// any order: whether two of them share a point does not depend on it.
-int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
+// Each vertex of the triangles taken once, by whichever of its corners claims
+// its scratch mark first: taken[k] says corner k took its vertex, at[b] counts
+// those taken before block b of kTakeGrain triangles.
+constexpr std::size_t kTakeGrain = std::size_t{1} << 14;
+
+struct TakenVertices {
+  uint8_t* taken = nullptr;
+  std::size_t* at = nullptr;
+  std::size_t blocks = 0;
+  std::size_t count = 0;
+};
+
+// False when memory runs out. The taken vertices keep mark 1 until
+// release_taken clears it.
+bool take_vertices(TopoTriangle* const* tris, std::size_t n, ScratchScope& scope, TakenVertices* tv) {
   const std::size_t m = 3 * n;
-  if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
-  if (corners_mostly_fresh(tris, n)) return 0;
-  constexpr std::size_t kGrain = std::size_t{1} << 14;  // triangles
-  using Range = tbb::blocked_range<std::size_t>;
   auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
-  const std::size_t blocks = (n + kGrain - 1) / kGrain;
-  ScratchScope scope;
-  uint8_t* taken = scope.alloc<uint8_t>(m);  // 1: the corner took its vertex
+  const std::size_t blocks = (n + kTakeGrain - 1) / kTakeGrain;
+  uint8_t* taken = scope.alloc<uint8_t>(m);
   std::size_t* at = scope.alloc<std::size_t>(blocks + 1);
-  if (!taken || !at) return -1;
-  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+  if (!taken || !at) return false;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kTakeGrain), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
       for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
   });
   at[0] = 0;
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t c = 0;
-    for (std::size_t i = b * kGrain, e = std::min(n, (b + 1) * kGrain); i < e; ++i)
+    for (std::size_t i = b * kTakeGrain, e = std::min(n, (b + 1) * kTakeGrain); i < e; ++i)
       for (std::size_t k = 0; k < 3; ++k) {
         auto a = mark(tris[i]->v[k]);
         const bool first = a.load(std::memory_order_relaxed) == 0 && a.exchange(1, std::memory_order_relaxed) == 0;
@@ -903,21 +908,43 @@ int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
     at[b + 1] = c;
   });
   for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
-  const std::size_t u = at[blocks];
+  *tv = TakenVertices{taken, at, blocks, at[blocks]};
+  return true;
+}
+
+// Clears the taken vertices' marks, handing each to emit(slot, vertex) with
+// slots 0.. in corner order.
+template <class Emit>
+void release_taken(TopoTriangle* const* tris, std::size_t n, const TakenVertices& tv, Emit&& emit) {
+  const std::size_t m = 3 * n;
+  tbb::parallel_for(std::size_t{0}, tv.blocks, [&](std::size_t b) {
+    std::size_t slot = tv.at[b];
+    for (std::size_t k = 3 * b * kTakeGrain, e = std::min(m, 3 * (b + 1) * kTakeGrain); k < e; ++k) {
+      if (!tv.taken[k]) continue;
+      MeshVertex* v = tris[k / 3]->v[k % 3];
+      v->mark = 0;
+      emit(slot++, v);
+    }
+  });
+}
+
+// shared_vertex_groups' answer without the groups, in fewer passes: each
+// vertex is taken once, by whichever of its corners claims its scratch mark
+// first (cleared again after), and the taken vertices' points are grouped in
+// any order: whether two of them share a point does not depend on it.
+int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
+  const std::size_t m = 3 * n;
+  if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
+  if (corners_mostly_fresh(tris, n)) return 0;
+  ScratchScope scope;
+  TakenVertices tv;
+  if (!take_vertices(tris, n, scope, &tv)) return -1;
+  const std::size_t u = tv.count;
   float* xyz = 2 * u > m ? nullptr : scope.alloc<float>(3 * u);
   uint32_t* vgroup = xyz ? scope.alloc<uint32_t>(u) : nullptr;
   // The taken vertices' points, and their marks cleared.
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    float* out = xyz ? xyz + 3 * at[b] : nullptr;
-    for (std::size_t k = 3 * b * kGrain, e = std::min(m, 3 * (b + 1) * kGrain); k < e; ++k) {
-      if (!taken[k]) continue;
-      MeshVertex* v = tris[k / 3]->v[k % 3];
-      v->mark = 0;
-      if (out) {
-        std::memcpy(out, vertex_point(v), 3 * sizeof(float));
-        out += 3;
-      }
-    }
+  release_taken(tris, n, tv, [&](std::size_t slot, const MeshVertex* v) {
+    if (xyz) std::memcpy(xyz + 3 * slot, vertex_point(v), 3 * sizeof(float));
   });
   if (2 * u > m) return 0;
   if (!xyz || !vgroup) return -1;
@@ -1126,46 +1153,19 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
   using Range = tbb::blocked_range<std::size_t>;
-  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
-  const std::size_t blocks = (n + kTriGrain - 1) / kTriGrain;
   ScratchScope scope;
-  uint8_t* taken = scope.alloc<uint8_t>(m);  // 1: the corner took its vertex
-  std::size_t* at = scope.alloc<std::size_t>(blocks + 1);
-  if (!taken || !at) return -1;
-  tbb::parallel_for(Range(0, n, kTriGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
-  });
-  at[0] = 0;
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    std::size_t c = 0;
-    for (std::size_t i = b * kTriGrain, e = std::min(n, (b + 1) * kTriGrain); i < e; ++i)
-      for (std::size_t k = 0; k < 3; ++k) {
-        auto a = mark(tris[i]->v[k]);
-        const bool first = a.load(std::memory_order_relaxed) == 0 && a.exchange(1, std::memory_order_relaxed) == 0;
-        taken[3 * i + k] = first;
-        c += first;
-      }
-    at[b + 1] = c;
-  });
-  for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
-  const std::size_t u = at[blocks];
+  TakenVertices tv;
+  if (!take_vertices(tris, n, scope, &tv)) return -1;
+  const std::size_t u = tv.count;
   struct Keys {
     uint32_t k[3];
     float at(int axis) const { return sort_key_float(k[axis]); }
   };
   Keys* pts = 2 * u > m ? nullptr : scope.alloc<Keys>(u);
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    Keys* out = pts ? pts + at[b] : nullptr;
-    for (std::size_t k = 3 * b * kTriGrain, e = std::min(m, 3 * (b + 1) * kTriGrain); k < e; ++k) {
-      if (!taken[k]) continue;
-      MeshVertex* v = tris[k / 3]->v[k % 3];
-      v->mark = 0;
-      if (out) {
-        const float* p = vertex_point(v);
-        *out++ = Keys{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])}};
-      }
-    }
+  release_taken(tris, n, tv, [&](std::size_t slot, const MeshVertex* v) {
+    if (!pts) return;
+    const float* p = vertex_point(v);
+    pts[slot] = Keys{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])}};
   });
   if (2 * u > m) return 0;
   if (!pts) return -1;
