@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/qnr_library.h"
@@ -69,13 +71,36 @@ struct QnrNamePair {
   int32_t value = -1;
 };
 
+// Allocator of the big tables: a resize leaves the new elements unwritten (the
+// records are plain aggregates), so the pages are first touched by the threads
+// that fill them. Whoever grows a table writes every new element.
+template <class T>
+struct QnrUnfilled : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = QnrUnfilled<U>;
+  };
+  QnrUnfilled() = default;
+  template <class U>
+  QnrUnfilled(const QnrUnfilled<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using QnrVertexTable = std::vector<QnrVertex, QnrUnfilled<QnrVertex>>;
+using QnrFaceTable = std::vector<QnrFace, QnrUnfilled<QnrFace>>;
+using QnrExtensionTable = std::vector<QnrFaceExtension, QnrUnfilled<QnrFaceExtension>>;
+
 inline constexpr int32_t kQnrImageMemo = 12991;
 inline constexpr int32_t kQnrExtensionMemo = 12992;
 
 struct QnrArrays {
-  std::vector<QnrVertex> vertices;
-  std::vector<QnrFace> faces;
-  std::vector<QnrFaceExtension> extensions;
+  QnrVertexTable vertices;
+  QnrFaceTable faces;
+  QnrExtensionTable extensions;
   std::vector<QnrTexture> textures;
   std::vector<QnrTexVertex> tex_vertices;
   std::vector<QnrTexFace> tex_faces;

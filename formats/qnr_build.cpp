@@ -560,9 +560,9 @@ namespace {
 // The conversion tables a rebuild reads, released.
 void release_tables() {
   QnrArrays& a = qnr_arrays();
-  std::vector<QnrVertex>().swap(a.vertices);
-  std::vector<QnrFace>().swap(a.faces);
-  std::vector<QnrFaceExtension>().swap(a.extensions);
+  QnrVertexTable().swap(a.vertices);
+  QnrFaceTable().swap(a.faces);
+  QnrExtensionTable().swap(a.extensions);
   std::vector<QnrTexFace>().swap(a.tex_faces);
   std::vector<QnrTexVertex>().swap(a.tex_vertices);
 }

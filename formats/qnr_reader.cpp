@@ -80,7 +80,7 @@ class BlockReader {
     return true;
   }
   template <class T, class Decode>
-  bool read_bulk(std::vector<T>& v, uint32_t n, int start, int end, Decode decode);
+  bool read_bulk(std::vector<T, QnrUnfilled<T>>& v, uint32_t n, int start, int end, Decode decode);
   bool read_vertices(uint32_t n);
   bool read_faces(uint32_t n, bool mono);
   bool read_textures(uint32_t n, bool form2);
@@ -101,7 +101,8 @@ class BlockReader {
 
 // Elements in chunks: each chunk decoded on all cores, then progress.
 template <class T, class Decode>
-bool BlockReader::read_bulk(std::vector<T>& v, uint32_t n, int start, int end, Decode decode) {
+bool BlockReader::read_bulk(std::vector<T, QnrUnfilled<T>>& v, uint32_t n, int start, int end,
+                            Decode decode) {
   constexpr uint32_t kChunk = 1 << 16;
   try {
     v.clear();
@@ -134,6 +135,7 @@ bool BlockReader::read_vertices(uint32_t n) {
 bool BlockReader::read_faces(uint32_t n, bool mono) {
   return read_bulk(qnr_arrays().faces, n, 30, 60, [mono](const uint8_t* p, QnrFace& x) {
     qnr_decode_face(p, mono, x.v, x.rgb, &x.texfindex);
+    if (mono) std::fill(x.rgb + 3, x.rgb + 9, uint8_t{0});
   });
 }
 
