@@ -779,9 +779,22 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
   for (TopoTriangle* t : s.tris)
     if (t) tris.push_back(t);
   const std::size_t n = tris.size();
+  // Smallest and largest bounds do not depend on the order they are met in.
+  struct Box {
+    float b[6];
+  };
+  auto widen_to = [](float* acc, const float* b) {
+    for (int i = 0; i < 3; ++i) {
+      if (b[i] < acc[i]) acc[i] = b[i];
+      if (b[i + 3] > acc[i + 3]) acc[i + 3] = b[i + 3];
+    }
+  };
+  Box all;
+  box_init_empty(all.b);
   if (n > 0) {
-    // Records and cells side by side, filled on all cores; the cells go on the
-    // list as pushing them one by one would (the last triangle first).
+    // Records and cells side by side, filled on all cores (the bounds met on
+    // the way); the cells go on the list as pushing them one by one would
+    // (the last triangle first).
     auto* recs = static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n));
     auto* cells = recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
     if (!cells) {
@@ -790,46 +803,34 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
     }
     TriCell* const head = *list;
     const double widening = box ? static_cast<double>(point_tolerance) : 1e-6;
-    for_each_index(n, [&](std::size_t k) {
-      TopoTriangle* t = tris[k];
-      TriRecord* rec = recs + k;
-      TriCell* c = cells + k;
-      rec->refs = 1;
-      rec->stamp = 0;
-      rec->topo = toptri_addref(t);
-      t->rec = rec;
-      toptri_set_bit(t, TRI_BIT_LOADED);
-      toptri_box(t, rec->box);
-      box_widen(rec->box, widening);
-      c->tri = rec;
-      c->next = k == 0 ? head : cells + (k - 1);
-    });
-    *list = cells + (n - 1);
-    if (count) *count += static_cast<int>(n);
-  }
-  if (box) {
-    // Smallest and largest bounds do not depend on the order they are met in.
-    struct Box {
-      float b[6];
-    };
-    auto widen_to = [](float* acc, const float* b) {
-      for (int i = 0; i < 3; ++i) {
-        if (b[i] < acc[i]) acc[i] = b[i];
-        if (b[i + 3] > acc[i + 3]) acc[i + 3] = b[i + 3];
-      }
-    };
-    Box empty;
-    box_init_empty(empty.b);
-    const Box all = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, n, 4096), empty,
+    all = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 2048), all,
         [&](const tbb::blocked_range<std::size_t>& r, Box acc) {
-          for (std::size_t k = r.begin(); k != r.end(); ++k) widen_to(acc.b, tris[k]->rec->box);
+          for (std::size_t k = r.begin(); k != r.end(); ++k) {
+            TopoTriangle* t = tris[k];
+            TriRecord* rec = recs + k;
+            TriCell* c = cells + k;
+            rec->refs = 1;
+            rec->stamp = 0;
+            rec->topo = toptri_addref(t);
+            t->rec = rec;
+            toptri_set_bit(t, TRI_BIT_LOADED);
+            toptri_box(t, rec->box);
+            box_widen(rec->box, widening);
+            c->tri = rec;
+            c->next = k == 0 ? head : cells + (k - 1);
+            if (box) widen_to(acc.b, rec->box);
+          }
           return acc;
         },
         [&](Box a, const Box& b) {
           widen_to(a.b, b.b);
           return a;
         });
+    *list = cells + (n - 1);
+    if (count) *count += static_cast<int>(n);
+  }
+  if (box) {
     std::copy(all.b, all.b + 6, box);
     box_widen(box, point_tolerance);
   }

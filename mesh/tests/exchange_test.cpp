@@ -774,7 +774,7 @@ TEST_F(ExchangeChunks, StopEndsTheSection) {
 // named links, then those the other does not list back or whose edge it does
 // not have dropped, then those left one-sided by that dropped.
 std::vector<const TopoTriangle*> links_in_phases(const SectionTriangles& s,
-                                                 const std::vector<int32_t>& numbers) {
+                                                 const decltype(s.neighbours)& numbers) {
   const std::size_t n = s.tris.size();
   std::vector<const TopoTriangle*> nb(3 * n, nullptr);
   for (std::size_t k = 0; k < n; ++k)
