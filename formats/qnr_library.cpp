@@ -5,8 +5,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <limits>
 #include <new>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/file_io.h"
 #include "util/byteorder.h"
@@ -415,6 +419,26 @@ int CQnr::BeginMemoBlock(uint32_t count, uint64_t payload_bytes) {
 
 // ---- Reading ------------------------------------------------------------------------
 
+namespace {
+
+// n bytes at offset into buf; a long run is read in parts on all cores (the
+// copies out of the page cache go side by side). False when any part fails.
+bool read_window(int fd, uint8_t* buf, std::size_t n, uint64_t offset) {
+  constexpr std::size_t kPart = std::size_t{256} << 10;
+  if (n <= 2 * kPart) return read_full_at(fd, buf, n, offset);
+  std::atomic<bool> ok{true};
+  const std::size_t parts = (n + kPart - 1) / kPart;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, parts, 1), [&](const auto& r) {
+    for (std::size_t i = r.begin(); i < r.end(); ++i) {
+      const std::size_t at = i * kPart, len = std::min(kPart, n - at);
+      if (!read_full_at(fd, buf + at, len, offset + at)) ok.store(false, std::memory_order_relaxed);
+    }
+  });
+  return ok.load();
+}
+
+}  // namespace
+
 // Bytes [at, at + n) of the file in memory, valid until the next call; the
 // window moves to at and holds at least window_min_ bytes from there when the
 // file has them. Null (the read failed) when the file has fewer or the read
@@ -440,7 +464,7 @@ const uint8_t* CQnr::bytes_at(std::size_t at, std::size_t n) {
     return nullptr;
   }
   window_len_ = 0;
-  if (len > 0 && !read_full_at(read_fd_, window_.data(), len, at)) {
+  if (len > 0 && !read_window(read_fd_, window_.data(), len, at)) {
     fail();
     return nullptr;
   }
