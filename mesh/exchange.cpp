@@ -240,6 +240,9 @@ namespace {
 // Records of a block handled together: read in one piece, then decoded and
 // turned into kernel objects on all cores.
 constexpr std::size_t kChunkRecords = std::size_t{1} << 16;
+// Records a section read takes at a time from a source not in memory: few
+// enough that a chunk's bytes are still in the cache when they are decoded.
+constexpr std::size_t kReadChunkRecords = std::size_t{1} << 14;
 
 // Reads n records of `size` bytes, keeping the first `keep` bytes of each,
 // packed: where they lie in a source in memory, else in buf. Null on a
@@ -626,7 +629,8 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
 
   // Records in memory are decoded where they lie, a block at once; from a
   // file, a chunk at a time.
-  const std::size_t chunk = in.holds_all() ? std::numeric_limits<std::size_t>::max() : kChunkRecords;
+  const std::size_t chunk =
+      in.holds_all() ? std::numeric_limits<std::size_t>::max() : kReadChunkRecords;
   try {
     std::vector<unsigned char> buf;
     SectionHeader vb;
