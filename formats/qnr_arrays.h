@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/qnr_library.h"
+#include "util/unfilled_vector.h"
 
 struct QnrVertex {
   float x = 0, y = 0, z = 0;
@@ -71,28 +72,11 @@ struct QnrNamePair {
   int32_t value = -1;
 };
 
-// Allocator of the big tables: a resize leaves the new elements unwritten (the
-// records are plain aggregates), so the pages are first touched by the threads
-// that fill them. Whoever grows a table writes every new element.
-template <class T>
-struct QnrUnfilled : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = QnrUnfilled<U>;
-  };
-  QnrUnfilled() = default;
-  template <class U>
-  QnrUnfilled(const QnrUnfilled<U>&) noexcept {}
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-using QnrVertexTable = std::vector<QnrVertex, QnrUnfilled<QnrVertex>>;
-using QnrFaceTable = std::vector<QnrFace, QnrUnfilled<QnrFace>>;
-using QnrExtensionTable = std::vector<QnrFaceExtension, QnrUnfilled<QnrFaceExtension>>;
+// The big tables: a resize leaves the new elements unwritten (see
+// util/unfilled_vector.h).
+using QnrVertexTable = UnfilledVector<QnrVertex>;
+using QnrFaceTable = UnfilledVector<QnrFace>;
+using QnrExtensionTable = UnfilledVector<QnrFaceExtension>;
 
 inline constexpr int32_t kQnrImageMemo = 12991;
 inline constexpr int32_t kQnrExtensionMemo = 12992;

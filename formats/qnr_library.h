@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "util/unfilled_vector.h"
+
 class ReplacementFile;
 
 struct CTransform {
@@ -203,23 +205,9 @@ class CQnr {
   uint64_t memo_bytes_due_ = 0;  // of the memo BeginMemo started
   // Reading: the file and a window of it, whose bytes are not set before the
   // read fills them.
-  template <class T>
-  struct NoInit : std::allocator<T> {
-    template <class U>
-    struct rebind {
-      using other = NoInit<U>;
-    };
-    NoInit() = default;
-    template <class U>
-    NoInit(const NoInit<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-      ::new (static_cast<void*>(p)) U;
-    }
-  };
   int read_fd_ = -1;
   std::size_t file_size_ = 0;
-  std::vector<uint8_t, NoInit<uint8_t>> window_;
+  UnfilledVector<uint8_t> window_;
   std::size_t window_at_ = 0, window_len_ = 0, window_min_ = 0;
   std::size_t pos_ = 0;
   std::size_t block_end_ = 0;

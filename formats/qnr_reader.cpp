@@ -80,7 +80,7 @@ class BlockReader {
     return true;
   }
   template <class T, class Decode>
-  bool read_bulk(std::vector<T, QnrUnfilled<T>>& v, uint32_t n, int start, int end, Decode decode);
+  bool read_bulk(UnfilledVector<T>& v, uint32_t n, int start, int end, Decode decode);
   bool read_vertices(uint32_t n);
   bool read_faces(uint32_t n, bool mono);
   bool read_textures(uint32_t n, bool form2);
@@ -101,7 +101,7 @@ class BlockReader {
 
 // Elements in chunks: each chunk decoded on all cores, then progress.
 template <class T, class Decode>
-bool BlockReader::read_bulk(std::vector<T, QnrUnfilled<T>>& v, uint32_t n, int start, int end,
+bool BlockReader::read_bulk(UnfilledVector<T>& v, uint32_t n, int start, int end,
                             Decode decode) {
   constexpr uint32_t kChunk = 1 << 16;
   try {

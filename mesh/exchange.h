@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "mesh/triangles.h"
+#include "util/unfilled_vector.h"
 
 inline constexpr int32_t MESH_SECTION_TAG = 333;
 inline constexpr int32_t VERTEX_BLOCK_TAG = 444;
@@ -184,30 +185,12 @@ int tri_exchange_write(TriCell* list, const std::filesystem::path& path, int fli
 
 // ---- Reading ---------------------------------------------------------------------
 
-// Allocator whose resize leaves new elements unwritten: the section reader
-// writes every neighbour number on the cores that decode the records.
-template <class T>
-struct SectionUnfilled : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = SectionUnfilled<U>;
-  };
-  SectionUnfilled() = default;
-  template <class U>
-  SectionUnfilled(const SectionUnfilled<U>&) noexcept {}
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
 
 // Triangles of one section as read: new triangles (no references yet) and the
 // neighbour numbers of their records, three per triangle.
 struct SectionTriangles {
   std::vector<TopoTriangle*> tris;
-  std::vector<int32_t, SectionUnfilled<int32_t>> neighbours;
+  UnfilledVector<int32_t> neighbours;  // written by the cores that decode the records
 };
 
 enum SectionReadResult : int {

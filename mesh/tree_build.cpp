@@ -18,29 +18,11 @@
 #include "mesh/pool.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
-// Vector elements left as they come (not value-initialised) when resized.
-template <class T>
-struct Unzeroed : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = Unzeroed<U>;
-  };
-  Unzeroed() = default;
-  template <class U>
-  Unzeroed(const Unzeroed<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-using Flags = std::vector<uint8_t, Unzeroed<uint8_t>>;
+using Flags = UnfilledVector<uint8_t>;
 
 constexpr std::size_t kParallelBuild = 65536;
 std::size_t g_parallel_from = kParallelBuild;
@@ -580,10 +562,10 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   const std::size_t n = cells.size();
   if (n >= UINT32_MAX - 1) return -1;
   // Filled on all cores below, not zeroed first.
-  std::vector<TriRecord*, Unzeroed<TriRecord*>> recs(n);
+  UnfilledVector<TriRecord*> recs(n);
   // counted: the insertion adds to tri_count (it is not refused at a leaf).
   // placed: it reaches a leaf.
-  std::vector<uint8_t, Unzeroed<uint8_t>> counted(n), placed(n);
+  UnfilledVector<uint8_t> counted(n), placed(n);
   TreeNode* root = ctx->tree;
   const bool refuse = ctx->duplicate_cb != nullptr;
   // Whether every record has a triangle without id: then the ids are simply

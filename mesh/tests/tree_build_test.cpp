@@ -95,31 +95,6 @@ void sort_spatially(std::vector<std::array<unsigned char, kFacet>>& v) {
   v.swap(sorted);
 }
 
-// Every node of the tree (box, split mark, count, triangle ids in list order)
-// and the context's counts.
-std::vector<int64_t> tree_words(MeshContext* ctx) {
-  std::vector<int64_t> w{ctx->tri_count, ctx->max_depth, ctx->max_leaf, ctx->leaf_cells,
-                         ctx->last_id,   ctx->depth_limit, ctx->bucket_size};
-  std::vector<const TreeNode*> stack{ctx->tree};
-  while (!stack.empty()) {
-    const TreeNode* n = stack.back();
-    stack.pop_back();
-    for (float f : n->box) {
-      uint32_t b = 0;
-      std::memcpy(&b, &f, sizeof b);
-      w.push_back(b);
-    }
-    w.push_back(n->split_retry);
-    w.push_back(n->count);
-    w.push_back(n->left != nullptr);
-    for (const TriCell* c = n->tris; c; c = c->next) w.push_back(c->tri->topo->id);
-    if (n->left) {
-      stack.push_back(n->right);
-      stack.push_back(n->left);
-    }
-  }
-  return w;
-}
 
 // The tree of the STL at p, built on all cores from `from` records on, with at
 // most `threads` threads; from the list's cells with consume.
