@@ -822,6 +822,12 @@ bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ct
 
 }  // namespace
 
+bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                               std::size_t* cornerless) {
+  tris.clear();
+  return collect_triangles(root, tris, ctx, cornerless);
+}
+
 // ---- State and polling ---------------------------------------------------------------------
 
 TopologyState& topology_state() { return g_state; }

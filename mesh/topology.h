@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
@@ -96,6 +97,12 @@ int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecor
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 
+// Fresh visit stamp; every triangle with three corners in the reverse of the
+// order tree_walk_records meets them, found on all cores, the records stamped
+// as that walk stamps them; *cornerless counts the records left out (no
+// triangle or no corners). false on exhausted memory.
+bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                               std::size_t* cornerless);
 // Fresh visit stamp; the triangles for which rs->filter answers 0 or 1 (all
 // without run state or filter) pushed on *list. 0 on exhausted memory.
 int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,

@@ -35,6 +35,7 @@
 #include "mesh/repair_run.h"
 #include "mesh/stl_stream.h"
 #include "mesh/surface_extrude.h"
+#include "mesh/topology.h"
 #include "mesh/tool_messages.h"
 #include "mesh/triangles.h"
 #include "mesh/tree_walk.h"
@@ -114,21 +115,25 @@ bool write_output(const RepairOptions& opts, const TriCell* list, bool all, Mesh
   int e = 0;
   bool ok = false;
   if (all && opts.out_format != MendOutFormat::ascii) {
-    // Every triangle of the tree, last first as the collecting walk lists them.
+    // Every triangle of the tree, last first as the collecting walk lists them
+    // (found on all cores unless a record without corners calls for the walk).
     std::vector<TopoTriangle*> tris;
     try {
-      if (ctx && ctx->tree) {
+      std::size_t cornerless = 0;
+      if (ctx && ctx->tree &&
+          !(tree_triangles_last_first(ctx->tree, tris, ctx, &cornerless) && cornerless == 0)) {
+        tris.clear();
         tris.reserve(ctx->tri_count);
         tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
           if (r->topo) tris.push_back(r->topo);
           return true;
         });
+        std::reverse(tris.begin(), tris.end());
       }
     } catch (const std::bad_alloc&) {
       meshmend_error_exit(1);
       return false;
     }
-    std::reverse(tris.begin(), tris.end());
     ok = write_binary_stl_file(opts.output_name, tris.data(), tris.size(), "meshmend", &e) != 0;
   } else {
     // On cells of one block that borrow the tree's references.
