@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -1490,8 +1491,136 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   return 1;
 }
 
+namespace {
+
+// The triangle the search of edge i of t would link it with, or null: the
+// first in the leaves holding the edge's first corner, left before right,
+// in leaf order, that has the edge and not t's vertices (in a big leaf, as
+// its index tells). Linking changes no leaf, so this is known before any
+// link is made. A big leaf without an index sets *big.
+using LeafIndexes = std::unordered_map<const TreeNode*, const LeafEdgeIndex*>;
+
+TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
+                             const LeafIndexes& indexes, bool* big) {
+  const MeshVertex* a = t->v[i];
+  const MeshVertex* b = t->v[(i + 1) % 3];
+  if (!point_in_box(node->box, vertex_point(a), 3)) return nullptr;
+  if (node->left) {
+    if (TopoTriangle* r = edge_candidate(node->left, t, i, indexes, big)) return r;
+    return node->right ? edge_candidate(node->right, t, i, indexes, big) : nullptr;
+  }
+  if (node->count >= kIndexedLeaf) {
+    auto it = indexes.find(node);
+    if (it == indexes.end()) {
+      *big = true;
+      return nullptr;
+    }
+    return it->second->first_other(a, b, t);
+  }
+  for (TriCell* c = node->tris; c; c = c->next) {
+    TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
+    if (!r || r == t || !has_corners(r) || !toptri_edge_of_vertices(a, b, r, nullptr)) continue;
+    if (toptri_same_vertices(r, t)) continue;
+    return r;
+  }
+  return nullptr;
+}
+
+// The leaves of the search's size for an index that hold point p.
+void big_leaves_at(const TreeNode* node, const float* p, std::vector<const TreeNode*>& out) {
+  if (!point_in_box(node->box, p, 3)) return;
+  if (node->left) {
+    big_leaves_at(node->left, p, out);
+    if (node->right) big_leaves_at(node->right, p, out);
+    return;
+  }
+  if (node->count >= kIndexedLeaf) out.push_back(node);
+}
+
+// Long lists: the searches run on all cores first (the indexes of the big
+// leaves they reach built first, also on all cores), then their finds are
+// linked one after another in list order, as the searches one by one would.
+std::size_t g_parallel_search = 256;
+
+bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
+                                MeshContext* ctx, bool* done) {
+  *done = false;
+  struct Open {
+    TriCell* cell;
+    int i;
+    TopoTriangle* found;
+  };
+  std::vector<Open> open;
+  std::vector<TriCell*> cells;
+  std::vector<const TreeNode*> leaves;
+  std::vector<std::unique_ptr<LeafEdgeIndex>> built;
+  LeafIndexes indexes;
+  using Range = tbb::blocked_range<std::size_t>;
+  try {
+    for (TriCell* c = list; c; c = c->next) {
+      cells.push_back(c);
+      TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t || !has_corners(t)) continue;
+      for (int i = 0; i < 3; ++i)
+        if (!t->nb[i]) open.push_back({c, i, nullptr});
+    }
+    if (open.size() < g_parallel_search) return true;
+    tbb::enumerable_thread_specific<std::vector<const TreeNode*>> reached;
+    tbb::parallel_for(Range(0, open.size(), 64), [&](const Range& r) {
+      std::vector<const TreeNode*>& mine = reached.local();
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        const TopoTriangle* t = open[k].cell->tri->topo;
+        big_leaves_at(root, vertex_point(t->v[open[k].i]), mine);
+      }
+    });
+    for (const std::vector<const TreeNode*>& part : reached)
+      leaves.insert(leaves.end(), part.begin(), part.end());
+    std::sort(leaves.begin(), leaves.end());
+    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+    built.resize(leaves.size());
+    tbb::parallel_for(Range(0, leaves.size(), 1), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        built[k] = std::make_unique<LeafEdgeIndex>(leaves[k]);
+    });
+    indexes.reserve(leaves.size());
+    for (std::size_t k = 0; k < leaves.size(); ++k) indexes.emplace(leaves[k], built[k].get());
+  } catch (const std::bad_alloc&) {
+    return true;  // the searches one by one
+  }
+  std::atomic<bool> big{false};
+  tbb::parallel_for(Range(0, open.size(), 16), [&](const Range& r) {
+    bool mine = false;
+    for (std::size_t k = r.begin(); k != r.end() && !mine; ++k)
+      open[k].found = edge_candidate(root, open[k].cell->tri->topo, open[k].i, indexes, &mine);
+    if (mine) big.store(true, std::memory_order_relaxed);
+  });
+  if (big.load()) return true;  // the searches one by one
+  *done = true;
+  std::size_t k = 0;
+  for (TriCell* c : cells) {
+    if (topo_poll_stop()) return false;
+    for (; k < open.size() && open[k].cell == c; ++k) {
+      TopoTriangle* t = c->tri->topo;
+      if (t->nb[open[k].i] || !open[k].found) continue;
+      EdgeSearch s{c->tri, t, open[k].i};
+      if (!link_found(open[k].found, s, rs, ctx)) {
+        set_err(err);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void topo_set_parallel_search(std::size_t n) { g_parallel_search = n; }
+
 int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
                                 MeshContext* ctx) {
+  bool done = false;
+  if (root && !search_neighbours_parallel(list, root, rs, err, ctx, &done)) return 0;
+  if (done) return 1;
   std::unordered_map<const TreeNode*, LeafEdgeIndex> leaf_index;  // leaves do not change here
   for (TriCell* c = list; c; c = c->next) {
     if (topo_poll_stop()) return 0;

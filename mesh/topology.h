@@ -128,3 +128,5 @@ int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshCon
 // without a free edge is skipped), searched in the tree under root.
 int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
                                 MeshContext* ctx);
+// Open edges from which the search above runs on all cores first (tests).
+void topo_set_parallel_search(std::size_t n);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/shell.h"
@@ -294,6 +296,62 @@ TEST_F(TopoTest, MultiEdgePairsAreTheSameOnEveryRun) {
   EXPECT_EQ(first.second.size(), 40u);
   EXPECT_EQ(run(7), first);
   EXPECT_EQ(run(1), first);
+}
+
+// The neighbour search of a long open list, on all cores first, links and
+// notes edge errors as the search one edge after another: 120 fans of five
+// triangles on one edge each (1800 open edges, 600 triangles in the tree).
+TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
+  using Links = std::vector<std::pair<int, int>>;  // places in the order made
+  auto run = [this](std::size_t parallel_from) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    std::vector<TopoTriangle*> made;
+    for (int k = 0; k < 120; ++k) {
+      const float x0 = 10.0f * static_cast<float>(k);
+      for (int j = 0; j < 5; ++j) {
+        const double a = 2.0 * M_PI * j / 5 + 0.1 * k;
+        made.push_back(add({x0, 0, 0}, {x0, 0, 1},
+                           {static_cast<float>(x0 + std::cos(a)),
+                            static_cast<float>(std::sin(a)), 0.5f}));
+      }
+    }
+    build_tree();
+    int err = 0;
+    EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    TriCell* open = nullptr;  // in the order made
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      TriCell* cell = trilist_push(&open, 0, &ctx);
+      cell->tri = tri_addref((*it)->rec);
+    }
+    topo_set_parallel_search(parallel_from);
+    EXPECT_EQ(topo_search_neighbours_list(open, ctx.tree, &rs, &err, &ctx), 1);
+    topo_set_parallel_search(256);
+    EXPECT_EQ(err, 0);
+    std::map<const TopoTriangle*, int> place;
+    for (std::size_t i = 0; i < made.size(); ++i) place[made[i]] = static_cast<int>(i);
+    Links links;
+    for (std::size_t i = 0; i < made.size(); ++i)
+      for (TopoTriangle* n : made[i]->nb)
+        if (n) links.emplace_back(static_cast<int>(i), place[n]);
+    std::vector<int> uses;
+    for (int32_t e = 0; e < rs.edge_errors.count; ++e)
+      for (int32_t k = 0; k < rs.edge_errors.entries[e].count; ++k)
+        uses.push_back(place[rs.edge_errors.entries[e].uses[k].tri->topo]);
+    const int errors = rs.edge_error_tri_count;
+    trilist_free(&open, &ctx);
+    trilist_free(&rs.edge_error_tris, &ctx);
+    rs.edge_error_tri_count = 0;
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    return std::make_tuple(links, uses, errors);
+  };
+  const auto one_by_one = run(SIZE_MAX);
+  EXPECT_EQ(std::get<0>(one_by_one).size(), 240u);  // one pair linked on each edge
+  EXPECT_EQ(std::get<1>(one_by_one).size(), 600u);
+  EXPECT_EQ(std::get<2>(one_by_one), 360);
+  EXPECT_EQ(run(1), one_by_one);
 }
 
 std::vector<std::string> g_questions;
