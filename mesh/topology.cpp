@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -1498,7 +1497,38 @@ namespace {
 // in leaf order, that has the edge and not t's vertices (in a big leaf, as
 // its index tells). Linking changes no leaf, so this is known before any
 // link is made. A big leaf without an index sets *big.
-using LeafIndexes = std::unordered_map<const TreeNode*, const LeafEdgeIndex*>;
+// A big leaf's triangles with corners on the asked edges, by edge, in list
+// order: the part of its LeafEdgeIndex the searches read.
+struct AskedEdges {
+  std::unordered_map<VertexPair, std::vector<TopoTriangle*>, VertexPairHash> edges;
+
+  void fill(const TreeNode* leaf) {
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
+      if (!r || !has_corners(r)) continue;
+      VertexPair keys[3];
+      for (int j = 0; j < 3; ++j) {
+        keys[j] = vertex_pair(r->v[j], r->v[(j + 1) % 3]);
+        bool seen = false;
+        for (int q = 0; q < j; ++q) seen = seen || keys[q] == keys[j];
+        if (seen) continue;
+        auto it = edges.find(keys[j]);
+        if (it != edges.end()) it->second.push_back(r);
+      }
+    }
+  }
+  // As LeafEdgeIndex::first_other; *asked false when a-b was not asked.
+  TopoTriangle* first_other(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t,
+                            bool* asked) const {
+    auto it = edges.find(vertex_pair(a, b));
+    *asked = it != edges.end();
+    if (!*asked) return nullptr;
+    for (TopoTriangle* r : it->second)
+      if (!toptri_same_vertices(r, t)) return r;
+    return nullptr;
+  }
+};
+using LeafIndexes = std::unordered_map<const TreeNode*, const AskedEdges*>;
 
 TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
                              const LeafIndexes& indexes, bool* big) {
@@ -1511,11 +1541,10 @@ TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
   }
   if (node->count >= kIndexedLeaf) {
     auto it = indexes.find(node);
-    if (it == indexes.end()) {
-      *big = true;
-      return nullptr;
-    }
-    return it->second->first_other(a, b, t);
+    bool asked = false;
+    TopoTriangle* r = it == indexes.end() ? nullptr : it->second->first_other(a, b, t, &asked);
+    if (!asked) *big = true;
+    return r;
   }
   for (TriCell* c = node->tris; c; c = c->next) {
     TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
@@ -1526,15 +1555,18 @@ TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
   return nullptr;
 }
 
-// The leaves of the search's size for an index that hold point p.
-void big_leaves_at(const TreeNode* node, const float* p, std::vector<const TreeNode*>& out) {
-  if (!point_in_box(node->box, p, 3)) return;
+// The leaves of the search's size for an index that hold edge i of t's first
+// corner, each with the edge.
+using AskedEdge = std::pair<const TreeNode*, VertexPair>;
+void big_leaves_at(const TreeNode* node, const TopoTriangle* t, int i,
+                   std::vector<AskedEdge>& out) {
+  if (!point_in_box(node->box, vertex_point(t->v[i]), 3)) return;
   if (node->left) {
-    big_leaves_at(node->left, p, out);
-    if (node->right) big_leaves_at(node->right, p, out);
+    big_leaves_at(node->left, t, i, out);
+    if (node->right) big_leaves_at(node->right, t, i, out);
     return;
   }
-  if (node->count >= kIndexedLeaf) out.push_back(node);
+  if (node->count >= kIndexedLeaf) out.push_back({node, vertex_pair(t->v[i], t->v[(i + 1) % 3])});
 }
 
 // Long lists: the searches run on all cores first (the indexes of the big
@@ -1552,8 +1584,9 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
   };
   std::vector<Open> open;
   std::vector<TriCell*> cells;
-  std::vector<const TreeNode*> leaves;
-  std::vector<std::unique_ptr<LeafEdgeIndex>> built;
+  std::vector<AskedEdge> asked;
+  std::vector<std::size_t> starts;  // of each leaf's run in asked
+  std::vector<AskedEdges> built;
   LeafIndexes indexes;
   using Range = tbb::blocked_range<std::size_t>;
   try {
@@ -1565,25 +1598,29 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
         if (!t->nb[i]) open.push_back({c, i, nullptr});
     }
     if (open.size() < g_parallel_search) return true;
-    tbb::enumerable_thread_specific<std::vector<const TreeNode*>> reached;
+    tbb::enumerable_thread_specific<std::vector<AskedEdge>> reached;
     tbb::parallel_for(Range(0, open.size(), 64), [&](const Range& r) {
-      std::vector<const TreeNode*>& mine = reached.local();
+      std::vector<AskedEdge>& mine = reached.local();
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        big_leaves_at(root, open[k].cell->tri->topo, open[k].i, mine);
+    });
+    for (const std::vector<AskedEdge>& part : reached)
+      asked.insert(asked.end(), part.begin(), part.end());
+    std::sort(asked.begin(), asked.end(), [](const AskedEdge& x, const AskedEdge& y) {
+      return std::less<const TreeNode*>()(x.first, y.first);
+    });
+    for (std::size_t k = 0; k < asked.size(); ++k)
+      if (k == 0 || asked[k].first != asked[k - 1].first) starts.push_back(k);
+    starts.push_back(asked.size());
+    built.resize(starts.size() - 1);
+    tbb::parallel_for(Range(0, built.size(), 1), [&](const Range& r) {
       for (std::size_t k = r.begin(); k != r.end(); ++k) {
-        const TopoTriangle* t = open[k].cell->tri->topo;
-        big_leaves_at(root, vertex_point(t->v[open[k].i]), mine);
+        for (std::size_t e = starts[k]; e < starts[k + 1]; ++e) built[k].edges[asked[e].second];
+        built[k].fill(asked[starts[k]].first);
       }
     });
-    for (const std::vector<const TreeNode*>& part : reached)
-      leaves.insert(leaves.end(), part.begin(), part.end());
-    std::sort(leaves.begin(), leaves.end());
-    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
-    built.resize(leaves.size());
-    tbb::parallel_for(Range(0, leaves.size(), 1), [&](const Range& r) {
-      for (std::size_t k = r.begin(); k != r.end(); ++k)
-        built[k] = std::make_unique<LeafEdgeIndex>(leaves[k]);
-    });
-    indexes.reserve(leaves.size());
-    for (std::size_t k = 0; k < leaves.size(); ++k) indexes.emplace(leaves[k], built[k].get());
+    indexes.reserve(built.size());
+    for (std::size_t k = 0; k < built.size(); ++k) indexes.emplace(asked[starts[k]].first, &built[k]);
   } catch (const std::bad_alloc&) {
     return true;  // the searches one by one
   }

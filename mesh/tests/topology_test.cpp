@@ -17,6 +17,7 @@
 #include "core/shell.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tree_walk.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ TEST_F(TopoTest, MultiEdgePairsAreTheSameOnEveryRun) {
 
 // The neighbour search of a long open list, on all cores first, links and
 // notes edge errors as the search one edge after another: 120 fans of five
-// triangles on one edge each (1800 open edges, 600 triangles in the tree).
+// triangles on one edge each and 600 needles (3600 open edges).
 TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
   using Links = std::vector<std::pair<int, int>>;  // places in the order made
   auto run = [this](std::size_t parallel_from) {
@@ -316,7 +317,20 @@ TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
                             static_cast<float>(std::sin(a)), 0.5f}));
       }
     }
+    // 600 needles through the first fan's corner at the origin: a leaf no
+    // split can thin out, searched through an index.
+    for (int k = 0; k < 600; ++k) {
+      const double a = M_PI * k / 600;
+      const auto c = static_cast<float>(0.3 * std::cos(a)), s = static_cast<float>(0.3 * std::sin(a));
+      made.push_back(add({c, s, 0}, {-c, -s, 0}, {0, 0, 0.3f + 1e-4f * static_cast<float>(k)}));
+    }
     build_tree();
+    std::size_t biggest = 0;
+    tree_walk_leaves(ctx.tree, nullptr, 3, [&](TreeNode* n) {
+      biggest = std::max<std::size_t>(biggest, n->count);
+      return true;
+    });
+    EXPECT_GE(biggest, 600u);
     int err = 0;
     EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
     TriCell* open = nullptr;  // in the order made
@@ -348,7 +362,7 @@ TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
     return std::make_tuple(links, uses, errors);
   };
   const auto one_by_one = run(SIZE_MAX);
-  EXPECT_EQ(std::get<0>(one_by_one).size(), 240u);  // one pair linked on each edge
+  EXPECT_EQ(std::get<0>(one_by_one).size(), 240u);  // one pair linked on each fan's edge
   EXPECT_EQ(std::get<1>(one_by_one).size(), 600u);
   EXPECT_EQ(std::get<2>(one_by_one), 360);
   EXPECT_EQ(run(1), one_by_one);
