@@ -642,6 +642,23 @@ VertexPair vertex_pair(const MeshVertex* a, const MeshVertex* b) {
   return a < b ? VertexPair{a, b} : VertexPair{b, a};
 }
 
+// Calls f(edge, triangle) for each distinct edge of each triangle with corners
+// of the leaf, in list order.
+template <class F>
+void for_leaf_edges(const TreeNode* leaf, F&& f) {
+  for (TriCell* c = leaf->tris; c; c = c->next) {
+    TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
+    if (!r || !has_corners(r)) continue;
+    VertexPair keys[3];
+    for (int j = 0; j < 3; ++j) {
+      keys[j] = vertex_pair(r->v[j], r->v[(j + 1) % 3]);
+      bool seen = false;
+      for (int q = 0; q < j; ++q) seen = seen || keys[q] == keys[j];
+      if (!seen) f(keys[j], r);
+    }
+  }
+}
+
 // A leaf's triangles with corners by edge, in list order; next_diff skips a
 // run of triangles on the same vertices.
 struct LeafEdgeIndex {
@@ -652,17 +669,7 @@ struct LeafEdgeIndex {
   std::unordered_map<VertexPair, std::vector<Entry>, VertexPairHash> edges;
 
   explicit LeafEdgeIndex(const TreeNode* leaf) {
-    for (TriCell* c = leaf->tris; c; c = c->next) {
-      TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
-      if (!r || !has_corners(r)) continue;
-      VertexPair keys[3];
-      for (int j = 0; j < 3; ++j) {
-        keys[j] = vertex_pair(r->v[j], r->v[(j + 1) % 3]);
-        bool seen = false;
-        for (int q = 0; q < j; ++q) seen = seen || keys[q] == keys[j];
-        if (!seen) edges[keys[j]].push_back(Entry{r, 0});
-      }
-    }
+    for_leaf_edges(leaf, [&](const VertexPair& key, TopoTriangle* r) { edges[key].push_back(Entry{r, 0}); });
     for (auto& [key, list] : edges) {
       for (std::size_t i = list.size(); i-- > 0;) {
         const bool same = i + 1 < list.size() && toptri_same_vertices(list[i + 1].r, list[i].r);
@@ -1492,30 +1499,16 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
 
 namespace {
 
-// The triangle the search of edge i of t would link it with, or null: the
-// first in the leaves holding the edge's first corner, left before right,
-// in leaf order, that has the edge and not t's vertices (in a big leaf, as
-// its index tells). Linking changes no leaf, so this is known before any
-// link is made. A big leaf without an index sets *big.
 // A big leaf's triangles with corners on the asked edges, by edge, in list
 // order: the part of its LeafEdgeIndex the searches read.
 struct AskedEdges {
   std::unordered_map<VertexPair, std::vector<TopoTriangle*>, VertexPairHash> edges;
 
   void fill(const TreeNode* leaf) {
-    for (TriCell* c = leaf->tris; c; c = c->next) {
-      TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
-      if (!r || !has_corners(r)) continue;
-      VertexPair keys[3];
-      for (int j = 0; j < 3; ++j) {
-        keys[j] = vertex_pair(r->v[j], r->v[(j + 1) % 3]);
-        bool seen = false;
-        for (int q = 0; q < j; ++q) seen = seen || keys[q] == keys[j];
-        if (seen) continue;
-        auto it = edges.find(keys[j]);
-        if (it != edges.end()) it->second.push_back(r);
-      }
-    }
+    for_leaf_edges(leaf, [&](const VertexPair& key, TopoTriangle* r) {
+      auto it = edges.find(key);
+      if (it != edges.end()) it->second.push_back(r);
+    });
   }
   // As LeafEdgeIndex::first_other; *asked false when a-b was not asked.
   TopoTriangle* first_other(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t,
@@ -1530,6 +1523,11 @@ struct AskedEdges {
 };
 using LeafIndexes = std::unordered_map<const TreeNode*, const AskedEdges*>;
 
+// The triangle the search of edge i of t would link it with, or null: the
+// first in the leaves holding the edge's first corner, left before right,
+// in leaf order, that has the edge and not t's vertices (in a big leaf, as
+// its index tells). Linking changes no leaf, so this is known before any
+// link is made. A big leaf without an index sets *big.
 TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
                              const LeafIndexes& indexes, bool* big) {
   const MeshVertex* a = t->v[i];
