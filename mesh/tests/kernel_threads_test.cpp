@@ -2,6 +2,7 @@
 // with eight; the spatial tree keeps its leaves on ordinary meshes and stays
 // small on coincident triangles.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -346,7 +347,8 @@ namespace {
 // facet i's normal and corners (12 floats).
 template <typename Facet>
 fs::path write_facets(const char* name, uint32_t n, Facet facet) {
-  const fs::path p = fs::temp_directory_path() / name;
+  // The process id keeps runs side by side apart.
+  const fs::path p = fs::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
   std::FILE* f = std::fopen(p.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   char header[80] = {};
