@@ -23,9 +23,22 @@
 namespace {
 
 using Flags = UnfilledVector<uint8_t>;
+// Record numbers in list order.
+using Stream = UnfilledVector<uint32_t>;
+
+// The records in list order: a run downwards in memory from the first (as a
+// read makes them) is kept as its first alone.
+struct Records {
+  TriRecord* top = nullptr;
+  UnfilledVector<TriRecord*> list;
+  TriRecord* operator[](std::size_t k) const { return top ? top - k : list[k]; }
+};
 
 constexpr std::size_t kParallelBuild = 65536;
 std::size_t g_parallel_from = kParallelBuild;
+
+// Items looked ahead in walks through scattered memory.
+constexpr std::size_t kAhead = 8;
 
 // Streams from this long are split on their own task.
 constexpr std::size_t kTaskStream = 4096;
@@ -39,11 +52,24 @@ inline bool overlaps(const float* a, const float* b) {
                            (a[2] <= b[5]) & (b[2] <= a[5]));
 }
 
+// The halves of a node differ from it only in the split axis: a box that
+// overlaps the node overlaps the lower half when it starts at or below the
+// middle (bit 0) and the upper one when it ends at or above it (bit 1).
+inline unsigned sides(const float* b, uint32_t axis, float mid) {
+  return static_cast<unsigned>(b[axis] <= mid) | (static_cast<unsigned>(mid <= b[axis + 3]) << 1);
+}
+
+// Where a node splits on axis.
+inline float middle(const float* box, uint32_t axis) {
+  return static_cast<float>((static_cast<double>(box[axis]) + box[axis + 3]) * 0.5);
+}
+
 // A node of the replayed tree; a leaf's items are record numbers in the order
 // they were pushed (its list is their reverse).
 struct Node {
-  float box[6];
   std::unique_ptr<Node> left, right;
+  float mid = 0;  // where it is split (an inner node)
+  float box[6];
   std::vector<uint32_t> items;
   uint32_t split_retry = 0;
   uint32_t leaf_id = 0;  // scratch of the routing to the leaves
@@ -64,7 +90,8 @@ struct PerThread {
 };
 
 struct Replay {
-  TriRecord* const* recs = nullptr;
+  const Records* records = nullptr;
+  const TriRecord* rec(std::size_t k) const { return (*records)[k]; }
   uint32_t bucket = 0;
   uint32_t depth_limit = 0;
   uint32_t deepen_threshold = 0;
@@ -100,22 +127,17 @@ struct Replay {
     const std::size_t count = n.items.size();
     if (count < n.split_retry) return false;
     const uint32_t axis = depth % 3;
-    float lbox[6], rbox[6];
-    box_copy(n.box, lbox);
-    box_copy(n.box, rbox);
-    const float mid =
-        static_cast<float>((static_cast<double>(n.box[axis]) + n.box[axis + 3]) * 0.5);
-    lbox[axis + 3] = mid;
-    rbox[axis] = mid;
-    const float* box = recs[k]->box;
-    uint64_t total = 1, in_l = overlaps(box, lbox), in_r = overlaps(box, rbox);
+    const float mid = middle(n.box, axis);
+    const float* box = rec(k)->box;
+    const unsigned sk = sides(box, axis, mid);
+    uint64_t total = 1 + count, in_l = sk & 1, in_r = sk >> 1;
     bool same_boxes = true;
     for (uint32_t j : n.items) {
-      const float* b = recs[j]->box;
-      ++total;
-      in_l += overlaps(b, lbox);
-      in_r += overlaps(b, rbox);
-      same_boxes = same_boxes && std::memcmp(b, box, sizeof recs[j]->box) == 0;
+      const float* b = rec(j)->box;
+      const unsigned sj = sides(b, axis, mid);
+      in_l += sj & 1;
+      in_r += sj >> 1;
+      same_boxes = same_boxes && std::memcmp(b, box, sizeof rec(j)->box) == 0;
     }
     const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
     const bool over_budget =
@@ -151,22 +173,20 @@ struct Replay {
   }
 
   // insert_walk over the replayed subtree n.
+  // Record k overlaps n.
   void insert(Node* n, uint32_t depth, uint32_t k, PerThread& pt) {
-    const float* b = recs[k]->box;
+    const float* b = rec(k)->box;
     for (;; n = n->right.get(), ++depth) {
-      if (!overlaps(n->box, b)) return;
-      if (n->left) {
-        insert(n->left.get(), depth + 1, k, pt);
-        continue;
-      }
-      if (take(*n, depth, k, pt)) return;
-      insert(n->left.get(), depth + 1, k, pt);
+      if (!n->left && take(*n, depth, k, pt)) return;
+      const unsigned s = sides(b, depth % 3, n->mid);
+      if (s & 1) insert(n->left.get(), depth + 1, k, pt);
+      if (!(s & 2)) return;
     }
   }
 
   // The subtree n at depth takes stream[from...] in order; leaves and halves
   // on their own tasks.
-  void run(Node& n, uint32_t depth, std::vector<uint32_t>& stream, std::size_t from) {
+  void run(Node& n, uint32_t depth, Stream& stream, std::size_t from) {
     std::size_t pos = from;
     if (stream.size() - pos < kWalkStream) {
       // Short streams walk the subtree record by record, as the insertions do.
@@ -182,9 +202,9 @@ struct Replay {
       if (pos == stream.size() || past_trigger(stream[pos])) return;
     }
     // The rest of the stream goes on in the halves.
-    std::vector<uint32_t> ls, rs;
-    halves(n, stream, pos, ls, rs);
-    std::vector<uint32_t>().swap(stream);
+    Stream ls, rs;
+    halves(n, depth, stream, pos, ls, rs);
+    Stream().swap(stream);
     Node& l = *n.left;
     Node& r = *n.right;
     if (ls.size() + rs.size() >= kTaskStream) {
@@ -196,14 +216,16 @@ struct Replay {
   }
 
   // The leaves of the subtree n that a box reaches, in walk order.
-  static void reach(const Node* n, const float* b, std::vector<const Node*>& out) {
-    for (; n; n = n->right.get()) {
-      if (!overlaps(n->box, b)) return;
+  // b overlaps n, at depth.
+  static void reach(const Node* n, uint32_t depth, const float* b, std::vector<const Node*>& out) {
+    for (;; n = n->right.get(), ++depth) {
       if (!n->left) {
         out.push_back(n);
         return;
       }
-      reach(n->left.get(), b, out);
+      const unsigned s = sides(b, depth % 3, n->mid);
+      if (s & 1) reach(n->left.get(), depth + 1, b, out);
+      if (!(s & 2)) return;
     }
   }
 
@@ -244,62 +266,67 @@ struct Replay {
     constexpr std::size_t kBlock = 1 << 14;
     const std::size_t nl = leaves.size();
     const std::size_t blocks = (n - next + kBlock - 1) / kBlock;
-    // at[q * nl + i]: records of block q for leaf i, then where they go.
-    std::vector<std::size_t> at(blocks * nl + 1, 0);
-    // Each block's (leaf, record) for every leaf each placed record reaches,
-    // in order, one block to a task.
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> hits(blocks);
+    // at[q * nl + i]: records of block q for leaf i, then where they go in
+    // leaf i's stream.
+    std::vector<uint32_t> at(blocks * nl, 0);
+    // Each placed record of block q goes to every leaf it reaches, one block
+    // to a task: counted first, then placed. A record that reaches one leaf
+    // keeps it in between (else kMany), the others are walked again.
+    constexpr uint32_t kMany = UINT32_MAX;
+    UnfilledVector<uint32_t> only(n - next);
     tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
       std::vector<const Node*> hit;
       for (std::size_t q = r.begin(); q != r.end(); ++q) {
-        std::vector<std::pair<uint32_t, uint32_t>>& mine = hits[q];
+        uint32_t* mine = at.data() + q * nl;
         const std::size_t end = std::min(n, next + (q + 1) * kBlock);
         for (std::size_t i = next + q * kBlock; i < end; ++i) {
           if (!placed[i]) continue;
           hit.clear();
-          reach(&top, recs[i]->box, hit);
-          for (const Node* h : hit) {
-            ++at[q * nl + h->leaf_id + 1];
-            mine.emplace_back(h->leaf_id, static_cast<uint32_t>(i));
-          }
+          reach(&top, 0, rec(i)->box, hit);
+          for (const Node* h : hit) ++mine[h->leaf_id];
+          only[i - next] = hit.size() == 1 ? hit[0]->leaf_id : kMany;
         }
       }
     });
     // Leaf-major: leaf i's records of every block, block by block.
-    std::vector<std::size_t> start(nl + 1, 0);
+    std::vector<Stream> parts(nl);
     for (std::size_t i = 0; i < nl; ++i) {
-      std::size_t sum = 0;
-      for (std::size_t q = 0; q < blocks; ++q) sum += at[q * nl + i + 1];
-      start[i + 1] = start[i] + sum;
-    }
-    for (std::size_t i = 0; i < nl; ++i) {
-      std::size_t pos = start[i];
+      uint32_t pos = 0;
       for (std::size_t q = 0; q < blocks; ++q) {
-        const std::size_t c = at[q * nl + i + 1];
-        at[q * nl + i + 1] = pos;
+        const uint32_t c = at[q * nl + i];
+        at[q * nl + i] = pos;
         pos += c;
       }
+      parts[i].resize(pos);
     }
-    std::vector<uint32_t> routed(start.back());
     tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+      std::vector<const Node*> hit;
       for (std::size_t q = r.begin(); q != r.end(); ++q) {
-        for (const auto& [leaf, rec] : hits[q]) routed[at[q * nl + leaf + 1]++] = rec;
-        std::vector<std::pair<uint32_t, uint32_t>>().swap(hits[q]);
+        uint32_t* mine = at.data() + q * nl;
+        const std::size_t end = std::min(n, next + (q + 1) * kBlock);
+        for (std::size_t i = next + q * kBlock; i < end; ++i) {
+          if (!placed[i]) continue;
+          const uint32_t leaf = only[i - next];
+          if (leaf != kMany) {
+            parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
+            continue;
+          }
+          hit.clear();
+          reach(&top, 0, rec(i)->box, hit);
+          for (const Node* h : hit) parts[h->leaf_id][mine[h->leaf_id]++] = static_cast<uint32_t>(i);
+        }
       }
     });
-    std::vector<std::size_t>().swap(at);
+    UnfilledVector<uint32_t>().swap(only);
+    std::vector<uint32_t>().swap(at);
     kept.clear();
     for (std::size_t i = 0; i < nl; ++i)
-      if (start[i + 1] > start[i]) kept.push_back(Kept{leaves[i], {}, leaves[i]->split_retry});
+      if (!parts[i].empty()) kept.push_back(Kept{leaves[i], {}, leaves[i]->split_retry});
     tbb::parallel_for(Range(0, kept.size(), 16), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) kept[i].items = kept[i].leaf->items;
     });
     tbb::parallel_for(Range(0, nl, 1), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        std::vector<uint32_t> part(routed.begin() + static_cast<std::ptrdiff_t>(start[i]),
-                                   routed.begin() + static_cast<std::ptrdiff_t>(start[i + 1]));
-        run(*leaves[i], depth[i], part, 0);
-      }
+      for (std::size_t i = r.begin(); i != r.end(); ++i) run(*leaves[i], depth[i], parts[i], 0);
     });
   }
 
@@ -314,20 +341,27 @@ struct Replay {
     depth.push_back(d);
   }
 
-  // stream[from...] filtered by the halves of n, in order; long streams in
-  // blocks on all cores.
-  void halves(const Node& n, const std::vector<uint32_t>& stream, std::size_t from,
-              std::vector<uint32_t>& ls, std::vector<uint32_t>& rs) {
+  // stream[from...] filtered by the halves of n (at depth), in order; long
+  // streams in blocks on all cores. A short stream's room becomes the lower
+  // half's.
+  void halves(const Node& n, uint32_t depth, Stream& stream, std::size_t from, Stream& ls,
+              Stream& rs) {
     const std::size_t len = stream.size() - from;
+    const uint32_t axis = depth % 3;
+    const float mid = n.mid;
     constexpr std::size_t kBlock = 1 << 14;
     if (len < 4 * kBlock) {
-      ls.reserve(len);
       rs.reserve(len);
+      std::size_t w = 0;
       for (std::size_t j = from; j < stream.size(); ++j) {
-        const float* b = recs[stream[j]]->box;
-        if (overlaps(n.left->box, b)) ls.push_back(stream[j]);
-        if (overlaps(n.right->box, b)) rs.push_back(stream[j]);
+        const uint32_t k = stream[j];
+        const unsigned s = sides(rec(k)->box, axis, mid);
+        stream[w] = k;
+        w += s & 1;
+        if (s & 2) rs.push_back(k);
       }
+      stream.resize(w);
+      ls = std::move(stream);
       return;
     }
     using Range = tbb::blocked_range<std::size_t>;
@@ -339,9 +373,7 @@ struct Replay {
         std::size_t nl = 0, nr = 0;
         const std::size_t end = std::min(len, (q + 1) * kBlock);
         for (std::size_t j = q * kBlock; j < end; ++j) {
-          const float* b = recs[stream[from + j]]->box;
-          const uint8_t f = static_cast<uint8_t>(overlaps(n.left->box, b) |
-                                                 (overlaps(n.right->box, b) << 1));
+          const auto f = static_cast<uint8_t>(sides(rec(stream[from + j])->box, axis, mid));
           side[j] = f;
           nl += f & 1;
           nr += f >> 1;
@@ -378,15 +410,17 @@ struct Replay {
     Node& r = *n.right;
     box_copy(n.box, l.box);
     box_copy(n.box, r.box);
-    const float mid =
-        static_cast<float>((static_cast<double>(n.box[axis]) + n.box[axis + 3]) * 0.5);
+    const float mid = middle(n.box, axis);
+    n.mid = mid;
     l.box[axis + 3] = mid;
     r.box[axis] = mid;
+    l.items.reserve(n.items.size());
+    r.items.reserve(n.items.size());
     uint64_t copied = 0;
     for (std::size_t i = n.items.size(); i-- > 0;) {
       const uint32_t j = n.items[i];
-      const float* b = recs[j]->box;
-      const bool in_l = overlaps(b, l.box), in_r = overlaps(b, r.box);
+      const unsigned s = sides(rec(j)->box, axis, mid);
+      const bool in_l = (s & 1) != 0, in_r = (s & 2) != 0;
       if (in_l) l.items.push_back(j);
       if (in_r) r.items.push_back(j);
       if (in_l && in_r) {
@@ -446,15 +480,18 @@ bool splits_within_budget(std::vector<SplitEvent>& splits, const Node& top, uint
   std::vector<uint64_t> close_counted;
   uint64_t counted_before = static_cast<uint64_t>(
       std::count(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(first), 1));
-  std::size_t e = 0;
-  for (std::size_t i = first; i < counted.size() && e < splits.size(); ++i) {
-    for (; e < splits.size() && splits[e].k == i; ++e) {
-      if (cells + splits[e].copies > 8 * (counted_before + 1) + floor) {
-        close.push_back(splits[e]);
-        close_counted.push_back(counted_before);
-      }
+  std::size_t i = first;
+  for (const SplitEvent& split : splits) {
+    if (split.k > i) {
+      counted_before += static_cast<uint64_t>(
+          std::count(counted.begin() + static_cast<std::ptrdiff_t>(i),
+                     counted.begin() + static_cast<std::ptrdiff_t>(split.k), 1));
+      i = split.k;
     }
-    counted_before += counted[i];
+    if (cells + split.copies > 8 * (counted_before + 1) + floor) {
+      close.push_back(split);
+      close_counted.push_back(counted_before);
+    }
   }
   if (close.empty()) return true;
   // Cells by the first close split at or after their record (records past
@@ -511,7 +548,7 @@ inline void id_step_add(IdStep& s, const TopoTriangle* topo, int64_t t) {
 
 // The ids from the blocks' steps; false (nothing changed) when an id would
 // pass INT32_MAX.
-bool assign_ids_in_order(TriRecord* const* recs, const Flags& counted, std::size_t n,
+bool assign_ids_in_order(const Records& recs, const Flags& counted, std::size_t n,
                          const std::vector<IdStep>& step, MeshContext* ctx) {
   using Range = tbb::blocked_range<std::size_t>;
   const std::size_t blocks = step.size();
@@ -545,24 +582,92 @@ bool assign_ids_in_order(TriRecord* const* recs, const Flags& counted, std::size
   return true;
 }
 
+// Ids given to the records' triangles ahead: records [q * kIdBlock, upto[q])
+// of each block; taken back (to 0) unless kept.
+struct Numbered {
+  Numbered(const Records& r, std::size_t blocks) : recs(r), upto(blocks, 0) {}
+  Numbered(const Numbered&) = delete;
+  Numbered& operator=(const Numbered&) = delete;
+  ~Numbered() {
+    for (std::size_t q = 0; q < upto.size(); ++q) clear(q);
+  }
+  void take_back() {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, upto.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t q = r.begin(); q != r.end(); ++q) clear(q);
+    });
+  }
+  void clear(std::size_t q) {
+    for (std::size_t i = q * kIdBlock; i < upto[q]; ++i) recs[i]->topo->id = 0;
+    upto[q] = 0;
+  }
+  void keep() { upto.assign(upto.size(), 0); }
+  const Records& recs;
+  std::vector<std::size_t> upto;
+};
+
+// The cells of a list that hold a record, in list order. A list that is one
+// run of adjacent cells from the head downwards (as a read makes it) is kept
+// as its head alone.
+class ListCells {
+ public:
+  void walk(TriCell* head, std::size_t& null_cells) {
+    const auto top = reinterpret_cast<std::uintptr_t>(head);
+    std::size_t i = 0;
+    TriCell* c = head;
+    for (; c && c->tri && reinterpret_cast<std::uintptr_t>(c) == top - i * sizeof(TriCell); c = c->next)
+      ++i;
+    if (!c) {
+      top_ = head;
+      n_ = i;
+      return;
+    }
+    list_.reserve(i + 1024);
+    for (c = head; c; c = c->next) {
+      if (c->tri)
+        list_.push_back(c);
+      else
+        ++null_cells;
+    }
+    n_ = list_.size();
+  }
+  std::size_t size() const { return n_; }
+  TriCell* operator[](std::size_t i) const { return top_ ? top_ - i : list_[i]; }
+
+ private:
+  TriCell* top_ = nullptr;  // a run: cell i is top_ - i
+  std::size_t n_ = 0;
+  std::vector<TriCell*> list_;
+};
+
 // Frees a chain of cells in order.
 void free_chain(TriCell* c, MeshContext* ctx) { trilist_free(&c, ctx); }
 
-int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, MeshContext* ctx) {
+int build(TriCell** list, bool consume, bool clear_stamps, MeshContext* ctx) {
   using Range = tbb::blocked_range<std::size_t>;
-  std::vector<TriCell*> cells;  // the list's cells holding a record, in list order
-  cells.reserve(count);
+  ListCells cells;  // the list's cells holding a record, in list order
   std::size_t null_cells = 0;
-  for (TriCell* c = *list; c; c = c->next) {
-    if (c->tri)
-      cells.push_back(c);
-    else
-      ++null_cells;
-  }
+  cells.walk(*list, null_cells);
   const std::size_t n = cells.size();
   if (n >= UINT32_MAX - 1) return -1;
   // Filled on all cores below, not zeroed first.
-  UnfilledVector<TriRecord*> recs(n);
+  Records recs;
+  {
+    // A run of records downwards from the first cell's needs no list.
+    const auto top = reinterpret_cast<std::uintptr_t>(n ? cells[0]->tri : nullptr);
+    const bool run = n > 0 && tbb::parallel_reduce(
+        Range(0, n, 1 << 14), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i)
+            ok = reinterpret_cast<std::uintptr_t>(cells[i]->tri) == top - i * sizeof(TriRecord);
+          return ok;
+        },
+        [](bool x, bool y) { return x && y; });
+    if (run)
+      recs.top = cells[0]->tri;
+    else
+      recs.list.resize(n);
+  }
   // counted: the insertion adds to tri_count (it is not refused at a leaf).
   // placed: it reaches a leaf.
   UnfilledVector<uint8_t> counted(n), placed(n);
@@ -573,33 +678,51 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   std::atomic<bool> all_fresh{true};
   // The blocks' steps of the ids (see assign_ids_in_order).
   std::vector<IdStep> id_steps((n + kIdBlock - 1) / kIdBlock);
+  // While every record has a triangle without id, the ids are simply the
+  // next ones in list order: given on the way, each block's from its start
+  // up to the first record that has an id or no triangle, and taken back
+  // unless all were given and the tree is built.
+  const bool may_number =
+      ctx->last_id >= 0 && n <= static_cast<std::size_t>(INT32_MAX - ctx->last_id);
+  Numbered numbered(recs, id_steps.size());
   tbb::parallel_for(Range(0, id_steps.size(), 1), [&](const Range& r) {
     bool fresh = true;
     for (std::size_t q = r.begin(); q != r.end(); ++q) {
       IdStep& step = id_steps[q];
       const std::size_t end = std::min(n, (q + 1) * kIdBlock);
+      bool numbering = may_number;
+      numbered.upto[q] = q * kIdBlock;
       for (std::size_t i = q * kIdBlock; i < end; ++i) {
         TriRecord* rec = cells[i]->tri;
-        recs[i] = rec;
-        if (clear_stamps) rec->stamp = 0;
+        if (!recs.top) recs.list[i] = rec;
+        if (clear_stamps && rec->stamp != 0) rec->stamp = 0;
         const bool reaches = overlaps(root->box, rec->box);
         const bool refused = reaches && refuse && trirec_is_point_sized(root, rec) != 0;
         counted[i] = !refused;
         placed[i] = reaches && !refused;
-        fresh = fresh && rec->topo && rec->topo->id == 0;
+        const bool no_id = rec->topo && rec->topo->id == 0;
+        fresh = fresh && no_id;
         id_step_add(step, rec->topo, static_cast<int64_t>(step.counted));
         step.counted += counted[i];
+        if (numbering && no_id) {
+          rec->topo->id = ctx->last_id + 1 + static_cast<int32_t>(i);
+        } else if (numbering) {
+          numbering = false;
+          numbered.upto[q] = i;
+        }
       }
+      if (numbering) numbered.upto[q] = end;
     }
     if (!fresh) all_fresh.store(false, std::memory_order_relaxed);
   });
+  if (!all_fresh.load() || !may_number) numbered.take_back();
   // In order while the depth limit may still grow, for a start of the list;
   // the rest apart, the depth and bucket fixed. When a leaf apart passes the
   // depth threshold, the depth grows at the next record: the part apart is
   // taken back (the tree as it was before it) and replayed in order up to
   // that record, and the rest goes apart again.
   Replay replay;
-  replay.recs = recs.data();
+  replay.records = &recs;
   replay.bucket = ctx->bucket_size;
   replay.depth_limit = ctx->depth_limit;
   replay.deepen_threshold = ctx->deepen_threshold;
@@ -688,8 +811,10 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
     tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
       for (std::size_t li = r.begin(); li != r.end(); ++li) {
         const auto leaf = static_cast<uint32_t>(li);
-        for (uint32_t k : leaves[li]->items) {
-          std::atomic_ref<uint32_t> f(first_leaf[k]);
+        const std::vector<uint32_t>& items = leaves[li]->items;
+        for (std::size_t j = 0; j < items.size(); ++j) {
+          if (j + kAhead < items.size()) __builtin_prefetch(&first_leaf[items[j + kAhead]], 1);
+          std::atomic_ref<uint32_t> f(first_leaf[items[j]]);
           uint32_t seen = f.load(std::memory_order_relaxed);
           while (leaf < seen && !f.compare_exchange_weak(seen, leaf, std::memory_order_relaxed)) {
           }
@@ -700,7 +825,11 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
     for (std::size_t li = r.begin(); li != r.end(); ++li) {
       std::size_t fresh = 0;
-      for (uint32_t k : leaves[li]->items) fresh += !consume || first_leaf[k] != li;
+      const std::vector<uint32_t>& items = leaves[li]->items;
+      for (std::size_t j = 0; j < items.size(); ++j) {
+        if (consume && j + kAhead < items.size()) __builtin_prefetch(&first_leaf[items[j + kAhead]]);
+        fresh += !consume || first_leaf[items[j]] != li;
+      }
       fresh_at[li + 1] = fresh;
     }
   });
@@ -724,16 +853,12 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   }
 
   // Ids as the insertions assign them, tri_count counting up on the way.
-  if (all_fresh.load() && ctx->last_id >= 0 && n <= static_cast<std::size_t>(INT32_MAX - ctx->last_id)) {
+  if (all_fresh.load() && may_number) {
     // tri_count never passes last_id here: no record is skipped.
-    const int32_t base = ctx->last_id;
-    tbb::parallel_for(Range(0, n, 1 << 14), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i)
-        recs[i]->topo->id = base + 1 + static_cast<int32_t>(i);
-    });
-    ctx->last_id = base + static_cast<int32_t>(n);
+    numbered.keep();
+    ctx->last_id += static_cast<int32_t>(n);
     ctx->tri_count = static_cast<uint32_t>(std::count(counted.begin(), counted.end(), 1));
-  } else if (!assign_ids_in_order(recs.data(), counted, n, id_steps, ctx)) {
+  } else if (!assign_ids_in_order(recs, counted, n, id_steps, ctx)) {
     // Ids past INT32_MAX: as the insertions give them.
     uint32_t tri_count = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -819,7 +944,15 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
         TreeNode* t = leaf_nodes[li];
         TriCell* fresh = cell_block ? cell_block + fresh_at[li] : nullptr;
         TriCell* head = nullptr;
-        for (uint32_t k : items) {
+        for (std::size_t j = 0; j < items.size(); ++j) {
+          if (j + kAhead < items.size()) {
+            const uint32_t a = items[j + kAhead];
+            if (consume && first_leaf[a] == li)
+              __builtin_prefetch(cells[a], 1);
+            else
+              __builtin_prefetch(recs[a], 1);
+          }
+          const uint32_t k = items[j];
           TriCell* c;
           if (consume && first_leaf[k] == li) {
             c = cells[k];
@@ -842,7 +975,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
 
 }  // namespace
 
-int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
+int tree_build_parallel(TriCell** list, uint32_t /*count*/, bool consume, bool clear_stamps,
                         MeshContext* ctx) {
   if (!ctx->tree || ctx->tree->left || ctx->tree->tris || ctx->dims != 3 || ctx->tree_param_cb)
     return -1;
@@ -851,7 +984,7 @@ int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear
   for (TriCell* c = *list; c && n < g_parallel_from; c = c->next) n += c->tri != nullptr;
   if (n < g_parallel_from) return -1;
   try {
-    return build(list, count, consume, clear_stamps, ctx);
+    return build(list, consume, clear_stamps, ctx);
   } catch (const std::bad_alloc&) {
     return -1;
   }

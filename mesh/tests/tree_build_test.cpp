@@ -295,3 +295,70 @@ TEST(TreeBuild, IdsGivenAndNewAreTheInsertionsIds) {
   fs::remove(p);
   expect_pools_empty();
 }
+
+// Lists whose records are not the read's run (the cells are), and lists of
+// fresh triangles but for the last: the tree and every id are the one by
+// one build's.
+TEST(TreeBuild, RecordsOutOfPlaceAndALateIdGiveTheOneByOneTree) {
+  const fs::path p = write_strip_with_points("rv_tree_places.stl", 70000);
+  const Prepare kinds[] = {
+      [](TriCell* list, MeshContext*) {  // records swapped in pairs of cells
+        for (TriCell* c = list; c && c->next; c = c->next->next) std::swap(c->tri, c->next->tri);
+      },
+      [](TriCell* list, MeshContext*) {  // only the last triangle has an id
+        TriCell* last = list;
+        while (last->next) last = last->next;
+        last->tri->topo->id = 5;
+      },
+  };
+  for (const Prepare& prepare : kinds) {
+    for (bool consume : {false, true}) {
+      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8, nullptr, prepare);
+      ASSERT_FALSE(one_by_one.empty());
+      EXPECT_TRUE(build(p, 0, consume, 8, nullptr, prepare) == one_by_one) << consume;
+      EXPECT_TRUE(build(p, 0, consume, 1, nullptr, prepare) == one_by_one) << consume;
+    }
+  }
+  fs::remove(p);
+  expect_pools_empty();
+}
+
+// Out of memory at the end of the build: nothing has changed, no triangle
+// keeps an id.
+TEST(TreeBuild, NoMemoryLeavesTheListAndItsIds) {
+  const fs::path p = write_strip_with_points("rv_tree_nomem.stl", 70000);
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  tree_parallel_build_from(0);
+  MeshContext* ctx = mesh_context_new();
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  ASSERT_TRUE(ctx && f);
+  StlStream* s = stl_reader(f);
+  TriCell* list = nullptr;
+  float box[6];
+  int err = 0, count = 0;
+  ASSERT_NE(trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx), 0);
+  stl_stream_close(s);
+  std::fclose(f);
+  set_size_tolerance(std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}));
+  ctx->tree = tree_create(box, 0, 0, static_cast<uint32_t>(count), ctx);
+  ASSERT_NE(ctx->tree, nullptr);
+  const int32_t last_id = ctx->last_id;
+  mesh_alloc_fail_after(0);
+  EXPECT_EQ(tree_build_parallel(&list, static_cast<uint32_t>(count), true, true, ctx), -1);
+  mesh_alloc_fail_after(-1);
+  EXPECT_EQ(ctx->last_id, last_id);
+  EXPECT_EQ(ctx->tree->tris, nullptr);
+  EXPECT_EQ(ctx->tree->left, nullptr);
+  int listed = 0, with_id = 0;
+  for (const TriCell* c = list; c; c = c->next, ++listed) with_id += c->tri->topo->id != 0;
+  EXPECT_EQ(listed, count);
+  EXPECT_EQ(with_id, 0);
+  trilist_free(&list, ctx);
+  mesh_context_free(ctx);
+  tree_build_state_reset();
+  mesh_kernel_state_reset();
+  tolerance_state_reset();
+  fs::remove(p);
+  expect_pools_empty();
+}
