@@ -611,15 +611,22 @@ struct Numbered {
 // as its head alone.
 class ListCells {
  public:
-  void walk(TriCell* head, std::size_t& null_cells) {
+  // count: the records as the caller knows them.
+  void walk(TriCell* head, std::size_t count, std::size_t& null_cells) {
+    if (head && count >= kCheckRun && run_on_all_cores(head, count)) return;
     const auto top = reinterpret_cast<std::uintptr_t>(head);
+    const auto rec_top = reinterpret_cast<std::uintptr_t>(head ? head->tri : nullptr);
     std::size_t i = 0;
+    bool recs_run = true;
     TriCell* c = head;
-    for (; c && c->tri && reinterpret_cast<std::uintptr_t>(c) == top - i * sizeof(TriCell); c = c->next)
+    for (; c && c->tri && reinterpret_cast<std::uintptr_t>(c) == top - i * sizeof(TriCell); c = c->next) {
+      recs_run = recs_run && reinterpret_cast<std::uintptr_t>(c->tri) == rec_top - i * sizeof(TriRecord);
       ++i;
+    }
     if (!c) {
       top_ = head;
       n_ = i;
+      if (recs_run && i > 0) rec_top_ = head->tri;
       return;
     }
     list_.reserve(i + 1024);
@@ -632,10 +639,66 @@ class ListCells {
     n_ = list_.size();
   }
   std::size_t size() const { return n_; }
+  static constexpr std::size_t kCheckRun = 1 << 16;
+  // The records too are a run downwards from the first cell's: that record.
+  TriRecord* record_run() const { return rec_top_; }
+  bool is_run() const { return top_ != nullptr; }
   TriCell* operator[](std::size_t i) const { return top_ ? top_ - i : list_[i]; }
 
  private:
+  // Whether the list is the run of count cells downwards from head, holding
+  // records (checked on all cores where the cells lie in one chunk of the
+  // pool, so that every cell read is the pool's).
+  bool run_on_all_cores(TriCell* head, std::size_t count) {
+    const MeshPoolSlots slots = mesh_pool_slots(POOL_CELL);
+    if (slots.slot != sizeof(TriCell) || slots.base.empty()) return false;
+    const auto p = reinterpret_cast<std::uintptr_t>(head);
+    const auto it = std::upper_bound(slots.base.begin(), slots.base.end(), p);
+    if (it == slots.base.begin()) return false;
+    const auto c = static_cast<std::size_t>(it - slots.base.begin()) - 1;
+    const std::size_t slots_in =
+        (c + 1 < slots.first.size() ? slots.first[c + 1] : slots.total) - slots.first[c];
+    const std::uintptr_t base = slots.base[c];
+    if ((p - base) % sizeof(TriCell) != 0 || (p - base) / sizeof(TriCell) >= slots_in ||
+        (p - base) / sizeof(TriCell) + 1 < count)
+      return false;
+    using Range = tbb::blocked_range<std::size_t>;
+    const auto rec_top = reinterpret_cast<std::uintptr_t>(head->tri);
+    struct Seen {
+      bool cells = true, recs = true;
+    };
+    const Seen seen = tbb::parallel_reduce(
+        Range(0, count, 1 << 14), Seen{},
+        [&](const Range& r, Seen s) {
+          if (s.cells) check_run(head, r.begin(), r.end(), count, rec_top, s.cells, s.recs);
+          return s;
+        },
+        [](Seen a, Seen b) { return Seen{a.cells && b.cells, a.recs && b.recs}; });
+    if (!seen.cells) return false;
+    top_ = head;
+    n_ = count;
+    if (seen.recs) rec_top_ = head->tri;
+    return true;
+  }
+  // Cells [from, to) of the supposed run from top: each holds a record and
+  // links to the one below (the last of count to none). The cells are the
+  // pool's but may be free ones.
+  __attribute__((no_sanitize("address"))) static void check_run(
+      const TriCell* top, std::size_t from, std::size_t to, std::size_t count,
+      std::uintptr_t rec_top, bool& cells, bool& recs) {
+    for (std::size_t i = from; i < to; ++i) {
+      const TriCell* c = top - i;
+      const TriCell* below = i + 1 < count ? top - (i + 1) : nullptr;
+      if (!c->tri || c->next != below) {
+        cells = false;
+        return;
+      }
+      recs = recs && reinterpret_cast<std::uintptr_t>(c->tri) == rec_top - i * sizeof(TriRecord);
+    }
+  }
+
   TriCell* top_ = nullptr;  // a run: cell i is top_ - i
+  TriRecord* rec_top_ = nullptr;
   std::size_t n_ = 0;
   std::vector<TriCell*> list_;
 };
@@ -643,11 +706,11 @@ class ListCells {
 // Frees a chain of cells in order.
 void free_chain(TriCell* c, MeshContext* ctx) { trilist_free(&c, ctx); }
 
-int build(TriCell** list, bool consume, bool clear_stamps, MeshContext* ctx) {
+int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, MeshContext* ctx) {
   using Range = tbb::blocked_range<std::size_t>;
   ListCells cells;  // the list's cells holding a record, in list order
   std::size_t null_cells = 0;
-  cells.walk(*list, null_cells);
+  cells.walk(*list, count, null_cells);
   const std::size_t n = cells.size();
   if (n >= UINT32_MAX - 1) return -1;
   // Filled on all cores below, not zeroed first.
@@ -655,14 +718,14 @@ int build(TriCell** list, bool consume, bool clear_stamps, MeshContext* ctx) {
   {
     // A run of records downwards from the first cell's needs no list.
     const auto top = reinterpret_cast<std::uintptr_t>(n ? cells[0]->tri : nullptr);
-    const bool run = n > 0 && tbb::parallel_reduce(
+    const bool run = cells.record_run() || (n > 0 && !cells.is_run() && tbb::parallel_reduce(
         Range(0, n, 1 << 14), true,
         [&](const Range& r, bool ok) {
           for (std::size_t i = r.begin(); ok && i != r.end(); ++i)
             ok = reinterpret_cast<std::uintptr_t>(cells[i]->tri) == top - i * sizeof(TriRecord);
           return ok;
         },
-        [](bool x, bool y) { return x && y; });
+        [](bool x, bool y) { return x && y; }));
     if (run)
       recs.top = cells[0]->tri;
     else
@@ -975,7 +1038,7 @@ int build(TriCell** list, bool consume, bool clear_stamps, MeshContext* ctx) {
 
 }  // namespace
 
-int tree_build_parallel(TriCell** list, uint32_t /*count*/, bool consume, bool clear_stamps,
+int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
                         MeshContext* ctx) {
   if (!ctx->tree || ctx->tree->left || ctx->tree->tris || ctx->dims != 3 || ctx->tree_param_cb)
     return -1;
@@ -984,7 +1047,7 @@ int tree_build_parallel(TriCell** list, uint32_t /*count*/, bool consume, bool c
   for (TriCell* c = *list; c && n < g_parallel_from; c = c->next) n += c->tri != nullptr;
   if (n < g_parallel_from) return -1;
   try {
-    return build(list, consume, clear_stamps, ctx);
+    return build(list, count, consume, clear_stamps, ctx);
   } catch (const std::bad_alloc&) {
     return -1;
   }
