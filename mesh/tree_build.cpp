@@ -351,16 +351,18 @@ struct Replay {
     const float mid = n.mid;
     constexpr std::size_t kBlock = 1 << 14;
     if (len < 4 * kBlock) {
-      rs.reserve(len);
-      std::size_t w = 0;
+      rs.resize(len);
+      std::size_t w = 0, v = 0;
       for (std::size_t j = from; j < stream.size(); ++j) {
         const uint32_t k = stream[j];
         const unsigned s = sides(rec(k)->box, axis, mid);
         stream[w] = k;
         w += s & 1;
-        if (s & 2) rs.push_back(k);
+        rs[v] = k;
+        v += s >> 1;
       }
       stream.resize(w);
+      rs.resize(v);
       ls = std::move(stream);
       return;
     }
@@ -756,7 +758,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
       bool numbering = may_number;
       numbered.upto[q] = q * kIdBlock;
       for (std::size_t i = q * kIdBlock; i < end; ++i) {
-        TriRecord* rec = cells[i]->tri;
+        TriRecord* rec = recs.top ? recs[i] : cells[i]->tri;
         if (!recs.top) recs.list[i] = rec;
         if (clear_stamps && rec->stamp != 0) rec->stamp = 0;
         const bool reaches = overlaps(root->box, rec->box);
@@ -869,7 +871,10 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   std::vector<std::size_t> fresh_at(leaf_count + 1, 0);  // new cells of each leaf
   std::vector<uint32_t> first_leaf;
   if (consume) {
-    // Each record's cell goes to the first leaf holding it.
+    // Each record's cell goes to the first leaf holding it: every leaf
+    // lowers the record's mark to itself where it sees a later one (two
+    // leaves may race, leaving either), then the leaves before the mark found
+    // on a second pass lower it in turn.
     first_leaf.assign(n, UINT32_MAX);
     tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
       for (std::size_t li = r.begin(); li != r.end(); ++li) {
@@ -878,24 +883,45 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
         for (std::size_t j = 0; j < items.size(); ++j) {
           if (j + kAhead < items.size()) __builtin_prefetch(&first_leaf[items[j + kAhead]], 1);
           std::atomic_ref<uint32_t> f(first_leaf[items[j]]);
-          uint32_t seen = f.load(std::memory_order_relaxed);
-          while (leaf < seen && !f.compare_exchange_weak(seen, leaf, std::memory_order_relaxed)) {
-          }
+          if (leaf < f.load(std::memory_order_relaxed)) f.store(leaf, std::memory_order_relaxed);
         }
       }
     });
   }
-  tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
-    for (std::size_t li = r.begin(); li != r.end(); ++li) {
-      std::size_t fresh = 0;
-      const std::vector<uint32_t>& items = leaves[li]->items;
-      for (std::size_t j = 0; j < items.size(); ++j) {
-        if (consume && j + kAhead < items.size()) __builtin_prefetch(&first_leaf[items[j + kAhead]]);
-        fresh += !consume || first_leaf[items[j]] != li;
+  // New cells of each leaf; a leaf before a record's mark is put aside.
+  using Lower = std::vector<std::pair<uint32_t, uint32_t>>;
+  tbb::combinable<Lower> lower;
+  auto count_fresh = [&](bool note) {
+    tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
+      for (std::size_t li = r.begin(); li != r.end(); ++li) {
+        std::size_t fresh = 0;
+        const auto leaf = static_cast<uint32_t>(li);
+        const std::vector<uint32_t>& items = leaves[li]->items;
+        for (std::size_t j = 0; j < items.size(); ++j) {
+          if (consume && j + kAhead < items.size())
+            __builtin_prefetch(&first_leaf[items[j + kAhead]]);
+          if (!consume) {
+            ++fresh;
+            continue;
+          }
+          const uint32_t mark = first_leaf[items[j]];
+          fresh += mark != leaf;
+          if (note && leaf < mark) lower.local().emplace_back(items[j], leaf);
+        }
+        fresh_at[li + 1] = fresh;
       }
-      fresh_at[li + 1] = fresh;
+    });
+  };
+  count_fresh(true);
+  bool lowered = false;
+  lower.combine_each([&](const Lower& v) {
+    for (const auto& [k, leaf] : v) {
+      first_leaf[k] = std::min(first_leaf[k], leaf);
+      lowered = true;
     }
   });
+  lower.clear();
+  if (lowered) count_fresh(false);
   for (std::size_t li = 0; li < leaf_count; ++li) fresh_at[li + 1] += fresh_at[li];
   const std::size_t fresh_total = fresh_at.back();
   std::vector<TreeNode*> made(nodes.size());

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -121,12 +122,34 @@ std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, in
     EXPECT_TRUE(read) << p;
     set_size_tolerance(std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}));
     if (prepare) prepare(list, ctx);
+    // With consume: each record's cell, to be found in the first leaf
+    // holding the record.
+    std::unordered_map<const TriRecord*, const TriCell*> own;
+    if (consume)
+      for (const TriCell* c = list; c; c = c->next)
+        if (c->tri) own.emplace(c->tri, c);
     const bool built =
         read && (consume ? mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err,
                                                     ctx) != 0
                          : mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0);
     EXPECT_TRUE(built) << p;
     if (built) words = tree_words(ctx);
+    if (built && consume) {
+      // Per leaf cell, leaves in walk order: whether it is its record's own.
+      std::vector<const TreeNode*> stack{ctx->tree};
+      while (!stack.empty()) {
+        const TreeNode* n = stack.back();
+        stack.pop_back();
+        for (const TriCell* c = n->tris; c; c = c->next) {
+          const auto it = own.find(c->tri);
+          words.push_back(it != own.end() && it->second == c);
+        }
+        if (n->left) {
+          stack.push_back(n->right);
+          stack.push_back(n->left);
+        }
+      }
+    }
     if (built && !consume)
       for (const TriCell* c = list; c; c = c->next)
         if (c->tri && c->tri->topo) words.push_back(c->tri->topo->id);
