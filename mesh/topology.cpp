@@ -1797,11 +1797,15 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
       return 0;
     }
     int welded = 0;
+    // Whether a triangle has two corner slots on one vertex, when the apart
+    // check tells.
+    bool degenerate = false, degenerate_known = false;
     if (!exact) {
       welded = vertices_weld_tol_tris(tris.data(), tris.size(), tol);
     } else {
-      const int apart = vertices_shared_apart(tris.data(), tris.size());
+      const int apart = vertices_shared_apart(tris.data(), tris.size(), &degenerate);
       if (apart > 0) {
+        degenerate_known = true;
         // Nothing moves; the stop polls of the corners are made all the same.
         welded = topo_poll_stop_n(3 * tris.size()) == 3 * tris.size() ? 1 : 0;
       } else if (apart == 0) {
@@ -1825,7 +1829,7 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
     }
     // Every triangle with three corners of its own: the removal's walk would
     // only stamp the records again.
-    if (cornerless == 0 && !any_degenerate(tris)) return 1;
+    if (cornerless == 0 && !(degenerate_known ? degenerate : any_degenerate(tris))) return 1;
     return topo_remove_degenerate(root, rs, err, ctx);
   }
   if (!collect_installed(root, filter_all, rs, &list, &count, ctx)) {

@@ -928,35 +928,149 @@ void release_taken(TopoTriangle* const* tris, std::size_t n, const TakenVertices
   });
 }
 
-// shared_vertex_groups' answer without the groups, in fewer passes: each
-// vertex is taken once, by whichever of its corners claims its scratch mark
-// first (cleared again after), and the taken vertices' points are grouped in
-// any order: whether two of them share a point does not depend on it.
-int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n) {
+// shared_vertex_groups' answer without the groups, in one pass over the
+// triangles on all cores: each vertex met (its scratch mark cleared) goes into
+// one table by point, which tells whether two vertices have one point; a small
+// table per task skips the vertices it met lately. A table word holds a
+// corner of the vertex (3 i + c + 1) under the top bits of its point's hash,
+// so that only a word of the same bits needs a look at its vertex. The answer
+// does not depend on the order the vertices arrive in. *degenerate: whether a
+// triangle has two corner slots on one vertex. -2: more vertices than the
+// table was given room for.
+int vertices_apart_pass(TopoTriangle* const* tris, std::size_t n, std::size_t cap,
+                        std::size_t room, bool* degenerate) {
+  ScratchScope scope;
+  auto* table = scope.alloc<uint32_t>(cap);
+  if (!table) return -1;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
+    std::memset(static_cast<void*>(table + r.begin()), 0, (r.end() - r.begin()) * sizeof(uint32_t));
+  });
+  constexpr int kNearBits = 12;
+  constexpr std::size_t kFlush = 64;  // vertices added before the count is told
+  constexpr std::size_t kAhead = 8;   // vertices whose table words are fetched ahead
+  constexpr std::size_t kFetch = 8;   // triangles whose vertices are fetched ahead
+  const int bits = std::bit_width(3 * n);  // of the corner numbers
+  const uint32_t corner_mask = static_cast<uint32_t>((uint64_t{1} << bits) - 1);
+  const std::size_t mask = cap - 1;
+  auto corner_vertex = [&](uint32_t word) {
+    const uint32_t k = (word & corner_mask) - 1;
+    return tris[k / 3]->v[k % 3];
+  };
+  std::atomic<std::size_t> entries{0};
+  std::atomic<bool> together{false}, full{false}, degen{false};
+  tbb::enumerable_thread_specific<std::vector<MeshVertex*>> nears;
+  tbb::parallel_for(Range(0, n, kTakeGrain), [&](const Range& r) {
+    std::vector<MeshVertex*>& near = nears.local();
+    near.assign(std::size_t{1} << kNearBits, nullptr);
+    std::size_t added = 0;
+    bool two = false;
+    // Other tasks found two vertices at one point or filled the table.
+    bool skip = together.load(std::memory_order_relaxed) || full.load(std::memory_order_relaxed);
+    struct Pending {
+      MeshVertex* v;
+      std::size_t h;
+      uint32_t word;
+    } ring[kAhead];
+    std::size_t pending = 0;
+    // The vertex in the table from slot h on, or another vertex at its point.
+    auto add = [&](const Pending& q) {
+      std::size_t h = q.h;
+      for (std::size_t probes = 0; probes < cap; ++probes, h = (h + 1) & mask) {
+        std::atomic_ref<uint32_t> slot(table[h]);
+        uint32_t held = slot.load(std::memory_order_relaxed);
+        if (held == 0) {
+          if (slot.compare_exchange_strong(held, q.word, std::memory_order_relaxed)) {
+            if (++added == kFlush) {
+              if (entries.fetch_add(added, std::memory_order_relaxed) + added > room)
+                full.store(true, std::memory_order_relaxed);
+              added = 0;
+              skip = full.load(std::memory_order_relaxed) || together.load(std::memory_order_relaxed);
+            }
+            return;
+          }
+        }
+        if ((held ^ q.word) > corner_mask) continue;
+        const MeshVertex* other = corner_vertex(held);
+        if (other == q.v) return;
+        const float* p = vertex_point(q.v);
+        const float* o = vertex_point(other);
+        if (float_sort_key(p[0]) == float_sort_key(o[0]) && float_sort_key(p[1]) == float_sort_key(o[1]) &&
+            float_sort_key(p[2]) == float_sort_key(o[2])) {
+          two = true;
+          return;
+        }
+      }
+      full.store(true, std::memory_order_relaxed);
+      skip = true;
+    };
+    // Corner k's vertex v joins the ring; the one it pushes out goes in.
+    auto queue = [&](MeshVertex* v, std::size_t k) {
+      const float* p = vertex_point(v);
+      if (has_nan(p)) return;
+      const uint32_t key[3] = {float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])};
+      const uint64_t hash = point_hash(key);
+      const std::size_t h = hash & mask;
+      __builtin_prefetch(&table[h]);
+      Pending& q = ring[pending++ % kAhead];
+      if (pending > kAhead && !skip && !two) add(q);
+      const uint32_t tag = bits < 32 ? static_cast<uint32_t>(hash >> (32 + bits)) << bits : 0;
+      q = Pending{v, h, tag | static_cast<uint32_t>(k + 1)};
+    };
+    bool any_degen = false;
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      if (i + 2 * kFetch < r.end()) __builtin_prefetch(tris[i + 2 * kFetch]);
+      if (i + kFetch < r.end()) {
+        const TopoTriangle* t = tris[i + kFetch];
+        __builtin_prefetch(t->v[0]);
+        __builtin_prefetch(t->v[1]);
+        __builtin_prefetch(t->v[2]);
+      }
+      MeshVertex* const* v = tris[i]->v;
+      any_degen = any_degen || v[0] == v[1] || v[1] == v[2] || v[0] == v[2];
+      for (std::size_t c = 0; c < 3; ++c) {
+        MeshVertex* w = v[c];
+        const auto bits_of = reinterpret_cast<std::uintptr_t>(w);
+        MeshVertex*& seen = near[static_cast<std::size_t>((bits_of * 0x9E3779B97F4A7C15ull) >> (64 - kNearBits))];
+        if (seen == w) continue;
+        seen = w;
+        std::atomic_ref<int32_t> mark(w->mark);
+        if (mark.load(std::memory_order_relaxed) != 0) mark.store(0, std::memory_order_relaxed);
+        if (!skip && !two) queue(w, 3 * i + c);
+      }
+    }
+    for (std::size_t k = pending > kAhead ? pending - kAhead : 0; k < pending && !skip && !two; ++k)
+      add(ring[k % kAhead]);
+    if (added) entries.fetch_add(added, std::memory_order_relaxed);
+    if (two) together.store(true, std::memory_order_relaxed);
+    if (any_degen) degen.store(true, std::memory_order_relaxed);
+  });
+  if (together.load()) return 0;
+  if (full.load() || entries.load() > room) return -2;
+  if (degenerate) *degenerate = degen.load();
+  return 1;
+}
+
+int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate = nullptr) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
-  ScratchScope scope;
-  TakenVertices tv;
-  if (!take_vertices(tris, n, scope, &tv)) return -1;
-  const std::size_t u = tv.count;
-  float* xyz = 2 * u > m ? nullptr : scope.alloc<float>(3 * u);
-  uint32_t* vgroup = xyz ? scope.alloc<uint32_t>(u) : nullptr;
-  // The taken vertices' points, and their marks cleared.
-  release_taken(tris, n, tv, [&](std::size_t slot, const MeshVertex* v) {
-    if (xyz) std::memcpy(xyz + 3 * slot, vertex_point(v), 3 * sizeof(float));
-  });
-  if (2 * u > m) return 0;
-  if (!xyz || !vgroup) return -1;
-  std::size_t g = 0;
-  if (!point_groups(xyz, u, vgroup, &g)) return -1;
-  return g == u ? 1 : 0;
+  // A closed mesh has about half as many vertices as triangles: a table with
+  // room for a few more first, filled to at most three quarters; else room
+  // for the m / 2 vertices beyond which the corners are grouped instead.
+  std::size_t cap = 4096;
+  while (cap / 4 * 3 < n / 2 + n / 64) cap <<= 1;
+  int apart = vertices_apart_pass(tris, n, cap, cap / 4 * 3, degenerate);
+  if (apart != -2) return apart;
+  while (cap / 4 * 3 < m / 2) cap <<= 1;
+  apart = vertices_apart_pass(tris, n, cap, m / 2, degenerate);
+  return apart == -2 ? 0 : apart;
 }
 
 }  // namespace
 
-int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n) {
-  return shared_vertices_apart(tris, n);
+int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate) {
+  return shared_vertices_apart(tris, n, degenerate);
 }
 
 int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apart_checked) {

@@ -36,8 +36,10 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apar
 // Whether the exact weld has nothing to do because corners at one point
 // already share one vertex and no two vertices have one point: 1 yes, 0 no
 // (the weld must group the corners), -1 on exhausted memory. The answer does
-// not depend on the triangles' order.
-int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n);
+// not depend on the triangles' order. The vertices' scratch marks are left
+// cleared. On 1, *degenerate (when given) says whether a triangle has two
+// corner slots on one vertex.
+int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate = nullptr);
 // Three sweeps in x, y and z order welding corners within *tol on every axis.
 // 0 on exhausted memory or stop.
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);

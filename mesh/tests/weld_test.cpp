@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "core/shell.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
 #include "mesh/topology.h"
 
 namespace {
@@ -260,6 +264,109 @@ TEST_F(WeldTest, PointKeysSortInCoordinateOrder) {
   for (size_t i = 1; i < keys.size(); ++i) EXPECT_LE(xs[keys[i - 1].idx], xs[keys[i].idx]);
   // +0 and -0 have one key: ordered by the last word, -(+0) == -(-0), then kept in place.
   EXPECT_EQ(float_sort_key(0.0f), float_sort_key(-0.0f));
+}
+
+// Triangles on shared vertices: points[t[c]] is corner c of triangle t.
+struct SharedMesh {
+  std::vector<MeshVertex*> verts;
+  std::vector<TopoTriangle*> tris;
+
+  SharedMesh(const std::vector<std::array<float, 3>>& points, const std::vector<std::array<int, 3>>& corners) {
+    for (const auto& p : points) {
+      MeshVertex* v = nullptr;
+      if (!vertex_new_at(&v, p.data())) return;
+      v->mark = 7;
+      verts.push_back(v);
+    }
+    for (const auto& t : corners) {
+      TopoTriangle* tri = nullptr;
+      if (!toptri_alloc(&tri, nullptr)) return;
+      toptri_addref(tri);
+      tri->id = static_cast<int32_t>(tris.size()) + 1;
+      for (int c = 0; c < 3; ++c) tri->v[c] = vertex_addref(verts[static_cast<std::size_t>(t[c])]);
+      tris.push_back(tri);
+    }
+  }
+  ~SharedMesh() {
+    for (TopoTriangle* t : tris) toptri_release(t);
+  }
+};
+
+// A grid of k x k squares (two triangles each) on (k + 1)^2 vertices, or a
+// strip of triangles i, i + 1, i + 2 (about one vertex per triangle).
+void grid_mesh(int k, std::vector<std::array<float, 3>>& points, std::vector<std::array<int, 3>>& corners) {
+  for (int j = 0; j <= k; ++j)
+    for (int i = 0; i <= k; ++i) points.push_back({static_cast<float>(i), static_cast<float>(j), 1.0f});
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) {
+      const int a = j * (k + 1) + i, b = a + 1, c = a + k + 1, d = c + 1;
+      corners.push_back({a, b, d});
+      corners.push_back({a, d, c});
+    }
+}
+void strip_mesh(int n, std::vector<std::array<float, 3>>& points, std::vector<std::array<int, 3>>& corners) {
+  for (int i = 0; i < n + 2; ++i) points.push_back({static_cast<float>(i), static_cast<float>(i % 3), 1.0f});
+  for (int i = 0; i < n; ++i) corners.push_back({i, i + 1, i + 2});
+}
+
+// The check answers whether no two vertices have one point (+0 and -0 alike,
+// a point with a NaN equal to none), the same on one thread and on eight,
+// tells degenerate triangles and leaves the marks cleared; on a grid of
+// several tasks' triangles and on a strip whose vertices outgrow the first
+// table.
+TEST(WeldApart, SharedVerticesApartAnswersForAnyThreadCount) {
+  using Points = std::vector<std::array<float, 3>>;
+  using Corners = std::vector<std::array<int, 3>>;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    bool strip;
+    std::function<void(Points&, Corners&)> change;
+    int apart;
+    bool degenerate;
+  } cases[] = {
+      {"grid", false, [](Points&, Corners&) {}, 1, false},
+      {"far vertex on the first", false, [](Points& p, Corners&) { p.back() = p.front(); }, 0, false},
+      {"minus zero", false,
+       [](Points& p, Corners&) {
+         p[5] = {0.0f, 0.0f, 1.0f};
+         p[p.size() - 5] = {-0.0f, 0.0f, 1.0f};
+       },
+       0, false},
+      {"two NaN points", false,
+       [nan](Points& p, Corners&) {
+         p[3] = {nan, 0.0f, 1.0f};
+         p[p.size() - 3] = {nan, 0.0f, 1.0f};
+       },
+       1, false},
+      {"degenerate", false, [](Points&, Corners& c) { c[c.size() / 2][1] = c[c.size() / 2][0]; }, 1, true},
+      {"strip", true, [](Points&, Corners&) {}, 1, false},
+      {"strip with two at one point", true, [](Points& p, Corners&) { p[p.size() - 2] = p[1]; }, 0, false},
+  };
+  for (const Case& c : cases) {
+    for (int threads : {1, 8}) {
+      ThreadCap cap(threads);
+      Points points;
+      Corners corners;
+      if (c.strip)
+        strip_mesh(40000, points, corners);
+      else
+        grid_mesh(150, points, corners);  // 45000 triangles
+      c.change(points, corners);
+      {
+        SharedMesh mesh(points, corners);
+        ASSERT_EQ(mesh.tris.size(), corners.size());
+        bool degenerate = !c.degenerate;
+        EXPECT_EQ(vertices_shared_apart(mesh.tris.data(), mesh.tris.size(), &degenerate), c.apart)
+            << c.name << ", " << threads << " threads";
+        if (c.apart == 1) {
+          EXPECT_EQ(degenerate, c.degenerate) << c.name;
+        }
+        for (const MeshVertex* v : mesh.verts) ASSERT_EQ(v->mark, 0) << c.name;
+      }
+      expect_pools_empty();
+    }
+  }
 }
 
 }  // namespace
