@@ -1788,35 +1788,54 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
     std::vector<TopoTriangle*> tris;
     std::size_t cornerless = 0;
     const bool exact = !(tol && *tol > 0.0f);
-    // Whether the vertices stand apart already (when the exact weld has
-    // nothing to do) does not depend on the triangles' order.
-    bool ordered = true;
-    if (!(exact ? collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)
-                : collect_triangles(root, tris, ctx, &cornerless))) {
-      set_err(err);
-      return 0;
-    }
     int welded = 0;
     // Whether a triangle has two corner slots on one vertex, when the apart
     // check tells.
     bool degenerate = false, degenerate_known = false;
-    if (!exact) {
-      welded = vertices_weld_tol_tris(tris.data(), tris.size(), tol);
-    } else {
-      const int apart = vertices_shared_apart(tris.data(), tris.size(), &degenerate);
+    if (exact && ctx->tri_count >= g_parallel_match) {
+      // Whether the vertices stand apart already (when the exact weld has
+      // nothing to do), on the leaves: the records are stamped as the
+      // collection stamps them and the list is made only for a weld.
+      std::size_t n = 0;
+      const int apart =
+          tree_vertices_shared_apart(root, ++ctx->visit_stamp, ctx->tri_count, &degenerate, &n, &cornerless);
       if (apart > 0) {
         degenerate_known = true;
         // Nothing moves; the stop polls of the corners are made all the same.
-        welded = topo_poll_stop_n(3 * tris.size()) == 3 * tris.size() ? 1 : 0;
+        welded = topo_poll_stop_n(3 * n) == 3 * n ? 1 : 0;
       } else if (apart == 0) {
-        if (!ordered) {
-          tris.clear();
-          if (!collect_triangles(root, tris, ctx, &cornerless)) {
-            set_err(err);
-            return 0;
-          }
+        if (!collect_triangles(root, tris, ctx, &cornerless)) {
+          set_err(err);
+          return 0;
         }
         welded = vertices_weld_exact_tris(tris.data(), tris.size(), true);
+      }
+    } else {
+      // Whether the vertices stand apart already does not depend on the
+      // triangles' order.
+      bool ordered = true;
+      if (!(exact ? collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)
+                  : collect_triangles(root, tris, ctx, &cornerless))) {
+        set_err(err);
+        return 0;
+      }
+      if (!exact) {
+        welded = vertices_weld_tol_tris(tris.data(), tris.size(), tol);
+      } else {
+        const int apart = vertices_shared_apart(tris.data(), tris.size(), &degenerate);
+        if (apart > 0) {
+          degenerate_known = true;
+          welded = topo_poll_stop_n(3 * tris.size()) == 3 * tris.size() ? 1 : 0;
+        } else if (apart == 0) {
+          if (!ordered) {
+            tris.clear();
+            if (!collect_triangles(root, tris, ctx, &cornerless)) {
+              set_err(err);
+              return 0;
+            }
+          }
+          welded = vertices_weld_exact_tris(tris.data(), tris.size(), true);
+        }
       }
     }
     if (!welded) {

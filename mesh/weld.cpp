@@ -931,146 +931,280 @@ void release_taken(TopoTriangle* const* tris, std::size_t n, const TakenVertices
 // shared_vertex_groups' answer without the groups, in one pass over the
 // triangles on all cores: each vertex met (its scratch mark cleared) goes into
 // one table by point, which tells whether two vertices have one point; a small
-// table per task skips the vertices it met lately. A table word holds a
-// corner of the vertex (3 i + c + 1) under the top bits of its point's hash,
-// so that only a word of the same bits needs a look at its vertex. The answer
-// does not depend on the order the vertices arrive in. *degenerate: whether a
-// triangle has two corner slots on one vertex. -2: more vertices than the
-// table was given room for.
-int vertices_apart_pass(TopoTriangle* const* tris, std::size_t n, std::size_t cap,
-                        std::size_t room, bool* degenerate) {
-  ScratchScope scope;
-  auto* table = scope.alloc<uint32_t>(cap);
-  if (!table) return -1;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
-    std::memset(static_cast<void*>(table + r.begin()), 0, (r.end() - r.begin()) * sizeof(uint32_t));
-  });
-  constexpr int kNearBits = 12;
-  constexpr std::size_t kFlush = 64;  // vertices added before the count is told
-  constexpr std::size_t kAhead = 8;   // vertices whose table words are fetched ahead
-  constexpr std::size_t kFetch = 8;   // triangles whose vertices are fetched ahead
-  const int bits = std::bit_width(3 * n);  // of the corner numbers
-  const uint32_t corner_mask = static_cast<uint32_t>((uint64_t{1} << bits) - 1);
-  const std::size_t mask = cap - 1;
-  auto corner_vertex = [&](uint32_t word) {
-    const uint32_t k = (word & corner_mask) - 1;
-    return tris[k / 3]->v[k % 3];
-  };
-  std::atomic<std::size_t> entries{0};
-  std::atomic<bool> together{false}, full{false}, degen{false};
-  tbb::enumerable_thread_specific<std::vector<MeshVertex*>> nears;
-  tbb::parallel_for(Range(0, n, kTakeGrain), [&](const Range& r) {
-    std::vector<MeshVertex*>& near = nears.local();
-    near.assign(std::size_t{1} << kNearBits, nullptr);
-    std::size_t added = 0;
-    bool two = false;
-    // Other tasks found two vertices at one point or filled the table.
-    bool skip = together.load(std::memory_order_relaxed) || full.load(std::memory_order_relaxed);
-    struct Pending {
-      MeshVertex* v;
-      std::size_t h;
-      uint32_t word;
-    } ring[kAhead];
-    std::size_t pending = 0;
-    // The vertex in the table from slot h on, or another vertex at its point.
-    auto add = [&](const Pending& q) {
-      std::size_t h = q.h;
-      for (std::size_t probes = 0; probes < cap; ++probes, h = (h + 1) & mask) {
-        std::atomic_ref<uint32_t> slot(table[h]);
-        uint32_t held = slot.load(std::memory_order_relaxed);
-        if (held == 0) {
-          if (slot.compare_exchange_strong(held, q.word, std::memory_order_relaxed)) {
-            if (++added == kFlush) {
-              if (entries.fetch_add(added, std::memory_order_relaxed) + added > room)
-                full.store(true, std::memory_order_relaxed);
-              added = 0;
-              skip = full.load(std::memory_order_relaxed) || together.load(std::memory_order_relaxed);
-            }
-            return;
-          }
-        }
-        if ((held ^ q.word) > corner_mask) continue;
-        const MeshVertex* other = corner_vertex(held);
-        if (other == q.v) return;
-        const float* p = vertex_point(q.v);
-        const float* o = vertex_point(other);
-        if (float_sort_key(p[0]) == float_sort_key(o[0]) && float_sort_key(p[1]) == float_sort_key(o[1]) &&
-            float_sort_key(p[2]) == float_sort_key(o[2])) {
-          two = true;
-          return;
-        }
-      }
-      full.store(true, std::memory_order_relaxed);
-      skip = true;
-    };
-    // Corner k's vertex v joins the ring; the one it pushes out goes in.
-    auto queue = [&](MeshVertex* v, std::size_t k) {
-      const float* p = vertex_point(v);
-      if (has_nan(p)) return;
-      const uint32_t key[3] = {float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])};
-      const uint64_t hash = point_hash(key);
-      const std::size_t h = hash & mask;
-      __builtin_prefetch(&table[h]);
-      Pending& q = ring[pending++ % kAhead];
-      if (pending > kAhead && !skip && !two) add(q);
-      const uint32_t tag = bits < 32 ? static_cast<uint32_t>(hash >> (32 + bits)) << bits : 0;
-      q = Pending{v, h, tag | static_cast<uint32_t>(k + 1)};
-    };
-    bool any_degen = false;
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      if (i + 2 * kFetch < r.end()) __builtin_prefetch(tris[i + 2 * kFetch]);
-      if (i + kFetch < r.end()) {
-        const TopoTriangle* t = tris[i + kFetch];
-        __builtin_prefetch(t->v[0]);
-        __builtin_prefetch(t->v[1]);
-        __builtin_prefetch(t->v[2]);
-      }
-      MeshVertex* const* v = tris[i]->v;
-      any_degen = any_degen || v[0] == v[1] || v[1] == v[2] || v[0] == v[2];
-      for (std::size_t c = 0; c < 3; ++c) {
+// table per thread skips the vertices it met lately. A table word holds the
+// vertex's address (below 2^47) under bits of its point's hash, so that only a
+// word of the same bits needs a look at its vertex. The answer does not depend
+// on the order the vertices arrive in, nor on a triangle coming twice.
+constexpr int kAddressBits = 47;
+constexpr uint64_t kAddress = (uint64_t{1} << kAddressBits) - 1;
+
+class ApartTable {
+ public:
+  // Room for `room` vertices in a table of about room / 0.7 words.
+  bool init(ScratchScope& scope, std::size_t room) {
+    room_ = room;
+    cap_ = std::max<std::size_t>(1024, room / 7 * 10);
+    words_ = scope.alloc<uint64_t>(cap_);
+    if (!words_) return false;
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, cap_, std::size_t{1} << 16), [&](const Range& r) {
+      std::memset(static_cast<void*>(words_ + r.begin()), 0, (r.end() - r.begin()) * sizeof(uint64_t));
+    });
+    return true;
+  }
+  // 1 apart; 0 two vertices have one point; -2 more vertices than the room
+  // (or an address above 2^47).
+  int answer() const {
+    if (together_.load()) return 0;
+    return full_.load() || entries_.load() > room_ ? -2 : 1;
+  }
+  bool degenerate() const { return degenerate_.load(); }
+
+  // The work of one task; finish() ends it.
+  class Task {
+   public:
+    Task(ApartTable& t, std::vector<MeshVertex*>& near) : t_(t), near_(near) {
+      if (near_.empty()) near_.assign(kNear, nullptr);
+      skip_ = t_.together_.load(std::memory_order_relaxed) || t_.full_.load(std::memory_order_relaxed);
+    }
+    void triangle(MeshVertex* const* v) {
+      degenerate_ = degenerate_ || v[0] == v[1] || v[1] == v[2] || v[0] == v[2];
+      for (int c = 0; c < 3; ++c) {
         MeshVertex* w = v[c];
-        const auto bits_of = reinterpret_cast<std::uintptr_t>(w);
-        MeshVertex*& seen = near[static_cast<std::size_t>((bits_of * 0x9E3779B97F4A7C15ull) >> (64 - kNearBits))];
+        const auto bits = reinterpret_cast<uint64_t>(w);
+        MeshVertex*& seen = near_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kNearBits))];
         if (seen == w) continue;
         seen = w;
         std::atomic_ref<int32_t> mark(w->mark);
         if (mark.load(std::memory_order_relaxed) != 0) mark.store(0, std::memory_order_relaxed);
-        if (!skip && !two) queue(w, 3 * i + c);
+        if (!skip_) queue(w, bits);
       }
     }
-    for (std::size_t k = pending > kAhead ? pending - kAhead : 0; k < pending && !skip && !two; ++k)
-      add(ring[k % kAhead]);
-    if (added) entries.fetch_add(added, std::memory_order_relaxed);
-    if (two) together.store(true, std::memory_order_relaxed);
-    if (any_degen) degen.store(true, std::memory_order_relaxed);
-  });
-  if (together.load()) return 0;
-  if (full.load() || entries.load() > room) return -2;
-  if (degenerate) *degenerate = degen.load();
-  return 1;
+    void finish() {
+      for (std::size_t k = pending_ > kAhead ? pending_ - kAhead : 0; k < pending_ && !skip_; ++k)
+        add(ring_[k % kAhead]);
+      if (added_) t_.entries_.fetch_add(added_, std::memory_order_relaxed);
+      if (two_) t_.together_.store(true, std::memory_order_relaxed);
+      if (degenerate_) t_.degenerate_.store(true, std::memory_order_relaxed);
+    }
+
+   private:
+    static constexpr int kNearBits = 12;
+    static constexpr std::size_t kNear = std::size_t{1} << kNearBits;
+    static constexpr std::size_t kAhead = 8;  // vertices whose table words are fetched ahead
+    static constexpr std::size_t kFlush = 64;  // vertices added before the count is told
+    struct Pending {
+      uint64_t word;
+      std::size_t h;
+    };
+
+    // Vertex v joins the ring; the one it pushes out goes in.
+    void queue(MeshVertex* v, uint64_t bits) {
+      const float* p = vertex_point(v);
+      if (has_nan(p)) return;
+      if (bits > kAddress) {
+        t_.full_.store(true, std::memory_order_relaxed);
+        skip_ = true;
+        return;
+      }
+      const uint32_t key[3] = {float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])};
+      const uint64_t hash = point_hash(key);
+      const auto h = static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * t_.cap_) >> 64);
+      __builtin_prefetch(&t_.words_[h]);
+      Pending& q = ring_[pending_++ % kAhead];
+      if (pending_ > kAhead) add(q);
+      q = Pending{hash << kAddressBits | bits, h};
+    }
+    // The word in the table from slot h on, or another vertex at its point.
+    void add(const Pending& q) {
+      if (skip_) return;
+      std::size_t h = q.h;
+      for (std::size_t probes = 0; probes < t_.cap_; ++probes) {
+        std::atomic_ref<uint64_t> slot(t_.words_[h]);
+        uint64_t held = slot.load(std::memory_order_relaxed);
+        if (held == 0 && slot.compare_exchange_strong(held, q.word, std::memory_order_relaxed)) {
+          if (++added_ == kFlush) {
+            if (t_.entries_.fetch_add(added_, std::memory_order_relaxed) + added_ > t_.room_)
+              t_.full_.store(true, std::memory_order_relaxed);
+            added_ = 0;
+            skip_ = t_.full_.load(std::memory_order_relaxed) || t_.together_.load(std::memory_order_relaxed);
+          }
+          return;
+        }
+        if (held == q.word) return;
+        if ((held ^ q.word) <= kAddress) {
+          const float* p = vertex_point(reinterpret_cast<const MeshVertex*>(q.word & kAddress));
+          const float* o = vertex_point(reinterpret_cast<const MeshVertex*>(held & kAddress));
+          if (float_sort_key(p[0]) == float_sort_key(o[0]) && float_sort_key(p[1]) == float_sort_key(o[1]) &&
+              float_sort_key(p[2]) == float_sort_key(o[2])) {
+            two_ = skip_ = true;
+            return;
+          }
+        }
+        if (++h == t_.cap_) h = 0;
+      }
+      t_.full_.store(true, std::memory_order_relaxed);
+      skip_ = true;
+    }
+
+    ApartTable& t_;
+    std::vector<MeshVertex*>& near_;
+    Pending ring_[kAhead];
+    std::size_t pending_ = 0;
+    std::size_t added_ = 0;
+    bool skip_ = false;  // two vertices at one point found, or the table full
+    bool two_ = false;
+    bool degenerate_ = false;
+  };
+
+ private:
+  uint64_t* words_ = nullptr;
+  std::size_t cap_ = 0;
+  std::size_t room_ = 0;
+  std::atomic<std::size_t> entries_{0};
+  std::atomic<bool> together_{false}, full_{false}, degenerate_{false};
+};
+
+// A table with room for `room` vertices run over the triangles by
+// feed(table, nears): 1, 0, -2 as ApartTable::answer, -1 when memory runs
+// out.
+template <class Feed>
+int apart_pass(std::size_t room, bool first, bool* degenerate, Feed&& feed) {
+  ScratchScope scope;
+  ApartTable table;
+  if (!table.init(scope, room)) return -1;
+  tbb::enumerable_thread_specific<std::vector<MeshVertex*>> nears;
+  feed(table, nears, first);
+  const int answer = table.answer();
+  if (answer == 1 && degenerate) *degenerate = table.degenerate();
+  return answer;
+}
+
+// A closed mesh has about half as many vertices as triangles: a table with
+// room for a few more first; else room for the 3 n / 2 vertices beyond which
+// the corners are grouped instead. feed(table, nears, first): first is true
+// for the first pass only.
+template <class Feed>
+int apart_passes(std::size_t n, bool* degenerate, Feed&& feed) {
+  int apart = apart_pass(n / 2 + n / 64 + 64, true, degenerate, feed);
+  if (apart != -2) return apart;
+  apart = apart_pass(3 * n / 2, false, degenerate, feed);
+  return apart == -2 ? 0 : apart;
 }
 
 int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate = nullptr) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
-  // A closed mesh has about half as many vertices as triangles: a table with
-  // room for a few more first, filled to at most three quarters; else room
-  // for the m / 2 vertices beyond which the corners are grouped instead.
-  std::size_t cap = 4096;
-  while (cap / 4 * 3 < n / 2 + n / 64) cap <<= 1;
-  int apart = vertices_apart_pass(tris, n, cap, cap / 4 * 3, degenerate);
-  if (apart != -2) return apart;
-  while (cap / 4 * 3 < m / 2) cap <<= 1;
-  apart = vertices_apart_pass(tris, n, cap, m / 2, degenerate);
-  return apart == -2 ? 0 : apart;
+  return apart_passes(n, degenerate, [&](ApartTable& table, auto& nears, bool) {
+    constexpr std::size_t kFetch = 8;  // triangles whose vertices are fetched ahead
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, n, kTakeGrain), [&](const Range& r) {
+      ApartTable::Task task(table, nears.local());
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        if (i + 2 * kFetch < r.end()) __builtin_prefetch(tris[i + 2 * kFetch]);
+        if (i + kFetch < r.end()) {
+          const TopoTriangle* t = tris[i + kFetch];
+          __builtin_prefetch(t->v[0]);
+          __builtin_prefetch(t->v[1]);
+          __builtin_prefetch(t->v[2]);
+        }
+        task.triangle(tris[i]->v);
+      }
+      task.finish();
+    });
+  });
+}
+
+void gather_leaves(TreeNode* n, std::vector<TreeNode*>& leaves) {
+  if (n->left) {
+    gather_leaves(n->left, leaves);
+    gather_leaves(n->right, leaves);
+  } else {
+    leaves.push_back(n);
+  }
 }
 
 }  // namespace
 
 int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate) {
   return shared_vertices_apart(tris, n, degenerate);
+}
+
+int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bool* degenerate,
+                               std::size_t* triangles, std::size_t* cornerless) {
+  *triangles = *cornerless = 0;
+  if (!root) return 0;
+  std::vector<TreeNode*> leaves;
+  try {
+    gather_leaves(root, leaves);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  // Corners mostly of vertices of their own: the first triangles tell.
+  std::size_t sole = 0, looked = 0;
+  for (std::size_t i = 0; i < leaves.size() && looked < 3 * 1024; ++i)
+    for (const TriCell* c = leaves[i]->tris; c && looked < 3 * 1024; c = c->next) {
+      const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!has_corners(t)) continue;
+      for (const MeshVertex* v : t->v) sole += v->refs == 1;
+      looked += 3;
+    }
+  if (2 * sole > looked) return 0;
+  std::atomic<std::size_t> with{0}, without{0};
+  // Records stamped and counted as a collection stamps them, each at its
+  // first sight; a later pass runs over every cell.
+  auto feed = [&](ApartTable& table, auto& nears, bool first) {
+    constexpr std::size_t kBatch = 64;  // triangles of a leaf fetched ahead together
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& r) {
+      ApartTable::Task task(table, nears.local());
+      std::size_t have = 0, lack = 0;
+      TopoTriangle* batch[kBatch];
+      auto run = [&](std::size_t len) {
+        for (std::size_t j = 0; j < len; ++j) {
+          if (j + 4 < len) {
+            for (MeshVertex* v : batch[j + 4]->v) __builtin_prefetch(v);
+          }
+          task.triangle(batch[j]->v);
+        }
+      };
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        std::size_t len = 0;
+        for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+          TriRecord* rec = c->tri;
+          if (!rec) continue;
+          if (first) {
+            std::atomic_ref<uint32_t> st(rec->stamp);
+            uint32_t seen = st.load(std::memory_order_relaxed);
+            if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
+          }
+          TopoTriangle* t = rec->topo;
+          if (!has_corners(t)) {
+            ++lack;
+            continue;
+          }
+          ++have;
+          __builtin_prefetch(t->v[0]);
+          batch[len++] = t;
+          if (len == kBatch) {
+            run(len);
+            len = 0;
+          }
+        }
+        run(len);
+      }
+      task.finish();
+      if (first) {
+        with.fetch_add(have, std::memory_order_relaxed);
+        without.fetch_add(lack, std::memory_order_relaxed);
+      }
+    });
+  };
+  const int apart = apart_passes(n, degenerate, feed);
+  *triangles = with.load();
+  *cornerless = without.load();
+  return apart;
 }
 
 int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apart_checked) {

@@ -40,6 +40,13 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apar
 // cleared. On 1, *degenerate (when given) says whether a triangle has two
 // corner slots on one vertex.
 int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate = nullptr);
+// The same over the triangles of the tree's leaves without a list (n: about
+// how many there are): each record is taken at its first sight and stamped
+// with stamp, as a collection stamps them; *triangles counts those with three
+// corners, *cornerless the others (left out). The counts hold when the answer
+// is 1.
+int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bool* degenerate,
+                               std::size_t* triangles, std::size_t* cornerless);
 // Three sweeps in x, y and z order welding corners within *tol on every axis.
 // 0 on exhausted memory or stop.
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);

@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/mesh_context.h"
+#include "mesh/shells.h"
+#include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tests/thread_runs.h"
+#include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_build.h"
+#include "mesh/trilist_io.h"
 
 namespace {
 
@@ -365,6 +371,88 @@ TEST(WeldApart, SharedVerticesApartAnswersForAnyThreadCount) {
         for (const MeshVertex* v : mesh.verts) ASSERT_EQ(v->mark, 0) << c.name;
       }
       expect_pools_empty();
+    }
+  }
+}
+
+// On a model welded in the tree, the check over the
+// leaves answers as the check over the list of the tree's triangles, counts
+// them and stamps every record; two vertices at one point and a degenerate
+// triangle are told alike; on one thread and on eight.
+TEST(WeldApart, LeavesAnswerAsTheListOfTheirTriangles) {
+  const std::filesystem::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const std::filesystem::path model = dir / "openscad" / "GEB.stl";
+  enum Change { kNone, kTwoAtOnePoint, kDegenerate };
+  for (int threads : {1, 8}) {
+    for (Change change : {kNone, kTwoAtOnePoint, kDegenerate}) {
+      ThreadCap cap(threads);
+      mesh_kernel_state_reset();
+      tolerance_state_reset();
+      MeshContext* ctx = mesh_context_new();
+      ASSERT_NE(ctx, nullptr);
+      std::FILE* f = std::fopen(model.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      StlStream* s = stl_reader(f);
+      TriCell* list = nullptr;
+      float box[6];
+      int err = 0, count = 0;
+      ASSERT_EQ(trilist_read_stl(&list, box, INT32_MAX, &count, s, nullptr, &err, ctx), 1);
+      stl_stream_close(s);
+      std::fclose(f);
+      set_size_tolerance(std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}));
+      ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx), 1);
+      // The corners read apart come to share their vertices.
+      ASSERT_EQ(topo_prepare_vertices(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+      std::vector<TopoTriangle*> tris;
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        tris.push_back(t);
+        return true;
+      });
+      ASSERT_GT(tris.size(), 4096u);
+      if (change == kTwoAtOnePoint) {
+        MeshVertex* a = tris.front()->v[0];
+        const MeshVertex* b = tris.back()->v[1];
+        ASSERT_NE(a, b);
+        a->x = b->x;
+        a->y = b->y;
+        a->z = b->z;
+      } else if (change == kDegenerate) {
+        TopoTriangle* t = tris[tris.size() / 2];
+        MeshVertex* old = t->v[1];
+        t->v[1] = vertex_addref(t->v[0]);
+        vertex_release(old);
+      }
+      bool listed_degenerate = false;
+      const int listed = vertices_shared_apart(tris.data(), tris.size(), &listed_degenerate);
+      EXPECT_EQ(listed, change == kTwoAtOnePoint ? 0 : 1);
+      bool degenerate = false;
+      std::size_t n = 0, lacking = 0;
+      const uint32_t stamp = ++ctx->visit_stamp;
+      EXPECT_EQ(tree_vertices_shared_apart(ctx->tree, stamp, ctx->tri_count, &degenerate, &n, &lacking), listed)
+          << threads << " threads, change " << change;
+      if (listed == 1) {
+        EXPECT_EQ(degenerate, listed_degenerate);
+        EXPECT_EQ(degenerate, change == kDegenerate);
+        EXPECT_EQ(n, tris.size());
+        EXPECT_EQ(lacking, 0u);
+        std::size_t unstamped = 0;
+        std::vector<TreeNode*> nodes{ctx->tree};
+        while (!nodes.empty()) {
+          TreeNode* node = nodes.back();
+          nodes.pop_back();
+          if (node->left) {
+            nodes.push_back(node->left);
+            nodes.push_back(node->right);
+          }
+          for (TriCell* c = node->tris; c; c = c->next) unstamped += c->tri && c->tri->stamp != stamp;
+        }
+        EXPECT_EQ(unstamped, 0u);
+      }
+      trilist_free(&list, ctx);
+      mesh_context_free(ctx);
+      mesh_kernel_state_reset();
+      tolerance_state_reset();
     }
   }
 }
