@@ -1155,38 +1155,47 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
   // Records stamped and counted as a collection stamps them, each at its
   // first sight; a later pass runs over every cell.
   auto feed = [&](ApartTable& table, auto& nears, bool first) {
-    constexpr std::size_t kBatch = 64;  // triangles of a leaf fetched ahead together
+    // Cells of a leaf are taken a batch at a time: their records fetched,
+    // then their triangles, then the triangles' vertices a few ahead.
+    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kAhead = 6;
     using Range = tbb::blocked_range<std::size_t>;
     tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& r) {
       ApartTable::Task task(table, nears.local());
       std::size_t have = 0, lack = 0;
+      TriRecord* recs[kBatch];
       TopoTriangle* batch[kBatch];
       auto run = [&](std::size_t len) {
+        std::size_t got = 0;
         for (std::size_t j = 0; j < len; ++j) {
-          if (j + 4 < len) {
-            for (MeshVertex* v : batch[j + 4]->v) __builtin_prefetch(v);
-          }
-          task.triangle(batch[j]->v);
-        }
-      };
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        std::size_t len = 0;
-        for (TriCell* c = leaves[i]->tris; c; c = c->next) {
-          TriRecord* rec = c->tri;
-          if (!rec) continue;
+          TriRecord* rec = recs[j];
           if (first) {
             std::atomic_ref<uint32_t> st(rec->stamp);
             uint32_t seen = st.load(std::memory_order_relaxed);
             if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
           }
-          TopoTriangle* t = rec->topo;
+          if (rec->topo) __builtin_prefetch(rec->topo);
+          batch[got++] = rec->topo;
+        }
+        for (std::size_t j = 0; j < got; ++j) {
+          if (j + kAhead < got && batch[j + kAhead]) {
+            for (MeshVertex* v : batch[j + kAhead]->v) __builtin_prefetch(v);
+          }
+          TopoTriangle* t = batch[j];
           if (!has_corners(t)) {
             ++lack;
             continue;
           }
           ++have;
-          __builtin_prefetch(t->v[0]);
-          batch[len++] = t;
+          task.triangle(t->v);
+        }
+      };
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        std::size_t len = 0;
+        for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+          if (!c->tri) continue;
+          __builtin_prefetch(c->tri);
+          recs[len++] = c->tri;
           if (len == kBatch) {
             run(len);
             len = 0;
