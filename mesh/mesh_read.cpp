@@ -217,6 +217,8 @@ constexpr std::size_t kBinaryBlock = std::size_t{1} << 16;
 // Bytes of a binary facet's room: its corners, or later its record.
 constexpr std::size_t kFacetRoom = std::max(9 * sizeof(float), sizeof(TriRecord));
 constexpr std::size_t kPage = 4096;
+// Coordinates of smaller magnitude are read as 0.
+constexpr float kSnap = 1e-10f;
 // Mappings below this go back rather than to the record pool.
 constexpr std::size_t kAdoptBytes = std::size_t{2} << 20;
 
@@ -233,6 +235,10 @@ struct ReadFacets {
   std::size_t room = 0;   // facets block holds
   std::vector<uint16_t> attrs;  // only with the attribute switch on
   bool with_attrs = false;
+  // The block's facets as decoded: snapped, their box and those beyond the
+  // limit counted (while checked holds).
+  StlBlockCheck check;
+  bool checked = false;
 
   ReadFacets() = default;
   ReadFacets(const ReadFacets&) = delete;
@@ -304,15 +310,21 @@ void gather_facets(StlStream* s, ReadFacets& f) {
                                    : std::min<std::size_t>(s->header_count, kBinaryBlock);
   }
   f.reserve(std::max<std::size_t>(expect, 1));
+  f.check.snap = kSnap;
+  f.check.limit = coordinate_limit;
+  box_init_empty(f.check.box);
+  f.checked = true;
   StlFacet facet;
   for (;;) {
     std::size_t got = 0;
     if (f.room > f.count)
-      got = stl_stream_read_binary_block(s, f.block + 9 * f.count, f.with_attrs ? f.attrs.data() + f.count : nullptr,
-                                         std::min(kBinaryBlock, f.room - f.count));
+      got = stl_stream_read_binary_block_checked(s, f.block + 9 * f.count,
+                                                 f.with_attrs ? f.attrs.data() + f.count : nullptr,
+                                                 std::min(kBinaryBlock, f.room - f.count), &f.check);
     f.count += got;
     if (got > 0) continue;
     if (s->error_code != STL_OK || stl_stream_read_facet(s, &facet) == 0) break;
+    f.checked = false;  // a facet read on its own
     f.reserve(f.count + 1);
     std::copy(facet.v + 3, facet.v + 12, f.block + 9 * f.count);
     if (f.with_attrs) f.attrs[f.count] = static_cast<uint16_t>(facet.attribute & 0xffff);
@@ -327,7 +339,7 @@ bool beyond_limit(const float* corners) {
   return false;
 }
 
-float snap(float c) { return (c > -1e-10f && c < 1e-10f) ? 0.0f : c; }
+float snap(float c) { return (c > -kSnap && c < kSnap) ? 0.0f : c; }
 
 struct Extremes {
   float box[6];  // min x, y, z, max x, y, z
@@ -342,7 +354,13 @@ std::size_t drop_and_snap(ReadFacets& f, float* box) {
   float* c = f.corners();
   Extremes start;
   box_init_empty(start.box);
-  const Extremes e = tbb::parallel_reduce(
+  Extremes e;
+  if (f.checked && f.block) {
+    // Decoded with the check: snapped and boxed already.
+    std::memcpy(e.box, f.check.box, sizeof e.box);
+    e.beyond = f.check.beyond;
+  } else {
+    e = tbb::parallel_reduce(
       Range(0, n, kReadGrain), start,
       [&](const Range& r, Extremes x) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -369,6 +387,7 @@ std::size_t drop_and_snap(ReadFacets& f, float* box) {
         lo.beyond += hi.beyond;
         return lo;
       });
+  }
   std::memcpy(box, e.box, sizeof e.box);
   if (e.beyond > 0) {
     std::size_t kept = 0;
@@ -418,15 +437,29 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
   const std::size_t n = f.size(), m = 3 * n;
   if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) return memory_end();
   if (n > 0) {
-    // One vertex per point: the groups of equal points, numbered in order of
-    // first appearance, are the vertices' numbers.
-    // Every entry is written by the grouping.
-    std::unique_ptr<uint32_t[]> group(new (std::nothrow) uint32_t[m]);
+    // The triangles' and cells' room holds the point grouping's scratch
+    // first: the grouping faults in pages the fill then uses.
+    auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+    auto* cells = tris ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
+    MeshVertex* verts = nullptr;
     std::size_t g = 0;
-    if (!group) return memory_end();
-    if (!point_groups(f.corners(), m, group.get(), &g)) return memory_end();
-    auto* verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, g));
-    if (!verts) return memory_end();
+    auto fail = [&]() {
+      free_objects(POOL_TRIANGLE, tris, n);
+      free_objects(POOL_CELL, cells, cells ? n : 0);
+      free_objects(POOL_VERTEX, verts, g);
+      return memory_end();
+    };
+    if (!cells) return fail();
+    // One vertex per point: the groups of equal points, numbered in order of
+    // first appearance, are the vertices' numbers. group (12 bytes a facet)
+    // and the flags (3) lie in the cells' room (16), the keys (at most 48)
+    // in the triangles' (96).
+    static_assert(3 * sizeof(uint32_t) + 3 <= sizeof(TriCell) && 48 <= sizeof(TopoTriangle));
+    auto* group = reinterpret_cast<uint32_t*>(cells);
+    auto* flags = reinterpret_cast<uint8_t*>(group + m);
+    if (!point_groups_in(f.corners(), m, group, &g, tris, flags)) return fail();
+    verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, g));
+    if (!verts) return fail();
     tbb::parallel_for(Range(0, m, 3 * kReadGrain), [&](const Range& r) {
       for (std::size_t k = r.begin(); k != r.end(); ++k) {
         MeshVertex* v = verts + group[k];
@@ -440,31 +473,25 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
       }
     });
     // The corners are no longer needed: their room becomes the records or
-    // goes before the triangles come.
+    // goes before the records come.
     TriRecord* recs = f.take_for_records(n);
     f.release_corners();
-    auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
-    if (tris && !recs) recs = static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n));
-    auto* cells = tris && recs ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, n)) : nullptr;
-    if (!cells) {
-      free_objects(POOL_TRIANGLE, tris, n);
-      free_objects(POOL_RECORD, recs, recs ? n : 0);
-      free_objects(POOL_VERTEX, verts, g);
-      return memory_end();
-    }
+    if (!recs) recs = static_cast<TriRecord*>(mesh_pool_alloc_block(POOL_RECORD, n));
+    if (!recs) return fail();
     const int attribute_switch = stream ? stream->attribute_switch : 0;
     const bool bgr = stream && stream->stored_int == 1;
     float fixed[3][3] = {};
     if (default_rgb)
       for (auto& corner : fixed) std::copy(default_rgb, default_rgb + 3, corner);
-    TriCell* const head = *list;
+    // Triangles below this held the grouping's keys.
+    const std::size_t used_below = n / 2 + 1;
     tbb::parallel_for(Range(0, n, kReadGrain), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         TopoTriangle* t = tris + i;
+        if (i < used_below) *t = TopoTriangle{};
         for (std::size_t k = 0; k < 3; ++k) t->v[k] = verts + group[3 * i + k];
         recs[i] = TriRecord{};
-        // As pushing one by one: the last facet heads the list.
-        trilist_fill_read(t, recs + i, cells + i, i == 0 ? head : cells + (i - 1), w);
+        trilist_fill_read(t, recs + i, nullptr, nullptr, w);
         if (attribute_switch) {
           if (bgr)
             toptri_set_color_15bit_bgr(f.attrs[i], t);
@@ -474,6 +501,12 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
           toptri_set_corner_colors(t, fixed);
         }
       }
+    });
+    // The cells once group is read: as pushing one by one, the last facet
+    // heads the list.
+    TriCell* const head = *list;
+    tbb::parallel_for(Range(0, n, 4 * kReadGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) cells[i] = TriCell{recs + i, i == 0 ? head : cells + (i - 1)};
     });
     *list = cells + (n - 1);
   }

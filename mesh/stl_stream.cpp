@@ -1120,7 +1120,8 @@ std::size_t read_block_bytes(UtilStream* io, unsigned char* out, std::size_t len
 // Reads len bytes (fewer at the end of the file) of a regular file below the
 // stream straight into facets on all cores: the bytes the stream holds first,
 // then the file from its position, which is left after the bytes read.
-// decode(p, i) takes facet i of the block at p. *got: the bytes read. False
+// decode(p, i, count) takes facets i to i + count - 1 of the block, the
+// first at p. *got: the bytes read. False
 // (nothing read) when the stream is not plain or its file not regular.
 template <class Decode>
 bool read_block_direct(UtilStream* io, std::size_t len, const Decode& decode, std::size_t* got) {
@@ -1173,7 +1174,7 @@ bool read_block_direct(UtilStream* io, std::size_t len, const Decode& decode, st
       while (from + n < seen && !good.compare_exchange_weak(seen, from + n, std::memory_order_relaxed)) {
       }
     }
-    for (std::size_t i = 0; (i + 1) * kBinaryFacetSize <= n; ++i) decode(buf.data() + i * kBinaryFacetSize, r.begin() + i);
+    decode(buf.data(), r.begin(), n / kBinaryFacetSize);
   }, tbb::simple_partitioner());
   *got = good.load();
   // The file stands after the bytes read, as reading them in order leaves it.
@@ -1192,7 +1193,49 @@ bool read_block_direct(UtilStream* io, std::size_t len, const Decode& decode, st
 
 }  // namespace
 
-std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs, std::size_t max) {
+namespace {
+
+// Extremes and facets beyond the limit of a run of checked facets.
+struct CheckRun {
+  float box[6];
+  std::size_t beyond = 0;
+  CheckRun() {
+    for (int a = 0; a < 3; ++a) {
+      box[a] = std::numeric_limits<float>::max();
+      box[a + 3] = -std::numeric_limits<float>::max();
+    }
+  }
+  void add(const CheckRun& o) {
+    for (int a = 0; a < 3; ++a) {
+      box[a] = std::min(box[a], o.box[a]);
+      box[a + 3] = std::max(box[a + 3], o.box[a + 3]);
+    }
+    beyond += o.beyond;
+  }
+};
+
+// Snaps the corners of facet c (9 floats) in place; true when it lies within
+// the limit, its corners then in run's box, else counted beyond.
+inline bool check_facet(float* c, float snap, double limit, CheckRun& run) {
+  bool inside = true;
+  for (int k = 0; k < 9; ++k) {
+    float v = c[k];
+    if (v > -snap && v < snap) c[k] = v = 0.0f;
+    inside = inside && std::fabs(static_cast<double>(v)) <= limit;
+  }
+  if (!inside) {
+    ++run.beyond;
+    return false;
+  }
+  for (int k = 0; k < 9; ++k) {
+    run.box[k % 3] = std::min(run.box[k % 3], c[k]);
+    run.box[k % 3 + 3] = std::max(run.box[k % 3 + 3], c[k]);
+  }
+  return true;
+}
+
+std::size_t read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs, std::size_t max,
+                              StlBlockCheck* check) {
   if (s == nullptr || corners == nullptr || max == 0 || s->format != STL_FORMAT_BINARY ||
       !(s->flags & STL_FLAG_SOLID_OPEN) || s->error_code != STL_OK || s->has_size_limit ||
       s->too_large != nullptr || s->running_box != nullptr || s->io.pushback_count != 0 || (s->attribute_switch == 0 && !(s->flags & STL_FLAG_ATTR_NOT_COUNT)))
@@ -1205,18 +1248,35 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
   const std::size_t len = want * kBinaryFacetSize;
   // The first facet with a NaN ends the block there.
   std::atomic<std::size_t> first_nan{std::numeric_limits<std::size_t>::max()};
-  auto decode = [&](const unsigned char* p, std::size_t i) {
-    bool nan = false;
-    for (int c = 0; c < 12; ++c) {
-      const float v = std::bit_cast<float>(get_le32(p + 4 * c));
-      nan = nan || std::isnan(v);
-      if (c >= 3) corners[9 * i + static_cast<std::size_t>(c - 3)] = v;
-    }
-    if (attrs != nullptr) attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
-    if (nan) {
-      std::size_t seen = first_nan.load(std::memory_order_relaxed);
-      while (i < seen && !first_nan.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+  // The runs' checks, gathered under a lock (the order does not matter).
+  CheckRun checked;
+  std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  auto decode = [&](const unsigned char* p, std::size_t i0, std::size_t count) {
+    std::size_t nan_at = std::numeric_limits<std::size_t>::max();
+    CheckRun run;
+    for (std::size_t j = 0; j < count; ++j, p += kBinaryFacetSize) {
+      const std::size_t i = i0 + j;
+      float* c = corners + 9 * i;
+      bool nan = false;
+      for (int k = 0; k < 12; ++k) {
+        const float v = std::bit_cast<float>(get_le32(p + 4 * k));
+        nan = nan || std::isnan(v);
+        if (k >= 3) c[k - 3] = v;
       }
+      if (attrs != nullptr) attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
+      if (nan && i < nan_at) nan_at = i;
+      if (check != nullptr) check_facet(c, check->snap, check->limit, run);
+    }
+    if (nan_at != std::numeric_limits<std::size_t>::max()) {
+      std::size_t seen = first_nan.load(std::memory_order_relaxed);
+      while (nan_at < seen && !first_nan.compare_exchange_weak(seen, nan_at, std::memory_order_relaxed)) {
+      }
+    }
+    if (check != nullptr && count > 0) {
+      while (lock.test_and_set(std::memory_order_acquire)) {
+      }
+      checked.add(run);
+      lock.clear(std::memory_order_release);
     }
   };
   std::size_t got = 0;
@@ -1231,8 +1291,7 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
     // Decoded on all cores.
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, got / kBinaryFacetSize, 2048),
                       [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t i = r.begin(); i != r.end(); ++i)
-                          decode(bytes.data() + i * kBinaryFacetSize, i);
+                        decode(bytes.data() + r.begin() * kBinaryFacetSize, r.begin(), r.size());
                       });
   }
   std::size_t whole = got / kBinaryFacetSize;
@@ -1244,6 +1303,19 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
   }
   const std::size_t delivered = std::min(first_nan.load(), whole);
   s->facets_done += delivered;
+  if (check != nullptr) {
+    // Facets decoded but not delivered leave the check: it is taken again
+    // over the delivered ones (already snapped).
+    if (delivered < got / kBinaryFacetSize) {
+      checked = CheckRun{};
+      for (std::size_t i = 0; i < delivered; ++i) check_facet(corners + 9 * i, check->snap, check->limit, checked);
+    }
+    for (int a = 0; a < 3; ++a) {
+      check->box[a] = std::min(check->box[a], checked.box[a]);
+      check->box[a + 3] = std::max(check->box[a + 3], checked.box[a + 3]);
+    }
+    check->beyond += checked.beyond;
+  }
   // The errors reading facet by facet would have met after the delivered facets.
   if (delivered < whole) {
     set_error(s, STL_ERR_NAN);
@@ -1258,6 +1330,17 @@ std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint
       set_error(s, STL_ERR_TOO_FEW);
   }
   return delivered;
+}
+
+}  // namespace
+
+std::size_t stl_stream_read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs, std::size_t max) {
+  return read_binary_block(s, corners, attrs, max, nullptr);
+}
+
+std::size_t stl_stream_read_binary_block_checked(StlStream* s, float* corners, std::uint16_t* attrs,
+                                                 std::size_t max, StlBlockCheck* check) {
+  return read_binary_block(s, corners, attrs, max, check);
 }
 
 int stl_stream_write_facet(StlStream* s, const StlFacet* f) {

@@ -169,6 +169,20 @@ int stl_stream_read_text_bulk(StlStream* stream, std::vector<float>* corners);
 std::size_t stl_stream_read_binary_block(StlStream* stream, float* corners, std::uint16_t* attrs,
                                          std::size_t max);
 
+// What stl_stream_read_binary_block_checked does to the facets it delivers as
+// it decodes them: coordinates of magnitude below snap become +0; a facet
+// with a coordinate whose magnitude is not within limit (not-a-number is
+// beyond) is counted in beyond, the others grow box (min x, y, z, max x, y, z).
+struct StlBlockCheck {
+  float snap = 0.0f;
+  double limit = 0.0;
+  float box[6];
+  std::size_t beyond = 0;
+};
+// The same read; check's box and beyond grow by the facets delivered.
+std::size_t stl_stream_read_binary_block_checked(StlStream* stream, float* corners, std::uint16_t* attrs,
+                                                 std::size_t max, StlBlockCheck* check);
+
 // Writes one facet (the header goes first). Answers 1, or 0 on failure or
 // when the announced count of facets has been written.
 int stl_stream_write_facet(StlStream* stream, const StlFacet* facet);

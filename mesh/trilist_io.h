@@ -33,8 +33,8 @@
 #include "mesh/vecbox.h"
 
 // Fills a fresh read triangle whose corners are set: default colours, loaded,
-// one reference, its record (the triangle's box widened by w) and its list
-// cell in front of next.
+// one reference, its record (the triangle's box widened by w) and, when c is
+// given, its list cell in front of next.
 inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCell* next, double w) {
   toptri_clear_side_fields(t);
   t->refs = 1;
@@ -44,8 +44,10 @@ inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCe
   rec->topo = t;
   toptri_box(t, rec->box);
   box_widen(rec->box, w);
-  c->tri = rec;
-  c->next = next;
+  if (c) {
+    c->tri = rec;
+    c->next = next;
+  }
 }
 
 // Error codes written to the readers' and writers' error output.

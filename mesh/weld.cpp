@@ -502,8 +502,12 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
     std::size_t* count = at + b * kParts;
     std::vector<PointSlot>& table = near.local();
     constexpr std::size_t kCap = 2 * kBlock;
-    table.assign(kCap, PointSlot{{0, 0, 0}, 0});
-    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) {
+    // A slot is taken when it names a point of this block: the table is
+    // cleared once per thread, not per block.
+    if (table.size() != kCap) table.assign(kCap, PointSlot{{0, 0, 0}, 0});
+    const std::size_t lo = b * kBlock, e = std::min(m, (b + 1) * kBlock);
+    auto taken = [&](const PointSlot& t) { return static_cast<std::size_t>(t.group) - 1 - lo < e - lo; };
+    for (std::size_t k = lo; k < e; ++k) {
       uint32_t key[3];
       if (has_nan(key_of(k, key))) {
         part[k] = kNoPart;
@@ -513,10 +517,10 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
       }
       const uint64_t hash = point_hash(key);
       std::size_t h = hash & (kCap - 1);
-      while (table[h].group != 0 &&
+      while (taken(table[h]) &&
              !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
         h = (h + 1) & (kCap - 1);
-      if (table[h].group != 0) {
+      if (taken(table[h])) {
         part[k] = kInBlock;
         first[k] = 0;
         group[k] = table[h].group - 1;
@@ -617,6 +621,168 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
   return 1;
 }
 
+// flat_point_groups with the keys of the partitions' points copied into the
+// caller's room, so that each partition runs through its keys in order
+// rather than fetching its points; flag[k] tells what point k is:
+//   0 - 63    the first of its place in its block, in partition flag[k]
+//   kFirst    the first of its place (or not finite): group[k] is its number
+//   kRepeat   a later point of a place: group[k] names the first one
+//   kInBlock  a later point of a place in its block: group[k] names the first one there
+static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
+                             PointSlot* ent, uint8_t* flag) {
+  constexpr int kPartBits = 6;
+  constexpr std::size_t kParts = std::size_t{1} << kPartBits;
+  constexpr uint8_t kFirst = 0x80, kRepeat = 0x81, kInBlock = 0xfe;
+  constexpr std::size_t kBlock = std::size_t{1} << 14;  // points
+  const std::size_t blocks = (m + kBlock - 1) / kBlock;
+  ScratchScope scope;
+  std::size_t* at = scope.alloc_zero<std::size_t>(blocks * kParts);
+  std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
+  std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
+  if (!at || !part_end || !block_firsts) return 0;
+  auto key_of = [&](std::size_t k, uint32_t* key) {
+    const float* p = xyz + 3 * k;
+    key[0] = float_sort_key(p[0]);
+    key[1] = float_sort_key(p[1]);
+    key[2] = float_sort_key(p[2]);
+    return p;
+  };
+  // Within each block a table small enough for the caches sends a point met
+  // earlier in the block to its first one there; the first ones get the
+  // partition of the hash of their key, counted per block. A slot is taken
+  // when it names a point of the block: each thread clears its table once.
+  tbb::enumerable_thread_specific<std::vector<PointSlot>> near;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t* count = at + b * kParts;
+    std::vector<PointSlot>& table = near.local();
+    constexpr std::size_t kCap = 2 * kBlock;
+    if (table.size() != kCap) table.assign(kCap, PointSlot{{0, 0, 0}, 0});
+    const std::size_t lo = b * kBlock, e = std::min(m, (b + 1) * kBlock);
+    auto taken = [&](const PointSlot& t) { return static_cast<std::size_t>(t.group) - 1 - lo < e - lo; };
+    for (std::size_t k = lo; k < e; ++k) {
+      uint32_t key[3];
+      if (has_nan(key_of(k, key))) {
+        flag[k] = kFirst;
+        continue;
+      }
+      const uint64_t hash = point_hash(key);
+      std::size_t h = hash & (kCap - 1);
+      while (taken(table[h]) &&
+             !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
+        h = (h + 1) & (kCap - 1);
+      if (taken(table[h])) {
+        flag[k] = kInBlock;
+        group[k] = table[h].group - 1;
+        continue;
+      }
+      table[h] = PointSlot{{key[0], key[1], key[2]}, static_cast<uint32_t>(k) + 1};
+      flag[k] = static_cast<uint8_t>(hash >> (64 - kPartBits));
+      ++count[flag[k]];
+    }
+  });
+  std::size_t sum = 0;
+  for (std::size_t q = 0; q < kParts; ++q) {
+    part_end[q] = sum;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t c = at[b * kParts + q];
+      at[b * kParts + q] = sum;
+      sum += c;
+    }
+  }
+  part_end[kParts] = sum;
+  // The partitions' keys, each partition's in point order.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t* pos = at + b * kParts;
+    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) {
+      if (flag[k] >= kParts) continue;
+      PointSlot& d = ent[pos[flag[k]]++];
+      key_of(k, d.k);
+      d.group = static_cast<uint32_t>(k);
+    }
+  });
+  // Per partition, in point order: the first point of each place names it.
+  std::atomic<bool> out_of_memory{false};
+  tbb::enumerable_thread_specific<std::vector<PointSlot>> tables;
+  tbb::parallel_for(std::size_t{0}, kParts, [&](std::size_t q) {
+    const std::size_t lo = part_end[q], hi = part_end[q + 1];
+    if (lo == hi) return;
+    std::vector<PointSlot>& table = tables.local();
+    std::size_t cap = 1024, used = 0;
+    while (cap < (hi - lo) / 2) cap <<= 1;
+    try {
+      table.assign(cap, PointSlot{{0, 0, 0}, 0});
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+      return;
+    }
+    for (std::size_t i = lo; i < hi; ++i) {
+      const PointSlot& e = ent[i];
+      const uint32_t k = e.group;
+      std::size_t mask = cap - 1, h = point_hash(e.k) & mask;
+      while (table[h].group != 0 &&
+             !(table[h].k[0] == e.k[0] && table[h].k[1] == e.k[1] && table[h].k[2] == e.k[2]))
+        h = (h + 1) & mask;
+      if (table[h].group != 0) {
+        group[k] = table[h].group - 1;
+        flag[k] = kRepeat;
+        continue;
+      }
+      table[h] = PointSlot{{e.k[0], e.k[1], e.k[2]}, k + 1};
+      flag[k] = kFirst;
+      if (2 * ++used <= cap) continue;
+      // Twice the room, the entries placed again.
+      try {
+        std::vector<PointSlot> bigger(2 * cap, PointSlot{{0, 0, 0}, 0});
+        cap *= 2;
+        for (const PointSlot& t : table) {
+          if (t.group == 0) continue;
+          std::size_t g = point_hash(t.k) & (cap - 1);
+          while (bigger[g].group != 0) g = (g + 1) & (cap - 1);
+          bigger[g] = t;
+        }
+        table.swap(bigger);
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+        return;
+      }
+    }
+  });
+  if (out_of_memory) return 0;
+  // The first points count in order. A point met earlier in its block takes
+  // what the first one there has by then: its number when it is a first
+  // point, else the first point of its place, named as for a later point.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    std::size_t c = 0;
+    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) c += flag[k] == kFirst;
+    block_firsts[b] = c;
+  });
+  std::size_t total = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t c = block_firsts[b];
+    block_firsts[b] = total;
+    total += c;
+  }
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    auto c = static_cast<uint32_t>(block_firsts[b]);
+    for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) {
+      if (flag[k] == kFirst) {
+        group[k] = c++;
+      } else if (flag[k] == kInBlock) {
+        const uint32_t j = group[k];
+        group[k] = group[j];
+        flag[k] = flag[j] == kFirst ? kInBlock : kRepeat;
+      }
+    }
+  });
+  // A later point takes the number of the first one of its place.
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kBlock), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      if (flag[k] == kRepeat) group[k] = group[group[k]];
+  });
+  if (groups) *groups = total;
+  return 1;
+}
+
 int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
                         std::size_t* groups) {
   const std::size_t m = 3 * n;
@@ -683,6 +849,16 @@ int point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* 
     return 1;
   }
   return flat_point_groups(xyz, m, group, groups);
+}
+
+int point_groups_in(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
+                    void* key_room, uint8_t* flag_room) {
+  if (m >= 0xffffffffu) return 0;
+  if (m == 0) {
+    if (groups) *groups = 0;
+    return 1;
+  }
+  return room_point_groups(xyz, m, group, groups, static_cast<PointSlot*>(key_room), flag_room);
 }
 
 int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank) {

@@ -208,13 +208,27 @@ TEST(ReadShared, ToleranceWeldOfSharedVerticesWeldsAsOfCorners) {
 }
 
 // Binary block reads stop where facet-by-facet reading stops, with its error:
-// a NaN, a cut facet, fewer facets than announced, an unannounced count.
+// a NaN, a cut facet, fewer facets than announced, an unannounced count; the
+// facets they deliver are snapped, boxed and dropped as one by one.
 TEST(ReadShared, BinaryBlocksEndAsFacetByFacetReading) {
   auto facets = grid_facets(70000);  // more than one block
   auto with_nan = facets;
   with_nan[40000][4] = std::numeric_limits<float>::quiet_NaN();
   auto far = facets;
   far[12][0] = 1e12f;  // beyond the coordinate limit: dropped
+  // Coordinates near zero snap to +0 as they are decoded.
+  auto tiny = facets;
+  tiny[3][1] = 1e-12f;
+  tiny[3][7] = -0.0f;
+  tiny[66000][5] = -5e-11f;
+  tiny[66001][0] = 9e-11f;
+  // Facets decoded after the NaN are not delivered: neither the far one nor
+  // the large one reaches the count of dropped facets or the box.
+  auto after_nan = facets;
+  after_nan[20][2] = -1e11f;
+  after_nan[40000][4] = std::numeric_limits<float>::quiet_NaN();
+  after_nan[40001][0] = 1e11f;
+  after_nan[40002][8] = 5e9f;
   struct Case {
     const char* name;
     fs::path path;
@@ -225,6 +239,8 @@ TEST(ReadShared, BinaryBlocksEndAsFacetByFacetReading) {
       {"too_few", write_binary("too_few", facets, 70100)},
       {"no_count", write_binary("no_count", facets, 0)},
       {"far", write_binary("far", far, 70000)},
+      {"tiny", write_binary("tiny", tiny, 70000)},
+      {"after_nan", write_binary("after_nan", after_nan, 70000)},
       {"empty", write_binary("empty", {}, 0)},
   };
   for (const Case& c : cases) {
