@@ -457,21 +457,10 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
     static_assert(3 * sizeof(uint32_t) + 3 <= sizeof(TriCell) && 48 <= sizeof(TopoTriangle));
     auto* group = reinterpret_cast<uint32_t*>(cells);
     auto* flags = reinterpret_cast<uint8_t*>(group + m);
-    if (!point_groups_in(f.corners(), m, group, &g, tris, flags)) return fail();
-    verts = static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, g));
-    if (!verts) return fail();
-    tbb::parallel_for(Range(0, m, 3 * kReadGrain), [&](const Range& r) {
-      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-        MeshVertex* v = verts + group[k];
-        // The corner that counts first writes the point (all are equal).
-        if (std::atomic_ref<int32_t>(v->refs).fetch_add(1, std::memory_order_relaxed) == 0) {
-          const float* p = f.corners() + 3 * k;
-          v->x = p[0];
-          v->y = p[1];
-          v->z = p[2];
-        }
-      }
+    verts = point_vertices_in(f.corners(), m, group, &g, tris, flags, [](std::size_t count) {
+      return static_cast<MeshVertex*>(mesh_pool_alloc_block(POOL_VERTEX, count));
     });
+    if (!verts) return fail();
     // The corners are no longer needed: their room becomes the records or
     // goes before the records come.
     TriRecord* recs = f.take_for_records(n);

@@ -42,8 +42,21 @@ inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCe
   t->rec = rec;
   rec->refs = 1;
   rec->topo = t;
-  toptri_box(t, rec->box);
-  box_widen(rec->box, w);
+  // toptri_box and box_widen, inline.
+  float* box = rec->box;
+  box[0] = box[1] = box[2] = BOX_EMPTY_MIN;
+  box[3] = box[4] = box[5] = BOX_EMPTY_MAX;
+  for (const MeshVertex* v : t->v) {
+    const float* p = vertex_point(v);
+    for (int i = 0; i < 3; ++i) {
+      if (p[i] < box[i]) box[i] = p[i];
+      if (p[i] > box[i + 3]) box[i + 3] = p[i];
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    box[i] = static_cast<float>(box[i] - w);
+    box[i + 3] = static_cast<float>(box[i + 3] + w);
+  }
   if (c) {
     c->tri = rec;
     c->next = next;

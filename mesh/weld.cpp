@@ -623,13 +623,16 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
 
 // flat_point_groups with the keys of the partitions' points copied into the
 // caller's room, so that each partition runs through its keys in order
-// rather than fetching its points; flag[k] tells what point k is:
+// rather than fetching its points, and the vertices made as the groups are
+// numbered; flag[k] tells what point k is:
 //   0 - 63    the first of its place in its block, in partition flag[k]
-//   kFirst    the first of its place (or not finite): group[k] is its number
+//   kFirst    the first of its place (or not finite)
 //   kRepeat   a later point of a place: group[k] names the first one
 //   kInBlock  a later point of a place in its block: group[k] names the first one there
-static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
-                             PointSlot* ent, uint8_t* flag) {
+// Until the numbering, group[k] of a first point counts the points of its
+// place found so far.
+static MeshVertex* room_point_vertices(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
+                                       PointSlot* ent, uint8_t* flag, MeshVertex* (*alloc)(std::size_t)) {
   constexpr int kPartBits = 6;
   constexpr std::size_t kParts = std::size_t{1} << kPartBits;
   constexpr uint8_t kFirst = 0x80, kRepeat = 0x81, kInBlock = 0xfe;
@@ -639,7 +642,7 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
   std::size_t* at = scope.alloc_zero<std::size_t>(blocks * kParts);
   std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
   std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
-  if (!at || !part_end || !block_firsts) return 0;
+  if (!at || !part_end || !block_firsts) return nullptr;
   auto key_of = [&](std::size_t k, uint32_t* key) {
     const float* p = xyz + 3 * k;
     key[0] = float_sort_key(p[0]);
@@ -651,31 +654,37 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
   // earlier in the block to its first one there; the first ones get the
   // partition of the hash of their key, counted per block. A slot is taken
   // when it names a point of the block: each thread clears its table once.
-  tbb::enumerable_thread_specific<std::vector<PointSlot>> near;
+  // The table holds point numbers + 1; the block's points are in the caches.
+  tbb::enumerable_thread_specific<std::vector<uint32_t>> near;
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t* count = at + b * kParts;
-    std::vector<PointSlot>& table = near.local();
+    std::vector<uint32_t>& table = near.local();
     constexpr std::size_t kCap = 2 * kBlock;
-    if (table.size() != kCap) table.assign(kCap, PointSlot{{0, 0, 0}, 0});
+    if (table.size() != kCap) table.assign(kCap, 0);
     const std::size_t lo = b * kBlock, e = std::min(m, (b + 1) * kBlock);
-    auto taken = [&](const PointSlot& t) { return static_cast<std::size_t>(t.group) - 1 - lo < e - lo; };
+    auto taken = [&](uint32_t t) { return static_cast<std::size_t>(t) - 1 - lo < e - lo; };
     for (std::size_t k = lo; k < e; ++k) {
       uint32_t key[3];
       if (has_nan(key_of(k, key))) {
         flag[k] = kFirst;
+        group[k] = 1;
         continue;
       }
       const uint64_t hash = point_hash(key);
       std::size_t h = hash & (kCap - 1);
-      while (taken(table[h]) &&
-             !(table[h].k[0] == key[0] && table[h].k[1] == key[1] && table[h].k[2] == key[2]))
-        h = (h + 1) & (kCap - 1);
+      for (; taken(table[h]); h = (h + 1) & (kCap - 1)) {
+        uint32_t other[3];
+        key_of(table[h] - 1, other);
+        if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) break;
+      }
       if (taken(table[h])) {
         flag[k] = kInBlock;
-        group[k] = table[h].group - 1;
+        group[k] = table[h] - 1;
+        ++group[group[k]];
         continue;
       }
-      table[h] = PointSlot{{key[0], key[1], key[2]}, static_cast<uint32_t>(k) + 1};
+      table[h] = static_cast<uint32_t>(k) + 1;
+      group[k] = 1;
       flag[k] = static_cast<uint8_t>(hash >> (64 - kPartBits));
       ++count[flag[k]];
     }
@@ -708,14 +717,20 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
     if (lo == hi) return;
     std::vector<PointSlot>& table = tables.local();
     std::size_t cap = 1024, used = 0;
-    while (cap < (hi - lo) / 2) cap <<= 1;
+    while (cap < 2 * (hi - lo)) cap <<= 1;
     try {
       table.assign(cap, PointSlot{{0, 0, 0}, 0});
     } catch (const std::bad_alloc&) {
       out_of_memory = true;
       return;
     }
+    // The counts and flags of the points ahead are fetched early.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = lo; i < hi; ++i) {
+      if (i + kAhead < hi) {
+        __builtin_prefetch(group + ent[i + kAhead].group, 1);
+        __builtin_prefetch(flag + ent[i + kAhead].group, 1);
+      }
       const PointSlot& e = ent[i];
       const uint32_t k = e.group;
       std::size_t mask = cap - 1, h = point_hash(e.k) & mask;
@@ -723,7 +738,9 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
              !(table[h].k[0] == e.k[0] && table[h].k[1] == e.k[1] && table[h].k[2] == e.k[2]))
         h = (h + 1) & mask;
       if (table[h].group != 0) {
-        group[k] = table[h].group - 1;
+        const uint32_t j = table[h].group - 1;
+        group[j] += group[k];
+        group[k] = j;
         flag[k] = kRepeat;
         continue;
       }
@@ -747,10 +764,11 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
       }
     }
   });
-  if (out_of_memory) return 0;
-  // The first points count in order. A point met earlier in its block takes
-  // what the first one there has by then: its number when it is a first
-  // point, else the first point of its place, named as for a later point.
+  if (out_of_memory) return nullptr;
+  // The first points count in order and make their vertices. A point met
+  // earlier in its block takes what the first one there has by then: its
+  // number when it is a first point, else the first point of its place,
+  // named as for a later point.
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t c = 0;
     for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) c += flag[k] == kFirst;
@@ -762,10 +780,17 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
     block_firsts[b] = total;
     total += c;
   }
+  MeshVertex* verts = alloc(total);
+  if (!verts) return nullptr;
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     auto c = static_cast<uint32_t>(block_firsts[b]);
     for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k) {
       if (flag[k] == kFirst) {
+        MeshVertex& v = verts[c];
+        v.x = xyz[3 * k];
+        v.y = xyz[3 * k + 1];
+        v.z = xyz[3 * k + 2];
+        v.refs = static_cast<int32_t>(group[k]);
         group[k] = c++;
       } else if (flag[k] == kInBlock) {
         const uint32_t j = group[k];
@@ -780,7 +805,7 @@ static int room_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
       if (flag[k] == kRepeat) group[k] = group[group[k]];
   });
   if (groups) *groups = total;
-  return 1;
+  return verts;
 }
 
 int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
@@ -851,14 +876,10 @@ int point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* 
   return flat_point_groups(xyz, m, group, groups);
 }
 
-int point_groups_in(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
-                    void* key_room, uint8_t* flag_room) {
-  if (m >= 0xffffffffu) return 0;
-  if (m == 0) {
-    if (groups) *groups = 0;
-    return 1;
-  }
-  return room_point_groups(xyz, m, group, groups, static_cast<PointSlot*>(key_room), flag_room);
+MeshVertex* point_vertices_in(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
+                              void* key_room, uint8_t* flag_room, MeshVertex* (*alloc)(std::size_t)) {
+  if (m == 0 || m >= 0xffffffffu) return nullptr;
+  return room_point_vertices(xyz, m, group, groups, static_cast<PointSlot*>(key_room), flag_room, alloc);
 }
 
 int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank) {

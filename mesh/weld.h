@@ -133,10 +133,13 @@ int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* grou
                         std::size_t* groups);
 // The same for m points of three floats side by side: group[k] for point k.
 int point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups);
-// point_groups in the caller's room: key_room holds 16 m bytes and
-// flag_room m bytes, both scratch (the call leaves them written).
-int point_groups_in(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
-                    void* key_room, uint8_t* flag_room);
+// point_groups (1 <= m < 2^32) in the caller's room, key_room of 16 m bytes
+// and flag_room of m bytes (both left written), making one vertex per group:
+// alloc(groups) gives them zeroed, side by side in group order, and each
+// takes the point of its group and as many references as the group has
+// points. The vertices, or null when memory runs out (alloc's null too).
+MeshVertex* point_vertices_in(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups,
+                              void* key_room, uint8_t* flag_room, MeshVertex* (*alloc)(std::size_t));
 // The same numbers ascending with the points in (x, y, z) order.
 int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank);
 

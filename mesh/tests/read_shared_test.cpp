@@ -398,11 +398,17 @@ TEST(ReadShared, SecondBinarySolidFollows) {
 
 // Flat points are numbered as the triangles' corners at the same points,
 // with equal points (+0 and -0 alike) together and NaN points apart.
+// The read's grouping in its own room numbers alike and makes each group's
+// vertex: the point of its first member and one reference per member.
 TEST(ReadShared, FlatPointGroupsNumberAsCornerGroups) {
   std::mt19937 rng(7);
-  for (std::size_t n : {std::size_t{1}, std::size_t{100}, std::size_t{5000}, std::size_t{60000}}) {
+  struct Case {
+    std::size_t n;
+    unsigned values;  // per coordinate: few repeat within blocks, many far apart
+  } cases[] = {{1, 7}, {100, 7}, {5000, 7}, {60000, 7}, {60000, 60}, {20000, 1000}};
+  for (const auto [n, values] : cases) {
     std::vector<float> xyz(9 * n);
-    for (float& x : xyz) x = static_cast<float>(rng() % 7);
+    for (float& x : xyz) x = static_cast<float>(rng() % values);
     xyz[0] = -0.0f;
     if (n > 10) xyz[9 * 5 + 4] = std::numeric_limits<float>::quiet_NaN();
     std::vector<MeshVertex> verts(3 * n);
@@ -419,6 +425,29 @@ TEST(ReadShared, FlatPointGroupsNumberAsCornerGroups) {
     ASSERT_TRUE(point_groups(xyz.data(), 3 * n, by_point.data(), &g2));
     EXPECT_EQ(g1, g2) << n;
     EXPECT_EQ(by_corner, by_point) << n;
+    std::vector<unsigned char> key_room(16 * 3 * n);
+    std::vector<uint8_t> flag_room(3 * n);
+    std::vector<uint32_t> in_room(3 * n);
+    std::size_t g3 = 0;
+    static std::vector<MeshVertex> made;
+    MeshVertex* v = point_vertices_in(xyz.data(), 3 * n, in_room.data(), &g3, key_room.data(), flag_room.data(),
+                                      [](std::size_t g) {
+                                        made.assign(g, MeshVertex{});
+                                        return made.data();
+                                      });
+    ASSERT_EQ(made.data(), v) << n;
+    EXPECT_EQ(g1, g3) << n;
+    EXPECT_EQ(by_corner, in_room) << n;
+    std::vector<int32_t> refs(g1, 0);
+    std::vector<bool> seen(g1, false);
+    for (std::size_t k = 0; k < 3 * n; ++k) {
+      const uint32_t q = by_corner[k];
+      ++refs[q];
+      if (seen[q]) continue;
+      seen[q] = true;
+      EXPECT_EQ(0, std::memcmp(&xyz[3 * k], &made[q].x, 3 * sizeof(float))) << n << " point " << k;
+    }
+    for (std::size_t q = 0; q < g1; ++q) ASSERT_EQ(refs[q], made[q].refs) << n << " group " << q;
   }
 }
 
