@@ -673,9 +673,14 @@ static MeshVertex* room_point_vertices(const float* xyz, std::size_t m, uint32_t
       const uint64_t hash = point_hash(key);
       std::size_t h = hash & (kCap - 1);
       for (; taken(table[h]); h = (h + 1) & (kCap - 1)) {
-        uint32_t other[3];
-        key_of(table[h] - 1, other);
-        if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) break;
+        // Equal keys: equal bits, or both zeros of either sign.
+        const float* o = xyz + 3 * static_cast<std::size_t>(table[h] - 1);
+        const float* q = xyz + 3 * k;
+        auto same = [](float a, float b) {
+          const auto x = std::bit_cast<uint32_t>(a), y = std::bit_cast<uint32_t>(b);
+          return x == y || ((x | y) << 1) == 0;
+        };
+        if (same(o[0], q[0]) && same(o[1], q[1]) && same(o[2], q[2])) break;
       }
       if (taken(table[h])) {
         flag[k] = kInBlock;
