@@ -1216,12 +1216,14 @@ struct CheckRun {
 
 // Snaps the corners of facet c (9 floats) in place; true when it lies within
 // the limit, its corners then in run's box, else counted beyond.
-inline bool check_facet(float* c, float snap, double limit, CheckRun& run) {
+// limit is the largest float not above the limit asked for (for a float, the
+// same test).
+inline bool check_facet(float* c, float snap, float limit, CheckRun& run) {
   bool inside = true;
   for (int k = 0; k < 9; ++k) {
     float v = c[k];
     if (v > -snap && v < snap) c[k] = v = 0.0f;
-    inside = inside && std::fabs(static_cast<double>(v)) <= limit;
+    inside &= std::fabs(v) <= limit;
   }
   if (!inside) {
     ++run.beyond;
@@ -1250,6 +1252,11 @@ std::size_t read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs
   std::atomic<std::size_t> first_nan{std::numeric_limits<std::size_t>::max()};
   // The runs' checks, gathered under a lock (the order does not matter).
   CheckRun checked;
+  float limit = 0.0f;
+  if (check != nullptr) {
+    limit = static_cast<float>(check->limit);
+    if (static_cast<double>(limit) > check->limit) limit = std::nextafter(limit, 0.0f);
+  }
   std::atomic_flag lock = ATOMIC_FLAG_INIT;
   auto decode = [&](const unsigned char* p, std::size_t i0, std::size_t count) {
     std::size_t nan_at = std::numeric_limits<std::size_t>::max();
@@ -1260,12 +1267,12 @@ std::size_t read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs
       bool nan = false;
       for (int k = 0; k < 12; ++k) {
         const float v = std::bit_cast<float>(get_le32(p + 4 * k));
-        nan = nan || std::isnan(v);
+        nan |= std::isnan(v);
         if (k >= 3) c[k - 3] = v;
       }
       if (attrs != nullptr) attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
       if (nan && i < nan_at) nan_at = i;
-      if (check != nullptr) check_facet(c, check->snap, check->limit, run);
+      if (check != nullptr) check_facet(c, check->snap, limit, run);
     }
     if (nan_at != std::numeric_limits<std::size_t>::max()) {
       std::size_t seen = first_nan.load(std::memory_order_relaxed);
@@ -1308,7 +1315,7 @@ std::size_t read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs
     // over the delivered ones (already snapped).
     if (delivered < got / kBinaryFacetSize) {
       checked = CheckRun{};
-      for (std::size_t i = 0; i < delivered; ++i) check_facet(corners + 9 * i, check->snap, check->limit, checked);
+      for (std::size_t i = 0; i < delivered; ++i) check_facet(corners + 9 * i, check->snap, limit, checked);
     }
     for (int a = 0; a < 3; ++a) {
       check->box[a] = std::min(check->box[a], checked.box[a]);

@@ -216,6 +216,8 @@ TEST(ReadShared, BinaryBlocksEndAsFacetByFacetReading) {
   with_nan[40000][4] = std::numeric_limits<float>::quiet_NaN();
   auto far = facets;
   far[12][0] = 1e12f;  // beyond the coordinate limit: dropped
+  far[20][3] = -1e10f;  // at the limit: kept
+  far[30][4] = std::nextafter(1e10f, 2e10f);  // just beyond: dropped
   // Coordinates near zero snap to +0 as they are decoded.
   auto tiny = facets;
   tiny[3][1] = 1e-12f;
