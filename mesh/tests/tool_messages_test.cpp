@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tool_messages.h"
@@ -134,7 +136,7 @@ TEST(ToolFiles, ExtensionRules) {
 }
 
 TEST(ToolFiles, OpenTriesTheNameThenTheExtension) {
-  const auto dir = std::filesystem::temp_directory_path() / "rv_tool_files_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("rv_tool_files_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "part.stl") << "x"; }

@@ -12,7 +12,10 @@
 #include <functional>
 #include <numeric>
 #include <unordered_map>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
@@ -26,6 +29,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A scratch file of this process: test runs side by side keep apart.
+fs::path scratch_path(const std::string& name) {
+  return fs::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
+}
 
 constexpr std::size_t kFacet = 50;  // binary STL facet bytes
 
@@ -186,7 +194,7 @@ fs::path write_grid(const char* name, uint32_t side) {
       v.push_back(facet_of({0, 0, 1, x, y, 0, x + 1, y, 0, x + 1, y + 1, 0}));
       v.push_back(facet_of({0, 0, 1, x, y, 0, x + 1, y + 1, 0, x, y + 1, 0}));
     }
-  const fs::path p = fs::temp_directory_path() / name;
+  const fs::path p = scratch_path(name);
   write_facets(p, v);
   return p;
 }
@@ -213,7 +221,7 @@ fs::path write_sphere(const char* name, uint32_t lon, uint32_t lat) {
       v.push_back(facet_of(t));
       v.push_back(facet_of(u));
     }
-  const fs::path p = fs::temp_directory_path() / name;
+  const fs::path p = scratch_path(name);
   write_facets(p, v);
   return p;
 }
@@ -233,7 +241,7 @@ TEST(TreeBuild, SpatiallySortedModelsGiveTheOneByOneTree) {
     auto facets = read_facets(dir / m);
     ASSERT_FALSE(facets.empty()) << m;
     sort_spatially(facets);
-    const fs::path p = fs::temp_directory_path() / "rv_tree_sorted.stl";
+    const fs::path p = scratch_path("rv_tree_sorted.stl");
     write_facets(p, facets);
     for (bool consume : {false, true}) {
       const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8);
@@ -255,7 +263,7 @@ TEST(TreeBuild, GridAndSphereInRowsAndAlongTheCurveGiveTheOneByOneTree) {
     auto facets = read_facets(rows);
     ASSERT_FALSE(facets.empty());
     sort_spatially(facets);
-    const fs::path curve = fs::temp_directory_path() / "rv_tree_curve.stl";
+    const fs::path curve = scratch_path("rv_tree_curve.stl");
     write_facets(curve, facets);
     for (const fs::path& p : {rows, curve}) {
       for (bool consume : {false, true}) {
@@ -283,7 +291,7 @@ fs::path write_strip_with_points(const char* name, uint32_t n) {
     if (i % 10 == 3) t[6] = t[9] = x, t[7] = t[10] = y;
     v.push_back(facet_of(t));
   }
-  const fs::path p = fs::temp_directory_path() / name;
+  const fs::path p = scratch_path(name);
   write_facets(p, v);
   return p;
 }
