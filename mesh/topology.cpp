@@ -287,11 +287,13 @@ bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshCon
 // stamped as it stamps them: in one walk of the leaves on all cores, each
 // record taken by the leaf that stamps it first. false when memory ran out or
 // the tree holds more records than the context counts (nothing else is then
-// known about the stamps).
+// known about the stamps). *clean (when given): every triangle listed is its
+// record's (so none is listed twice) and has no neighbour.
 bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tris,
-                                 MeshContext* ctx, std::size_t* cornerless) {
+                                 MeshContext* ctx, std::size_t* cornerless, bool* clean = nullptr) {
   ++ctx->visit_stamp;
   *cornerless = 0;
+  if (clean) *clean = false;
   tris.clear();
   if (!root) return true;
   const uint32_t stamp = ctx->visit_stamp;
@@ -304,11 +306,13 @@ bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tri
     return false;
   }
   std::atomic<std::size_t> filled{0}, lacking{0};
+  std::atomic<bool> unclean{false};
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
     constexpr std::size_t kBuffer = 512;
     TopoTriangle* buffer[kBuffer];
     std::size_t len = 0, without = 0;
+    bool dirty = false;
     auto flush = [&] {
       const std::size_t at = filled.fetch_add(len, std::memory_order_relaxed);
       if (at < room) std::memcpy(tris.data() + at, buffer, std::min(len, room - at) * sizeof(TopoTriangle*));
@@ -321,20 +325,24 @@ bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tri
         std::atomic_ref<uint32_t> st(r->stamp);
         uint32_t seen = st.load(std::memory_order_relaxed);
         if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
-        if (!has_corners(r->topo)) {
+        TopoTriangle* t = r->topo;
+        if (!has_corners(t)) {
           ++without;
           continue;
         }
-        buffer[len++] = r->topo;
+        dirty = dirty || t->rec != r || t->nb[0] || t->nb[1] || t->nb[2];
+        buffer[len++] = t;
         if (len == kBuffer) flush();
       }
     }
     if (len) flush();
     if (without) lacking.fetch_add(without, std::memory_order_relaxed);
+    if (dirty) unclean.store(true, std::memory_order_relaxed);
   });
   if (filled.load() > room) return false;
   tris.resize(filled.load());
   *cornerless = lacking.load();
+  if (clean) *clean = !unclean.load();
   return true;
 }
 
@@ -342,9 +350,10 @@ bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tri
 // order: unordered from the parallel size on, else as collect_triangles
 // lists them.
 bool collect_triangles_any_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
-                                std::size_t* cornerless, bool* ordered) {
+                                std::size_t* cornerless, bool* ordered, bool* clean = nullptr) {
   *ordered = ctx->tri_count < g_parallel_match;
-  if (!*ordered && collect_triangles_unordered(root, tris, ctx, cornerless)) return true;
+  if (clean) *clean = false;
+  if (!*ordered && collect_triangles_unordered(root, tris, ctx, cornerless, clean)) return true;
   *ordered = true;
   tris.clear();
   return collect_triangles(root, tris, ctx, cornerless);
@@ -1156,14 +1165,78 @@ inline uint32_t list_next(const TopoTriangle* link) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(link) - 1);
 }
 
+// Takes the records off each of the lists heads[0, lists) (their slots
+// emptied) and sorts them by their higher end; an end shared by exactly two
+// records is linked. Answers the neighbour slots filled.
+std::size_t link_lists(TopoTriangle* const* tris, const uint32_t* head, std::size_t lists) {
+  using Range = tbb::blocked_range<std::size_t>;
+  struct Use {
+    const MeshVertex* hi;
+    uint32_t r;
+  };
+  auto higher = [&](uint32_t r) {
+    TopoTriangle* t = tris[r / 3];
+    const uint32_t e = r % 3;
+    MeshVertex* a = t->v[e];
+    MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
+    return addr_less(a, b) ? b : a;
+  };
+  tbb::enumerable_thread_specific<std::vector<Use>> spill;
+  std::atomic<std::size_t> linked{0};
+  tbb::parallel_for(Range(0, lists, 1024), [&](const Range& range) {
+    constexpr std::size_t kSmall = 32;
+    Use small[kSmall];
+    std::vector<Use>* big = nullptr;
+    std::size_t links = 0;
+    for (std::size_t q = range.begin(); q != range.end(); ++q) {
+      std::size_t len = 0;
+      for (uint32_t r = head[q]; r != kNoEntry; ++len) {
+        TopoTriangle*& slot = tris[r / 3]->nb[r % 3];
+        const Use use{higher(r), r};
+        r = list_next(slot);
+        slot = nullptr;
+        if (len == kSmall) {
+          if (!big) big = &spill.local();
+          big->assign(small, small + kSmall);
+        }
+        if (len >= kSmall)
+          big->push_back(use);
+        else
+          small[len] = use;
+      }
+      if (len < 2) continue;
+      Use* uses = len > kSmall ? big->data() : small;
+      std::sort(uses, uses + len, [](const Use& x, const Use& y) {
+        return x.hi != y.hi ? addr_less(x.hi, y.hi) : x.r < y.r;
+      });
+      for (std::size_t x = 0; x < len;) {
+        std::size_t y = x + 1;
+        while (y < len && uses[y].hi == uses[x].hi) ++y;
+        if (y - x == 2) {
+          const uint32_t p = uses[x].r, s = uses[x + 1].r;
+          TopoTriangle* t = tris[p / 3];
+          TopoTriangle* w = tris[s / 3];
+          const int a = static_cast<int>(p % 3), b = static_cast<int>(s % 3);
+          if (edge_link(t, a, addr_less(t->v[a], t->v[(a + 1) % 3]), w, b,
+                        addr_less(w->v[b], w->v[(b + 1) % 3])))
+            links += 2;
+        }
+        x = y;
+      }
+    }
+    if (links) linked.fetch_add(links, std::memory_order_relaxed);
+  });
+  return linked.load();
+}
+
 // Links as match_exact over the same triangles would with multi edges left
 // open (with their point groups; every corner of a group then holds the
 // group's vertex, so no link changes a vertex). 1 linked, with *closed set
 // when every triangle then has three neighbours; 0 when a triangle already
 // has a neighbour or is listed twice, two vertices have one point or a point
 // has a NaN (nothing changed); -1 when memory ran out or a stop was asked.
-int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
-                      ScratchScope& outer, bool* closed) {
+int match_by_vertex_marks(TopoTriangle* const* tris, std::size_t n, int drop_multi,
+                          ScratchScope& outer, bool* closed) {
   *closed = false;
   const std::size_t m = 3 * n;
   if (!drop_multi || m == 0 || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
@@ -1331,67 +1404,206 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
     clear_marks();
     return -1;
   }
-  // Each list: its records taken off (their slots emptied) and sorted by
-  // their higher end; an end shared by exactly two records is linked.
-  struct Use {
-    const MeshVertex* hi;
-    uint32_t r;
+  const std::size_t linked = link_lists(tris, head, u);
+  clear_marks();
+  *closed = linked == m;
+  return 1;
+}
+
+// The vertex pool's slots as numbers of the vertex objects.
+struct VertexSlots {
+  MeshPoolSlots s;
+  std::vector<std::uintptr_t> end;  // end of each chunk's slots
+
+  bool take() {
+    try {
+      s = mesh_pool_slots(POOL_VERTEX);
+      end.resize(s.base.size());
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (std::size_t c = 0; c < s.base.size(); ++c) {
+      const std::size_t count = (c + 1 < s.base.size() ? s.first[c + 1] : s.total) - s.first[c];
+      end[c] = s.base[c] + count * s.slot;
+    }
+    return s.slot != 0;
+  }
+  // The slot number of v, or SIZE_MAX when v is no slot of the pool; chunk
+  // is the chunk of the last look-up, tried first.
+  std::size_t index(const MeshVertex* v, std::size_t& chunk) const {
+    const auto p = reinterpret_cast<std::uintptr_t>(v);
+    if (!(chunk < end.size() && p >= s.base[chunk] && p < end[chunk])) {
+      const auto it = std::upper_bound(s.base.begin(), s.base.end(), p);
+      if (it == s.base.begin()) return SIZE_MAX;
+      chunk = static_cast<std::size_t>(it - s.base.begin()) - 1;
+      if (p >= end[chunk]) return SIZE_MAX;
+    }
+    const std::uintptr_t off = p - s.base[chunk];
+    if (off % s.slot != 0) return SIZE_MAX;
+    return s.first[chunk] + off / s.slot;
+  }
+  MeshVertex* vertex(std::size_t idx) const {
+    const auto it = std::upper_bound(s.first.begin(), s.first.end(), idx);
+    const std::size_t c = static_cast<std::size_t>(it - s.first.begin()) - 1;
+    return reinterpret_cast<MeshVertex*>(s.base[c] + (idx - s.first[c]) * s.slot);
+  }
+};
+
+// match_by_vertex_marks for triangles listed once each with every neighbour
+// slot empty, in one sweep over them: the vertices are numbered by their pool
+// slots instead of through their marks, so the first corner that meets a
+// vertex (a byte per slot) clears its mark and puts its point in the table of
+// points, and every edge goes on the list of its lower end at once. 2 when
+// the vertices are not numbered so (not all from the pool, or the pool far
+// larger than the triangles' corners); nothing is then changed.
+int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope& scope,
+                          bool* closed) {
+  *closed = false;
+  const std::size_t m = 3 * n;
+  VertexSlots vs;
+  if (!vs.take()) return 2;
+  const std::size_t total = vs.s.total;
+  if (total == 0 || total > 2 * m + (std::size_t{1} << 16) || total >= (std::size_t{1} << 31))
+    return 2;
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kGrain = std::size_t{1} << 13;  // triangles per block
+  const std::size_t blocks = (n + kGrain - 1) / kGrain;
+  std::size_t cap = 64;
+  while (cap < 2 * std::min(total, m)) cap <<= 1;
+  uint32_t* at = scope.alloc<uint32_t>(blocks + 1);
+  uint8_t* seen = scope.alloc<uint8_t>(total);
+  uint32_t* head = scope.alloc<uint32_t>(total);
+  uint32_t* table = scope.alloc<uint32_t>(cap);
+  if (!at || !seen || !head || !table) return -1;
+  tbb::parallel_for(Range(0, total, std::size_t{1} << 16), [&](const Range& r) {
+    std::memset(seen + r.begin(), 0, r.end() - r.begin());
+    std::memset(static_cast<void*>(head + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
+  });
+  tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
+    std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
+  });
+  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
+  auto clear_marks = [&]() {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
+    });
   };
-  auto higher = [&](uint32_t r) {
-    TopoTriangle* t = tris[r / 3];
-    const uint32_t e = r % 3;
-    MeshVertex* a = t->v[e];
-    MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
-    return addr_less(a, b) ? b : a;
+  auto empty_slots = [&]() {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        for (TopoTriangle*& s : tris[i]->nb) s = nullptr;
+    });
   };
-  tbb::enumerable_thread_specific<std::vector<Use>> spill;
-  std::atomic<std::size_t> linked{0};
-  tbb::parallel_for(Range(0, u, 1024), [&](const Range& range) {
-    constexpr std::size_t kSmall = 32;
-    Use small[kSmall];
-    std::vector<Use>* big = nullptr;
-    std::size_t links = 0;
-    for (std::size_t q = range.begin(); q != range.end(); ++q) {
-      std::size_t len = 0;
-      for (uint32_t r = head[q]; r != kNoEntry; ++len) {
-        TopoTriangle*& slot = tris[r / 3]->nb[r % 3];
-        const Use use{higher(r), r};
-        r = list_next(slot);
-        slot = nullptr;
-        if (len == kSmall) {
-          if (!big) big = &spill.local();
-          big->assign(small, small + kSmall);
-        }
-        if (len >= kSmall)
-          big->push_back(use);
-        else
-          small[len] = use;
+  // Points in the table: the slot number in the low bits of a word below the
+  // high bits of its point's hash (never all ones: the slots are fewer).
+  const int slot_bits = std::bit_width(total);
+  const uint32_t slot_mask = (uint32_t{1} << slot_bits) - 1;
+  const std::size_t mask = cap - 1;
+  std::atomic<bool> foreign{false}, shared{false}, nan{false};
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    constexpr std::size_t kBatch = 16;
+    struct Claim {
+      uint32_t idx;
+      uint32_t key[3];
+      std::size_t h;
+      uint32_t tag;
+    } batch[kBatch];
+    std::size_t len = 0;
+    bool same = false, bad = false, alien = false;
+    auto insert = [&](const Claim& c) {
+      const uint32_t word = c.tag | c.idx;
+      for (std::size_t h = c.h;; h = (h + 1) & mask) {
+        std::atomic_ref<uint32_t> slot(table[h]);
+        uint32_t was = kNoEntry;
+        if (slot.compare_exchange_strong(was, word, std::memory_order_relaxed)) return true;
+        if ((was & ~slot_mask) != c.tag) continue;
+        uint32_t other[3];
+        vertex_keys(vs.vertex(was & slot_mask), other);
+        if (other[0] == c.key[0] && other[1] == c.key[1] && other[2] == c.key[2]) return false;
       }
-      if (len < 2) continue;
-      Use* uses = len > kSmall ? big->data() : small;
-      std::sort(uses, uses + len, [](const Use& x, const Use& y) {
-        return x.hi != y.hi ? addr_less(x.hi, y.hi) : x.r < y.r;
-      });
-      for (std::size_t x = 0; x < len;) {
-        std::size_t y = x + 1;
-        while (y < len && uses[y].hi == uses[x].hi) ++y;
-        if (y - x == 2) {
-          const uint32_t p = uses[x].r, s = uses[x + 1].r;
-          TopoTriangle* t = tris[p / 3];
-          TopoTriangle* w = tris[s / 3];
-          const int a = static_cast<int>(p % 3), b = static_cast<int>(s % 3);
-          if (edge_link(t, a, addr_less(t->v[a], t->v[(a + 1) % 3]), w, b,
-                        addr_less(w->v[b], w->v[(b + 1) % 3])))
-            links += 2;
+    };
+    auto flush = [&] {
+      for (std::size_t j = 0; j < len; ++j) same = !insert(batch[j]) || same;
+      len = 0;
+    };
+    std::size_t chunk = SIZE_MAX;
+    uint32_t c = 0;
+    for (std::size_t i = b * kGrain, e = std::min(n, (b + 1) * kGrain); i < e; ++i) {
+      TopoTriangle* t = tris[i];
+      std::size_t idx[3];
+      for (int k = 0; k < 3; ++k) {
+        MeshVertex* v = t->v[k];
+        idx[k] = vs.index(v, chunk);
+        if (idx[k] == SIZE_MAX) {
+          alien = true;
+          break;
         }
-        x = y;
+        std::atomic_ref<uint8_t> first(seen[idx[k]]);
+        if (first.load(std::memory_order_relaxed) || first.exchange(1, std::memory_order_relaxed))
+          continue;
+        mark(v).store(0, std::memory_order_relaxed);
+        const float* p = vertex_point(v);
+        bad = bad || point_has_nan(p);
+        Claim& cl = batch[len++];
+        cl.idx = static_cast<uint32_t>(idx[k]);
+        vertex_keys(v, cl.key);
+        const uint64_t hash = vertex_key_hash(cl.key);
+        cl.h = hash & mask;
+        cl.tag = static_cast<uint32_t>(hash >> 32) & ~slot_mask;
+        __builtin_prefetch(&table[cl.h]);
+        if (len == kBatch) flush();
+      }
+      if (alien) break;
+      for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t k1 = k == 2 ? 0 : k + 1;
+        MeshVertex* a = t->v[k];
+        MeshVertex* w = t->v[k1];
+        if (a == w) continue;
+        const std::size_t q = addr_less(a, w) ? idx[k] : idx[k1];
+        const auto r = static_cast<uint32_t>(3 * i + k);
+        const uint32_t next = std::atomic_ref<uint32_t>(head[q]).exchange(r, std::memory_order_relaxed);
+        t->nb[k] = list_link(next);
+        ++c;
       }
     }
-    if (links) linked.fetch_add(links, std::memory_order_relaxed);
+    flush();
+    at[b + 1] = c;
+    if (alien) foreign.store(true, std::memory_order_relaxed);
+    if (same) shared.store(true, std::memory_order_relaxed);
+    if (bad) nan.store(true, std::memory_order_relaxed);
   });
-  clear_marks();
-  *closed = linked.load() == m;
+  if (foreign.load()) {
+    empty_slots();
+    return 2;
+  }
+  if (shared.load() || nan.load()) {
+    empty_slots();
+    clear_marks();
+    return 0;
+  }
+  // The stop is polled once per record, as the sequential matching polls.
+  std::size_t records = 0;
+  for (std::size_t b = 0; b < blocks; ++b) records += at[b + 1];
+  if (topo_poll_stop_n(records) != records) {
+    empty_slots();
+    return -1;
+  }
+  *closed = link_lists(tris, head, total) == m;
   return 1;
+}
+
+// Links as match_exact over the same triangles would with multi edges left
+// open, when every vertex has a point of its own (see match_by_vertex_marks);
+// clean: the triangles are listed once each and every neighbour slot is
+// empty. The vertices' marks end 0.
+int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
+                      ScratchScope& outer, bool* closed, bool clean) {
+  if (clean && drop_multi && n > 0 && 3 * n < static_cast<std::size_t>(INT32_MAX)) {
+    const int by_slots = match_by_vertex_slots(tris, n, outer, closed);
+    if (by_slots != 2) return by_slots;
+  }
+  return match_by_vertex_marks(tris, n, drop_multi, outer, closed);
 }
 
 }  // namespace
@@ -1428,8 +1640,8 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     ScratchScope scope;
     std::vector<TopoTriangle*> tris;
     std::size_t cornerless = 0;
-    bool ordered = true;
-    if (!collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)) {
+    bool ordered = true, clean = false;
+    if (!collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered, &clean)) {
       set_err(err);
       return 0;
     }
@@ -1437,7 +1649,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     // number per corner; the others on the points, in collection order.
     bool all_linked = false;
     const int by_vertices = tris.size() >= g_parallel_match
-                                ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked)
+                                ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked, clean)
                                 : 0;
     if (by_vertices < 0) return failed();
     if (by_vertices == 0 && !ordered) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tree_walk.h"
@@ -547,12 +548,18 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
     bool weld;
     bool nan;
     bool again;
-  } cases[] = {{"welded", true, false, false},
-               {"own vertices", false, false, false},
-               {"NaN point", true, true, false},
-               {"matched twice", true, false, true}};
+    bool big_pool;  // the vertex pool far larger than the mesh's corners
+  } cases[] = {{"welded", true, false, false, false},
+               {"own vertices", false, false, false, false},
+               {"NaN point", true, true, false, false},
+               {"matched twice", true, false, true, false},
+               {"welded, big pool", true, false, false, true},
+               {"NaN point, big pool", true, true, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<void*> spare;
+    if (c.big_pool)
+      for (int i = 0; i < 100000; ++i) spare.push_back(mesh_pool_alloc(POOL_VERTEX));
     std::vector<std::vector<int64_t>> runs;
     for (std::size_t from : {SIZE_MAX, std::size_t{0}}) {
       SCOPED_TRACE(from);
@@ -602,6 +609,7 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
     topology_state_reset();
     EXPECT_FALSE(runs[0].empty());
     EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": the links differ";
+    for (void* v : spare) mesh_pool_free(POOL_VERTEX, v);
   }
 }
 
