@@ -318,21 +318,42 @@ bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tri
       if (at < room) std::memcpy(tris.data() + at, buffer, std::min(len, room - at) * sizeof(TopoTriangle*));
       len = 0;
     };
+    // A leaf's cells in steps: their records fetched ahead, then the
+    // triangles of the records stamped here.
+    constexpr std::size_t kStep = 64;
+    TriRecord* recs[kStep];
     for (std::size_t i = range.begin(); i != range.end(); ++i) {
-      for (TriCell* c = leaves[i]->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r) continue;
-        std::atomic_ref<uint32_t> st(r->stamp);
-        uint32_t seen = st.load(std::memory_order_relaxed);
-        if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
-        TopoTriangle* t = r->topo;
-        if (!has_corners(t)) {
-          ++without;
-          continue;
+      for (TriCell* c = leaves[i]->tris; c;) {
+        std::size_t k = 0;
+        for (; c && k < kStep; c = c->next) {
+          if (!c->tri) continue;
+          __builtin_prefetch(c->tri);
+          recs[k++] = c->tri;
         }
-        dirty = dirty || t->rec != r || t->nb[0] || t->nb[1] || t->nb[2];
-        buffer[len++] = t;
-        if (len == kBuffer) flush();
+        std::size_t taken = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+          TriRecord* r = recs[j];
+          std::atomic_ref<uint32_t> st(r->stamp);
+          uint32_t seen = st.load(std::memory_order_relaxed);
+          if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
+          if (!r->topo) {
+            ++without;
+            continue;
+          }
+          __builtin_prefetch(r->topo);
+          recs[taken++] = r;
+        }
+        for (std::size_t j = 0; j < taken; ++j) {
+          TriRecord* r = recs[j];
+          TopoTriangle* t = r->topo;
+          if (!has_corners(t)) {
+            ++without;
+            continue;
+          }
+          dirty = dirty || t->rec != r || t->nb[0] || t->nb[1] || t->nb[2];
+          buffer[len++] = t;
+          if (len == kBuffer) flush();
+        }
       }
     }
     if (len) flush();
@@ -1174,38 +1195,23 @@ std::size_t link_lists(TopoTriangle* const* tris, const uint32_t* head, std::siz
     const MeshVertex* hi;
     uint32_t r;
   };
-  auto higher = [&](uint32_t r) {
-    TopoTriangle* t = tris[r / 3];
-    const uint32_t e = r % 3;
-    MeshVertex* a = t->v[e];
-    MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
-    return addr_less(a, b) ? b : a;
-  };
   tbb::enumerable_thread_specific<std::vector<Use>> spill;
   std::atomic<std::size_t> linked{0};
   tbb::parallel_for(Range(0, lists, 1024), [&](const Range& range) {
-    constexpr std::size_t kSmall = 32;
-    Use small[kSmall];
-    std::vector<Use>* big = nullptr;
     std::size_t links = 0;
-    for (std::size_t q = range.begin(); q != range.end(); ++q) {
-      std::size_t len = 0;
-      for (uint32_t r = head[q]; r != kNoEntry; ++len) {
-        TopoTriangle*& slot = tris[r / 3]->nb[r % 3];
-        const Use use{higher(r), r};
-        r = list_next(slot);
-        slot = nullptr;
-        if (len == kSmall) {
-          if (!big) big = &spill.local();
-          big->assign(small, small + kSmall);
-        }
-        if (len >= kSmall)
-          big->push_back(use);
-        else
-          small[len] = use;
-      }
-      if (len < 2) continue;
-      Use* uses = len > kSmall ? big->data() : small;
+    // Takes record r off its list: its use, and the next record.
+    auto take = [&](uint32_t r, Use& use) {
+      TopoTriangle* t = tris[r / 3];
+      const uint32_t e = r % 3;
+      MeshVertex* a = t->v[e];
+      MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
+      use = Use{addr_less(a, b) ? b : a, r};
+      const uint32_t next = list_next(t->nb[e]);
+      t->nb[e] = nullptr;
+      return next;
+    };
+    auto link_uses = [&](Use* uses, std::size_t len) {
+      if (len < 2) return;
       std::sort(uses, uses + len, [](const Use& x, const Use& y) {
         return x.hi != y.hi ? addr_less(x.hi, y.hi) : x.r < y.r;
       });
@@ -1222,6 +1228,53 @@ std::size_t link_lists(TopoTriangle* const* tris, const uint32_t* head, std::siz
             links += 2;
         }
         x = y;
+      }
+    };
+    // Several lists walked side by side, so that their records are fetched
+    // together; a list longer than a cursor holds is finished on its own.
+    constexpr std::size_t kWays = 8, kSmall = 32;
+    struct Cursor {
+      uint32_t r;
+      uint32_t len;
+      Use uses[kSmall];
+    } cur[kWays];
+    std::size_t q = range.begin(), active = 0;
+    auto load = [&](Cursor& c) {
+      while (q != range.end() && head[q] == kNoEntry) ++q;
+      if (q == range.end()) return false;
+      c.r = head[q++];
+      c.len = 0;
+      __builtin_prefetch(&tris[c.r / 3]);
+      return true;
+    };
+    while (active < kWays && load(cur[active])) ++active;
+    while (active > 0) {
+      for (std::size_t j = 0; j < active;) {
+        Cursor& c = cur[j];
+        if (c.len == kSmall) {
+          std::vector<Use>& big = spill.local();
+          big.assign(c.uses, c.uses + kSmall);
+          for (uint32_t r = c.r; r != kNoEntry;) {
+            Use use;
+            r = take(r, use);
+            big.push_back(use);
+          }
+          link_uses(big.data(), big.size());
+          c.r = kNoEntry;
+        } else {
+          c.r = take(c.r, c.uses[c.len++]);
+          if (c.r != kNoEntry) {
+            __builtin_prefetch(&tris[c.r / 3]);
+            ++j;
+            continue;
+          }
+          link_uses(c.uses, c.len);
+        }
+        if (!load(c)) {
+          if (j != --active) c = cur[active];
+          continue;
+        }
+        ++j;
       }
     }
     if (links) linked.fetch_add(links, std::memory_order_relaxed);
@@ -1529,7 +1582,27 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
     };
     std::size_t chunk = SIZE_MAX;
     uint32_t c = 0;
-    for (std::size_t i = b * kGrain, e = std::min(n, (b + 1) * kGrain); i < e; ++i) {
+    // Edges wait in steps of some triangles for their list heads, fetched
+    // ahead for writing.
+    constexpr std::size_t kPush = 48;
+    struct Push {
+      uint32_t q;
+      uint32_t r;
+    } push[kPush];
+    std::size_t pushes = 0;
+    auto push_all = [&] {
+      for (std::size_t j = 0; j < pushes; ++j) {
+        const uint32_t r = push[j].r;
+        const uint32_t next = std::atomic_ref<uint32_t>(head[push[j].q]).exchange(r, std::memory_order_relaxed);
+        tris[r / 3]->nb[r % 3] = list_link(next);
+      }
+      c += static_cast<uint32_t>(pushes);
+      pushes = 0;
+    };
+    constexpr std::size_t kAhead = 8;
+    const std::size_t e = std::min(n, (b + 1) * kGrain);
+    for (std::size_t i = b * kGrain; i < e; ++i) {
+      if (i + kAhead < e) __builtin_prefetch(tris[i + kAhead]);
       TopoTriangle* t = tris[i];
       std::size_t idx[3];
       for (int k = 0; k < 3; ++k) {
@@ -1560,13 +1633,13 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
         MeshVertex* a = t->v[k];
         MeshVertex* w = t->v[k1];
         if (a == w) continue;
-        const std::size_t q = addr_less(a, w) ? idx[k] : idx[k1];
-        const auto r = static_cast<uint32_t>(3 * i + k);
-        const uint32_t next = std::atomic_ref<uint32_t>(head[q]).exchange(r, std::memory_order_relaxed);
-        t->nb[k] = list_link(next);
-        ++c;
+        const auto q = static_cast<uint32_t>(addr_less(a, w) ? idx[k] : idx[k1]);
+        __builtin_prefetch(&head[q], 1);
+        push[pushes++] = Push{q, static_cast<uint32_t>(3 * i + k)};
       }
+      if (pushes + 3 > kPush) push_all();
     }
+    push_all();
     flush();
     at[b + 1] = c;
     if (alien) foreign.store(true, std::memory_order_relaxed);
