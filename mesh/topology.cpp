@@ -24,6 +24,7 @@
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -189,7 +190,8 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
 // On all cores: each record first takes the number of the first leaf that
 // holds it (in its stamp, as an atomic minimum), each leaf lists the records
 // it holds first, and the leaves' lists are joined in leaf order.
-bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+template <class Vec>
+bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
                        std::size_t* cornerless = nullptr) {
   ++ctx->visit_stamp;
   if (cornerless) *cornerless = 0;
@@ -289,7 +291,8 @@ bool collect_triangles(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshCon
 // the tree holds more records than the context counts (nothing else is then
 // known about the stamps). *clean (when given): every triangle listed is its
 // record's (so none is listed twice) and has no neighbour.
-bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tris,
+template <class Vec>
+bool collect_triangles_unordered(TreeNode* root, Vec& tris,
                                  MeshContext* ctx, std::size_t* cornerless, bool* clean = nullptr) {
   ++ctx->visit_stamp;
   *cornerless = 0;
@@ -370,7 +373,8 @@ bool collect_triangles_unordered(TreeNode* root, std::vector<TopoTriangle*>& tri
 // The context's triangles for steps whose outcome does not depend on their
 // order: unordered from the parallel size on, else as collect_triangles
 // lists them.
-bool collect_triangles_any_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+template <class Vec>
+bool collect_triangles_any_order(TreeNode* root, Vec& tris, MeshContext* ctx,
                                 std::size_t* cornerless, bool* ordered, bool* clean = nullptr) {
   *ordered = ctx->tri_count < g_parallel_match;
   if (clean) *clean = false;
@@ -1711,7 +1715,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
   };
   {
     ScratchScope scope;
-    std::vector<TopoTriangle*> tris;
+    UnfilledVector<TopoTriangle*> tris;  // the collection writes every entry
     std::size_t cornerless = 0;
     bool ordered = true, clean = false;
     if (!collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered, &clean)) {
