@@ -1190,43 +1190,70 @@ inline uint32_t list_next(const TopoTriangle* link) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(link) - 1);
 }
 
+// Records on the lists of link_lists: numbers 3 i + e of the triangle list,
+// each slot holding the next record as list_link does.
+struct NumberedRecords {
+  using Handle = uint32_t;
+  static constexpr Handle kEnd = kNoEntry;
+  TopoTriangle* const* tris;
+  TopoTriangle* tri(Handle h) const { return tris[h / 3]; }
+  static uint32_t edge(Handle h) { return h % 3; }
+  static Handle next(const TopoTriangle* slot) { return list_next(slot); }
+  void fetch(Handle h) const { __builtin_prefetch(&tris[h / 3]); }
+};
+// Records as the triangle's address with the edge in its low bits, each slot
+// holding the next record as it is (null at the end).
+struct TaggedRecords {
+  using Handle = std::uintptr_t;
+  static constexpr Handle kEnd = 0;
+  static Handle of(const TopoTriangle* t, uint32_t e) { return reinterpret_cast<Handle>(t) | e; }
+  static TopoTriangle* tri(Handle h) { return reinterpret_cast<TopoTriangle*>(h & ~Handle{3}); }
+  static uint32_t edge(Handle h) { return static_cast<uint32_t>(h & 3); }
+  static Handle next(const TopoTriangle* slot) { return reinterpret_cast<Handle>(slot); }
+  static void fetch(Handle h) { __builtin_prefetch(tri(h)); }
+};
+static_assert(alignof(TopoTriangle) >= 4);
+
 // Takes the records off each of the lists heads[0, lists) (their slots
 // emptied) and sorts them by their higher end; an end shared by exactly two
 // records is linked. Answers the neighbour slots filled.
-std::size_t link_lists(TopoTriangle* const* tris, const uint32_t* head, std::size_t lists) {
+template <class Records>
+std::size_t link_lists(const Records& recs, const typename Records::Handle* head, std::size_t lists) {
   using Range = tbb::blocked_range<std::size_t>;
+  using Handle = typename Records::Handle;
+  constexpr Handle kEnd = Records::kEnd;
   struct Use {
     const MeshVertex* hi;
-    uint32_t r;
+    Handle h;
   };
   tbb::enumerable_thread_specific<std::vector<Use>> spill;
   std::atomic<std::size_t> linked{0};
   tbb::parallel_for(Range(0, lists, 1024), [&](const Range& range) {
     std::size_t links = 0;
-    // Takes record r off its list: its use, and the next record.
-    auto take = [&](uint32_t r, Use& use) {
-      TopoTriangle* t = tris[r / 3];
-      const uint32_t e = r % 3;
+    // Takes record h off its list: its use, and the next record.
+    auto take = [&](Handle h, Use& use) {
+      TopoTriangle* t = recs.tri(h);
+      const uint32_t e = Records::edge(h);
       MeshVertex* a = t->v[e];
       MeshVertex* b = t->v[e == 2 ? 0 : e + 1];
-      use = Use{addr_less(a, b) ? b : a, r};
-      const uint32_t next = list_next(t->nb[e]);
+      use = Use{addr_less(a, b) ? b : a, h};
+      const Handle next = Records::next(t->nb[e]);
       t->nb[e] = nullptr;
       return next;
     };
     auto link_uses = [&](Use* uses, std::size_t len) {
       if (len < 2) return;
       std::sort(uses, uses + len, [](const Use& x, const Use& y) {
-        return x.hi != y.hi ? addr_less(x.hi, y.hi) : x.r < y.r;
+        return x.hi != y.hi ? addr_less(x.hi, y.hi) : x.h < y.h;
       });
       for (std::size_t x = 0; x < len;) {
         std::size_t y = x + 1;
         while (y < len && uses[y].hi == uses[x].hi) ++y;
         if (y - x == 2) {
-          const uint32_t p = uses[x].r, s = uses[x + 1].r;
-          TopoTriangle* t = tris[p / 3];
-          TopoTriangle* w = tris[s / 3];
-          const int a = static_cast<int>(p % 3), b = static_cast<int>(s % 3);
+          TopoTriangle* t = recs.tri(uses[x].h);
+          TopoTriangle* w = recs.tri(uses[x + 1].h);
+          const auto a = static_cast<int>(Records::edge(uses[x].h));
+          const auto b = static_cast<int>(Records::edge(uses[x + 1].h));
           if (edge_link(t, a, addr_less(t->v[a], t->v[(a + 1) % 3]), w, b,
                         addr_less(w->v[b], w->v[(b + 1) % 3])))
             links += 2;
@@ -1238,17 +1265,17 @@ std::size_t link_lists(TopoTriangle* const* tris, const uint32_t* head, std::siz
     // together; a list longer than a cursor holds is finished on its own.
     constexpr std::size_t kWays = 8, kSmall = 32;
     struct Cursor {
-      uint32_t r;
+      Handle h;
       uint32_t len;
       Use uses[kSmall];
     } cur[kWays];
     std::size_t q = range.begin(), active = 0;
     auto load = [&](Cursor& c) {
-      while (q != range.end() && head[q] == kNoEntry) ++q;
+      while (q != range.end() && head[q] == kEnd) ++q;
       if (q == range.end()) return false;
-      c.r = head[q++];
+      c.h = head[q++];
       c.len = 0;
-      __builtin_prefetch(&tris[c.r / 3]);
+      recs.fetch(c.h);
       return true;
     };
     while (active < kWays && load(cur[active])) ++active;
@@ -1258,17 +1285,17 @@ std::size_t link_lists(TopoTriangle* const* tris, const uint32_t* head, std::siz
         if (c.len == kSmall) {
           std::vector<Use>& big = spill.local();
           big.assign(c.uses, c.uses + kSmall);
-          for (uint32_t r = c.r; r != kNoEntry;) {
+          for (Handle h = c.h; h != kEnd;) {
             Use use;
-            r = take(r, use);
+            h = take(h, use);
             big.push_back(use);
           }
           link_uses(big.data(), big.size());
-          c.r = kNoEntry;
+          c.h = kEnd;
         } else {
-          c.r = take(c.r, c.uses[c.len++]);
-          if (c.r != kNoEntry) {
-            __builtin_prefetch(&tris[c.r / 3]);
+          c.h = take(c.h, c.uses[c.len++]);
+          if (c.h != kEnd) {
+            recs.fetch(c.h);
             ++j;
             continue;
           }
@@ -1461,7 +1488,7 @@ int match_by_vertex_marks(TopoTriangle* const* tris, std::size_t n, int drop_mul
     clear_marks();
     return -1;
   }
-  const std::size_t linked = link_lists(tris, head, u);
+  const std::size_t linked = link_lists(NumberedRecords{tris}, head, u);
   clear_marks();
   *closed = linked == m;
   return 1;
@@ -1529,12 +1556,12 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
   while (cap < 2 * std::min(total, m)) cap <<= 1;
   uint32_t* at = scope.alloc<uint32_t>(blocks + 1);
   uint8_t* seen = scope.alloc<uint8_t>(total);
-  uint32_t* head = scope.alloc<uint32_t>(total);
+  auto* head = scope.alloc<TaggedRecords::Handle>(total);
   uint32_t* table = scope.alloc<uint32_t>(cap);
   if (!at || !seen || !head || !table) return -1;
   tbb::parallel_for(Range(0, total, std::size_t{1} << 16), [&](const Range& r) {
     std::memset(seen + r.begin(), 0, r.end() - r.begin());
-    std::memset(static_cast<void*>(head + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
+    std::memset(static_cast<void*>(head + r.begin()), 0, (r.end() - r.begin()) * sizeof(*head));
   });
   tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
     std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
@@ -1590,15 +1617,15 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
     // ahead for writing.
     constexpr std::size_t kPush = 48;
     struct Push {
-      uint32_t q;
-      uint32_t r;
+      std::size_t q;
+      TaggedRecords::Handle h;
     } push[kPush];
     std::size_t pushes = 0;
     auto push_all = [&] {
       for (std::size_t j = 0; j < pushes; ++j) {
-        const uint32_t r = push[j].r;
-        const uint32_t next = std::atomic_ref<uint32_t>(head[push[j].q]).exchange(r, std::memory_order_relaxed);
-        tris[r / 3]->nb[r % 3] = list_link(next);
+        const TaggedRecords::Handle h = push[j].h;
+        const auto next = std::atomic_ref<TaggedRecords::Handle>(head[push[j].q]).exchange(h, std::memory_order_relaxed);
+        TaggedRecords::tri(h)->nb[TaggedRecords::edge(h)] = reinterpret_cast<TopoTriangle*>(next);
       }
       c += static_cast<uint32_t>(pushes);
       pushes = 0;
@@ -1637,9 +1664,9 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
         MeshVertex* a = t->v[k];
         MeshVertex* w = t->v[k1];
         if (a == w) continue;
-        const auto q = static_cast<uint32_t>(addr_less(a, w) ? idx[k] : idx[k1]);
+        const std::size_t q = addr_less(a, w) ? idx[k] : idx[k1];
         __builtin_prefetch(&head[q], 1);
-        push[pushes++] = Push{q, static_cast<uint32_t>(3 * i + k)};
+        push[pushes++] = Push{q, TaggedRecords::of(t, k)};
       }
       if (pushes + 3 > kPush) push_all();
     }
@@ -1666,7 +1693,7 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
     empty_slots();
     return -1;
   }
-  *closed = link_lists(tris, head, total) == m;
+  *closed = link_lists(TaggedRecords{}, head, total) == m;
   return 1;
 }
 
