@@ -289,14 +289,12 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
 // stamped as it stamps them: in one walk of the leaves on all cores, each
 // record taken by the leaf that stamps it first. false when memory ran out or
 // the tree holds more records than the context counts (nothing else is then
-// known about the stamps). *clean (when given): every triangle listed is its
-// record's (so none is listed twice) and has no neighbour.
+// known about the stamps).
 template <class Vec>
 bool collect_triangles_unordered(TreeNode* root, Vec& tris,
-                                 MeshContext* ctx, std::size_t* cornerless, bool* clean = nullptr) {
+                                 MeshContext* ctx, std::size_t* cornerless) {
   ++ctx->visit_stamp;
   *cornerless = 0;
-  if (clean) *clean = false;
   tris.clear();
   if (!root) return true;
   const uint32_t stamp = ctx->visit_stamp;
@@ -309,13 +307,11 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
     return false;
   }
   std::atomic<std::size_t> filled{0}, lacking{0};
-  std::atomic<bool> unclean{false};
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
     constexpr std::size_t kBuffer = 512;
     TopoTriangle* buffer[kBuffer];
     std::size_t len = 0, without = 0;
-    bool dirty = false;
     auto flush = [&] {
       const std::size_t at = filled.fetch_add(len, std::memory_order_relaxed);
       if (at < room) std::memcpy(tris.data() + at, buffer, std::min(len, room - at) * sizeof(TopoTriangle*));
@@ -353,7 +349,6 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
             ++without;
             continue;
           }
-          dirty = dirty || t->rec != r || t->nb[0] || t->nb[1] || t->nb[2];
           buffer[len++] = t;
           if (len == kBuffer) flush();
         }
@@ -361,12 +356,10 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
     }
     if (len) flush();
     if (without) lacking.fetch_add(without, std::memory_order_relaxed);
-    if (dirty) unclean.store(true, std::memory_order_relaxed);
   });
   if (filled.load() > room) return false;
   tris.resize(filled.load());
   *cornerless = lacking.load();
-  if (clean) *clean = !unclean.load();
   return true;
 }
 
@@ -375,10 +368,9 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
 // lists them.
 template <class Vec>
 bool collect_triangles_any_order(TreeNode* root, Vec& tris, MeshContext* ctx,
-                                std::size_t* cornerless, bool* ordered, bool* clean = nullptr) {
+                                std::size_t* cornerless, bool* ordered) {
   *ordered = ctx->tri_count < g_parallel_match;
-  if (clean) *clean = false;
-  if (!*ordered && collect_triangles_unordered(root, tris, ctx, cornerless, clean)) return true;
+  if (!*ordered && collect_triangles_unordered(root, tris, ctx, cornerless)) return true;
   *ordered = true;
   tris.clear();
   return collect_triangles(root, tris, ctx, cornerless);
@@ -1319,8 +1311,8 @@ std::size_t link_lists(const Records& recs, const typename Records::Handle* head
 // when every triangle then has three neighbours; 0 when a triangle already
 // has a neighbour or is listed twice, two vertices have one point or a point
 // has a NaN (nothing changed); -1 when memory ran out or a stop was asked.
-int match_by_vertex_marks(TopoTriangle* const* tris, std::size_t n, int drop_multi,
-                          ScratchScope& outer, bool* closed) {
+int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
+                      ScratchScope& outer, bool* closed) {
   *closed = false;
   const std::size_t m = 3 * n;
   if (!drop_multi || m == 0 || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
@@ -1523,6 +1515,9 @@ struct VertexSlots {
       if (p >= end[chunk]) return SIZE_MAX;
     }
     const std::uintptr_t off = p - s.base[chunk];
+    // Slots of the vertex's own size divide without a division instruction.
+    constexpr std::size_t kSize = sizeof(MeshVertex);
+    if (s.slot == kSize) return off % kSize != 0 ? SIZE_MAX : s.first[chunk] + off / kSize;
     if (off % s.slot != 0) return SIZE_MAX;
     return s.first[chunk] + off / s.slot;
   }
@@ -1533,32 +1528,119 @@ struct VertexSlots {
   }
 };
 
-// match_by_vertex_marks for triangles listed once each with every neighbour
-// slot empty, in one sweep over them: the vertices are numbered by their pool
-// slots instead of through their marks, so the first corner that meets a
-// vertex (a byte per slot) clears its mark and puts its point in the table of
-// points, and every edge goes on the list of its lower end at once. 2 when
-// the vertices are not numbered so (not all from the pool, or the pool far
-// larger than the triangles' corners); nothing is then changed.
-int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope& scope,
-                          bool* closed) {
+// Vertex claims and edge pushes a part of the sweep below holds back.
+constexpr std::size_t kSweepBatch = 16, kSweepPush = 48;
+
+// match_by_vertices over the triangles of the tree (collected as
+// collect_triangles_unordered collects them) when each is its record's and
+// has no neighbour, without listing them: a first walk of the leaves stamps
+// the records and checks the triangles, a second (with a fresh stamp) takes
+// each triangle once. The vertices are numbered by their pool slots instead
+// of through their marks, so the first corner that meets a vertex (a byte
+// per slot) clears its mark and puts its point in the table of points, and
+// every edge goes on the list of its lower end at once. 1 linked, with
+// *closed set when every triangle then has three neighbours; -1 when memory
+// ran out or a stop was asked; 0 when the triangles are matched otherwise
+// (not as above, fewer than the parallel size, vertices not all from the
+// pool, a pool far larger than the corners, two vertices on one point or a
+// NaN point), with the neighbour slots as they were and the marks cleared.
+// *cornerless counts the records without corners.
+int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& scope, bool* closed,
+                               std::size_t* cornerless) {
   *closed = false;
-  const std::size_t m = 3 * n;
+  *cornerless = 0;
+  using Range = tbb::blocked_range<std::size_t>;
+  std::vector<TreeNode*> leaves;
+  try {
+    gather_leaves(root, leaves);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Every leaf's records: each(body) calls body(t) for the triangle with
+  // corners of each record the walk stamps first (stamp_first) or of every
+  // record (then a triangle may come more than once).
+  auto each = [&](bool stamp_first, uint32_t stamp, auto&& body) {
+    tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
+      auto part = body();
+      constexpr std::size_t kStep = 64;
+      TriRecord* recs[kStep];
+      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+        for (TriCell* c = leaves[i]->tris; c;) {
+          std::size_t k = 0;
+          for (; c && k < kStep; c = c->next) {
+            if (!c->tri) continue;
+            __builtin_prefetch(c->tri);
+            recs[k++] = c->tri;
+          }
+          std::size_t taken = 0;
+          for (std::size_t j = 0; j < k; ++j) {
+            TriRecord* r = recs[j];
+            if (stamp_first) {
+              std::atomic_ref<uint32_t> st(r->stamp);
+              uint32_t seen = st.load(std::memory_order_relaxed);
+              if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) {
+                part.again();
+                continue;
+              }
+            }
+            if (!r->topo) {
+              part.cornerless();
+              continue;
+            }
+            __builtin_prefetch(r->topo);
+            recs[taken++] = r;
+          }
+          for (std::size_t j = 0; j < taken; ++j) {
+            TriRecord* r = recs[j];
+            if (!has_corners(r->topo))
+              part.cornerless();
+            else
+              part(r, r->topo);
+          }
+        }
+      }
+      part.done();
+    });
+  };
+  // The first walk: the triangles counted and checked.
+  ++ctx->visit_stamp;
+  std::atomic<std::size_t> found{0}, lacking{0};
+  std::atomic<bool> unclean{false}, twice{false};
+  struct Check {
+    std::atomic<std::size_t>& found;
+    std::atomic<std::size_t>& lacking;
+    std::atomic<bool>& unclean;
+    std::atomic<bool>& twice;
+    std::size_t n = 0, without = 0;
+    bool dirty = false, seen_again = false;
+    void again() { seen_again = true; }
+    void cornerless() { ++without; }
+    void operator()(const TriRecord* r, const TopoTriangle* t) {
+      ++n;
+      dirty = dirty || t->rec != r || t->nb[0] || t->nb[1] || t->nb[2];
+    }
+    void done() {
+      found.fetch_add(n, std::memory_order_relaxed);
+      lacking.fetch_add(without, std::memory_order_relaxed);
+      if (dirty) unclean.store(true, std::memory_order_relaxed);
+      if (seen_again) twice.store(true, std::memory_order_relaxed);
+    }
+  };
+  each(true, ctx->visit_stamp, [&] { return Check{found, lacking, unclean, twice}; });
+  *cornerless = lacking.load();
+  const std::size_t n = found.load(), m = 3 * n;
+  if (unclean.load() || n < g_parallel_match || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
   VertexSlots vs;
-  if (!vs.take()) return 2;
+  if (!vs.take()) return 0;
   const std::size_t total = vs.s.total;
   if (total == 0 || total > 2 * m + (std::size_t{1} << 16) || total >= (std::size_t{1} << 31))
-    return 2;
-  using Range = tbb::blocked_range<std::size_t>;
-  constexpr std::size_t kGrain = std::size_t{1} << 13;  // triangles per block
-  const std::size_t blocks = (n + kGrain - 1) / kGrain;
+    return 0;
   std::size_t cap = 64;
   while (cap < 2 * std::min(total, m)) cap <<= 1;
-  uint32_t* at = scope.alloc<uint32_t>(blocks + 1);
   uint8_t* seen = scope.alloc<uint8_t>(total);
   auto* head = scope.alloc<TaggedRecords::Handle>(total);
   uint32_t* table = scope.alloc<uint32_t>(cap);
-  if (!at || !seen || !head || !table) return -1;
+  if (!seen || !head || !table) return -1;
   tbb::parallel_for(Range(0, total, std::size_t{1} << 16), [&](const Range& r) {
     std::memset(seen + r.begin(), 0, r.end() - r.begin());
     std::memset(static_cast<void*>(head + r.begin()), 0, (r.end() - r.begin()) * sizeof(*head));
@@ -1566,89 +1648,98 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
   tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
     std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
   });
-  auto mark = [](MeshVertex* v) { return std::atomic_ref<int32_t>(v->mark); };
-  auto clear_marks = [&]() {
-    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i)
-        for (MeshVertex* v : tris[i]->v) mark(v).store(0, std::memory_order_relaxed);
-    });
+  // Every triangle's slots emptied, and its corners' marks cleared.
+  struct Undo {
+    bool marks;
+    void again() {}
+    void cornerless() {}
+    void operator()(const TriRecord*, TopoTriangle* t) {
+      for (TopoTriangle*& s : t->nb) std::atomic_ref<TopoTriangle*>(s).store(nullptr, std::memory_order_relaxed);
+      if (marks)
+        for (MeshVertex* v : t->v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+    }
+    void done() {}
   };
-  auto empty_slots = [&]() {
-    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i)
-        for (TopoTriangle*& s : tris[i]->nb) s = nullptr;
-    });
-  };
+  auto undo = [&](bool marks) { each(false, 0, [&] { return Undo{marks}; }); };
   // Points in the table: the slot number in the low bits of a word below the
   // high bits of its point's hash (never all ones: the slots are fewer).
   const int slot_bits = std::bit_width(total);
   const uint32_t slot_mask = (uint32_t{1} << slot_bits) - 1;
   const std::size_t mask = cap - 1;
   std::atomic<bool> foreign{false}, shared{false}, nan{false};
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    constexpr std::size_t kBatch = 16;
+  std::atomic<std::size_t> listed{0};
+  // The second walk: each triangle's corners and edges.
+  struct Sweep {
+    const VertexSlots& vs;
+    uint8_t* seen;
+    TaggedRecords::Handle* head;
+    uint32_t* table;
+    std::size_t mask;
+    uint32_t slot_mask;
+    std::atomic<bool>& foreign;
+    std::atomic<bool>& shared;
+    std::atomic<bool>& nan;
+    std::atomic<std::size_t>& listed;
     struct Claim {
       uint32_t idx;
       uint32_t key[3];
       std::size_t h;
       uint32_t tag;
-    } batch[kBatch];
+    } batch[kSweepBatch];
     std::size_t len = 0;
     bool same = false, bad = false, alien = false;
-    auto insert = [&](const Claim& c) {
-      const uint32_t word = c.tag | c.idx;
-      for (std::size_t h = c.h;; h = (h + 1) & mask) {
-        std::atomic_ref<uint32_t> slot(table[h]);
-        uint32_t was = kNoEntry;
-        if (slot.compare_exchange_strong(was, word, std::memory_order_relaxed)) return true;
-        if ((was & ~slot_mask) != c.tag) continue;
-        uint32_t other[3];
-        vertex_keys(vs.vertex(was & slot_mask), other);
-        if (other[0] == c.key[0] && other[1] == c.key[1] && other[2] == c.key[2]) return false;
-      }
-    };
-    auto flush = [&] {
-      for (std::size_t j = 0; j < len; ++j) same = !insert(batch[j]) || same;
-      len = 0;
-    };
     std::size_t chunk = SIZE_MAX;
-    uint32_t c = 0;
+    std::size_t c = 0;
     // Edges wait in steps of some triangles for their list heads, fetched
     // ahead for writing.
-    constexpr std::size_t kPush = 48;
     struct Push {
       std::size_t q;
       TaggedRecords::Handle h;
-    } push[kPush];
+    } push[kSweepPush];
     std::size_t pushes = 0;
-    auto push_all = [&] {
+
+    bool insert(const Claim& cl) {
+      const uint32_t word = cl.tag | cl.idx;
+      for (std::size_t h = cl.h;; h = (h + 1) & mask) {
+        std::atomic_ref<uint32_t> slot(table[h]);
+        uint32_t was = kNoEntry;
+        if (slot.compare_exchange_strong(was, word, std::memory_order_relaxed)) return true;
+        if ((was & ~slot_mask) != cl.tag) continue;
+        uint32_t other[3];
+        vertex_keys(vs.vertex(was & slot_mask), other);
+        if (other[0] == cl.key[0] && other[1] == cl.key[1] && other[2] == cl.key[2]) return false;
+      }
+    }
+    void flush() {
+      for (std::size_t j = 0; j < len; ++j) same = !insert(batch[j]) || same;
+      len = 0;
+    }
+    void push_all() {
       for (std::size_t j = 0; j < pushes; ++j) {
         const TaggedRecords::Handle h = push[j].h;
         const auto next = std::atomic_ref<TaggedRecords::Handle>(head[push[j].q]).exchange(h, std::memory_order_relaxed);
         TaggedRecords::tri(h)->nb[TaggedRecords::edge(h)] = reinterpret_cast<TopoTriangle*>(next);
       }
-      c += static_cast<uint32_t>(pushes);
+      c += pushes;
       pushes = 0;
-    };
-    constexpr std::size_t kAhead = 8;
-    const std::size_t e = std::min(n, (b + 1) * kGrain);
-    for (std::size_t i = b * kGrain; i < e; ++i) {
-      if (i + kAhead < e) __builtin_prefetch(tris[i + kAhead]);
-      TopoTriangle* t = tris[i];
+    }
+    void again() {}
+    void cornerless() {}
+    void operator()(const TriRecord*, TopoTriangle* t) {
+      if (alien) return;
       std::size_t idx[3];
       for (int k = 0; k < 3; ++k) {
         MeshVertex* v = t->v[k];
         idx[k] = vs.index(v, chunk);
         if (idx[k] == SIZE_MAX) {
           alien = true;
-          break;
+          return;
         }
         std::atomic_ref<uint8_t> first(seen[idx[k]]);
         if (first.load(std::memory_order_relaxed) || first.exchange(1, std::memory_order_relaxed))
           continue;
-        mark(v).store(0, std::memory_order_relaxed);
-        const float* p = vertex_point(v);
-        bad = bad || point_has_nan(p);
+        std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+        bad = bad || point_has_nan(vertex_point(v));
         Claim& cl = batch[len++];
         cl.idx = static_cast<uint32_t>(idx[k]);
         vertex_keys(v, cl.key);
@@ -1656,9 +1747,8 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
         cl.h = hash & mask;
         cl.tag = static_cast<uint32_t>(hash >> 32) & ~slot_mask;
         __builtin_prefetch(&table[cl.h]);
-        if (len == kBatch) flush();
+        if (len == kSweepBatch) flush();
       }
-      if (alien) break;
       for (uint32_t k = 0; k < 3; ++k) {
         const uint32_t k1 = k == 2 ? 0 : k + 1;
         MeshVertex* a = t->v[k];
@@ -1668,46 +1758,37 @@ int match_by_vertex_slots(TopoTriangle* const* tris, std::size_t n, ScratchScope
         __builtin_prefetch(&head[q], 1);
         push[pushes++] = Push{q, TaggedRecords::of(t, k)};
       }
-      if (pushes + 3 > kPush) push_all();
+      if (pushes + 3 > kSweepPush) push_all();
     }
-    push_all();
-    flush();
-    at[b + 1] = c;
-    if (alien) foreign.store(true, std::memory_order_relaxed);
-    if (same) shared.store(true, std::memory_order_relaxed);
-    if (bad) nan.store(true, std::memory_order_relaxed);
+    void done() {
+      push_all();
+      flush();
+      listed.fetch_add(c, std::memory_order_relaxed);
+      if (alien) foreign.store(true, std::memory_order_relaxed);
+      if (same) shared.store(true, std::memory_order_relaxed);
+      if (bad) nan.store(true, std::memory_order_relaxed);
+    }
+  };
+  // A record held by two leaves is taken once under a fresh stamp; without
+  // one, every record is taken where it is met.
+  if (twice.load()) ++ctx->visit_stamp;
+  each(twice.load(), ctx->visit_stamp, [&] {
+    Sweep sweep{vs, seen, head, table, mask, slot_mask, foreign, shared, nan, listed, {}, 0, false, false,
+                false, SIZE_MAX, 0, {}, 0};
+    return sweep;
   });
-  if (foreign.load()) {
-    empty_slots();
-    return 2;
-  }
-  if (shared.load() || nan.load()) {
-    empty_slots();
-    clear_marks();
+  if (foreign.load() || shared.load() || nan.load()) {
+    undo(true);
     return 0;
   }
   // The stop is polled once per record, as the sequential matching polls.
-  std::size_t records = 0;
-  for (std::size_t b = 0; b < blocks; ++b) records += at[b + 1];
+  const std::size_t records = listed.load();
   if (topo_poll_stop_n(records) != records) {
-    empty_slots();
+    undo(false);
     return -1;
   }
   *closed = link_lists(TaggedRecords{}, head, total) == m;
   return 1;
-}
-
-// Links as match_exact over the same triangles would with multi edges left
-// open, when every vertex has a point of its own (see match_by_vertex_marks);
-// clean: the triangles are listed once each and every neighbour slot is
-// empty. The vertices' marks end 0.
-int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
-                      ScratchScope& outer, bool* closed, bool clean) {
-  if (clean && drop_multi && n > 0 && 3 * n < static_cast<std::size_t>(INT32_MAX)) {
-    const int by_slots = match_by_vertex_slots(tris, n, outer, closed);
-    if (by_slots != 2) return by_slots;
-  }
-  return match_by_vertex_marks(tris, n, drop_multi, outer, closed);
 }
 
 }  // namespace
@@ -1740,12 +1821,23 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     g_state.stop_answered |= stop_before;
     return 0;
   };
+  if (ctx->tri_count >= g_parallel_match) {
+    ScratchScope scope;
+    std::size_t cornerless = 0;
+    bool all_linked = false;
+    const int by_slots = match_tree_by_vertex_slots(root, ctx, scope, &all_linked, &cornerless);
+    if (by_slots < 0) return failed();
+    if (by_slots == 1) {
+      g_state.stop_answered |= stop_before;
+      return all_linked && cornerless == 0 ? 1 : topo_search_neighbours(root, rs, err, ctx);
+    }
+  }
   {
     ScratchScope scope;
     UnfilledVector<TopoTriangle*> tris;  // the collection writes every entry
     std::size_t cornerless = 0;
-    bool ordered = true, clean = false;
-    if (!collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered, &clean)) {
+    bool ordered = true;
+    if (!collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)) {
       set_err(err);
       return 0;
     }
@@ -1753,7 +1845,7 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
     // number per corner; the others on the points, in collection order.
     bool all_linked = false;
     const int by_vertices = tris.size() >= g_parallel_match
-                                ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked, clean)
+                                ? match_by_vertices(tris.data(), tris.size(), 1, scope, &all_linked)
                                 : 0;
     if (by_vertices < 0) return failed();
     if (by_vertices == 0 && !ordered) {
