@@ -1193,18 +1193,21 @@ struct NumberedRecords {
   static Handle next(const TopoTriangle* slot) { return list_next(slot); }
   void fetch(Handle h) const { __builtin_prefetch(&tris[h / 3]); }
 };
-// Records as the triangle's address with the edge in its low bits, each slot
-// holding the next record as it is (null at the end).
+// Records as the triangle's address with the edge in its low bits and bit 2
+// set, each slot holding the next record as it is (bit 2 alone at the end):
+// a slot on a list never reads as a triangle's address.
 struct TaggedRecords {
   using Handle = std::uintptr_t;
-  static constexpr Handle kEnd = 0;
-  static Handle of(const TopoTriangle* t, uint32_t e) { return reinterpret_cast<Handle>(t) | e; }
-  static TopoTriangle* tri(Handle h) { return reinterpret_cast<TopoTriangle*>(h & ~Handle{3}); }
+  static constexpr Handle kTag = 4;
+  static constexpr Handle kEnd = kTag;
+  static Handle of(const TopoTriangle* t, uint32_t e) { return reinterpret_cast<Handle>(t) | kTag | e; }
+  static bool listed(const TopoTriangle* slot) { return (reinterpret_cast<Handle>(slot) & kTag) != 0; }
+  static TopoTriangle* tri(Handle h) { return reinterpret_cast<TopoTriangle*>(h & ~Handle{7}); }
   static uint32_t edge(Handle h) { return static_cast<uint32_t>(h & 3); }
   static Handle next(const TopoTriangle* slot) { return reinterpret_cast<Handle>(slot); }
   static void fetch(Handle h) { __builtin_prefetch(tri(h)); }
 };
-static_assert(alignof(TopoTriangle) >= 4);
+static_assert(alignof(TopoTriangle) >= 8);
 
 // Takes the records off each of the lists heads[0, lists) (their slots
 // emptied) and sorts them by their higher end; an end shared by exactly two
@@ -1533,12 +1536,12 @@ constexpr std::size_t kSweepBatch = 16, kSweepPush = 48;
 
 // match_by_vertices over the triangles of the tree (collected as
 // collect_triangles_unordered collects them) when each is its record's and
-// has no neighbour, without listing them: a first walk of the leaves stamps
-// the records and checks the triangles, a second (with a fresh stamp) takes
-// each triangle once. The vertices are numbered by their pool slots instead
-// of through their marks, so the first corner that meets a vertex (a byte
-// per slot) clears its mark and puts its point in the table of points, and
-// every edge goes on the list of its lower end at once. 1 linked, with
+// has no neighbour, without listing them: one walk of the leaves stamps the
+// records and takes each triangle once. The vertices are numbered by their
+// pool slots instead of through their marks, so the first corner that meets
+// a vertex (a byte per slot) clears its mark and puts its point in the table
+// of points, and every edge goes on the list of its lower end at once (a
+// triangle found linked is left alone and the lists are undone after). 1 linked, with
 // *closed set when every triangle then has three neighbours; -1 when memory
 // ran out or a stop was asked; 0 when the triangles are matched otherwise
 // (not as above, fewer than the parallel size, vertices not all from the
@@ -1602,59 +1605,35 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       part.done();
     });
   };
-  // The first walk: the triangles counted and checked.
-  ++ctx->visit_stamp;
-  std::atomic<std::size_t> found{0}, lacking{0};
-  std::atomic<bool> unclean{false}, twice{false};
-  struct Check {
-    std::atomic<std::size_t>& found;
-    std::atomic<std::size_t>& lacking;
-    std::atomic<bool>& unclean;
-    std::atomic<bool>& twice;
-    std::size_t n = 0, without = 0;
-    bool dirty = false, seen_again = false;
-    void again() { seen_again = true; }
-    void cornerless() { ++without; }
-    void operator()(const TriRecord* r, const TopoTriangle* t) {
-      ++n;
-      dirty = dirty || t->rec != r || t->nb[0] || t->nb[1] || t->nb[2];
-    }
-    void done() {
-      found.fetch_add(n, std::memory_order_relaxed);
-      lacking.fetch_add(without, std::memory_order_relaxed);
-      if (dirty) unclean.store(true, std::memory_order_relaxed);
-      if (seen_again) twice.store(true, std::memory_order_relaxed);
-    }
-  };
-  each(true, ctx->visit_stamp, [&] { return Check{found, lacking, unclean, twice}; });
-  *cornerless = lacking.load();
-  const std::size_t n = found.load(), m = 3 * n;
-  if (unclean.load() || n < g_parallel_match || m >= static_cast<std::size_t>(INT32_MAX)) return 0;
+  // Sizes from the records the context counts (their corners at most).
+  const std::size_t most = 3 * static_cast<std::size_t>(ctx->tri_count);
+  if (most >= static_cast<std::size_t>(INT32_MAX)) return 0;
   VertexSlots vs;
   if (!vs.take()) return 0;
   const std::size_t total = vs.s.total;
-  if (total == 0 || total > 2 * m + (std::size_t{1} << 16) || total >= (std::size_t{1} << 31))
+  if (total == 0 || total > 2 * most + (std::size_t{1} << 16) || total >= (std::size_t{1} << 31))
     return 0;
   std::size_t cap = 64;
-  while (cap < 2 * std::min(total, m)) cap <<= 1;
+  while (cap < 2 * std::min(total, most)) cap <<= 1;
   uint8_t* seen = scope.alloc<uint8_t>(total);
   auto* head = scope.alloc<TaggedRecords::Handle>(total);
   uint32_t* table = scope.alloc<uint32_t>(cap);
   if (!seen || !head || !table) return -1;
   tbb::parallel_for(Range(0, total, std::size_t{1} << 16), [&](const Range& r) {
     std::memset(seen + r.begin(), 0, r.end() - r.begin());
-    std::memset(static_cast<void*>(head + r.begin()), 0, (r.end() - r.begin()) * sizeof(*head));
+    std::fill(head + r.begin(), head + r.end(), TaggedRecords::kEnd);
   });
   tbb::parallel_for(Range(0, cap, std::size_t{1} << 16), [&](const Range& r) {
     std::memset(static_cast<void*>(table + r.begin()), 0xff, (r.end() - r.begin()) * sizeof(uint32_t));
   });
-  // Every triangle's slots emptied, and its corners' marks cleared.
+  // Every triangle's slots on a list emptied, and its corners' marks cleared.
   struct Undo {
     bool marks;
     void again() {}
     void cornerless() {}
     void operator()(const TriRecord*, TopoTriangle* t) {
-      for (TopoTriangle*& s : t->nb) std::atomic_ref<TopoTriangle*>(s).store(nullptr, std::memory_order_relaxed);
+      for (TopoTriangle*& s : t->nb)
+        if (TaggedRecords::listed(s)) std::atomic_ref<TopoTriangle*>(s).store(nullptr, std::memory_order_relaxed);
       if (marks)
         for (MeshVertex* v : t->v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
     }
@@ -1680,6 +1659,9 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
     std::atomic<bool>& shared;
     std::atomic<bool>& nan;
     std::atomic<std::size_t>& listed;
+    std::atomic<std::size_t>& found;
+    std::atomic<std::size_t>& lacking;
+    std::atomic<bool>& unclean;
     struct Claim {
       uint32_t idx;
       uint32_t key[3];
@@ -1697,6 +1679,8 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       TaggedRecords::Handle h;
     } push[kSweepPush];
     std::size_t pushes = 0;
+    std::size_t n = 0, without = 0;
+    bool dirty = false;
 
     bool insert(const Claim& cl) {
       const uint32_t word = cl.tag | cl.idx;
@@ -1724,9 +1708,15 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       pushes = 0;
     }
     void again() {}
-    void cornerless() {}
-    void operator()(const TriRecord*, TopoTriangle* t) {
-      if (alien) return;
+    void cornerless() { ++without; }
+    void operator()(const TriRecord* r, TopoTriangle* t) {
+      ++n;
+      if (alien || dirty) return;
+      // Its slots are written here only: empty now, empty before.
+      if (t->rec != r || t->nb[0] || t->nb[1] || t->nb[2]) {
+        dirty = true;
+        return;
+      }
       std::size_t idx[3];
       for (int k = 0; k < 3; ++k) {
         MeshVertex* v = t->v[k];
@@ -1764,20 +1754,25 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       push_all();
       flush();
       listed.fetch_add(c, std::memory_order_relaxed);
+      found.fetch_add(n, std::memory_order_relaxed);
+      lacking.fetch_add(without, std::memory_order_relaxed);
+      if (dirty) unclean.store(true, std::memory_order_relaxed);
       if (alien) foreign.store(true, std::memory_order_relaxed);
       if (same) shared.store(true, std::memory_order_relaxed);
       if (bad) nan.store(true, std::memory_order_relaxed);
     }
   };
-  // A record held by two leaves is taken once under a fresh stamp; without
-  // one, every record is taken where it is met.
-  if (twice.load()) ++ctx->visit_stamp;
-  each(twice.load(), ctx->visit_stamp, [&] {
-    Sweep sweep{vs, seen, head, table, mask, slot_mask, foreign, shared, nan, listed, {}, 0, false, false,
-                false, SIZE_MAX, 0, {}, 0};
+  std::atomic<std::size_t> found{0}, lacking{0};
+  std::atomic<bool> unclean{false};
+  ++ctx->visit_stamp;
+  each(true, ctx->visit_stamp, [&] {
+    Sweep sweep{vs, seen, head, table, mask, slot_mask, foreign, shared, nan, listed, found, lacking,
+                unclean, {}, 0, false, false, false, SIZE_MAX, 0, {}, 0, 0, 0, false};
     return sweep;
   });
-  if (foreign.load() || shared.load() || nan.load()) {
+  *cornerless = lacking.load();
+  const std::size_t n = found.load();
+  if (unclean.load() || foreign.load() || shared.load() || nan.load() || n < g_parallel_match) {
     undo(true);
     return 0;
   }
@@ -1787,7 +1782,7 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
     undo(false);
     return -1;
   }
-  *closed = link_lists(TaggedRecords{}, head, total) == m;
+  *closed = link_lists(TaggedRecords{}, head, total) == 3 * n;
   return 1;
 }
 
