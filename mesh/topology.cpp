@@ -1559,12 +1559,14 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // Every leaf's records: each(body) calls body(t) for the triangle with
-  // corners of each record the walk stamps first (stamp_first) or of every
-  // record (then a triangle may come more than once).
-  auto each = [&](bool stamp_first, uint32_t stamp, auto&& body) {
+  // Every leaf's records on all cores, each range of leaves by a part that
+  // make() returns: part(r, t) for the triangle with corners of each record
+  // the walk stamps first (stamp_first) or of every record (then a triangle
+  // may come more than once), part.cornerless() for the others, part.done()
+  // at the end.
+  auto each = [&](bool stamp_first, uint32_t stamp, auto&& make) {
     tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
-      auto part = body();
+      auto part = make();
       constexpr std::size_t kStep = 64;
       TriRecord* recs[kStep];
       for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -1581,10 +1583,8 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
             if (stamp_first) {
               std::atomic_ref<uint32_t> st(r->stamp);
               uint32_t seen = st.load(std::memory_order_relaxed);
-              if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) {
-                part.again();
+              if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed))
                 continue;
-              }
             }
             if (!r->topo) {
               part.cornerless();
@@ -1629,7 +1629,6 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
   // Every triangle's slots on a list emptied, and its corners' marks cleared.
   struct Undo {
     bool marks;
-    void again() {}
     void cornerless() {}
     void operator()(const TriRecord*, TopoTriangle* t) {
       for (TopoTriangle*& s : t->nb)
@@ -1707,7 +1706,6 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       c += pushes;
       pushes = 0;
     }
-    void again() {}
     void cornerless() { ++without; }
     void operator()(const TriRecord* r, TopoTriangle* t) {
       ++n;
