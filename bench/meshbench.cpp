@@ -77,6 +77,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "bench/mesh_counts.h"
 #include "core/file_io.h"
 #include "mesh/chains.h"
 #include "mesh/errors.h"
@@ -215,133 +216,12 @@ std::vector<TopoTriangle*> all_triangles(BenchModel& m) {
 }
 
 // Counts of distinct vertices and of edges used by one triangle or by more
-// than two, by vertex identity (what exact matching sees). A vertex is named
-// by its slot in the vertex pool. One walk of the tree's leaves on all cores
-// takes each triangle once (the leaf that stamps its record first), keeps its
-// corners' names, flags the vertices seen and counts each edge use in the
-// bucket of its lower-named end; then each use's far end goes into its bucket
-// and a bucket's few far ends, sorted, count the uses of each edge. The order
-// of the walk depends on the threads, the counts do not.
+// than two, by vertex identity (bench/mesh_counts.h).
 void count_vertices_and_edges(BenchModel& m) {
-  using Range = tbb::blocked_range<std::size_t>;
-  std::vector<TreeNode*> leaves, stack;
-  if (m.ctx->tree != nullptr) stack.push_back(m.ctx->tree);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left != nullptr) {
-      stack.push_back(n->right);
-      stack.push_back(n->left);
-    } else {
-      leaves.push_back(n);
-    }
-  }
-  const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
-  const std::size_t names = slots.total;
-  std::unique_ptr<std::atomic<uint32_t>[]> bucket(new std::atomic<uint32_t>[names + 1]);
-  std::unique_ptr<std::atomic<uint8_t>[]> seen(new std::atomic<uint8_t>[names]);
-  constexpr std::size_t kSpan = std::size_t{1} << 16;
-  const std::size_t spans = names / kSpan + 1;
-  tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
-    for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
-      bucket[v].store(0, std::memory_order_relaxed);
-      if (v < names) seen[v].store(0, std::memory_order_relaxed);
-    }
-  });
-  // The corners' names of each run of leaves, three per triangle.
-  constexpr std::size_t kLeaves = 64;
-  std::vector<std::vector<uint32_t>> corner_names((leaves.size() + kLeaves - 1) / kLeaves);
-  const uint32_t stamp = ++m.ctx->visit_stamp;
-  tbb::parallel_for(std::size_t{0}, corner_names.size(), [&](std::size_t run) {
-    const std::size_t lo = run * kLeaves, hi = std::min(leaves.size(), lo + kLeaves);
-    std::size_t cells = 0;
-    for (std::size_t i = lo; i < hi; ++i) cells += leaves[i]->count;
-    std::vector<uint32_t>& out = corner_names[run];
-    out.reserve(3 * cells);
-    for (std::size_t i = lo; i < hi; ++i) {
-      for (TriCell* c = leaves[i]->tris; c != nullptr; c = c->next) {
-        TriRecord* rec = c->tri;
-        if (rec == nullptr) continue;
-        std::atomic_ref<uint32_t> mark(rec->stamp);
-        uint32_t was = mark.load(std::memory_order_relaxed);
-        if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
-        const TopoTriangle* t = rec->topo;
-        if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
-        std::size_t id[3];
-        for (std::size_t k = 0; k < 3; ++k) id[k] = slots.index(t->v[k]);
-        // Every vertex comes from the pool; anything else is not counted.
-        if (id[0] >= names || id[1] >= names || id[2] >= names) continue;
-        for (std::size_t k = 0; k < 3; ++k) {
-          seen[id[k]].store(1, std::memory_order_relaxed);
-          out.push_back(static_cast<uint32_t>(id[k]));
-        }
-        for (std::size_t k = 0; k < 3; ++k)
-          bucket[std::min(id[k], id[(k + 1) % 3])].fetch_add(1, std::memory_order_relaxed);
-      }
-    }
-  });
-  // Bucket starts (counted in spans on all cores) and the vertices seen.
-  std::vector<uint32_t> span_start(spans + 1, 0);
-  const std::size_t vertices = tbb::parallel_reduce(
-      Range(0, spans, 1), std::size_t{0},
-      [&](const Range& r, std::size_t sum) {
-        for (std::size_t b = r.begin(); b != r.end(); ++b) {
-          uint32_t c = 0;
-          for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
-            c += bucket[v].load(std::memory_order_relaxed);
-            if (v < names) sum += seen[v].load(std::memory_order_relaxed);
-          }
-          span_start[b + 1] = c;
-        }
-        return sum;
-      },
-      [](std::size_t x, std::size_t y) { return x + y; });
-  seen.reset();
-  for (std::size_t b = 0; b < spans; ++b) span_start[b + 1] += span_start[b];
-  const std::size_t uses = span_start[spans];
-  tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
-    uint32_t sum = span_start[b];
-    for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
-      const uint32_t c = bucket[v].load(std::memory_order_relaxed);
-      bucket[v].store(sum, std::memory_order_relaxed);
-      sum += c;
-    }
-  });
-  // Each use's far end into its bucket (in any order).
-  std::unique_ptr<uint32_t[]> far(new uint32_t[std::max<std::size_t>(uses, 1)]);
-  tbb::parallel_for(std::size_t{0}, corner_names.size(), [&](std::size_t run) {
-    const std::vector<uint32_t>& id = corner_names[run];
-    for (std::size_t i = 0; i + 3 <= id.size(); i += 3)
-      for (std::size_t k = 0; k < 3; ++k) {
-        const uint32_t a = id[i + k], b = id[i + (k + 1) % 3];
-        far[bucket[std::min(a, b)].fetch_add(1, std::memory_order_relaxed)] = std::max(a, b);
-      }
-  });
-  std::vector<std::vector<uint32_t>>().swap(corner_names);
-  // Bucket v now ends where bucket v + 1 starts.
-  const auto runs = tbb::parallel_reduce(
-      Range(0, names, kSpan), std::pair<std::int64_t, std::int64_t>{0, 0},
-      [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-          uint32_t* lo = far.get() + (v == 0 ? 0 : bucket[v - 1].load(std::memory_order_relaxed));
-          uint32_t* hi = far.get() + bucket[v].load(std::memory_order_relaxed);
-          if (hi - lo > 1) std::sort(lo, hi);
-          for (uint32_t* i = lo; i != hi;) {
-            uint32_t* j = i + 1;
-            while (j != hi && *j == *i) ++j;
-            if (j - i == 1) ++sum.first;
-            if (j - i > 2) ++sum.second;
-            i = j;
-          }
-        }
-        return sum;
-      },
-      [](auto a, auto b) {
-        return std::pair<std::int64_t, std::int64_t>{a.first + b.first, a.second + b.second};
-      });
-  m.counts.emplace_back("vertices", static_cast<std::int64_t>(vertices));
-  m.counts.emplace_back("open_edges", runs.first);
-  m.counts.emplace_back("multi_edges", runs.second);
+  const MeshEdgeCounts c = count_mesh_edges(m.ctx);
+  m.counts.emplace_back("vertices", c.vertices);
+  m.counts.emplace_back("open_edges", c.open_edges);
+  m.counts.emplace_back("multi_edges", c.multi_edges);
 }
 
 bool stage_weld(BenchModel& m) {

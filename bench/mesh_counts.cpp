@@ -1,0 +1,390 @@
+#include "bench/mesh_counts.h"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/triangles.h"
+
+namespace {
+
+using Range = tbb::blocked_range<std::size_t>;
+
+std::vector<TreeNode*> tree_leaves(TreeNode* root) {
+  std::vector<TreeNode*> leaves, stack;
+  if (root != nullptr) stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left != nullptr) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+    } else {
+      leaves.push_back(n);
+    }
+  }
+  return leaves;
+}
+
+constexpr std::size_t kSpan = std::size_t{1} << 16;  // names per block of the bucket passes
+constexpr std::size_t kLeaves = 64;                  // leaves per run of the walks
+
+// Edge uses grouped by their lower end's name: bucket v holds the far ends of
+// the uses whose lower end is v, a far end with kPair set standing for two
+// uses. open: edges of one use; multi: edges of more than two.
+constexpr uint32_t kPair = uint32_t{1} << 31;
+
+struct Buckets {
+  std::size_t names = 0;
+  std::size_t spans = 0;
+  std::unique_ptr<std::atomic<uint32_t>[]> at;  // sizes, then starts, then ends
+
+  explicit Buckets(std::size_t n) : names(n), spans(n / kSpan + 1), at(new std::atomic<uint32_t>[n + 1]) {
+    tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
+      for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v)
+        at[v].store(0, std::memory_order_relaxed);
+    });
+  }
+  void count(std::size_t lo) { at[lo].fetch_add(1, std::memory_order_relaxed); }
+  // Sizes become starts; the number of entries.
+  std::size_t starts() {
+    std::vector<uint32_t> span_start(spans + 1, 0);
+    tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
+      uint32_t c = 0;
+      for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v)
+        c += at[v].load(std::memory_order_relaxed);
+      span_start[b + 1] = c;
+    });
+    for (std::size_t b = 0; b < spans; ++b) span_start[b + 1] += span_start[b];
+    tbb::parallel_for(std::size_t{0}, spans, [&](std::size_t b) {
+      uint32_t sum = span_start[b];
+      for (std::size_t v = b * kSpan, e = std::min(names + 1, (b + 1) * kSpan); v < e; ++v) {
+        const uint32_t c = at[v].load(std::memory_order_relaxed);
+        at[v].store(sum, std::memory_order_relaxed);
+        sum += c;
+      }
+    });
+    return span_start[spans];
+  }
+  // Slot of the next entry of bucket lo (after starts()).
+  uint32_t place(std::size_t lo) { return at[lo].fetch_add(1, std::memory_order_relaxed); }
+  // After every entry is placed: bucket v ends where bucket v + 1 starts.
+  std::pair<std::int64_t, std::int64_t> edges(uint32_t* far) {
+    return tbb::parallel_reduce(
+        Range(0, names, kSpan), std::pair<std::int64_t, std::int64_t>{0, 0},
+        [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
+          for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            uint32_t* lo = far + (v == 0 ? 0 : at[v - 1].load(std::memory_order_relaxed));
+            uint32_t* hi = far + at[v].load(std::memory_order_relaxed);
+            if (hi - lo > 1)
+              std::sort(lo, hi, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
+            for (uint32_t* i = lo; i != hi;) {
+              uint32_t uses = 0;
+              uint32_t* j = i;
+              for (; j != hi && ((*j ^ *i) & ~kPair) == 0; ++j) uses += (*j & kPair) ? 2 : 1;
+              if (uses == 1) ++sum.first;
+              if (uses > 2) ++sum.second;
+              i = j;
+            }
+          }
+          return sum;
+        },
+        [](auto a, auto b) {
+          return std::pair<std::int64_t, std::int64_t>{a.first + b.first, a.second + b.second};
+        });
+  }
+};
+
+std::size_t count_seen(const std::atomic<uint8_t>* seen, std::size_t names) {
+  return tbb::parallel_reduce(
+      Range(0, names, kSpan), std::size_t{0},
+      [&](const Range& r, std::size_t sum) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v) sum += seen[v].load(std::memory_order_relaxed);
+        return sum;
+      },
+      [](std::size_t x, std::size_t y) { return x + y; });
+}
+
+}  // namespace
+
+// Slot numbers of vertices, remembering the chunk of the last one.
+class VertexNames {
+ public:
+  explicit VertexNames(const MeshPoolSlots& s) : s_(s) {}
+  std::size_t operator()(const MeshVertex* v) {
+    const auto p = reinterpret_cast<std::uintptr_t>(v);
+    if (p - lo_ >= bytes_) {
+      const std::size_t c = chunk(p);
+      lo_ = s_.base[c];
+      first_ = s_.first[c];
+      const std::size_t end = c + 1 < s_.first.size() ? s_.first[c + 1] : s_.total;
+      bytes_ = (end - first_) * s_.slot;
+      if (p - lo_ >= bytes_) return s_.total;  // not a slot of the pool
+    }
+    const std::uintptr_t off = p - lo_;
+    return first_ + (s_.slot == sizeof(MeshVertex) ? off / sizeof(MeshVertex) : off / s_.slot);
+  }
+
+ private:
+  std::size_t chunk(std::uintptr_t p) const {
+    std::size_t lo = 0, hi = s_.base.size();
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (s_.base[mid] <= p)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+  const MeshPoolSlots& s_;
+  std::uintptr_t lo_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t first_ = 0;
+};
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// One walk of the tree's leaves on all cores takes each record once (the leaf
+// that stamps it first; a record held by one cell only is stamped without an
+// atomic exchange), flags the vertices of the counted triangles and enters
+// their edge uses on the list of each use's lower end (its head in a table,
+// the entries in blocks of each thread). A use linked to a neighbour is one of
+// the two uses of a matched pair (the links join uses of the same two
+// vertices, both ways): the triangle at the lower address enters the two as
+// one entry, the other leaves its use to it. The uses left must be as many as
+// the pairs entered (a use that found no room counts as a pair too many), or
+// the counting falls back to the corners. Each list's
+// few far ends, sorted, count the uses of each edge.
+MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
+  const std::vector<TreeNode*> leaves = tree_leaves(ctx->tree);
+  const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
+  const std::size_t names = slots.total;
+  std::size_t cells = 0;
+  for (const TreeNode* leaf : leaves) cells += leaf->count;
+  // Entries: far end (kPair for two uses) in the low word, the next entry of
+  // the list in the high word.
+  constexpr std::size_t kBlock = 4096;
+  const std::size_t room = 3 * cells + kBlock * (static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 1);
+  if (names >= kPair || room >= kNone) return count_mesh_edges_by_corners(ctx);
+  std::unique_ptr<std::atomic<uint8_t>[]> seen(new std::atomic<uint8_t>[names]);
+  std::unique_ptr<std::atomic<uint32_t>[]> head(new std::atomic<uint32_t>[names]);
+  tbb::parallel_for(Range(0, names, kSpan), [&](const Range& r) {
+    for (std::size_t v = r.begin(); v != r.end(); ++v) {
+      seen[v].store(0, std::memory_order_relaxed);
+      head[v].store(kNone, std::memory_order_relaxed);
+    }
+  });
+  // Blocks small enough to come from the heap's free room.
+  std::vector<std::unique_ptr<uint64_t[]>> block_room(room / kBlock + 1);
+  std::atomic<std::size_t> used{0};
+  struct Block {
+    std::size_t at = 0, end = 0;
+  };
+  std::atomic<std::int64_t> left{0}, pairs{0};
+  const uint32_t stamp = ++ctx->visit_stamp;
+  struct Local {
+    Block block;
+    std::vector<TriRecord*> recs;
+  };
+  tbb::enumerable_thread_specific<Local> locals;
+  constexpr std::size_t kChains = 8;  // leaves whose cell lists are followed side by side
+  tbb::parallel_for(Range(0, leaves.size(), kChains), [&](const Range& leaf_range) {
+    Local& local = locals.local();
+    Block& b = local.block;
+    std::vector<TriRecord*>& recs = local.recs;
+    VertexNames name(slots);
+    std::int64_t run_left = 0, run_pairs = 0;
+    for (std::size_t i0 = leaf_range.begin(); i0 < leaf_range.end(); i0 += kChains) {
+      // The records of a few leaves first, their cell lists followed side by
+      // side; then each record and its triangle fetched a few cells ahead.
+      recs.clear();
+      TriCell* cur[kChains];
+      std::size_t chains = 0;
+      for (std::size_t i = i0; i < std::min(leaf_range.end(), i0 + kChains); ++i)
+        if (leaves[i]->tris != nullptr) cur[chains++] = leaves[i]->tris;
+      while (chains > 0) {
+        for (std::size_t j = 0; j < chains;) {
+          TriCell* c = cur[j];
+          if (c->tri != nullptr) recs.push_back(c->tri);
+          if (c->next != nullptr) {
+            cur[j++] = c->next;
+          } else {
+            cur[j] = cur[--chains];
+          }
+        }
+      }
+      const std::size_t n = recs.size();
+      for (std::size_t q = 0; q < n; ++q) {
+        if (q + 16 < n) __builtin_prefetch(recs[q + 16]);
+        if (q + 8 < n) {
+          const char* ahead = reinterpret_cast<const char*>(recs[q + 8]->topo);
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + 48);
+        }
+        TriRecord* rec = recs[q];
+        std::atomic_ref<uint32_t> mark(rec->stamp);
+        if (rec->refs == 1) {
+          mark.store(stamp, std::memory_order_relaxed);
+        } else {
+          uint32_t was = mark.load(std::memory_order_relaxed);
+          if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
+        }
+        const TopoTriangle* t = rec->topo;
+        if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
+        std::size_t id[3];
+        for (std::size_t k = 0; k < 3; ++k) id[k] = name(t->v[k]);
+        // Every vertex comes from the pool; anything else is not counted.
+        if (id[0] >= names || id[1] >= names || id[2] >= names) continue;
+        for (std::size_t k = 0; k < 3; ++k) seen[id[k]].store(1, std::memory_order_relaxed);
+        for (int k = 0; k < 3; ++k) {
+          const TopoTriangle* w = t->nb[k];
+          const bool linked = w != nullptr && w != t;
+          if (linked && std::less<const TopoTriangle*>()(w, t)) {
+            ++run_left;  // entered by w
+            continue;
+          }
+          run_pairs += linked ? 1 : 0;
+          const std::size_t a = id[k], z = id[k == 2 ? 0 : k + 1];
+          const auto lo = static_cast<uint32_t>(std::min(a, z));
+          const auto hi = static_cast<uint32_t>(std::max(a, z));
+          if (b.at == b.end) {
+            b.at = used.fetch_add(kBlock, std::memory_order_relaxed);
+            b.end = b.at + kBlock;
+            if (b.at / kBlock >= block_room.size()) {  // more threads than counted on
+              b.end = b.at;
+              ++run_pairs;
+              continue;
+            }
+            block_room[b.at / kBlock].reset(new uint64_t[kBlock]);
+          }
+          const auto e = static_cast<uint32_t>(b.at++);
+          const uint32_t next = head[lo].exchange(e, std::memory_order_relaxed);
+          block_room[e / kBlock][e % kBlock] = static_cast<uint64_t>(next) << 32 | (linked ? hi | kPair : hi);
+        }
+      }
+    }
+    if (run_left) left.fetch_add(run_left, std::memory_order_relaxed);
+    if (run_pairs) pairs.fetch_add(run_pairs, std::memory_order_relaxed);
+  });
+  if (left.load() != pairs.load()) return count_mesh_edges_by_corners(ctx);
+  MeshEdgeCounts out;
+  out.vertices = static_cast<std::int64_t>(count_seen(seen.get(), names));
+  seen.reset();
+  const auto edges = tbb::parallel_reduce(
+      Range(0, names, 4096), std::pair<std::int64_t, std::int64_t>{0, 0},
+      [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
+        constexpr std::size_t kSmall = 64;
+        uint32_t small[kSmall];
+        std::vector<uint32_t> big;
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+          std::size_t n = 0;
+          for (uint32_t e = head[v].load(std::memory_order_relaxed); e != kNone; ++n) {
+            const uint64_t x = block_room[e / kBlock][e % kBlock];
+            const auto far = static_cast<uint32_t>(x);
+            e = static_cast<uint32_t>(x >> 32);
+            if (n == kSmall) big.assign(small, small + kSmall);
+            if (n >= kSmall)
+              big.push_back(far);
+            else
+              small[n] = far;
+          }
+          uint32_t* ends = n > kSmall ? big.data() : small;
+          if (n > 1)
+            std::sort(ends, ends + n, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
+          for (std::size_t i = 0; i < n;) {
+            uint32_t uses = 0;
+            std::size_t j = i;
+            for (; j < n && ((ends[j] ^ ends[i]) & ~kPair) == 0; ++j) uses += (ends[j] & kPair) ? 2 : 1;
+            if (uses == 1) ++sum.first;
+            if (uses > 2) ++sum.second;
+            i = j;
+          }
+        }
+        return sum;
+      },
+      [](auto a, auto b) {
+        return std::pair<std::int64_t, std::int64_t>{a.first + b.first, a.second + b.second};
+      });
+  out.open_edges = edges.first;
+  out.multi_edges = edges.second;
+  return out;
+}
+
+// One walk of the tree's leaves on all cores takes each triangle once (the
+// leaf that stamps its record first), keeps its corners' names, flags the
+// vertices seen and counts each edge use in the bucket of its lower-named
+// end; then each use's far end goes into its bucket and a bucket's few far
+// ends, sorted, count the uses of each edge. The order of the walk depends on
+// the threads, the counts do not.
+MeshEdgeCounts count_mesh_edges_by_corners(MeshContext* ctx) {
+  const std::vector<TreeNode*> leaves = tree_leaves(ctx->tree);
+  const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
+  const std::size_t names = slots.total;
+  Buckets buckets(names);
+  std::unique_ptr<std::atomic<uint8_t>[]> seen(new std::atomic<uint8_t>[names]);
+  tbb::parallel_for(Range(0, names, kSpan), [&](const Range& r) {
+    for (std::size_t v = r.begin(); v != r.end(); ++v) seen[v].store(0, std::memory_order_relaxed);
+  });
+  // The corners' names of each run of leaves, three per triangle.
+  std::vector<std::vector<uint32_t>> corner_names((leaves.size() + kLeaves - 1) / kLeaves);
+  const uint32_t stamp = ++ctx->visit_stamp;
+  tbb::parallel_for(std::size_t{0}, corner_names.size(), [&](std::size_t run) {
+    const std::size_t lo = run * kLeaves, hi = std::min(leaves.size(), lo + kLeaves);
+    std::size_t cells = 0;
+    for (std::size_t i = lo; i < hi; ++i) cells += leaves[i]->count;
+    std::vector<uint32_t>& out = corner_names[run];
+    out.reserve(3 * cells);
+    for (std::size_t i = lo; i < hi; ++i) {
+      for (TriCell* c = leaves[i]->tris; c != nullptr; c = c->next) {
+        TriRecord* rec = c->tri;
+        if (rec == nullptr) continue;
+        std::atomic_ref<uint32_t> mark(rec->stamp);
+        uint32_t was = mark.load(std::memory_order_relaxed);
+        if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
+        const TopoTriangle* t = rec->topo;
+        if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
+        std::size_t id[3];
+        for (std::size_t k = 0; k < 3; ++k) id[k] = slots.index(t->v[k]);
+        // Every vertex comes from the pool; anything else is not counted.
+        if (id[0] >= names || id[1] >= names || id[2] >= names) continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+          seen[id[k]].store(1, std::memory_order_relaxed);
+          out.push_back(static_cast<uint32_t>(id[k]));
+        }
+        for (std::size_t k = 0; k < 3; ++k) buckets.count(std::min(id[k], id[(k + 1) % 3]));
+      }
+    }
+  });
+  const std::size_t uses = buckets.starts();
+  // Each use's far end into its bucket (in any order).
+  std::unique_ptr<uint32_t[]> far(new uint32_t[std::max<std::size_t>(uses, 1)]);
+  tbb::parallel_for(std::size_t{0}, corner_names.size(), [&](std::size_t run) {
+    const std::vector<uint32_t>& id = corner_names[run];
+    for (std::size_t i = 0; i + 3 <= id.size(); i += 3)
+      for (std::size_t k = 0; k < 3; ++k) {
+        const uint32_t a = id[i + k], b = id[i + (k + 1) % 3];
+        far[buckets.place(std::min(a, b))] = std::max(a, b);
+      }
+  });
+  std::vector<std::vector<uint32_t>>().swap(corner_names);
+  MeshEdgeCounts out;
+  out.vertices = static_cast<std::int64_t>(count_seen(seen.get(), names));
+  const auto edges = buckets.edges(far.get());
+  out.open_edges = edges.first;
+  out.multi_edges = edges.second;
+  return out;
+}
