@@ -597,11 +597,29 @@ bool pools_hold_only_trees(MeshContext* const* ctxs, std::size_t n) {
     return false;
   }
   if (nodes != mesh_pool_live(POOL_NODE)) return false;
+  // The cell lists of a few leaves followed side by side (their cells lie
+  // apart in memory: one list alone waits on every cell).
+  constexpr std::size_t kChains = 8;
   const std::size_t cells = tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, leaves.size(), 256), std::size_t{0},
+      tbb::blocked_range<std::size_t>(0, leaves.size(), 4 * kChains), std::size_t{0},
       [&](const tbb::blocked_range<std::size_t>& r, std::size_t sum) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i)
-          for (const TriCell* c = leaves[i]->tris; c; c = c->next) ++sum;
+        for (std::size_t i0 = r.begin(); i0 < r.end(); i0 += kChains) {
+          const TriCell* cur[kChains];
+          std::size_t chains = 0;
+          for (std::size_t i = i0; i < std::min(r.end(), i0 + kChains); ++i)
+            if (leaves[i]->tris) cur[chains++] = leaves[i]->tris;
+          while (chains > 0) {
+            for (std::size_t j = 0; j < chains;) {
+              ++sum;
+              if (cur[j]->next) {
+                cur[j] = cur[j]->next;
+                ++j;
+              } else {
+                cur[j] = cur[--chains];
+              }
+            }
+          }
+        }
         return sum;
       },
       [](std::size_t a, std::size_t b) { return a + b; });
