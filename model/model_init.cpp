@@ -1,5 +1,7 @@
 #include "model/model_init.h"
 
+#include <malloc.h>
+
 #include "core/core_hooks.h"
 #include "mesh/mesh_init.h"
 #include "mesh/smooth_fill.h"
@@ -11,6 +13,11 @@
 #include "surfaces/surfaces_init.h"
 
 void model_init() {
+  // A fixed mmap threshold: blocks up to 32 MB come from the heap's free room
+  // (no fresh pages to fault in), and the trim threshold stays at its small
+  // default instead of growing with the threshold, so that the free top of a
+  // heap goes back to the system after each big job's scratch.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   surfaces_init();
   mesh_init();
   CoreHooks& h = core_hooks();
