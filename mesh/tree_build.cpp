@@ -758,6 +758,20 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
       bool numbering = may_number;
       numbered.upto[q] = q * kIdBlock;
       for (std::size_t i = q * kIdBlock; i < end; ++i) {
+        // The triangles fetched ahead, then (for the point test) their
+        // corners' points.
+        if (i + 2 * kAhead < end) {
+          const TriRecord* a = recs.top ? recs[i + 2 * kAhead] : cells[i + 2 * kAhead]->tri;
+          if (const TopoTriangle* t = a->topo) {
+            __builtin_prefetch(t->v, 0);
+            __builtin_prefetch(&t->id, 1);
+          }
+        }
+        if (refuse && i + kAhead < end) {
+          const TriRecord* a = recs.top ? recs[i + kAhead] : cells[i + kAhead]->tri;
+          if (const TopoTriangle* t = a->topo)
+            for (const MeshVertex* v : t->v) __builtin_prefetch(v, 0);
+        }
         TriRecord* rec = recs.top ? recs[i] : cells[i]->tri;
         if (!recs.top) recs.list[i] = rec;
         if (clear_stamps && rec->stamp != 0) rec->stamp = 0;
