@@ -902,40 +902,41 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
       }
     });
   }
-  // New cells of each leaf; a leaf before a record's mark is put aside.
+  // New cells of each leaf; a leaf before a record's mark is put aside. The
+  // marks do not change while the leaves are counted.
   using Lower = std::vector<std::pair<uint32_t, uint32_t>>;
   tbb::combinable<Lower> lower;
-  auto count_fresh = [&](bool note) {
-    tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
-      for (std::size_t li = r.begin(); li != r.end(); ++li) {
-        std::size_t fresh = 0;
-        const auto leaf = static_cast<uint32_t>(li);
-        const std::vector<uint32_t>& items = leaves[li]->items;
-        for (std::size_t j = 0; j < items.size(); ++j) {
-          if (consume && j + kAhead < items.size())
-            __builtin_prefetch(&first_leaf[items[j + kAhead]]);
-          if (!consume) {
-            ++fresh;
-            continue;
-          }
-          const uint32_t mark = first_leaf[items[j]];
-          fresh += mark != leaf;
-          if (note && leaf < mark) lower.local().emplace_back(items[j], leaf);
-        }
-        fresh_at[li + 1] = fresh;
+  tbb::parallel_for(Range(0, leaf_count, 16), [&](const Range& r) {
+    for (std::size_t li = r.begin(); li != r.end(); ++li) {
+      std::size_t fresh = 0;
+      const auto leaf = static_cast<uint32_t>(li);
+      const std::vector<uint32_t>& items = leaves[li]->items;
+      if (!consume) {
+        fresh_at[li + 1] = items.size();
+        continue;
       }
-    });
-  };
-  count_fresh(true);
-  bool lowered = false;
+      for (std::size_t j = 0; j < items.size(); ++j) {
+        if (j + kAhead < items.size()) __builtin_prefetch(&first_leaf[items[j + kAhead]]);
+        const uint32_t mark = first_leaf[items[j]];
+        fresh += mark != leaf;
+        if (leaf < mark) lower.local().emplace_back(items[j], leaf);
+      }
+      fresh_at[li + 1] = fresh;
+    }
+  });
+  // A leaf put aside takes the record's cell from the leaf holding the mark
+  // (counted without a new cell for it, the other with one): the counts
+  // change hands, the lowest leaf winning in any order.
   lower.combine_each([&](const Lower& v) {
     for (const auto& [k, leaf] : v) {
-      first_leaf[k] = std::min(first_leaf[k], leaf);
-      lowered = true;
+      const uint32_t mark = first_leaf[k];
+      if (leaf >= mark) continue;
+      --fresh_at[leaf + 1];
+      ++fresh_at[mark + 1];
+      first_leaf[k] = leaf;
     }
   });
   lower.clear();
-  if (lowered) count_fresh(false);
   for (std::size_t li = 0; li < leaf_count; ++li) fresh_at[li + 1] += fresh_at[li];
   const std::size_t fresh_total = fresh_at.back();
   std::vector<TreeNode*> made(nodes.size());
