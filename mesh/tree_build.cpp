@@ -72,7 +72,6 @@ struct Node {
   float box[6];
   std::vector<uint32_t> items;
   uint32_t split_retry = 0;
-  uint32_t leaf_id = 0;  // scratch of the routing to the leaves
 };
 
 // A split the one-by-one build would first have checked against the cell
@@ -215,19 +214,55 @@ struct Replay {
     }
   }
 
-  // The leaves of the subtree n that a box reaches, in walk order.
-  // b overlaps n, at depth.
-  static void reach(const Node* n, uint32_t depth, const float* b, std::vector<const Node*>& out) {
-    for (;; n = n->right.get(), ++depth) {
-      if (!n->left) {
-        out.push_back(n);
-        return;
-      }
-      const unsigned s = sides(b, depth % 3, n->mid);
-      if (s & 1) reach(n->left.get(), depth + 1, b, out);
-      if (!(s & 2)) return;
+  // The tree as it stands in an array for the walks to the leaves: a node
+  // is its split (axis, middle) and its halves, a half with kLeaf set being
+  // that leaf's number (the leaves numbered in walk order).
+  static constexpr uint32_t kLeaf = 1u << 31;
+  struct FlatNode {
+    float mid;
+    uint32_t axis;
+    uint32_t left, right;
+  };
+  struct FlatTree {
+    std::vector<FlatNode> nodes;
+    uint32_t root = 0;
+    uint32_t depth = 0;  // of the deepest leaf
+    uint32_t add(const Node* n, uint32_t d, uint32_t& leaves) {
+      depth = std::max(depth, d);
+      if (!n->left) return kLeaf | leaves++;
+      const auto at = static_cast<uint32_t>(nodes.size());
+      nodes.push_back(FlatNode{n->mid, d % 3, 0, 0});
+      const uint32_t l = add(n->left.get(), d + 1, leaves);
+      const uint32_t r = add(n->right.get(), d + 1, leaves);
+      nodes[at].left = l;
+      nodes[at].right = r;
+      return at;
     }
-  }
+    // Calls hit(leaf) for each leaf box b reaches, in walk order (b overlaps
+    // the root); stack: room for depth + 1 halves.
+    template <typename Hit>
+    void reach(const float* b, uint32_t* stack, Hit&& hit) const {
+      std::size_t sp = 0;
+      uint32_t c = root;
+      for (;;) {
+        while (!(c & kLeaf)) {
+          const FlatNode& x = nodes[c];
+          const unsigned s = sides(b, x.axis, x.mid);
+          if (s == 3) {
+            stack[sp++] = x.right;
+            c = x.left;
+          } else if (s) {
+            c = s == 1 ? x.left : x.right;
+          } else {
+            break;
+          }
+        }
+        if (c & kLeaf) hit(c & ~kLeaf);
+        if (sp == 0) return;
+        c = stack[--sp];
+      }
+    }
+  };
 
   // A leaf as it stood before a pass apart reached it.
   struct Kept {
@@ -262,7 +297,6 @@ struct Replay {
     std::vector<Node*> leaves;
     std::vector<uint32_t> depth;
     collect_leaves(&top, 0, leaves, depth);
-    for (std::size_t i = 0; i < leaves.size(); ++i) leaves[i]->leaf_id = static_cast<uint32_t>(i);
     constexpr std::size_t kBlock = 1 << 14;
     const std::size_t nl = leaves.size();
     const std::size_t blocks = (n - next + kBlock - 1) / kBlock;
@@ -274,17 +308,24 @@ struct Replay {
     // keeps it in between (else kMany), the others are walked again.
     constexpr uint32_t kMany = UINT32_MAX;
     UnfilledVector<uint32_t> only(n - next);
+    FlatTree flat;
+    {
+      uint32_t leaf_count = 0;
+      flat.root = flat.add(&top, 0, leaf_count);
+    }
     tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-      std::vector<const Node*> hit;
+      std::vector<uint32_t> stack(flat.depth + 1);
       for (std::size_t q = r.begin(); q != r.end(); ++q) {
         uint32_t* mine = at.data() + q * nl;
         const std::size_t end = std::min(n, next + (q + 1) * kBlock);
         for (std::size_t i = next + q * kBlock; i < end; ++i) {
           if (!placed[i]) continue;
-          hit.clear();
-          reach(&top, 0, rec(i)->box, hit);
-          for (const Node* h : hit) ++mine[h->leaf_id];
-          only[i - next] = hit.size() == 1 ? hit[0]->leaf_id : kMany;
+          uint32_t hits = 0, first = 0;
+          flat.reach(rec(i)->box, stack.data(), [&](uint32_t leaf) {
+            ++mine[leaf];
+            first = hits++ == 0 ? leaf : first;
+          });
+          only[i - next] = hits == 1 ? first : kMany;
         }
       }
     });
@@ -300,7 +341,7 @@ struct Replay {
       parts[i].resize(pos);
     }
     tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-      std::vector<const Node*> hit;
+      std::vector<uint32_t> stack(flat.depth + 1);
       for (std::size_t q = r.begin(); q != r.end(); ++q) {
         uint32_t* mine = at.data() + q * nl;
         const std::size_t end = std::min(n, next + (q + 1) * kBlock);
@@ -311,9 +352,9 @@ struct Replay {
             parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
             continue;
           }
-          hit.clear();
-          reach(&top, 0, rec(i)->box, hit);
-          for (const Node* h : hit) parts[h->leaf_id][mine[h->leaf_id]++] = static_cast<uint32_t>(i);
+          flat.reach(rec(i)->box, stack.data(), [&](uint32_t leaf) {
+            parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
+          });
         }
       }
     });
