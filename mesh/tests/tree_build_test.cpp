@@ -12,6 +12,7 @@
 #include <functional>
 #include <numeric>
 #include <unordered_map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,22 @@ fs::path write_strip_with_points(const char* name, uint32_t n) {
 
 }  // namespace
 
+// Each preparation of the list of file p, with and without consuming it: the
+// parallel build on 8 and 1 threads gives the one by one build's tree and
+// ids. Removes p.
+static void expect_one_by_one_trees(const fs::path& p, std::span<const Prepare> kinds) {
+  for (const Prepare& prepare : kinds) {
+    for (bool consume : {false, true}) {
+      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8, nullptr, prepare);
+      ASSERT_FALSE(one_by_one.empty());
+      EXPECT_TRUE(build(p, 0, consume, 8, nullptr, prepare) == one_by_one) << consume;
+      EXPECT_TRUE(build(p, 0, consume, 1, nullptr, prepare) == one_by_one) << consume;
+    }
+  }
+  fs::remove(p);
+  expect_pools_empty();
+}
+
 // Records that come with ids (as a QNR file's do), some below the count of
 // triangles before them, some above, mixed with records without id and
 // refused ones: every id and the last one handed out are the insertions'.
@@ -315,16 +332,7 @@ TEST(TreeBuild, IdsGivenAndNewAreTheInsertionsIds) {
           c->tri->topo->id = k % 5 == 0 ? 7 : k % 5 == 1 && k > 40000 ? 50000 + k : 0;
       },
   };
-  for (const Prepare& prepare : kinds) {
-    for (bool consume : {false, true}) {
-      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8, nullptr, prepare);
-      ASSERT_FALSE(one_by_one.empty());
-      EXPECT_TRUE(build(p, 0, consume, 8, nullptr, prepare) == one_by_one) << consume;
-      EXPECT_TRUE(build(p, 0, consume, 1, nullptr, prepare) == one_by_one) << consume;
-    }
-  }
-  fs::remove(p);
-  expect_pools_empty();
+  expect_one_by_one_trees(p, kinds);
 }
 
 // Lists whose records are not the read's run (the cells are), and lists of
@@ -342,16 +350,7 @@ TEST(TreeBuild, RecordsOutOfPlaceAndALateIdGiveTheOneByOneTree) {
         last->tri->topo->id = 5;
       },
   };
-  for (const Prepare& prepare : kinds) {
-    for (bool consume : {false, true}) {
-      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8, nullptr, prepare);
-      ASSERT_FALSE(one_by_one.empty());
-      EXPECT_TRUE(build(p, 0, consume, 8, nullptr, prepare) == one_by_one) << consume;
-      EXPECT_TRUE(build(p, 0, consume, 1, nullptr, prepare) == one_by_one) << consume;
-    }
-  }
-  fs::remove(p);
-  expect_pools_empty();
+  expect_one_by_one_trees(p, kinds);
 }
 
 // Out of memory at the end of the build: nothing has changed, no triangle
