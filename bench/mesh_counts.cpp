@@ -120,11 +120,16 @@ std::size_t count_seen(const std::atomic<uint8_t>* seen, std::size_t names) {
 
 }  // namespace
 
-// Slot numbers of vertices, remembering the chunk of the last one.
+// Slot numbers of a pool's objects (vertices), remembering the chunk of the
+// last one.
 class VertexNames {
  public:
   explicit VertexNames(const MeshPoolSlots& s) : s_(s) {}
-  std::size_t operator()(const MeshVertex* v) {
+  // True when v is where one of the pool's slots starts.
+  bool at_slot(const void* v) {
+    return (*this)(v) < s_.total && (reinterpret_cast<std::uintptr_t>(v) - lo_) % s_.slot == 0;
+  }
+  std::size_t operator()(const void* v) {
     const auto p = reinterpret_cast<std::uintptr_t>(v);
     if (p - lo_ >= bytes_) {
       const std::size_t c = chunk(p);
@@ -157,6 +162,11 @@ class VertexNames {
 };
 
 constexpr uint32_t kNone = UINT32_MAX;
+
+// The references and the triangle of a record slot that may be free (the
+// pool's then: the address checker is told the read is meant).
+static __attribute__((no_sanitize_address)) int32_t slot_refs(const TriRecord* r) { return r->refs; }
+static __attribute__((no_sanitize_address)) const TopoTriangle* slot_topo(const TriRecord* r) { return r->topo; }
 
 // One walk of the tree's leaves on all cores takes each record once (the leaf
 // that stamps it first; a record held by one cell only is stamped without an
@@ -201,85 +211,154 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
     std::vector<TriRecord*> recs;
   };
   tbb::enumerable_thread_specific<Local> locals;
-  constexpr std::size_t kChains = 8;  // leaves whose cell lists are followed side by side
-  tbb::parallel_for(Range(0, leaves.size(), kChains), [&](const Range& leaf_range) {
-    Local& local = locals.local();
-    Block& b = local.block;
-    std::vector<TriRecord*>& recs = local.recs;
-    VertexNames name(slots);
-    std::int64_t run_left = 0, run_pairs = 0;
-    for (std::size_t i0 = leaf_range.begin(); i0 < leaf_range.end(); i0 += kChains) {
-      // The records of a few leaves first, their cell lists followed side by
-      // side; then each record and its triangle fetched a few cells ahead.
-      recs.clear();
-      TriCell* cur[kChains];
-      std::size_t chains = 0;
-      for (std::size_t i = i0; i < std::min(leaf_range.end(), i0 + kChains); ++i)
-        if (leaves[i]->tris != nullptr) cur[chains++] = leaves[i]->tris;
-      while (chains > 0) {
-        for (std::size_t j = 0; j < chains;) {
-          TriCell* c = cur[j];
-          if (c->tri != nullptr) recs.push_back(c->tri);
-          if (c->next != nullptr) {
-            cur[j++] = c->next;
-          } else {
-            cur[j] = cur[--chains];
-          }
-        }
+  // A triangle's vertices flagged and its edge uses entered; false when it is
+  // not counted.
+  auto enter = [&](const TopoTriangle* t, Block& b, VertexNames& name, std::int64_t& run_left,
+                   std::int64_t& run_pairs) {
+    if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) return;
+    std::size_t id[3];
+    for (std::size_t k = 0; k < 3; ++k) id[k] = name(t->v[k]);
+    // Every vertex comes from the pool; anything else is not counted.
+    if (id[0] >= names || id[1] >= names || id[2] >= names) return;
+    for (std::size_t k = 0; k < 3; ++k) seen[id[k]].store(1, std::memory_order_relaxed);
+    for (int k = 0; k < 3; ++k) {
+      const TopoTriangle* w = t->nb[k];
+      const bool linked = w != nullptr && w != t;
+      if (linked && std::less<const TopoTriangle*>()(w, t)) {
+        ++run_left;  // entered by w
+        continue;
       }
-      const std::size_t n = recs.size();
-      for (std::size_t q = 0; q < n; ++q) {
-        if (q + 16 < n) __builtin_prefetch(recs[q + 16]);
-        if (q + 8 < n) {
-          const char* ahead = reinterpret_cast<const char*>(recs[q + 8]->topo);
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(ahead + 48);
+      run_pairs += linked ? 1 : 0;
+      const std::size_t a = id[k], z = id[k == 2 ? 0 : k + 1];
+      const auto lo = static_cast<uint32_t>(std::min(a, z));
+      const auto hi = static_cast<uint32_t>(std::max(a, z));
+      if (b.at == b.end) {
+        b.at = used.fetch_add(kBlock, std::memory_order_relaxed);
+        b.end = b.at + kBlock;
+        if (b.at / kBlock >= block_room.size()) {  // more threads than counted on
+          b.end = b.at;
+          ++run_pairs;
+          continue;
         }
-        TriRecord* rec = recs[q];
-        std::atomic_ref<uint32_t> mark(rec->stamp);
-        if (rec->refs == 1) {
-          mark.store(stamp, std::memory_order_relaxed);
-        } else {
-          uint32_t was = mark.load(std::memory_order_relaxed);
-          if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
-        }
-        const TopoTriangle* t = rec->topo;
-        if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
-        std::size_t id[3];
-        for (std::size_t k = 0; k < 3; ++k) id[k] = name(t->v[k]);
-        // Every vertex comes from the pool; anything else is not counted.
-        if (id[0] >= names || id[1] >= names || id[2] >= names) continue;
-        for (std::size_t k = 0; k < 3; ++k) seen[id[k]].store(1, std::memory_order_relaxed);
-        for (int k = 0; k < 3; ++k) {
-          const TopoTriangle* w = t->nb[k];
-          const bool linked = w != nullptr && w != t;
-          if (linked && std::less<const TopoTriangle*>()(w, t)) {
-            ++run_left;  // entered by w
-            continue;
-          }
-          run_pairs += linked ? 1 : 0;
-          const std::size_t a = id[k], z = id[k == 2 ? 0 : k + 1];
-          const auto lo = static_cast<uint32_t>(std::min(a, z));
-          const auto hi = static_cast<uint32_t>(std::max(a, z));
-          if (b.at == b.end) {
-            b.at = used.fetch_add(kBlock, std::memory_order_relaxed);
-            b.end = b.at + kBlock;
-            if (b.at / kBlock >= block_room.size()) {  // more threads than counted on
-              b.end = b.at;
-              ++run_pairs;
-              continue;
-            }
-            block_room[b.at / kBlock].reset(new uint64_t[kBlock]);
-          }
-          const auto e = static_cast<uint32_t>(b.at++);
-          const uint32_t next = head[lo].exchange(e, std::memory_order_relaxed);
-          block_room[e / kBlock][e % kBlock] = static_cast<uint64_t>(next) << 32 | (linked ? hi | kPair : hi);
-        }
+        block_room[b.at / kBlock].reset(new uint64_t[kBlock]);
       }
+      const auto e = static_cast<uint32_t>(b.at++);
+      const uint32_t next = head[lo].exchange(e, std::memory_order_relaxed);
+      block_room[e / kBlock][e % kBlock] = static_cast<uint64_t>(next) << 32 | (linked ? hi | kPair : hi);
     }
-    if (run_left) left.fetch_add(run_left, std::memory_order_relaxed);
-    if (run_pairs) pairs.fetch_add(run_pairs, std::memory_order_relaxed);
-  });
+  };
+  // When the record pool holds as many live records as the tree holds
+  // triangles, they are the tree's: its slots are walked in order instead of
+  // the leaves' lists, taking the records held (refs above 0). Should the
+  // slots held be more than the live records (a free slot's count left over),
+  // the lists are walked after all.
+  auto walk_pool = [&]() -> bool {
+    const std::size_t live = mesh_pool_live(POOL_RECORD);
+    if (live == 0 || live != ctx->tri_count) return false;
+    const MeshPoolSlots rs = mesh_pool_slots(POOL_RECORD);
+    const MeshPoolSlots ts = mesh_pool_slots(POOL_TRIANGLE);
+    if (rs.slot < sizeof(TriRecord) || ts.slot < sizeof(TopoTriangle)) return false;
+    constexpr std::size_t kRun = 4096;  // slots per task
+    std::vector<std::pair<const char*, std::size_t>> runs;  // first slot, slots
+    for (std::size_t c = 0; c < rs.base.size(); ++c) {
+      const std::size_t end = c + 1 < rs.first.size() ? rs.first[c + 1] : rs.total;
+      for (std::size_t at = rs.first[c]; at < end; at += kRun)
+        runs.emplace_back(reinterpret_cast<const char*>(rs.base[c]) + (at - rs.first[c]) * rs.slot,
+                          std::min(kRun, end - at));
+    }
+    std::atomic<std::size_t> held{0};
+    tbb::parallel_for(Range(0, runs.size(), 1), [&](const Range& r) {
+      Local& local = locals.local();
+      VertexNames name(slots), tri(ts);
+      std::int64_t run_left = 0, run_pairs = 0;
+      std::size_t run_held = 0;
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        const char* at = runs[i].first;
+        const std::size_t n = runs[i].second;
+        for (std::size_t q = 0; q < n; ++q, at += rs.slot) {
+          const auto* rec = reinterpret_cast<const TriRecord*>(at);
+          if (q + 8 < n) {  // the triangle a few slots ahead
+            const auto* ahead = reinterpret_cast<const TriRecord*>(at + 8 * rs.slot);
+            const TopoTriangle* t = slot_topo(ahead);
+            if (tri.at_slot(t)) {
+              __builtin_prefetch(t);
+              __builtin_prefetch(reinterpret_cast<const char*>(t) + 48);
+            }
+          }
+          if (slot_refs(rec) <= 0) continue;
+          ++run_held;
+          // A triangle of the pool (a free slot's leftover may point anywhere).
+          const TopoTriangle* t = slot_topo(rec);
+          if (t != nullptr && !tri.at_slot(t)) continue;
+          enter(t, local.block, name, run_left, run_pairs);
+        }
+      }
+      held.fetch_add(run_held, std::memory_order_relaxed);
+      if (run_left) left.fetch_add(run_left, std::memory_order_relaxed);
+      if (run_pairs) pairs.fetch_add(run_pairs, std::memory_order_relaxed);
+    });
+    return held.load() == live;
+  };
+  if (!walk_pool()) {
+    // Start again from empty lists.
+    tbb::parallel_for(Range(0, names, kSpan), [&](const Range& r) {
+      for (std::size_t v = r.begin(); v != r.end(); ++v) {
+        seen[v].store(0, std::memory_order_relaxed);
+        head[v].store(kNone, std::memory_order_relaxed);
+      }
+    });
+    for (Local& l : locals) l.block = Block{};
+    used.store(0);
+    left.store(0);
+    pairs.store(0);
+    constexpr std::size_t kChains = 8;  // leaves whose cell lists are followed side by side
+    tbb::parallel_for(Range(0, leaves.size(), kChains), [&](const Range& leaf_range) {
+      Local& local = locals.local();
+      std::vector<TriRecord*>& recs = local.recs;
+      VertexNames name(slots);
+      std::int64_t run_left = 0, run_pairs = 0;
+      for (std::size_t i0 = leaf_range.begin(); i0 < leaf_range.end(); i0 += kChains) {
+        // The records of a few leaves first, their cell lists followed side by
+        // side; then each record and its triangle fetched a few cells ahead.
+        recs.clear();
+        TriCell* cur[kChains];
+        std::size_t chains = 0;
+        for (std::size_t i = i0; i < std::min(leaf_range.end(), i0 + kChains); ++i)
+          if (leaves[i]->tris != nullptr) cur[chains++] = leaves[i]->tris;
+        while (chains > 0) {
+          for (std::size_t j = 0; j < chains;) {
+            TriCell* c = cur[j];
+            if (c->tri != nullptr) recs.push_back(c->tri);
+            if (c->next != nullptr) {
+              cur[j++] = c->next;
+            } else {
+              cur[j] = cur[--chains];
+            }
+          }
+        }
+        const std::size_t n = recs.size();
+        for (std::size_t q = 0; q < n; ++q) {
+          if (q + 16 < n) __builtin_prefetch(recs[q + 16]);
+          if (q + 8 < n) {
+            const char* ahead = reinterpret_cast<const char*>(recs[q + 8]->topo);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 48);
+          }
+          TriRecord* rec = recs[q];
+          std::atomic_ref<uint32_t> mark(rec->stamp);
+          if (rec->refs == 1) {
+            mark.store(stamp, std::memory_order_relaxed);
+          } else {
+            uint32_t was = mark.load(std::memory_order_relaxed);
+            if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
+          }
+          enter(rec->topo, local.block, name, run_left, run_pairs);
+        }
+      }
+      if (run_left) left.fetch_add(run_left, std::memory_order_relaxed);
+      if (run_pairs) pairs.fetch_add(run_pairs, std::memory_order_relaxed);
+    });
+  }
   if (left.load() != pairs.load()) return count_mesh_edges_by_corners(ctx);
   MeshEdgeCounts out;
   out.vertices = static_cast<std::int64_t>(count_seen(seen.get(), names));

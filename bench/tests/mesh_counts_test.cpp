@@ -19,6 +19,7 @@
 #include "bench/mesh_counts.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
+#include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
@@ -49,9 +50,13 @@ struct Counted {
   MeshEdgeCounts links, corners;
 };
 
+// A record beside the tree's while counting: none, one held alive, or one
+// returned to the pool with its count of references left set.
+enum class Spare { kNone, kLive, kFreedHeld };
+
 // Read, tree, weld and match as meshbench runs them; both countings after.
 Counted count_model(const fs::path& path, int threads,
-                    const std::function<void(MeshContext*)>& change = nullptr) {
+                    const std::function<void(MeshContext*)>& change = nullptr, Spare spare = Spare::kNone) {
   tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
   mesh_kernel_state_reset();
   tolerance_state_reset();
@@ -83,8 +88,16 @@ Counted count_model(const fs::path& path, int threads,
         topo_link_exact(ctx->tree, ctx->run_state, &err, ctx)) {
       out.matched = true;
       if (change) change(ctx);
+      auto* rec = spare == Spare::kNone ? nullptr : static_cast<TriRecord*>(mesh_pool_alloc(POOL_RECORD));
+      if (rec != nullptr && spare == Spare::kFreedHeld) {
+        rec->refs = 3;
+        rec->topo = reinterpret_cast<TopoTriangle*>(rec);  // not a triangle of the pool
+        mesh_pool_free(POOL_RECORD, rec);
+        rec = nullptr;
+      }
       out.links = count_mesh_edges(ctx);
       out.corners = count_mesh_edges_by_corners(ctx);
+      mesh_pool_free(POOL_RECORD, rec);
     }
   }
   trilist_free(&list, ctx);
@@ -175,6 +188,28 @@ TEST(MeshCounts, OneSidedLinkFallsBackToCorners) {
     ASSERT_TRUE(c.matched);
     EXPECT_EQ(c.links, c.corners) << text(c.links) << " against " << text(c.corners);
     EXPECT_GT(c.corners.open_edges, 0);
+  }
+}
+
+// The records of the pool walked in place of the leaves' lists only when
+// they are exactly the tree's: a record beside them, alive or freed with its
+// count of references left, sends the counting back to the lists, with the
+// same counts.
+TEST(MeshCounts, RecordBesideTheTreeGivesTheSameCounts) {
+  const fs::path dir = data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA is not set";
+  for (const char* name : {"defects/logo-holes.stl", "defects/example010-slit.stl"}) {
+    for (int threads : {1, 8}) {
+      const Counted plain = count_model(dir / name, threads);
+      ASSERT_TRUE(plain.matched) << name;
+      EXPECT_EQ(plain.links, plain.corners) << name;
+      for (Spare spare : {Spare::kLive, Spare::kFreedHeld}) {
+        const Counted c = count_model(dir / name, threads, nullptr, spare);
+        ASSERT_TRUE(c.matched) << name;
+        EXPECT_EQ(c.links, plain.links) << name << " " << threads << " threads: " << text(c.links);
+        EXPECT_EQ(c.corners, plain.corners) << name;
+      }
+    }
   }
 }
 
