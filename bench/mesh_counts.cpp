@@ -168,52 +168,56 @@ constexpr uint32_t kNone = UINT32_MAX;
 static __attribute__((no_sanitize_address)) int32_t slot_refs(const TriRecord* r) { return r->refs; }
 static __attribute__((no_sanitize_address)) const TopoTriangle* slot_topo(const TriRecord* r) { return r->topo; }
 
-// One walk of the tree's leaves on all cores takes each record once (the leaf
-// that stamps it first; a record held by one cell only is stamped without an
-// atomic exchange), flags the vertices of the counted triangles and enters
-// their edge uses on the list of each use's lower end (its head in a table,
-// the entries in blocks of each thread). A use linked to a neighbour is one of
-// the two uses of a matched pair (the links join uses of the same two
-// vertices, both ways): the triangle at the lower address enters the two as
-// one entry, the other leaves its use to it. The uses left must be as many as
-// the pairs entered (a use that found no room counts as a pair too many), or
-// the counting falls back to the corners. Each list's
-// few far ends, sorted, count the uses of each edge.
+// One walk on all cores takes each of the tree's records once, flags the
+// vertices of the counted triangles and enters their edge uses by their lower
+// end's block of names (kGroup names) in blocks of each thread. A use linked
+// to a neighbour is one of the two uses of a matched pair (the links join
+// uses of the same two vertices, both ways): the triangle at the lower
+// address enters the two as one entry, the other leaves its use to it. The
+// uses left must be as many as the pairs entered, or the counting falls back
+// to the corners. Then each block of names gathers its entries from every
+// thread, sorts them by lower end and counts each edge's uses from the sorted
+// far ends. The walk goes over the record pool's slots in order when its live
+// records are exactly the tree's (as many as the tree's triangles), else over
+// the leaves' cell lists (a record there is taken by the leaf that stamps it
+// first; one held by one cell only is stamped without an atomic exchange).
 MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
   const std::vector<TreeNode*> leaves = tree_leaves(ctx->tree);
   const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
   const std::size_t names = slots.total;
-  std::size_t cells = 0;
-  for (const TreeNode* leaf : leaves) cells += leaf->count;
-  // Entries: far end (kPair for two uses) in the low word, the next entry of
-  // the list in the high word.
-  constexpr std::size_t kBlock = 4096;
-  const std::size_t room = 3 * cells + kBlock * (static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 1);
-  if (names >= kPair || room >= kNone) return count_mesh_edges_by_corners(ctx);
+  if (names >= kPair) return count_mesh_edges_by_corners(ctx);
+  constexpr std::size_t kGroupBits = 12;
+  constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;  // names per block of names
+  constexpr std::size_t kBlock = 256;                           // entries per block
+  const std::size_t groups = names / kGroup + 1;
   std::unique_ptr<std::atomic<uint8_t>[]> seen(new std::atomic<uint8_t>[names]);
-  std::unique_ptr<std::atomic<uint32_t>[]> head(new std::atomic<uint32_t>[names]);
-  tbb::parallel_for(Range(0, names, kSpan), [&](const Range& r) {
-    for (std::size_t v = r.begin(); v != r.end(); ++v) {
-      seen[v].store(0, std::memory_order_relaxed);
-      head[v].store(kNone, std::memory_order_relaxed);
-    }
-  });
-  // Blocks small enough to come from the heap's free room.
-  std::vector<std::unique_ptr<uint64_t[]>> block_room(room / kBlock + 1);
-  std::atomic<std::size_t> used{0};
-  struct Block {
-    std::size_t at = 0, end = 0;
+  auto clear_seen = [&] {
+    tbb::parallel_for(Range(0, names, kSpan), [&](const Range& r) {
+      for (std::size_t v = r.begin(); v != r.end(); ++v) seen[v].store(0, std::memory_order_relaxed);
+    });
   };
-  std::atomic<std::int64_t> left{0}, pairs{0};
-  const uint32_t stamp = ++ctx->visit_stamp;
+  clear_seen();
+  // Entries: lower end in the high word, far end (kPair for two uses) in the
+  // low word; each thread's entries of a block of names in full blocks but
+  // the last (fill entries).
+  struct Entries {
+    std::vector<std::unique_ptr<uint64_t[]>> blocks;
+    std::size_t fill = kBlock;
+  };
   struct Local {
-    Block block;
+    std::vector<Entries> by_group;
     std::vector<TriRecord*> recs;
   };
   tbb::enumerable_thread_specific<Local> locals;
-  // A triangle's vertices flagged and its edge uses entered; false when it is
-  // not counted.
-  auto enter = [&](const TopoTriangle* t, Block& b, VertexNames& name, std::int64_t& run_left,
+  std::atomic<std::int64_t> left{0}, pairs{0};
+  const uint32_t stamp = ++ctx->visit_stamp;
+  auto local_of = [&]() -> Local& {
+    Local& l = locals.local();
+    if (l.by_group.size() != groups) l.by_group.resize(groups);
+    return l;
+  };
+  // A triangle's vertices flagged and its edge uses entered.
+  auto enter = [&](const TopoTriangle* t, Local& local, VertexNames& name, std::int64_t& run_left,
                    std::int64_t& run_pairs) {
     if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) return;
     std::size_t id[3];
@@ -232,19 +236,12 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
       const std::size_t a = id[k], z = id[k == 2 ? 0 : k + 1];
       const auto lo = static_cast<uint32_t>(std::min(a, z));
       const auto hi = static_cast<uint32_t>(std::max(a, z));
-      if (b.at == b.end) {
-        b.at = used.fetch_add(kBlock, std::memory_order_relaxed);
-        b.end = b.at + kBlock;
-        if (b.at / kBlock >= block_room.size()) {  // more threads than counted on
-          b.end = b.at;
-          ++run_pairs;
-          continue;
-        }
-        block_room[b.at / kBlock].reset(new uint64_t[kBlock]);
+      Entries& e = local.by_group[lo >> kGroupBits];
+      if (e.fill == kBlock) {
+        e.blocks.emplace_back(new uint64_t[kBlock]);
+        e.fill = 0;
       }
-      const auto e = static_cast<uint32_t>(b.at++);
-      const uint32_t next = head[lo].exchange(e, std::memory_order_relaxed);
-      block_room[e / kBlock][e % kBlock] = static_cast<uint64_t>(next) << 32 | (linked ? hi | kPair : hi);
+      e.blocks.back()[e.fill++] = static_cast<uint64_t>(lo) << 32 | (linked ? hi | kPair : hi);
     }
   };
   // When the record pool holds as many live records as the tree holds
@@ -268,7 +265,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
     }
     std::atomic<std::size_t> held{0};
     tbb::parallel_for(Range(0, runs.size(), 1), [&](const Range& r) {
-      Local& local = locals.local();
+      Local& local = local_of();
       VertexNames name(slots), tri(ts);
       std::int64_t run_left = 0, run_pairs = 0;
       std::size_t run_held = 0;
@@ -278,8 +275,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
         for (std::size_t q = 0; q < n; ++q, at += rs.slot) {
           const auto* rec = reinterpret_cast<const TriRecord*>(at);
           if (q + 8 < n) {  // the triangle a few slots ahead
-            const auto* ahead = reinterpret_cast<const TriRecord*>(at + 8 * rs.slot);
-            const TopoTriangle* t = slot_topo(ahead);
+            const TopoTriangle* t = slot_topo(reinterpret_cast<const TriRecord*>(at + 8 * rs.slot));
             if (tri.at_slot(t)) {
               __builtin_prefetch(t);
               __builtin_prefetch(reinterpret_cast<const char*>(t) + 48);
@@ -290,7 +286,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
           // A triangle of the pool (a free slot's leftover may point anywhere).
           const TopoTriangle* t = slot_topo(rec);
           if (t != nullptr && !tri.at_slot(t)) continue;
-          enter(t, local.block, name, run_left, run_pairs);
+          enter(t, local, name, run_left, run_pairs);
         }
       }
       held.fetch_add(run_held, std::memory_order_relaxed);
@@ -300,20 +296,17 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
     return held.load() == live;
   };
   if (!walk_pool()) {
-    // Start again from empty lists.
-    tbb::parallel_for(Range(0, names, kSpan), [&](const Range& r) {
-      for (std::size_t v = r.begin(); v != r.end(); ++v) {
-        seen[v].store(0, std::memory_order_relaxed);
-        head[v].store(kNone, std::memory_order_relaxed);
-      }
-    });
-    for (Local& l : locals) l.block = Block{};
-    used.store(0);
+    // Start again from no entries.
+    clear_seen();
+    for (Local& l : locals) {
+      l.by_group.clear();
+      l.by_group.resize(groups);
+    }
     left.store(0);
     pairs.store(0);
     constexpr std::size_t kChains = 8;  // leaves whose cell lists are followed side by side
     tbb::parallel_for(Range(0, leaves.size(), kChains), [&](const Range& leaf_range) {
-      Local& local = locals.local();
+      Local& local = local_of();
       std::vector<TriRecord*>& recs = local.recs;
       VertexNames name(slots);
       std::int64_t run_left = 0, run_pairs = 0;
@@ -352,7 +345,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
             uint32_t was = mark.load(std::memory_order_relaxed);
             if (was == stamp || !mark.compare_exchange_strong(was, stamp, std::memory_order_relaxed)) continue;
           }
-          enter(rec->topo, local.block, name, run_left, run_pairs);
+          enter(rec->topo, local, name, run_left, run_pairs);
         }
       }
       if (run_left) left.fetch_add(run_left, std::memory_order_relaxed);
@@ -363,34 +356,50 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
   MeshEdgeCounts out;
   out.vertices = static_cast<std::int64_t>(count_seen(seen.get(), names));
   seen.reset();
+  std::vector<const Local*> all;
+  for (const Local& l : locals)
+    if (l.by_group.size() == groups) all.push_back(&l);
   const auto edges = tbb::parallel_reduce(
-      Range(0, names, 4096), std::pair<std::int64_t, std::int64_t>{0, 0},
+      Range(0, groups, 1), std::pair<std::int64_t, std::int64_t>{0, 0},
       [&](const Range& r, std::pair<std::int64_t, std::int64_t> sum) {
-        constexpr std::size_t kSmall = 64;
-        uint32_t small[kSmall];
-        std::vector<uint32_t> big;
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+        std::vector<uint32_t> start(kGroup + 1), ends;
+        for (std::size_t g = r.begin(); g != r.end(); ++g) {
+          // The group's far ends ordered by lower end (counted out), then
+          // each lower end's few far ends sorted.
+          auto each = [&](auto&& fn) {
+            for (const Local* l : all) {
+              const Entries& e = l->by_group[g];
+              for (std::size_t b = 0; b < e.blocks.size(); ++b) {
+                const uint64_t* x = e.blocks[b].get();
+                const std::size_t m = b + 1 == e.blocks.size() ? e.fill : kBlock;
+                for (std::size_t i = 0; i < m; ++i) fn(x[i]);
+              }
+            }
+          };
+          std::fill(start.begin(), start.end(), 0);
           std::size_t n = 0;
-          for (uint32_t e = head[v].load(std::memory_order_relaxed); e != kNone; ++n) {
-            const uint64_t x = block_room[e / kBlock][e % kBlock];
-            const auto far = static_cast<uint32_t>(x);
-            e = static_cast<uint32_t>(x >> 32);
-            if (n == kSmall) big.assign(small, small + kSmall);
-            if (n >= kSmall)
-              big.push_back(far);
-            else
-              small[n] = far;
-          }
-          uint32_t* ends = n > kSmall ? big.data() : small;
-          if (n > 1)
-            std::sort(ends, ends + n, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
-          for (std::size_t i = 0; i < n;) {
-            uint32_t uses = 0;
-            std::size_t j = i;
-            for (; j < n && ((ends[j] ^ ends[i]) & ~kPair) == 0; ++j) uses += (ends[j] & kPair) ? 2 : 1;
-            if (uses == 1) ++sum.first;
-            if (uses > 2) ++sum.second;
-            i = j;
+          each([&](uint64_t x) {
+            ++start[((x >> 32) & (kGroup - 1)) + 1];
+            ++n;
+          });
+          if (n == 0) continue;
+          for (std::size_t v = 0; v < kGroup; ++v) start[v + 1] += start[v];
+          ends.resize(n);
+          each([&](uint64_t x) { ends[start[(x >> 32) & (kGroup - 1)]++] = static_cast<uint32_t>(x); });
+          // start[v] now ends lower end v's far ends.
+          for (std::size_t v = 0; v < kGroup; ++v) {
+            uint32_t* lo = ends.data() + (v == 0 ? 0 : start[v - 1]);
+            uint32_t* hi = ends.data() + start[v];
+            if (hi - lo > 1)
+              std::sort(lo, hi, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
+            for (uint32_t* i = lo; i != hi;) {
+              uint32_t uses = 0;
+              uint32_t* j = i;
+              for (; j != hi && ((*j ^ *i) & ~kPair) == 0; ++j) uses += (*j & kPair) ? 2 : 1;
+              if (uses == 1) ++sum.first;
+              if (uses > 2) ++sum.second;
+              i = j;
+            }
           }
         }
         return sum;
