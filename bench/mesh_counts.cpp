@@ -125,9 +125,13 @@ std::size_t count_seen(const std::atomic<uint8_t>* seen, std::size_t names) {
 class VertexNames {
  public:
   explicit VertexNames(const MeshPoolSlots& s) : s_(s) {}
-  // True when v is where one of the pool's slots starts.
+  // True when v is where one of the pool's slots (of T) starts.
+  template <class T>
   bool at_slot(const void* v) {
-    return (*this)(v) < s_.total && (reinterpret_cast<std::uintptr_t>(v) - lo_) % s_.slot == 0;
+    const auto p = reinterpret_cast<std::uintptr_t>(v);
+    if (p - lo_ >= bytes_ && (*this)(v) >= s_.total) return false;
+    const std::uintptr_t off = p - lo_;
+    return (s_.slot == sizeof(T) ? off % sizeof(T) : off % s_.slot) == 0;
   }
   std::size_t operator()(const void* v) {
     const auto p = reinterpret_cast<std::uintptr_t>(v);
@@ -276,7 +280,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
           const auto* rec = reinterpret_cast<const TriRecord*>(at);
           if (q + 8 < n) {  // the triangle a few slots ahead
             const TopoTriangle* t = slot_topo(reinterpret_cast<const TriRecord*>(at + 8 * rs.slot));
-            if (tri.at_slot(t)) {
+            if (tri.at_slot<TopoTriangle>(t)) {
               __builtin_prefetch(t);
               __builtin_prefetch(reinterpret_cast<const char*>(t) + 48);
             }
@@ -285,7 +289,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
           ++run_held;
           // A triangle of the pool (a free slot's leftover may point anywhere).
           const TopoTriangle* t = slot_topo(rec);
-          if (t != nullptr && !tri.at_slot(t)) continue;
+          if (t != nullptr && !tri.at_slot<TopoTriangle>(t)) continue;
           enter(t, local, name, run_left, run_pairs);
         }
       }
