@@ -186,7 +186,6 @@ static __attribute__((no_sanitize_address)) const TopoTriangle* slot_topo(const 
 // the leaves' cell lists (a record there is taken by the leaf that stamps it
 // first; one held by one cell only is stamped without an atomic exchange).
 MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
-  const std::vector<TreeNode*> leaves = tree_leaves(ctx->tree);
   const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
   const std::size_t names = slots.total;
   if (names >= kPair) return count_mesh_edges_by_corners(ctx);
@@ -205,12 +204,22 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
   // low word; each thread's entries of a block of names in full blocks but
   // the last (fill entries).
   struct Entries {
-    std::vector<std::unique_ptr<uint64_t[]>> blocks;
+    std::vector<uint64_t*> blocks;
     std::size_t fill = kBlock;
   };
+  constexpr std::size_t kSlab = 32;  // blocks per allocation
   struct Local {
     std::vector<Entries> by_group;
     std::vector<TriRecord*> recs;
+    std::vector<std::unique_ptr<uint64_t[]>> slabs;
+    std::size_t slab_fill = kSlab;
+    uint64_t* block() {
+      if (slab_fill == kSlab) {
+        slabs.emplace_back(new uint64_t[kSlab * kBlock]);
+        slab_fill = 0;
+      }
+      return slabs.back().get() + kBlock * slab_fill++;
+    }
   };
   tbb::enumerable_thread_specific<Local> locals;
   std::atomic<std::int64_t> left{0}, pairs{0};
@@ -242,7 +251,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
       const auto hi = static_cast<uint32_t>(std::max(a, z));
       Entries& e = local.by_group[lo >> kGroupBits];
       if (e.fill == kBlock) {
-        e.blocks.emplace_back(new uint64_t[kBlock]);
+        e.blocks.push_back(local.block());
         e.fill = 0;
       }
       e.blocks.back()[e.fill++] = static_cast<uint64_t>(lo) << 32 | (linked ? hi | kPair : hi);
@@ -305,9 +314,12 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
     for (Local& l : locals) {
       l.by_group.clear();
       l.by_group.resize(groups);
+      l.slabs.clear();
+      l.slab_fill = kSlab;
     }
     left.store(0);
     pairs.store(0);
+    const std::vector<TreeNode*> leaves = tree_leaves(ctx->tree);
     constexpr std::size_t kChains = 8;  // leaves whose cell lists are followed side by side
     tbb::parallel_for(Range(0, leaves.size(), kChains), [&](const Range& leaf_range) {
       Local& local = local_of();
@@ -374,7 +386,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
             for (const Local* l : all) {
               const Entries& e = l->by_group[g];
               for (std::size_t b = 0; b < e.blocks.size(); ++b) {
-                const uint64_t* x = e.blocks[b].get();
+                const uint64_t* x = e.blocks[b];
                 const std::size_t m = b + 1 == e.blocks.size() ? e.fill : kBlock;
                 for (std::size_t i = 0; i < m; ++i) fn(x[i]);
               }
