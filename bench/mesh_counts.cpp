@@ -4,7 +4,6 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -164,8 +163,6 @@ class VertexNames {
   std::size_t bytes_ = 0;
   std::size_t first_ = 0;
 };
-
-constexpr uint32_t kNone = UINT32_MAX;
 
 // The references and the triangle of a record slot that may be free (the
 // pool's then: the address checker is told the read is meant).
