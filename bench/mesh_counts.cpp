@@ -46,6 +46,20 @@ constexpr std::size_t kLeaves = 64;                  // leaves per run of the wa
 // uses. open: edges of one use; multi: edges of more than two.
 constexpr uint32_t kPair = uint32_t{1} << 31;
 
+// The far ends [lo, hi) of one lower end, sorted here: adds its edges used
+// once to sum.first and those used more than twice to sum.second.
+void count_far_ends(uint32_t* lo, uint32_t* hi, std::pair<std::int64_t, std::int64_t>& sum) {
+  if (hi - lo > 1) std::sort(lo, hi, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
+  for (uint32_t* i = lo; i != hi;) {
+    uint32_t uses = 0;
+    uint32_t* j = i;
+    for (; j != hi && ((*j ^ *i) & ~kPair) == 0; ++j) uses += (*j & kPair) ? 2 : 1;
+    if (uses == 1) ++sum.first;
+    if (uses > 2) ++sum.second;
+    i = j;
+  }
+}
+
 struct Buckets {
   std::size_t names = 0;
   std::size_t spans = 0;
@@ -88,16 +102,7 @@ struct Buckets {
           for (std::size_t v = r.begin(); v != r.end(); ++v) {
             uint32_t* lo = far + (v == 0 ? 0 : at[v - 1].load(std::memory_order_relaxed));
             uint32_t* hi = far + at[v].load(std::memory_order_relaxed);
-            if (hi - lo > 1)
-              std::sort(lo, hi, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
-            for (uint32_t* i = lo; i != hi;) {
-              uint32_t uses = 0;
-              uint32_t* j = i;
-              for (; j != hi && ((*j ^ *i) & ~kPair) == 0; ++j) uses += (*j & kPair) ? 2 : 1;
-              if (uses == 1) ++sum.first;
-              if (uses > 2) ++sum.second;
-              i = j;
-            }
+            count_far_ends(lo, hi, sum);
           }
           return sum;
         },
@@ -403,16 +408,7 @@ MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
           for (std::size_t v = 0; v < kGroup; ++v) {
             uint32_t* lo = ends.data() + (v == 0 ? 0 : start[v - 1]);
             uint32_t* hi = ends.data() + start[v];
-            if (hi - lo > 1)
-              std::sort(lo, hi, [](uint32_t x, uint32_t y) { return (x & ~kPair) < (y & ~kPair); });
-            for (uint32_t* i = lo; i != hi;) {
-              uint32_t uses = 0;
-              uint32_t* j = i;
-              for (; j != hi && ((*j ^ *i) & ~kPair) == 0; ++j) uses += (*j & kPair) ? 2 : 1;
-              if (uses == 1) ++sum.first;
-              if (uses > 2) ++sum.second;
-              i = j;
-            }
+            count_far_ends(lo, hi, sum);
           }
         }
         return sum;
