@@ -211,8 +211,9 @@ namespace {
 
 using Range = tbb::blocked_range<std::size_t>;
 constexpr std::size_t kReadGrain = std::size_t{1} << 12;
-// Facets a binary block read takes at once.
-constexpr std::size_t kBinaryBlock = std::size_t{1} << 16;
+// Facets a binary block read takes at once; with a progress callback fewer.
+constexpr std::size_t kBinaryBlock = std::size_t{1} << 18;
+constexpr std::size_t kProgressBlock = std::size_t{1} << 16;
 
 // Bytes of a binary facet's room: its corners, or later its record.
 constexpr std::size_t kFacetRoom = std::max(9 * sizeof(float), sizeof(TriRecord));
@@ -302,12 +303,14 @@ void gather_facets(StlStream* s, ReadFacets& f) {
     if (f.with_attrs) f.attrs.assign(f.size(), 0);
     return;
   }
-  std::size_t expect = kBinaryBlock;
+  // Blocks as large as the progress calls allow: one call after each.
+  const std::size_t block = s->io.progress != nullptr && s->io.progress_interval != 0 ? kProgressBlock : kBinaryBlock;
+  std::size_t expect = block;
   if (s->format == STL_FORMAT_BINARY && s->header_count != 0) {
     // The announced count, when the file can hold it, is taken as it stands.
     // A stream of unknown size grows from one block.
     expect = s->io.total_size != 0 ? std::min<std::size_t>(s->header_count, s->io.total_size / 50 + 1)
-                                   : std::min<std::size_t>(s->header_count, kBinaryBlock);
+                                   : std::min<std::size_t>(s->header_count, block);
   }
   f.reserve(std::max<std::size_t>(expect, 1));
   f.check.snap = kSnap;
@@ -320,7 +323,7 @@ void gather_facets(StlStream* s, ReadFacets& f) {
     if (f.room > f.count)
       got = stl_stream_read_binary_block_checked(s, f.block + 9 * f.count,
                                                  f.with_attrs ? f.attrs.data() + f.count : nullptr,
-                                                 std::min(kBinaryBlock, f.room - f.count), &f.check);
+                                                 std::min(block, f.room - f.count), &f.check);
     f.count += got;
     if (got > 0) continue;
     if (s->error_code != STL_OK || stl_stream_read_facet(s, &facet) == 0) break;
@@ -475,12 +478,13 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
     // Triangles below this held the grouping's keys.
     const std::size_t used_below = n / 2 + 1;
     tbb::parallel_for(Range(0, n, kReadGrain), [&](const Range& r) {
+      toptri_clear_side_fields_range(tris + r.begin(), r.size());
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         TopoTriangle* t = tris + i;
         if (i < used_below) *t = TopoTriangle{};
         for (std::size_t k = 0; k < 3; ++k) t->v[k] = verts + group[3 * i + k];
         recs[i] = TriRecord{};
-        trilist_fill_read(t, recs + i, nullptr, nullptr, w);
+        trilist_fill_read_cleared(t, recs + i, nullptr, nullptr, w);
         if (attribute_switch) {
           if (bgr)
             toptri_set_color_15bit_bgr(f.attrs[i], t);

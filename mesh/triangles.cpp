@@ -441,6 +441,27 @@ class SideTable {
     return page + k.slot;
   }
 
+  // Puts the slots of n triangles side by side from first back to initial
+  // where their pages exist.
+  template <class Put>
+  void clear_range(const TopoTriangle* first, std::size_t n, const Put& put) {
+    if (n == 0 || pages_.load(std::memory_order_relaxed) == 0) return;
+    // Triangles side by side have consecutive keys.
+    std::uintptr_t k = reinterpret_cast<std::uintptr_t>(first) / sizeof(TopoTriangle);
+    const std::uintptr_t end = k + n;
+    while (k < end) {
+      const std::uintptr_t page_end = std::min(end, (k | (kSideSlots - 1)) + 1);
+      const std::uintptr_t top = k >> (kSlotBits + kMidBits);
+      if (top >= kTopSize) std::abort();
+      T** mid = std::atomic_ref<T**>(top_[top]).load(std::memory_order_acquire);
+      T* page = mid ? std::atomic_ref<T*>(mid[(k >> kSlotBits) & (kMidSize - 1)]).load(std::memory_order_acquire)
+                    : nullptr;
+      if (page)
+        for (std::uintptr_t j = k; j < page_end; ++j) put(page[j & (kSideSlots - 1)]);
+      k = page_end;
+    }
+  }
+
   // Frees every page; no triangle may be in use by another thread.
   void release() {
     if (pages_.load(std::memory_order_relaxed) == 0) return;
@@ -552,6 +573,14 @@ void toptri_clear_side_fields(TopoTriangle* t) {
   if (TexCorners** s = tex_table.find(t)) *s = nullptr;
   if (int32_t* s = out_index_table.find(t)) std::atomic_ref<int32_t>(*s).store(-1, std::memory_order_relaxed);
   if (int32_t* s = set_table.find(t)) *s = 0;
+}
+
+void toptri_clear_side_fields_range(TopoTriangle* first, std::size_t n) {
+  rgb_table.clear_range(first, n, [](RgbSlot& s) { s = kInitialRgb; });
+  tex_table.clear_range(first, n, [](TexCorners*& s) { s = nullptr; });
+  out_index_table.clear_range(
+      first, n, [](int32_t& s) { std::atomic_ref<int32_t>(s).store(-1, std::memory_order_relaxed); });
+  set_table.clear_range(first, n, [](int32_t& s) { s = 0; });
 }
 
 void toptri_discard(TopoTriangle* t) { free_triangle_memory(t); }

@@ -161,6 +161,9 @@ void toptri_set_set_id(TopoTriangle* t, int32_t set);
 // Puts the side fields back to their initial values (a linked texture block is
 // left to the caller).
 void toptri_clear_side_fields(TopoTriangle* t);
+// toptri_clear_side_fields on n triangles side by side from first, a table
+// page at a time; tables that hold no page cost nothing.
+void toptri_clear_side_fields_range(TopoTriangle* first, std::size_t n);
 // Frees an unreferenced triangle's texture block and side fields and returns
 // it to its pool; corners and neighbours are the caller's.
 void toptri_discard(TopoTriangle* t);

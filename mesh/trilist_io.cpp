@@ -103,6 +103,7 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
   TriCell* const head = *list;
   const double w = widening();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+    toptri_clear_side_fields_range(tris + r.begin(), r.size());
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       TopoTriangle* t = tris + i;
       const float* p = &b.corners[9 * i];
@@ -115,7 +116,7 @@ bool push_batch(const FacetBatch& b, Colour& colour, TriCell** list, float* box)
         t->v[k] = v;
       }
       recs[i].stamp = 0;
-      trilist_fill_read(t, recs + i, cells + i, i == 0 ? head : cells + (i - 1), w);
+      trilist_fill_read_cleared(t, recs + i, cells + i, i == 0 ? head : cells + (i - 1), w);
       colour(t, b.attrs[i]);
     }
   });

@@ -32,11 +32,8 @@
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
-// Fills a fresh read triangle whose corners are set: default colours, loaded,
-// one reference, its record (the triangle's box widened by w) and, when c is
-// given, its list cell in front of next.
-inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCell* next, double w) {
-  toptri_clear_side_fields(t);
+// trilist_fill_read on a triangle whose side fields are initial already.
+inline void trilist_fill_read_cleared(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCell* next, double w) {
   t->refs = 1;
   toptri_set_bit(t, TRI_BIT_LOADED);
   t->rec = rec;
@@ -61,6 +58,14 @@ inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCe
     c->tri = rec;
     c->next = next;
   }
+}
+
+// Fills a fresh read triangle whose corners are set: default colours, loaded,
+// one reference, its record (the triangle's box widened by w) and, when c is
+// given, its list cell in front of next.
+inline void trilist_fill_read(TopoTriangle* t, TriRecord* rec, TriCell* c, TriCell* next, double w) {
+  toptri_clear_side_fields(t);
+  trilist_fill_read_cleared(t, rec, c, next, w);
 }
 
 // Error codes written to the readers' and writers' error output.

@@ -145,6 +145,42 @@ TEST_F(TrianglesTest, SideFieldsTakeWritesFromManyThreads) {
   mesh_pools_release_all();
 }
 
+// Clearing a run of triangles side by side puts back exactly their side
+// fields, across table pages (4096 triangles each) and where pages are missing.
+TEST_F(TrianglesTest, SideFieldsClearOverARun) {
+  constexpr std::size_t n = 10000;
+  auto* tris = static_cast<TopoTriangle*>(mesh_pool_alloc_block(POOL_TRIANGLE, n));
+  ASSERT_NE(tris, nullptr);
+  toptri_clear_side_fields_range(tris, n);  // no page yet
+  auto* tex = pool_new<TexCorners>(POOL_TEX);
+  ASSERT_NE(tex, nullptr);
+  // Every field set, the texture only on the first 4000: its table misses
+  // the pages past them.
+  for (std::size_t i = 0; i < n; ++i) {
+    toptri_set_rgb(tris + i, 1, 0x22334400u);
+    if (i < 4000) toptri_set_tex(tris + i, tex);
+    toptri_set_out_index(tris + i, static_cast<int32_t>(i));
+    toptri_set_set_id(tris + i, 3);
+  }
+  const struct {
+    std::size_t from, count;
+  } runs[] = {{1000, 7000}, {9999, 1}, {0, 0}, {0, 1}};
+  std::vector<bool> cleared(n, false);
+  for (const auto& run : runs) {
+    toptri_clear_side_fields_range(tris + run.from, run.count);
+    for (std::size_t i = run.from; i < run.from + run.count; ++i) cleared[i] = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const TopoTriangle* t = tris + i;
+      ASSERT_EQ(toptri_rgb(t)[1], cleared[i] ? TOPTRI_DEFAULT_RGB : 0x22334400u) << i;
+      ASSERT_EQ(toptri_tex(t), cleared[i] || i >= 4000 ? nullptr : tex) << i;
+      ASSERT_EQ(toptri_out_index(t), cleared[i] ? -1 : static_cast<int32_t>(i)) << i;
+      ASSERT_EQ(toptri_set_id(t), cleared[i] ? 0 : 3) << i;
+    }
+  }
+  mesh_pool_free(POOL_TEX, tex);
+  mesh_pools_release_all();
+}
+
 TEST_F(TrianglesTest, SharedVertexLivesUntilItsLastCorner) {
   TopoTriangle* a = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* b = make_tri({1, 0, 0}, {0, 1, 0}, {1, 1, 0});
