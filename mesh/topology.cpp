@@ -1531,8 +1531,9 @@ struct VertexSlots {
   }
 };
 
-// Vertex claims and edge pushes a part of the sweep below holds back.
-constexpr std::size_t kSweepBatch = 16, kSweepPush = 48;
+// Vertex claims a part of the sweep below holds back, and its edge chains
+// (a power of two).
+constexpr std::size_t kSweepBatch = 16, kSweepChains = 128;
 
 // match_by_vertices over the triangles of the tree (collected as
 // collect_triangles_unordered collects them) when each is its record's and
@@ -1671,13 +1672,13 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
     bool same = false, bad = false, alien = false;
     std::size_t chunk = SIZE_MAX;
     std::size_t c = 0;
-    // Edges wait in steps of some triangles for their list heads, fetched
-    // ahead for writing.
-    struct Push {
+    // Edges of one lower end gather on a chain of their own (an entry by the
+    // end's slot) that joins its list in one exchange when another end takes
+    // its entry, or at the end: the lists are linked in any order.
+    struct Chain {
       std::size_t q;
-      TaggedRecords::Handle h;
-    } push[kSweepPush];
-    std::size_t pushes = 0;
+      TaggedRecords::Handle first, last;
+    } chain[kSweepChains];
     std::size_t n = 0, without = 0;
     bool dirty = false;
 
@@ -1697,14 +1698,28 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       for (std::size_t j = 0; j < len; ++j) same = !insert(batch[j]) || same;
       len = 0;
     }
-    void push_all() {
-      for (std::size_t j = 0; j < pushes; ++j) {
-        const TaggedRecords::Handle h = push[j].h;
-        const auto next = std::atomic_ref<TaggedRecords::Handle>(head[push[j].q]).exchange(h, std::memory_order_relaxed);
-        TaggedRecords::tri(h)->nb[TaggedRecords::edge(h)] = reinterpret_cast<TopoTriangle*>(next);
+    void join(const Chain& ch) {
+      const auto next = std::atomic_ref<TaggedRecords::Handle>(head[ch.q]).exchange(ch.first, std::memory_order_relaxed);
+      TaggedRecords::tri(ch.last)->nb[TaggedRecords::edge(ch.last)] = reinterpret_cast<TopoTriangle*>(next);
+    }
+    void push(std::size_t q, TopoTriangle* t, uint32_t k) {
+      const TaggedRecords::Handle h = TaggedRecords::of(t, k);
+      ++c;
+      Chain& ch = chain[q & (kSweepChains - 1)];
+      if (ch.q == q) {
+        t->nb[k] = reinterpret_cast<TopoTriangle*>(ch.first);
+        ch.first = h;
+        return;
       }
-      c += pushes;
-      pushes = 0;
+      if (ch.q != SIZE_MAX) join(ch);
+      __builtin_prefetch(&head[q], 1);
+      ch = Chain{q, h, h};
+    }
+    void join_all() {
+      for (Chain& ch : chain) {
+        if (ch.q != SIZE_MAX) join(ch);
+        ch.q = SIZE_MAX;
+      }
     }
     void cornerless() { ++without; }
     void operator()(const TriRecord* r, TopoTriangle* t) {
@@ -1742,14 +1757,11 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
         MeshVertex* a = t->v[k];
         MeshVertex* w = t->v[k1];
         if (a == w) continue;
-        const std::size_t q = addr_less(a, w) ? idx[k] : idx[k1];
-        __builtin_prefetch(&head[q], 1);
-        push[pushes++] = Push{q, TaggedRecords::of(t, k)};
+        push(addr_less(a, w) ? idx[k] : idx[k1], t, k);
       }
-      if (pushes + 3 > kSweepPush) push_all();
     }
     void done() {
-      push_all();
+      join_all();
       flush();
       listed.fetch_add(c, std::memory_order_relaxed);
       found.fetch_add(n, std::memory_order_relaxed);
@@ -1765,7 +1777,8 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
   ++ctx->visit_stamp;
   each(true, ctx->visit_stamp, [&] {
     Sweep sweep{vs, seen, head, table, mask, slot_mask, foreign, shared, nan, listed, found, lacking,
-                unclean, {}, 0, false, false, false, SIZE_MAX, 0, {}, 0, 0, 0, false};
+                unclean, {}, 0, false, false, false, SIZE_MAX, 0, {}, 0, 0, false};
+    for (auto& ch : sweep.chain) ch.q = SIZE_MAX;
     return sweep;
   });
   *cornerless = lacking.load();
