@@ -1741,7 +1741,8 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
         std::atomic_ref<uint8_t> first(seen[idx[k]]);
         if (first.load(std::memory_order_relaxed) || first.exchange(1, std::memory_order_relaxed))
           continue;
-        std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+        std::atomic_ref<int32_t> mark(v->mark);
+        if (mark.load(std::memory_order_relaxed) != 0) mark.store(0, std::memory_order_relaxed);
         bad = bad || point_has_nan(vertex_point(v));
         Claim& cl = batch[len++];
         cl.idx = static_cast<uint32_t>(idx[k]);
