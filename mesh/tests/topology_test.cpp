@@ -549,12 +549,14 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
     bool nan;
     bool again;
     bool big_pool;  // the vertex pool far larger than the mesh's corners
+    int grid = 0;   // a grid of grid x grid squares besides the shapes
   } cases[] = {{"welded", true, false, false, false},
                {"own vertices", false, false, false, false},
                {"NaN point", true, true, false, false},
                {"matched twice", true, false, true, false},
                {"welded, big pool", true, false, false, true},
-               {"NaN point, big pool", true, true, false, true}};
+               {"NaN point, big pool", true, true, false, true},
+               {"welded grid", true, false, false, false, 120}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<void*> spare;
@@ -574,6 +576,15 @@ TEST_F(TopoTest, MatchingOnVertexObjectsLinksAsOnPoints) {
       add({40, 0, 0}, {41, 0, 0}, {40, 1, 0});
       add({41, 0, 0}, {40, 0, 0}, {40, -1, 0});
       if (c.nan) add({41, 0, 0}, {40, 0, 0}, {std::nanf(""), 0, 0});
+      // Many vertices on all cores: each vertex the lower end of several
+      // edges, the ends met in many parts.
+      for (int i = 0; i < c.grid; ++i) {
+        for (int j = 0; j < c.grid; ++j) {
+          const float x = 100.0f + static_cast<float>(i), y = static_cast<float>(j);
+          add({x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0});
+          add({x, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0});
+        }
+      }
       build_tree();
       int err = 0;
       if (c.weld) {
