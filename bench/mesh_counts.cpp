@@ -16,6 +16,7 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 
 namespace {
@@ -23,18 +24,8 @@ namespace {
 using Range = tbb::blocked_range<std::size_t>;
 
 std::vector<TreeNode*> tree_leaves(TreeNode* root) {
-  std::vector<TreeNode*> leaves, stack;
-  if (root != nullptr) stack.push_back(root);
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left != nullptr) {
-      stack.push_back(n->right);
-      stack.push_back(n->left);
-    } else {
-      leaves.push_back(n);
-    }
-  }
+  std::vector<TreeNode*> leaves;
+  if (root != nullptr) tree_gather_leaves(root, leaves);
   return leaves;
 }
 

@@ -21,6 +21,7 @@
 #include "core/shell.h"
 #include "mesh/pool.h"
 #include "mesh/triquery.h"
+#include "mesh/tree_walk.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
@@ -108,15 +109,6 @@ bool collect_walk(TreeNode* n, RunTriFilter filter, RepairRunState* rs, TriCell*
   return true;
 }
 
-void gather_leaves(TreeNode* n, std::vector<TreeNode*>& leaves) {
-  if (n->left) {
-    gather_leaves(n->left, leaves);
-    gather_leaves(n->right, leaves);
-  } else {
-    leaves.push_back(n);
-  }
-}
-
 // collect_walk with a pure filter asked on all cores: the records it takes go
 // on the list in walk order, each at its first sight, and every record seen
 // ends stamped, as in the walk.
@@ -125,7 +117,7 @@ bool collect_walk_parallel(TreeNode* root, RunTriFilter filter, RepairRunState* 
   std::vector<TreeNode*> leaves;
   std::vector<std::vector<TriRecord*>> taken;
   try {
-    gather_leaves(root, leaves);
+    tree_gather_leaves(root, leaves);
     taken.resize(leaves.size());
   } catch (const std::bad_alloc&) {
     return false;
@@ -200,7 +192,7 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
   std::vector<TreeNode*> leaves;
   std::vector<uint32_t> offset;
   try {
-    gather_leaves(root, leaves);
+    tree_gather_leaves(root, leaves);
     offset.assign(leaves.size() + 1, 0);
   } catch (const std::bad_alloc&) {
     return false;
@@ -301,7 +293,7 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
   const std::size_t room = ctx->tri_count;
   std::vector<TreeNode*> leaves;
   try {
-    gather_leaves(root, leaves);
+    tree_gather_leaves(root, leaves);
     tris.resize(room);
   } catch (const std::bad_alloc&) {
     return false;
@@ -323,18 +315,11 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
     TriRecord* recs[kStep];
     for (std::size_t i = range.begin(); i != range.end(); ++i) {
       for (TriCell* c = leaves[i]->tris; c;) {
-        std::size_t k = 0;
-        for (; c && k < kStep; c = c->next) {
-          if (!c->tri) continue;
-          __builtin_prefetch(c->tri);
-          recs[k++] = c->tri;
-        }
+        const std::size_t k = take_leaf_records(c, recs, kStep);
         std::size_t taken = 0;
         for (std::size_t j = 0; j < k; ++j) {
           TriRecord* r = recs[j];
-          std::atomic_ref<uint32_t> st(r->stamp);
-          uint32_t seen = st.load(std::memory_order_relaxed);
-          if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
+          if (!record_stamp_first(r, stamp)) continue;
           if (!r->topo) {
             ++without;
             continue;
@@ -1556,7 +1541,7 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
   using Range = tbb::blocked_range<std::size_t>;
   std::vector<TreeNode*> leaves;
   try {
-    gather_leaves(root, leaves);
+    tree_gather_leaves(root, leaves);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -1572,21 +1557,11 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       TriRecord* recs[kStep];
       for (std::size_t i = range.begin(); i != range.end(); ++i) {
         for (TriCell* c = leaves[i]->tris; c;) {
-          std::size_t k = 0;
-          for (; c && k < kStep; c = c->next) {
-            if (!c->tri) continue;
-            __builtin_prefetch(c->tri);
-            recs[k++] = c->tri;
-          }
+          const std::size_t k = take_leaf_records(c, recs, kStep);
           std::size_t taken = 0;
           for (std::size_t j = 0; j < k; ++j) {
             TriRecord* r = recs[j];
-            if (stamp_first) {
-              std::atomic_ref<uint32_t> st(r->stamp);
-              uint32_t seen = st.load(std::memory_order_relaxed);
-              if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed))
-                continue;
-            }
+            if (stamp_first && !record_stamp_first(r, stamp)) continue;
             if (!r->topo) {
               part.cornerless();
               continue;

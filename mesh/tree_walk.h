@@ -2,10 +2,13 @@
 // recursion.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
 // Calls fn(TreeNode* leaf) for each leaf of the tree under root, left before
@@ -70,4 +73,35 @@ inline void tree_set_all_done(TreeNode* root, uint32_t value) {
     if (n->left) stack.push_back(n->left);
     if (n->right) stack.push_back(n->right);
   }
+}
+
+// Appends the leaves of the tree under n (not null) to leaves, left before
+// right. Throws std::bad_alloc.
+inline void tree_gather_leaves(TreeNode* n, std::vector<TreeNode*>& leaves) {
+  if (n->left) {
+    tree_gather_leaves(n->left, leaves);
+    tree_gather_leaves(n->right, leaves);
+  } else {
+    leaves.push_back(n);
+  }
+}
+
+// Stamps r unless it holds stamp already: true for the one caller, of those
+// racing on all cores, that stamped it.
+inline bool record_stamp_first(TriRecord* r, uint32_t stamp) {
+  std::atomic_ref<uint32_t> st(r->stamp);
+  uint32_t seen = st.load(std::memory_order_relaxed);
+  return seen != stamp && st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed);
+}
+
+// The records of up to n cells from c on into recs, each fetched ahead (cells
+// without a record skipped); c moves past them. Answers how many.
+inline std::size_t take_leaf_records(TriCell*& c, TriRecord** recs, std::size_t n) {
+  std::size_t k = 0;
+  for (; c && k < n; c = c->next) {
+    if (!c->tri) continue;
+    __builtin_prefetch(c->tri);
+    recs[k++] = c->tri;
+  }
+  return k;
 }

@@ -18,6 +18,7 @@
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/vecbox.h"
 
 namespace {
@@ -1318,15 +1319,6 @@ int shared_vertices_apart(TopoTriangle* const* tris, std::size_t n, bool* degene
   });
 }
 
-void gather_leaves(TreeNode* n, std::vector<TreeNode*>& leaves) {
-  if (n->left) {
-    gather_leaves(n->left, leaves);
-    gather_leaves(n->right, leaves);
-  } else {
-    leaves.push_back(n);
-  }
-}
-
 }  // namespace
 
 int vertices_shared_apart(TopoTriangle* const* tris, std::size_t n, bool* degenerate) {
@@ -1339,7 +1331,7 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
   if (!root) return 0;
   std::vector<TreeNode*> leaves;
   try {
-    gather_leaves(root, leaves);
+    tree_gather_leaves(root, leaves);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -1371,11 +1363,7 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
         std::size_t got = 0;
         for (std::size_t j = 0; j < len; ++j) {
           TriRecord* rec = recs[j];
-          if (first) {
-            std::atomic_ref<uint32_t> st(rec->stamp);
-            uint32_t seen = st.load(std::memory_order_relaxed);
-            if (seen == stamp || !st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed)) continue;
-          }
+          if (first && !record_stamp_first(rec, stamp)) continue;
           if (rec->topo) __builtin_prefetch(rec->topo);
           batch[got++] = rec->topo;
         }
@@ -1393,17 +1381,7 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
         }
       };
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        std::size_t len = 0;
-        for (TriCell* c = leaves[i]->tris; c; c = c->next) {
-          if (!c->tri) continue;
-          __builtin_prefetch(c->tri);
-          recs[len++] = c->tri;
-          if (len == kBatch) {
-            run(len);
-            len = 0;
-          }
-        }
-        run(len);
+        for (TriCell* c = leaves[i]->tris; c;) run(take_leaf_records(c, recs, kBatch));
       }
       task.finish();
       if (first) {
