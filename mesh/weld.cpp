@@ -466,6 +466,15 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
   return 1;
 }
 
+// The sort key of point k of xyz (three floats each) into key; answers the point.
+static const float* point_sort_key(const float* xyz, std::size_t k, uint32_t* key) {
+  const float* p = xyz + 3 * k;
+  key[0] = float_sort_key(p[0]);
+  key[1] = float_sort_key(p[1]);
+  key[2] = float_sort_key(p[2]);
+  return p;
+}
+
 // Groups of points side by side (three floats each), numbered as the
 // sequential table numbers them: each point's partition comes from the hash
 // of its point; per partition, a table small enough for the caches finds the
@@ -487,13 +496,7 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
   std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
   std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
   if (!part || !first || !order || !at || !part_end || !block_firsts) return 0;
-  auto key_of = [&](std::size_t k, uint32_t* key) {
-    const float* p = xyz + 3 * k;
-    key[0] = float_sort_key(p[0]);
-    key[1] = float_sort_key(p[1]);
-    key[2] = float_sort_key(p[2]);
-    return p;
-  };
+  auto key_of = [&](std::size_t k, uint32_t* key) { return point_sort_key(xyz, k, key); };
   // Points repeat mostly close together: within each block a table small
   // enough for the caches sends a point met earlier in the block to its first
   // one there (group[k]); the first ones get the partition of the hash of
@@ -644,13 +647,7 @@ static MeshVertex* room_point_vertices(const float* xyz, std::size_t m, uint32_t
   std::size_t* part_end = scope.alloc<std::size_t>(kParts + 1);
   std::size_t* block_firsts = scope.alloc<std::size_t>(blocks + 1);
   if (!at || !part_end || !block_firsts) return nullptr;
-  auto key_of = [&](std::size_t k, uint32_t* key) {
-    const float* p = xyz + 3 * k;
-    key[0] = float_sort_key(p[0]);
-    key[1] = float_sort_key(p[1]);
-    key[2] = float_sort_key(p[2]);
-    return p;
-  };
+  auto key_of = [&](std::size_t k, uint32_t* key) { return point_sort_key(xyz, k, key); };
   // Within each block a table small enough for the caches sends a point met
   // earlier in the block to its first one there; the first ones get the
   // partition of the hash of their key, counted per block. A slot is taken
