@@ -277,6 +277,77 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
   return true;
 }
 
+// Every leaf's records on all cores, each range of leaves by a part that
+// make() returns: part(r, t) for the triangle with corners of each record
+// the walk stamps first (stamp_first) or of every record (then a triangle
+// may come more than once), part.cornerless() for the others, part.done()
+// at the end.
+template <class Make>
+void each_leaf_record(const std::vector<TreeNode*>& leaves, bool stamp_first, uint32_t stamp, Make&& make) {
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
+    auto part = make();
+    constexpr std::size_t kStep = 64;
+    TriRecord* recs[kStep];
+    for (std::size_t i = range.begin(); i != range.end(); ++i) {
+      for (TriCell* c = leaves[i]->tris; c;) {
+        const std::size_t k = take_leaf_records(c, recs, kStep);
+        std::size_t taken = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+          TriRecord* r = recs[j];
+          if (stamp_first && !record_stamp_first(r, stamp)) continue;
+          if (!r->topo) {
+            part.cornerless();
+            continue;
+          }
+          __builtin_prefetch(r->topo);
+          recs[taken++] = r;
+        }
+        for (std::size_t j = 0; j < taken; ++j) {
+          TriRecord* r = recs[j];
+          if (!has_corners(r->topo))
+            part.cornerless();
+          else
+            part(r, r->topo);
+        }
+      }
+    }
+    part.done();
+  });
+}
+
+// A range of leaves' part of collect_triangles_unordered: its triangles
+// gathered in a buffer of its own, then put at the next free place of out.
+class CollectPart {
+ public:
+  CollectPart(std::atomic<std::size_t>& filled, std::atomic<std::size_t>& lacking, TopoTriangle** out,
+              std::size_t room)
+      : filled_(filled), lacking_(lacking), out_(out), room_(room) {}
+  void cornerless() { ++without_; }
+  void operator()(TriRecord*, TopoTriangle* t) {
+    buffer_[len_++] = t;
+    if (len_ == kBuffer) flush();
+  }
+  void done() {
+    if (len_) flush();
+    if (without_) lacking_.fetch_add(without_, std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 512;
+  void flush() {
+    const std::size_t at = filled_.fetch_add(len_, std::memory_order_relaxed);
+    if (at < room_) std::memcpy(out_ + at, buffer_, std::min(len_, room_ - at) * sizeof(TopoTriangle*));
+    len_ = 0;
+  }
+  std::atomic<std::size_t>& filled_;
+  std::atomic<std::size_t>& lacking_;
+  TopoTriangle** out_;
+  std::size_t room_;
+  TopoTriangle* buffer_[kBuffer];
+  std::size_t len_ = 0, without_ = 0;
+};
+
 // The triangles collect_triangles lists, in no fixed order, every record
 // stamped as it stamps them: in one walk of the leaves on all cores, each
 // record taken by the leaf that stamps it first. false when memory ran out or
@@ -299,49 +370,7 @@ bool collect_triangles_unordered(TreeNode* root, Vec& tris,
     return false;
   }
   std::atomic<std::size_t> filled{0}, lacking{0};
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
-    constexpr std::size_t kBuffer = 512;
-    TopoTriangle* buffer[kBuffer];
-    std::size_t len = 0, without = 0;
-    auto flush = [&] {
-      const std::size_t at = filled.fetch_add(len, std::memory_order_relaxed);
-      if (at < room) std::memcpy(tris.data() + at, buffer, std::min(len, room - at) * sizeof(TopoTriangle*));
-      len = 0;
-    };
-    // A leaf's cells in steps: their records fetched ahead, then the
-    // triangles of the records stamped here.
-    constexpr std::size_t kStep = 64;
-    TriRecord* recs[kStep];
-    for (std::size_t i = range.begin(); i != range.end(); ++i) {
-      for (TriCell* c = leaves[i]->tris; c;) {
-        const std::size_t k = take_leaf_records(c, recs, kStep);
-        std::size_t taken = 0;
-        for (std::size_t j = 0; j < k; ++j) {
-          TriRecord* r = recs[j];
-          if (!record_stamp_first(r, stamp)) continue;
-          if (!r->topo) {
-            ++without;
-            continue;
-          }
-          __builtin_prefetch(r->topo);
-          recs[taken++] = r;
-        }
-        for (std::size_t j = 0; j < taken; ++j) {
-          TriRecord* r = recs[j];
-          TopoTriangle* t = r->topo;
-          if (!has_corners(t)) {
-            ++without;
-            continue;
-          }
-          buffer[len++] = t;
-          if (len == kBuffer) flush();
-        }
-      }
-    }
-    if (len) flush();
-    if (without) lacking.fetch_add(without, std::memory_order_relaxed);
-  });
+  each_leaf_record(leaves, true, stamp, [&] { return CollectPart(filled, lacking, tris.data(), room); });
   if (filled.load() > room) return false;
   tris.resize(filled.load());
   *cornerless = lacking.load();
@@ -1545,41 +1574,8 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // Every leaf's records on all cores, each range of leaves by a part that
-  // make() returns: part(r, t) for the triangle with corners of each record
-  // the walk stamps first (stamp_first) or of every record (then a triangle
-  // may come more than once), part.cornerless() for the others, part.done()
-  // at the end.
   auto each = [&](bool stamp_first, uint32_t stamp, auto&& make) {
-    tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
-      auto part = make();
-      constexpr std::size_t kStep = 64;
-      TriRecord* recs[kStep];
-      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-        for (TriCell* c = leaves[i]->tris; c;) {
-          const std::size_t k = take_leaf_records(c, recs, kStep);
-          std::size_t taken = 0;
-          for (std::size_t j = 0; j < k; ++j) {
-            TriRecord* r = recs[j];
-            if (stamp_first && !record_stamp_first(r, stamp)) continue;
-            if (!r->topo) {
-              part.cornerless();
-              continue;
-            }
-            __builtin_prefetch(r->topo);
-            recs[taken++] = r;
-          }
-          for (std::size_t j = 0; j < taken; ++j) {
-            TriRecord* r = recs[j];
-            if (!has_corners(r->topo))
-              part.cornerless();
-            else
-              part(r, r->topo);
-          }
-        }
-      }
-      part.done();
-    });
+    each_leaf_record(leaves, stamp_first, stamp, make);
   };
   // Sizes from the records the context counts (their corners at most).
   const std::size_t most = 3 * static_cast<std::size_t>(ctx->tri_count);
