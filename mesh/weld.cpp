@@ -340,6 +340,22 @@ static std::size_t count_block_firsts(const uint8_t* first, std::size_t m, std::
   return total;
 }
 
+// Block-major counts at[b * parts + q] of partition q in block b become each
+// block's first place in its partition, partitions one after another;
+// part_end[q] is where partition q starts, part_end[parts] the total.
+static void partition_starts(std::size_t* at, std::size_t blocks, std::size_t parts, std::size_t* part_end) {
+  std::size_t sum = 0;
+  for (std::size_t q = 0; q < parts; ++q) {
+    part_end[q] = sum;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t c = at[b * parts + q];
+      at[b * parts + q] = sum;
+      sum += c;
+    }
+  }
+  part_end[parts] = sum;
+}
+
 // Corner point groups on all cores, numbered as the sequential table numbers
 // them: corners are spread over partitions by the hash of their point, each
 // partition finds the first corner of every point in corner order, and a
@@ -393,16 +409,7 @@ static int corner_point_groups_parallel(TopoTriangle* const* tris, std::size_t m
     });
   });
   // Offsets: partition-major, block order within a partition.
-  std::size_t sum = 0;
-  for (std::size_t q = 0; q < kParts; ++q) {
-    part_end[q] = sum;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::size_t c = start[b * kParts + q];
-      start[b * kParts + q] = sum;
-      sum += c;
-    }
-  }
-  part_end[kParts] = sum;
+  partition_starts(start, blocks, kParts, part_end);
   // The partitions' keys are copied and grouped in rounds, a share of the
   // partitions each, so that the copies take less room.
   constexpr std::size_t kRounds = 2, kRoundParts = kParts / kRounds;
@@ -535,16 +542,7 @@ static int flat_point_groups(const float* xyz, std::size_t m, uint32_t* group, s
       ++count[part[k]];
     }
   });
-  std::size_t sum = 0;
-  for (std::size_t q = 0; q < kParts; ++q) {
-    part_end[q] = sum;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const std::size_t c = at[b * kParts + q];
-      at[b * kParts + q] = sum;
-      sum += c;
-    }
-  }
-  part_end[kParts] = sum;
+  partition_starts(at, blocks, kParts, part_end);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t* pos = at + b * kParts;
     for (std::size_t k = b * kBlock, e = std::min(m, (b + 1) * kBlock); k < e; ++k)
@@ -692,16 +690,7 @@ static MeshVertex* room_point_vertices(const float* xyz, std::size_t m, uint32_t
       ++count[flag[k]];
     }
   });
-  std::size_t sum = 0;
-  for (std::size_t q = 0; q < kParts; ++q) {
-    part_end[q] = sum;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const std::size_t c = at[b * kParts + q];
-      at[b * kParts + q] = sum;
-      sum += c;
-    }
-  }
-  part_end[kParts] = sum;
+  partition_starts(at, blocks, kParts, part_end);
   // The partitions' keys, each partition's in point order.
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t* pos = at + b * kParts;
