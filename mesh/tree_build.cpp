@@ -313,21 +313,26 @@ struct Replay {
       uint32_t leaf_count = 0;
       flat.root = flat.add(&top, 0, leaf_count);
     }
-    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-      std::vector<uint32_t> stack(flat.depth + 1);
-      for (std::size_t q = r.begin(); q != r.end(); ++q) {
-        uint32_t* mine = at.data() + q * nl;
-        const std::size_t end = std::min(n, next + (q + 1) * kBlock);
-        for (std::size_t i = next + q * kBlock; i < end; ++i) {
-          if (!placed[i]) continue;
-          uint32_t hits = 0, first = 0;
-          flat.reach(rec(i)->box, stack.data(), [&](uint32_t leaf) {
-            ++mine[leaf];
-            first = hits++ == 0 ? leaf : first;
-          });
-          only[i - next] = hits == 1 ? first : kMany;
+    // fn(i, mine, stack) for each placed record i of the blocks, mine its
+    // block's row of at, on all cores.
+    auto each_placed = [&](auto&& fn) {
+      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+        std::vector<uint32_t> stack(flat.depth + 1);
+        for (std::size_t q = r.begin(); q != r.end(); ++q) {
+          uint32_t* mine = at.data() + q * nl;
+          const std::size_t end = std::min(n, next + (q + 1) * kBlock);
+          for (std::size_t i = next + q * kBlock; i < end; ++i)
+            if (placed[i]) fn(i, mine, stack.data());
         }
-      }
+      });
+    };
+    each_placed([&](std::size_t i, uint32_t* mine, uint32_t* stack) {
+      uint32_t hits = 0, first = 0;
+      flat.reach(rec(i)->box, stack, [&](uint32_t leaf) {
+        ++mine[leaf];
+        first = hits++ == 0 ? leaf : first;
+      });
+      only[i - next] = hits == 1 ? first : kMany;
     });
     // Leaf-major: leaf i's records of every block, block by block.
     std::vector<Stream> parts(nl);
@@ -340,23 +345,15 @@ struct Replay {
       }
       parts[i].resize(pos);
     }
-    tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-      std::vector<uint32_t> stack(flat.depth + 1);
-      for (std::size_t q = r.begin(); q != r.end(); ++q) {
-        uint32_t* mine = at.data() + q * nl;
-        const std::size_t end = std::min(n, next + (q + 1) * kBlock);
-        for (std::size_t i = next + q * kBlock; i < end; ++i) {
-          if (!placed[i]) continue;
-          const uint32_t leaf = only[i - next];
-          if (leaf != kMany) {
-            parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
-            continue;
-          }
-          flat.reach(rec(i)->box, stack.data(), [&](uint32_t leaf) {
-            parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
-          });
-        }
+    each_placed([&](std::size_t i, uint32_t* mine, uint32_t* stack) {
+      const uint32_t leaf = only[i - next];
+      if (leaf != kMany) {
+        parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
+        return;
       }
+      flat.reach(rec(i)->box, stack, [&](uint32_t leaf) {
+        parts[leaf][mine[leaf]++] = static_cast<uint32_t>(i);
+      });
     });
     UnfilledVector<uint32_t>().swap(only);
     std::vector<uint32_t>().swap(at);
