@@ -88,8 +88,10 @@ class ToolkitUi : public MessageBoxUi {
       default:
         break;
     }
-    wxMessageDialog box(box_parent(), wxString::FromUTF8(text), wxTheApp->GetAppDisplayName(),
-                        style);
+    // The toolkit's own box is a native dialog that EndModal cannot end; this
+    // one is a wxDialog, which a session's end closes as every other one.
+    wxGenericMessageDialog box(box_parent(), wxString::FromUTF8(text),
+                               wxTheApp->GetAppDisplayName(), style);
     if (buttons == MB_RETRYCANCEL) box.SetOKCancelLabels("Retry", "Cancel");
     if (buttons == MB_ABORTRETRYIGNORE) box.SetYesNoCancelLabels("Abort", "Retry", "Ignore");
     const int answer = box.ShowModal();

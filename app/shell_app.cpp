@@ -4,8 +4,9 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/docview.h>
+#include <wx/evtloop.h>
 #include <wx/filehistory.h>
-#include <wx/msgdlg.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 
 #include <cerrno>
@@ -47,6 +48,8 @@ constexpr int IDS_UNTITLED = 41085;
 constexpr int IDS_E_INIMSGSYS = 40070;
 constexpr int IDS_RV_SYSTEM_FAIL = 40645;
 constexpr int kStartFileTimerMs = 30;
+// How often the end of a session looks again whether the frame may go.
+constexpr int kCloseRetryMs = 50;
 
 int g_session_ending = 0;
 std::string g_product_title;
@@ -87,10 +90,30 @@ void on_end_signal(int) {
   if (CShellApp* app = shell_app()) app->CloseWithoutQuestions();
 }
 
+// Counts the modal dialogs and boxes that run; once the session ends, none
+// is shown any more and each answers Cancel at once.
+class ModalCount : public wxModalDialogHook {
+ public:
+  int open() const { return open_; }
+
+ protected:
+  int Enter(wxDialog*) override {
+    if (g_session_ending) return wxID_CANCEL;
+    ++open_;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { --open_; }
+
+ private:
+  int open_ = 0;
+};
+
+ModalCount g_modal_count;
+bool g_modal_count_registered = false;
+
 // A start-up failure the framework reports itself, also in quiet mode.
 void framework_message(const std::string& text) {
-  wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-               wxOK | wxICON_WARNING);
+  toolkit_message_box_ui().ShowBox(text, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -150,6 +173,10 @@ bool CShellApp::InitInstance() {
   model_init();
   install_language_services();
   install_message_box_services();
+  if (!g_modal_count_registered) {
+    g_modal_count.Register();
+    g_modal_count_registered = true;
+  }
   SetSignalHandler(SIGTERM, on_end_signal);
   SetSignalHandler(SIGHUP, on_end_signal);
   Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseWithoutQuestions(); });
@@ -241,6 +268,8 @@ bool CShellApp::StartUp() {
 }
 
 void CShellApp::OnStartFileTimer() {
+  // No file opens while the session ends.
+  if (g_session_ending) return;
   AppStartFileHost host(start_file_timer_.get());
   start_file_tick(host);
 }
@@ -267,22 +296,37 @@ void CShellApp::PlaceMainWindow() {
 void CShellApp::CloseWithoutQuestions() {
   if (g_session_ending) return;
   g_session_ending = 1;
-  // Modal dialogs end first, so that their loops return.
+  // Modal dialogs and boxes end first, with Cancel, so that their loops return.
   for (auto* node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext()) {
     auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
     if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
   }
-  CallAfter([this] {
-    CMainFrame* frame = g_main_frame;
-    if (frame && wxTopLevelWindows.Find(frame))
-      frame->Close(true);
-    else
-      ExitMainLoop();
-  });
+  CallAfter(&CShellApp::CloseWhenUnwound);
+}
+
+// The frame goes from the main loop alone: code that waits for a box or a
+// dialog, or that yields, must not come back to destroyed windows and
+// documents. Until then the close looks again from a timer.
+void CShellApp::CloseWhenUnwound() {
+  const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (g_modal_count.open() > 0 || !loop || !loop->IsMain() || loop->IsYielding()) {
+    if (!close_timer_) {
+      close_timer_ = std::make_unique<wxTimer>();
+      close_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseWhenUnwound(); });
+    }
+    close_timer_->StartOnce(kCloseRetryMs);
+    return;
+  }
+  CMainFrame* frame = g_main_frame;
+  if (frame && wxTopLevelWindows.Find(frame))
+    frame->Close(true);
+  else
+    ExitMainLoop();
 }
 
 void CShellApp::ReleaseStartUp() {
   start_file_timer_.reset();
+  close_timer_.reset();
   running_mutex_release();
   unmap_shared_image();
   close_msg_catalogue();

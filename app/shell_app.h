@@ -43,9 +43,12 @@ class CShellApp : public wxApp {
   // The document's part of the title changes.
   void SetDocumentTitle(const std::string& text);
 
-  // Closes the frame without any question, also from a modal dialog: the
-  // bar layout is saved, the settings copied back and written, and the
-  // program ends with exit code 0. Logout, shutdown, SIGTERM and SIGHUP.
+  // Closes the frame without any question, also from a modal dialog or
+  // message box: those end with Cancel (No, or OK for a box with OK alone)
+  // and none is shown after; the frame goes once the code that waited for
+  // them has returned to the main loop. The bar layout is saved, the
+  // settings copied back and written, and the program ends with exit code 0.
+  // Logout, shutdown, SIGTERM and SIGHUP.
   void CloseWithoutQuestions();
 
   const std::string& product_name() const { return product_name_; }
@@ -63,6 +66,7 @@ class CShellApp : public wxApp {
   void PlaceMainWindow();
   void ReleaseStartUp();
   void OnStartFileTimer();
+  void CloseWhenUnwound();
 
   std::filesystem::path module_path_;
   std::string product_name_;
@@ -75,6 +79,7 @@ class CShellApp : public wxApp {
   CallerValues caller_;
   wxDocManager* doc_manager_ = nullptr;
   std::unique_ptr<wxTimer> start_file_timer_;
+  std::unique_ptr<wxTimer> close_timer_;
   bool started_ = false;
 };
 
