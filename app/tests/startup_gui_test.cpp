@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/program_on_screen.h"
@@ -205,4 +207,69 @@ TEST_F(StartupGui, ClosingTheWindowEndsTheProgramWithLayoutAndSettings) {
   EXPECT_EQ(run.wait_exit(0, 30), 0) << run.log();
   EXPECT_NE(read_text(run.profile_file()).find("[MorvelProTBars8.0]"), std::string::npos);
   EXPECT_NE(read_text(run.settings_file()).find("STG_NT_WINDOW_SIZEX"), std::string::npos);
+}
+
+// The mapped modal window titled exactly so (message boxes carry the
+// program's name alone, as the progress windows do), or 0.
+static Window modal_window_titled(const std::string& title) {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (title == name && has(g_x->wm_state(children[i]), "_NET_WM_STATE_MODAL"))
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+TEST_F(StartupGui, LogoutWithABoxOpenEndsTheProgramWithLayoutAndSettings) {
+  // A box from the start file's open (its timer), a Yes/No question during
+  // start-up, and a dialog of the toolkit's kind.
+  struct Case {
+    const char* name;
+    const char* file;
+    bool undo_file;
+    const char* window;
+  };
+  const Case cases[] = {
+      {"unable-to-open", "invalid/unparseable.stl", false, "Morvel Pro"},
+      {"recovery-question", nullptr, true, "Morvel Pro"},
+      {"units-question", "admesh/block.stl", false, "Choose units for part"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    if (c.undo_file) {
+      // The undo file of a session that did not end: start-up asks whether to recover it.
+      const fs::path temp = dir / "tmp" / ("morvel-" + std::to_string(::getuid()));
+      write_text(temp / "RVundo000", "left over");
+      fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::vector<std::string> args;
+    if (c.file) args.push_back(data(c.file));
+    Program run(dir, args);
+    Window box = 0;
+    const auto end = Clock::now() + std::chrono::seconds(90);
+    while (!(box = modal_window_titled(c.window)) && !run.exited() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_NE(box, 0u) << run.log();
+    EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir / "box.png"));
+
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+    const std::string log = run.log();
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_NE(read_text(run.profile_file()).find("[MorvelProTBars8.0]"), std::string::npos);
+    EXPECT_NE(read_text(run.settings_file()).find("STG_NT_WINDOW_SIZEX"), std::string::npos);
+  }
 }
