@@ -104,6 +104,10 @@ const SheetBinding kSheets[] = {
 
 int tool_reports_silenced() { return macro_hides_dialogs() ? 1 : 0; }
 
+bool command_core_present(int command) {
+  return mesh_modify_core_present(command) && repair_core_present(command);
+}
+
 void install_operation_commands(wxEvtHandler* handler) {
   set_tool_report_silence_hook(tool_reports_silenced);
   if (!document_services().run_pick_loop) document_services().run_pick_loop = run_pick_loop;
@@ -118,7 +122,10 @@ void install_operation_commands(wxEvtHandler* handler) {
     handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);
     handler->Bind(
         wxEVT_UPDATE_UI,
-        [rule = b.rule](wxUpdateUIEvent& e) { e.Enable(update_rule_enabled(rule)); }, item);
+        [id = b.id, rule = b.rule](wxUpdateUIEvent& e) {
+          e.Enable(update_rule_enabled(rule) && command_core_present(id));
+        },
+        item);
     note_command_handler(b.id);
   }
   for (const SheetBinding& s : kSheets) {
