@@ -112,6 +112,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   set_tool_report_silence_hook(tool_reports_silenced);
   if (!document_services().run_pick_loop) document_services().run_pick_loop = run_pick_loop;
   FrameServices& frame = frame_services();
+  frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
   frame.select_command_target = [](int command) { return SelectCommandTarget(command); };
   frame.set_command_selection_level = [](int command) { return SetCommandSelectionLevel(command); };

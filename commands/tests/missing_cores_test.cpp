@@ -13,6 +13,7 @@
 
 #include "app/boolean_dialog.h"
 #include "app/command_ids.h"
+#include "app/frame_commands.h"
 #include "app/language.h"
 #include "app/macros.h"
 #include "app/menus.h"
@@ -172,12 +173,21 @@ class MissingCores : public ModelFileTest {
     };
     undo_history().SetOptions(1, 20);
     g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
+    frame_services_reset();
+    frame_services().has_active_view = [] { return true; };
+    frame_services().set_command_selection_level = [](int c) {
+      g_sheets.push_back("level " + std::to_string(c));
+      return 1;
+    };
+    frame_services().get_view_state = [] { return 0; };
+    frame_services().set_view_state = [](int) { return 0; };
     install_operation_commands(&handler_);
     g_boxes.clear();
     g_sheets.clear();
     g_modified = 0;
   }
   void TearDown() override {
+    frame_services_reset();
     SetOperationStatus(0, nullptr);
     selection_clear();
     model_list_free();
@@ -274,10 +284,16 @@ TEST_F(MissingCores, ItemsAreDisabledUntilTheCoreIsThere) {
   for (const Row& r : kRows) {
     EXPECT_FALSE(command_core_present(r.command)) << r.command;
     EXPECT_FALSE(Enabled(r.command)) << r.command;
+    // A shortcut of the command stops at the frame, before the selection
+    // level.
+    g_sheets.clear();
+    EXPECT_FALSE(frame_command_entry(r.command)) << r.command;
+    EXPECT_TRUE(g_sheets.empty()) << r.command;
     if (!r.install) continue;
     r.install();
     EXPECT_TRUE(command_core_present(r.command)) << r.command;
     EXPECT_TRUE(Enabled(r.command)) << r.command;
+    EXPECT_TRUE(frame_command_entry(r.command)) << r.command;
     no_cores();
   }
 }
