@@ -17,15 +17,32 @@ namespace fs = std::filesystem;
 
 bool is_full_product(const EditionValues& e) { return e.edition == 2 && e.mvp_flag != 0; }
 
+namespace {
+
+// The row of every pattern of the typed rows, as "All Supported Files".
+OpenFilterRow all_supported_row(const std::vector<OpenFilterRow>& rows) {
+  std::string patterns;
+  for (const OpenFilterRow& r : rows) {
+    if (r.type == FT_NONE) continue;
+    if (!patterns.empty()) patterns += ';';
+    patterns += r.patterns;
+  }
+  std::string listed = patterns;
+  std::replace(listed.begin(), listed.end(), ';', ',');
+  return {"All Supported Files (" + listed + ")", patterns, FT_NONE};
+}
+
+}  // namespace
+
 std::vector<OpenFilterRow> open_filter_rows(const EditionValues& e, bool cad) {
   const bool full = is_full_product(e);
   std::vector<OpenFilterRow> rows;
+  // Only the types whose reader reads.
   auto add = [&](const char* label, const char* patterns, int type) {
-    rows.push_back({label, patterns, type});
+    if (type == FT_NONE || file_type_readable(type)) rows.push_back({label, patterns, type});
   };
   add("Tarvolund (*.cvl)", "*.cvl", FT_NATIVE_SIBLING);
   add("All Files (*.*)", "*", FT_NONE);
-  if (full) add("All Supported Files (*.qnr,*.stl,*.wrl,*.cvl)", "*.qnr;*.stl;*.wrl;*.cvl", FT_NONE);
   add("STL (*.stl,*.astl,*.ast)", "*.stl;*.astl;*.ast", FT_STL);
   add("VRML (*.wrl)", "*.wrl", FT_VRML);
   add("Quendle (*.qnr)", "*.qnr", FT_QNR);
@@ -38,7 +55,7 @@ std::vector<OpenFilterRow> open_filter_rows(const EditionValues& e, bool cad) {
     add("ProEngineer (*.prt,*.asm)", "*.prt;*.asm", FT_PROE);
     add("STEP (*.step,*.stp)", "*.step;*.stp", FT_STEP);
   }
-  if (!full) add("DXF (*.dxf)", "*.dxf", FT_DXF);
+  add("DXF (*.dxf)", "*.dxf", FT_DXF);
   if (!full && e.edition != 5) {
     add("CLI (*.cli)", "*.cli", FT_CLI);
     add("SLI (*.sli)", "*.sli", FT_SLI);
@@ -55,6 +72,8 @@ std::vector<OpenFilterRow> open_filter_rows(const EditionValues& e, bool cad) {
     add("Tarvolund Encrypted (*.rve)", "*.rve", FT_NATIVE_SEALED);
     add("Tarvolund All (*.rv,*.rve,geom_*)", "*.rv;*.rve;geom_*", FT_NONE);
   }
+  // The full product starts at "All Supported Files", the third row.
+  if (full) rows.insert(rows.begin() + 2, all_supported_row(rows));
   return rows;
 }
 

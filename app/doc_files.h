@@ -18,7 +18,8 @@ struct OpenFilterRow {
   std::string patterns;  // "*.stl;*.astl;*.ast"
   int type = 0;          // file type code, 0: decided from the name
 };
-// The rows an edition offers; cad: the CAD configuration is present.
+// The rows an edition offers, of the types whose reader reads
+// (file_type_readable); cad: the CAD configuration is present.
 std::vector<OpenFilterRow> open_filter_rows(const EditionValues& e, bool cad);
 
 // One row of the Save As dialog.

@@ -118,6 +118,7 @@ Fallback g_fallback;
 FrameServices defaults() {
   FrameServices s;
   s.has_active_view = [] { return get_active_view() != nullptr; };
+  s.command_core_present = [](int) { return 1; };
   s.command_needs_target = [](int) { return 0; };
   s.select_command_target = [](int) { return 1; };
   s.set_command_selection_level = [](int) { return 1; };
@@ -188,6 +189,7 @@ void UpdateStateForCommand(int command) {
 
 bool frame_command_entry(int command) {
   FrameServices& s = frame_services();
+  if (!s.command_core_present(command)) return false;
   if (s.has_active_view()) {
     if (s.command_needs_target(command) && !s.select_command_target(command)) return false;
     s.set_command_selection_level(command);

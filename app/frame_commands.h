@@ -116,6 +116,9 @@ struct FrameServices {
   // Whether a 3D view is active (the target pick and the selection level
   // need its document).
   std::function<bool()> has_active_view;
+  // 0 while the command's core is missing (its items are disabled): a
+  // shortcut of it is dropped as well.
+  std::function<int(int command)> command_core_present;
   // Document: 1 when the command works on an object the user must pick
   // first; the pick itself (0 when cancelled); the selection level.
   std::function<int(int command)> command_needs_target;
@@ -168,9 +171,10 @@ int state_for_command(int command, int state);
 // Applies state_for_command through the view's services.
 void UpdateStateForCommand(int command);
 
-// Runs before the toolkit routes a command: the target pick (a cancelled
-// pick drops the command: false), the selection level and the interaction
-// state. Without an active view only the state is updated.
+// Runs before the toolkit routes a command: a command whose core is missing
+// is dropped (false); then the target pick (a cancelled pick drops the
+// command), the selection level and the interaction state. Without an
+// active view only the state is updated.
 bool frame_command_entry(int command);
 
 // A remote-control request reaching the frame: in quiet mode it goes to the

@@ -190,7 +190,7 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
-  // Step 4 of the creation: the window itself, hidden until start-up places it.
+  // The frame window, hidden until start-up places it.
   if (!wxDocParentFrame::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition,
                                 wxDefaultSize, wxDEFAULT_FRAME_STYLE)) {
     return false;

@@ -13,14 +13,14 @@
 # open edges left as `meshbench --until chains` counts them on its output.
 # The usual model is the 1M sphere of ../shared/data/make-big.sh with a band
 # of facets removed (bench/remove_band.py). Environment: MESHMEND (default
-# build/tools/meshmend) and MESHBENCH (default build/bench/meshbench), built
+# build/program/meshmend) and MESHBENCH (default build/bench/meshbench), built
 # in Release when missing.
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 pairs_args "[--pairs N] MODEL.stl..." "$@"
 need_peers admesh:admesh
 
-meshmend=${MESHMEND:-$root/build/tools/meshmend}
+meshmend=${MESHMEND:-$root/build/program/meshmend}
 meshbench=${MESHBENCH:-$root/build/bench/meshbench}
 release_build "$meshmend" meshmend "$meshbench" meshbench
 

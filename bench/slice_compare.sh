@@ -9,7 +9,7 @@
 # It prints both medians of wall seconds and peak memory (/usr/bin/time), the
 # median of the pair-by-pair ratios (meshlayer / slic3r) and the layer counts
 # each wrote. The usual model is the 1M sphere of ../shared/data/make-big.sh
-# (800 layers at 0.125). Environment: MESHLAYER (default build/tools/meshlayer,
+# (800 layers at 0.125). Environment: MESHLAYER (default build/program/meshlayer,
 # built in Release when missing).
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
@@ -18,7 +18,7 @@ option() { case $1 in --layer) layer=$2 ;; *) return 1 ;; esac; }
 pairs_args "[--pairs N] [--layer H] MODEL.stl..." "$@"
 need_peers slic3r:slic3r
 
-meshlayer=${MESHLAYER:-$root/build/tools/meshlayer}
+meshlayer=${MESHLAYER:-$root/build/program/meshlayer}
 release_build "$meshlayer" meshlayer
 
 echo "pairs: $pairs after one warm-up pair; ratios are meshlayer / slic3r, medians of the pairs"

@@ -104,10 +104,15 @@ const SheetBinding kSheets[] = {
 
 int tool_reports_silenced() { return macro_hides_dialogs() ? 1 : 0; }
 
+bool command_core_present(int command) {
+  return mesh_modify_core_present(command) && repair_core_present(command);
+}
+
 void install_operation_commands(wxEvtHandler* handler) {
   set_tool_report_silence_hook(tool_reports_silenced);
   if (!document_services().run_pick_loop) document_services().run_pick_loop = run_pick_loop;
   FrameServices& frame = frame_services();
+  frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
   frame.select_command_target = [](int command) { return SelectCommandTarget(command); };
   frame.set_command_selection_level = [](int command) { return SetCommandSelectionLevel(command); };
@@ -118,7 +123,10 @@ void install_operation_commands(wxEvtHandler* handler) {
     handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);
     handler->Bind(
         wxEVT_UPDATE_UI,
-        [rule = b.rule](wxUpdateUIEvent& e) { e.Enable(update_rule_enabled(rule)); }, item);
+        [id = b.id, rule = b.rule](wxUpdateUIEvent& e) {
+          e.Enable(update_rule_enabled(rule) && command_core_present(id));
+        },
+        item);
     note_command_handler(b.id);
   }
   for (const SheetBinding& s : kSheets) {

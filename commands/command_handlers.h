@@ -15,3 +15,7 @@ void install_operation_commands(wxEvtHandler* handler);
 // The tool runner's reports are silent while a macro plays without "Ask
 // parameters".
 int tool_reports_silenced();
+
+// Whether the command's core is installed; until it is, the command's menu
+// item and buttons are disabled.
+bool command_core_present(int command);

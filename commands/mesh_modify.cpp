@@ -134,6 +134,14 @@ void warn(int text_id) {
   if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(text_id).c_str());
 }
 
+// Without the command's core: "<operation> is not available." and false,
+// before any question, page or undo step.
+bool core_present(int command, const char* operation) {
+  if (mesh_modify_core_present(command)) return true;
+  if (!macro_hides_dialogs()) MsgBoxWarn((std::string(operation) + " is not available.").c_str());
+  return false;
+}
+
 }  // namespace
 
 MeshModifyServices& mesh_modify_services() { return g_services; }
@@ -143,9 +151,24 @@ void mesh_modify_reset() {
   g_offset_colour_asked = 0;
 }
 
+bool mesh_modify_core_present(int command) {
+  const MeshModifyCores& c = mesh_modify_cores();
+  switch (command) {
+    case ID_REDUCE: return c.reduce_model != nullptr;
+    case ID_REFINE: return c.refine_model != nullptr;
+    case ID_OFFSET: return c.offset_models != nullptr;
+    case ID_PARTING: return c.check_draft_angles != nullptr;
+    case ID_TRIANGULATE: return surface_triangulation_hooks().triangulate_surfaces != nullptr;
+    case ID_BOOLEAN: return boolean_dialog_available();
+    case ID_SEPARATE: return false;
+    default: return true;
+  }
+}
+
 // ---- Reduce and Refine ----
 
 void OnReduce() {
+  if (!core_present(ID_REDUCE, "Reduce")) return;
   if (!current_node) return;
   if (!check_orientation(0, ID_REDUCE)) return;
   int before = 0;
@@ -193,6 +216,7 @@ void OnReduce() {
 }
 
 void OnRefine() {
+  if (!core_present(ID_REFINE, "Refine")) return;
   if (!large_model_question()) return;
   if (!current_node) return;
   if (!check_orientation(0, ID_REFINE)) return;
@@ -230,6 +254,7 @@ void OnRefine() {
 // ---- Offset ----
 
 void OnOffset() {
+  if (!core_present(ID_OFFSET, "Offset")) return;
   OperationFrameState& f = operation_frame();
   ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
   if (!current_node || GetOperationStatus() != 0) return;
@@ -284,6 +309,7 @@ void OnOffset() {
 // ---- Triangulate ----
 
 void OnTriangulate() {
+  if (!core_present(ID_TRIANGULATE, "Triangulate")) return;
   if (!large_model_question()) return;
   if (!current_node) return;
   if (doc().check_selection_has_data && !doc().check_selection_has_data(IDS_UNDO_TRIANGULATE))
@@ -362,6 +388,7 @@ void OnTriangulate() {
 // ---- Check Draft Angle ----
 
 void CheckDraftAngle(int full) {
+  if (!core_present(ID_PARTING, "Check Draft Angle")) return;
   if (!large_model_question()) return;
   if (!current_node) return;
   const bool whole_model = select_whole_model_when_root();
@@ -412,15 +439,15 @@ void OnParting() { CheckDraftAngle(1); }
 // ---- Boolean and Separate ----
 
 void OnBoolean() {
+  if (!boolean_dialog_available()) {
+    MsgBoxWarn("The Boolean dialog is not available.");
+    return;
+  }
   const int mode = g_services.user_mode ? g_services.user_mode() : 0;
   if (IsMvpEdition() && mode != kExpertMode &&
       !MsgBoxYesNo(frame_text(IDS_BOOLEAN_WARNING).c_str()))
     return;
   if (!current_node) return;
-  if (!boolean_dialog_available()) {
-    MsgBoxWarn("The Boolean dialog is not available.");
-    return;
-  }
   BooleanDialogHooks& dlg = boolean_dialog_hooks();
   if (!dlg.exists() && !dlg.create()) return;
   if (dlg.picking_step() == 4) {

@@ -14,6 +14,12 @@ MeshModifyServices& mesh_modify_services();
 // Start state: no services, Offset's colour question not yet asked.
 void mesh_modify_reset();
 
+// Whether the command's core is installed: the entry of mesh_modify_cores()
+// for Reduce, Refine, Offset and Check Draft Angle, the triangulation hook
+// for Triangulate, the Boolean dialog for Boolean; Separate has none yet.
+// Other commands: true.
+bool mesh_modify_core_present(int command);
+
 // The draft check, with (full 1) or without (0) its checks, parameters and
 // undo step.
 void CheckDraftAngle(int full);

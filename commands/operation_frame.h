@@ -121,8 +121,8 @@ int command_question(int text_id, int setting_id, bool yes_no);
 
 // ---- Frame steps -------------------------------------------------------------------------
 
-// Step 1: while the large-model mode is on, asks 40463; 1 to go on (the
-// mode is left), 0 to end the command.
+// Before an operation: while the large-model mode is on, asks 40463; 1 to
+// go on (the mode is left), 0 to end the command.
 int large_model_question();
 // The translated text of a string id ("" for none).
 std::string frame_text(int id);

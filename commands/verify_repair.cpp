@@ -194,6 +194,14 @@ void stop_report() {
   progress_stop_flag = 0;
 }
 
+// Without the operation's core: "<operation> is not available." and false,
+// before any question, page or undo step.
+bool core_present(bool present, const char* operation) {
+  if (present) return true;
+  if (!macro_hides_dialogs()) MsgBoxWarn((std::string(operation) + " is not available.").c_str());
+  return false;
+}
+
 // A gap curve (list type 32).
 bool is_gap_curve(const int32_t* rec) { return rec && rec_listtype(rec) == 32; }
 
@@ -275,6 +283,15 @@ void show_repair_colours() {
 
 RepairCoreHooks& repair_core_hooks() { return g_core; }
 void repair_core_hooks_reset() { g_core = start_hooks(); }
+
+bool repair_core_present(int command) {
+  switch (command) {
+    case ID_EASY_REPAIR: return g_core.repair_via_tool != nullptr;
+    case ID_FILL_GAP: return g_core.fill_gap_polygons && g_core.ensure_icktxt;
+    case ID_DROP_GAP: return g_core.extrude_gap_to_level && g_core.ensure_icktxt;
+    default: return true;
+  }
+}
 
 // ---- Verify ----
 
@@ -360,6 +377,9 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
 }
 
 void VerifySurfaces() {
+  if (!core_present(g_core.verify_surface_duplicates && g_core.verify_surface_gaps,
+                    "Verify Surfaces"))
+    return;
   int32_t* rec = current_record();
   if (!rec || !record_contains_surface(rec)) {
     if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_SURFACE_MODEL).c_str());
@@ -583,6 +603,7 @@ void OnRepair() {
 // ---- Auto Repair ----
 
 void OnAutoRepair() {
+  if (!core_present(repair_core_present(ID_EASY_REPAIR), "Auto Repair")) return;
   if (!large_model_question()) return;
   OperationFrameState& f = operation_frame();
   ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
@@ -618,6 +639,7 @@ void OnAutoRepair() {
 // ---- Gaps ----
 
 void OnFillGap() {
+  if (!core_present(repair_core_present(ID_FILL_GAP), "Fill Gap")) return;
   if (!large_model_question()) return;
   if (!current_node) return;
   if (selection_is_multiple()) {
@@ -646,6 +668,7 @@ void OnFillGap() {
 void FillGap() { OnFillGap(); }
 
 void OnDropGap() {
+  if (!core_present(repair_core_present(ID_DROP_GAP), "Extrude Gap")) return;
   if (!current_node) return;
   if (!large_model_question()) return;
   int32_t* rec = current_record();

@@ -30,6 +30,10 @@ struct RepairCoreHooks {
 };
 RepairCoreHooks& repair_core_hooks();
 void repair_core_hooks_reset();
+// Whether the command's hooks are installed: the repair tool's run for Auto
+// Repair; the gap filling or the extrusion, and the merge, for Fill Gap and
+// Extrude Gap. Other commands: true.
+bool repair_core_present(int command);
 
 // Verification of the selection (macro: the command's parameters are
 // replayed and recorded; whole model: no page, no report).

@@ -740,7 +740,10 @@ void dxf_export_record(int32_t* rec) {
       const int form = get_record_curve_form(rec);
       if (form == BSPLINE) {
         RecordBuffer bez{};
-        if (bspline_surface_to_bezier(rec, &bez, 9999) && bez.root) put_bezier_mesh(bez.root);
+        if (bspline_surface_to_bezier(rec, &bez, 9999) && bez.root)
+          put_bezier_mesh(bez.root);
+        else if (g_state.summary)
+          g_state.summary->skipped_surfaces.push_back(object_label(rec));
         free_record_buffer(&bez);
       } else if (form == BEZIER) {
         put_bezier_mesh(rec);

@@ -31,8 +31,10 @@ void dxf_new_layer_groups();
 // material, no source block).
 void dxf_convert_entity(const DxfEntity& e);
 // Ends the read: the groups with content and the point cloud are appended to
-// the model buffer's ROOT, the groups named as the design says with
-// `model_name`. Answers the first record appended, or null when nothing was.
+// the model buffer's ROOT. A layer group keeps its layer's name when more
+// than one group has content; otherwise, and "def_grp" always, the group is
+// named `model_name`. Answers the first record appended, or null when nothing
+// was.
 int32_t* dxf_import_finish(const std::string& model_name);
 // Drops what a read made without touching the model.
 void dxf_import_clear();

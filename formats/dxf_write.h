@@ -15,13 +15,16 @@ struct DxfWriteSummary {
   // Names of triangle-mesh objects that became empty blocks (or nothing, in
   // all-to-entities mode): their triangles are not exported.
   std::vector<std::string> skipped_meshes;
+  // Names of B-spline surfaces that became empty blocks (or nothing): their
+  // conversion to Bezier form, which the export writes, is not available.
+  std::vector<std::string> skipped_surfaces;
   bool write_failed = false;  // a write failed; reported, the old file kept
   int error = 0;              // errno of the failure
 };
 
 // Writes record (ROOT, GROUP, OBJECT or SUBOBJECT of the model buffer) to
-// path with the options (Part order: header, layers by material, all to
-// entities, polyface mesh, tables). The file is written beside the target
+// path with the options (header, layers by material, all to entities,
+// polyface mesh, tables). The file is written beside the target
 // and renamed over it when complete. 1 on success; 0 when the file could not
 // be created ("DXF: Couldn't open file (%s).\n" on standard output) or a
 // write failed (reported once; the old file is kept).

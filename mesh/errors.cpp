@@ -728,8 +728,11 @@ void complete_planes(const std::vector<TriRecord*>& records, MeshContext* ctx) {
                     });
 }
 
-// Steps 3-6 of the checker over the listed triangles, or with whole over
-// every triangle of the tree; frees the list.
+// The pair checks over the listed triangles, or with whole over every
+// triangle of the tree: their error bits cleared, each triangle against its
+// neighbours in the tree (crossing, overlapping and duplicate triangles; with
+// shared_edge also multiple edges and inverted normals), the groups of
+// coincident triangles classified last. Frees the list.
 int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, int* err,
                MeshContext* ctx, PairFlagCounts* counts) {
   LeafIndex index;

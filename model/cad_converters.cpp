@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <system_error>
 
 #include "core/shell.h"
 #include "model/file_input.h"
@@ -67,6 +68,16 @@ std::vector<std::string> catiatovda_arguments(const std::string& source, const s
 std::vector<std::string> to_iges_arguments(const char* program, const std::string& source,
                                            const std::string& output, const std::string& config) {
   return {program, "-s", "-i" + source, "-o" + output, "-c" + config};
+}
+
+bool converters_present(int type) {
+  std::error_code ec;
+  auto present = [&](const char* program) { return fs::is_regular_file(tool_folder() / program, ec); };
+  switch (type) {
+    case FT_IGES: return present("igestovda");
+    case FT_STEP: return present("steptoiges") && present("igestovda");
+    default: return false;
+  }
 }
 
 int convert_iges_to_vda(const fs::path& source, fs::path* out, int force_oa, int unit_flag) {

@@ -28,6 +28,11 @@ int convert_proe_to_iges(const std::filesystem::path& source, std::filesystem::p
 int convert_step_to_iges(const std::filesystem::path& source, std::filesystem::path* out);
 int convert_catiav5_to_iges(const std::filesystem::path& source, std::filesystem::path* out);
 
+// Whether the converters that read files of the type (model/file_input.h:
+// FT_IGES igestovda; FT_STEP steptoiges and igestovda) are in the converter
+// folder. The types whose converters are not available: false.
+bool converters_present(int type);
+
 // The argument vectors (program name first), for the settings of
 // surface_input_settings.
 std::vector<std::string> igestovda_arguments(const std::string& source, const std::string& output,

@@ -114,9 +114,9 @@ bool has_file_name_child(const int32_t* group) {
   return found;
 }
 
-// Copy step 5 and the name step of the visible-object copy: every top-level
-// record of the tree is named as a copy and receives the file name and the
-// group flag.
+// The naming of a copy (Copy and the copy of the visible objects): every
+// top-level record of the tree is named as a copy and receives the file name
+// and the group flag.
 void name_top_records(std::vector<int32_t>* buf, const std::string& file_name, bool flag_b) {
   int32_t* root = buf->data();
   std::vector<std::ptrdiff_t> tops;
@@ -232,7 +232,9 @@ std::vector<int32_t*> copy_entities(int32_t* entity) {
   return out;
 }
 
-// Clipboard level of copy step 2, with the size hint.
+// The clipboard level of a copy: the entity's level, or the highest (lowest
+// number) of the selected entities; *hint gets the words of the selected
+// entities.
 int32_t copy_level(int32_t* entity, std::size_t* hint) {
   *hint = 0;
   if (!selection_is_multiple()) return entity ? level_of(entity) : 4;

@@ -48,6 +48,7 @@ struct ExtensionRow {
 // Searched from the top; the second "prt" row is never reached.
 constexpr ExtensionRow kExtensions[] = {
     {"cvl", 25},    {"rv", 1},       {"rve", 2},     {"stl", 5},        {"astl", 5},
+    {"ast", 5},
     {"vda", 3},     {"igs", 4},      {"iges", 4},    {"cli", 6},        {"sli", 7},
     {"ssl", 8},     {"slc", 9},      {"par", 10},    {"model", 11},     {"exp", 11},
     {"dlv", 11},    {"dxf", 12},     {"rmo", 19},    {"prt", 13},       {"step", 15},
@@ -241,6 +242,29 @@ const char* file_extension_for_type(int code) {
   for (const ExtensionRow& r : kExtensions)
     if (r.code == code) return r.ext;
   return nullptr;
+}
+
+bool file_type_readable(int type) {
+  switch (type) {
+    case FT_NATIVE:
+    case FT_NATIVE_SEALED:
+    case FT_NATIVE_SEALED2:
+    case FT_NATIVE_SIBLING:
+    case FT_VDA:
+    case FT_STL:
+    case FT_DXF:
+    case FT_QNR:
+      return true;
+    case FT_IGES:
+    case FT_CATIA:
+    case FT_UG:
+    case FT_PROE:
+    case FT_STEP:
+    case FT_CATIA5:
+      return converters_present(type);
+    default:
+      return false;
+  }
 }
 
 int32_t* processfile(const fs::path& path, int* result, std::string* short_name,

@@ -77,6 +77,10 @@ extern int (*object_units_hook)(int32_t* rec);
 int file_type_from_name(const std::string& base_name, const std::string& extension);
 // The first extension of a type, or null.
 const char* file_extension_for_type(int code);
+// Whether processfile reads files of the type: its reader reads (the CAD
+// types: their converters are present), rather than answering that reading
+// them is not available.
+bool file_type_readable(int type);
 
 // Reads the file by its type. *result gets the result code (0 until a
 // reader succeeded); *short_name the base name cut to 31 characters,

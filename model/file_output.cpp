@@ -349,17 +349,27 @@ class ModelBufferSwap {
   bool active_;
 };
 
-// Tells what a DXF export left out: triangle models, or everything.
+// Tells what a DXF export left out: triangle models, B-spline surfaces, or
+// everything.
 void report_dxf_summary(const DxfWriteSummary& summary, const fs::path& path) {
   std::string text;
   if (!summary.skipped_meshes.empty()) {
     text = "Triangle models are not written to DXF files; left out of " + path.string() + ":";
     for (const std::string& name : summary.skipped_meshes) text += "\n  " + name;
   }
+  if (!summary.skipped_surfaces.empty()) {
+    if (!text.empty()) text += "\n\n";
+    const std::size_t n = summary.skipped_surfaces.size();
+    text += "B-spline surfaces are not written to DXF files; " + std::to_string(n) +
+            (n == 1 ? " surface" : " surfaces") + " left out of " + path.string() + ":";
+    for (const std::string& name : summary.skipped_surfaces) text += "\n  " + name;
+  }
   if (summary.entities == 0) {
     if (!text.empty()) text += "\n\n";
-    text += "Nothing was written to " + path.string() +
-            ": the exported models hold no lines, curves, faces or surfaces.";
+    text += "Nothing was written to " + path.string();
+    text += summary.skipped_surfaces.empty()
+                ? ": the exported models hold no lines, curves, faces or surfaces."
+                : ".";
   }
   if (!text.empty()) MsgBoxWarn(text.c_str());
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -40,15 +42,52 @@ TEST(DocFiles, FullProductSavesOnlyCvlAndQnr) {
 TEST(DocFiles, OpenFiltersPerEdition) {
   const auto full = open_filter_rows({2, 1, 0, 0}, false);
   ASSERT_GE(full.size(), 3u);
-  EXPECT_EQ(full[2].label, "All Supported Files (*.qnr,*.stl,*.wrl,*.cvl)");
-  std::set<int> types;
-  for (const auto& r : full) types.insert(r.type);
-  EXPECT_EQ(types.count(FT_DXF), 0u);
+  EXPECT_EQ(full[2].label, "All Supported Files (*.cvl,*.stl,*.astl,*.ast,*.qnr,*.vda,*.dxf)");
   const auto plain = open_filter_rows({2, 0, 0, 0}, false);
   EXPECT_EQ(plain[2].type, FT_STL);
   EXPECT_EQ(plain.back().label, "Tarvolund All (*.rv,*.rve,geom_*)");
+  // No CAD converter is beside the test.
   const auto cad = open_filter_rows({2, 0, 0, 0}, true);
-  EXPECT_EQ(cad.size(), plain.size() + 5);
+  EXPECT_EQ(cad.size(), plain.size());
+}
+
+// Every edition offers the types whose reader reads and no other; "All
+// Supported Files" lists the patterns of those rows, each of which names a
+// readable type.
+TEST(DocFiles, OpenFiltersListTheReadersThatRead) {
+  const EditionValues editions[] = {{2, 1, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0},
+                                    {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0, 0}};
+  for (const EditionValues& e : editions)
+    for (const bool cad : {false, true}) {
+      const std::string where = "edition " + std::to_string(e.edition) +
+                                (e.mvp_flag ? " full" : "") + (cad ? " cad" : "");
+      const auto rows = open_filter_rows(e, cad);
+      std::set<int> types;
+      std::string typed_patterns;
+      for (const auto& r : rows) {
+        if (r.type == FT_NONE) continue;
+        EXPECT_TRUE(file_type_readable(r.type)) << where << ": " << r.label;
+        types.insert(r.type);
+        typed_patterns += (typed_patterns.empty() ? "" : ";") + r.patterns;
+      }
+      for (const int t : {FT_NATIVE_SIBLING, FT_STL, FT_QNR, FT_VDA, FT_DXF})
+        EXPECT_EQ(types.count(t), 1u) << where << ": type " << t;
+      for (const int t : {FT_VRML, FT_NASTRAN, FT_OBJ, FT_XYZ, FT_CLI, FT_IGES, FT_STEP})
+        EXPECT_EQ(types.count(t), 0u) << where << ": type " << t;
+      if (!is_full_product(e)) continue;
+      ASSERT_GE(rows.size(), 3u);
+      const OpenFilterRow& all = rows[2];
+      EXPECT_EQ(all.type, FT_NONE);
+      EXPECT_EQ(all.patterns, typed_patterns) << where;
+      std::string_view rest = all.patterns;
+      while (!rest.empty()) {
+        const std::string pattern(rest.substr(0, rest.find(';')));
+        rest.remove_prefix(std::min(rest.size(), pattern.size() + 1));
+        ASSERT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+        EXPECT_TRUE(file_type_readable(file_type_from_name("model", pattern.substr(1))))
+            << where << ": " << pattern;
+      }
+    }
 }
 
 TEST(DocFiles, PatternsMatchWithoutCase) {

@@ -120,6 +120,16 @@ TEST_F(FrameEntry, CommandWithoutTargetAsksNoPick) {
   EXPECT_EQ(state_, frame_ids::IDS_STATE_CURVEEDIT);
 }
 
+// A command whose core is missing goes no further, also from a shortcut.
+TEST_F(FrameEntry, CommandWithoutItsCoreIsDropped) {
+  frame_services().command_core_present = [](int c) { return c == ::ID_VERIFY ? 0 : 1; };
+  needs_target_ = 1;
+  EXPECT_FALSE(frame_command_entry(::ID_VERIFY));
+  EXPECT_TRUE(calls_.empty()) << ::testing::PrintToString(calls_);
+  EXPECT_EQ(state_, frame_ids::IDS_STATE_CURVEEDIT);
+  EXPECT_TRUE(frame_command_entry(frame_ids::ID_BOOLEAN));
+}
+
 TEST_F(FrameEntry, WithoutViewOnlyTheStateFollows) {
   view_ = false;
   needs_target_ = 1;

@@ -224,6 +224,8 @@ TEST_F(MeshModify, ReduceWithoutACore) {
   EXPECT_EQ(g_oks, std::vector<std::string>{"Reduce is not available."});
   EXPECT_EQ(g_rebuilds, 1);  // only the test's own
   EXPECT_EQ(g_modified, 0);
+  EXPECT_TRUE(g_events.empty()) << ::testing::PrintToString(g_events);
+  EXPECT_EQ(undo_history().count(), 0);
   EXPECT_EQ(GetOperationStatus(), 0);
 }
 
@@ -394,13 +396,27 @@ TEST_F(MeshModify, TriangulateRepairsWhenAsked) {
 }
 
 TEST_F(MeshModify, TriangulateFailures) {
+  // Without a triangulation: said so before the page and the undo step.
+  make_current(add_surface_group("surfaces"));
+  OnTriangulate();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Triangulate is not available."});
+  EXPECT_TRUE(g_events.empty()) << ::testing::PrintToString(g_events);
+  EXPECT_EQ(undo_history().count(), 0);
+
   // Not a surface model: the warning, and nothing else.
+  surface_triangulation_hooks().triangulate_surfaces = [](int, const char*, int32_t*,
+                                                          int* failed, const char*) -> int32_t* {
+    *failed = -1;
+    return nullptr;
+  };
+  g_oks.clear();
   make_current(add_polyhd_group("part", 3));
   OnTriangulate();
   EXPECT_EQ(g_oks, std::vector<std::string>{"Please select a surface model."});
   EXPECT_EQ(undo_history().count(), 0);
 
-  // No triangulation: 40706, input enabled again, no modified mark.
+  // The triangulation did not start: 40706, input enabled again, no
+  // modified mark.
   g_oks.clear();
   make_current(add_surface_group("surfaces"));
   OnTriangulate();
@@ -566,9 +582,8 @@ void install_dialog_double() {
 
 TEST_F(MeshModify, BooleanOpensItsDialog) {
   make_current(add_polyhd_group("part", 3));
-  OnBoolean();  // no dialog in this program yet
-  ASSERT_EQ(g_questions.size(), 1u);
-  EXPECT_NE(g_questions[0].find("Continue Boolean?"), std::string::npos);
+  OnBoolean();  // no dialog: said so before the question
+  EXPECT_TRUE(g_questions.empty()) << ::testing::PrintToString(g_questions);
   EXPECT_EQ(g_oks, std::vector<std::string>{"The Boolean dialog is not available."});
   EXPECT_EQ(GetOperationStatus(), 0);
 

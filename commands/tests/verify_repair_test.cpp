@@ -446,6 +446,9 @@ TEST_F(Commands, AutoRepairWithoutTheTool) {
 TEST_F(Commands, GapCommandsRefuseOtherRecords) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("openscad/LetterBlock.stl")), nullptr);
+  repair_core_hooks().fill_gap_polygons = [](int32_t* rec) { return rec; };
+  repair_core_hooks().extrude_gap_to_level = [](int32_t* rec) { return rec; };
+  repair_core_hooks().ensure_icktxt = [](int32_t*, int32_t*, int, int) { return 1; };
   OnFillGap();
   OnDropGap();
   ASSERT_EQ(g_oks.size(), 2u);
@@ -517,6 +520,7 @@ TEST_F(Commands, FillGapWithAndWithoutACoreResult) {
   ASSERT_NE(set2, nullptr);
   make_current(set2);
   g_oks.clear();
+  repair_core_hooks().extrude_gap_to_level = [](int32_t* rec) { return rec; };
   OnDropGap();
   ASSERT_EQ(g_oks.size(), 1u);
   EXPECT_NE(g_oks[0].find("Select one gap curve from the Model Tree"), std::string::npos);
@@ -532,6 +536,10 @@ TEST_F(Commands, SurfaceVerifyNeedsASurfaceModel) {
                                                      const char*, const char*) {
     ++checks;
     counters[0] = 2;
+    return 1;
+  };
+  repair_core_hooks().verify_surface_gaps = [](int32_t*, const char*, int32_t*, int32_t**) {
+    ++checks;
     return 1;
   };
   // Not a surface model.

@@ -357,6 +357,18 @@ TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
   EXPECT_EQ(count(g, 10, "3.000000"), 0u);
 }
 
+// Without a B-spline to Bezier conversion the surface is named in the
+// summary, not written.
+TEST_F(DxfWrite, BsplineSurfacesAreNamed) {
+  std::vector<float> pts;
+  for (int k = 0; k < 12; ++k) pts.push_back(float(k));
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(SURFACE, "wing", {record(BSP_CTRL3, ROW, pts)})})}));
+  const auto g = write(model_buffer, 0, 0, 0, 0, 0);
+  EXPECT_EQ(summary_.skipped_surfaces, std::vector<std::string>{"wing"});
+  EXPECT_EQ(summary_.entities, 0);
+  EXPECT_EQ(count(g, 0, "VERTEX"), 0u);
+}
+
 // A material with its MATPROP list: property k is the second value of point k.
 Words material(const char* name, const std::vector<float>& props) {
   std::vector<float> pts;

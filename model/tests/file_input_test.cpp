@@ -478,6 +478,48 @@ TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
   }
 }
 
+// file_type_readable names the types processfile reads: every other type
+// answers that it cannot read them (reading is not available, the converter
+// is not there, no reader) and reads nothing. The CAD types read once their
+// converters are in the converter folder.
+TEST_F(FileInput, ReadableTypesAreTheOnesWithAReader) {
+  auto refused = [] {
+    for (const std::string& b : g_boxes)
+      if (b.find("not available") != std::string::npos ||
+          b.find("File or path is not found") != std::string::npos ||
+          b.find("no reader for this file type") != std::string::npos)
+        return true;
+    return false;
+  };
+  int readable = 0;
+  for (int type = FT_NATIVE; type <= FT_NATIVE_SIBLING; ++type) {
+    const char* ext = file_extension_for_type(type);
+    if (!ext) continue;
+    const fs::path p = dir_ / (std::string("a.") + ext);
+    std::ofstream(p) << "x\n";
+    g_boxes.clear();
+    chosen_file_type = type;
+    open(p);
+    chosen_file_type = 0;
+    EXPECT_EQ(file_type_readable(type), !refused())
+        << "type " << type << " (" << ext << "): " << ::testing::PrintToString(g_boxes);
+    readable += file_type_readable(type) ? 1 : 0;
+  }
+  EXPECT_EQ(readable, 8);  // four native kinds, VDA, STL, DXF, QNR
+  EXPECT_FALSE(file_type_readable(FT_VRML));
+  EXPECT_TRUE(file_type_readable(FT_DXF));
+
+  const fs::path tools = dir_ / "tools";
+  fs::create_directories(tools);
+  converter_folder = tools;
+  std::ofstream(tools / "igestovda") << "#!/bin/sh\nexit 0\n";
+  EXPECT_TRUE(file_type_readable(FT_IGES));
+  EXPECT_FALSE(file_type_readable(FT_STEP));  // steptoiges too
+  std::ofstream(tools / "steptoiges") << "#!/bin/sh\nexit 0\n";
+  EXPECT_TRUE(file_type_readable(FT_STEP));
+  EXPECT_FALSE(file_type_readable(FT_CATIA));
+}
+
 TEST_F(FileInput, IgesConverterGetsItsUnitsAndItsOutputIsDeleted) {
   const fs::path tools = dir_ / "tools";
   fs::create_directories(tools);

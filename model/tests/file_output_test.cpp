@@ -460,6 +460,40 @@ TEST_F(FileOutput, DxfNamesTheTriangleModelsItLeavesOut) {
   EXPECT_EQ(count_of(text, "\r\nINSERT\r\n"), 1u);
 }
 
+// B-spline surfaces have no conversion to the Bezier mesh the export writes:
+// the box counts and names them, with or without other entities written.
+TEST_F(FileOutput, DxfNamesTheBsplineSurfacesItLeavesOut) {
+  const Off g = add(-1, NODE, GROUP, "g");
+  for (const char* name : {"wing", "flap"}) {
+    const Off surface = add(g, NODE, SURFACE, name);
+    std::vector<int32_t> row = header(BSP_CTRL3, ROW);
+    for (int k = 0; k < 12; ++k) row.push_back(float_word(float(k)));
+    row[W_DATALEN] = 12;
+    lastinsert(at(surface), model_buffer, row.data());
+  }
+  build_list();
+  const fs::path surfaces_only = dir_ / "surfaces.dxf";
+  EXPECT_EQ(output_model_file(model_list_head, surfaces_only, OUT_DXF), 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("B-spline surfaces are not written to DXF files; 2 surfaces left out of " +
+                            surfaces_only.string() + ":\n  wing\n  flap"),
+            std::string::npos)
+      << g_boxes[0];
+  EXPECT_NE(g_boxes[0].find("Nothing was written to " + surfaces_only.string() + "."),
+            std::string::npos)
+      << g_boxes[0];
+
+  add_polyhd(g, 2);
+  build_list();
+  g_boxes.clear();
+  const fs::path with_faces = dir_ / "with-faces.dxf";
+  EXPECT_EQ(output_model_file(model_list_head, with_faces, OUT_DXF), 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("2 surfaces left out of " + with_faces.string()), std::string::npos)
+      << g_boxes[0];
+  EXPECT_EQ(g_boxes[0].find("Nothing was written"), std::string::npos) << g_boxes[0];
+}
+
 // ---- suffix check ---------------------------------------------------------------
 
 TEST_F(FileOutput, SuffixCheck) {
