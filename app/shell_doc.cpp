@@ -71,7 +71,6 @@ void fit_active_pane(ModelNode* node) {
 DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
-constexpr int ID_FILE_INSERT_CMD = 20015;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
 constexpr int kMruFirst = 57616;
 
@@ -203,7 +202,7 @@ void CShellDoc::BindCommands() {
   }, ID_FILE_NEW);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDocumentClose(); }, ID_DOCUMENT_CLOSE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(1); }, ID_FILE_OPEN);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(0); }, ID_FILE_INSERT_CMD);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(0); }, ID_FILE_INSERT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSave(); }, ID_FILE_SAVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSaveAs(); }, ID_FILE_SAVE_AS_CMD);
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE_RV_CMD);
@@ -216,11 +215,11 @@ void CShellDoc::BindCommands() {
   // Recent files, under the ids of the menu template and of the toolkit.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
-  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_SAVE,
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_SAVE,
                  ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_FILE_PRINT_SETUP, ID_VIEW_HIDEOBJECT})
     note_command_handler(id);
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
-  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_PRINT_SETUP})
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_PRINT_SETUP})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
   auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
   for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_VIEW_HIDEOBJECT})
