@@ -221,6 +221,9 @@ void CShellDoc::BindCommands() {
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_PRINT_SETUP})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
+  // The recent files of the File menu.
+  for (int id = wxID_FILE1; id <= wxID_FILE9; ++id) note_command_handler(id);
+  Bind(wxEVT_UPDATE_UI, idle_rule, wxID_FILE1, wxID_FILE9);
   auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
   for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_VIEW_HIDEOBJECT})
     Bind(wxEVT_UPDATE_UI, save_rule, id);
