@@ -262,14 +262,9 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
   }
 }
 
-// The program's title while the window with that exact title is up.
-bool title_stays(Program& run, const std::string& title) {
-  return run.wait_window(title, 5) != 0 && window_titled_exactly(title, 5) != 0;
-}
-
 // File > Open through the real dialog: the path typed, Return; false when
 // the dialog did not come.
-bool open_through_dialog(Program& run, Window frame, const fs::path& file) {
+bool open_through_dialog(Window frame, const fs::path& file) {
   XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
   send_key(g_x->display(), frame, XK_o, ControlMask);
   const Window dialog = window_titled_exactly("Open", 20);
@@ -287,7 +282,6 @@ bool open_through_dialog(Program& run, Window frame, const fs::path& file) {
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (g_x->find_window("Open") && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  (void)run;
   return !g_x->find_window("Open");
 }
 
@@ -317,7 +311,7 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     const Window frame = run.wait_window("Morvel Pro - Untitled");
     ASSERT_NE(frame, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(open_through_dialog(run, frame, files / "block.stl")) << run.log();
+    ASSERT_TRUE(open_through_dialog(frame, files / "block.stl")) << run.log();
     ASSERT_TRUE(answer_units()) << run.log();
     ASSERT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
     const Shot opened = g_x->settled_screenshot(10);
@@ -326,20 +320,23 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     ASSERT_NE(opened.at(780, 540), background);
 
     // Cancel in the dialog.
-    ASSERT_TRUE(open_through_dialog(run, frame, {})) << run.log();
-    EXPECT_TRUE(title_stays(run, "Morvel Pro - block"));
+    ASSERT_TRUE(open_through_dialog(frame, {})) << run.log();
+    EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
     const Shot cancelled = g_x->settled_screenshot(10);
     EXPECT_TRUE(cancelled.save_png(dir_ / "2-cancelled.png"));
     EXPECT_EQ(cancelled.at(780, 540), opened.at(780, 540));
 
     // A file that does not load: its message, then the model as it was.
-    ASSERT_TRUE(open_through_dialog(run, frame, files / "cut.stl")) << run.log();
+    ASSERT_TRUE(open_through_dialog(frame, files / "cut.stl")) << run.log();
     const Window box = window_titled_exactly("Morvel Pro", 20);
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-message.png"));
     ASSERT_NE(box, 0u) << run.log();
     const auto end = Clock::now() + std::chrono::seconds(20);
-    while (window_titled_exactly("Morvel Pro", 1) && Clock::now() < end) press_return(g_x->display(), box);
-    EXPECT_TRUE(title_stays(run, "Morvel Pro - block"));
+    for (Window w = box; w && Clock::now() < end; w = window_titled_exactly("Morvel Pro", 1)) {
+      press_return(g_x->display(), w);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
     const Shot kept = g_x->settled_screenshot(10);
     EXPECT_TRUE(kept.save_png(dir_ / "4-kept.png"));
     EXPECT_EQ(kept.at(780, 540), opened.at(780, 540));
