@@ -271,6 +271,7 @@ int CMainFrame::OnCreate() {
   bind_file_settings_command(*this);
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);
+  if (wxDocManager* manager = GetDocumentManager()) show_recent_files(this, manager->GetFileHistory());
   // The frame's keys are those of the user's shortcut table only.
   SetShortcutAccelerators(BuildShortcutAccelerators());
   return 0;

@@ -1246,7 +1246,8 @@ wxMenu* make_menu(const Menu& menu) {
   return m;
 }
 
-// Gives the toolkit's menu the tree's texts, item by item.
+// Gives the toolkit's menu the tree's texts, item by item; items the tree
+// does not have (the recent files) keep theirs.
 void sync_texts(wxMenu* menu, const Menu& tree) {
   if (!menu) return;
   const std::size_t n = std::min(menu->GetMenuItemCount(), tree.size());
@@ -1254,6 +1255,7 @@ void sync_texts(wxMenu* menu, const Menu& tree) {
     wxMenuItem* it = menu->FindItemByPosition(i);
     const MenuEntry& e = tree[i];
     if (!it || e.kind == K::kSeparator) continue;
+    if (e.kind != K::kSubmenu && it->GetId() != menu_item_id(e.id)) continue;
     const wxString text = wxString::FromUTF8(e.text);
     if (it->GetItemLabel() != text) it->SetItemLabel(text);
     if (e.kind == K::kSubmenu) sync_texts(it->GetSubMenu(), e.sub);
@@ -1286,11 +1288,13 @@ void translate_main_menu(int record) {
 }
 
 // Disables a menu item whose command nobody handles; reached only when no
-// update handler took the event.
+// update handler took the event. A submenu's item has no command: its own
+// items are asked.
 void on_unhandled_update(wxUpdateUIEvent& event) {
-  const wxObject* source = event.GetEventObject();
-  if (!source || !source->IsKindOf(wxCLASSINFO(wxMenu)) ||
-      has_command_handler(menu_command_id(event.GetId()))) {
+  wxObject* source = event.GetEventObject();
+  auto* menu = source && source->IsKindOf(wxCLASSINFO(wxMenu)) ? static_cast<wxMenu*>(source) : nullptr;
+  const wxMenuItem* item = menu ? menu->FindItem(event.GetId()) : nullptr;
+  if (!menu || (item && item->IsSubMenu()) || has_command_handler(menu_command_id(event.GetId()))) {
     event.Skip();
     return;
   }
@@ -1354,6 +1358,73 @@ int menu_command_id(int item_id) {
   if (item_id >= kHighItems && item_id < kHighItems + kHighCount)
     return item_id - kHighItems + kHighCommands;
   return item_id;
+}
+
+void RecentFileHistory::UseMenu(wxMenu* menu) {
+  wxFileHistory::UseMenu(menu);
+  ShowPlaceholder(GetCount() == 0);
+}
+
+void RecentFileHistory::AddFileToHistory(const wxString& file) {
+  // The placeholder goes first: the files then start the menu.
+  ShowPlaceholder(false);
+  wxFileHistory::AddFileToHistory(file);
+}
+
+void RecentFileHistory::RemoveFileFromHistory(size_t i) {
+  wxFileHistory::RemoveFileFromHistory(i);
+  if (GetCount() == 0) ShowPlaceholder(true);
+}
+
+void RecentFileHistory::ShowPlaceholder(bool show) {
+  const int id = menu_item_id(ID_FILE_MRU_FILE1);
+  for (wxList::compatibility_iterator node = GetMenus().GetFirst(); node; node = node->GetNext()) {
+    auto* menu = static_cast<wxMenu*>(node->GetData());
+    wxMenuItem* item = menu->FindChildItem(id);
+    if (show && !item) {
+      const MenuEntry* e = find_command(g_main_menu, ID_FILE_MRU_FILE1);
+      item = menu->Insert(0, id, wxString::FromUTF8(e ? e->text : "Recent file"));
+      item->Enable(false);
+    } else if (!show && item) {
+      menu->Destroy(item);
+    }
+  }
+}
+
+namespace {
+
+// The places of the submenus down to the one that holds the command itself.
+bool submenu_path(const Menu& menu, int id, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    if (menu[i].kind != K::kSubmenu) continue;
+    path.push_back(i);
+    for (const MenuEntry& e : menu[i].sub)
+      if (e.kind != K::kSubmenu && e.id == id) return true;
+    if (submenu_path(menu[i].sub, id, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+}  // namespace
+
+wxMenu* recent_files_menu(wxFrame* frame) {
+  wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+  std::vector<std::size_t> path;
+  if (!bar || !submenu_path(g_main_menu, ID_FILE_MRU_FILE1, path)) return nullptr;
+  wxMenu* menu = path[0] < bar->GetMenuCount() ? bar->GetMenu(path[0]) : nullptr;
+  for (std::size_t k = 1; k < path.size() && menu; ++k) {
+    wxMenuItem* item = path[k] < menu->GetMenuItemCount() ? menu->FindItemByPosition(path[k]) : nullptr;
+    menu = item ? item->GetSubMenu() : nullptr;
+  }
+  return menu;
+}
+
+void show_recent_files(wxFrame* frame, wxFileHistory* history) {
+  wxMenu* menu = recent_files_menu(frame);
+  if (!menu || !history) return;
+  history->UseMenu(menu);
+  history->AddFilesToMenu(menu);
 }
 
 void note_command_handler(int id) { g_handled.insert(id); }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/filehistory.h>
+
 class CLanguageStrings;
 class wxConfigBase;
 class wxFrame;
@@ -156,6 +158,29 @@ void main_menu_language_changed();
 void main_menu_shortcuts_changed();
 // The tree of the installed menu bar.
 const Menu& main_menu();
+
+// The recent-file list of the File menu: the history's files, numbered and
+// with their whole paths, in the "Open Recently Used Files" submenu; while
+// the list is empty the submenu shows the menu template's greyed "Recent
+// file" item.
+class RecentFileHistory : public wxFileHistory {
+ public:
+  explicit RecentFileHistory(size_t max_files) : wxFileHistory(max_files) {
+    SetMenuPathStyle(wxFH_PATH_SHOW_ALWAYS);
+  }
+  void UseMenu(wxMenu* menu) override;
+  void AddFileToHistory(const wxString& file) override;
+  void RemoveFileFromHistory(size_t i) override;
+
+ private:
+  void ShowPlaceholder(bool show);
+};
+// The submenu of the frame's installed menu bar that holds the recent files
+// (the template's "Recent file" item), or null.
+wxMenu* recent_files_menu(wxFrame* frame);
+// Puts the history's files into the frame's recent-file submenu; the history
+// keeps it up to date from then on.
+void show_recent_files(wxFrame* frame, wxFileHistory* history);
 
 // Commands that have a handler. An enabled menu item whose command has no
 // handler and no update handler is disabled by the update rule.

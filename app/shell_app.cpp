@@ -20,6 +20,7 @@
 #include "app/editions.h"
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/menus.h"
 #include "app/message_boxes.h"
 #include "app/profile.h"
 #include "app/program_folders.h"
@@ -59,7 +60,7 @@ std::string g_version_string;
 class ShellDocManager : public wxDocManager {
  public:
   ShellDocManager() : wxDocManager(0, false) { Initialize(); }
-  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(8); }
+  wxFileHistory* OnCreateFileHistory() override { return new RecentFileHistory(8); }
 };
 
 CShellDoc* active_document() {

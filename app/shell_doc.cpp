@@ -5,8 +5,11 @@
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <vector>
 #include <system_error>
 
 #include "app/command_ids.h"
@@ -25,15 +28,20 @@
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/finders.h"
+#include "core/header_fields.h"
 #include "core/native_file.h"
 #include "core/operation_status.h"
+#include "core/record_types.h"
+#include "core/records.h"
 #include "core/shell.h"
 #include "formats/qnr_reader.h"
+#include "mesh/mesh_context.h"
 #include "model/direct_output.h"
 #include "model/entity_kinds.h"
 #include "model/file_input.h"
 #include "model/file_output.h"
 #include "model/input_merge.h"
+#include "model/model_buffer.h"
 #include "model/model_list.h"
 #include "model/running_instance.h"
 #include "model/selection.h"
@@ -63,7 +71,6 @@ void fit_active_pane(ModelNode* node) {
 DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
-constexpr int ID_FILE_INSERT_CMD = 20015;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
 constexpr int kMruFirst = 57616;
 
@@ -106,6 +113,48 @@ void show_model_name(const std::string& name) {
 class ListOnlySink : public ModelTreeSink {
  public:
   void* AddItem(void*, const TreeItemSpec&) override { return nullptr; }
+};
+
+// The model while a file is read in its place: its records leave the model
+// buffer with their meshes, the buffer holds an empty ROOT for the read.
+// Restore puts them back; otherwise the destructor releases their meshes.
+class KeptModel {
+ public:
+  KeptModel() : words_(model_buffer, rec_end(model_buffer)), units_(model_units) {
+    // The meshes belong to the copy now: the new root releases none.
+    rec_for_each_child(model_buffer, [](int32_t* g) {
+      if (rec_subtype(g) == ICKTXT) set_record_word26_ptr(g, 0);
+      return true;
+    });
+    model_buffer_new_root();
+  }
+  ~KeptModel() {
+    if (!kept_) return;
+    std::vector<MeshContext*> meshes;
+    rec_for_each_child(words_.data(), [&](int32_t* g) {
+      if (rec_subtype(g) == ICKTXT)
+        if (MeshContext* m = mesh_context_from_handle(get_record_word26_ptr(g))) meshes.push_back(m);
+      return true;
+    });
+    mesh_contexts_drop(meshes.data(), meshes.size());
+  }
+  KeptModel(const KeptModel&) = delete;
+  KeptModel& operator=(const KeptModel&) = delete;
+
+  // Whatever the read left goes; the kept model is the model again.
+  void Restore() {
+    model_buffer_new_root();
+    model_buffer_resize(nullptr, words_.size() + 64);
+    std::copy(words_.begin(), words_.end(), model_buffer);
+    last_input_record = model_buffer;
+    model_units = units_;
+    kept_ = false;
+  }
+
+ private:
+  std::vector<int32_t> words_;
+  int units_;
+  bool kept_ = true;
 };
 
 // The dialogs the program shows (shell_doc_dialogs.cpp).
@@ -153,7 +202,7 @@ void CShellDoc::BindCommands() {
   }, ID_FILE_NEW);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDocumentClose(); }, ID_DOCUMENT_CLOSE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(1); }, ID_FILE_OPEN);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(0); }, ID_FILE_INSERT_CMD);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenOrInsertFiles(0); }, ID_FILE_INSERT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSave(); }, ID_FILE_SAVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileSaveAs(); }, ID_FILE_SAVE_AS_CMD);
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE_RV_CMD);
@@ -166,12 +215,15 @@ void CShellDoc::BindCommands() {
   // Recent files, under the ids of the menu template and of the toolkit.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
-  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_SAVE,
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_SAVE,
                  ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_FILE_PRINT_SETUP, ID_VIEW_HIDEOBJECT})
     note_command_handler(id);
   auto idle_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy()); };
-  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT_CMD, ID_FILE_PRINT_SETUP})
+  for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_PRINT_SETUP})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
+  // The recent files of the File menu.
+  for (int id = wxID_FILE1; id <= wxID_FILE9; ++id) note_command_handler(id);
+  Bind(wxEVT_UPDATE_UI, idle_rule, wxID_FILE1, wxID_FILE9);
   auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
   for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_VIEW_HIDEOBJECT})
     Bind(wxEVT_UPDATE_UI, save_rule, id);
@@ -292,12 +344,10 @@ void CShellDoc::OnFileMruFile(int index) {
   const std::string entry = history->GetHistoryFile(static_cast<std::size_t>(index)).utf8_string();
   if (IsModified() && !SaveModified()) return;
   m_nOpenMode = 3;
-  OnNewDocument();
   // The entry is opened by its own path: the working folder stays.
-  const int r = OpenDocumentFile(entry);
+  const int r = OpenDocumentFile(entry, true);
   if (r == 1 || r == 2) {
-    m_strOpenDir = FolderOfPath(entry);
-    SetTitleFromPath(entry);
+    if (r == 1) m_strOpenDir = FolderOfPath(entry);
     add_to_recent(entry);
   } else {
     history->RemoveFileFromHistory(static_cast<std::size_t>(index));
@@ -345,8 +395,8 @@ int CShellDoc::CheckInputFileType(const std::string& path) {
   return t;
 }
 
-int CShellDoc::OpenDocumentFile(const std::string& path) {
-  const bool was_modified = IsModified();
+int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
+  bool was_modified = IsModified();
   if (program_busy()) {
     MsgBoxOk("Opening files is forbidden during calculation");
     add_to_recent(path);
@@ -378,11 +428,31 @@ int CShellDoc::OpenDocumentFile(const std::string& path) {
         const bool bar_was_shown = model_tree_bar_shown();
         show_model_tree_bar();
         BeginBusyCursor();
+        std::optional<KeptModel> kept;
+        if (in_place && !model_is_empty()) {
+          selection_clear();
+          if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
+          current_node = nullptr;
+          kept.emplace();
+        }
         e = LoadMyDocument(path, 0, nullptr, nullptr, 1);
+        if (kept && e != 1) {
+          kept->Restore();
+          RebuildModelTree(1, 0, model_buffer, 1, 1);
+          redraw("OpenDocumentFile: model kept");
+        }
         EndBusyCursor();
         if (e != 1 && !bar_was_shown) hide_model_tree_bar();
         password_text = std::nullopt;
         m_strOpenDir = e == 1 ? FolderOfPath(path) : before_dir;
+        if (e == 1 && in_place) {
+          // What New would have reset, now that the file took the model's place.
+          kept.reset();
+          undo_history().ClearAll();
+          SetTitleFromPath("");
+          SetDocumentSaved(false);
+          was_modified = false;
+        }
         if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(path);
       }
     }
@@ -486,13 +556,9 @@ int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* root, int how, int 
 }
 
 void CShellDoc::OpenOrInsertFiles(int open) {
-  if (open) {
-    if (IsModified() && !SaveModified()) return;
-    m_nOpenMode = 3;
-    OnNewDocument();
-  } else {
-    m_nOpenMode = 3;
-  }
+  // Open keeps the model until a file has loaded in its place.
+  if (open && IsModified() && !SaveModified()) return;
+  m_nOpenMode = 3;
   chosen_file_type = 0;
   OpenDialogRequest req;
   req.open = open != 0;
@@ -511,31 +577,27 @@ void CShellDoc::OpenOrInsertFiles(int open) {
   if (start < 1 || start > static_cast<int>(req.rows.size())) start = 1;
   req.filter_index = start;
   req.folder = m_strOpenDir;
-  const std::string title_before = m_szTitle;
   const bool ok = quiet_mode() ? true : doc_dialogs().RunOpen(req);
   if (ok) {
-    const bool was_empty = model_is_empty();
     settings_set_int(STG_FILE_OPEN_FILTER, req.filter_index);
     const int idx = req.filter_index;
     const int type = idx >= 1 && idx <= static_cast<int>(req.rows.size()) ? req.rows[idx - 1].type : 0;
     // File > Insert keeps the QNR memos and scale data of the open model's file.
     qnr_insert_reading = open ? 0 : 1;
+    // The first file that loads takes the model's place; the others join it.
+    bool in_place = open != 0;
     for (const std::string& path : req.paths) {
       m_nLastOpenFilter = idx;
       chosen_file_type = type;
       m_strOpenDir = FolderOfPath(path);
-      SetTitleFromPath(path);
-      if (OpenDocumentFile(path) == 1) {
+      if (OpenDocumentFile(path, in_place) == 1) {
         add_to_recent(path);
-        if (!(type == FT_NATIVE_SIBLING && was_empty)) SetModifiedFlag(1);
+        if (!in_place) SetModifiedFlag(1);
+        in_place = false;
       }
     }
     qnr_insert_reading = 0;
     settings_set_string(STG_OPEN_DIRECTORY, m_strOpenDir);
-    if (!open) SetModifiedFlag(1);
-  } else {
-    m_szTitle = untitled_text();
-    if (title_before != m_szTitle) SetTitleFromPath(m_szTitleDir + title_before);
   }
   chosen_file_type = 0;
 }

@@ -111,8 +111,10 @@ class CShellDoc : public wxDocument {
   void OnFileMruFile(int index);
 
   // ---- opening ----
-  // The open of one file: 1 loaded, 0 not, 2 refused while busy.
-  int OpenDocumentFile(const std::string& path);
+  // The open of one file: 1 loaded, 0 not, 2 refused while busy. In place:
+  // the file replaces the model, which stays with its title when the file
+  // does not load.
+  int OpenDocumentFile(const std::string& path, bool in_place = false);
   // File > Open (open 1) and File > Insert (open 0) through the dialog.
   void OpenOrInsertFiles(int open);
   // The dispatcher's type of a path, or 0 after saying why it cannot open.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -257,6 +258,110 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
     EXPECT_NE(run.wait_window("Morvel Pro - enc", 20), 0u) << run.log();
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "5-reopened.png"));
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+}
+
+// File > Open through the real dialog: the path typed, Return; false when
+// the dialog did not come.
+bool open_through_dialog(Window frame, const fs::path& file) {
+  XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+  send_key(g_x->display(), frame, XK_o, ControlMask);
+  const Window dialog = window_titled_exactly("Open", 20);
+  if (!dialog) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  if (file.empty()) {
+    XSetInputFocus(g_x->display(), dialog, RevertToParent, CurrentTime);
+    send_key(g_x->display(), dialog, XK_Escape, 0);
+  } else {
+    XSetInputFocus(g_x->display(), dialog, RevertToParent, CurrentTime);
+    type_text(g_x->display(), dialog, file.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    press_return(g_x->display(), dialog);
+  }
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (g_x->find_window("Open") && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return !g_x->find_window("Open");
+}
+
+// File > Open keeps the model and its title when the dialog is cancelled or
+// the file does not load; an opened file asks nothing at the end; the file
+// is in the recent list of the next run, enabled, and opens from there.
+TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
+  // Windows come and go while the test looks for them.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  // Files under a folder the test can type.
+  const fs::path files = fs::path("/tmp") / ("docgui-open" + std::to_string(::getpid()));
+  fs::remove_all(files);
+  fs::create_directories(files);
+  struct RemoveAtEnd {
+    fs::path p;
+    ~RemoveAtEnd() { fs::remove_all(p); }
+  } remove_at_end{files};
+  fs::copy_file(data("admesh/block.stl"), files / "block.stl");
+  {
+    // A binary STL whose count promises 12 facets of which 5 are there.
+    std::string bytes(80, ' ');
+    bytes += std::string("\x0c\0\0\0", 4) + std::string(5 * 50, '\0');
+    std::ofstream(files / "cut.stl", std::ios::binary) << bytes;
+  }
+  {
+    Program run(dir_, {}, true, kCoreKeys);
+    const Window frame = run.wait_window("Morvel Pro - Untitled");
+    ASSERT_NE(frame, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(open_through_dialog(frame, files / "block.stl")) << run.log();
+    ASSERT_TRUE(answer_units()) << run.log();
+    ASSERT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
+    const Shot opened = g_x->settled_screenshot(10);
+    EXPECT_TRUE(opened.save_png(dir_ / "1-opened.png"));
+    const Rgb background = opened.at(kScreenW - 30, kScreenH - 60);
+    ASSERT_NE(opened.at(780, 540), background);
+
+    // Cancel in the dialog.
+    ASSERT_TRUE(open_through_dialog(frame, {})) << run.log();
+    EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
+    const Shot cancelled = g_x->settled_screenshot(10);
+    EXPECT_TRUE(cancelled.save_png(dir_ / "2-cancelled.png"));
+    EXPECT_EQ(cancelled.at(780, 540), opened.at(780, 540));
+
+    // A file that does not load: its message, then the model as it was.
+    ASSERT_TRUE(open_through_dialog(frame, files / "cut.stl")) << run.log();
+    const Window box = window_titled_exactly("Morvel Pro", 20);
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-message.png"));
+    ASSERT_NE(box, 0u) << run.log();
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    for (Window w = box; w && Clock::now() < end; w = window_titled_exactly("Morvel Pro", 1)) {
+      press_return(g_x->display(), w);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
+    const Shot kept = g_x->settled_screenshot(10);
+    EXPECT_TRUE(kept.save_png(dir_ / "4-kept.png"));
+    EXPECT_EQ(kept.at(780, 540), opened.at(780, 540));
+
+    // The window's close button ends the program without a question.
+    g_x->request_close(frame);
+    const int code = run.wait_exit(0, 30);
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "5-closed.png"));
+    ASSERT_EQ(code, 0) << run.log();
+    EXPECT_NE(read_text(run.profile_file()).find((files / "block.stl").string()), std::string::npos);
+  }
+  {
+    Program run(dir_, {}, true, kCoreKeys);
+    const Window frame = run.wait_window("Morvel Pro - Untitled");
+    ASSERT_NE(frame, 0u) << run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // File, Open Recently Used Files, the first entry.
+    XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+    fake_key(XK_f, Mod1Mask);
+    fake_key(XK_f, 0);
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "6-recent.png"));
+    fake_key(XK_Return, 0);
+    ASSERT_TRUE(answer_units()) << run.log();
+    EXPECT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
+    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "7-reopened.png"));
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
 }

@@ -186,4 +186,67 @@ TEST_F(ToolkitMenus, ALanguageChangeRewritesTheMenuBar) {
   language_strings().LoadLanguage(1033);
 }
 
+// The recent files fill the File menu's submenu in place of the greyed
+// "Recent file" item, which comes back when the list empties; a language
+// change leaves their labels alone.
+TEST_F(ToolkitMenus, RecentFilesFillTheirSubmenu) {
+  install_main_menu(frame_);
+  wxMenu* recent = recent_files_menu(frame_);
+  ASSERT_NE(recent, nullptr);
+  const int placeholder = menu_item_id(ID_FILE_MRU_FILE1);
+  RecentFileHistory history(8);
+  history.AddFileToHistory("/models/loaded-before.stl");  // as read from the profile
+  struct Step {
+    const char* name;
+    const char* add;  // a file to add, else the first entry goes
+    std::vector<std::string> labels;  // the submenu's items; "" the placeholder
+  } steps[] = {
+      {"the files of the profile", nullptr, {"&1 /models/loaded-before.stl"}},
+      {"a new file comes first", "/models/block.stl",
+       {"&1 /models/block.stl", "&2 /models/loaded-before.stl"}},
+      {"a file again moves up", "/models/loaded-before.stl",
+       {"&1 /models/loaded-before.stl", "&2 /models/block.stl"}},
+      {"one goes", nullptr, {"&1 /models/block.stl"}},
+      {"the last goes", nullptr, {""}},
+      {"the first after an empty list", "/models/cut.stl", {"&1 /models/cut.stl"}},
+  };
+  bool attached = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!attached) {
+      show_recent_files(frame_, &history);
+      attached = true;
+    } else if (step.add) {
+      history.AddFileToHistory(step.add);
+    } else {
+      history.RemoveFileFromHistory(0);
+    }
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < recent->GetMenuItemCount(); ++i) {
+      const wxMenuItem* item = recent->FindItemByPosition(i);
+      if (item->GetId() == placeholder) {
+        EXPECT_FALSE(item->IsEnabled());
+        labels.emplace_back();
+      } else {
+        EXPECT_EQ(item->GetId(), wxID_FILE1 + static_cast<int>(i));
+        labels.push_back(item->GetItemLabel().utf8_string());
+      }
+    }
+    EXPECT_EQ(labels, step.labels);
+  }
+  EXPECT_EQ(recent_files_menu(frame_), recent);
+  // Opening the File menu leaves the submenu enabled: it has no command.
+  wxMenu* file = frame_->GetMenuBar()->GetMenu(0);
+  file->UpdateUI(frame_);
+  const wxMenuItem* submenu = nullptr;
+  for (const wxMenuItem* item : file->GetMenuItems())
+    if (item->GetSubMenu() == recent) submenu = item;
+  ASSERT_NE(submenu, nullptr);
+  EXPECT_TRUE(submenu->IsEnabled());
+  history.AddFileToHistory("/models/block.stl");
+  main_menu_language_changed();
+  EXPECT_EQ(recent->FindItemByPosition(1)->GetItemLabel(), "&2 /models/cut.stl");
+  history.RemoveMenu(recent);
+}
+
 }  // namespace

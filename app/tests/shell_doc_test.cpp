@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,10 @@ class ScriptedDialogs : public DocDialogs {
     passwords.pop_front();
     return true;
   }
+  int units_answer = 1;  // Millimeters
   bool AskUnits(int* choice, const float*) override {
     ++unit_asks;
-    *choice = 1;
+    *choice = units_answer;
     return true;
   }
   // The scheme question: the presets it came with, and the answer.
@@ -183,11 +185,10 @@ class ShellDocTest : public ModelFileTest {
 #define NEED_DATA() \
   if (data("").empty()) GTEST_SKIP() << "RV_TEST_DATA not set"
 
-TEST_F(ShellDocTest, OpenStlNamesTheModelListsItAndMarksItModified) {
+TEST_F(ShellDocTest, OpenStlNamesTheModelAndListsIt) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);  // All Files
   EXPECT_EQ(doc_->m_szTitle, "block");
-  EXPECT_TRUE(doc_->IsModified());
   ASSERT_NE(model_list_head, nullptr);
   EXPECT_EQ(model_list_head->tree_kind, 4);
   ASSERT_NE(model_list_head->next, nullptr);
@@ -213,14 +214,151 @@ TEST_F(ShellDocTest, RebuildSelectsTheGivenRecord) {
   EXPECT_EQ(current_node, model_list_head);
 }
 
-TEST_F(ShellDocTest, CancelInOpenLeavesANewEmptyModel) {
+
+std::vector<int32_t> model_words() { return {model_buffer, rec_end(model_buffer)}; }
+
+// Open keeps the model, its title, its mark and its undo steps until a file
+// has loaded in its place.
+TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
+  NEED_DATA();
+  // A binary STL whose count promises 12 facets of which 5 are there, and
+  // the first half of a text STL.
+  const fs::path cut_binary = dir_ / "cut-binary.stl";
+  {
+    std::string bytes(80, ' ');
+    bytes += std::string("\x0c\0\0\0", 4) + std::string(5 * 50, '\0');
+    std::ofstream(cut_binary, std::ios::binary) << bytes;
+  }
+  const fs::path cut_text = dir_ / "cut-text.stl";
+  {
+    std::ifstream in(data("openscad/LetterBlock.stl"), std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(cut_text, std::ios::binary) << all.substr(0, all.size() / 2);
+  }
+  struct Case {
+    const char* name;
+    std::string path;  // empty: the dialog is cancelled
+    bool modified;     // the model is modified; No to the save question
+    int large_file;    // the Large-STL read
+  } cases[] = {
+      {"cancelled", "", false, 0},
+      {"cancelled, modified model", "", true, 0},
+      {"truncated binary STL", cut_binary.string(), false, 0},
+      {"truncated binary STL, modified model", cut_binary.string(), true, 0},
+      {"unparseable STL, Large-STL read", data("invalid/unparseable.stl"), false, 1},
+      {"truncated text STL", cut_text.string(), false, 0},
+      {"unparseable STL", data("invalid/unparseable.stl"), false, 0},
+      {"missing file", (dir_ / "missing.stl").string(), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_answers = {0};
+    open(data("openscad/LetterBlock.stl"), 2);
+    // A second group through Insert, with its undo step.
+    OpenDialogRequest insert;
+    insert.paths = {data("admesh/block.stl")};
+    insert.filter_index = 2;
+    dialogs_.opens.push_back(insert);
+    doc_->OpenOrInsertFiles(0);
+    ASSERT_EQ(groups(), 2);
+    doc_->SetModifiedFlag(c.modified ? 1 : 0);
+    const std::vector<int32_t> before = model_words();
+    const long facets = triangles();
+    const int steps = undo_history().count();
+    ASSERT_GE(steps, 1);
+    const wxString title = doc_->GetTitle();
+    g_questions.clear();
+    g_answers = {0};
+    stl_input_options.large_file = c.large_file;
+    if (c.path.empty())
+      doc_->OpenOrInsertFiles(1);  // nothing scripted: Cancel
+    else
+      open(c.path, 2);
+    stl_input_options.large_file = 0;
+    EXPECT_EQ(g_questions.size(), c.modified ? 1u : 0u);
+    EXPECT_EQ(model_words(), before);
+    EXPECT_EQ(triangles(), facets);
+    EXPECT_EQ(groups(), 2);
+    EXPECT_EQ(doc_->m_szTitle, "LetterBlock");
+    EXPECT_EQ(doc_->GetTitle(), title);
+    EXPECT_EQ(doc_->IsModified(), c.modified);
+    EXPECT_EQ(undo_history().count(), steps);
+    // The tree lists the model again, the root current.
+    ASSERT_NE(model_list_head, nullptr);
+    EXPECT_EQ(current_node, model_list_head);
+  }
+}
+
+TEST_F(ShellDocTest, OpenReplacesTheModelOnceTheFileLoaded) {
+  NEED_DATA();
+  open(data("openscad/LetterBlock.stl"), 2);
+  OpenDialogRequest insert;
+  insert.paths = {data("admesh/block.stl")};
+  insert.filter_index = 2;
+  dialogs_.opens.push_back(insert);
+  doc_->OpenOrInsertFiles(0);
+  ASSERT_EQ(groups(), 2);
+  ASSERT_GE(undo_history().count(), 1);
+  g_answers = {0};  // No to the save question
+  open(data("admesh/block.stl"), 2);
+  EXPECT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(groups(), 1);
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_EQ(doc_->m_szTitle, "block");
+  EXPECT_EQ(doc_->GetTitle().utf8_string(), data("admesh/block.stl"));
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(undo_history().count(), 0);
+  // A cancelled save question opens nothing.
+  doc_->SetModifiedFlag(1);
+  g_answers = {2};
+  open(data("openscad/LetterBlock.stl"), 2);
+  EXPECT_EQ(doc_->m_szTitle, "block");
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_TRUE(doc_->IsModified());
+  dialogs_.opens.clear();
+}
+
+// Opening a file is no change to the model, whatever units the part is
+// given; a file that joins the model is.
+TEST_F(ShellDocTest, OnlyAChangeOfTheModelMarksItModified) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);
-  g_answers = {0};  // No to the save question
-  doc_->OpenOrInsertFiles(1);  // the dialog is cancelled
-  EXPECT_TRUE(model_is_empty());
-  EXPECT_FALSE(doc_->IsModified());
-  EXPECT_EQ(doc_->m_szTitle, "Untitled");
+  const fs::path cvl = dir_ / "saved.cvl";
+  save_as(cvl.string(), 1);
+  ASSERT_TRUE(fs::exists(cvl));
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;
+    int filter;  // 2 All Files, 4 STL, 1 the native format
+    int units;   // the answer to the units question
+    bool insert;
+    bool modified;
+  } cases[] = {
+      {"STL, millimeters", {data("openscad/LetterBlock.stl")}, 2, 1, false, false},
+      {"STL, inches", {data("openscad/LetterBlock.stl")}, 2, 0, false, false},
+      {"STL through its filter, meters", {data("admesh/block.stl")}, 4, 3, false, false},
+      {"native through All Files", {cvl.string()}, 2, 1, false, false},
+      {"native through its filter", {cvl.string()}, 1, 1, false, false},
+      {"two files at once", {data("admesh/block.stl"), data("openscad/LetterBlock.stl")}, 2, 1,
+       false, true},
+      {"insert", {data("admesh/block.stl")}, 2, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc_->SetModifiedFlag(0);
+    dialogs_.units_answer = c.units;
+    OpenDialogRequest a;
+    a.paths = c.paths;
+    a.filter_index = c.filter;
+    dialogs_.opens.push_back(a);
+    doc_->OpenOrInsertFiles(c.insert ? 0 : 1);
+    EXPECT_EQ(doc_->IsModified(), c.modified);
+    g_questions.clear();
+    g_answers = {2};
+    EXPECT_EQ(doc_->SaveModified(), c.modified ? 0 : 1);
+    EXPECT_EQ(g_questions.size(), c.modified ? 1u : 0u);
+  }
+  EXPECT_GE(dialogs_.unit_asks, 5);
 }
 
 TEST_F(ShellDocTest, InsertKeepsTheFirstNameAndMarksModified) {
@@ -249,9 +387,9 @@ TEST_F(ShellDocTest, SaveAsCvlClearsTheMarkAndReopensUnmodified) {
   EXPECT_FALSE(doc_->IsModified());
   EXPECT_EQ(triangles(), 12);
   EXPECT_EQ(groups(), 1);
-  // Through All Files the same file marks the model modified.
-  open(file.string(), 2);
-  EXPECT_TRUE(doc_->IsModified());
+  open(file.string(), 2);  // All Files
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(groups(), 1);
 }
 
 TEST_F(ShellDocTest, EncryptedSaveOpensWithTheRightPasswordOnly) {
@@ -265,11 +403,12 @@ TEST_F(ShellDocTest, EncryptedSaveOpensWithTheRightPasswordOnly) {
   EXPECT_FALSE(doc_->IsModified());
   EXPECT_FALSE(native_file_password.has_value());
 
-  g_answers = {0};
   g_boxes.clear();
   dialogs_.passwords = {"wrong"};
   open(sealed.string(), 2);
-  EXPECT_TRUE(model_is_empty());
+  // The model that was open stays.
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_EQ(doc_->m_szTitle, "block");
   bool told = false;
   for (const std::string& b : g_boxes) told |= b.find("M3434") != std::string::npos;
   EXPECT_TRUE(told);
@@ -283,6 +422,7 @@ TEST_F(ShellDocTest, EncryptedSaveOpensWithTheRightPasswordOnly) {
 TEST_F(ShellDocTest, EmptyPasswordIsRefusedOnSave) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);
+  doc_->SetModifiedFlag(1);
   dialogs_.passwords = {""};
   save_as((dir_ / "empty.rve").string(), 1, true);
   EXPECT_FALSE(fs::exists(dir_ / "empty.rve"));
@@ -294,6 +434,7 @@ TEST_F(ShellDocTest, PlainEditionSavesStlThatReopensWithTwelveFacets) {
   g_edition = {2, 0, 0, 0};
   open(data("admesh/block.stl"), 3);  // the STL filter
   ASSERT_EQ(doc_->m_saveTypes.size(), 0u);
+  doc_->SetModifiedFlag(1);
   const fs::path file = dir_ / "copy.stl";
   save_as(file.string(), 1);
   ASSERT_EQ(doc_->m_saveTypes.at(0).type, FT_STL);
@@ -331,6 +472,7 @@ TEST_F(ShellDocTest, OneFilePerObjectWithNumbering) {
 TEST_F(ShellDocTest, FailedSaveKeepsTheModifiedMark) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);
+  doc_->SetModifiedFlag(1);
   std::ofstream(dir_ / "plain") << "x";
   save_as((dir_ / "plain" / "sub.cvl").string(), 1);  // a folder that is a file
   EXPECT_TRUE(doc_->IsModified());
@@ -342,6 +484,7 @@ TEST_F(ShellDocTest, SaveQuestionWheneverModifiedAndNotEmpty) {
   EXPECT_EQ(doc_->SaveModified(), 1);  // nothing to lose
   EXPECT_TRUE(g_questions.empty());
   open(data("admesh/block.stl"), 2);
+  doc_->SetModifiedFlag(1);
   current_node = nullptr;  // nothing current: still asked
   g_answers = {2};
   EXPECT_EQ(doc_->SaveModified(), 0);
@@ -354,6 +497,7 @@ TEST_F(ShellDocTest, SaveQuestionWheneverModifiedAndNotEmpty) {
 TEST_F(ShellDocTest, QuietSaveWritesOrSaysItDidNot) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);
+  doc_->SetModifiedFlag(1);
   g_switches.quiet_mode_flag = 1;
   const fs::path file = dir_ / "quiet.cvl";
   EXPECT_EQ(doc_->SaveDocumentFile(file.string()), 1);
