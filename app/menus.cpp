@@ -1360,14 +1360,21 @@ int menu_command_id(int item_id) {
   return item_id;
 }
 
+RecentFileHistory::RecentFileHistory(size_t max_files)
+    : wxFileHistory(max_files, menu_item_id(ID_FILE_MRU_FILE1)) {
+  SetMenuPathStyle(wxFH_PATH_SHOW_ALWAYS);
+}
+
 void RecentFileHistory::UseMenu(wxMenu* menu) {
   wxFileHistory::UseMenu(menu);
+  // The menu still holds the template's placeholder; the entries come after.
   ShowPlaceholder(GetCount() == 0);
 }
 
 void RecentFileHistory::AddFileToHistory(const wxString& file) {
-  // The placeholder goes first: the files then start the menu.
-  ShowPlaceholder(false);
+  // The placeholder goes first: the files then start the menu. It shares the
+  // first entry's id, so it is only there while the list is empty.
+  if (GetCount() == 0) ShowPlaceholder(false);
   wxFileHistory::AddFileToHistory(file);
 }
 

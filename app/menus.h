@@ -165,9 +165,9 @@ const Menu& main_menu();
 // file" item.
 class RecentFileHistory : public wxFileHistory {
  public:
-  explicit RecentFileHistory(size_t max_files) : wxFileHistory(max_files) {
-    SetMenuPathStyle(wxFH_PATH_SHOW_ALWAYS);
-  }
+  // The entries take the template's recent-file command ids, so that the
+  // frame's rules for those commands see them.
+  explicit RecentFileHistory(size_t max_files);
   void UseMenu(wxMenu* menu) override;
   void AddFileToHistory(const wxString& file) override;
   void RemoveFileFromHistory(size_t i) override;

@@ -212,9 +212,8 @@ void CShellDoc::BindCommands() {
   Bind(wxEVT_MENU, [](wxCommandEvent&) {
     if (CRVTreeCtrl* tree = model_tree_ctrl(); tree && current_node) tree->DoPopupHide();
   }, ID_VIEW_HIDEOBJECT);
-  // Recent files, under the ids of the menu template and of the toolkit.
+  // Recent files, under the ids of the menu template.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - kMruFirst); }, kMruFirst, kMruFirst + 15);
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnFileMruFile(e.GetId() - wxID_FILE1); }, wxID_FILE1, wxID_FILE9);
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_SAVE,
                  ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_FILE_PRINT_SETUP, ID_VIEW_HIDEOBJECT})
     note_command_handler(id);
@@ -222,8 +221,15 @@ void CShellDoc::BindCommands() {
   for (int id : {ID_FILE_NEW, ID_DOCUMENT_CLOSE, ID_FILE_OPEN, ID_FILE_INSERT, ID_FILE_PRINT_SETUP})
     Bind(wxEVT_UPDATE_UI, idle_rule, id);
   // The recent files of the File menu.
-  for (int id = wxID_FILE1; id <= wxID_FILE9; ++id) note_command_handler(id);
-  Bind(wxEVT_UPDATE_UI, idle_rule, wxID_FILE1, wxID_FILE9);
+  for (int id = kMruFirst; id <= kMruFirst + 15; ++id) note_command_handler(id);
+  // An entry is enabled while it holds a file: the greyed placeholder of an
+  // empty list shares the first entry's id.
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) {
+    CShellApp* app = shell_app();
+    wxFileHistory* history = app && app->doc_manager() ? app->doc_manager()->GetFileHistory() : nullptr;
+    const int index = e.GetId() - kMruFirst;
+    e.Enable(!program_busy() && history && static_cast<std::size_t>(index) < history->GetCount());
+  }, kMruFirst, kMruFirst + 15);
   auto save_rule = [](wxUpdateUIEvent& e) { e.Enable(!program_busy() && current_node != nullptr); };
   for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS_CMD, ID_FILE_SAVE_RV_CMD, ID_VIEW_HIDEOBJECT})
     Bind(wxEVT_UPDATE_UI, save_rule, id);

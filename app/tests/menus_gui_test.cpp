@@ -224,11 +224,12 @@ TEST_F(ToolkitMenus, RecentFilesFillTheirSubmenu) {
     std::vector<std::string> labels;
     for (std::size_t i = 0; i < recent->GetMenuItemCount(); ++i) {
       const wxMenuItem* item = recent->FindItemByPosition(i);
-      if (item->GetId() == placeholder) {
+      if (history.GetCount() == 0) {
+        EXPECT_EQ(item->GetId(), placeholder);
         EXPECT_FALSE(item->IsEnabled());
         labels.emplace_back();
       } else {
-        EXPECT_EQ(item->GetId(), wxID_FILE1 + static_cast<int>(i));
+        EXPECT_EQ(menu_command_id(item->GetId()), ID_FILE_MRU_FILE1 + static_cast<int>(i));
         labels.push_back(item->GetItemLabel().utf8_string());
       }
     }
