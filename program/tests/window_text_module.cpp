@@ -3,7 +3,8 @@
 // boxes, menus) is mapped, one line goes to the file named by
 // RV_WINDOW_TEXT_LOG: the window's X id, its title, the titles of the
 // program's other mapped top-level windows and the texts of its labels, as
-// a reader of the screen would see them. A label of a mapped window that
+// a reader of the screen would see them once the program is idle again (a
+// menu's items greyed or not only after its own handlers ran). A label of a mapped window that
 // changes its text gives a line of that label alone, its X id marked "~".
 // It only reads.
 //
@@ -34,6 +35,10 @@ unsigned long g_signal_connect_data(void* instance, const char* signal, void (*h
                                     void* data, void (*destroy)(void*, void*), int flags);
 void* g_object_get_data(void* object, const char* key);
 void g_object_set_data(void* object, const char* key, void* data);
+void* g_object_ref(void* object);
+void g_object_unref(void* object);
+unsigned g_idle_add_full(int priority, int (*function)(void*), void* data,
+                         void (*destroy)(void*));
 void* g_type_class_ref(GType type);
 unsigned g_signal_lookup(const char* name, GType type);
 unsigned long g_signal_add_emission_hook(unsigned signal, unsigned detail, GSignalEmissionHook hook,
@@ -163,13 +168,22 @@ void watch(void* label) {
                         nullptr, nullptr, 0);
 }
 
+int write_shown(void* w) {
+  if (gtk_widget_get_mapped(w)) {
+    Walk walk;
+    walk.top = w;
+    gtk_container_forall(w, visit, &walk);
+    write_line(w, "", walk.fields);
+  }
+  return 0;  // once
+}
+
+constexpr int kPriorityLow = 300;
+
 int on_map(void*, unsigned, const void* values, void*) {
   void* w = g_value_get_object(values);
-  if (!is_a(w, gtk_window_get_type())) return 1;
-  Walk walk;
-  walk.top = w;
-  gtk_container_forall(w, visit, &walk);
-  write_line(w, "", walk.fields);
+  if (is_a(w, gtk_window_get_type()))
+    g_idle_add_full(kPriorityLow, write_shown, g_object_ref(w), g_object_unref);
   return 1;
 }
 
