@@ -773,6 +773,8 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
   }
   {
     SCOPED_TRACE("step 3: File > Open of a truncated binary STL");
+    if (frame_title() != title) open_sphere("3");
+    if (HasFatalFailure()) return;
     std::vector<std::string> asked;
     ASSERT_TRUE(open_file(truncated, "3-open-truncated", &asked)) << "the Open dialog did not come";
     EXPECT_TRUE(asked.empty()) << "the unchanged model asked to be saved: " << asked.front();
@@ -1002,31 +1004,48 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
   bool opened = false;
   {
     SCOPED_TRACE("step 2: File's recent list after the restart");
-    const std::string recent = "Open Recently Used Files ";
-    const auto file_menu = open_menu("File", recent, "2-file");
+    const auto file_menu = open_menu("File", "Open...", "2-file");
     ASSERT_TRUE(file_menu) << "the File menu did not come";
-    const Label* item = file_menu->label(recent);
-    EXPECT_FALSE(item->greyed) << "the recent list is greyed";
-    if (!item->greyed) {
-      int x = 0, y = 0;
-      origin(file_menu->id, x, y);
-      mouse_to(x + item->x + item->w / 2, y + item->y + item->h / 2);
-      const Window menu_id = file_menu->id;
-      const auto sub =
-          next([&](const Shown& s) { return s.title.empty() && s.id != menu_id; }, 8);
-      EXPECT_TRUE(sub) << "the recent list did not open";
-      const Label* entry = nullptr;
-      if (sub)
-        for (const Label& l : sub->labels)
-          if (l.text.find("block-fill-holes-bad.stl") != std::string::npos) entry = &l;
-      EXPECT_TRUE(entry) << "the recent list does not hold block-fill-holes-bad.stl";
-      snap("2-recent");
-      if (entry && !entry->greyed) {
-        click_label(*sub, *entry);
-        const auto box = settle_open("block-fill-holes-bad");
-        EXPECT_FALSE(box) << "the recent entry gave a box: " << box->text();
-        opened = !box && frame_title() == "Morvel Pro - block-fill-holes-bad";
+    const auto holds_file = [](const Label& l) {
+      return l.text.find("block-fill-holes-bad.stl") != std::string::npos;
+    };
+    // The entry in the File menu itself, or in its recent-files submenu.
+    std::optional<Shown> list = file_menu;
+    const Label* entry = nullptr;
+    for (const Label& l : file_menu->labels)
+      if (holds_file(l)) entry = &l;
+    if (!entry) {
+      const Label* item = nullptr;
+      for (const Label& l : file_menu->labels)
+        if (l.text.rfind("Open Recently Used", 0) == 0) item = &l;
+      ASSERT_TRUE(item) << "the File menu has no recent list";
+      EXPECT_FALSE(item->greyed) << "the recent list is greyed";
+      if (!item->greyed) {
+        int x = 0, y = 0;
+        origin(file_menu->id, x, y);
+        mouse_to(x + item->x + item->w / 2, y + item->y + item->h / 2);
+        mouse_to(x + item->x + item->w / 2 + 4, y + item->y + item->h / 2);
+        const Window menu_id = file_menu->id;
+        const auto submenu = [&](const Shown& s) { return s.title.empty() && s.id != menu_id; };
+        list = next(submenu, 3);
+        if (!list) {
+          // The item under the pointer is the menu's current one: Right opens it.
+          type_key(XK_Right);
+          list = next(submenu, 5);
+        }
+        EXPECT_TRUE(list) << "the recent list did not open";
+        if (list)
+          for (const Label& l : list->labels)
+            if (holds_file(l)) entry = &l;
       }
+    }
+    snap("2-recent");
+    EXPECT_TRUE(entry) << "the recent list does not hold block-fill-holes-bad.stl";
+    if (entry && !entry->greyed) {
+      click_label(*list, *entry);
+      const auto box = settle_open("block-fill-holes-bad");
+      EXPECT_FALSE(box) << "the recent entry gave a box: " << box->text();
+      opened = !box && frame_title() == "Morvel Pro - block-fill-holes-bad";
     }
     if (!opened) {
       type_key(XK_Escape);
