@@ -1,0 +1,1114 @@
+// The main road as a user walks it, on MorvelPro started as the README
+// starts it (the program alone, a fresh home per run) under an Xvfb of the
+// test's own with a window manager: Verify's reports, Stop during Verify,
+// File > Open cancelled or failing, the refusals of bad files, SIGTERM with
+// a message box open, the recent files, an exit that asks nothing and Auto
+// Repair with the tools beside the program. A screenshot of every step in
+// the test's output folder MainRoad/.
+//
+// The texts of the windows the program shows (message boxes, menus, the
+// progress windows) come from a toolkit module loaded into the program
+// (window_text_module.cpp): one line per window mapped, with its labels and
+// where they sit, so that buttons and menu items are clicked where a user
+// sees them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "commands/tests/gui_steps.h"
+
+using namespace gui_test;
+
+namespace {
+
+// ---- The windows the program shows, as the module writes them ----------
+
+struct Label {
+  int x = 0, y = 0, w = 0, h = 0;  // in the window
+  bool greyed = false, submenu = false, button = false;
+  std::string text;
+};
+
+struct Shown {
+  bool changed = false;  // a label's new text, not a window shown
+  Window id = 0;
+  std::string title;
+  std::vector<std::string> others;  // the titles of the program's other mapped windows
+  std::vector<Label> labels;
+
+  // The texts that are not a button's, one a line.
+  std::string text() const {
+    std::string out;
+    for (const Label& l : labels)
+      if (!l.button && !l.text.empty()) out += (out.empty() ? "" : "\n") + l.text;
+    return out;
+  }
+  const Label* label(const std::string& text, bool button = false) const {
+    for (const Label& l : labels)
+      if (l.text == text && (!button || l.button)) return &l;
+    return nullptr;
+  }
+  bool has_button(const std::string& text) const { return label(text, true) != nullptr; }
+  bool is_box() const { return title == "Morvel Pro"; }
+  bool is_progress() const { return has_button("Stop") && has_button("Pause"); }
+  bool other(const std::string& t) const {
+    return std::find(others.begin(), others.end(), t) != others.end();
+  }
+};
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char c = s[++i];
+    out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == sep) out.emplace_back();
+    else out.back() += c;
+  }
+  return out;
+}
+
+// The complete lines of the module's file.
+std::vector<Shown> read_shown(const fs::path& file) {
+  std::vector<Shown> out;
+  const std::string all = read_text(file);
+  std::size_t start = 0;
+  for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::vector<std::string> f = split(all.substr(start, end - start), '\t');
+    if (f.size() < 3) continue;
+    Shown s;
+    s.changed = !f[0].empty() && f[0][0] == '~';
+    s.id = static_cast<Window>(std::strtoul(f[0].c_str() + (s.changed ? 1 : 0), nullptr, 16));
+    s.title = unescape(f[1]);
+    if (!f[2].empty())
+      for (const std::string& t : split(f[2], '|')) s.others.push_back(unescape(t));
+    for (std::size_t i = 3; i < f.size(); ++i) {
+      Label l;
+      const std::size_t a = f[i].find(';'), b = a == std::string::npos ? a : f[i].find(';', a + 1);
+      if (b == std::string::npos) continue;
+      if (std::sscanf(f[i].c_str(), "%d,%d,%d,%d", &l.x, &l.y, &l.w, &l.h) != 4) continue;
+      const std::string flags = f[i].substr(a + 1, b - a - 1);
+      l.greyed = flags.find('-') != std::string::npos;
+      l.submenu = flags.find('>') != std::string::npos;
+      l.button = flags.find('*') != std::string::npos;
+      l.text = unescape(f[i].substr(b + 1));
+      s.labels.push_back(l);
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// ---- The X side ----------------------------------------------------------
+
+// Windows that are gone answer with errors; they are asked about on purpose.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+bool mapped(Window w) {
+  Display* d = g_x->display();
+  XSync(d, False);
+  XWindowAttributes a;
+  return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+std::string title_of(Window w) {
+  char* name = nullptr;
+  std::string out;
+  if (w && XFetchName(g_x->display(), w, &name) && name) {
+    out = name;
+    XFree(name);
+  }
+  return out;
+}
+
+bool focused(Window w) {
+  Display* d = g_x->display();
+  Window f = 0;
+  int revert = 0;
+  XGetInputFocus(d, &f, &revert);
+  for (int depth = 0; f && f != PointerRoot && depth < 20; ++depth) {
+    if (f == w) return true;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, f, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    f = parent;
+  }
+  return false;
+}
+
+// Asks the window manager to raise and focus the window.
+bool activate(Window w) {
+
+  Display* d = g_x->display();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (!focused(w) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return focused(w);
+}
+
+// The window's top left corner on the screen.
+bool origin(Window w, int& x, int& y) {
+  int width = 0, height = 0;
+  return g_x->geometry(w, x, y, width, height);
+}
+
+void mouse_to(int x, int y) {
+  Display* d = g_x->display();
+  fake_input().motion(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// Types the text on the keyboard into the focused window.
+void type_string(const std::string& text) {
+  Display* d = g_x->display();
+  for (const char c : text) {
+    const KeySym sym = static_cast<unsigned char>(c);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    type_key(sym, XkbKeycodeToKeysym(d, code, 0, 0) == sym ? 0 : ShiftMask, 12);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+// The window manager, openbox from Debian, on the suite's display.
+pid_t g_wm = 0;
+
+bool wm_running() {
+  Display* d = g_x->display();
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data) == Success &&
+                     count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+void start_wm(const fs::path& home) {
+  fs::create_directories(home);
+  g_wm = ::fork();
+  if (g_wm == 0) {
+    ::setenv("DISPLAY", g_x->name().c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (!wm_running() && Clock::now() < end) {
+    int status = 0;
+    if (::waitpid(g_wm, &status, WNOHANG) == g_wm) {
+      g_wm = 0;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// ---- Models written by the test --------------------------------------------
+
+void put_float(std::string& out, float f) {
+  const auto u = std::bit_cast<uint32_t>(f);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+// A closed binary STL sphere of 2 * segments * (rings - 1) facets, outward.
+int write_sphere(const fs::path& file, int segments, int rings) {
+  const auto at = [&](int i, int j) {
+    const double th = 3.14159265358979 * i / rings, ph = 2 * 3.14159265358979 * j / segments;
+    return std::array<float, 3>{static_cast<float>(20 * std::sin(th) * std::cos(ph)),
+                                static_cast<float>(20 * std::sin(th) * std::sin(ph)),
+                                static_cast<float>(20 * std::cos(th))};
+  };
+  std::string body;
+  int n = 0;
+  const auto facet = [&](const std::array<float, 3>& a, const std::array<float, 3>& b,
+                         const std::array<float, 3>& c) {
+    for (int i = 0; i < 3; ++i) put_float(body, 0.0f);
+    for (const auto* v : {&a, &b, &c})
+      for (float f : *v) put_float(body, f);
+    body += std::string(2, '\0');
+    ++n;
+  };
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      if (i > 0) facet(at(i, j), at(i + 1, j), at(i, j + 1));
+      if (i < rings - 1) facet(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+  std::string head(80, ' ');
+  head.replace(0, 6, "sphere");
+  for (int i = 0; i < 4; ++i) head += static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xff);
+  std::ofstream(file, std::ios::binary) << head << body;
+  return n;
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+int count_of(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += word.size()) ++n;
+  return n;
+}
+
+// ---- Places in the main window (its client area) ---------------------------
+
+// The model tree's first model item, and the part of the tree to compare.
+constexpr int kItemX = 96, kItemY = 107;
+constexpr int kTreeX0 = 2, kTreeY0 = 75, kTreeX1 = 115, kTreeY1 = 400;
+// The 3D view.
+constexpr int kViewX0 = 130, kViewY0 = 60, kViewX1 = 1270, kViewY1 = 970;
+// A quiet place for the mouse: the status bar.
+constexpr int kRestX = 600, kRestY = 990;
+
+struct Rect {
+  int x0, y0, x1, y1;
+  bool holds(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+// Pixels of the view in the dark shade of facets lit from behind (dark
+// purple: neither the navy background nor the lit faces).
+int dark_facet_pixels(const Shot& s, int ox, int oy, const std::vector<Rect>& skip) {
+  int n = 0;
+  for (int y = oy + kViewY0; y <= oy + kViewY1 && y < s.h; ++y)
+    for (int x = ox + kViewX0; x <= ox + kViewX1 && x < s.w; ++x) {
+      bool skipped = false;
+      for (const Rect& r : skip) skipped = skipped || r.holds(x, y);
+      if (skipped) continue;
+      const Rgb c = s.at(x, y);
+      if (c.r > 10 && c.r < 70 && c.g < 35 && c.b < 70 && c.r + 20 >= c.b) ++n;
+    }
+  return n;
+}
+
+int differing_pixels(const Shot& a, const Shot& b, const Rect& r) {
+  int n = 0;
+  for (int y = r.y0; y <= r.y1 && y < a.h && y < b.h; ++y)
+    for (int x = r.x0; x <= r.x1 && x < a.w && x < b.w; ++x) n += !(a.at(x, y) == b.at(x, y));
+  return n;
+}
+
+// ---- The suite ---------------------------------------------------------------
+
+class MainRoad : public ProgramOnScreen {
+ protected:
+  static void SetUpTestSuite() {
+    ProgramOnScreen::SetUpTestSuite();
+    if (!g_x) return;
+    XSetErrorHandler(ignore_x_errors);
+    fs::remove_all(fs::path(RV_GUI_OUT) / "MainRoad");
+    start_wm(fs::path(RV_GUI_OUT) / "MainRoad" / "work" / "wm");
+  }
+  static void TearDownTestSuite() {
+    if (g_wm > 0) rv_test::stop_process(g_wm);
+    ProgramOnScreen::TearDownTestSuite();
+  }
+  void SetUp() override {
+    ProgramOnScreen::SetUp();
+    if (IsSkipped()) return;
+    fs::remove_all(dir_);
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    shots_ = fs::path(RV_GUI_OUT) / "MainRoad";
+    prefix_ = name;
+    dir_ = shots_ / "work" / name;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "models");
+    ASSERT_TRUE(fake_input().ok()) << "the X test extension's library (libXtst) is missing";
+    ASSERT_GT(g_wm, 0) << "no window manager: openbox is not installed (scripts/deps.sh installs it)";
+  }
+
+  // A model of the shared data copied into the test's folder: nothing the
+  // program writes beside it lands in the shared data.
+  fs::path model(const std::string& name) {
+    const fs::path from = data(name.c_str());
+    const fs::path to = dir_ / "models" / fs::path(name).filename();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to;
+  }
+
+  // A run of the program: as the README starts it, with the module that
+  // reports its windows.
+  std::unique_ptr<Program> start(const std::string& home, const std::vector<std::string>& args) {
+    log_ = dir_ / (home + "-windows.log");
+    fs::remove(log_);
+    seen_ = 0;
+    frame_ = Shown{};
+    return std::make_unique<Program>(
+        dir_ / home, args, true,
+        std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                 "RV_WINDOW_TEXT_LOG=" + log_.string()});
+  }
+
+  // The next window shown (or with `changes`, the next label changed)
+  // after the last one taken that fits `want`, within `seconds`; the ones
+  // passed over are taken too.
+  std::optional<Shown> next(const std::function<bool(const Shown&)>& want, double seconds,
+                            bool changes = false) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    do {
+      const std::vector<Shown> all = read_shown(log_);
+      find_frame(all);
+      for (std::size_t i = seen_; i < all.size(); ++i) {
+        if (all[i].changed == changes && want(all[i])) {
+          seen_ = i + 1;
+          return all[i];
+        }
+      }
+      seen_ = all.size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < end);
+    return std::nullopt;
+  }
+  std::optional<Shown> next_box(double seconds) {
+    return next([](const Shown& s) { return s.is_box(); }, seconds);
+  }
+
+  // The main window: the first window shown with its title.
+  void find_frame(const std::vector<Shown>& all) {
+    for (std::size_t i = 0; i < all.size() && frame_.id == 0; ++i)
+      if (!all[i].changed && all[i].title.rfind("Morvel Pro - ", 0) == 0) frame_ = all[i];
+  }
+  bool wait_frame(int seconds = 90) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (frame_.id == 0 && Clock::now() < end) {
+      find_frame(read_shown(log_));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return frame_.id != 0;
+  }
+  std::string frame_title() { return title_of(frame_.id); }
+  bool frame_origin(int& x, int& y) { return origin(frame_.id, x, y); }
+
+  Shot snap(const std::string& step, int settle = 3) {
+    Shot s = g_x->settled_screenshot(settle);
+    EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
+    return s;
+  }
+
+  void click_label(const Shown& s, const Label& l) {
+    int x = 0, y = 0;
+    if (!origin(s.id, x, y)) return;
+    click_at(x + l.x + l.w / 2, y + l.y + l.h / 2);
+  }
+  // Clicks the window's button with that text; false when it has none.
+  bool press(const Shown& s, const std::string& button) {
+    const Label* l = s.label(button, true);
+    if (!l) return false;
+    click_label(s, *l);
+    return true;
+  }
+  bool wait_gone(Window w, int seconds = 20) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (mapped(w) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return !mapped(w);
+  }
+  // Answers a box with the button, else its first of OK and Yes, until it
+  // is gone.
+  bool answer_box(const Shown& box, const std::string& button = "") {
+    for (int tries = 0; tries < 3 && mapped(box.id); ++tries) {
+      if (!(!button.empty() && press(box, button)) && !press(box, "OK") && !press(box, "Yes"))
+        return false;
+      if (wait_gone(box.id, 5)) return true;
+    }
+    return !mapped(box.id);
+  }
+  // Answers the boxes as they come, a screenshot each; their texts.
+  std::vector<std::string> answer_boxes(const std::string& step, double first_wait,
+                                        double quiet = 2.5) {
+    std::vector<std::string> texts;
+    while (const auto box = next_box(texts.empty() ? first_wait : quiet)) {
+      texts.push_back(box->text());
+      snap(step + "-box" + std::to_string(texts.size()), 1);
+      if (!answer_box(*box)) break;
+    }
+    return texts;
+  }
+  // Any progress window still on the screen.
+  std::string progress_left() {
+    for (const Shown& s : read_shown(log_))
+      if (!s.changed && s.is_progress() && mapped(s.id)) return title_of(s.id);
+    return {};
+  }
+  // Whether a progress window was up when the box came.
+  std::string progress_beside(const Shown& box) {
+    std::vector<std::string> titles = {"STL Input"};
+    for (const Shown& s : read_shown(log_))
+      if (!s.changed && s.is_progress()) titles.push_back(s.title);
+    for (const std::string& t : titles)
+      if (box.other(t)) return t;
+    return {};
+  }
+
+  // Opens the menu of the menu bar (a screenshot named after the step, if
+  // any) and returns it as shown, once it holds `item` (any menu when empty).
+  std::optional<Shown> open_menu(const std::string& menu, const std::string& item,
+                                 const std::string& step) {
+    const Label* title = frame_.label(menu);
+    if (!title) return std::nullopt;
+    const auto fits = [&](const Shown& s) {
+      return s.title.empty() && (item.empty() ? !s.labels.empty() : s.label(item) != nullptr);
+    };
+    for (int tries = 0; tries < 2; ++tries) {
+      click_label(frame_, *title);
+      if (auto m = next(fits, 8)) {
+        if (!step.empty()) snap(step + "-menu", 1);
+        return m;
+      }
+      type_key(XK_Escape);
+    }
+    return std::nullopt;
+  }
+  // Menu > item, clicked as a user does; false (the menu closed) when the
+  // item is missing or greyed.
+  bool menu_command(const std::string& menu, const std::string& item,
+                    const std::string& step = "") {
+    const auto m = open_menu(menu, item, step);
+    if (!m) return false;
+    const Label* l = m->label(item);
+    if (!l || l->greyed) {
+      type_key(XK_Escape);
+      return false;
+    }
+    click_label(*m, *l);
+    return true;
+  }
+
+  // Clicks the first model item of the tree and rests the mouse.
+  void select_model_item() {
+    int x = 0, y = 0;
+    if (!frame_origin(x, y)) return;
+    click_at(x + kItemX, y + kItemY);
+    mouse_to(x + kRestX, y + kRestY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  Rect tree_rect() {
+    int x = 0, y = 0;
+    frame_origin(x, y);
+    return {x + kTreeX0, y + kTreeY0, x + kTreeX1, y + kTreeY1};
+  }
+
+  // After an open: the units question answered when it comes, until the
+  // title names the model and the program is quiet; the first box that
+  // comes instead is returned, unanswered.
+  std::optional<Shown> settle_open(const std::string& stem, int seconds = 90) {
+    const std::string want = "Morvel Pro - " + stem;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    auto titled_at = Clock::time_point{};
+    bool units = false;
+    while (Clock::now() < end) {
+      const auto s = next([](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; },
+                          0.5);
+      if (s && s->is_box()) return s;
+      if (s) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        press(*s, "OK");
+        wait_gone(s->id);
+        units = true;
+        continue;
+      }
+      if (frame_title() != want || !progress_left().empty()) {
+        titled_at = {};
+        continue;
+      }
+      if (titled_at == Clock::time_point{}) titled_at = Clock::now();
+      // Without a units question the open is done a while after the title.
+      if (Clock::now() - titled_at > std::chrono::seconds(units ? 1 : 8)) break;
+    }
+    return std::nullopt;
+  }
+
+  // File > Open..., the path typed into the dialog's location field. Save
+  // questions on the way are answered No and kept in `asked`.
+  bool open_file(const fs::path& file, const std::string& step, std::vector<std::string>* asked,
+                 bool cancel = false) {
+    if (!menu_command("File", "Open...")) return false;
+    std::optional<Shown> dialog;
+    while ((dialog = next([](const Shown& s) { return s.is_box() || s.title == "Open"; }, 30)) &&
+           dialog->is_box()) {
+      if (asked) asked->push_back(dialog->text());
+      snap(step + "-question", 1);
+      if (!answer_box(*dialog, "No")) return false;
+    }
+    if (!dialog) return false;
+    activate(dialog->id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (cancel) {
+      snap(step + "-dialog", 1);
+      if (!press(*dialog, "Cancel")) type_key(XK_Escape);
+      return wait_gone(dialog->id);
+    }
+    type_key(XK_l, ControlMask);
+    type_string(file.string());
+    type_key(XK_Return);
+    return wait_gone(dialog->id, 30);
+  }
+
+  // Fix Model > Verify Shells... on the selected model, its page with OK;
+  // the boxes before the page are answered. The first box after the page
+  // (the report), unanswered.
+  std::optional<Shown> verify(const std::string& step) {
+    if (!menu_command("Fix Model", "Verify Shells...")) return std::nullopt;
+    std::optional<Shown> page;
+    while ((page = next([](const Shown& s) { return s.is_box() || s.title == "In Command"; }, 60)) &&
+           page->is_box()) {
+      snap(step + "-note", 1);
+      if (!answer_box(*page)) return std::nullopt;
+    }
+    if (!page) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (!press(*page, "OK") || !wait_gone(page->id)) return std::nullopt;
+    return next_box(300);
+  }
+
+  // The tools the program starts, beside it.
+  static fs::path program_folder() { return fs::path(RV_PROGRAM).parent_path(); }
+
+  fs::path shots_;
+  std::string prefix_;
+  fs::path log_;
+  std::size_t seen_ = 0;
+  Shown frame_;
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether the text holds the phrase (any case), not followed by a digit.
+bool says(const std::string& text, const std::string& phrase) {
+  const std::string t = lower(text), p = lower(phrase);
+  for (std::size_t at = 0; (at = t.find(p, at)) != std::string::npos; ++at)
+    if (at + p.size() == t.size() || !std::isdigit(static_cast<unsigned char>(t[at + p.size()])))
+      return true;
+  return false;
+}
+
+// The count after "<kind>...: " on a line of a Verify report, or -1.
+long reported(const std::string& report, const std::string& kind) {
+  const std::string t = lower(report);
+  const std::size_t at = t.find(lower(kind));
+  if (at == std::string::npos) return -1;
+  const std::size_t colon = t.find(':', at), end = t.find('\n', at);
+  if (colon == std::string::npos || colon > end) return -1;
+  std::size_t digit = colon + 1;
+  while (digit < t.size() && t[digit] == ' ') ++digit;
+  if (digit == t.size() || !std::isdigit(static_cast<unsigned char>(t[digit]))) return -1;
+  return std::strtol(t.c_str() + digit, nullptr, 10);
+}
+
+bool says_correct(const std::string& report) {
+  return report.find("correct") != std::string::npos && report.find("\n - ") == std::string::npos;
+}
+
+// Verify Shells names every error kind with its count, and says "correct"
+// only of a model without errors; Verify leaves the flipped facets as they
+// were (dark). A command without a core is greyed.
+TEST_F(MainRoad, VerifyTellsTheTruth) {
+  const fs::path flipped = model("defects/logo-flipped.stl");
+  const fs::path overlap = model("defects/logo-overlap.stl");
+  const fs::path dups = model("defects/logo-dups.stl");
+  const fs::path block = model("admesh/block.stl");
+  auto run = start("run", {flipped.string()});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  const auto box = settle_open("logo-flipped");
+  ASSERT_FALSE(box) << "opening logo-flipped.stl gave a box: " << box->text();
+  select_model_item();
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(frame_origin(ox, oy));
+  const Shot before = snap("1-flipped-opened");
+  {
+    SCOPED_TRACE("step 0: Fix Model's commands without a core are greyed");
+    const auto menu = open_menu("Fix Model", "Fill Gap", "0-fix-model");
+    ASSERT_TRUE(menu) << "the Fix Model menu did not come";
+    EXPECT_TRUE(menu->label("Fill Gap")->greyed)
+        << "Fill Gap, which has no core in the program, is not greyed";
+    type_key(XK_Escape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  {
+    SCOPED_TRACE("step 1: Verify Shells of logo-flipped.stl (812 reversed facets)");
+    const auto report = verify("1-flipped-verify");
+    ASSERT_TRUE(report) << "no report came after Verify Shells\n" << run->log();
+    const Shot shown = snap("1-flipped-report", 1);
+    int x = 0, y = 0, w = 0, h = 0;
+    g_x->geometry(report->id, x, y, w, h);
+    const std::vector<Rect> box_area = {{x - 30, y - 40, x + w + 30, y + h + 30}};
+    const int dark_before = dark_facet_pixels(before, ox, oy, box_area);
+    const int dark_after = dark_facet_pixels(shown, ox, oy, box_area);
+    const std::string text = report->text();
+    const long inverted = reported(text, "inverted normals");
+    EXPECT_GT(inverted, 0) << "the report does not name the inverted normals with a count:\n"
+                           << text;
+    EXPECT_LE(inverted, 812) << text;
+    EXPECT_FALSE(says_correct(text)) << "the report calls the flipped model correct:\n" << text;
+    EXPECT_GT(dark_before, 2000) << "the flipped facets were not drawn dark before Verify";
+    EXPECT_GE(dark_after * 10, dark_before * 9)
+        << "the dark (flipped) facets changed by Verify: " << dark_before << " dark pixels before, "
+        << dark_after << " after";
+    answer_box(*report);
+    answer_boxes("1-flipped-after", 4);
+  }
+  struct Case {
+    fs::path file;
+    std::string stem, kind;
+  };
+  const Case cases[] = {
+      {overlap, "logo-overlap", "intersecting triangles"},
+      {dups, "logo-dups", "duplicate triangles"},
+      {block, "block", ""},
+  };
+  int n = 2;
+  for (const Case& c : cases) {
+    const std::string step = std::to_string(n++) + "-" + c.stem;
+    SCOPED_TRACE("step " + step + ": File > Open " + c.file.filename().string() +
+                 ", then Verify Shells");
+    std::vector<std::string> asked;
+    ASSERT_TRUE(open_file(c.file, step + "-open", &asked)) << "File > Open did not take the file";
+    const auto failed = settle_open(c.stem);
+    ASSERT_FALSE(failed) << "the open gave a box: " << failed->text();
+    ASSERT_EQ(frame_title(), "Morvel Pro - " + c.stem);
+    select_model_item();
+    snap(step + "-opened");
+    const auto report = verify(step + "-verify");
+    ASSERT_TRUE(report) << "no report came after Verify Shells\n" << run->log();
+    snap(step + "-report", 1);
+    const std::string text = report->text();
+    if (c.kind.empty()) {
+      EXPECT_TRUE(says_correct(text)) << "block.stl has no errors; the report says:\n" << text;
+    } else {
+      EXPECT_GT(reported(text, c.kind), 0)
+          << "the report does not name the " << c.kind << " with a count:\n" << text;
+      EXPECT_FALSE(says_correct(text)) << "the report calls the model correct:\n" << text;
+    }
+    answer_box(*report);
+    answer_boxes(step + "-after", 4);
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+// File > Open cancelled, and File > Open of a truncated file, keep the model
+// and the title; Stop during Verify of a 100,000-facet model leaves the
+// tree and the model as they were.
+TEST_F(MainRoad, NoCommandLosesTheModel) {
+  const fs::path sphere = dir_ / "models" / "sphere-100k.stl";
+  const int facets = write_sphere(sphere, 250, 201);
+  ASSERT_EQ(facets, 100000);
+  ASSERT_EQ(file_triangles(sphere).size(), static_cast<std::size_t>(facets));
+  const std::string whole = read_text(model("defects/logo-flipped.stl"));
+  const fs::path truncated = dir_ / "models" / "logo-cut.stl";
+  write_bytes(truncated, whole.substr(0, 84 + 50 * 100 + 20));
+
+  // The sphere opened from the command line, its tree item selected; the
+  // screen as it shows it.
+  std::unique_ptr<Program> run;
+  const std::string title = "Morvel Pro - sphere-100k";
+  Shot opened;
+  const auto open_sphere = [&](const std::string& home) {
+    run.reset();
+    run = start(home, {sphere.string()});
+    ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+    const auto box = settle_open("sphere-100k");
+    ASSERT_FALSE(box) << "opening the sphere gave a box: " << box->text();
+    ASSERT_EQ(frame_title(), title);
+    select_model_item();
+    opened = snap(home + "-sphere-opened");
+  };
+  open_sphere("1");
+  if (HasFatalFailure()) return;
+  const Rect tree = tree_rect();
+  int ox = 0, oy = 0;
+  frame_origin(ox, oy);
+  const Rect view{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
+  ASSERT_GT(opened.count_colours(view.x0, view.y0, view.x1, view.y1), 20) << "no model in the view";
+
+  {
+    SCOPED_TRACE("step 2: File > Open, then Cancel in the file dialog");
+    std::vector<std::string> asked;
+    EXPECT_TRUE(open_file(sphere, "2-open-cancel", &asked, true)) << "the Open dialog did not come";
+    EXPECT_TRUE(asked.empty()) << "the unchanged model asked to be saved: " << asked.front();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    select_model_item();
+    const Shot after = snap("2-open-cancelled");
+    EXPECT_EQ(frame_title(), title) << "the title changed";
+    EXPECT_LT(differing_pixels(opened, after, tree), 50) << "the model tree changed";
+    EXPECT_GT(after.count_colours(view.x0, view.y0, view.x1, view.y1), 20)
+        << "the view lost the model";
+  }
+  {
+    SCOPED_TRACE("step 3: File > Open of a truncated binary STL");
+    if (frame_title() != title) open_sphere("3");
+    if (HasFatalFailure()) return;
+    std::vector<std::string> asked;
+    ASSERT_TRUE(open_file(truncated, "3-open-truncated", &asked)) << "the Open dialog did not come";
+    EXPECT_TRUE(asked.empty()) << "the unchanged model asked to be saved: " << asked.front();
+    const auto refusal = next_box(60);
+    EXPECT_TRUE(refusal) << "no box told that logo-cut.stl cannot be read";
+    if (refusal) {
+      snap("3-refused", 1);
+      EXPECT_EQ(progress_beside(*refusal), "") << "a progress window was up beside the box";
+      answer_box(*refusal);
+    }
+    answer_boxes("3-more", 3);
+    EXPECT_EQ(progress_left(), "") << "a progress window was left on the screen";
+    select_model_item();
+    const Shot after = snap("3-open-failed");
+    EXPECT_EQ(frame_title(), title) << "the failed open changed the title";
+    EXPECT_LT(differing_pixels(opened, after, tree), 50) << "the model tree changed";
+    EXPECT_GT(after.count_colours(view.x0, view.y0, view.x1, view.y1), 20)
+        << "the view lost the model";
+  }
+  {
+    SCOPED_TRACE("step 4: Stop in the progress window during Verify Shells");
+    // After a lost model, a new start with it.
+    if (frame_title() != title) open_sphere("4");
+    if (HasFatalFailure()) return;
+    select_model_item();
+    ASSERT_TRUE(menu_command("Fix Model", "Verify Shells..."));
+    std::optional<Shown> page;
+    while ((page = next([](const Shown& s) { return s.is_box() || s.title == "In Command"; }, 60)) &&
+           page->is_box())
+      answer_box(*page);
+    ASSERT_TRUE(page) << "the Verify page did not come";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(press(*page, "OK"));
+    const auto progress = next([](const Shown& s) { return s.is_progress() || s.is_box(); }, 120);
+    ASSERT_TRUE(progress) << "no progress window came";
+    ASSERT_FALSE(progress->is_box())
+        << "Verify ended before Stop could be pressed: " << progress->text();
+    // Stop once the check works on the model's topology: past the reading
+    // of its triangles.
+    const Window bar = progress->id;
+    const auto phase = next(
+        [&](const Shown& s) {
+          return s.id == bar && !s.labels.empty() && !s.labels[0].text.empty() &&
+                 s.labels[0].text.back() != '%' && s.labels[0].text != "STL Input";
+        },
+        120, true);
+    ASSERT_TRUE(phase && mapped(bar)) << "Verify ended before Stop could be pressed";
+    press(*progress, "Stop");
+    snap("4-stop-pressed", 1);
+    answer_boxes("4-stopped", 120);
+    EXPECT_EQ(progress_left(), "") << "a progress window was left on the screen";
+    select_model_item();
+    const Shot after = snap("4-after-stop");
+    EXPECT_EQ(frame_title(), title) << "Stop changed the title";
+    EXPECT_LT(differing_pixels(opened, after, tree), 50) << "Stop changed the model tree";
+    EXPECT_GT(after.count_colours(view.x0, view.y0, view.x1, view.y1), 20)
+        << "the view lost the model";
+  }
+  {
+    SCOPED_TRACE("step 5: File > Save As, the saved model's facets counted");
+    const fs::path saved = dir_ / "saved" / "after-stop.cvl";
+    fs::create_directories(saved.parent_path());
+    ASSERT_TRUE(menu_command("File", "Save As...")) << "no File > Save As...";
+    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, 30);
+    ASSERT_TRUE(dialog) << "the Save As dialog did not come";
+    activate(dialog->id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    type_key(XK_a, ControlMask);
+    type_string(saved.string());
+    snap("5-save-typed", 1);
+    type_key(XK_Return);
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end && (!fs::exists(saved) || mapped(dialog->id) ||
+                                  !progress_left().empty()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    answer_boxes("5-saved", 2);
+    ASSERT_TRUE(fs::exists(saved)) << "the model was not saved\n" << run->log();
+    EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+    EXPECT_EQ(file_triangles(saved).size(), static_cast<std::size_t>(facets))
+        << "the model after Stop has another facet count than the file";
+  }
+}
+
+// Each file that cannot be read gets one box naming it and the reason, with
+// no progress window left; SIGTERM while a box is open ends the program
+// with exit code 0.
+TEST_F(MainRoad, BadFilesGiveTheirReasons) {
+  const fs::path missing = dir_ / "models" / "no-such-model.stl";
+  {
+    SCOPED_TRACE("step 1: a missing file on the command line; SIGTERM with its box open");
+    auto run = start("missing", {missing.string()});
+    ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+    const auto box = next_box(60);
+    ASSERT_TRUE(box) << "no box told that the file is missing\n" << run->log();
+    snap("1-missing", 1);
+    const std::string text = box->text();
+    EXPECT_NE(text.find("no-such-model.stl"), std::string::npos) << "the box does not name the file: " << text;
+    EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos)
+        << "the box does not give the system's reason (" << std::strerror(ENOENT) << "): " << text;
+    EXPECT_EQ(progress_beside(*box), "") << "a progress window was up beside the box";
+    EXPECT_EQ(run->wait_exit(SIGTERM, 30), 0)
+        << "SIGTERM with a message box open did not end the program with exit code 0\n"
+        << run->log();
+    EXPECT_TRUE(fs::exists(run->settings_file())) << "the settings were not saved at the end";
+    EXPECT_TRUE(fs::exists(run->profile_file())) << "the profile was not saved at the end";
+  }
+
+  const fs::path folder = dir_ / "models" / "a-folder.stl";
+  fs::create_directories(folder);
+  auto run = start("bad", {folder.string()});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  {
+    SCOPED_TRACE("step 2: a folder on the command line");
+    const auto box = next_box(60);
+    EXPECT_TRUE(box) << "no box told that the name is a folder";
+    if (box) {
+      snap("2-folder", 1);
+      const std::string text = box->text();
+      EXPECT_NE(text.find("a-folder.stl"), std::string::npos) << "the box does not name it: " << text;
+      EXPECT_NE(text.find(std::strerror(EISDIR)), std::string::npos)
+          << "the box does not give the system's reason (" << std::strerror(EISDIR) << "): " << text;
+      answer_box(*box);
+      const std::vector<std::string> more = answer_boxes("2-folder-more", 4);
+      EXPECT_TRUE(more.empty()) << "a second box came: " << more.front();
+    }
+  }
+
+  // The files to refuse and the reason each must give.
+  const std::string text_whole = read_text(data("openscad/LetterBlock.stl"));
+  const std::string text_cut = text_whole.substr(0, 3000);
+  write_bytes(dir_ / "models" / "letter-cut.stl", text_cut);
+  const std::string binary = read_text(data("defects/logo-flipped.stl"));
+  write_bytes(dir_ / "models" / "logo-cut.stl", binary.substr(0, 84 + 50 * 100 + 20));
+  write_bytes(dir_ / "models" / "hello.stl", "Hello, this is no model at all.\n");
+  struct Case {
+    fs::path file;
+    std::string reason;  // the words, or words|words; empty: any reason beyond the general sentence
+  };
+  const Case cases[] = {
+      {model("invalid/empty.stl"), "empty file"},
+      {model("invalid/empty2.stl"), "empty|no facet|no triangle"},
+      {dir_ / "models" / "hello.stl", "not an STL file"},
+      {dir_ / "models" / "logo-cut.stl", "truncated after facet 100"},
+      {dir_ / "models" / "letter-cut.stl",
+       "truncated after facet " + std::to_string(count_of(text_cut, "endfacet"))},
+      {model("invalid/unparseable.stl"), ""},
+      {model("invalid/invalidvertex.stl"), ""},
+  };
+  int n = 3;
+  for (const Case& c : cases) {
+    const std::string name = c.file.filename().string();
+    const std::string step = std::to_string(n++) + "-" + c.file.stem().string();
+    SCOPED_TRACE("step " + step + ": File > Open " + name);
+    const std::string title = frame_title();
+    std::vector<std::string> asked;
+    EXPECT_TRUE(open_file(c.file, step, &asked)) << "File > Open did not take the file";
+    const auto box = settle_open(c.file.stem().string(), 60);
+    EXPECT_TRUE(box) << name << " was not refused with a box";
+    if (!box) continue;
+    snap(step + "-refused", 1);
+    const std::string text = box->text();
+    EXPECT_NE(text.find(name), std::string::npos) << "the box does not name the file: " << text;
+    if (c.reason.empty()) {
+      // The box's words beside the file's name and the general sentence.
+      std::string rest = text;
+      const std::string general = "Unable to open the file";
+      if (const std::size_t at = rest.find(general); at != std::string::npos)
+        rest.erase(at, general.size());
+      if (const std::size_t at = rest.find(c.file.string()); at != std::string::npos)
+        rest.erase(at, c.file.string().size());
+      std::string words;
+      for (char ch : rest)
+        if (std::isalpha(static_cast<unsigned char>(ch))) words += ch;
+      EXPECT_FALSE(words.empty()) << "the box gives no reason: " << text;
+    } else {
+      bool said = false;
+      for (const std::string& words : split(c.reason, '|')) said = said || says(text, words);
+      EXPECT_TRUE(said) << "the box does not say \"" << c.reason << "\": " << text;
+    }
+    EXPECT_EQ(progress_beside(*box), "") << "a progress window was up beside the box";
+    answer_box(*box);
+    const std::vector<std::string> more = answer_boxes(step + "-more", 3);
+    EXPECT_TRUE(more.empty()) << "more than one box came: " << more.front();
+    const std::string left = progress_left();
+    EXPECT_EQ(left, "") << "a progress window was left on the screen";
+    if (!left.empty())
+      for (const Shown& s : read_shown(log_))
+        if (!s.changed && s.is_progress() && mapped(s.id)) g_x->request_close(s.id);
+    EXPECT_EQ(frame_title(), title) << "the failed open changed the title";
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+// An unchanged model asks nothing at Exit; after a restart File's recent
+// list holds it; Auto Repair closes its holes with the tools beside the
+// program.
+TEST_F(MainRoad, RecentFilesAndAutoRepair) {
+  const fs::path holes = model("admesh/block-fill-holes-bad.stl");
+  {
+    SCOPED_TRACE("step 1: File > Open, then File > Exit without a change");
+    auto run = start("home", {});
+    ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(open_file(holes, "1-open", nullptr)) << "File > Open did not take the file";
+    const auto box = settle_open("block-fill-holes-bad");
+    ASSERT_FALSE(box) << "the open gave a box: " << box->text();
+    snap("1-opened");
+    ASSERT_TRUE(menu_command("File", "Exit"));
+    std::vector<std::string> asked;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (!run->exited() && Clock::now() < end)
+      if (const auto q = next_box(0.5)) {
+        asked.push_back(q->text());
+        snap("1-exit-question", 1);
+        answer_box(*q, "No");
+      }
+    EXPECT_TRUE(asked.empty()) << "Exit asked about the unchanged model: " << asked.front();
+    EXPECT_EQ(run->wait_exit(0, 10), 0) << "File > Exit did not end the program with 0\n"
+                                        << run->log();
+    for (const auto& e : fs::directory_iterator(holes.parent_path()))
+      EXPECT_NE(e.path().extension(), ".qnr") << "a file was written beside the model: " << e.path();
+  }
+  auto run = start("home", {});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  snap("2-restarted");
+  bool opened = false;
+  {
+    SCOPED_TRACE("step 2: File's recent list after the restart");
+    const auto file_menu = open_menu("File", "Open...", "2-file");
+    ASSERT_TRUE(file_menu) << "the File menu did not come";
+    const auto holds_file = [](const Label& l) {
+      return l.text.find("block-fill-holes-bad.stl") != std::string::npos;
+    };
+    // The entry in the File menu itself, or in its recent-files submenu.
+    std::optional<Shown> list = file_menu;
+    const Label* entry = nullptr;
+    for (const Label& l : file_menu->labels)
+      if (holds_file(l)) entry = &l;
+    if (!entry) {
+      const Label* item = nullptr;
+      for (const Label& l : file_menu->labels)
+        if (l.text.rfind("Open Recently Used", 0) == 0) item = &l;
+      ASSERT_TRUE(item) << "the File menu has no recent list";
+      EXPECT_FALSE(item->greyed) << "the recent list is greyed";
+      if (!item->greyed) {
+        int x = 0, y = 0;
+        origin(file_menu->id, x, y);
+        mouse_to(x + item->x + item->w / 2, y + item->y + item->h / 2);
+        mouse_to(x + item->x + item->w / 2 + 4, y + item->y + item->h / 2);
+        const Window menu_id = file_menu->id;
+        const auto submenu = [&](const Shown& s) { return s.title.empty() && s.id != menu_id; };
+        list = next(submenu, 3);
+        if (!list) {
+          // The item under the pointer is the menu's current one: Right opens it.
+          type_key(XK_Right);
+          list = next(submenu, 5);
+        }
+        EXPECT_TRUE(list) << "the recent list did not open";
+        if (list)
+          for (const Label& l : list->labels)
+            if (holds_file(l)) entry = &l;
+      }
+    }
+    snap("2-recent");
+    EXPECT_TRUE(entry) << "the recent list does not hold block-fill-holes-bad.stl";
+    if (entry && !entry->greyed) {
+      click_label(*list, *entry);
+      const auto box = settle_open("block-fill-holes-bad");
+      EXPECT_FALSE(box) << "the recent entry gave a box: " << box->text();
+      opened = !box && frame_title() == "Morvel Pro - block-fill-holes-bad";
+    }
+    if (!opened) {
+      type_key(XK_Escape);
+      type_key(XK_Escape);
+    }
+  }
+  {
+    SCOPED_TRACE("step 3: Auto Repair of block-fill-holes-bad.stl (3 facets at holes)");
+    if (!opened) {
+      ASSERT_TRUE(open_file(holes, "3-open", nullptr));
+      const auto box = settle_open("block-fill-holes-bad");
+      ASSERT_FALSE(box) << "the open gave a box: " << box->text();
+    }
+    for (const char* tool : {"meshmend", "meshcsg", "meshlayer"})
+      EXPECT_TRUE(fs::exists(program_folder() / tool))
+          << tool << " is not beside the program in " << program_folder();
+    select_model_item();
+    snap("3-opened");
+    // The command, in whichever of the faceted menus holds it.
+    std::optional<Shown> menu;
+    const Label* item = nullptr;
+    for (const char* title : {"Fix Model", "Modify Faceted", "Print Preparation"}) {
+      menu = open_menu(title, "", std::string("3-") + title);
+      if (!menu) continue;
+      for (const Label& l : menu->labels) {
+        std::string key;
+        for (char ch : l.text)
+          if (std::isalpha(static_cast<unsigned char>(ch)))
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (key.rfind("autorepair", 0) == 0) item = &l;
+      }
+      if (item) break;
+      type_key(XK_Escape);
+    }
+    ASSERT_TRUE(item) << "no menu holds Auto-Repair";
+    ASSERT_FALSE(item->greyed) << "Auto-Repair is greyed";
+    click_label(*menu, *item);
+    std::vector<std::string> told;
+    while (const auto s = next([](const Shown& w) { return w.is_box() || w.title == "In Command"; }, 20)) {
+      snap("3-auto-repair-" + std::to_string(told.size() + 1), 1);
+      if (s->title == "In Command") {
+        press(*s, "OK");
+        wait_gone(s->id);
+        continue;
+      }
+      told.push_back(s->text());
+      answer_box(*s);
+    }
+    for (const std::string& t : told)
+      EXPECT_EQ(t.find("Background process"), std::string::npos)
+          << "Auto Repair could not start its tool: " << t;
+    EXPECT_EQ(progress_left(), "");
+    select_model_item();
+    snap("3-repaired");
+    const auto report = verify("4-verify");
+    ASSERT_TRUE(report) << "no report came after Verify Shells";
+    snap("4-report", 1);
+    EXPECT_TRUE(says_correct(report->text()))
+        << "after Auto Repair the model is not closed; Verify says:\n" << report->text();
+    answer_box(*report);
+    answer_boxes("4-after", 4);
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+}  // namespace
