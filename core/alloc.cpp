@@ -190,8 +190,10 @@ int grow_work_buffer(int32_t** buffer, std::size_t* capacity, std::size_t n) {
   return 1;
 }
 
+// The caller writes n words: a fixed arena that holds fewer ends the process
+// as a failed growth does.
 int grow_work_buffer_or_exit(int32_t** buffer, std::size_t* capacity, std::size_t n) {
-  if (!grow_work_buffer(buffer, capacity, n)) out_of_memory_exit(words_to_bytes(n));
+  if (!grow_work_buffer(buffer, capacity, n) || *capacity < n) out_of_memory_exit(words_to_bytes(n));
   return 1;
 }
 

@@ -123,6 +123,19 @@ int show_message_with_text(int32_t msg, const char* text) {
   return 0;
 }
 
+int show_file_message(int32_t msg, const std::string& path, const std::string& reason) {
+  std::string text = shown_text(msg);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!text.empty()) text += ' ';
+  text += "'" + path + "'";
+  if (!reason.empty()) text += ": " + reason;
+  text += '.';
+  g.message.clear();
+  append_bounded(g.message, text.c_str(), kMessageTextMax);
+  MsgBoxWarn(text.c_str());
+  return 0;
+}
+
 int report_error_code(int32_t code) {
   message_hook_g();
   fetch_error_text(2089);

@@ -12,6 +12,11 @@ int show_message(int32_t msg);
 // text, then ": " and the detail ("The file could not be written: Permission
 // denied."). Without a detail it is show_message.
 int show_message_with_text(int32_t msg, const char* text);
+// A box naming a file: message msg's text without its final stop, the path
+// in quotes, then ": " and the reason when there is one, and a stop ("Cannot
+// read the file '/tmp/a.stl': empty file."). The box shows the whole path;
+// message_text() keeps at most kMessageTextMax bytes of it.
+int show_file_message(int32_t msg, const std::string& path, const std::string& reason);
 // Fetches message 2089 into the error text; the code goes to error_number_hook.
 // The report (2089's text, the code and the code's own catalogue text) goes to
 // the shell's message_output as an error; answers 0.

@@ -40,6 +40,16 @@ int headless_edition() { return g_edition.edition; }
 
 ShellServices g_services = shell_services_headless();
 std::vector<QueryField> g_query;
+// The file progress window is shown (file_progress_show without a hide since).
+bool g_file_progress_shown = false;
+
+// A box never stands behind the file progress window: the window closes
+// first.
+void close_file_progress() {
+  if (!g_file_progress_shown) return;
+  g_file_progress_shown = false;
+  g_services.file_progress_hide();
+}
 
 }  // namespace
 
@@ -84,14 +94,31 @@ void shell_services_reset() {
   g_services = shell_services_headless();
   progress_stop_flag = 0;
   g_query.clear();
+  g_file_progress_shown = false;
 }
 
-int MsgBoxOk(const char* text) { return g_services.msg_box_ok(text); }
-int MsgBoxWarn(const char* text) { return g_services.msg_box_warn(text); }
-int MsgBoxYesNo(const char* text) { return g_services.msg_box_yes_no(text); }
-int MsgBoxOkCancel(const char* text) { return g_services.msg_box_ok_cancel(text); }
-int MsgBoxYesNoCancel(const char* text) { return g_services.msg_box_yes_no_cancel(text); }
+int MsgBoxOk(const char* text) {
+  close_file_progress();
+  return g_services.msg_box_ok(text);
+}
+int MsgBoxWarn(const char* text) {
+  close_file_progress();
+  return g_services.msg_box_warn(text);
+}
+int MsgBoxYesNo(const char* text) {
+  close_file_progress();
+  return g_services.msg_box_yes_no(text);
+}
+int MsgBoxOkCancel(const char* text) {
+  close_file_progress();
+  return g_services.msg_box_ok_cancel(text);
+}
+int MsgBoxYesNoCancel(const char* text) {
+  close_file_progress();
+  return g_services.msg_box_yes_no_cancel(text);
+}
 int MsgBoxQuestion(const char* text, int yes_default) {
+  close_file_progress();
   return g_services.msg_box_question(text, yes_default);
 }
 void BeginBusyCursor() { g_services.begin_busy_cursor(); }
@@ -104,14 +131,23 @@ int file_progress_reset() { return g_services.file_progress_reset(); }
 void file_progress_set_percent(int p) { g_services.file_progress_set_percent(p); }
 void file_progress_set_label(const char* t) { g_services.file_progress_set_label(t); }
 void file_progress_set_title(const char* t) { g_services.file_progress_set_title(t); }
-void file_progress_show() { g_services.file_progress_show(); }
-void file_progress_hide() { g_services.file_progress_hide(); }
+void file_progress_show() {
+  g_file_progress_shown = true;
+  g_services.file_progress_show();
+}
+void file_progress_hide() {
+  g_file_progress_shown = false;
+  g_services.file_progress_hide();
+}
 void pump_window_messages() { g_services.pump_window_messages(); }
 void free_entity_display_lists(int32_t* rec) { g_services.free_entity_display_lists(rec); }
 void record_change_hook(int32_t* rec) { g_services.record_change_hook(rec); }
 void record_backup_hook(int32_t* rec, int code) { g_services.record_backup_hook(rec, code); }
 void model_replaced_hook(int32_t* root) { g_services.model_replaced_hook(root); }
-void message_output(MessageKind kind, const char* text) { g_services.message_output(kind, text); }
+void message_output(MessageKind kind, const char* text) {
+  if (kind == MessageKind::kError) close_file_progress();  // the shell shows errors in a box
+  g_services.message_output(kind, text);
+}
 std::string get_home_dir() { return g_services.home_folder(); }
 int edition_number() { return g_services.edition_number(); }
 

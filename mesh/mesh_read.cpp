@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
+#include "core/file_io.h"
 #include "mesh/pool.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -133,23 +135,45 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
   return open_with_extension(name, file, mode, extension, path_used, meshpart_message);
 }
 
+namespace {
+int read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
+                    const float* default_rgb, bool* first_kept);
+}  // namespace
+
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
-                       int colour_convention, const float default_colour[3]) {
+                       int colour_convention, const float default_colour[3], StlReadFault* fault) {
+  StlReadFault unused;
+  StlReadFault& why = fault ? *fault : unused;
+  why = StlReadFault{};
   if (!ctx) return 0;
   MeshpartState& st = g_meshpart;
   st.in_name = path;
-  std::string opened;
-  std::FILE* file = nullptr;
-  if (!tool_open_file(path, &file, "rb", ".stl", &opened)) return 0;
+  std::string opened = path;
+  int open_err = 0;
+  std::FILE* file = open_regular_stream(opened, nullptr, &open_err);
+  if (!file && open_err == ENOENT && !name_has_extension(path, ".stl")) {
+    const std::string with = name_append_extension(path, ".stl");
+    int ignored = 0;
+    file = open_regular_stream(with, nullptr, &ignored);
+    if (file) opened = with;
+  }
+  if (!file) {
+    meshpart_message(11, "unable to access (mode:rb) \"" + path + "\" (" + file_error_text(open_err) + ")");
+    why.fault = STL_FAULT_SYSTEM;
+    why.err = open_err;
+    return 0;
+  }
   close_input(st.in_stream, st.in_file);
   st.in_file = file;
 
   // Text when "solid" and "facet" stand in the first 255 bytes.
-  const bool text = is_ascii_stl_file(opened) == 1;
+  const bool text = stl_text_probe(file) == 1;
 
   st.in_stream = stl_stream_new();
   if (!st.in_stream) {
     close_input(st.in_stream, st.in_file);
+    why.fault = STL_FAULT_SYSTEM;
+    why.err = ENOMEM;
     return meshpart_failed("initialize the STL input");
   }
   const int format = text ? STL_FORMAT_TEXT : STL_FORMAT_BINARY;
@@ -166,17 +190,28 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   float box[6];
   int count = 0;
   int err = 0;
+  bool first_kept = false;
   // Without the file's colours every corner takes the default colour as it is
   // made; corners at one point share their vertex from the start.
-  const int read = trilist_read_stl_shared(&list, box, &count, st.in_stream, &err, ctx,
-                                           keep_colour ? nullptr : default_colour);
+  const int read = read_stl_shared(&list, box, &count, st.in_stream, &err,
+                                   keep_colour ? nullptr : default_colour, &first_kept);
   int stream_error = 0;
   stl_stream_get(st.in_stream, STL_Q_ERROR, &stream_error);
   bool ok = read && err == 0 && stream_error == 0 && !g_read_stopped;
+  if (!g_read_stopped) {
+    if (err == TRILIST_ERR_MEMORY) {
+      why.fault = STL_FAULT_SYSTEM;
+      why.err = ENOMEM;
+    } else {
+      why = stl_read_fault(st.in_stream, static_cast<std::uint64_t>(count), first_kept);
+    }
+  }
   if (ok) {
     int tree_err = 0;
     if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &tree_err, ctx, list)) {
       meshpart_error(tree_err);
+      why.fault = STL_FAULT_SYSTEM;
+      why.err = ENOMEM;  // the tree build fails only when memory runs out
       ok = false;
     }
   }
@@ -352,9 +387,10 @@ struct Extremes {
 // In one pass on all cores: snaps the corners, takes the box of the facets
 // within the coordinate limit and drops the others (keeping the order);
 // answers the number dropped.
-std::size_t drop_and_snap(ReadFacets& f, float* box) {
+std::size_t drop_and_snap(ReadFacets& f, float* box, bool* first_kept) {
   const std::size_t n = f.size();
   float* c = f.corners();
+  if (first_kept) *first_kept = n > 0 && !beyond_limit(c);
   Extremes start;
   box_init_empty(start.box);
   Extremes e;
@@ -414,8 +450,17 @@ void free_objects(MeshPoolKind kind, T* block, std::size_t n) {
 }  // namespace
 
 int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
-                            MeshContext* ctx, const float* default_rgb) {
-  (void)ctx;
+                            MeshContext* /*ctx*/, const float* default_rgb) {
+  return read_stl_shared(list, box, count, stream, err, default_rgb, nullptr);
+}
+
+namespace {
+
+// trilist_read_stl_shared; *first_kept (when given) tells whether the first
+// facet delivered was kept.
+int read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
+                    const float* default_rgb, bool* first_kept) {
+  if (first_kept) *first_kept = false;
   if (count) *count = 0;
   box_init_empty(box);
   const double w = 1.415 * static_cast<double>(point_tolerance);
@@ -427,7 +472,7 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
   std::size_t ignored = 0;
   try {
     if (stream) gather_facets(stream, f);
-    ignored = drop_and_snap(f, box);
+    ignored = drop_and_snap(f, box, first_kept);
   } catch (const std::bad_alloc&) {
     return memory_end();
   }
@@ -508,3 +553,5 @@ int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* s
   if (stream && stream->error_code != STL_OK && err) *err = TRILIST_ERR_READ;
   return 1;
 }
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "mesh/mesh_context.h"
 
+struct StlReadFault;
 struct StlStream;
 struct TriCell;
 
@@ -66,12 +67,16 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
 
 // Reads an STL file (the name as given, else with ".stl") into the empty
 // context and builds its tree: text when "solid" and "facet" stand in the
-// first 255 bytes, else binary. keep_colour takes each binary facet's
-// attribute as a colour (colour_convention 1: red and blue exchanged);
-// without it every corner gets default_colour. Facets whose three corners
-// coincide are not inserted. 1 on success; 0 on failure or Stop.
+// first 255 bytes, else binary. A path that is no regular file is refused.
+// keep_colour takes each binary facet's attribute as a colour
+// (colour_convention 1: red and blue exchanged); without it every corner gets
+// default_colour. Facets whose three corners coincide are not inserted. 1 on
+// success; 0 on failure or Stop. *fault (when given) tells why a read failed
+// (nothing after Stop) and, for a read that kept no facet, that the file was
+// empty or held no STL facets.
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
-                       int colour_convention, const float default_colour[3]);
+                       int colour_convention, const float default_colour[3],
+                       StlReadFault* fault = nullptr);
 
 // Reads every facet of the STL stream as trilist_read_stl does (no maximum,
 // no transform; the same list, box, count, colours and errors), but the

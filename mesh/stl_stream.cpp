@@ -919,6 +919,7 @@ int stl_read_header(StlStream* s) {
     s->facets_done = done;  // the last solid's count stays at the end of input
     return 0;
   }
+  s->facets_before += done;
   if (s->io.total_size == 0) {
     s->io.progress_interval =
         s->header_count != 0 ? static_cast<std::uint64_t>(s->header_count / 100) * kProgressStep : 54000;
@@ -1431,6 +1432,31 @@ int stl_progress_percent(const StlStream* s) {
   return p < 2.0e9f ? static_cast<int>(p) : 2000000000;
 }
 
+namespace {
+
+// The probe's answer for the first bytes of a file: "solid" and "facet" in
+// them; or, in a file too short for a binary header, "solid" at its start.
+int text_probe_answer(char* text, std::size_t n) {
+  if (n == 0) return 0;
+  text[n] = '\0';
+  std::size_t len = std::strlen(text);
+  bool solid = contains(text, len, "solid") || contains(text, len, "SOLID") || contains(text, len, "Solid");
+  bool facet = contains(text, len, "facet") || contains(text, len, "FACET") || contains(text, len, "Facet");
+  if (solid && facet) return 1;
+  if (n < kBinaryHeaderSize + 4) {
+    std::size_t i = 0;
+    while (i < len && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    if (len - i >= 5) {
+      char word[5];
+      for (int k = 0; k < 5; ++k) word[k] = static_cast<char>(lower(static_cast<unsigned char>(text[i + k])));
+      if (std::memcmp(word, "solid", 5) == 0) return 1;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 int is_ascii_stl_file(const std::filesystem::path& path) {
   std::FILE* f = open_regular_stream(complete_model_path(path), nullptr);
   if (f == nullptr) {
@@ -1442,12 +1468,51 @@ int is_ascii_stl_file(const std::filesystem::path& path) {
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) report_error_code(313);
-  if (n == 0 || failed) return 0;
-  text[n] = '\0';
-  std::size_t len = std::strlen(text);
-  bool solid = contains(text, len, "solid") || contains(text, len, "SOLID") || contains(text, len, "Solid");
-  bool facet = contains(text, len, "facet") || contains(text, len, "FACET") || contains(text, len, "Facet");
-  return solid && facet ? 1 : -1;
+  return failed ? 0 : text_probe_answer(text, n);
+}
+
+int stl_text_probe(std::FILE* file) {
+  const off_t at = ftello(file);
+  if (at < 0) return 0;
+  char text[256];
+  const std::size_t n = std::fread(text, 1, 255, file);
+  const bool failed = std::ferror(file) != 0;
+  std::clearerr(file);
+  if (fseeko(file, at, SEEK_SET) != 0 || failed) return 0;
+  return text_probe_answer(text, n);
+}
+
+StlReadFault stl_read_fault(const StlStream* s, std::uint64_t kept, bool first_kept) {
+  StlReadFault f;
+  if (s == nullptr) return f;
+  const std::uint64_t delivered = s->facets_before + s->facets_done;
+  switch (s->error_code) {
+    case STL_OK:
+      if (kept == 0) f.fault = delivered == 0 ? STL_FAULT_EMPTY : STL_FAULT_NOT_STL;
+      return f;
+    case STL_ERR_READ:
+      f.fault = STL_FAULT_SYSTEM;
+      f.err = s->io.last_error != 0 ? s->io.last_error : EIO;
+      return f;
+    case STL_ERR_MEMORY:
+      f.fault = STL_FAULT_SYSTEM;
+      f.err = ENOMEM;
+      return f;
+    default:
+      break;
+  }
+  // Text that ends inside a word or number is cut short as well.
+  const bool cut_in_token = s->format == STL_FORMAT_TEXT && s->last_raw < 0;
+  if (delivered == 0 || !first_kept) {
+    f.fault = STL_FAULT_NOT_STL;
+  } else if (s->error_code == STL_ERR_EOF || s->error_code == STL_ERR_TOO_FEW || cut_in_token) {
+    f.fault = STL_FAULT_TRUNCATED;
+    f.facet = delivered;
+  } else {
+    f.fault = STL_FAULT_BAD_FACET;
+    f.facet = delivered + 1;
+  }
+  return f;
 }
 
 // ---- growable arrays -----------------------------------------------------------------

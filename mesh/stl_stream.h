@@ -106,6 +106,7 @@ struct StlStream {
   int format = STL_FORMAT_UNSET;
   int direction = 0;
   std::uint64_t facets_done = 0;       // facets read or written in the current solid
+  std::uint64_t facets_before = 0;     // facets read in the solids before the current one
   std::uint32_t header_count = 0;      // binary header count / count announced for writing
   bool has_name = false;
   std::string name;                    // name after "solid", or the binary header
@@ -201,10 +202,35 @@ const char* stl_error_code_text(int code);
 // done of a known header count, else 0.
 int stl_progress_percent(const StlStream* stream);
 
-// Probe of the first bytes of a file: 1 text STL, -1 not text STL, 0 when the
-// file is empty, or does not open or read or is no regular file (error 313 is
-// reported).
+// Probe of the first bytes of a file: 1 text STL ("solid" and "facet" in the
+// first 255 bytes, or "solid" at the start of a file too short for a binary
+// header), -1 not text STL, 0 when the file is empty, or does not open or
+// read or is no regular file (error 313 is reported).
 int is_ascii_stl_file(const std::filesystem::path& path);
+// The same probe of an open file from its position, which it keeps; 0 when
+// nothing could be read (nothing reported).
+int stl_text_probe(std::FILE* file);
+
+// What a read found wrong with its file.
+enum StlFault : int {
+  STL_FAULT_NONE = 0,
+  STL_FAULT_SYSTEM = 1,     // the system's error number in err (open or read)
+  STL_FAULT_EMPTY = 2,      // the file holds no facet
+  STL_FAULT_NOT_STL = 3,    // nothing in it reads as a facet
+  STL_FAULT_TRUNCATED = 4,  // the input ends after facet number `facet`
+  STL_FAULT_BAD_FACET = 5,  // facet number `facet` cannot be read
+};
+struct StlReadFault {
+  int fault = STL_FAULT_NONE;
+  int err = 0;
+  std::uint64_t facet = 0;
+};
+// The fault of a read that has ended on the stream: kept is the number of
+// facets the reader kept of those delivered, first_kept whether the first
+// one is among them. A read that ended in an error after a first facet that
+// was not kept, or before any facet, found no STL file; one without an error
+// that kept nothing found an empty file (nothing delivered) or no STL file.
+StlReadFault stl_read_fault(const StlStream* stream, std::uint64_t kept, bool first_kept);
 
 // ---- growable arrays ------------------------------------------------------
 // A count, a capacity and an element block; members differ in the element

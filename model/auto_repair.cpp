@@ -247,6 +247,8 @@ std::ptrdiff_t read_large_polyhd(const fs::path& path, int first) {
 int32_t* read_large_results(int32_t* model, int delete_source, int operation,
                             const RepairToolPaths& paths, const std::string& name,
                             const char* name_suffix, int* flags, int32_t* const* list, int count) {
+  // Taken before the reads, which may move the model buffer.
+  const std::vector<std::ptrdiff_t> sources = source_offsets(model, delete_source, list, count);
   const std::ptrdiff_t group_end = rec_totlen(model_buffer);
   const std::ptrdiff_t result_poly = read_large_polyhd(paths.result, 1);
   if (result_poly < 0) {
@@ -280,7 +282,7 @@ int32_t* read_large_results(int32_t* model, int delete_source, int operation,
     if (flags && k.flag >= 0) flags[k.flag] = 1;
   }
   // Everything read: the sources go.
-  for (std::ptrdiff_t off : source_offsets(model, delete_source, list, count)) {
+  for (std::ptrdiff_t off : sources) {
     int32_t* s = model_buffer + off;
     const int32_t len = rec_totlen(s);
     if (!delete_model_record(s)) continue;

@@ -10,6 +10,8 @@
 #include "core/entity.h"
 #include "core/file_io.h"
 #include "core/header_fields.h"
+#include "core/msgcat.h"
+#include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -101,10 +103,19 @@ int32_t* read_native(const fs::path& path, int type) {
 
 int32_t* read_stl(const fs::path& path, int* result) {
   *result = IR_MESH;
+  StlReadFault fault;
   if (stl_input_options.large_file) {
     // Large-STL mode reads facet records straight into the model.
-    if (!read_stl_polyhd(path, is_ascii_stl_file(path) == 1, stl_input_options.colour)) {
-      if (!input_stopped) report_file_open_error2(path);
+    int err = 0;
+    if (!open_regular_file(path, nullptr, &err).valid()) {
+      fault.fault = STL_FAULT_SYSTEM;
+      fault.err = err;
+      report_stl_read_fault(path, fault);
+      return nullptr;
+    }
+    const int ok = read_stl_polyhd(path, is_ascii_stl_file(path) == 1, stl_input_options.colour, &fault);
+    if (!ok || fault.fault == STL_FAULT_EMPTY) {
+      if (!input_stopped) report_stl_read_fault(path, fault);
       return nullptr;
     }
     last_input_record = large_stl_read && large_stl_group_offset >= 0
@@ -113,17 +124,24 @@ int32_t* read_stl(const fs::path& path, int* result) {
     return last_input_record;
   }
   MeshContext* ctx = nullptr;
+  bool read = false;
   {
     FileProgress progress("STL Input", "Input");
     ctx = mesh_context_new();
     if (!ctx) return nullptr;
-    if (!mesh_read_stl_file(path.string(), ctx, stl_input_options.colour,
-                            stl_input_options.inverted_rgb, kind_colours[12])) {
+    // A file that gives no facet is refused as well.
+    read = mesh_read_stl_file(path.string(), ctx, stl_input_options.colour,
+                              stl_input_options.inverted_rgb, kind_colours[12], &fault) &&
+           fault.fault == STL_FAULT_NONE;
+    if (!read) {
       mesh_context_free(ctx);
       if (progress_stop_flag) input_stopped = 1;
-      if (!input_stopped) report_file_open_error2(path);
-      return nullptr;
     }
+  }
+  // The box comes once the progress window is closed.
+  if (!read) {
+    if (!input_stopped) report_stl_read_fault(path, fault);
+    return nullptr;
   }
   if (!work_buffer) model_block_init();
   int32_t* group = work_buffer;
@@ -389,6 +407,21 @@ int32_t* model_buffer_new_root() {
   entity_set_color(model_buffer, kind_colours[0]);
   last_input_record = model_buffer;
   return model_buffer;
+}
+
+void report_stl_read_fault(const fs::path& path, const StlReadFault& fault) {
+  std::string reason;
+  switch (fault.fault) {
+    case STL_FAULT_SYSTEM:
+      show_file_message(110, path.string(), file_error_text(fault.err));
+      return;
+    case STL_FAULT_EMPTY: reason = get_msg_current(3048); break;
+    case STL_FAULT_NOT_STL: reason = get_msg_current(3049); break;
+    case STL_FAULT_TRUNCATED: reason = std::string(get_msg_current(3050)) + " " + std::to_string(fault.facet); break;
+    case STL_FAULT_BAD_FACET: reason = std::string(get_msg_current(3051)) + " " + std::to_string(fault.facet); break;
+    default: break;
+  }
+  show_file_message(313, path.string(), reason);
 }
 
 int report_file_open_error(const fs::path& path, int value, int err) {

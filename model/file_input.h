@@ -13,6 +13,8 @@
 
 #include "core/sealed_file.h"
 
+struct StlReadFault;
+
 // Type codes of file_type_from_name.
 enum FileType : int {
   FT_NONE = 0, FT_NATIVE = 1, FT_NATIVE_SEALED = 2, FT_VDA = 3, FT_IGES = 4, FT_STL = 5,
@@ -97,6 +99,11 @@ void reserve_model_for_file(const std::filesystem::path& path);
 // fresh ROOT of the same capacity with the default colour; last_input_record
 // becomes it.
 int32_t* model_buffer_new_root();
+// Shows the one box of an STL file that could not be read: message 110 with
+// the path and the system's text for a file that did not open or read, else
+// message 313 with the path and the reason the reader found ("empty file",
+// "not an STL file", "truncated after facet N", "invalid facet N").
+void report_stl_read_fault(const std::filesystem::path& path, const StlReadFault& fault);
 // Shows "Unable to open the file '%s'.\nThe system reported the following
 // error:%s" with the path and err's text; answers value.
 int report_file_open_error(const std::filesystem::path& path, int value, int err);

@@ -1,5 +1,6 @@
 #include "model/stl_records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/stl_stream.h"
 #include "mesh/trilist_io.h"
 #include "mesh/triangles.h"
 #include "model/file_input.h"
@@ -51,10 +53,21 @@ int stl_read_progress(UtilStream*, void* user) {
   return tool_progress(pct < 1 ? 1 : pct);
 }
 
-// Grows the buffer held in *buf (capacity *cap) to at least need words.
+// A Large-STL read keeps the model buffer at a fixed size: the model buffer
+// grows to at least need words and the work buffer to the model's capacity,
+// then the fixed buffer size becomes that capacity in whole megabytes.
+void fix_model_size(std::size_t need) {
+  fixed_arena_megabytes = 0;  // growth is refused while it is set
+  if (need > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, need);
+  if (work_buffer_capacity < model_buffer_capacity)
+    grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, model_buffer_capacity);
+  fixed_arena_megabytes = static_cast<int>(model_buffer_capacity * 4 / 1000000);
+}
+
+// Grows the buffer the read writes into to at least need words.
 void grow_to(bool in_model, std::size_t need) {
   if (in_model) {
-    if (need > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, need);
+    if (need > model_buffer_capacity) fix_model_size(need);
   } else if (need > work_buffer_capacity) {
     grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, need);
   }
@@ -265,7 +278,10 @@ void colour_to_bgr15(const int32_t* rec, int* value) {
   *value = (b << 10) | (g << 5) | r;
 }
 
-int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
+int read_stl_polyhd(const fs::path& path, int ascii, int colour, StlReadFault* fault) {
+  StlReadFault unused;
+  StlReadFault& why = fault ? *fault : unused;
+  why = StlReadFault{};
   large_stl_read = stl_input_options.large_file;
   if (large_stl_read && ascii) {
     MsgBoxWarn("Can not use Ascii STL with Large STL mode,\nresume normal operation mode.");
@@ -275,10 +291,16 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
   std::uint64_t file_size = 0;
   int err = 0;
   std::FILE* file = open_regular_stream(path, &file_size, &err);
-  if (!file) return 0;
+  if (!file) {
+    why.fault = STL_FAULT_SYSTEM;
+    why.err = err;
+    return 0;
+  }
   StlStream* s = stl_stream_new();
   if (!s) {
     std::fclose(file);
+    why.fault = STL_FAULT_SYSTEM;
+    why.err = ENOMEM;
     return 0;
   }
   const int fmt = ascii ? STL_FORMAT_TEXT : STL_FORMAT_BINARY, reading = STL_READING;
@@ -297,7 +319,10 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
   if (!model_buffer) model_block_init();
   init_record(work_buffer, NODE, GROUP);
   work_buffer[W_DATALEN] = 0;
-  if (!stl_read_header(s)) return finish(1);
+  if (!stl_read_header(s)) {
+    why = stl_read_fault(s, 0, false);
+    return finish(1);
+  }
 
   std::int64_t header_count = 0;
   stl_stream_get(s, STL_Q_HEADER_COUNT, &header_count);
@@ -313,9 +338,9 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
   std::ptrdiff_t group_off = 0, poly_off = 0, root_before = 0;
   if (in_model) {
     root_before = rec_datalen(model_buffer);
-    const std::size_t need = static_cast<std::size_t>(
-        static_cast<double>(expect * face + rec_totlen(model_buffer) + 200) * 1.1);
-    grow_to(true, need);
+    // The facets and the model, a tenth to spare, in whole millions of words.
+    const double need = static_cast<double>(expect * face + rec_totlen(model_buffer));
+    fix_model_size((static_cast<std::size_t>(need * 1.1 / 1000000.0) + 1) * 1000000);
     // Appending goes to the group only while it is the model's last record.
     const bool group_last =
         large_stl_group_offset > 0 &&
@@ -379,7 +404,8 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour) {
   }
   int stream_error = 0;
   stl_stream_get(s, STL_Q_ERROR, &stream_error);
-  if (stream_error) {
+  why = stl_read_fault(s, static_cast<std::uint64_t>(count), count > 0);
+  if (stream_error && count > 0) {
     show_message(3047);
     std::fprintf(stderr, "error: stl-read error after %lld triangles\n",
                  static_cast<long long>(count));
@@ -579,28 +605,31 @@ int large_stl_swap_out() {
 
 int large_stl_swap_in() {
   if (!model_swapped_out) return 0;
+  // Both buffers of the fixed size again (at least the start size).
   const int fixed = fixed_arena_megabytes;
   fixed_arena_megabytes = 0;
-  std::size_t words = static_cast<std::size_t>(fixed) * 1000000 / 4;
-  if (words < kModelBufferMinWords) words = kModelBufferMinWords;
-  model_buffer_capacity = words;
-  work_buffer_capacity = words;
   model_block_init();
+  const std::size_t words = std::max(static_cast<std::size_t>(fixed) * 1000000 / 4, kModelBufferMinWords);
+  grow_model_buffer_or_exit(nullptr, &model_buffer, words);
+  grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, model_buffer_capacity);
   fixed_arena_megabytes = fixed;
-  int ok = load_model_with_meshes(g_swap_path);
-  if (ok) {
-    const std::size_t n = static_cast<std::size_t>(rec_totlen(work_buffer));
-    if (n > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, n + n / 4);
-    std::memcpy(model_buffer, work_buffer, n * sizeof(int32_t));
-    init_record(work_buffer, NODE, ROOT);
-    work_buffer[W_DATALEN] = 0;
+  if (!load_model_with_meshes(g_swap_path)) {
+    // The model stays in its file, to be brought back later or opened.
+    show_file_message(3052, g_swap_path.string(), {});
+    return 0;
   }
+  const std::size_t n = static_cast<std::size_t>(rec_totlen(work_buffer));
+  // Only a work buffer of no fixed size can have grown past the model's.
+  if (n > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, n + n / 4);
+  std::memcpy(model_buffer, work_buffer, n * sizeof(int32_t));
+  init_record(work_buffer, NODE, ROOT);
+  work_buffer[W_DATALEN] = 0;
   std::error_code ec;
   fs::remove(g_swap_path, ec);
   g_swap_path.clear();
   model_swapped_out = 0;
   large_stl_first = 1;
-  return ok;
+  return 1;
 }
 
 void reset_operation_state() {
@@ -608,6 +637,7 @@ void reset_operation_state() {
   large_stl_first = 1;
   large_stl_group_offset = -1;
   model_swapped_out = 0;
+  fixed_arena_megabytes = 0;
   stl_output_inverted_rgb = 0;
   stl_input_options.large_file = 0;
   g_out.drop();

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+struct StlReadFault;
+
 // Large-STL state.
 extern int large_stl_read;               // the mode as taken by the current read
 extern int large_stl_first;              // 1: the next Large-STL read starts a new group
@@ -20,10 +22,16 @@ extern int stl_output_inverted_rgb;
 // in Large-STL mode (stl_input_options.large_file, binary files only)
 // appended to the model. Room is reserved for the facets the file can hold
 // (the header count, at most what the remaining bytes hold) and grows when
-// the count was short. A stream error after some facets keeps them (message
-// 3047); with none the read fails. 1, or 0 when the file does not open, the
-// read failed or the user stopped it (the group is left empty).
-int read_stl_polyhd(const std::filesystem::path& path, int ascii, int colour);
+// the count was short; a Large-STL read reserves it in whole millions of
+// words and then fixes the model buffer's size (fixed_arena_megabytes: its
+// capacity in whole megabytes, the work buffer as large). A stream error
+// after some facets keeps them (message 3047); with none the read fails. 1,
+// or 0 when the file does not open, the read failed or the user stopped it
+// (the group is left empty). A file without a header gives an empty group
+// and 1. *fault (when given) tells what the read found wrong, also when it
+// answers 1 (an empty file, facets kept before an error); nothing after Stop.
+int read_stl_polyhd(const std::filesystem::path& path, int ascii, int colour,
+                    StlReadFault* fault = nullptr);
 
 // Colours of 15-bit facet attributes: red in bits 10-14, green 5-9, blue 0-4
 // (bgr: blue and red exchanged), each component x 31.
@@ -66,7 +74,10 @@ std::vector<int32_t> merge_group_polyhds_copy(const int32_t* group);
 // ".rv") and releases both buffers; 1, or 0 (nothing changed) when it cannot
 // be saved.
 int large_stl_swap_out();
-// Brings a swapped-out model back (the file is removed); 1, or 0.
+// Brings a swapped-out model back into buffers of the fixed size (at least
+// the start size) and removes the file; 1. 0 when nothing is swapped out, or
+// when the file cannot be read back: it is kept, a box names it and the model
+// stays swapped out (the buffers hold an empty model).
 int large_stl_swap_in();
 extern int model_swapped_out;
 

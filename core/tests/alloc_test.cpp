@@ -211,6 +211,16 @@ TEST_F(Alloc, FixedArenasRefuseModelGrowth) {
         grow_model_buffer_or_exit(&p, &model_buffer, 10);
       },
       testing::ExitedWithCode(1), "OOM-TEXT-OK");
+  // Room the work buffer's arena holds is answered; more ends the process,
+  // since the caller would write past the arena.
+  EXPECT_EQ(grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, 1000000), 1);
+  EXPECT_EXIT(
+      {
+        expect_box_text(
+            "SORRY - run out of memory space !!!\r\n19 Mbytes requested, but not available\r\nEXITING NOW");
+        grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, 5000000);
+      },
+      testing::ExitedWithCode(1), "OOM-TEXT-OK");
 }
 
 TEST_F(Alloc, FreeModelArenasReleasesTheBuffers) {

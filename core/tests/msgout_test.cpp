@@ -172,6 +172,32 @@ TEST_F(MsgOut, ShowMessageFromCatalogue) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
+// A file's box: the message without its stop, the whole path in quotes, the
+// reason when there is one.
+TEST_F(MsgOut, FileMessageNamesTheFileAndTheReason) {
+  Catalogue cat({{{110, 2}, "Cannot open the file."}, {{313, 2}, "cannot read the file"}});
+  if (!cat.open()) GTEST_SKIP() << "message catalogue reader not available";
+  const std::string long_path = "/tmp/" + std::string(300, 'd') + "/model.stl";
+  struct Case {
+    int msg;
+    std::string path, reason, shown;
+  };
+  const Case cases[] = {
+      {110, "/tmp/a.stl", "No such file or directory",
+       "Cannot open the file '/tmp/a.stl': No such file or directory."},
+      {313, "/tmp/b.stl", "truncated after facet 12", "Cannot read the file '/tmp/b.stl': truncated after facet 12."},
+      {313, "/tmp/c.rv", "", "Cannot read the file '/tmp/c.rv'."},
+      {313, long_path, "empty file", "Cannot read the file '" + long_path + "': empty file."},
+  };
+  for (const Case& c : cases) {
+    g_boxes.clear();
+    EXPECT_EQ(show_file_message(c.msg, c.path, c.reason), 0);
+    ASSERT_EQ(g_boxes.size(), 1u) << c.shown;
+    EXPECT_EQ(g_boxes[0], c.shown);
+    EXPECT_EQ(message_text(), c.shown.substr(0, kMessageTextMax));
+  }
+}
+
 TEST_F(MsgOut, SystemErrorTextAndBoxes) {
   errno = ENOSPC;
   EXPECT_EQ(copy_system_error_text(), 1);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/shell.h"
 
 namespace {
@@ -50,5 +54,65 @@ TEST(Shell, InstalledQueryWritesAnswers) {
   que_prepare_messagef(2, 1, &number);
   EXPECT_EQ(que_wait_answer("", "CANCEL"), 0);
   EXPECT_EQ(number, 42);
+  shell_services_reset();
+}
+
+namespace {
+std::vector<std::string> g_calls;
+int record_box(const char* text) {
+  g_calls.push_back(std::string("box ") + text);
+  return 1;
+}
+int record_question(const char* text, int) { return record_box(text); }
+void record_show() { g_calls.push_back("show"); }
+void record_hide() { g_calls.push_back("hide"); }
+void record_output(MessageKind kind, const char* text) {
+  g_calls.push_back((kind == MessageKind::kError ? "error " : "note ") + std::string(text));
+}
+}  // namespace
+
+// Every box and error report closes a shown file progress window first, so
+// that it never stands behind it; without a shown window nothing is hidden.
+TEST(Shell, BoxesCloseTheFileProgressWindowFirst) {
+  ShellServices s = shell_services_headless();
+  s.msg_box_ok = s.msg_box_warn = s.msg_box_yes_no = s.msg_box_ok_cancel = s.msg_box_yes_no_cancel = record_box;
+  s.msg_box_question = record_question;
+  s.file_progress_show = record_show;
+  s.file_progress_hide = record_hide;
+  s.message_output = record_output;
+  shell_services_install(s);
+  struct Box {
+    const char* name;
+    std::function<void()> show;
+    bool is_box;
+  };
+  const Box boxes[] = {
+      {"ok", [] { MsgBoxOk("b"); }, true},
+      {"warn", [] { MsgBoxWarn("b"); }, true},
+      {"yes/no", [] { MsgBoxYesNo("b"); }, true},
+      {"ok/cancel", [] { MsgBoxOkCancel("b"); }, true},
+      {"yes/no/cancel", [] { MsgBoxYesNoCancel("b"); }, true},
+      {"question", [] { MsgBoxQuestion("b", 1); }, true},
+      {"error report", [] { message_output(MessageKind::kError, "b"); }, true},
+      {"note", [] { message_output(MessageKind::kNote, "b"); }, false},
+  };
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.name);
+    g_calls.clear();
+    file_progress_show();
+    b.show();
+    b.show();
+    file_progress_hide();
+    if (b.is_box) {
+      const std::string box = b.name == std::string("error report") ? "error b" : "box b";
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"show", "hide", box, box, "hide"}));
+    } else {
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"show", "note b", "note b", "hide"}));
+    }
+    // No window shown: the box alone.
+    g_calls.clear();
+    b.show();
+    EXPECT_EQ(g_calls.size(), 1u);
+  }
   shell_services_reset();
 }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/file_io.h"
 #include "core/shell.h"
+#include "core/tests/file_test_util.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
 #include "mesh/stl_stream.h"
@@ -227,4 +233,112 @@ TEST_F(MeshRead, CornersTakeTheDefaultColour) {
       mesh_context_free(ctx);
     }
   }
+}
+
+namespace {
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Offset of the n-th (0-based) "facet normal" of a text STL.
+std::size_t text_facet_at(const std::string& text, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i <= n; ++i) at = text.find("facet normal", i == 0 ? 0 : at + 1);
+  return at;
+}
+
+}  // namespace
+
+// What the read found wrong with each bad file, and what it answers: the
+// system's error for files that do not open, the readers' own reasons for
+// the others; files that read well have no fault.
+TEST_F(MeshRead, BadFilesGiveTheReasonTheReaderFound) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const fs::path invalid = fs::path(data) / "invalid";
+  fs::create_directories(dir_ / "folder.stl");
+
+  const std::string binary = file_text(fs::path(data) / "defects" / "logo-flipped.stl");
+  ASSERT_EQ(binary.size(), 84u + 50u * 8120u);
+  write(dir_ / "cut-binary.stl", binary.substr(0, 84 + 50 * 1000 + 17));
+  write(dir_ / "cut-binary-whole.stl", binary.substr(0, 84 + 50 * 1000));
+  std::string nan = binary;
+  const std::uint32_t nan_bits = 0x7fc00000u;
+  std::memcpy(&nan[84 + 50 * 5 + 12], &nan_bits, 4);  // a corner of facet 6
+  write(dir_ / "nan.stl", nan);
+  write(dir_ / "header-only.stl", binary.substr(0, 60));
+
+  const std::string text = file_text(fs::path(data) / "openscad" / "LetterBlock.stl");
+  write(dir_ / "cut-text.stl", text.substr(0, text_facet_at(text, 29) + 60));
+  const std::string two = text + text;  // two solids of 64 facets
+  write(dir_ / "cut-second-solid.stl", two.substr(0, text.size() + text_facet_at(text, 9) + 30));
+
+  std::string junk;
+  for (int i = 0; i < 40; ++i) junk += "This is not a model file.\n";
+  write(dir_ / "junk.stl", junk);
+  std::string noise(4096, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  write(dir_ / "noise.stl", noise);
+
+  struct Row {
+    fs::path file;
+    int answer;  // of mesh_read_stl_file
+    int fault;
+    int err;
+    std::uint64_t facet;
+  };
+  const Row rows[] = {
+      {dir_ / "missing.stl", 0, STL_FAULT_SYSTEM, ENOENT, 0},
+      {dir_ / "folder.stl", 0, STL_FAULT_SYSTEM, EISDIR, 0},
+      {"/dev/zero", 0, STL_FAULT_SYSTEM, kNotRegularFile, 0},
+      {invalid / "empty.stl", 1, STL_FAULT_EMPTY, 0, 0},
+      {invalid / "empty2.stl", 1, STL_FAULT_EMPTY, 0, 0},
+      {invalid / "unparseable.stl", 0, STL_FAULT_NOT_STL, 0, 0},
+      {invalid / "invalidvertex.stl", 0, STL_FAULT_BAD_FACET, 0, 13},
+      {invalid / "toomanyvertices.stl", 0, STL_FAULT_BAD_FACET, 0, 13},
+      {invalid / "import_bin_solid.stl", 1, STL_FAULT_NONE, 0, 0},
+      {dir_ / "cut-binary.stl", 0, STL_FAULT_TRUNCATED, 0, 1000},
+      {dir_ / "cut-binary-whole.stl", 0, STL_FAULT_TRUNCATED, 0, 1000},
+      {dir_ / "nan.stl", 0, STL_FAULT_BAD_FACET, 0, 6},
+      {dir_ / "header-only.stl", 0, STL_FAULT_NOT_STL, 0, 0},
+      {dir_ / "cut-text.stl", 0, STL_FAULT_TRUNCATED, 0, 29},
+      {dir_ / "cut-second-solid.stl", 0, STL_FAULT_TRUNCATED, 0, 64 + 9},
+      {dir_ / "junk.stl", 0, STL_FAULT_NOT_STL, 0, 0},
+      {dir_ / "noise.stl", 0, STL_FAULT_NOT_STL, 0, 0},
+  };
+  testing::internal::CaptureStderr();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file.string());
+    MeshContext* ctx = mesh_context_new();
+    ASSERT_NE(ctx, nullptr);
+    StlReadFault fault;
+    fault.fault = -1;
+    EXPECT_EQ(mesh_read_stl_file(r.file.string(), ctx, 0, 0, kWhite, &fault), r.answer);
+    EXPECT_EQ(fault.fault, r.fault);
+    EXPECT_EQ(fault.err, r.err);
+    EXPECT_EQ(fault.facet, r.facet);
+    if (r.answer == 1) {
+      EXPECT_EQ(ctx->tri_count, r.fault == STL_FAULT_NONE ? 46u : 0u);
+    }
+    mesh_context_free(ctx);
+  }
+  testing::internal::GetCapturedStderr();
+
+  // A file the user may not read: the system's text for it.
+  write(dir_ / "locked.stl", binary.substr(0, 84 + 50 * 10));
+  fs::permissions(dir_ / "locked.stl", fs::perms::none);
+  const fs::path locked = dir_ / "locked.stl";
+  EXPECT_TRUE(run_as_ordinary_user(dir_, [&] {
+    MeshContext* ctx = mesh_context_new();
+    StlReadFault fault;
+    const bool refused = mesh_read_stl_file(locked.string(), ctx, 0, 0, kWhite, &fault) == 0;
+    mesh_context_free(ctx);
+    return refused && fault.fault == STL_FAULT_SYSTEM && fault.err == EACCES;
+  }));
 }

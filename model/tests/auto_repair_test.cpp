@@ -194,7 +194,7 @@ TEST_F(AutoRepairTest, FailuresLeaveTheModelAndNoTemporaryFiles) {
   const Case cases[] = {
       {"missing result", 0, false, false, "Unable to open the file '"},
       {"tool fails", 3, true, false, "Background process:"},
-      {"unreadable error file", 0, true, true, ""},
+      {"unreadable error file", 0, true, true, "Unable to open the file '"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,7 +223,7 @@ TEST_F(AutoRepairTest, FailuresLeaveTheModelAndNoTemporaryFiles) {
       EXPECT_EQ(g_boxes.back().rfind(c.box, 0), 0u) << g_boxes.back();
     }
   }
-  EXPECT_EQ(g_boxes.size() >= 2, true);
+  EXPECT_EQ(g_boxes.size(), 1u);  // one box for the error file that holds no facet
 }
 
 TEST_F(AutoRepairTest, MissingResultNamesItsPath) {

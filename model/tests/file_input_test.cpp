@@ -88,7 +88,8 @@ std::vector<int32_t*> children(int32_t* list) {
 
 class FileInput : public ModelFileTest {
  protected:
-  FileInput() : ModelFileTest("file_input_test", {3, 164, 313, 3047, 3301}) {}
+  FileInput()
+      : ModelFileTest("file_input_test", {3, 110, 164, 313, 3047, 3048, 3049, 3050, 3051, 3052, 3301}) {}
   void SetUp() override {
     ModelFileTest::SetUp();
     ASSERT_TRUE(temp_dir_set(dir_));
@@ -298,8 +299,8 @@ TEST_F(FileInput, InvalidFilesAreRefusedOrReadAsFarAsValid) {
     int32_t* g = open(e.path());
     chosen_file_type = 0;
     if (!g) {
-      ASSERT_FALSE(g_boxes.empty()) << e.path();
-      EXPECT_EQ(g_boxes.back(), "Unable to open the file '" + e.path().string() + "'.");
+      ASSERT_EQ(g_boxes.size(), 1u) << e.path();
+      EXPECT_EQ(g_boxes[0].rfind("M313 '" + e.path().string() + "': ", 0), 0u) << g_boxes[0];
       EXPECT_TRUE(icktxt_groups().empty());
     } else {
       EXPECT_EQ(icktxt_groups().size(), 1u) << e.path();
@@ -307,6 +308,141 @@ TEST_F(FileInput, InvalidFilesAreRefusedOrReadAsFarAsValid) {
     ++files;
   }
   EXPECT_GT(files, 10);
+}
+
+namespace {
+
+// The file progress window and the boxes, in order; a box shown while the
+// window is up is counted.
+std::vector<std::string> g_events;
+bool g_progress_up = false;
+int g_boxes_under_progress = 0;
+int record_event_box(const char* text) {
+  if (g_progress_up) ++g_boxes_under_progress;
+  g_events.emplace_back("box");
+  return record_box(text);
+}
+void record_error_output(MessageKind kind, const char* text) {
+  if (kind == MessageKind::kError) record_event_box(text);
+}
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Every bad STL file opened as File > Open does gives one box, shown once
+// the progress window has closed, that names the file and the reason the
+// reader found: the system's text when it does not open, else the readers'
+// own. A file that reads well shows none.
+TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ShellServices s = shell_services();
+  s.msg_box_ok = s.msg_box_warn = record_event_box;
+  s.message_output = record_error_output;
+  s.file_progress_show = [] {
+    g_progress_up = true;
+    g_events.emplace_back("show");
+  };
+  s.file_progress_hide = [] {
+    g_progress_up = false;
+    g_events.emplace_back("hide");
+  };
+  shell_services_install(s);
+
+  const fs::path invalid = fs::path(data) / "invalid";
+  fs::create_directories(dir_ / "folder.stl");
+  const std::string binary = text_of(fs::path(data) / "defects" / "logo-flipped.stl");
+  std::ofstream(dir_ / "cut-binary.stl", std::ios::binary) << binary.substr(0, 84 + 50 * 1000 + 17);
+  std::ofstream(dir_ / "empty-binary.stl", std::ios::binary) << binary.substr(0, 80) << std::string(4, '\0');
+  const std::string text = text_of(fs::path(data) / "openscad" / "LetterBlock.stl");
+  std::size_t at = 0;
+  for (int i = 0; i < 30; ++i) at = text.find("facet normal", at + 1);
+  std::ofstream(dir_ / "cut-text.stl", std::ios::binary) << text.substr(0, at + 60);
+  std::string junk;
+  for (int i = 0; i < 40; ++i) junk += "This is not a model file.\n";
+  std::ofstream(dir_ / "junk.stl", std::ios::binary) << junk;
+
+  struct Row {
+    fs::path file;
+    int large;           // Large-STL mode
+    std::string head;    // the box's message; empty: the file opens
+    std::string reason;  // what follows the quoted path
+  };
+  const Row rows[] = {
+      {dir_ / "missing.stl", 0, "M110", ": No such file or directory."},
+      {dir_ / "folder.stl", 0, "M110", ": Is a directory."},
+      {invalid / "empty.stl", 0, "M313", ": M3048."},
+      {invalid / "empty2.stl", 0, "M313", ": M3048."},
+      {dir_ / "empty-binary.stl", 0, "M313", ": M3048."},
+      {invalid / "unparseable.stl", 0, "M313", ": M3049."},
+      {invalid / "invalidvertex.stl", 0, "M313", ": M3051 13."},
+      {invalid / "toomanyvertices.stl", 0, "M313", ": M3051 13."},
+      {dir_ / "cut-binary.stl", 0, "M313", ": M3050 1000."},
+      {dir_ / "cut-text.stl", 0, "M313", ": M3050 29."},
+      {dir_ / "junk.stl", 0, "M313", ": M3049."},
+      {invalid / "import_bin_solid.stl", 0, "", ""},
+      {dir_ / "missing.stl", 1, "M110", ": No such file or directory."},
+      {dir_ / "folder.stl", 1, "M110", ": Is a directory."},
+      {invalid / "empty.stl", 1, "M313", ": M3048."},
+      {dir_ / "empty-binary.stl", 1, "M313", ": M3048."},
+      {invalid / "import_bin_solid.stl", 1, "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file.string() + (r.large ? " (Large STL)" : ""));
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    reset_operation_state();
+    stl_input_options.large_file = r.large;
+    g_boxes.clear();
+    g_events.clear();
+    g_boxes_under_progress = 0;
+    int32_t* g = open(r.file);
+    // The normal read shows its progress window; Large-STL reads show none.
+    const std::vector<std::string> window =
+        r.large ? std::vector<std::string>{} : std::vector<std::string>{"show", "hide"};
+    if (r.head.empty()) {
+      EXPECT_NE(g, nullptr);
+      EXPECT_TRUE(g_boxes.empty());
+      EXPECT_EQ(g_events, window);
+      continue;
+    }
+    EXPECT_EQ(g, nullptr);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], r.head + " '" + r.file.string() + "'" + r.reason);
+    std::vector<std::string> events = window;
+    events.push_back("box");
+    EXPECT_EQ(g_events, events);
+    EXPECT_TRUE(icktxt_groups().empty());
+  }
+  // A Large-STL read keeps the facets before the file ends (message 3047).
+  free_contexts(model_buffer);
+  model_buffer_new_root();
+  reset_operation_state();
+  stl_input_options.large_file = 1;
+  g_boxes.clear();
+  ASSERT_NE(open(dir_ / "cut-binary.stl"), nullptr);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M3047"});
+  reset_operation_state();
+
+  // The other readers of File > Open close their progress window before
+  // any box they show.
+  const char* names[] = {"bad.rv", "bad.dxf", "bad.vda", "bad.qnr"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir_ / name, std::ios::binary) << junk;
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    g_boxes.clear();
+    g_events.clear();
+    g_boxes_under_progress = 0;
+    EXPECT_EQ(open(dir_ / name), nullptr);
+    EXPECT_EQ(g_boxes_under_progress, 0);
+  }
+  shell_services_reset();
 }
 
 // ---- native files and upgrades -----------------------------------------------
@@ -834,6 +970,76 @@ TEST_F(FileInput, LargeModelSwapsOutAndBackIn) {
   EXPECT_EQ(static_cast<std::size_t>(rec_totlen(model_buffer)), before.size());
   for (const auto& e : fs::directory_iterator(get_temp_dir()))
     EXPECT_EQ(e.path().filename().string().rfind("RVlarge", 0), std::string::npos);
+}
+
+// A swap file that does not read back is kept and named; the model stays
+// swapped out and comes back once the file reads again.
+TEST_F(FileInput, SwapFileThatDoesNotReadBackIsKept) {
+  const fs::path a = dir_ / "a.stl";
+  write_cube(a, 20);
+  ASSERT_NE(open(a), nullptr);
+  ASSERT_EQ(large_stl_swap_out(), 1);
+  fs::path swap;
+  for (const auto& e : fs::directory_iterator(get_temp_dir()))
+    if (e.path().filename().string().rfind("RVlarge", 0) == 0) swap = e.path();
+  ASSERT_FALSE(swap.empty());
+  const auto bytes = file_bytes<unsigned char>(swap);
+  put_bytes(swap, bytes.data(), 100);
+  g_boxes.clear();
+  EXPECT_EQ(large_stl_swap_in(), 0);
+  EXPECT_TRUE(fs::exists(swap));
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "M3052 '" + swap.string() + "'.");
+  EXPECT_EQ(model_swapped_out, 1);
+  put_bytes(swap, bytes);
+  ASSERT_EQ(large_stl_swap_in(), 1);
+  EXPECT_FALSE(fs::exists(swap));
+  EXPECT_EQ(model_swapped_out, 0);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, 12u);
+}
+
+// A Large-STL read sizes the model buffer in whole millions of words for the
+// facets the file holds and fixes its size (the work buffer as large) until
+// the mode ends; a swap brings the model back into buffers of that size.
+TEST_F(FileInput, LargeStlReadFixesTheBufferSize) {
+  struct Row {
+    int facets;
+    std::size_t words;  // the model buffer's capacity
+  };
+  // A FACE record is 9 data words after a header of face_head words.
+  int32_t scratch[100] = {};
+  init_record(scratch, POLYG3, FACE);
+  const std::size_t face = static_cast<std::size_t>(rec_headlen(scratch)) + 9;
+  const int many = static_cast<int>(1500000 / face);  // 1.1 x their words above 1,000,000
+  const Row rows[] = {{5, 1000000}, {many, 2000000}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.facets);
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    reset_operation_state();
+    std::vector<Facet> facets;
+    for (int i = 0; i < r.facets; ++i) facets.push_back(tri(float(i)));
+    const fs::path p = dir_ / "large.stl";
+    write_binary_stl(p, facets, r.facets);
+    stl_input_options.large_file = 1;
+    ASSERT_EQ(read_stl_polyhd(p, 0, 0), 1);
+    ASSERT_EQ(large_stl_read, 1);
+    EXPECT_EQ(model_buffer_capacity, r.words);
+    EXPECT_GE(work_buffer_capacity, model_buffer_capacity);
+    EXPECT_EQ(fixed_arena_megabytes, static_cast<int>(r.words * 4 / 1000000));
+
+    const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+    ASSERT_EQ(large_stl_swap_out(), 1);
+    ASSERT_EQ(large_stl_swap_in(), 1);
+    EXPECT_EQ(model_buffer_capacity, r.words);
+    EXPECT_EQ(work_buffer_capacity, r.words);
+    EXPECT_EQ(fixed_arena_megabytes, static_cast<int>(r.words * 4 / 1000000));
+    EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), before);
+
+    reset_operation_state();
+    EXPECT_EQ(fixed_arena_megabytes, 0);
+  }
 }
 
 TEST_F(FileInput, MenuTextsAndPlatforms) {
