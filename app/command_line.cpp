@@ -153,15 +153,77 @@ void apply_switch(char letter, char sub, std::string_view value, ParsedCommandLi
   }
 }
 
-}  // namespace
-
-ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::string_view tail) {
+// The values before any switch: the edition by the module's name.
+ParsedCommandLine start_values(const std::filesystem::path& module) {
   ParsedCommandLine r;
   r.edition.edition = 1;
   if (same_ignoring_case(module.stem().string(), "MorvelPro")) {
     r.edition.edition = 2;
     r.edition.mvp_flag = 1;
   }
+  return r;
+}
+
+void apply_remote_values(std::string_view xr_value, std::string_view xw_value,
+                         ParsedCommandLine& r) {
+  if (!xw_value.empty()) {
+    r.switches.quiet_mode_flag = 1;
+    r.switches.shared_image_block_name = std::string(xw_value);
+  }
+  if (!xr_value.empty()) set_remote_size(xr_value, r.switches);
+}
+
+// Switches whose value follows the letter and sub-letter in the same argument.
+bool takes_value(char letter, char sub) {
+  switch (letter) {
+    case 'c': return sub == 'd' || sub == 'p';
+    case 'j': return true;  // the sub-letter starts the folder unless b or d
+    case 'x': return sub == 'r' || sub == 'w';
+    case 'z': return sub == 'f' || sub == 'i' || sub == 'n' || sub == 'p';
+    default: return false;
+  }
+}
+
+// An argument is a switch when it is a minus with at most two characters
+// after it (unknown ones do nothing), or a switch with a value.
+bool is_switch_argument(std::string_view a) {
+  if (a.empty() || a[0] != '-') return false;
+  if (a.size() <= 3) return true;
+  return a[1] >= 'a' && a[1] <= 'z' && takes_value(a[1], a[2]);
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_args(const std::filesystem::path& module,
+                                     const std::vector<std::string>& args) {
+  ParsedCommandLine r = start_values(module);
+  std::string_view xr_value, xw_value;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a.empty()) continue;
+    if (!is_switch_argument(a)) {
+      r.switches.start_file = std::string(a);
+      r.switches.start_flag = 1;
+      continue;
+    }
+    if (a.size() < 2 || a[1] < 'a' || a[1] > 'z') continue;
+    const char sub = a.size() > 2 ? a[2] : '\0';
+    std::string_view value = a.size() > 3 ? a.substr(3) : std::string_view();
+    // The hand-off values of a printing program run to the end of the line.
+    std::string rest;
+    if (a[1] == 'z' && (sub == 'f' || sub == 'n')) {
+      rest = std::string(value);
+      for (std::size_t k = i + 1; k < args.size(); ++k) rest += ' ' + args[k];
+      value = rest;
+    }
+    apply_switch(a[1], sub, value, r, xr_value, xw_value);
+  }
+  apply_remote_values(xr_value, xw_value, r);
+  return r;
+}
+
+ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::string_view tail) {
+  ParsedCommandLine r = start_values(module);
   std::string_view xr_value, xw_value;
   std::size_t i = 0;
   const std::size_t n = tail.size();
@@ -191,28 +253,6 @@ ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::s
       i = end;
     }
   }
-  if (!xw_value.empty()) {
-    r.switches.quiet_mode_flag = 1;
-    r.switches.shared_image_block_name = std::string(xw_value);
-  }
-  if (!xr_value.empty()) set_remote_size(xr_value, r.switches);
+  apply_remote_values(xr_value, xw_value, r);
   return r;
-}
-
-std::string join_command_tail(const std::vector<std::string>& args) {
-  std::string tail;
-  for (const std::string& a : args) {
-    if (!tail.empty()) tail += ' ';
-    if (a.find(' ') != std::string::npos)
-      tail += '"' + a + '"';
-    else
-      tail += a;
-  }
-  return tail;
-}
-
-std::string join_command_tail(int argc, const char* const* argv) {
-  std::vector<std::string> args;
-  for (int k = 1; k < argc; ++k) args.emplace_back(argv[k] ? argv[k] : "");
-  return join_command_tail(args);
 }

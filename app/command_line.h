@@ -59,12 +59,17 @@ struct ParsedCommandLine {
 extern CommandSwitches g_switches;
 
 // The edition by the executable's name (argv[0]; folder and extension do not
-// count) and the switches of one command tail.
+// count) and the switches of one command tail, walked character by character.
 ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::string_view tail);
 
-// One command tail from the arguments after the program name, joined by
-// blanks; an argument holding a blank is put in double quotes, so a file name
-// with blanks stays one start file. (Switch values cannot hold blanks: -zf and
-// -zn take "$$$" for one.)
-std::string join_command_tail(const std::vector<std::string>& args);
-std::string join_command_tail(int argc, const char* const* argv);
+// The same from the arguments after the program name, each taken as it is.
+// An argument is a switch when it starts with a minus and either has at most
+// two characters after it (the switch letter and sub-letter; an unknown one
+// does nothing) or is a switch with a value (-cd, -cp, the -j family, -xr,
+// -xw, -zf, -zi, -zn, -zp), whose value is the rest of that argument; the
+// values of -zf and -zn run on over the following arguments, joined by
+// blanks, as on a command line (the following arguments are still read). Any
+// other argument, whatever its characters (blanks, quotes, line feeds, a
+// leading minus), is a file name: the last one is the start file.
+ParsedCommandLine parse_command_args(const std::filesystem::path& module,
+                                     const std::vector<std::string>& args);

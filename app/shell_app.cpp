@@ -139,6 +139,14 @@ int CShellApp::ParseOwnCommandLine(const std::string& command_tail) {
   return 1;
 }
 
+int CShellApp::ParseOwnCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed = parse_command_args(module_path_, args);
+  g_edition = parsed.edition;
+  g_switches = std::move(parsed.switches);
+  caller_ = std::move(parsed.caller);
+  return 1;
+}
+
 void CShellApp::BuildTitles() {
   product_name_ = GetEditionProductName();
   untitled_text_ = GetLangText(IDS_UNTITLED);
@@ -191,7 +199,7 @@ bool CShellApp::StartUp() {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
   SetModulePath(argc > 0 ? std::filesystem::path(argv[0].utf8_string()) : "MorvelPro");
-  ParseOwnCommandLine(join_command_tail(args));
+  ParseOwnCommandLine(args);
 
   // Folders, version and product title.
   AppFolders& folders = app_folders();

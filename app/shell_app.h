@@ -35,6 +35,8 @@ class CShellApp : public wxApp {
   // Parses the program's own switches of one command tail into g_edition,
   // g_switches and the caller values. Always 1.
   int ParseOwnCommandLine(const std::string& command_tail);
+  // The same from the arguments after the program name (parse_command_args).
+  int ParseOwnCommandLine(const std::vector<std::string>& args);
 
   // Product name, untitled text, window title and application name. The
   // untitled text is string 41085 from the language texts, "Untitled" while

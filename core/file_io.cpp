@@ -1,6 +1,9 @@
 #include "core/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -23,8 +30,25 @@ int UniqueFd::close() {
   return ::close(release());
 }
 
+int not_regular_error(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  if (S_ISDIR(mode)) return EISDIR;
+  if (S_ISFIFO(mode)) return kIsFifo;
+  if (S_ISCHR(mode)) return kIsCharDevice;
+  if (S_ISBLK(mode)) return kIsBlockDevice;
+  if (S_ISSOCK(mode)) return kIsSocket;
+  return kNotRegularFile;
+}
+
 std::string file_error_text(int err) {
-  if (err == kNotRegularFile) return "Not a regular file";
+  switch (err) {
+    case kNotRegularFile: return "Not a regular file";
+    case kIsFifo: return "A FIFO is not a regular file";
+    case kIsCharDevice: return "A character device is not a regular file";
+    case kIsBlockDevice: return "A block device is not a regular file";
+    case kIsSocket: return "A socket is not a regular file";
+    default: break;
+  }
   const char* text = err > 0 ? ::strerrordesc_np(err) : nullptr;
   return text ? text : "Unknown error " + std::to_string(err);
 }
@@ -87,6 +111,105 @@ bool write_full(int fd, const void* buf, std::size_t n) {
   return true;
 }
 
+// ---- Temporary files -----------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// When this program started, by the clock the file system stamps files with.
+const timespec g_program_start = [] {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return t;
+}();
+
+constexpr std::size_t kTemporaryLetters = 6;
+
+bool is_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// "." NAME "." six letters or digits kTemporarySuffix, NAME not empty.
+bool is_temporary_name(const std::string& name) {
+  const std::size_t suffix = std::strlen(kTemporarySuffix);
+  if (name.size() < 3 + kTemporaryLetters + suffix || name[0] != '.' ||
+      name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+    return false;
+  const std::size_t letters = name.size() - suffix - kTemporaryLetters;
+  if (name[letters - 1] != '.') return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(letters),
+                     name.begin() + static_cast<std::ptrdiff_t>(letters + kTemporaryLetters),
+                     is_letter_or_digit);
+}
+
+bool older_than_program(const struct stat& st) {
+  return std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) <
+         std::tie(g_program_start.tv_sec, g_program_start.tv_nsec);
+}
+
+std::string temporary_stem(const fs::path& target) { return "." + target.filename().string() + "."; }
+
+fs::path folder_of(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// Removes the stale temporary file `name` of the folder dirfd.
+void remove_if_stale(int dirfd, const char* name) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd f(::openat(dirfd, name, O_RDONLY | flags));
+  if (!f.valid() && errno == EACCES) f = UniqueFd(::openat(dirfd, name, O_WRONLY | flags));
+  struct stat st {};
+  if (!f.valid() || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid() || !older_than_program(st))
+    return;
+  // A writer holds its file locked; a file that is still the one opened goes.
+  if (::flock(f.get(), LOCK_EX | LOCK_NB) != 0) return;
+  struct stat now {};
+  if (::fstatat(dirfd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino)
+    return;
+  ::unlinkat(dirfd, name, 0);
+}
+
+}  // namespace
+
+int create_temporary_beside(const fs::path& target, std::string* tmp) {
+  *tmp = (folder_of(target) /
+          (temporary_stem(target) + std::string(kTemporaryLetters, 'X') + kTemporarySuffix))
+             .string();
+  // mkostemps creates the name with O_CREAT | O_EXCL and mode 0600.
+  const int fd = ::mkostemps(tmp->data(), static_cast<int>(std::strlen(kTemporarySuffix)),
+                             O_CLOEXEC);
+  if (fd < 0) {
+    tmp->clear();
+    return -1;
+  }
+  ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: nobody else holds it
+  return fd;
+}
+
+void remove_stale_temporaries(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::tuple<std::string, dev_t, ino_t>> looked_at;
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (!dir.valid() || ::fstat(dir.get(), &st) != 0) return;
+  {
+    const std::lock_guard<std::mutex> hold(mutex);
+    if (!looked_at.emplace(folder.string(), st.st_dev, st.st_ino).second) return;
+  }
+  const int listing = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+  DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!d) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  while (const dirent* e = ::readdir(d))
+    if (is_temporary_name(e->d_name)) remove_if_stale(dir.get(), e->d_name);
+  ::closedir(d);
+}
+
 // ---- ReplacementFile ---------------------------------------------------------------
 
 namespace {
@@ -112,6 +235,28 @@ std::filesystem::path resolve_links(std::filesystem::path path) {
   return {};
 }
 
+// Whether a descriptor can be named again through /proc (linkat of an O_TMPFILE file).
+bool descriptors_have_paths() {
+  static const bool yes = ::access("/proc/self/fd", X_OK) == 0;
+  return yes;
+}
+
+// Six letters or digits, random.
+std::string random_letters() {
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[kTemporaryLetters] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>((t.tv_nsec >> (5 * i)) ^ (::getpid() >> i));
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kAlphabet[b % (sizeof kAlphabet - 1)];
+  return out;
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::filesystem::path& path) {
@@ -121,29 +266,34 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& path) {
     error_ = errno;
     return;
   }
-  // The replacement keeps the old file's permissions; an existing file that
-  // could not be written in place is refused. A new file gets 0600 (mkostemp's).
+  // Only a regular file is replaced, keeping its permissions; one that could
+  // not be written in place is refused. A new file gets 0600.
   struct stat st {};
   const bool replaces = ::stat(path_.c_str(), &st) == 0;
-  if (replaces && S_ISDIR(st.st_mode)) {
-    error_ = EISDIR;
+  if (replaces && !S_ISREG(st.st_mode)) {
+    error_ = not_regular_error(st.st_mode);
     return;
   }
   if (replaces && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
     error_ = errno;
     return;
   }
-  dir_ = path_.parent_path();
-  if (dir_.empty()) dir_ = ".";
-  tmp_ = (dir_ / ("." + path_.filename().string() + ".XXXXXX")).string();
-  // mkostemp creates the name with O_CREAT | O_EXCL and mode 0600.
-  fd_ = UniqueFd(::mkostemp(tmp_.data(), O_CLOEXEC));
+  dir_ = folder_of(path_);
+  remove_stale_temporaries(dir_);
+  if (descriptors_have_paths()) {
+    fd_ = UniqueFd(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    unnamed_ = fd_.valid();
+    if (unnamed_) ::flock(fd_.get(), LOCK_EX | LOCK_NB);  // for the moment it has a name
+  }
+  if (!unnamed_) fd_ = UniqueFd(create_temporary_beside(path_, &tmp_));
   if (!fd_.valid()) {
     error_ = errno;
-    tmp_.clear();
     return;
   }
-  if (replaces && S_ISREG(st.st_mode) && ::fchmod(fd_.get(), st.st_mode & 07777) != 0) {
+  // The lock goes with the last descriptor of the file: this one stays open
+  // until the rename.
+  lock_ = UniqueFd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!lock_.valid() || (replaces && ::fchmod(fd_.get(), st.st_mode & 07777) != 0)) {
     error_ = errno;
     discard();
   }
@@ -151,6 +301,21 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& path) {
 
 bool ReplacementFile::fail() {
   error_ = errno;
+  return false;
+}
+
+// Gives the unnamed file a temporary name beside the target.
+bool ReplacementFile::link_unnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string name =
+        (dir_ / (temporary_stem(path_) + random_letters() + kTemporarySuffix)).string();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      tmp_ = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
   return false;
 }
 
@@ -170,10 +335,13 @@ bool ReplacementFile::commit(bool durable) {
     return fail();
   }
   if (durable && ::fsync(fd_.get()) != 0) return fail();
+  // Named only now, and only until the rename, so a killed program leaves nothing.
+  if (unnamed_ && !link_unnamed()) return fail();
   if (fd_.close() != 0) return fail();
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) return fail();
   committed_ = true;
   tmp_.clear();
+  lock_.close();
   if (!durable) return true;
   UniqueFd d(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.valid()) ::fsync(d.get());  // the rename is done; a failure here loses nothing
@@ -185,4 +353,5 @@ void ReplacementFile::discard() {
   fd_.close();
   if (!tmp_.empty()) ::unlink(tmp_.c_str());
   tmp_.clear();
+  lock_.close();
 }

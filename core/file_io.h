@@ -2,6 +2,8 @@
 // a file that replaces another only once it is complete.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,9 +39,20 @@ class UniqueFd {
 // Error number of open_regular_file for a path that opens but is neither a
 // regular file nor a folder (a FIFO, a device, a socket).
 constexpr int kNotRegularFile = -1;
+// Error numbers of the writers for a target that is no regular file, by its kind.
+constexpr int kIsFifo = -2;
+constexpr int kIsCharDevice = -3;
+constexpr int kIsBlockDevice = -4;
+constexpr int kIsSocket = -5;
+
+// The error number for a file of this mode that a save may not replace:
+// EISDIR for a folder, one of the kinds above (kNotRegularFile for any
+// other), 0 for a regular file.
+int not_regular_error(mode_t mode);
 
 // The system's text for an error number of these helpers ("Is a directory",
-// "Not a regular file" for kNotRegularFile, "Unknown error N").
+// "Not a regular file" for kNotRegularFile, "A FIFO is not a regular file"
+// and the like for the kinds, "Unknown error N").
 std::string file_error_text(int err);
 
 // Opens a regular file for reading; non-blocking, so that a FIFO cannot hold
@@ -60,15 +73,35 @@ bool read_full_at(int fd, void* buf, std::size_t n, std::uint64_t offset);
 // Writes all n bytes; false (errno set) on any failure.
 bool write_full(int fd, const void* buf, std::size_t n);
 
+// Temporary files beside a target: "." + the target's name + "." + six
+// letters or digits + kTemporarySuffix, this user's, mode 0600.
+inline constexpr const char* kTemporarySuffix = ".rvtmp";
+
+// Creates a temporary file for target in target's folder (O_CREAT|O_EXCL,
+// mode 0600) and holds an exclusive flock on it while the descriptor is
+// open, so that remove_stale_temporaries leaves it alone. The descriptor, or
+// -1 with errno set; *tmp gets its path.
+int create_temporary_beside(const std::filesystem::path& target, std::string* tmp);
+
+// Removes the temporary files (create_temporary_beside's names) of folder
+// that a killed save left behind: regular files of this user, last written
+// before this program started, that no process holds. Looks at a folder once
+// a run: later ones are newer than the program.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
 // A file that replaces `path` whole or not at all. The bytes go to a new file
-// in the same folder, created exclusively; commit() flushes it to the disk
-// (not with durable false: scratch files that only need to outlive the
-// program), closes it and renames it over `path`. Every write and the close are checked.
+// in the same folder: an unnamed one (O_TMPFILE) where the file system
+// allows, so that a killed program leaves nothing, else a temporary file of
+// create_temporary_beside; the first save to a folder removes stale
+// temporary files there. commit() flushes it to the disk (not with durable
+// false: scratch files that only need to outlive the program), closes it and
+// renames it over `path`. Every write and the close are checked.
 // Dropped or discarded before the commit, the new file is removed and `path`
 // stays as it was. A symbolic link is followed: its target is replaced, in the
-// target's folder, and the link stays. An existing file keeps its permission
-// bits and is refused (EACCES, EROFS) when it could not be written in place; a
-// new file gets mode 0600.
+// target's folder, and the link stays. A target that is no regular file (a
+// folder, a FIFO, a device, a socket) is refused (not_regular_error). An
+// existing file keeps its permission bits and is refused (EACCES, EROFS) when
+// it could not be written in place; a new file gets mode 0600.
 class ReplacementFile {
  public:
   explicit ReplacementFile(const std::filesystem::path& path);
@@ -93,11 +126,14 @@ class ReplacementFile {
 
  private:
   bool fail();
+  bool link_unnamed();
 
   std::filesystem::path path_;
   std::filesystem::path dir_;
-  std::string tmp_;
+  std::string tmp_;      // the new file's name; empty while it has none
+  bool unnamed_ = false;  // O_TMPFILE: named only by the commit
   UniqueFd fd_;
+  UniqueFd lock_;        // holds the flock until the rename is done
   bool committed_ = false;
   int error_ = 0;
   std::uint64_t written_ = 0;

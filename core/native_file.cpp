@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -279,8 +280,13 @@ int confirm_overwrite(const std::filesystem::path& path) {
 }
 
 namespace {
-// The system's text for err; null for 0 or a number it does not know.
-const char* system_text(int err) { return err > 0 ? ::strerrordesc_np(err) : nullptr; }
+// The system's text for err (file_error_text's for a file that is no regular
+// file); empty for 0 or a number it does not know.
+std::string system_text(int err) {
+  if (err < 0) return file_error_text(err);
+  const char* text = err > 0 ? ::strerrordesc_np(err) : nullptr;
+  return text ? text : "";
+}
 }  // namespace
 
 void report_write_error(int err) {
@@ -289,10 +295,10 @@ void report_write_error(int err) {
   else if (err == ENOSPC || err == EDQUOT)
     show_message(2771);
   else
-    show_message_with_text(2773, system_text(err));
+    show_message_with_text(2773, system_text(err).c_str());
 }
 
-void report_create_error(int err) { show_message_with_text(315, system_text(err)); }
+void report_create_error(int err) { show_message_with_text(315, system_text(err).c_str()); }
 
 void show_write_error(int err) {
   if (err == ENOSPC || err == EDQUOT)
@@ -300,7 +306,7 @@ void show_write_error(int err) {
   else if (err == EFBIG)
     show_message(3021);
   else
-    show_message_with_text(3022, system_text(err));
+    show_message_with_text(3022, system_text(err).c_str());
 }
 
 // ---- Paths -------------------------------------------------------------------------

@@ -31,7 +31,6 @@ namespace {
 constexpr int kMemoryEnd = 41568;
 constexpr int kOpenError = 41582;
 constexpr int kHeaderError = 41583;
-constexpr int kUnknownBlock = 41584;
 
 std::string text(int id, const char* english) {
   std::string t = GetLangText(id);
@@ -53,7 +52,8 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-enum class ReadEnd { kOk, kFailed, kNoMemory };
+// kRefused: the file was refused with a message of its own.
+enum class ReadEnd { kOk, kFailed, kNoMemory, kRefused };
 
 // One block reader run: the state of reading one file.
 class BlockReader {
@@ -360,15 +360,19 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
   std::set<uint32_t> seen;
   uint32_t type = 0;
   uint64_t size = 0;
-  bool ended = false;
-  while (!ended && q_.ReadBlockHeader(&type, &size)) {
+  while (q_.ReadBlockHeader(&type, &size)) {
     type_ = type;
     const uint32_t kind = type == QNR_BLOCK_TEXTURES_ALPHA ? QNR_BLOCK_TEXTURES : type;
     const bool known = type == 10 || type == 20 || type == 21 || type == 30 ||
                        (type == 31 && version_ > 2) || type == 40 || type == 50 || type == 60 ||
                        type == 61 || type == 62 || type == 70 || type == 80;
-    if (known && kind != QNR_BLOCK_MEMOS && !seen.insert(kind == 21 ? 20 : kind).second)
-      return ReadEnd::kOk;  // a second block of a type ends the reading
+    // Two blocks of one kind contradict each other (which vertices do the
+    // faces name?): the file is refused.
+    if (known && kind != QNR_BLOCK_MEMOS && !seen.insert(kind == 21 ? 20 : kind).second) {
+      warn("The QNR file is damaged: it holds a second block of type " + std::to_string(type) +
+           ": " + path.string());
+      return ReadEnd::kRefused;
+    }
     uint32_t n = 0;
     if (known && !q_.GetNumberOfElements(&n)) break;
     bool ok = true;
@@ -431,15 +435,9 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
         break;
       case QNR_BLOCK_MEMOS: ok = read_memos(n); break;
       default:
-        if (version_ <= 2 || size != 0) {
-          q_.SkipBlockData();
-        } else {
-          std::string t = text(kUnknownBlock, "Unknow block type %1d with 0 size, expecting file end.");
-          const std::size_t at = t.find("%1d");
-          if (at != std::string::npos) t.replace(at, 3, std::to_string(type));
-          warn(t);
-          ended = true;
-        }
+        // A block of a type this reader does not know is moved past by its
+        // size, an empty one too, and the reading goes on.
+        q_.SkipBlockData();
         break;
     }
     if (stopped_) return ReadEnd::kOk;  // the model is built from what was read
@@ -452,9 +450,14 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
   return ReadEnd::kOk;
 }
 
+// Set when the last block read refused the file with a message of its own.
+bool g_refusal_shown = false;
+
 int read_blocks(const std::filesystem::path& path, int version) {
   BlockReader r(version);
-  return r.run(path) == ReadEnd::kOk ? 1 : 0;
+  const ReadEnd end = r.run(path);
+  g_refusal_shown = end == ReadEnd::kRefused;
+  return end == ReadEnd::kOk ? 1 : 0;
 }
 
 }  // namespace
@@ -503,7 +506,7 @@ int read_qnr_model(const std::filesystem::path& path) {
   if (version == 0) return 0;
   if (!(version > 2 ? read_qnr_file(path) : read_qnr_file_v2(path))) {
     qnr_arrays_free(0);
-    MsgBoxOk(text(kMemoryEnd, "Memory end").c_str());
+    if (!g_refusal_shown) MsgBoxOk(text(kMemoryEnd, "Memory end").c_str());
     return 0;
   }
   const QnrBuildResult r = a.embedded_image ? qnr_rebuild_from_image() : qnr_build_from_blocks();

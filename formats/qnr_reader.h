@@ -11,8 +11,10 @@
 #include <string>
 
 // 1 when the work buffer holds the new model, 0 otherwise (a message shown,
-// except for a version-0 file and a stop). A damaged file, or one whose
-// numbers name no element of their tables, is refused.
+// except for a version-0 file and a stop). A damaged file, one whose
+// numbers name no element of their tables, or one with two blocks of one kind
+// (two vertex blocks, two face blocks, ...) is refused. Blocks of types the
+// reader does not know are moved past by their size, empty ones too.
 int read_qnr_model(const std::filesystem::path& path);
 // 1 when the last read_qnr_model took the model this system embedded in the
 // file (memo 12991): its groups keep their names, kinds, colours and units.

@@ -1,9 +1,5 @@
 #include "formats/vdafs_write.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_io.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
@@ -828,28 +825,13 @@ std::string vdafs_text(const int32_t* record, const std::string& name) {
 
 int write_vdafs_file(const int32_t* record, const std::string& name, const fs::path& path) {
   const std::string text = vdafs_text(record, name);
-  std::string tmp = path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    report_create_error(errno);
+  ReplacementFile file(path);
+  if (!file.is_open()) {
+    report_create_error(file.error());
     return 0;
   }
-  int err = 0;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-  for (std::size_t done = 0; done < text.size() && !err;) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) err = put < 0 ? errno : EIO;
-    else done += static_cast<std::size_t>(put);
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    report_write_error(err);
+  if (!file.write(text.data(), text.size()) || !file.commit()) {
+    report_write_error(file.error() ? file.error() : EIO);
     return 0;
   }
   return 1;

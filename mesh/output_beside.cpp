@@ -1,23 +1,37 @@
 #include "mesh/output_beside.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/file_io.h"
 
 namespace fs = std::filesystem;
 
 mode_t output_mode(const fs::path& target) {
   struct stat st{};
   if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return 0600;
 }
 
 int open_beside(const fs::path& target, std::string* tmp) {
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  *tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmp->data());
+  struct stat st{};
+  const bool replaces = ::stat(target.c_str(), &st) == 0;
+  if (replaces && !S_ISREG(st.st_mode)) {
+    errno = not_regular_error(st.st_mode);
+    return -1;
+  }
+  remove_stale_temporaries(target.has_parent_path() ? target.parent_path() : fs::path("."));
+  const int fd = create_temporary_beside(target, tmp);
   if (fd < 0) return -1;
-  ::fchmod(fd, output_mode(target));
+  if (replaces && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(tmp->c_str());
+    tmp->clear();
+    errno = e;
+    return -1;
+  }
   return fd;
 }

@@ -20,6 +20,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_results.h"
+#include "mesh/output_beside.h"
 #include "mesh/resample.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
@@ -746,10 +747,7 @@ int skin_open_stl(int format, const std::string& path, const char* solid, int pa
   if (part != 0) name += "-e" + std::to_string(part);
   const char* ext = format == STL_FORMAT_TEXT ? ".astl" : ".stl";
   out->target = path_add_extension(name, ext);
-  const fs::path target(out->target);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  out->tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(out->tmp.data());
+  const int fd = open_beside(out->target, &out->tmp);
   if (fd < 0) {
     out->tmp.clear();
     *failure = 4;

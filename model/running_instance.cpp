@@ -82,6 +82,30 @@ std::vector<UndoFile> list_undo_files(int dirfd) {
   return out;
 }
 
+// Removes the snapshot locks of this user that no process holds any more.
+void remove_free_owner_locks(int dirfd) {
+  std::vector<std::string> names;
+  const int fd = ::dup(dirfd);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  ::rewinddir(d);  // the copy shares the position of the listing before
+  const std::string prefix = kUndoOwnerPrefix;
+  const uid_t me = ::getuid();
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st {};
+    if (name.compare(0, prefix.size(), prefix) == 0 &&
+        ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == me)
+      names.push_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : names) instance_lock_remove_free(dirfd, name.c_str());
+}
+
 }  // namespace
 
 void running_mutex_create() {
@@ -104,13 +128,15 @@ void set_another_instance_running(int flag) { g_another_instance = flag; }
 void set_recovery_document_opener(int (*open)(const fs::path& path)) { g_open_document = open; }
 
 int recover_undo_files() {
-  if (g_another_instance) return 1;
   const fs::path& folder = get_temp_dir();
   if (folder.empty()) return 0;
   const DirFd dir(folder);
   if (dir.get() < 0) return 1;
 
-  const std::vector<UndoFile> files = list_undo_files(dir.get());
+  // Only what programs that are gone left behind: a running one uses its own.
+  std::vector<UndoFile> files = list_undo_files(dir.get());
+  std::erase_if(files, [&](const UndoFile& f) { return !undo_owner_gone(dir.get(), f.name); });
+  remove_free_owner_locks(dir.get());
   if (files.empty()) return 1;
   const UndoFile* newest = &files.front();
   for (const UndoFile& f : files)

@@ -2,8 +2,9 @@
 // and the start-up recovery of undo snapshots a crashed run left behind.
 // The first instance holds an exclusive lock on "RVrunning" in the private
 // temporary folder (temp_files.h) until it exits; a later one finds the lock
-// taken and counts as a second instance, which leaves the undo snapshots of
-// the first alone.
+// taken and counts as a second instance. Each instance holds a lock of its
+// own on the undo snapshots it writes (undo_snapshots.h), so recovery leaves
+// the snapshots of every running instance alone.
 #pragma once
 
 #include <filesystem>
@@ -24,11 +25,12 @@ void set_recovery_document_opener(int (*open)(const std::filesystem::path& path)
 
 // Start-up crash recovery, after running_mutex_create. Looks only at regular
 // files of this user named "RVundo..." in the private temporary folder
-// (never through a symbolic link): the newest (latest birth time, else
-// modification time, ties to the greater name) is kept, the others are
-// deleted, then the user is asked whether to recover. Yes: the file becomes
-// its name + ".rv", is opened as the document ("Sorry, could not recover."
-// when that fails) and deleted; No: it is deleted. Nothing while another
-// instance runs (its snapshots are in use). 0 without a temporary folder,
-// else 1.
+// (never through a symbolic link) whose program is gone (undo_owner_gone):
+// the newest (latest birth time, else modification time, ties to the greater
+// name) is kept, the others are deleted, then the user is asked whether to
+// recover. Yes: the file becomes its name + ".rv", is opened as the document
+// ("Sorry, could not recover." when that fails) and deleted; No: it is
+// deleted. The snapshots of running programs stay untouched, whichever
+// instance this is; the lock files of programs that are gone are removed. 0
+// without a temporary folder, else 1.
 int recover_undo_files();

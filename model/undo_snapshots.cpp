@@ -1,6 +1,7 @@
 #include "model/undo_snapshots.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -21,6 +23,7 @@
 #include "model/model_list.h"
 #include "model/temp_files.h"
 #include "model/view_state.h"
+#include "platform/instance_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +37,8 @@ constexpr int32_t kCurrentFileVersion = 800;
 
 unsigned long g_counter = 0;
 bool g_meshes_released = false;
+// This process's owner locks: folder and descriptor.
+std::vector<std::pair<fs::path, int>> g_owner_locks;
 
 // The model's meshes go once the snapshot was found sound, before its own
 // are made: the pools are then released at once and not object by object.
@@ -83,10 +88,49 @@ void clear_object_display_handles(int32_t* rec) {
 
 }  // namespace
 
+int undo_owner_lock(const fs::path& folder) {
+  const fs::path file = folder / (kUndoOwnerPrefix + std::to_string(::getpid()));
+  for (auto it = g_owner_locks.begin(); it != g_owner_locks.end(); ++it) {
+    if (it->first != folder) continue;
+    struct stat held {}, named {};
+    if (::fstat(it->second, &held) == 0 && ::lstat(file.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return 1;
+    instance_lock_release(it->second);
+    g_owner_locks.erase(it);
+    break;
+  }
+  const int fd = instance_lock_hold(file);
+  if (fd < 0) return 0;
+  try {
+    g_owner_locks.emplace_back(folder, fd);
+  } catch (const std::bad_alloc&) {
+    instance_lock_release(fd);
+    return 0;
+  }
+  return 1;
+}
+
+bool undo_owner_gone(int dirfd, const std::string& name) {
+  const std::size_t prefix = std::strlen(kUndoFilePrefix);
+  const std::size_t end = name.find('_', prefix);
+  if (name.compare(0, prefix, kUndoFilePrefix) != 0 || end == std::string::npos ||
+      end == prefix || end - prefix > 10 ||
+      name.find_first_not_of("0123456789", prefix) != end)
+    return true;
+  const std::string lock = kUndoOwnerPrefix + name.substr(prefix, end - prefix);
+  return instance_lock_held(dirfd, lock.c_str()) == 0;
+}
+
 int undo_temp_name(fs::path& out) {
   const fs::path& dir = get_temp_dir();
   if (dir.empty()) {
     undo_error_code = UNDO_NO_DIR;
+    return 0;
+  }
+  // The lock first: a snapshot never lies there without its owner's lock.
+  if (!undo_owner_lock(dir)) {
+    undo_error_code = UNDO_FILE_OPEN;
     return 0;
   }
   const std::string stem = kUndoFilePrefix + std::to_string(::getpid()) + "_";
@@ -228,4 +272,6 @@ fs::path undo_temp_dir() {
 void undo_snapshots_reset() {
   undo_error_code = UNDO_OK;
   g_counter = 0;
+  for (const auto& held : g_owner_locks) instance_lock_release(held.second);
+  g_owner_locks.clear();
 }

@@ -4,17 +4,22 @@
 //
 // A snapshot is a model file with mesh sections (mesh_model_file.h) named
 // "RVundo" + the process id + "_" + a counter, created with O_CREAT|O_EXCL.
-// The files outlive a crashed run; recover_undo_files (running_instance.h)
-// offers the newest one at the next start.
+// While the process runs it holds a lock on "RVowner" + its process id in the
+// same folder. The files outlive a crashed run; recover_undo_files
+// (running_instance.h) offers the newest one whose process is gone at the
+// next start.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Name prefix of the snapshot files.
 inline constexpr const char* kUndoFilePrefix = "RVundo";
+// Name prefix of the lock files of the processes that write snapshots.
+inline constexpr const char* kUndoOwnerPrefix = "RVowner";
 
 // One undo step's model state, handed to the undo history.
 struct UndoRecord {
@@ -46,9 +51,20 @@ int undo_snapshot_callback(int op, UndoSlot& slot);
 // set (no file is left behind).
 int undo_snapshot_take(UndoSlot& slot);
 // Creates a new empty snapshot file (O_CREAT|O_EXCL, mode 0600) and answers
-// its path in out. 1; 0 without a temporary folder (error 1) or when no file
-// can be created (error 6).
+// its path in out, once this process holds its lock in the folder
+// (undo_owner_lock). 1; 0 without a temporary folder (error 1) or when no
+// file or lock can be had (error 6).
 int undo_temp_name(std::filesystem::path& out);
+// Takes this process's lock on its snapshots in folder: an exclusive flock on
+// kUndoOwnerPrefix + the process id, held until the process ends (a folder
+// that was removed and made again is locked anew). 1, or 0 when it cannot be
+// had.
+int undo_owner_lock(const std::filesystem::path& folder);
+// Whether the process that wrote the snapshot `name` of the folder dirfd is
+// gone: nobody holds the lock file of the process id in its name, or there is
+// none. A name without a process id counts as gone. (While another process
+// of the same id runs, a dead one's snapshots wait for it to end.)
+bool undo_owner_gone(int dirfd, const std::string& name);
 // A new record of the kind with a copy of the name in the slot; 16, or 0
 // with error 10 when memory runs out.
 int undo_record_new(int32_t kind, const std::filesystem::path& name, UndoSlot& slot);
@@ -68,5 +84,5 @@ int undo_latest_file_available();
 // The temporary folder, or empty with error 1.
 std::filesystem::path undo_temp_dir();
 
-// Back to the start state (no error, counter from 0).
+// Back to the start state (no error, counter from 0, no locks held).
 void undo_snapshots_reset();

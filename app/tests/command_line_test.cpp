@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -210,24 +214,45 @@ std::vector<SwitchRow> switch_rows() {
          p.switches.start_flag = 1;
        },
        kOstrel, kOV},
-      {"unclosed quote takes the rest", "rv", {"\"My", "File.stl", "-i"},
+      {"a double quote is part of a name", "rv", {"\"My", "File.stl\"", "-i"},
        [](auto& p) {
-         p.switches.start_file = "My File.stl -i";
+         p.edition.edition = 4;
+         p.switches.start_file = "File.stl\"";
          p.switches.start_flag = 1;
        },
-       kOstrel, kOV},
+       "Tarvolund Marrant Veltra", "settingsMV80.rvp"},
       {"long start file is kept whole", "rv", {"/d/" + long_name},
        [long_name](auto& p) {
          p.switches.start_file = "/d/" + long_name;
          p.switches.start_flag = 1;
        },
        kOstrel, kOV},
-      {"upper-case letters are ignored", "rv", {"-I", "-AS", "-aS", "-Dt", "-V", "-XR640x480"},
+      {"upper-case letters are ignored", "rv", {"-I", "-AS", "-aS", "-Dt", "-V"},
        [](auto&) {}, kOstrel, kOV},
+      {"a longer argument with an upper-case letter is a file name", "rv", {"-XR640x480"},
+       [](auto& p) {
+         p.switches.start_file = "-XR640x480";
+         p.switches.start_flag = 1;
+       },
+       kOstrel, kOV},
       {"unknown letters and lone minus", "rv", {"-q", "-", "--i", "-a", "-e", "-x"},
        [](auto&) {}, kOstrel, kOV},
-      {"a switch ends at the next blank", "rv", {"-v-i", "-r"},
-       [](auto& p) { p.edition.edition = 3; }, "Tarvolund Glimra Veltra", "settingsGV80.rvp"},
+      {"a switch without a value is the whole argument", "rv", {"-v-i", "-r"},
+       [](auto& p) {
+         p.edition.edition = 3;
+         p.switches.start_file = "-v-i";
+         p.switches.start_flag = 1;
+       },
+       "Tarvolund Glimra Veltra", "settingsGV80.rvp"},
+      {"-xw value is its own argument", "rv", {"-xwblk", "-i"},
+       [](auto& p) {
+         p.edition.edition = 4;
+         p.switches.quiet_mode_flag = 1;
+         p.switches.shared_image_block_name = "blk";
+       },
+       "Tarvolund Marrant Veltra", "settingsMV80.rvp"},
+      {"empty arguments", "rv", {"", "-i", ""}, [](auto& p) { p.edition.edition = 4; },
+       "Tarvolund Marrant Veltra", "settingsMV80.rvp"},
   };
 }
 
@@ -237,7 +262,7 @@ TEST(CommandLine, SwitchTable) {
     ParsedCommandLine want;
     want.edition.edition = 1;
     row.expect(want);
-    const ParsedCommandLine got = parse_command_tail(row.module, join_command_tail(row.args));
+    const ParsedCommandLine got = parse_command_args(row.module, row.args);
     EXPECT_EQ(describe(got), describe(want));
     EXPECT_TRUE(got == want);
     EXPECT_EQ(GetEditionProductName(got.edition), row.product);
@@ -245,15 +270,84 @@ TEST(CommandLine, SwitchTable) {
   }
 }
 
-TEST(CommandLine, TailFromArgv) {
-  const char* argv[] = {"morvelpro", "-i", "My File.stl", "-zn\"A\"$$$B", "", nullptr};
-  EXPECT_EQ(join_command_tail(5, argv), "-i \"My File.stl\" -zn\"A\"$$$B ");
-  EXPECT_EQ(join_command_tail(1, argv), "");
-  const ParsedCommandLine p = parse_command_tail(argv[0], join_command_tail(5, argv));
-  EXPECT_EQ(p.switches.start_file, "My File.stl");
+// A command tail is walked character by character: blanks part the
+// arguments, double quotes hold one with blanks, a switch's value runs to the
+// end of the line.
+TEST(CommandLine, TailOfOneLine) {
+  const ParsedCommandLine p =
+      parse_command_tail("morvelpro", "-i \"My File.stl\" -zn\"A\"$$$B -xwblk part.stl");
+  EXPECT_EQ(p.switches.start_file, "part.stl");
   EXPECT_EQ(p.switches.start_flag, 1);
-  EXPECT_EQ(p.caller.caller_model_name, "A B ");
+  EXPECT_EQ(p.caller.caller_model_name, "A B -xwblk part.stl");
+  EXPECT_EQ(p.switches.shared_image_block_name, "blk part.stl");
   EXPECT_EQ(p.edition, (EditionValues{4, 1, 0, 0}));
+}
+
+// Arguments that are file names stay file names, whatever their characters:
+// none of them turns on a switch, and only the last is the start file.
+TEST(CommandLine, FileNamesStayFileNames) {
+  // Files of these names lie in the current folder: a name is a switch or a
+  // file by its characters, not by what the folder holds.
+  char tmpl[] = "/tmp/rv_command_line_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(tmpl);
+  for (const char* name : {"-dash.stl", "-d", "-zfx.stl"}) std::ofstream(name) << "solid x\n";
+
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string start_file;  // empty: none
+    int edition;
+  };
+  const std::string quoted = "a\" -xwEVIL \"b.stl";
+  const Row rows[] = {
+      {"quotes and a switch inside a name", {quoted}, quoted, 2},
+      {"a quote inside a name with blanks", {"/abs/bracket 2\" wide.stl"},
+       "/abs/bracket 2\" wide.stl", 2},
+      {"a name in quotes keeps them", {"\"quoted.stl\""}, "\"quoted.stl\"", 2},
+      {"blanks at the ends", {" part .stl "}, " part .stl ", 2},
+      {"line feeds", {"two\nlines.stl"}, "two\nlines.stl", 2},
+      {"a relative name with a leading minus", {"-dash.stl"}, "-dash.stl", 2},
+      {"two minus signs", {"--dash.stl"}, "--dash.stl", 2},
+      {"a minus and an upper-case letter", {"-Dash.stl"}, "-Dash.stl", 2},
+      {"a known switch stays a switch beside a file of its name", {"-d"}, "", 2},
+      {"a switch after a name", {"-dash.stl", "-i"}, "-dash.stl", 4},
+      {"the last name wins", {quoted, "-i", "two\nlines.stl"}, "two\nlines.stl", 4},
+      {"a name after -zf is still a name", {"-zfx.stl", quoted}, quoted, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const ParsedCommandLine p = parse_command_args("MorvelPro", r.args);
+    EXPECT_EQ(p.switches.start_file.string(), r.start_file);
+    EXPECT_EQ(p.switches.start_flag, r.start_file.empty() ? 0 : 1);
+    EXPECT_EQ(p.edition.edition, r.edition);
+    EXPECT_EQ(p.switches.quiet_mode_flag, 0);
+    EXPECT_TRUE(p.switches.shared_image_block_name.empty());
+    EXPECT_EQ(p.switches.remote_size_flag, 0);
+  }
+  // The known switch -d: edition 2 without the Morvel Pro flag.
+  EXPECT_EQ(parse_command_args("MorvelPro", {"-d"}).edition, (EditionValues{2, 0, 0, 0}));
+  EXPECT_EQ(parse_command_args("MorvelPro", {"-dash.stl"}).edition, (EditionValues{2, 1, 0, 0}));
+  // -zf's value runs over the following arguments, but they are not read as switches.
+  const ParsedCommandLine z = parse_command_args("MorvelPro", {"-zfx.stl", quoted});
+  EXPECT_EQ(z.caller.start_file_text, "x.stl a -xwEVIL b.stl");
+
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(tmpl);
+}
+
+// What a printing program passes when it starts the program.
+TEST(CommandLine, HandOffOfAPrintingProgram) {
+  const ParsedCommandLine p =
+      parse_command_args("MorvelPro", {"-z2", "-zp42", "-zi7", "-znGear$$$1", "-zfmy$$$part.qnr"});
+  EXPECT_EQ(p.switches.callback_mode, 2);
+  EXPECT_EQ(p.caller.caller_window_number, 42);
+  EXPECT_EQ(p.caller.caller_number, 7);
+  EXPECT_EQ(p.caller.caller_model_name, "Gear 1 ");
+  EXPECT_EQ(p.caller.start_file_text, "my part.qnr");
+  EXPECT_EQ(p.switches.start_file, "my part.qnr");
+  EXPECT_EQ(p.switches.start_flag, 1);
 }
 
 }  // namespace

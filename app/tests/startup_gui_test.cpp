@@ -273,3 +273,32 @@ TEST_F(StartupGui, LogoutWithABoxOpenEndsTheProgramWithLayoutAndSettings) {
     EXPECT_NE(read_text(run.settings_file()).find("STG_NT_WINDOW_SIZEX"), std::string::npos);
   }
 }
+
+// File names are file names, whatever their characters: a name holding
+// quotes and a switch opens as that file (no quiet mode from inside it), and
+// a relative name with a leading minus opens instead of choosing an edition.
+TEST_F(StartupGui, OddFileNamesOpenAsFiles) {
+  const std::string model = read_text(data("openscad/LetterBlock.stl"));
+  ASSERT_FALSE(model.empty());
+  const std::string block = "rvevil" + std::to_string(::getpid());
+  const fs::path quoted = dir_ / ("a\" -xw" + block + " \"b.stl");
+  write_text(quoted, model);
+  write_text(dir_ / "-dash.stl", model);
+  struct Row {
+    std::string arg;
+    std::string title;
+  } const rows[] = {
+      {quoted.string(), "Morvel Pro - a\" -xw" + block + " \"b"},
+      {"-dash.stl", "Morvel Pro - -dash"},  // relative to the program's folder
+  };
+  const fs::path cwd = fs::current_path();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.arg);
+    fs::current_path(dir_);
+    Program run(dir_ / "run", {r.arg}, false);
+    fs::current_path(cwd);
+    EXPECT_NE(run.wait_window(r.title), 0u) << run.log();
+    EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / block));
+    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 #include <cerrno>
@@ -472,6 +473,13 @@ TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
   fs::create_symlink("loop_b.mdl", dir_ / "loop_a.mdl");
   fs::create_symlink("loop_a.mdl", dir_ / "loop_b.mdl");
   fs::create_directories(dir_ / "folder.mdl");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.mdl").c_str(), 0600), 0);
+  fs::create_symlink("fifo.mdl", dir_ / "to_fifo.mdl");
+  // A device node of our own folder (the numbers of /dev/null); only root makes one.
+  const bool device = ::mknod((dir_ / "device.mdl").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(device);
+  }
   struct Case {
     const char* name;
     const char* shown;
@@ -481,9 +489,14 @@ TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
       {"to_read_only.mdl", "M315: Permission denied", true},
       {"loop_a.mdl", "M315: Too many levels of symbolic links", false},
       {"folder.mdl", "M315: Is a directory", false},
+      {"fifo.mdl", "M315: A FIFO is not a regular file", true},
+      {"to_fifo.mdl", "M315: A FIFO is not a regular file", true},
+      {"fifo.mdl", "M315: A FIFO is not a regular file", false},
+      {"device.mdl", "M315: A character device is not a regular file", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!fs::exists(fs::symlink_status(dir_ / c.name))) continue;
     const bool ok = run_as_ordinary_user(dir_, [&] {
       g_boxes.clear();
       return write_native_model_file(model_buffer, dir_ / c.name, 0) == 0 &&
@@ -493,6 +506,14 @@ TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
     EXPECT_EQ(file_bytes(ro), (std::vector<char>{'o', 'l', 'd'}));
     EXPECT_TRUE(fs::is_symlink(dir_ / "to_read_only.mdl"));
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.mdl"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo.mdl")));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo.mdl"));
+    if (device) {
+      EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir_ / "device.mdl")));
+    }
+    // Nothing was created beside them.
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
 }
 

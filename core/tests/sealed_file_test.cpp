@@ -239,7 +239,7 @@ TEST_F(SealedFile, ReplacementFileReplacesOnlyOnCommit) {
     ReplacementFile f(p);
     ASSERT_TRUE(f.is_open());
     EXPECT_TRUE(f.write("new!", 4));
-    EXPECT_EQ(files().size(), 2u);  // the new file lies beside the old one
+    EXPECT_EQ(files(), std::vector<std::string>{"keep.bin"});  // the new file has no name yet
   }
   EXPECT_EQ(file_bytes<unsigned char>(p), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(files(), std::vector<std::string>{"keep.bin"});

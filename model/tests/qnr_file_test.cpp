@@ -284,32 +284,85 @@ void raw_block(const fs::path& p, uint32_t type, uint32_t count, const std::vect
   put_bytes(p, b.data(), b.size());
 }
 
-TEST_F(QnrFile, BlocksThatEndOrPassTheReading) {
+// Vertex and one-colour face blocks of a tetrahedron, as raw blocks.
+std::vector<uint8_t> tetrahedron_vertices() {
+  const float pts[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::vector<uint8_t> b(4 * 19, 0);
+  for (int i = 0; i < 4; ++i) qnr_encode_vertex(b.data() + 19 * i, pts[i], b.data(), -1);
+  return b;
+}
+std::vector<uint8_t> tetrahedron_faces() {
+  const int32_t f[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+  std::vector<uint8_t> b(4 * 19, 0);
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) put_le32(b.data() + 19 * i + 4 * k, static_cast<uint32_t>(f[i][k]));
+    put_le32(b.data() + 19 * i + 15, 0xFFFFFFFFu);
+  }
+  return b;
+}
+
+// Blocks of unknown types are moved past by their size, an empty one too,
+// and what follows them is read; a second block of a kind contradicts the
+// first and refuses the file with a message saying so.
+TEST_F(QnrFile, UnknownBlocksArePassedAndContradictoryOnesRefuseTheFile) {
   const fs::path p = dir_ / "blocks.qnr";
   struct Row {
     const char* what;
+    uint32_t version;
     uint32_t type, count;
     std::vector<uint8_t> payload;
-    std::size_t triangles;
-    std::size_t boxes;
+    bool before;            // the block comes before the tetrahedron, else after the triangle
+    int read;               // read_qnr_model's answer
+    std::size_t triangles;  // when read
+    const char* box;        // the message shown, or null
   };
-  std::vector<uint8_t> vertex(19, 0), edges(12, 0);
+  std::vector<uint8_t> vertex(19, 0), face(19, 0), edges(12, 0);
   put_le32(edges.data(), 2);
   const Row rows[] = {
-      {"second vertex block", QNR_BLOCK_VERTICES, 1, vertex, 1, 0},
-      {"edge lines", QNR_BLOCK_EDGE_LINES, 1, edges, 1, 0},
-      {"unknown block with data", 99, 0, {1, 2, 3}, 1, 0},
-      {"unknown empty block", 99, 0, {}, 1, 1},
+      {"unknown empty block before", 3, 99, 0, {}, true, 1, 4, nullptr},
+      {"unknown empty block with a count before", 3, 12345, 7, {}, true, 1, 4, nullptr},
+      {"unknown block with data before", 3, 99, 0, {1, 2, 3}, true, 1, 4, nullptr},
+      {"unknown empty block before, version 2", 2, 99, 0, {}, true, 1, 4, nullptr},
+      {"unknown empty block after", 3, 99, 0, {}, false, 1, 1, nullptr},
+      {"edge lines after", 3, QNR_BLOCK_EDGE_LINES, 1, edges, false, 1, 1, nullptr},
+      {"second vertex block", 3, QNR_BLOCK_VERTICES, 1, vertex, false, 0, 0,
+       "second block of type 10"},
+      {"one-colour faces after corner-colour ones", 3, QNR_BLOCK_MONO_FACES, 1, face, false, 0, 0,
+       "second block of type 20"},
+      {"second vertex block, version 2", 2, QNR_BLOCK_VERTICES, 1, vertex, false, 0, 0,
+       "second block of type 10"},
   };
   for (const Row& r : rows) {
-    write_file(p, 3, "Other", 1, nothing_more);
-    raw_block(p, r.type, r.count, r.payload);
+    SCOPED_TRACE(r.what);
+    if (r.before) {
+      CQnr q;
+      q.SetWriteVersion(r.version);
+      ASSERT_TRUE(q.Open(0, p));
+      const uint8_t white[3] = {255, 255, 255};
+      ASSERT_TRUE(q.WriteFileHeader("Other", 3, 0, 1, white));
+      ASSERT_TRUE(q.Close());
+      raw_block(p, r.type, r.count, r.payload);
+      raw_block(p, QNR_BLOCK_VERTICES, 4, tetrahedron_vertices());
+      raw_block(p, QNR_BLOCK_MONO_FACES, 4, tetrahedron_faces());
+    } else {
+      write_file(p, r.version, "Other", 1, nothing_more);
+      raw_block(p, r.type, r.count, r.payload);
+    }
     g_boxes.clear();
-    ASSERT_EQ(read_qnr_model(p), 1) << r.what;
-    EXPECT_EQ(triangles_of(work_buffer).size(), r.triangles) << r.what;
-    EXPECT_EQ(g_boxes.size(), r.boxes) << r.what;
-    mesh_context_free(context_of(work_buffer));
-    set_record_word26_ptr(work_buffer, 0);
+    ASSERT_EQ(read_qnr_model(p), r.read);
+    if (r.read) {
+      EXPECT_EQ(triangles_of(work_buffer).size(), r.triangles);
+      mesh_context_free(context_of(work_buffer));
+      set_record_word26_ptr(work_buffer, 0);
+    }
+    if (!r.box) {
+      EXPECT_TRUE(g_boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find("The QNR file is damaged"), std::string::npos) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find(r.box), std::string::npos) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find(p.string()), std::string::npos) << g_boxes[0];
   }
   // Version 0: not read, nothing said.
   write_file(p, 0, "Other", 1, nothing_more);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "core/shell.h"
 #include "model/running_instance.h"
 #include "model/temp_files.h"
+#include "model/undo_snapshots.h"
 
 namespace fs = std::filesystem;
 
@@ -75,8 +77,6 @@ TEST_F(RunningInstance, WithoutTemporaryFolderCountsAsSecond) {
   temp_files_reset();
   running_mutex_create();
   EXPECT_EQ(another_instance_running(), 1);
-  EXPECT_EQ(recover_undo_files(), 1);  // a second instance leaves recovery alone
-  set_another_instance_running(0);
   EXPECT_EQ(recover_undo_files(), 0);  // no folder to look in
 }
 
@@ -207,34 +207,104 @@ TEST_F(Recovery, FailedOpenIsReportedAndTheFileGoes) {
   EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
 }
 
-TEST_F(Recovery, SecondInstanceAsksNothingAndDeletesNothing) {
-  three_snapshots();
+namespace {
+
+// A program that took an undo snapshot: a child process that writes one
+// through undo_temp_name and then waits until the test lets it end, or is
+// killed.
+struct Instance {
+  pid_t pid = -1;
+  int hold = -1;  // closed: the child ends
+  std::string snapshot;
+};
+
+Instance start_instance(const std::string& bytes) {
+  Instance in;
   int ready[2], hold[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(hold), 0);
-  const pid_t first = ::fork();
-  if (first == 0) {
+  if (::pipe(ready) != 0 || ::pipe(hold) != 0) return in;
+  in.pid = ::fork();
+  if (in.pid == 0) {
     ::close(hold[1]);
     ::close(ready[0]);
     running_mutex_create();
-    char c = another_instance_running() ? 'n' : 'y';
-    (void)!::write(ready[1], &c, 1);
-    (void)!::read(hold[0], &c, 1);  // until the test closes the pipe
+    fs::path p;
+    std::string name;
+    if (undo_temp_name(p)) {
+      write_file(p, bytes);
+      name = p.filename().string();
+    }
+    name += '\n';
+    (void)!::write(ready[1], name.data(), name.size());
+    char c;
+    (void)!::read(hold[0], &c, 1);  // until the test lets it go
     ::_exit(0);
   }
   ::close(ready[1]);
   ::close(hold[0]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  EXPECT_EQ(c, 'y');
-  running_mutex_create();
-  EXPECT_EQ(another_instance_running(), 1);
-  EXPECT_EQ(recover_undo_files(), 1);
-  ::close(hold[1]);
+  in.hold = hold[1];
+  char c;
+  while (::read(ready[0], &c, 1) == 1 && c != '\n') in.snapshot += c;
   ::close(ready[0]);
-  ::waitpid(first, nullptr, 0);
-  EXPECT_EQ(g_seen.questions, 0);
-  EXPECT_EQ(names_in(g_folder).size(), 4u);  // the lock and three snapshots
+  return in;
+}
+
+// Later children hold the pipes of earlier ones too: a byte, not the end
+// of the pipe, lets one go.
+void end_instance(Instance& in, bool kill) {
+  if (kill)
+    ::kill(in.pid, SIGKILL);
+  else
+    (void)!::write(in.hold, "x", 1);
+  ::close(in.hold);
+  ::waitpid(in.pid, nullptr, 0);
+}
+
+}  // namespace
+
+// Three programs run with a snapshot each, a fourth was killed after its
+// snapshot: a fifth offers only the killed one's, whichever instance it is,
+// and leaves the others' alone, also when the user says No.
+TEST_F(Recovery, OnlySnapshotsOfProgramsThatAreGoneAreOffered) {
+  for (const int answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    g_seen = Seen{};
+    g_seen.answer = answer;
+    std::vector<Instance> running;
+    for (int i = 0; i < 3; ++i) running.push_back(start_instance("running " + std::to_string(i)));
+    Instance killed = start_instance("killed");
+    for (const Instance& in : running) ASSERT_FALSE(in.snapshot.empty());
+    ASSERT_FALSE(killed.snapshot.empty());
+    end_instance(killed, true);
+
+    running_mutex_create();
+    EXPECT_EQ(another_instance_running(), 1);
+    EXPECT_EQ(recover_undo_files(), 1);
+    EXPECT_EQ(g_seen.questions, 1);
+    if (answer) {
+      ASSERT_EQ(g_seen.opened.size(), 1u);
+      EXPECT_EQ(g_seen.opened[0], g_folder / (killed.snapshot + ".rv"));
+      EXPECT_EQ(g_seen.opened_bytes, "killed");
+    } else {
+      EXPECT_TRUE(g_seen.opened.empty());
+    }
+    EXPECT_FALSE(fs::exists(g_folder / killed.snapshot));
+    EXPECT_FALSE(fs::exists(g_folder / (killed.snapshot + ".rv")));
+    // The killed program's lock file went with it; the running ones' stay.
+    EXPECT_FALSE(fs::exists(g_folder / ("RVowner" + std::to_string(killed.pid))));
+    for (const Instance& in : running) {
+      EXPECT_TRUE(fs::exists(g_folder / in.snapshot)) << in.snapshot;
+      EXPECT_TRUE(fs::exists(g_folder / ("RVowner" + std::to_string(in.pid))));
+    }
+
+    // Once they ended (without removing their snapshots, as a crash would),
+    // the newest of theirs is offered and the others go.
+    for (Instance& in : running) end_instance(in, false);
+    running_mutex_release();
+    g_seen = Seen{};
+    EXPECT_EQ(recover_undo_files(), 1);
+    EXPECT_EQ(g_seen.questions, 1);
+    EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
+  }
 }
 
 // Links named like snapshots, other users' files and folders are neither

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,4 +43,27 @@ TEST_F(InstanceLock, SymbolicLinkAndMissingFolderAreRefused) {
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(instance_lock_take(dir_ / "no-such" / "x.lock"), -2);
   instance_lock_release(-1);
+}
+
+// A held lock is seen as held and not removed; once let go it is free and
+// goes; a holder whose file was removed meanwhile holds the new file.
+TEST_F(InstanceLock, HeldLocksAreSeenAndFreeOnesRemoved) {
+  const int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(instance_lock_held(dir, "owner"), 0);  // missing
+  const int fd = instance_lock_hold(dir_ / "owner");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(instance_lock_held(dir, "owner"), 1);
+  EXPECT_EQ(instance_lock_remove_free(dir, "owner"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "owner"));
+  EXPECT_EQ(instance_lock_hold(dir_ / "no-such" / "owner"), -2);
+  instance_lock_release(fd);
+  EXPECT_EQ(instance_lock_held(dir, "owner"), 0);
+  EXPECT_EQ(instance_lock_remove_free(dir, "owner"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "owner"));
+  EXPECT_EQ(instance_lock_remove_free(dir, "owner"), 0);
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "link");
+  EXPECT_EQ(instance_lock_hold(dir_ / "link"), -2);
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+  ::close(dir);
 }

@@ -1,6 +1,9 @@
 // The meshmend program with Auto Repair's argument vector on the shared test
 // models, run as a process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -268,4 +271,48 @@ TEST_F(MeshmendProgram, WritesTextWhenAsked) {
   r = run_meshmend({"-f", model.string(), "-o", out.string(), "-u", "2"}, scratch.dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(figures(out).facets, 12);
+}
+
+// -o follows the program's saves: a new file gets 0600, a replaced one keeps
+// its mode, a FIFO (or a link to one) is refused and stays a FIFO, and the
+// temporary file a killed earlier run left beside the output goes.
+TEST_F(MeshmendProgram, OutputFilesFollowTheRulesOfTheProgramsSaves) {
+  const fs::path model = data_dir() / "admesh/block.stl";
+  const fs::path out = scratch.dir / "out.stl";
+  const mode_t old_mask = ::umask(022);
+  const fs::path stale = scratch.dir / ".out.stl.Kill3d.rvtmp";
+  std::ofstream(stale) << "left by a killed run";
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ::utimensat(AT_FDCWD, stale.c_str(), long_ago, 0);
+  ProcessResult r = run_meshmend({"-f", model.string(), "-o", out.string()}, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(fs::exists(stale));
+
+  ASSERT_EQ(::chmod(out.c_str(), 0644), 0);
+  r = run_meshmend({"-f", model.string(), "-o", out.string()}, scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ::umask(old_mask);
+
+  const fs::path fifo = scratch.dir / "fifo.stl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("fifo.stl", scratch.dir / "to_fifo.stl");
+  for (const char* name : {"fifo.stl", "to_fifo.stl"}) {
+    SCOPED_TRACE(name);
+    const fs::path target = scratch.dir / name;
+    r = run_meshmend({"-f", model.string(), "-o", target.string()}, scratch.dir);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("unable to access (mode:wb) \"" + target.string() +
+                         "\" (A FIFO is not a regular file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(fs::is_symlink(scratch.dir / "to_fifo.stl"));
+  }
+  for (const auto& e : fs::directory_iterator(scratch.dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }

@@ -1,0 +1,102 @@
+// The tools' output files: the mode rule of the program's saves, and targets
+// that are no regular files refused.
+#include "mesh/output_beside.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OutputBeside : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = (fs::temp_directory_path() / "output_beside_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    dir_ = t;
+    old_mask_ = ::umask(022);
+  }
+  void TearDown() override {
+    ::umask(old_mask_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::size_t entries() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++n;
+    return n;
+  }
+  fs::path dir_;
+  mode_t old_mask_ = 0;
+};
+
+}  // namespace
+
+// A new file gets 0600 whatever the mask, a replaced one keeps its mode
+// (that of a link's target for a link).
+TEST_F(OutputBeside, NewFilesGet0600ReplacedOnesKeepTheirMode) {
+  std::ofstream(dir_ / "old.stl") << "old";
+  fs::permissions(dir_ / "old.stl", static_cast<fs::perms>(0640));
+  fs::create_symlink("old.stl", dir_ / "link.stl");
+  struct Row {
+    const char* name;
+    mode_t mode;
+  } const rows[] = {{"new.stl", 0600}, {"old.stl", 0640}, {"link.stl", 0640}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(output_mode(dir_ / r.name), r.mode);
+    std::string tmp;
+    const int fd = open_beside(dir_ / r.name, &tmp);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.mode);
+    EXPECT_EQ(fs::path(tmp).parent_path(), dir_);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+  }
+}
+
+// FIFOs, device nodes, folders and links to them are refused before
+// anything is created.
+TEST_F(OutputBeside, TargetsThatAreNoRegularFilesAreRefused) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.stl").c_str(), 0600), 0);
+  fs::create_symlink("fifo.stl", dir_ / "to_fifo.stl");
+  fs::create_directory(dir_ / "folder.stl");
+  const bool device =
+      ::mknod((dir_ / "device.stl").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(device);
+  }
+  struct Row {
+    const char* name;
+    int error;
+  } const rows[] = {{"fifo.stl", kIsFifo},
+                    {"to_fifo.stl", kIsFifo},
+                    {"folder.stl", EISDIR},
+                    {"device.stl", kIsCharDevice}};
+  const std::size_t before = entries();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!fs::exists(fs::symlink_status(dir_ / r.name))) continue;
+    std::string tmp;
+    errno = 0;
+    EXPECT_EQ(open_beside(dir_ / r.name, &tmp), -1);
+    EXPECT_EQ(errno, r.error);
+    EXPECT_EQ(entries(), before);
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo.stl")));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo.stl"));
+}
