@@ -114,7 +114,10 @@ int32_t* read_stl(const fs::path& path, int* result) {
       return nullptr;
     }
     const int ok = read_stl_polyhd(path, is_ascii_stl_file(path) == 1, stl_input_options.colour, &fault);
-    if (!ok || fault.fault == STL_FAULT_EMPTY) {
+    // Facets kept before an error stay (message 3047); a file that gave none is refused.
+    const bool kept = fault.fault == STL_FAULT_NONE || fault.fault == STL_FAULT_TRUNCATED ||
+                      fault.fault == STL_FAULT_BAD_FACET;
+    if (!ok || !kept) {
       if (!input_stopped) report_stl_read_fault(path, fault);
       return nullptr;
     }

@@ -358,6 +358,7 @@ TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
   const std::string binary = text_of(fs::path(data) / "defects" / "logo-flipped.stl");
   std::ofstream(dir_ / "cut-binary.stl", std::ios::binary) << binary.substr(0, 84 + 50 * 1000 + 17);
   std::ofstream(dir_ / "empty-binary.stl", std::ios::binary) << binary.substr(0, 80) << std::string(4, '\0');
+  std::ofstream(dir_ / "header-only.stl", std::ios::binary) << binary.substr(0, 60);
   const std::string text = text_of(fs::path(data) / "openscad" / "LetterBlock.stl");
   std::size_t at = 0;
   for (int i = 0; i < 30; ++i) at = text.find("facet normal", at + 1);
@@ -384,11 +385,13 @@ TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
       {dir_ / "cut-binary.stl", 0, "M313", ": M3050 1000."},
       {dir_ / "cut-text.stl", 0, "M313", ": M3050 29."},
       {dir_ / "junk.stl", 0, "M313", ": M3049."},
+      {dir_ / "header-only.stl", 0, "M313", ": M3049."},
       {invalid / "import_bin_solid.stl", 0, "", ""},
       {dir_ / "missing.stl", 1, "M110", ": No such file or directory."},
       {dir_ / "folder.stl", 1, "M110", ": Is a directory."},
       {invalid / "empty.stl", 1, "M313", ": M3048."},
       {dir_ / "empty-binary.stl", 1, "M313", ": M3048."},
+      {dir_ / "header-only.stl", 1, "M313", ": M3049."},
       {invalid / "import_bin_solid.stl", 1, "", ""},
   };
   for (const Row& r : rows) {
