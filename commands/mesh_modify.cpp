@@ -138,7 +138,7 @@ void warn(int text_id) {
 // before any question, page or undo step.
 bool core_present(int command, const char* operation) {
   if (mesh_modify_core_present(command)) return true;
-  if (!macro_hides_dialogs()) MsgBoxWarn((std::string(operation) + " is not available.").c_str());
+  command_not_available(operation);
   return false;
 }
 

@@ -106,6 +106,10 @@ void command_message_text(const std::string& text) {
 
 void command_message(int text_id) { command_message_text(frame_text(text_id)); }
 
+void command_not_available(const char* operation) {
+  if (!macro_hides_dialogs()) MsgBoxWarn((std::string(operation) + " is not available.").c_str());
+}
+
 int command_question(int text_id, int setting_id, bool yes_no) {
   const std::string text = frame_text(text_id);
   if (IsMvpEdition()) return yes_no ? MsgBoxYesNo(text.c_str()) : MsgBoxOkCancel(text.c_str());

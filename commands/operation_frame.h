@@ -114,6 +114,9 @@ bool macro_hides_dialogs();
 // OK box with the text of the id (left out while a macro hides dialogs).
 void command_message(int text_id);
 void command_message_text(const std::string& text);
+// Warning "<operation> is not available." for a command whose core is
+// missing (left out while a macro hides dialogs).
+void command_not_available(const char* operation);
 // A question that is a plain box in the full-product edition, else a box
 // the user may hide under the setting (a hidden box answers yes). OK/Cancel
 // or Yes/No: 1 for OK or Yes.

@@ -198,7 +198,7 @@ void stop_report() {
 // before any question, page or undo step.
 bool core_present(bool present, const char* operation) {
   if (present) return true;
-  if (!macro_hides_dialogs()) MsgBoxWarn((std::string(operation) + " is not available.").c_str());
+  command_not_available(operation);
   return false;
 }
 
