@@ -1,5 +1,6 @@
 #include "commands/verify_repair.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -181,11 +182,34 @@ void offer_repair_display(int all_errors_setting, const char* reason, bool force
   }
 }
 
+ModelStatusTexts status_texts() {
+  return {frame_text(IDS_VERIFY_ERRORS_FOUND), frame_text(IDS_VERIFY_OPEN_TREE),
+          frame_text(40058)};
+}
+
 std::string model_status_text(int32_t* rec, int kind) {
   if (doc().model_status_text) return doc().model_status_text(rec, kind);
-  const ModelStatusTexts texts{frame_text(IDS_VERIFY_ERRORS_FOUND),
-                               frame_text(IDS_VERIFY_OPEN_TREE), frame_text(40058)};
-  return get_model_status_text(rec, kind, texts);
+  return get_model_status_text(rec, kind, status_texts());
+}
+
+int root_child_count() {
+  int n = 0;
+  rec_for_each_child(model_buffer, [&](int32_t*) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+// The ROOT's last n children: the groups a run appended.
+std::vector<const int32_t*> last_children(int n) {
+  std::vector<const int32_t*> all;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    all.push_back(c);
+    return true;
+  });
+  n = std::clamp(n, 0, static_cast<int>(all.size()));
+  return {all.end() - n, all.end()};
 }
 
 void stop_report() {
@@ -334,6 +358,8 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   std::vector<int32_t*> list;
   if (selection_is_multiple()) list = selected_records();
 
+  // The run takes its models out of the model and appends its groups.
+  const int kept = root_child_count() - (list.empty() ? 1 : static_cast<int>(list.size()));
   doc_draw_hold(1);
   int32_t* result = run_verify_repair(0, rv.verify_separate_parts != 0, list, name);
   const bool ok = result != nullptr && result != model_buffer;
@@ -346,7 +372,9 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   refresh(1);
 
   if (!whole_model && report && ok) {
-    command_message_text(model_status_text(current_record(), 3));
+    // Every group the run made, each error the check found.
+    command_message_text(
+        get_groups_status_text(last_children(root_child_count() - kept), status_texts()));
     offer_repair_display(stg::STG_HD_DISPLAY_ALL_ERRORS_2, "verify_stl", false);
   } else {
     f.verification_completed = 1;

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/core_values.h"
 #include "app/language.h"
 #include "app/macros.h"
+#include "app/number_fields.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "app/shell_values.h"
 #include "app/undo_history.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
@@ -18,10 +23,13 @@
 #include "core/folder_registry.h"
 #include "core/header_fields.h"
 #include "core/operation_status.h"
+#include "core/option_values.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tests/file_test_util.h"
+#include "curves/triangulation_values.h"
+#include "formats/export_options.h"
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "model/file_input.h"
@@ -40,7 +48,11 @@
 #include "model/tests/model_file_fixture.h"
 #include "model/tool_runner.h"
 #include "select/selection_mode.h"
+#include "texture/marker_values.h"
+#include "transform/transform_values.h"
+#include "view/display_values.h"
 #include "view/repair_colours.h"
+#include "view/view_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -538,6 +550,122 @@ TEST_F(Commands, SurfaceVerifyNeedsASurfaceModel) {
   VerifySurfaces();
   EXPECT_EQ(checks, 0);
   EXPECT_EQ(g_oks, std::vector<std::string>{"Please select a surface model."});
+}
+
+// The program's settings as start-up copies them into the core values, in
+// the Morvel Pro variant (error filter 4, factor 1000, shell repair type).
+class ProgramSettings : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    ASSERT_EQ(settings_build(settings_catalogue()), 1);
+    g_edition.edition = 2;
+    g_edition.mvp_flag = 1;
+    settings_copy_to_core();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    undo_history().SetOptions(1, 20);
+  }
+  void TearDown() override {
+    Commands::TearDown();
+    shell_values_reset();
+    number_fields_reset();
+    display_values_reset();
+    transform_values_reset();
+    grid_settings_reset();
+    triangulation_values_reset();
+    export_options_reset();
+    marker_values_reset();
+    option_values_reset();
+    mesh_state_reset();
+  }
+};
+
+// The report lines of a box: " - <kind>: <count>".
+std::vector<std::string> report_lines(const std::string& box) {
+  std::vector<std::string> lines;
+  for (std::size_t at = box.find("\n - "); at != std::string::npos; at = box.find("\n - ", at + 1))
+    lines.push_back(box.substr(at + 1, box.find('\n', at + 1) - at - 1));
+  return lines;
+}
+
+// Fix Model > Verify Shells of each model as opened: the box names every
+// kind of error the check found with its count, says "correct" only when
+// nothing counts, and the triangles stay as they were (reversed facets too).
+TEST_F(ProgramSettings, VerifyReportsEveryErrorAndKeepsTheTriangles) {
+  REQUIRE_TEST_DATA();
+  constexpr const char* kCorrect = "The STL model is correct.";
+  struct Case {
+    const char* file;
+    std::vector<std::string> lines;  // whole lines, or a kind's start for any count
+    bool only;                       // no other line
+  };
+  const std::vector<Case> cases = {
+      {"defects/logo-flipped.stl", {" - inverted normals: 812"}, true},
+      {"defects/example010-flipped.stl", {" - inverted normals: 955"}, true},
+      {"admesh/block-normal-directions-bad.stl", {" - inverted normals: 1"}, true},
+      {"defects/logo-holes.stl",
+       {" - triangles at open edges (gaps): 15", " - holes (closed gap outlines): 5"},
+       true},
+      {"defects/logo-overlap.stl", {" - intersecting triangles between shells: "}, true},
+      {"defects/example010-overlap.stl",
+       {" - overlapping triangles between shells: ", " - intersecting triangles between shells: "},
+       true},
+      {"defects/logo-dups.stl",
+       {" - duplicate triangles between shells: ", " - duplicate triangles: "},
+       false},
+      {"admesh/block-remove-unconnected-bad.stl", {" - floating triangles: 1"}, true},
+      {"admesh/block.stl", {}, true},
+      {"openscad/logo.stl", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(open(data(c.file)), nullptr);
+    const std::multiset<OrientedTriangle> before = model_triangles();
+    g_oks.clear();
+    testing::internal::CaptureStderr();
+    OnVerify();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(model_triangles() == before) << "the triangles changed";
+    ASSERT_FALSE(g_oks.empty());
+    const std::string& box = g_oks[0];
+    if (c.lines.empty()) {
+      EXPECT_EQ(box, kCorrect);
+      continue;
+    }
+    EXPECT_EQ(box.rfind("Errors found in the model:", 0), 0u) << box;
+    const std::vector<std::string> lines = report_lines(box);
+    for (const std::string& want : c.lines) {
+      bool found = false;
+      for (const std::string& line : lines)
+        if (want.back() == ' ' ? line.rfind(want, 0) == 0 && std::atoi(line.c_str() + want.size()) > 0
+                               : line == want)
+          found = true;
+      EXPECT_TRUE(found) << want << " in\n" << box;
+    }
+    if (c.only) {
+      EXPECT_EQ(lines.size(), c.lines.size()) << box;
+    }
+  }
+}
+
+// Repair turns the facets Verify reported as inverted: the model is then the
+// solid the defect was made from, and Verify finds it correct.
+TEST_F(ProgramSettings, RepairTurnsWhatVerifyFoundInverted) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("openscad/logo.stl")), nullptr);
+  const std::multiset<OrientedTriangle> solid = model_triangles();
+  ASSERT_NE(open(data("defects/logo-flipped.stl")), nullptr);
+  testing::internal::CaptureStderr();
+  OnVerify();
+  ASSERT_FALSE(g_oks.empty());
+  EXPECT_NE(g_oks[0].find("\n - inverted normals: 812\n"), std::string::npos) << g_oks[0];
+  OnRepair();
+  EXPECT_TRUE(model_triangles() == solid);
+  g_oks.clear();
+  OnVerify();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(g_oks.empty());
+  EXPECT_EQ(g_oks[0], "The STL model is correct.");
 }
 
 }  // namespace
