@@ -66,6 +66,8 @@ std::vector<std::string> g_questions;  // OK/Cancel and Yes/No questions
 int g_answer = 1;
 int g_modified = 0;
 int g_rebuilds = 0;
+int g_polls = 0;    // progress polls of the run
+int g_stop_at = 0;  // Stop is pressed at this poll (0: never)
 
 ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
   ModelNode* n = model_node_create(rec, name);
@@ -94,6 +96,12 @@ class Commands : public ModelFileTest {
       return g_answer;
     };
     s.msg_box_yes_no = s.msg_box_ok_cancel;
+    // The progress window's Stop, as its button sets it.
+    s.progress_poll = [] {
+      if (++g_polls != g_stop_at) return progress_stop_flag ? 0 : 1;
+      progress_stop_flag = 1;
+      return 0;
+    };
   }
   void SetUp() override {
     ModelFileTest::SetUp();
@@ -115,8 +123,12 @@ class Commands : public ModelFileTest {
     g_answer = 1;
     g_modified = 0;
     g_rebuilds = 0;
+    g_polls = 0;
+    g_stop_at = 0;
+    progress_stop_flag = 0;
   }
   void TearDown() override {
+    progress_stop_flag = 0;
     selection_clear();
     model_list_free();
     undo_history().ClearAll();
@@ -578,6 +590,17 @@ class ProgramSettings : public Commands {
     option_values_reset();
     mesh_state_reset();
   }
+
+  // The model's groups in tree order: subtype and name.
+  static std::vector<std::string> groups() {
+    std::vector<std::string> out;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      const char* name = get_record_name(c);
+      out.push_back(std::to_string(rec_subtype(c)) + " " + (name ? name : ""));
+      return true;
+    });
+    return out;
+  }
 };
 
 // The report lines of a box: " - <kind>: <count>".
@@ -666,6 +689,64 @@ TEST_F(ProgramSettings, RepairTurnsWhatVerifyFoundInverted) {
   testing::internal::GetCapturedStderr();
   ASSERT_FALSE(g_oks.empty());
   EXPECT_EQ(g_oks[0], "The STL model is correct.");
+}
+
+// Stop in the progress window, at any point of a Verify or Repair run, with
+// the undo history on or off: the model stays as it was before the command
+// (its groups, their names, places and triangles, the current group), no
+// undo step is left and the document is not marked modified.
+TEST_F(ProgramSettings, StopLeavesTheModelAsItWas) {
+  REQUIRE_TEST_DATA();
+  const fs::path file = data("defects/logo-flipped.stl");
+  struct Case {
+    const char* command;
+    void (*run)();
+    bool undo;
+  };
+  const Case cases[] = {
+      {"Verify", OnVerify, true},
+      {"Verify", OnVerify, false},
+      {"Repair", OnRepair, true},
+      {"Repair", OnRepair, false},
+  };
+  for (const Case& c : cases) {
+    // The polls of a whole run.
+    ASSERT_NE(open(file), nullptr);
+    testing::internal::CaptureStderr();
+    g_polls = 0;
+    c.run();
+    testing::internal::GetCapturedStderr();
+    const int polls = g_polls;
+    ASSERT_GT(polls, 8) << c.command;
+    for (int at : {1, polls / 8, polls / 4, polls / 2, 3 * polls / 4, polls - 4}) {
+      SCOPED_TRACE(std::string(c.command) + (c.undo ? " with undo" : " without undo") +
+                   ", Stop at poll " + std::to_string(at) + " of " + std::to_string(polls));
+      undo_history().SetOptions(c.undo ? 1 : 0, 20);
+      ASSERT_NE(open(file), nullptr);
+      const std::vector<std::string> before = groups();
+      const std::multiset<OrientedTriangle> triangles = model_triangles();
+      const int32_t* current = current_record();
+      const std::string current_name = get_record_name(current);
+      const int steps = undo_history().count();
+      g_oks.clear();
+      g_modified = 0;
+      g_polls = 0;
+      g_stop_at = at;
+      testing::internal::CaptureStderr();
+      c.run();
+      testing::internal::GetCapturedStderr();
+      g_stop_at = 0;
+      EXPECT_EQ(progress_stop_flag, 0);
+      EXPECT_EQ(groups(), before);
+      EXPECT_TRUE(model_triangles() == triangles) << "the triangles changed";
+      ASSERT_NE(current_record(), nullptr);
+      EXPECT_EQ(get_record_name(current_record()), current_name);
+      EXPECT_EQ(undo_history().count(), steps);
+      EXPECT_EQ(g_modified, 0);
+      EXPECT_EQ(g_oks, std::vector<std::string>{"Command stopped by the user.\n"
+                                                "The model is left as it was before the command."});
+    }
+  }
 }
 
 }  // namespace
