@@ -323,6 +323,14 @@ int UndoHistory::RemoveLastStep() {
   return 1;
 }
 
+int UndoHistory::RevertLastStep() {
+  const int last = count() - 1;
+  if (!enabled_ || last < 0 || current_ != last || SlotKind(last) != UNDO_STEP_MODEL) return 0;
+  if (!Apply(last, 1, nullptr)) return 0;
+  RemoveLastStep();
+  return 1;
+}
+
 int UndoHistory::DiscardRedo() {
   const int n = count();
   if (n == 0 || current_ == n - 1) return 1;

@@ -109,6 +109,11 @@ class UndoHistory {
   EntityLocation RestoreSelection(const UndoStep& step);
   int ClearAll();
   int RemoveLastStep();
+  // Puts back the state the newest step saved before its operation, with the
+  // step's selection and view, and drops the step: as if the operation had
+  // not run. 1; 0 when the newest step is no model step that Undo would apply
+  // next, or applying failed.
+  int RevertLastStep();
   int DiscardRedo();
   // The Customize command's options: a limit other than 0 is used clamped
   // into 5..100; switching off releases every step.

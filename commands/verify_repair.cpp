@@ -1,5 +1,6 @@
 #include "commands/verify_repair.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -18,12 +19,14 @@
 #include "core/shell.h"
 #include "curves/triangulation_values.h"
 #include "model/auto_repair.h"
+#include "model/entity_location.h"
 #include "model/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/repair_drivers.h"
 #include "model/repair_status.h"
 #include "model/selection.h"
+#include "model/undo_snapshots.h"
 #include "select/model_status.h"
 #include "select/selection_mode.h"
 #include "view/display_values.h"
@@ -99,9 +102,45 @@ void show_tree_and_tools_when_errors() {
     doc().show_model_tree_and_tools();
 }
 
-void record_undo_step(int name_id) {
-  if (current_node && !model_is_empty())
-    undo_history().RecordStep(frame_text(name_id), undo_model_snapshot);
+// Whether a step was recorded.
+bool record_undo_step(int name_id) {
+  return current_node && !model_is_empty() &&
+         undo_history().RecordStep(frame_text(name_id), undo_model_snapshot) == 1;
+}
+
+// The model as it was before a Verify or Repair run, put back when the user
+// stops the run: the run takes its models out of the model before it ends.
+// The command's undo step holds it, else a snapshot of its own.
+class ModelBeforeRun {
+ public:
+  explicit ModelBeforeRun(bool step_recorded) : step_(step_recorded) {
+    entity_locate(current_record(), &current_);
+    if (!step_ && !model_is_empty() && !undo_snapshot_take(own_)) own_.reset();
+  }
+  ~ModelBeforeRun() {
+    if (own_) undo_record_free(own_);
+  }
+  ModelBeforeRun(const ModelBeforeRun&) = delete;
+  ModelBeforeRun& operator=(const ModelBeforeRun&) = delete;
+
+  // Puts the model back; the record that was current (the ROOT at worst), or
+  // null when there was nothing to put back.
+  int32_t* restore() {
+    const int back = step_ ? undo_history().RevertLastStep() : own_ && undo_snapshot_restore(own_);
+    return back ? entity_from_location(current_) : nullptr;
+  }
+
+ private:
+  bool step_;
+  EntityLocation current_;
+  UndoSlot own_;
+};
+
+// After a stopped run: the model as it was, in the tree and the views.
+void put_back_stopped(ModelBeforeRun& before, const char* reason) {
+  int32_t* back = before.restore();
+  rebuild_tree(back ? back : model_buffer);
+  redraw(reason);
 }
 
 // The records of the selected nodes, in selection order.
@@ -181,11 +220,34 @@ void offer_repair_display(int all_errors_setting, const char* reason, bool force
   }
 }
 
+ModelStatusTexts status_texts() {
+  return {frame_text(IDS_VERIFY_ERRORS_FOUND), frame_text(IDS_VERIFY_OPEN_TREE),
+          frame_text(40058)};
+}
+
 std::string model_status_text(int32_t* rec, int kind) {
   if (doc().model_status_text) return doc().model_status_text(rec, kind);
-  const ModelStatusTexts texts{frame_text(IDS_VERIFY_ERRORS_FOUND),
-                               frame_text(IDS_VERIFY_OPEN_TREE), frame_text(40058)};
-  return get_model_status_text(rec, kind, texts);
+  return get_model_status_text(rec, kind, status_texts());
+}
+
+int root_child_count() {
+  int n = 0;
+  rec_for_each_child(model_buffer, [&](int32_t*) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+// The ROOT's last n children: the groups a run appended.
+std::vector<const int32_t*> last_children(int n) {
+  std::vector<const int32_t*> all;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    all.push_back(c);
+    return true;
+  });
+  n = std::clamp(n, 0, static_cast<int>(all.size()));
+  return {all.end() - n, all.end()};
 }
 
 void stop_report() {
@@ -342,7 +404,7 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
     return nullptr;
   }
   doc_reset_error_locator();
-  record_undo_step(IDS_UNDO_VERIFY);
+  ModelBeforeRun before(record_undo_step(IDS_UNDO_VERIFY));
   EnableUserInput(0);
   BeginBusyCursor();
 
@@ -351,8 +413,17 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   std::vector<int32_t*> list;
   if (selection_is_multiple()) list = selected_records();
 
+  // The run takes its models out of the model and appends its groups.
+  const int kept = root_child_count() - (list.empty() ? 1 : static_cast<int>(list.size()));
   doc_draw_hold(1);
   int32_t* result = run_verify_repair(0, rv.verify_separate_parts != 0, list, name);
+  if (progress_stop_flag) {
+    put_back_stopped(before, "verify_stopped");
+    doc_draw_hold(0);
+    EndBusyCursor();
+    EnableUserInput(1);
+    return nullptr;
+  }
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
 
@@ -363,7 +434,9 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   refresh(1);
 
   if (!whole_model && report && ok) {
-    command_message_text(model_status_text(current_record(), 3));
+    // Every group the run made, each error the check found.
+    command_message_text(
+        get_groups_status_text(last_children(root_child_count() - kept), status_texts()));
     offer_repair_display(stg::STG_HD_DISPLAY_ALL_ERRORS_2, "verify_stl", false);
   } else {
     f.verification_completed = 1;
@@ -543,7 +616,7 @@ void DoRepair() {
   BeginBusyCursor();
   EnableUserInput(0);
   doc_reset_error_locator();
-  record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR);
+  ModelBeforeRun before(record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR));
   BeginBusyCursor();
 
   const std::string file = entity_get_filename(current_record());
@@ -559,6 +632,15 @@ void DoRepair() {
   const bool held = !list.empty() && rv.separate_parts;
   if (held) doc_draw_hold(1);
   int32_t* result = run_verify_repair(1, rv.separate_parts != 0, list, name);
+  if (progress_stop_flag) {
+    put_back_stopped(before, "repair_stopped");
+    if (held) doc_draw_hold(0);
+    doc_update_error_locator();
+    EndBusyCursor();
+    EnableUserInput(1);
+    stop_report();
+    return;
+  }
   const bool ok = result != nullptr && result != model_buffer;
   if (!result) result = model_buffer;
 

@@ -839,6 +839,19 @@ void tree_free(MeshContext* ctx) {
   if (ctx->tree) free_subtree(ctx->tree, ctx);
 }
 
+void tree_stamp_past_records(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return;
+  std::vector<TreeNode*> stack{ctx->tree};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) stack.push_back(n->left);
+    if (n->right) stack.push_back(n->right);
+    for (TriCell* c = n->tris; c; c = c->next)
+      if (c->tri && c->tri->stamp > ctx->visit_stamp) ctx->visit_stamp = c->tri->stamp;
+  }
+}
+
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx) {
   if (!node) return 1;
   return collect_all_walk(node, list, count, ctx) ? 1 : 0;

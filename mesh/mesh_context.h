@@ -201,6 +201,10 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
 // Frees every node and leaf list; ctx->tree is left as it was.
 void tree_free(MeshContext* ctx);
+// Raises visit_stamp to the highest stamp of the tree's records: records
+// shared with another context carry that one's stamps, which the next walk
+// of this one must not take for its own.
+void tree_stamp_past_records(MeshContext* ctx);
 // Collections push new cells (one reference each) at the head of *list, skip
 // records whose stamp equals visit_stamp and stamp what they take. The caller
 // increments visit_stamp first.

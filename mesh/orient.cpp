@@ -887,6 +887,30 @@ int tree_count_inverted(MeshContext* ctx, int* count) {
   return 1;
 }
 
+void tree_clear_flip_parity(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return;
+  tree_walk_leaves(ctx->tree, nullptr, 3, [](TreeNode* n) {
+    for (TriCell* c = n->tris; c; c = c->next)
+      if (c->tri && c->tri->topo) toptri_clear_bit(c->tri->topo, TRI_BIT_FLIP_PARITY);
+    return true;
+  });
+}
+
+int tree_turn_back_turned(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return 0;
+  int n = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t && toptri_bit(t, TRI_BIT_FLIP_PARITY)) {
+      toptri_flip(t, 1, 2);
+      toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
+      toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
+      ++n;
+    }
+    return true;
+  });
+  return n;
+}
+
 // ---- Thin walls and classification ----------------------------------------------------------------
 
 int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* marked) {

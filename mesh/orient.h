@@ -66,6 +66,13 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 void orient_set_parallel_level(std::size_t n);
 // Triangles with bit 33 into *count. Answers 1.
 int tree_count_inverted(MeshContext* ctx, int* count);
+// An orientation that must leave the triangles as they were (a run without
+// correction): bit 49 cleared on every triangle before the pass; afterwards
+// each triangle the pass turned an odd number of times is turned back with a
+// fresh normal and bit 33 (it faces the other way than its shell). Answers
+// the number turned back.
+void tree_clear_flip_parity(MeshContext* ctx);
+int tree_turn_back_turned(MeshContext* ctx);
 
 // ---- Thin walls and classification ----------------------------------------------------
 

@@ -33,6 +33,7 @@
 #include "mesh/tree_build.h"
 #include "mesh/tree_walk.h"
 #include "mesh/trilist_io.h"
+#include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 #include "util/getopt.h"
 
@@ -65,6 +66,12 @@ void set_label(const char* text) { file_progress_set_label(text ? text : ""); }
 
 // Progress N: false once the user pressed Stop.
 bool progress(int percent) { return tool_progress(percent) != 0; }
+
+// A run without correction (-E 0) leaves the triangles as they came.
+bool keeps_triangles(const MeshContext* ctx) {
+  const RepairTopologyState* topo = repair_topology(ctx);
+  return topo && topo->correction_level == 0;
+}
 
 void accumulator_clear(MeshContext* ctx) {
   if (g_run.acc_list) trilist_free(&g_run.acc_list, ctx);
@@ -456,6 +463,10 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   set_label(caption);
   if (!progress(10)) return 0;
   if (!ctx || !g_run.acc_list || g_run.acc_count <= 0) return 0;
+  // The flip parity then tells the triangles this run's orientation turned.
+  if (keeps_triangles(ctx))
+    for (TriCell* c = g_run.acc_list; c; c = c->next)
+      if (c->tri && c->tri->topo) toptri_clear_bit(c->tri->topo, TRI_BIT_FLIP_PARITY);
 
   // The tree over the accumulated triangles.
   const bool read_only = g_run.acc_read_only;
@@ -573,6 +584,21 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
 
 }  // namespace
 
+namespace {
+
+// The triangles as they came: those the orientation turned go back, marked
+// as inverted normals, and one without any neighbour is marked floating.
+void keep_as_handed_over(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return;
+  tree_turn_back_turned(ctx);
+  tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
+    if (t && !t->nb[0] && !t->nb[1] && !t->nb[2]) toptri_set_bit(t, TRI_BIT_FLOATING);
+    return true;
+  });
+}
+
+}  // namespace
+
 int meshmend_check_triangles(int kind, const char* caption, const char* second_caption,
                              MeshContext* ctx) {
   set_label(caption);
@@ -589,6 +615,7 @@ int meshmend_check_triangles(int kind, const char* caption, const char* second_c
     if (!mesh_recheck_errors(0, 1, &err, nullptr, ctx)) return 0;
     set_label(" ");
   }
+  if (keeps_triangles(ctx)) keep_as_handed_over(ctx);
   return progress(85) ? 1 : 0;
 }
 
@@ -736,6 +763,7 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
   p.word72 = word72;
   p.gap_flags = flag;
   p.textures = textures;
+  p.keep_triangles = keeps_triangles(ctx);
   std::size_t index = 0;
   int32_t* result = builder ? result_build_group_alt(&items, p, &err, ctx, &index)
                             : result_build_group(&items, p, &err, ctx, &index);

@@ -180,6 +180,11 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
 int meshmend_read_stl(StlStream* stream, int limit, int* err, MeshContext* ctx);
 int meshmend_build_topology(int check, int mode, const char* caption, const char* check_caption,
                             int* err, MeshContext* ctx);
+// Without correction (-E 0) the triangles the orientation of the topology
+// build turned are turned back here, once checked, with the inverted-normal
+// bit (33), and a triangle without neighbours gets the floating bit (35): the
+// run leaves every triangle as it was handed over, and its result groups take
+// every shell (mesh_process_triangles).
 int meshmend_check_triangles(int kind, const char* caption, const char* second_caption,
                              MeshContext* ctx);
 // The error items (and the triangles' shell numbers) are numbered again once

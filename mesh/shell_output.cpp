@@ -298,6 +298,11 @@ bool ordinary_shell(const ShellRecord& s, double total) {
   return !shell_is_negligible(&s, total) && s.kind != 3 && s.kind != 4 && s.first;
 }
 
+// The shells an output writes.
+bool written_shell(const ShellRecord& s, double total, const ShellOutputParams& p) {
+  return p.keep_triangles ? s.first != nullptr : ordinary_shell(s, total);
+}
+
 void begin_output(const ShellOutputParams& p, MeshContext* ctx) {
   g_state.normal_angle = p.normal_angle;
   g_state.cos_limit = p.cos_limit;
@@ -461,7 +466,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   bool complete = true;
   for (int32_t i = 0; i < shells->count; ++i) {
     ShellRecord& sh = shells->records[i];
-    if (!ordinary_shell(sh, total)) continue;
+    if (!written_shell(sh, total, p)) continue;
     ShellArray faces{};
     TriCell* acc = nullptr;
     int acc_count = 0;
@@ -515,10 +520,14 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
         rs->flip_flag = 1;
         rs->normal_flag = 1;
       }
+      // Each object oriented on its own; without correction that decides
+      // which of its triangles face the wrong way, and they stay as they are.
+      if (p.keep_triangles) tree_clear_flip_parity(oc);
       tree_reset_normals(oc->tree);
       int e = 0;
       orient_shells(oc->tree, shells, rs, &e, oc);
       if (e) *err = 1;
+      if (p.keep_triangles) tree_turn_back_turned(oc);
       sync_stamps(ctx, oc);
     }
   } else if (complete && made.size() == 1) {
@@ -542,7 +551,7 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
   try {
     for (int32_t i = 0; i < shells->count; ++i) {
       const ShellRecord& sh = shells->records[i];
-      if (shell_is_negligible(&sh, total) || !sh.first) continue;
+      if (!sh.first || (!p.keep_triangles && shell_is_negligible(&sh, total))) continue;
       flood_shell(sh, &faces, false, ctx, [&](ShellRecord& f) {
         int e = 0;
         if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};

@@ -80,17 +80,23 @@ struct ShellOutputParams {
   int32_t word71 = 0;
   int32_t word72 = 0;
   int gap_flags = 0;        // flag 2 of the gap-curve sets
+  // A run without correction: every shell with triangles is written, also a
+  // negligible one, and the triangles an object's own orientation would turn
+  // stay as they are, marked as inverted normals.
+  bool keep_triangles = false;
 };
 
 // One triangle-model object per shell that is not negligible and neither an
-// offset nor a hollowing shell. With more than 10,000 shells of which more
+// offset nor a hollowing shell (with keep_triangles per shell with triangles).
+// With several objects each is oriented again on its own. With more than 10,000 shells of which more
 // than half are open the user is asked whether to leave the gap curves out.
 // *index (may be null) gets the word offset of the first object in the model
 // buffer. Answers the last object made, or null; *err = 1 when memory ran out
 // (objects already made stay). A stop ends the output without *err.
 int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
                                MeshContext* ctx, std::size_t* index);
-// One object for the faces of every shell that is not negligible.
+// One object for the faces of every shell that is not negligible (with
+// keep_triangles of every shell).
 int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, int* err,
                               MeshContext* ctx, std::size_t* index);
 // Without mesh contexts: one GROUP per shell as above with one POLYHD of FACE

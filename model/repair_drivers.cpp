@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/repair_run.h"
 #include "mesh/shell_output.h"
@@ -253,6 +254,31 @@ struct RunPlan {
   int fill_all = 0;
   int memory_message_on_stop = 0;  // 41599 also after Stop
   int mark_words = 1;              // words 76 and 79 and every group from the first
+  int all_errors = 0;              // every error found counts (Verify)
+};
+
+// Verify counts every error its check finds, as the repair colours show them:
+// the strict filter level with the full rule set for the run, whatever the
+// settings choose for repairs.
+constexpr int kAllErrorsFilter = 1;
+constexpr int kAllErrorsRepairType = 2;
+
+class ErrorFilterFor {
+ public:
+  explicit ErrorFilterFor(bool all) : filter_(STG_ED_ERROR_FILTER), type_(STG_ED_REPAIR_TYPE) {
+    if (!all) return;
+    STG_ED_ERROR_FILTER = kAllErrorsFilter;
+    STG_ED_REPAIR_TYPE = kAllErrorsRepairType;
+  }
+  ~ErrorFilterFor() {
+    STG_ED_ERROR_FILTER = filter_;
+    STG_ED_REPAIR_TYPE = type_;
+  }
+  ErrorFilterFor(const ErrorFilterFor&) = delete;
+  ErrorFilterFor& operator=(const ErrorFilterFor&) = delete;
+
+ private:
+  int filter_, type_;
 };
 
 void report_tree(int32_t* entity) {
@@ -274,6 +300,7 @@ void end_run(MeshContext* ctx, TextureSpaces* textures) {
 }
 
 int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
+  const ErrorFilterFor filter(p.all_errors != 0);
   std::vector<std::string> args = g_argv;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -377,12 +404,18 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     op_history_mark(g, nullptr);
     if (p.mark_words) {
       if (p.fill_all) set_op_status(g, get_op_status(g) | 16u);
-      set_record_word76(g, rv.error_filter);
-      set_record_word79(g, rv.repair_type);
+      set_record_word76(g, p.all_errors ? kAllErrorsFilter : rv.error_filter);
+      set_record_word79(g, p.all_errors ? kAllErrorsRepairType : rv.repair_type);
     }
     group_recount_status(g, nullptr);
   }
   end_run(ctx, &textures);
+  // Freeing the run's context stamped the records the results share with it.
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (model_offset_of(g) >= static_cast<std::ptrdiff_t>(first) && rec_subtype(g) == ICKTXT)
+      tree_stamp_past_records(mesh_context_from_handle(get_record_word26_ptr(g)));
+    return true;
+  });
   return model_record_at(static_cast<std::ptrdiff_t>(first));
 }
 
@@ -448,6 +481,7 @@ int32_t* verify_repair_shells(const RepairRunRequest& request) {
     p.flag_b = 1;
   }
   p.kind = repair ? 4 : 3;
+  p.all_errors = repair ? 0 : 1;
   p.text_flag = text_model ? 1 : 0;
   p.gap_flag = repair ? 1 : rv.verify_repair_gaps;
   p.separate = rv.separate_faces;
@@ -494,6 +528,7 @@ int32_t* verify_repair_each_shell(int32_t* const* list, int count, int delete_so
       p.flag_b = m.self_cut ? 0 : (!m.intersections && m.not_coherent && !m.minimize) ? 0 : 1;
     }
     p.kind = repair ? 4 : 3;
+    p.all_errors = repair ? 0 : 1;
     p.text_flag = 0;
     p.gap_flag = repair ? 1 : rv.verify_repair_gaps;
     p.separate = rv.separate_faces;

@@ -71,7 +71,11 @@ struct RepairRunRequest {
 // Runs the tool in-process. The first result group; the model's ROOT when
 // the run ended after it began without a group (also when a question was
 // declined); null when the tool could not start its run or the topology
-// could not be built.
+// could not be built. The models are deleted once their triangles are taken:
+// a run stopped after that leaves neither them nor a result (the commands put
+// the model back). A Verify leaves the triangles as they were and counts
+// every error its check finds (error filter 1, full rule set, stored in
+// words 76 and 79), whatever the settings' filter.
 int32_t* verify_repair_shells(const RepairRunRequest& request);
 
 // One run per listed model (the questions only before the first). The last

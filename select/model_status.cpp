@@ -33,21 +33,11 @@ void add_group(const int32_t* g, int32_t totals[kErrorCounters], int32_t* closed
   *closed += c;
 }
 
-}  // namespace
-
-std::vector<ModelErrorKind> model_error_kinds(const int32_t* rec) {
+std::vector<ModelErrorKind> kinds_of(const std::vector<const int32_t*>& groups) {
   int32_t totals[kErrorCounters] = {};
   int32_t closed = 0;
-  if (rec) {
-    if (get_record_listdepth(rec) == LEVEL_ROOT) {
-      rec_for_each_child(rec, [&](const int32_t* c) {
-        if (get_record_listdepth(c) == LEVEL_GROUP) add_group(c, totals, &closed);
-        return true;
-      });
-    } else if (get_record_listdepth(rec) == LEVEL_GROUP) {
-      add_group(rec, totals, &closed);
-    }
-  }
+  for (const int32_t* g : groups)
+    if (g && get_record_listdepth(g) == LEVEL_GROUP) add_group(g, totals, &closed);
   std::vector<ModelErrorKind> kinds;
   for (int n = 0; n < kErrorCounters; ++n)
     if (kCounterNames[n] && totals[n] > 0) kinds.push_back({kCounterNames[n], totals[n]});
@@ -55,13 +45,40 @@ std::vector<ModelErrorKind> model_error_kinds(const int32_t* rec) {
   return kinds;
 }
 
-std::string get_model_status_text(const int32_t* rec, int /*kind*/,
-                                   const ModelStatusTexts& texts) {
-  const std::vector<ModelErrorKind> kinds = model_error_kinds(rec);
+std::string status_text(const std::vector<ModelErrorKind>& kinds, const ModelStatusTexts& texts) {
   if (kinds.empty()) return texts.correct;
   std::string text = texts.errors_found;
   for (const ModelErrorKind& k : kinds)
     text += "\n - " + std::string(k.name) + ": " + std::to_string(k.count);
   text += "\n\n" + texts.open_tree;
   return text;
+}
+
+}  // namespace
+
+std::vector<ModelErrorKind> model_error_kinds(const int32_t* rec) {
+  std::vector<const int32_t*> groups;
+  if (rec && get_record_listdepth(rec) == LEVEL_ROOT) {
+    rec_for_each_child(rec, [&](const int32_t* c) {
+      groups.push_back(c);
+      return true;
+    });
+  } else {
+    groups.push_back(rec);
+  }
+  return kinds_of(groups);
+}
+
+std::vector<ModelErrorKind> groups_error_kinds(const std::vector<const int32_t*>& groups) {
+  return kinds_of(groups);
+}
+
+std::string get_model_status_text(const int32_t* rec, int /*kind*/,
+                                  const ModelStatusTexts& texts) {
+  return status_text(model_error_kinds(rec), texts);
+}
+
+std::string get_groups_status_text(const std::vector<const int32_t*>& groups,
+                                   const ModelStatusTexts& texts) {
+  return status_text(groups_error_kinds(groups), texts);
 }

@@ -17,6 +17,9 @@ struct ModelErrorKind {
 // error counters except the summary-only one, and the between-shell kinds
 // the last run left out.
 std::vector<ModelErrorKind> model_error_kinds(const int32_t* rec);
+// The same summed over the listed groups (null entries and other records
+// count nothing).
+std::vector<ModelErrorKind> groups_error_kinds(const std::vector<const int32_t*>& groups);
 
 // Texts the report is built from, in the interface language.
 struct ModelStatusTexts {
@@ -29,3 +32,6 @@ struct ModelStatusTexts {
 // the heading, a line " - <kind>: <count>" per error kind and the closing
 // hint; the correct text when no kind counts. Lines end with "\n".
 std::string get_model_status_text(const int32_t* rec, int kind, const ModelStatusTexts& texts);
+// The same report over the listed groups (all the groups a run made).
+std::string get_groups_status_text(const std::vector<const int32_t*>& groups,
+                                   const ModelStatusTexts& texts);

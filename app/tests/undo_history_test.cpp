@@ -371,6 +371,62 @@ TEST_F(UndoHistoryTest, StepNamesAreCutAtCharacterBoundaries) {
   EXPECT_EQ(UndoHistory::StepName("Short"), "Short");
 }
 
+// Reverting puts back what the newest model step saved and drops the step
+// with its file, no after-state made; anything else is refused unchanged.
+TEST_F(UndoHistoryTest, RevertLastStepPutsBackTheNewestModelStep) {
+  struct Case {
+    const char* what;
+    void (*steps)();
+    int answer;
+    const char* groups;  // after the revert
+    int count;           // steps left
+    std::size_t files;   // snapshot files left
+    const char* undo;    // the step Undo would apply then
+  };
+  const Case cases[] = {
+      {"two model steps", [] { operation("A", "a"); operation("B", "b"); }, 1, "a", 1, 1, "A"},
+      {"one model step", [] { operation("A", "a"); }, 1, "", 0, 0, "-"},
+      {"an undone step",
+       [] {
+         operation("A", "a");
+         operation("B", "b");
+         int32_t* e = nullptr;
+         history().Undo(&e);
+       },
+       0, "a", 3, 3, "A"},
+      {"a self-reversing step last",
+       [] {
+         operation("A", "a");
+         history().RecordStep("Move", kMoveStep, move_by(3));
+       },
+       0, "a", 3, 2, "Move"},
+      {"the history off",
+       [] {
+         operation("A", "a");
+         history().SetOptions(0, 20);
+       },
+       0, "a", 0, 0, "-"},
+      {"no step", [] {}, 0, "", 0, 0, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    history().SetOptions(1, 20);
+    history().ClearAll();
+    model_block_init();
+    g_view = 1;
+    c.steps();
+    g_view = 9;
+    EXPECT_EQ(history().RevertLastStep(), c.answer);
+    EXPECT_EQ(groups(), c.groups);
+    EXPECT_EQ(history().count(), c.count);
+    EXPECT_EQ(undo_name(), c.undo);
+    EXPECT_EQ(undo_files(), c.files);
+    if (c.answer) {
+      EXPECT_EQ(g_view, 1);  // the view of the step
+    }
+  }
+}
+
 TEST_F(UndoHistoryTest, RemoveLastStepReleasesItsFile) {
   operation("A", "a");
   operation("B", "b");

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/core_values.h"
 #include "app/language.h"
 #include "app/macros.h"
+#include "app/number_fields.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "app/shell_values.h"
 #include "app/undo_history.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
@@ -18,10 +23,13 @@
 #include "core/folder_registry.h"
 #include "core/header_fields.h"
 #include "core/operation_status.h"
+#include "core/option_values.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tests/file_test_util.h"
+#include "curves/triangulation_values.h"
+#include "formats/export_options.h"
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "model/file_input.h"
@@ -40,7 +48,11 @@
 #include "model/tests/model_file_fixture.h"
 #include "model/tool_runner.h"
 #include "select/selection_mode.h"
+#include "texture/marker_values.h"
+#include "transform/transform_values.h"
+#include "view/display_values.h"
 #include "view/repair_colours.h"
+#include "view/view_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +66,8 @@ std::vector<std::string> g_questions;  // OK/Cancel and Yes/No questions
 int g_answer = 1;
 int g_modified = 0;
 int g_rebuilds = 0;
+int g_polls = 0;    // progress polls of the run
+int g_stop_at = 0;  // Stop is pressed at this poll (0: never)
 
 ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
   ModelNode* n = model_node_create(rec, name);
@@ -82,6 +96,12 @@ class Commands : public ModelFileTest {
       return g_answer;
     };
     s.msg_box_yes_no = s.msg_box_ok_cancel;
+    // The progress window's Stop, as its button sets it.
+    s.progress_poll = [] {
+      if (++g_polls != g_stop_at) return progress_stop_flag ? 0 : 1;
+      progress_stop_flag = 1;
+      return 0;
+    };
   }
   void SetUp() override {
     ModelFileTest::SetUp();
@@ -103,8 +123,12 @@ class Commands : public ModelFileTest {
     g_answer = 1;
     g_modified = 0;
     g_rebuilds = 0;
+    g_polls = 0;
+    g_stop_at = 0;
+    progress_stop_flag = 0;
   }
   void TearDown() override {
+    progress_stop_flag = 0;
     selection_clear();
     model_list_free();
     undo_history().ClearAll();
@@ -546,6 +570,191 @@ TEST_F(Commands, SurfaceVerifyNeedsASurfaceModel) {
   VerifySurfaces();
   EXPECT_EQ(checks, 0);
   EXPECT_EQ(g_oks, std::vector<std::string>{"Please select a surface model."});
+}
+
+// The program's settings as start-up copies them into the core values, in
+// the Morvel Pro variant (error filter 4, factor 1000, shell repair type).
+class ProgramSettings : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    ASSERT_EQ(settings_build(settings_catalogue()), 1);
+    g_edition.edition = 2;
+    g_edition.mvp_flag = 1;
+    settings_copy_to_core();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    undo_history().SetOptions(1, 20);
+  }
+  void TearDown() override {
+    Commands::TearDown();
+    shell_values_reset();
+    number_fields_reset();
+    display_values_reset();
+    transform_values_reset();
+    grid_settings_reset();
+    triangulation_values_reset();
+    export_options_reset();
+    marker_values_reset();
+    option_values_reset();
+    mesh_state_reset();
+  }
+
+  // The model's groups in tree order: subtype and name.
+  static std::vector<std::string> groups() {
+    std::vector<std::string> out;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      const char* name = get_record_name(c);
+      out.push_back(std::to_string(rec_subtype(c)) + " " + (name ? name : ""));
+      return true;
+    });
+    return out;
+  }
+};
+
+// The report lines of a box: " - <kind>: <count>".
+std::vector<std::string> report_lines(const std::string& box) {
+  std::vector<std::string> lines;
+  for (std::size_t at = box.find("\n - "); at != std::string::npos; at = box.find("\n - ", at + 1))
+    lines.push_back(box.substr(at + 1, box.find('\n', at + 1) - at - 1));
+  return lines;
+}
+
+// Fix Model > Verify Shells of each model as opened: the box names every
+// kind of error the check found with its count, says "correct" only when
+// nothing counts, and the triangles stay as they were (reversed facets too).
+TEST_F(ProgramSettings, VerifyReportsEveryErrorAndKeepsTheTriangles) {
+  REQUIRE_TEST_DATA();
+  constexpr const char* kCorrect = "The STL model is correct.";
+  struct Case {
+    const char* file;
+    std::vector<std::string> lines;  // whole lines, or a kind's start for any count
+    bool only;                       // no other line
+  };
+  const std::vector<Case> cases = {
+      {"defects/logo-flipped.stl", {" - inverted normals: 812"}, true},
+      {"defects/example010-flipped.stl", {" - inverted normals: 955"}, true},
+      {"admesh/block-normal-directions-bad.stl", {" - inverted normals: 1"}, true},
+      {"defects/logo-holes.stl",
+       {" - triangles at open edges (gaps): 15", " - holes (closed gap outlines): 5"},
+       true},
+      {"defects/logo-overlap.stl", {" - intersecting triangles between shells: "}, true},
+      {"defects/example010-overlap.stl",
+       {" - overlapping triangles between shells: ", " - intersecting triangles between shells: "},
+       true},
+      {"defects/logo-dups.stl",
+       {" - duplicate triangles between shells: ", " - duplicate triangles: "},
+       false},
+      {"admesh/block-remove-unconnected-bad.stl", {" - floating triangles: 1"}, true},
+      {"admesh/block.stl", {}, true},
+      {"openscad/logo.stl", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(open(data(c.file)), nullptr);
+    const std::multiset<OrientedTriangle> before = model_triangles();
+    g_oks.clear();
+    testing::internal::CaptureStderr();
+    OnVerify();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(model_triangles() == before) << "the triangles changed";
+    ASSERT_FALSE(g_oks.empty());
+    const std::string& box = g_oks[0];
+    if (c.lines.empty()) {
+      EXPECT_EQ(box, kCorrect);
+      continue;
+    }
+    EXPECT_EQ(box.rfind("Errors found in the model:", 0), 0u) << box;
+    const std::vector<std::string> lines = report_lines(box);
+    for (const std::string& want : c.lines) {
+      bool found = false;
+      for (const std::string& line : lines)
+        if (want.back() == ' ' ? line.rfind(want, 0) == 0 && std::atoi(line.c_str() + want.size()) > 0
+                               : line == want)
+          found = true;
+      EXPECT_TRUE(found) << want << " in\n" << box;
+    }
+    if (c.only) {
+      EXPECT_EQ(lines.size(), c.lines.size()) << box;
+    }
+  }
+}
+
+// Repair turns the facets Verify reported as inverted: the model is then the
+// solid the defect was made from, and Verify finds it correct.
+TEST_F(ProgramSettings, RepairTurnsWhatVerifyFoundInverted) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("openscad/logo.stl")), nullptr);
+  const std::multiset<OrientedTriangle> solid = model_triangles();
+  ASSERT_NE(open(data("defects/logo-flipped.stl")), nullptr);
+  testing::internal::CaptureStderr();
+  OnVerify();
+  ASSERT_FALSE(g_oks.empty());
+  EXPECT_NE(g_oks[0].find("\n - inverted normals: 812\n"), std::string::npos) << g_oks[0];
+  OnRepair();
+  EXPECT_TRUE(model_triangles() == solid);
+  g_oks.clear();
+  OnVerify();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(g_oks.empty());
+  EXPECT_EQ(g_oks[0], "The STL model is correct.");
+}
+
+// Stop in the progress window, at any point of a Verify or Repair run, with
+// the undo history on or off: the model stays as it was before the command
+// (its groups, their names, places and triangles, the current group), no
+// undo step is left and the document is not marked modified.
+TEST_F(ProgramSettings, StopLeavesTheModelAsItWas) {
+  REQUIRE_TEST_DATA();
+  const fs::path file = data("defects/logo-flipped.stl");
+  struct Case {
+    const char* command;
+    void (*run)();
+    bool undo;
+  };
+  const Case cases[] = {
+      {"Verify", OnVerify, true},
+      {"Verify", OnVerify, false},
+      {"Repair", OnRepair, true},
+      {"Repair", OnRepair, false},
+  };
+  for (const Case& c : cases) {
+    // The polls of a whole run.
+    ASSERT_NE(open(file), nullptr);
+    testing::internal::CaptureStderr();
+    g_polls = 0;
+    c.run();
+    testing::internal::GetCapturedStderr();
+    const int polls = g_polls;
+    ASSERT_GT(polls, 8) << c.command;
+    for (int at : {1, polls / 8, polls / 4, polls / 2, 3 * polls / 4, polls - 4}) {
+      SCOPED_TRACE(std::string(c.command) + (c.undo ? " with undo" : " without undo") +
+                   ", Stop at poll " + std::to_string(at) + " of " + std::to_string(polls));
+      undo_history().SetOptions(c.undo ? 1 : 0, 20);
+      ASSERT_NE(open(file), nullptr);
+      const std::vector<std::string> before = groups();
+      const std::multiset<OrientedTriangle> triangles = model_triangles();
+      const int32_t* current = current_record();
+      const std::string current_name = get_record_name(current);
+      const int steps = undo_history().count();
+      g_oks.clear();
+      g_modified = 0;
+      g_polls = 0;
+      g_stop_at = at;
+      testing::internal::CaptureStderr();
+      c.run();
+      testing::internal::GetCapturedStderr();
+      g_stop_at = 0;
+      EXPECT_EQ(progress_stop_flag, 0);
+      EXPECT_EQ(groups(), before);
+      EXPECT_TRUE(model_triangles() == triangles) << "the triangles changed";
+      ASSERT_NE(current_record(), nullptr);
+      EXPECT_EQ(get_record_name(current_record()), current_name);
+      EXPECT_EQ(undo_history().count(), steps);
+      EXPECT_EQ(g_modified, 0);
+      EXPECT_EQ(g_oks, std::vector<std::string>{"Command stopped by the user.\n"
+                                                "The model is left as it was before the command."});
+    }
+  }
 }
 
 }  // namespace

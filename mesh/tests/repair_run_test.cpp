@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "mesh/tests/repair_stage_fixture.h"
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "util/getopt.h"
 
 namespace {
@@ -55,6 +59,32 @@ struct RunResult {
   int32_t* result = nullptr;
   uint32_t triangles = 0;
   int32_t closed = 0;  // triangles with three neighbours
+  std::string err;
+};
+
+// A triangle's corners from its lowest corner on, in its own order: equal for
+// the same facet however its corners are numbered, different once turned.
+Facet oriented(const TopoTriangle* t) {
+  int low = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::lexicographical_compare(&t->v[i]->x, &t->v[i]->x + 3, &t->v[low]->x,
+                                     &t->v[low]->x + 3))
+      low = i;
+  Facet f;
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* v = t->v[(low + i) % 3];
+    f[3 * i] = v->x, f[3 * i + 1] = v->y, f[3 * i + 2] = v->z;
+  }
+  return f;
+}
+
+// What a verification found and left.
+struct VerifyOutcome {
+  bool ran = false;
+  int inverted = 0;             // triangles with the inverted-normal bit
+  int floating = 0;             // triangles with the floating bit
+  int turned = 0;               // triangles not as they were read
+  uint32_t written = 0;         // triangles of the result groups
   std::string err;
 };
 
@@ -121,6 +151,60 @@ class RepairRunTest : public ::testing::Test {
       r.closed = meshmend_count_linked(ctx_);
     }
     return r;
+  }
+
+  // The run as the Verify driver makes it, on an STL file of the test data.
+  VerifyOutcome verify(const std::string& file, Args&& args) {
+    VerifyOutcome out;
+    const char* data = std::getenv("RV_TEST_DATA");
+    std::FILE* f = data ? std::fopen((std::string(data) + "/" + file).c_str(), "rb") : nullptr;
+    if (!f) {
+      out.err = "no file";
+      return out;
+    }
+    testing::internal::CaptureStderr();
+    bool ok = meshmend_main(args.argc(), args.argv(), "Verify", "Reading", &ctx_) == 1;
+    if (ok) {
+      StlStream* s = stl_stream_new();
+      int fmt = STL_FORMAT_DETECT, dir = STL_READING;
+      stl_stream_set(s, STL_OPT_FILE, f);
+      stl_stream_set(s, STL_OPT_FORMAT, &fmt);
+      stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+      int err = 0;
+      ok = meshmend_read_stl(s, INT32_MAX, &err, ctx_) == 1;
+      stl_stream_close(s);
+    }
+    std::fclose(f);
+    std::multiset<Facet> read;
+    for (TriCell* c = ok ? meshmend_run().acc_list : nullptr; c; c = c->next)
+      if (c->tri && c->tri->topo) read.insert(oriented(c->tri->topo));
+    int err = 0;
+    ok = ok && meshmend_build_topology(0, 1, "Topology", "Check", &err, ctx_) == 1 &&
+         meshmend_check_triangles(1, "Verify", "Check", ctx_) == 1;
+    if (ok) {
+      tree_walk_records(ctx_->tree, ctx_, nullptr, [&](TriRecord* r) {
+        out.inverted += toptri_bit(r->topo, TRI_BIT_INVERTED_NORMAL);
+        out.floating += toptri_bit(r->topo, TRI_BIT_FLOATING);
+        const auto at = read.find(oriented(r->topo));
+        if (at == read.end())
+          ++out.turned;
+        else
+          read.erase(at);
+        return true;
+      });
+      std::size_t first = 0;
+      ok = mesh_process_triangles("Part", "Verified", 3, 0, 1, 0.0, 0.0, "Result", 0, ctx_, &first,
+                                  0, 0, 0) != nullptr;
+    }
+    meshmend_end();
+    out.err = testing::internal::GetCapturedStderr();
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g)))
+        out.written += c->tri_count;
+      return true;
+    });
+    out.ran = ok;
+    return out;
   }
 
   // Whether percent b directly follows percent a.
@@ -231,6 +315,45 @@ TEST_F(RepairRunTest, StopDuringTheTopologyFailsTheStep) {
   RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
   EXPECT_TRUE(r.read);
   EXPECT_FALSE(r.built);
+}
+
+// Without correction (-E 0) the triangles stay as they were read: those the
+// orientation would turn are marked as inverted normals instead, those
+// without neighbours as floating, and every shell is written, also one of a
+// single triangle. With correction they are turned, and single triangles
+// left out.
+TEST_F(RepairRunTest, VerifyWithoutCorrectionKeepsTheTriangles) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Case {
+    const char* file;
+    const char* correction;
+    int inverted, floating, turned;
+    uint32_t written;
+  };
+  const Case cases[] = {
+      {"defects/logo-flipped.stl", "0", 812, 0, 0, 8120},
+      {"defects/logo-flipped.stl", "1", 0, 0, 812, 8120},
+      {"defects/example010-flipped.stl", "0", 955, 0, 0, 9542},
+      {"admesh/block-normal-directions-bad.stl", "0", 1, 0, 0, 12},
+      {"openscad/logo.stl", "0", 0, 0, 0, 8120},
+      {"defects/logo-dups.stl", "0", 0, 2, 0, 8127},
+      {"defects/logo-dups.stl", "1", 0, 0, 0, 8125},
+      {"admesh/block-remove-unconnected-bad.stl", "0", 0, 1, 0, 25},
+      {"admesh/block-remove-unconnected-bad.stl", "1", 0, 0, 0, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " -E " + c.correction);
+    const VerifyOutcome out =
+        verify(c.file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", c.correction, "-Cv",
+                              "-u2", "-m", "0.0001"}));
+    ASSERT_TRUE(out.ran) << out.err;
+    EXPECT_EQ(out.inverted, c.inverted);
+    EXPECT_EQ(out.floating, c.floating);
+    EXPECT_EQ(out.turned, c.turned);
+    EXPECT_EQ(out.written, c.written);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {

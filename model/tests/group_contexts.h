@@ -2,7 +2,10 @@
 // meshes into a record tree.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -62,4 +65,35 @@ inline int open_triangles(const int32_t* g) {
     return true;
   });
   return n;
+}
+
+// A triangle's corners from its lowest corner on, in its own order: equal for
+// the same facet however its corners are numbered, different once turned.
+using OrientedTriangle = std::array<float, 9>;
+inline OrientedTriangle oriented_triangle(const TopoTriangle* t) {
+  int low = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::lexicographical_compare(&t->v[i]->x, &t->v[i]->x + 3, &t->v[low]->x,
+                                     &t->v[low]->x + 3))
+      low = i;
+  OrientedTriangle f;
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* v = t->v[(low + i) % 3];
+    f[3 * i] = v->x, f[3 * i + 1] = v->y, f[3 * i + 2] = v->z;
+  }
+  return f;
+}
+
+// The triangles of every triangle-model group of the model as they face.
+inline std::multiset<OrientedTriangle> model_triangles() {
+  std::multiset<OrientedTriangle> out;
+  for (const int32_t* g : icktxt_groups()) {
+    MeshContext* ctx = context_of(g);
+    if (!ctx || !ctx->tree) continue;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      if (t) out.insert(oriented_triangle(t));
+      return true;
+    });
+  }
+  return out;
 }

@@ -27,6 +27,7 @@
 #include "model/model_state.h"
 #include "model/op_history.h"
 #include "model/operation_values.h"
+#include "model/repair_status.h"
 #include "model/stl_records.h"
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
@@ -338,7 +339,8 @@ TEST_F(RepairDrivers, VerifyOfACleanSolidGivesOneGroupWithoutErrors) {
   EXPECT_EQ(rec_subtype(r), ICKTXT);
   EXPECT_EQ(get_op_status(r) & OPS_VERIFIED, OPS_VERIFIED);
   EXPECT_EQ(get_group_word20(r), 1);  // verified, no errors
-  EXPECT_EQ(get_record_word76(r), 2);
+  // A verification counts every error it finds: the strict filter, full rule set.
+  EXPECT_EQ(get_record_word76(r), 1);
   EXPECT_EQ(get_record_word79(r), 2);
   EXPECT_EQ(open_triangles(r), 0);
   EXPECT_NE(std::string(get_record_name(r)).find("(Verified)"), std::string::npos)
@@ -505,4 +507,74 @@ TEST_F(RepairDrivers, StopBeforeTheTrianglesAreTakenLeavesTheModel) {
   int32_t* r = verify_repair_shells(req);
   ASSERT_NE(r, nullptr);
   EXPECT_NE(r, model_buffer);
+}
+
+// Verify with the error filter the Morvel Pro variant forces (level 4, factor
+// 1000, shell repair type): the result groups count every error the check
+// found, between shells too, and hold the triangles as they were read.
+TEST_F(RepairDrivers, VerifyCountsEveryErrorAndKeepsTheTriangles) {
+  REQUIRE_TEST_DATA();
+  constexpr int32_t kSome = -1;  // any count above 0
+  struct Case {
+    const char* file;
+    std::vector<std::pair<int, int32_t>> counters;  // (counter, count)
+    bool only;                                       // no other counter counts
+    int32_t closed;                                  // closed gap outlines
+  };
+  const std::vector<Case> cases = {
+      {"defects/logo-flipped.stl", {{12, 812}}, true, 0},
+      {"defects/example010-flipped.stl", {{12, 955}}, true, 0},
+      {"admesh/block-normal-directions-bad.stl", {{12, 1}}, true, 0},
+      {"defects/logo-holes.stl", {{8, 15}}, true, 5},
+      {"defects/logo-overlap.stl", {{4, kSome}}, true, 0},
+      {"defects/example010-overlap.stl", {{2, kSome}, {4, kSome}}, true, 0},
+      {"defects/logo-dups.stl", {{0, kSome}, {1, kSome}}, false, kSome},
+      {"admesh/block-remove-unconnected-bad.stl", {{9, 1}}, true, 0},
+      {"admesh/block.stl", {}, true, 0},
+      {"openscad/logo.stl", {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    free_loaded_models();
+    model_state_reset();
+    mesh_state_reset();
+    MeshKernelState& k = mesh_kernel();
+    RepairValues& rv = operation_values().repair;
+    k.STG_ED_ERROR_FILTER = rv.error_filter = 4;
+    k.STG_ED_ERROR_FILTER_COEFF = rv.error_filter_coeff = 1000;
+    k.STG_ED_REPAIR_TYPE = rv.repair_type = 1;
+    int32_t* g = open(data(c.file));
+    ASSERT_NE(g, nullptr);
+    const std::multiset<OrientedTriangle> before = model_triangles();
+    testing::internal::CaptureStderr();
+    int32_t* r = verify_repair_shells(deleting_run(g, 0, "Verified"));
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r, model_buffer);
+    EXPECT_TRUE(model_triangles() == before) << "the triangles changed";
+    int32_t counts[kErrorCounters] = {};
+    int32_t closed = 0;
+    for (int32_t* v : icktxt_groups()) {
+      for (int n = 0; n < kErrorCounters; ++n) counts[n] += get_record_counter41(v, n);
+      closed += count_closed_polygons(v);
+      EXPECT_EQ(get_record_word76(v), 1);
+      EXPECT_EQ(get_record_word79(v), 2);
+    }
+    for (int n = 0; n < kErrorCounters; ++n) {
+      int32_t want = c.only ? 0 : counts[n];
+      for (const auto& [counter, count] : c.counters)
+        if (counter == n) want = count;
+      if (want == kSome)
+        EXPECT_GT(counts[n], 0) << "counter " << n;
+      else
+        EXPECT_EQ(counts[n], want) << "counter " << n;
+    }
+    if (c.closed == kSome)
+      EXPECT_GT(closed, 0);
+    else
+      EXPECT_EQ(closed, c.closed);
+    // The filter of the settings is in force again.
+    EXPECT_EQ(k.STG_ED_ERROR_FILTER, 4);
+    EXPECT_EQ(k.STG_ED_REPAIR_TYPE, 1);
+  }
 }
