@@ -13,13 +13,43 @@ KIND (facet i of COUNT):
   rotated    the identical triangle with its corners rotated by i: copies in three orders
   flipped    the identical triangle, every other copy turned over
   pierced    the identical triangle, the middle facet replaced by one crossing it
+  stacked    the identical triangle lifted by i*1e-7 in z: coincident within tolerance
+  fan        (0,0,0) (1,0,0) (0.5,cos a,sin a), a = 2 pi i/COUNT: all on one edge
+  spike      (0,0,0) (cos a,sin a,0) (cos b,sin b,0), a = 2 pi i/COUNT,
+             b = 2 pi (i+1)/COUNT: all around one corner
+  thinstrip  a connected strip 1e-4 wide along x, two facets per unit
+  degenerate the same as line
+  cylinder   a closed cylinder of COUNT facets (COUNT/4 segments) whose caps
+             are fans around their centres
+  sliver     (i,0,0) (i+1,0,0) (i+0.5,1e-6,0): needle-thin triangles in a row
+  huge       the strip's triangles 4 wide, moved to 1e7
+  soup       random triangles of unit size in a cube of COUNT unit cells (seeded)
 """
+import math
+import random
 import struct
 import sys
 
 
+def cylinder(n):
+    """A closed cylinder of n facets (rounded down to a multiple of 4)."""
+    seg = max(3, n // 4)
+    ring = [(math.cos(2 * math.pi * k / seg), math.sin(2 * math.pi * k / seg)) for k in range(seg)]
+    for k in range(seg):
+        (x0, y0), (x1, y1) = ring[k], ring[(k + 1) % seg]
+        yield (x0, y0, 0), (x1, y1, 0), (x1, y1, 1)
+        yield (x0, y0, 0), (x1, y1, 1), (x0, y0, 1)
+        yield (0, 0, 0), (x1, y1, 0), (x0, y0, 0)
+        yield (0, 0, 1), (x0, y0, 1), (x1, y1, 1)
+
+
 def facets(kind, n):
+    if kind == "cylinder":
+        yield from cylinder(n)
+        return
     side = max(1, int(n ** 0.5))
+    cube = max(1.0, n ** (1 / 3))
+    rnd = random.Random(7)
     for i in range(n):
         if kind == "strip":
             yield (i, 0, 0), (i + 1, 0, 0), (i, 1, 0)
@@ -28,7 +58,7 @@ def facets(kind, n):
             yield (x, y, 0), (x + 1, y, 0), (x, y + 1, 0)
         elif kind == "collinear":
             yield (i, 0, 0), (i + 1, 0, 0), (i + 0.5, 0, 0)
-        elif kind == "line":
+        elif kind in ("line", "degenerate"):
             yield (i, 0, 0), (i + 1, 0, 0), (i + 2, 0, 0)
         elif kind == "identical":
             yield (0, 0, 0), (1, 0, 0), (0, 1, 0)
@@ -42,6 +72,29 @@ def facets(kind, n):
                 yield (0.2, 0.2, -1), (0.3, 0.2, 1), (0.2, 0.3, 1)
             else:
                 yield (0, 0, 0), (1, 0, 0), (0, 1, 0)
+        elif kind == "stacked":
+            z = i * 1e-7
+            yield (0, 0, z), (1, 0, z), (0, 1, z)
+        elif kind == "fan":
+            a = 2 * math.pi * i / n
+            yield (0, 0, 0), (1, 0, 0), (0.5, math.cos(a), math.sin(a))
+        elif kind == "spike":
+            a, b = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
+            yield (0, 0, 0), (math.cos(a), math.sin(a), 0), (math.cos(b), math.sin(b), 0)
+        elif kind == "thinstrip":
+            k = i // 2
+            if i % 2 == 0:
+                yield (k, 0, 0), (k + 1, 0, 0), (k, 1e-4, 0)
+            else:
+                yield (k + 1, 0, 0), (k + 1, 1e-4, 0), (k, 1e-4, 0)
+        elif kind == "sliver":
+            yield (i, 0, 0), (i + 1, 0, 0), (i + 0.5, 1e-6, 0)
+        elif kind == "huge":
+            x = 1e7 + 4 * i
+            yield (x, 1e7, 1e7), (x + 4, 1e7, 1e7), (x, 1e7 + 4, 1e7)
+        elif kind == "soup":
+            c = [rnd.random() * cube for _ in range(3)]
+            yield tuple(tuple(c[k] + rnd.random() - 0.5 for k in range(3)) for _ in range(3))
         elif kind == "needle":
             yield (i, 0, 0), (i + 1, 0, 0), (i + 1, 0, 0)
         else:
@@ -52,10 +105,11 @@ def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     kind, n, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    tris = list(facets(kind, n))
     with open(path, "wb") as f:
         f.write(("hostile " + kind).encode().ljust(80, b"\0"))
-        f.write(struct.pack("<I", n))
-        for tri in facets(kind, n):
+        f.write(struct.pack("<I", len(tris)))
+        for tri in tris:
             f.write(struct.pack("<3f", 0.0, 0.0, 0.0))
             for p in tri:
                 f.write(struct.pack("<3f", *p))

@@ -710,26 +710,32 @@ struct LeafEdgeIndex {
 
   explicit LeafEdgeIndex(const TreeNode* leaf) {
     for_leaf_edges(leaf, [&](const VertexPair& key, TopoTriangle* r) { edges[key].push_back(Entry{r, 0}); });
-    for (auto& [key, list] : edges) {
-      for (std::size_t i = list.size(); i-- > 0;) {
-        const bool same = i + 1 < list.size() && toptri_same_vertices(list[i + 1].r, list[i].r);
-        list[i].next_diff = same ? list[i + 1].next_diff : static_cast<uint32_t>(i + 1);
-      }
-    }
+    for (auto& [key, list] : edges) link_runs(list);
   }
 
-  // The first triangle of the leaf's list with edge a-b whose vertices are
-  // not t's, or null.
-  TopoTriangle* first_other(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t) const {
-    auto it = edges.find(vertex_pair(a, b));
-    if (it == edges.end()) return nullptr;
-    const std::vector<Entry>& list = it->second;
+  // Each entry's next_diff: the place after its run of triangles on the same
+  // vertices.
+  static void link_runs(std::vector<Entry>& list) {
+    for (std::size_t i = list.size(); i-- > 0;) {
+      const bool same = i + 1 < list.size() && toptri_same_vertices(list[i + 1].r, list[i].r);
+      list[i].next_diff = same ? list[i + 1].next_diff : static_cast<uint32_t>(i + 1);
+    }
+  }
+  // The first triangle of the list whose vertices are not t's, or null.
+  static TopoTriangle* first_other_in(const std::vector<Entry>& list, const TopoTriangle* t) {
     std::size_t i = 0;
     while (i < list.size()) {
       if (!toptri_same_vertices(list[i].r, t)) return list[i].r;
       i = list[i].next_diff;
     }
     return nullptr;
+  }
+
+  // The first triangle of the leaf's list with edge a-b whose vertices are
+  // not t's, or null.
+  TopoTriangle* first_other(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t) const {
+    auto it = edges.find(vertex_pair(a, b));
+    return it == edges.end() ? nullptr : first_other_in(it->second, t);
   }
 };
 
@@ -858,8 +864,8 @@ bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ct
     TopoTriangle* u = r->topo;
     if (!u || !box_overlaps_inline(r->box, box, static_cast<int>(ctx->dims))) continue;
     int j = -1;
+    // The entry is new and each record comes once.
     if (!toptri_edge_of_vertices(e->end_a, e->end_b, u, &j)) continue;
-    if (edge_entry_has_tri(e, r)) continue;
     if (!edge_entry_add_use(e, r, j, nullptr)) return false;
     toptri_set_bit(u, TRI_BIT_MULTI_EDGE);
     toptri_set_bit(u, TRI_BIT_MULTI_EDGE_IN_SHELL);
@@ -1888,13 +1894,14 @@ namespace {
 // A big leaf's triangles with corners on the asked edges, by edge, in list
 // order: the part of its LeafEdgeIndex the searches read.
 struct AskedEdges {
-  std::unordered_map<VertexPair, std::vector<TopoTriangle*>, VertexPairHash> edges;
+  std::unordered_map<VertexPair, std::vector<LeafEdgeIndex::Entry>, VertexPairHash> edges;
 
   void fill(const TreeNode* leaf) {
     for_leaf_edges(leaf, [&](const VertexPair& key, TopoTriangle* r) {
       auto it = edges.find(key);
-      if (it != edges.end()) it->second.push_back(r);
+      if (it != edges.end()) it->second.push_back(LeafEdgeIndex::Entry{r, 0});
     });
+    for (auto& [key, list] : edges) LeafEdgeIndex::link_runs(list);
   }
   // As LeafEdgeIndex::first_other; *asked false when a-b was not asked.
   TopoTriangle* first_other(const MeshVertex* a, const MeshVertex* b, const TopoTriangle* t,
@@ -1902,9 +1909,7 @@ struct AskedEdges {
     auto it = edges.find(vertex_pair(a, b));
     *asked = it != edges.end();
     if (!*asked) return nullptr;
-    for (TopoTriangle* r : it->second)
-      if (!toptri_same_vertices(r, t)) return r;
-    return nullptr;
+    return LeafEdgeIndex::first_other_in(it->second, t);
   }
 };
 using LeafIndexes = std::unordered_map<const TreeNode*, const AskedEdges*>;

@@ -903,12 +903,23 @@ void trilistset_remove(TriListSet** chain, TriListSet* set, MeshContext* ctx) {
 
 // ---- Edge-error table -------------------------------------------------------
 
+namespace {
+
+// The next capacity of an array of old_n: by step, or by half once that is
+// more, so that filling it costs no more than its size; 0 past INT32_MAX.
+std::size_t grown_capacity(std::size_t old_n, std::size_t step) {
+  const std::size_t n = old_n + std::max(step, old_n / 2);
+  return n > static_cast<std::size_t>(INT32_MAX) ? 0 : n;
+}
+
+}  // namespace
+
 int edge_errors_add_edge(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table,
                          EdgeErrorEntry** entry) {
   if (table->count >= table->capacity) {
     std::size_t old_n = static_cast<std::size_t>(table->capacity);
-    std::size_t new_n = old_n + EDGE_ERRORS_GROW;
-    if (!mesh_alloc_permitted()) return 0;
+    const std::size_t new_n = grown_capacity(old_n, EDGE_ERRORS_GROW);
+    if (new_n == 0 || !mesh_alloc_permitted()) return 0;
     void* p = mm_realloc(table->entries, old_n * sizeof(EdgeErrorEntry),
                          new_n * sizeof(EdgeErrorEntry));
     if (!p) return 0;
@@ -946,8 +957,8 @@ int edge_errors_find_or_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table,
 int edge_entry_new_use(EdgeErrorEntry* entry, EdgeUse** use) {
   if (entry->count >= entry->capacity) {
     std::size_t old_n = static_cast<std::size_t>(entry->capacity);
-    std::size_t new_n = old_n + EDGE_USES_GROW;
-    if (!mesh_alloc_permitted()) return 0;
+    const std::size_t new_n = grown_capacity(old_n, EDGE_USES_GROW);
+    if (new_n == 0 || !mesh_alloc_permitted()) return 0;
     void* p = mm_realloc(entry->uses, old_n * sizeof(EdgeUse), new_n * sizeof(EdgeUse));
     if (!p) return 0;
     entry->uses = static_cast<EdgeUse*>(p);

@@ -325,6 +325,7 @@ struct EdgeErrorTable {
   EdgeErrorEntry* entries;
 };
 
+// The least the arrays grow by (by half their size once that is more).
 inline constexpr int32_t EDGE_ERRORS_GROW = 1000;
 inline constexpr int32_t EDGE_USES_GROW = 4;
 

@@ -125,6 +125,111 @@ TEST_F(ChainTest, TriangleOutlineIsClosed) {
   EXPECT_EQ(chains->polygon->edges[2].tri, rec);
 }
 
+// Polygons that touch themselves many times are split as plg_split_at_touch
+// splits them one touch after another: the same pieces in the same order,
+// with the same points, codes and edge records, and the same split count.
+// Points on a coarse lattice (within the tolerance of each other or not),
+// closed and open, short and long (a grid of cells from 65 points), with an
+// edge record after every point but the first.
+TEST_F(ChainTest, TouchingPolygonsSplitAsOneTouchAfterAnother) {
+  point_tolerance = 0.01f;
+  struct Case {
+    int points;
+    int lattice;  // points drawn from lattice^2 places; 0: a thin strip's border, its
+                  // sides within the tolerance of each other
+    bool closed;
+    unsigned seed;
+  } cases[] = {{6, 2, true, 1},    {20, 3, true, 2},   {20, 3, false, 3},  {64, 4, true, 4},
+               {65, 4, true, 5},   {200, 5, true, 6},  {200, 5, false, 7}, {500, 12, true, 8},
+               {1000, 3, true, 9}, {1000, 30, false, 10}, {300, 0, true, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    SCOPED_TRACE(c.seed);
+    // Two copies of one polygon: x[0] is split by the list, x[1] by hand.
+    IntersectionPolygon* x[2] = {nullptr, nullptr};
+    TriCell* made = nullptr;
+    std::vector<TriRecord*> recs;
+    for (int i = 0; i < c.points; ++i)
+      recs.push_back(push_tri(&made, {float(i), 0, 0}, {float(i) + 1, 0, 0}, {float(i), 1, 0}));
+    unsigned state = c.seed;
+    auto draw = [&state](int n) {
+      state = state * 1103515245u + 12345u;
+      return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+    };
+    std::vector<Pt> pts;
+    for (int i = 0; i < c.points && c.lattice == 0; ++i) {
+      const int k = i < c.points / 2 ? i : c.points - 1 - i;
+      pts.push_back({static_cast<float>(k), i < c.points / 2 ? 0.0f : 0.001f, 0});
+    }
+    for (int i = 0; i < c.points && c.lattice > 0; ++i) {
+      const float jitter = 0.004f * static_cast<float>(draw(3));  // within the tolerance or not
+      pts.push_back({static_cast<float>(draw(c.lattice)) + jitter,
+                     static_cast<float>(draw(c.lattice)), 0.5f * jitter});
+    }
+    if (c.closed) pts.push_back(pts[0]);
+    for (IntersectionPolygon*& p : x) {
+      ASSERT_EQ(plg_new(&p, 1), 1);
+      p->kind = 7;
+      p->class_value = 3;
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        ASSERT_NE(plg_add_point(p, pts[i].data(), nullptr, static_cast<int32_t>(i)), nullptr);
+        if (i == 0) continue;
+        const int32_t words[3] = {static_cast<int32_t>(i), -1, 2};
+        ASSERT_EQ(plg_add_edge(p, words, recs[i % recs.size()], static_cast<int32_t>(i % 5)), 1);
+      }
+    }
+    // By hand: each node split at its first touch until it has none.
+    std::vector<IntersectionPolygon*> by_hand{x[1]};
+    int hand_splits = 0;
+    for (std::size_t k = 0; k < by_hand.size();) {
+      int split = 0, err = 0;
+      IntersectionPolygon *a = nullptr, *b = nullptr;
+      ASSERT_EQ(plg_split_at_touch(by_hand[k], &split, &a, &b, &err), 1);
+      if (!split) {
+        ++k;
+        continue;
+      }
+      ++hand_splits;
+      plg_destroy(by_hand[k]);
+      by_hand[k] = a;
+      by_hand.insert(by_hand.begin() + static_cast<std::ptrdiff_t>(k) + 1, b);
+    }
+    auto* node = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+    node->polygon = x[0];
+    node->next = nullptr;
+    PolygonNode* listed = node;
+    int splits = 0, err = 0;
+    ASSERT_EQ(plg_list_split_touching(&listed, &splits, &err), 1);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(splits, hand_splits);
+    EXPECT_GT(splits, 0);
+    std::size_t k = 0;
+    for (const PolygonNode* n = listed; n; n = n->next, ++k) {
+      ASSERT_LT(k, by_hand.size());
+      const IntersectionPolygon* p = n->polygon;
+      const IntersectionPolygon* q = by_hand[k];
+      ASSERT_EQ(p->count, q->count);
+      ASSERT_EQ(p->edge_count, q->edge_count);
+      EXPECT_EQ(p->kind, q->kind);
+      EXPECT_EQ(p->class_value, q->class_value);
+      EXPECT_EQ(p->split_mark, 0);
+      for (int32_t i = 0; i < p->count; ++i) {
+        EXPECT_EQ(p->points[i].code, q->points[i].code);
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(p->points[i].pos[a], q->points[i].pos[a]);
+      }
+      for (int32_t i = 0; i < p->edge_count; ++i) {
+        EXPECT_EQ(p->edges[i].tri, q->edges[i].tri);
+        EXPECT_EQ(p->edges[i].code, q->edges[i].code);
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(p->edges[i].words[a], q->edges[i].words[a]);
+      }
+    }
+    EXPECT_EQ(k, by_hand.size());
+    plg_list_free(&listed);
+    for (IntersectionPolygon* p : by_hand) plg_destroy(p);
+    trilist_free(&made, &ctx);
+  }
+}
+
 // A start triangle that the count rule calls unlinked or fully linked ends the
 // pass with the error word set.
 TEST_F(ChainTest, ImpossibleStartCountsFail) {

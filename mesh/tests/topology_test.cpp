@@ -369,6 +369,52 @@ TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
   EXPECT_EQ(run(1), one_by_one);
 }
 
+// Copies of one triangle fill a leaf no split can thin out; the search of
+// their open edges skips the copies of the searching triangle as a run, on all
+// cores as one by one: 100,000 copies take no longer than their count. A
+// neighbour on one edge of the copies is linked with one of them, the others
+// note it as an edge error.
+TEST_F(TopoTest, RepeatedFacetsMatchInOnePassOverTheCopies) {
+  struct Run {
+    std::vector<int> links;  // neighbour places by slot, in the order made
+    int errors = 0;
+    bool operator==(const Run&) const = default;
+  };
+  auto run = [this](int copies, std::size_t parallel_from) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    std::vector<TopoTriangle*> made;
+    for (int k = 0; k < copies; ++k) made.push_back(add({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    made.push_back(add({1, 0, 0}, {0, 0, 0}, {0, -1, 0}));
+    build_tree();
+    int err = 0;
+    EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    topo_set_parallel_search(parallel_from);
+    EXPECT_EQ(topo_link_exact(ctx.tree, &rs, &err, &ctx), 1);
+    topo_set_parallel_search(256);
+    EXPECT_EQ(err, 0);
+    std::map<const TopoTriangle*, int> place;
+    for (std::size_t i = 0; i < made.size(); ++i) place[made[i]] = static_cast<int>(i) + 1;
+    Run r;
+    for (TopoTriangle* t : made)
+      for (TopoTriangle* n : t->nb) r.links.push_back(n ? place[n] : 0);
+    r.errors = rs.edge_error_tri_count;
+    trilist_free(&rs.edge_error_tris, &ctx);
+    rs.edge_error_tri_count = 0;
+    edge_errors_free(&rs.edge_errors, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+    return r;
+  };
+  const Run one_by_one = run(2000, SIZE_MAX);
+  EXPECT_EQ(one_by_one.errors, 1999);
+  EXPECT_EQ(std::count_if(one_by_one.links.begin(), one_by_one.links.end(), [](int p) { return p != 0; }), 2);
+  EXPECT_EQ(run(2000, 1), one_by_one);
+  const Run many = run(100000, 256);
+  EXPECT_EQ(many.errors, 99999);
+  EXPECT_EQ(std::count_if(many.links.begin(), many.links.end(), [](int p) { return p != 0; }), 2);
+}
+
 std::vector<std::string> g_questions;
 int g_answer = 0;
 int record_yes_no(const char* text) {

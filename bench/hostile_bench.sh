@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# hostile_bench.sh [--sizes "N1 N2 N3"] [--shapes "KIND..."] [--timeout S] [--threads N]
+#
+# Runs the mesh kernel on the hostile shapes of bench/make_hostile.py, each at
+# three sizes (default 10000 30000 100000 facets; the fan-capped cylinder at
+# eight times as many), as whole processes of the Release build:
+#   meshbench --until fill FILE     (every stage's seconds, the peak)
+#   meshmend with Auto Repair's arguments (wall seconds and peak):
+#     -h R -o OUT -f FILE -I0 -p E -P1 -g S -G 0.0 -b 0.010000 -u1 -m T
+#     (S the model's largest side, T = S / 1e6 and at least 1e-5)
+# A run still going after the timeout (default 180 s) is killed and shows as
+# "killed". It prints one line per shape, size, run and stage:
+#   SHAPE N RUN STAGE SECONDS PEAK_MB
+# then, per shape, run and stage, the growth of the time from the middle size
+# to the largest (near-linear stays well under the size ratio).
+# Environment: MESHBENCH (default build/bench/meshbench), MESHMEND (default
+# build/tools/meshmend), built in Release when missing.
+set -euo pipefail
+. "$(dirname "$0")/lib/pairs.sh"
+need_peers
+
+sizes="10000 30000 100000"
+shapes="identical stacked fan spike thinstrip degenerate cylinder strip sliver huge soup"
+limit=180
+threads=""
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --sizes) sizes=$2 ;;
+    --shapes) shapes=$2 ;;
+    --timeout) limit=$2 ;;
+    --threads) threads=$2 ;;
+    *) echo "usage: bench/$script [--sizes \"N1 N2 N3\"] [--shapes \"KIND...\"] [--timeout S] [--threads N]" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+
+meshbench=${MESHBENCH:-$root/build/bench/meshbench}
+meshmend=${MESHMEND:-$root/build/tools/meshmend}
+release_build "$meshbench" meshbench "$meshmend" meshmend
+
+# Largest side of a binary STL model's box.
+model_size() {
+  python3 - "$1" <<'PY'
+import array, sys
+d = open(sys.argv[1], "rb").read()
+n = int.from_bytes(d[80:84], "little")
+lo, hi = [1e38] * 3, [-1e38] * 3
+for i in range(n):
+    v = array.array("f", d[84 + 50 * i + 12:84 + 50 * i + 48])
+    for k in range(9):
+        c = v[k]
+        if c < lo[k % 3]: lo[k % 3] = c
+        if c > hi[k % 3]: hi[k % 3] = c
+print("%f" % max(hi[k] - lo[k] for k in range(3)))
+PY
+}
+
+out="$tmp/lines"
+: >"$out"
+printf '%-11s %8s %-9s %-10s %9s %8s\n' shape N run stage seconds peak_mb
+for shape in $shapes; do
+  for n in $sizes; do
+    [[ $shape == cylinder ]] && n=$((8 * n))
+    model="$tmp/$shape-$n.stl"
+    python3 "$root/bench/make_hostile.py" "$shape" "$n" "$model"
+    # meshbench: its own stage lines and peak.
+    args=(--until fill)
+    [[ -n $threads ]] && args+=(--threads "$threads")
+    status=0
+    # Line-buffered, so that the stages before a kill are kept.
+    (timeout -s KILL "$limit" stdbuf -oL "$meshbench" "${args[@]}" "$model" >"$tmp/mb" 2>"$tmp/mberr") \
+      2>/dev/null || status=$?
+    peak=$(awk '$1=="peak_mb" {print $2}' "$tmp/mb")
+    awk -v s="$shape" -v n="$n" -v p="${peak:--}" '$1=="stage" {printf "%-11s %8s %-9s %-10s %9.3f %8s\n", s, n, "meshbench", $2, $3, p}' "$tmp/mb" | tee -a "$out"
+    if ((status != 0)); then
+      printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" meshbench "$( ((status == 137)) && echo killed || echo "failed:$status")" "-" "-" | tee -a "$out"
+    fi
+    # meshmend as Auto Repair starts it.
+    size=$(model_size "$model")
+    tol=$(awk -v s="$size" 'BEGIN { t = s / 1e6; if (!(t > 1e-5)) t = 1e-5; printf "%f", t }')
+    status=0
+    (timeout -s KILL "$limit" /usr/bin/time -f '%e %M' -o "$tmp/t" "$meshmend" -h "$tmp/r.vda" \
+      -o "$tmp/o.stl" -f "$model" -I0 -p "$tmp/e.stl" -P1 -g "$size" -G 0.0 -b 0.010000 -u1 \
+      -m "$tol" >/dev/null 2>"$tmp/mmerr") 2>/dev/null || status=$?
+    if ((status == 0)); then
+      read -r wall kb <"$tmp/t"
+      printf '%-11s %8s %-9s %-10s %9.3f %8.0f\n' "$shape" "$n" meshmend total "$wall" "$(kb_to_mb "$kb")" | tee -a "$out"
+    else
+      printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" meshmend "$( ((status == 137)) && echo killed || echo "failed:$status")" "-" "-" | tee -a "$out"
+    fi
+    rm -f "$model" "$tmp/o.stl" "$tmp/e.stl"* "$tmp/r.vda"
+  done
+done
+
+# Growth from the middle size to the largest, per shape, run and stage.
+read -r -a ns <<<"$sizes"
+if ((${#ns[@]} >= 2)); then
+  echo
+  echo "growth from ${ns[-2]} to ${ns[-1]} facets (size ratio $(awk -v a="${ns[-2]}" -v b="${ns[-1]}" 'BEGIN{printf "%.1f", b/a}')):"
+  awk -v a="${ns[-2]}" -v b="${ns[-1]}" '
+    { n = ($1 == "cylinder") ? $2 / 8 : $2; key = $1 " " $3 " " $4
+      if (!(key in seen)) { seen[key] = 1; order[++k] = key }
+      if (n == a) t1[key] = $5; if (n == b) t2[key] = $5 }
+    END { for (i = 1; i <= k; ++i) { key = order[i]
+            if (!(key in t1) || !(key in t2)) continue
+            split(key, f, " ")
+            if (t2[key] == "-") r = "killed"
+            else if (t1[key] + 0 < 0.05) r = "(small)"
+            else r = sprintf("%.1fx", t2[key] / t1[key])
+            printf "  %-11s %-9s %-10s %s\n", f[1], f[2], f[3], r } }' "$out"
+fi
