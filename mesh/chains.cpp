@@ -27,7 +27,7 @@ bool finite_point(const float* p) {
 }
 uint64_t tol_cell_key(const float* p, double cell, int dx, int dy, int dz) {
   const auto q = [cell](float c, int d) {
-    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    constexpr double kLimit = 0x1p62;
     const double f = std::clamp(std::floor(double(c) / cell), -kLimit, kLimit);
     return static_cast<uint64_t>(static_cast<int64_t>(f) + d) & 0x1FFFFFu;
   };
