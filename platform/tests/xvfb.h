@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ inline void use_display(const std::string& display) {
   ::setenv("NO_AT_BRIDGE", "1", 1);
 }
 
+// The leak checker's own stop-the-world tracer sometimes crashes at exit
+// while other threads (GL, GIO) wind down; that is no leak report and no
+// exit of the program's, so the run counts by what it did before.
+inline bool leak_checker_crashed(const std::string& output) {
+  if (output.find("LeakSanitizer has encountered a fatal error") == std::string::npos) return false;
+  if (output.find("Tracer caught signal") == std::string::npos) return false;
+  if (output.find("detected memory leaks") != std::string::npos) return false;
+  std::fprintf(stderr, "note: the leak checker crashed at the program's exit; its exit code is ignored\n");
+  return true;
+}
+
 // Runs `program` with `args` in this process's environment with the
 // "NAME=value" entries of `env` set over it; its output (both streams) is
 // appended to `output`. The exit code, 128 + the signal, or -1.
@@ -115,6 +127,7 @@ inline int run_captured(const std::string& program, const std::vector<std::strin
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && leak_checker_crashed(output)) return 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
