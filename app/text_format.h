@@ -18,3 +18,6 @@ std::string format_inserts(std::string_view text, const std::vector<TextInsert>&
 
 // The text cut to at most max_bytes bytes, at a UTF-8 character boundary.
 std::string cut_utf8(std::string_view text, std::size_t max_bytes);
+// Characters of a UTF-8 text (a byte that does not continue a character
+// starts one).
+std::size_t utf8_char_count(std::string_view text);
