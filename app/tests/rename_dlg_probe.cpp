@@ -42,7 +42,9 @@ void install_box_capture() {
   shell_services_install(s);
 }
 
-wxTextCtrl* edit_of(CRenameDlg& d) { return dynamic_cast<wxTextCtrl*>(d.FindWindow(IDC_RENAME_NAME)); }
+wxTextCtrl* edit_of(CRenameDlg& d) {
+  return dynamic_cast<wxTextCtrl*>(d.FindWindow(IDC_RENAME_NAME));
+}
 
 void press(CRenameDlg& d, int id) {
   wxWindow* button = d.FindWindow(id);
