@@ -128,18 +128,20 @@ bool check_number_text(const std::string& text, const std::string& field_name, i
     if (value) *value = v;
     return true;
   }
-  if (message) {
-    const std::string kind = !number ? lang_or(40038, "a valid number")
-                             : rule == kRuleZeroOrMore
-                                 ? lang_or(40039, "a positive number or zero")
-                                 : lang_or(40040, "a strictly positive number");
-    const std::string format =
-        lang_or(40036, "There is a mistake in the settings you supplied.\r\n") +
-        lang_or(40037, "The %s should be ") + kind +
-        lang_or(40041, "\r\ninstead of '%s'\r\n");
-    *message = format_inserts(numbered_inserts(format), {field_name, text});
-  }
+  if (message) *message = number_check_message(text, field_name, number, rule);
   return false;
+}
+
+std::string number_check_message(const std::string& text, const std::string& field_name,
+                                 bool is_number, int rule) {
+  const std::string kind = !is_number ? lang_or(40038, "a valid number")
+                           : rule == kRuleZeroOrMore
+                               ? lang_or(40039, "a positive number or zero")
+                               : lang_or(40040, "a strictly positive number");
+  const std::string format =
+      lang_or(40036, "There is a mistake in the settings you supplied.\r\n") +
+      lang_or(40037, "The %s should be ") + kind + lang_or(40041, "\r\ninstead of '%s'\r\n");
+  return format_inserts(numbered_inserts(format), {field_name, text});
 }
 
 bool DDV_CheckNumber(NumberExchange& dx, std::string text, int32_t name_id, int rule) {

@@ -76,6 +76,9 @@ constexpr int kRulePositive = 2;
 // that names the field and shows the text.
 bool check_number_text(const std::string& text, const std::string& field_name, int rule,
                        double* value, std::string* message);
+// The message of a refused text: not a number, or a number against the rule.
+std::string number_check_message(const std::string& text, const std::string& field_name,
+                                 bool is_number, int rule);
 
 // A dialog's data exchange as the checks see it: while the controls are
 // filled (save false) the checks do nothing; a refused check sets failed and

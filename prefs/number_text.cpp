@@ -21,9 +21,16 @@ std::vector<std::string> pref_recent_texts(const RecentValues& list, float skip)
 
 bool pref_unit_value(const std::string& text, int name_id, const char* name, int mode,
                      float* value, std::string* message) {
+  const std::string field = interface_text(name_id, name);
   double v = 0.0;
-  if (!check_number_text(text, interface_text(name_id, name), mode, &v, message)) return false;
-  *value = static_cast<float>(v);
+  if (!check_number_text(text, field, mode, &v, message)) return false;
+  // A positive number too small for a float would be stored as 0.
+  const float f = static_cast<float>(v);
+  if (mode == kRulePositive && !(f > 0.0f)) {
+    if (message) *message = number_check_message(text, field, true, mode);
+    return false;
+  }
+  *value = f;
   return true;
 }
 

@@ -69,6 +69,10 @@ TEST(NumberText, UnitValueMessageNamesFieldAndText) {
   EXPECT_FALSE(pref_unit_value("x", 40050, "stich gap tolerance", 0, &v, &message));
   EXPECT_NE(message.find("a valid number"), std::string::npos);
   EXPECT_TRUE(pref_unit_value("0", 40045, "error tolerance", 1, &v, &message));
+  v = 3.0f;
+  EXPECT_FALSE(pref_unit_value("1e-50", 40050, "stich gap tolerance", 2, &v, &message));
+  EXPECT_NE(message.find("strictly positive number\r\ninstead of '1e-50'"), std::string::npos);
+  EXPECT_FLOAT_EQ(v, 3.0f);
 }
 
 TEST_F(PageData, FillSizeAllStoresMinusThreeAndIsNotListed) {
