@@ -290,7 +290,7 @@ class Program {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (!exited() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (pid_ > 0) return -1;
-    if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0 && leak_checker_crashed(log())) return 0;
+    if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0 && rv_test::leak_checker_crashed(log())) return 0;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
