@@ -22,65 +22,15 @@ using rv_test::leak_checker_crashed;
 #include "app/main_frame.h"
 #include "app/toolbar_art.h"
 #include "commands/tests/gui_steps.h"
+#include "program/tests/window_text_log.h"
 #include "view/shortcuts.h"
 
 using namespace gui_test;
 
 namespace {
 
-// ---- The windows the program shows, as the text module writes them -------
-
-struct Label {
-  int x = 0, y = 0, w = 0, h = 0;  // in the window
-  bool button = false;
-  std::string text;
-};
-
-struct Shown {
-  bool changed = false;  // a label's new text, not a window shown
-  Window id = 0;
-  std::string title;
-  std::vector<Label> labels;
-  const Label* label(const std::string& text, bool button = false) const {
-    for (const Label& l : labels)
-      if (l.text == text && (!button || l.button)) return &l;
-    return nullptr;
-  }
-};
-
-std::vector<std::string> fields_of(const std::string& line, char sep) {
-  std::vector<std::string> out(1);
-  for (char c : line) {
-    if (c == sep) out.emplace_back();
-    else out.back() += c;
-  }
-  return out;
-}
-
-std::vector<Shown> shown_windows(const fs::path& file) {
-  std::vector<Shown> out;
-  const std::string all = read_text(file);
-  std::size_t start = 0;
-  for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::vector<std::string> f = fields_of(all.substr(start, end - start), '\t');
-    if (f.size() < 3) continue;
-    Shown s;
-    s.changed = !f[0].empty() && f[0][0] == '~';
-    s.id = static_cast<Window>(std::strtoul(f[0].c_str() + (s.changed ? 1 : 0), nullptr, 16));
-    s.title = f[1];
-    for (std::size_t i = 3; i < f.size(); ++i) {
-      const std::vector<std::string> parts = fields_of(f[i], ';');
-      if (parts.size() < 3) continue;
-      Label l;
-      if (std::sscanf(parts[0].c_str(), "%d,%d,%d,%d", &l.x, &l.y, &l.w, &l.h) != 4) continue;
-      l.button = parts[1].find('*') != std::string::npos;
-      l.text = f[i].substr(parts[0].size() + parts[1].size() + 2);
-      s.labels.push_back(l);
-    }
-    out.push_back(std::move(s));
-  }
-  return out;
-}
+using window_text::Label;
+using window_text::Shown;
 
 // ---- The screen -------------------------------------------------------------
 
@@ -179,7 +129,7 @@ class FirstSight : public ProgramOnScreen {
   std::optional<Shown> next(Fn want, double seconds) {
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     do {
-      const std::vector<Shown> all = shown_windows(log_);
+      const std::vector<Shown> all = window_text::read_log(log_);
       for (std::size_t i = seen_; i < all.size(); ++i) {
         if (want(all[i])) {
           seen_ = i + 1;
@@ -288,11 +238,15 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
   for (const int command : toolbar_commands()) by_tip.emplace(toolbar_tip(command), command);
   int n = 0;
   for (Button& b : buttons) {
-    hover(rest_x, rest_y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    next([](const Shown&) { return false; }, 0);
-    hover(b.centre(), mid);
-    const auto tip = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 4);
+    // A busy machine may be slow with the tip: the mouse comes again.
+    std::optional<Shown> tip;
+    for (int tries = 0; tries < 3 && !tip; ++tries) {
+      hover(rest_x, rest_y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300 + 500 * tries));
+      next([](const Shown&) { return false; }, 0);
+      hover(b.centre(), mid);
+      tip = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 4);
+    }
     if (n++ == 2) g_x->screenshot().save_png(shots_ / "2-tip.png");
     ASSERT_TRUE(tip) << "no tooltip over the button at x " << b.centre();
     b.tip = tip->labels[0].text;
