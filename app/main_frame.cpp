@@ -1,8 +1,6 @@
 #include "app/main_frame.h"
 
 #include <wx/aui/aui.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
@@ -26,6 +24,7 @@
 #include "app/core_values.h"
 #include "app/frame_commands.h"
 #include "app/status_texts.h"
+#include "app/toolbar_art.h"
 #include "core/edition.h"
 #include "view/interaction_state.h"
 #include "view/shortcuts.h"
@@ -41,51 +40,42 @@ constexpr int SEP = 0;  // a separator in a button list
 struct BarDef {
   int resource;
   const char* title;
-  wxColour colour;  // of the button images
   std::initializer_list<int> buttons;
 };
 
 // The toolbars in creation order: Orvaset and System first, then the rest.
 const BarDef kBars[] = {
-    {IDR_ORVASETBAR, "Orvaset toolbar", wxColour(240, 128, 0), {ID_ORVASET_EXPORT}},
+    {IDR_ORVASETBAR, "Orvaset toolbar", {ID_ORVASET_EXPORT}},
     {IDR_MAINFRAME,
      "System toolbar",
-     wxColour(40, 90, 200),
      {ID_FILE_NEW, ID_FILE_OPEN, ID_DOCUMENT_CLOSE, ID_FILE_SAVE, SEP, ID_EDIT_CUT, ID_EDIT_COPY,
       ID_EDIT_PASTE, ID_EDIT_DELETE, SEP, ID_EDIT_UNDO, ID_EDIT_REDO}},
     // The quad-view button joins with its command.
     {IDR_VIEWBAR,
      "Viewing toolbar",
-     wxColour(40, 150, 80),
      {ID_VIEW_ERASEALL, ID_VIEW_DISPLAYALL, SEP, ID_VIEW_BLINK, SEP, ID_VIEWMODE_PAN,
       ID_VIEW_DRAWALL, ID_VIEWMODE_ZOOM, ID_ZOOM_HALF, SEP, ID_DPY_WIREFRAME, ID_DPY_SHADED,
       ID_DPY_SHADEDANDWF, SEP, ID_SHOW_SEL_BBOX, ID_VIEW_BOXMODE}},
     {IDR_VIEWDIRBAR,
      "View direction toolbar",
-     wxColour(40, 150, 150),
      {ID_VIEW_TB_X, ID_VIEW_TB_Y, ID_VIEW_TB_Z, ID_VIEWDIRECTIONS_DEFAULT}},
-    {IDR_CLIPPINGBAR, "Clipping toolbar", wxColour(150, 60, 160), {CG_ID_VIEW_COLORSDLG}},
-    {IDR_PRINT3DCOLBAR, "3D Printer color toolbar", wxColour(200, 50, 50), {CG_ID_3DPRINTERMODE}},
+    {IDR_CLIPPINGBAR, "Clipping toolbar", {CG_ID_VIEW_COLORSDLG}},
+    {IDR_PRINT3DCOLBAR, "3D Printer color toolbar", {CG_ID_3DPRINTERMODE}},
     {IDR_TOOLSBAR1,
      "Tools toolbar",
-     wxColour(120, 120, 40),
      {ID_VERIFY, SEP, ID_TRANS_ROTATE_INTER, ID_TRANS_ROTATE_FACET}},
     {IDR_TOOLSBAR2,
      "Tools toolbar",
-     wxColour(120, 120, 40),
      {ID_VERIFY, ID_REPAIR, ID_TRIANGULATE, SEP, ID_EDIT_TRIANGLES_DELETE}},
     {IDR_TOOLSBAR3,
      "Tools toolbar",
-     wxColour(120, 120, 40),
      {ID_VERIFY, ID_REPAIR, SEP, ID_EDIT_TRIANGLES_DELETE}},
     // The Model Tree button joins with its command.
     {IDR_DIALOGBAR,
      "Dialog toolbar",
-     wxColour(90, 90, 90),
      {CG_ID_VIEW_COLORSDLG, SEP, CG_ID_VIEW_SELECTIONDLG, CG_ID_VIEW_VIEWDLG}},
     {IDR_SHOWBAR,
      "Show toolbar",
-     wxColour(60, 120, 170),
      {ID_CLIPPING_ONOFF_BTN, ID_CLIPCURVES_SHOW_BTN, SEP, ID_VIEW_DISPLAY_TRIMCURVES, SEP,
       ID_VIEW_DISPLAY_TEX_MARKERS, ID_VIEW_DISPLAY_TEX_IMAGES, SEP, ID_VIEW_DISPLAY_TR_DUPLICATE,
       ID_VIEW_DISPLAY_TR_OVERLAPPING, ID_VIEW_DISPLAY_TR_INTERSECTING, ID_VIEW_DISPLAY_TR_3EDGES,
@@ -93,40 +83,33 @@ const BarDef kBars[] = {
       ID_VIEW_DISPLAY_THINWALLS}},
     {IDR_ERRORSBAR,
      "Show toolbar",
-     wxColour(180, 40, 40),
      {ID_VIEW_DISPLAY_TR_ALL_ERRORS, ID_VIEW_DISPLAY_TR_DUPLICATE, ID_VIEW_DISPLAY_TR_OVERLAPPING,
       ID_VIEW_DISPLAY_TR_INTERSECTING, ID_VIEW_DISPLAY_TR_3EDGES, ID_VIEW_DISPLAY_TR_OPP_NORMAL,
       ID_VIEW_DISPLAY_THINWALLS, ID_VIEW_DISPLAY_GAPS}},
     {IDR_DIMENSIONSBAR,
      "Dimensions toolbar",
-     wxColour(100, 70, 40),
      {ID_POPUP_DIMENS_POINT, ID_POPUP_DIMENS_DIST, ID_POPUP_DIMENS_ANGLE, ID_POPUP_DIMENS_RADIUS,
       SEP, ID_POPUP_DIMENSIONING, ID_DIMENSIONS_VOLUME, ID_POPUP_DIMENS_MODELINFO,
       ID_DIMENS_EXPORTMINFO, SEP, ID_DIMENSIONS_SHOWANNOTATIONS,
       ID_DIMENSIONS_DELETEANNOTATIONS}},
     {IDR_TRANSFORMBAR,
      "Transform toolbar",
-     wxColour(70, 70, 160),
      {ID_TRANS_MOVE_INTER, ID_TRANS_SCALE_INTER, ID_TRANS_ROTATE_INTER, ID_TRANS_MIRROR_INTER, SEP,
       ID_TRANS_FIXP_INTER, ID_TRANS_FIXP_SHOW}},
     {IDR_CURVEBAR,
      "Curve toolbar",
-     wxColour(160, 100, 40),
      {ID_INPUT_BSPLINE, ID_INPUT_POLYGON, ID_NSIDED_POLYGON, ID_CURVE_CIRCLE, ID_CURVE_ARC,
       ID_CURVE_OFFSEDIT, ID_EDIT_POLYGON, ID_VIEW_IMGTMPL}},
     {IDR_SURFACEBAR,
      "Surface toolbar",
-     wxColour(100, 160, 40),
      {ID_CREATE_PRIMITIVE, ID_SURFACE_EXTRUDE, ID_SURFACE_ROTATE, SEP, ID_SURFACE_SKIN,
       ID_FIT_TO_CURVES, SEP, ID_SURFACE_BUILD, ID_SECTION_PARAMS, ID_CREATE_SILHOUETTE}},
     {IDR_COMBINEBAR,
      "Combine toolbar",
-     wxColour(40, 100, 160),
      {ID_TRIMCURVESURF, ID_TRIMSURFSURF, ID_TRIMSURFALL, ID_SURFACE_UNIONALL, SEP, ID_ROLLINGBALL,
       ID_TRIM_VARIABLE, SEP, ID_SURFACE_UNTRIM}},
     {IDR_RENDERBAR,
      "Render toolbar",
-     wxColour(160, 40, 120),
      {ID_MODEL_PROPERTIES, ID_LIGHT_PROPERTIES, ID_SCENE_PROPERTIES, ID_TEXTURE_PROPERTIES, SEP,
       ID_SCENEEDIT, ID_RENDER_RAYLUNE}},
 };
@@ -137,35 +120,22 @@ const BarDef* find_bar(int resource) {
   return nullptr;
 }
 
+}  // namespace
+
+std::vector<int> toolbar_commands() {
+  std::vector<int> out;
+  for (const BarDef& b : kBars)
+    for (const int command : b.buttons)
+      if (command != SEP && std::find(out.begin(), out.end(), command) == out.end())
+        out.push_back(command);
+  return out;
+}
+
+namespace {
+
 std::string pane_name(int id) { return "bar" + std::to_string(id); }
 
-// The command's tooltip: the part of its command text after the line break.
-wxString tooltip_of(int command) {
-  std::string tip;
-  GetToolTipText(command, tip);
-  return wxString::FromUTF8(tip);
-}
-
-// A plain button image in the bar's colour with the tooltip's first letter.
-wxBitmap button_image(const wxColour& colour, const wxString& tip) {
-  wxBitmap bmp(16, 16, 24);
-  wxMemoryDC dc(bmp);
-  dc.SetBackground(wxBrush(colour));
-  dc.Clear();
-  dc.SetPen(wxPen(colour.ChangeLightness(60)));
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(0, 0, 16, 16);
-  if (!tip.empty()) {
-    wxFont font(wxFontInfo(8).Bold());
-    dc.SetFont(font);
-    dc.SetTextForeground(*wxWHITE);
-    const wxString letter = tip.Left(1).Upper();
-    const wxSize ext = dc.GetTextExtent(letter);
-    dc.DrawText(letter, (16 - ext.x) / 2, (16 - ext.y) / 2);
-  }
-  dc.SelectObject(wxNullBitmap);
-  return bmp;
-}
+constexpr int kButtonSize = 16;  // the pictures' size on the bars
 
 // Sets the check mark of items that can carry one.
 void check_item(wxUpdateUIEvent& e, bool checked) {
@@ -283,16 +253,27 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
   long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL;
   if (resource != IDR_ORVASETBAR) style |= wxAUI_TB_GRIPPER;
   auto* tb = new wxAuiToolBar(this, resource, wxDefaultPosition, wxDefaultSize, style);
-  tb->SetToolBitmapSize(wxSize(16, 16));
+  tb->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));
   for (const int command : def->buttons) {
     if (command == SEP) {
       tb->AddSeparator();
       continue;
     }
-    const wxString tip = tooltip_of(command);
-    tb->AddTool(command, wxString(), button_image(def->colour, tip), tip);
+    const wxString tip = wxString::FromUTF8(toolbar_tip(command));
+    tb->AddTool(command, wxString(), toolbar_picture(command, wxSize(kButtonSize, kButtonSize)),
+                tip);
   }
   tb->Realize();
+  // The status bar shows the prompt of the button under the mouse.
+  tb->Bind(wxEVT_MOTION, [this, tb](wxMouseEvent& e) {
+    wxAuiToolBarItem* item = tb->FindToolByPosition(e.GetX(), e.GetY());
+    ShowToolPrompt(item && item->GetKind() != wxITEM_SEPARATOR ? item->GetId() : wxID_NONE);
+    e.Skip();
+  });
+  tb->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    ShowToolPrompt(wxID_NONE);
+    e.Skip();
+  });
   tb->SetName(def->title);
   // Bars that no rule docks stay in a row of their own below the docked ones.
   aui_->AddPane(tb, wxAuiPaneInfo()
@@ -374,16 +355,21 @@ bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
   auto* panel = new wxPanel(this, id);
   panel->SetName(title);
   if (id == IDD_MODELTREE_BAR) create_model_tree_in(panel);
+  // Wide enough for the tree's names (at most 32 characters) beside their
+  // indent and icons.
+  const int width =
+      std::max(240, panel->GetTextExtent(wxString('n', 32)).x + panel->FromDIP(64));
   wxAuiPaneInfo info;
   info.Name(pane_name(id))
       .Caption(title)
-      .BestSize(240, 400)
-      .MinSize(120, 100)
+      .BestSize(width, 400)
+      .MinSize(width * 3 / 4, 100)
       .TopDockable(false)
       .BottomDockable(false)
       .LeftDockable(true)
-      .RightDockable(true)
-      .Hide();
+      .RightDockable(true);
+  // The Model Tree shows from the start; the other bars when asked.
+  if (id != IDD_MODELTREE_BAR) info.Hide();
   if (left)
     info.Left();
   else
@@ -625,6 +611,18 @@ int CMainFrame::SetPaneText(int pane, const std::string& text) {
   return 1;
 }
 
+void CMainFrame::ShowToolPrompt(int command) {
+  if (command == prompt_tool_) return;
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar) return;
+  if (prompt_tool_ == wxID_NONE) prompt_saved_ = bar->GetStatusText(kStatusPaneMessage);
+  prompt_tool_ = command;
+  if (command == wxID_NONE)
+    bar->SetStatusText(prompt_saved_, kStatusPaneMessage);
+  else
+    bar->SetStatusText(wxString::FromUTF8(toolbar_prompt(command)), kStatusPaneMessage);
+}
+
 bool CMainFrame::GetMessageString(int command, std::string& prompt) const {
   return GetCommandPrompt(command, prompt);
 }
@@ -634,7 +632,7 @@ void CMainFrame::RefreshToolTips() {
     for (std::size_t i = 0; i < tb->GetToolCount(); ++i) {
       wxAuiToolBarItem* item = tb->FindToolByIndex(static_cast<int>(i));
       if (!item || item->GetKind() == wxITEM_SEPARATOR) continue;
-      const wxString tip = tooltip_of(item->GetId());
+      const wxString tip = wxString::FromUTF8(toolbar_tip(item->GetId()));
       if (item->GetShortHelp() != tip) item->SetShortHelp(tip);
     }
   }

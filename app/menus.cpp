@@ -1326,6 +1326,8 @@ void install_main_menu(wxFrame* frame) {
         wxEVT_MENU, [](wxCommandEvent&) { OpenHelpTopic(); }, id);
     note_command_handler(id);
   }
+  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { OpenHelpPage("whats_new"); }, ID_HELP_CHANGES);
+  note_command_handler(ID_HELP_CHANGES);
   frame->Bind(wxEVT_MENU, &relay_menu_event, kHighItems, kHighItems + kHighCount - 1);
   frame->Bind(wxEVT_UPDATE_UI, &relay_update_event, kHighItems, kHighItems + kHighCount - 1);
   if (wxTheApp) {
@@ -1437,13 +1439,45 @@ void show_recent_files(wxFrame* frame, wxFileHistory* history) {
 void note_command_handler(int id) { g_handled.insert(id); }
 bool has_command_handler(int id) { return g_handled.count(id) != 0; }
 
-std::string help_file_path() {
-  std::filesystem::path file = program_folder() / edition_row().help_file;
-  file.replace_extension(".htm");
-  return file.string();
+std::string help_page_path(std::string_view topic) { return help_page_in(program_folder(), topic); }
+
+std::string help_page_in(const std::filesystem::path& program, std::string_view topic) {
+  const std::filesystem::path folder = program / "help";
+  std::filesystem::path page = folder / (std::string(topic.empty() ? "index" : topic) + ".htm");
+  std::error_code ec;
+  if (topic.find_first_of("/\\") != std::string_view::npos ||
+      !std::filesystem::is_regular_file(page, ec))
+    page = folder / "index.htm";
+  return page.string();
 }
 
-void OpenHelpTopic() {
-  wxLaunchDefaultBrowser(
-      wxFileSystem::FileNameToURL(wxFileName(wxString::FromUTF8(help_file_path()))));
+std::string help_file_path() { return help_page_path("index"); }
+
+namespace {
+
+// Runs the opener with the URL, not waiting for it; false when it could
+// not be started.
+bool run_opener(const wxString& program, const wxString& url) {
+  const wxScopedCharBuffer p = program.utf8_str();
+  const wxScopedCharBuffer u = url.utf8_str();
+  const char* argv[] = {p.data(), u.data(), nullptr};
+  return wxExecute(argv, wxEXEC_ASYNC) > 0;
 }
+
+}  // namespace
+
+void OpenHelpPage(std::string_view topic) {
+  const wxString url =
+      wxFileSystem::FileNameToURL(wxFileName(wxString::FromUTF8(help_page_path(topic))));
+  // The desktop's opener, else the user's browser, else the toolkit's way.
+  wxString path, opener, browser;
+  if (wxGetEnv("PATH", &path) && wxFindFileInPath(&opener, path, "xdg-open") &&
+      run_opener(opener, url))
+    return;
+  if (wxGetEnv("BROWSER", &browser) && !browser.empty() &&
+      run_opener(browser.BeforeFirst(':'), url))
+    return;
+  wxLaunchDefaultBrowser(url);
+}
+
+void OpenHelpTopic() { OpenHelpPage("index"); }

@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/filehistory.h>
@@ -187,8 +189,16 @@ void show_recent_files(wxFrame* frame, wxFileHistory* history);
 void note_command_handler(int id);
 bool has_command_handler(int id);
 
-// Opens the edition's HTML help at its start page in the default browser.
+// Opens the help's contents page in the default browser.
 void OpenHelpTopic();
-// The file OpenHelpTopic opens: the program folder and the edition's help
-// file's name with ".htm" in place of its extension.
+// Opens the help page of the topic ("verify", "whats_new") in the default
+// browser: the desktop's opener (xdg-open), else $BROWSER, else the
+// toolkit's; a topic without a page of its own opens the contents page.
+void OpenHelpPage(std::string_view topic);
+// The page of the topic: help/<topic>.htm in the program folder when that
+// file exists, else the contents page help/index.htm.
+std::string help_page_path(std::string_view topic);
+// The same for the program folder given.
+std::string help_page_in(const std::filesystem::path& program, std::string_view topic);
+// The contents page.
 std::string help_file_path();

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "app/menus.h"
 #include "app/core_values.h"
 #include "app/file_settings_cmd.h"
 #include "app/input_lock.h"
@@ -667,9 +668,7 @@ void CPreferenceSheet::OnHelpButton() {
   if (!page) return;
   const int which = pref_defaults_page(plan_.group, page->Slot());
   if (which == 0) return;
-  const std::string topic = which == 1 ? "STL/Overview.htm" : "STLrep/HID_REPAIR.htm";
-  const std::string path = (GetProgramDir() / "mvp" / topic).string();
-  wxLaunchDefaultBrowser(wx("file://" + path));
+  OpenHelpPage(which == 1 ? "verify" : "repair");
 }
 
 bool CPreferenceSheet::StorePages() {

@@ -265,7 +265,7 @@ TEST_F(LanguageFiles, TranslationsStayOverLaterFiles) {
 TEST_F(LanguageFiles, GetLangStringBySelector) {
   write("french040c.lng",
         "RVLANGUAGE 5.2 040c x\nSET MESSAGESTRINGS\nIDS_NOCLOSE \"A\\nB\"\nENDSET\n"
-        "SET MENUSTRINGS\nID_FILE_NEW \"Nouveau\"\nENDSET\n");
+        "SET MENUSTRINGS\nID_HELP_FINDER \"Rubriques\"\nENDSET\n");
   ASSERT_EQ(language_strings().LoadLanguage(1036), 1);
   struct Case {
     int32_t id;
@@ -281,9 +281,9 @@ TEST_F(LanguageFiles, GetLangStringBySelector) {
       {20348, 0, "Toggle grid on/off\nGrid on/off"},
       {20348, 2, "Toggle grid on/off\nGrid on/off"},
       {20348, 1, ""},
-      {57600, 0, "Nouveau"},
-      {57600, 3, "Nouveau"},
-      {57600, 2, ""},
+      {57667, 0, "Rubriques"},  // a menu text only
+      {57667, 3, "Rubriques"},
+      {57667, 2, ""},
       {12345, 0, ""},
   };
   for (const Case& c : cases) {

@@ -417,11 +417,11 @@ void bar_toggles() {
   send_command(f.frame, frame_ids::ID_VIEW_TOOLBARS_TRANSFORMTOOLBAR);
   check(!f.frame->IsPaneShown(transform), "and hides it again");
 
-  check(!f.frame->IsModelTreeBarVisible(), "the Model Tree starts hidden");
+  check(f.frame->IsModelTreeBarVisible() == 1, "the Model Tree starts shown");
   send_command(f.frame, frame_ids::ID_VIEW_DOCKSETTINGS);
-  check(f.frame->IsModelTreeBarVisible() == 1, "Model Tree shown");
-  send_command(f.frame, frame_ids::CG_ID_VIEW_MYDIALOGBAR);
   check(f.frame->IsModelTreeBarVisible() == 0, "Model Tree hidden");
+  send_command(f.frame, frame_ids::CG_ID_VIEW_MYDIALOGBAR);
+  check(f.frame->IsModelTreeBarVisible() == 1, "Model Tree shown");
 
   // Edition 2 has no Curve toolbar: its item is disabled.
   wxUpdateUIEvent curves(frame_ids::CG_ID_CURVESTOOLBAR);

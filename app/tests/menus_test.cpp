@@ -507,13 +507,28 @@ TEST(MainMenu, TheCommandTableSetsFollowTheMenus) {
   }
 }
 
-TEST(MainMenu, HelpOpensTheEditionsHtmlHelp) {
-  const EditionValues old = g_edition;
-  g_edition = EditionValues{2, 1, 0, 0};
-  EXPECT_EQ(help_file_path(), (program_folder() / "mvp.htm").string());
-  g_edition = EditionValues{4, 0, 0, 0};
-  EXPECT_EQ(help_file_path(), (program_folder() / "marrantv.htm").string());
-  g_edition = old;
+TEST(MainMenu, HelpOpensPagesThatExist) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("menus_help_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "help" / "verify.htm");  // a folder, not a page
+  for (const char* page : {"index.htm", "repair.htm", "whats_new.htm"})
+    std::ofstream(dir / "help" / page) << "<html></html>";
+  const std::string contents = (dir / "help" / "index.htm").string();
+  const struct {
+    const char* topic;
+    std::string page;
+  } cases[] = {
+      {"repair", (dir / "help" / "repair.htm").string()},
+      {"whats_new", (dir / "help" / "whats_new.htm").string()},
+      {"index", contents},
+      {"", contents},
+      {"verify", contents},        // not a file
+      {"no_such_topic", contents},
+      {"../help/repair", contents},  // no way out of the folder
+  };
+  for (const auto& c : cases) EXPECT_EQ(help_page_in(dir, c.topic), c.page) << c.topic;
+  EXPECT_EQ(help_file_path(), (program_folder() / "help" / "index.htm").string());
+  std::filesystem::remove_all(dir);
 }
 
 // --- Paths -----------------------------------------------------------------
