@@ -7,12 +7,6 @@
 // that logs the address it was given. Screenshots go to FirstSight/.
 #include <gtest/gtest.h>
 
-#include "platform/tests/xvfb.h"
-
-namespace gui_test {
-using rv_test::leak_checker_crashed;
-}
-
 #include <cstring>
 #include <map>
 #include <memory>
