@@ -90,6 +90,7 @@ struct Import {
   long current_list = -1;
   long default_list = -1;
   ModelChildren children;
+  std::vector<Words> pending;  // records waiting for their list, by child
   // Progress of the two phases.
   int phase = 0;
   double done = 0, total = 0, last = 0;
@@ -188,12 +189,70 @@ int32_t* insert_counted(Insert insert) {
   return at;
 }
 
-// Appends a record to the current insertion list; answers its offset or -1.
-std::ptrdiff_t insert_into_current(const int32_t* rec) {
-  grow_model_block(static_cast<std::size_t>(rec_totlen(rec)));
-  int32_t* at = insert_counted(
-      [&] { return lastinsert(list_at(g->current_list), model_buffer, rec); });
-  return at ? at - model_buffer : -1;
+// Appends a record to the current insertion list; false when it does not
+// fit. Records for a list that is not the model's last child wait in its
+// pending words and go in by place_pending, all in one pass, so that no
+// insertion moves the records after it.
+bool insert_into_current(const int32_t* rec) {
+  const long k = g->current_list;
+  if (k >= 0 && static_cast<std::size_t>(k) + 1 < g->children.count()) {
+    if (g->pending.size() <= static_cast<std::size_t>(k))
+      g->pending.resize(static_cast<std::size_t>(k) + 1);
+    Words& w = g->pending[static_cast<std::size_t>(k)];
+    w.insert(w.end(), rec, rec_end(rec));
+    return true;
+  }
+  const int32_t n = rec_totlen(rec);
+  grow_model_block(static_cast<std::size_t>(n));
+  if (k < 0 || rec_listtype(list_at(k)) != NODE)
+    return insert_counted([&] { return lastinsert(list_at(k), model_buffer, rec); }) != nullptr;
+  // The last child ends where the model ends: the record goes there.
+  int32_t* list = list_at(k);
+  if (n > INT32_MAX - rec_totlen(model_buffer)) return false;
+  std::memcpy(rec_end(model_buffer), rec, static_cast<std::size_t>(n) * sizeof(int32_t));
+  list[W_DATALEN] += n;
+  model_buffer[W_DATALEN] += n;
+  g->children.grow(static_cast<std::size_t>(k), n);
+  return true;
+}
+
+// The pending records at the ends of their lists: the children move up from
+// the last one down, each by the pending words of those before it.
+void place_pending() {
+  std::vector<Words>& pending = g->pending;
+  std::ptrdiff_t added = 0;
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    const int32_t* list = list_at(static_cast<long>(k));
+    const std::size_t words = pending[k].size();
+    if (words > static_cast<std::size_t>(INT32_MAX - rec_datalen(list)) ||
+        static_cast<std::size_t>(added) + words >
+            static_cast<std::size_t>(INT32_MAX - rec_totlen(model_buffer)))
+      Words().swap(pending[k]);  // does not fit: dropped as a failed insertion
+    added += static_cast<std::ptrdiff_t>(pending[k].size());
+  }
+  if (added > 0) {
+    grow_model_block(static_cast<std::size_t>(added));
+    const std::ptrdiff_t end = rec_totlen(model_buffer);
+    for (std::size_t k = g->children.count(); k-- > 0;) {
+      const std::ptrdiff_t at = g->children.offset(k);
+      const std::ptrdiff_t len = (k + 1 < g->children.count() ? g->children.offset(k + 1) : end) - at;
+      const Words none;
+      const Words& more = k < pending.size() ? pending[k] : none;
+      added -= static_cast<std::ptrdiff_t>(more.size());
+      if (added == 0 && more.empty()) break;  // nothing moves below here
+      int32_t* to = model_buffer + at + added;
+      std::memmove(to, model_buffer + at, static_cast<std::size_t>(len) * sizeof(int32_t));
+      if (!more.empty()) {
+        std::memcpy(to + len, more.data(), more.size() * sizeof(int32_t));
+        to[W_DATALEN] += static_cast<int32_t>(more.size());
+      }
+    }
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      model_buffer[W_DATALEN] += static_cast<int32_t>(pending[k].size());
+      g->children.grow(k, static_cast<std::ptrdiff_t>(pending[k].size()));
+    }
+  }
+  pending.clear();
 }
 
 // The curve collection, when not empty, goes to the current insertion list.
@@ -601,8 +660,9 @@ std::vector<float> thin_polygon(const std::vector<float>& p, double dist, double
   return out;
 }
 
-void import_trims(std::ptrdiff_t surface_at, const SurfaceInfo& info) {
-  if (info.trim_points == 0) return;
+// The trim group of the surface, or nothing.
+Words trim_group(const SurfaceInfo& info) {
+  if (info.trim_points == 0) return {};
   std::vector<Words> polygons;
   for (const std::vector<Loop>& face : info.faces)
     for (const Loop& l : face) {
@@ -635,8 +695,7 @@ void import_trims(std::ptrdiff_t surface_at, const SurfaceInfo& info) {
   name_record(group, "/");
   for (auto it = polygons.rbegin(); it != polygons.rend(); ++it) group.insert(group.end(), it->begin(), it->end());
   group[W_DATALEN] = static_cast<int32_t>(data);
-  grow_model_block(group.size());
-  insert_counted([&] { return nextinsert(model_buffer + surface_at, model_buffer, group.data()); });
+  return group;
 }
 
 void import_surface_record(const std::string& name, const SurfaceInfo& info) {
@@ -669,10 +728,11 @@ void import_surface_record(const std::string& name, const SurfaceInfo& info) {
           }
       }
     }
-  const std::ptrdiff_t at = insert_into_current(s.data());
-  if (at < 0) return;
+  if (!insert_into_current(s.data())) return;
   ++g_summary.surfaces;
-  import_trims(at, info);
+  // The trims follow their surface in its list.
+  const Words trims = trim_group(info);
+  if (!trims.empty()) insert_into_current(trims.data());
 }
 
 // ---- Element filter and passes ------------------------------------------------------
@@ -844,6 +904,7 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
     return step_progress(static_cast<double>(done), static_cast<double>(total)) ? 1 : 0;
   };
   const int ok = read_and_convert(ctx, path);
+  place_pending();
   g_summary.cancelled = state.cancelled || ctx.cancelled;
   if (!ok) {
     empty_collection();
