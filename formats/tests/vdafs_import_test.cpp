@@ -296,7 +296,7 @@ TEST_F(VdafsImport, SetsFindTheirGroupsByName) {
     const std::string n = std::to_string(i), x = std::to_string(i) + ".";
     text += "S" + n + " = BEGINSET /\n";
     text += "P" + n + "_" + std::to_string(pass) + " = PSET / 2, " + x + ", 0., 0., " + x + ", 1., 0.\n";
-    text += "C" + n + "_" + std::to_string(pass) + " = CURVE / 1, 0., 1., 2, " + x + ", 0., 0., 1., 0., 0.\n";
+    text += "C" + n + "_" + std::to_string(pass) + " = CURVE / 1, 0., 1., 2, " + x + ", 0., 0., 1., 1., 0.\n";
     text += "E" + n + "_" + std::to_string(pass) + " = ENDSET /\n";
   };
   for (int i = 0; i < sets; ++i) set(i, 0);
@@ -334,10 +334,18 @@ TEST_F(VdafsImport, SetsFindTheirGroupsByName) {
       ++points;
     }
     EXPECT_GE(points, 4 * reads) << want[k];
-    std::vector<Rec> lists = records(kids[k]);
-    std::size_t curves = 0;
-    for (const Rec& l : lists) curves += l.subtype == INTERSET3 ? 1 : 0;
-    EXPECT_GE(curves, 1u) << want[k];
+    // A curve list for each read of the set, in the order they were placed:
+    // the point sets (z = 0) while reading, then the curves (z = 1) while
+    // converting.
+    std::vector<float> zs;
+    rec_for_each_child(kids[k], [&](int32_t* list) {
+      EXPECT_EQ(rec_subtype(list), INTERSET3) << want[k];
+      rec_for_each_child(list, [&](int32_t* c) { return zs.push_back(word_float(rec_data(c)[2])), true; });
+      return true;
+    });
+    std::vector<float> placed(reads, 0.0f);
+    placed.insert(placed.end(), reads, 1.0f);
+    EXPECT_EQ(zs, placed) << want[k];
   }
   EXPECT_EQ(rec_datalen(work_buffer), 0);
 }
