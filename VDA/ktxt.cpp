@@ -128,6 +128,22 @@ class Reader {
       src_.get();
       if (c == '\n') ++lines_;
     }
+    continues_ = lines_ == 0 && src_.peek() != kEof;
+  }
+
+  // A card that goes on with the line of the last one: the line, when longer
+  // than kVdaLineMax, ends the parse before the card is read.
+  void check_line_length() {
+    if (!continues_) {
+      line_start_ = src_.offset();
+      return;
+    }
+    continues_ = false;
+    if (src_.offset() - line_start_ < kVdaLineMax) return;
+    ctx_.line_too_long = true;
+    print(ctx_.program + ": line " + std::to_string(card_line_) + " is longer than " +
+          std::to_string(kVdaLineMax) + " characters\n");
+    throw VdaError(1, "line too long");
   }
 
   void load_card() {
@@ -144,6 +160,7 @@ class Reader {
         return;
       }
     }
+    check_line_length();
     if (fast_card()) return;
     int col = 0;
     for (;;) {
@@ -541,6 +558,8 @@ class Reader {
   int next_line_ = 1;
   std::uint64_t step_ = 0;
   std::uint64_t next_progress_ = 0;
+  bool continues_ = false;         // the last card ended inside its line
+  std::uint64_t line_start_ = 0;  // where the line of the current card began
   bool first_name_seen_ = false;
   bool slash_ends_ = false;
   int32_t previous_ = VDA_END_OF_ELEMENT;  // so empty cards at the start vanish
@@ -567,11 +586,13 @@ bool vda_set_input_file(VdaContext& context, const std::filesystem::path& path) 
 
 VdaElementList vda_parse(VdaContext& context) {
   context.cancelled = false;
+  context.line_too_long = false;
   return Reader(context).parse();
 }
 
 std::vector<VdaScanned> vda_scan_all(VdaContext& context) {
   context.cancelled = false;
+  context.line_too_long = false;
   return Reader(context).scan_all();
 }
 

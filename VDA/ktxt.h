@@ -62,7 +62,10 @@ enum : int {
 };
 
 // Card limits: data columns, kept characters of a header line, token text.
+// A line longer than a card reads as several cards up to kVdaLineMax
+// characters; a longer one ends the parse before its cards are read.
 inline constexpr std::size_t kVdaDataColumns = 72;
+inline constexpr std::size_t kVdaLineMax = 1024;
 inline constexpr std::size_t kVdaHeaderLineMax = 73;
 inline constexpr std::size_t kVdaTokenTextMax = 20;
 
@@ -157,6 +160,7 @@ struct VdaContext {
   bool catia = false;
   bool medusa = false;
   bool cancelled = false;  // the progress callback stopped the reading
+  bool line_too_long = false;  // a line passed kVdaLineMax: the parse stopped there
   int line = 1;
   int set_depth = 0;
   std::vector<std::string> messages;  // every diagnostic line, also written to stderr

@@ -1,7 +1,7 @@
 // vdabench: the VDA-FS reader and writer and the trim-loop preparation, timed
 // per stage, for whole-process measurements.
 //
-//   vdabench [--trim N] [FILE.vda]
+//   vdabench [--trim N] [--sets] [FILE.vda]
 //   vdabench --write OUT.vda FILE
 //
 // --write opens FILE as File > Open opens it (any type the program reads)
@@ -15,7 +15,8 @@
 // written) and vda_curves_back (curve records read back). With --trim N:
 // stage prepare_trim_loops on one closed wavy loop of N points that crosses
 // the domain's right edge. Prints "stage NAME SECONDS", "count NAME VALUE"
-// and peak_mb.
+// and peak_mb. --sets reads each VDA-FS set into a group of its own (the
+// first read only).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -74,15 +75,17 @@ int write_from(const std::filesystem::path& file, const std::filesystem::path& o
 int main(int argc, char** argv) {
   model_init();
   const auto start = Clock::now();
-  int trim_points = 0;
+  int trim_points = 0, sets = 0;
   std::filesystem::path file, write_to;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
       write_to = argv[++i];
     } else if (std::strcmp(argv[i], "--trim") == 0 && i + 1 < argc) {
       trim_points = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--sets") == 0) {
+      sets = kVdafsReadSetGroups;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: vdabench [--trim N] [FILE.vda] | --write OUT.vda FILE\n");
+      std::fprintf(stderr, "usage: vdabench [--trim N] [--sets] [FILE.vda] | --write OUT.vda FILE\n");
       return 2;
     } else {
       file = argv[i];
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
   if (!file.empty()) {
     model_block_init();
     auto t = Clock::now();
-    const int ok = read_vdafs_file(file, 0, 0);
+    const int ok = read_vdafs_file(file, sets, 0);
     std::printf("stage vda_read %.4f\n", seconds_since(t));
     std::printf("count curves_read %d\n", ok ? curves_read() : 0);
     if (!ok) return 1;

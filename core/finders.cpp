@@ -87,15 +87,6 @@ int child_count(const int32_t* list) {
   return k;
 }
 
-// The record's name, bounded by its field.
-std::string record_name(const int32_t* r) {
-  const char* p = get_record_name(r);
-  const int field = rec_subtype(r) != ROOT && get_record_maintype(r) == GROUP
-                        ? kGroupNameFieldBytes
-                        : kNameFieldBytes;
-  return std::string(p, strnlen(p, field));
-}
-
 bool name_equals(const int32_t* r, const char* name) { return record_name(r) == name; }
 
 // The GROUP-level record that encloses r (r itself when it is one); null when
@@ -206,6 +197,14 @@ const int32_t* trim_after(int32_t* parent, int32_t* c) {
 }
 
 }  // namespace
+
+std::string record_name(const int32_t* r) {
+  const char* p = get_record_name(r);
+  const int field = rec_subtype(r) != ROOT && get_record_maintype(r) == GROUP
+                        ? kGroupNameFieldBytes
+                        : kNameFieldBytes;
+  return std::string(p, strnlen(p, field));
+}
 
 // ---- Finding records ---------------------------------------------------------------
 

@@ -15,11 +15,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Finding records ---------------------------------------------------------------
 
 // Whether the record's kind matches the code (see above).
 bool record_matches_kind(const int32_t* rec, int32_t code);
+// The record's name, bounded by its field, as the name searches compare it.
+std::string record_name(const int32_t* r);
 // 1 and the first child whose name equals `name` exactly (case-sensitive) in
 // *out; 0 for none, a null or empty list or a null name.
 int find_child_by_name(int32_t** out, int32_t* list, const char* name);

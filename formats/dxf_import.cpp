@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -31,6 +30,8 @@ constexpr double kPi = 3.141592654;
 constexpr double kTwoPi = 6.283185308;
 constexpr int kMsgNoCylinder = 346;
 constexpr int kMsgPointsGroup = 3422;
+constexpr int kMsgInsertStopped = 3440;
+constexpr int kMsgInsertStoppedAt = 3441;
 constexpr int kEnglish = 2;
 
 // ---- placements -------------------------------------------------------------
@@ -140,6 +141,7 @@ struct ImportState {
   long long inserted = 0;  // records (at least one per entity) made by INSERT expansion
   long long insert_budget = kDxfMinInsertedRecords;
   long long made = 0;      // records made in this read
+  std::string path;        // the file, for messages
   DxfImportCounts counts;
 };
 
@@ -185,6 +187,7 @@ std::vector<int32_t>& list_for(LayerGroup& g, CurrentList& cur, int32_t subtype,
   if (cur.index < 0 || cur.source != c.source) {
     std::vector<int32_t> list(static_cast<std::size_t>(get_header_length_for_subtype(subtype)));
     init_record(list.data(), NODE, subtype);
+    st().counts.words += static_cast<long long>(list.size());
     g.children.push_back(std::move(list));
     cur.index = static_cast<int>(g.children.size()) - 1;
     cur.source = c.source;
@@ -203,6 +206,7 @@ std::ptrdiff_t begin_record(std::vector<int32_t>& list, int32_t listtype, int32_
   init_record(list.data() + at, listtype, subtype);
   list[at + W_DATALEN] = static_cast<int32_t>(data);
   list[W_DATALEN] += static_cast<int32_t>(head + data);
+  st().counts.words += static_cast<long long>(head + data);
   return static_cast<std::ptrdiff_t>(at);
 }
 
@@ -236,6 +240,7 @@ void add_curve_record(LayerGroup& g, const Context& c, const int32_t* rec,
   const std::size_t at = list.size();
   list.insert(list.end(), rec, rec + n);
   list[W_DATALEN] += static_cast<int32_t>(n);
+  st().counts.words += static_cast<long long>(n);
   if (c.place) {
     float f[12];
     to_float(*c.place, f);
@@ -272,6 +277,7 @@ void add_object(LayerGroup& g, const Context& c, std::vector<int32_t> rec,
   }
   long long records = 0;
   rec_for_each_child(rec.data(), [&](int32_t*) { return ++records, true; });
+  st().counts.words += static_cast<long long>(rec.size());
   g.children.push_back(std::move(rec));
   ++st().counts.objects;
   st().made += std::max(records, 1LL);
@@ -344,6 +350,7 @@ void convert_point(const DxfPoint& e, const Context& c) {
     double q[3] = {e.position[0], e.position[1], e.position[2]};
     if (c.place) apply(*c.place, e.position, q);
     for (double v : q) st().points.push_back(static_cast<float>(v));
+    st().counts.words += 3;
     ++st().counts.points;
     ++st().made;
   } else {
@@ -676,12 +683,20 @@ void convert_polyline(const DxfPolyline& p, const Context& c) {
   add_sweep(*g, c, xy, p.thickness, 0.0, p.extrusion, material);
 }
 
+// A catalogue text in the current language, else in English.
+std::string catalogue_text(const char* current, const char* english) {
+  if (current && *current) return current;
+  return english ? english : "";
+}
+
+// Tells once per read that an expansion stopped, naming the block.
 void stop_insert(const DxfInsert& e) {
   ImportState& s = st();
-  if (!s.counts.insert_stopped)
-    std::printf("DXF: block %s inserts itself, nests too deep or repeats too often; its "
-                "insertion stops there.\n",
-                e.block.c_str());
+  if (!s.counts.insert_stopped) {
+    std::string why = catalogue_text(get_msg(kMsgInsertStoppedAt, msg_current_language),
+                                     get_msg(kMsgInsertStoppedAt, kEnglish));
+    show_file_message(kMsgInsertStopped, s.path, why.empty() ? e.block : why + " " + e.block);
+  }
   s.counts.insert_stopped = 1;
 }
 
@@ -714,13 +729,17 @@ void convert_insert(const DxfInsert& e, const Context& c) {
           s.active.pop_back();
           return;
         }
-        const long long made = s.made, inserted = s.inserted;
+        const long long made = s.made, words = s.counts.words, inserted = s.inserted;
         convert_entity(*child, inner);
-        // A nested INSERT counted what it made itself; every entity counts one.
-        if (child->kind == DxfKind::Insert)
+        // A nested INSERT counted what it made itself; every entity counts one,
+        // a record once more for every kDxfWordsPerRecord words it holds.
+        if (child->kind == DxfKind::Insert) {
           s.inserted = std::max(s.inserted, inserted + 1);
-        else
-          s.inserted += std::max(s.made - made, 1LL);
+        } else {
+          const long long size =
+              (s.counts.words - words + kDxfWordsPerRecord - 1) / kDxfWordsPerRecord;
+          s.inserted += std::max({s.made - made, size, 1LL});
+        }
       }
     }
   }
@@ -811,9 +830,10 @@ void dxf_ocs_matrix(double tx, double ty, double tz, double sx, double sy, doubl
 
 void dxf_import_clear() { st() = ImportState{}; }
 
-void dxf_import_begin(unsigned long long bytes) {
+void dxf_import_begin(unsigned long long bytes, const std::string& path) {
   dxf_import_clear();
   st().def.name = "def_grp";
+  st().path = path;
   st().insert_budget = std::max(kDxfMinInsertedRecords, static_cast<long long>(
                                     std::min<unsigned long long>(bytes / 8, LLONG_MAX)));
 }
@@ -849,9 +869,9 @@ int32_t* dxf_import_finish(const std::string& model_name) {
     if (first < 0) first = at;
   }
   if (!s.points.empty()) {
-    const char* name = get_msg(kMsgPointsGroup, msg_current_language);
-    if (!name || !*name) name = get_msg(kMsgPointsGroup, kEnglish);
-    if (!name || !*name) name = "DXFPoints";
+    std::string name = catalogue_text(get_msg(kMsgPointsGroup, msg_current_language),
+                                      get_msg(kMsgPointsGroup, kEnglish));
+    if (name.empty()) name = "DXFPoints";
     // The points newest first.
     LayerGroup g;
     std::vector<int32_t> cloud(static_cast<std::size_t>(get_header_length_for_subtype(POINTCLOUD)));

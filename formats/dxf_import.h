@@ -18,12 +18,15 @@ constexpr int kDxfMaxInsertDepth = 16;
 // Records (faces, curves, points, the faces and rows of objects; at least one
 // for each entity) that INSERT expansion makes in one read at most, block
 // copies and their rows and columns included: one for every 8 bytes of the
-// file, and never fewer than this.
+// file, and never fewer than this. A record counts once for every
+// kDxfWordsPerRecord words it holds (list heads included), so that the
+// expansion's memory stays within the count times that size.
 constexpr long long kDxfMinInsertedRecords = 1000000;
+constexpr long long kDxfWordsPerRecord = 32;
 
 // Starts a read of a file of `bytes` bytes: the default group "def_grp", an
-// empty point list.
-void dxf_import_begin(unsigned long long bytes = 0);
+// empty point list. `path` names the file in messages.
+void dxf_import_begin(unsigned long long bytes = 0, const std::string& path = {});
 // After the TABLES section: one group per LAYER entry, in file order, ahead
 // of "def_grp".
 void dxf_new_layer_groups();
@@ -51,6 +54,7 @@ struct DxfImportCounts {
   long long curves = 0;      // curve and text records made
   long long points = 0;      // thin POINTs
   long long objects = 0;     // polyhedra, cylinders and surfaces made
+  long long words = 0;       // words of the records, lists and points made
   int insert_stopped = 0;    // an INSERT expansion was cut short
 };
 const DxfImportCounts& dxf_import_counts();

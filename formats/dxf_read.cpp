@@ -685,7 +685,7 @@ int read_dxf_model(const std::string& model_name, const std::filesystem::path& p
   }
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(path, ec);
-  dxf_import_begin(ec ? 0 : static_cast<unsigned long long>(bytes));
+  dxf_import_begin(ec ? 0 : static_cast<unsigned long long>(bytes), path.string());
   {
     DxfInput in(f);
     read_dxf_sections(in);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VDA/convert.h"
@@ -15,6 +16,7 @@
 #include "core/core_hooks.h"
 #include "core/finders.h"
 #include "core/header_fields.h"
+#include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -31,18 +33,64 @@ using Words = std::vector<int32_t>;
 constexpr double kInch = 0.03937007874015748;
 constexpr int kMsgCannotOpen = 110;
 constexpr int kMsgNoEnd = 3130;
+constexpr int kMsgCannotRead = 313;
+constexpr int kMsgLineTooLong = 3442;
+constexpr int kEnglish = 2;
 constexpr std::size_t kNameMax = 31;
 
 VdafsReadSummary g_summary;
 
 // ---- Import state of one read --------------------------------------------------------
 
+// The model's children in order: their sizes in a Fenwick tree, so that a
+// child's offset follows the records inserted before it, and the first list
+// (NODE) child of each name.
+class ModelChildren {
+ public:
+  void clear() {
+    tree_.assign(1, 0);
+    by_name_.clear();
+  }
+  std::size_t count() const { return tree_.size() - 1; }
+  // Appends the child at rec (now the model's last).
+  void push(const int32_t* rec) {
+    const std::size_t i = tree_.size();
+    tree_.push_back(rec_totlen(rec) + words_before(i - 1) - words_before(i - (i & (~i + 1))));
+    if (rec_listtype(rec) == NODE) by_name_.emplace(record_name(rec), i - 1);
+  }
+  // Child k grew by n words.
+  void grow(std::size_t k, std::ptrdiff_t n) {
+    for (std::size_t i = k + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += n;
+  }
+  std::ptrdiff_t offset(std::size_t k) const {
+    return rec_headlen(model_buffer) + words_before(k);
+  }
+  // The first child named `name`, or -1.
+  long find(const std::string& name) const {
+    const auto it = by_name_.find(name);
+    return it == by_name_.end() ? -1 : static_cast<long>(it->second);
+  }
+
+ private:
+  // Words of the children before child k.
+  std::ptrdiff_t words_before(std::size_t k) const {
+    std::ptrdiff_t n = 0;
+    for (std::size_t i = k; i > 0; i -= i & (~i + 1)) n += tree_[i];
+    return n;
+  }
+  std::vector<std::ptrdiff_t> tree_{0};
+  std::unordered_map<std::string, std::size_t> by_name_;
+};
+
 struct Import {
   double scale = 1.0;
   bool set_groups = false;
   bool cancelled = false;
-  std::ptrdiff_t current_list = 0;  // offsets into the model buffer
-  std::ptrdiff_t default_list = 0;
+  // Insertion lists: a child of the model by its position, -1 the model.
+  long current_list = -1;
+  long default_list = -1;
+  ModelChildren children;
+  std::vector<Words> pending;  // records waiting for their list, by child
   // Progress of the two phases.
   int phase = 0;
   double done = 0, total = 0, last = 0;
@@ -121,13 +169,90 @@ void grow_model_block(std::size_t n) {
     grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, model_buffer_capacity / 2);
 }
 
-int32_t* list_at(std::ptrdiff_t off) { return model_buffer + off; }
+int32_t* list_at(long list) {
+  return list < 0 ? model_buffer : model_buffer + g->children.offset(static_cast<std::size_t>(list));
+}
 
-// Appends a record to the current insertion list; answers its offset or -1.
-std::ptrdiff_t insert_into_current(const int32_t* rec) {
-  grow_model_block(static_cast<std::size_t>(rec_totlen(rec)));
-  int32_t* at = lastinsert(list_at(g->current_list), model_buffer, rec);
-  return at ? at - model_buffer : -1;
+// Runs an insertion into the current list and keeps the children's sizes:
+// the list grew, or (the model itself) a child was appended at its end.
+template <class Insert>
+int32_t* insert_counted(Insert insert) {
+  const std::ptrdiff_t before = rec_totlen(model_buffer);
+  int32_t* at = insert();
+  const std::ptrdiff_t grown = rec_totlen(model_buffer) - before;
+  if (grown > 0) {
+    if (g->current_list >= 0)
+      g->children.grow(static_cast<std::size_t>(g->current_list), grown);
+    else
+      g->children.push(model_buffer + before);
+  }
+  return at;
+}
+
+// Appends a record to the current insertion list; false when it does not
+// fit. Records for a list that is not the model's last child wait in its
+// pending words and go in by place_pending, all in one pass, so that no
+// insertion moves the records after it.
+bool insert_into_current(const int32_t* rec) {
+  const long k = g->current_list;
+  if (k >= 0 && static_cast<std::size_t>(k) + 1 < g->children.count()) {
+    if (g->pending.size() <= static_cast<std::size_t>(k))
+      g->pending.resize(static_cast<std::size_t>(k) + 1);
+    Words& w = g->pending[static_cast<std::size_t>(k)];
+    w.insert(w.end(), rec, rec_end(rec));
+    return true;
+  }
+  const int32_t n = rec_totlen(rec);
+  grow_model_block(static_cast<std::size_t>(n));
+  if (k < 0 || rec_listtype(list_at(k)) != NODE)
+    return insert_counted([&] { return lastinsert(list_at(k), model_buffer, rec); }) != nullptr;
+  // The last child ends where the model ends: the record goes there.
+  int32_t* list = list_at(k);
+  if (n > INT32_MAX - rec_totlen(model_buffer)) return false;
+  std::memcpy(rec_end(model_buffer), rec, static_cast<std::size_t>(n) * sizeof(int32_t));
+  list[W_DATALEN] += n;
+  model_buffer[W_DATALEN] += n;
+  g->children.grow(static_cast<std::size_t>(k), n);
+  return true;
+}
+
+// The pending records at the ends of their lists: the children move up from
+// the last one down, each by the pending words of those before it.
+void place_pending() {
+  std::vector<Words>& pending = g->pending;
+  std::ptrdiff_t added = 0;
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    const int32_t* list = list_at(static_cast<long>(k));
+    const std::size_t words = pending[k].size();
+    if (words > static_cast<std::size_t>(INT32_MAX - rec_datalen(list)) ||
+        static_cast<std::size_t>(added) + words >
+            static_cast<std::size_t>(INT32_MAX - rec_totlen(model_buffer)))
+      Words().swap(pending[k]);  // does not fit: dropped as a failed insertion
+    added += static_cast<std::ptrdiff_t>(pending[k].size());
+  }
+  if (added > 0) {
+    grow_model_block(static_cast<std::size_t>(added));
+    const std::ptrdiff_t end = rec_totlen(model_buffer);
+    for (std::size_t k = g->children.count(); k-- > 0;) {
+      const std::ptrdiff_t at = g->children.offset(k);
+      const std::ptrdiff_t len = (k + 1 < g->children.count() ? g->children.offset(k + 1) : end) - at;
+      const Words none;
+      const Words& more = k < pending.size() ? pending[k] : none;
+      added -= static_cast<std::ptrdiff_t>(more.size());
+      if (added == 0 && more.empty()) break;  // nothing moves below here
+      int32_t* to = model_buffer + at + added;
+      std::memmove(to, model_buffer + at, static_cast<std::size_t>(len) * sizeof(int32_t));
+      if (!more.empty()) {
+        std::memcpy(to + len, more.data(), more.size() * sizeof(int32_t));
+        to[W_DATALEN] += static_cast<int32_t>(more.size());
+      }
+    }
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      model_buffer[W_DATALEN] += static_cast<int32_t>(pending[k].size());
+      g->children.grow(k, static_cast<std::ptrdiff_t>(pending[k].size()));
+    }
+  }
+  pending.clear();
 }
 
 // The curve collection, when not empty, goes to the current insertion list.
@@ -138,21 +263,18 @@ void place_collection() {
   empty_collection();
 }
 
-std::ptrdiff_t last_child_of_model() {
-  std::ptrdiff_t last = 0;
+// Enters the model's children; answers the last one, or -1 for none.
+long list_model_children() {
+  g->children.clear();
   rec_for_each_child(model_buffer, [&](int32_t* c) {
-    last = c - model_buffer;
+    g->children.push(c);
     return true;
   });
-  return last;
+  return static_cast<long>(g->children.count()) - 1;
 }
 
-std::ptrdiff_t find_set_group(const std::string& name) {
-  int32_t* found = nullptr;
-  const std::string cut = name.substr(0, kNameMax);
-  if (find_child_by_name(&found, model_buffer, cut.c_str()) && found) return found - model_buffer;
-  return -1;
-}
+// The first child of the model named as the set, or -1.
+long find_set_group(const std::string& name) { return g->children.find(name.substr(0, kNameMax)); }
 
 // ---- Curves ---------------------------------------------------------------------------
 
@@ -538,8 +660,9 @@ std::vector<float> thin_polygon(const std::vector<float>& p, double dist, double
   return out;
 }
 
-void import_trims(std::ptrdiff_t surface_at, const SurfaceInfo& info) {
-  if (info.trim_points == 0) return;
+// The trim group of the surface, or nothing.
+Words trim_group(const SurfaceInfo& info) {
+  if (info.trim_points == 0) return {};
   std::vector<Words> polygons;
   for (const std::vector<Loop>& face : info.faces)
     for (const Loop& l : face) {
@@ -572,8 +695,7 @@ void import_trims(std::ptrdiff_t surface_at, const SurfaceInfo& info) {
   name_record(group, "/");
   for (auto it = polygons.rbegin(); it != polygons.rend(); ++it) group.insert(group.end(), it->begin(), it->end());
   group[W_DATALEN] = static_cast<int32_t>(data);
-  grow_model_block(group.size());
-  nextinsert(model_buffer + surface_at, model_buffer, group.data());
+  return group;
 }
 
 void import_surface_record(const std::string& name, const SurfaceInfo& info) {
@@ -606,10 +728,11 @@ void import_surface_record(const std::string& name, const SurfaceInfo& info) {
           }
       }
     }
-  const std::ptrdiff_t at = insert_into_current(s.data());
-  if (at < 0) return;
+  if (!insert_into_current(s.data())) return;
   ++g_summary.surfaces;
-  import_trims(at, info);
+  // The trims follow their surface in its list.
+  const Words trims = trim_group(info);
+  if (!trims.empty()) insert_into_current(trims.data());
 }
 
 // ---- Element filter and passes ------------------------------------------------------
@@ -622,13 +745,16 @@ int element_filter(VdaElement& e, int phase) {
     case VDA_BEGINSET:
       if (!g->set_groups) return VDA_DROP;
       if (phase == 1) {
-        std::ptrdiff_t at = find_set_group(e.name);
+        long at = find_set_group(e.name);
         if (at < 0) {
           Words grp = new_record(NODE, GROUP, 0);
           name_record(grp, e.name);
           grow_model_block(grp.size());
-          int32_t* p = lastinsert(model_buffer, model_buffer, grp.data());
-          at = p ? p - model_buffer : g->default_list;
+          g->current_list = -1;
+          const bool added = insert_counted([&] {
+            return lastinsert(model_buffer, model_buffer, grp.data());
+          }) != nullptr;
+          at = added ? static_cast<long>(g->children.count()) - 1 : g->default_list;
         }
         g->current_list = at;
         g_summary.sets_seen = 1;
@@ -668,7 +794,7 @@ int element_filter(VdaElement& e, int phase) {
 
 void enter_set(const VdaElement& e) {
   if (!g->set_groups) return;
-  const std::ptrdiff_t at = find_set_group(e.name);
+  const long at = find_set_group(e.name);
   g->current_list = at >= 0 ? at : g->default_list;
 }
 
@@ -718,11 +844,18 @@ bool pass_surfaces(VdaElementList& elements, const VdaNameTable& names) {
   return !g->cancelled;
 }
 
-int read_and_convert(VdaContext& ctx) {
+int read_and_convert(VdaContext& ctx, const fs::path& path) {
   file_progress_set_label("Reading...");
   begin_phase(0);
   VdaElementList elements = vda_parse(ctx);
   if (ctx.cancelled || g->cancelled) return 0;
+  if (ctx.line_too_long) {
+    const char* why = get_msg(kMsgLineTooLong, msg_current_language);
+    if (!why || !*why) why = get_msg(kMsgLineTooLong, kEnglish);
+    show_file_message(kMsgCannotRead, path.string(),
+                      std::string(why ? why : "") + " " + std::to_string(ctx.line));
+    return 0;
+  }
   // A bucket for every element, spread by a hash that tells similar names apart.
   VdaNameTable names(std::max<std::size_t>(51, elements.size()), vda_name_hash_spread);
   for (auto& e : elements) names.insert(e.get());
@@ -751,7 +884,7 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
   } restore{outer};
 
   if (!model_buffer || !work_buffer) model_block_init();
-  state.current_list = state.default_list = last_child_of_model();
+  state.current_list = state.default_list = list_model_children();
 
   fs::path full = path;
   if (!full.has_parent_path()) {
@@ -770,7 +903,8 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
   ctx.progress = [](std::uint64_t done, std::uint64_t total) {
     return step_progress(static_cast<double>(done), static_cast<double>(total)) ? 1 : 0;
   };
-  const int ok = read_and_convert(ctx);
+  const int ok = read_and_convert(ctx, path);
+  place_pending();
   g_summary.cancelled = state.cancelled || ctx.cancelled;
   if (!ok) {
     empty_collection();

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "core/file_io.h"
 #include "mesh/cli_stream.h"
@@ -191,6 +193,13 @@ bool write_all(std::FILE* f, const std::vector<SliceLayer>& layers, const float 
   return ok && closed;
 }
 
+// A number in the C locale's shortest form.
+std::string number_text(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 }  // namespace
 
 LayerPlan plan_layers(double zmin, double zmax, const LayerSliceOptions& opt) {
@@ -276,19 +285,27 @@ int slice_mesh_layers(MeshContext* ctx, const LayerPlan& plan, const LayerSliceO
   // The sections are traced one plane after another (the tracer's state is
   // one series at a time); orienting and thinning go on all cores.
   std::vector<std::vector<RawContour>> raw(static_cast<std::size_t>(plan.count));
-  bool ok = true;
-  for (int64_t i = 0; i < plan.count && ok; ++i) {
+  bool ok = true, over = false;
+  std::size_t points = 0;
+  for (int64_t i = 0; i < plan.count && ok && !over; ++i) {
     PolygonNode* list = nullptr;
     const SlicePlane plane{2, plan.plane(i), 1};
     int e = 0;
     ok = slice_mesh_at_plane(&plane, &list, 0, &e, ctx) != 0;
-    for (PolygonNode* n = list; ok && n; n = n->next)
-      if (n->polygon && n->polygon->count >= 2) raw[static_cast<std::size_t>(i)].push_back(take_polygon(n->polygon));
+    for (PolygonNode* n = list; ok && n; n = n->next) {
+      if (!n->polygon || n->polygon->count < 2) continue;
+      points += static_cast<std::size_t>(n->polygon->count);
+      if (opt.max_points && points > opt.max_points) {
+        over = true;
+        break;
+      }
+      raw[static_cast<std::size_t>(i)].push_back(take_polygon(n->polygon));
+    }
     plg_list_free(&list);
   }
   slice_drop_below(ctx);
-  if (!ok) {
-    if (err) *err = 1;
+  if (!ok || over) {
+    if (err) *err = over ? 2 : 1;
     return 0;
   }
   layers->resize(static_cast<std::size_t>(plan.count));
@@ -313,9 +330,11 @@ int write_layers_cli(std::FILE* file, const std::vector<SliceLayer>& layers, con
 }
 
 int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerSliceOptions& opt,
-                     double point_tol, std::string* error) {
-  std::string ignored;
+                     double point_tol, std::string* error, std::string* warning) {
+  std::string ignored, unheard;
   if (!error) error = &ignored;
+  if (!warning) warning = &unheard;
+  warning->clear();
   if (!(opt.thickness > 0.0) || !std::isfinite(opt.thickness)) {
     *error = "the layer thickness (-c) must be above 0";
     return 0;
@@ -360,10 +379,35 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
                       });
     for (TopoTriangle* t : tris)
       for (MeshVertex* v : t->v) box_add_point(model_box, vertex_point(v));
+    const double height = static_cast<double>(model_box[5]) - model_box[2];
     const LayerPlan plan = plan_layers(model_box[2], model_box[5], opt);
-    if (!slice_mesh_layers(ctx, plan, opt, &layers, &err)) {
-      *error = "no more memory";
+    LayerSliceOptions bounded = opt;
+    bounded.max_points = kCliMaxBytes / 8;
+    if (height / opt.thickness > static_cast<double>(kCliMaxLayers)) {
+      *error = "the model's height of " + number_text(height) + " at a layer thickness of " +
+               number_text(opt.thickness) + " needs more layers than the bound of " +
+               std::to_string(kCliMaxLayers) + "; give a thicker layer (-c)";
       ok = false;
+    } else if (!slice_mesh_layers(ctx, plan, bounded, &layers, &err)) {
+      *error = err == 2 ? "the slice file would pass the bound of " +
+                              std::to_string(kCliMaxBytes >> 20) +
+                              " MB; give a thicker layer (-c)"
+                        : "no more memory";
+      ok = false;
+    }
+    std::size_t empty = 0, full = 0;
+    for (const SliceLayer& l : layers) (l.contours.empty() ? empty : full) += 1;
+    if (ok && full == 0) {
+      *error = "no layer of the model has a section";
+      if (!(point_tol > 0.0))
+        *error += " at the point tolerance of " + number_text(point_tolerance) +
+                  " taken from the model's size; give a smaller one (-v)";
+      ok = false;
+    } else if (ok && empty > 0 && !(point_tol > 0.0)) {
+      *warning = std::to_string(empty) + " of " + std::to_string(layers.size()) +
+                 " layers have no section; the point tolerance of " +
+                 number_text(point_tolerance) +
+                 " taken from the model's size may have merged them; give a smaller one (-v)";
     }
   }
   mesh_context_free(ctx);

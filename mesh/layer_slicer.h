@@ -31,6 +31,7 @@ struct LayerSliceOptions {
   bool from_lowest = false;      // base = the model's lowest z, else 0
   double thin_tolerance = 0.0;   // 0: every section point is kept
   bool walls = false;            // every section an open polyline
+  std::size_t max_points = 0;    // section points of all layers at most; 0: no bound
 };
 
 inline constexpr int32_t SLICE_DIR_INNER = 0;
@@ -72,7 +73,8 @@ void thin_contour(std::vector<float>& xy, bool closed, double tol);
 
 // Slices the mesh of the context, whose tree holds triangles with shared
 // vertices, neighbour links and unit normals; the section planes move corners
-// that lie on them by 0.0001. 1, or 0 with *err = 1 when memory ran out.
+// that lie on them by 0.0001. 1, or 0 with *err = 1 when memory ran out, 2
+// when the sections passed opt.max_points (the slicing stops there).
 int slice_mesh_layers(MeshContext* ctx, const LayerPlan& plan, const LayerSliceOptions& opt,
                       std::vector<SliceLayer>* layers, int* err);
 
@@ -80,10 +82,18 @@ int slice_mesh_layers(MeshContext* ctx, const LayerPlan& plan, const LayerSliceO
 // the dimension from box, the layer count). 1, or 0 when a write failed.
 int write_layers_cli(std::FILE* file, const std::vector<SliceLayer>& layers, const float box[6]);
 
+// Bounds of a tool run: the layers of the model's height, and the size of
+// the CLI file, about 8 bytes for each section point.
+inline constexpr int64_t kCliMaxLayers = 1000000;
+inline constexpr std::size_t kCliMaxBytes = std::size_t{1} << 30;
+
 // The tool run of meshlayer and proplayer: reads the binary STL file at
 // input, takes the point tolerance (above 0) or one for the model's size,
 // builds the topology, slices and writes the CLI file at output through a
-// new file beside it that replaces output only when complete. 1; 0 with the
-// reason in *error.
+// new file beside it that replaces output only when complete. A run that
+// would pass kCliMaxLayers or kCliMaxBytes, or whose layers hold no section,
+// writes nothing. 1, with a warning in *warning when the tolerance for the
+// model's size left layers without a section; 0 with the reason in *error.
 int slice_stl_to_cli(const std::filesystem::path& input, const std::filesystem::path& output,
-                     const LayerSliceOptions& opt, double point_tol, std::string* error);
+                     const LayerSliceOptions& opt, double point_tol, std::string* error,
+                     std::string* warning = nullptr);

@@ -50,9 +50,26 @@ struct Rebuild {
   }
 };
 
+// Words a step writes at most for the model: every record of the groups'
+// two levels widened to the longest header, point lists half as long again.
+// Reserved at once, the rebuilt tree never moves while it grows, and the
+// words it does not use are never touched.
+std::size_t rebuild_bound() {
+  std::size_t records = 1;
+  rec_for_each_child(model_buffer, [&](const int32_t* g) {
+    ++records;
+    if (rec_listtype(g) == NODE)
+      rec_for_each_child(g, [&](const int32_t*) { return ++records, true; });
+    return true;
+  });
+  const auto total = static_cast<std::size_t>(rec_totlen(model_buffer));
+  return total + total / 2 + records * kWideHeader + 128;
+}
+
 // The ROOT's header, widened to headlen (0: kept), datalen 0, no mark.
 Rebuild start(int32_t headlen) {
   Rebuild r;
+  r.out.reserve(rebuild_bound());
   r.cur_old = get_root_current_record(model_buffer);
   if (r.cur_old == model_buffer) r.cur_old = nullptr;
   const std::size_t at = headlen ? r.header(model_buffer, NODE, ROOT, headlen) : 0;
@@ -65,7 +82,7 @@ Rebuild start(int32_t headlen) {
 void finish(Rebuild& r, int32_t version) {
   r.close(0);
   const std::size_t n = r.out.size();
-  if (n + 16 > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, n + n / 4);
+  if (n + 16 > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, n + 16);
   const std::size_t old = static_cast<std::size_t>(rec_totlen(model_buffer));
   std::memcpy(model_buffer, r.out.data(), n * sizeof(int32_t));
   if (old > n) std::memset(model_buffer + n, 0, (old - n) * sizeof(int32_t));

@@ -87,6 +87,52 @@ TEST(VdaScanner, LongWordsAndHeaderLinesStayBounded) {
   for (const auto& e : l) EXPECT_LE(e->name.size(), kVdaDataColumns);
 }
 
+// A line longer than a card reads as several cards up to the line limit; a
+// longer one (an endless card) stops the parse before the cards past the
+// limit are read, whatever follows.
+TEST(VdaScanner, LinesPastTheLineLimitStopTheParse) {
+  // Cards of 72 data columns and an 8-column sequence field on one line.
+  auto cards = [](std::size_t n) {
+    std::string line = "C1 = CURVE / 1,";
+    line.resize(80, ' ');
+    for (std::size_t i = 1; i < n; ++i) {
+      std::string card = i + 1 < n ? "1.," : "1.";
+      card.resize(72, ' ');
+      line += card + "00000000";
+    }
+    return line;
+  };
+  struct Row {
+    std::size_t cards;
+    bool stops;
+  };
+  for (const Row r : {Row{kVdaLineMax / 80, false}, Row{kVdaLineMax / 80 + 2, true},
+                      Row{100000, true}}) {
+    const std::string text = kHeader + cards(r.cards) + "\nC2 = CURVE / 2\n";
+    VdaContext c = context_of(text);
+    c.progress_step = 1;
+    static std::uint64_t furthest;
+    furthest = 0;
+    c.progress = [](std::uint64_t done, std::uint64_t) {
+      furthest = std::max(furthest, done);
+      return 1;
+    };
+    const auto l = vda_parse(c);
+    EXPECT_EQ(c.line_too_long, r.stops) << r.cards;
+    if (r.stops) {
+      EXPECT_EQ(names_of(l), (std::vector<std::string>{"TAPE"})) << r.cards;
+      EXPECT_TRUE(has_message(c, "line 3 is longer than " + std::to_string(kVdaLineMax)))
+          << r.cards;
+      // Nothing past the limit and the card that passes it was read.
+      EXPECT_LE(furthest, kHeader.size() + kVdaLineMax + 80) << r.cards;
+    } else {
+      ASSERT_EQ(names_of(l), (std::vector<std::string>{"TAPE", "C1", "C2"})) << r.cards;
+      EXPECT_EQ(l[1]->args.size(), r.cards) << r.cards;
+      EXPECT_TRUE(c.messages.empty()) << r.cards;
+    }
+  }
+}
+
 TEST(VdaParser, ArgumentsContinueAfterADelimiterAndCommentsVanish) {
   VdaContext c = context_of(kHeader +
                             "$$ a comment card\n"

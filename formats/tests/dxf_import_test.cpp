@@ -202,7 +202,22 @@ TEST_F(DxfImport, InsertRowsAndColumnsMakeEveryCopy) {
   EXPECT_EQ(got, want);
 }
 
+// The boxes shown through the message service, in order.
+std::vector<std::string>& boxes_shown() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
+void keep_boxes() {
+  boxes_shown().clear();
+  shell_services().msg_box_warn = [](const char* t) {
+    boxes_shown().emplace_back(t ? t : "");
+    return 1;
+  };
+}
+
 TEST_F(DxfImport, SelfInsertingBlocksStopWithOneMessage) {
+  keep_boxes();
   ::testing::internal::CaptureStdout();
   read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "A", "10", "0", "20", "0", "30",
               "0", "0", "LINE", "8", "0", "11", "1", "0", "INSERT", "8", "0", "2", "B", "10", "1",
@@ -212,16 +227,16 @@ TEST_F(DxfImport, SelfInsertingBlocksStopWithOneMessage) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   // A, B, then A again is a cycle: one LINE per INSERT of A from the ENTITIES.
   EXPECT_EQ(of_kind(POLYL3, TMP).size(), 2u);
-  std::size_t n = 0;
-  for (std::size_t at = out.find("inserts itself"); at != std::string::npos;
-       at = out.find("inserts itself", at + 1))
-    ++n;
-  EXPECT_EQ(n, 1u) << out;
+  // One box naming the file and the block, nothing on stdout.
+  ASSERT_EQ(boxes_shown().size(), 1u);
+  EXPECT_NE(boxes_shown()[0].find((dir_ / "m.dxf").string()), std::string::npos) << boxes_shown()[0];
+  EXPECT_NE(boxes_shown()[0].find(": A."), std::string::npos) << boxes_shown()[0];
+  EXPECT_EQ(out, "");
   EXPECT_EQ(dxf_import_counts().insert_stopped, 1);
 }
 
 TEST_F(DxfImport, HugeInsertArraysStopAtTheBudget) {
-  ::testing::internal::CaptureStdout();
+  keep_boxes();
   // A block of one LINE in 10^10 copies, and blocks that only insert an
   // empty block 10^10 times each.
   read(lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "A", "10", "0", "20", "0", "30",
@@ -231,10 +246,58 @@ TEST_F(DxfImport, HugeInsertArraysStopAtTheBudget) {
               "ENDBLK", "0", "ENDSEC"}) +
        entities(lines({"0", "INSERT", "8", "0", "2", "A", "70", "100000", "71", "100000", "0",
                        "INSERT", "8", "0", "2", "F", "70", "100000", "71", "100000"})));
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(dxf_import_counts().curves, kDxfMinInsertedRecords);
+  // Every LINE counts one; the first also pays for the curve list it opens.
+  EXPECT_LE(dxf_import_counts().curves, kDxfMinInsertedRecords);
+  EXPECT_GE(dxf_import_counts().curves, kDxfMinInsertedRecords - 4);
   EXPECT_EQ(dxf_import_counts().insert_stopped, 1);
-  EXPECT_NE(out.find("block A"), std::string::npos) << out;
+  ASSERT_EQ(boxes_shown().size(), 1u);
+  EXPECT_NE(boxes_shown()[0].find(": A."), std::string::npos) << boxes_shown()[0];
+}
+
+// Blocks nested six deep, each inserting the one below ten times, over one
+// entity of a large record: the expansion stops when the words it made reach
+// the budget, whatever the size of a record.
+TEST_F(DxfImport, InsertBombsStopAtAWordBudget) {
+  struct Row {
+    const char* what;
+    std::string leaf;
+  };
+  std::string bulges;  // a polyline of 40 half-circle arcs
+  bulges += lines({"0", "POLYLINE", "8", "0", "66", "1", "70", "0"});
+  for (int i = 0; i <= 40; ++i)
+    bulges += lines({"0", "VERTEX", "8", "0", "10", std::to_string(i), "20", "0", "30", "0", "42",
+                     "1"});
+  bulges += lines({"0", "SEQEND"});
+  const Row rows[] = {
+      {"circle", lines({"0", "CIRCLE", "8", "0", "40", "2"})},
+      {"thick line", lines({"0", "LINE", "8", "0", "39", "1", "11", "1"})},
+      {"bulged polyline", bulges},
+  };
+  for (const Row& r : rows) {
+    SetUp();
+    keep_boxes();
+    std::string blocks = lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "L0", "10", "0",
+                                "20", "0", "30", "0"}) +
+                         r.leaf + lines({"0", "ENDBLK"});
+    for (int level = 1; level <= 6; ++level) {
+      blocks += lines({"0", "BLOCK", "2", "L" + std::to_string(level), "10", "0", "20", "0", "30",
+                       "0"});
+      for (int k = 0; k < 10; ++k)
+        blocks += lines({"0", "INSERT", "8", "0", "2", "L" + std::to_string(level - 1), "10",
+                         std::to_string(k), "20", "0", "30", "0"});
+      blocks += lines({"0", "ENDBLK"});
+    }
+    read(blocks + lines({"0", "ENDSEC"}) +
+         entities(lines({"0", "INSERT", "8", "0", "2", "L6"})));
+    const DxfImportCounts& c = dxf_import_counts();
+    const long long records = c.curves + c.faces + c.objects;
+    EXPECT_GT(records, 0) << r.what;
+    EXPECT_EQ(c.insert_stopped, 1) << r.what;
+    // What was kept stays within the budget's words and one record more.
+    EXPECT_LE(c.words, kDxfMinInsertedRecords * kDxfWordsPerRecord + 20000) << r.what;
+    EXPECT_LE(static_cast<long long>(rec_totlen(model_buffer)), c.words + 1000) << r.what;
+    EXPECT_EQ(boxes_shown().size(), 1u) << r.what;
+  }
 }
 
 TEST_F(DxfImport, ThreeDFaceWithCornerFourOnCornerThreeIsOneFace) {

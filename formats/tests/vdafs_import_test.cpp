@@ -274,6 +274,82 @@ TEST_F(VdafsImport, SetsBecomeGroups) {
   EXPECT_FALSE(vdafs_last_read().sets_seen);
 }
 
+// Every 3D point record below rec with its x coordinates.
+void x_values(int32_t* rec, std::vector<float>& out) {
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (rec_listtype(c) == NODE)
+      x_values(c, out);
+    else
+      for (int32_t i = 0; i + 2 < rec_datalen(c); i += 3) out.push_back(word_float(rec_data(c)[i]));
+    return true;
+  });
+}
+
+// Sets read again and again, and a set named as a group of the model before
+// the read: each set's point sets (placed while reading) and curves (placed
+// while converting) go to the first group of its name, wherever the records
+// inserted before it moved it; new groups follow in the order of first use.
+TEST_F(VdafsImport, SetsFindTheirGroupsByName) {
+  const int sets = 300;
+  std::string text = kHeader;
+  auto set = [&](int i, int pass) {
+    const std::string n = std::to_string(i), x = std::to_string(i) + ".";
+    text += "S" + n + " = BEGINSET /\n";
+    text += "P" + n + "_" + std::to_string(pass) + " = PSET / 2, " + x + ", 0., 0., " + x + ", 1., 0.\n";
+    text += "C" + n + "_" + std::to_string(pass) + " = CURVE / 1, 0., 1., 2, " + x + ", 0., 0., 1., 1., 0.\n";
+    text += "E" + n + "_" + std::to_string(pass) + " = ENDSET /\n";
+  };
+  for (int i = 0; i < sets; ++i) set(i, 0);
+  for (int i = sets - 1; i >= 0; i -= 3) set(i, 1);
+  for (int i = 0; i < sets; i += 7) set(i, 2);
+  // The model before the read: group "S7", then the last group, where
+  // records outside sets go.
+  int32_t* root = model_buffer;
+  for (const char* name : {"S7", "LAST"}) {
+    std::vector<int32_t> grp(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+    init_record(grp.data(), NODE, GROUP);
+    set_record_name(grp.data(), name);
+    ASSERT_NE(lastinsert(root, root, grp.data()), nullptr);
+  }
+  ASSERT_EQ(read_vdafs_file(write(text), kVdafsReadSetGroups, 0), 1);
+  const auto kids = model_children();
+  ASSERT_EQ(kids.size(), static_cast<std::size_t>(sets + 1));
+  std::vector<std::string> want{"S7", "LAST"};
+  for (int i = 0; i < sets; ++i)
+    if (i != 7) want.push_back("S" + std::to_string(i));
+  for (std::size_t k = 0; k < kids.size(); ++k) {
+    ASSERT_EQ(get_record_name(kids[k]), want[k]) << k;
+    std::vector<float> xs;
+    x_values(kids[k], xs);
+    if (want[k] == "LAST") {
+      EXPECT_TRUE(xs.empty());
+      continue;
+    }
+    const int i = std::stoi(want[k].substr(1));
+    const std::size_t reads = 1 + ((sets - 1 - i) % 3 == 0) + (i % 7 == 0);
+    // Two points of each point set, a curve's points all at x = i.
+    std::size_t points = 0;
+    for (float x : xs) {
+      EXPECT_FLOAT_EQ(x, static_cast<float>(i)) << want[k];
+      ++points;
+    }
+    EXPECT_GE(points, 4 * reads) << want[k];
+    // A curve list for each read of the set, in the order they were placed:
+    // the point sets (z = 0) while reading, then the curves (z = 1) while
+    // converting.
+    std::vector<float> zs;
+    rec_for_each_child(kids[k], [&](int32_t* list) {
+      EXPECT_EQ(rec_subtype(list), INTERSET3) << want[k];
+      rec_for_each_child(list, [&](int32_t* c) { return zs.push_back(word_float(rec_data(c)[2])), true; });
+      return true;
+    });
+    std::vector<float> placed(reads, 0.0f);
+    placed.insert(placed.end(), reads, 1.0f);
+    EXPECT_EQ(zs, placed) << want[k];
+  }
+  EXPECT_EQ(rec_datalen(work_buffer), 0);
+}
+
 int stop_poll() { return 0; }
 
 TEST_F(VdafsImport, StopWhileReadingReturnsZero) {
@@ -289,6 +365,31 @@ TEST_F(VdafsImport, StopWhileReadingReturnsZero) {
   shell_services_reset();
   EXPECT_EQ(read_vdafs_file(write(text), 0, 0), 1);
   EXPECT_EQ(curves().size(), 500u);
+}
+
+std::vector<std::string>& boxes_shown() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
+// One endless card (a line without end): the read stops at the line limit and
+// refuses the file in one box that names it; the model stays as it was.
+TEST_F(VdafsImport, EndlessCardIsRefused) {
+  std::string text = kHeader + "C1 = CURVE / 1";
+  for (int i = 0; i < 500000; ++i) text += ", 1.";
+  ShellServices s = shell_services_headless();
+  s.msg_box_warn = [](const char* t) {
+    boxes_shown().emplace_back(t ? t : "");
+    return 1;
+  };
+  shell_services_install(s);
+  boxes_shown().clear();
+  const fs::path p = write(text);
+  EXPECT_EQ(read_vdafs_file(p, 0, 0), 0);
+  ASSERT_EQ(boxes_shown().size(), 1u);
+  EXPECT_NE(boxes_shown()[0].find(p.string()), std::string::npos) << boxes_shown()[0];
+  EXPECT_TRUE(model_children().empty());
+  EXPECT_EQ(rec_datalen(work_buffer), 0);
 }
 
 TEST_F(VdafsImport, MissingFileFails) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/layer_slicer.h"
 #include "mesh/tests/mesh_test_util.h"
 
 namespace {
@@ -217,6 +218,22 @@ TEST_F(SectionsTest, SeriesOfPlanesAndDropBelow) {
   EXPECT_EQ(list, nullptr);
   ASSERT_EQ(slice(2, 0.5, 0), 1);
   EXPECT_EQ(plg_list_count(list), 1);
+}
+
+// Layer slicing stops with code 2 once the sections pass the point bound,
+// before the layers after it are traced; within the bound every layer is kept.
+TEST_F(SectionsTest, LayerSlicingStopsAtItsPointBound) {
+  sphere(10, 16);
+  LayerSliceOptions opt;
+  opt.thickness = 0.1;
+  const LayerPlan plan = plan_layers(-1, 1, opt);
+  ASSERT_EQ(plan.count, 20);
+  opt.max_points = 40;  // two or three sections of the sphere
+  std::vector<SliceLayer> layers;
+  int err = 0;
+  EXPECT_EQ(slice_mesh_layers(&ctx, plan, opt, &layers, &err), 0);
+  EXPECT_EQ(err, 2);
+  EXPECT_TRUE(layers.empty());
 }
 
 // Octahedron with four corners on the plane z = 0: they move 0.0001 up and

@@ -529,6 +529,48 @@ TEST_F(FileInput, Version700TriangleObjectsBecomeOneMeshGroup) {
   EXPECT_EQ(context_of(again[0])->tri_count, 5u);
 }
 
+// A version 320 image of n empty groups with short headers.
+std::vector<int32_t> empty_groups_320(int32_t n) {
+  std::vector<int32_t> w(48 + 8 * static_cast<std::size_t>(n), 0);
+  w[W_DATALEN] = 8 * n;
+  w[W_LISTTYPE] = NODE;
+  w[W_SUBTYPE] = ROOT;
+  w[W_HEADLEN] = 48;
+  w[W_DISPLAY] = 1;
+  w[47] = 320;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t* g = w.data() + 48 + 8 * k;
+    g[W_LISTTYPE] = NODE;
+    g[W_SUBTYPE] = GROUP;
+    g[W_HEADLEN] = 8;
+    g[W_DISPLAY] = 1;
+  }
+  return w;
+}
+
+// An old file of many empty groups: every group gets its wide header, and the
+// model holds what the records take, not the growth of the steps.
+TEST_F(FileInput, OldFileOfEmptyGroupsUpgradesAtItsRecordsCost) {
+  const int32_t n = 20000;
+  const std::vector<int32_t> m = empty_groups_320(n);
+  const fs::path p = dir_ / "groups.rv";
+  {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(m.data()), static_cast<std::streamsize>(m.size() * 4));
+  }
+  ASSERT_NE(open(p), nullptr);
+  EXPECT_EQ(get_root_file_version(model_buffer), 800);
+  const auto groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), static_cast<std::size_t>(n));
+  for (int32_t* g : groups) {
+    ASSERT_EQ(rec_subtype(g), GROUP);
+    ASSERT_EQ(rec_headlen(g), get_header_length_for_subtype(GROUP));
+    ASSERT_EQ(rec_datalen(g), 0);
+  }
+  const auto words = static_cast<std::size_t>(rec_totlen(model_buffer));
+  EXPECT_LE(model_buffer_capacity, words + words / 16);
+}
+
 TEST_F(FileInput, CurrentMarkSurvivesAllThreeUpgrades) {
   std::vector<int32_t> m = polyhd_model(450);
   std::memcpy(model_buffer, m.data(), m.size() * sizeof(int32_t));

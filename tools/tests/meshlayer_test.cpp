@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,63 @@ TEST_F(LayerToolTest, FailuresExitOneWithOneLineAndKeepTheTarget) {
     const ProcessResult r = meshlayer({"-c", "1"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(line_count(r.err), 1) << r.err;
+  }
+}
+
+// A tetrahedron w wide and h high from z0, its facets facing out.
+void add_tetrahedron(std::vector<Tri>& tris, float w, float h, float z0 = 0) {
+  const std::array<float, 3> o{0, 0, z0}, x{w, 0, z0}, y{0, w, z0}, z{0, 0, z0 + h};
+  for (const Tri& t : {Tri{o, y, x}, Tri{o, x, z}, Tri{o, z, y}, Tri{x, y, z}}) tris.push_back(t);
+}
+
+// Hostile sizes: too many layers, or no layer with a section, are refused
+// before anything is written, naming the bound; layers without a section
+// under the tolerance for the model's size are kept with a warning.
+TEST_F(LayerToolTest, HostileSizesAreRefusedOrWarned) {
+  struct Case {
+    float h;
+    bool gap;  // a second tetrahedron 2 above the first
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+    std::size_t layers;
+  };
+  const Case cases[] = {
+      {1e6f, false, {"-c", "0.5"}, 1, "more layers than the bound of 1000000", 0},
+      {1e6f, false, {"-c", "0.999"}, 1, "more layers than the bound of 1000000", 0},
+      {1, false, {"-c", "4"}, 1, "no layer of the model has a section", 0},
+      {1, true, {"-c", "1"}, 0, "warning: 2 of 4 layers have no section", 2},
+      {1, true, {"-c", "1", "-v", "0.0001"}, 0, "", 2},
+      {1, false, {"-c", "0.25"}, 0, "", 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<Tri> tris;
+    add_tetrahedron(tris, 1, c.h);
+    if (c.gap) add_tetrahedron(tris, 1, c.h, c.h + 2);
+    ASSERT_TRUE(write_binary_stl(stl(), tris));
+    {
+      std::ofstream old(cli());
+      old << "old";
+    }
+    const ProcessResult r = meshlayer(c.args);
+    EXPECT_EQ(r.code, c.code) << c.h << " " << c.args[1] << ": " << r.err;
+    if (*c.says) {
+      EXPECT_EQ(line_count(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    } else {
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    if (c.code != 0) {
+      std::ifstream in(cli());
+      std::string text;
+      in >> text;
+      EXPECT_EQ(text, "old") << c.h << " " << c.args[1];
+      continue;
+    }
+    const CliFile f = read_cli(cli());
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.layers.size(), c.layers) << c.h << " " << c.args[1];
+    EXPECT_EQ(f.header.layers, static_cast<int>(c.layers));
   }
 }
 
