@@ -7,7 +7,9 @@
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -282,6 +284,56 @@ TEST_F(MacroPlay, VerifyRecordedAndPlayedThroughTheFrame) {
   ASSERT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Verify Shells");
   EXPECT_TRUE(update(ID_EDIT_MACRO_RUN).GetEnabled());
+}
+
+// The list window's buttons while recording: Cancel drops the recording,
+// Macro ready keeps it.
+TEST_F(MacroPlay, TheCommandListEndsTheRecording) {
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "Macro ready");
+    const fs::path macro = dir_ / (cancel ? "cancelled.rvm" : "kept.rvm");
+    macro_command_hooks().ask_create = [&](fs::path& p) {
+      p = macro;
+      return true;
+    };
+    send(ID_EDIT_MACRO_CREATE);
+    ASSERT_EQ(macro_recording, 1);
+    CMacroCmdList* list = macro_command_list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetTitle(), "Recording Macro: " + macro.filename().string());
+    auto* button = wxDynamicCast(list->FindWindow(cancel ? wxID_CANCEL : wxID_OK), wxButton);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(macro_recording, 0);
+    EXPECT_EQ(macro_stop_requested, 0);
+    EXPECT_EQ(macro_command_list(), nullptr);
+    EXPECT_EQ(fs::exists(macro), !cancel);
+    spin_until([] { return false; }, 100);
+  }
+}
+
+// The Run Macro dialog keeps itself open on a repeat count outside 1 to
+// 1000 and says why.
+TEST_F(MacroPlay, RunMacroRefusesRepeatCountsOutOfRange) {
+  CMacroDlgRun dlg(frame_);
+  auto* repeat = wxDynamicCast(dlg.FindWindow(31476), wxTextCtrl);
+  ASSERT_NE(repeat, nullptr);
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case c : {Case{"0", false}, Case{"1001", false}, Case{"1", true}, Case{"1000", true}}) {
+    SCOPED_TRACE(c.text);
+    g_oks.clear();
+    repeat->ChangeValue(c.text);
+    EXPECT_EQ(dlg.TransferDataFromWindow(), c.ok);
+    EXPECT_EQ(g_oks.size(), c.ok ? 0u : 1u);
+    if (c.ok) {
+      EXPECT_EQ(dlg.options().repeat, std::atoi(c.text));
+    }
+  }
 }
 
 }  // namespace
