@@ -153,6 +153,7 @@ bool escaped_char(char c) {
 }  // namespace
 
 MacroServices& macro_services() { return g_services; }
+std::string macro_command_text(int32_t id) { return command_text(id); }
 void macro_services_reset() { g_services = MacroServices{}; }
 
 std::string macro_escape(std::string_view value) {
@@ -386,7 +387,7 @@ int MacroParams::RecordLine(int32_t command, MacroLine& line) {
   out.reserve(name.size() + line.operation.size() + line.parameters.size() + 4);
   out += name;
   out += ',';
-  out += line.operation;
+  out += macro_escape(line.operation);
   out += ':';
   out += line.parameters;
   out += ";\n";

@@ -6,12 +6,13 @@
 // during recording RecordLine writes one line with the command and the
 // current values. Outside recording and playback the registry does nothing.
 //
-// Line format: command symbol, ",", operation text, ":", then "key=value,"
-// for each parameter, then ";" and a line feed. Numbers are written and read
-// in the C locale. Text values escape the characters the line format uses:
-// "%" followed by two upper-case hex digits for ",", "=", ";", ":", CR, LF
-// and "%" itself (%2C %3D %3B %3A %0D %0A %25); any other "%" reads as it
-// stands, so lines written before the escaping read the same.
+// Line format: command symbol, ",", operation text (escaped as values are),
+// ":", then "key=value," for each parameter, then ";" and a line feed.
+// Numbers are written and read in the C locale. Text values escape the
+// characters the line format uses: "%" followed by two upper-case hex
+// digits for ",", "=", ";", ":", CR, LF and "%" itself (%2C %3D %3B %3A %0D
+// %0A %25); any other "%" reads as it stands, so lines written before the
+// escaping read the same.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,8 @@ struct MacroServices {
   void (*list_add_row)(const std::string& operation) = nullptr;
 };
 MacroServices& macro_services();
+// The display text of a command id from the command table; empty when none.
+std::string macro_command_text(int32_t id);
 void macro_services_reset();
 
 class MacroParams {

@@ -1,6 +1,7 @@
 // The program MorvelPro: the application object of app/shell_app.h, with the
 // value exchanges of the libraries above the shell installed before start-up
 // copies the settings in, and the texture cache given to the QNR reader.
+#include "app/macro_commands.h"
 #include "app/shell_app.h"
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
@@ -51,6 +52,7 @@ class MorvelProApp : public CShellApp {
     drawing2d_values_install();
     texture_cache_install();
     install_operation_commands(this);
+    install_macro_commands(this);
     install_platform_command(this);
     install_printer_commands(this);
     install_document_services();

@@ -83,7 +83,7 @@ TEST_F(Macros, CommandsOutsideTheTableAndPseudoCommands) {
   macro_services().pseudo_name = [](int32_t n) { return n == 2 ? std::string("MACRO_DLG_GRAPH_CIRCLE") : ""; };
   macro_services().pseudo_title = [](int32_t n) { return n == 2 ? std::string("Macro Parameters: Circle") : ""; };
   macro_recording = 1;
-  EXPECT_EQ(record(2), "MACRO_DLG_GRAPH_CIRCLE,Macro Parameters: Circle:;\n");
+  EXPECT_EQ(record(2), "MACRO_DLG_GRAPH_CIRCLE,Macro Parameters%3A Circle:;\n");
 }
 
 TEST_F(Macros, NumbersAreWrittenAndRangeChecked) {
