@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "VDA/ktxt.h"
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/file_io.h"
 #include "core/finders.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
@@ -34,6 +36,11 @@ constexpr int kMsgNoEnd = 3130;
 constexpr std::size_t kNameMax = 31;
 
 VdafsReadSummary g_summary;
+
+// An element the read passes over.
+void note_problem(const std::string& text) {
+  if (g_summary.problems++ == 0) g_summary.first_problem = text;
+}
 
 // ---- Import state of one read --------------------------------------------------------
 
@@ -495,7 +502,7 @@ void import_face(const VdaNameTable& names, VdaElement& face) {
         for (const Loop& l : loops) info->trim_points += l.size() / 2;
       info->faces.push_back(std::move(loops));
     } else if (!g->cancelled) {
-      std::fprintf(stderr, "vdar: failed to convert surface %s\n", surface.c_str());
+      note_problem("FACE " + face.name);
     }
   }
   face.args.clear();
@@ -688,6 +695,7 @@ bool pass_curves(VdaElementList& elements, const VdaNameTable& names) {
         if (vda_convert_curve(*e, cv) != VDA_CONVERT_OK) {
           g->points.clear();  // the record being built is lost
           g->mode = 0;
+          if (!g->cancelled) note_problem("CURVE " + e->name);
         }
         if (!import_step()) return false;
         break;
@@ -709,7 +717,7 @@ bool pass_surfaces(VdaElementList& elements, const VdaNameTable& names) {
         if (info)
           import_surface_record(e->name, *info);
         else if (!g->cancelled)
-          std::fprintf(stderr, "vdar: failed to convert surface %s\n", e->name.c_str());
+          note_problem("SURF " + e->name);
         break;
       }
       default: break;
@@ -723,6 +731,13 @@ int read_and_convert(VdaContext& ctx) {
   begin_phase(0);
   VdaElementList elements = vda_parse(ctx);
   if (ctx.cancelled || g->cancelled) return 0;
+  // The parser's diagnostics, each an element passed over or cut.
+  for (std::string m : ctx.messages) {
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
+    const std::string prefix = ctx.program + ": ";
+    if (m.rfind(prefix, 0) == 0) m.erase(0, prefix.size());
+    note_problem(m);
+  }
   // A bucket for every element, spread by a hash that tells similar names apart.
   VdaNameTable names(std::max<std::size_t>(51, elements.size()), vda_name_hash_spread);
   for (auto& e : elements) names.insert(e.get());
@@ -761,8 +776,14 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
   VdaContext ctx;
   ctx.program = "vdar";
   ctx.error_mode = 1;
-  if (!vda_set_input_file(ctx, full)) {
-    show_message(kMsgCannotOpen);
+  // Only a regular file is read: a folder, a FIFO or a device is refused.
+  int err = 0;
+  if (open_regular_file(full, nullptr, &err).valid()) {
+    errno = 0;
+    if (!vda_set_input_file(ctx, full)) err = errno != 0 ? errno : EIO;
+  }
+  if (err != 0) {
+    show_file_message(kMsgCannotOpen, path.string(), file_error_text(err));
     return 0;
   }
   empty_collection();
