@@ -126,6 +126,32 @@ TEST_F(SlicingTest, ToDiskKeepsTheCliFileAndLoadsNothing) {
   EXPECT_TRUE(temp_files().empty());
 }
 
+// The slices go to disk as a save goes: a FIFO in the CLI file's place is
+// refused and stays a FIFO; a link is followed and stays a link.
+TEST_F(SlicingTest, ToDiskReplacesOnlyARegularFile) {
+  slicing_values().to_disk = 1;
+  slicing_values().format = 6;
+  slicing_values().part_file = (base_ / "out" / "bracket.stl").string();
+  const fs::path cli = base_ / "out" / "bracket.cli";
+  ASSERT_EQ(::mkfifo(cli.c_str(), 0600), 0);
+  const Off m = add_model("Bracket", 2);
+  EXPECT_EQ(slice_part_and_supports(at(m), nullptr, "Sliced", nullptr), nullptr);
+  EXPECT_TRUE(fs::is_fifo(cli));
+  EXPECT_TRUE(temp_files().empty());
+
+  fs::remove(cli);
+  const fs::path real = base_ / "real.cli";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, cli);
+  EXPECT_EQ(slice_part_and_supports(at(m), nullptr, "Sliced", nullptr), nullptr);
+  EXPECT_TRUE(fs::is_symlink(cli));
+  std::ifstream in(real);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), kCli);
+  EXPECT_TRUE(temp_files().empty());
+}
+
 TEST_F(SlicingTest, GeneratedSupportsUseProplayerWithoutSz) {
   slicing_values().reduce = 1;
   slicing_values().tolerance = 0.05f;
