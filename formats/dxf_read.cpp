@@ -18,7 +18,7 @@ constexpr int kMsgCannotOpen = 110;
 constexpr int kMsgCannotRead = 313;
 constexpr int kMsgNothingRead = 3053;
 constexpr int kMsgUndefinedNames = 3057;
-// Undefined layer and line type names a notice lists.
+// Undefined layer names a notice lists.
 constexpr std::size_t kMissingNamesShown = 5;
 
 // Ends of the entity reader.

@@ -714,9 +714,7 @@ const std::vector<std::string>& dxf_missing_names() { return g_missing_names; }
 void dxf_missing_names_clear() { g_missing_names.clear(); }
 
 DxfLinetype* find_dxf_linetype(std::string_view name) {
-  DxfLinetype* found = find_named(dxf_lists().linetypes, name);
-  if (!found) note_missing(name);
-  return found;
+  return find_named(dxf_lists().linetypes, name);
 }
 
 DxfLayer* find_dxf_layer(std::string_view name) {

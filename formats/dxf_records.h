@@ -467,10 +467,10 @@ struct DxfLists {
 };
 DxfLists& dxf_lists();
 
-// Exact name search; a missed name is kept (dxf_missing_names).
+// Exact name search; a missed layer name is kept (dxf_missing_names).
 DxfLinetype* find_dxf_linetype(std::string_view name);
 DxfLayer* find_dxf_layer(std::string_view name);
-// The layer and line type names searched for in vain since the last
+// The layer names searched for in vain since the last
 // dxf_missing_names_clear, each once, in the order first missed.
 const std::vector<std::string>& dxf_missing_names();
 void dxf_missing_names_clear();

@@ -105,7 +105,7 @@ TEST_F(DxfInput, RefusalsAndNoticesNameTheFile) {
   struct Row {
     fs::path file;
     bool read;
-    std::string box;  // message, then what follows the quoted path
+    std::string box;  // expect_file_boxes' spec
   };
   const Row rows[] = {
       {dir_ / "fifo.dxf", false, "M110:: Not a regular file."},
@@ -120,9 +120,7 @@ TEST_F(DxfInput, RefusalsAndNoticesNameTheFile) {
     SCOPED_TRACE(r.file.string());
     g_boxes.clear();
     EXPECT_EQ(read_dxf_file(r.file), r.read ? 1 : 0);
-    const std::size_t colon = r.box.find(':');
-    const std::string shown = r.box.substr(0, colon) + " '" + r.file.string() + "'" + r.box.substr(colon + 1);
-    EXPECT_EQ(g_boxes, std::vector<std::string>{shown});
+    expect_file_boxes(r.file, r.box);
   }
 }
 

@@ -469,7 +469,7 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
   struct Row {
     const char* name;
     bool read;
-    std::string box;  // message, then what follows the quoted path; empty: none
+    std::string box;  // expect_file_boxes' spec
   };
   const Row rows[] = {
       {"x.vda", false, "M110:: Is a directory."},
@@ -486,15 +486,8 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
     model_buffer_new_root();
     g_boxes.clear();
     const fs::path p = dir_ / r.name;
-    int32_t* g = open(p);
-    EXPECT_EQ(g != nullptr, r.read);
-    if (r.box.empty()) {
-      EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
-      continue;
-    }
-    const std::size_t colon = r.box.find(':');
-    EXPECT_EQ(g_boxes,
-              std::vector<std::string>{r.box.substr(0, colon) + " '" + p.string() + "'" + r.box.substr(colon + 1)});
+    EXPECT_EQ(open(p) != nullptr, r.read);
+    expect_file_boxes(p, r.box);
   }
 }
 
@@ -1264,7 +1257,7 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
   struct Row {
     const char* name;
     std::uint32_t triangles;  // 0: refused
-    std::string box;          // message, then what follows the quoted path; empty: none
+    std::string box;          // expect_file_boxes' spec
   };
   const Row rows[] = {
       {"nan.stl", 3, "M3055:: 1 M3056."},
@@ -1290,13 +1283,7 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
       ASSERT_EQ(icktxt_groups().size(), 1u);
       EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, r.triangles);
     }
-    if (r.box.empty()) {
-      EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
-      continue;
-    }
-    const std::size_t colon = r.box.find(':');
-    EXPECT_EQ(g_boxes,
-              std::vector<std::string>{r.box.substr(0, colon) + " '" + p.string() + "'" + r.box.substr(colon + 1)});
+    expect_file_boxes(p, r.box);
   }
 }
 

@@ -381,58 +381,50 @@ TEST_F(QnrFile, RefusalsNameTheFileAndTheReason) {
   fs::create_directories(dir_ / "folder.qnr");
   ASSERT_EQ(::mkfifo((dir_ / "fifo.qnr").c_str(), 0600), 0);
   const uint8_t white[3] = {255, 255, 255};
-  const fs::path header_only = dir_ / "header.qnr";
-  {
+  // The header, then, as asked, one vertex and one face naming vertices 0, 0, 5.
+  auto write_small = [&](const fs::path& p, bool vertex, bool face) {
     CQnr q;
-    ASSERT_TRUE(q.Open(0, header_only));
-    ASSERT_TRUE(q.WriteFileHeader("Other", 3, 0, 1, white));
-    ASSERT_TRUE(q.Close());
-  }
-  const fs::path vertices_only = dir_ / "vertices.qnr";
-  {
-    CQnr q;
-    ASSERT_TRUE(q.Open(0, vertices_only));
+    ASSERT_TRUE(q.Open(0, p));
     ASSERT_TRUE(q.WriteFileHeader("Other", 3, 0, 1, white));
     const float pt[3] = {0, 0, 0};
-    ASSERT_TRUE(q.WriteVertex(pt, white, -1));
+    if (vertex) {
+      ASSERT_TRUE(q.WriteVertex(pt, white, -1));
+    }
+    const int32_t v[3] = {0, 0, 5};
+    const uint8_t rgb[9] = {};
+    if (face) {
+      ASSERT_TRUE(q.WriteColorFace(v, rgb, -1));
+    }
     ASSERT_TRUE(q.Close());
-  }
+  };
+  const fs::path header_only = dir_ / "header.qnr";
+  write_small(header_only, false, false);
+  const fs::path vertices_only = dir_ / "vertices.qnr";
+  write_small(vertices_only, true, false);
+  const fs::path bad_face = dir_ / "badface.qnr";
+  write_small(bad_face, true, true);
   const fs::path cut = dir_ / "cut.qnr";
   write_file(cut, 3, "Other", 1, nothing_more);
   std::vector<char> bytes = file_bytes(cut);
   put_bytes(cut, bytes.data(), bytes.size() - 10);
-  const fs::path bad_face = dir_ / "badface.qnr";
-  {
-    CQnr q;
-    ASSERT_TRUE(q.Open(0, bad_face));
-    ASSERT_TRUE(q.WriteFileHeader("Other", 3, 0, 1, white));
-    const float pt[3] = {0, 0, 0};
-    ASSERT_TRUE(q.WriteVertex(pt, white, -1));
-    const int32_t v[3] = {0, 0, 5};
-    const uint8_t rgb[9] = {};
-    ASSERT_TRUE(q.WriteColorFace(v, rgb, -1));
-    ASSERT_TRUE(q.Close());
-  }
   struct Row {
     fs::path file;
-    std::string box;  // after the quoted path
+    std::string box;  // expect_file_boxes' spec
   };
   const Row rows[] = {
-      {dir_ / "missing.qnr", "M110:No such file or directory."},
-      {dir_ / "folder.qnr", "M110:Is a directory."},
-      {dir_ / "fifo.qnr", "M110:Not a regular file."},
-      {header_only, "M313:M3053."},
-      {vertices_only, "M313:M3053."},
-      {cut, "M313:M3054."},
-      {bad_face, "M313:M3054."},
+      {dir_ / "missing.qnr", "M110:: No such file or directory."},
+      {dir_ / "folder.qnr", "M110:: Is a directory."},
+      {dir_ / "fifo.qnr", "M110:: Not a regular file."},
+      {header_only, "M313:: M3053."},
+      {vertices_only, "M313:: M3053."},
+      {cut, "M313:: M3054."},
+      {bad_face, "M313:: M3054."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file.string());
     g_boxes.clear();
     EXPECT_FALSE(read_into_model(r.file, 1));
-    const std::size_t colon = r.box.find(':');
-    const std::string shown = r.box.substr(0, colon) + " '" + r.file.string() + "': " + r.box.substr(colon + 1);
-    EXPECT_EQ(g_boxes, std::vector<std::string>{shown});
+    expect_file_boxes(r.file, r.box);
   }
 }
 

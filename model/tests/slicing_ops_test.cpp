@@ -63,6 +63,12 @@ class SlicingTest : public ToolModelTest {
                      << "exit " << code << "\n";
     ::chmod(p.c_str(), 0755);
   }
+  static std::string text_of(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
   static bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
   }
@@ -119,10 +125,7 @@ TEST_F(SlicingTest, ToDiskKeepsTheCliFileAndLoadsNothing) {
   EXPECT_EQ(rec_totlen(model_buffer), words);
   const fs::path cli = base_ / "out" / "bracket.cli";
   ASSERT_TRUE(fs::exists(cli));
-  std::ifstream in(cli);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), kCli);
+  EXPECT_EQ(text_of(cli), kCli);
   EXPECT_TRUE(temp_files().empty());
 }
 
@@ -145,10 +148,7 @@ TEST_F(SlicingTest, ToDiskReplacesOnlyARegularFile) {
   fs::create_symlink(real, cli);
   EXPECT_EQ(slice_part_and_supports(at(m), nullptr, "Sliced", nullptr), nullptr);
   EXPECT_TRUE(fs::is_symlink(cli));
-  std::ifstream in(real);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), kCli);
+  EXPECT_EQ(text_of(real), kCli);
   EXPECT_TRUE(temp_files().empty());
 }
 
