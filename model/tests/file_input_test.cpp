@@ -115,6 +115,13 @@ class FileInput : public ModelFileTest {
     return merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "",
                                   records);
   }
+  // open into an empty model, with no box shown before.
+  int32_t* open_afresh(const fs::path& p) {
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    g_boxes.clear();
+    return open(p);
+  }
 };
 
 // ---- types -----------------------------------------------------------------
@@ -482,11 +489,8 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    free_contexts(model_buffer);
-    model_buffer_new_root();
-    g_boxes.clear();
     const fs::path p = dir_ / r.name;
-    EXPECT_EQ(open(p) != nullptr, r.read);
+    EXPECT_EQ(open_afresh(p) != nullptr, r.read);
     expect_file_boxes(p, r.box);
   }
 }
@@ -1271,11 +1275,8 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    free_contexts(model_buffer);
-    model_buffer_new_root();
-    g_boxes.clear();
     const fs::path p = dir_ / r.name;
-    int32_t* g = open(p);
+    int32_t* g = open_afresh(p);
     if (r.triangles == 0) {
       EXPECT_EQ(g, nullptr);
     } else {
