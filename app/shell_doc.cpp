@@ -35,6 +35,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "formats/qnr_reader.h"
+#include "formats/qnr_writer.h"
 #include "mesh/mesh_context.h"
 #include "model/direct_output.h"
 #include "model/entity_kinds.h"
@@ -625,7 +626,7 @@ int CShellDoc::SaveDocumentFile(const std::string& path) {
   if (!target.native) {
     // QNR: the whole model; a failed or stopped write leaves an old file.
     if (output_qnr_file(nullptr, target.path, kOutputCreator, OUT_DXF) != 1) {
-      if (!progress_stop_flag) MsgBoxOk((target.path.string() + ": cannot write file").c_str());
+      if (!progress_stop_flag) report_cannot_write(target.path, qnr_write_error());
       progress_stop_flag = 0;
       return 0;
     }
@@ -773,7 +774,7 @@ void CShellDoc::OnFileSaveAs() {
     case FT_QNR:
       // A failed or stopped write leaves an old file.
       r = output_qnr_file(nullptr, path, kOutputCreator, c) == 1;
-      if (!r && !progress_stop_flag) MsgBoxOk((path + ": cannot write file").c_str());
+      if (!r && !progress_stop_flag) report_cannot_write(path, qnr_write_error());
       progress_stop_flag = 0;
       break;
     default:

@@ -4,12 +4,22 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <vector>
 
+#include "core/file_io.h"
+#include "core/msgcat.h"
+#include "core/msgout.h"
 #include "formats/dxf_import.h"
 #include "formats/dxf_records.h"
 
 namespace {
+
+constexpr int kMsgCannotOpen = 110;
+constexpr int kMsgCannotRead = 313;
+constexpr int kMsgNothingRead = 3053;
+constexpr int kMsgUndefinedNames = 3057;
+// Undefined layer names a notice lists.
+constexpr std::size_t kMissingNamesShown = 5;
 
 // Ends of the entity reader.
 enum class EntitiesEnd { Endblk, Endsec, File };
@@ -678,14 +688,16 @@ int read_dxf_model(const std::string& model_name, const std::filesystem::path& p
                    int32_t** first) {
   if (first) *first = nullptr;
   dxf_build_keyword_table();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Only a regular file: a device would never end, a FIFO would hold the open.
+  std::uint64_t bytes = 0;
+  int err = 0;
+  std::FILE* f = open_regular_stream(path, &bytes, &err);
   if (!f) {
-    std::printf(" Couldn't open DXF file (%s).\n", path.c_str());
+    show_file_message(kMsgCannotOpen, path.string(), file_error_text(err));
     return 0;
   }
-  std::error_code ec;
-  const auto bytes = std::filesystem::file_size(path, ec);
-  dxf_import_begin(ec ? 0 : static_cast<unsigned long long>(bytes), path.string());
+  dxf_missing_names_clear();
+  dxf_import_begin(static_cast<unsigned long long>(bytes), path.string());
   {
     DxfInput in(f);
     read_dxf_sections(in);
@@ -693,6 +705,19 @@ int read_dxf_model(const std::string& model_name, const std::filesystem::path& p
   std::fclose(f);
   int32_t* out = dxf_import_finish(model_name);
   free_dxf_tables();
+  if (!out) {
+    show_file_message(kMsgCannotRead, path.string(), get_msg_current(kMsgNothingRead));
+    return 0;
+  }
+  const std::vector<std::string>& missing = dxf_missing_names();
+  if (!missing.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < missing.size() && i < kMissingNamesShown; ++i)
+      names += (i ? ", " : "") + missing[i];
+    if (missing.size() > kMissingNamesShown) names += ", ...";
+    show_file_message(kMsgUndefinedNames, path.string(), names);
+  }
+  dxf_missing_names_clear();
   if (first) *first = out;
   return 1;
 }

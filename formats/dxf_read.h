@@ -14,9 +14,11 @@
 struct DxfInput;
 
 // Reads the DXF file at path into the model buffer, its groups named after
-// model_name. 1 when the file was opened (*first, when given, is the first
-// record appended to the model, or null when the file held nothing to make),
-// 0 after " Couldn't open DXF file (<path>).\n" on standard output.
+// model_name. 1 when something was read (*first, when given, is the first
+// record appended to the model); then a notice names the layers the
+// entities named but the file did not define. 0 after a box naming
+// the file and why: it does not open or is no regular file (a FIFO, a
+// device: the system's reason), or it held nothing to make.
 int read_dxf_model(const std::string& model_name, const std::filesystem::path& path,
                    int32_t** first);
 

@@ -1,5 +1,6 @@
 #include "formats/dxf_records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -700,15 +701,25 @@ T* find_named(DxfList<T>& list, std::string_view name) {
 }
 }  // namespace
 
+namespace {
+std::vector<std::string> g_missing_names;
+
+void note_missing(std::string_view name) {
+  if (std::find(g_missing_names.begin(), g_missing_names.end(), name) == g_missing_names.end())
+    g_missing_names.emplace_back(name);
+}
+}  // namespace
+
+const std::vector<std::string>& dxf_missing_names() { return g_missing_names; }
+void dxf_missing_names_clear() { g_missing_names.clear(); }
+
 DxfLinetype* find_dxf_linetype(std::string_view name) {
-  DxfLinetype* found = find_named(dxf_lists().linetypes, name);
-  if (!found) std::fputs("linetype not found.\n", stdout);
-  return found;
+  return find_named(dxf_lists().linetypes, name);
 }
 
 DxfLayer* find_dxf_layer(std::string_view name) {
   DxfLayer* found = find_named(dxf_lists().layers, name);
-  if (!found) std::fputs("layer not found.\n", stdout);
+  if (!found) note_missing(name);
   return found;
 }
 

@@ -467,10 +467,13 @@ struct DxfLists {
 };
 DxfLists& dxf_lists();
 
-// Exact name search; a miss prints "linetype not found.\n" or
-// "layer not found.\n" on standard output.
+// Exact name search; a missed layer name is kept (dxf_missing_names).
 DxfLinetype* find_dxf_linetype(std::string_view name);
 DxfLayer* find_dxf_layer(std::string_view name);
+// The layer names searched for in vain since the last
+// dxf_missing_names_clear, each once, in the order first missed.
+const std::vector<std::string>& dxf_missing_names();
+void dxf_missing_names_clear();
 // Exact name search, no message.
 DxfBlock* find_dxf_block(std::string_view name);
 DxfMaterial* find_dxf_material(std::string_view name);

@@ -302,8 +302,6 @@ int write_dxf_file(int32_t* record, const std::filesystem::path& path, int heade
   sum = DxfWriteSummary{};
   ReplacementFile file(path);
   if (!file.is_open()) {
-    std::printf("DXF: Couldn't open file (%s).\n", path.string().c_str());
-    std::fflush(stdout);
     sum.error = file.error();
     return 0;
   }

@@ -26,8 +26,8 @@ struct DxfWriteSummary {
 // path with the options (header, layers by material, all to entities,
 // polyface mesh, tables). The file is written beside the target
 // and renamed over it when complete. 1 on success; 0 when the file could not
-// be created ("DXF: Couldn't open file (%s).\n" on standard output) or a
-// write failed (reported once; the old file is kept).
+// be created or a write failed (the old file is kept); the summary's error
+// then tells the system's reason.
 int write_dxf_file(int32_t* record, const std::filesystem::path& path, int header,
                    int layers_by_material, int all_to_entities, int polyface, int tables,
                    DxfWriteSummary* summary = nullptr);

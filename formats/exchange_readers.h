@@ -10,7 +10,8 @@
 // scales every coordinate by 1/25.4. 1 when read and converted, else 0.
 int read_vdafs_file(const std::filesystem::path& path, int flags, int inches);
 // Reads a DXF file into groups appended to the model buffer, named after the
-// file's base name. 1 when the file was opened, else 0.
+// file's base name. 1 when something was read, else 0 after a box saying why
+// (read_dxf_model).
 int read_dxf_file(const std::filesystem::path& path);
 // Each answers 0 after "Reading <format> files is not available." was shown.
 int read_nastran_file(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,6 +110,7 @@ int CQnr::OpenHeader(const std::filesystem::path& path) { return open(1, path, t
 int CQnr::open(int mode, const std::filesystem::path& path, bool header_only) {
   if (mode_ != -1) return 0;
   failed_ = false;
+  error_ = 0;
   if (mode == 0) {
     try {
       out_ = std::make_unique<ReplacementFile>(path);
@@ -116,6 +118,7 @@ int CQnr::open(int mode, const std::filesystem::path& path, bool header_only) {
       return fail();
     }
     if (!out_->is_open()) {
+      error_ = out_->error();
       out_.reset();
       return fail();
     }
@@ -124,8 +127,12 @@ int CQnr::open(int mode, const std::filesystem::path& path, bool header_only) {
   }
   if (mode != 1) return 0;
   uint64_t size = 0;
-  UniqueFd fd = open_regular_file(path, &size);
-  if (!fd.valid() || size > std::numeric_limits<std::size_t>::max() / 2) return fail();
+  UniqueFd fd = open_regular_file(path, &size, &error_);
+  if (!fd.valid()) return fail();
+  if (size > std::numeric_limits<std::size_t>::max() / 2) {
+    error_ = EFBIG;
+    return fail();
+  }
   // The header is at most the magic, the version, the creator and 15 bytes.
   constexpr std::size_t kHeaderBytes = 8 + 4 + kQnrMaxText + 15;
   if (header_only) size = std::min<uint64_t>(size, kHeaderBytes);
@@ -151,6 +158,7 @@ int CQnr::Close() {
   if (mode_ != 0) return 0;
   mode_ = -1;
   const bool ok = !failed_ && flush_block() && out_->commit();
+  if (!ok && error_ == 0) error_ = out_->error();
   out_.reset();  // removes the new file unless it was committed
   if (!ok) failed_ = true;
   return ok ? 1 : 0;
@@ -163,7 +171,10 @@ int CQnr::Close() {
 constexpr uint64_t kWritebackBytes = 8u << 20;
 
 bool CQnr::put(const void* data, std::size_t n) {
-  if (!out_->write(data, n)) return false;
+  if (!out_->write(data, n)) {
+    error_ = out_->error();
+    return false;
+  }
   const uint64_t at = out_->written();
   if (at - flushed_to_ >= kWritebackBytes) {
     // Only a hint: the flush of Close checks that everything reached the disk.
@@ -464,7 +475,9 @@ const uint8_t* CQnr::bytes_at(std::size_t at, std::size_t n) {
     return nullptr;
   }
   window_len_ = 0;
+  errno = 0;
   if (len > 0 && !read_window(read_fd_, window_.data(), len, at)) {
+    error_ = errno != 0 ? errno : EIO;  // a file that shrank reads short
     fail();
     return nullptr;
   }

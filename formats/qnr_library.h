@@ -174,6 +174,9 @@ class CQnr {
 
   // A write or read failed, or the file is damaged.
   bool Failed() const { return failed_; }
+  // The system's error number of the last failure (an open, a read, a
+  // write); 0 when the file was damaged or cut short, or memory ran out.
+  int Error() const { return error_; }
   // Test support: the version the next WriteFileHeader writes.
   void SetWriteVersion(uint32_t v) { write_version_ = v; }
 
@@ -191,6 +194,7 @@ class CQnr {
 
   int mode_ = -1;
   bool failed_ = false;
+  int error_ = 0;
   uint32_t write_version_ = kQnrVersion;
   // Writing.
   std::unique_ptr<ReplacementFile> out_;

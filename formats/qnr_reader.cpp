@@ -1,6 +1,7 @@
 #include "formats/qnr_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -10,7 +11,10 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "core/alloc.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
+#include "core/msgcat.h"
+#include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -28,9 +32,11 @@ QnrScaleComposer qnr_compose_import_scale = nullptr;
 
 namespace {
 
-constexpr int kMemoryEnd = 41568;
-constexpr int kOpenError = 41582;
 constexpr int kHeaderError = 41583;
+constexpr int kMsgCannotOpen = 110;
+constexpr int kMsgCannotRead = 313;
+constexpr int kMsgNothingRead = 3053;
+constexpr int kMsgDamaged = 3054;
 
 std::string text(int id, const char* english) {
   std::string t = GetLangText(id);
@@ -41,19 +47,31 @@ void warn(const std::string& t) {
   MsgBoxWarn(t.c_str());
 }
 
-void warn_header(int version) {
+// A file that does not open: its path and the system's reason.
+void refuse_open(const std::filesystem::path& path, int err) {
+  show_file_message(kMsgCannotOpen, path.string(), file_error_text(err));
+}
+
+// A read that failed: the system's reason when there is one, else damage.
+void refuse_read(const std::filesystem::path& path, int err) {
+  show_file_message(kMsgCannotRead, path.string(),
+                    err != 0 ? file_error_text(err) : std::string(get_msg_current(kMsgDamaged)));
+}
+
+void refuse_header(const std::filesystem::path& path, int version) {
   std::string t = text(kHeaderError, "File Header Input error, possibly wrong file version: %d");
   const std::size_t at = t.find("%d");
   if (at != std::string::npos) t.replace(at, 2, std::to_string(version));
-  warn(t);
+  show_file_message(kMsgCannotRead, path.string(), t);
 }
 
 bool starts_with(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-// kRefused: the file was refused with a message of its own.
-enum class ReadEnd { kOk, kFailed, kNoMemory, kRefused };
+// kRefused: the file was refused with a message of its own; kStopped: the
+// user stopped before anything was read.
+enum class ReadEnd { kOk, kFailed, kNoMemory, kRefused, kStopped };
 
 // One block reader run: the state of reading one file.
 class BlockReader {
@@ -61,6 +79,9 @@ class BlockReader {
   explicit BlockReader(int version) : version_(version) {}
 
   ReadEnd run(const std::filesystem::path& path);
+  // The system's error number of a failed read; 0 for a damaged file.
+  int error() const { return q_.Error(); }
+  bool stopped() const { return stopped_; }
 
  private:
   bool band(std::size_t i, std::size_t n, int start, int end) {
@@ -337,17 +358,17 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
   QnrArrays& a = qnr_arrays();
   a.embedded_image = 0;
   if (!q_.Open(1, path)) {
-    warn(text(kOpenError, "File Open error, possibly wrong file version"));
-    return ReadEnd::kFailed;
+    refuse_open(path, q_.Error());
+    return ReadEnd::kRefused;
   }
   qnr_reset_conversion();
-  if (!progress_.report(0)) return ReadEnd::kFailed;
+  if (!progress_.report(0)) return ReadEnd::kStopped;
   int32_t version = 0, colour_mode = 0, texture_mode = 0, units = 0;
   std::string creator;
   uint8_t colour[3];
   if (!q_.ReadFileHeader(&version, &creator, &colour_mode, &texture_mode, &units, colour)) {
-    warn_header(version);
-    return ReadEnd::kFailed;
+    refuse_header(path, version);
+    return ReadEnd::kRefused;
   }
   a.own_creator = starts_with(creator, "MorvelPro Version") ||
                   starts_with(creator, "Caldra Veltra Version");
@@ -450,14 +471,17 @@ ReadEnd BlockReader::run(const std::filesystem::path& path) {
   return ReadEnd::kOk;
 }
 
-// Set when the last block read refused the file with a message of its own.
-bool g_refusal_shown = false;
+// How the last block read ended, and its system error.
+ReadEnd g_end = ReadEnd::kOk;
+int g_read_error = 0;
+bool g_stopped = false;
 
 int read_blocks(const std::filesystem::path& path, int version) {
   BlockReader r(version);
-  const ReadEnd end = r.run(path);
-  g_refusal_shown = end == ReadEnd::kRefused;
-  return end == ReadEnd::kOk ? 1 : 0;
+  g_end = r.run(path);
+  g_read_error = r.error();
+  g_stopped = r.stopped();
+  return g_end == ReadEnd::kOk ? 1 : 0;
 }
 
 }  // namespace
@@ -475,14 +499,14 @@ std::string qnr_safe_texture_name(const std::string& name) {
 int read_qnr_file_version(const std::filesystem::path& path) {
   CQnr q;
   if (!q.OpenHeader(path)) {
-    warn(text(kOpenError, "File Open error, possibly wrong file version"));
+    refuse_open(path, q.Error());
     return 0;
   }
   int32_t version = 0, colour_mode = 0, texture_mode = 0, units = 0;
   std::string creator;
   uint8_t colour[3];
   if (!q.ReadFileHeader(&version, &creator, &colour_mode, &texture_mode, &units, colour)) {
-    warn_header(version);
+    refuse_header(path, version);
     return 0;
   }
   q.Close();
@@ -506,17 +530,24 @@ int read_qnr_model(const std::filesystem::path& path) {
   if (version == 0) return 0;
   if (!(version > 2 ? read_qnr_file(path) : read_qnr_file_v2(path))) {
     qnr_arrays_free(0);
-    if (!g_refusal_shown) MsgBoxOk(text(kMemoryEnd, "Memory end").c_str());
+    if (g_end == ReadEnd::kNoMemory)
+      refuse_read(path, ENOMEM);
+    else if (g_end == ReadEnd::kFailed)
+      refuse_read(path, g_read_error);
+    return 0;
+  }
+  // A file with no triangle (its header alone, vertices alone) makes no model.
+  if (!a.embedded_image && a.faces.empty()) {
+    qnr_arrays_free(0);
+    if (!g_stopped)
+      show_file_message(kMsgCannotRead, path.string(), get_msg_current(kMsgNothingRead));
     return 0;
   }
   const QnrBuildResult r = a.embedded_image ? qnr_rebuild_from_image() : qnr_build_from_blocks();
   if (r != kQnrBuildOk) {
     qnr_arrays_free(0);
     a.embedded_image = 0;
-    if (r == kQnrBuildBadFile)
-      warn("The QNR file is damaged: " + path.string());
-    else
-      MsgBoxOk(text(kMemoryEnd, "Memory end").c_str());
+    refuse_read(path, r == kQnrBuildBadFile ? 0 : ENOMEM);
     return 0;
   }
   g_took_embedded_model = a.embedded_image ? 1 : 0;

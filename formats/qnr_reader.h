@@ -10,16 +10,18 @@
 #include <filesystem>
 #include <string>
 
-// 1 when the work buffer holds the new model, 0 otherwise (a message shown,
-// except for a version-0 file and a stop). A damaged file, one whose
-// numbers name no element of their tables, or one with two blocks of one kind
-// (two vertex blocks, two face blocks, ...) is refused. Blocks of types the
-// reader does not know are moved past by their size, empty ones too.
+// 1 when the work buffer holds the new model, 0 otherwise (one box naming the
+// file and why, except for a version-0 file and a stop: the system's reason
+// when the file does not open or read, memory, or damage). A damaged or cut
+// file, one whose numbers name no element of their tables, one with two
+// blocks of one kind (two vertex blocks, two face blocks, ...) or one without
+// a triangle (its header alone) is refused. Blocks of types the reader does
+// not know are moved past by their size, empty ones too.
 int read_qnr_model(const std::filesystem::path& path);
 // 1 when the last read_qnr_model took the model this system embedded in the
 // file (memo 12991): its groups keep their names, kinds, colours and units.
 int qnr_read_took_embedded_model();
-// The file's version, 0 on error (warning 41582 or 41583 shown).
+// The file's version, 0 on error (a box names the file and why).
 int read_qnr_file_version(const std::filesystem::path& path);
 // The block readers; 1, or 0 when the file does not open, is damaged or
 // memory runs out.

@@ -1,6 +1,7 @@
 #include "formats/qnr_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -23,6 +24,8 @@ QnrWriteOptions& qnr_write_options() {
 }
 
 namespace {
+
+int g_write_error = 0;
 
 // Ends a write: the name maps emptied, the block tables freed (memos kept).
 struct WriteEnd {
@@ -196,6 +199,7 @@ int write_qnr_model(int32_t* record, const char*, const std::filesystem::path& p
 
 int write_qnr_file(int32_t* record, const std::filesystem::path& path,
                    const std::vector<int32_t*>* selected) {
+  g_write_error = 0;
   QnrProgress progress;
   if (progress_stop_flag || !progress.report(0)) {
     progress_stop_flag = 1;
@@ -211,13 +215,24 @@ int write_qnr_file(int32_t* record, const std::filesystem::path& path,
     if (!qnr_collect_model(record, o.with_textures, o.with_colours, selected)) return 0;
     if (a.vertices.empty() && a.faces.empty()) return 0;
     CQnr q;
-    if (!q.Open(0, path)) return 0;
+    if (!q.Open(0, path)) {
+      g_write_error = q.Error();
+      return 0;
+    }
     if (!write_blocks(q, progress)) {
-      if (progress.stopped()) progress_stop_flag = 1;
+      if (progress.stopped())
+        progress_stop_flag = 1;
+      else
+        g_write_error = q.Error();
       return 0;  // q goes without Close: the new file is removed
     }
-    return q.Close() ? 1 : 0;
+    if (q.Close()) return 1;
+    g_write_error = q.Error();
+    return 0;
   } catch (const std::bad_alloc&) {
+    g_write_error = ENOMEM;
     return 0;
   }
 }
+
+int qnr_write_error() { return g_write_error; }

@@ -33,3 +33,7 @@ int write_qnr_model(int32_t* record, const char* name, const std::filesystem::pa
 // same afterwards on every path.
 int write_qnr_file(int32_t* record, const std::filesystem::path& path,
                    const std::vector<int32_t*>* selected = nullptr);
+// The system's error number of the last write_qnr_file that failed to create,
+// write or commit its file (ENOMEM when memory ran out); 0 after a success or
+// another failure.
+int qnr_write_error();

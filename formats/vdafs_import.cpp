@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "VDA/ktxt.h"
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/file_io.h"
 #include "core/finders.h"
 #include "core/header_fields.h"
 #include "core/msgcat.h"
@@ -39,6 +41,11 @@ constexpr int kEnglish = 2;
 constexpr std::size_t kNameMax = 31;
 
 VdafsReadSummary g_summary;
+
+// An element the read passes over.
+void note_problem(const std::string& text) {
+  if (g_summary.problems++ == 0) g_summary.first_problem = text;
+}
 
 // ---- Import state of one read --------------------------------------------------------
 
@@ -617,7 +624,7 @@ void import_face(const VdaNameTable& names, VdaElement& face) {
         for (const Loop& l : loops) info->trim_points += l.size() / 2;
       info->faces.push_back(std::move(loops));
     } else if (!g->cancelled) {
-      std::fprintf(stderr, "vdar: failed to convert surface %s\n", surface.c_str());
+      note_problem("FACE " + face.name);
     }
   }
   face.args.clear();
@@ -814,6 +821,7 @@ bool pass_curves(VdaElementList& elements, const VdaNameTable& names) {
         if (vda_convert_curve(*e, cv) != VDA_CONVERT_OK) {
           g->points.clear();  // the record being built is lost
           g->mode = 0;
+          if (!g->cancelled) note_problem("CURVE " + e->name);
         }
         if (!import_step()) return false;
         break;
@@ -835,7 +843,7 @@ bool pass_surfaces(VdaElementList& elements, const VdaNameTable& names) {
         if (info)
           import_surface_record(e->name, *info);
         else if (!g->cancelled)
-          std::fprintf(stderr, "vdar: failed to convert surface %s\n", e->name.c_str());
+          note_problem("SURF " + e->name);
         break;
       }
       default: break;
@@ -855,6 +863,13 @@ int read_and_convert(VdaContext& ctx, const fs::path& path) {
     show_file_message(kMsgCannotRead, path.string(),
                       std::string(why ? why : "") + " " + std::to_string(ctx.line));
     return 0;
+  }
+  // The parser's diagnostics, each an element passed over or cut.
+  for (std::string m : ctx.messages) {
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
+    const std::string prefix = ctx.program + ": ";
+    if (m.rfind(prefix, 0) == 0) m.erase(0, prefix.size());
+    note_problem(m);
   }
   // A bucket for every element, spread by a hash that tells similar names apart.
   VdaNameTable names(std::max<std::size_t>(51, elements.size()), vda_name_hash_spread);
@@ -894,8 +909,14 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
   VdaContext ctx;
   ctx.program = "vdar";
   ctx.error_mode = 1;
-  if (!vda_set_input_file(ctx, full)) {
-    show_message(kMsgCannotOpen);
+  // Only a regular file is read: a folder, a FIFO or a device is refused.
+  int err = 0;
+  if (open_regular_file(full, nullptr, &err).valid()) {
+    errno = 0;
+    if (!vda_set_input_file(ctx, full)) err = errno != 0 ? errno : EIO;
+  }
+  if (err != 0) {
+    show_file_message(kMsgCannotOpen, path.string(), file_error_text(err));
     return 0;
   }
   empty_collection();

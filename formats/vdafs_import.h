@@ -8,6 +8,8 @@
 // kVdafsReadSetGroups.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <filesystem>
 
@@ -31,5 +33,9 @@ struct VdafsReadSummary {
   int curves = 0;     // curve records made
   int surfaces = 0;   // surface records inserted
   int cancelled = 0;
+  // Elements the read passed over (a parse error, counts that do not agree,
+  // a surface or curve that did not convert) and the first one's text.
+  int problems = 0;
+  std::string first_problem;
 };
 const VdafsReadSummary& vdafs_last_read();

@@ -137,7 +137,7 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
 
 namespace {
 int read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
-                    const float* default_rgb, bool* first_kept);
+                    const float* default_rgb, bool* first_kept, std::uint64_t* dropped);
 }  // namespace
 
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
@@ -184,6 +184,9 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   stl_stream_set(st.in_stream, STL_OPT_PROGRESS, reinterpret_cast<const void*>(&read_progress));
   stl_stream_set(st.in_stream, STL_OPT_ATTRIBUTE, &keep_colour);
   stl_stream_set(st.in_stream, STL_OPT_STORED_INT, &colour_convention);
+  // A NaN corner is dropped and counted as one beyond the limit is.
+  const int nan_passes = 1;
+  stl_stream_set(st.in_stream, STL_OPT_NAN_PASSES, &nan_passes);
 
   g_read_stopped = false;
   TriCell* list = nullptr;
@@ -193,8 +196,9 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
   bool first_kept = false;
   // Without the file's colours every corner takes the default colour as it is
   // made; corners at one point share their vertex from the start.
+  std::uint64_t dropped = 0;
   const int read = read_stl_shared(&list, box, &count, st.in_stream, &err,
-                                   keep_colour ? nullptr : default_colour, &first_kept);
+                                   keep_colour ? nullptr : default_colour, &first_kept, &dropped);
   int stream_error = 0;
   stl_stream_get(st.in_stream, STL_Q_ERROR, &stream_error);
   bool ok = read && err == 0 && stream_error == 0 && !g_read_stopped;
@@ -205,6 +209,7 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
     } else {
       why = stl_read_fault(st.in_stream, static_cast<std::uint64_t>(count), first_kept);
     }
+    why.dropped = dropped;
   }
   if (ok) {
     int tree_err = 0;
@@ -451,15 +456,16 @@ void free_objects(MeshPoolKind kind, T* block, std::size_t n) {
 
 int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
                             MeshContext* /*ctx*/, const float* default_rgb) {
-  return read_stl_shared(list, box, count, stream, err, default_rgb, nullptr);
+  return read_stl_shared(list, box, count, stream, err, default_rgb, nullptr, nullptr);
 }
 
 namespace {
 
 // trilist_read_stl_shared; *first_kept (when given) tells whether the first
-// facet delivered was kept.
+// facet delivered was kept. With dropped given, the number of facets left out
+// for their coordinates goes there instead of to standard error.
 int read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
-                    const float* default_rgb, bool* first_kept) {
+                    const float* default_rgb, bool* first_kept, std::uint64_t* dropped) {
   if (first_kept) *first_kept = false;
   if (count) *count = 0;
   box_init_empty(box);
@@ -476,7 +482,8 @@ int read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, i
   } catch (const std::bad_alloc&) {
     return memory_end();
   }
-  if (ignored > 0) {
+  if (dropped) *dropped = ignored;
+  if (ignored > 0 && !dropped) {
     std::fprintf(stderr,
                  "\nstl-input: ignored %1ld triangles with absolute coordinate values larger "
                  "than %6.1f units.\n\n",

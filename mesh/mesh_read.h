@@ -73,7 +73,9 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
 // default_colour. Facets whose three corners coincide are not inserted. 1 on
 // success; 0 on failure or Stop. *fault (when given) tells why a read failed
 // (nothing after Stop) and, for a read that kept no facet, that the file was
-// empty or held no STL facets.
+// empty or held no STL facets; its dropped count the facets left out for a
+// corner beyond the coordinate limit or not a number (NaN), which are not
+// reported on standard error.
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
                        int colour_convention, const float default_colour[3],
                        StlReadFault* fault = nullptr);

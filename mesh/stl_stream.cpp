@@ -352,7 +352,7 @@ int read_binary_facet(StlStream* s, StlFacet* f) {
     return 0;
   }
   std::uint32_t attribute = 0;
-  if (!decode_binary_facet(buf, f, s->attribute_switch != 0, &attribute)) {
+  if (!decode_binary_facet(buf, f, s->attribute_switch != 0, &attribute) && !s->nan_passes) {
     set_error(s, STL_ERR_NAN);
     return 0;
   }
@@ -867,6 +867,9 @@ int stl_stream_set(StlStream* s, int option, const void* value) {
     case STL_OPT_STORED_INT:
       s->stored_int = int_of();
       return 1;
+    case STL_OPT_NAN_PASSES:
+      s->nan_passes = int_of() != 0;
+      return 1;
     default:
       return 0;
   }
@@ -1249,8 +1252,9 @@ std::size_t read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs
     want = std::min<std::size_t>(want, s->header_count - s->facets_done);
   }
   const std::size_t len = want * kBinaryFacetSize;
-  // The first facet with a NaN ends the block there.
+  // The first facet with a NaN ends the block there, unless NaN values pass.
   std::atomic<std::size_t> first_nan{std::numeric_limits<std::size_t>::max()};
+  const bool nan_passes = s->nan_passes;
   // The runs' checks, gathered under a lock (the order does not matter).
   CheckRun checked;
   float limit = 0.0f;
@@ -1272,7 +1276,7 @@ std::size_t read_binary_block(StlStream* s, float* corners, std::uint16_t* attrs
         if (k >= 3) c[k - 3] = v;
       }
       if (attrs != nullptr) attrs[i] = static_cast<std::uint16_t>(p[48] | (static_cast<unsigned>(p[49]) << 8));
-      if (nan && i < nan_at) nan_at = i;
+      if (nan && !nan_passes && i < nan_at) nan_at = i;
       if (check != nullptr) check_facet(c, check->snap, limit, run);
     }
     if (nan_at != std::numeric_limits<std::size_t>::max()) {
@@ -1455,6 +1459,49 @@ int text_probe_answer(char* text, std::size_t n) {
   return -1;
 }
 
+// The longest first line a text file taken as binary is looked through for.
+constexpr std::size_t kLongSolidLineMax = std::size_t{1} << 16;
+
+bool is_text_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether p (n bytes) starts, after blanks, with the word, in any case.
+bool starts_with_word(const char* p, std::size_t n, std::size_t* i, const char* word) {
+  while (*i < n && is_text_blank(p[*i])) ++*i;
+  const std::size_t wl = std::strlen(word);
+  if (n - *i < wl) return false;
+  for (std::size_t k = 0; k < wl; ++k)
+    if (lower(static_cast<unsigned char>(p[*i + k])) != word[k]) return false;
+  *i += wl;
+  return true;
+}
+
+// The probe's answer for a file from offset at of the descriptor: the
+// 255-byte rule, but a file the rule takes as binary whose binary form does
+// not fit its size (fewer bytes than its facet count needs) and that reads as
+// text ("solid", a first line of any length, then "facet" or "endsolid") is
+// text.
+int probe_file(int fd, std::uint64_t at, char* text, std::size_t n) {
+  const int answer = text_probe_answer(text, n);
+  if (answer != -1 || n < kBinaryHeaderSize + 4) return answer;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return answer;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t count = get_le32(reinterpret_cast<const unsigned char*>(text) + kBinaryHeaderSize);
+  if (size < at || size - at >= kBinaryHeaderSize + 4 + count * kBinaryFacetSize) return answer;
+  std::vector<char> head(static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kLongSolidLineMax)));
+  if (!read_full_at(fd, head.data(), head.size(), at)) return answer;
+  std::size_t i = 0;
+  if (!starts_with_word(head.data(), head.size(), &i, "solid")) return answer;
+  const void* eol = std::memchr(head.data() + i, '\n', head.size() - i);
+  if (!eol) return answer;
+  i = static_cast<std::size_t>(static_cast<const char*>(eol) - head.data());
+  std::size_t j = i;
+  if (starts_with_word(head.data(), head.size(), &i, "facet") ||
+      starts_with_word(head.data(), head.size(), &j, "endsolid"))
+    return 1;
+  return answer;
+}
+
 }  // namespace
 
 int is_ascii_stl_file(const std::filesystem::path& path) {
@@ -1466,9 +1513,10 @@ int is_ascii_stl_file(const std::filesystem::path& path) {
   char text[256];
   std::size_t n = std::fread(text, 1, 255, f);
   const bool failed = std::ferror(f) != 0;
+  const int answer = failed ? 0 : probe_file(::fileno(f), 0, text, n);
   std::fclose(f);
   if (failed) report_error_code(313);
-  return failed ? 0 : text_probe_answer(text, n);
+  return answer;
 }
 
 int stl_text_probe(std::FILE* file) {
@@ -1479,7 +1527,7 @@ int stl_text_probe(std::FILE* file) {
   const bool failed = std::ferror(file) != 0;
   std::clearerr(file);
   if (fseeko(file, at, SEEK_SET) != 0 || failed) return 0;
-  return text_probe_answer(text, n);
+  return probe_file(::fileno(file), static_cast<std::uint64_t>(at), text, n);
 }
 
 StlReadFault stl_read_fault(const StlStream* s, std::uint64_t kept, bool first_kept) {

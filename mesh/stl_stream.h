@@ -83,6 +83,7 @@ enum StlOption : int {
   STL_OPT_TOO_LARGE = 17,    // StlTooLargeCallback
   STL_OPT_ATTRIBUTE = 18,    // const int*: attribute switch
   STL_OPT_STORED_INT = 19,   // const int*
+  STL_OPT_NAN_PASSES = 20,   // const int*: nonzero delivers facets with NaN values (no error)
 };
 
 // Query codes of stl_stream_get.
@@ -119,6 +120,7 @@ struct StlStream {
   float* running_box = nullptr;        // min x, max x, min y, max y, min z, max z
   void* stored_pointer = nullptr;
   int stored_int = 0;
+  bool nan_passes = false;             // facets with NaN values are delivered
 
   // The caller's progress callback; it is called only when the percentage
   // changes.
@@ -224,6 +226,8 @@ struct StlReadFault {
   int fault = STL_FAULT_NONE;
   int err = 0;
   std::uint64_t facet = 0;
+  // Facets left out for a corner beyond the coordinate limit or not a number.
+  std::uint64_t dropped = 0;
 };
 // The fault of a read that has ended on the stream: kept is the number of
 // facets the reader kept of those delivered, first_kept whether the first

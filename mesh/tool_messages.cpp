@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/file_io.h"
 #include "mesh/mesh_context.h"
 
 namespace {
@@ -120,21 +121,23 @@ int open_with_extension(const std::string& name, std::FILE** file, const char* m
   if (!file || !mode) return 0;
   std::string path = name;
   std::FILE* f = nullptr;
+  int e = 0;
   if (mode[0] != 'r') {
     path = path_add_extension(name, extension);
     f = std::fopen(path.c_str(), mode);
+    if (!f) e = errno;
   } else {
-    f = std::fopen(path.c_str(), mode);
-    if (!f && !path_has_extension(name, extension)) {
+    // Only regular files are read, opened without waiting on a FIFO.
+    f = open_regular_stream(path, nullptr, &e);
+    if (!f && e == ENOENT && !path_has_extension(name, extension)) {
       path = path_add_extension(name, extension);
-      f = std::fopen(path.c_str(), mode);
+      f = open_regular_stream(path, nullptr, &e);
     }
   }
   if (!f) {
-    const int e = errno;
     if (printer)
       printer(11, "unable to access (mode:" + std::string(mode) + ") \"" + name + "\" (" +
-                      std::strerror(e) + ")");
+                      file_error_text(e) + ")");
     return 0;
   }
   *file = f;

@@ -60,8 +60,10 @@ std::string path_add_extension(const std::string& path, const char* extension);
 using ToolPrinter = void (*)(int level, const std::string& text);
 // Opens a file for the tools: for writing (mode not starting with "r") the
 // extension is added when missing; for reading the name is tried as given,
-// then with the extension. 1 with *file open and *path_used set; 0 after
-// printing "unable to access (mode:...) ..." through the printer.
+// then, when it does not exist, with the extension; only a regular file is
+// read (a FIFO or a device is refused at once, a FIFO never waited on). 1
+// with *file open and *path_used set; 0 after printing "unable to access
+// (mode:...) ... (reason)" through the printer.
 int open_with_extension(const std::string& name, std::FILE** file, const char* mode,
                         const char* extension, std::string* path_used,
                         ToolPrinter printer = meshmend_message);

@@ -72,6 +72,11 @@ class FileProgress {
   ~FileProgress() { file_progress_hide(); }
 };
 
+// What a VDA-FS read passed over: the count and the first one's text.
+std::string vdafs_problems_text(const VdafsReadSummary& sum) {
+  return std::to_string(sum.problems) + " " + get_msg_current(3058) + " " + sum.first_problem;
+}
+
 // The unit code for a model whose largest extent is l.
 int unit_from_extent(float l) {
   if (l < 0.254f) return UNIT_M;
@@ -146,6 +151,10 @@ int32_t* read_stl(const fs::path& path, int* result) {
     if (!input_stopped) report_stl_read_fault(path, fault);
     return nullptr;
   }
+  // Facets left out for their coordinates: one notice.
+  if (fault.dropped > 0)
+    show_file_message(3055, path.string(),
+                      std::to_string(fault.dropped) + " " + get_msg_current(3056));
   if (!work_buffer) model_block_init();
   int32_t* group = work_buffer;
   init_record(group, NODE, ICKTXT);
@@ -174,8 +183,9 @@ int file_input_settings() { return 1; }
 // converter outputs are removed by the caller. The surfaces go into a group
 // prepared at the model's end, the curves into a group after it (or, with
 // VDASETs read into groups, into the groups of their sets); empty groups go
-// again. The first group read is the answer.
-int32_t* read_surface_model(const fs::path& path) {
+// again. The first group read is the answer. Boxes name the file as shown
+// (the file the user chose, not a converter's output).
+int32_t* read_surface_model(const fs::path& path, const fs::path& shown) {
   reserve_model_for_file(path);
   const std::ptrdiff_t at = rec_totlen(model_buffer);
   std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
@@ -201,7 +211,16 @@ int32_t* read_surface_model(const fs::path& path) {
   }
   if (at < rec_totlen(model_buffer) && rec_datalen(model_buffer + at) == 0)
     delete_record(model_buffer + at, model_buffer);
-  if (!ok || at >= rec_totlen(model_buffer)) return nullptr;
+  // A file that gave nothing is refused, saying why; one that lost elements
+  // gives a notice. A failed open showed its box, a stop shows none.
+  const VdafsReadSummary& sum = vdafs_last_read();
+  if (!ok || at >= rec_totlen(model_buffer)) {
+    if (ok && !sum.cancelled)
+      show_file_message(313, shown.string(),
+                        sum.problems ? vdafs_problems_text(sum) : std::string(get_msg_current(3053)));
+    return nullptr;
+  }
+  if (sum.problems) show_file_message(3055, shown.string(), vdafs_problems_text(sum));
   last_input_record = model_buffer + at;
   return last_input_record;
 }
@@ -237,7 +256,7 @@ int32_t* read_converted(const fs::path& path, int type, int* result) {
   int32_t* records = nullptr;
   if (ok) {
     *result = type == FT_IGES ? IR_IGES : type;
-    records = read_surface_model(vda);
+    records = read_surface_model(vda, path);
   }
   remove_temp(iges);
   remove_temp(vda);
@@ -316,7 +335,7 @@ int32_t* processfile(const fs::path& path, int* result, std::string* short_name,
       break;
     case FT_VDA:
       *result = IR_VDA;
-      if (file_input_settings()) out = read_surface_model(path);
+      if (file_input_settings()) out = read_surface_model(path, path);
       break;
     case FT_IGES:
     case FT_CATIA:

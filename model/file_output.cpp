@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/native_file.h"
 #include "core/record_types.h"
@@ -43,16 +44,11 @@ constexpr int kSplitShellSave = 41526;    // IDS_QNR_SPLIT_SAVE_SELECTION
 FileOutputHooks g_hooks;
 int g_dxf_target = 0;
 
-void show_cannot_write(const fs::path& path) {
-  const std::string text = path.string() + interface_text(kCannotWrite, ": cannot write file");
-  MsgBoxOk(text.c_str());
-}
-
-// A writer's failure: its own text when it stored one, else the path and
-// ": cannot write file".
-int report_failure(const std::string& stored, const fs::path& path) {
+// A writer's failure: its own text when it stored one, else the path,
+// ": cannot write file" and the system's reason when there is one.
+int report_failure(const std::string& stored, const fs::path& path, int err = 0) {
   if (stored.empty())
-    show_cannot_write(path);
+    report_cannot_write(path, err);
   else
     MsgBoxOk(stored.c_str());
   return 0;
@@ -375,6 +371,13 @@ void report_dxf_summary(const DxfWriteSummary& summary, const fs::path& path) {
 }
 }  // namespace
 
+int report_cannot_write(const fs::path& path, int err) {
+  std::string text = path.string() + interface_text(kCannotWrite, ": cannot write file");
+  if (err != 0) text += ": " + file_error_text(err);
+  MsgBoxOk(text.c_str());
+  return 0;
+}
+
 int output_dxf_file(ModelNode* node, const fs::path& path, int type) {
   int header = 1, material_layer = 0, all_to_entities = 0, polyface = 0, tables = 1, arcs = 1;
   dxf_out_options_get(&header, &material_layer, &all_to_entities, &polyface, &tables, &arcs);
@@ -399,7 +402,8 @@ int output_dxf_file(ModelNode* node, const fs::path& path, int type) {
     ok = write_dxf_file(record, path, header, material_layer, all_to_entities, polyface, tables,
                         &summary);
   }
-  if (!ok) return report_failure({}, path);
+  // A failed write told its reason already; a file that did not open did not.
+  if (!ok) return report_failure({}, path, summary.write_failed ? 0 : summary.error);
   report_dxf_summary(summary, path);
   return 1;
 }

@@ -62,6 +62,10 @@ int output_standalone_object(ModelNode* node, const std::filesystem::path& path,
 int output_stl_file(ModelNode* node, const std::filesystem::path& path, int type);
 int output_dxf_file(ModelNode* node, const std::filesystem::path& path, int type);
 
+// A box: the path, ": cannot write file" and, when err is set, ": " and the
+// system's text for it. Answers 0.
+int report_cannot_write(const std::filesystem::path& path, int err);
+
 // A stand-alone model holding a copy of entity: under a copy of the model
 // ROOT's header, inside empty copies of the headers of its group and object,
 // a surface-like object with the intersection and texture records that

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/record_types.h"
@@ -45,25 +49,35 @@ constexpr const char* kPartSliceError = "Can not slice part as supports.";
 constexpr const char* kCliReadError = "Error reading CLI file '%s' (%s)";
 constexpr int32_t kMsgNotSlices = 2758;
 
-// Puts the finished file src in place of target: renamed in, or (on another
-// file system) copied next to the target and renamed there. src is gone
-// afterwards; the target is untouched on failure.
+// Puts the finished file src in place of target as a save does
+// (ReplacementFile: a link is followed, only a regular file is replaced, a
+// new file in the target's folder renamed over it). src is gone afterwards;
+// the target is untouched on failure.
 bool install_file(const fs::path& src, const fs::path& target) {
-  std::error_code ec;
-  fs::rename(src, target, ec);
-  if (!ec) return true;
-  // A new file of our own next to the target (O_EXCL), renamed over it.
-  const fs::path tmp = make_numbered_path(target.parent_path(), "." + target.filename().string(), "part");
-  if (tmp.empty() || tmp.parent_path() != target.parent_path()) {
-    remove_file_quietly(tmp);
-    remove_file_quietly(src);
-    return false;
+  bool ok = false;
+  {
+    ReplacementFile out(target);
+    UniqueFd in = open_regular_file(src, nullptr);
+    if (out.is_open() && in.valid()) {
+      std::vector<char> buf(std::size_t{1} << 16);
+      ok = true;
+      for (;;) {
+        const ssize_t n = ::read(in.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ok = n == 0;
+          break;
+        }
+        if (!out.write(buf.data(), static_cast<std::size_t>(n))) {
+          ok = false;
+          break;
+        }
+      }
+      ok = ok && out.commit();
+    }
   }
-  fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, target, ec);
-  if (ec) remove_file_quietly(tmp);
   remove_file_quietly(src);
-  return !ec;
+  return ok;
 }
 
 bool write_binary_stl(TriCell* list, const fs::path& path) {

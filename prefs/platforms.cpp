@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/settings_store.h"
+#include "core/file_io.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
 #include "prefs/number_text.h"
@@ -141,24 +142,10 @@ bool save_platforms(const fs::path& path, const std::vector<CPlatform>& list, st
   };
   if (path.empty()) return fail("There is no configuration folder for the platform list.");
   const std::string text = platforms_text(list);
-  const fs::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("Cannot write " + temp.string());
-    out << text;
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return fail("Cannot write " + temp.string());
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return fail("Cannot write " + path.string());
-  }
+  // As a save: only a regular file is replaced, whole or not at all.
+  ReplacementFile out(path);
+  if (!out.is_open() || !out.write(text.data(), text.size()) || !out.commit())
+    return fail("Cannot write " + path.string() + ": " + file_error_text(out.error()));
   return true;
 }
 

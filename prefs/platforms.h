@@ -54,8 +54,9 @@ std::vector<CPlatform> parse_platforms(std::string_view text);
 
 // The file read into list: false (list untouched) when it cannot be read.
 bool load_platforms(const std::filesystem::path& path, std::vector<CPlatform>& list);
-// Written through a temporary file and a rename: false with the reason when
-// it could not be.
+// Written as a save writes (ReplacementFile: a new file renamed over the old
+// one, a link followed, a FIFO, device or folder refused): false with the
+// reason (the path and the system's text) when it could not be.
 bool save_platforms(const std::filesystem::path& path, const std::vector<CPlatform>& list,
                     std::string* error);
 

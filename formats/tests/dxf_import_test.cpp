@@ -108,12 +108,14 @@ class DxfImport : public ::testing::Test {
     dxf_header_reset();
     set_primitives_dir(nullptr);
   }
-  // Reads the text as the DXF file m.dxf; answers the first record made.
+  // Reads the text as the DXF file m.dxf; answers the first record made
+  // (the reader answers 1 exactly when it made one).
   int32_t* read(const std::string& text) {
     const fs::path p = dir_ / "m.dxf";
     std::ofstream(p, std::ios::binary) << text;
     int32_t* first = nullptr;
-    EXPECT_EQ(read_dxf_model("m", p, &first), 1);
+    const int answer = read_dxf_model("m", p, &first);
+    EXPECT_EQ(answer, first ? 1 : 0);
     return first;
   }
   fs::path dir_;
@@ -635,12 +637,25 @@ TEST_F(DxfImport, HeaderValuesAreKeptAndCrLfReadsTheSame) {
   }
 }
 
+std::vector<std::string> g_import_boxes;
+
 TEST_F(DxfImport, MissingFileSaysSoAndReadsNothing) {
+  ShellServices services = shell_services();
+  services.msg_box_warn = services.msg_box_ok = [](const char* text) {
+    g_import_boxes.emplace_back(text);
+    return 0;
+  };
+  shell_services_install(services);
+  g_import_boxes.clear();
   ::testing::internal::CaptureStdout();
   int32_t* first = nullptr;
-  EXPECT_EQ(read_dxf_model("m", dir_ / "absent.dxf", &first), 0);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find(" Couldn't open DXF file ("),
-            std::string::npos);
+  const fs::path absent = dir_ / "absent.dxf";
+  EXPECT_EQ(read_dxf_model("m", absent, &first), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(g_import_boxes.size(), 1u);
+  EXPECT_NE(g_import_boxes[0].find("'" + absent.string() + "': No such file or directory."),
+            std::string::npos)
+      << g_import_boxes[0];
   EXPECT_TRUE(groups().empty());
 }
 

@@ -276,10 +276,17 @@ TEST(DxfRecords, ListsOwnTheirRecordsAndFindByExactName) {
   l.layers.push_front(std::move(b));
   EXPECT_EQ(l.layers.front()->name, "B");  // newest first
   EXPECT_NE(find_dxf_layer("A.B"), nullptr);
+  // Missed layer names are kept, each once, for the reader's notice; nothing
+  // on stdout.
+  dxf_missing_names_clear();
   testing::internal::CaptureStdout();
   EXPECT_EQ(find_dxf_layer("AB"), nullptr);
   EXPECT_EQ(find_dxf_linetype("DEFAULT"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "layer not found.\nlinetype not found.\n");
+  EXPECT_EQ(find_dxf_layer("AB"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(dxf_missing_names(), std::vector<std::string>{"AB"});
+  dxf_missing_names_clear();
+  EXPECT_TRUE(dxf_missing_names().empty());
 
   auto block = std::make_unique<DxfBlock>();
   block->name = "Part0";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -485,9 +486,11 @@ TEST_F(DxfWrite, AFolderThatCannotTakeTheFileIsSaid) {
   use_model(node(ROOT, "m", {}));
   testing::internal::CaptureStdout();
   const fs::path p = dir_ / "missing" / "x.dxf";
-  EXPECT_EQ(write_dxf_file(model_buffer, p, 1, 0, 0, 0, 1, nullptr), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "DXF: Couldn't open file (" + p.string() + ").\n");
+  DxfWriteSummary summary;
+  EXPECT_EQ(write_dxf_file(model_buffer, p, 1, 0, 0, 0, 1, &summary), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(summary.error, ENOENT);  // for the caller's box
+  EXPECT_FALSE(summary.write_failed);
   EXPECT_FALSE(fs::exists(p));
 }
 

@@ -305,7 +305,6 @@ TEST_F(MeshRead, BadFilesGiveTheReasonTheReaderFound) {
       {invalid / "import_bin_solid.stl", 1, STL_FAULT_NONE, 0, 0},
       {dir_ / "cut-binary.stl", 0, STL_FAULT_TRUNCATED, 0, 1000},
       {dir_ / "cut-binary-whole.stl", 0, STL_FAULT_TRUNCATED, 0, 1000},
-      {dir_ / "nan.stl", 0, STL_FAULT_BAD_FACET, 0, 6},
       {dir_ / "header-only.stl", 0, STL_FAULT_NOT_STL, 0, 0},
       {dir_ / "cut-text.stl", 0, STL_FAULT_TRUNCATED, 0, 29},
       {dir_ / "cut-second-solid.stl", 0, STL_FAULT_TRUNCATED, 0, 64 + 9},
@@ -329,6 +328,31 @@ TEST_F(MeshRead, BadFilesGiveTheReasonTheReaderFound) {
     mesh_context_free(ctx);
   }
   testing::internal::GetCapturedStderr();
+
+  // A corner that is not a number (NaN) drops its facet and is counted as
+  // one beyond the coordinate limit is (an infinite corner), quietly; the
+  // others are read.
+  std::string inf = binary;
+  const std::uint32_t inf_bits = 0xff800000u;
+  std::memcpy(&inf[84 + 50 * 7 + 24], &inf_bits, 4);  // a corner of facet 8
+  write(dir_ / "inf.stl", inf);
+  write(dir_ / "whole.stl", binary);
+  std::uint32_t whole_count = 0;
+  for (const char* name : {"whole.stl", "nan.stl", "inf.stl"}) {
+    SCOPED_TRACE(name);
+    MeshContext* ctx = mesh_context_new();
+    ASSERT_NE(ctx, nullptr);
+    StlReadFault fault;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mesh_read_stl_file((dir_ / name).string(), ctx, 0, 0, kWhite, &fault), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fault.fault, STL_FAULT_NONE);
+    const bool whole = std::string(name) == "whole.stl";
+    EXPECT_EQ(fault.dropped, whole ? 0u : 1u);
+    if (whole) whole_count = ctx->tri_count;
+    EXPECT_EQ(ctx->tri_count, whole ? whole_count : whole_count - 1);
+    mesh_context_free(ctx);
+  }
 
   // A file the user may not read: the system's text for it.
   write(dir_ / "locked.stl", binary.substr(0, 84 + 50 * 10));

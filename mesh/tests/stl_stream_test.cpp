@@ -408,6 +408,43 @@ TEST_F(StlStreamTest, AsciiProbe) {
   EXPECT_EQ(is_ascii_stl_file(dir / "missing.stl"), 0);
 }
 
+// The 255-byte rule holds, but a file it takes as binary that is too short
+// for its binary facet count and reads as text ("solid", a first line of any
+// length, then "facet" or "endsolid") is text; both probes agree, and the
+// stream probe keeps its position.
+TEST_F(StlStreamTest, LongSolidLineProbe) {
+  const std::string text = text_stl(cube_facets(), false);
+  const std::string body = text.substr(text.find('\n'));
+  const std::string binary = binary_stl("solid " + std::string(70, 'b'), 12, cube_facets());
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int answer;
+  };
+  const Row rows[] = {
+      {"long", "solid " + std::string(250, 'n') + body, 1},
+      {"crlf", "solid " + std::string(400, 'n') + "\r\n" + body, 1},
+      {"empty solid", "  solid " + std::string(300, 'e') + "\nendsolid\n", 1},
+      {"binary named solid", binary, -1},
+      {"cut binary named solid", binary.substr(0, 84 + 50 * 5), -1},
+      {"no line end", "solid " + std::string(70000, 'x'), -1},
+      {"other word", "solid " + std::string(300, 'n') + "\nnothing here\n", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path p = write_file("probe.stl", r.bytes);
+    EXPECT_EQ(is_ascii_stl_file(p), r.answer);
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char first = 0;
+    ASSERT_EQ(std::fread(&first, 1, 1, f), 1u);
+    ASSERT_EQ(std::fseek(f, 0, SEEK_SET), 0);
+    EXPECT_EQ(stl_text_probe(f), r.answer);
+    EXPECT_EQ(std::ftell(f), 0);
+    std::fclose(f);
+  }
+}
+
 TEST(StlArrays, FacetArrayGrowsAndShrinks) {
   FacetArray a;
   ASSERT_EQ(facet_array_init(&a, 0), 1);

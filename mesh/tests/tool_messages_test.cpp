@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -158,5 +159,38 @@ TEST(ToolFiles, OpenTriesTheNameThenTheExtension) {
   ASSERT_EQ(open_with_extension(long_name, &f, "wb", ".stl", &used), 1);
   std::fclose(f);
   EXPECT_EQ(used, long_name + ".stl");
+  std::filesystem::remove_all(dir);
+}
+
+// A read opens only regular files: a FIFO (never waited on), a folder or a
+// device named like a model is refused at once with the system's reason.
+TEST(ToolFiles, ReadRefusesWhatIsNoRegularFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("rv_tool_special_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder.dxf");
+  ASSERT_EQ(::mkfifo((dir / "fifo.dxf").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.stl").c_str(), 0600), 0);
+  struct Case {
+    std::string name;  // as given
+    const char* extension;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {(dir / "fifo.dxf").string(), ".dxf", "(Not a regular file)"},
+      {(dir / "pipe").string(), ".stl", "(Not a regular file)"},
+      {(dir / "folder.dxf").string(), ".dxf", "(Is a directory)"},
+      {"/dev/zero", ".dxf", "(Not a regular file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* f = nullptr;
+    std::string used = "unchanged";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open_with_extension(c.name, &f, "rb", c.extension, &used), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(used, "unchanged");
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  }
   std::filesystem::remove_all(dir);
 }

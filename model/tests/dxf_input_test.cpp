@@ -1,6 +1,7 @@
 // DXF files opened through the file input dispatcher and merged into the
 // model as File > Open and File > Insert do.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/header_fields.h"
+#include "formats/exchange_readers.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 #include "mesh/mesh_context.h"
@@ -22,7 +24,7 @@ namespace {
 
 class DxfInput : public ModelFileTest {
  protected:
-  DxfInput() : ModelFileTest("dxf_input_test", {3, 313, 3422}) {}
+  DxfInput() : ModelFileTest("dxf_input_test", {3, 110, 313, 3053, 3057, 3422}) {}
   void TearDown() override {
     model_release_meshes();
     ModelFileTest::TearDown();
@@ -78,6 +80,48 @@ TEST_F(DxfInput, InsertedDxfKeepsTheModelBeforeIt) {
   const std::size_t now = groups().size();
   EXPECT_FALSE(read_into_model(empty, 0));
   EXPECT_EQ(groups().size(), now);
+}
+
+// What is no regular file is refused at once (a FIFO never waited on, a
+// device never read for ever), a file without entities is refused, each with
+// one box naming the file and why; entities on layers the file does not
+// define are read, with one notice naming the layers.
+TEST_F(DxfInput, RefusalsAndNoticesNameTheFile) {
+  fs::create_directories(dir_ / "folder.dxf");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dxf").c_str(), 0600), 0);
+  const fs::path empty = dir_ / "empty.dxf";
+  std::ofstream(empty) << "0\nEOF\n";
+  const fs::path header_only = dir_ / "header.dxf";
+  std::ofstream(header_only) << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+                                "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+  const fs::path other_layer = dir_ / "layers.dxf";
+  std::ofstream(other_layer) << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n"
+                                "0\nLAYER\n2\nA\n70\n0\n62\n7\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+                                "0\nSECTION\n2\nENTITIES\n"
+                                "0\nLINE\n8\nB\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+                                "0\nLINE\n8\nA\n10\n0\n20\n0\n30\n0\n11\n0\n21\n1\n31\n0\n"
+                                "0\nLINE\n8\nB\n10\n0\n20\n0\n30\n0\n11\n0\n21\n0\n31\n1\n"
+                                "0\nENDSEC\n0\nEOF\n";
+  struct Row {
+    fs::path file;
+    bool read;
+    std::string box;  // expect_file_boxes' spec
+  };
+  const Row rows[] = {
+      {dir_ / "fifo.dxf", false, "M110:: Not a regular file."},
+      {dir_ / "folder.dxf", false, "M110:: Is a directory."},
+      {"/dev/zero", false, "M110:: Not a regular file."},
+      {dir_ / "missing.dxf", false, "M110:: No such file or directory."},
+      {empty, false, "M313:: M3053."},
+      {header_only, false, "M313:: M3053."},
+      {other_layer, true, "M3057:: B."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file.string());
+    g_boxes.clear();
+    EXPECT_EQ(read_dxf_file(r.file), r.read ? 1 : 0);
+    expect_file_boxes(r.file, r.box);
+  }
 }
 
 }  // namespace

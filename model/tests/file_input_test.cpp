@@ -1,6 +1,7 @@
 #include "model/file_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,7 +91,8 @@ std::vector<int32_t*> children(int32_t* list) {
 class FileInput : public ModelFileTest {
  protected:
   FileInput()
-      : ModelFileTest("file_input_test", {3, 110, 164, 313, 3047, 3048, 3049, 3050, 3051, 3052, 3301}) {}
+      : ModelFileTest("file_input_test", {3, 110, 164, 313, 3047, 3048, 3049, 3050, 3051, 3052,
+                                          3053, 3055, 3056, 3058, 3301}) {}
   void SetUp() override {
     ModelFileTest::SetUp();
     ASSERT_TRUE(temp_dir_set(dir_));
@@ -111,6 +114,13 @@ class FileInput : public ModelFileTest {
     if (!r) return nullptr;
     return merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "",
                                   records);
+  }
+  // open into an empty model, with no box shown before.
+  int32_t* open_afresh(const fs::path& p) {
+    free_contexts(model_buffer);
+    model_buffer_new_root();
+    g_boxes.clear();
+    return open(p);
   }
 };
 
@@ -446,6 +456,43 @@ TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
     EXPECT_EQ(g_boxes_under_progress, 0);
   }
   shell_services_reset();
+}
+
+// VDA-FS files: what is no regular file is refused with the path and the
+// system's reason; a file that gives nothing is refused saying why (its
+// elements passed over, or nothing in it); one that lost elements gives a
+// notice.
+TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
+  fs::create_directories(dir_ / "x.vda");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.vda").c_str(), 0600), 0);
+  const std::string header = "TAPE     = HEADER / 1\nWRITTEN BY HAND\n";
+  const std::string good = "C1       = CURVE / 1, 0., 1., 2, 0., 1., 0., 0., 0., 0.\n";
+  // Two segments announced, one given.
+  const std::string bad = "C2       = CURVE / 2, 0., 1., 2., 2, 0., 1., 0., 0., 0., 0.\n";
+  std::ofstream(dir_ / "nothing.vda") << header << "E        = END\n";
+  std::ofstream(dir_ / "counts.vda") << header << bad << "E        = END\n";
+  std::ofstream(dir_ / "partial.vda") << header << good << bad << "E        = END\n";
+  std::ofstream(dir_ / "good.vda") << header << good << "E        = END\n";
+  struct Row {
+    const char* name;
+    bool read;
+    std::string box;  // expect_file_boxes' spec
+  };
+  const Row rows[] = {
+      {"x.vda", false, "M110:: Is a directory."},
+      {"fifo.vda", false, "M110:: Not a regular file."},
+      {"missing.vda", false, "M110:: No such file or directory."},
+      {"nothing.vda", false, "M313:: M3053."},
+      {"counts.vda", false, "M313:: 1 M3058 CURVE C2."},
+      {"partial.vda", true, "M3055:: 1 M3058 CURVE C2."},
+      {"good.vda", true, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path p = dir_ / r.name;
+    EXPECT_EQ(open_afresh(p) != nullptr, r.read);
+    expect_file_boxes(p, r.box);
+  }
 }
 
 // ---- native files and upgrades -----------------------------------------------
@@ -1217,6 +1264,70 @@ TEST_F(FileInput, FailedNativeReadLeavesAnEmptyWorkTree) {
   EXPECT_EQ(open(p), nullptr);
   EXPECT_EQ(rec_subtype(work_buffer), ROOT);
   EXPECT_EQ(rec_datalen(work_buffer), 0);
+}
+
+// STL files that read with a box or as text: a corner that is not a number
+// is dropped and counted as one beyond the coordinate limit is, with one
+// notice; a text file whose "solid" line is too long for the 255-byte rule
+// and that is too short for the binary form it seems to have reads as text.
+TEST_F(FileInput, StlNoticesAndLongSolidLines) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Facet> facets;
+  for (int i = 0; i < 4; ++i) facets.push_back(tri(float(i)));
+  std::vector<Facet> with_nan = facets, with_inf = facets, with_both = facets;
+  with_nan[1].c[4] = nan;
+  with_inf[2].c[0] = inf;
+  with_both[0].c[8] = nan;
+  with_both[3].c[1] = -inf;
+  write_binary_stl(dir_ / "nan.stl", with_nan, 4);
+  write_binary_stl(dir_ / "inf.stl", with_inf, 4);
+  write_binary_stl(dir_ / "both.stl", with_both, 4);
+  write_binary_stl(dir_ / "clean.stl", facets, 4);
+  std::vector<Facet> all_nan = facets;
+  for (Facet& f : all_nan) f.c[0] = nan;
+  write_binary_stl(dir_ / "all-nan.stl", all_nan, 4);
+  // Text cubes whose first line is long: at 250 characters the words of
+  // the 255-byte rule fall outside it.
+  const fs::path cube = dir_ / "cube.stl";
+  write_cube(cube, 10);
+  std::ifstream in(cube, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string body = text.substr(text.find('\n'));
+  std::ofstream(dir_ / "long-solid.stl", std::ios::binary) << "solid " + std::string(250, 'n') + body;
+  std::ofstream(dir_ / "longer-solid.stl", std::ios::binary)
+      << "solid " + std::string(3000, 'x') + "\r" + body;
+  std::ofstream(dir_ / "long-empty-solid.stl", std::ios::binary)
+      << "solid " + std::string(300, 'e') + "\nendsolid\n";
+
+  struct Row {
+    const char* name;
+    std::uint32_t triangles;  // 0: refused
+    std::string box;          // expect_file_boxes' spec
+  };
+  const Row rows[] = {
+      {"nan.stl", 3, "M3055:: 1 M3056."},
+      {"inf.stl", 3, "M3055:: 1 M3056."},
+      {"both.stl", 2, "M3055:: 2 M3056."},
+      {"clean.stl", 4, ""},
+      {"all-nan.stl", 0, "M313:: M3049."},
+      {"long-solid.stl", 12, ""},
+      {"longer-solid.stl", 12, ""},
+      {"long-empty-solid.stl", 0, "M313:: M3048."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path p = dir_ / r.name;
+    int32_t* g = open_afresh(p);
+    if (r.triangles == 0) {
+      EXPECT_EQ(g, nullptr);
+    } else {
+      ASSERT_NE(g, nullptr);
+      ASSERT_EQ(icktxt_groups().size(), 1u);
+      EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, r.triangles);
+    }
+    expect_file_boxes(p, r.box);
+  }
 }
 
 }  // namespace

@@ -444,6 +444,27 @@ TEST_F(FileOutput, DxfWriteFaultLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// A DXF save whose file cannot be made says the system's reason; a FIFO in
+// its place stays a FIFO.
+TEST_F(FileOutput, DxfSaveThatCannotStartSaysWhy) {
+  add_polyhd(add(-1, NODE, GROUP, "g"), 4);
+  build_list();
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dxf").c_str(), 0600), 0);
+  struct Row {
+    fs::path target;
+    const char* reason;
+  };
+  const Row rows[] = {{dir_ / "fifo.dxf", "A FIFO is not a regular file"},
+                      {dir_ / "missing" / "x.dxf", "No such file or directory"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.target.string());
+    g_boxes.clear();
+    EXPECT_EQ(output_model_file(model_list_head, r.target, OUT_DXF), 0);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{r.target.string() + kCannotWrite + ": " + r.reason});
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.dxf"));
+}
+
 TEST_F(FileOutput, DxfNamesTheTriangleModelsItLeavesOut) {
   const Off g = add(-1, NODE, ICKTXT, "scan");
   add(g, NODE, ICSURF, "shell");

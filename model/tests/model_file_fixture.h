@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/tests/file_test_util.h"
@@ -28,6 +29,19 @@ class ModelFileTest : public FileTest {
   void TearDown() override {
     FileTest::TearDown();
     mesh_kernel_state_reset();
+  }
+
+  // The boxes shown for file p: none for an empty spec; else one, spec's
+  // message (up to its first colon), the quoted path, then the rest of spec
+  // ("M313:: M3053." stands for "M313 '<p>': M3053.").
+  static void expect_file_boxes(const std::filesystem::path& p, const std::string& spec) {
+    if (spec.empty()) {
+      EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
+      return;
+    }
+    const std::size_t colon = spec.find(':');
+    EXPECT_EQ(g_boxes, std::vector<std::string>{spec.substr(0, colon) + " '" + p.string() + "'" +
+                                                spec.substr(colon + 1)});
   }
 
   // processfile and merge, as File > Open (replace) or Insert does; false when

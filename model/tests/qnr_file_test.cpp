@@ -1,14 +1,17 @@
 // QNR files written from the model and read back through the file dispatcher.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/entity.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -79,7 +82,7 @@ void nothing_more(CQnr&) {}
 
 class QnrFile : public ModelFileTest {
  protected:
-  QnrFile() : ModelFileTest("qnr_file_test", {276, 313, 315, 3301}) {}
+  QnrFile() : ModelFileTest("qnr_file_test", {110, 276, 313, 315, 3053, 3054, 3301}) {}
   void SetUp() override {
     ModelFileTest::SetUp();
     qnr_write_options() = QnrWriteOptions{};
@@ -369,6 +372,87 @@ TEST_F(QnrFile, UnknownBlocksArePassedAndContradictoryOnesRefuseTheFile) {
   g_boxes.clear();
   EXPECT_EQ(read_qnr_model(p), 0);
   EXPECT_TRUE(g_boxes.empty());
+}
+
+// Every refused file gives one box naming it and why: the system's reason
+// when it does not open, damage when it is cut or its numbers disagree,
+// nothing to read when it holds no triangle; never "Memory end".
+TEST_F(QnrFile, RefusalsNameTheFileAndTheReason) {
+  fs::create_directories(dir_ / "folder.qnr");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.qnr").c_str(), 0600), 0);
+  const uint8_t white[3] = {255, 255, 255};
+  // The header, then, as asked, one vertex and one face naming vertices 0, 0, 5.
+  auto write_small = [&](const fs::path& p, bool vertex, bool face) {
+    CQnr q;
+    ASSERT_TRUE(q.Open(0, p));
+    ASSERT_TRUE(q.WriteFileHeader("Other", 3, 0, 1, white));
+    const float pt[3] = {0, 0, 0};
+    if (vertex) {
+      ASSERT_TRUE(q.WriteVertex(pt, white, -1));
+    }
+    const int32_t v[3] = {0, 0, 5};
+    const uint8_t rgb[9] = {};
+    if (face) {
+      ASSERT_TRUE(q.WriteColorFace(v, rgb, -1));
+    }
+    ASSERT_TRUE(q.Close());
+  };
+  const fs::path header_only = dir_ / "header.qnr";
+  write_small(header_only, false, false);
+  const fs::path vertices_only = dir_ / "vertices.qnr";
+  write_small(vertices_only, true, false);
+  const fs::path bad_face = dir_ / "badface.qnr";
+  write_small(bad_face, true, true);
+  const fs::path cut = dir_ / "cut.qnr";
+  write_file(cut, 3, "Other", 1, nothing_more);
+  std::vector<char> bytes = file_bytes(cut);
+  put_bytes(cut, bytes.data(), bytes.size() - 10);
+  struct Row {
+    fs::path file;
+    std::string box;  // expect_file_boxes' spec
+  };
+  const Row rows[] = {
+      {dir_ / "missing.qnr", "M110:: No such file or directory."},
+      {dir_ / "folder.qnr", "M110:: Is a directory."},
+      {dir_ / "fifo.qnr", "M110:: Not a regular file."},
+      {header_only, "M313:: M3053."},
+      {vertices_only, "M313:: M3053."},
+      {cut, "M313:: M3054."},
+      {bad_face, "M313:: M3054."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file.string());
+    g_boxes.clear();
+    EXPECT_FALSE(read_into_model(r.file, 1));
+    expect_file_boxes(r.file, r.box);
+  }
+}
+
+// A save that fails keeps the system's reason for the box.
+TEST_F(QnrFile, AFailedWriteKeepsTheSystemsReason) {
+  ASSERT_TRUE(read_into_model(cube_, 1));
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.qnr").c_str(), 0600), 0);
+  struct Row {
+    fs::path target;
+    int err;
+  };
+  const Row rows[] = {
+      {dir_ / "no" / "x.qnr", ENOENT},
+      {dir_ / "fifo.qnr", kIsFifo},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.target.string());
+    EXPECT_EQ(output_qnr_file(nullptr, r.target, kOutputCreator, OUT_DXF), 0);
+    EXPECT_EQ(qnr_write_error(), r.err);
+    g_boxes.clear();
+    EXPECT_EQ(report_cannot_write(r.target, qnr_write_error()), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find(r.target.string()), std::string::npos) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find(": " + file_error_text(r.err)), std::string::npos) << g_boxes[0];
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.qnr"));
+  EXPECT_EQ(output_qnr_file(nullptr, dir_ / "ok.qnr", kOutputCreator, OUT_DXF), 1);
+  EXPECT_EQ(qnr_write_error(), 0);
 }
 
 TEST_F(QnrFile, KeptMemoGoesIntoTheNextFileAfterTheExtensions) {

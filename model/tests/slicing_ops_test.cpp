@@ -63,6 +63,12 @@ class SlicingTest : public ToolModelTest {
                      << "exit " << code << "\n";
     ::chmod(p.c_str(), 0755);
   }
+  static std::string text_of(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
   static bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
   }
@@ -119,10 +125,30 @@ TEST_F(SlicingTest, ToDiskKeepsTheCliFileAndLoadsNothing) {
   EXPECT_EQ(rec_totlen(model_buffer), words);
   const fs::path cli = base_ / "out" / "bracket.cli";
   ASSERT_TRUE(fs::exists(cli));
-  std::ifstream in(cli);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), kCli);
+  EXPECT_EQ(text_of(cli), kCli);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// The slices go to disk as a save goes: a FIFO in the CLI file's place is
+// refused and stays a FIFO; a link is followed and stays a link.
+TEST_F(SlicingTest, ToDiskReplacesOnlyARegularFile) {
+  slicing_values().to_disk = 1;
+  slicing_values().format = 6;
+  slicing_values().part_file = (base_ / "out" / "bracket.stl").string();
+  const fs::path cli = base_ / "out" / "bracket.cli";
+  ASSERT_EQ(::mkfifo(cli.c_str(), 0600), 0);
+  const Off m = add_model("Bracket", 2);
+  EXPECT_EQ(slice_part_and_supports(at(m), nullptr, "Sliced", nullptr), nullptr);
+  EXPECT_TRUE(fs::is_fifo(cli));
+  EXPECT_TRUE(temp_files().empty());
+
+  fs::remove(cli);
+  const fs::path real = base_ / "real.cli";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, cli);
+  EXPECT_EQ(slice_part_and_supports(at(m), nullptr, "Sliced", nullptr), nullptr);
+  EXPECT_TRUE(fs::is_symlink(cli));
+  EXPECT_EQ(text_of(real), kCli);
   EXPECT_TRUE(temp_files().empty());
 }
 

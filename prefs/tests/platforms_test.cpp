@@ -1,6 +1,7 @@
 #include "prefs/platforms.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,34 @@ TEST_F(Platforms, FailedSaveIsReported) {
   EXPECT_FALSE(edit.Ok(&error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(platform_list().size(), 1u);
+}
+
+// The list is saved as any save is: a FIFO or a folder in its place, also
+// behind a link, is refused with the reason and stays as it was.
+TEST_F(Platforms, SaveReplacesOnlyARegularFile) {
+  const std::vector<CPlatform> list = parse_platforms(kThree);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder");
+  fs::create_symlink(dir_ / "fifo", dir_ / "link");
+  struct Row {
+    const char* name;
+    const char* reason;
+  };
+  const Row rows[] = {{"fifo", "A FIFO is not a regular file"},
+                      {"link", "A FIFO is not a regular file"},
+                      {"folder", "Is a directory"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string error;
+    EXPECT_FALSE(save_platforms(dir_ / r.name, list, &error));
+    EXPECT_EQ(error, "Cannot write " + (dir_ / r.name).string() + ": " + r.reason);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  std::string error;
+  ASSERT_TRUE(save_platforms(path_, list, &error));
+  EXPECT_EQ(read_file(path_), platforms_text(list));
 }
 
 TEST_F(Platforms, SameBytesUnderAGermanLocale) {
