@@ -16,6 +16,7 @@
 #include <tbb/parallel_sort.h>
 
 #include "core/header_fields.h"
+#include "mesh/flat_hubs.h"
 #include "mesh/leaf_index.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
@@ -250,6 +251,7 @@ struct WalkScratch {
   std::vector<TopoTriangle*> seen;  // partners of the current a, first sighting first
   SeenSet seen_set;
   std::vector<int32_t> stack;    // nodes still to visit
+  std::vector<uint32_t> keep;    // entries still tried in the runs passed over
 };
 
 // tripair_classify's rules on a pair's facts and the bits set so far. False
@@ -656,9 +658,12 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // Facts of every pair of the list triangles [from, to). A triangle's mark is
 // its list position + 1 (0 outside the list): partners earlier in the list
 // examined the pair already.
+// A member of a flat hub passes over its hubs' other members but the near ones:
+// the pairs passed over hold no finding, edge or link (flat_hubs.h).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
-                 std::size_t from, std::size_t to, const LeafIndex& index, int overlap_mode,
-                 int shared_edge, WalkScratch& scratch, ChunkResult& out) {
+                 std::size_t from, std::size_t to, const LeafIndex& index,
+                 const FlatHubs& hubs, int overlap_mode, int shared_edge, WalkScratch& scratch,
+                 ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
@@ -671,11 +676,18 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     scratch.seen_set.clear();
     // Tags are list places + 1: partners up to a's own examined the pair.
     const uint32_t own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
-    leaf_index_query(index, rec->box, nullptr, scratch.stack,
-                     [&scratch, own](int32_t, const LeafEntry& e) {
-                       if (e.tag != 0 && e.tag <= own) return;
-                       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
-                     });
+    auto take = [&scratch, own](int32_t, const LeafEntry& e) {
+      if (e.tag != 0 && e.tag <= own) return;
+      if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
+    };
+    if (const FlatHubMember* hm = hubs.find(a)) {
+      flat_hub_keep(hubs, *hm, scratch.keep);
+      leaf_index_query_runs(index, hubs.runs, rec->box, nullptr, scratch.stack,
+                            [hm](uint32_t key) { return flat_hub_passes(*hm, key); },
+                            scratch.keep, take);
+    } else {
+      leaf_index_query(index, rec->box, nullptr, scratch.stack, take);
+    }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
@@ -775,6 +787,12 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                         e.tag = static_cast<uint32_t>(e.topo->mark);
                       }
                     });
+  FlatHubs hubs;
+  try {
+    flat_hubs_build(index, true, hubs);
+  } catch (const std::bad_alloc&) {
+    hubs = FlatHubs{};
+  }
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
   std::vector<CoincidentGroup> groups;
@@ -832,7 +850,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
             WalkScratch& ws = scratch.local();
             for (std::size_t c = r.begin(); c != r.end(); ++c)
               check_chunk(order, places, c * kChunk, std::min(order.size(), (c + 1) * kChunk),
-                          index, overlap_mode, shared_edge, ws, results[c - first]);
+                          index, hubs, overlap_mode, shared_edge, ws, results[c - first]);
           },
           tbb::simple_partitioner());
       // The ordered pass, in list order.

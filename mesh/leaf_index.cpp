@@ -134,3 +134,74 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
                     });
 }
 
+
+void leaf_runs_build(const LeafIndex& index, std::vector<uint32_t> keys, LeafRuns& runs) {
+  runs.key = std::move(keys);
+  runs.end.assign(runs.key.size(), 0);
+  for (const LeafStrip& s : index.strips) {
+    std::size_t k = s.first + s.count;
+    for (std::size_t i = s.count; i-- > 0;) {
+      const std::size_t at = s.first + i;
+      if (at + 1 == s.first + s.count || runs.key[at + 1] != runs.key[at]) k = at + 1;
+      runs.end[at] = static_cast<uint32_t>(k);
+    }
+  }
+  // One key over a strip, a run of strips, a leaf.
+  auto one_key = [&runs](std::size_t first, std::size_t count) -> uint32_t {
+    if (count == 0) return 0;
+    return runs.end[first] == first + count ? runs.key[first] : 0;
+  };
+  runs.strip_key.assign(index.strips.size(), 0);
+  runs.strip_end.assign(index.strips.size(), 0);
+  for (std::size_t i = 0; i < index.strips.size(); ++i)
+    runs.strip_key[i] = one_key(index.strips[i].first, index.strips[i].count);
+  runs.leaf_key.assign(index.spans.size(), 0);
+  for (std::size_t l = 0; l < index.spans.size(); ++l) {
+    const LeafSpan& span = index.spans[l];
+    const std::size_t first = span.first_strip, last = first + span.strip_count;
+    uint32_t leaf = span.strip_count > 0 ? runs.strip_key[first] : 0;
+    for (std::size_t i = last; i-- > first;) {
+      const bool joined = i + 1 < last && runs.strip_key[i] != 0 &&
+                          runs.strip_key[i + 1] == runs.strip_key[i];
+      runs.strip_end[i] = joined ? runs.strip_end[i + 1] : static_cast<uint32_t>(i + 1);
+      if (runs.strip_key[i] != leaf) leaf = 0;
+    }
+    runs.leaf_key[l] = leaf;
+  }
+  // Subtrees, children after their parent.
+  const std::size_t nodes = index.nodes.size();
+  runs.node_key.assign(nodes, 0);
+  runs.node_first.assign(nodes, 0);
+  runs.node_end.assign(nodes, 0);
+  runs.leaf_node.assign(index.spans.size(), 0);
+  runs.entry_leaf.assign(index.entries.size(), 0);
+  bool nested = true;
+  auto inside = [](const float* c, const float* p) {
+    for (int k = 0; k < 3; ++k)
+      if (!(c[k] >= p[k] && c[k + 3] <= p[k + 3])) return false;
+    return true;
+  };
+  for (std::size_t i = nodes; i-- > 0;) {
+    const FlatNode& n = index.nodes[i];
+    if (n.leaf >= 0) {
+      const auto l = static_cast<std::size_t>(n.leaf);
+      const LeafSpan& span = index.spans[l];
+      runs.leaf_node[l] = static_cast<uint32_t>(i);
+      runs.node_key[i] = runs.leaf_key[l];
+      runs.node_first[i] = static_cast<uint32_t>(span.first_entry);
+      runs.node_end[i] = static_cast<uint32_t>(span.first_entry + span.entry_count);
+      for (std::size_t k = span.first_entry; k < span.first_entry + span.entry_count; ++k)
+        runs.entry_leaf[k] = static_cast<uint32_t>(l);
+      continue;
+    }
+    const std::size_t left = i + 1, right = static_cast<std::size_t>(n.right);
+    nested = nested && inside(index.nodes[left].box, n.box) && inside(index.nodes[right].box, n.box);
+    runs.node_key[i] = runs.node_key[left] == runs.node_key[right] ? runs.node_key[left] : 0;
+    runs.node_first[i] = runs.node_first[left];
+    runs.node_end[i] = runs.node_end[right];
+  }
+  // Only leaves are passed over as a whole unless every box nests.
+  if (!nested)
+    for (std::size_t i = 0; i < nodes; ++i)
+      if (index.nodes[i].leaf < 0) runs.node_key[i] = 0;
+}

@@ -111,6 +111,124 @@ void leaf_index_query(const LeafIndex& index, const float* box, const float* reg
   }
 }
 
+// Runs of a strip's entries with one nonzero key (a key by entry, 0 for
+// none): end[k] is the first entry after entry k's run. A walk may pass over
+// a run as a whole.
+// A leaf or strip of entries of one key carries it (0 otherwise); runs of
+// consecutive strips of one key end at strip_end (a strip index).
+struct LeafRuns {
+  std::vector<uint32_t> key;
+  std::vector<uint32_t> end;
+  std::vector<uint32_t> leaf_key;   // by span
+  std::vector<uint32_t> strip_key;  // by strip
+  std::vector<uint32_t> strip_end;
+  // A subtree of entries of one key carries it (by node, 0 otherwise), with
+  // its entries [node_first, node_end); each entry's leaf and each leaf's node.
+  std::vector<uint32_t> node_key;
+  std::vector<uint32_t> node_first;
+  std::vector<uint32_t> node_end;
+  std::vector<uint32_t> entry_leaf;
+  std::vector<uint32_t> leaf_node;
+};
+
+// keys: one per entry of the index.
+void leaf_runs_build(const LeafIndex& index, std::vector<uint32_t> keys, LeafRuns& runs);
+
+// leaf_index_query, passing over each run whose key skip(key) accepts; of a
+// run passed over, only the entries at the places of keep (entry indices,
+// ascending) are still tried, in their order.
+template <class Skip, class Fn>
+void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const float* box,
+                           const float* region, std::vector<int32_t>& stack, Skip&& skip,
+                           const std::vector<uint32_t>& keep, Fn&& fn) {
+  const FlatNode* nodes = index.nodes.data();
+  stack.clear();
+  if (!index.nodes.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const int32_t at = stack.back();
+    stack.pop_back();
+    const FlatNode& n = nodes[at];
+    if (!box_overlaps_inline(n.box, box, 3)) continue;
+    if (region && !box_overlaps_inline(n.box, region, 3)) continue;
+    if (n.leaf < 0) {
+      const uint32_t key = runs.node_key[static_cast<std::size_t>(at)];
+      if (key != 0 && skip(key)) {
+        // A subtree passed over: the kept entries of the leaves the walk
+        // would reach (leaf boxes nest in their parents').
+        const auto to = runs.node_end[static_cast<std::size_t>(at)];
+        for (auto it = std::lower_bound(keep.begin(), keep.end(), runs.node_first[static_cast<std::size_t>(at)]);
+             it != keep.end() && *it < to; ++it) {
+          const uint32_t leaf = runs.entry_leaf[*it];
+          const FlatNode& ln = nodes[runs.leaf_node[leaf]];
+          if (!box_overlaps_inline(ln.box, box, 3)) continue;
+          if (region && !box_overlaps_inline(ln.box, region, 3)) continue;
+          const LeafEntry& e = index.entries[*it];
+          if (box_overlaps_inline(e.box, box, 3)) fn(static_cast<int32_t>(leaf), e);
+        }
+        continue;
+      }
+      stack.push_back(n.right);
+      stack.push_back(at + 1);
+      continue;
+    }
+    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
+    // Entries of [from, to) kept in a pass over them: the box test alone
+    // finds those the scan would (strips and keys bound the boxes).
+    auto kept = [&](std::size_t from, std::size_t to) {
+      for (auto it = std::lower_bound(keep.begin(), keep.end(), from);
+           it != keep.end() && *it < to; ++it) {
+        const LeafEntry& e = index.entries[*it];
+        if (box_overlaps_inline(e.box, box, 3)) fn(n.leaf, e);
+      }
+    };
+    const uint32_t whole_key = runs.leaf_key[static_cast<std::size_t>(n.leaf)];
+    if (whole_key != 0 && skip(whole_key)) {
+      kept(span.first_entry, span.first_entry + span.entry_count);
+      continue;
+    }
+    const int a1 = span.axis1, a2 = span.axis2;
+    const double lo1 = box[a1], hi1 = box[a1 + 3];
+    const double lo2 = box[a2], hi2 = box[a2 + 3];
+    const double from1 = lo1 - span.reach1;
+    const LeafStrip* strips = index.strips.data();
+    const LeafStrip* strip = strips + span.first_strip;
+    const LeafStrip* strips_end = strip + span.strip_count;
+    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
+      return double(s.lo1_max) < v;
+    });
+    while (strip != strips_end && double(strip->lo1_min) <= hi1) {
+      const auto si = static_cast<std::size_t>(strip - strips);
+      if (runs.strip_key[si] != 0 && skip(runs.strip_key[si])) {
+        const LeafStrip* last = strips + runs.strip_end[si] - 1;
+        kept(strip->first, last->first + last->count);
+        strip = last + 1;
+        continue;
+      }
+      const float* keys = index.keys2.data() + strip->first;
+      const float* keys_end = keys + strip->count;
+      const double from2 = lo2 - strip->reach2;
+      std::size_t k = static_cast<std::size_t>(
+          std::lower_bound(keys, keys_end, from2, [](float x, double v) { return double(x) < v; }) -
+          keys);
+      const std::size_t count = strip->count;
+      while (k != count && double(keys[k]) <= hi2) {
+        const std::size_t at_entry = strip->first + k;
+        const uint32_t key = runs.key[at_entry];
+        if (key != 0 && skip(key)) {
+          const std::size_t end = runs.end[at_entry];
+          kept(at_entry, end);
+          k = end - strip->first;
+          continue;
+        }
+        const LeafEntry& e = index.entries[at_entry];
+        if (box_overlaps_inline(e.box, box, 3)) fn(n.leaf, e);
+        ++k;
+      }
+      ++strip;
+    }
+  }
+}
+
 // Records seen in one walk: a small open-addressing set emptied by a
 // generation count.
 class SeenSet {

@@ -29,6 +29,8 @@ struct MeshKernelState {
   int STG_ED_REPAIR_TYPE = 2;
   int check_group_min = 8;
   int duplicate_sort_min = 16;
+  // flat_hubs.h
+  int flat_hub_min = 64;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;

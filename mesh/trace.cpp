@@ -14,6 +14,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "mesh/flat_hubs.h"
 #include "mesh/leaf_index.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
@@ -802,16 +803,19 @@ void pair_sides(const Tracer& tr, TopoTriangle* t0, const CornerPlane& plane0, T
 // triangles is tried by the earlier one for both sides (tag: place + 1 of the
 // entry's triangle among the traced, 0 when it is not traced); partners whose
 // tag is at most the triangle's own were tried by themselves.
-void flag_candidates(const Tracer& tr, const LeafIndex& index,
+// Two members of one flat hub share a corner in near-parallel planes: the
+// pair filter refuses them, so the walk passes over a hub's other members.
+void flag_candidates(const Tracer& tr, const LeafIndex& index, const FlatHubs& hubs,
                      const std::vector<TriRecord*>& traced, bool tagged, std::size_t from,
                      std::size_t to, CandidateScratch& sc, std::vector<uint8_t>& flags) {
+  const std::vector<uint32_t> none;
   for (std::size_t i = from; i < to; ++i) {
     TriRecord* r0 = traced[i];
     TopoTriangle* t0 = r0->topo;
     const std::size_t own = i + 1;
     bool any = std::atomic_ref<uint8_t>(flags[i]).load(std::memory_order_relaxed) != 0;
     const CornerPlane plane0 = corner_plane(t0);
-    leaf_index_query(index, r0->box, tr.region, sc.stack, [&](int32_t, const LeafEntry& e) {
+    auto try_partner = [&](int32_t, const LeafEntry& e) {
       TopoTriangle* t1 = e.topo;
       const std::size_t tag = tagged ? e.tag : 0;
       if (tag != 0 && tag <= own) return;
@@ -823,7 +827,13 @@ void flag_candidates(const Tracer& tr, const LeafIndex& index,
       pair_sides(tr, t0, plane0, t1, want, found);
       if (found[0]) any = true;
       if (found[1]) other.store(1, std::memory_order_relaxed);
-    });
+    };
+    if (const FlatHubMember* hm = hubs.find(t0))
+      leaf_index_query_runs(index, hubs.runs, r0->box, tr.region, sc.stack,
+                            [hm](uint32_t key) { return flat_hub_passes(*hm, key); }, none,
+                            try_partner);
+    else
+      leaf_index_query(index, r0->box, tr.region, sc.stack, try_partner);
     if (any) std::atomic_ref<uint8_t>(flags[i]).store(1, std::memory_order_relaxed);
   }
 }
@@ -1200,6 +1210,12 @@ int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
                         }
                       });
   for (TriRecord* r : traced) r->topo->mark = 0;
+  FlatHubs hubs;
+  try {
+    flat_hubs_build(index, false, hubs);
+  } catch (const std::bad_alloc&) {
+    hubs = FlatHubs{};
+  }
   constexpr std::size_t kChunk = 512;
   const std::size_t chunks = (traced.size() + kChunk - 1) / kChunk;
   std::vector<uint8_t> flags(traced.size(), 0);
@@ -1209,7 +1225,7 @@ int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
       [&](const tbb::blocked_range<std::size_t>& r) {
         CandidateScratch& sc = scratch.local();
         for (std::size_t c = r.begin(); c != r.end(); ++c)
-          flag_candidates(tr, index, traced, tagged, c * kChunk,
+          flag_candidates(tr, index, hubs, traced, tagged, c * kChunk,
                           std::min(traced.size(), (c + 1) * kChunk), sc, flags);
       },
       tbb::simple_partitioner());

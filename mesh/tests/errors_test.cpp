@@ -7,15 +7,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <climits>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/errors.h"
+#include "mesh/flat_hubs.h"
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -542,10 +546,12 @@ struct CheckOutcome {
   }
 };
 
-CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true) {
+CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
+                          int hub_min = 64) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
+  flat_hub_min = hub_min;
   CheckOutcome out;
   MeshContext* ctx = mesh_context_new();
   TriCell* list = nullptr;
@@ -721,6 +727,117 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
       tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
       EXPECT_TRUE(check_facets(c.facets, 2) == walked) << c.name << " on one thread";
     }
+  }
+  expect_pools_empty();
+}
+
+// ---- Flat hubs --------------------------------------------------------------------------
+
+// Wedges around (cx, cy, z) in the plane z, between the angles of `at` in
+// turn (the last one back to the first when closed).
+std::vector<Facet> spike(const std::vector<double>& at, bool closed, float z = 0, float cx = 0,
+                         float cy = 0) {
+  std::vector<Facet> f;
+  const std::size_t n = at.size();
+  for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+    const double a = at[i], b = at[(i + 1) % n];
+    f.push_back({cx, cy, z, float(cx + std::cos(a)), float(cy + std::sin(a)), z,
+                 float(cx + std::cos(b)), float(cy + std::sin(b)), z});
+  }
+  return f;
+}
+
+std::vector<double> even_angles(int n) {
+  std::vector<double> at;
+  for (int i = 0; i < n; ++i) at.push_back(2 * 3.14159265358979 * i / n);
+  return at;
+}
+
+// A closed cylinder of seg segments whose caps are fans around their centres.
+std::vector<Facet> fan_cylinder(int seg) {
+  std::vector<Facet> f;
+  for (int k = 0; k < seg; ++k) {
+    const float x0 = float(std::cos(2 * 3.14159265358979 * k / seg));
+    const float y0 = float(std::sin(2 * 3.14159265358979 * k / seg));
+    const float x1 = float(std::cos(2 * 3.14159265358979 * (k + 1) / seg));
+    const float y1 = float(std::sin(2 * 3.14159265358979 * (k + 1) / seg));
+    f.push_back({x0, y0, 0, x1, y1, 0, x1, y1, 1});
+    f.push_back({x0, y0, 0, x1, y1, 1, x0, y0, 1});
+    f.push_back({0, 0, 0, x1, y1, 0, x0, y0, 0});
+    f.push_back({0, 0, 1, x0, y0, 1, x1, y1, 1});
+  }
+  return f;
+}
+
+// Walks passing over the far members of flat hubs (spikes, fan caps, planar
+// regions of models) set the bits and counts the pair-by-pair walk sets:
+// regular and jittered spikes, wedges turned over, overlapping and doubled
+// wedges, triangles crossing a spike or lying in its plane, hubs of models
+// from three members up, on all cores and on one.
+TEST(CheckerHubs, PassingOverFarMembersGivesThePairByPairResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"spike", spike(even_angles(200), true)});
+  cases.push_back({"open spike", spike(even_angles(150), false)});
+  std::mt19937 rnd(11);
+  for (int round = 0; round < 4; ++round) {
+    std::uniform_real_distribution<double> jitter(-0.4, 0.4);
+    std::vector<double> at = even_angles(120 + 40 * round);
+    for (std::size_t i = 0; i < at.size(); ++i)
+      at[i] += jitter(rnd) * 2 * 3.14159265358979 / double(at.size());
+    std::vector<Facet> f = spike(at, true);
+    std::uniform_int_distribution<std::size_t> pick(0, f.size() - 1);
+    // Some wedges turned over, some doubled or widened over their neighbours.
+    for (int k = 0; k < 5; ++k) f[pick(rnd)] = reversed(f[pick(rnd)]);
+    for (int k = 0; k < 3; ++k) f.push_back(f[pick(rnd)]);
+    const std::size_t w = pick(rnd);
+    f.push_back({0, 0, 0, f[w][3], f[w][4], 0, f[(w + 3) % f.size()][6], f[(w + 3) % f.size()][7], 0});
+    // A triangle crossing the plane through some wedges, one in the plane
+    // over several, a wedge in a tilted plane, and one tilted by rounding.
+    f.insert(f.begin() + std::ptrdiff_t(pick(rnd)), Facet{0.3f, 0.05f, -0.5f, 0.5f, 0.3f, 0.5f, 0.2f, 0.4f, 0.5f});
+    f.push_back({0.2f, -0.3f, 0, 0.6f, 0.1f, 0, 0.1f, 0.5f, 0});
+    f.push_back({0, 0, 0, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f});
+    f.push_back({0, 0, 0, 0.7f, -0.2f, 1e-7f, 0.71f, -0.19f, 0});
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"jittered spike " + std::to_string(round), f});
+  }
+  {
+    // Two spikes on one centre in crossing planes, one in a plane apart.
+    std::vector<Facet> f = spike(even_angles(100), true);
+    for (const Facet& x : spike(even_angles(90), true))
+      f.push_back({x[0], x[2], x[1], x[3], x[5], x[4], x[6], x[8], x[7]});
+    for (const Facet& x : spike(even_angles(80), true, 0.5f, 0.2f, 0.1f)) f.push_back(x);
+    cases.push_back({"crossing spikes", f});
+  }
+  cases.push_back({"fan cylinder", fan_cylinder(160)});
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 150; ++i) {
+      const double a = 2 * 3.14159265358979 * i / 150;
+      f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+    }
+    cases.push_back({"fan", f});
+  }
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (data)
+    for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl",
+                          "defects/logo-overlap.stl", "defects/example010-slit.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  for (const Case& c : cases) {
+    const CheckOutcome walked = check_facets(c.facets, 8, true, INT_MAX);
+    for (int hub_min : {3, 16}) {
+      const CheckOutcome passed = check_facets(c.facets, 8, true, hub_min);
+      EXPECT_TRUE(passed == walked) << c.name << " from " << hub_min;
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(passed.counts[k], walked.counts[k]) << c.name << " " << k;
+    }
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 3) == walked) << c.name << " on one thread";
   }
   expect_pools_empty();
 }

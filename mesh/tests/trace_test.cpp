@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/flat_hubs.h"
 #include "mesh/polygon.h"
 #include "mesh/pool.h"
 #include "mesh/shells.h"
@@ -752,6 +754,63 @@ TEST_F(TraceTest, RegionAroundTheWholeModelTracesTheSameCurves) {
     EXPECT_GT(runs[0].size(), 1000u);
     EXPECT_TRUE(runs[0] == runs[1]);
   }
+}
+
+// Triangles sharing a corner in one plane are never traced against each
+// other: the walk passes over the far members of flat hubs and finds the
+// same curves in the same order as the walk over every pair, on fan-capped
+// cylinders crossing through their caps and on models with planar regions.
+TEST_F(TraceTest, PassingOverFlatHubsTracesTheSameCurves) {
+  auto cylinder = [this](int seg, float dx, float dy, float dz, bool turned) {
+    auto at = [&](double x, double y, double z) -> Pt {
+      if (turned) return {float(x + dx), float(-z + dy), float(y + dz)};
+      return {float(x + dx), float(y + dy), float(z + dz)};
+    };
+    for (int k = 0; k < seg; ++k) {
+      const double a = 2 * 3.14159265358979 * k / seg, b = 2 * 3.14159265358979 * (k + 1) / seg;
+      const double x0 = std::cos(a), y0 = std::sin(a), x1 = std::cos(b), y1 = std::sin(b);
+      tri(at(x0, y0, 0), at(x1, y1, 0), at(x1, y1, 1));
+      tri(at(x0, y0, 0), at(x1, y1, 1), at(x0, y0, 1));
+      tri(at(0, 0, 0), at(x1, y1, 0), at(x0, y0, 0));
+      tri(at(0, 0, 1), at(x0, y0, 1), at(x1, y1, 1));
+    }
+  };
+  std::vector<double> runs[2];
+  for (int passing = 0; passing < 2; ++passing) {
+    flat_hub_min = passing ? 3 : INT_MAX;
+    cylinder(120, 0, 0, 0, false);
+    cylinder(90, 0.3f, 0.5f, 0.45f, true);
+    build();
+    ASSERT_EQ(shells.count, 2);
+    ASSERT_EQ(trace(), 1);
+    expect_no_examined();
+    runs[passing] = curve_values(set);
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(runs[0].size(), 100u);
+  EXPECT_TRUE(runs[0] == runs[1]);
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (data)
+    for (const char* file : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+      SCOPED_TRACE(file);
+      for (int passing = 0; passing < 2; ++passing) {
+        flat_hub_min = passing ? 3 : INT_MAX;
+        ASSERT_TRUE(load_stl(std::filesystem::path(data) / file, &list, &ctx));
+        trilist_free(&list, &ctx);
+        int err = 0;
+        ASSERT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+        ASSERT_EQ(shells_build(0, &shells, &err, &ctx), 1);
+        ASSERT_EQ(trace(), 1);
+        expect_no_examined();
+        runs[passing] = curve_values(set);
+        TearDown();
+        SetUp();
+      }
+      EXPECT_GT(runs[0].size(), 1000u);
+      EXPECT_TRUE(runs[0] == runs[1]);
+    }
+  flat_hub_min = 64;
 }
 
 }  // namespace
