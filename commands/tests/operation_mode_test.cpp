@@ -157,6 +157,7 @@ struct Case {
   bool auto_repair_asked;
   bool colour_asked;
   bool stop_message;
+  bool fix_asked = false;  // "Fix Model mode?" asked
 };
 
 const Case kCases[] = {
@@ -174,6 +175,9 @@ const Case kCases[] = {
     // The hidden fix-model box counts as No: the paint tools, no repair.
     {"paint_mode_hidden_question", "defects/logo-holes.stl", false, 2, 0, 3, 0, 1, 0,
      1, 1, {2}, false, false, false, false},
+    // Yes to the fix-model question after opening in another mode: fix model.
+    {"paint_mode_fix_question_yes", "defects/logo-holes.stl", false, 2, 0, 3, 1, 0, 0,
+     1, 1, {1}, true, true, true, false, true},
     // No model: only the tool set.
     {"no_model", nullptr, false, 1, 1, 3, 1, 0, 0, 1, 0, {1}, false, false, false, false},
     {"no_model_paint", nullptr, false, 2, 0, 3, 1, 0, 0, 1, 0, {2}, false, false, false, false},
@@ -220,7 +224,8 @@ TEST_P(OperationModeTable, SwitchesAsTheCaseSays) {
     EXPECT_TRUE(g_oks.empty());
     EXPECT_TRUE(g_questions.empty());
   }
-  EXPECT_FALSE(contains(g_questions, "Fix Model mode?")) << "the hidden box is not shown";
+  EXPECT_EQ(contains(g_questions, "Do you want to fix the model in \nFix Model mode?"), c.fix_asked)
+      << ::testing::PrintToString(g_questions);
   EXPECT_EQ(progress_stop_flag, 0);
 }
 
