@@ -43,4 +43,5 @@ void install_document_services() {
   s.show_model_tree_and_tools = show_model_tree_and_tools;
   s.redraw_all_views = redraw_all_views;
   s.multiselect_all_groups = [] { multiselect_all_groups(); };
+  install_operation_mode_hooks();
 }

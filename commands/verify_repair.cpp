@@ -7,6 +7,7 @@
 #include "app/input_lock.h"
 #include "app/macros.h"
 #include "app/message_boxes.h"
+#include "app/operation_mode.h"
 #include "app/settings_ids.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
@@ -184,18 +185,7 @@ bool holds_mesh(const int32_t* rec) {
   return found;
 }
 
-bool all_error_kinds_shown() {
-  const DisplayValues& d = display_values();
-  return d.show_opposite_normals && d.show_overlapping && d.show_duplicates &&
-         d.show_intersecting && d.show_edge_errors && d.show_gaps && d.show_thin_walls &&
-         d.show_undercuts;
-}
-
-void show_all_error_kinds() {
-  DisplayValues& d = display_values();
-  d.show_opposite_normals = d.show_overlapping = d.show_duplicates = d.show_intersecting =
-      d.show_edge_errors = d.show_gaps = d.show_thin_walls = d.show_undercuts = 1;
-}
+void show_all_error_kinds() { InitDisplayTrAllErrors(); }
 
 // The colour-mode question and the all-errors notice after a report.
 void offer_repair_display(int all_errors_setting, const char* reason, bool force_colours) {
@@ -208,7 +198,7 @@ void offer_repair_display(int all_errors_setting, const char* reason, bool force
     set_scene_repair_colours(colours);
     redraw(reason);
   }
-  if (!all_error_kinds_shown()) {
+  if (!all_error_kinds_displayed()) {
     const std::string text = frame_text(IDS_ALL_ERRORS_ON);
     if (IsMvpEdition()) {
       command_message_text(text);

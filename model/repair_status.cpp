@@ -199,6 +199,8 @@ int model_error_summary(int* unverified, int* verified, int* with_errors) {
   return e > 0 ? 1 : 0;
 }
 
+int model_check_status(int* unverified) { return model_error_summary(unverified, nullptr, nullptr); }
+
 // ---- The selection ----------------------------------------------------------------------
 
 int selection_has_added_geometry(const int32_t* entity) {

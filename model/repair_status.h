@@ -41,6 +41,9 @@ int model_untriangulated_surface_count();
 // Over the listed model groups: how many are unverified, verified, and have
 // error totals. 1 when any has errors.
 int model_error_summary(int* unverified, int* verified, int* with_errors);
+// The check status of the listed groups: *unverified (may be null) gets how
+// many were never verified; 1 when any has errors.
+int model_check_status(int* unverified);
 
 // ---- The selection -------------------------------------------------------------------
 
