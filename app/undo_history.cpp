@@ -7,10 +7,13 @@
 #include <wx/event.h>
 
 #include "app/command_ids.h"
+#include "app/menus.h"
 #include "app/shell_values.h"
+#include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
+#include "view/shortcuts.h"
 
 namespace {
 
@@ -358,8 +361,42 @@ const UndoStep* UndoHistory::LastApplied() const {
 
 UndoHistory& undo_history() { return g_history; }
 
-void OnUpdateEditUndo(wxUpdateUIEvent& event) { event.Enable(g_history.UndoName(nullptr) == 1); }
-void OnUpdateEditRedo(wxUpdateUIEvent& event) { event.Enable(g_history.RedoName(nullptr) == 1); }
+std::string undo_item_text(std::string_view menu_text, const std::string* step_name,
+                           std::string_view key_label) {
+  std::string text(menu_text.substr(0, menu_text.find('\t')));
+  if (step_name) text += " " + *step_name;
+  if (!key_label.empty()) {
+    text += '\t';
+    text += key_label;
+  }
+  return text;
+}
+
+namespace {
+
+void update_undo_item(wxUpdateUIEvent& event, int command, int has_step, const std::string& name,
+                      const char* fallback) {
+  std::string menu_text = main_menu_command_text(command);
+  if (menu_text.empty()) menu_text = fallback;
+  std::string key;
+  GetShortcutLabel(command, key);
+  event.SetText(wxString::FromUTF8(undo_item_text(menu_text, has_step ? &name : nullptr, key)));
+  event.Enable(has_step && GetOperationStatus() == 0);
+}
+
+}  // namespace
+
+void OnUpdateEditUndo(wxUpdateUIEvent& event) {
+  std::string name;
+  const int has_step = g_history.UndoName(&name);
+  update_undo_item(event, ID_EDIT_UNDO, has_step, name, "&Undo");
+}
+
+void OnUpdateEditRedo(wxUpdateUIEvent& event) {
+  std::string name;
+  const int has_step = g_history.RedoName(&name);
+  update_undo_item(event, ID_EDIT_REDO, has_step, name, "&Redo");
+}
 
 void InstallUndoHistory(wxEvtHandler* frame) {
   g_history.Init();
