@@ -44,7 +44,7 @@ void redraw(const char* reason) {
 }
 
 void fit_all() {
-  if (doc_view_hooks().fit_node_after_load) doc_view_hooks().fit_node_after_load(nullptr);
+  if (!model_is_empty() && doc_view_hooks().fit_node_after_load) doc_view_hooks().fit_node_after_load(nullptr);
 }
 
 std::string text_or(int id, const char* fallback) {

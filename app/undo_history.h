@@ -163,6 +163,6 @@ std::string undo_item_text(std::string_view menu_text, const std::string* step_n
 // exactly when there is one and the program is not busy.
 void OnUpdateEditUndo(wxUpdateUIEvent& event);
 void OnUpdateEditRedo(wxUpdateUIEvent& event);
-// Sets up the history when the frame is built and binds the two update
-// handlers to the frame.
+// Sets up the history when the frame is built, keeps the view panes' cameras
+// with each step and binds the two update handlers to the frame.
 void InstallUndoHistory(wxEvtHandler* frame);
