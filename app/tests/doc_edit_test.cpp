@@ -38,17 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::deque<int> g_answers;  // 1 Yes, 0 No, 2 Cancel
-std::vector<std::string> g_questions;
-
-int answer(const char* text) {
-  g_questions.emplace_back(text);
-  if (g_answers.empty()) return 2;
-  const int a = g_answers.front();
-  g_answers.pop_front();
-  return a;
-}
-
 class NoDialogs : public DocDialogs {
  public:
   bool RunOpen(OpenDialogRequest&) override { return false; }
@@ -122,8 +111,8 @@ class DocEditTest : public ModelFileTest {
  protected:
   DocEditTest() : ModelFileTest("doc_edit_test", {276, 313, 315, 2089, 2773, 3301, 3434}) {}
   void services(ShellServices& s) override {
-    s.msg_box_yes_no_cancel = answer;
-    s.msg_box_yes_no = [](const char* t) { return answer(t) == 1 ? 1 : 0; };
+    s.msg_box_yes_no_cancel = scripted_answer;
+    s.msg_box_yes_no = [](const char* t) { return scripted_answer(t) == 1 ? 1 : 0; };
     s.msg_box_ok = record_box;
     s.msg_box_warn = record_box;
   }
@@ -141,8 +130,8 @@ class DocEditTest : public ModelFileTest {
     g_edition = {2, 1, 0, 0};
     g_switches = CommandSwitches{};
     g_switches.quiet_mode_flag = 1;
-    g_answers.clear();
-    g_questions.clear();
+    g_scripted_answers.clear();
+    g_scripted_questions.clear();
     g_boxes.clear();
     set_doc_dialogs(&dialogs_);
     doc_ = std::make_unique<CShellDoc>();
@@ -249,7 +238,7 @@ TEST_F(DocEditTest, DeleteThenUndoAndRedo) {
   const std::size_t all = triangles();
   select_only({group_nodes().at(1)});
   doc_->OnEditDelete();
-  EXPECT_TRUE(g_questions.empty());
+  EXPECT_TRUE(g_scripted_questions.empty());
   EXPECT_EQ(group_names(), std::vector<std::string>{both[0]});
   EXPECT_EQ(triangles(), all - 12);
   EXPECT_TRUE(doc_->IsModified());
@@ -362,11 +351,11 @@ TEST_F(DocEditTest, DeleteAtTheRootAsksWhatToDo) {
     doc_->OnNewDocument();
     load({"openscad/LetterBlock.stl", "admesh/block.stl"});
     select_only({model_list_head});
-    g_questions.clear();
-    g_answers = {r.answer};
+    g_scripted_questions.clear();
+    g_scripted_answers = {r.answer};
     doc_->OnEditDelete();
-    ASSERT_EQ(g_questions.size(), 1u);
-    EXPECT_NE(g_questions[0].find("You have chosen to delete the whole model."), std::string::npos);
+    ASSERT_EQ(g_scripted_questions.size(), 1u);
+    EXPECT_NE(g_scripted_questions[0].find("You have chosen to delete the whole model."), std::string::npos);
     EXPECT_EQ(group_names().size(), r.groups);
     EXPECT_EQ(doc_->IsModified(), r.modified);
     if (r.answer == 0) {
@@ -384,12 +373,12 @@ TEST_F(DocEditTest, DeleteWithTheHistoryOffAsks) {
   load({"openscad/LetterBlock.stl", "admesh/block.stl"});
   select_only({group_nodes().at(1)});
   const std::string name = group_nodes().at(1)->name;
-  g_answers = {0};
+  g_scripted_answers = {0};
   doc_->OnEditDelete();
-  ASSERT_EQ(g_questions.size(), 1u);
-  EXPECT_EQ(g_questions[0], "Are you sure you want to delete object:\r\n\t\"" + name + "\"");
+  ASSERT_EQ(g_scripted_questions.size(), 1u);
+  EXPECT_EQ(g_scripted_questions[0], "Are you sure you want to delete object:\r\n\t\"" + name + "\"");
   EXPECT_EQ(group_names().size(), 2u);
-  g_answers = {1};
+  g_scripted_answers = {1};
   select_only({group_nodes().at(1)});
   doc_->OnEditDelete();
   EXPECT_EQ(group_names().size(), 1u);

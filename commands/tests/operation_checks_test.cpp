@@ -16,6 +16,7 @@
 #include "app/language.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/header_fields.h"
@@ -33,58 +34,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::deque<int> g_answers;  // 1 Yes, 0 No, 2 Cancel
-std::vector<std::string> g_questions;
-
-int answer(const char* text) {
-  g_questions.emplace_back(text);
-  if (g_answers.empty()) return 2;
-  const int a = g_answers.front();
-  g_answers.pop_front();
-  return a;
-}
-
-void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
-
-class OperationChecks : public ModelFileTest {
+class OperationChecks : public CommandFileTest {
  protected:
-  OperationChecks() : ModelFileTest("operation_checks_test", {3, 164, 313, 3047, 3301}) {}
+  OperationChecks() : CommandFileTest("operation_checks_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = record_box;
     s.msg_box_warn = record_box;
     s.msg_box_ok_cancel = [](const char*) { return 1; };
     s.msg_box_yes_no = [](const char*) { return 1; };
-    s.msg_box_yes_no_cancel = answer;
+    s.msg_box_yes_no_cancel = scripted_answer;
   }
   void SetUp() override {
-    ModelFileTest::SetUp();
+    CommandFileTest::SetUp();
     if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-    install_language_services();
-    operation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
-    operation_frame_reset();
-    document_services_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    document_services().rebuild_model_tree = rebuild;
-    undo_history().SetOptions(1, 20);
-    g_edition.mvp_flag = 1;
-    g_answers.clear();
-    g_questions.clear();
+    g_scripted_answers.clear();
+    g_scripted_questions.clear();
     g_boxes.clear();
-  }
-  void TearDown() override {
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    free_loaded_models();
-    repair_drivers_reset();
-    operation_values_reset();
-    document_services_reset();
-    model_state_reset();
-    edition_reset();
-    ModelFileTest::TearDown();
   }
   // The file as the model, its group selected.
   void load(const char* name) {
@@ -111,13 +76,13 @@ TEST_F(OperationChecks, CurvesAreNoStlModel) {
   EXPECT_EQ(CheckSelectionHasData(ID_REPAIR), 1);
   EXPECT_EQ(CheckModelsForOperation(1, 0, ID_REPAIR), 0);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Please select an STL model."});
-  EXPECT_TRUE(g_questions.empty());
+  EXPECT_TRUE(g_scripted_questions.empty());
 }
 
 TEST_F(OperationChecks, NothingSelectedStops) {
   EXPECT_EQ(CheckSelectionHasData(ID_REPAIR), 0);
   EXPECT_EQ(CheckModelsForOperation(1, 0, ID_REPAIR), 0);
-  EXPECT_TRUE(g_questions.empty());
+  EXPECT_TRUE(g_scripted_questions.empty());
 }
 
 // The answers to the orientation question on a model not yet verified, with
@@ -138,12 +103,12 @@ TEST_F(OperationChecks, OrientationQuestionAnswers) {
     SCOPED_TRACE(r.ask * 10 + (r.answers.empty() ? 9 : r.answers.front()));
     load("defects/logo-holes.stl");
     set_record_counter41(icktxt_groups().at(0), 5, 3);  // intersecting triangles
-    g_questions.clear();
-    g_answers = r.answers;
+    g_scripted_questions.clear();
+    g_scripted_answers = r.answers;
     EXPECT_EQ(CheckModelsForOperation(r.ask, 1, ID_REPAIR), r.result);
-    ASSERT_EQ(g_questions.size(), r.questions);
+    ASSERT_EQ(g_scripted_questions.size(), r.questions);
     if (r.questions) {
-      EXPECT_EQ(g_questions[0],
+      EXPECT_EQ(g_scripted_questions[0],
                 "Triangle normals may not be oriented properly.\r\nWould you like to orient the "
                 "model '1. " + std::string(current_node->name) + "' first?");
     }
@@ -155,16 +120,16 @@ TEST_F(OperationChecks, OrientationQuestionAnswers) {
 // errors when gaps count, and the error question follows.
 TEST_F(OperationChecks, OrientationThenErrorQuestion) {
   load("defects/logo-holes.stl");
-  g_answers = {1, 0};
+  g_scripted_answers = {1, 0};
   EXPECT_EQ(CheckModelsForOperation(1, 1, ID_REPAIR), 0);
-  ASSERT_EQ(g_questions.size(), 2u) << (g_boxes.empty() ? "" : g_boxes.front());
-  EXPECT_EQ(g_questions[1],
+  ASSERT_EQ(g_scripted_questions.size(), 2u) << (g_boxes.empty() ? "" : g_boxes.front());
+  EXPECT_EQ(g_scripted_questions[1],
             "The model is not fully repaired yet, there are errors which may affect the result."
             "\r\n\r\nContinue command anyhow?");
   EXPECT_NE(get_group_word20(icktxt_groups().at(0)), 0);
   // Verified: no orientation question any more; Yes to the errors goes on.
-  g_questions.clear();
-  g_answers = {1};
+  g_scripted_questions.clear();
+  g_scripted_answers = {1};
   EXPECT_EQ(CheckModelsForOperation(1, 1, ID_REPAIR), 1);
-  EXPECT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(g_scripted_questions.size(), 1u);
 }
