@@ -1350,6 +1350,11 @@ void main_menu_shortcuts_changed() {
 
 const Menu& main_menu() { return g_main_menu; }
 
+std::string main_menu_command_text(int id) {
+  const MenuEntry* e = find_command(g_main_menu, id);
+  return e ? e->text : std::string();
+}
+
 int menu_item_id(int command_id) {
   if (command_id >= kHighCommands && command_id < kHighCommands + kHighCount)
     return command_id - kHighCommands + kHighItems;

@@ -160,6 +160,9 @@ void main_menu_language_changed();
 void main_menu_shortcuts_changed();
 // The tree of the installed menu bar.
 const Menu& main_menu();
+// The text of the installed menu bar's item of the command; empty when the
+// bar has none.
+std::string main_menu_command_text(int id);
 
 // The recent-file list of the File menu: the history's files, numbered and
 // with their whole paths, in the "Open Recently Used Files" submenu; while

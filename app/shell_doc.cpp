@@ -191,9 +191,11 @@ CShellDoc::CShellDoc() {
   g_current = this;
   install_document_recovery_opener();
   BindCommands();
+  BindEditCommands();
 }
 
 CShellDoc::~CShellDoc() {
+  free_document_clipboards(*this);
   if (g_current == this) g_current = nullptr;
 }
 
@@ -253,6 +255,7 @@ bool CShellDoc::OnNewDocument() {
 int CShellDoc::ResetDocument() {
   const bool plain_new = m_nOpenMode == 0 || m_nOpenMode == 1;
   if (!model_is_empty()) undo_history().ClearAll();
+  free_document_clipboards(*this);
   m_nOpenMode = 1;
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   selection_clear();
@@ -329,6 +332,7 @@ bool CShellDoc::OnSaveModified() {
 
 bool CShellDoc::OnCloseDocument() {
   undo_history().ClearAll();
+  free_document_clipboards(*this);
   selection_clear();
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   model_list_free();

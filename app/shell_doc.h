@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/doc_files.h"
+#include "model/clipboard.h"
 
 struct ModelNode;
 
@@ -142,6 +143,32 @@ class CShellDoc : public wxDocument {
   void OnFileSave();
   void OnFileSaveAs();
 
+  // ---- Edit commands ----
+  // Copy, Cut, Paste and Delete of the tree's context item (the current
+  // node; the selection when several items are selected). Flag 0 may move
+  // the current node to the context item, 1 keeps it.
+  void OnEditCopy();
+  void OnEditCut();
+  void OnEditPaste();
+  void OnEditDelete();
+  // 1 when the clipboard took the records.
+  int DoCopyClipboard(int flag, ClipboardRecord* clipboard);
+  // 1 when the records went into the clipboard and out of the model.
+  int DoCutClipboard(int flag, ClipboardRecord* clipboard);
+  // Removes the selection from the model without copying it or recording a
+  // step. 1 when something was removed.
+  int DoDeleteClipboard(int flag, ClipboardRecord* clipboard);
+  // 1 when the clipboard's records were merged into the model.
+  int DoPasteClipboard(int flag, ClipboardRecord* clipboard);
+  int PasteSecondClipboard(int flag) { return DoPasteClipboard(flag, &m_clipboard2); }
+  // The confirmed delete: 1 when something was deleted or the model was
+  // closed.
+  int DoDeleteObject(int flag, ClipboardRecord* clipboard);
+  // Edit > Undo and Edit > Redo: one step of the history, then the tree, the
+  // selection and the view brought in line with the restored model.
+  void OnEditUndo();
+  void OnEditRedo();
+
   // ---- members ----
   int m_bAutoSave = 0;
   int m_nOpenMode = 0;
@@ -153,10 +180,14 @@ class CShellDoc : public wxDocument {
   std::string m_szTitleDir;
   int m_bVerifyInteractive = 1;
   int m_nSaveTarget = 2;
+  ClipboardRecord m_clipboard;
+  ClipboardRecord m_clipboard2;
 
  private:
   int SaveOneFilePerObject(const SaveDialogRequest& request, int text);
   void BindCommands();
+  void BindEditCommands();
+  void UndoOrRedo(bool redo);
 
   bool modified_ = false;
 
@@ -169,6 +200,11 @@ CShellDoc* current_document();
 // The path of every file a document opened, oldest first (the start file
 // among them); tests and the start-up read it.
 const std::vector<wxString>& opened_document_paths();
+
+// The update rules of Copy and Cut, Paste (over the clipboard) and Delete.
+bool edit_command_enabled(int command, const ClipboardRecord* clipboard);
+// Both clipboards emptied, their files deleted.
+void free_document_clipboards(CShellDoc& doc);
 
 // Installs the document's opener of recovered undo snapshots.
 void install_document_recovery_opener();

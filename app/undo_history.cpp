@@ -7,10 +7,14 @@
 #include <wx/event.h>
 
 #include "app/command_ids.h"
+#include "app/menus.h"
 #include "app/shell_values.h"
+#include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
+#include "view/scene.h"
+#include "view/shortcuts.h"
 
 namespace {
 
@@ -358,12 +362,99 @@ const UndoStep* UndoHistory::LastApplied() const {
 
 UndoHistory& undo_history() { return g_history; }
 
-void OnUpdateEditUndo(wxUpdateUIEvent& event) { event.Enable(g_history.UndoName(nullptr) == 1); }
-void OnUpdateEditRedo(wxUpdateUIEvent& event) { event.Enable(g_history.RedoName(nullptr) == 1); }
+std::string undo_item_text(std::string_view menu_text, const std::string* step_name,
+                           std::string_view key_label) {
+  std::string text(menu_text.substr(0, menu_text.find('\t')));
+  if (step_name) text += " " + *step_name;
+  if (!key_label.empty()) {
+    text += '\t';
+    text += key_label;
+  }
+  return text;
+}
+
+namespace {
+
+void update_undo_item(wxUpdateUIEvent& event, int command, int has_step, const std::string& name,
+                      const char* fallback) {
+  std::string menu_text = main_menu_command_text(command);
+  if (menu_text.empty()) menu_text = fallback;
+  std::string key;
+  GetShortcutLabel(command, key);
+  event.SetText(wxString::FromUTF8(undo_item_text(menu_text, has_step ? &name : nullptr, key)));
+  event.Enable(has_step && GetOperationStatus() == 0);
+}
+
+}  // namespace
+
+void OnUpdateEditUndo(wxUpdateUIEvent& event) {
+  std::string name;
+  const int has_step = g_history.UndoName(&name);
+  update_undo_item(event, ID_EDIT_UNDO, has_step, name, "&Undo");
+}
+
+void OnUpdateEditRedo(wxUpdateUIEvent& event) {
+  std::string name;
+  const int has_step = g_history.RedoName(&name);
+  update_undo_item(event, ID_EDIT_REDO, has_step, name, "&Redo");
+}
+
+namespace {
+
+// The panes into a step's view record: per pane the camera (reference angle,
+// angle, eye, target, up, light), its window (half width, half height, depth
+// radius) and viewport.
+void save_panes(ViewRecord& r) {
+  const ViewPanes& v = view_panes();
+  r.four_view = v.four_view;
+  r.active_pane = v.active_pane;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const PaneCamera& c = v.camera[i];
+    float* w = r.cameras[i];
+    w[0] = static_cast<float>(c.ref_angle);
+    w[1] = static_cast<float>(c.angle);
+    for (std::size_t k = 0; k < 3; ++k) {
+      w[2 + k] = static_cast<float>(c.eye[k]);
+      w[5 + k] = static_cast<float>(c.target[k]);
+      w[8 + k] = static_cast<float>(c.up[k]);
+      w[11 + k] = static_cast<float>(c.light[k]);
+    }
+    r.pane_windows[i][0] = static_cast<float>(v.half_extent[i][0]);
+    r.pane_windows[i][1] = static_cast<float>(v.half_extent[i][1]);
+    r.pane_windows[i][2] = static_cast<float>(v.depth_radius[i]);
+    for (std::size_t k = 0; k < 4; ++k) r.pane_viewports[i][k] = v.viewport[i][k];
+  }
+}
+
+// The cameras and windows of a step's view; the panes keep their layout and
+// viewports, which follow the window.
+void restore_panes(const ViewRecord& r) {
+  ViewPanes& v = view_panes();
+  for (std::size_t i = 0; i < 5; ++i) {
+    PaneCamera& c = v.camera[i];
+    const float* w = r.cameras[i];
+    c.ref_angle = w[0];
+    c.angle = w[1];
+    for (std::size_t k = 0; k < 3; ++k) {
+      c.eye[k] = w[2 + k];
+      c.target[k] = w[5 + k];
+      c.up[k] = w[8 + k];
+      c.light[k] = w[11 + k];
+    }
+    v.half_extent[i][0] = r.pane_windows[i][0];
+    v.half_extent[i][1] = r.pane_windows[i][1];
+    v.depth_radius[i] = r.pane_windows[i][2];
+  }
+  select_pane(v.active_pane);
+}
+
+}  // namespace
 
 void InstallUndoHistory(wxEvtHandler* frame) {
   g_history.Init();
   if (!frame) return;
+  g_view_hooks.save_view = save_panes;
+  g_view_hooks.restore_view = restore_panes;
   frame->Bind(wxEVT_UPDATE_UI, &OnUpdateEditUndo, ID_EDIT_UNDO);
   frame->Bind(wxEVT_UPDATE_UI, &OnUpdateEditRedo, ID_EDIT_REDO);
 }

@@ -154,10 +154,15 @@ class UndoHistory {
 // The main frame's history.
 UndoHistory& undo_history();
 
-// The Edit menu's Undo and Redo are enabled exactly when the history names
-// a step to apply.
+// The text of the Undo or Redo item: the menu text up to its first tab, " "
+// and the step's name when there is a step (null: none), then a tab and the
+// key's label when a key is bound (empty: none).
+std::string undo_item_text(std::string_view menu_text, const std::string* step_name,
+                           std::string_view key_label);
+// The Edit menu's Undo and Redo name the step they apply and are enabled
+// exactly when there is one and the program is not busy.
 void OnUpdateEditUndo(wxUpdateUIEvent& event);
 void OnUpdateEditRedo(wxUpdateUIEvent& event);
-// Sets up the history when the frame is built and binds the two update
-// handlers to the frame.
+// Sets up the history when the frame is built, keeps the view panes' cameras
+// with each step and binds the two update handlers to the frame.
 void InstallUndoHistory(wxEvtHandler* frame);

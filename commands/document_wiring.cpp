@@ -2,6 +2,7 @@
 
 #include "app/main_frame.h"
 #include "app/shell_doc.h"
+#include "commands/operation_checks.h"
 #include "commands/operation_frame.h"
 #include "model/model_list.h"
 #include "model/selection.h"
@@ -43,5 +44,7 @@ void install_document_services() {
   s.show_model_tree_and_tools = show_model_tree_and_tools;
   s.redraw_all_views = redraw_all_views;
   s.multiselect_all_groups = [] { multiselect_all_groups(); };
+  s.check_orientation = CheckModelsForOperation;
+  s.check_selection_has_data = CheckSelectionHasData;
   install_operation_mode_hooks();
 }

@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -58,44 +59,14 @@ std::vector<Tri> triangles_of_model() {
   return out;
 }
 
-// The document's tree: the ROOT and one node per ROOT child; the result's
-// node selected and current.
-void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
-
-class UndoAfterRepair : public ModelFileTest {
+class UndoAfterRepair : public CommandFileTest {
  protected:
-  UndoAfterRepair() : ModelFileTest("undo_after_repair_test", {3, 164, 313, 3047, 3301}) {}
+  UndoAfterRepair() : CommandFileTest("undo_after_repair_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = [](const char*) { return 1; };
     s.msg_box_warn = s.msg_box_ok;
     s.msg_box_ok_cancel = s.msg_box_ok;
     s.msg_box_yes_no = s.msg_box_ok;
-  }
-  void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
-    operation_frame_reset();
-    document_services_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    document_services().rebuild_model_tree = rebuild;
-    undo_history().SetOptions(1, 20);
-    g_edition.mvp_flag = 1;
-  }
-  void TearDown() override {
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    free_loaded_models();
-    repair_drivers_reset();
-    operation_values_reset();
-    document_services_reset();
-    model_state_reset();
-    edition_reset();
-    ModelFileTest::TearDown();
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,19 @@ inline std::vector<std::string> g_boxes;
 inline int record_box(const char* text) {
   g_boxes.emplace_back(text ? text : "");
   return 1;
+}
+
+// Answers to Yes/No/Cancel questions, taken in order (1 Yes, 0 No, 2
+// Cancel; Cancel once none is left), and the questions asked.
+inline std::deque<int> g_scripted_answers;
+inline std::vector<std::string> g_scripted_questions;
+
+inline int scripted_answer(const char* text) {
+  g_scripted_questions.emplace_back(text ? text : "");
+  if (g_scripted_answers.empty()) return 2;
+  const int a = g_scripted_answers.front();
+  g_scripted_answers.pop_front();
+  return a;
 }
 
 // A catalogue in dir whose English text of message n is "M<n>", opened

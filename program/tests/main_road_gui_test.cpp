@@ -333,8 +333,10 @@ class MainRoad : public ProgramOnScreen {
     ProgramOnScreen::SetUpTestSuite();
     if (!g_x) return;
     XSetErrorHandler(ignore_x_errors);
-    fs::remove_all(fs::path(RV_GUI_OUT) / "MainRoad");
-    start_wm(fs::path(RV_GUI_OUT) / "MainRoad" / "work" / "wm");
+    // Each suite keeps its screenshots in a folder of its name.
+    const fs::path out = fs::path(RV_GUI_OUT) / testing::UnitTest::GetInstance()->current_test_suite()->name();
+    fs::remove_all(out);
+    start_wm(out / "work" / "wm");
   }
   static void TearDownTestSuite() {
     if (g_wm > 0) rv_test::stop_process(g_wm);
@@ -345,7 +347,7 @@ class MainRoad : public ProgramOnScreen {
     if (IsSkipped()) return;
     fs::remove_all(dir_);
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    shots_ = fs::path(RV_GUI_OUT) / "MainRoad";
+    shots_ = fs::path(RV_GUI_OUT) / testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
     prefix_ = name;
     dir_ = shots_ / "work" / name;
     fs::remove_all(dir_);
@@ -1101,6 +1103,72 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
         << "after Auto Repair the model is not closed; Verify says:\n" << report->text();
     answer_box(*report);
     answer_boxes("4-after", 4);
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+// Edit > Delete of the model's item asks nothing and empties the tree; the
+// Edit menu then names the step ("Undo Delete"), and Edit > Undo brings the
+// model back. Its own suite: the test edit_commands_gui.
+class EditCommandsGui : public MainRoad {};
+
+// The Edit menu's item whose text begins with "Undo", or null.
+const Label* undo_item(const Shown& menu) {
+  for (const Label& l : menu.labels)
+    if (l.text.rfind("Undo", 0) == 0) return &l;
+  return nullptr;
+}
+
+TEST_F(EditCommandsGui, DeleteThenUndo) {
+  const fs::path letter = model("openscad/LetterBlock.stl");
+  auto run = start("run", {letter.string()});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  const auto box = settle_open("LetterBlock");
+  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  select_model_item();
+  const Shot opened = snap("1-opened");
+  {
+    SCOPED_TRACE("step 1: nothing to undo: a greyed Undo without a step's name");
+    const auto menu = open_menu("Edit", "Delete", "1-edit");
+    ASSERT_TRUE(menu) << "the Edit menu did not come";
+    const Label* undo = undo_item(*menu);
+    ASSERT_NE(undo, nullptr) << menu->text();
+    EXPECT_EQ(undo->text, "Undo");
+    EXPECT_TRUE(undo->greyed);
+    type_key(XK_Escape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  const Rect tree = tree_rect();
+  Shot deleted;
+  {
+    SCOPED_TRACE("step 2: Edit > Delete on the model's item");
+    ASSERT_TRUE(menu_command("Edit", "Delete", "2-delete")) << "Delete is missing or greyed";
+    const auto asked = next_box(4);
+    EXPECT_FALSE(asked) << "Delete asked: " << asked->text();
+    if (asked) answer_box(*asked, "Yes");
+    deleted = snap("2-deleted");
+    EXPECT_GT(differing_pixels(opened, deleted, tree), 50) << "the tree still shows the model";
+  }
+  {
+    SCOPED_TRACE("step 3: the Edit menu names the step; Undo brings the model back");
+    const auto menu = open_menu("Edit", "Delete", "3-edit");
+    ASSERT_TRUE(menu) << "the Edit menu did not come";
+    const Label* undo = undo_item(*menu);
+    ASSERT_NE(undo, nullptr) << menu->text();
+    EXPECT_EQ(undo->text, "Undo Delete");
+    ASSERT_FALSE(undo->greyed);
+    click_label(*menu, *undo);
+    const Shot undone = snap("3-undone");
+    EXPECT_LT(differing_pixels(opened, undone, tree) * 4, differing_pixels(opened, deleted, tree))
+        << "the tree does not show the model again";
+  }
+  {
+    SCOPED_TRACE("step 4: after the Undo, Redo names the step");
+    const auto menu = open_menu("Edit", "Delete", "4-edit");
+    ASSERT_TRUE(menu) << "the Edit menu did not come";
+    const Label* redo = menu->label("Redo Delete");
+    EXPECT_TRUE(redo && !redo->greyed) << menu->text();
+    type_key(XK_Escape);
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }

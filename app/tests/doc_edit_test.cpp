@@ -1,0 +1,424 @@
+// The document's Edit commands on real files: Copy, Cut, Paste and Delete
+// with their update rules, and Undo and Redo with their menu texts.
+#include <gtest/gtest.h>
+
+#include <wx/event.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/command_line.h"
+#include "app/input_lock.h"
+#include "app/shell_doc.h"
+#include "app/shell_values.h"
+#include "app/undo_history.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/operation_status.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "mesh/mesh_context.h"
+#include "model/model_list.h"
+#include "model/model_state.h"
+#include "model/operation_values.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/undo_snapshots.h"
+#include "model/tests/model_file_fixture.h"
+#include "view/scene.h"
+#include "view/shortcuts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NoDialogs : public DocDialogs {
+ public:
+  bool RunOpen(OpenDialogRequest&) override { return false; }
+  bool RunSave(SaveDialogRequest&) override { return false; }
+  bool AskPassword(bool, std::string*) override { return false; }
+  bool AskUnits(int*, const float*) override { return false; }
+};
+
+std::string data(const char* name) {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d ? std::string(d) + "/" + name : std::string();
+}
+
+// The names of the model's groups, in order.
+std::vector<std::string> group_names() {
+  std::vector<std::string> out;
+  if (!model_buffer) return out;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT) out.emplace_back(get_record_name(g) ? get_record_name(g) : "");
+    return true;
+  });
+  return out;
+}
+
+std::size_t triangles() {
+  std::size_t n = 0;
+  if (!model_buffer) return n;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) n += c->tri_count;
+    return true;
+  });
+  return n;
+}
+
+// The tree's group nodes in order.
+std::vector<ModelNode*> group_nodes() {
+  std::vector<ModelNode*> out;
+  for (ModelNode* n = model_list_head; n; n = n->next)
+    if (n->tree_kind == 2) out.push_back(n);
+  return out;
+}
+
+void select_only(std::vector<ModelNode*> nodes) {
+  selection_clear();
+  for (ModelNode* n : nodes) selection_add(n);
+  current_node = nodes.empty() ? nullptr : nodes.front();
+}
+
+struct MenuItem {
+  std::string text;
+  bool enabled;
+};
+
+MenuItem update(int command) {
+  wxUpdateUIEvent e(command);
+  if (command == ID_EDIT_UNDO) OnUpdateEditUndo(e);
+  if (command == ID_EDIT_REDO) OnUpdateEditRedo(e);
+  return {e.GetText().utf8_string(), e.GetEnabled()};
+}
+
+void bind_key(int command, int code, const char* name) {
+  ShortcutEntry entry;
+  entry.key_code = code;
+  entry.key_name = name;
+  entry.ctrl = 1;
+  entry.command_id = command;
+  shortcut_table().push_back(entry);
+}
+
+class DocEditTest : public ModelFileTest {
+ protected:
+  DocEditTest() : ModelFileTest("doc_edit_test", {276, 313, 315, 2089, 2773, 3301, 3434}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_yes_no_cancel = scripted_answer;
+    s.msg_box_yes_no = [](const char* t) { return scripted_answer(t) == 1 ? 1 : 0; };
+    s.msg_box_ok = record_box;
+    s.msg_box_warn = record_box;
+  }
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    if (data("").empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+    undo_snapshots_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    shell_values_reset();
+    operation_values_reset();
+    undo_history().Init();
+    undo_view_hooks_reset();
+    view_panes_reset();
+    shortcuts_free();
+    g_edition = {2, 1, 0, 0};
+    g_switches = CommandSwitches{};
+    g_switches.quiet_mode_flag = 1;
+    g_scripted_answers.clear();
+    g_scripted_questions.clear();
+    g_boxes.clear();
+    set_doc_dialogs(&dialogs_);
+    doc_ = std::make_unique<CShellDoc>();
+    doc_->OnNewDocument();
+  }
+  void TearDown() override {
+    doc_.reset();
+    set_doc_dialogs(nullptr);
+    undo_history().ClearAll();
+    undo_view_hooks_reset();
+    shortcuts_free();
+    ResetOperationStatus(1);
+    model_list_free();
+    model_release_meshes();
+    model_state_reset();
+    core_memory_reset();
+    temp_files_reset();
+    edition_reset();
+    ModelFileTest::TearDown();
+  }
+  // Opens the first file, inserts the others: one group each.
+  void load(std::initializer_list<const char*> names) {
+    for (const char* name : names) ASSERT_EQ(doc_->LoadMyDocument(data(name), 0, nullptr, nullptr, 1), 1);
+    doc_->SetModifiedFlag(0);
+  }
+
+  bool paste_enabled() const { return edit_command_enabled(ID_EDIT_PASTE, &doc_->m_clipboard); }
+
+  NoDialogs dialogs_;
+  std::unique_ptr<CShellDoc> doc_;
+};
+
+// ---- Undo and Redo menu texts -------------------------------------------------------
+
+TEST(UndoItemText, NamesTheStepAndTheKey) {
+  const std::string step = "Delete";
+  struct Row {
+    const char* menu;
+    const std::string* step;
+    const char* key;
+    const char* text;
+  } rows[] = {
+      {"&Undo\tCtrl+Z", &step, "Ctrl+Z", "&Undo Delete\tCtrl+Z"},
+      {"&Undo\tCtrl+Z", nullptr, "Ctrl+Z", "&Undo\tCtrl+Z"},
+      {"&Undo\tCtrl+Z", &step, "", "&Undo Delete"},
+      {"&Undo", nullptr, "", "&Undo"},
+      {"&Redo\tCtrl+Y", &step, "Ctrl+Shift+Y", "&Redo Delete\tCtrl+Shift+Y"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(undo_item_text(r.menu, r.step, r.key), r.text) << r.text;
+}
+
+// The items as the frame updates them: the step's name, the bound key, and
+// both disabled while the program is busy.
+TEST_F(DocEditTest, UndoAndRedoItemsNameTheirStep) {
+  load({"openscad/LetterBlock.stl"});
+  select_only({group_nodes().at(0)});
+  struct Row {
+    bool key;
+    bool deleted;  // a Delete was done
+    bool undone;   // and undone
+    bool busy;
+    MenuItem undo, redo;
+  } rows[] = {
+      {true, false, false, false, {"&Undo\tCtrl+Z", false}, {"&Redo\tCtrl+Y", false}},
+      {false, false, false, false, {"&Undo", false}, {"&Redo", false}},
+      {true, true, false, false, {"&Undo Delete\tCtrl+Z", true}, {"&Redo\tCtrl+Y", false}},
+      {false, true, false, false, {"&Undo Delete", true}, {"&Redo", false}},
+      {true, true, false, true, {"&Undo Delete\tCtrl+Z", false}, {"&Redo\tCtrl+Y", false}},
+      {true, true, true, false, {"&Undo\tCtrl+Z", false}, {"&Redo Delete\tCtrl+Y", true}},
+      {true, true, true, true, {"&Undo\tCtrl+Z", false}, {"&Redo Delete\tCtrl+Y", false}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.undo.text + " / " + r.redo.text);
+    doc_->OnNewDocument();
+    undo_history().ClearAll();
+    shortcuts_free();
+    if (r.key) {
+      bind_key(ID_EDIT_UNDO, 'Z', "Z");
+      bind_key(ID_EDIT_REDO, 'Y', "Y");
+    }
+    if (r.deleted) {
+      load({"openscad/LetterBlock.stl"});
+      select_only({group_nodes().at(0)});
+      doc_->OnEditDelete();
+      if (r.undone) doc_->OnEditUndo();
+    }
+    if (r.busy) ResetOperationStatus(0);
+    const MenuItem undo = update(ID_EDIT_UNDO);
+    const MenuItem redo = update(ID_EDIT_REDO);
+    ResetOperationStatus(1);
+    EXPECT_EQ(undo.text, r.undo.text);
+    EXPECT_EQ(undo.enabled, r.undo.enabled);
+    EXPECT_EQ(redo.text, r.redo.text);
+    EXPECT_EQ(redo.enabled, r.redo.enabled);
+  }
+}
+
+// Delete with the history on asks nothing; Undo brings the group back with
+// its triangles, Redo deletes it again.
+TEST_F(DocEditTest, DeleteThenUndoAndRedo) {
+  load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+  const std::vector<std::string> both = group_names();
+  ASSERT_EQ(both.size(), 2u);
+  const std::size_t all = triangles();
+  select_only({group_nodes().at(1)});
+  doc_->OnEditDelete();
+  EXPECT_TRUE(g_scripted_questions.empty());
+  EXPECT_EQ(group_names(), std::vector<std::string>{both[0]});
+  EXPECT_EQ(triangles(), all - 12);
+  EXPECT_TRUE(doc_->IsModified());
+  // The group before it takes its place.
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(model_node_entity(current_node), model_node_entity(group_nodes().at(0)));
+
+  doc_->OnEditUndo();
+  EXPECT_EQ(group_names(), both);
+  EXPECT_EQ(triangles(), all);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(model_node_entity(current_node), model_node_entity(group_nodes().at(1)));
+
+  doc_->OnEditRedo();
+  EXPECT_EQ(group_names(), std::vector<std::string>{both[0]});
+  EXPECT_EQ(triangles(), all - 12);
+}
+
+// With STG_UNDO_RESULT_FIT off the camera stays exactly where it was before
+// Undo; with it on it follows the view the step recorded.
+TEST_F(DocEditTest, UndoResultFitDecidesTheCamera) {
+  undo_view_hooks().save_view = [](ViewRecord& r) {
+    for (int k = 0; k < 3; ++k) r.cameras[0][2 + k] = static_cast<float>(view_panes().camera[0].eye[k]);
+  };
+  undo_view_hooks().restore_view = [](const ViewRecord& r) {
+    for (int k = 0; k < 3; ++k) view_panes().camera[0].eye[k] = r.cameras[0][2 + k];
+  };
+  for (int fit : {0, 1}) {
+    SCOPED_TRACE(fit);
+    doc_->OnNewDocument();
+    load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+    undo_history().ClearAll();
+    operation_values().undo_result_fit = fit;
+    view_panes().camera[0].eye = {1, 2, 3};
+    select_only({group_nodes().at(1)});
+    doc_->OnEditDelete();  // the step records eye 1 2 3
+    view_panes().camera[0].eye = {7.25, 8.5, 9.75};
+    view_panes().camera[0].target = {0.5, 0.25, 0.125};
+    const ViewPanes before = view_panes();
+    doc_->OnEditUndo();
+    ASSERT_EQ(group_names().size(), 2u);
+    if (fit) {
+      EXPECT_EQ(view_panes().camera[0].eye, (std::array<double, 3>{1, 2, 3}));
+    } else {
+      EXPECT_EQ(view_panes().camera[0].eye, before.camera[0].eye);
+      EXPECT_EQ(view_panes().camera[0].target, before.camera[0].target);
+      EXPECT_EQ(view_panes().half_extent, before.half_extent);
+    }
+  }
+}
+
+// ---- Clipboard ---------------------------------------------------------------------------
+
+TEST_F(DocEditTest, CopyOfTheRootIsRefused) {
+  load({"openscad/LetterBlock.stl"});
+  select_only({model_list_head});
+  const std::vector<int32_t> words(model_buffer, rec_end(model_buffer));
+  doc_->OnEditCopy();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Can not cut or copy root."});
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), words);
+  EXPECT_TRUE(doc_->m_clipboard.file.empty());
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_FALSE(paste_enabled());
+}
+
+// Paste wants one item at most, an idle program and records in the
+// clipboard; two pastes give two copies.
+TEST_F(DocEditTest, PasteRuleAndTwoPastesGiveTwoCopies) {
+  load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+  select_only({group_nodes().at(1)});
+  EXPECT_FALSE(paste_enabled());  // empty clipboard
+  EXPECT_TRUE(edit_command_enabled(ID_EDIT_COPY, nullptr));
+  doc_->OnEditCopy();
+  ASSERT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_TRUE(paste_enabled());
+  select_only(group_nodes());
+  EXPECT_FALSE(paste_enabled());  // two items
+  select_only({model_list_head});
+  ResetOperationStatus(0);
+  EXPECT_FALSE(paste_enabled());  // busy
+  EXPECT_FALSE(edit_command_enabled(ID_EDIT_COPY, nullptr));
+  EXPECT_FALSE(edit_command_enabled(ID_EDIT_DELETE, nullptr));
+  ResetOperationStatus(1);
+  ASSERT_TRUE(paste_enabled());
+
+  const std::size_t all = triangles();
+  doc_->OnEditPaste();
+  select_only({model_list_head});
+  doc_->OnEditPaste();
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_EQ(group_names().size(), 4u);
+  EXPECT_EQ(triangles(), all + 24);
+  EXPECT_TRUE(doc_->IsModified());
+  // Each paste is a step.
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Paste");
+}
+
+// Delete at the root: Cancel does nothing, No empties the model, Yes starts
+// a new one.
+TEST_F(DocEditTest, DeleteAtTheRootAsksWhatToDo) {
+  struct Row {
+    int answer;
+    std::size_t groups;
+    bool modified;
+  } rows[] = {{2, 2, false}, {0, 0, true}, {1, 0, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.answer);
+    doc_->OnNewDocument();
+    load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+    select_only({model_list_head});
+    g_scripted_questions.clear();
+    g_scripted_answers = {r.answer};
+    doc_->OnEditDelete();
+    ASSERT_EQ(g_scripted_questions.size(), 1u);
+    EXPECT_NE(g_scripted_questions[0].find("You have chosen to delete the whole model."), std::string::npos);
+    EXPECT_EQ(group_names().size(), r.groups);
+    EXPECT_EQ(doc_->IsModified(), r.modified);
+    if (r.answer == 0) {
+      // Nothing left, and the delete can be undone.
+      EXPECT_TRUE(model_is_empty());
+      doc_->OnEditUndo();
+      EXPECT_EQ(group_names().size(), 2u);
+    }
+  }
+}
+
+// With the history off Delete names the object and does nothing on No.
+TEST_F(DocEditTest, DeleteWithTheHistoryOffAsks) {
+  undo_history().SetOptions(0, 20);
+  load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+  select_only({group_nodes().at(1)});
+  const std::string name = group_nodes().at(1)->name;
+  g_scripted_answers = {0};
+  doc_->OnEditDelete();
+  ASSERT_EQ(g_scripted_questions.size(), 1u);
+  EXPECT_EQ(g_scripted_questions[0], "Are you sure you want to delete object:\r\n\t\"" + name + "\"");
+  EXPECT_EQ(group_names().size(), 2u);
+  g_scripted_answers = {1};
+  select_only({group_nodes().at(1)});
+  doc_->OnEditDelete();
+  EXPECT_EQ(group_names().size(), 1u);
+}
+
+// Cut of several groups rebuilds the tree, selects the group before them,
+// and leaves the document modified; a paste brings them back.
+TEST_F(DocEditTest, CutOfSeveralGroupsReselectsTheirNeighbour) {
+  load({"openscad/LetterBlock.stl", "admesh/block.stl", "admesh/block.stl"});
+  const std::vector<std::string> names = group_names();
+  ASSERT_EQ(names.size(), 3u);
+  const std::size_t all = triangles();
+  std::vector<ModelNode*> nodes = group_nodes();
+  select_only({nodes[1], nodes[2]});
+  doc_->OnEditCut();
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_EQ(group_names(), std::vector<std::string>{names[0]});
+  EXPECT_EQ(triangles(), all - 24);
+  EXPECT_TRUE(doc_->IsModified());
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(current_node, group_nodes().at(0));
+  EXPECT_EQ(selection_count(), 1);
+  select_only({model_list_head});
+  doc_->OnEditPaste();
+  EXPECT_EQ(group_names().size(), 3u);
+  EXPECT_EQ(triangles(), all);
+}
+
+// Cut of one group: the group before it becomes current.
+TEST_F(DocEditTest, CutOfOneGroupSelectsTheOneBefore) {
+  load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+  select_only({group_nodes().at(1)});
+  doc_->OnEditCut();
+  EXPECT_EQ(group_names().size(), 1u);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(current_node, group_nodes().at(0));
+  EXPECT_TRUE(doc_->IsModified());
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Cut");
+}
+
+}  // namespace

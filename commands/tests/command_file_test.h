@@ -1,0 +1,56 @@
+// A file test of the document's commands: the language, the operation
+// values and frame, the repair drivers, the document services and the undo
+// history start afresh; the model tree is the ROOT and one node per ROOT
+// child. Boxes answer as the test's services() says.
+#pragma once
+
+#include <cstdint>
+
+#include "app/language.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "core/edition.h"
+#include "model/model_list.h"
+#include "model/model_state.h"
+#include "model/op_history.h"
+#include "model/operation_values.h"
+#include "model/repair_drivers.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/tests/group_contexts.h"
+#include "model/tests/model_file_fixture.h"
+
+class CommandFileTest : public ModelFileTest {
+ protected:
+  using ModelFileTest::ModelFileTest;
+
+  // The document's tree: the result's node selected and current.
+  static void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
+
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    install_language_services();
+    operation_values_reset();
+    repair_drivers_reset();
+    op_history_reset();
+    operation_frame_reset();
+    document_services_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+    document_services().rebuild_model_tree = rebuild;
+    undo_history().SetOptions(1, 20);
+    g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
+  }
+  void TearDown() override {
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    undo_history().SetOptions(0, 0);
+    free_loaded_models();
+    repair_drivers_reset();
+    operation_values_reset();
+    document_services_reset();
+    model_state_reset();
+    edition_reset();
+    ModelFileTest::TearDown();
+  }
+};
