@@ -17,6 +17,7 @@
 #include "app/input_lock.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
+#include "app/operation_mode.h"
 #include "app/page_setup.h"
 #include "app/program_folders.h"
 #include "app/rv_tree_ctrl.h"
@@ -256,6 +257,7 @@ int CShellDoc::ResetDocument() {
   const bool plain_new = m_nOpenMode == 0 || m_nOpenMode == 1;
   if (!model_is_empty()) undo_history().ClearAll();
   free_document_clipboards(*this);
+  g_repair_question_asked = 0;
   m_nOpenMode = 1;
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   selection_clear();
@@ -333,6 +335,7 @@ bool CShellDoc::OnSaveModified() {
 bool CShellDoc::OnCloseDocument() {
   undo_history().ClearAll();
   free_document_clipboards(*this);
+  g_repair_question_asked = 0;
   selection_clear();
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   model_list_free();
