@@ -713,6 +713,60 @@ std::vector<std::array<Pt, 3>> wavy_sphere(int n) {
   return out;
 }
 
+// Edge users searched through the pass's index of leaf corners and by a walk
+// through every cell: the same holes, fills and triangles, on a fan of
+// triangles on one edge, triangles around one corner, stacked copies and
+// models with holes.
+TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
+  std::vector<std::vector<std::array<Pt, 3>>> shapes;
+  std::vector<std::array<Pt, 3>> fan, spike, stacked;
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
+    fan.push_back({Pt{0, 0, 0}, Pt{1, 0, 0}, Pt{0.5f, float(std::cos(a)), float(std::sin(a))}});
+    spike.push_back({Pt{0, 0, 0}, Pt{float(std::cos(a)), float(std::sin(a)), 0},
+                     Pt{float(std::cos(b)), float(std::sin(b)), 0}});
+    const float z = float(i * 1e-7);
+    stacked.push_back({Pt{0, 0, z}, Pt{1, 0, z}, Pt{0, 1, z}});
+  }
+  shapes = {fan, spike, stacked, wavy_sphere(30)};
+  std::vector<std::string> files;
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* name : {"defects/logo-holes.stl", "admesh/conveyor-fill-holes-bad.stl"})
+      files.push_back((std::filesystem::path(data) / name).string());
+  for (std::size_t k = 0; k < shapes.size() + files.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (double bend : {-1.0, -0.9}) {
+      auto run = [&](std::size_t from) {
+        mesh_state_reset();
+        MeshContext* ctx = k < shapes.size() ? mesh_of(shapes[k])
+                                             : load_stl_context(files[k - shapes.size()], false);
+        EXPECT_NE(ctx, nullptr);
+        int err = 0;
+        EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+        FillParams fp;
+        fp.planar_tolerance = point_tolerance;
+        fp.bend_limit = bend;
+        MeshFillStats st;
+        hole_fill_leaf_index_from(from);
+        EXPECT_EQ(mesh_fill_holes(ctx, &fp, &st, &err), 1);
+        hole_fill_leaf_index_from(64);
+        int triangles = 0;
+        const uint64_t digest = mesh_digest(ctx, &triangles);
+        mesh_context_free(ctx);
+        return std::vector<uint64_t>{uint64_t(st.holes_found), uint64_t(st.holes_filled),
+                                     uint64_t(st.holes_left),  uint64_t(st.triangles_added),
+                                     uint64_t(st.passes),      uint64_t(triangles), digest};
+      };
+      const std::vector<uint64_t> walked = run(SIZE_MAX);
+      EXPECT_GT(walked[0], 0u);
+      EXPECT_EQ(run(0), walked);
+    }
+  }
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
 // Triangles that meet only at corners make a hole each, one triangle's
 // outline that is left open; zero-area triangles overlapping on a line make
 // one long hole of collinear points. The figures and digests are those of
