@@ -276,16 +276,20 @@ void RayParityIndex::build(TreeNode* root) {
   if (root) {
     d->nodes.push_back(root);
     d->parent.push_back(Data::kNone);
+    std::size_t room = 0;
     for (uint32_t k = 0; k < d->nodes.size(); ++k) {
       const TreeNode* n = d->nodes[k];
-      if (n->left || n->right) {
-        for (const TreeNode* c : {n->left, n->right})
-          if (c) {
-            d->nodes.push_back(c);
-            d->parent.push_back(k);
-          }
-        continue;
-      }
+      if (!n->left && !n->right) room += n->count;
+      for (const TreeNode* c : {n->left, n->right})
+        if (c) {
+          d->nodes.push_back(c);
+          d->parent.push_back(k);
+        }
+    }
+    cells.reserve(room);
+    for (uint32_t k = 0; k < d->nodes.size(); ++k) {
+      const TreeNode* n = d->nodes[k];
+      if (n->left || n->right) continue;
       for (const TriCell* c = n->tris; c; c = c->next)
         if (c->tri) cells.emplace_back(c->tri, k);
     }
@@ -294,6 +298,7 @@ void RayParityIndex::build(TreeNode* root) {
     if (x.first != y.first) return std::less<const TriRecord*>()(x.first, y.first);
     return x.second < y.second;
   });
+  d->leaves.reserve(cells.size());
   d->first.push_back(0);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i == 0 || cells[i].first != cells[i - 1].first) {
