@@ -27,6 +27,7 @@
 namespace {
 
 HoleFillState g_state;
+std::size_t g_leaf_index_from = 64;  // leaf cells from which a fill pass indexes a leaf
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -809,6 +810,164 @@ class OwnEdges {
   bool usable_ = false;
 };
 
+// The tree's big leaves indexed by their triangles' corners for the holes
+// of one fill pass, so that an edge search in such a leaf tests only the
+// triangles with a corner near one end of the edge (every triangle that has
+// the edge within tolerance has one there). The tree only grows during a
+// pass: a leaf whose list gained cells at its head takes them into its index,
+// any other change makes it again.
+class LeafCorners {
+ public:
+  // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
+  // stamp, stamping the records it counts.
+  int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx) {
+    ++ctx->visit_stamp;
+    if (!finite(a) || !finite(b)) return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
+    cell_ = point_tolerance > 0 ? 4.0 * point_tolerance : 1.0;
+    reach_ = 2.0 * point_tolerance;
+    int n = 0;
+    walk(root, box, a, b, ctx, n);
+    return n;
+  }
+
+ private:
+  struct Key {
+    int64_t x, y, z;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (int64_t w : {k.x, k.y, k.z}) h = (h ^ static_cast<uint64_t>(w)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  struct Leaf {
+    const TriCell* head = nullptr;
+    uint32_t cells = 0;
+    double cell = 0;
+    std::unordered_map<Key, std::vector<TriRecord*>, KeyHash> grid;
+    std::vector<TriRecord*> far;  // records with a corner too far out for the grid
+  };
+
+  static bool finite(const float* p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  }
+  // Grid cell of a coordinate; false beyond what the grid holds.
+  bool cell_of(double x, int64_t* c) const {
+    const double q = std::floor(x / cell_);
+    if (!(std::fabs(q) < 4.5e15)) return false;
+    *c = static_cast<int64_t>(q);
+    return true;
+  }
+
+  void add(Leaf& leaf, TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    if (!t) return;
+    bool far = false;
+    for (const MeshVertex* v : t->v) {
+      if (!v) continue;
+      const float* p = vertex_point(v);
+      if (!finite(p)) continue;  // within no tolerance of a finite point
+      Key k{};
+      if (!cell_of(p[0], &k.x) || !cell_of(p[1], &k.y) || !cell_of(p[2], &k.z)) {
+        far = true;
+        continue;
+      }
+      std::vector<TriRecord*>& list = leaf.grid[k];
+      if (list.empty() || list.back() != r) list.push_back(r);
+    }
+    if (far) leaf.far.push_back(r);
+  }
+
+  Leaf& index(TreeNode* node) {
+    Leaf& leaf = leaves_[node];
+    if (leaf.head == node->tris && leaf.cells == node->count && leaf.cell == cell_) return leaf;
+    // Cells pushed at the head since: taken in; anything else: made again.
+    std::vector<TriRecord*> fresh;
+    const TriCell* c = node->tris;
+    if (leaf.cell == cell_ && leaf.head && node->count > leaf.cells) {
+      for (uint32_t k = leaf.cells; c && k < node->count; ++k, c = c->next)
+        if (c->tri) fresh.push_back(c->tri);
+    }
+    if (leaf.cell == cell_ && leaf.head && c == leaf.head && node->count > leaf.cells) {
+      for (TriRecord* r : fresh) add(leaf, r);
+    } else {
+      leaf.grid.clear();
+      leaf.far.clear();
+      leaf.cell = cell_;
+      for (c = node->tris; c; c = c->next)
+        if (c->tri) add(leaf, c->tri);
+    }
+    leaf.head = node->tris;
+    leaf.cells = node->count;
+    return leaf;
+  }
+
+  // The lists of the cells within reach of p, and their total length.
+  std::size_t near(const Leaf& leaf, const float* p,
+                   std::vector<const std::vector<TriRecord*>*>& out) const {
+    out.clear();
+    int64_t lo[3], hi[3];
+    for (int k = 0; k < 3; ++k)
+      if (!cell_of(double(p[k]) - reach_, &lo[k]) || !cell_of(double(p[k]) + reach_, &hi[k]))
+        return SIZE_MAX;
+    std::size_t n = leaf.far.size();
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+          auto it = leaf.grid.find(Key{x, y, z});
+          if (it == leaf.grid.end()) continue;
+          out.push_back(&it->second);
+          n += it->second.size();
+        }
+    return n;
+  }
+
+  // The walk of tree_count_edge_users_tol (left before right, leaves that
+  // meet the box); a big leaf is searched through its index.
+  void walk(TreeNode* node, const float* box, const float* a, const float* b, MeshContext* ctx,
+            int& n) {
+    if (!node || !box_overlaps_inline(node->box, box, 3)) return;
+    if (node->left) {
+      walk(node->left, box, a, b, ctx, n);
+      walk(node->right, box, a, b, ctx, n);
+      return;
+    }
+    const uint32_t stamp = ctx->visit_stamp;
+    if (node->count < g_leaf_index_from) {
+      for (TriCell* c = node->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || r->stamp == stamp) continue;
+        r->stamp = stamp;
+        if (r->topo && toptri_find_edge(a, b, r->topo, nullptr)) ++n;
+      }
+      return;
+    }
+    const Leaf& leaf = index(node);
+    const std::size_t na = near(leaf, a, near_a_), nb = near(leaf, b, near_b_);
+    auto test = [&](TriRecord* r) {
+      if (r->stamp != stamp && r->topo && toptri_find_edge(a, b, r->topo, nullptr)) {
+        r->stamp = stamp;
+        ++n;
+      }
+    };
+    if (na == SIZE_MAX && nb == SIZE_MAX) {
+      // Both ends beyond the grid: every cell of the leaf.
+      for (TriCell* c = node->tris; c; c = c->next)
+        if (c->tri) test(c->tri);
+      return;
+    }
+    for (TriRecord* r : leaf.far) test(r);
+    for (const auto* list : na <= nb ? near_a_ : near_b_)
+      for (TriRecord* r : *list) test(r);
+  }
+
+  double cell_ = 1.0, reach_ = 0.0;
+  std::unordered_map<const TreeNode*, Leaf> leaves_;
+  std::vector<const std::vector<TriRecord*>*> near_a_, near_b_;
+};
+
 // Tree triangles that have the edge a-b within tolerance, among the leaves
 // that meet a box: what tree_count_edge_users_tol counts. The tree does not
 // change during a fill, so after a few searches the triangles of the leaves
@@ -820,6 +979,7 @@ class TreeEdgeCount {
             MeshContext* ctx) {
     if (!built_ && ++searches_ > kWalks) build(root, ring);
     if (!built_) {
+      if (leaves) return leaves->count(root, box, a, b, ctx);
       ++ctx->visit_stamp;
       return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
     }
@@ -901,6 +1061,11 @@ class TreeEdgeCount {
   int searches_ = 0;
   bool built_ = false;
   uint32_t query_ = 0;
+
+ public:
+  LeafCorners* leaves = nullptr;  // the pass's index of big leaves, when there is one
+
+ private:
   std::vector<TreeNode*> leaves_;
   std::vector<const TopoTriangle*> recs_;   // by record
   std::vector<uint32_t> first_;             // recs_[r]'s leaves: rec_leaves_[first_[r]..first_[r+1])
@@ -1246,8 +1411,10 @@ int polygon_self_crossing(TreeNode* root, const IntersectionPolygon* plg, int ax
 // ---- Filling
 // --------------------------------------------------------------------------------------
 
-int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
-              FillParams* fp, int* err, MeshContext* ctx) {
+namespace {
+
+int fill_hole_with(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
+                   FillParams* fp, int* err, MeshContext* ctx, LeafCorners* leaves) {
   if (!fp) return 1;
   fp->result = FILL_ADDED;
   if (!plg || !plg->points || !out || !ctx) {
@@ -1269,6 +1436,7 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
   fp->last_length = 0.0;
   fp->last_dot = fp->bend_limit;
   FillRun run{root, plg, out, *out, extra, {}, fp, err, ctx, {}, {}, {}, {}, {}, {}};
+  run.tree_edges.leaves = leaves;
   try {
     if (fp->planar_test == 1) {
       int outcome = 0;
@@ -1312,6 +1480,15 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
   }
   return 1;
 }
+
+}  // namespace
+
+int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
+              FillParams* fp, int* err, MeshContext* ctx) {
+  return fill_hole_with(root, plg, out, extra, fp, err, ctx, nullptr);
+}
+
+void hole_fill_leaf_index_from(std::size_t n) { g_leaf_index_from = n; }
 
 // ---- Holes of a built mesh --------------------------------------------------------------------
 
@@ -1505,9 +1682,10 @@ int mesh_fill_holes(MeshContext* ctx, const FillParams* params, MeshFillStats* s
     // Each hole's triangles go into the tree at once, so that the holes
     // after it count them as mesh.
     bool ok = true;
+    LeafCorners leaves;
     for (PolygonNode* node = holes; node && ok; node = node->next) {
       TriCell* mine = nullptr;
-      ok = fill_hole(ctx->tree, node->polygon, &mine, nullptr, &fp, err, ctx) != 0;
+      ok = fill_hole_with(ctx->tree, node->polygon, &mine, nullptr, &fp, err, ctx, &leaves) != 0;
       if (ok && (fp.result == FILL_ADDED || fp.result == FILL_PLANAR)) ++st.holes_filled;
       // Partial fills stay too.
       for (TriCell* c = mine; c && ok; c = c->next) {

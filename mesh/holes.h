@@ -15,6 +15,7 @@
 // the rest of the polygon for the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mesh/mesh_context.h"
@@ -114,3 +115,8 @@ struct MeshFillStats {
 // defaults with planar_tolerance = point_tolerance. 1; 0 with *err = 1 when
 // memory ran out, 0 without it when the user stopped.
 int mesh_fill_holes(MeshContext* ctx, const FillParams* params, MeshFillStats* stats, int* err);
+// A pass of mesh_fill_holes searches the tree's leaves of n cells or more for
+// the users of an edge through an index of their corners (64 unless set),
+// with the counts of the walk through their cells; tests set SIZE_MAX for no
+// index, 0 for every leaf.
+void hole_fill_leaf_index_from(std::size_t n);

@@ -32,6 +32,7 @@ namespace {
 
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
 std::size_t g_parallel_level = 1024;
+std::size_t g_ray_index_from = 32;
 
 struct D3 {
   double x, y, z;
@@ -204,6 +205,8 @@ class OrientPass {
   Step level_parallel(std::vector<TopoTriangle*>& queue, std::size_t head, std::size_t end,
                       int kind);
   Step note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i);
+  bool ray_parity(const TriRecord* skip, const float* point, const float* dir, int* parity,
+                  int* reliable);
   void plane(TopoTriangle* t) { toptri_compute_plane(t, rs_->normal_flag, &rs_->orient_normals, nullptr, ctx_); }
   // The flood one by one reads no normal: a reached triangle is marked
   // oriented at once (as its plane would mark it) and its plane waits for
@@ -222,7 +225,25 @@ class OrientPass {
   double sliver_limit_;
   std::vector<TopoTriangle*> queue_, deferred_, slivers_, pending_;
   std::unordered_set<std::pair<const void*, const void*>, EdgeKeyHash> noted_;
+  // Seeds whose rays decide nothing can be many: their rays go through an
+  // index of the tree (which the pass does not change) after the first few.
+  std::size_t rays_cast_ = 0;
+  RayParityIndex ray_index_;
 };
+
+bool OrientPass::ray_parity(const TriRecord* skip, const float* point, const float* dir,
+                            int* parity, int* reliable) {
+  int err = 0;
+  if (!ray_index_.built() && rays_cast_++ >= g_ray_index_from) {
+    try {
+      ray_index_.build(root_);
+    } catch (const std::bad_alloc&) {
+      // Without the index the rays go through the tree.
+    }
+  }
+  if (ray_index_.built()) return ray_index_.parity(skip, point, dir, parity, reliable, &err) != 0;
+  return mesh_ray_parity(root_, nullptr, skip, point, dir, parity, reliable, rs_, &err, ctx_) != 0;
+}
 
 bool OrientPass::is_sliver(const TopoTriangle* t) const {
   for (int i = 0; i < 3; ++i) {
@@ -449,18 +470,14 @@ Step OrientPass::seed(TopoTriangle* s) {
     if (std::fabs(c) < 0.1f) c = 0.0f;
   if (mode_ == 0) {
     if (!rays_) return Step::kOk;
-    int parity = 0, reliable = 0, err = 0;
-    if (!mesh_ray_parity(root_, nullptr, s->rec, centroid, normal, &parity, &reliable, rs_, &err,
-                         ctx_))
-      return Step::kMemory;
+    int parity = 0, reliable = 0;
+    if (!ray_parity(s->rec, centroid, normal, &parity, &reliable)) return Step::kMemory;
     bool flip;
     if (reliable) {
       flip = parity == 1;
     } else {
       const float back[3] = {-normal[0], -normal[1], -normal[2]};
-      if (!mesh_ray_parity(root_, nullptr, s->rec, centroid, back, &parity, &reliable, rs_, &err,
-                           ctx_))
-        return Step::kMemory;
+      if (!ray_parity(s->rec, centroid, back, &parity, &reliable)) return Step::kMemory;
       if (!reliable) return Step::kOk;
       flip = parity == 0;
     }
@@ -875,6 +892,8 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 }
 
 void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }
+
+void orient_set_ray_index_from(std::size_t n) { g_ray_index_from = n; }
 
 int tree_count_inverted(MeshContext* ctx, int* count) {
   int n = 0;

@@ -64,6 +64,10 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 // all cores with the result of the one-by-one flood; tests set 1 to send every
 // level there, or SIZE_MAX for none.
 void orient_set_parallel_level(std::size_t n);
+// A pass casts its seeds' rays through an index of the tree from its n-th ray
+// on (32 unless set), with the answers of the walk through the tree; tests
+// set 0 for every ray, SIZE_MAX for none.
+void orient_set_ray_index_from(std::size_t n);
 // Triangles with bit 33 into *count. Answers 1.
 int tree_count_inverted(MeshContext* ctx, int* count);
 // An orientation that must leave the triangles as they were (a run without

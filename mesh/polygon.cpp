@@ -582,6 +582,119 @@ double orient2(const EarNode& a, const EarNode& b, const EarNode& c) {
 
 bool same_uv(const EarNode& a, const EarNode& b) { return a.u == b.u && a.v == b.v; }
 
+std::size_t g_indexed_from = 64;  // corners from which the blockers are indexed
+
+// The corners of a polygon in the plane, in a tree of boxes over their fixed
+// places, with the number of flagged corners below each box: the flagged
+// corners in a box are found without a look at the others.
+class CornerTree {
+ public:
+  void build(const std::vector<EarNode>& n) {
+    const auto m = static_cast<uint32_t>(n.size());
+    order_.resize(m);
+    for (uint32_t i = 0; i < m; ++i) order_[i] = i;
+    flagged_.assign(m, 0);
+    at_.assign(m, 0);
+    boxes_.clear();
+    counts_.clear();
+    add(n, 1, 0, m);
+    for (uint32_t k = 0; k < m; ++k) at_[order_[k]] = k;
+  }
+
+  // Flags or unflags corner i.
+  void set(int i, bool on) {
+    if (flagged_[i] == on) return;
+    flagged_[i] = on;
+    const uint32_t at = at_[i];
+    uint32_t node = 1, lo = 0, hi = static_cast<uint32_t>(order_.size());
+    for (;;) {
+      counts_[node] += on ? 1 : -1;
+      if (hi - lo <= kLeaf) return;
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (at < mid) {
+        node = 2 * node;
+        hi = mid;
+      } else {
+        node = 2 * node + 1;
+        lo = mid;
+      }
+    }
+  }
+
+  // Whether hit(i) holds for a flagged corner i in the box (umin, vmin,
+  // umax, vmax), or in the whole plane without a box.
+  template <class Hit>
+  bool any(const double* box, Hit&& hit) const {
+    struct Part {
+      uint32_t node, lo, hi;
+    };
+    Part stack[64];
+    int top = 0;
+    stack[top++] = {1, 0, static_cast<uint32_t>(order_.size())};
+    while (top > 0) {
+      const Part p = stack[--top];
+      if (counts_[p.node] == 0) continue;
+      const double* b = &boxes_[4 * std::size_t(p.node)];
+      if (box && (b[0] > box[2] || b[2] < box[0] || b[1] > box[3] || b[3] < box[1])) continue;
+      if (p.hi - p.lo <= kLeaf) {
+        for (uint32_t k = p.lo; k < p.hi; ++k)
+          if (flagged_[order_[k]] && hit(static_cast<int>(order_[k]))) return true;
+        continue;
+      }
+      const uint32_t mid = p.lo + (p.hi - p.lo) / 2;
+      stack[top++] = {2 * p.node + 1, mid, p.hi};
+      stack[top++] = {2 * p.node, p.lo, mid};
+    }
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kLeaf = 8;
+
+  static double key(const EarNode& e, bool along_u) {
+    const double x = along_u ? e.u : e.v;
+    return std::isnan(x) ? INFINITY : x;
+  }
+
+  // Node `node` over order_[lo, hi): its box, then its halves split at the
+  // middle along the longer side.
+  void add(const std::vector<EarNode>& n, uint32_t node, uint32_t lo, uint32_t hi) {
+    if (boxes_.size() < 4 * (std::size_t(node) + 1)) {
+      boxes_.resize(4 * (std::size_t(node) + 1), 0.0);
+      counts_.resize(std::size_t(node) + 1, 0);
+    }
+    double* b = &boxes_[4 * std::size_t(node)];
+    b[0] = b[1] = INFINITY;
+    b[2] = b[3] = -INFINITY;
+    for (uint32_t k = lo; k < hi; ++k) {
+      const EarNode& e = n[order_[k]];
+      // A corner off the plane's numbers is in every box.
+      const double u0 = std::isnan(e.u) ? -INFINITY : e.u, u1 = std::isnan(e.u) ? INFINITY : e.u;
+      const double v0 = std::isnan(e.v) ? -INFINITY : e.v, v1 = std::isnan(e.v) ? INFINITY : e.v;
+      b[0] = std::min(b[0], u0);
+      b[1] = std::min(b[1], v0);
+      b[2] = std::max(b[2], u1);
+      b[3] = std::max(b[3], v1);
+    }
+    if (hi - lo <= kLeaf) return;
+    const bool along_u = !(b[3] - b[1] > b[2] - b[0]);
+    const uint32_t mid = lo + (hi - lo) / 2;
+    std::nth_element(order_.begin() + lo, order_.begin() + mid, order_.begin() + hi,
+                     [&](uint32_t x, uint32_t y) {
+                       const double a = key(n[x], along_u), c = key(n[y], along_u);
+                       return a < c || (a == c && x < y);
+                     });
+    add(n, 2 * node, lo, mid);
+    add(n, 2 * node + 1, mid, hi);
+  }
+
+  std::vector<uint32_t> order_;   // corners by place
+  std::vector<uint32_t> at_;      // a corner's place in order_
+  std::vector<uint8_t> flagged_;  // by corner
+  std::vector<double> boxes_;     // four per node
+  std::vector<int32_t> counts_;   // flagged corners below a node
+};
+
 class EarClipper {
  public:
   EarClipper(const IntersectionPolygon* plg, std::vector<EarNode>& nodes, double sign)
@@ -603,18 +716,24 @@ class EarClipper {
     const EarNode& a = n_[n_[i].prev];
     const EarNode& b = n_[i];
     const EarNode& c = n_[n_[i].next];
+    auto blocks = [&](int q) {
+      if (q == i || q == n_[i].prev || q == n_[i].next) return false;
+      const EarNode& p = n_[q];
+      if (same_uv(p, a) || same_uv(p, b) || same_uv(p, c)) return false;
+      return orient2(a, b, p) * sign_ >= 0.0 && orient2(b, c, p) * sign_ >= 0.0 &&
+             orient2(c, a, p) * sign_ >= 0.0;
+    };
+    if (indexed_) {
+      double box[4];
+      return !tree_.any(near_box(a, b, c, box) ? box : nullptr, blocks);
+    }
     std::size_t keep = 0;
     bool ear = true;
     for (std::size_t k = 0; k < blockers_.size(); ++k) {
       const int q = blockers_[k];
       if (!n_[q].alive || n_[q].convex) continue;
       blockers_[keep++] = q;
-      if (!ear || q == i || q == n_[i].prev || q == n_[i].next) continue;
-      const EarNode& p = n_[q];
-      if (same_uv(p, a) || same_uv(p, b) || same_uv(p, c)) continue;
-      if (orient2(a, b, p) * sign_ >= 0.0 && orient2(b, c, p) * sign_ >= 0.0 &&
-          orient2(c, a, p) * sign_ >= 0.0)
-        ear = false;
+      if (ear && blocks(q)) ear = false;
     }
     blockers_.resize(keep);
     return ear;
@@ -629,15 +748,24 @@ class EarClipper {
   void refresh(int i) {
     const bool was = n_[i].convex;
     n_[i].convex = turns(i);
-    if (was && !n_[i].convex) blockers_.push_back(i);
+    if (indexed_)
+      tree_.set(i, !n_[i].convex);
+    else if (was && !n_[i].convex)
+      blockers_.push_back(i);
     ++n_[i].version;
     if (is_ear(i)) heap_.push({diagonal_len2(i), i, n_[i].version});
   }
 
   void start(int count) {
+    indexed_ = static_cast<std::size_t>(count) >= g_indexed_from;
+    if (indexed_) tree_.build(n_);
     for (int i = 0; i < count; ++i) {
       n_[i].convex = turns(i);
-      if (!n_[i].convex) blockers_.push_back(i);
+      if (n_[i].convex) continue;
+      if (indexed_)
+        tree_.set(i, true);
+      else
+        blockers_.push_back(i);
     }
     for (int i = 0; i < count; ++i)
       if (is_ear(i)) heap_.push({diagonal_len2(i), i, n_[i].version});
@@ -666,6 +794,7 @@ class EarClipper {
   void clip(int i) {
     const int a = n_[i].prev, c = n_[i].next;
     n_[i].alive = false;
+    if (indexed_) tree_.set(i, false);
     n_[a].next = c;
     n_[c].prev = a;
     refresh(a);
@@ -673,10 +802,34 @@ class EarClipper {
   }
 
  private:
+  // The box outside which no point passes the three side tests of the
+  // convex triangle abc in rounded arithmetic: a point at distance d from
+  // the triangle is at least d sin(x/2) outside one side's line (x its
+  // smallest angle), far more than the rounding of that side's test while
+  // the sine is not tiny. false (search everywhere) for a needle.
+  static bool near_box(const EarNode& a, const EarNode& b, const EarNode& c, double* box) {
+    const double lab = std::hypot(b.u - a.u, b.v - a.v), lbc = std::hypot(c.u - b.u, c.v - b.v),
+                 lca = std::hypot(a.u - c.u, a.v - c.v);
+    const double twice = std::fabs(orient2(a, b, c));
+    const double l1 = std::max({lab, lbc, lca});
+    const double l2 = lab + lbc + lca - l1 - std::min({lab, lbc, lca});
+    // sin(x/2) >= sin(x)/2 >= twice / (2 l1 l2).
+    if (!(twice >= 4e-6 * l1 * l2) || !std::isfinite(twice) || !std::isfinite(l1 * l2))
+      return false;
+    const double w = 2e-6 * l1;
+    box[0] = std::min({a.u, b.u, c.u}) - w;
+    box[1] = std::min({a.v, b.v, c.v}) - w;
+    box[2] = std::max({a.u, b.u, c.u}) + w;
+    box[3] = std::max({a.v, b.v, c.v}) + w;
+    return true;
+  }
+
   const IntersectionPolygon* plg_;
   std::vector<EarNode>& n_;
   double sign_;
-  std::vector<int> blockers_;  // corners that were non-convex when last seen
+  bool indexed_ = false;
+  std::vector<int> blockers_;  // list mode: corners that were non-convex when last seen
+  CornerTree tree_;            // indexed mode: the live non-convex corners flagged
   std::priority_queue<EarKey> heap_;
 };
 
@@ -723,6 +876,8 @@ bool plg_emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], Tri
   box_widen(box, point_tolerance);
   return true;
 }
+
+void plg_triangulate_index_from(std::size_t n) { g_indexed_from = n; }
 
 int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, double max_edge,
                     TriCell** list, MeshContext* ctx, int* refusal) {

@@ -16,6 +16,7 @@
 // 0); nothing is printed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -278,3 +279,7 @@ enum : int { PLG_TRI_INCONSISTENT = 1, PLG_TRI_EDGE_TOO_LONG = 2 };
 // ran out. Triangles made before a failure stay on the list.
 int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, double max_edge,
                     TriCell** list, MeshContext* ctx, int* refusal);
+// Polygons of n corners or more find the corners inside an ear's triangle
+// through an index of their places (64 unless set), with the outcome of the
+// look at every corner; tests set SIZE_MAX for no index, 0 for always.
+void plg_triangulate_index_from(std::size_t n);

@@ -1,6 +1,8 @@
 #include "mesh/ray_parity.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -87,6 +89,63 @@ Crossing classify(const TopoTriangle* t, const D3& o, const D3& d, const double*
 
 }  // namespace
 
+namespace {
+
+// The ray of a parity question, its direction made unit; false when the
+// answer is already the unreliable one (no tree, the point outside the root
+// box, no direction).
+struct Ray {
+  D3 o, d;
+  double od[3], dd[3];
+  double tol;
+};
+
+bool make_ray(const TreeNode* root, const float* point, const float* dir, Ray* ray) {
+  if (!root || !point || !dir) return false;
+  ray->tol = point_tolerance;
+  for (int a = 0; a < 3; ++a)
+    if (!(point[a] >= root->box[a] && point[a] <= root->box[a + 3])) return false;
+  D3 d = {dir[0], dir[1], dir[2]};
+  const double dl = norm(d);
+  if (!(dl > 0.0) || !std::isfinite(dl)) return false;
+  ray->d = {d.x / dl, d.y / dl, d.z / dl};
+  ray->o = {point[0], point[1], point[2]};
+  ray->od[0] = ray->o.x, ray->od[1] = ray->o.y, ray->od[2] = ray->o.z;
+  ray->dd[0] = ray->d.x, ray->dd[1] = ray->d.y, ray->dd[2] = ray->d.z;
+  return true;
+}
+
+using Hits = std::vector<std::pair<const TopoTriangle*, bool>>;  // triangle, ambiguous
+
+// A record the walk reached: its crossing, unless it is skipped.
+void test_record(const TriRecord* r, const TopoTriangle* skip_t, const Ray& ray, Hits& hits) {
+  const TopoTriangle* t = r ? r->topo : nullptr;
+  if (!t || t == skip_t || !t->v[0] || !t->v[1] || !t->v[2]) return;
+  if (!ray_meets_box(ray.od, ray.dd, r->box, ray.tol)) return;
+  Crossing k = classify(t, ray.o, ray.d, ray.od, ray.dd, ray.tol);
+  if (k != Crossing::kNone) hits.emplace_back(t, k == Crossing::kAmbiguous);
+}
+
+// Each triangle crossed counts once.
+void count_hits(Hits& hits, int* parity, int* reliable) {
+  std::sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) {
+    return std::less<const TopoTriangle*>()(x.first, y.first);
+  });
+  long count = 0;
+  bool ambiguous = false;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i > 0 && hits[i].first == hits[i - 1].first) continue;
+    if (hits[i].second)
+      ambiguous = true;
+    else
+      ++count;
+  }
+  *parity = static_cast<int>(count & 1);
+  *reliable = ambiguous ? 0 : 1;
+}
+
+}  // namespace
+
 int mesh_ray_parity(TreeNode* root, TreeNode* start_leaf, const TriRecord* skip,
                     const float* point, const float* dir, int* parity, int* reliable,
                     RepairRunState* rs, int* err, MeshContext* ctx) {
@@ -95,54 +154,212 @@ int mesh_ray_parity(TreeNode* root, TreeNode* start_leaf, const TriRecord* skip,
   (void)ctx;
   *parity = 1;
   *reliable = 0;
-  if (!root || !point || !dir) return 1;
-  const double tol = point_tolerance;
-  for (int a = 0; a < 3; ++a)
-    if (!(point[a] >= root->box[a] && point[a] <= root->box[a + 3])) return 1;
-  D3 d = {dir[0], dir[1], dir[2]};
-  const double dl = norm(d);
-  if (!(dl > 0.0) || !std::isfinite(dl)) return 1;
-  d = {d.x / dl, d.y / dl, d.z / dl};
-  const D3 o = {point[0], point[1], point[2]};
-  const double od[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
+  Ray ray;
+  if (!make_ray(root, point, dir, &ray)) return 1;
   const TopoTriangle* skip_t = skip ? skip->topo : nullptr;
-
   try {
-    std::vector<std::pair<const TopoTriangle*, bool>> hits;  // triangle, ambiguous
+    Hits hits;
     std::vector<TreeNode*> stack;
     stack.push_back(root);
     while (!stack.empty()) {
       TreeNode* n = stack.back();
       stack.pop_back();
-      if (!ray_meets_box(od, dd, n->box, tol)) continue;
+      if (!ray_meets_box(ray.od, ray.dd, n->box, ray.tol)) continue;
       if (n->left || n->right) {
         if (n->right) stack.push_back(n->right);
         if (n->left) stack.push_back(n->left);
         continue;
       }
-      for (TriCell* c = n->tris; c; c = c->next) {
-        const TriRecord* r = c->tri;
-        const TopoTriangle* t = r ? r->topo : nullptr;
-        if (!t || t == skip_t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
-        if (!ray_meets_box(od, dd, r->box, tol)) continue;
-        Crossing k = classify(t, o, d, od, dd, tol);
-        if (k != Crossing::kNone) hits.emplace_back(t, k == Crossing::kAmbiguous);
+      for (TriCell* c = n->tris; c; c = c->next) test_record(c->tri, skip_t, ray, hits);
+    }
+    count_hits(hits, parity, reliable);
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
+}
+
+// ---- Index ------------------------------------------------------------------------------------
+
+// The walk reaches a record when one of its leaves is reached: the ray
+// meets the boxes of the leaf and of all nodes above it. The index finds the
+// records whose box the ray meets through boxes that hold theirs (a ray that
+// meets a box meets every box holding it, in rounded arithmetic too: each
+// step of the test grows with the box), then asks that of their leaves.
+struct RayParityIndex::Data {
+  TreeNode* root = nullptr;
+  // The tree's nodes, parents first.
+  std::vector<const TreeNode*> nodes;
+  std::vector<uint32_t> parent;  // kNone for the root
+  // Records, each once, with their leaves (node numbers).
+  std::vector<const TriRecord*> recs;
+  std::vector<uint32_t> first;   // recs[r]'s leaves: leaves[first[r]..first[r + 1])
+  std::vector<uint32_t> leaves;
+  // Records with a box the index cannot hold (a NaN bound): tested always.
+  std::vector<uint32_t> loose;
+  // Box tree over the other records: node k's records order[lo[k]..hi[k])
+  // (a leaf when kids[k] is kNone, else the halves kids[k] and kids[k] + 1).
+  std::vector<uint32_t> order;
+  std::vector<float> box;  // six per box node
+  std::vector<uint32_t> lo, hi, kids;
+  // Per ray: whether a tree node is reached, stamped with the ray.
+  std::vector<uint32_t> seen;
+  std::vector<uint8_t> reached;
+  uint32_t ray = 0;
+  std::vector<uint32_t> stack;
+
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint32_t kLeaf = 4;
+
+  bool reaches(uint32_t node, const Ray& r) {
+    if (seen[node] == ray) return reached[node] != 0;
+    bool ok = ray_meets_box(r.od, r.dd, nodes[node]->box, r.tol);
+    if (ok && parent[node] != kNone) ok = reaches(parent[node], r);
+    seen[node] = ray;
+    reached[node] = ok ? 1 : 0;
+    return ok;
+  }
+
+  void add_box(uint32_t lo_at, uint32_t hi_at) {
+    const auto k = static_cast<uint32_t>(lo.size());
+    lo.push_back(lo_at);
+    hi.push_back(hi_at);
+    kids.push_back(kNone);
+    float b[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    for (uint32_t i = lo_at; i < hi_at; ++i) {
+      const float* rb = recs[order[i]]->box;
+      for (int a = 0; a < 3; ++a) {
+        b[a] = std::min({b[a], rb[a], rb[a + 3]});
+        b[a + 3] = std::max({b[a + 3], rb[a], rb[a + 3]});
       }
     }
-    std::sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) {
-      return std::less<const TopoTriangle*>()(x.first, y.first);
-    });
-    long count = 0;
-    bool ambiguous = false;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-      if (i > 0 && hits[i].first == hits[i - 1].first) continue;
-      if (hits[i].second)
-        ambiguous = true;
-      else
-        ++count;
+    box.insert(box.end(), b, b + 6);
+    (void)k;
+  }
+
+  void build_boxes() {
+    lo.clear(), hi.clear(), kids.clear(), box.clear();
+    if (order.empty()) return;
+    add_box(0, static_cast<uint32_t>(order.size()));
+    for (uint32_t k = 0; k < lo.size(); ++k) {
+      if (hi[k] - lo[k] <= kLeaf) continue;
+      const float* b = &box[6 * std::size_t(k)];
+      int axis = 0;
+      for (int a = 1; a < 3; ++a)
+        if (double(b[a + 3]) - b[a] > double(b[axis + 3]) - b[axis]) axis = a;
+      const uint32_t mid = lo[k] + (hi[k] - lo[k]) / 2;
+      auto centre = [&](uint32_t r) {
+        return double(recs[r]->box[axis]) + double(recs[r]->box[axis + 3]);
+      };
+      std::nth_element(order.begin() + lo[k], order.begin() + mid, order.begin() + hi[k],
+                       [&](uint32_t x, uint32_t y) {
+                         const double cx = centre(x), cy = centre(y);
+                         return cx < cy || (cx == cy && x < y);
+                       });
+      kids[k] = static_cast<uint32_t>(lo.size());
+      const uint32_t a = lo[k], c = hi[k];
+      add_box(a, mid);
+      add_box(mid, c);
     }
-    *parity = static_cast<int>(count & 1);
-    *reliable = ambiguous ? 0 : 1;
+  }
+};
+
+RayParityIndex::RayParityIndex() = default;
+RayParityIndex::~RayParityIndex() = default;
+
+void RayParityIndex::build(TreeNode* root) {
+  data_.reset();
+  auto d = std::make_unique<Data>();
+  d->root = root;
+  std::vector<std::pair<const TriRecord*, uint32_t>> cells;  // record, leaf
+  if (root) {
+    d->nodes.push_back(root);
+    d->parent.push_back(Data::kNone);
+    std::size_t room = 0;
+    for (uint32_t k = 0; k < d->nodes.size(); ++k) {
+      const TreeNode* n = d->nodes[k];
+      if (!n->left && !n->right) room += n->count;
+      for (const TreeNode* c : {n->left, n->right})
+        if (c) {
+          d->nodes.push_back(c);
+          d->parent.push_back(k);
+        }
+    }
+    cells.reserve(room);
+    for (uint32_t k = 0; k < d->nodes.size(); ++k) {
+      const TreeNode* n = d->nodes[k];
+      if (n->left || n->right) continue;
+      for (const TriCell* c = n->tris; c; c = c->next)
+        if (c->tri) cells.emplace_back(c->tri, k);
+    }
+  }
+  std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
+    if (x.first != y.first) return std::less<const TriRecord*>()(x.first, y.first);
+    return x.second < y.second;
+  });
+  d->leaves.reserve(cells.size());
+  d->first.push_back(0);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i == 0 || cells[i].first != cells[i - 1].first) {
+      if (i > 0) d->first.push_back(static_cast<uint32_t>(d->leaves.size()));
+      d->recs.push_back(cells[i].first);
+    }
+    d->leaves.push_back(cells[i].second);
+  }
+  if (!cells.empty()) d->first.push_back(static_cast<uint32_t>(d->leaves.size()));
+  for (uint32_t r = 0; r < d->recs.size(); ++r) {
+    const float* b = d->recs[r]->box;
+    bool nan = false;
+    for (int a = 0; a < 6; ++a) nan = nan || std::isnan(b[a]);
+    (nan ? d->loose : d->order).push_back(r);
+  }
+  d->build_boxes();
+  d->seen.assign(d->nodes.size(), 0);
+  d->reached.assign(d->nodes.size(), 0);
+  data_ = std::move(d);
+}
+
+int RayParityIndex::parity(const TriRecord* skip, const float* point, const float* dir,
+                           int* parity, int* reliable, int* err) {
+  *parity = 1;
+  *reliable = 0;
+  Data& d = *data_;
+  Ray ray;
+  if (!make_ray(d.root, point, dir, &ray)) return 1;
+  const TopoTriangle* skip_t = skip ? skip->topo : nullptr;
+  try {
+    if (++d.ray == 0) {
+      std::fill(d.seen.begin(), d.seen.end(), 0);
+      d.ray = 1;
+    }
+    Hits hits;
+    auto take = [&](uint32_t r) {
+      const TriRecord* rec = d.recs[r];
+      for (uint32_t k = d.first[r]; k < d.first[r + 1]; ++k)
+        if (d.reaches(d.leaves[k], ray)) {
+          test_record(rec, skip_t, ray, hits);
+          return;
+        }
+    };
+    for (uint32_t r : d.loose) take(r);
+    d.stack.clear();
+    if (!d.lo.empty()) d.stack.push_back(0);
+    while (!d.stack.empty()) {
+      const uint32_t k = d.stack.back();
+      d.stack.pop_back();
+      if (!ray_meets_box(ray.od, ray.dd, &d.box[6 * std::size_t(k)], ray.tol)) continue;
+      if (d.kids[k] != Data::kNone) {
+        d.stack.push_back(d.kids[k] + 1);
+        d.stack.push_back(d.kids[k]);
+        continue;
+      }
+      for (uint32_t i = d.lo[k]; i < d.hi[k]; ++i) {
+        const uint32_t r = d.order[i];
+        if (ray_meets_box(ray.od, ray.dd, d.recs[r]->box, ray.tol)) take(r);
+      }
+    }
+    count_hits(hits, parity, reliable);
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;
     return 0;

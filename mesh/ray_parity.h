@@ -9,6 +9,8 @@
 // direction. The walk uses no visit stamp, so it may run inside other walks.
 #pragma once
 
+#include <memory>
+
 struct MeshContext;
 struct RepairRunState;
 struct TreeNode;
@@ -22,3 +24,26 @@ struct TriRecord;
 int mesh_ray_parity(TreeNode* root, TreeNode* start_leaf, const TriRecord* skip,
                     const float* point, const float* dir, int* parity, int* reliable,
                     RepairRunState* rs, int* err, MeshContext* ctx);
+
+// Many rays through a tree that does not change meanwhile (its leaves, their
+// records and the records' boxes): the records in a tree of their own boxes,
+// each with the leaves that hold it, so that a ray looks only at the records
+// whose boxes it meets. The answers are mesh_ray_parity's. One ray at a time.
+class RayParityIndex {
+ public:
+  RayParityIndex();
+  ~RayParityIndex();
+  RayParityIndex(const RayParityIndex&) = delete;
+  RayParityIndex& operator=(const RayParityIndex&) = delete;
+
+  // Indexes the tree under root; throws std::bad_alloc.
+  void build(TreeNode* root);
+  bool built() const { return data_ != nullptr; }
+  // mesh_ray_parity through the index (built on the same root).
+  int parity(const TriRecord* skip, const float* point, const float* dir, int* parity,
+             int* reliable, int* err);
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};

@@ -142,6 +142,67 @@ TEST_F(PolygonServicesTest, TriangulateFillsSimplePolygons) {
   }
 }
 
+// The corners inside an ear's triangle found through the index of their
+// places and by a look at every corner: the same triangles in the same
+// order, on polygons with long straight runs, thin strips, needles, repeated
+// places and random outlines.
+TEST_F(PolygonServicesTest, TriangulateIndexedAsOneByOne) {
+  std::vector<std::vector<Pt>> shapes;
+  for (float width : {1e-4f, 1e-7f}) {
+    // The border of a thin strip, corners on both long sides (the narrower
+    // one's ears are needles).
+    std::vector<Pt> strip;
+    for (int k = 0; k <= 150; ++k) strip.push_back({float(k), 0, 0});
+    for (int k = 150; k >= 0; --k) strip.push_back({float(k), width, 0});
+    shapes.push_back(strip);
+  }
+  std::vector<Pt> comb;  // teeth of needles along a straight back
+  for (int k = 0; k < 60; ++k) {
+    comb.push_back({float(2 * k), 0, 0});
+    comb.push_back({float(2 * k) + 1e-6f, 50, 0});
+    comb.push_back({float(2 * k + 1), 0, 0});
+  }
+  comb.push_back({120, 0, 0});
+  comb.push_back({120, -1, 0});
+  comb.push_back({0, -1, 0});
+  shapes.push_back(comb);
+  std::srand(11);
+  for (int r = 0; r < 12; ++r) {
+    // Star-shaped about the origin; every third radius on a coarse grid, so
+    // that corners repeat places and stand in line.
+    std::vector<Pt> star;
+    const int n = 70 + 13 * r;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n;
+      double rad = 1 + (std::rand() % 1000) / 250.0;
+      if (k % 3 == 0) rad = std::round(rad);
+      star.push_back({float(rad * std::cos(a)), float(rad * std::sin(a)), float(r)});
+    }
+    if (r % 2) std::reverse(star.begin(), star.end());
+    shapes.push_back(star);
+  }
+  auto run = [&](const std::vector<Pt>& pts, std::size_t from, std::vector<float>* corners) {
+    plg_triangulate_index_from(from);
+    IntersectionPolygon* p = polygon(pts, true);
+    int n = -1, refusal = -1;
+    const int ok = plg_triangulate(p, &n, 2, 0, &out, &ctx, &refusal);
+    for (const TriCell* c = out; c; c = c->next)
+      for (const MeshVertex* v : c->tri->topo->v) corners->insert(corners->end(), {v->x, v->y, v->z});
+    trilist_free(&out, &ctx);
+    return std::array<int, 3>{ok, n, refusal};
+  };
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<float> indexed, scanned;
+    const auto a = run(shapes[i], 0, &indexed);
+    const auto b = run(shapes[i], SIZE_MAX, &scanned);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(indexed, scanned);
+  }
+  plg_triangulate_index_from(64);
+}
+
 TEST_F(PolygonServicesTest, TriangulateCarriesTexturesAndColours) {
   IntersectionPolygon* p = polygon({});
   const Pt pts[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -650,6 +711,60 @@ std::vector<std::array<Pt, 3>> wavy_sphere(int n) {
       }
     }
   return out;
+}
+
+// Edge users searched through the pass's index of leaf corners and by a walk
+// through every cell: the same holes, fills and triangles, on a fan of
+// triangles on one edge, triangles around one corner, stacked copies and
+// models with holes.
+TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
+  std::vector<std::vector<std::array<Pt, 3>>> shapes;
+  std::vector<std::array<Pt, 3>> fan, spike, stacked;
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
+    fan.push_back({Pt{0, 0, 0}, Pt{1, 0, 0}, Pt{0.5f, float(std::cos(a)), float(std::sin(a))}});
+    spike.push_back({Pt{0, 0, 0}, Pt{float(std::cos(a)), float(std::sin(a)), 0},
+                     Pt{float(std::cos(b)), float(std::sin(b)), 0}});
+    const float z = float(i * 1e-7);
+    stacked.push_back({Pt{0, 0, z}, Pt{1, 0, z}, Pt{0, 1, z}});
+  }
+  shapes = {fan, spike, stacked, wavy_sphere(30)};
+  std::vector<std::string> files;
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* name : {"defects/logo-holes.stl", "admesh/conveyor-fill-holes-bad.stl"})
+      files.push_back((std::filesystem::path(data) / name).string());
+  for (std::size_t k = 0; k < shapes.size() + files.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (double bend : {-1.0, -0.9}) {
+      auto run = [&](std::size_t from) {
+        mesh_state_reset();
+        MeshContext* ctx = k < shapes.size() ? mesh_of(shapes[k])
+                                             : load_stl_context(files[k - shapes.size()], false);
+        EXPECT_NE(ctx, nullptr);
+        int err = 0;
+        EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+        FillParams fp;
+        fp.planar_tolerance = point_tolerance;
+        fp.bend_limit = bend;
+        MeshFillStats st;
+        hole_fill_leaf_index_from(from);
+        EXPECT_EQ(mesh_fill_holes(ctx, &fp, &st, &err), 1);
+        hole_fill_leaf_index_from(64);
+        int triangles = 0;
+        const uint64_t digest = mesh_digest(ctx, &triangles);
+        mesh_context_free(ctx);
+        return std::vector<uint64_t>{uint64_t(st.holes_found), uint64_t(st.holes_filled),
+                                     uint64_t(st.holes_left),  uint64_t(st.triangles_added),
+                                     uint64_t(st.passes),      uint64_t(triangles), digest};
+      };
+      const std::vector<uint64_t> walked = run(SIZE_MAX);
+      EXPECT_GT(walked[0], 0u);
+      EXPECT_EQ(run(0), walked);
+    }
+  }
+  mesh_state_reset();
+  expect_pools_empty();
 }
 
 // Triangles that meet only at corners make a hole each, one triangle's

@@ -374,6 +374,100 @@ TEST_F(OrientTest, RayThroughAnEdgeIsUnreliable) {
   }
 }
 
+// Rays through the index of a tree and through the tree itself: the same
+// parity and reliability, on real models and on a thin strip, for rays from
+// corners, edge midpoints and centroids (ambiguous ones among them) along
+// the axes, the normals and skew directions.
+TEST_F(OrientTest, RayIndexAnswersAsTheTreeWalk) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  std::vector<std::string> files;
+  if (data)
+    for (const char* name : {"admesh/hourglass.stl", "defects/logo-holes.stl",
+                             "defects/example010-dups.stl"})
+      files.push_back((std::filesystem::path(data) / name).string());
+  files.push_back("");  // the strip
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    clear_tree();
+    if (file.empty()) {
+      for (int k = 0; k < 300; ++k) {
+        add({float(k), 0, 0}, {float(k + 1), 0, 0}, {float(k), 1e-4f, 0});
+        add({float(k + 1), 0, 0}, {float(k + 1), 1e-4f, 0}, {float(k), 1e-4f, 0});
+      }
+    } else {
+      ASSERT_GT(add_stl(file), 0);
+    }
+    build_topology();
+    RayParityIndex index;
+    index.build(ctx.tree);
+    const std::vector<TopoTriangle*> all = tris();
+    const float dirs[][3] = {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0.3f, -0.5f, 0.8f}, {1, 1, 0}};
+    int reliable_seen = 0, unreliable_seen = 0;
+    for (std::size_t k = 0; k < all.size(); k += 1 + all.size() / 400) {
+      const TopoTriangle* t = all[k];
+      float c[3], n[3];
+      if (!toptri_centroid_normal(t, c, n)) continue;
+      const float* a = vertex_point(t->v[0]);
+      const float* b = vertex_point(t->v[1]);
+      const float mid[3] = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+      const float* starts[] = {c, a, mid};
+      for (const float* from : starts)
+        for (const float* dir : {static_cast<const float*>(n), dirs[0], dirs[1], dirs[2], dirs[3], dirs[4]}) {
+          int p1 = -1, r1 = -1, p2 = -2, r2 = -2, err = 0;
+          ASSERT_EQ(mesh_ray_parity(ctx.tree, nullptr, t->rec, from, dir, &p1, &r1, &rs, &err, &ctx), 1);
+          ASSERT_EQ(index.parity(t->rec, from, dir, &p2, &r2, &err), 1);
+          ASSERT_EQ(p1, p2);
+          ASSERT_EQ(r1, r2);
+          (r1 ? reliable_seen : unreliable_seen)++;
+        }
+    }
+    EXPECT_GT(reliable_seen, 0);
+    EXPECT_GT(unreliable_seen, 0);
+  }
+}
+
+// A pass whose seeds cast rays through the index turns, marks and counts
+// every triangle as one that walks the tree: a strip too thin for its rays to
+// decide (every triangle tried as a seed) and real models.
+TEST_F(OrientTest, PassWithRayIndexAsWithTreeWalk) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  std::vector<std::string> files{""};
+  if (data)
+    for (const char* name : {"defects/logo-flipped.stl", "admesh/hourglass-normal-directions-bad.stl"})
+      files.push_back((std::filesystem::path(data) / name).string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    auto run = [&](std::size_t from) {
+      clear_tree();
+      if (file.empty()) {
+        for (int k = 0; k < 200; ++k) {
+          add({float(k), 0, 0}, {float(k + 1), 0, 0}, {float(k), 1e-4f, 0});
+          add({float(k + 1), 0, 0}, {float(k + 1), 1e-4f, 0}, {float(k), 1e-4f, 0});
+        }
+        // A closed box away from it, turned inward.
+        add_box({500, 0, 0, 510, 10, 10}, true);
+      } else {
+        EXPECT_GT(add_stl(file), 0);
+      }
+      build_topology();
+      orient_set_ray_index_from(from);
+      EXPECT_EQ(orient(), 1);
+      orient_set_ray_index_from(32);
+      std::vector<double> words{double(rs.orient_inconsistent), double(rs.orient_components),
+                                double(rs.orient_normals), double(rs.inconsistent_edges.count)};
+      for (TopoTriangle* t : tris()) {
+        for (const MeshVertex* v : t->v) words.insert(words.end(), {v->x, v->y, v->z});
+        for (float x : t->normal) words.push_back(x);
+        for (uint8_t b : t->status) words.push_back(b);
+      }
+      return words;
+    };
+    const std::vector<double> walked = run(SIZE_MAX);
+    EXPECT_GE(walked[1], 1);
+    EXPECT_EQ(run(0), walked);
+  }
+}
+
 TEST_F(OrientTest, ThinShellOfAnOpenDoubleSheet) {
   // Two parallel open sheets close together, facing each other: every open
   // triangle's probe one way meets the other sheet.
