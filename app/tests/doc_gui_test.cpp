@@ -198,7 +198,7 @@ TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
   // The name field has the focus: select it all, type the path, Return.
   send_key(g_x->display(), dialog, XK_a, ControlMask);
   type_text(g_x->display(), dialog, (out / "copy.stl").string());
-  press_return(g_x->display(), dialog);
+  confirm(dialog);
   const auto end = Clock::now() + std::chrono::seconds(kPatience);
   while (!fs::exists(out / "copy.stl") && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -240,7 +240,7 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     send_key(g_x->display(), dialog, XK_a, ControlMask);
     type_text(g_x->display(), dialog, (out / "enc.cvl").string());
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "1-save-as.png"));
-    press_return(g_x->display(), dialog);
+    ASSERT_TRUE(confirm(dialog)) << run.log();
     // The password twice; a retype that differs brings a note and the first
     // question again.
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
@@ -297,8 +297,7 @@ bool open_through_dialog(Window frame, const fs::path& file) {
   } else {
     XSetInputFocus(g_x->display(), dialog, RevertToParent, CurrentTime);
     type_text(g_x->display(), dialog, file.string());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    press_return(g_x->display(), dialog);
+    confirm(dialog);
   }
   const auto end = Clock::now() + std::chrono::seconds(kPatience);
   while (g_x->find_window("Open") && Clock::now() < end)

@@ -391,6 +391,17 @@ inline void press_return(Display* d, Window w) {
   send_key(d, w, XK_Return, 0);
 }
 
+// Presses Return in a dialog until it goes: a completion list of a file
+// dialog's name field, shown late on a loaded machine, may take a Return of
+// its own. Whether it went.
+inline bool confirm(Window dialog) {
+  for (int i = 0; i < 10 && g_x->shown(dialog); ++i) {
+    press_return(g_x->display(), dialog);
+    g_x->wait_gone(dialog, 20);
+  }
+  return !g_x->shown(dialog);
+}
+
 // Answers a new user's units question (OK); false when it did not come
 // within the time or did not go away.
 inline bool answer_units(int seconds = kPatience) {

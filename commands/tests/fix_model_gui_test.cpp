@@ -72,7 +72,7 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
     press(save, XK_a, ControlMask);
     type_text(save, saved.string());
     shot("4-save-as-typed");
-    press(save, XK_Return);
+    confirm(save);
     const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (!fs::exists(saved) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -89,7 +89,7 @@ class E2eNewUser : public GuiSteps {
     type_key(XK_a, ControlMask);
     type_text(save, file.string());
     shot(step + "-typed");
-    press(save, XK_Return);
+    confirm(save);
     const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (!fs::exists(file) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
