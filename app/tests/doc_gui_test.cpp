@@ -103,16 +103,35 @@ Window window_titled_exactly(const std::string& title, int seconds) {
   return 0;
 }
 
-// Types a password into the password dialog and presses Return.
+// Types a password into the password dialog and presses Return; false when
+// no dialog came or it did not go.
 bool enter_password(Program& run, const std::string& text) {
-  const Window w = run.wait_window("Password", 20);
+  const Window w = run.wait_window("Password");
   if (!w) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  g_x->settled_screenshot(5);
   XSetInputFocus(g_x->display(), w, RevertToParent, CurrentTime);
   type_text(g_x->display(), w, text);
   press_return(g_x->display(), w);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  return true;
+  // The next question is another window: this one must go first.
+  return g_x->wait_gone(w);
+}
+
+// Keys through the menus from the frame, each once the screen settled after
+// the one before (a menu takes keys once it is up); again after Escape when
+// `came` (a wait of its own) says the menu did not take them. Whether it did.
+template <class Came>
+bool through_menu(Window frame, const std::vector<std::pair<KeySym, unsigned>>& keys, Came came) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
+    for (const auto& [sym, state] : keys) {
+      fake_key(sym, state);
+      g_x->settled_screenshot(5);
+    }
+    if (came()) return true;
+    fake_key(XK_Escape, 0);
+    fake_key(XK_Escape, 0);
+  }
+  return false;
 }
 
 TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
@@ -121,9 +140,13 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
   ASSERT_NE(frame, 0u) << run.log();
   // A new user is asked for the part's units first.
   ASSERT_TRUE(answer_units()) << run.log();
-  EXPECT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
+  EXPECT_NE(run.wait_window("Morvel Pro - block"), 0u) << run.log();
 
-  const Shot shot = g_x->settled_screenshot(20);
+  // The tree's root item and the model drawn.
+  const Shot shot = g_x->screenshot_when([](const Shot& s) {
+    return s.leftmost(kRootIcon, 60, 400) >= 0 &&
+           !(s.at(780, 540) == s.at(kScreenW - 30, kScreenH - 60));
+  });
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
   // The Model Tree bar on the left shows the root item "All" with its icon.
   EXPECT_GE(shot.leftmost(kRootIcon, 60, 400), 0);
@@ -143,10 +166,9 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
   EXPECT_TRUE(picked.save_png(dir_ / "tree-picked.png"));
   // View > Hide Object hides the picked mesh: its item's icon turns to the
   // hidden one, and its group's to the partly shown one.
-  XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
-  fake_key(XK_v, Mod1Mask);
-  fake_key(XK_h, 0);
-  fake_key(XK_Return, 0);
+  const auto item_changed = [&](const Shot& s) { return !(s.at(71, 130) == picked.at(71, 130)); };
+  through_menu(frame, {{XK_v, Mod1Mask}, {XK_h, 0}, {XK_Return, 0}},
+               [&] { return item_changed(g_x->screenshot_when(item_changed, 60)); });
   const Shot hidden = g_x->settled_screenshot(5);
   EXPECT_TRUE(hidden.save_png(dir_ / "tree-hidden.png"));
   EXPECT_NE(hidden.at(71, 130), picked.at(71, 130));
@@ -164,20 +186,20 @@ TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
   Program run(dir_, {"-d", data("admesh/block.stl")}, true, kCoreKeys);
   ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra"), 0u) << run.log();
   ASSERT_TRUE(answer_units());
-  const Window frame = run.wait_window("Tarvolund Caldra Veltra - block", 20);
+  const Window frame = run.wait_window("Tarvolund Caldra Veltra - block");
   ASSERT_NE(frame, 0u) << run.log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  g_x->settled_screenshot(5);
   // Ctrl+S: without the Morvel Pro flag Save goes through Save As.
   XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
   send_key(g_x->display(), frame, XK_s, ControlMask);
-  const Window dialog = run.wait_window("Save As", 20);
+  const Window dialog = run.wait_window("Save As");
   ASSERT_NE(dialog, 0u) << run.log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  g_x->settled_screenshot(10);
   // The name field has the focus: select it all, type the path, Return.
   send_key(g_x->display(), dialog, XK_a, ControlMask);
   type_text(g_x->display(), dialog, (out / "copy.stl").string());
-  press_return(g_x->display(), dialog);
-  const auto end = Clock::now() + std::chrono::seconds(20);
+  confirm(dialog);
+  const auto end = Clock::now() + std::chrono::seconds(kPatience);
   while (!fs::exists(out / "copy.stl") && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const Shot shot = g_x->settled_screenshot(5);
@@ -202,37 +224,36 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
     ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
     ASSERT_TRUE(answer_units());
-    const Window frame = run.wait_window("Morvel Pro - block", 20);
+    const Window frame = run.wait_window("Morvel Pro - block");
     ASSERT_NE(frame, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g_x->settled_screenshot(5);
     // File > Save As from the keyboard: Ctrl+S would save beside the STL.
-    XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
-    fake_key(XK_f, Mod1Mask);
-    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "0-file-menu.png"));
-    fake_key(XK_a, 0);
-    const Window dialog = run.wait_window("Save As", 20);
-    ASSERT_NE(dialog, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Window dialog = 0;
+    ASSERT_TRUE(through_menu(frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
+      return (dialog = run.wait_window("Save As", 60)) != 0;
+    })) << run.log();
+    // The dialog laid out and painted before its parts are clicked.
+    g_x->settled_screenshot(10);
     // "Encrypt" below the file list, then the name.
     fake_click(116, 853);
     fake_click(660, 127);
     send_key(g_x->display(), dialog, XK_a, ControlMask);
     type_text(g_x->display(), dialog, (out / "enc.cvl").string());
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "1-save-as.png"));
-    press_return(g_x->display(), dialog);
+    ASSERT_TRUE(confirm(dialog)) << run.log();
     // The password twice; a retype that differs brings a note and the first
     // question again.
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
     ASSERT_TRUE(enter_password(run, "abd")) << run.log();
-    const Window note = window_titled_exactly("Morvel Pro", 20);
+    const Window note = window_titled_exactly("Morvel Pro", kPatience);
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "2-mismatch.png"));
     ASSERT_NE(note, 0u) << run.log();
     press_return(g_x->display(), note);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(g_x->wait_gone(note)) << run.log();
     EXPECT_FALSE(fs::exists(out / "enc.rve"));
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (!fs::exists(out / "enc.rve") && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-saved.png"));
@@ -245,7 +266,7 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     // A wrong password: the note of a wrong password, no model.
     Program run(dir_, {(out / "enc.rve").string()}, true, kCoreKeys);
     ASSERT_TRUE(enter_password(run, "xyz")) << run.log();
-    const Window note = window_titled_exactly("Morvel Pro", 20);
+    const Window note = window_titled_exactly("Morvel Pro", kPatience);
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "4-wrong-password.png"));
     ASSERT_NE(note, 0u) << run.log();
     press_return(g_x->display(), note);
@@ -256,7 +277,7 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
   {
     Program run(dir_, {(out / "enc.rve").string()}, true, kCoreKeys);
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
-    EXPECT_NE(run.wait_window("Morvel Pro - enc", 20), 0u) << run.log();
+    EXPECT_NE(run.wait_window("Morvel Pro - enc"), 0u) << run.log();
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "5-reopened.png"));
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
@@ -267,19 +288,18 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
 bool open_through_dialog(Window frame, const fs::path& file) {
   XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
   send_key(g_x->display(), frame, XK_o, ControlMask);
-  const Window dialog = window_titled_exactly("Open", 20);
+  const Window dialog = window_titled_exactly("Open", kPatience);
   if (!dialog) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  g_x->settled_screenshot(10);
   if (file.empty()) {
     XSetInputFocus(g_x->display(), dialog, RevertToParent, CurrentTime);
     send_key(g_x->display(), dialog, XK_Escape, 0);
   } else {
     XSetInputFocus(g_x->display(), dialog, RevertToParent, CurrentTime);
     type_text(g_x->display(), dialog, file.string());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    press_return(g_x->display(), dialog);
+    confirm(dialog);
   }
-  const auto end = Clock::now() + std::chrono::seconds(20);
+  const auto end = Clock::now() + std::chrono::seconds(kPatience);
   while (g_x->find_window("Open") && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return !g_x->find_window("Open");
@@ -310,11 +330,14 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     Program run(dir_, {}, true, kCoreKeys);
     const Window frame = run.wait_window("Morvel Pro - Untitled");
     ASSERT_NE(frame, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g_x->settled_screenshot(5);
     ASSERT_TRUE(open_through_dialog(frame, files / "block.stl")) << run.log();
     ASSERT_TRUE(answer_units()) << run.log();
-    ASSERT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
-    const Shot opened = g_x->settled_screenshot(10);
+    ASSERT_NE(run.wait_window("Morvel Pro - block"), 0u) << run.log();
+    // The model drawn on the view's background.
+    const Shot opened = g_x->screenshot_when([](const Shot& s) {
+      return !(s.at(780, 540) == s.at(kScreenW - 30, kScreenH - 60));
+    });
     EXPECT_TRUE(opened.save_png(dir_ / "1-opened.png"));
     const Rgb background = opened.at(kScreenW - 30, kScreenH - 60);
     ASSERT_NE(opened.at(780, 540), background);
@@ -328,13 +351,13 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
 
     // A file that does not load: its message, then the model as it was.
     ASSERT_TRUE(open_through_dialog(frame, files / "cut.stl")) << run.log();
-    const Window box = window_titled_exactly("Morvel Pro", 20);
+    const Window box = window_titled_exactly("Morvel Pro", kPatience);
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-message.png"));
     ASSERT_NE(box, 0u) << run.log();
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    for (Window w = box; w && Clock::now() < end; w = window_titled_exactly("Morvel Pro", 1)) {
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
+    for (Window w = box; w && Clock::now() < end; w = window_titled_exactly("Morvel Pro", 5)) {
       press_return(g_x->display(), w);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      g_x->wait_gone(w, 10);
     }
     EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
     const Shot kept = g_x->settled_screenshot(10);
@@ -343,8 +366,8 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
 
     // The window's close button ends the program without a question.
     g_x->request_close(frame);
-    const int code = run.wait_exit(0, 30);
-    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "5-closed.png"));
+    const int code = run.wait_exit();
+    EXPECT_TRUE(g_x->screenshot().save_png(dir_ / "5-closed.png"));
     ASSERT_EQ(code, 0) << run.log();
     EXPECT_NE(read_text(run.profile_file()).find((files / "block.stl").string()), std::string::npos);
   }
@@ -352,15 +375,13 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     Program run(dir_, {}, true, kCoreKeys);
     const Window frame = run.wait_window("Morvel Pro - Untitled");
     ASSERT_NE(frame, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g_x->settled_screenshot(5);
     // File, Open Recently Used Files, the first entry.
-    XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
-    fake_key(XK_f, Mod1Mask);
-    fake_key(XK_f, 0);
-    EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "6-recent.png"));
-    fake_key(XK_Return, 0);
+    ASSERT_TRUE(through_menu(frame, {{XK_f, Mod1Mask}, {XK_f, 0}, {XK_Return, 0}}, [&] {
+      return run.wait_window("Choose units for part", 60) != 0;
+    })) << run.log();
     ASSERT_TRUE(answer_units()) << run.log();
-    EXPECT_NE(run.wait_window("Morvel Pro - block", 20), 0u) << run.log();
+    EXPECT_NE(run.wait_window("Morvel Pro - block"), 0u) << run.log();
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "7-reopened.png"));
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }

@@ -26,7 +26,7 @@ TEST_F(DxfOpenGui, WusonFromTheCommandLineShowsInTheTreeAndTheView) {
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
   // A new user is asked for the part's units first.
   ASSERT_TRUE(answer_units()) << run.log();
-  ASSERT_NE(run.wait_window("Morvel Pro - wuson", 20), 0u) << run.log();
+  ASSERT_NE(run.wait_window("Morvel Pro - wuson"), 0u) << run.log();
 
   const Shot shot = g_x->settled_screenshot(20);
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));

@@ -291,6 +291,6 @@ int main(int argc, char** argv) {
       {"default-second", default_second},
       {"message-boxes", message_boxes},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert,
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert,
                            [] { install_message_box_services(); });
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/tests/xvfb.h"
@@ -19,15 +23,32 @@ class ProbeOnScreen : public ::testing::TestWithParam<const char*> {
 
   // Runs `program` with the scenario on the display, leaks checked against
   // `lsan_suppressions`, with the "NAME=value" entries of `env` set; its
-  // exit code, output in `output`.
+  // exit code, output in `output`. Home, settings and temporary files are
+  // the run's own unless `env` names them, so that runs side by side do not
+  // share a profile.
   static int run_probe(const std::string& program, const std::string& scenario,
                        const std::string& lsan_suppressions, std::vector<std::string> env,
                        std::string& output) {
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) /
+                                       ("probe-" + std::to_string(::getpid()) + "-" + scenario);
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "tmp");
+    const auto set = [&](const std::string& name, const std::filesystem::path& value) {
+      for (const std::string& e : env)
+        if (e.rfind(name + "=", 0) == 0) return;
+      env.push_back(name + "=" + value.string());
+    };
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", home / ".config");
+    set("TMPDIR", home / "tmp");
     env.push_back("DISPLAY=" + display_);
     env.push_back("LSAN_OPTIONS=suppressions=" + lsan_suppressions + ":print_suppressions=0");
     env.push_back("GDK_BACKEND=x11");
     env.push_back("NO_AT_BRIDGE=1");
-    return rv_test::run_captured(program, {scenario}, env, output);
+    const int code = rv_test::run_captured(program, {scenario}, env, output);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return code;
   }
 
   inline static pid_t xvfb_pid_ = 0;

@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kScreenW = 1280;
 constexpr int kScreenH = 1024;
+// Seconds the tests wait for what must come: the sanitized program on a
+// loaded machine is slow, and a limit only matters when a run fails.
+constexpr int kPatience = 180;
 
 inline std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -63,6 +66,9 @@ struct Shot {
       for (int x = 0; x < w; ++x)
         if (at(x, y) == c && (best < 0 || x < best)) best = x;
     return best;
+  }
+  bool uniform() const {
+    return std::all_of(px.begin(), px.end(), [&](const Rgb& c) { return c == px.front(); });
   }
   int count_colours(int x0, int y0, int x1, int y1) const {
     std::vector<int> seen;
@@ -99,6 +105,8 @@ class XServer {
                                 pid_);
     if (name_.empty()) return false;
     display_ = XOpenDisplay(name_.c_str());
+    // A window may go between finding it and using it: no error ends the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     return display_ != nullptr;
   }
   void stop() {
@@ -189,17 +197,47 @@ class XServer {
     XSendEvent(display_, w, False, NoEventMask, &e);
     XFlush(display_);
   }
-  // A screenshot once two in a row agree (painting done), at most `seconds`.
-  Shot settled_screenshot(int seconds) const {
+  // Whether the window is still a mapped top-level window.
+  bool shown(Window w) const {
+    XSync(display_, False);
+    Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return false;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XWindowAttributes a;
+      found = children[i] == w && XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // Waits until the window is gone or unmapped; whether it went in time.
+  bool wait_gone(Window w, int seconds = kPatience) const {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (shown(w) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return !shown(w);
+  }
+  // The first screenshot that shows `ready` and agrees with the one taken
+  // 700 ms before (painting done); the last one when that did not come
+  // within `seconds`.
+  template <class Ready>
+  Shot screenshot_when(Ready ready, int seconds = kPatience) const {
     Shot last = screenshot();
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
       Shot next = screenshot();
-      if (next.px == last.px) return next;
+      if (next.px == last.px && ready(next)) return next;
       last = std::move(next);
     }
     return last;
+  }
+  // A painted screenshot (not one colour all over) once two in a row agree;
+  // painting may take long on a loaded machine, settling at most `seconds`
+  // more.
+  Shot settled_screenshot(int seconds) const {
+    screenshot_when([](const Shot& s) { return !s.uniform(); }, kPatience);
+    return screenshot_when([](const Shot&) { return true; }, seconds);
   }
 
  private:
@@ -264,7 +302,7 @@ class Program {
 
   // Waits for the window with that title; 0 when it did not come or the
   // program ended first.
-  Window wait_window(const std::string& title, int seconds = 90) {
+  Window wait_window(const std::string& title, int seconds = kPatience) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
       if (Window w = g_x->find_window(title)) return w;
@@ -285,7 +323,7 @@ class Program {
   }
   // Exit code after the program ended by itself or after `signal`; -1 when
   // it did not end in time or ended by a signal.
-  int wait_exit(int signal = 0, int seconds = 60) {
+  int wait_exit(int signal = 0, int seconds = kPatience) {
     if (pid_ > 0 && signal) ::kill(pid_, signal);
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (!exited() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -353,18 +391,29 @@ inline void press_return(Display* d, Window w) {
   send_key(d, w, XK_Return, 0);
 }
 
+// Presses Return in a dialog until it goes: a completion list of a file
+// dialog's name field, shown late on a loaded machine, may take a Return of
+// its own. Whether it went.
+inline bool confirm(Window dialog) {
+  for (int i = 0; i < 10 && g_x->shown(dialog); ++i) {
+    press_return(g_x->display(), dialog);
+    g_x->wait_gone(dialog, 20);
+  }
+  return !g_x->shown(dialog);
+}
+
 // Answers a new user's units question (OK); false when it did not come
 // within the time or did not go away.
-inline bool answer_units(int seconds = 30) {
+inline bool answer_units(int seconds = kPatience) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   Window units = 0;
   while (!(units = g_x->find_window("Choose units for part")) && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   if (!units) return false;
-  const auto gone = Clock::now() + std::chrono::seconds(20);
+  const auto gone = Clock::now() + std::chrono::seconds(kPatience);
   while (g_x->find_window("Choose units for part") && Clock::now() < gone) {
     press_return(g_x->display(), units);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g_x->wait_gone(units, 5);
   }
   return !g_x->find_window("Choose units for part");
 }

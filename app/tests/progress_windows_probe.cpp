@@ -100,9 +100,10 @@ void settle(int ms) {
   }
 }
 
-// Lets the toolkit work until the condition holds, at most 5 seconds.
+// Lets the toolkit work until the condition holds, at most two minutes (the
+// sanitized probe on a loaded machine is slow).
 bool wait_until(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     wxTheApp->Yield();
@@ -217,7 +218,7 @@ OperationRun run_operation(std::vector<UserAction> actions, long after) {
   progress_set_title("Long test operation");
   progress_set_message(1, "Working");
   progress_show();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   long left = after;
   while (std::chrono::steady_clock::now() < deadline && left > 0) {
     run.last_poll = progress_step(static_cast<int>(run.steps % 101));
@@ -401,7 +402,7 @@ void input_lock() {
   view_state_stack_reset();
 
   frame->Close(true);
-  settle(200);
+  wait_until([] { return main_window() == nullptr; });
   delete manager;
   check(main_window() == nullptr, "closing the frame destroyed the progress windows");
   check(EnableMainFrameBars(0) == 0, "no frame: the bars call answers 0");
@@ -433,5 +434,5 @@ int main(int argc, char** argv) {
       {"core-file-progress", core_file_progress},
       {"input-lock", input_lock},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 90, assert_handler);
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, assert_handler);
 }

@@ -11,9 +11,8 @@ class ProgressOnScreen : public ProbeOnScreen {};
 TEST_P(ProgressOnScreen, Scenario) {
   if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
   std::string output;
-  // The main frame may read and write its profile: keep it out of the home.
   EXPECT_EQ(run_probe(RV_PROGRESS_PROBE, GetParam(), RV_LSAN_SUPPRESSIONS,
-                      {"HOME=" + ::testing::TempDir()}, output),
+                      {}, output),
             0)
       << output;
 }

@@ -57,7 +57,10 @@ TEST_F(StartupGui, NewUserGetsTheFullScreenFrameWithBarsAndItsPlaceIsKept) {
   EXPECT_EQ(width, kScreenW);
   EXPECT_EQ(height, kScreenH);
 
-  const Shot shot = g_x->settled_screenshot(20);
+  // The frame painted with its bars and its view.
+  const Shot shot = g_x->screenshot_when([](const Shot& s) {
+    return s.leftmost(kSystem, 20, 90) >= 0 && s.at(1200, 900) == kViewColour;
+  });
   ASSERT_EQ(shot.w, kScreenW);
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
   // The menu bar: captions drawn along the top.
@@ -108,7 +111,10 @@ static std::vector<std::pair<int, int>> menu_captions(const Shot& shot, int y0, 
 TEST_F(StartupGui, NewUserSeesTheEditionTwoMenuBar) {
   Program run(dir_, {data("openscad/LetterBlock.stl")}, false);
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-  const Shot shot = g_x->settled_screenshot(20);
+  // The menu bar painted: its captions on its own background.
+  const Shot shot = g_x->screenshot_when([](const Shot& s) {
+    return !s.uniform() && menu_captions(s, 4, 18, 9).size() >= 12;
+  });
   ASSERT_EQ(shot.w, kScreenW);
   EXPECT_TRUE(shot.save_png(dir_ / "menubar.png"));
   // File, Edit, View, Dimensions, Transform, Create Geometry, Modify
@@ -204,7 +210,7 @@ TEST_F(StartupGui, ClosingTheWindowEndsTheProgramWithLayoutAndSettings) {
   ASSERT_NE(w, 0u) << run.log();
   g_x->settled_screenshot(10);
   g_x->request_close(w);
-  EXPECT_EQ(run.wait_exit(0, 30), 0) << run.log();
+  EXPECT_EQ(run.wait_exit(), 0) << run.log();
   EXPECT_NE(read_text(run.profile_file()).find("[MorvelProTBars8.0]"), std::string::npos);
   EXPECT_NE(read_text(run.settings_file()).find("STG_NT_WINDOW_SIZEX"), std::string::npos);
 }

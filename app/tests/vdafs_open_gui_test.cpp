@@ -50,7 +50,7 @@ TEST_F(VdafsOpenGui, LineTestWrittenAsVdafsShowsInTheTreeAndTheView) {
   // A new user may be asked for the part's units first.
   answer_units(15);
   EXPECT_EQ(g_x->find_window("Choose units for part"), 0u);
-  ASSERT_NE(run.wait_window("Morvel Pro - linetest", 20), 0u) << run.log();
+  ASSERT_NE(run.wait_window("Morvel Pro - linetest"), 0u) << run.log();
 
   const Shot shot = g_x->settled_screenshot(20);
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));

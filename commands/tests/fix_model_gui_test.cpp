@@ -30,12 +30,12 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
   {
     Program run(dir_, {data("defects/logo-holes.stl")}, true, env);
     ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-    const Window units = run.wait_window("Choose units for part", 30);
+    const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
     const bool units_answered = answer(units);
     shot("0-units");
     ASSERT_TRUE(units_answered);
-    const Window frame = run.wait_window("Morvel Pro - logo-holes", 30);
+    const Window frame = run.wait_window("Morvel Pro - logo-holes");
     ASSERT_NE(frame, 0u) << run.log();
     shot("0-opened");
     // A click on the model's item under the root in the Model Tree.
@@ -65,15 +65,15 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
     // File > Save As: the name field has the focus, its type is the
     // native one.
     menu_item(19, 146);
-    const Window save = wait_titled("Save As", 30);
+    const Window save = wait_titled("Save As", kPatience);
     ASSERT_NE(save, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     shot("4-save-as");
     press(save, XK_a, ControlMask);
     type_text(save, saved.string());
     shot("4-save-as-typed");
-    press(save, XK_Return);
-    const auto end = Clock::now() + std::chrono::seconds(30);
+    confirm(save);
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (!fs::exists(saved) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     shot("4-saved");
@@ -89,10 +89,10 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
 
   // Reopened: the repaired shell verifies without errors at once.
   Program run(dir_, {saved.string()}, true, env);
-  const Window units = run.wait_window("Choose units for part", 90);
+  const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();
   ASSERT_TRUE(answer(units));
-  const Window frame = run.wait_window("Morvel Pro - logo-fixed", 30);
+  const Window frame = run.wait_window("Morvel Pro - logo-fixed");
   ASSERT_NE(frame, 0u) << run.log();
   shot("5-reopened");
   click(frame, 115, 107);
@@ -108,10 +108,10 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
 TEST_F(FixModelGui, VerifyShellsOnTheRootSwitchesToShellAndVerifiesTheModel) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   Program run(dir_, {data("defects/logo-holes.stl")}, true, {"GDK_CORE_DEVICE_EVENTS=1"});
-  const Window units = run.wait_window("Choose units for part", 90);
+  const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();
   ASSERT_TRUE(answer(units));
-  ASSERT_NE(run.wait_window("Morvel Pro - logo-holes", 30), 0u) << run.log();
+  ASSERT_NE(run.wait_window("Morvel Pro - logo-holes"), 0u) << run.log();
   shot("0-opened");
   // The ROOT is current after opening: in Part mode the frame switches to
   // Shell mode and says so in one box; Verify then works on every model.

@@ -198,10 +198,11 @@ inline int mapped_windows() {
 inline void menu_item(int x, int y) {
   const int before = mapped_windows();
   click_at(x, 12);
-  const auto end = Clock::now() + std::chrono::seconds(20);
+  const auto end = Clock::now() + std::chrono::seconds(kPatience);
   while (mapped_windows() <= before && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The menu painted before its item is clicked.
+  g_x->settled_screenshot(5);
   click_at(x + 32, y);
 }
 
@@ -290,12 +291,12 @@ class GuiSteps : public ProgramOnScreen {
   // The operation's settings page ("In Command") closed with OK, as it
   // stands; false when none came.
   bool accept_sheet(const std::string& step) {
-    const Window sheet = wait_titled("In Command", 60);
+    const Window sheet = wait_titled("In Command", kPatience);
     if (!sheet) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     shot(step);
     press(sheet, XK_Return);
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::seconds(20);
     while (viewable(sheet) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (viewable(sheet)) {
@@ -303,16 +304,16 @@ class GuiSteps : public ProgramOnScreen {
       int x, y, w, h;
       if (g_x->geometry(sheet, x, y, w, h)) click_at(x + w - 342, y + h - 26);
     }
-    const auto gone = Clock::now() + std::chrono::seconds(10);
+    const auto gone = Clock::now() + std::chrono::seconds(kPatience);
     while (viewable(sheet) && Clock::now() < gone)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return !viewable(sheet);
   }
   // Answers the message boxes as they come (Return: OK or Yes), a
   // screenshot of each; their heights in order.
-  std::vector<int> answer_boxes(const std::string& step, int first_wait = 60) {
+  std::vector<int> answer_boxes(const std::string& step, int first_wait = kPatience) {
     std::vector<int> heights;
-    for (Window box; (box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 8)) != 0;) {
+    for (Window box; (box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 20)) != 0;) {
       int x, y, w, h;
       if (!g_x->geometry(box, x, y, w, h)) break;
       heights.push_back(h);

@@ -28,9 +28,10 @@ void on_usr1(int, siginfo_t* info, void*) {
 }
 
 void press_until_gone(Window w) {
-  for (int i = 0; i < 50 && g_x->find_window("Choose units for part") == w; ++i) {
+  const auto end = Clock::now() + std::chrono::seconds(kPatience);
+  while (g_x->find_window("Choose units for part") == w && Clock::now() < end) {
     press_return(g_x->display(), w);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    g_x->wait_gone(w, 5);
   }
 }
 
@@ -49,12 +50,14 @@ class OrvasetReturnGui : public ProgramOnScreen {
   // toolbar's only button, found by its colour.
   void click_update(Program& run) {
     ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-    const Window units = run.wait_window("Choose units for part", 30);
+    const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
     press_until_gone(units);
-    const Window frame = run.wait_window("Morvel Pro - my part", 30);
+    const Window frame = run.wait_window("Morvel Pro - my part");
     ASSERT_NE(frame, 0u) << run.log();
-    const Shot shot = g_x->settled_screenshot(20);
+    // The toolbars painted, the Orvaset button among them.
+    const Shot shot = g_x->screenshot_when(
+        [](const Shot& s) { return s.leftmost(kOrvaset, 20, 89) >= 0; });
     EXPECT_TRUE(shot.save_png(dir_ / "before.png"));
     int bx = -1, by = -1;
     for (int y = 20; y < 90 && bx < 0; ++y) {
@@ -84,7 +87,7 @@ TEST_F(OrvasetReturnGui, TheButtonWritesTheFileTellsTheCallerAndCloses) {
                 {"-zp" + std::to_string(::getpid()), "-zi7", "-zf" + (dir_ / "my$$$part.stl").string()},
                 true, {"GDK_CORE_DEVICE_EVENTS=1"});
     click_update(run);
-    EXPECT_EQ(run.wait_exit(0, 60), 0) << run.log();
+    EXPECT_EQ(run.wait_exit(), 0) << run.log();
   }
   for (int i = 0; i < 500 && g_from == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(static_cast<int>(g_from), 0);
@@ -102,15 +105,21 @@ TEST_F(OrvasetReturnGui, AForeignCallerLeavesTheProgramOpen) {
   Program run(dir_, {"-zp1", "-zi7", "-zf" + (dir_ / "my$$$part.stl").string()}, true,
               {"GDK_CORE_DEVICE_EVENTS=1"});
   click_update(run);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The failure box comes; the program stays.
+  const auto shown = Clock::now() + std::chrono::seconds(kPatience);
+  while (other_windows(frame_).empty() && !run.exited() && Clock::now() < shown)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  g_x->settled_screenshot(5);
   EXPECT_FALSE(run.exited()) << run.log();
   EXPECT_EQ(fs::last_write_time(file), before);
   EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir_ / "after.png"));
   // The failure box is the one other window; OK closes it.
   const std::vector<Window> boxes = other_windows(frame_);
   EXPECT_EQ(boxes.size(), 1u);
-  for (Window box : boxes) press_return(g_x->display(), box);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (Window box : boxes) {
+    press_return(g_x->display(), box);
+    g_x->wait_gone(box);
+  }
   EXPECT_TRUE(other_windows(frame_).empty());
   EXPECT_FALSE(run.exited());
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();

@@ -129,5 +129,5 @@ int main(int argc, char** argv) {
       {"same-template-twice", same_template_twice},
       {"validation", validation_keeps_host_open},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert);
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

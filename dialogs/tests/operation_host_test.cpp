@@ -11,7 +11,7 @@ TEST_P(HostOnScreen, Scenario) {
   if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
   std::string output;
   EXPECT_EQ(run_probe(RV_HOST_PROBE, GetParam(), RV_LSAN_SUPPRESSIONS,
-                      {"HOME=" + ::testing::TempDir()}, output),
+                      {}, output),
             0)
       << output;
 }

@@ -186,5 +186,5 @@ int main(int argc, char** argv) {
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 60, probe::exit_on_assert);
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

@@ -11,7 +11,7 @@ TEST_P(SheetOnScreen, Scenario) {
   if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
   std::string output;
   EXPECT_EQ(run_probe(RV_SHEET_PROBE, GetParam(), RV_LSAN_SUPPRESSIONS,
-                      {"HOME=" + ::testing::TempDir()}, output),
+                      {}, output),
             0)
       << output;
 }

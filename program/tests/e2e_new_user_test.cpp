@@ -44,7 +44,7 @@ class E2eNewUser : public GuiSteps {
   // options, "ASCII" ticked, OK.
   void stl_options_ascii(Program& run, const std::string& step) {
     click_at(682, 853);
-    const Window options = wait_titled("STL Output Options", 20);
+    const Window options = wait_titled("STL Output Options", kPatience);
     ASSERT_NE(options, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int x, y, w, h;
@@ -55,7 +55,7 @@ class E2eNewUser : public GuiSteps {
     click_at(x + 15, y + 44);
     shot(step + "-options-ascii");
     click_at(x + 46, y + h - 24);
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (viewable(options) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_FALSE(viewable(options)) << run.log();
@@ -67,7 +67,7 @@ class E2eNewUser : public GuiSteps {
   void save_as(Program& run, const fs::path& file, int filter_row, const std::string& step,
                bool ascii = false) {
     menu_item(19, 146);
-    const Window save = wait_titled("Save As", 30);
+    const Window save = wait_titled("Save As", kPatience);
     ASSERT_NE(save, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     shot(step);
@@ -89,8 +89,8 @@ class E2eNewUser : public GuiSteps {
     type_key(XK_a, ControlMask);
     type_text(save, file.string());
     shot(step + "-typed");
-    press(save, XK_Return);
-    const auto end = Clock::now() + std::chrono::seconds(30);
+    confirm(save);
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (!fs::exists(file) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     shot(step + "-saved");
@@ -108,12 +108,12 @@ TEST_F(E2eNewUser, WholeJob) {
     // MorvelPro ../shared/data/defects/logo-holes.stl, the units answered OK.
     Program run(dir_, {data("defects/logo-holes.stl")}, true, env);
     ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-    const Window units = run.wait_window("Choose units for part", 30);
+    const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
     const bool units_answered = answer(units);
     shot("01-units");
     ASSERT_TRUE(units_answered);
-    const Window frame = run.wait_window("Morvel Pro - logo-holes", 30);
+    const Window frame = run.wait_window("Morvel Pro - logo-holes");
     ASSERT_NE(frame, 0u) << run.log();
     const Shot opened = g_x->settled_screenshot(10);
     EXPECT_TRUE(opened.save_png(dir_ / "01-opened.png"));
@@ -137,7 +137,7 @@ TEST_F(E2eNewUser, WholeJob) {
 
     // Repair Shells: its page with the fill size set to all.
     fix_model_command(1);
-    const Window repair_page = wait_titled("In Command", 60);
+    const Window repair_page = wait_titled("In Command", kPatience);
     ASSERT_NE(repair_page, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     shot("03-repair-page");
@@ -177,10 +177,10 @@ TEST_F(E2eNewUser, WholeJob) {
   // The ".qnr" reopens in the program.
   {
     Program run(dir_, {saved_qnr.string()}, true, env);
-    const Window units = run.wait_window("Choose units for part", 90);
+    const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
     ASSERT_TRUE(answer(units));
-    ASSERT_NE(run.wait_window("Morvel Pro - logo-fixed", 30), 0u) << run.log();
+    ASSERT_NE(run.wait_window("Morvel Pro - logo-fixed"), 0u) << run.log();
     shot("07-qnr-reopened");
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
@@ -198,12 +198,14 @@ TEST_F(E2eNewUser, WholeJob) {
       Program run(dir_,
                   {"-zp" + std::to_string(::getpid()), "-zi7", "-zf" + saved_qnr.string()},
                   true, env);
-      const Window units = run.wait_window("Choose units for part", 90);
+      const Window units = run.wait_window("Choose units for part");
       ASSERT_NE(units, 0u) << run.log();
       ASSERT_TRUE(answer(units));
-      const Window frame = run.wait_window("Morvel Pro - logo-fixed", 30);
+      const Window frame = run.wait_window("Morvel Pro - logo-fixed");
       ASSERT_NE(frame, 0u) << run.log();
-      const Shot started = g_x->settled_screenshot(20);
+      // The toolbars painted, the Orvaset button among them.
+      const Shot started = g_x->screenshot_when(
+          [](const Shot& s) { return s.leftmost(kOrvaset, 20, 89) >= 0; });
       EXPECT_TRUE(started.save_png(dir_ / "08-return-started.png"));
       // The Orvaset toolbar's only button, found by its colour.
       int bx = -1, by = -1;
@@ -213,7 +215,7 @@ TEST_F(E2eNewUser, WholeJob) {
       }
       ASSERT_GE(bx, 0) << "no enabled Orvaset button";
       click_at(bx + 4, by + 4);
-      EXPECT_EQ(run.wait_exit(0, 60), 0) << run.log();
+      EXPECT_EQ(run.wait_exit(), 0) << run.log();
     }
     for (int i = 0; i < 500 && g_from == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -228,10 +230,10 @@ TEST_F(E2eNewUser, WholeJob) {
   const fs::path text_stl = dir_ / "saved" / "logo-text.stl";
   {
     Program run(dir_, {"-d", saved_cvl.string()}, true, env);
-    const Window units = run.wait_window("Choose units for part", 90);
+    const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
     ASSERT_TRUE(answer(units));
-    ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra - logo-fixed", 30), 0u) << run.log();
+    ASSERT_NE(run.wait_window("Tarvolund Caldra Veltra - logo-fixed"), 0u) << run.log();
     shot("09-d-opened");
     // STL is the first filter of this edition; ASCII ticked.
     save_as(run, text_stl, 0, "09-d-save-stl", true);
@@ -245,10 +247,10 @@ TEST_F(E2eNewUser, WholeJob) {
   // The text STL reopens in the program.
   {
     Program run(dir_, {text_stl.string()}, true, env);
-    const Window units = run.wait_window("Choose units for part", 90);
+    const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
     ASSERT_TRUE(answer(units));
-    ASSERT_NE(run.wait_window("Morvel Pro - logo-text", 30), 0u) << run.log();
+    ASSERT_NE(run.wait_window("Morvel Pro - logo-text"), 0u) << run.log();
     shot("10-stl-reopened");
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }

@@ -148,7 +148,7 @@ void start_wm(const fs::path& home) {
     ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const auto end = Clock::now() + std::chrono::seconds(30);
+  const auto end = Clock::now() + std::chrono::seconds(kPatience);
   while (!wm_running() && Clock::now() < end) {
     int status = 0;
     if (::waitpid(g_wm, &status, WNOHANG) == g_wm) {
@@ -354,7 +354,7 @@ class MainRoad : public ProgramOnScreen {
     click_label(s, *l);
     return true;
   }
-  bool wait_gone(Window w, int seconds = 20) {
+  bool wait_gone(Window w, int seconds = kPatience) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (mapped(w) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -498,7 +498,7 @@ class MainRoad : public ProgramOnScreen {
     type_key(XK_l, ControlMask);
     type_string(file.string());
     type_key(XK_Return);
-    return wait_gone(dialog->id, 30);
+    return wait_gone(dialog->id);
   }
 
   // Fix Model > Verify Shells... on the selected model, its page with OK;
@@ -797,7 +797,7 @@ TEST_F(MainRoad, BadFilesGiveTheirReasons) {
     EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos)
         << "the box does not give the system's reason (" << std::strerror(ENOENT) << "): " << text;
     EXPECT_EQ(progress_beside(*box), "") << "a progress window was up beside the box";
-    EXPECT_EQ(run->wait_exit(SIGTERM, 30), 0)
+    EXPECT_EQ(run->wait_exit(SIGTERM), 0)
         << "SIGTERM with a message box open did not end the program with exit code 0\n"
         << run->log();
     EXPECT_TRUE(fs::exists(run->settings_file())) << "the settings were not saved at the end";
@@ -914,7 +914,7 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
         answer_box(*q, "No");
       }
     EXPECT_TRUE(asked.empty()) << "Exit asked about the unchanged model: " << asked.front();
-    EXPECT_EQ(run->wait_exit(0, 10), 0) << "File > Exit did not end the program with 0\n"
+    EXPECT_EQ(run->wait_exit(), 0) << "File > Exit did not end the program with 0\n"
                                         << run->log();
     for (const auto& e : fs::directory_iterator(holes.parent_path()))
       EXPECT_NE(e.path().extension(), ".qnr") << "a file was written beside the model: " << e.path();

@@ -158,7 +158,7 @@ class GlView : public testing::Test {
     ASSERT_NE(view_, nullptr);
     view_->window()->SetSize(g_frame->GetClientSize());
     g_frame->Show();
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + std::chrono::seconds(120);
     while (!view_->IsWindowVisible() && Clock::now() < end) pump(20);
     pump(100);
     ASSERT_TRUE(view_->MakeCurrent());
