@@ -17,6 +17,7 @@
 #include "core/operation_status.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "core/shell.h"
 #include "model/entity_location.h"
 #include "model/model_list.h"
@@ -94,14 +95,7 @@ ModelStatusTexts status_texts() {
 
 std::string model_status() { return get_model_status_text(model_buffer, 3, status_texts()); }
 
-int root_child_count() {
-  int n = 0;
-  rec_for_each_child(model_buffer, [&](int32_t*) {
-    ++n;
-    return true;
-  });
-  return n;
-}
+int root_child_count() { return count_child_records(model_buffer); }
 
 bool root_has_child(const char* name) {
   bool found = false;

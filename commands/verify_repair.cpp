@@ -17,6 +17,7 @@
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "core/shell.h"
 #include "curves/triangulation_values.h"
 #include "model/auto_repair.h"
@@ -220,14 +221,7 @@ std::string model_status_text(int32_t* rec, int kind) {
   return get_model_status_text(rec, kind, status_texts());
 }
 
-int root_child_count() {
-  int n = 0;
-  rec_for_each_child(model_buffer, [&](int32_t*) {
-    ++n;
-    return true;
-  });
-  return n;
-}
+int root_child_count() { return count_child_records(model_buffer); }
 
 // The ROOT's last n children: the groups a run appended.
 std::vector<const int32_t*> last_children(int n) {

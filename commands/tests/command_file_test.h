@@ -1,6 +1,6 @@
 // A file test of the document's commands: the language, the operation
 // values and frame, the repair drivers, the document services and the undo
-// history start afresh; the model tree is the ROOT and one node per ROOT
+// history start afresh (Stop not pressed); the model tree is the ROOT and one node per ROOT
 // child. Boxes answer as the test's services() says.
 #pragma once
 
@@ -9,7 +9,9 @@
 #include "app/language.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/verify_repair.h"
 #include "core/edition.h"
+#include "core/shell.h"
 #include "model/model_list.h"
 #include "model/model_state.h"
 #include "model/op_history.h"
@@ -19,6 +21,8 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
+#include "model/tool_runner.h"
+#include "select/selection_mode.h"
 
 class CommandFileTest : public ModelFileTest {
  protected:
@@ -35,20 +39,26 @@ class CommandFileTest : public ModelFileTest {
     op_history_reset();
     operation_frame_reset();
     document_services_reset();
+    repair_core_hooks_reset();
+    selection_mode_reset();
+    progress_stop_flag = 0;
     ASSERT_TRUE(temp_dir_set(dir_));
     document_services().rebuild_model_tree = rebuild;
     undo_history().SetOptions(1, 20);
     g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
   }
   void TearDown() override {
+    progress_stop_flag = 0;
     selection_clear();
     model_list_free();
     undo_history().ClearAll();
     undo_history().SetOptions(0, 0);
     free_loaded_models();
+    tool_env_clear();
     repair_drivers_reset();
     operation_values_reset();
     document_services_reset();
+    repair_core_hooks_reset();
     model_state_reset();
     edition_reset();
     ModelFileTest::TearDown();

@@ -14,6 +14,7 @@
 #include "app/undo_history.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -56,11 +57,9 @@ bool contains(const std::vector<std::string>& v, const std::string& part) {
   return false;
 }
 
-void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
-
-class OperationMode : public ModelFileTest {
+class OperationMode : public CommandFileTest {
  protected:
-  OperationMode() : ModelFileTest("operation_mode_test", {3, 164, 313, 3047, 3301}) {}
+  OperationMode() : CommandFileTest("operation_mode_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = [](const char* t) {
       g_oks.emplace_back(t);
@@ -79,27 +78,15 @@ class OperationMode : public ModelFileTest {
     };
   }
   void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
+    CommandFileTest::SetUp();
     ASSERT_EQ(settings_build(settings_catalogue()), 1);
-    operation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
-    operation_frame_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
-    selection_mode_reset();
     operation_mode_hooks_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    document_services().rebuild_model_tree = rebuild;
     install_operation_mode_hooks();
     operation_mode_hooks().verify_selection = [] {
       ++g_verifies;
       DoVerify(0, 1);
     };
     operation_mode_hooks().show_tool_set = [](int mode) { g_tool_sets.push_back(mode); };
-    undo_history().SetOptions(1, 20);
-    g_edition.mvp_flag = 1;
     g_repair_question_asked = 0;
     g_oks.clear();
     g_questions.clear();
@@ -108,25 +95,11 @@ class OperationMode : public ModelFileTest {
     g_auto_repair_answer = 0;
     g_polls = 0;
     g_stop_at = 0;
-    progress_stop_flag = 0;
   }
   void TearDown() override {
-    progress_stop_flag = 0;
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    free_loaded_models();
-    tool_env_clear();
-    repair_drivers_reset();
-    operation_values_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
     operation_mode_hooks_reset();
-    model_state_reset();
-    edition_reset();
     display_values_reset();
-    ModelFileTest::TearDown();
+    CommandFileTest::TearDown();
   }
 
   bool open(const char* name) {

@@ -18,6 +18,7 @@
 #include "app/undo_history.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/folder_registry.h"
@@ -77,14 +78,14 @@ ModelNode* add_node(ModelNode* after, int32_t* rec, const char* name) {
 
 // The document's tree: one node for the ROOT and one per ROOT child; the
 // result's node selected and current.
-void rebuild(int, int, int32_t* result, int, int) {
+void counted_rebuild(int, int, int32_t* result, int, int) {
   ++g_rebuilds;
   selection_rebuild_top_level(result);
 }
 
-class Commands : public ModelFileTest {
+class Commands : public CommandFileTest {
  protected:
-  Commands() : ModelFileTest("verify_repair_test", {3, 164, 313, 3047, 3301}) {}
+  Commands() : CommandFileTest("verify_repair_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = [](const char* t) {
       g_oks.emplace_back(t);
@@ -104,20 +105,9 @@ class Commands : public ModelFileTest {
     };
   }
   void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
-    operation_frame_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
-    selection_mode_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    document_services().rebuild_model_tree = rebuild;
+    CommandFileTest::SetUp();
+    document_services().rebuild_model_tree = counted_rebuild;
     document_services().set_modified_flag = [](int m) { g_modified = m; };
-    undo_history().SetOptions(1, 20);
-    g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
     g_oks.clear();
     g_questions.clear();
     g_answer = 1;
@@ -125,24 +115,10 @@ class Commands : public ModelFileTest {
     g_rebuilds = 0;
     g_polls = 0;
     g_stop_at = 0;
-    progress_stop_flag = 0;
   }
   void TearDown() override {
-    progress_stop_flag = 0;
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    free_loaded_models();
-    tool_env_clear();
-    repair_drivers_reset();
-    operation_values_reset();
     macro_state_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
-    model_state_reset();
-    edition_reset();
-    ModelFileTest::TearDown();
+    CommandFileTest::TearDown();
   }
 
   // Opens the file as File > Open does, its group current.
@@ -150,7 +126,7 @@ class Commands : public ModelFileTest {
     if (!read_into_model(p, replace)) return nullptr;
     std::vector<int32_t*> all = icktxt_groups();
     if (all.empty()) return nullptr;
-    rebuild(1, 0, all.back(), 1, 1);
+    counted_rebuild(1, 0, all.back(), 1, 1);
     return all.back();
   }
   static fs::path data(const char* name) {

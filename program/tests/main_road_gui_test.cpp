@@ -33,6 +33,7 @@ namespace {
 
 using window_text::Label;
 using window_text::Shown;
+using window_text::split;
 
 std::vector<Shown> read_shown(const fs::path& file) { return window_text::read_log(file); }
 
