@@ -67,6 +67,14 @@ struct Shot {
         if (at(x, y) == c && (best < 0 || x < best)) best = x;
     return best;
   }
+  // The leftmost x in rows y0..y1 whose pixel passes, or -1.
+  template <class Pred>
+  int leftmost_where(Pred pred, int y0, int y1) const {
+    for (int x = 0; x < w; ++x)
+      for (int y = y0; y <= y1; ++y)
+        if (pred(at(x, y))) return x;
+    return -1;
+  }
   bool uniform() const {
     return std::all_of(px.begin(), px.end(), [&](const Rgb& c) { return c == px.front(); });
   }
@@ -97,6 +105,20 @@ struct Shot {
     return png_image_write_to_file(&image, file.c_str(), 0, bytes.data(), 0, nullptr) != 0;
   }
 };
+
+// The orange of the Orvaset button's arrow as drawn (antialiased); a greyed
+// button has none.
+inline bool orvaset_orange(const Rgb& c) { return c.r > 150 && c.g > 40 && c.g < 140 && c.b < 70; }
+
+// A point on the enabled Orvaset button in the toolbar rows, found by its
+// colour; false when there is none.
+inline bool find_orvaset_button(const Shot& shot, int& x, int& y) {
+  // The first button of the row: other pictures further right hold orange too.
+  if ((x = shot.leftmost_where(orvaset_orange, 20, 89)) < 0) return false;
+  for (y = 20; y < 90; ++y)
+    if (orvaset_orange(shot.at(x, y))) return true;
+  return false;
+}
 
 class XServer {
  public:

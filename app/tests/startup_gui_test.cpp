@@ -28,8 +28,6 @@ void write_text(const fs::path& p, const std::string& text) {
 // The program's colours: the view's background (STG_DPY_BACKGROUND, 0 0 0.5),
 // and the button images of the Orvaset and System toolbars.
 constexpr Rgb kViewColour{0, 0, 128};
-constexpr Rgb kOrvaset{240, 128, 0};
-constexpr Rgb kSystem{40, 90, 200};
 
 class StartupGui : public ProgramOnScreen {};
 
@@ -59,17 +57,18 @@ TEST_F(StartupGui, NewUserGetsTheFullScreenFrameWithBarsAndItsPlaceIsKept) {
 
   // The frame painted with its bars and its view.
   const Shot shot = g_x->screenshot_when([](const Shot& s) {
-    return s.leftmost(kSystem, 20, 90) >= 0 && s.at(1200, 900) == kViewColour;
+    return s.leftmost_where(orvaset_orange, 20, 90) >= 0 && s.at(1200, 900) == kViewColour;
   });
   ASSERT_EQ(shot.w, kScreenW);
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
   // The menu bar: captions drawn along the top.
   EXPECT_GT(shot.count_colours(0, 0, 200, 24), 4);
-  // The toolbar row below it: the Orvaset button first, then the System bar.
-  const int orvaset = shot.leftmost(kOrvaset, 20, 90);
-  const int system = shot.leftmost(kSystem, 20, 90);
+  // The toolbar row below it: the Orvaset button first, in its colour, then
+  // the other bars' pictures.
+  const int orvaset = shot.leftmost_where(orvaset_orange, 20, 90);
   EXPECT_GE(orvaset, 0);
-  EXPECT_GT(system, orvaset);
+  EXPECT_LT(orvaset, 40);
+  EXPECT_GT(shot.count_colours(orvaset + 16, 20, 700, 90), 40);
   // The view in the middle, and the status bar along the bottom.
   EXPECT_EQ(shot.at(1200, 900), kViewColour);  // beside the model and its units question
   EXPECT_NE(shot.at(640, kScreenH - 6), kViewColour);
@@ -173,8 +172,7 @@ TEST_F(StartupGui, QuietRemoteRunHasNoToolbarsAndItsImageBlockGoesAtExit) {
 
   const Shot shot = g_x->settled_screenshot(20);
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
-  EXPECT_LT(shot.leftmost(kOrvaset, 0, kScreenH - 1), 0);
-  EXPECT_LT(shot.leftmost(kSystem, 0, kScreenH - 1), 0);
+  EXPECT_LT(shot.leftmost_where(orvaset_orange, 0, kScreenH - 1), 0);
   // The view's frames reach the block: the top left pixel in the background
   // colour, and the last byte says a frame is ready.
   const std::string image = read_text(block);

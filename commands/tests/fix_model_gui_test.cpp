@@ -42,12 +42,12 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
     click(frame, 115, 107);
     shot("0-model-selected");
 
-    // The report of the open edges, the repair-colour question (Yes) and
-    // the note that all error kinds are shown.
+    // The report of the open edges and the repair-colour question (Yes); the
+    // error kinds this edition draws are all shown already, so no note.
     fix_model_command(0);
     EXPECT_TRUE(accept_sheet("1-verify-sheet")) << run.log();
     verify = answer_boxes("1-verify");
-    EXPECT_EQ(verify.size(), 3u) << run.log();
+    EXPECT_EQ(verify.size(), 2u) << run.log();
     // Repair reports the repaired shell; the colours are set already.
     fix_model_command(1);
     EXPECT_TRUE(accept_sheet("2-repair-sheet")) << run.log();
@@ -118,6 +118,6 @@ TEST_F(FixModelGui, VerifyShellsOnTheRootSwitchesToShellAndVerifiesTheModel) {
   fix_model_command(0);
   EXPECT_EQ(answer_boxes("1-shell-mode").size(), 1u) << run.log();
   EXPECT_TRUE(accept_sheet("2-verify-sheet")) << run.log();
-  EXPECT_EQ(answer_boxes("2-verify").size(), 3u) << run.log();
+  EXPECT_EQ(answer_boxes("2-verify").size(), 2u) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }

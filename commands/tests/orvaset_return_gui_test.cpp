@@ -42,7 +42,6 @@ std::vector<Window> other_windows(Window except) {
   return out;
 }
 
-constexpr Rgb kOrvaset{240, 128, 0};
 
 class OrvasetReturnGui : public ProgramOnScreen {
  protected:
@@ -57,15 +56,11 @@ class OrvasetReturnGui : public ProgramOnScreen {
     ASSERT_NE(frame, 0u) << run.log();
     // The toolbars painted, the Orvaset button among them.
     const Shot shot = g_x->screenshot_when(
-        [](const Shot& s) { return s.leftmost(kOrvaset, 20, 89) >= 0; });
+        [](const Shot& s) { return s.leftmost_where(orvaset_orange, 20, 89) >= 0; });
     EXPECT_TRUE(shot.save_png(dir_ / "before.png"));
     int bx = -1, by = -1;
-    for (int y = 20; y < 90 && bx < 0; ++y) {
-      const int x = shot.leftmost(kOrvaset, y, y);
-      if (x >= 0) bx = x, by = y;
-    }
-    ASSERT_GE(bx, 0) << "no enabled Orvaset button";
-    click(frame, bx + 4, by + 4);
+    ASSERT_TRUE(find_orvaset_button(shot, bx, by)) << "no enabled Orvaset button";
+    click(frame, bx + 1, by);
     frame_ = frame;
   }
   Window frame_ = 0;

@@ -22,7 +22,6 @@ void on_usr1(int, siginfo_t* info, void*) {
 }
 
 // The colour of the Orvaset toolbar's button.
-constexpr Rgb kOrvaset{240, 128, 0};
 
 // The view's area of the main frame on the screen.
 constexpr int kViewX0 = 250, kViewY0 = 60, kViewX1 = 1270, kViewY1 = 990;
@@ -123,12 +122,13 @@ TEST_F(E2eNewUser, WholeJob) {
     click(frame, 115, 107);
     shot("01-model-selected");
 
-    // Verify Shells: its page In Command, OK; the report of the open edges,
-    // the repair-colour question (Yes) and the note on the error kinds.
+    // Verify Shells: its page In Command, OK; the report of the open edges
+    // and the repair-colour question (Yes). The error kinds this edition
+    // draws are all shown already, so no note on them.
     fix_model_command(0);
     ASSERT_TRUE(accept_sheet("02-verify-page")) << run.log();
     const std::vector<int> verify = answer_boxes("02-verify");
-    EXPECT_EQ(verify.size(), 3u) << run.log();
+    EXPECT_EQ(verify.size(), 2u) << run.log();
     const Shot coloured = g_x->settled_screenshot(10);
     EXPECT_TRUE(coloured.save_png(dir_ / "02-verify-colours.png"));
     // The hole edges are marked in the error colour, absent before.
@@ -205,16 +205,12 @@ TEST_F(E2eNewUser, WholeJob) {
       ASSERT_NE(frame, 0u) << run.log();
       // The toolbars painted, the Orvaset button among them.
       const Shot started = g_x->screenshot_when(
-          [](const Shot& s) { return s.leftmost(kOrvaset, 20, 89) >= 0; });
+          [](const Shot& s) { return s.leftmost_where(orvaset_orange, 20, 89) >= 0; });
       EXPECT_TRUE(started.save_png(dir_ / "08-return-started.png"));
       // The Orvaset toolbar's only button, found by its colour.
       int bx = -1, by = -1;
-      for (int yy = 20; yy < 90 && bx < 0; ++yy) {
-        const int xx = started.leftmost(kOrvaset, yy, yy);
-        if (xx >= 0) bx = xx, by = yy;
-      }
-      ASSERT_GE(bx, 0) << "no enabled Orvaset button";
-      click_at(bx + 4, by + 4);
+      ASSERT_TRUE(find_orvaset_button(started, bx, by)) << "no enabled Orvaset button";
+      click_at(bx + 1, by);
       EXPECT_EQ(run.wait_exit(), 0) << run.log();
     }
     for (int i = 0; i < 500 && g_from == 0; ++i)
