@@ -76,10 +76,10 @@ void fake_click(int x, int y) {
 }
 
 // The top-level window titled exactly so (message boxes carry the
-// program's name alone); 0 when none came in time.
+// program's name alone); 0 when none came in time (0 seconds: one look).
 Window window_titled_exactly(const std::string& title, int seconds) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
+  for (;;) {
     Display* d = g_x->display();
     XSync(d, False);
     Window root = DefaultRootWindow(d), parent, *children = nullptr;
@@ -98,22 +98,96 @@ Window window_titled_exactly(const std::string& title, int seconds) {
       if (children) XFree(children);
     }
     if (found) return found;
+    if (Clock::now() >= end) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  return 0;
+}
+
+// The password dialog's field as painted: whether its border shows the
+// focus and how many dots it holds; dots -1 when no field is seen.
+struct PasswordField {
+  bool focused = false;
+  int dots = -1;
+};
+PasswordField password_field(const Shot& s, Window dialog) {
+  PasswordField f;
+  int x, y, w, h;
+  if (!g_x->geometry(dialog, x, y, w, h) || x < 0 || y < 2 || x + w > s.w || y + h > s.h) return f;
+  // The field's white rows, read at its right end where no dot is drawn.
+  const Rgb white{255, 255, 255};
+  const int probe = x + w - 30;
+  int top = -1, bottom = -1;
+  for (int r = y; r < y + h; ++r)
+    if (s.at(probe, r) == white) {
+      if (top < 0) top = r;
+      bottom = r;
+    } else if (top >= 0) {
+      break;
+    }
+  if (top < 0 || bottom - top < 8) return f;
+  // The focus colours the border above the white rows blue.
+  for (int r = top - 2; r < top && !f.focused; ++r)
+    for (int c = x; c < x + w && !f.focused; ++c) {
+      const Rgb p = s.at(c, r);
+      f.focused = p.b > p.r + 40;
+    }
+  // Dots along the middle row: dark runs wider than the text cursor.
+  const int mid = (top + bottom) / 2;
+  f.dots = 0;
+  int run = 0;
+  for (int c = x; c < x + w; ++c) {
+    const Rgb p = s.at(c, mid);
+    if (p.r + p.g + p.b < 200) {
+      ++run;
+    } else {
+      f.dots += run >= 4;
+      run = 0;
+    }
+  }
+  return f;
 }
 
 // Types a password into the password dialog and presses Return; false when
-// no dialog came or it did not go.
+// no dialog came or it did not take it. Typing starts once the field shows
+// empty with the focus, and Return waits until it shows one dot for each
+// character (else the field is cleared and typed again). The dialog took
+// the Return when it went, a message box came over it or its field showed
+// empty again for the next question.
 bool enter_password(Program& run, const std::string& text) {
   const Window w = run.wait_window("Password");
   if (!w) return false;
-  g_x->settled_screenshot(5);
-  XSetInputFocus(g_x->display(), w, RevertToParent, CurrentTime);
-  type_text(g_x->display(), w, text);
-  press_return(g_x->display(), w);
-  // The next question is another window: this one must go first.
-  return g_x->wait_gone(w);
+  Display* d = g_x->display();
+  const auto field_is = [&](int dots) {
+    return [&, dots](const Shot& s) {
+      const PasswordField f = password_field(s, w);
+      return f.focused && f.dots == dots;
+    };
+  };
+  bool typed = false;
+  for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
+    bool empty = false;
+    while (!empty && g_x->shown(w) && Clock::now() < end) {
+      XSetInputFocus(d, w, RevertToParent, CurrentTime);
+      empty = field_is(0)(g_x->screenshot_when(field_is(0), 10));
+      if (!empty && password_field(g_x->screenshot(), w).dots > 0) {
+        // What an earlier attempt left: select all of it and delete it.
+        send_key(d, w, XK_a, ControlMask);
+        send_key(d, w, XK_BackSpace, 0);
+      }
+    }
+    if (!empty) return false;
+    type_text(d, w, text);
+    const int dots = static_cast<int>(text.size());
+    typed = field_is(dots)(g_x->screenshot_when(field_is(dots), 60));
+  }
+  if (!typed) return false;
+  press_return(d, w);
+  const auto taken = [&](const Shot& s) {
+    return !g_x->shown(w) || window_titled_exactly("Morvel Pro", 0) != 0 ||
+           password_field(s, w).dots == 0;
+  };
+  return taken(g_x->screenshot_when(taken));
 }
 
 // Keys through the menus from the frame, each once the screen settled after
@@ -244,6 +318,8 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     // The password twice; a retype that differs brings a note and the first
     // question again.
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
+    // The same dialog asks for the retype.
+    ASSERT_NE(g_x->find_window("Password"), 0u) << run.log();
     ASSERT_TRUE(enter_password(run, "abd")) << run.log();
     const Window note = window_titled_exactly("Morvel Pro", kPatience);
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "2-mismatch.png"));

@@ -177,38 +177,56 @@ inline void click_at(int x, int y) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
-// The mapped top-level windows (menus included).
-inline int mapped_windows() {
-  Display* d = g_x->display();
-  XSync(d, False);
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned n = 0;
-  int mapped = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    mapped += XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+// The viewable top-level window not among `before` that holds the screen
+// point, or 0.
+inline Window new_window_at(const std::vector<Window>& before, int px, int py) {
+  for (Window w : viewable_windows()) {
+    if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+    int x, y, width, height;
+    if (g_x->geometry(w, x, y, width, height) && px >= x && px < x + width && py >= y &&
+        py < y + height)
+      return w;
   }
-  if (children) XFree(children);
-  return mapped;
+  return 0;
 }
 
-// Opens the menu whose title is at x on the menu bar, waits for it to show
-// and clicks the item at y.
-inline void menu_item(int x, int y) {
-  const int before = mapped_windows();
-  click_at(x, 12);
-  const auto end = Clock::now() + std::chrono::seconds(kPatience);
-  while (mapped_windows() <= before && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  // The menu painted before its item is clicked.
-  g_x->settled_screenshot(5);
-  click_at(x + 32, y);
+// Opens the menu whose title is at x on the menu bar and clicks its item at
+// y once the menu is up under that point and painted. When the menu did not
+// come, or stayed after the click (the click missed), Escape closes what is
+// open and it goes again. Whether the menu took the click.
+inline bool menu_item(int x, int y) {
+  const int ix = x + 32;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::vector<Window> before = viewable_windows();
+    click_at(x, 12);
+    Window menu = 0;
+    const auto end = Clock::now() + std::chrono::seconds(attempt == 3 ? kPatience : 30);
+    while (!(menu = new_window_at(before, ix, y)) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (menu) {
+      // The menu painted (more than its background) and settled.
+      int mx, my, mw, mh;
+      if (g_x->geometry(menu, mx, my, mw, mh))
+        g_x->screenshot_when([&](const Shot& s) {
+          return s.count_colours(std::max(mx, 0), std::max(my, 0), std::min(mx + mw, s.w) - 1,
+                                 std::min(my + mh, s.h) - 1) > 2;
+        });
+      click_at(ix, y);
+      if (g_x->wait_gone(menu, 30)) return true;
+    }
+    type_key(XK_Escape);
+    type_key(XK_Escape);
+    // What the click opened is gone before the next one.
+    const auto gone = Clock::now() + std::chrono::seconds(kPatience);
+    while (viewable_windows().size() > before.size() && Clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 // Fix Model > the item at `index` (0 Verify Shells, 1 Repair Shells) by
-// mouse, as a user picks it.
-inline void fix_model_command(int index) { menu_item(588, 37 + 25 * index); }
+// mouse, as a user picks it; whether the menu took the click.
+inline bool fix_model_command(int index) { return menu_item(588, 37 + 25 * index); }
 
 // Types the text into the window's focused field, Shift where the
 // keyboard needs it.

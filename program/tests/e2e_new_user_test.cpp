@@ -45,10 +45,10 @@ class E2eNewUser : public GuiSteps {
     click_at(682, 853);
     const Window options = wait_titled("STL Output Options", kPatience);
     ASSERT_NE(options, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The options painted and settled before their boxes are clicked.
+    shot(step + "-options");
     int x, y, w, h;
     ASSERT_TRUE(g_x->geometry(options, x, y, w, h));
-    shot(step + "-options");
     // The four boxes in a column at the left, ASCII second; OK at the
     // bottom left.
     click_at(x + 15, y + 44);
@@ -65,7 +65,7 @@ class E2eNewUser : public GuiSteps {
   // STL output options when asked, the path typed into the name field.
   void save_as(Program& run, const fs::path& file, int filter_row, const std::string& step,
                bool ascii = false) {
-    menu_item(19, 146);
+    ASSERT_TRUE(menu_item(19, 146)) << run.log();
     const Window save = wait_titled("Save As", kPatience);
     ASSERT_NE(save, 0u) << run.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -125,7 +125,7 @@ TEST_F(E2eNewUser, WholeJob) {
     // Verify Shells: its page In Command, OK; the report of the open edges
     // and the repair-colour question (Yes). The error kinds this edition
     // draws are all shown already, so no note on them.
-    fix_model_command(0);
+    ASSERT_TRUE(fix_model_command(0)) << run.log();
     ASSERT_TRUE(accept_sheet("02-verify-page")) << run.log();
     const std::vector<int> verify = answer_boxes("02-verify");
     EXPECT_EQ(verify.size(), 2u) << run.log();
@@ -136,10 +136,10 @@ TEST_F(E2eNewUser, WholeJob) {
     EXPECT_GT(error_red_pixels(coloured), 50);
 
     // Repair Shells: its page with the fill size set to all.
-    fix_model_command(1);
+    ASSERT_TRUE(fix_model_command(1)) << run.log();
     const Window repair_page = wait_titled("In Command", kPatience);
     ASSERT_NE(repair_page, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The page painted and settled before its field is clicked.
     shot("03-repair-page");
     int x, y, w, h;
     ASSERT_TRUE(g_x->geometry(repair_page, x, y, w, h));
@@ -152,7 +152,7 @@ TEST_F(E2eNewUser, WholeJob) {
     EXPECT_EQ(repair.size(), 1u) << run.log();
 
     // A second Verify Shells finds no errors: one short report.
-    fix_model_command(0);
+    ASSERT_TRUE(fix_model_command(0)) << run.log();
     ASSERT_TRUE(accept_sheet("04-verify-again-page")) << run.log();
     const std::vector<int> again = answer_boxes("04-verify-again");
     ASSERT_EQ(again.size(), 1u) << run.log();
