@@ -14,6 +14,7 @@
 #include "app/macros.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -57,7 +58,7 @@ int32_t* g_rebuilt_with = nullptr;
 
 // The document's tree: one node for the ROOT and one per ROOT child; the
 // result's node (the ROOT's for the ROOT) selected and current.
-void rebuild(int, int, int32_t* result, int, int) {
+void counted_rebuild(int, int, int32_t* result, int, int) {
   ++g_rebuilds;
   g_rebuilt_with = result;
   selection_rebuild_top_level(result);
@@ -98,9 +99,9 @@ std::string undo_name() {
   return undo_history().UndoName(&name) == 1 ? name : std::string();
 }
 
-class MeshModify : public ModelFileTest {
+class MeshModify : public CommandFileTest {
  protected:
-  MeshModify() : ModelFileTest("mesh_modify_test", {3, 164, 313, 3047, 3301}) {}
+  MeshModify() : CommandFileTest("mesh_modify_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = [](const char* t) {
       g_oks.emplace_back(t);
@@ -115,29 +116,18 @@ class MeshModify : public ModelFileTest {
     s.msg_box_yes_no = s.msg_box_ok_cancel;
   }
   void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_values_reset();
+    CommandFileTest::SetUp();
     triangulation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
-    operation_frame_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
     mesh_modify_cores_reset();
     surface_triangulation_hooks_reset();
     boolean_dialog_hooks_reset();
     mesh_modify_reset();
-    selection_mode_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    document_services().rebuild_model_tree = rebuild;
+    document_services().rebuild_model_tree = counted_rebuild;
     document_services().set_modified_flag = [](int m) { g_modified = m; };
     document_services().run_settings_sheet = [](int kind) {
       g_events.push_back("sheet " + std::to_string(kind));
       return 1;
     };
-    undo_history().SetOptions(1, 20);
-    g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
     g_oks.clear();
     g_questions.clear();
     g_events.clear();
@@ -148,29 +138,17 @@ class MeshModify : public ModelFileTest {
   }
   void TearDown() override {
     SetOperationStatus(0, nullptr);
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    free_loaded_models();
-    tool_env_clear();
-    repair_drivers_reset();
-    operation_values_reset();
     triangulation_values_reset();
     macro_state_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
     mesh_modify_cores_reset();
     surface_triangulation_hooks_reset();
     boolean_dialog_hooks_reset();
     mesh_modify_reset();
-    model_state_reset();
-    edition_reset();
-    ModelFileTest::TearDown();
+    CommandFileTest::TearDown();
   }
 
   // The ROOT and its groups in the model list, the record's node current.
-  static void make_current(const int32_t* rec) { rebuild(1, 0, const_cast<int32_t*>(rec), 1, 1); }
+  static void make_current(const int32_t* rec) { counted_rebuild(1, 0, const_cast<int32_t*>(rec), 1, 1); }
   // Opens the file as File > Open does (Insert with replace 0), its group current.
   int32_t* open(const fs::path& p, int replace = 1) {
     if (!read_into_model(p, replace)) return nullptr;

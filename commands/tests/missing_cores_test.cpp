@@ -21,6 +21,7 @@
 #include "commands/command_handlers.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -56,8 +57,6 @@ namespace {
 std::vector<std::string> g_boxes;   // every box and question, in order
 std::vector<std::string> g_sheets;  // settings sheets opened
 int g_modified = 0;
-
-void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
 
 // What the command works on: the model of the file, a surface model, or a
 // gap curve that a verification of the file found.
@@ -140,9 +139,9 @@ int32_t* find_gap_curve(int32_t* rec) {
   return found;
 }
 
-class MissingCores : public ModelFileTest {
+class MissingCores : public CommandFileTest {
  protected:
-  MissingCores() : ModelFileTest("missing_cores_test", {3, 164, 313, 3047, 3301}) {}
+  MissingCores() : CommandFileTest("missing_cores_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_ok = [](const char* t) {
       g_boxes.emplace_back(t);
@@ -153,26 +152,15 @@ class MissingCores : public ModelFileTest {
     s.msg_box_yes_no = s.msg_box_ok;
   }
   void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_values_reset();
+    CommandFileTest::SetUp();
     triangulation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
-    operation_frame_reset();
-    document_services_reset();
     mesh_modify_reset();
-    selection_mode_reset();
     no_cores();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    document_services().rebuild_model_tree = rebuild;
     document_services().set_modified_flag = [](int m) { g_modified = m; };
     document_services().run_settings_sheet = [](int kind) {
       g_sheets.push_back("sheet " + std::to_string(kind));
       return 1;
     };
-    undo_history().SetOptions(1, 20);
-    g_edition.mvp_flag = 1;  // plain boxes, not the hidable ones
     frame_services_reset();
     frame_services().has_active_view = [] { return true; };
     frame_services().set_command_selection_level = [](int c) {
@@ -189,25 +177,13 @@ class MissingCores : public ModelFileTest {
   void TearDown() override {
     frame_services_reset();
     SetOperationStatus(0, nullptr);
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    free_loaded_models();
-    tool_env_clear();
-    repair_drivers_reset();
-    operation_values_reset();
     triangulation_values_reset();
     macro_state_reset();
-    document_services_reset();
-    repair_core_hooks_reset();
     mesh_modify_cores_reset();
     surface_triangulation_hooks_reset();
     boolean_dialog_hooks_reset();
     mesh_modify_reset();
-    model_state_reset();
-    edition_reset();
-    ModelFileTest::TearDown();
+    CommandFileTest::TearDown();
   }
 
   static void no_cores() {
