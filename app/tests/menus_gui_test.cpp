@@ -17,6 +17,7 @@
 #include "app/menus.h"
 #include "core/edition.h"
 #include "core/folder_registry.h"
+#include "app/tests/toolkit_in_test.h"
 #include "platform/tests/xvfb.h"
 #include "view/shortcuts.h"
 #include "view/view_settings.h"
@@ -30,38 +31,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A toolkit assertion fails the test instead of opening its dialog.
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string() << " in "
-                << func.utf8_string() << " (" << file.utf8_string() << ":" << line << ")";
-}
-
-class TestApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
 class ToolkitMenus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string display = rv_test::start_xvfb("1280x1024x24", xvfb_);
-    if (display.empty()) return;
-    rv_test::use_display(display);
-    wxSetAssertHandler(assert_handler);
-    wxApp::SetInstance(new TestApp);
-    static char name[] = "app_menus_gui_test";
-    static char* wx_argv[] = {name, nullptr};
-    int wx_argc = 1;
-    started_ = wxEntryStart(wx_argc, wx_argv) && wxTheApp->CallOnInit();
+    started_ = toolkit_test::start("app_menus_gui_test", xvfb_);
   }
   static void TearDownTestSuite() {
-    if (started_) {
-      wxTheApp->OnExit();
-      wxEntryCleanup();
-    }
+    toolkit_test::stop(started_, xvfb_);
     started_ = false;
-    rv_test::stop_process(xvfb_);
   }
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "no X display for the toolkit";

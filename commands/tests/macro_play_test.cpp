@@ -46,6 +46,7 @@
 #include "model/temp_files.h"
 #include "model/tests/group_contexts.h"
 #include "model/tests/model_file_fixture.h"
+#include "app/tests/toolkit_in_test.h"
 #include "platform/tests/xvfb.h"
 #include "select/selection_mode.h"
 #include "view/shortcuts.h"
@@ -63,17 +64,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> g_oks;
-
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string() << " in "
-                << func.utf8_string() << " (" << file.utf8_string() << ":" << line << ")";
-}
-
-class TestApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
 
 void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
 
@@ -108,24 +98,12 @@ class MacroPlay : public ModelFileTest {
     fs::create_directories(home_ / "config");
     ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     ::setenv("HOME", home_.c_str(), 1);
-    const std::string display = rv_test::start_xvfb("1280x1024x24", xvfb_);
-    if (display.empty()) return;
-    rv_test::use_display(display);
-    wxSetAssertHandler(assert_handler);
-    wxApp::SetInstance(new TestApp);
-    static char name[] = "commands_macro_play_test";
-    static char* wx_argv[] = {name, nullptr};
-    int wx_argc = 1;
-    started_ = wxEntryStart(wx_argc, wx_argv) && wxTheApp->CallOnInit() &&
+    started_ = toolkit_test::start("commands_macro_play_test", xvfb_) &&
                settings_build(settings_catalogue());
   }
   static void TearDownTestSuite() {
-    if (started_) {
-      wxTheApp->OnExit();
-      wxEntryCleanup();
-    }
+    toolkit_test::stop(started_, xvfb_);
     started_ = false;
-    rv_test::stop_process(xvfb_);
     fs::remove_all(home_);
   }
 

@@ -1,0 +1,50 @@
+// The toolkit started inside a test program, on an Xvfb of its own. A
+// toolkit assertion fails the running test instead of opening its dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <string>
+
+#include "platform/tests/xvfb.h"
+
+namespace toolkit_test {
+
+inline void fail_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                           const wxString& msg) {
+  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string() << " in "
+                << func.utf8_string() << " (" << file.utf8_string() << ":" << line << ")";
+}
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+// Starts the Xvfb and the toolkit on it; false when either does not start.
+inline bool start(const char* program, pid_t& xvfb) {
+  const std::string display = rv_test::start_xvfb("1280x1024x24", xvfb);
+  if (display.empty()) return false;
+  rv_test::use_display(display);
+  wxSetAssertHandler(fail_on_assert);
+  wxApp::SetInstance(new TestApp);
+  static std::string name;
+  name = program;
+  static char* wx_argv[] = {name.data(), nullptr};
+  int wx_argc = 1;
+  return wxEntryStart(wx_argc, wx_argv) && wxTheApp->CallOnInit();
+}
+
+// Ends what start began.
+inline void stop(bool started, pid_t& xvfb) {
+  if (started) {
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+  }
+  rv_test::stop_process(xvfb);
+}
+
+}  // namespace toolkit_test
