@@ -2,6 +2,7 @@
 //
 //   openbench FILE
 //   openbench --edit FILE
+//   openbench --operation-mode M FILE
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -15,6 +16,13 @@
 // Redo. Prints a stage and `count triangles_<step> N` for each of open,
 // cut, paste, delete, undo and redo, and `count modified_after_cut 0|1`.
 // Undo snapshots and the clipboard go to a scratch folder.
+//
+// --operation-mode M: FILE opened, then the operation mode M (1 fix model,
+// 2 paint and texture, 3 print preparation) as after opening: the groups are
+// verified, questions answered No. Prints `stage open`, `stage
+// operation_mode`, `count boxes N`, `count questions N`, `count
+// unverified_groups N` and `count model_triangles N`; the boxes' texts go to
+// stderr.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -26,13 +34,21 @@
 #include <string>
 #include <vector>
 
+#include "app/language.h"
+#include "app/operation_mode.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
 #include "app/shell_doc.h"
+#include "commands/document_wiring.h"
+#include "core/shell.h"
 #include "core/alloc.h"
+#include "core/edition.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "model/model_init.h"
 #include "model/model_list.h"
+#include "model/repair_status.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "app/undo_history.h"
@@ -84,21 +100,109 @@ std::vector<ModelNode*> group_nodes() {
   return out;
 }
 
+// The program's temporary folder in a scratch folder of its own, removed at
+// the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/openbench-XXXXXX";
+    if (!mkdtemp(dir_.data())) {
+      std::fprintf(stderr, "openbench: cannot make a scratch folder\n");
+      dir_.clear();
+    } else if (!temp_dir_set(dir_)) {
+      std::fprintf(stderr, "openbench: no temporary folder\n");
+    } else {
+      ok_ = true;
+    }
+  }
+  ~ScratchFolder() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  bool ok_ = false;
+};
+
+int g_boxes = 0;
+int g_questions = 0;
+int count_box(const char* text) {
+  ++g_boxes;
+  std::fprintf(stderr, "box: %s\n", text ? text : "");
+  return 1;
+}
+int answer_no(const char* text) {
+  ++g_questions;
+  std::fprintf(stderr, "question (No): %s\n", text ? text : "");
+  return 0;
+}
+int answer_no_question(const char* text, int) { return answer_no(text); }
+
+int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
+  ScratchFolder scratch;
+  if (!scratch.ok()) return 1;
+  model_init();
+  model_block_init();
+  // The edition MorvelPro starts as: plain Yes/No boxes.
+  g_edition.edition = 2;
+  g_edition.mvp_flag = 1;
+  install_language_services();
+  if (settings_build(settings_catalogue()) != 1) {
+    std::fprintf(stderr, "openbench: no settings\n");
+    return 1;
+  }
+  ShellServices& s = shell_services();
+  s.msg_box_ok = count_box;
+  s.msg_box_warn = count_box;
+  s.msg_box_yes_no = answer_no;
+  s.msg_box_ok_cancel = answer_no;
+  s.msg_box_yes_no_cancel = answer_no;
+  s.msg_box_question = answer_no_question;
+  install_document_services();
+  Answers answers;
+  set_doc_dialogs(&answers);
+  int opened = 0;
+  int switched = 0;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+      t = Clock::now();
+      switched = SetOperationTabs(mode, 0);
+      std::printf("stage operation_mode %.6f\n", seconds(t, Clock::now()));
+      int unverified = -1;
+      model_check_status(&unverified);
+      std::printf("count boxes %d\ncount questions %d\ncount unverified_groups %d\ncount model_triangles %" PRId64
+                  "\n",
+                  g_boxes, g_questions, unverified, model_triangles());
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  set_doc_dialogs(nullptr);
+  shell_services_reset();
+  if (!opened) {
+    std::fprintf(stderr, "openbench: cannot open %s\n", file);
+    return 1;
+  }
+  if (switched != 1) {
+    std::fprintf(stderr, "openbench: the operation mode %d did not finish\n", mode);
+    return 1;
+  }
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return 0;
+}
+
 int edit_bench(const char* file, Clock::time_point start) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/openbench-XXXXXX";
-  if (!mkdtemp(scratch.data())) {
-    std::fprintf(stderr, "openbench: cannot make a scratch folder\n");
-    return 1;
-  }
-  struct Remove {
-    std::string dir;
-    ~Remove() { std::filesystem::remove_all(dir); }
-  } remove{scratch};
-  if (!temp_dir_set(scratch)) {
-    std::fprintf(stderr, "openbench: no temporary folder\n");
-    return 1;
-  }
+  ScratchFolder scratch;
+  if (!scratch.ok()) return 1;
   model_init();
   model_block_init();
   Answers answers;
@@ -155,8 +259,16 @@ int edit_bench(const char* file, Clock::time_point start) {
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
+  if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
+    const std::string m = argv[2];
+    if (m != "1" && m != "2" && m != "3") {
+      std::fprintf(stderr, "openbench: the operation mode is 1, 2 or 3, not '%s'\n", argv[2]);
+      return 2;
+    }
+    return operation_mode_bench(m[0] - '0', argv[3], start);
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit] FILE\n");
+    std::fprintf(stderr, "usage: openbench [--edit | --operation-mode 1|2|3] FILE\n");
     return 2;
   }
   model_init();
