@@ -62,11 +62,6 @@ struct FileState {
 FileState g_file;
 MacroListHooks g_list;
 
-std::string lang_or(int32_t id, const char* fallback) {
-  std::string text = GetLangText(id);
-  return text.empty() ? std::string(fallback) : text;
-}
-
 void warn(const std::string& text) { MsgBoxWarn(text.c_str()); }
 
 void close_stream() {
@@ -282,23 +277,23 @@ int32_t macro_dlg_number(std::string_view name) {
 
 MacroListHooks& macro_list_hooks() { return g_list; }
 
-std::string macro_text_file_open() { return lang_or(41750, "Macro file open failed."); }
-std::string macro_text_file_read() { return lang_or(41751, "Macro file read failed."); }
-std::string macro_text_file_write() { return lang_or(41752, "Macro file write failed."); }
-std::string macro_text_file_close() { return lang_or(41753, "Macro file close failed."); }
-std::string macro_text_syntax() { return lang_or(41754, "Macro file syntax error."); }
-std::string macro_text_name() { return lang_or(41755, "Macro name not given."); }
-std::string macro_text_continue() { return lang_or(41756, "Continue macro?"); }
-std::string macro_text_create() { return lang_or(41757, "Create Macro"); }
-std::string macro_text_close() { return lang_or(41758, "Macro ready"); }
-std::string macro_text_recording() { return lang_or(41759, "Recording Macro:"); }
-std::string macro_text_running() { return lang_or(41760, "Running Macro"); }
-std::string macro_text_close_wnd() { return lang_or(41761, "Close Wnd"); }
+std::string macro_text_file_open() { return GetLangTextOr(41750, "Macro file open failed."); }
+std::string macro_text_file_read() { return GetLangTextOr(41751, "Macro file read failed."); }
+std::string macro_text_file_write() { return GetLangTextOr(41752, "Macro file write failed."); }
+std::string macro_text_file_close() { return GetLangTextOr(41753, "Macro file close failed."); }
+std::string macro_text_syntax() { return GetLangTextOr(41754, "Macro file syntax error."); }
+std::string macro_text_name() { return GetLangTextOr(41755, "Macro name not given."); }
+std::string macro_text_continue() { return GetLangTextOr(41756, "Continue macro?"); }
+std::string macro_text_create() { return GetLangTextOr(41757, "Create Macro"); }
+std::string macro_text_close() { return GetLangTextOr(41758, "Macro ready"); }
+std::string macro_text_recording() { return GetLangTextOr(41759, "Recording Macro:"); }
+std::string macro_text_running() { return GetLangTextOr(41760, "Running Macro"); }
+std::string macro_text_close_wnd() { return GetLangTextOr(41761, "Close Wnd"); }
 std::string macro_text_repeat() {
-  return lang_or(41762, "Please enter a repeat count from 1 to 1000.");
+  return GetLangTextOr(41762, "Please enter a repeat count from 1 to 1000.");
 }
 std::string macro_text_delay() {
-  return lang_or(41763, "Please enter a delay of 0 or more whole seconds.");
+  return GetLangTextOr(41763, "Please enter a delay of 0 or more whole seconds.");
 }
 
 int macro_file_open(const fs::path& path, MacroFileMode mode) {

@@ -19,11 +19,6 @@
 namespace {
 
 // A language text, or its English default while no language gives one.
-std::string lang_or(int id, const char* fallback) {
-  std::string text = GetLangText(id);
-  return text.empty() ? std::string(fallback) : text;
-}
-
 // The defaults count only for a record without flags.
 bool is_visible(const int32_t* rec) { return (entity_get_draw_flags(rec, DRAW_VISIBLE) & DRAW_VISIBLE) != 0; }
 
@@ -147,7 +142,7 @@ std::string tree_object_text(const int32_t* rec, int number) {
   char buf[64];
   if (rec_subtype(rec) == LIGHTOBJ) {
     const int n = light_index(rec);
-    const std::string light = lang_or(41180, "Light ");
+    const std::string light = GetLangTextOr(41180, "Light ");
     if (n < 1)
       std::snprintf(buf, sizeof buf, "%s (?)", light.c_str());
     else
@@ -178,7 +173,7 @@ int build_model_tree(ModelTreeSink& sink, int reuse_nodes) {
   int objects = 0, triangles = 0;
   model_triangle_model_counts(&objects, &triangles);
   const bool progress = tree_build_shows_progress(objects, triangles);
-  const std::string title = lang_or(41607, "Rendering");
+  const std::string title = GetLangTextOr(41607, "Rendering");
   SetStatusText(title.c_str());
   if (progress) sink.ProgressBegin(title);
 
@@ -204,7 +199,7 @@ int build_model_tree(ModelTreeSink& sink, int reuse_nodes) {
     item.level = level;
     item.bold = record_is_displayed(rec);
     if (level == 0) {
-      item.text = lang_or(40247, "All");
+      item.text = GetLangTextOr(40247, "All");
       item.icon = 9;
     } else if (level == 1) {
       object_no = 0;

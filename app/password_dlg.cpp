@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string lang_or(int id, const char* fallback) {
-  std::string text = GetLangText(id);
-  return text.empty() ? std::string(fallback) : text;
-}
-
 constexpr int IDS_TYPE_PASSWRD = 41640;
 constexpr int IDS_RETYPE_PASSWRD = 41641;
 constexpr int IDS_RETYPE_ERROR = 41642;
@@ -21,8 +16,8 @@ constexpr int IDS_RETYPE_ERROR = 41642;
 }  // namespace
 
 std::string PasswordSteps::Prompt() const {
-  if (mode_ == 3) return lang_or(IDS_RETYPE_PASSWRD, "Please RETYPE the password\nand then press the OK button:");
-  return lang_or(IDS_TYPE_PASSWRD, "Please type the password\nand then press the OK button:");
+  if (mode_ == 3) return GetLangTextOr(IDS_RETYPE_PASSWRD, "Please RETYPE the password\nand then press the OK button:");
+  return GetLangTextOr(IDS_TYPE_PASSWRD, "Please type the password\nand then press the OK button:");
 }
 
 PasswordSteps::Outcome PasswordSteps::Ok(std::string entered) {
@@ -48,7 +43,7 @@ PasswordSteps::Outcome PasswordSteps::Ok(std::string entered) {
       SecretText wipe;
       wipe = std::move(entered);
       first_.reset();
-      MsgBoxOk(lang_or(IDS_RETYPE_ERROR, "The password you retyped does not match the first one.").c_str());
+      MsgBoxOk(GetLangTextOr(IDS_RETYPE_ERROR, "The password you retyped does not match the first one.").c_str());
       mode_ = 2;
       return kAgain;
     }

@@ -124,6 +124,10 @@ int MsgBoxQuestion(const char* text, int yes_default) {
 void BeginBusyCursor() { g_services.begin_busy_cursor(); }
 void EndBusyCursor() { g_services.end_busy_cursor(); }
 std::string GetLangText(int id) { return g_services.get_lang_text(id); }
+std::string GetLangTextOr(int id, const char* fallback) {
+  std::string text = g_services.get_lang_text(id);
+  return text.empty() ? std::string(fallback) : text;
+}
 int SetStatusText(const char* text) { return g_services.set_status_text(text); }
 int progress_poll() { return g_services.progress_poll(); }
 void progress_set_percent(int p) { g_services.progress_set_percent(p); }

@@ -101,6 +101,8 @@ int MsgBoxQuestion(const char* text, int yes_default);
 void BeginBusyCursor();
 void EndBusyCursor();
 std::string GetLangText(int string_id);
+// The language text, or the fallback where the tables have none.
+std::string GetLangTextOr(int string_id, const char* fallback);
 int SetStatusText(const char* text);
 int progress_poll();
 void progress_set_percent(int percent);

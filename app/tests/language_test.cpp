@@ -322,6 +322,23 @@ TEST_F(LanguageFiles, DialogTextsAreApplied) {
   EXPECT_EQ(german.texts[-1], "About");
 }
 
+// Texts that the number fields and the macro dialogs take from the tables.
+TEST_F(LanguageFiles, NumberAndMacroDialogTextsAreInTheTables) {
+  EXPECT_EQ(GetLangString(40036), "There is a mistake in the settings you supplied.\r\n");
+  EXPECT_EQ(GetLangString(40037), "The %s should be ");
+  EXPECT_EQ(GetLangString(40040), "a strictly positive number");
+  EXPECT_EQ(GetLangString(40041), "\r\ninstead of '%s'\r\n");
+  FakeDialog run;
+  ApplyDialogLangTexts(10378, run);
+  EXPECT_EQ(run.texts[-1], "Run Macro");
+  EXPECT_EQ(run.texts[31477], "Delay btw. commands");
+  EXPECT_EQ(run.texts[31494], "Stop btw. commands");
+  FakeDialog list;
+  ApplyDialogLangTexts(10379, list);
+  EXPECT_EQ(list.texts[1], "Macro ready");
+  EXPECT_EQ(list.texts[2], "Cancel");
+}
+
 class FakeMenu : public MenuTextTarget {
  public:
   int ItemCount() const override { return static_cast<int>(ids.size()); }
