@@ -106,6 +106,13 @@ int32_t* read_native(const fs::path& path, int type) {
   return work_buffer;
 }
 
+// Facets left out for their coordinates: one notice.
+void report_dropped_facets(const fs::path& path, const StlReadFault& fault) {
+  if (fault.dropped > 0)
+    show_file_message(3055, path.string(),
+                      std::to_string(fault.dropped) + " " + get_msg_current(3056));
+}
+
 int32_t* read_stl(const fs::path& path, int* result) {
   *result = IR_MESH;
   StlReadFault fault;
@@ -126,6 +133,7 @@ int32_t* read_stl(const fs::path& path, int* result) {
       if (!input_stopped) report_stl_read_fault(path, fault);
       return nullptr;
     }
+    report_dropped_facets(path, fault);
     last_input_record = large_stl_read && large_stl_group_offset >= 0
                             ? model_buffer + large_stl_group_offset
                             : work_buffer;
@@ -151,10 +159,7 @@ int32_t* read_stl(const fs::path& path, int* result) {
     if (!input_stopped) report_stl_read_fault(path, fault);
     return nullptr;
   }
-  // Facets left out for their coordinates: one notice.
-  if (fault.dropped > 0)
-    show_file_message(3055, path.string(),
-                      std::to_string(fault.dropped) + " " + get_msg_current(3056));
+  report_dropped_facets(path, fault);
   if (!work_buffer) model_block_init();
   int32_t* group = work_buffer;
   init_record(group, NODE, ICKTXT);

@@ -797,6 +797,19 @@ Facet tri(float z, uint16_t attr = 0) {
   return f;
 }
 
+// FACE records under rec, at any depth.
+std::uint32_t face_records(int32_t* rec) {
+  std::uint32_t n = 0;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (rec_subtype(c) == FACE)
+      ++n;
+    else if (rec_listtype(c) == NODE)
+      n += face_records(c);
+    return true;
+  });
+  return n;
+}
+
 std::vector<int32_t*> faces_of_work_group() {
   int32_t* poly = work_buffer + rec_headlen(work_buffer);
   if (rec_datalen(work_buffer) == 0) return {};
@@ -1328,6 +1341,21 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
     }
     expect_file_boxes(p, r.box);
   }
+
+  // Large-STL mode reads the binary files' facet records into the model with
+  // the same drops and the same one notice.
+  for (const Row& r : rows) {
+    if (std::string(r.name).find("solid") != std::string::npos) continue;  // text files
+    SCOPED_TRACE(std::string(r.name) + " (Large STL)");
+    reset_operation_state();
+    stl_input_options.large_file = 1;
+    const fs::path p = dir_ / r.name;
+    int32_t* g = open_afresh(p);
+    EXPECT_EQ(g != nullptr, r.triangles > 0);
+    EXPECT_EQ(face_records(model_buffer), r.triangles);
+    expect_file_boxes(p, r.box);
+  }
+  reset_operation_state();
 }
 
 }  // namespace
