@@ -473,6 +473,14 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
   std::ofstream(dir_ / "counts.vda") << header << bad << "E        = END\n";
   std::ofstream(dir_ / "partial.vda") << header << good << bad << "E        = END\n";
   std::ofstream(dir_ / "good.vda") << header << good << "E        = END\n";
+  // A card the parser passes over; a face whose trim curve is missing.
+  std::ofstream(dir_ / "syntax.vda") << header << good << "X        = CURVE / 1, #X\n"
+                                     << "E        = END\n";
+  std::ofstream(dir_ / "face.vda")
+      << header << "S        = SURF / 1, 1, 0., 1., 0., 1., 2, 2,\n"
+      << " 0., 1., 0., 0., 0., 0., 1., 0., 0., 0., 0., 0.\n"
+      << "G        = FACE / S, 1, 1, MISSING, 0., 1.\n"
+      << "E        = END\n";
   struct Row {
     const char* name;
     bool read;
@@ -486,11 +494,16 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
       {"counts.vda", false, "M313:: 1 M3058 CURVE C2."},
       {"partial.vda", true, "M3055:: 1 M3058 CURVE C2."},
       {"good.vda", true, ""},
+      {"syntax.vda", true, "M3055:: 2 M3058 illegal character(s) in \"#X^J\" in line 4."},
+      {"face.vda", true, "M3055:: 1 M3058 FACE G."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const fs::path p = dir_ / r.name;
+    // What the notice counts is not printed as well.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(open_afresh(p) != nullptr, r.read);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     expect_file_boxes(p, r.box);
   }
 }
