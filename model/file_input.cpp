@@ -86,6 +86,12 @@ int unit_from_extent(float l) {
 }
 
 int32_t* read_native(const fs::path& path, int type) {
+  // A folder, FIFO or device is refused with its path and kind.
+  int err = 0;
+  if (!open_regular_file(path, nullptr, &err).valid()) {
+    show_file_message(110, path.string(), file_error_text(err));
+    return nullptr;
+  }
   // Plain files are read without the password, sealed ones with it.
   if (type == FT_NATIVE_SEALED || type == FT_NATIVE_SEALED2) {
     if (password_text)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -456,6 +458,58 @@ TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
     EXPECT_EQ(g_boxes_under_progress, 0);
   }
   shell_services_reset();
+}
+
+// Every reader of File > Open refuses what is, after its links, no regular
+// file (a folder, a FIFO, a device) at once with one box naming the file and
+// its kind, and the model stays empty.
+TEST_F(FileInput, EveryReaderRefusesWhatIsNoRegularFile) {
+  const bool root = ::geteuid() == 0;
+  struct Kind {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  std::vector<Kind> kinds = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "Not a regular file"},
+      {"link-to-fifo",
+       [](const fs::path& p) {
+         ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(p.filename().string() + ".fifo", p);
+       },
+       "Not a regular file"},
+      {"link-to-zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "Not a regular file"},
+  };
+  if (root)
+    kinds.push_back({"zero-node",
+                     [](const fs::path& p) {
+                       ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+                     },
+                     "Not a regular file"});
+  struct Reader {
+    const char* ext;
+    int large;  // Large-STL mode
+  };
+  const Reader readers[] = {{"stl", 0}, {"stl", 1}, {"dxf", 0}, {"vda", 0}, {"qnr", 0},
+                            {file_extension_for_type(FT_NATIVE), 0}};
+  for (const Kind& k : kinds) {
+    const fs::path folder = dir_ / k.name;
+    fs::create_directory(folder);
+    for (const Reader& r : readers) {
+      SCOPED_TRACE(std::string(k.name) + " named ." + r.ext + (r.large ? " (Large STL)" : ""));
+      const fs::path p = folder / (std::string("x") + (r.large ? "-large." : ".") + r.ext);
+      k.make(p);
+      reset_operation_state();
+      stl_input_options.large_file = r.large;
+      EXPECT_EQ(open_afresh(p), nullptr);
+      expect_file_boxes(p, std::string("M110:: ") + k.reason + ".");
+      EXPECT_EQ(rec_datalen(model_buffer), 0);
+    }
+  }
+  reset_operation_state();
 }
 
 // VDA-FS files: what is no regular file is refused with the path and the
