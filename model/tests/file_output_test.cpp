@@ -324,8 +324,8 @@ TEST_F(FileOutput, WriteFaultHalfWayLeavesTheOldFileWhole) {
       ok = output_model_file(model_list_head, p, type);
     }
     EXPECT_EQ(ok, 0) << type;
-    EXPECT_TRUE(box_shown(p.string() + kCannotWrite)) << type;
-    EXPECT_TRUE(box_shown("M2772")) << type;  // the file is too large
+    // One box: the file and why (too large).
+    EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": M2772"}) << type;
     EXPECT_EQ(file_bytes(p), std::vector<char>(old.begin(), old.end())) << type;
     // No new file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << type;
@@ -351,7 +351,8 @@ TEST_F(FileOutput, ReadOnlyFolderLeavesTheOldFileWhole) {
     const bool failed_cleanly = run_as_ordinary_user(dir_, [&] {
       g_boxes.clear();
       const int ok = output_model_file(node, p, type);
-      return ok == 0 && box_shown(p.string() + kCannotWrite) &&
+      return ok == 0 && g_boxes == std::vector<std::string>{p.string() + kCannotWrite + ": " +
+                                                             file_error_text(EACCES)} &&
              file_bytes(p) == std::vector<char>(old.begin(), old.end()) &&
              std::distance(fs::directory_iterator(ro), fs::directory_iterator()) == 1;
     });
@@ -361,7 +362,7 @@ TEST_F(FileOutput, ReadOnlyFolderLeavesTheOldFileWhole) {
 }
 
 // Every writer of Save As refuses a target that is, after its links, no
-// regular file: the box names the target and its kind, the node stays what
+// regular file: one box names the target and its kind, the node stays what
 // it was and nothing is made beside it. A device node only where the test
 // may make one (as root), in its own folder.
 TEST_F(FileOutput, EveryWriterRefusesWhatIsNoRegularFile) {
@@ -389,33 +390,26 @@ TEST_F(FileOutput, EveryWriterRefusesWhatIsNoRegularFile) {
     targets.push_back({"char", kIsCharDevice});
     targets.push_back({"to_char", kIsCharDevice});
   }
-  // The STL and native writers give the reason in the box of error 315
-  // before the caller's box naming the file; the others in that one box.
   struct Writer {
     const char* name;
     std::function<int(const fs::path&)> save;
-    bool error_box;
   };
   const Writer writers[] = {
       {"binary STL",
-       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_BINARY); }, true},
+       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_BINARY); }},
       {"text STL",
-       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_TEXT); }, true},
-      {"native", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_NATIVE); },
-       true},
+       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_TEXT); }},
+      {"native", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_NATIVE); }},
       {"native object",
        [](const fs::path& p) {
          return output_model_file(node_of(mesh_groups()[0]), p, OUT_NATIVE_OBJECT);
-       },
-       true},
-      {"DXF", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_DXF); },
-       false},
+       }},
+      {"DXF", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_DXF); }},
       {"QNR",
        [](const fs::path& p) {
          if (output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF) != 0) return 1;
          return report_cannot_write(p, qnr_write_error());
-       },
-       false},
+       }},
   };
   const auto entries = [&] {
     return std::distance(fs::directory_iterator(in), fs::directory_iterator());
@@ -427,11 +421,8 @@ TEST_F(FileOutput, EveryWriterRefusesWhatIsNoRegularFile) {
       const fs::path p = in / t.name;
       g_boxes.clear();
       EXPECT_EQ(w.save(p), 0);
-      const std::string reason = file_error_text(t.err);
-      const std::vector<std::string> boxes =
-          w.error_box ? std::vector<std::string>{"M315: " + reason, p.string() + kCannotWrite}
-                      : std::vector<std::string>{p.string() + kCannotWrite + ": " + reason};
-      EXPECT_EQ(g_boxes, boxes);
+      EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": " +
+                                                  file_error_text(t.err)});
       EXPECT_EQ(entries(), before);
     }
   }
@@ -526,11 +517,8 @@ TEST_F(FileOutput, DxfWriteFaultLeavesTheOldFileWhole) {
     ok = output_model_file(model_list_head, p, OUT_DXF);
   }
   EXPECT_EQ(ok, 0);
-  EXPECT_TRUE(box_shown("M2772"));  // the file is too large, said once
-  EXPECT_EQ(std::count_if(g_boxes.begin(), g_boxes.end(),
-                          [](const std::string& b) { return b.find("M277") != std::string::npos; }),
-            1);
-  EXPECT_TRUE(box_shown(p.string() + kCannotWrite));
+  // One box: the file and why (too large).
+  EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": M2772"});
   EXPECT_EQ(file_bytes(p), std::vector<char>(old.begin(), old.end()));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

@@ -895,7 +895,7 @@ TEST_F(MainRoad, BadFilesGiveTheirReasons) {
 
 // A file name with a leading minus, quotes, blanks and a switch in it, given
 // on the command line relative to the current folder, opens as that file;
-// Save As to a FIFO is refused with a box naming it and its kind, and the
+// Save As to a FIFO is refused with one box naming it and its kind, and the
 // FIFO stays a FIFO; File > Open of a FIFO named .stl is refused at once
 // with one box.
 TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
@@ -950,11 +950,11 @@ TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
       if (!answer_box(*w)) break;
     }
     ASSERT_FALSE(texts.empty()) << "the save to a FIFO was not refused with a box\n" << run->log();
-    std::string all;
-    for (const std::string& t : texts) all += t + "\n";
-    EXPECT_NE(all.find(save_fifo.filename().string()), std::string::npos)
-        << "no box names the file: " << all;
-    EXPECT_TRUE(says(all, "not a regular file")) << "no box says what the FIFO is: " << all;
+    const std::string& text = texts[0];
+    EXPECT_NE(text.find(save_fifo.filename().string()), std::string::npos)
+        << "the box does not name the file: " << text;
+    EXPECT_TRUE(says(text, "not a regular file")) << "the box does not say what it is: " << text;
+    EXPECT_EQ(texts.size(), 1u) << "more than one box came: " << texts.back();
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(save_fifo))) << "the FIFO was replaced";
     EXPECT_FALSE(mapped(dialog->id)) << "the Save As dialog stayed";
     EXPECT_EQ(frame_title(), title) << "the refused save changed the title";
