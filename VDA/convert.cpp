@@ -157,9 +157,8 @@ int sample_trim_segment(const VdaElement& cons, std::size_t at, double t0, doubl
 
 void cons_failure(const VdaContext* ctx, const std::string& face, const std::string& cons) {
   const std::string& p = program_of(ctx);
-  std::fprintf(stderr, "%s: conversion of FACE %s cannot be done properly\n", p.c_str(),
-               face.c_str());
-  std::fprintf(stderr, "%s: CONS element %s contained syntax errors\n", p.c_str(), cons.c_str());
+  vda_report(ctx, p + ": conversion of FACE " + face + " cannot be done properly\n");
+  vda_report(ctx, p + ": CONS element " + cons + " contained syntax errors\n");
 }
 
 int convert_face_curve(const std::string& surface, const VdaTrimConverter& cv,
@@ -181,10 +180,9 @@ int convert_face_curve(const std::string& surface, const VdaTrimConverter& cv,
   const double s1 = refs[1].real, s2 = refs[2].real;
   const std::string& p = program_of(ctx);
   if (cons_surface != surface) {
-    std::fprintf(stderr, "%s(WARNING): FACE %s is associated to surface %s\n", p.c_str(),
-                 face.c_str(), surface.c_str());
-    std::fprintf(stderr, "%s(WARNING): whereas the CONS %s is associated to %s\n", p.c_str(),
-                 cons->name.c_str(), cons_surface.c_str());
+    vda_report(ctx, p + "(WARNING): FACE " + face + " is associated to surface " + surface + "\n");
+    vda_report(ctx, p + "(WARNING): whereas the CONS " + cons->name + " is associated to " +
+                        cons_surface + "\n");
     cons->args[0].kind = VDA_STRING;
     cons->args[0].text = surface;
   }
@@ -198,9 +196,9 @@ int convert_face_curve(const std::string& surface, const VdaTrimConverter& cv,
   if (!vda_is_real(first) || !vda_is_real(last)) return VDA_CONVERT_SYNTAX;
   const double lo = first.real, hi = last.real;
   if (std::max(s1, s2) < std::min(lo, hi) || std::min(s1, s2) > std::max(lo, hi)) {
-    std::fprintf(stderr, "%s(WARNING): the domains of FACE %s and CONS %s do not overlap\n",
-                 p.c_str(), face.c_str(), cons->name.c_str());
-    std::fprintf(stderr, "%s(WARNING): (ignoring FACE data; is this an ALIAS file?)\n", p.c_str());
+    vda_report(ctx, p + "(WARNING): the domains of FACE " + face + " and CONS " + cons->name +
+                        " do not overlap\n");
+    vda_report(ctx, p + "(WARNING): (ignoring FACE data; is this an ALIAS file?)\n");
   }
   std::vector<double> uv;
   std::size_t order_at = 6 + static_cast<std::size_t>(n);

@@ -243,8 +243,8 @@ class Reader {
   // ---- Diagnostics ----------------------------------------------------------------
 
   void print(const std::string& line) {
-    std::fputs(line.c_str(), stderr);
     ctx_.messages.push_back(line);
+    vda_report(&ctx_, line);
   }
 
   // Abandons the parse at the end of input or in error mode 2.
@@ -625,10 +625,17 @@ int vda_expect_token(const VdaContext* context, const std::string& element, cons
   if (token.kind == kind || (vda_is_real(token) && (kind == VDA_REAL || kind == VDA_REAL_ALT)))
     return 1;
   const std::string program = context ? context->program : "vdalib";
-  std::fprintf(stderr, "%s: syntax error in element %s\n", program.c_str(), element.c_str());
-  std::fprintf(stderr, "%s: encountered a(n) %s when expecting a(n) %s\n", program.c_str(),
-               vda_token_kind_name(token.kind), vda_token_kind_name(kind));
+  vda_report(context, program + ": syntax error in element " + element + "\n");
+  vda_report(context, program + ": encountered a(n) " + vda_token_kind_name(token.kind) +
+                          " when expecting a(n) " + vda_token_kind_name(kind) + "\n");
   return 0;
+}
+
+void vda_report(const VdaContext* context, const std::string& line) {
+  if (context && context->sink)
+    context->sink(line);
+  else
+    std::fputs(line.c_str(), stderr);
 }
 
 bool vda_token_text(const VdaToken& token, std::string* text) {

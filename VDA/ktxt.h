@@ -163,8 +163,14 @@ struct VdaContext {
   bool line_too_long = false;  // a line passed kVdaLineMax: the parse stopped there
   int line = 1;
   int set_depth = 0;
-  std::vector<std::string> messages;  // every diagnostic line, also written to stderr
+  std::vector<std::string> messages;  // every diagnostic line of the parse, also given to the sink
+  // Takes each diagnostic line (parse and conversion); unset: standard error.
+  std::function<void(const std::string& line)> sink;
 };
+
+// A diagnostic line (ending in a newline) to the context's sink, or to
+// standard error without a context or sink.
+void vda_report(const VdaContext* context, const std::string& line);
 
 // Opens the file as the context's input; false when it cannot be opened.
 bool vda_set_input_file(VdaContext& context, const std::filesystem::path& path);
@@ -188,7 +194,7 @@ struct VdaScanned {
 std::vector<VdaScanned> vda_scan_all(VdaContext& context);
 
 // Token helpers of the converters.
-// 1 when the token has the kind; else prints the syntax-error lines and 0.
+// 1 when the token has the kind; else reports the syntax-error lines and 0.
 int vda_expect_token(const VdaContext* context, const std::string& element, const VdaToken& token,
                      int32_t kind);
 // The text of a STRING token or the "%d" text of an INTEGER token, bounded to

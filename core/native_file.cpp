@@ -17,6 +17,7 @@
 #include "core/core_state.h"
 #include "core/file_io.h"
 #include "core/header_fields.h"
+#include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/old_files.h"
 #include "core/records.h"
@@ -289,7 +290,30 @@ std::string system_text(int err) {
 }
 }  // namespace
 
+namespace {
+thread_local FileErrorCatch* g_file_error_catch = nullptr;
+}  // namespace
+
+FileErrorCatch::FileErrorCatch() : outer_(g_file_error_catch) { g_file_error_catch = this; }
+FileErrorCatch::~FileErrorCatch() { g_file_error_catch = outer_; }
+
+int caught_file_error() { return g_file_error_catch ? g_file_error_catch->error() : 0; }
+
+std::string file_write_reason(int err) {
+  const char* text = err == EFBIG                      ? get_msg_current(2772)
+                     : err == ENOSPC || err == EDQUOT ? get_msg_current(2771)
+                                                      : nullptr;
+  if (!text || !*text) return system_text(err);
+  std::string reason = text;
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason;
+}
+
 void report_write_error(int err) {
+  if (g_file_error_catch) {
+    g_file_error_catch->keep(err);
+    return;
+  }
   if (err == EFBIG)
     show_message(2772);
   else if (err == ENOSPC || err == EDQUOT)
@@ -298,7 +322,13 @@ void report_write_error(int err) {
     show_message_with_text(2773, system_text(err).c_str());
 }
 
-void report_create_error(int err) { show_message_with_text(315, system_text(err).c_str()); }
+void report_create_error(int err) {
+  if (g_file_error_catch) {
+    g_file_error_catch->keep(err);
+    return;
+  }
+  show_message_with_text(315, system_text(err).c_str());
+}
 
 void show_write_error(int err) {
   if (err == ENOSPC || err == EDQUOT)

@@ -81,6 +81,30 @@ void report_write_error(int err);
 // Shows message 315 (the file cannot be created), with the system's text for
 // err when it has one.
 void report_create_error(int err);
+// While one lives on this thread, report_write_error and report_create_error
+// show nothing and keep the first error number here, for a caller that names
+// the file and gives the reason (file_write_reason) in one box.
+class FileErrorCatch {
+ public:
+  FileErrorCatch();
+  ~FileErrorCatch();
+  FileErrorCatch(const FileErrorCatch&) = delete;
+  FileErrorCatch& operator=(const FileErrorCatch&) = delete;
+  int error() const { return err_; }
+  void keep(int err) {
+    if (err_ == 0) err_ = err;
+  }
+
+ private:
+  FileErrorCatch* outer_;
+  int err_ = 0;
+};
+// The innermost catch's error number on this thread, 0 without one.
+int caught_file_error();
+// The reason report_write_error gives for err: the catalogue's text of a
+// file too large (2772) or a full disk (2771), else the system's text.
+std::string file_write_reason(int err);
+
 // Shows 3020 device full, 3021 file too large, 3022 any other failure (with
 // the system's text, as report_write_error).
 void show_write_error(int err);

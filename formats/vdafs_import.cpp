@@ -104,6 +104,7 @@ struct Import {
   // Curve being built.
   std::vector<float> points;
   int mode = 0;  // 0 none, 1 polyline, 2 Bezier
+  const VdaContext* ctx = nullptr;  // the parse's, for the converters' diagnostics
 };
 
 Import* g = nullptr;
@@ -620,8 +621,10 @@ void import_face(const VdaNameTable& names, VdaElement& face) {
         }
         return 1;
       };
-      if (vda_convert_face(face, names, cv) == VDA_CONVERT_OK)
+      if (vda_convert_face(face, names, cv, g->ctx) == VDA_CONVERT_OK)
         for (const Loop& l : loops) info->trim_points += l.size() / 2;
+      else if (!g->cancelled)
+        note_problem("FACE " + face.name);
       info->faces.push_back(std::move(loops));
     } else if (!g->cancelled) {
       note_problem("FACE " + face.name);
@@ -818,7 +821,7 @@ bool pass_curves(VdaElementList& elements, const VdaNameTable& names) {
       case VDA_BEGINSET: enter_set(*e); break;
       case VDA_ENDSET: leave_set(); break;
       case VDA_CURVE:
-        if (vda_convert_curve(*e, cv) != VDA_CONVERT_OK) {
+        if (vda_convert_curve(*e, cv, g->ctx) != VDA_CONVERT_OK) {
           g->points.clear();  // the record being built is lost
           g->mode = 0;
           if (!g->cancelled) note_problem("CURVE " + e->name);
@@ -909,6 +912,10 @@ int read_vdafs_file(const fs::path& path, int flags, int inches) {
   VdaContext ctx;
   ctx.program = "vdar";
   ctx.error_mode = 1;
+  // The parse's diagnostics are counted from ctx.messages and failed
+  // conversions by their elements, into one notice: none goes to stderr.
+  ctx.sink = [](const std::string&) {};
+  state.ctx = &ctx;
   // Only a regular file is read: a folder, a FIFO or a device is refused.
   int err = 0;
   if (open_regular_file(full, nullptr, &err).valid()) {

@@ -86,6 +86,12 @@ int unit_from_extent(float l) {
 }
 
 int32_t* read_native(const fs::path& path, int type) {
+  // A folder, FIFO or device is refused with its path and kind.
+  int err = 0;
+  if (!open_regular_file(path, nullptr, &err).valid()) {
+    show_file_message(110, path.string(), file_error_text(err));
+    return nullptr;
+  }
   // Plain files are read without the password, sealed ones with it.
   if (type == FT_NATIVE_SEALED || type == FT_NATIVE_SEALED2) {
     if (password_text)
@@ -104,6 +110,13 @@ int32_t* read_native(const fs::path& path, int type) {
   if (!ok) return nullptr;
   if (object_units_hook) model_units = object_units_hook(work_buffer);
   return work_buffer;
+}
+
+// Facets left out for their coordinates: one notice.
+void report_dropped_facets(const fs::path& path, const StlReadFault& fault) {
+  if (fault.dropped > 0)
+    show_file_message(3055, path.string(),
+                      std::to_string(fault.dropped) + " " + get_msg_current(3056));
 }
 
 int32_t* read_stl(const fs::path& path, int* result) {
@@ -126,6 +139,7 @@ int32_t* read_stl(const fs::path& path, int* result) {
       if (!input_stopped) report_stl_read_fault(path, fault);
       return nullptr;
     }
+    report_dropped_facets(path, fault);
     last_input_record = large_stl_read && large_stl_group_offset >= 0
                             ? model_buffer + large_stl_group_offset
                             : work_buffer;
@@ -151,10 +165,7 @@ int32_t* read_stl(const fs::path& path, int* result) {
     if (!input_stopped) report_stl_read_fault(path, fault);
     return nullptr;
   }
-  // Facets left out for their coordinates: one notice.
-  if (fault.dropped > 0)
-    show_file_message(3055, path.string(),
-                      std::to_string(fault.dropped) + " " + get_msg_current(3056));
+  report_dropped_facets(path, fault);
   if (!work_buffer) model_block_init();
   int32_t* group = work_buffer;
   init_record(group, NODE, ICKTXT);

@@ -45,10 +45,11 @@ FileOutputHooks g_hooks;
 int g_dxf_target = 0;
 
 // A writer's failure: its own text when it stored one, else the path,
-// ": cannot write file" and the system's reason when there is one.
+// ": cannot write file" and the reason when there is one (err, else the
+// error the writer met, caught by output_model_file).
 int report_failure(const std::string& stored, const fs::path& path, int err = 0) {
   if (stored.empty())
-    report_cannot_write(path, err);
+    report_cannot_write(path, err != 0 ? err : caught_file_error());
   else
     MsgBoxOk(stored.c_str());
   return 0;
@@ -173,7 +174,27 @@ void store_view_in_model() {
   set_root_float_pairs18(model_buffer, core_world_window);
 }
 
+namespace {
+int output_by_type(ModelNode* node, const fs::path& path, int type);
+}  // namespace
+
 int output_model_file(ModelNode* node, const fs::path& path, int type) {
+  // A failed save gives one box naming the file and the reason; an error of
+  // a save that still succeeded gets its own box.
+  int err = 0;
+  int ok = 0;
+  {
+    FileErrorCatch caught;
+    ok = output_by_type(node, path, type);
+    err = caught.error();
+  }
+  if (ok && err != 0) report_write_error(err);
+  return ok;
+}
+
+namespace {
+
+int output_by_type(ModelNode* node, const fs::path& path, int type) {
   store_view_in_model();
   if (model_buffer) set_root_file_version(model_buffer, 800);
   switch (type) {
@@ -198,6 +219,8 @@ int output_model_file(ModelNode* node, const fs::path& path, int type) {
       return 0;
   }
 }
+
+}  // namespace
 
 int output_native_file(ModelNode* node, const fs::path& path, int type) {
   if (!model_buffer) model_block_init();
@@ -373,7 +396,7 @@ void report_dxf_summary(const DxfWriteSummary& summary, const fs::path& path) {
 
 int report_cannot_write(const fs::path& path, int err) {
   std::string text = path.string() + interface_text(kCannotWrite, ": cannot write file");
-  if (err != 0) text += ": " + file_error_text(err);
+  if (err != 0) text += ": " + file_write_reason(err);
   MsgBoxOk(text.c_str());
   return 0;
 }

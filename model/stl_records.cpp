@@ -309,6 +309,9 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour, StlReadFault* f
   stl_stream_set(s, STL_OPT_DIRECTION, &reading);
   stl_stream_set(s, STL_OPT_PROGRESS, reinterpret_cast<const void*>(&stl_read_progress));
   stl_stream_set(s, STL_OPT_ATTRIBUTE, &colour);
+  // A NaN corner drops its facet as one beyond the coordinate limit does.
+  const int nan_passes = 1;
+  stl_stream_set(s, STL_OPT_NAN_PASSES, &nan_passes);
   auto finish = [&](int result) {
     stl_stream_close(s);
     std::fclose(file);
@@ -372,6 +375,8 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour, StlReadFault* f
   }
   std::ptrdiff_t pos = poly_off + rec_headlen(buf() + poly_off);
   std::int64_t count = 0;
+  std::uint64_t delivered = 0, dropped = 0;
+  bool first_kept = false;
   StlFacet f;
   int got;
   while ((got = stl_stream_read_facet(s, &f)) != 0) {
@@ -382,6 +387,14 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour, StlReadFault* f
         work_buffer[W_DATALEN] = 0;
       }
       return finish(0);
+    }
+    const bool beyond = std::any_of(f.v + 3, f.v + 12, [](float c) {
+      return !(std::fabs(static_cast<double>(c)) <= coordinate_limit);
+    });
+    if (delivered++ == 0) first_kept = !beyond;
+    if (beyond) {
+      ++dropped;
+      continue;
     }
     // Room for this facet, checked before it is written.
     if (static_cast<std::size_t>(pos + face + 16) > cap())
@@ -404,7 +417,8 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour, StlReadFault* f
   }
   int stream_error = 0;
   stl_stream_get(s, STL_Q_ERROR, &stream_error);
-  why = stl_read_fault(s, static_cast<std::uint64_t>(count), count > 0);
+  why = stl_read_fault(s, static_cast<std::uint64_t>(count), first_kept);
+  why.dropped = dropped;
   if (stream_error && count > 0) {
     show_message(3047);
     std::fprintf(stderr, "error: stl-read error after %lld triangles\n",

@@ -28,8 +28,10 @@ extern int stl_output_inverted_rgb;
 // after some facets keeps them (message 3047); with none the read fails. 1,
 // or 0 when the file does not open, the read failed or the user stopped it
 // (the group is left empty). A file without a header gives an empty group
-// and 1. *fault (when given) tells what the read found wrong, also when it
-// answers 1 (an empty file, facets kept before an error); nothing after Stop.
+// and 1. A facet with a corner beyond coordinate_limit or not a number is
+// left out and counted in fault->dropped. *fault (when given) tells what the
+// read found wrong, also when it answers 1 (an empty file, facets kept before
+// an error); nothing after Stop.
 int read_stl_polyhd(const std::filesystem::path& path, int ascii, int colour,
                     StlReadFault* fault = nullptr);
 

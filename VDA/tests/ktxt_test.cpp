@@ -441,3 +441,41 @@ TEST(VdaConvert, SurfLayout) {
 }
 
 }  // namespace
+
+// Diagnostics of the parse and of the conversions go to the context's sink
+// when it has one, else to standard error; the parse's are also kept.
+TEST(VdaConvert, DiagnosticsGoToTheSinkOrToStderr) {
+  const std::string text = kHeader + "A = CURVE / 1, #X\n" + "C = CURVE / Q\n" +
+                           "S = SURF / 1, 1, 0., 1., 0., 1., 2, 2, 0., 1., 0., 0., 0., 0., 1., 0.,\n"
+                           " 0., 0., 0., 0.\n"
+                           "G = FACE / S, 1, 1, MISSING, 0., 1.\n";
+  for (const bool with_sink : {true, false}) {
+    SCOPED_TRACE(with_sink ? "sink" : "stderr");
+    std::string sunk;
+    VdaContext c = context_of(text);
+    if (with_sink) c.sink = [&](const std::string& line) { sunk += line; };
+    testing::internal::CaptureStderr();
+    auto l = vda_parse(c);
+    VdaNameTable names;
+    for (auto& e : l) names.insert(e.get());
+    VdaCurveConverter cv;
+    cv.point = [](double, double, double, double) { return 1; };
+    VdaTrimConverter tv;
+    tv.add_points = [](int, const double*) { return 1; };
+    for (auto& e : l) {
+      if (e->keyword == VDA_CURVE) {
+        EXPECT_NE(vda_convert_curve(*e, cv, &c), VDA_CONVERT_OK);
+      }
+      if (e->keyword == VDA_FACE) {
+        EXPECT_EQ(vda_convert_face(*e, names, tv, &c), VDA_CONVERT_SYNTAX);
+      }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string& out = with_sink ? sunk : err;
+    EXPECT_EQ(err.empty(), with_sink);
+    ASSERT_FALSE(c.messages.empty());
+    EXPECT_EQ(out.rfind(c.messages[0], 0), 0u) << out;  // the parse's first
+    EXPECT_NE(out.find("syntax error in element C"), std::string::npos) << out;
+    EXPECT_NE(out.find("conversion of FACE G cannot be done properly"), std::string::npos) << out;
+  }
+}

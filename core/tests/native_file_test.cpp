@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/file_io.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/records.h"
@@ -404,6 +406,38 @@ TEST_F(NativeFile, WriteErrorsCarryTheSystemsText) {
     report_write_error(c.err);
     EXPECT_EQ(g_boxes, std::vector<std::string>{c.shown});
   }
+}
+
+// Under a catch the errors show nothing: the first is kept for the caller's
+// one box, whose reason is the catalogue's text or the system's.
+TEST_F(NativeFile, CaughtErrorsWaitForTheCallersBox) {
+  make_two_group_model();
+  const fs::path plain_file = dir_ / "not_a_folder";
+  put_bytes(plain_file, "x", 1);
+  g_boxes.clear();
+  {
+    FileErrorCatch outer;
+    {
+      FileErrorCatch caught;
+      EXPECT_EQ(write_native_model_file(model_buffer, plain_file / "m.mdl", 0), 0u);
+      report_write_error(EFBIG);
+      EXPECT_EQ(caught.error(), ENOTDIR);
+      EXPECT_EQ(caught_file_error(), ENOTDIR);
+    }
+    EXPECT_EQ(caught_file_error(), 0);
+    report_create_error(EACCES);
+    EXPECT_EQ(outer.error(), EACCES);
+  }
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(caught_file_error(), 0);
+  report_write_error(EIO);  // shown again without a catch
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M2773: Input/output error"});
+
+  const std::pair<int, const char*> reasons[] = {{EFBIG, "M2772"},
+                                                 {ENOSPC, "M2771"},
+                                                 {EIO, "Input/output error"},
+                                                 {kIsFifo, "A FIFO is not a regular file"}};
+  for (const auto& [err, reason] : reasons) EXPECT_EQ(file_write_reason(err), reason) << err;
 }
 
 // Saving through symbolic links replaces their targets; permissions of a new

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -458,6 +460,58 @@ TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
   shell_services_reset();
 }
 
+// Every reader of File > Open refuses what is, after its links, no regular
+// file (a folder, a FIFO, a device) at once with one box naming the file and
+// its kind, and the model stays empty.
+TEST_F(FileInput, EveryReaderRefusesWhatIsNoRegularFile) {
+  const bool root = ::geteuid() == 0;
+  struct Kind {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  std::vector<Kind> kinds = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "Not a regular file"},
+      {"link-to-fifo",
+       [](const fs::path& p) {
+         ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(p.filename().string() + ".fifo", p);
+       },
+       "Not a regular file"},
+      {"link-to-zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "Not a regular file"},
+  };
+  if (root)
+    kinds.push_back({"zero-node",
+                     [](const fs::path& p) {
+                       ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+                     },
+                     "Not a regular file"});
+  struct Reader {
+    const char* ext;
+    int large;  // Large-STL mode
+  };
+  const Reader readers[] = {{"stl", 0}, {"stl", 1}, {"dxf", 0}, {"vda", 0}, {"qnr", 0},
+                            {file_extension_for_type(FT_NATIVE), 0}};
+  for (const Kind& k : kinds) {
+    const fs::path folder = dir_ / k.name;
+    fs::create_directory(folder);
+    for (const Reader& r : readers) {
+      SCOPED_TRACE(std::string(k.name) + " named ." + r.ext + (r.large ? " (Large STL)" : ""));
+      const fs::path p = folder / (std::string("x") + (r.large ? "-large." : ".") + r.ext);
+      k.make(p);
+      reset_operation_state();
+      stl_input_options.large_file = r.large;
+      EXPECT_EQ(open_afresh(p), nullptr);
+      expect_file_boxes(p, std::string("M110:: ") + k.reason + ".");
+      EXPECT_EQ(rec_datalen(model_buffer), 0);
+    }
+  }
+  reset_operation_state();
+}
+
 // VDA-FS files: what is no regular file is refused with the path and the
 // system's reason; a file that gives nothing is refused saying why (its
 // elements passed over, or nothing in it); one that lost elements gives a
@@ -473,6 +527,14 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
   std::ofstream(dir_ / "counts.vda") << header << bad << "E        = END\n";
   std::ofstream(dir_ / "partial.vda") << header << good << bad << "E        = END\n";
   std::ofstream(dir_ / "good.vda") << header << good << "E        = END\n";
+  // A card the parser passes over; a face whose trim curve is missing.
+  std::ofstream(dir_ / "syntax.vda") << header << good << "X        = CURVE / 1, #X\n"
+                                     << "E        = END\n";
+  std::ofstream(dir_ / "face.vda")
+      << header << "S        = SURF / 1, 1, 0., 1., 0., 1., 2, 2,\n"
+      << " 0., 1., 0., 0., 0., 0., 1., 0., 0., 0., 0., 0.\n"
+      << "G        = FACE / S, 1, 1, MISSING, 0., 1.\n"
+      << "E        = END\n";
   struct Row {
     const char* name;
     bool read;
@@ -486,11 +548,16 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
       {"counts.vda", false, "M313:: 1 M3058 CURVE C2."},
       {"partial.vda", true, "M3055:: 1 M3058 CURVE C2."},
       {"good.vda", true, ""},
+      {"syntax.vda", true, "M3055:: 2 M3058 illegal character(s) in \"#X^J\" in line 4."},
+      {"face.vda", true, "M3055:: 1 M3058 FACE G."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const fs::path p = dir_ / r.name;
+    // What the notice counts is not printed as well.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(open_afresh(p) != nullptr, r.read);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     expect_file_boxes(p, r.box);
   }
 }
@@ -795,6 +862,19 @@ TEST_F(FileInput, ConvertersWithoutCounterpartStartNothing) {
 Facet tri(float z, uint16_t attr = 0) {
   Facet f{{0, 0, z, 1, 0, z, 0, 1, z}, attr};
   return f;
+}
+
+// FACE records under rec, at any depth.
+std::uint32_t face_records(int32_t* rec) {
+  std::uint32_t n = 0;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (rec_subtype(c) == FACE)
+      ++n;
+    else if (rec_listtype(c) == NODE)
+      n += face_records(c);
+    return true;
+  });
+  return n;
 }
 
 std::vector<int32_t*> faces_of_work_group() {
@@ -1328,6 +1408,21 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
     }
     expect_file_boxes(p, r.box);
   }
+
+  // Large-STL mode reads the binary files' facet records into the model with
+  // the same drops and the same one notice.
+  for (const Row& r : rows) {
+    if (std::string(r.name).find("solid") != std::string::npos) continue;  // text files
+    SCOPED_TRACE(std::string(r.name) + " (Large STL)");
+    reset_operation_state();
+    stl_input_options.large_file = 1;
+    const fs::path p = dir_ / r.name;
+    int32_t* g = open_afresh(p);
+    EXPECT_EQ(g != nullptr, r.triangles > 0);
+    EXPECT_EQ(face_records(model_buffer), r.triangles);
+    expect_file_boxes(p, r.box);
+  }
+  reset_operation_state();
 }
 
 }  // namespace

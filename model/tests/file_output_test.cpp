@@ -4,15 +4,21 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/core_defaults.h"
 #include "core/entity.h"
+#include "core/file_io.h"
 #include "formats/dxf_export.h"
 #include "formats/export_options.h"
+#include "formats/qnr_writer.h"
+#include "model/direct_output.h"
 #include "model/entity_kinds.h"
 #include "model/mesh_model_file.h"
 #include "model/op_history.h"
@@ -318,8 +324,8 @@ TEST_F(FileOutput, WriteFaultHalfWayLeavesTheOldFileWhole) {
       ok = output_model_file(model_list_head, p, type);
     }
     EXPECT_EQ(ok, 0) << type;
-    EXPECT_TRUE(box_shown(p.string() + kCannotWrite)) << type;
-    EXPECT_TRUE(box_shown("M2772")) << type;  // the file is too large
+    // One box: the file and why (too large).
+    EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": M2772"}) << type;
     EXPECT_EQ(file_bytes(p), std::vector<char>(old.begin(), old.end())) << type;
     // No new file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << type;
@@ -345,13 +351,89 @@ TEST_F(FileOutput, ReadOnlyFolderLeavesTheOldFileWhole) {
     const bool failed_cleanly = run_as_ordinary_user(dir_, [&] {
       g_boxes.clear();
       const int ok = output_model_file(node, p, type);
-      return ok == 0 && box_shown(p.string() + kCannotWrite) &&
+      return ok == 0 && g_boxes == std::vector<std::string>{p.string() + kCannotWrite + ": " +
+                                                             file_error_text(EACCES)} &&
              file_bytes(p) == std::vector<char>(old.begin(), old.end()) &&
              std::distance(fs::directory_iterator(ro), fs::directory_iterator()) == 1;
     });
     EXPECT_TRUE(failed_cleanly) << type;
   }
   fs::permissions(ro, fs::perms::owner_all);
+}
+
+// Every writer of Save As refuses a target that is, after its links, no
+// regular file: one box names the target and its kind, the node stays what
+// it was and nothing is made beside it. A device node only where the test
+// may make one (as root), in its own folder.
+TEST_F(FileOutput, EveryWriterRefusesWhatIsNoRegularFile) {
+  if (!data_dir()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_NE(open(shared("openscad/LetterBlock.stl")), nullptr);
+  build_list();
+  const fs::path in = dir_ / "special";
+  fs::create_directory(in);
+  ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", in / "to_fifo");
+  fs::create_symlink(in / "to_fifo", in / "to_to_fifo");
+  fs::create_directory(in / "folder");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::mknod((in / "char").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    fs::create_symlink("char", in / "to_char");
+  }
+  struct Target {
+    const char* name;
+    int err;
+  };
+  std::vector<Target> targets = {
+      {"fifo", kIsFifo}, {"to_fifo", kIsFifo}, {"to_to_fifo", kIsFifo}, {"folder", EISDIR}};
+  if (root) {
+    targets.push_back({"char", kIsCharDevice});
+    targets.push_back({"to_char", kIsCharDevice});
+  }
+  struct Writer {
+    const char* name;
+    std::function<int(const fs::path&)> save;
+  };
+  const Writer writers[] = {
+      {"binary STL",
+       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_BINARY); }},
+      {"text STL",
+       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_TEXT); }},
+      {"native", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_NATIVE); }},
+      {"native object",
+       [](const fs::path& p) {
+         return output_model_file(node_of(mesh_groups()[0]), p, OUT_NATIVE_OBJECT);
+       }},
+      {"DXF", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_DXF); }},
+      {"QNR",
+       [](const fs::path& p) {
+         if (output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF) != 0) return 1;
+         return report_cannot_write(p, qnr_write_error());
+       }},
+  };
+  const auto entries = [&] {
+    return std::distance(fs::directory_iterator(in), fs::directory_iterator());
+  };
+  const auto before = entries();
+  for (const Writer& w : writers) {
+    for (const Target& t : targets) {
+      SCOPED_TRACE(std::string(w.name) + " to " + t.name);
+      const fs::path p = in / t.name;
+      g_boxes.clear();
+      EXPECT_EQ(w.save(p), 0);
+      EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": " +
+                                                  file_error_text(t.err)});
+      EXPECT_EQ(entries(), before);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(in / "fifo")));
+  EXPECT_TRUE(fs::is_symlink(in / "to_fifo"));
+  EXPECT_TRUE(fs::is_symlink(in / "to_to_fifo"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(in / "folder")));
+  if (root) {
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(in / "char")));
+    EXPECT_TRUE(fs::is_symlink(in / "to_char"));
+  }
 }
 
 TEST_F(FileOutput, UnknownTypeIsAnInternalError) {
@@ -435,11 +517,8 @@ TEST_F(FileOutput, DxfWriteFaultLeavesTheOldFileWhole) {
     ok = output_model_file(model_list_head, p, OUT_DXF);
   }
   EXPECT_EQ(ok, 0);
-  EXPECT_TRUE(box_shown("M2772"));  // the file is too large, said once
-  EXPECT_EQ(std::count_if(g_boxes.begin(), g_boxes.end(),
-                          [](const std::string& b) { return b.find("M277") != std::string::npos; }),
-            1);
-  EXPECT_TRUE(box_shown(p.string() + kCannotWrite));
+  // One box: the file and why (too large).
+  EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": M2772"});
   EXPECT_EQ(file_bytes(p), std::vector<char>(old.begin(), old.end()));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

@@ -1,7 +1,8 @@
 // The main road as a user walks it, on MorvelPro started as the README
 // starts it (the program alone, a fresh home per run) under an Xvfb of the
 // test's own with a window manager: Verify's reports, Stop during Verify,
-// File > Open cancelled or failing, the refusals of bad files, SIGTERM with
+// File > Open cancelled or failing, the refusals of bad files and FIFOs, a
+// file name that looks like switches on the command line, SIGTERM with
 // a message box open, the recent files, an exit that asks nothing and Auto
 // Repair with the tools beside the program. A screenshot of every step in
 // the test's output folder MainRoad/.
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <bit>
@@ -887,6 +889,91 @@ TEST_F(MainRoad, BadFilesGiveTheirReasons) {
       for (const Shown& s : read_shown(log_))
         if (!s.changed && s.is_progress() && mapped(s.id)) g_x->request_close(s.id);
     EXPECT_EQ(frame_title(), title) << "the failed open changed the title";
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+// A file name with a leading minus, quotes, blanks and a switch in it, given
+// on the command line relative to the current folder, opens as that file;
+// Save As to a FIFO is refused with one box naming it and its kind, and the
+// FIFO stays a FIFO; File > Open of a FIFO named .stl is refused at once
+// with one box.
+TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
+  const fs::path models = dir_ / "models";
+  const std::string name = "-dash \"quoted\" -xwEVIL b.stl";
+  fs::copy_file(data("openscad/LetterBlock.stl"), models / name);
+  const fs::path save_fifo = models / "saved.cvl", open_fifo = models / "fifo.stl";
+  ASSERT_EQ(::mkfifo(save_fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(open_fifo.c_str(), 0600), 0);
+  // The program starts in the models' folder.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(models);
+  auto run = start("odd", {name});
+  fs::current_path(cwd);
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  const std::string stem = fs::path(name).stem().string();
+  {
+    SCOPED_TRACE("step 1: the odd name on the command line opens as a file");
+    const auto box = settle_open(stem, 90);
+    EXPECT_FALSE(box) << "a box came instead of the model: " << (box ? box->text() : "");
+    if (box) answer_box(*box);
+    snap("1-opened");
+    EXPECT_EQ(frame_title(), "Morvel Pro - " + stem) << run->log();
+  }
+  const std::string title = frame_title();
+  {
+    SCOPED_TRACE("step 2: File > Save As to a FIFO");
+    ASSERT_TRUE(menu_command("File", "Save As...")) << "no File > Save As...";
+    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, 30);
+    ASSERT_TRUE(dialog) << "the Save As dialog did not come";
+    activate(dialog->id);
+    type_key(XK_a, ControlMask);
+    type_string(save_fifo.string());
+    snap("2-save-typed", 1);
+    type_key(XK_Return);
+    // The dialog may ask whether to replace what has that name: yes.
+    const auto replace = [](const Shown& s) {
+      for (const Label& l : s.labels)
+        if (l.button && lower(l.text).find("replace") != std::string::npos) return &l;
+      return static_cast<const Label*>(nullptr);
+    };
+    std::vector<std::string> texts;
+    while (const auto w = next([&](const Shown& s) { return s.is_box() || replace(s); },
+                               texts.empty() ? 60 : 3)) {
+      if (!w->is_box()) {
+        click_label(*w, *replace(*w));
+        wait_gone(w->id);
+        continue;
+      }
+      texts.push_back(w->text());
+      snap("2-refused-box" + std::to_string(texts.size()), 1);
+      if (!answer_box(*w)) break;
+    }
+    ASSERT_FALSE(texts.empty()) << "the save to a FIFO was not refused with a box\n" << run->log();
+    const std::string& text = texts[0];
+    EXPECT_NE(text.find(save_fifo.filename().string()), std::string::npos)
+        << "the box does not name the file: " << text;
+    EXPECT_TRUE(says(text, "not a regular file")) << "the box does not say what it is: " << text;
+    EXPECT_EQ(texts.size(), 1u) << "more than one box came: " << texts.back();
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(save_fifo))) << "the FIFO was replaced";
+    EXPECT_FALSE(mapped(dialog->id)) << "the Save As dialog stayed";
+    EXPECT_EQ(frame_title(), title) << "the refused save changed the title";
+  }
+  {
+    SCOPED_TRACE("step 3: File > Open of a FIFO named .stl");
+    std::vector<std::string> asked;
+    EXPECT_TRUE(open_file(open_fifo, "3-open-fifo", &asked)) << "File > Open did not take the FIFO";
+    const auto box = settle_open(open_fifo.stem().string(), 60);
+    ASSERT_TRUE(box) << "the FIFO was not refused with a box\n" << run->log();
+    snap("3-refused", 1);
+    const std::string text = box->text();
+    EXPECT_NE(text.find("fifo.stl"), std::string::npos) << "the box does not name the file: " << text;
+    EXPECT_TRUE(says(text, "not a regular file")) << "the box does not say what it is: " << text;
+    answer_box(*box);
+    const std::vector<std::string> more = answer_boxes("3-more", 3);
+    EXPECT_TRUE(more.empty()) << "more than one box came: " << more.front();
+    EXPECT_EQ(frame_title(), title) << "the refused open changed the title";
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(open_fifo)));
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
