@@ -419,11 +419,7 @@ int read_stl_polyhd(const fs::path& path, int ascii, int colour, StlReadFault* f
   stl_stream_get(s, STL_Q_ERROR, &stream_error);
   why = stl_read_fault(s, static_cast<std::uint64_t>(count), first_kept);
   why.dropped = dropped;
-  if (stream_error && count > 0) {
-    show_message(3047);
-    std::fprintf(stderr, "error: stl-read error after %lld triangles\n",
-                 static_cast<long long>(count));
-  }
+  if (stream_error && count > 0) show_message(3047);
   const int32_t poly_len = rec_totlen(buf() + poly_off);
   if (in_model) {
     int32_t* g = model_buffer + group_off;
