@@ -200,15 +200,19 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
   return any;
 }
 
-void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
+// lines: the wireframe pass (edges in the front colour, or black over faces).
+void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting, bool lines = false) {
   if (selecting) glLoadName(record_gl_name(group));
   TriCell* list = nullptr;
   int count = 0;
   icktxt_collect_triangles(group, &list, &count, nullptr);
   const DisplayValues& d = display_values();
-  const bool repair = get_scene_repair_colours() != 0;
+  const bool repair = get_scene_repair_colours() != 0 && !lines;
   const RgbColour& front = d.front;
-  glColor3f(front[0], front[1], front[2]);
+  if (lines && d.model_shaded)
+    glColor3f(0.0f, 0.0f, 0.0f);
+  else
+    glColor3f(front[0], front[1], front[2]);
   glBegin(GL_TRIANGLES);
   for (TriCell* c = list; c; c = c->next) {
     if (!c->tri || !c->tri->topo) continue;
@@ -230,7 +234,7 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
   }
   glEnd();
-  if (repair && d.show_gaps && !selecting) {
+  if (repair && d.show_gaps && !selecting && !lines) {
     // Open edges (hole outlines) as lines in the error colour over the faces.
     glDisable(GL_LIGHTING);
     glLineWidth(2.0f);
@@ -348,6 +352,12 @@ void pane_fit_camera(int pane, ModelNode* node, int /*recompute*/) {
   update_transforms(pane);
 }
 
+void pane_camera_changed(int pane) {
+  if (pane < 0 || pane > 4) return;
+  fit_aspect(pane);
+  update_transforms(pane);
+}
+
 int scene_has_visible_objects() {
   int any = 0;
   for_each_mesh_group([&](int32_t*, MeshContext*) { any = 1; });
@@ -434,8 +444,22 @@ int draw_scene(int /*which*/) {
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);
   const bool selecting = mode == GL_SELECT;
-  if (display_values().model_shaded || !display_values().model_wireframe)
+  const DisplayValues& d = display_values();
+  if (d.model_shaded || !d.model_wireframe) {
+    if (d.model_wireframe) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.0f, 1.0f);
+    }
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (d.model_wireframe && !selecting) {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDisable(GL_LIGHTING);
+    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, false, true); });
+    glEnable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   glDisable(GL_COLOR_MATERIAL);
 
   g_drawing = 0;

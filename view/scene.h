@@ -63,6 +63,9 @@ int pane_at_point(int x, int y);
 // node is null: target at the box centre, eye 40 box sizes away along the
 // view direction.
 void pane_fit_camera(int pane, ModelNode* node, int recompute);
+// After a change of the pane's camera or extent: the horizontal extent
+// follows the viewport's proportions and the transforms are recomputed.
+void pane_camera_changed(int pane);
 // Non-zero when the scene holds at least one triangle model.
 int scene_has_visible_objects();
 
