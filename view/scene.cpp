@@ -429,7 +429,8 @@ int draw_scene(int /*which*/) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  const GLfloat light_dir[4] = {0.3f, 0.4f, 1.0f, 0.0f};
+  const auto& eye_light = g_panes.eye_light[g_panes.active_pane];
+  const GLfloat light_dir[4] = {eye_light[0], eye_light[1], eye_light[2], 0.0f};
   const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
   const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   glLightfv(GL_LIGHT0, GL_POSITION, light_dir);

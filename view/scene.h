@@ -40,6 +40,12 @@ struct ViewPanes {
   std::array<PaneTransform, 5> world_to_window{};
   std::array<PaneTransform, 5> window_to_world{};
   std::array<int, 5> view_kind{4, 3, 1, 4, 5};
+  // Direction towards each pane's head light, in eye coordinates.
+  std::array<std::array<float, 3>, 5> eye_light{{{0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f}}};
 };
 
 ViewPanes& view_panes();

@@ -136,15 +136,12 @@ void turn_pane_light(int pane, int from_x, int from_y, int to_x, int to_y) {
   double w, h;
   viewport_size(pane, w, h);
   if (w < 1 || h < 1) return;
-  PaneCamera& c = view_panes().camera[pane];
-  const Vec3 f = normalised(sub(c.target, c.eye));
-  const Vec3 side = normalised(cross(f, c.up));
-  const Vec3 up = normalised(cross(side, f));
-  Vec3 light = c.light;
-  if (dot(light, light) == 0.0) light = scale(f, -1.0);
-  light = rotate(light, up, (to_x - from_x) / w * kLightTurnPerExtent);
-  light = rotate(light, side, (to_y - from_y) / h * kLightTurnPerExtent);
-  c.light = normalised(light);
+  auto& e = view_panes().eye_light[pane];
+  Vec3 light = normalised(Vec3{e[0], e[1], e[2]});
+  // Right turns the light right, down turns it down (eye axes).
+  light = rotate(light, Vec3{0.0, 1.0, 0.0}, (to_x - from_x) / w * kLightTurnPerExtent);
+  light = rotate(light, Vec3{1.0, 0.0, 0.0}, (to_y - from_y) / h * kLightTurnPerExtent);
+  e = {static_cast<float>(light[0]), static_cast<float>(light[1]), static_cast<float>(light[2])};
 }
 
 void view_set_standard_direction(int pane, int kind, int keep) {

@@ -22,7 +22,7 @@ void pan_pane(int pane, int from_x, int from_y, int to_x, int to_y);
 // quarter turns per viewport width or height; a component under a fifth of
 // the other is dropped. Other panes are left as they are.
 void rotate_pane_camera(int pane, int from_x, int from_y, int to_x, int to_y);
-// Turns the pane's light direction a quarter turn per viewport width or height.
+// Turns the pane's head light a quarter turn per viewport width or height.
 void turn_pane_light(int pane, int from_x, int from_y, int to_x, int to_y);
 // Looks from a standard direction (kinds as current_view_kind), keeping
 // target and distance. Kind -1 with keep set returns to the default

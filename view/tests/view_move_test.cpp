@@ -395,4 +395,43 @@ TEST_F(ViewMove, ZoomCommandsAndViewingModes) {
   EXPECT_EQ(saved_view_mode, -1);
 }
 
+TEST_F(ViewMove, RubberPanLinesUnderFivePixelsAreIgnored) {
+  current_node = &g_node;
+  const struct {
+    ViewPoint a, b;
+    bool pans;
+  } cases[] = {{{100, 100}, {300, 102}, false}, {{100, 100}, {103, 300}, false}, {{100, 100}, {160, 140}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.b.x << "," << c.b.y);
+    set_view_state(STATE_VIEWING);
+    view_mode = 0x14;
+    const Vec3 under = world_at(0, c.a.x, c.a.y);
+    left_drag(c.a, c.b);
+    EXPECT_EQ(overlay_figure_count(), 0);
+    const auto now = window_of(0, under);
+    EXPECT_NEAR(now[0], c.pans ? c.b.x : c.a.x, 1e-6);
+    EXPECT_NEAR(now[1], c.pans ? c.b.y : c.a.y, 1e-6);
+  }
+}
+
+TEST_F(ViewMove, LightDragTurnsTheHeadLightOnly) {
+  set_view_state(STATE_VIEWING);
+  view_mode = 8;
+  const PaneCamera before = view_panes().camera[0];
+  const auto light = view_panes().eye_light[0];
+  left_drag({400, 300}, {600, 300});
+  EXPECT_EQ(view_panes().camera[0].eye, before.eye);
+  EXPECT_NE(view_panes().eye_light[0], light);
+}
+
+TEST_F(ViewMove, EscapeEndsViewing) {
+  set_view_state(STATE_VIEWING);
+  view->OnKeyDown(27, 1, 0);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  // With nothing to cancel the next draw is skipped and a stop asked for.
+  view->OnKeyDown(27, 1, 0);
+  EXPECT_EQ(view->m_stopRequest, 1);
+  clear_skip_next_draw();
+}
+
 }  // namespace
