@@ -18,6 +18,7 @@
 #include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/repair_colours.h"
+#include "view/view_camera.h"
 
 namespace {
 
@@ -446,7 +447,28 @@ int draw_scene(int /*which*/) {
   glGetIntegerv(GL_RENDER_MODE, &mode);
   const bool selecting = mode == GL_SELECT;
   const DisplayValues& d = display_values();
-  if (d.model_shaded || !d.model_wireframe) {
+  if (scene_fast_drawing && !selecting) {
+    // Box mode during a drag: each model's box outline.
+    glDisable(GL_LIGHTING);
+    glColor3f(d.front[0], d.front[1], d.front[2]);
+    for_each_mesh_group([&](int32_t*, MeshContext* ctx) {
+      const float* b = ctx->tree->box;
+      glBegin(GL_LINES);
+      for (int e = 0; e < 12; ++e) {
+        // Edge e runs along axis e / 4 at the corner picked by the other two bits.
+        const int axis = e / 4, u = (axis + 1) % 3, v = (axis + 2) % 3;
+        float p[3];
+        p[u] = (e & 1) ? b[u + 3] : b[u];
+        p[v] = (e & 2) ? b[v + 3] : b[v];
+        p[axis] = b[axis];
+        glVertex3fv(p);
+        p[axis] = b[axis + 3];
+        glVertex3fv(p);
+      }
+      glEnd();
+    });
+    glEnable(GL_LIGHTING);
+  } else if (d.model_shaded || !d.model_wireframe) {
     if (d.model_wireframe) {
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.0f, 1.0f);
@@ -454,7 +476,7 @@ int draw_scene(int /*which*/) {
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-  if (d.model_wireframe && !selecting) {
+  if (d.model_wireframe && !selecting && !scene_fast_drawing) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glDisable(GL_LIGHTING);
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, false, true); });
