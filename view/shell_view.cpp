@@ -129,10 +129,11 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
         return;
       }
       const int key = view_key_code(e.GetKeyCode());
-      if (view_ && key && key < 'A') {
+      const bool used = key == 8 || key == 27 || key == 32 || key == 36 || (key >= 37 && key <= 40);
+      if (view_ && (used || key == 16 || key == 17)) {
         FlushMove();
         view_->OnKeyDown(key, 1, 0);
-        if (key != 16 && key != 17 && key != 18) return;
+        if (used) return;
       }
       e.Skip();
     });
