@@ -260,8 +260,14 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
       continue;
     }
     const wxString tip = wxString::FromUTF8(toolbar_tip(command));
+    // Buttons of modes and directions show their check mark.
+    const bool check = command == ID_VIEWMODE_PAN || command == ID_VIEWMODE_ZOOM ||
+                       command == ID_DPY_WIREFRAME || command == ID_DPY_SHADED ||
+                       command == ID_DPY_SHADEDANDWF || command == ID_VIEW_TB_X ||
+                       command == ID_VIEW_TB_Y || command == ID_VIEW_TB_Z ||
+                       command == ID_VIEWDIRECTIONS_DEFAULT;
     tb->AddTool(command, wxString(), toolbar_picture(command, wxSize(kButtonSize, kButtonSize)),
-                tip);
+                tip, check ? wxITEM_CHECK : wxITEM_NORMAL);
   }
   tb->Realize();
   // The status bar shows the prompt of the button under the mouse.

@@ -26,6 +26,7 @@
 #include "app/shell_app.h"
 #include "app/text_format.h"
 #include "app/undo_history.h"
+#include "app/view_move_services.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/finders.h"
@@ -201,6 +202,7 @@ CShellDoc::~CShellDoc() {
 }
 
 void CShellDoc::BindCommands() {
+  install_view_move_services();
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (SaveModified()) OnNewDocument();
   }, ID_FILE_NEW);

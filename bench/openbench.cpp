@@ -36,6 +36,7 @@
 
 #include "app/language.h"
 #include "app/operation_mode.h"
+#include "app/orbit_run.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
@@ -57,28 +58,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-class Answers : public DocDialogs {
- public:
-  bool RunOpen(OpenDialogRequest&) override { return false; }
-  bool RunSave(SaveDialogRequest&) override { return false; }
-  bool AskPassword(bool, std::string*) override { return false; }
-  bool AskUnits(int* choice, const float*) override {
-    *choice = 1;
-    return true;
-  }
-};
-
-std::int64_t model_triangles() {
-  std::int64_t n = 0;
-  if (!model_buffer) return n;
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    if (rec_subtype(g) != ICKTXT) return true;
-    if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) n += c->tri_count;
-    return true;
-  });
-  return n;
-}
 
 double peak_mb() {
   rusage ru{};
@@ -163,7 +142,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   s.msg_box_yes_no_cancel = answer_no;
   s.msg_box_question = answer_no_question;
   install_document_services();
-  Answers answers;
+  UnitsAnswers answers;
   set_doc_dialogs(&answers);
   int opened = 0;
   int switched = 0;
@@ -181,7 +160,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
       model_check_status(&unverified);
       std::printf("count boxes %d\ncount questions %d\ncount unverified_groups %d\ncount model_triangles %" PRId64
                   "\n",
-                  g_boxes, g_questions, unverified, model_triangles());
+                  g_boxes, g_questions, unverified, model_triangle_count());
     }
     undo_history().ClearAll();
     doc.OnCloseDocument();
@@ -205,7 +184,7 @@ int edit_bench(const char* file, Clock::time_point start) {
   if (!scratch.ok()) return 1;
   model_init();
   model_block_init();
-  Answers answers;
+  UnitsAnswers answers;
   set_doc_dialogs(&answers);
   undo_history().Init();
   undo_history().SetOptions(1, 20);
@@ -218,7 +197,7 @@ int edit_bench(const char* file, Clock::time_point start) {
     const auto step = [&](const char* name) {
       const auto now = Clock::now();
       std::printf("stage %s %.6f\ncount triangles_%s %" PRId64 "\n", name, seconds(t, now), name,
-                  model_triangles());
+                  model_triangle_count());
       t = Clock::now();
     };
     ok = doc.OpenInFolder(path) == 1 && doc.LoadMyDocument(path, 0, nullptr, nullptr, 1) == 1 &&
@@ -273,7 +252,7 @@ int main(int argc, char** argv) {
   }
   model_init();
   model_block_init();
-  Answers answers;
+  UnitsAnswers answers;
   set_doc_dialogs(&answers);
   int r = 0;
   double open_s = 0;
@@ -286,7 +265,7 @@ int main(int argc, char** argv) {
     r = doc.OpenInFolder(std::filesystem::absolute(argv[1]).string());
     open_s = seconds(t0, Clock::now());
     nodes = model_list_count();
-    triangles = model_triangles();
+    triangles = model_triangle_count();
     doc.OnCloseDocument();
   }
   set_doc_dialogs(nullptr);

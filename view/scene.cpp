@@ -18,6 +18,7 @@
 #include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/repair_colours.h"
+#include "view/view_camera.h"
 
 namespace {
 
@@ -200,15 +201,19 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
   return any;
 }
 
-void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
+// lines: the wireframe pass (edges in the front colour, or black over faces).
+void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting, bool lines = false) {
   if (selecting) glLoadName(record_gl_name(group));
   TriCell* list = nullptr;
   int count = 0;
   icktxt_collect_triangles(group, &list, &count, nullptr);
   const DisplayValues& d = display_values();
-  const bool repair = get_scene_repair_colours() != 0;
+  const bool repair = get_scene_repair_colours() != 0 && !lines;
   const RgbColour& front = d.front;
-  glColor3f(front[0], front[1], front[2]);
+  if (lines && d.model_shaded)
+    glColor3f(0.0f, 0.0f, 0.0f);
+  else
+    glColor3f(front[0], front[1], front[2]);
   glBegin(GL_TRIANGLES);
   for (TriCell* c = list; c; c = c->next) {
     if (!c->tri || !c->tri->topo) continue;
@@ -230,7 +235,7 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
   }
   glEnd();
-  if (repair && d.show_gaps && !selecting) {
+  if (repair && d.show_gaps && !selecting && !lines) {
     // Open edges (hole outlines) as lines in the error colour over the faces.
     glDisable(GL_LIGHTING);
     glLineWidth(2.0f);
@@ -348,6 +353,12 @@ void pane_fit_camera(int pane, ModelNode* node, int /*recompute*/) {
   update_transforms(pane);
 }
 
+void pane_camera_changed(int pane) {
+  if (pane < 0 || pane > 4) return;
+  fit_aspect(pane);
+  update_transforms(pane);
+}
+
 int scene_has_visible_objects() {
   int any = 0;
   for_each_mesh_group([&](int32_t*, MeshContext*) { any = 1; });
@@ -419,7 +430,8 @@ int draw_scene(int /*which*/) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  const GLfloat light_dir[4] = {0.3f, 0.4f, 1.0f, 0.0f};
+  const auto& eye_light = g_panes.eye_light[g_panes.active_pane];
+  const GLfloat light_dir[4] = {eye_light[0], eye_light[1], eye_light[2], 0.0f};
   const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
   const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
@@ -434,8 +446,43 @@ int draw_scene(int /*which*/) {
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);
   const bool selecting = mode == GL_SELECT;
-  if (display_values().model_shaded || !display_values().model_wireframe)
+  const DisplayValues& d = display_values();
+  if (scene_fast_drawing && !selecting) {
+    // Box mode during a drag: each model's box outline.
+    glDisable(GL_LIGHTING);
+    glColor3f(d.front[0], d.front[1], d.front[2]);
+    for_each_mesh_group([&](int32_t*, MeshContext* ctx) {
+      const float* b = ctx->tree->box;
+      glBegin(GL_LINES);
+      for (int e = 0; e < 12; ++e) {
+        // Edge e runs along axis e / 4 at the corner picked by the other two bits.
+        const int axis = e / 4, u = (axis + 1) % 3, v = (axis + 2) % 3;
+        float p[3];
+        p[u] = (e & 1) ? b[u + 3] : b[u];
+        p[v] = (e & 2) ? b[v + 3] : b[v];
+        p[axis] = b[axis];
+        glVertex3fv(p);
+        p[axis] = b[axis + 3];
+        glVertex3fv(p);
+      }
+      glEnd();
+    });
+    glEnable(GL_LIGHTING);
+  } else if (d.model_shaded || !d.model_wireframe) {
+    if (d.model_wireframe) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.0f, 1.0f);
+    }
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (d.model_wireframe && !selecting && !scene_fast_drawing) {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDisable(GL_LIGHTING);
+    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, false, true); });
+    glEnable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   glDisable(GL_COLOR_MATERIAL);
 
   g_drawing = 0;

@@ -40,6 +40,12 @@ struct ViewPanes {
   std::array<PaneTransform, 5> world_to_window{};
   std::array<PaneTransform, 5> window_to_world{};
   std::array<int, 5> view_kind{4, 3, 1, 4, 5};
+  // Direction towards each pane's head light, in eye coordinates.
+  std::array<std::array<float, 3>, 5> eye_light{{{0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f},
+                                                 {0.3f, 0.4f, 1.0f}}};
 };
 
 ViewPanes& view_panes();
@@ -63,6 +69,9 @@ int pane_at_point(int x, int y);
 // node is null: target at the box centre, eye 40 box sizes away along the
 // view direction.
 void pane_fit_camera(int pane, ModelNode* node, int recompute);
+// After a change of the pane's camera or extent: the horizontal extent
+// follows the viewport's proportions and the transforms are recomputed.
+void pane_camera_changed(int pane);
 // Non-zero when the scene holds at least one triangle model.
 int scene_has_visible_objects();
 

@@ -1,8 +1,10 @@
 #include "view/shell_view.h"
 
 #include <wx/app.h>
+#include <wx/cursor.h>
 #include <wx/dcclient.h>
 #include <wx/glcanvas.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <GL/gl.h>
@@ -12,6 +14,8 @@
 #include "core/alloc.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "view/display_values.h"
+#include "view/view_camera.h"
 #include "view/display_lists.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
@@ -20,6 +24,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/text_lists.h"
+#include "view/view_cursors.h"
 #include "view/view_hooks.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CShellView, wxView);
@@ -62,12 +67,44 @@ void install_interaction_hooks() {
     CShellView* v = get_active_view();
     return v ? v->m_middleDown : 0;
   };
+  q.shift_down = [] { return wxGetKeyState(WXK_SHIFT) ? 1 : 0; };
+  q.ctrl_down = [] { return wxGetKeyState(WXK_CONTROL) ? 1 : 0; };
+  q.model_has_nodes = [] { return model_list_head ? 1 : 0; };
+  h.update_cursor = [] {
+    if (CShellView* v = get_active_view()) v->UpdateCursor(view_interaction().cursor_flags);
+  };
+  h.box_view_mode = [] { return display_values().use_box_mode; };
+  h.set_fast_drawing = set_fast_drawing;
+}
+
+// Key codes of the view's key handling.
+int view_key_code(int wx_key) {
+  switch (wx_key) {
+    case WXK_BACK: return 8;
+    case WXK_SHIFT: return 16;
+    case WXK_CONTROL: return 17;
+    case WXK_ALT: return 18;
+    case WXK_ESCAPE: return 27;
+    case WXK_SPACE: return 32;
+    case WXK_HOME: return 36;
+    case WXK_LEFT: return 37;
+    case WXK_UP: return 38;
+    case WXK_RIGHT: return 39;
+    case WXK_DOWN: return 40;
+    case WXK_WINDOWS_MENU: return 93;
+    default: return wx_key < 128 ? wx_key : 0;
+  }
+}
+
+int mouse_flags(const wxMouseState& e) {
+  return (e.ShiftDown() ? MK_SHIFT_FLAG : 0) | (e.ControlDown() ? MK_CONTROL_FLAG : 0) |
+         (e.AltDown() ? MK_ALT_FLAG : 0);
 }
 
 }  // namespace
 
 // The view's window: an OpenGL canvas that hands its events to the view.
-class ShellCanvas : public wxGLCanvas, public GlWindowTarget {
+class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowPort {
  public:
   ShellCanvas(wxWindow* parent, const wxGLAttributes& attrs, CShellView* view)
       : wxGLCanvas(parent, attrs, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -91,7 +128,61 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget {
         view_->ShowPixelFormatReport();
         return;
       }
+      const int key = view_key_code(e.GetKeyCode());
+      const bool used = key == 8 || key == 27 || key == 32 || key == 36 || (key >= 37 && key <= 40);
+      if (view_ && (used || key == 16 || key == 17)) {
+        FlushMove();
+        view_->OnKeyDown(key, 1, 0);
+        if (used) return;
+      }
       e.Skip();
+    });
+    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+      const int key = view_key_code(e.GetKeyCode());
+      if (view_ && key) view_->OnKeyUp(key, 1, 0);
+      e.Skip();
+    });
+    // Buttons: the last move goes first, so a release lands where it should.
+    struct Button {
+      wxEventType type;
+      int button, message;
+    };
+    for (const Button b : {Button{wxEVT_LEFT_DOWN, 1, MSG_LBUTTONDOWN}, Button{wxEVT_LEFT_DCLICK, 1, MSG_LBUTTONDOWN},
+                           Button{wxEVT_LEFT_UP, 1, MSG_LBUTTONUP}, Button{wxEVT_RIGHT_DOWN, 3, MSG_RBUTTONDOWN},
+                           Button{wxEVT_RIGHT_DCLICK, 3, MSG_RBUTTONDOWN}, Button{wxEVT_RIGHT_UP, 3, MSG_RBUTTONUP},
+                           Button{wxEVT_MIDDLE_DOWN, 2, MSG_MBUTTONDOWN},
+                           Button{wxEVT_MIDDLE_DCLICK, 2, MSG_MBUTTONDOWN},
+                           Button{wxEVT_MIDDLE_UP, 2, MSG_MBUTTONUP}}) {
+      Bind(wxEventTypeTag<wxMouseEvent>(b.type), [this, b](wxMouseEvent& e) {
+        FlushMove();
+        if (b.message != MSG_LBUTTONUP && b.message != MSG_RBUTTONUP && b.message != MSG_MBUTTONUP &&
+            FindFocus() != this)
+          SetFocus();
+        if (view_) view_->ButtonEvent(b.button, b.message, mouse_flags(e), {e.GetX(), e.GetY()});
+      });
+    }
+    // Moves are coalesced: one step to the newest point once the queue is empty.
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      pending_ = {e.GetX(), e.GetY()};
+      pending_flags_ = mouse_flags(e);
+      has_pending_ = true;
+      if (!move_posted_) {
+        move_posted_ = true;
+        CallAfter([this] {
+          move_posted_ = false;
+          FlushMove();
+        });
+      }
+    });
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      if (!view_ || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+      FlushMove();
+      const int unit = e.GetWheelDelta() > 0 ? e.GetWheelDelta() : 120;
+      view_->OnMouseWheel(mouse_flags(e), e.GetWheelRotation() * 120 / unit, {e.GetX(), e.GetY()});
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+      has_pending_ = false;
+      if (view_) view_->OnCaptureLost();
     });
   }
   ~ShellCanvas() override {
@@ -104,13 +195,38 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget {
   void ClientSize(int& width, int& height) const override { GetClientSize(&width, &height); }
   CShellView* View() const override { return view_; }
 
+  void CaptureMouse() override { wxWindow::CaptureMouse(); }
+  void ReleaseMouse() override { wxWindow::ReleaseMouse(); }
+  bool HasCapture() const override { return wxWindow::HasCapture(); }
+  void ShowCursor(int index) override {
+    // A busy operation keeps its wait cursor unless a drag holds the mouse.
+    if (wxIsBusy() && !HasCapture()) return;
+    SetCursor(view_cursor(index));
+  }
+  void WarpPointer(int x, int y) override { wxWindow::WarpPointer(x, y); }
+  ViewPoint PointerPosition() const override {
+    const wxPoint p = ScreenToClient(wxGetMousePosition());
+    return {p.x, p.y};
+  }
+
  private:
+  void FlushMove() {
+    if (!has_pending_) return;
+    has_pending_ = false;
+    if (view_) view_->ButtonEvent(0, MSG_MOUSEMOVE, pending_flags_, pending_);
+  }
+
   CShellView* view_;
+  ViewPoint pending_;
+  int pending_flags_ = 0;
+  bool has_pending_ = false;
+  bool move_posted_ = false;
 };
 
 CShellView::CShellView() {
   set_view_state(-1);
   ViewChanged();
+  BindViewCommands();
 }
 
 CShellView::~CShellView() { ReleaseOpenGL(); }
@@ -169,6 +285,7 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
   }
   m_hRC = main_gl_context;
   gl_window_add(canvas_);
+  port_ = canvas_;
   warning = pixel_format_warning_kind(g_format_desc, warning);
   if (warning) WarnPixelFormat(warning);
 
@@ -296,6 +413,7 @@ void CShellView::WarnPixelFormat(int kind) {
 }
 
 void CShellView::OnCanvasGone() {
+  port_ = nullptr;
   ReleaseOpenGL();
   canvas_ = nullptr;
 }
@@ -327,11 +445,20 @@ bool CShellView::OnClose(bool delete_window) {
   Activate(false);
   ReleaseOpenGL();
   if (delete_window && canvas_) {
+    port_ = nullptr;
     canvas_->Detach();
     canvas_->Destroy();
     canvas_ = nullptr;
   }
   return true;
+}
+
+void CShellView::ClickPick(const ViewPoint&) {
+  // picking lands here
+}
+
+void CShellView::ContextMenuAt(const ViewPoint&) {
+  // the context menu lands here
 }
 
 CShellView* get_active_view() {

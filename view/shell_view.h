@@ -8,6 +8,7 @@
 #include <string>
 
 #include "view/pixel_format.h"
+#include "view/view_mouse.h"
 
 class wxGLContext;
 class wxWindow;
@@ -57,6 +58,40 @@ class CShellView : public wxView {
   // The canvas is being destroyed under the view.
   void OnCanvasGone();
 
+  // ---- Moving the view ----------------------------------------------------
+  // A mouse event: button 0 none (move), 1 left, 2 middle, 3 right; message
+  // MSG_*; flags MK_SHIFT_FLAG, MK_CONTROL_FLAG, MK_ALT_FLAG; a window point.
+  // 0 when the event was consumed early, else 1.
+  int ButtonEvent(int button, int message, int flags, ViewPoint point);
+  // The capture went elsewhere: the held button's drag ends as a release.
+  void OnCaptureLost();
+  // Wheel: delta in units of 120 a notch, positive away from the user.
+  void OnMouseWheel(int flags, int delta, ViewPoint point);
+  void OnKeyDown(int key, int repeat, int flags);
+  void OnKeyUp(int key, int repeat, int flags);
+  void OnChar(int ch, int repeat, int flags);
+  // Picks the cursor for the state and flags and shows it; the flags of the
+  // previous call.
+  int UpdateCursor(int flags);
+  // A drag between two window points on the active pane: kind 1 rotate,
+  // 2 zoom to the rectangle, 4 pan, 8 turn the light. 0 for other kinds.
+  int ApplyXform(int kind, ViewPoint from, ViewPoint to);
+  // One arrow-key step of the active pane.
+  int KeyUpXform(int flags, int key);
+  // Looks from a standard direction (-1 perspective); button checks the
+  // view-direction toolbar's button.
+  int ChangeViewDir(int kind, int button);
+  // The rubber rectangle / line from press_point to last_point applied.
+  void RubberbandZoom(int flags, int x, int y, int clear_left);
+  void RubberbandPan(int flags, int x, int y, int flag);
+  // A click in Select.
+  void ClickPick(const ViewPoint& point);
+  // A right click in Select that asks for the context menu.
+  void ContextMenuAt(const ViewPoint& point);
+  // The window services (the canvas's, or a test's).
+  void SetWindowPort(ViewWindowPort* port) { port_ = port; }
+  ViewWindowPort* window_port() const { return port_; }
+
   const std::string& error_text() const { return m_errorText; }
   int width() const { return m_width; }
   int height() const { return m_height; }
@@ -70,6 +105,20 @@ class CShellView : public wxView {
 
  private:
   void ReleaseOpenGL();
+  void BindViewCommands();
+  void ViewingPress(int flags, ViewPoint point);
+  void ViewingMove(int flags, ViewPoint point);
+  void ViewingRelease(int message, int flags, ViewPoint point);
+  void SelectEvent(int message, int flags, ViewPoint point);
+  void OtherStateEvent(int state, int message, int flags, ViewPoint point);
+  void ActivatePaneAt(ViewPoint point);
+  void ContinuousZoom(ViewPoint point);
+  void ViewModeCommand(int mode);
+  bool Capture();
+  void Release();
+  bool HasCapture() const;
+
+  ViewWindowPort* port_ = nullptr;
 
   ShellCanvas* canvas_ = nullptr;
   wxGLContext* m_hRC = nullptr;

@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/command_symbols.h"
+#include "app/toolbar_art.h"
 #include "commands/tests/gui_steps.h"
 #include "program/tests/window_text_log.h"
 
@@ -1175,6 +1177,248 @@ TEST_F(EditCommandsGui, DeleteThenUndo) {
     const Label* redo = menu->label("Redo Delete");
     EXPECT_TRUE(redo && !redo->greyed) << menu->text();
     type_key(XK_Escape);
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+// ---- Moving the view ---------------------------------------------------------
+
+// The 3D view of LetterBlock.stl moved as a user moves it: the wheel about
+// the pointer, F7, a left drag, View > Ortho View > Top and the toolbars'
+// direction, zoom, pan, wireframe and shaded buttons; without a model the
+// same input changes nothing. Its own suite: the test view_interaction_gui.
+class ViewInteractionGui : public MainRoad {
+ protected:
+  struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, n = 0;
+    int w() const { return x1 - x0 + 1; }
+    int h() const { return y1 - y0 + 1; }
+    double cx() const { return (x0 + x1) / 2.0; }
+    double cy() const { return (y0 + y1) / 2.0; }
+  };
+
+  // The view's inside on the screen (clear of its edges).
+  Rect view() {
+    int x = 0, y = 0;
+    frame_origin(x, y);
+    return {x + 256, y + 62, x + 1262, y + 968};
+  }
+  // The box of the view's pixels not in the background's colour.
+  Box model_box(const Shot& s) {
+    const Rect r = view();
+    const Rgb bg = s.at(r.x1, r.y1);
+    Box b;
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int x = r.x0; x <= r.x1; ++x) {
+        if (s.at(x, y) == bg) continue;
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+        ++b.n;
+      }
+    return b;
+  }
+  // The settled screenshot once `ready` holds (the last one when it did not
+  // within the patience), saved under the step's name.
+  template <class Ready>
+  Shot shot_when(const std::string& step, Ready ready) {
+    Shot s = g_x->screenshot_when(ready, 90);
+    EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
+    return s;
+  }
+  Shot shot_changed(const std::string& step, const Shot& before) {
+    const Rect r = view();
+    return shot_when(step, [&](const Shot& s) { return differing_pixels(before, s, r) > 200; });
+  }
+  void wheel(int x, int y, unsigned button, int notches) {
+    Display* d = g_x->display();
+    mouse_to(x, y);
+    for (int i = 0; i < notches; ++i) {
+      fake_input().button(d, button, True, CurrentTime);
+      fake_input().button(d, button, False, CurrentTime);
+      XFlush(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+  }
+  // A left drag in steps of a few pixels.
+  void drag(int x0, int y0, int x1, int y1) {
+    Display* d = g_x->display();
+    mouse_to(x0, y0);
+    fake_input().button(d, Button1, True, CurrentTime);
+    XFlush(d);
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i) {
+      fake_input().motion(d, -1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, CurrentTime);
+      XFlush(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    fake_input().button(d, Button1, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // The toolbar button whose tooltip is the command's, looked for about
+  // the screen x; its centre x, or -1.
+  int tool_x(int command, int guess) {
+    const std::string tip = toolbar_tip(command);
+    int ox = 0, oy = 0;
+    frame_origin(ox, oy);
+    for (const int dx : {0, -8, 8, -16, 16}) {
+      mouse_to(ox + kRestX, oy + kRestY);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      next([](const Shown&) { return false; }, 0);
+      mouse_to(ox + guess + dx, oy + kToolY);
+      const auto shown = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 4);
+      if (shown && shown->labels[0].text == tip) return ox + guess + dx;
+    }
+    return -1;
+  }
+  void click_tool(int command, int guess) {
+    const int x = tool_x(command, guess);
+    ASSERT_GE(x, 0) << "no toolbar button with the tip " << toolbar_tip(command);
+    int ox = 0, oy = 0;
+    frame_origin(ox, oy);
+    click_at(x, oy + kToolY);
+    mouse_to(ox + kRestX, oy + kRestY);
+  }
+  // The toolbar row and its buttons' places in the main window.
+  static constexpr int kToolY = 39;
+  static constexpr int kPanX = 424, kZoomX = 472, kWireX = 528, kShadedX = 553, kFrontX = 676;
+};
+
+TEST_F(ViewInteractionGui, WithoutAModelInputChangesNothing) {
+  auto run = start("empty", {});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  activate(frame_.id);
+  const Rect r = view();
+  const Shot before = snap("1-empty");
+  wheel((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, Button4, 5);
+  drag((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, (r.x0 + r.x1) / 2 + 120, (r.y0 + r.y1) / 2 + 40);
+  type_key(XK_F7);
+  type_key(XK_Right);
+  const Shot after = snap("2-moved");
+  EXPECT_EQ(differing_pixels(before, after, r), 0);
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
+  const fs::path letter = model("openscad/LetterBlock.stl");
+  auto run = start("run", {letter.string()});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  const auto box = settle_open("LetterBlock");
+  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  activate(frame_.id);
+  int ox = 0, oy = 0;
+  frame_origin(ox, oy);
+  mouse_to(ox + kRestX, oy + kRestY);
+  const Shot opened = snap("1-opened");
+  const Box b0 = model_box(opened);
+  ASSERT_GT(b0.n, 20000) << "no model in the view";
+  const Rect r = view();
+  const double k = std::sqrt(2.0);
+  {
+    SCOPED_TRACE("step 2: five notches away shrink the model by 2^0.5 about the pointer");
+    const int px = static_cast<int>(b0.cx()) + 120, py = static_cast<int>(b0.cy()) + 60;
+    wheel(px, py, Button4, 5);
+    const Shot s = shot_when("2-wheel-away", [&](const Shot& now) {
+      return std::abs(model_box(now).w() - b0.w() / k) <= 4;
+    });
+    const Box b = model_box(s);
+    EXPECT_NEAR(b.w(), b0.w() / k, 4);
+    EXPECT_NEAR(b.h(), b0.h() / k, 4);
+    EXPECT_NEAR(b.x0 - px, (b0.x0 - px) / k, 4);
+    EXPECT_NEAR(b.y1 - py, (b0.y1 - py) / k, 4);
+    wheel(px, py, Button5, 5);
+    const Shot back = shot_when("3-wheel-back", [&](const Shot& now) {
+      return std::abs(model_box(now).w() - b0.w()) <= 3;
+    });
+    const Box bb = model_box(back);
+    EXPECT_NEAR(bb.x0, b0.x0, 3);
+    EXPECT_NEAR(bb.y0, b0.y0, 3);
+    EXPECT_NEAR(bb.x1, b0.x1, 3);
+    EXPECT_NEAR(bb.y1, b0.y1, 3);
+  }
+  {
+    SCOPED_TRACE("step 4: pan and zoom from the toolbar, then F7 fits");
+    Shot before = snap("4-before", 1);
+    click_tool(ID_VIEWMODE_PAN, kPanX);
+    drag(r.x0 + 300, r.y0 + 300, r.x0 + 360, r.y0 + 340);
+    Shot panned = shot_changed("4-panned", before);
+    const Box bp = model_box(panned);
+    EXPECT_NEAR(bp.x0 - b0.x0, 60, 3);
+    EXPECT_NEAR(bp.y0 - b0.y0, 40, 3);
+    click_tool(ID_VIEWMODE_ZOOM, kZoomX);
+    drag(r.x0 + 300, r.y0 + 300, r.x0 + 300, r.y0 + 250);
+    const Shot zoomed = shot_when("4-zoomed", [&](const Shot& now) {
+      return std::abs(model_box(now).w() - bp.w() / k) <= 6;
+    });
+    EXPECT_NEAR(model_box(zoomed).w(), bp.w() / k, 6) << "a 50 pixel zoom drag up";
+    activate(frame_.id);
+    type_key(XK_F7);
+    const Shot fitted = shot_when("4-fitted", [&](const Shot& now) {
+      return std::abs(model_box(now).x0 - b0.x0) <= 3 && std::abs(model_box(now).w() - b0.w()) <= 3;
+    });
+    const Box bf = model_box(fitted);
+    EXPECT_NEAR(bf.x0, b0.x0, 3);
+    EXPECT_NEAR(bf.y0, b0.y0, 3);
+    EXPECT_NEAR(bf.w(), b0.w(), 3);
+    EXPECT_NEAR(bf.h(), b0.h(), 3);
+  }
+  Shot turned;
+  {
+    SCOPED_TRACE("step 5: a left drag orbits");
+    const Shot before = snap("5-before", 1);
+    drag(static_cast<int>(b0.cx()), static_cast<int>(b0.cy()), static_cast<int>(b0.cx()) + 120,
+         static_cast<int>(b0.cy()) + 40);
+    turned = shot_changed("5-orbited", before);
+    EXPECT_GT(differing_pixels(before, turned, r), 5000);
+    EXPECT_GT(model_box(turned).n, 20000);
+  }
+  {
+    SCOPED_TRACE("step 6: View > Ortho View > Top (+Z): a block seen from above");
+    const auto menu = open_menu("View", "Ortho View", "6-view");
+    ASSERT_TRUE(menu) << "the View menu did not come";
+    const Label* ortho = menu->label("Ortho View");
+    ASSERT_TRUE(ortho && !ortho->greyed) << menu->text();
+    int mx = 0, my = 0;
+    origin(menu->id, mx, my);
+    mouse_to(mx + ortho->x + ortho->w / 2, my + ortho->y + ortho->h / 2);
+    mouse_to(mx + ortho->x + ortho->w / 2 + 4, my + ortho->y + ortho->h / 2);
+    const auto holds_top = [&](const Shown& s) { return s.title.empty() && s.id != menu->id && s.label("Top (+Z)"); };
+    auto sub = next(holds_top, 3);
+    if (!sub) {
+      // The item under the pointer is the menu's current one: Right opens it.
+      type_key(XK_Right);
+      sub = next(holds_top, 5);
+    }
+    ASSERT_TRUE(sub) << "the Ortho View menu did not come";
+    const Label* top = sub->label("Top (+Z)");
+    ASSERT_TRUE(top && !top->greyed) << sub->text();
+    click_label(*sub, *top);
+    mouse_to(ox + kRestX, oy + kRestY);
+    const Shot s = shot_when("6-top", [&](const Shot& now) {
+      const Box b = model_box(now);
+      return b.n > 0.9 * b.w() * b.h();
+    });
+    const Box b = model_box(s);
+    EXPECT_GT(b.n, 0.9 * b.w() * b.h()) << "the top view is no filled rectangle";
+  }
+  {
+    SCOPED_TRACE("step 7: the front button, wireframe and shaded");
+    Shot before = snap("7-before", 1);
+    click_tool(ID_VIEW_TB_X, kFrontX);
+    const Shot front = shot_changed("7-front", before);
+    const Box bf = model_box(front);
+    EXPECT_GT(bf.n, 0.9 * bf.w() * bf.h()) << "the front view is no filled rectangle";
+    click_tool(ID_DPY_WIREFRAME, kWireX);
+    const Shot wire = shot_when("7-wireframe", [&](const Shot& now) { return model_box(now).n < bf.n / 2; });
+    EXPECT_LT(model_box(wire).n, bf.n / 2) << "wireframe still fills the faces";
+    // The check marks moved from the shaded button to the wireframe button.
+    const Rect marks{ox + kWireX - 14, oy + kToolY - 12, ox + kShadedX + 14, oy + kToolY + 12};
+    EXPECT_GT(differing_pixels(front, wire, marks), 20) << "the buttons' check marks did not change";
+    click_tool(ID_DPY_SHADED, kShadedX);
+    const Shot shaded = shot_when("7-shaded", [&](const Shot& now) { return model_box(now).n > 0.9 * bf.n; });
+    EXPECT_NEAR(model_box(shaded).n, bf.n, bf.n / 50);
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }

@@ -40,6 +40,7 @@
 #include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/text_lists.h"
+#include "view/view_camera.h"
 
 // Leaks inside the toolkit's and Mesa's own libraries are not ours.
 extern "C" const char* __lsan_default_options() {
@@ -214,6 +215,24 @@ TEST_F(GlView, TheSceneIsClearedToTheBackgroundAndAModelDrawnShaded) {
   EXPECT_FALSE(is_background(centre)) << centre[0] << " " << centre[1] << " " << centre[2];
   EXPECT_GT(centre[0], 0);  // the front colour (1, 0.5, 1), lit
   EXPECT_TRUE(is_background(pixel(2, 2)));
+
+  // Box mode during a drag: the models' box outlines, far fewer pixels.
+  const auto model_pixels = [&] {
+    std::vector<unsigned char> px(static_cast<std::size_t>(w()) * h() * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w(), h(), GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (std::size_t i = 0; i < px.size(); i += 3) n += !is_background({px[i], px[i + 1], px[i + 2]});
+    return n;
+  };
+  const int shaded = model_pixels();
+  scene_fast_drawing = 1;
+  draw_once();
+  glReadBuffer(GL_BACK);
+  const int boxed = model_pixels();
+  scene_fast_drawing = 0;
+  EXPECT_GT(boxed, 50);
+  EXPECT_LT(boxed * 4, shaded);
 
   free_contexts(model_buffer);
   model_block_init();

@@ -1,0 +1,34 @@
+// The real 3D view turned frame by frame after the document's open of a
+// model (the orbit benchmark's run).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/shell_doc.h"
+
+// The document's dialogs of a run without a user: no file dialogs or
+// passwords, the units question answered Millimeters.
+class UnitsAnswers : public DocDialogs {
+ public:
+  bool RunOpen(OpenDialogRequest&) override { return false; }
+  bool RunSave(SaveDialogRequest&) override { return false; }
+  bool AskPassword(bool, std::string*) override { return false; }
+  bool AskUnits(int* choice, const float*) override;
+};
+
+// The triangles of the model's triangle groups.
+std::int64_t model_triangle_count();
+
+struct OrbitRun {
+  double open_s = 0, first_frame_s = 0, orbit_s = 0;
+  int frames = 0;
+  std::int64_t model_triangles = 0;
+};
+
+// On $DISPLAY: a window of the size holds the program's view; the file is
+// opened by the document (the units question answered Millimeters), drawn,
+// then the view is turned `frames` times by CShellView::ApplyXform with a
+// 10 pixel drag, each frame finished. 0 on success, 1 when the file did not
+// open or no view came, 2 without a display.
+int run_orbit(const std::string& file, int width, int height, int frames, OrbitRun* out);

@@ -1,0 +1,52 @@
+// The program's services for moving the view: macros, the model tree and the
+// display settings, and the view's command ids noted as handled.
+#include "app/view_move_services.h"
+
+#include "app/macros.h"
+#include "app/menus.h"
+#include "app/model_tree_build.h"
+#include "app/rv_tree_ctrl.h"
+#include "app/settings_ids.h"
+#include "app/settings_store.h"
+#include "model/model_list.h"
+#include "view/display_values.h"
+#include "view/view_commands.h"
+#include "view/view_hooks.h"
+
+namespace {
+
+void macro_command(int id) {
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.Replay(current_macro_line());
+  p.RecordLine(id, current_macro_line());
+}
+
+void select_whole_tree() {
+  CRVTreeCtrl* tree = model_tree_ctrl();
+  if (!tree || !tree->GetRootItem().IsOk()) return;
+  int changed = 0;
+  tree->Autoselect(tree->GetRootItem(), 0, &changed);
+}
+
+void set_model_shading(int shaded, int wireframe) {
+  DisplayValues& d = display_values();
+  d.model_shaded = shaded;
+  d.model_wireframe = wireframe;
+  if (CRVTreeCtrl* tree = model_tree_ctrl(); tree && model_list_head)
+    tree->UpdateItemStates(wxTreeItemId(), wxTreeItemId(),
+                           (shaded ? kTreeShaded : 0) | (wireframe ? kTreeWireframe : 0), nullptr, 1, 0);
+  settings_set_bool(stg::STG_DPY_MODELWIREFRAME, wireframe);
+  settings_set_bool(stg::STG_DPY_MODELSHADED, shaded);
+}
+
+}  // namespace
+
+void install_view_move_services() {
+  ViewHooks& h = view_hooks();
+  h.macro_recording = [] { return macro_recording ? 1 : 0; };
+  h.macro_command = macro_command;
+  h.select_whole_tree = select_whole_tree;
+  h.set_model_shading = set_model_shading;
+  for (const int id : view_command_ids()) note_command_handler(id);
+}

@@ -1,0 +1,65 @@
+// orbitbench: a model opened as the document opens it, then the real 3D view
+// turned by mouse-drag steps.
+//
+//   orbitbench [--size WxH] [--frames N] FILE
+//
+// On $DISPLAY (an Xvfb of the caller's): a window of the size (default
+// 1000x600) holds the program's view; FILE is opened by the document (the
+// units question answered Millimeters), then the view is turned N times
+// (default 100) by CShellView::ApplyXform with a 10 pixel drag, each frame
+// finished (glFinish). Prints `stage open SECONDS`, `stage first_frame
+// SECONDS`, `stage orbit SECONDS`, `count frames N`, `frames_per_second F`,
+// `count model_triangles N` and `peak_mb MB`.
+#include <sys/resource.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/orbit_run.h"
+
+namespace {
+
+double peak_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: orbitbench [--size WxH] [--frames N] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 1000, height = 600, frames = 100;
+  int a = 1;
+  while (a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0) {
+    if (std::strcmp(argv[a], "--size") == 0) {
+      if (std::sscanf(argv[a + 1], "%dx%d", &width, &height) != 2 || width < 2 || height < 2) return usage();
+    } else if (std::strcmp(argv[a], "--frames") == 0) {
+      frames = std::atoi(argv[a + 1]);
+      if (frames < 1) return usage();
+    } else {
+      return usage();
+    }
+    a += 2;
+  }
+  if (argc - a != 1) return usage();
+  const std::string file = std::filesystem::absolute(argv[a]).string();
+
+  OrbitRun run;
+  const int status = run_orbit(file, width, height, frames, &run);
+  if (status == 0)
+    std::printf("stage open %.6f\nstage first_frame %.6f\nstage orbit %.6f\ncount frames %d\n"
+                "frames_per_second %.2f\ncount model_triangles %" PRId64 "\n",
+                run.open_s, run.first_frame_s, run.orbit_s, run.frames,
+                run.orbit_s > 0 ? run.frames / run.orbit_s : 0.0, run.model_triangles);
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return status;
+}

@@ -1,0 +1,46 @@
+// Ids of the view's camera and interaction-mode commands.
+#pragma once
+
+#include <vector>
+
+// In a namespace of their own: the program's command symbols use the names.
+namespace view_cmd {
+enum : int {
+  ID_ZOOM_HALF = 20018,
+  ID_ZOOM_DOUBLE = 20019,
+  ID_VIEWMODE_ROTATE = 20038,
+  ID_VIEWMODE_ZOOM = 20039,
+  ID_VIEWMODE_PAN = 20041,
+  ID_VIEWMODE_LIGHTPOS = 20043,
+  ID_VIEW_DIRECTIONS_X = 20071,
+  ID_VIEW_DIRECTIONS_Y = 20072,
+  ID_VIEW_DIRECTIONS_Z = 20073,
+  ID_VIEW_DIRECTIONS_XMINUS = 20074,
+  ID_VIEW_DIRECTIONS_ZMINUS = 20078,
+  ID_VIEW_DIRECTIONS_YMINUS = 20079,
+  ID_VIEWDIRECTIONS_DEFAULT = 20083,
+  ID_VIEW_TB_X = 20084,
+  ID_VIEW_TB_Y = 20086,
+  ID_VIEW_TB_Z = 20088,
+  ID_VIEWMODE_DRAW_BOX = 20172,
+  ID_VIEW_DRAWALL = 20180,
+  ID_VIEW_PICKFIXPOINT = 20278,
+  ID_VIEW_ENABLEFIXPOINT = 20279,
+  ID_DPY_SHADED = 20307,
+  ID_DPY_WIREFRAME = 20308,
+  ID_DPY_SHADEDANDWF = 20309,
+  ID_EDIT_SELECTIONMODE = 20310,
+  ID_VIEWMODE_DRAW_LINE = 20314,
+  ID_VIEWMODE_ROTATEPT = 20315,
+  ID_VIEW_TB_MINUSX = 20316,
+  ID_VIEW_TB_MINUSY = 20317,
+  ID_VIEW_TB_MINUSZ = 20318,
+  ID_VIEWING_MODE = 20328,
+  ID_VIEWMODE_ROTATE_FIXP = 20400,
+  ID_VIEWMODE_FIXP_FREEZE = 20401,
+  ID_SCENE_FIT = 20519,
+};
+}  // namespace view_cmd
+
+// Every command the view handles (the program notes them as handled).
+const std::vector<int>& view_command_ids();

@@ -1,0 +1,469 @@
+// The view's mouse handling: button bookkeeping, temporary viewing drags,
+// the Select and Viewing states, the routing of the other states, the
+// rubber shapes and the wheel.
+#include "view/view_mouse.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/model_list.h"
+#include "view/display_values.h"
+#include "view/interaction_state.h"
+#include "view/overlays.h"
+#include "view/redraw.h"
+#include "view/scene.h"
+#include "view/shell_view.h"
+#include "view/view_camera.h"
+#include "view/view_hooks.h"
+
+namespace {
+
+ViewInteraction g_vi;
+
+bool is_press(int m) { return m == MSG_LBUTTONDOWN || m == MSG_RBUTTONDOWN || m == MSG_MBUTTONDOWN; }
+bool is_release(int m) { return m == MSG_LBUTTONUP || m == MSG_RBUTTONUP || m == MSG_MBUTTONUP; }
+
+// The rectangle's outline from a to b, when both its sides are non-zero.
+void rubber_rect(ViewPoint a, ViewPoint b) {
+  if (a.x != b.x && a.y != b.y) draw_overlay_rect(a.x, a.y, b.x, b.y);
+}
+
+void rubber_line(ViewPoint a, ViewPoint b) {
+  if (!(a == b)) draw_overlay_line(a.x, a.y, b.x, b.y);
+}
+
+// Box mode for a drag (the view setting) handed to the scene.
+void fast_drawing_for_drag() {
+  if (auto f = interaction_state_hooks().set_fast_drawing) f(display_values().use_box_mode);
+}
+
+}  // namespace
+
+ViewInteraction& view_interaction() { return g_vi; }
+void view_interaction_reset() { g_vi = ViewInteraction{}; }
+
+bool CShellView::Capture() {
+  if (!port_) return false;
+  if (!port_->HasCapture()) port_->CaptureMouse();
+  return port_->HasCapture();
+}
+
+void CShellView::Release() {
+  if (port_ && port_->HasCapture()) port_->ReleaseMouse();
+}
+
+bool CShellView::HasCapture() const { return port_ && port_->HasCapture(); }
+
+void CShellView::ActivatePaneAt(ViewPoint p) {
+  if (HasCapture() || !view_panes().four_view) return;
+  const int pane = pane_at_point(p.x, p.y);
+  if (pane == get_active_pane()) return;
+  select_pane(pane);
+  remember_four_view_pane(pane);
+  ViewChanged();
+}
+
+int CShellView::ButtonEvent(int button, int message, int flags, ViewPoint point) {
+  (void)button;
+  ViewInteraction& vi = g_vi;
+  int state = get_view_state();
+
+  // Button bookkeeping, pane activation and temporary viewing drags.
+  if (message == MSG_LBUTTONDOWN) m_leftDown = 1;
+  if (message == MSG_RBUTTONDOWN && (state == STATE_SELECT || state == STATE_VIEWING)) m_rightDown = 1;
+  if (message == MSG_MBUTTONDOWN) m_middleDown = 1;
+  if (is_press(message)) {
+    ActivatePaneAt(point);
+    const int prev = get_previous_view_state();
+    if (saved_view_mode < 0 && state != STATE_CURVE_EDIT && prev != STATE_CURVE_EDIT &&
+        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND) {
+      const int pane = get_active_pane();
+      bool start = false;
+      if (is_rotate_drag(flags)) {
+        if (is_rotate_drag_now()) {
+          start = true;
+          vi.rotate_point_armed = vi.rotate_about_point = message == MSG_RBUTTONDOWN ? 1 : 0;
+        }
+      } else if (is_pan_drag(flags, pane)) {
+        start = is_pan_drag_now() != 0;
+      } else if (is_zoom_drag(flags)) {
+        start = is_zoom_drag_now() != 0;
+      }
+      if (start) begin_viewing_drag(view_mode);
+    }
+    vi.press_point = vi.last_point = point;
+    state = get_view_state();
+  }
+  if (is_release(message)) {
+    const bool over_select = state == STATE_VIEWING && get_previous_view_state() == STATE_SELECT;
+    if (message == MSG_LBUTTONUP && !HasCapture() && view_panes().four_view && point == vi.press_point) {
+      redraw_all_views("pane frames");
+    } else if (over_select && (message == MSG_MBUTTONUP ||
+                               (message == MSG_LBUTTONUP && !(drag_kind & 0x10)))) {
+      // The drag ends here; Select then sees the release.
+      Release();
+      if (vi.rotate_about_point) {
+        vi.rotate_about_point = 0;
+        restore_fixpoint();
+      }
+      vi.rotate_point_armed = 0;
+      saved_view_mode = -1;
+      pop_view_state();
+      state = get_view_state();
+    }
+    vi.cursor_flags &= ~(CURSOR_RUBBER | CURSOR_VIEW_BUTTON);
+    UpdateCursor(vi.cursor_flags);
+  }
+
+  // Dispatch by state.
+  if (state == STATE_SELECT) {
+    SelectEvent(message, flags, point);
+  } else if (state == STATE_VIEWING) {
+    if (message == MSG_LBUTTONDOWN || message == MSG_MBUTTONDOWN) {
+      drag_kind = view_mode;
+      vi.cursor_flags |= CURSOR_VIEW_BUTTON;
+      UpdateCursor(vi.cursor_flags);
+      ViewingPress(flags, point);
+    } else if (message == MSG_RBUTTONDOWN) {
+      vi.scene_mark_filter = 0;
+      drag_kind = view_mode;
+      const int pane = get_active_pane();
+      if ((is_rotate_drag(flags) && is_rotate_drag_now()) || (saved_view_mode < 0 && (drag_kind & 1))) {
+        vi.rotate_about_point = 1;
+        UpdateCursor(vi.cursor_flags);
+        ViewingPress(flags, point);
+      } else if ((is_pan_drag(flags, pane) && is_pan_drag_now()) || (drag_kind & 4) ||
+                 (is_zoom_drag(flags) && is_zoom_drag_now()) || (drag_kind & 2)) {
+        vi.cursor_flags |= CURSOR_RUBBER;
+        drag_kind |= 0x10;
+        UpdateCursor(vi.cursor_flags);
+        vi.press_point = vi.last_point = point;
+        Capture();
+      } else {
+        ViewingPress(flags, point);
+      }
+    } else if (message == MSG_MOUSEMOVE) {
+      ViewingMove(flags, point);
+    } else if (is_release(message)) {
+      ViewingRelease(message, flags, point);
+    }
+  } else {
+    OtherStateEvent(state, message, flags, point);
+  }
+
+  // The context menu a right release in Select asked for.
+  if (vi.menu_wanted) {
+    vi.menu_wanted = 0;
+    if (!current_node) return 0;
+    vi.press_point = point;
+    ContextMenuAt(point);
+  }
+
+  // Defaults.
+  if (message == MSG_LBUTTONUP) m_leftDown = 0;
+  if (message == MSG_MBUTTONUP) m_middleDown = 0;
+  if (message == MSG_RBUTTONUP) m_rightDown = 0;
+  return 1;
+}
+
+void CShellView::SelectEvent(int message, int flags, ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  if (!current_node) return;
+  const int dx = std::abs(vi.press_point.x - point.x), dy = std::abs(vi.press_point.y - point.y);
+  switch (message) {
+    case MSG_MOUSEMOVE:
+      if (m_rightDown && !HasCapture() && (dx >= 3 || dy >= 3)) {
+        vi.select_drag_started = 1;
+        drag_kind = 1;
+        begin_viewing_drag(1);
+        vi.rotate_point_armed = vi.rotate_about_point = 1;
+        vi.last_point = vi.press_point;
+        ViewingPress(flags, vi.press_point);
+      } else if (m_leftDown && vi.rubber_select && HasCapture()) {
+        set_overlay_invert_mode(1);
+        rubber_rect(vi.press_point, vi.last_point);
+        rubber_rect(vi.press_point, point);
+        set_overlay_invert_mode(0);
+        vi.last_point = point;
+      } else if (m_leftDown && !HasCapture() && (dx >= 3 || dy >= 3)) {
+        // Alt counts here, so a window manager that takes Alt+press still
+        // lets a press followed by Alt select by rectangle.
+        if (flags & MK_ALT_FLAG) {
+          SetStatusText("You can now release the Alt key for better drawing performance");
+          vi.rubber_select = 1;
+          Capture();
+          vi.last_point = point;
+          set_overlay_invert_mode(1);
+          rubber_rect(vi.press_point, point);
+          set_overlay_invert_mode(0);
+        } else {
+          vi.select_drag_started = 1;
+          drag_kind = 1;
+          begin_viewing_drag(1);
+          vi.last_point = point;
+          Capture();
+        }
+      }
+      break;
+    case MSG_LBUTTONDOWN:
+      m_leftDown = 1;
+      vi.select_drag_started = 0;
+      break;
+    case MSG_LBUTTONUP:
+      m_leftDown = 0;
+      if (vi.rubber_select) {
+        vi.rubber_select = 0;
+        Release();
+        set_overlay_invert_mode(1);
+        rubber_rect(vi.press_point, vi.last_point);
+        set_overlay_invert_mode(0);
+        const int xy[8] = {vi.press_point.x, vi.press_point.y, vi.press_point.x, point.y,
+                           point.x,          point.y,          point.x,          vi.press_point.y};
+        auto select = view_hooks().select_inside_polygon;
+        RedrawHooks& rh = redraw_hooks();
+        rh.begin_busy_cursor();
+        const int found = select ? select(xy, 4, 0x302) : 0;
+        rh.end_busy_cursor();
+        if (found) {
+          redraw_all_views("Selection rubberband");
+          SetStatusText("");
+        } else {
+          SetStatusText("No objects found, selection unchanged");
+        }
+      } else if (!HasCapture() && dx < 11 && dy < 11 && !vi.select_drag_started) {
+        ClickPick(point);
+      }
+      break;
+    case MSG_RBUTTONUP:
+      if (vi.waiting_for_view_click || !m_rightDown)
+        vi.view_click_right = 1;
+      else
+        vi.menu_wanted = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void CShellView::ViewingPress(int flags, ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  const ViewPanes& v = view_panes();
+  const bool side_pane = v.four_view && get_active_pane() != free_pane();
+  bool capture = true;
+  if (vi.rotate_about_point) {
+    if (saved_view_mode < 0 || (is_rotate_drag(flags) && is_rotate_drag_now()) ||
+        ((drag_kind & 1) && m_rightDown)) {
+      if (side_pane) {
+        capture = false;
+        vi.rotate_about_point = 0;
+      } else if (current_node) {
+        save_fixpoint();
+        MakeCurrent();
+        set_fixpoint_at_window_point(point.x, point.y);
+      } else if (!vi.rotate_point_armed) {
+        vi.rotate_about_point = 0;
+      }
+    } else if (!vi.rotate_point_armed) {
+      vi.rotate_about_point = 0;
+    }
+  }
+  if (((is_rotate_drag(flags) && is_rotate_drag_now()) || (saved_view_mode < 0 && (drag_kind & 1))) &&
+      side_pane) {
+    capture = false;
+    vi.rotate_about_point = 0;
+  }
+  if (capture) Capture();
+}
+
+void CShellView::ContinuousZoom(ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  const int dx = point.x - vi.last_point.x, dy = point.y - vi.last_point.y;
+  const int d = std::abs(dx) < std::abs(dy) ? dy : dx;
+  const double factor = std::pow(2.0, d * 0.01);
+  const int pane = get_active_pane();
+  fast_drawing_for_drag();
+  set_pane_zoom(pane, get_pane_zoom(pane) / factor, nullptr);
+  vi.last_point = point;
+  redraw_all_views("CShellView::ButtonEvent(msmove)");
+  ViewChanged();
+}
+
+void CShellView::ViewingMove(int flags, ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  if (!HasCapture() || !(m_leftDown || m_middleDown || m_rightDown)) return;
+  const int pane = get_active_pane();
+  if (m_leftDown || m_middleDown) {
+    if (is_rotate_drag(flags))
+      drag_kind = 1;
+    else if (is_pan_drag(flags, pane))
+      drag_kind = 4;
+    else if (is_zoom_drag(flags))
+      drag_kind = 2;
+  } else {
+    if (vi.rotate_about_point || is_rotate_drag(flags))
+      drag_kind = 1;
+    else if (is_pan_drag(flags, pane))
+      drag_kind = 4 | 0x10;
+    else if (is_zoom_drag(flags))
+      drag_kind = 2 | 0x10;
+  }
+  if (drag_kind & 1) {
+    fast_drawing_for_drag();
+    ApplyXform(1, vi.last_point, point);
+    vi.last_point = point;
+  } else if (drag_kind & 4) {
+    if (drag_kind & 0x10) {
+      set_overlay_invert_mode(1);
+      rubber_line(vi.press_point, vi.last_point);
+      rubber_line(vi.press_point, point);
+      set_overlay_invert_mode(0);
+    } else {
+      fast_drawing_for_drag();
+      ApplyXform(4, vi.last_point, point);
+    }
+    vi.last_point = point;
+  } else if (drag_kind & 2) {
+    if (drag_kind & 0x10) {
+      set_overlay_invert_mode(1);
+      rubber_rect(vi.press_point, vi.last_point);
+      rubber_rect(vi.press_point, point);
+      set_overlay_invert_mode(0);
+      vi.last_point = point;
+    } else {
+      ContinuousZoom(point);
+    }
+  } else if (drag_kind & 8) {
+    ApplyXform(8, vi.last_point, point);
+    vi.last_point = point;
+  }
+}
+
+void CShellView::ViewingRelease(int message, int flags, ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  if (message == MSG_RBUTTONUP) vi.scene_mark_filter = 1;
+  vi.cursor_flags &= ~CURSOR_VIEW_BUTTON;
+  UpdateCursor(vi.cursor_flags);
+  Release();
+  if (vi.rotate_about_point) {
+    vi.rotate_about_point = 0;
+    restore_fixpoint();
+    redraw_all_views("CShellView::OnLButtonUp rotatept");
+    vi.rotate_point_armed = 0;
+    if (saved_view_mode >= 0) {
+      view_mode = saved_view_mode;
+      saved_view_mode = -1;
+      if (viewing_pushed) pop_view_state();
+    }
+  }
+  if ((drag_kind & 0x10) && (drag_kind & 2))
+    RubberbandZoom(flags, point.x, point.y, 1);
+  else if ((drag_kind & 0x10) && (drag_kind & 4))
+    RubberbandPan(flags, point.x, point.y, 0);
+  if (display_values().use_box_mode && !(drag_kind & 8)) {
+    if (auto f = interaction_state_hooks().set_fast_drawing) f(0);
+    redraw_all_views("CShellView::OnButtonUp");
+  }
+  if (saved_view_mode >= 0) {
+    view_mode = saved_view_mode;
+    saved_view_mode = -1;
+    if (viewing_pushed) pop_view_state();
+    UpdateCursor(vi.cursor_flags);
+  }
+}
+
+void CShellView::OtherStateEvent(int state, int message, int, ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  switch (state) {
+    case STATE_PICK:
+      if (message != MSG_LBUTTONUP) break;
+      {
+        RedrawHooks& rh = redraw_hooks();
+        rh.begin_busy_cursor();
+        MakeCurrent();
+        if (set_fixpoint_at_window_point(point.x, point.y)) redraw_all_views("PickFixPoint");
+        rh.end_busy_cursor();
+      }
+      set_view_state(STATE_VIEWING);
+      view_mode = 1;
+      vi.fixpoint_picking = 0;
+      SetOperationStatus(0, nullptr);
+      UpdateCursor(vi.cursor_flags);
+      break;
+    case STATE_LOCPOINT:
+    case STATE_LOCPOINT2:
+    case STATE_RUBBERBAND:
+    case STATE_SURFACE_DEFORMATION:
+      // Their owners take the point; without one the state just ends.
+      if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
+      break;
+    default:
+      // The states of the transform modes, curve and triangle editing, the
+      // scene editor and the mark-ups belong to their own modules.
+      break;
+  }
+}
+
+void CShellView::RubberbandZoom(int, int, int, int clear_left) {
+  ViewInteraction& vi = g_vi;
+  if (clear_left)
+    m_leftDown = 0;
+  else
+    m_rightDown = 0;
+  Release();
+  const ViewPoint a = vi.press_point, b = vi.last_point;
+  set_overlay_invert_mode(1);
+  rubber_rect(a, b);
+  set_overlay_invert_mode(0);
+  const int w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
+  if (w < 5 || h < 5 || m_width < 1 || m_height < 1) return;
+  const double s = std::sqrt(static_cast<double>(w) * h / (static_cast<double>(m_width) * m_height));
+  const int cx = (a.x + b.x) / 2, cy = (a.y + b.y) / 2;
+  const int hw = static_cast<int>(s * m_width / 2), hh = static_cast<int>(s * m_height / 2);
+  const int rect[4] = {cx - hw, cy - hh, cx + hw, cy + hh};
+  const int pane = get_active_pane();
+  set_pane_zoom(pane, s * get_pane_zoom(pane), rect);
+  ViewChanged();
+  redraw_all_views("CShellView::RubberbandZoom");
+}
+
+void CShellView::RubberbandPan(int, int, int, int) {
+  ViewInteraction& vi = g_vi;
+  const ViewPoint a = vi.press_point, b = vi.last_point;
+  set_overlay_invert_mode(1);
+  rubber_line(a, b);
+  set_overlay_invert_mode(0);
+  if (std::abs(b.x - a.x) < 5 || std::abs(b.y - a.y) < 5) return;
+  fast_drawing_for_drag();
+  ApplyXform(4, a, b);
+}
+
+void CShellView::OnCaptureLost() {
+  // The drag ends as if its button came up where it last was.
+  const ViewPoint at = g_vi.last_point;
+  if (m_leftDown)
+    ButtonEvent(1, MSG_LBUTTONUP, 0, at);
+  else if (m_rightDown)
+    ButtonEvent(3, MSG_RBUTTONUP, 0, at);
+  else if (m_middleDown)
+    ButtonEvent(2, MSG_MBUTTONUP, 0, at);
+  g_vi.rubber_select = 0;
+}
+
+void CShellView::OnMouseWheel(int, int delta, ViewPoint point) {
+  if (m_width < 2 || m_height < 2 || delta == 0) return;
+  ActivatePaneAt(point);
+  const int pane = get_active_pane();
+  const ViewPanes& v = view_panes();
+  const auto& vp = v.viewport[pane];
+  const int x0 = static_cast<int>(vp[0]), x1 = static_cast<int>(vp[2]);
+  const int y0 = static_cast<int>(v.height - vp[3]), y1 = static_cast<int>(v.height - vp[1]);
+  const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const double factor = std::pow(2.0, (-delta / 120.0) * 0.1);
+  pan_pane(pane, point.x, point.y, cx, cy);
+  set_pane_zoom(pane, get_pane_zoom(pane) / factor, nullptr);
+  pan_pane(pane, cx, cy, point.x, point.y);
+  redraw_all_views("CShellView::OnMouseWheel");
+  ViewChanged();
+}

@@ -1,0 +1,78 @@
+// Mouse interaction of the 3D view: the values the view's button, wheel and
+// key handling share, and the window services it asks of its canvas.
+#pragma once
+
+// Window messages of the mouse, the codes ButtonEvent takes.
+enum : int {
+  MSG_MOUSEMOVE = 512,
+  MSG_LBUTTONDOWN = 513,
+  MSG_LBUTTONUP = 514,
+  MSG_LBUTTONDBLCLK = 515,
+  MSG_RBUTTONDOWN = 516,
+  MSG_RBUTTONUP = 517,
+  MSG_RBUTTONDBLCLK = 518,
+  MSG_MBUTTONDOWN = 519,
+  MSG_MBUTTONUP = 520,
+  MSG_MBUTTONDBLCLK = 521,
+};
+// Key flag of a mouse event with Alt held (beside MK_SHIFT_FLAG and
+// MK_CONTROL_FLAG).
+constexpr int MK_ALT_FLAG = 0x1000;
+
+// Cursor flags.
+enum : int {
+  CURSOR_VIEW_BUTTON = 1,  // a viewing button or arrow-key navigation held
+  CURSOR_RUBBER = 2,       // a rubber drag runs
+  CURSOR_SHIFT = 4,        // Shift pressed in the view
+  CURSOR_CTRL = 8,         // Ctrl pressed in the view
+  CURSOR_TRANSFORM = 0x40,
+};
+
+struct ViewPoint {
+  int x = 0, y = 0;
+  bool operator==(const ViewPoint&) const = default;
+};
+
+// The interaction values of the view (one UI thread).
+struct ViewInteraction {
+  ViewPoint press_point;  // window point of the last press
+  ViewPoint last_point;   // last point a drag step consumed
+  int select_drag_started = 0;
+  int rotate_about_point = 0;
+  int rotate_point_armed = 0;
+  int cursor_flags = 0;
+  int last_cursor_flags = 0;
+  int waiting_for_view_click = 0;
+  int view_click_escape = 0;
+  int view_click_right = 0;
+  int scene_mark_filter = 1;
+  int last_view_mode = 1;
+  int fixpoint_picking = 0;
+  int curve_tool_interaction = 0;
+  // A rubber-band selection runs (Select state, capture held).
+  int rubber_select = 0;
+  // A right release in Select asked for the context menu.
+  int menu_wanted = 0;
+};
+
+ViewInteraction& view_interaction();
+void view_interaction_reset();
+
+// Cursor indices beside the 25 of the view's table: hidden, the wait cursor.
+constexpr int kCursorHidden = -1;
+constexpr int kCursorWait = -2;
+
+// What the view's interaction asks of its window; the canvas serves it,
+// tests put a fake in its place.
+class ViewWindowPort {
+ public:
+  virtual ~ViewWindowPort() = default;
+  virtual void CaptureMouse() = 0;
+  virtual void ReleaseMouse() = 0;
+  virtual bool HasCapture() const = 0;
+  // Shows the cursor of the index (or kCursorHidden, kCursorWait).
+  virtual void ShowCursor(int index) = 0;
+  virtual void WarpPointer(int x, int y) = 0;
+  // The mouse position in window points.
+  virtual ViewPoint PointerPosition() const = 0;
+};
