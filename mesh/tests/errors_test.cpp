@@ -548,7 +548,7 @@ struct CheckOutcome {
 };
 
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
-                          int hub_min = 64, int fan_min = 64) {
+                          int hub_min = 64, int fan_min = 64, bool recheck = false) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
@@ -569,6 +569,8 @@ CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool 
   out.counts[2] = n.intersecting;
   out.counts[3] = n.multi_edge;
   out.counts[4] = n.inverted;
+  // Again over the triangles that count: a list with others outside it.
+  if (recheck) EXPECT_EQ(mesh_recheck_errors(0, 1, &err, nullptr, ctx), 1);
   tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
     uint64_t w = 0;
     for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
@@ -861,8 +863,8 @@ std::vector<Facet> edge_fan(int count, double turn = 1, double from = 0) {
 // bulk, set the bits and counts the pair-by-pair walk sets: fans of several
 // sizes and spreads (all members folding over their near ones, some, none),
 // members turned over or jittered, shuffled, fans on two edges of one
-// triangle, fans next to models and crossed by other triangles, on all cores
-// and on one.
+// triangle, fans next to models and crossed by other triangles, checked
+// again over the triangles that count, on all cores and on one.
 TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
   struct Case {
     std::string name;
@@ -925,6 +927,9 @@ TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
       EXPECT_TRUE(passed == walked) << c.name << " from " << fan_min;
       for (int k = 0; k < 5; ++k) EXPECT_EQ(passed.counts[k], walked.counts[k]) << c.name << " " << k;
     }
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 3, true) ==
+                check_facets(c.facets, 8, true, 64, INT_MAX, true))
+        << c.name << " checked again";
     tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
     EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 3) == walked) << c.name << " on one thread";
   }
