@@ -570,7 +570,9 @@ CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool 
   out.counts[3] = n.multi_edge;
   out.counts[4] = n.inverted;
   // Again over the triangles that count: a list with others outside it.
-  if (recheck) EXPECT_EQ(mesh_recheck_errors(0, 1, &err, nullptr, ctx), 1);
+  if (recheck) {
+    EXPECT_EQ(mesh_recheck_errors(0, 1, &err, nullptr, ctx), 1);
+  }
   tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
     uint64_t w = 0;
     for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
