@@ -16,6 +16,7 @@
 #include <tbb/parallel_sort.h>
 
 #include "core/header_fields.h"
+#include "mesh/edge_fans.h"
 #include "mesh/flat_hubs.h"
 #include "mesh/leaf_index.h"
 #include "mesh/mesh_context.h"
@@ -180,6 +181,7 @@ struct AEntry {
   uint32_t first_pair;   // in ChunkResult::pairs
   uint32_t pair_count;
   bool member = false;   // a member of a coincident group (its edge counts go to the group)
+  bool fan = false;      // a member of an edge fan (its pairs with the members passed over follow)
 };
 
 struct ChunkResult {
@@ -660,10 +662,12 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // examined the pair already.
 // A member of a flat hub passes over its hubs' other members but the near ones:
 // the pairs passed over hold no finding, edge or link (flat_hubs.h).
+// A member of an edge fan passes over the members of its fans but its linked
+// neighbours; those pairs take their turn in the ordered pass (fan_turn).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  std::size_t from, std::size_t to, const LeafIndex& index,
-                 const FlatHubs& hubs, int overlap_mode, int shared_edge, WalkScratch& scratch,
-                 ChunkResult& out) {
+                 const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
+                 WalkScratch& scratch, ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
@@ -680,15 +684,22 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       if (e.tag != 0 && e.tag <= own) return;
       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
     };
+    const EdgeFanMember* fm = nullptr;
     if (const FlatHubMember* hm = hubs.find(a)) {
       flat_hub_keep(hubs, *hm, scratch.keep);
       leaf_index_query_runs(index, hubs.runs, rec->box, nullptr, scratch.stack,
                             [hm](uint32_t key) { return flat_hub_passes(*hm, key); },
                             scratch.keep, take);
+    } else if ((fm = fans.find(a)) != nullptr) {
+      edge_fan_keep(fans, *fm, scratch.keep);
+      leaf_index_query_runs(index, fans.runs, rec->box, nullptr, scratch.stack,
+                            [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
+                            scratch.keep, take);
     } else {
       leaf_index_query(index, rec->box, nullptr, scratch.stack, take);
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
+    ae.fan = fm != nullptr;
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
@@ -702,9 +713,176 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       if (f & kNotOpposed) out.inverted.emplace_back(a, b);
     }
     ae.pair_count = static_cast<uint32_t>(out.pairs.size()) - ae.first_pair;
-    if (ae.pair_count > 0 || ae.counters[0] > 1 || ae.counters[1] > 1 || ae.counters[2] > 1)
+    if (ae.fan || ae.pair_count > 0 || ae.counters[0] > 1 || ae.counters[1] > 1 ||
+        ae.counters[2] > 1)
       out.as.push_back(ae);
   }
+}
+
+// ---- Edge fans ------------------------------------------------------------------------
+//
+// A member a of a fan pairs with each member b its walk passed over (edge
+// neighbours in one shell, never the same vertices, never crossing, not
+// linked): the pair holds the shared edge and, when b folds over a, an
+// overlap. Applied at a's turn, such a pair flags the overlap when one of the
+// two lacks the bit, else it counts the edge. Once a carries the bit, the
+// outcome hangs on b's bit alone, which only b's pairs set: the order of the
+// pairs does not matter, and the members still lacking the bit are found in
+// the angle window by a skip list. Without the bit, a takes it from its first
+// overlapping pair in walk order; when that choice matters (several partners,
+// one with the bit, or one of a's own pairs overlapping), a's walk is redone
+// whole and its pairs applied in their order.
+
+struct FanTurns {
+  const EdgeFans* fans = nullptr;
+  const LeafIndex* index = nullptr;
+  std::vector<std::vector<uint32_t>> lack;  // by fan: places by angle still maybe lacking the bit
+  WalkScratch scratch;
+  std::vector<std::pair<TopoTriangle*, uint16_t>> found;
+  std::vector<uint8_t> found_slot;
+
+  void start() {
+    lack.assign(fans->fan.size(), {});
+    for (std::size_t f = 0; f < fans->fan.size(); ++f) {
+      const std::vector<uint32_t>& by = fans->fan[f].by_angle;
+      lack[f].resize(by.size() + 1);
+      for (uint32_t l = 0; l <= by.size(); ++l)
+        lack[f][l] = l == by.size() || !toptri_bit(fans->member[by[l]].t, TRI_BIT_OVERLAP_IN_SHELL)
+                         ? l
+                         : l + 1;
+    }
+  }
+};
+
+// a's turn: its pairs from the walk (res, ae), then those with the members
+// passed over. False when memory ran out in an intersection test.
+bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overlap_mode,
+              int shared_edge, int counters[3], PairFlagCounts* counts) {
+  TopoTriangle* a = ae.a;
+  const EdgeFans& fans = *ft.fans;
+  const EdgeFanMember& m = *fans.find(a);
+  const int ovl = TRI_BIT_OVERLAP_IN_SHELL;
+  std::size_t* ovl_count = counts ? &counts->overlaps : nullptr;
+  const auto own = static_cast<uint32_t>(a->mark);
+  auto later = [own](const TopoTriangle* b) {
+    return b->mark == 0 || static_cast<uint32_t>(b->mark) > own;
+  };
+  auto linked = [a](const TopoTriangle* b) { return b == a->nb[0] || b == a->nb[1] || b == a->nb[2]; };
+  bool ok = true;
+  auto walked_pairs = [&] {
+    for (uint32_t k = 0; k < ae.pair_count; ++k) {
+      const PairEntry& pe = res.pairs[ae.first_pair + k];
+      if (!apply_pair(a, pe.b, pe.facts, shared_edge, counters, counts)) ok = false;
+    }
+  };
+  // Later members passed over, by slot of a's edge.
+  int later_count[3] = {0, 0, 0};
+  for (int s = 0; s < 3; ++s) {
+    if (m.fan[s] == 0) continue;
+    const std::vector<uint32_t>& marks = fans.fan[m.fan[s] - 1].marks;
+    later_count[s] = static_cast<int>(marks.end() - std::upper_bound(marks.begin(), marks.end(), own));
+    for (const TopoTriangle* nb : a->nb) {
+      const EdgeFanMember* y = nb ? fans.find(nb) : nullptr;
+      if (y && y->primary == m.fan[s] && later(nb)) --later_count[s];
+    }
+  }
+  int flagged[3] = {0, 0, 0};
+  auto flag = [&](TopoTriangle* b, uint16_t f, int s) {
+    flag_pair(a, b, ovl, ovl_count);
+    if (f & kOverlapSub) {
+      toptri_set_bit(a, ovl + 1);
+      toptri_set_bit(b, ovl + 1);
+    }
+    ++flagged[s];
+  };
+  auto bulk_counts = [&] {
+    if (!shared_edge) return;
+    for (int s = 0; s < 3; ++s) counters[s] += later_count[s] - flagged[s];
+  };
+  if (!toptri_bit(a, ovl)) {
+    // Every overlapping partner passed over, with its facts.
+    ft.found.clear();
+    ft.found_slot.clear();
+    bool any_has = false;
+    if (m.folds)
+      for (int s = 0; s < 3; ++s) {
+        if (m.fan[s] == 0) continue;
+        const EdgeFan& f = fans.fan[m.fan[s] - 1];
+        std::size_t range[2][2];
+        const int n = edge_fan_ranges(fans, f, m.angle[s], range);
+        for (int r = 0; r < n; ++r)
+          for (std::size_t l = range[r][0]; l < range[r][1]; ++l) {
+            TopoTriangle* b = fans.member[f.by_angle[l]].t;
+            if (b == a || !later(b) || linked(b)) continue;
+            const uint16_t pf = pair_facts(a, b, overlap_mode, shared_edge);
+            if (!(pf & kOverlap)) continue;
+            ft.found.emplace_back(b, pf);
+            ft.found_slot.push_back(static_cast<uint8_t>(s));
+            any_has = any_has || toptri_bit(b, ovl);
+          }
+      }
+    bool own_overlap = false;
+    for (uint32_t k = 0; k < ae.pair_count; ++k)
+      own_overlap = own_overlap || (res.pairs[ae.first_pair + k].facts & kOverlap);
+    if (ft.found.empty() || (!own_overlap && (ft.found.size() == 1 || !any_has))) {
+      walked_pairs();
+      for (std::size_t k = 0; k < ft.found.size(); ++k)
+        flag(ft.found[k].first, ft.found[k].second, ft.found_slot[k]);
+      bulk_counts();
+      return ok;
+    }
+    // a's whole walk again, its pairs in walk order.
+    WalkScratch& sc = ft.scratch;
+    sc.seen.clear();
+    sc.seen_set.clear();
+    leaf_index_query(*ft.index, a->rec->box, nullptr, sc.stack,
+                     [&sc, own](int32_t, const LeafEntry& e) {
+                       if (e.tag != 0 && e.tag <= own) return;
+                       if (sc.seen_set.insert(e.rec)) sc.seen.push_back(e.topo);
+                     });
+    for (TopoTriangle* b : sc.seen) {
+      if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING) || !later(b)) continue;
+      const PairEntry* walked = nullptr;
+      for (uint32_t k = 0; k < ae.pair_count && !walked; ++k)
+        if (res.pairs[ae.first_pair + k].b == b) walked = &res.pairs[ae.first_pair + k];
+      if (walked) {
+        if (!apply_pair(a, b, walked->facts, shared_edge, counters, counts)) ok = false;
+      } else if (edge_fan_bulk(fans, m, b)) {
+        if (!apply_pair(a, b, pair_facts(a, b, overlap_mode, shared_edge), shared_edge, counters,
+                        counts))
+          ok = false;
+      }
+    }
+    return ok;
+  }
+  walked_pairs();
+  if (m.folds)
+    for (int s = 0; s < 3; ++s) {
+      if (m.fan[s] == 0) continue;
+      const std::size_t fi = m.fan[s] - 1;
+      const EdgeFan& f = fans.fan[fi];
+      std::vector<uint32_t>& next = ft.lack[fi];
+      std::size_t range[2][2];
+      const int n = edge_fan_ranges(fans, f, m.angle[s], range);
+      for (int r = 0; r < n; ++r) {
+        const auto to = static_cast<uint32_t>(range[r][1]);
+        for (uint32_t l = next_listed(next, static_cast<uint32_t>(range[r][0])); l < to;
+             l = next_listed(next, l + 1)) {
+          TopoTriangle* b = fans.member[f.by_angle[l]].t;
+          if (toptri_bit(b, ovl)) {
+            next[l] = l + 1;
+            continue;
+          }
+          if (b == a || !later(b) || linked(b)) continue;
+          const uint16_t pf = pair_facts(a, b, overlap_mode, shared_edge);
+          if (!(pf & kOverlap)) continue;
+          flag(b, pf, s);
+          next[l] = l + 1;
+        }
+      }
+    }
+  bulk_counts();
+  return ok;
 }
 
 
@@ -793,6 +971,17 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   } catch (const std::bad_alloc&) {
     hubs = FlatHubs{};
   }
+  EdgeFans fans;
+  FanTurns fan_turns;
+  try {
+    edge_fans_build(index, hubs, fans);
+    fan_turns.fans = &fans;
+    fan_turns.index = &index;
+    fan_turns.start();
+  } catch (const std::bad_alloc&) {
+    fans = EdgeFans{};
+    fan_turns.lack.clear();
+  }
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
   std::vector<CoincidentGroup> groups;
@@ -850,13 +1039,23 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
             WalkScratch& ws = scratch.local();
             for (std::size_t c = r.begin(); c != r.end(); ++c)
               check_chunk(order, places, c * kChunk, std::min(order.size(), (c + 1) * kChunk),
-                          index, hubs, overlap_mode, shared_edge, ws, results[c - first]);
+                          index, hubs, fans, overlap_mode, shared_edge, ws,
+                          results[c - first]);
           },
           tbb::simple_partitioner());
       // The ordered pass, in list order.
       for (ChunkResult& res : results) {
         for (const AEntry& ae : res.as) {
           int counters[3] = {ae.counters[0], ae.counters[1], ae.counters[2]};
+          if (ae.fan) {
+            if (!fan_turn(ae, res, fan_turns, overlap_mode, shared_edge, counters, &run_counts))
+              out_of_memory = true;
+            if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
+              toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
+              toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
+            }
+            continue;
+          }
           for (uint32_t k = 0; k < ae.pair_count; ++k) {
             const PairEntry& pe = res.pairs[ae.first_pair + k];
             if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))

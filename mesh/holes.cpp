@@ -1579,12 +1579,19 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
       }
       return true;
     });
-    // Border edges at each vertex, in the order found.
-    std::unordered_map<const MeshVertex*, std::vector<int>> at;
+    // Border edges at each vertex, in the order found, with the places
+    // before which every edge is used (any) or used or not leaving the
+    // vertex (leaving): edges once used stay used.
+    struct AtVertex {
+      std::vector<int> edges;
+      std::size_t any = 0;
+      std::size_t leaving = 0;
+    };
+    std::unordered_map<const MeshVertex*, AtVertex> at;
     at.reserve(2 * border.size());
     for (int i = 0; i < static_cast<int>(border.size()); ++i) {
-      at[border[i].a].push_back(i);
-      at[border[i].b].push_back(i);
+      at[border[i].a].edges.push_back(i);
+      at[border[i].b].edges.push_back(i);
     }
     std::vector<char> used(border.size(), 0);
     std::vector<std::pair<int, const MeshVertex*>> chain;  // edge, vertex it starts from
@@ -1634,15 +1641,15 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
         }
         // Next: an unused edge at cur, one that leaves cur by its own
         // direction preferred.
-        int pick = -1;
-        for (int e : at[cur]) {
-          if (used[e]) continue;
-          if (border[e].a == cur) {
-            pick = e;
-            break;
-          }
-          if (pick < 0) pick = e;
-        }
+        AtVertex& here = at[cur];
+        const std::vector<int>& edges = here.edges;
+        while (here.leaving < edges.size() &&
+               (used[edges[here.leaving]] || border[edges[here.leaving]].a != cur))
+          ++here.leaving;
+        while (here.any < edges.size() && used[edges[here.any]]) ++here.any;
+        const int pick = here.leaving < edges.size() ? edges[here.leaving]
+                         : here.any < edges.size()   ? edges[here.any]
+                                                     : -1;
         if (pick < 0) break;  // an open chain: left out
         used[pick] = 1;
         on_chain[cur] = chain.size();

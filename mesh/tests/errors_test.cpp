@@ -18,6 +18,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "mesh/edge_fans.h"
 #include "mesh/errors.h"
 #include "mesh/flat_hubs.h"
 #include "mesh/mesh_state.h"
@@ -547,11 +548,12 @@ struct CheckOutcome {
 };
 
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
-                          int hub_min = 64) {
+                          int hub_min = 64, int fan_min = 64, bool recheck = false) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
   flat_hub_min = hub_min;
+  edge_fan_min = fan_min;
   CheckOutcome out;
   MeshContext* ctx = mesh_context_new();
   TriCell* list = nullptr;
@@ -567,6 +569,10 @@ CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool 
   out.counts[2] = n.intersecting;
   out.counts[3] = n.multi_edge;
   out.counts[4] = n.inverted;
+  // Again over the triangles that count: a list with others outside it.
+  if (recheck) {
+    EXPECT_EQ(mesh_recheck_errors(0, 1, &err, nullptr, ctx), 1);
+  }
   tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
     uint64_t w = 0;
     for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
@@ -838,6 +844,96 @@ TEST(CheckerHubs, PassingOverFarMembersGivesThePairByPairResult) {
     }
     tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
     EXPECT_TRUE(check_facets(c.facets, 8, true, 3) == walked) << c.name << " on one thread";
+  }
+  expect_pools_empty();
+}
+
+// ---- Edge fans ----------------------------------------------------------------------------
+
+// count facets on the edge (0,0,0) (1,0,0), the third corner at (0.5, cos a,
+// sin a) for a from `from` through `turn` turns.
+std::vector<Facet> edge_fan(int count, double turn = 1, double from = 0) {
+  std::vector<Facet> f;
+  for (int i = 0; i < count; ++i) {
+    const double a = from + 2 * 3.14159265358979 * turn * i / count;
+    f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+  }
+  return f;
+}
+
+// Walks passing over the members of edge fans, with their pairs replayed in
+// bulk, set the bits and counts the pair-by-pair walk sets: fans of several
+// sizes and spreads (all members folding over their near ones, some, none),
+// members turned over or jittered, shuffled, fans on two edges of one
+// triangle, fans next to models and crossed by other triangles, checked
+// again over the triangles that count, on all cores and on one.
+TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  for (int n : {3, 40, 200, 700}) cases.push_back({"fan " + std::to_string(n), edge_fan(n)});
+  cases.push_back({"narrow fan", edge_fan(300, 0.01)});
+  cases.push_back({"half fan", edge_fan(250, 0.5, 0.3)});
+  std::mt19937 rnd(7);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<Facet> f = edge_fan(150 + 60 * round, round == 3 ? 0.05 : 1);
+    std::uniform_int_distribution<std::size_t> pick(0, f.size() - 1);
+    std::uniform_real_distribution<float> jitter(-2e-4f, 2e-4f);
+    // Apexes moved a little, some members turned over, some thin ones.
+    for (Facet& x : f)
+      for (int k = 6; k < 9; ++k) x[k] += jitter(rnd);
+    for (int k = 0; k < 20; ++k) {
+      const std::size_t w = pick(rnd);
+      f[w] = rotated(reversed(f[w]), k % 3);
+    }
+    for (int k = 0; k < 3; ++k) f.push_back({0, 0, 0, 1, 0, 0, 0.5f, 1e-9f * float(k + 1), 0});
+    // A triangle crossing the fan, one in the plane of some members, a copy.
+    f.push_back({0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.6f, 0.5f, -0.5f});
+    f.push_back({0.2f, 0.1f, 0, 0.9f, 0.1f, 0, 0.5f, 0.9f, 0});
+    f.push_back(f[pick(rnd)]);
+    if (round % 2) std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"jittered fan " + std::to_string(round), f});
+  }
+  {
+    // Fans on two edges of one triangle, and a fan of the reversed edge.
+    std::vector<Facet> f = edge_fan(120);
+    for (const Facet& x : edge_fan(90, 1, 0.01))
+      f.push_back({x[3], x[4], x[5], 1, 1, 0, x[6] + 1, x[7] + 1, x[8]});
+    for (const Facet& x : edge_fan(100, 1, 0.02)) f.push_back(reversed(x));
+    f.push_back({0, 0, 0, 1, 0, 0, 1, 1, 0});
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"crossing fans", f});
+  }
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (data)
+    for (const char* m : {"openscad/example010.stl", "defects/logo-overlap.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+      // A fan on one of the model's edges.
+      std::vector<Facet> g = f;
+      for (int i = 0; i < 120; ++i) {
+        Facet x = f[10];
+        const double a = 2 * 3.14159265358979 * i / 120;
+        for (int k = 0; k < 3; ++k) x[6 + k] = f[10][k] + float(std::cos(a)) * (f[10][6 + k] - f[10][k]) + float(std::sin(a)) * (k == 2 ? 1.0f : 0.0f);
+        g.insert(g.begin() + std::ptrdiff_t(i * 3), x);
+      }
+      cases.push_back({std::string(m) + " with a fan", g});
+    }
+  for (const Case& c : cases) {
+    const CheckOutcome walked = check_facets(c.facets, 8, true, 64, INT_MAX);
+    for (int fan_min : {3, 16}) {
+      const CheckOutcome passed = check_facets(c.facets, 8, true, 64, fan_min);
+      EXPECT_TRUE(passed == walked) << c.name << " from " << fan_min;
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(passed.counts[k], walked.counts[k]) << c.name << " " << k;
+    }
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 3, true) ==
+                check_facets(c.facets, 8, true, 64, INT_MAX, true))
+        << c.name << " checked again";
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 3) == walked) << c.name << " on one thread";
   }
   expect_pools_empty();
 }

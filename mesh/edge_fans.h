@@ -1,0 +1,86 @@
+// Edges that many triangles share: the hinge of a fan of faces. Every two of
+// them share the edge, so a walk over box partners meets each of them from
+// each of them. Such a pair holds the edge and, when the two lie nearly in
+// one plane folded over each other, an overlap; nothing else. A walk may pass
+// over the fan's members and have their pairs replayed in bulk: the overlaps
+// through the members sorted by the angle of their normals about the edge,
+// the rest as edge counts.
+//
+// A fan is an edge (two vertex objects) in one shell with at least
+// edge_fan_min members: whole, three distinct corners, not hollowing, not in
+// a flat hub, no other triangle on the same three vertices, and a unit normal
+// across the edge (unless the triangle can fold over nothing: degenerate or
+// too thin). Each member's entries in a leaf index carry its largest fan (the
+// key of its runs); a walk of a member passes over the runs of its fans but
+// keeps its linked neighbours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "mesh/leaf_index.h"
+
+struct FlatHubs;
+struct TopoTriangle;
+
+// Least member count of a fan (64 at start; a very large value turns fans off).
+extern int& edge_fan_min;
+
+struct EdgeFanMember {
+  TopoTriangle* t = nullptr;
+  uint32_t fan[3] = {0, 0, 0};   // fan number + 1 at each edge (v[i] to v[i + 1]), 0 for none
+  double angle[3] = {0, 0, 0};   // the normal's angle about that fan's edge, turned by pi
+                                 // when the edge runs the other way
+  uint32_t primary = 0;          // the fan of the largest count, + 1
+  bool folds = false;            // may fold over another triangle (not degenerate nor thin)
+  uint32_t first_entry = 0;      // entry places in EdgeFans::entry_places
+  uint32_t entry_count = 0;
+};
+
+struct EdgeFan {
+  uint32_t size = 0;                // members
+  std::vector<uint32_t> by_angle;   // members of this primary fan that fold, by angle
+  std::vector<double> angle;        // their angles, ascending in [0, 2 pi)
+  std::vector<uint32_t> marks;      // marks of its primary members, ascending (0 as UINT32_MAX)
+};
+
+struct EdgeFans {
+  std::vector<EdgeFan> fan;
+  double window = 0;  // members whose angles lie further apart never fold over each other
+  std::unordered_map<const TopoTriangle*, uint32_t> index_of;  // member number
+  std::vector<EdgeFanMember> member;
+  std::vector<uint32_t> entry_places;  // ascending per member
+  LeafRuns runs;                       // keys: the entries' primary fans
+
+  bool empty() const { return fan.empty(); }
+  const EdgeFanMember* find(const TopoTriangle* t) const {
+    if (index_of.empty()) return nullptr;
+    auto it = index_of.find(t);
+    return it == index_of.end() ? nullptr : &member[it->second];
+  }
+};
+
+// The fans of the index's triangles (marks set: list places + 1, 0 outside
+// the list), leaving out the members of hubs. Uses error_min_size and
+// plane_parallel_cos. Throws std::bad_alloc.
+void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out);
+
+// Whether a walk of m passes over a run of the key.
+inline bool edge_fan_passes(const EdgeFanMember& m, uint32_t key) {
+  return key == m.fan[0] || key == m.fan[1] || key == m.fan[2];
+}
+
+// Whether b is one of the members a walk of m passes over.
+bool edge_fan_bulk(const EdgeFans& fans, const EdgeFanMember& m, const TopoTriangle* b);
+
+// The entry places of the members a walk of m keeps (its linked neighbours
+// among the members it passes over), ascending.
+void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uint32_t>& keep);
+
+// The places in f.by_angle of the members whose angles lie within the window
+// of angle (the angle of a member about the same edge): up to two ranges
+// [first, last), as the window wraps around the circle. Answers their count.
+int edge_fan_ranges(const EdgeFans& fans, const EdgeFan& f, double angle,
+                    std::size_t (&range)[2][2]);
