@@ -252,6 +252,7 @@ struct WalkScratch {
   SeenSet seen_set;
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
+  HubScratch hub;
 };
 
 // tripair_classify's rules on a pair's facts and the bits set so far. False
@@ -680,7 +681,9 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       if (e.tag != 0 && e.tag <= own) return;
       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
     };
-    if (const FlatHubMember* hm = hubs.find(a)) {
+    if (hubs.search.ready) {
+      flat_hubs_query(index, hubs, hubs.find(a), rec->box, nullptr, scratch.hub, take);
+    } else if (const FlatHubMember* hm = hubs.find(a)) {
       flat_hub_keep(hubs, *hm, scratch.keep);
       leaf_index_query_runs(index, hubs.runs, rec->box, nullptr, scratch.stack,
                             [hm](uint32_t key) { return flat_hub_passes(*hm, key); },
