@@ -21,6 +21,7 @@
 #include "mesh/leaf_index.h"
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
+#include "mesh/tests/hub_shapes.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 
@@ -33,40 +34,6 @@ struct Shape {
   std::string name;
   std::vector<Facet> facets;
 };
-
-// Wedges around (cx, cy, z) in the plane z between the angles of at in turn.
-std::vector<Facet> spike(const std::vector<double>& at, bool closed, float z = 0, float cx = 0,
-                         float cy = 0) {
-  std::vector<Facet> f;
-  const std::size_t n = at.size();
-  for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
-    const double a = at[i], b = at[(i + 1) % n];
-    f.push_back({cx, cy, z, float(cx + std::cos(a)), float(cy + std::sin(a)), z,
-                 float(cx + std::cos(b)), float(cy + std::sin(b)), z});
-  }
-  return f;
-}
-
-std::vector<double> even_angles(int n) {
-  std::vector<double> at;
-  for (int i = 0; i < n; ++i) at.push_back(2 * kPi * i / n);
-  return at;
-}
-
-// A closed cylinder of seg segments whose caps are fans around their centres.
-std::vector<Facet> fan_cylinder(int seg, float dz = 0) {
-  std::vector<Facet> f;
-  for (int k = 0; k < seg; ++k) {
-    const float x0 = float(std::cos(2 * kPi * k / seg)), y0 = float(std::sin(2 * kPi * k / seg));
-    const float x1 = float(std::cos(2 * kPi * (k + 1) / seg));
-    const float y1 = float(std::sin(2 * kPi * (k + 1) / seg));
-    f.push_back({x0, y0, dz, x1, y1, dz, x1, y1, dz + 1});
-    f.push_back({x0, y0, dz, x1, y1, dz + 1, x0, y0, dz + 1});
-    f.push_back({0, 0, dz, x1, y1, dz, x0, y0, dz});
-    f.push_back({0, 0, dz + 1, x0, y0, dz + 1, x1, y1, dz + 1});
-  }
-  return f;
-}
 
 // Fan cylinders, spikes jittered, doubled, turned over and crossed, hubs
 // side by side in one plane, and the shared models.
