@@ -254,6 +254,7 @@ struct WalkScratch {
   SeenSet seen_set;
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
+  HubScratch hub;
 };
 
 // tripair_classify's rules on a pair's facts and the bits set so far. False
@@ -684,13 +685,17 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       if (e.tag != 0 && e.tag <= own) return;
       if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
     };
-    const EdgeFanMember* fm = nullptr;
-    if (const FlatHubMember* hm = hubs.find(a)) {
+    // Fan members (never hub members) pass over their fans in the leaf
+    // index; with the hubs' own search every other triangle goes there.
+    const EdgeFanMember* fm = hubs.find(a) ? nullptr : fans.find(a);
+    if (hubs.search.ready && !fm) {
+      flat_hubs_query(index, hubs, hubs.find(a), rec->box, nullptr, scratch.hub, take);
+    } else if (const FlatHubMember* hm = hubs.find(a)) {
       flat_hub_keep(hubs, *hm, scratch.keep);
       leaf_index_query_runs(index, hubs.runs, rec->box, nullptr, scratch.stack,
                             [hm](uint32_t key) { return flat_hub_passes(*hm, key); },
                             scratch.keep, take);
-    } else if ((fm = fans.find(a)) != nullptr) {
+    } else if (fm) {
       edge_fan_keep(fans, *fm, scratch.keep);
       leaf_index_query_runs(index, fans.runs, rec->box, nullptr, scratch.stack,
                             [fm](uint32_t key) { return edge_fan_passes(*fm, key); },

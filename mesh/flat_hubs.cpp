@@ -6,12 +6,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include "mesh/mesh_state.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
 int& flat_hub_min = g_mesh_kernel.flat_hub_min;
+int& flat_hub_search = g_mesh_kernel.flat_hub_search;
 
 namespace {
 
@@ -167,9 +172,216 @@ bool near_pairs(const std::vector<HubMember>& ms, const std::vector<const TopoTr
     open.emplace_back(sp.e, sp.m);
     std::push_heap(open.begin(), open.end(), later_end);
   }
-  std::sort(out.begin(), out.end());
+  tbb::parallel_sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out.size() <= cap;
+}
+
+// Whether every child's box lies in its parent's.
+bool nested_boxes(const LeafIndex& index) {
+  auto inside = [](const float* c, const float* p) {
+    for (int k = 0; k < 3; ++k)
+      if (!(c[k] >= p[k] && c[k + 3] <= p[k + 3])) return false;
+    return true;
+  };
+  for (std::size_t i = 0; i < index.nodes.size(); ++i) {
+    const FlatNode& n = index.nodes[i];
+    if (n.leaf >= 0) continue;
+    if (!inside(index.nodes[i + 1].box, n.box) ||
+        !inside(index.nodes[static_cast<std::size_t>(n.right)].box, n.box))
+      return false;
+  }
+  return true;
+}
+
+constexpr uint32_t kHubLeaf = 4;  // items of a leaf of the search tree
+
+// A node of the search tree over items [first, first + count) and its subtree.
+void build_tree(uint32_t first, uint32_t count, HubSearch& hs) {
+  const auto at = hs.nodes.size();
+  hs.nodes.emplace_back();
+  {
+    HubTreeNode& n = hs.nodes[at];
+    std::fill(n.box, n.box + 3, BOX_EMPTY_MIN);
+    std::fill(n.box + 3, n.box + 6, BOX_EMPTY_MAX);
+    n.key = hs.item_key[first];
+    for (uint32_t k = first; k < first + count; ++k) {
+      const float* b = &hs.item_box[6 * std::size_t(k)];
+      for (int d = 0; d < 3; ++d) {
+        n.box[d] = std::min(n.box[d], b[d]);
+        n.box[d + 3] = std::max(n.box[d + 3], b[d + 3]);
+      }
+      if (hs.item_key[k] != n.key) n.key = 0;
+    }
+    if (count <= kHubLeaf) {
+      n.first = first;
+      n.count = count;
+      return;
+    }
+  }
+  const uint32_t half = count / 2;
+  build_tree(first, half, hs);
+  hs.nodes[at].right = static_cast<int32_t>(hs.nodes.size());
+  build_tree(first + half, count - half, hs);
+}
+
+// Hubs in space order: recursive halving on the axis of widest spread.
+void order_hubs(const std::vector<const MeshVertex*>& vertex, std::vector<uint32_t>::iterator b,
+                std::vector<uint32_t>::iterator e) {
+  if (e - b < 2) return;
+  float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
+  float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
+  for (auto it = b; it != e; ++it) {
+    const float* p = vertex_point(vertex[*it]);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  int axis = 0;
+  for (int k = 1; k < 3; ++k)
+    if (double(hi[k]) - lo[k] > double(hi[axis]) - lo[axis]) axis = k;
+  const auto mid = b + (e - b) / 2;
+  std::nth_element(b, mid, e, [&vertex, axis](uint32_t x, uint32_t y) {
+    const float px = vertex_point(vertex[x])[axis], py = vertex_point(vertex[y])[axis];
+    return px != py ? px < py : x < y;
+  });
+  order_hubs(vertex, b, mid);
+  order_hubs(vertex, mid, e);
+}
+
+// A point's place on a Morton curve over 1024 cells a side of the box.
+uint32_t morton(const float* c, const float* lo, const float* hi) {
+  uint32_t code = 0;
+  uint32_t q[3];
+  for (int k = 0; k < 3; ++k) {
+    const double w = double(hi[k]) - lo[k];
+    const double f = w > 0 ? (double(c[k]) - lo[k]) / w : 0;
+    q[k] = static_cast<uint32_t>(std::clamp(f, 0.0, 1.0) * 1023);
+  }
+  for (int bit = 9; bit >= 0; --bit)
+    for (int k = 0; k < 3; ++k) code = (code << 1) | ((q[k] >> bit) & 1);
+  return code;
+}
+
+// An item over entry places [first, first + count) of out.entry_places.
+void add_item(const LeafIndex& index, const FlatHubs& out, uint32_t first, uint32_t count,
+              uint32_t key, HubSearch& hs) {
+  float b[6] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN,
+                BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
+  for (uint32_t k = first; k < first + count; ++k) {
+    const float* eb = index.entries[out.entry_places[k]].box;
+    for (int d = 0; d < 3; ++d) {
+      b[d] = std::min(b[d], eb[d]);
+      b[d + 3] = std::max(b[d + 3], eb[d + 3]);
+    }
+  }
+  hs.item_first.push_back(first);
+  hs.item_count.push_back(count);
+  hs.item_key.push_back(key);
+  hs.item_box.insert(hs.item_box.end(), b, b + 6);
+}
+
+// The search tree; owner: the member number of each entry, UINT32_MAX for none.
+void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>& tris,
+                  const std::vector<std::vector<HubMember>>& hub_members,
+                  const std::vector<uint32_t>& owner, FlatHubs& out) {
+  HubSearch& hs = out.search;
+  // Members by their primary hub, hubs in space order, then by angle.
+  std::vector<uint32_t> hub_order(out.vertex.size());
+  for (uint32_t h = 0; h < hub_order.size(); ++h) hub_order[h] = h;
+  order_hubs(out.vertex, hub_order.begin(), hub_order.end());
+  std::vector<std::pair<double, uint32_t>> by_angle;
+  for (uint32_t h : hub_order) {
+    by_angle.clear();
+    for (const HubMember& hm : hub_members[h]) {
+      const auto it = out.index_of.find(tris[hm.rec]);
+      if (it != out.index_of.end() && out.member[it->second].primary == h + 1)
+        by_angle.emplace_back(hm.s.lo + 0.5 * hm.s.len, it->second);
+    }
+    std::sort(by_angle.begin(), by_angle.end());
+    for (const auto& [angle, x] : by_angle) {
+      const FlatHubMember& y = out.member[x];
+      if (y.entry_count > 0) add_item(index, out, y.first_entry, y.entry_count, y.primary, hs);
+    }
+  }
+  const auto hub_items = static_cast<uint32_t>(hs.item_first.size());
+  // The other records, their entries after the members'.
+  std::vector<std::pair<const TriRecord*, uint32_t>> plain;  // record, place
+  for (std::size_t k = 0; k < owner.size(); ++k)
+    if (owner[k] == UINT32_MAX || out.member[owner[k]].primary == 0)
+      plain.emplace_back(index.entries[k].rec, static_cast<uint32_t>(k));
+  tbb::parallel_sort(plain.begin(), plain.end(), [](const auto& x, const auto& y) {
+    return x.first != y.first ? std::less<const TriRecord*>()(x.first, y.first)
+                              : x.second < y.second;
+  });
+  out.entry_places.reserve(out.entry_places.size() + plain.size());
+  for (std::size_t s = 0; s < plain.size();) {
+    std::size_t e = s + 1;
+    while (e < plain.size() && plain[e].first == plain[s].first) ++e;
+    const auto first = static_cast<uint32_t>(out.entry_places.size());
+    for (std::size_t k = s; k < e; ++k) out.entry_places.push_back(plain[k].second);
+    add_item(index, out, first, static_cast<uint32_t>(e - s), 0, hs);
+    s = e;
+  }
+  plain = {};
+  // Those in space order by their boxes' centres.
+  const auto items = static_cast<uint32_t>(hs.item_first.size());
+  if (items > hub_items) {
+    float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
+    float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
+    std::vector<float> centre(3 * std::size_t(items - hub_items));
+    for (uint32_t i = hub_items; i < items; ++i)
+      for (int d = 0; d < 3; ++d) {
+        const float* b = &hs.item_box[6 * std::size_t(i)];
+        const float c = float(0.5 * (double(b[d]) + b[d + 3]));
+        centre[3 * std::size_t(i - hub_items) + d] = c;
+        lo[d] = std::min(lo[d], c);
+        hi[d] = std::max(hi[d], c);
+      }
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // code, item
+    order.reserve(items - hub_items);
+    for (uint32_t i = hub_items; i < items; ++i)
+      order.emplace_back(morton(&centre[3 * std::size_t(i - hub_items)], lo, hi), i);
+    tbb::parallel_sort(order.begin(), order.end());
+    std::vector<uint32_t> first(order.size()), count(order.size());
+    std::vector<float> b(6 * order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const uint32_t i = order[k].second;
+      first[k] = hs.item_first[i];
+      count[k] = hs.item_count[i];
+      std::copy_n(&hs.item_box[6 * std::size_t(i)], 6, &b[6 * k]);
+    }
+    std::copy(first.begin(), first.end(), hs.item_first.begin() + hub_items);
+    std::copy(count.begin(), count.end(), hs.item_count.begin() + hub_items);
+    std::copy(b.begin(), b.end(), hs.item_box.begin() + 6 * std::size_t(hub_items));
+  }
+  // Each leaf's node and first entry.
+  hs.leaf_first.resize(index.spans.size());
+  for (std::size_t l = 0; l < index.spans.size(); ++l)
+    hs.leaf_first[l] = static_cast<uint32_t>(index.spans[l].first_entry);
+  hs.leaf_node.assign(index.spans.size(), 0);
+  for (std::size_t i = 0; i < index.nodes.size(); ++i)
+    if (index.nodes[i].leaf >= 0)
+      hs.leaf_node[static_cast<std::size_t>(index.nodes[i].leaf)] = static_cast<uint32_t>(i);
+  // A root over the members' tree and the others' tree.
+  if (hub_items > 0 && items > hub_items) {
+    hs.nodes.emplace_back();
+    build_tree(0, hub_items, hs);
+    hs.nodes[0].right = static_cast<int32_t>(hs.nodes.size());
+    build_tree(hub_items, items - hub_items, hs);
+    HubTreeNode& root = hs.nodes[0];
+    const HubTreeNode& l = hs.nodes[1];
+    const HubTreeNode& r = hs.nodes[static_cast<std::size_t>(root.right)];
+    for (int d = 0; d < 3; ++d) {
+      root.box[d] = std::min(l.box[d], r.box[d]);
+      root.box[d + 3] = std::max(l.box[d + 3], r.box[d + 3]);
+    }
+    root.key = 0;
+  } else if (items > 0) {
+    build_tree(0, items, hs);
+  }
+  hs.ready = true;
 }
 
 }  // namespace
@@ -194,7 +406,7 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   }
   if (corners.empty()) return;
   const std::less<const MeshVertex*> before;
-  std::sort(corners.begin(), corners.end(), [&before](const Corner& x, const Corner& y) {
+  tbb::parallel_sort(corners.begin(), corners.end(), [&before](const Corner& x, const Corner& y) {
     return x.v != y.v ? before(x.v, y.v) : x.rec < y.rec;
   });
   std::vector<std::vector<HubMember>> hub_members;
@@ -242,10 +454,11 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
       out.member[it->second].hub[m.c] = static_cast<uint32_t>(h + 1);
     }
   // Near pairs; a hub with too many goes.
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // member numbers, both ways
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // member numbers, each pair once
   if (near) {
     std::unordered_map<const TopoTriangle*, uint32_t> local;
     std::vector<std::pair<uint32_t, uint32_t>> found;
+    std::vector<uint32_t> number;  // member numbers of the hub's members
     for (std::size_t h = 0; h < hub_members.size(); ++h) {
       const std::vector<HubMember>& ms = hub_members[h];
       local.clear();
@@ -256,15 +469,10 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
         out.size[h] = 0;
         continue;
       }
-      for (const auto& [x, y] : found) {
-        const uint32_t a = out.index_of[tris[ms[x].rec]];
-        const uint32_t b = out.index_of[tris[ms[y].rec]];
-        pairs.emplace_back(a, b);
-        pairs.emplace_back(b, a);
-      }
+      number.resize(ms.size());
+      for (uint32_t i = 0; i < ms.size(); ++i) number[i] = out.index_of[tris[ms[i].rec]];
+      for (const auto& [x, y] : found) pairs.emplace_back(number[x], number[y]);
     }
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   }
   bool any = false;
   for (FlatHubMember& m : out.member) {
@@ -278,32 +486,68 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
     out = FlatHubs{};
     return;
   }
-  for (std::size_t k = 0; k < pairs.size();) {
-    FlatHubMember& m = out.member[pairs[k].first];
-    m.first_near = static_cast<uint32_t>(out.near.size());
-    const uint32_t x = pairs[k].first;
-    for (; k < pairs.size() && pairs[k].first == x; ++k) out.near.push_back(pairs[k].second);
-    m.near_count = static_cast<uint32_t>(out.near.size()) - m.first_near;
+  // Each member's near partners, ascending, once.
+  for (const auto& [a, b] : pairs) {
+    ++out.member[a].near_count;
+    ++out.member[b].near_count;
   }
-  // Each entry's key and each member's entry places.
-  std::vector<uint32_t> keys(index.entries.size(), 0);
-  std::vector<std::pair<uint32_t, uint32_t>> places;  // member, entry
-  for (std::size_t k = 0; k < index.entries.size(); ++k) {
-    auto it = out.index_of.find(index.entries[k].topo);
-    if (it == out.index_of.end()) continue;
-    keys[k] = out.member[it->second].primary;
-    places.emplace_back(it->second, static_cast<uint32_t>(k));
+  std::size_t near_total = 0;
+  for (FlatHubMember& m : out.member) {
+    m.first_near = static_cast<uint32_t>(near_total);
+    near_total += m.near_count;
+    m.near_count = 0;
   }
-  std::sort(places.begin(), places.end());
-  for (std::size_t k = 0; k < places.size();) {
-    FlatHubMember& m = out.member[places[k].first];
-    m.first_entry = static_cast<uint32_t>(out.entry_places.size());
-    const uint32_t x = places[k].first;
-    for (; k < places.size() && places[k].first == x; ++k)
-      out.entry_places.push_back(places[k].second);
-    m.entry_count = static_cast<uint32_t>(out.entry_places.size()) - m.first_entry;
+  out.near.resize(near_total);
+  for (const auto& [a, b] : pairs) {
+    out.near[out.member[a].first_near + out.member[a].near_count++] = b;
+    out.near[out.member[b].first_near + out.member[b].near_count++] = a;
   }
-  leaf_runs_build(index, std::move(keys), out.runs);
+  pairs = {};
+  std::size_t kept = 0;
+  for (FlatHubMember& m : out.member) {
+    auto from = out.near.begin() + m.first_near;
+    auto to = from + m.near_count;
+    std::sort(from, to);
+    to = std::unique(from, to);
+    const auto first = static_cast<uint32_t>(kept);
+    kept = static_cast<std::size_t>(std::copy(from, to, out.near.begin() + std::ptrdiff_t(kept)) -
+                                    out.near.begin());
+    m.first_near = first;
+    m.near_count = static_cast<uint32_t>(kept) - first;
+  }
+  out.near.resize(kept);
+  out.near.shrink_to_fit();
+  // Each entry's member and each member's entry places.
+  std::vector<uint32_t> owner(index.entries.size(), UINT32_MAX);  // member number by entry
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        auto it = out.index_of.find(index.entries[k].topo);
+                        if (it != out.index_of.end()) owner[k] = it->second;
+                      }
+                    });
+  // Places by member (a count sort keeps them ascending).
+  std::size_t total = 0;
+  for (uint32_t x : owner)
+    if (x != UINT32_MAX) ++out.member[x].entry_count;
+  for (FlatHubMember& m : out.member) {
+    m.first_entry = static_cast<uint32_t>(total);
+    total += m.entry_count;
+    m.entry_count = 0;
+  }
+  out.entry_places.resize(total);
+  for (std::size_t k = 0; k < owner.size(); ++k)
+    if (owner[k] != UINT32_MAX) {
+      FlatHubMember& m = out.member[owner[k]];
+      out.entry_places[m.first_entry + m.entry_count++] = static_cast<uint32_t>(k);
+    }
+  if (flat_hub_search && index.entries.size() < UINT32_MAX && nested_boxes(index)) {
+    build_search(index, tris, hub_members, owner, out);
+    return;
+  }
+  // Keys: the entries' primary hubs.
+  for (uint32_t& x : owner) x = x == UINT32_MAX ? 0 : out.member[x].primary;
+  leaf_runs_build(index, std::move(owner), out.runs);
 }
 
 void flat_hub_keep(const FlatHubs& hubs, const FlatHubMember& m, std::vector<uint32_t>& keep) {

@@ -31,6 +31,7 @@ struct MeshKernelState {
   int duplicate_sort_min = 16;
   // flat_hubs.h
   int flat_hub_min = 64;
+  int flat_hub_search = 1;
   // edge_fans.h
   int edge_fan_min = 64;
   // tritri.h

@@ -589,6 +589,7 @@ struct CandidateScratch {
   std::vector<PartnerHit> hits;
   std::vector<int32_t> stack;
   SeenSet seen;
+  HubScratch hub;
 };
 
 // Candidates of the traced triangles [from, to): offsets[i - from] .. [i - from + 1]
@@ -828,7 +829,9 @@ void flag_candidates(const Tracer& tr, const LeafIndex& index, const FlatHubs& h
       if (found[0]) any = true;
       if (found[1]) other.store(1, std::memory_order_relaxed);
     };
-    if (const FlatHubMember* hm = hubs.find(t0))
+    if (hubs.search.ready)
+      flat_hubs_query(index, hubs, hubs.find(t0), r0->box, tr.region, sc.hub, try_partner);
+    else if (const FlatHubMember* hm = hubs.find(t0))
       leaf_index_query_runs(index, hubs.runs, r0->box, tr.region, sc.stack,
                             [hm](uint32_t key) { return flat_hub_passes(*hm, key); }, none,
                             try_partner);

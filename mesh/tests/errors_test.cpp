@@ -24,6 +24,7 @@
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
+#include "mesh/tests/hub_shapes.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 #include "mesh/tritri.h"
@@ -739,42 +740,6 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
 
 // ---- Flat hubs --------------------------------------------------------------------------
 
-// Wedges around (cx, cy, z) in the plane z, between the angles of `at` in
-// turn (the last one back to the first when closed).
-std::vector<Facet> spike(const std::vector<double>& at, bool closed, float z = 0, float cx = 0,
-                         float cy = 0) {
-  std::vector<Facet> f;
-  const std::size_t n = at.size();
-  for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
-    const double a = at[i], b = at[(i + 1) % n];
-    f.push_back({cx, cy, z, float(cx + std::cos(a)), float(cy + std::sin(a)), z,
-                 float(cx + std::cos(b)), float(cy + std::sin(b)), z});
-  }
-  return f;
-}
-
-std::vector<double> even_angles(int n) {
-  std::vector<double> at;
-  for (int i = 0; i < n; ++i) at.push_back(2 * 3.14159265358979 * i / n);
-  return at;
-}
-
-// A closed cylinder of seg segments whose caps are fans around their centres.
-std::vector<Facet> fan_cylinder(int seg) {
-  std::vector<Facet> f;
-  for (int k = 0; k < seg; ++k) {
-    const float x0 = float(std::cos(2 * 3.14159265358979 * k / seg));
-    const float y0 = float(std::sin(2 * 3.14159265358979 * k / seg));
-    const float x1 = float(std::cos(2 * 3.14159265358979 * (k + 1) / seg));
-    const float y1 = float(std::sin(2 * 3.14159265358979 * (k + 1) / seg));
-    f.push_back({x0, y0, 0, x1, y1, 0, x1, y1, 1});
-    f.push_back({x0, y0, 0, x1, y1, 1, x0, y0, 1});
-    f.push_back({0, 0, 0, x1, y1, 0, x0, y0, 0});
-    f.push_back({0, 0, 1, x0, y0, 1, x1, y1, 1});
-  }
-  return f;
-}
-
 // Walks passing over the far members of flat hubs (spikes, fan caps, planar
 // regions of models) set the bits and counts the pair-by-pair walk sets:
 // regular and jittered spikes, wedges turned over, overlapping and doubled
@@ -922,6 +887,21 @@ TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
       }
       cases.push_back({std::string(m) + " with a fan", g});
     }
+  // Hubs and fans in one model: a fan-capped cylinder with a fan on one of
+  // its wall edges, hubs from 16 members (the hubs' own search on).
+  std::vector<Facet> hubs_and_fan = fan_cylinder(80);
+  {
+    const Facet w = hubs_and_fan[0];
+    for (int i = 0; i < 60; ++i) {
+      Facet x = w;
+      const double a = 2 * 3.14159265358979 * i / 60;
+      for (int k = 0; k < 3; ++k) x[6 + k] = w[k] + float(std::cos(a)) * (w[6 + k] - w[k]) + float(std::sin(a)) * (k == 2 ? 0.5f : 0.0f);
+      hubs_and_fan.push_back(x);
+    }
+  }
+  for (int fan_min : {3, 16})
+    EXPECT_TRUE(check_facets(hubs_and_fan, 8, true, 16, fan_min) == check_facets(hubs_and_fan, 8, true, 16, INT_MAX))
+        << "hubs and a fan from " << fan_min;
   for (const Case& c : cases) {
     const CheckOutcome walked = check_facets(c.facets, 8, true, 64, INT_MAX);
     for (int fan_min : {3, 16}) {

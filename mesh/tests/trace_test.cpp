@@ -775,9 +775,11 @@ TEST_F(TraceTest, PassingOverFlatHubsTracesTheSameCurves) {
       tri(at(0, 0, 1), at(x0, y0, 1), at(x1, y1, 1));
     }
   };
-  std::vector<double> runs[2];
-  for (int passing = 0; passing < 2; ++passing) {
+  // Every pair; hubs walked over as runs of the leaf index; hubs searched.
+  std::vector<double> runs[3];
+  for (int passing = 0; passing < 3; ++passing) {
     flat_hub_min = passing ? 3 : INT_MAX;
+    flat_hub_search = passing == 2;
     cylinder(120, 0, 0, 0, false);
     cylinder(90, 0.3f, 0.5f, 0.45f, true);
     build();
@@ -790,12 +792,14 @@ TEST_F(TraceTest, PassingOverFlatHubsTracesTheSameCurves) {
   }
   EXPECT_GT(runs[0].size(), 100u);
   EXPECT_TRUE(runs[0] == runs[1]);
+  EXPECT_TRUE(runs[0] == runs[2]);
   const char* data = std::getenv("RV_TEST_DATA");
   if (data)
     for (const char* file : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
       SCOPED_TRACE(file);
-      for (int passing = 0; passing < 2; ++passing) {
+      for (int passing = 0; passing < 3; ++passing) {
         flat_hub_min = passing ? 3 : INT_MAX;
+        flat_hub_search = passing == 2;
         ASSERT_TRUE(load_stl(std::filesystem::path(data) / file, &list, &ctx));
         trilist_free(&list, &ctx);
         int err = 0;
@@ -809,8 +813,10 @@ TEST_F(TraceTest, PassingOverFlatHubsTracesTheSameCurves) {
       }
       EXPECT_GT(runs[0].size(), 1000u);
       EXPECT_TRUE(runs[0] == runs[1]);
+      EXPECT_TRUE(runs[0] == runs[2]);
     }
   flat_hub_min = 64;
+  flat_hub_search = 1;
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+// Search of the leaf index's entries for triangles at flat hubs: the same
+// partners, in the same order, as the walks over the index's runs; the same
+// check results both ways.
+#include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/errors.h"
+#include "mesh/flat_hubs.h"
+#include "mesh/leaf_index.h"
+#include "mesh/mesh_state.h"
+#include "mesh/shells.h"
+#include "mesh/tests/hub_shapes.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
+
+namespace {
+
+using Facet = std::array<float, 9>;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Shape {
+  std::string name;
+  std::vector<Facet> facets;
+};
+
+// Fan cylinders, spikes jittered, doubled, turned over and crossed, hubs
+// side by side in one plane, and the shared models.
+std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  out.push_back({"fan cylinder", fan_cylinder(300)});
+  {
+    std::vector<Facet> f = fan_cylinder(200);
+    for (const Facet& x : fan_cylinder(150, 0.5f))
+      f.push_back({x[0] + 0.3f, x[2], x[1], x[3] + 0.3f, x[5], x[4], x[6] + 0.3f, x[8], x[7]});
+    out.push_back({"crossing cylinders", f});
+  }
+  std::mt19937 rnd(5);
+  for (int round = 0; round < 3; ++round) {
+    std::uniform_real_distribution<double> jitter(-0.4, 0.4);
+    std::vector<double> at = even_angles(100 + 60 * round);
+    for (double& a : at) a += jitter(rnd) * 2 * kPi / double(at.size());
+    std::vector<Facet> f = spike(at, true);
+    // A second hub beside it in the plane, its wedges' boxes over the first's.
+    for (const Facet& x : spike(even_angles(90), true, 0, 1.2f, 0.3f)) f.push_back(x);
+    std::uniform_int_distribution<std::size_t> pick(0, f.size() - 1);
+    for (int k = 0; k < 5; ++k) {
+      Facet& x = f[pick(rnd)];
+      x = {x[0], x[1], x[2], x[6], x[7], x[8], x[3], x[4], x[5]};
+    }
+    for (int k = 0; k < 4; ++k) f.push_back(f[pick(rnd)]);
+    f.push_back({0.3f, 0.05f, -0.5f, 0.5f, 0.3f, 0.5f, 0.2f, 0.4f, 0.5f});
+    f.push_back({0.2f, -0.3f, 0, 0.6f, 0.1f, 0, 0.1f, 0.5f, 0});
+    f.push_back({0, 0, 0, 0.7f, -0.2f, 1e-7f, 0.71f, -0.19f, 0});
+    std::uniform_real_distribution<float> place(-1.5f, 2.5f), size(-0.3f, 0.3f);
+    for (int k = 0; k < 60; ++k) {
+      const float x = place(rnd), y = place(rnd), z = size(rnd);
+      f.push_back({x, y, z, x + size(rnd), y + size(rnd), z + size(rnd), x + size(rnd),
+                   y + size(rnd), z + size(rnd)});
+    }
+    std::shuffle(f.begin(), f.end(), rnd);
+    out.push_back({"jittered spikes " + std::to_string(round), f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"openscad/example010.stl", "openscad/logo.stl", "defects/logo-dups.stl",
+                          "defects/example010-overlap.stl"}) {
+      std::vector<Facet> f;
+      stl_read_facets(std::filesystem::path(data) / m, [&f](const float* v) {
+        Facet x;
+        std::copy(v, v + 9, x.begin());
+        f.push_back(x);
+      });
+      EXPECT_GT(f.size(), 100u) << m;
+      out.push_back({m, f});
+    }
+  return out;
+}
+
+MeshContext* built(const std::vector<Facet>& facets) {
+  MeshContext* ctx = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const Facet& f : facets) push_corner_tri(f.data(), true, &list, &err, ctx);
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
+  trilist_free(&list, ctx);
+  EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  return ctx;
+}
+
+using Sightings = std::vector<std::pair<const TriRecord*, int32_t>>;  // record, leaf
+
+// Records in the order of their first sighting.
+struct Sighter {
+  Sightings out;
+  SeenSet seen;
+  void operator()(int32_t leaf, const LeafEntry& e) {
+    if (seen.insert(e.rec)) out.emplace_back(e.rec, leaf);
+  }
+};
+
+// The searches find each triangle's partners as the walks over the index's
+// runs do (all partners for triangles of no hub), first sightings in the
+// same order at the same leaves: with near partners and without, in regions
+// and without, for hubs from 3 and from 16 members.
+TEST(FlatHubSearch, FindsThePartnersOfTheRunsWalkInItsOrder) {
+  std::mt19937 rnd(3);
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    int hubbed = 0;
+    for (int hub_min : {3, 16}) {
+      mesh_state_reset();
+      flat_hub_min = hub_min;
+      MeshContext* ctx = built(s.facets);
+      LeafIndex index;
+      leaf_index_build(ctx->tree, index);
+      std::vector<TriRecord*> recs;
+      for (const LeafEntry& e : index.entries) recs.push_back(e.rec);
+      std::sort(recs.begin(), recs.end(), std::less<TriRecord*>());
+      recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+      const FlatNode& root = index.nodes.at(0);
+      for (bool near : {true, false}) {
+        FlatHubs runs, search;
+        flat_hub_search = 0;
+        flat_hubs_build(index, near, runs);
+        flat_hub_search = 1;
+        flat_hubs_build(index, near, search);
+        EXPECT_EQ(runs.vertex, search.vertex);
+        EXPECT_EQ(runs.near, search.near);
+        if (runs.empty()) continue;
+        ++hubbed;
+        EXPECT_TRUE(search.search.ready);
+        std::vector<int32_t> stack;
+        std::vector<uint32_t> keep;
+        HubScratch scratch;
+        std::size_t members = 0, partners = 0;
+        for (const TriRecord* r : recs) {
+          // No region, or one around a part of the model.
+          float region[6];
+          for (int k = 0; k < 3; ++k) {
+            std::uniform_real_distribution<float> at(root.box[k], root.box[k + 3]);
+            const float a = at(rnd), b = at(rnd);
+            region[k] = std::min(a, b);
+            region[k + 3] = std::max(a, b);
+          }
+          const float* in = near ? nullptr : region;
+          Sighter walked, searched;
+          const FlatHubMember* hm = runs.find(r->topo);
+          if (hm) {
+            ++members;
+            flat_hub_keep(runs, *hm, keep);
+            leaf_index_query_runs(
+                index, runs.runs, r->box, in, stack,
+                [hm](uint32_t key) { return flat_hub_passes(*hm, key); }, keep, walked);
+          } else {
+            leaf_index_query(index, r->box, in, stack, walked);
+          }
+          flat_hubs_query(index, search, search.find(r->topo), r->box, in, scratch, searched);
+          EXPECT_TRUE(walked.out == searched.out) << "near " << near << " from " << hub_min;
+          if (walked.out != searched.out) break;
+          partners += walked.out.size();
+        }
+        EXPECT_GT(members, 0u);
+        EXPECT_GT(partners, recs.size());
+      }
+      mesh_context_free(ctx);
+    }
+    // The shapes made here have hubs at both sizes, with near partners and without.
+    if (s.name.find(".stl") == std::string::npos) {
+      EXPECT_EQ(hubbed, 4);
+    }
+  }
+  mesh_state_reset();
+}
+
+struct Outcome {
+  std::vector<std::pair<int32_t, uint64_t>> bits;  // by triangle id
+  MeshPairErrorCounts counts{};
+  bool operator==(const Outcome& o) const {
+    return bits == o.bits && counts.duplicates == o.counts.duplicates &&
+           counts.overlapping == o.counts.overlapping &&
+           counts.intersecting == o.counts.intersecting &&
+           counts.multi_edge == o.counts.multi_edge && counts.inverted == o.counts.inverted;
+  }
+};
+
+Outcome checked(const std::vector<Facet>& facets, int search) {
+  mesh_state_reset();
+  flat_hub_min = 3;
+  flat_hub_search = search;
+  MeshContext* ctx = built(facets);
+  Outcome out;
+  int err = 0;
+  EXPECT_EQ(mesh_count_pair_errors(ctx, &out.counts, &err), 1);
+  tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
+    out.bits.emplace_back(t->id, w);
+    return true;
+  });
+  std::sort(out.bits.begin(), out.bits.end());
+  out.bits.erase(std::unique(out.bits.begin(), out.bits.end()), out.bits.end());
+  mesh_context_free(ctx);
+  mesh_state_reset();
+  return out;
+}
+
+// The check sets the bits and counts of the runs walk with the search, on
+// all cores and on one.
+TEST(FlatHubSearch, CheckGivesTheRunsWalkResults) {
+  for (const Shape& s : shapes()) {
+    const Outcome walked = checked(s.facets, 0);
+    EXPECT_TRUE(checked(s.facets, 1) == walked) << s.name;
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(checked(s.facets, 1) == walked) << s.name << " on one thread";
+  }
+}
+
+}  // namespace
