@@ -31,6 +31,8 @@ struct MeshKernelState {
   int duplicate_sort_min = 16;
   // flat_hubs.h
   int flat_hub_min = 64;
+  // zip.h
+  int zip_split_in_place = 0;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;
