@@ -10,7 +10,8 @@
 #     -h R -o OUT -f FILE -I0 -p E -P1 -g S -G 0.0 -b 0.010000 -u1 -m T
 #     (S the model's largest side, T = S / 1e6 and at least 1e-5)
 # and the INSERT-bomb DXF files of make_hostile.py (blocks nested 7 deep, ten
-# inserts each; one INSERT of 100000 x 100000 copies) opened as the document
+# inserts each; one INSERT of 100000 x 100000 copies) and an old native file
+# of 500000 empty groups (16 MB, upgraded on opening) opened as the document
 # opens them (openbench: its read and open seconds and the peak; --dxf 0 leaves
 # them out). A run still going after the timeout (default 180 s) is killed and
 # shows as "killed". It prints one line per shape, size, run and stage:
@@ -100,11 +101,12 @@ for shape in $shapes; do
   done
 done
 
-# The INSERT bombs: the reader's record budget bounds their time and memory.
+# The INSERT bombs (the reader's record budget bounds their time and memory)
+# and the old native file (its upgrade costs about its records).
 if ((dxf)); then
-  for bomb in "insertbomb 7" "insertarray 100000"; do
-    read -r kind n <<<"$bomb"
-    model="$tmp/$kind.dxf"
+  for bomb in "insertbomb 7 dxf" "insertarray 100000 dxf" "oldgroups 500000 rv"; do
+    read -r kind n ext <<<"$bomb"
+    model="$tmp/$kind.$ext"
     python3 "$root/bench/make_hostile.py" "$kind" "$n" "$model"
     status=0
     (timeout -s KILL "$limit" stdbuf -oL "$openbench" "$model" >"$tmp/ob" 2>"$tmp/oberr") \

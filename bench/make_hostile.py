@@ -29,6 +29,10 @@ and two DXF files (FILE is written as DXF):
   insertbomb  blocks nested COUNT deep, each inserting the one below ten times,
               over one LINE: 10^COUNT lines from a few kilobytes
   insertarray one INSERT of a block of one LINE in COUNT x COUNT rows and columns
+
+and a native model file of an old version (FILE is written as one):
+  oldgroups   a version 320 file of COUNT empty groups with short headers,
+              upgraded when opened (32 bytes a group)
 """
 import math
 import random
@@ -128,10 +132,22 @@ def insert_dxf(kind, n):
             dxf_lines(0, "ENDSEC", 0, "EOF"))
 
 
+def old_groups(n):
+    """A version 320 native image of n empty groups of 8-word headers."""
+    root = [0] * 48
+    root[0], root[1], root[2], root[3], root[5], root[47] = 8 * n, 10, 900, 48, 1, 320
+    group = struct.pack("<8i", 0, 10, 600, 8, 0, 1, 0, 0)
+    return struct.pack("<48i", *root) + group * n
+
+
 def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     kind, n, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    if kind == "oldgroups":
+        with open(path, "wb") as f:
+            f.write(old_groups(n))
+        return
     if kind in ("insertbomb", "insertarray"):
         with open(path, "w") as f:
             f.write(insert_dxf(kind, n))
