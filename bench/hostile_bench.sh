@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # hostile_bench.sh [--sizes "N1 N2 N3"] [--shapes "KIND..."] [--timeout S] [--threads N]
+#                  [--dxf 0|1]
 #
 # Runs the mesh kernel on the hostile shapes of bench/make_hostile.py, each at
 # three sizes (default 10000 30000 100000 facets; the fan-capped cylinder at
@@ -8,13 +9,18 @@
 #   meshmend with Auto Repair's arguments (wall seconds and peak):
 #     -h R -o OUT -f FILE -I0 -p E -P1 -g S -G 0.0 -b 0.010000 -u1 -m T
 #     (S the model's largest side, T = S / 1e6 and at least 1e-5)
-# A run still going after the timeout (default 180 s) is killed and shows as
-# "killed". It prints one line per shape, size, run and stage:
+# and the INSERT-bomb DXF files of make_hostile.py (blocks nested 7 deep, ten
+# inserts each; one INSERT of 100000 x 100000 copies) and an old native file
+# of 500000 empty groups (16 MB, upgraded on opening) opened as the document
+# opens them (openbench: its read and open seconds and the peak; --dxf 0 leaves
+# them out). A run still going after the timeout (default 180 s) is killed and
+# shows as "killed". It prints one line per shape, size, run and stage:
 #   SHAPE N RUN STAGE SECONDS PEAK_MB
 # then, per shape, run and stage, the growth of the time from the middle size
 # to the largest (near-linear stays well under the size ratio).
 # Environment: MESHBENCH (default build/bench/meshbench), MESHMEND (default
-# build/tools/meshmend), built in Release when missing.
+# build/program/meshmend), OPENBENCH (default build/bench/openbench), built in
+# Release when missing.
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 need_peers
@@ -23,20 +29,23 @@ sizes="10000 30000 100000"
 shapes="identical stacked fan spike thinstrip degenerate cylinder strip sliver huge soup"
 limit=180
 threads=""
+dxf=1
 while [[ $# -gt 0 ]]; do
   case $1 in
     --sizes) sizes=$2 ;;
     --shapes) shapes=$2 ;;
     --timeout) limit=$2 ;;
     --threads) threads=$2 ;;
-    *) echo "usage: bench/$script [--sizes \"N1 N2 N3\"] [--shapes \"KIND...\"] [--timeout S] [--threads N]" >&2; exit 2 ;;
+    --dxf) dxf=$2 ;;
+    *) echo "usage: bench/$script [--sizes \"N1 N2 N3\"] [--shapes \"KIND...\"] [--timeout S] [--threads N] [--dxf 0|1]" >&2; exit 2 ;;
   esac
   shift 2
 done
 
 meshbench=${MESHBENCH:-$root/build/bench/meshbench}
-meshmend=${MESHMEND:-$root/build/tools/meshmend}
-release_build "$meshbench" meshbench "$meshmend" meshmend
+meshmend=${MESHMEND:-$root/build/program/meshmend}
+openbench=${OPENBENCH:-$root/build/bench/openbench}
+release_build "$meshbench" meshbench "$meshmend" meshmend "$openbench" openbench
 
 # Largest side of a binary STL model's box.
 model_size() {
@@ -91,6 +100,26 @@ for shape in $shapes; do
     rm -f "$model" "$tmp/o.stl" "$tmp/e.stl"* "$tmp/r.vda"
   done
 done
+
+# The INSERT bombs (the reader's record budget bounds their time and memory)
+# and the old native file (its upgrade costs about its records).
+if ((dxf)); then
+  for bomb in "insertbomb 7 dxf" "insertarray 100000 dxf" "oldgroups 500000 rv"; do
+    read -r kind n ext <<<"$bomb"
+    model="$tmp/$kind.$ext"
+    python3 "$root/bench/make_hostile.py" "$kind" "$n" "$model"
+    status=0
+    (timeout -s KILL "$limit" stdbuf -oL "$openbench" "$model" >"$tmp/ob" 2>"$tmp/oberr") \
+      2>/dev/null || status=$?
+    peak=$(awk '$1=="peak_mb" {print $2}' "$tmp/ob")
+    awk -v s="$kind" -v n="$n" -v p="${peak:--}" '$1=="stage" && ($2=="read" || $2=="open") {
+      printf "%-11s %8s %-9s %-10s %9.3f %8s\n", s, n, "openbench", $2, $3, p}' "$tmp/ob"
+    if ((status != 0)); then
+      printf '%-11s %8s %-9s %-10s %9s %8s\n' "$kind" "$n" openbench "$( ((status == 137)) && echo killed || echo "failed:$status")" "-" "-"
+    fi
+    rm -f "$model"
+  done
+fi
 
 # Growth from the middle size to the largest, per shape, run and stage.
 read -r -a ns <<<"$sizes"

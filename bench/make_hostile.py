@@ -24,6 +24,15 @@ KIND (facet i of COUNT):
   sliver     (i,0,0) (i+1,0,0) (i+0.5,1e-6,0): needle-thin triangles in a row
   huge       the strip's triangles 4 wide, moved to 1e7
   soup       random triangles of unit size in a cube of COUNT unit cells (seeded)
+
+and two DXF files (FILE is written as DXF):
+  insertbomb  blocks nested COUNT deep, each inserting the one below ten times,
+              over one LINE: 10^COUNT lines from a few kilobytes
+  insertarray one INSERT of a block of one LINE in COUNT x COUNT rows and columns
+
+and a native model file of an old version (FILE is written as one):
+  oldgroups   a version 320 file of COUNT empty groups with short headers,
+              upgraded when opened (32 bytes a group)
 """
 import math
 import random
@@ -101,10 +110,48 @@ def facets(kind, n):
             raise SystemExit("unknown kind " + kind)
 
 
+def dxf_lines(*codes):
+    return "".join(str(c) + "\n" for c in codes)
+
+
+def insert_dxf(kind, n):
+    """The text of an INSERT-bomb DXF file."""
+    line = dxf_lines(0, "LINE", 8, 0, 10, 0, 20, 0, 30, 0, 11, 1, 21, 0, 31, 0)
+    blocks = dxf_lines(0, "SECTION", 2, "BLOCKS", 0, "BLOCK", 2, "L0", 10, 0, 20, 0, 30, 0)
+    blocks += line + dxf_lines(0, "ENDBLK")
+    if kind == "insertbomb":
+        for level in range(1, n + 1):
+            blocks += dxf_lines(0, "BLOCK", 2, "L%d" % level, 10, 0, 20, 0, 30, 0)
+            for k in range(10):
+                blocks += dxf_lines(0, "INSERT", 8, 0, 2, "L%d" % (level - 1), 10, k, 20, 0, 30, 0)
+            blocks += dxf_lines(0, "ENDBLK")
+        top = dxf_lines(0, "INSERT", 8, 0, 2, "L%d" % n)
+    else:
+        top = dxf_lines(0, "INSERT", 8, 0, 2, "L0", 70, n, 71, n, 44, 2, 45, 2)
+    return (blocks + dxf_lines(0, "ENDSEC", 0, "SECTION", 2, "ENTITIES") + top +
+            dxf_lines(0, "ENDSEC", 0, "EOF"))
+
+
+def old_groups(n):
+    """A version 320 native image of n empty groups of 8-word headers."""
+    root = [0] * 48
+    root[0], root[1], root[2], root[3], root[5], root[47] = 8 * n, 10, 900, 48, 1, 320
+    group = struct.pack("<8i", 0, 10, 600, 8, 0, 1, 0, 0)
+    return struct.pack("<48i", *root) + group * n
+
+
 def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     kind, n, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    if kind == "oldgroups":
+        with open(path, "wb") as f:
+            f.write(old_groups(n))
+        return
+    if kind in ("insertbomb", "insertarray"):
+        with open(path, "w") as f:
+            f.write(insert_dxf(kind, n))
+        return
     tris = list(facets(kind, n))
     with open(path, "wb") as f:
         f.write(("hostile " + kind).encode().ljust(80, b"\0"))

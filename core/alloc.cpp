@@ -197,6 +197,19 @@ int grow_work_buffer_or_exit(int32_t** buffer, std::size_t* capacity, std::size_
   return 1;
 }
 
+void release_work_buffer_room(int32_t** buffer, std::size_t* capacity) {
+  if (fixed_arena_megabytes > 0 || !buffer || !*buffer || !capacity) return;
+  const std::size_t n = kWorkBufferMinWords;
+  if (*capacity <= n) return;
+  // The buffer's own variable keeps it; the table forgets the old address.
+  forget_block(addr(*buffer));
+  int32_t* kept = sys_resize(*buffer, n);
+  if (!kept) return;
+  std::memset(kept, 0, n * 4);
+  *buffer = kept;
+  *capacity = n;
+}
+
 void out_of_memory_exit(std::size_t bytes) {
   char head[160];
   std::snprintf(head, sizeof head,

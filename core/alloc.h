@@ -69,6 +69,11 @@ int grow_model_buffer_or_exit(int32_t** p, int32_t** buffer, std::size_t n);
 // work buffer itself is answered as done without growing.
 int grow_work_buffer(int32_t** buffer, std::size_t* capacity, std::size_t n);
 int grow_work_buffer_or_exit(int32_t** buffer, std::size_t* capacity, std::size_t n);
+// Gives the room of the buffer *buffer of *capacity words back down to the
+// least size (400,000 words), all of them zero afterwards: for a work buffer
+// whose content went elsewhere. Nothing with fixed arenas, for a buffer no
+// larger, or when the system refuses.
+void release_work_buffer_room(int32_t** buffer, std::size_t* capacity);
 
 // Shows the out-of-memory message and ends the process (non-zero exit code).
 [[noreturn]] void out_of_memory_exit(std::size_t bytes);

@@ -34,6 +34,8 @@ struct MeshKernelState {
   int flat_hub_search = 1;
   // edge_fans.h
   int edge_fan_min = 64;
+  // zip.h
+  int zip_split_in_place = 0;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;

@@ -32,17 +32,22 @@ bool next_capacity(int32_t cap, int32_t* out) {
 }
 
 template <class T>
-bool grow(T** arr, int32_t* cap, int32_t used) {
-  if (used < *cap) return true;
-  int32_t ncap = 0;
-  if (!next_capacity(*cap, &ncap)) return false;
-  T* n = alloc_array<T>(ncap);
+bool reserve(T** arr, int32_t* cap, int32_t used, int32_t want) {
+  if (want <= *cap) return true;
+  T* n = alloc_array<T>(want);
   if (!n) return false;
   if (*arr && used > 0) std::memcpy(n, *arr, sizeof(T) * static_cast<std::size_t>(used));
   mesh_free(*arr, 0, nullptr);
   *arr = n;
-  *cap = ncap;
+  *cap = want;
   return true;
+}
+
+template <class T>
+bool grow(T** arr, int32_t* cap, int32_t used) {
+  if (used < *cap) return true;
+  int32_t ncap = 0;
+  return next_capacity(*cap, &ncap) && reserve(arr, cap, used, ncap);
 }
 
 float* copy_vec(const float* v) {
@@ -241,6 +246,11 @@ int plg_insert_point(IntersectionPolygon* plg, const float* p, const float* seco
   ++plg->count;
   plg->last_index = index;
   return 1;
+}
+
+int plg_reserve(IntersectionPolygon* plg, int32_t points, int32_t edges) {
+  if (!reserve(&plg->points, &plg->capacity, plg->count, points)) return 0;
+  return !plg->edges || reserve(&plg->edges, &plg->edge_capacity, plg->edge_count, edges) ? 1 : 0;
 }
 
 int plg_add_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code) {

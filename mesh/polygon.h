@@ -97,6 +97,9 @@ PolygonPoint* plg_add_point(IntersectionPolygon* plg, const float* p, const floa
 // Inserts a point at index (0..count), moving later records up; 1 or 0.
 int plg_insert_point(IntersectionPolygon* plg, const float* p, const float* second, int32_t index,
                      int32_t code);
+// Room for at least points points and, where the polygon keeps edge records,
+// edges records; the records held are kept. 1 or 0.
+int plg_reserve(IntersectionPolygon* plg, int32_t points, int32_t edges);
 // Appends / inserts an edge record; 1 or 0.
 int plg_add_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code);
 int plg_insert_edge(IntersectionPolygon* plg, const int32_t* words, TriRecord* tri, int32_t code,

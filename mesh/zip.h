@@ -15,8 +15,10 @@
 // inserted, triangles replaced): the caller frees them, rebuilds the
 // topology and traces again.
 //
-// Matches are kept by polygon and point index, never by point address, since
-// point records move when a polygon grows.
+// Matches are kept by polygon and point, never by point address, since point
+// records move when a polygon grows. The zip pass keeps the polygons as linked
+// point lists while it splits, so that a split costs the same whatever the
+// polygon's length, and writes their arrays once at the end.
 //
 // Operations answer 1 on success and 0 on failure; the error word is set to
 // 1 for exhausted memory or a failed tree insertion. A user stop
@@ -57,6 +59,11 @@ bool border_match_replaces(const BorderMatch& best, const BorderMatch& cand);
 // Whether the merging stage applies a stored match: distance not -1 and at
 // most d.
 bool border_match_mergeable(const BorderMatch& m, double d);
+
+// 1: the zip pass inserts each foot point into its polygon's arrays at once
+// and files the polygon's segments again (cost growing with the polygon's
+// length); the same results. Default 0; tests change it to compare both ways.
+extern int& zip_split_in_place;
 
 // *applied (when given) gets the number of matches the zip step applied: with
 // none the mesh is left as it was and only the polygons' done flags are set.

@@ -100,10 +100,12 @@ void clear_foreign_handles(int32_t* rec) {
 
 int32_t* merge_native(int replace, const std::string& short_name) {
   // Images of versions below 400 are brought to the current layouts first.
+  bool upgraded = false;
   for (int step = 0; step < 8; ++step) {
     const int r = upgrade_old_model_file(&work_buffer, &work_buffer_capacity);
     if (r == 0) break;
     if (r < 0) return nullptr;
+    upgraded = true;
   }
   int32_t* top = work_buffer;
   clear_foreign_handles(top);
@@ -139,6 +141,12 @@ int32_t* merge_native(int replace, const std::string& short_name) {
     });
     clear_mesh_context_handles(top);
     if (mark) set_record_offset_word14(mark, model_buffer);
+    // The upgraded image is in the model: its room goes back before the
+    // model's own upgrade steps take theirs.
+    if (upgraded) {
+      release_work_buffer_room(&work_buffer, &work_buffer_capacity);
+      init_record(work_buffer, NODE, ROOT);
+    }
   } else {
     return nullptr;
   }

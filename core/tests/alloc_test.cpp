@@ -135,6 +135,35 @@ TEST_F(Alloc, GrownWorkBlockLeavesTheTable) {
   work_buffer[399999] = 1;
 }
 
+// A work buffer whose content went elsewhere gives its room back down to the
+// least size, zero; one no larger, and a fixed arena, keep theirs.
+TEST_F(Alloc, ReleasedWorkBufferRoomGoesBackToTheLeastSize) {
+  model_buffer = init_model_arena(16);
+  work_buffer = alloc_words(10);
+  work_buffer_capacity = 10;
+  ASSERT_EQ(grow_work_buffer(&work_buffer, &work_buffer_capacity, 3000000), 1);
+  work_buffer[0] = 7;
+  work_buffer[2999999] = 7;
+  release_work_buffer_room(&work_buffer, &work_buffer_capacity);
+  EXPECT_EQ(work_buffer_capacity, kWorkBufferMinWords);
+  EXPECT_TRUE(all_zero(work_buffer, 0, kWorkBufferMinWords));
+  int32_t* kept = work_buffer;
+  release_work_buffer_room(&work_buffer, &work_buffer_capacity);
+  EXPECT_EQ(work_buffer, kept);
+  EXPECT_EQ(work_buffer_capacity, kWorkBufferMinWords);
+}
+
+TEST_F(Alloc, FixedArenaKeepsItsWorkBufferRoom) {
+  fixed_arena_megabytes = 4;
+  preallocate_fixed_arenas();
+  int32_t* before = work_buffer;
+  work_buffer[5] = 3;
+  release_work_buffer_room(&work_buffer, &work_buffer_capacity);
+  EXPECT_EQ(work_buffer, before);
+  EXPECT_EQ(work_buffer_capacity, 1000000u);
+  EXPECT_EQ(work_buffer[5], 3);
+}
+
 TEST_F(Alloc, AllocBeforeSetUpAsksAndContinues) {
   install_continue();
   ASSERT_FALSE(memory_is_ready());

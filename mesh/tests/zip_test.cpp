@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
@@ -212,6 +215,174 @@ TEST_F(ZipTest, SlitFileZipsShut) {
   plg_list_free(&borders);
   trilist_free(&rs.edge_error_tris, &ctx);
   edge_errors_free(&rs.edge_errors, &ctx);
+}
+
+using Facets = std::vector<std::array<float, 9>>;
+
+// A new context over the facets, its tolerance set by the model's size.
+MeshContext* context_of(const Facets& facets) {
+  MeshContext* c = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const auto& f : facets) push_corner_tri(f.data(), true, &list, &err, c);
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, c);
+  trilist_free(&list, c);
+  return c;
+}
+
+// Everything the zip passes leave: per pass its answers and the borders it
+// leaves (points, codes, edge records by their triangles' corners), then the
+// mesh's triangles in the tree's order with their marks.
+std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int passes,
+                                int* feet) {
+  zip_split_in_place = in_place;
+  std::vector<double> out;
+  auto corners = [&](const TopoTriangle* t) {
+    for (const MeshVertex* v : t->v) out.insert(out.end(), {v->x, v->y, v->z});
+  };
+  for (int k = 0; k < passes; ++k) {
+    int err = 0, chains = 0;
+    EXPECT_EQ(topo_build(c->tree, nullptr, c->run_state, &err, c), 1);
+    PolygonNode* borders = nullptr;
+    EXPECT_EQ(trace_gap_chains(&borders, &chains, &err, nullptr, c), 1);
+    ZipParams zp;
+    zp.zip_distance = zp.gap_tolerance = reach;
+    int32_t applied = 0;
+    out.insert(out.end(), {double(gap_zip_pass(&zp, borders, &err, c, &applied)), double(err),
+                           double(applied)});
+    for (const PolygonNode* n = borders; n; n = n->next) {
+      const IntersectionPolygon* P = n->polygon;
+      out.insert(out.end(), {double(P->count), double(P->edge_count), double(P->last_index),
+                             double(P->done)});
+      for (int32_t i = 0; i < P->count; ++i) {
+        const PolygonPoint& pt = P->points[i];
+        *feet += pt.code == ZIP_POINT_CODE;
+        out.insert(out.end(), {pt.pos[0], pt.pos[1], pt.pos[2], double(pt.code),
+                               double(pt.texcoord != nullptr), double(pt.owner == P)});
+      }
+      for (int32_t i = 0; i < P->edge_count; ++i)
+        if (P->edges[i].tri && P->edges[i].tri->topo)
+          corners(P->edges[i].tri->topo);
+        else
+          out.push_back(-1);
+    }
+    plg_list_free(&borders);
+  }
+  tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) {
+    corners(t);
+    out.insert(out.end(), {double(toptri_bit(t, ZIP_MARK_BIT)), double(t->v[0]->refs)});
+    return true;
+  });
+  zip_split_in_place = 0;
+  return out;
+}
+
+// Both ways of zipping (the foot points inserted at once, or linked in and
+// written at the end) leave the same borders and the same mesh. Answers the
+// foot points the borders got.
+int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
+                      const std::string& what) {
+  SCOPED_TRACE(what + " reach " + std::to_string(reach));
+  std::vector<double> ways[2];
+  int feet[2] = {0, 0};
+  for (int in_place = 0; in_place < 2; ++in_place) {
+    mesh_state_reset();
+    MeshContext* c = make();
+    EXPECT_NE(c, nullptr);
+    if (!c) return 0;
+    ways[in_place] = zip_outcome(c, reach, in_place, 2, &feet[in_place]);
+    mesh_context_free(c);
+  }
+  EXPECT_EQ(ways[0].size(), ways[1].size());
+  std::size_t diff = 0;
+  while (diff < ways[0].size() && diff < ways[1].size() && ways[0][diff] == ways[1][diff]) ++diff;
+  EXPECT_EQ(diff, ways[0].size()) << "first difference at " << diff;
+  mesh_state_reset();
+  expect_pools_empty();
+  return feet[0];
+}
+
+// Zero-area facets overlapping on one line; two fans whose borders are
+// circles of different point counts a slit apart (closed borders); two
+// strips whose border points alternate along a slit.
+Facets line_facets(int n) {
+  Facets f;
+  for (int i = 0; i < n; ++i)
+    f.push_back({float(i), 0, 0, float(i + 1), 0, 0, float(i + 2), 0, 0});
+  return f;
+}
+
+Facets ring_facets(int n) {
+  Facets f;
+  const double pi = 3.14159265358979323846;
+  auto at = [&](double r, int k, int m) {
+    return std::array<float, 2>{float(r * std::cos(2 * pi * k / m)),
+                                float(r * std::sin(2 * pi * k / m))};
+  };
+  for (int k = 0; k < n; ++k) {
+    const auto a = at(1.0, k, n), b = at(1.0, k + 1, n);
+    f.push_back({0, 0, 0, a[0], a[1], 0, b[0], b[1], 0});
+  }
+  const int m = n + 3;
+  for (int k = 0; k < m; ++k) {
+    const auto a = at(1.002, k, m), b = at(1.002, k + 1, m), A = at(2.0, k, m),
+               B = at(2.0, k + 1, m);
+    f.push_back({a[0], a[1], 0, A[0], A[1], 0, B[0], B[1], 0});
+    f.push_back({a[0], a[1], 0, B[0], B[1], 0, b[0], b[1], 0});
+  }
+  return f;
+}
+
+Facets strip_facets(int n) {
+  Facets f;
+  for (int k = 0; k < n; ++k) {
+    const float x = float(k), u = x + 0.5f, y = 0.003f;
+    f.push_back({x, -1, 0, x + 1, -1, 0, x + 1, 0, 0});
+    f.push_back({x, -1, 0, x + 1, 0, 0, x, 0, 0});
+    f.push_back({u, y, 0, u + 1, y, 0, u + 1, 1, 0});
+    f.push_back({u, y, 0, u + 1, 1, 0, u, 1, 0});
+  }
+  return f;
+}
+
+TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
+  struct Case {
+    const char* name;
+    Facets facets;
+    std::vector<double> reaches;
+  } cases[] = {{"line", line_facets(300), {1e-4, 0.5}},
+               {"rings", ring_facets(40), {0.003, 0.05}},
+               {"strips", strip_facets(60), {0.002, 0.01, 0.6}}};
+  for (const Case& c : cases) {
+    int feet = 0;
+    for (double reach : c.reaches)
+      feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name);
+    EXPECT_GT(feet, 0) << c.name;  // segments were split
+  }
+}
+
+TEST_F(ZipTest, LinkedAndInPlaceSplitsZipSharedModelsAlike) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file :
+       {"defects/logo-slit.stl", "defects/example010-slit.stl", "defects/logo-holes.stl",
+        "admesh/block-nearby-bad.stl", "admesh/conveyor-nearby-bad.stl",
+        "admesh/hourglass-nearby-bad.stl"}) {
+    const std::filesystem::path path = std::filesystem::path(root) / file;
+    float box[6];
+    {
+      MeshContext* c = load_stl_context(path, true);
+      ASSERT_NE(c, nullptr) << file;
+      std::copy(c->tree->box, c->tree->box + 6, box);
+      mesh_context_free(c);
+    }
+    const double side = box_max_side(box);
+    for (double reach : {side / 1e4, 3 * side / 1000}) {
+      const int feet =
+          expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file);
+      std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
+    }
+  }
 }
 
 }  // namespace

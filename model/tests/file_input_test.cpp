@@ -683,6 +683,10 @@ TEST_F(FileInput, OldFileOfEmptyGroupsUpgradesAtItsRecordsCost) {
   }
   const auto words = static_cast<std::size_t>(rec_totlen(model_buffer));
   EXPECT_LE(model_buffer_capacity, words + words / 16);
+  // The upgraded image went into the model: the work buffer gave its room back.
+  EXPECT_EQ(work_buffer_capacity, kWorkBufferMinWords);
+  EXPECT_EQ(rec_subtype(work_buffer), ROOT);
+  EXPECT_EQ(rec_datalen(work_buffer), 0);
 }
 
 TEST_F(FileInput, CurrentMarkSurvivesAllThreeUpgrades) {
