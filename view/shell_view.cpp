@@ -109,6 +109,7 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget {
 };
 
 CShellView::CShellView() {
+  BindObjectCommands();
   set_view_state(-1);
   ViewChanged();
 }
