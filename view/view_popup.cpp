@@ -51,12 +51,13 @@ int CShellView::ShowPopupMenu(int show_at_point, int32_t* rec, ModelNode* node,
   };
   if (node) {
     int32_t* nrec = model_node_entity(node);
-    std::string label = node->name ? node->name : node->label;
+    std::string label = node->name && *node->name ? node->name : node->label;
     if (nrec && level(nrec) > 1) {
       std::string path;
       ObjectPathText(nrec, 1, path);
       if (!path.empty()) label = path;
     }
+    if (label.empty()) label.push_back('?');
     wxMenuItem* title = new wxMenuItem(&menu, ID_POPUP_OBJECT, wxString::FromUTF8(label));
     if (view_hooks().node_bitmap) {
       const wxBitmap picture = view_hooks().node_bitmap(node);
