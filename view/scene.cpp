@@ -267,6 +267,11 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
     return;
   }
   if (shaded) {
+    // The faces a little behind their edges.
+    if (wire) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.0f, 1.0f);
+    }
     glBegin(GL_TRIANGLES);
     for (const TopoTriangle* t : tris) {
       if (repair && !marked) {
@@ -279,6 +284,7 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
       for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
     }
     glEnd();
+    if (wire) glDisable(GL_POLYGON_OFFSET_FILL);
   }
   if (wire) {
     glDisable(GL_LIGHTING);
