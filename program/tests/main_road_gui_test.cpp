@@ -1096,14 +1096,14 @@ TEST_F(EditCommandsGui, DeleteThenUndo) {
 
 class ObjectDisplayGui : public MainRoad {
  protected:
-  // Pixels of the view in the model's lit colours (pink to purple; the
-  // background is navy).
+  // Pixels of the view in the model's lit colours (pink to purple: neither
+  // the navy background nor white or grey).
   static int model_pixels(const Shot& s, const Rect& view) {
     int n = 0;
     for (int y = view.y0; y <= view.y1 && y < s.h; ++y)
       for (int x = view.x0; x <= view.x1 && x < s.w; ++x) {
         const Rgb c = s.at(x, y);
-        n += c.r > 60 && c.b > 60;
+        n += c.r > 60 && c.b > 60 && c.g + 30 < c.r;
       }
     return n;
   }
