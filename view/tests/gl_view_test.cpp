@@ -40,6 +40,8 @@
 #include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/text_lists.h"
+#include "view/object_display.h"
+#include "view/picking.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
 
@@ -130,6 +132,30 @@ Rgb screen_pixel(wxWindow* w, int x, int y) {
 
 bool is_background(const Rgb& c) { return c[0] == 0 && c[1] == 0 && (c[2] == 127 || c[2] == 128); }
 
+// Ends the toolkit and its Xvfb.
+void end_toolkit() {
+  if (g_docs) {
+    g_docs->CloseDocuments(true);
+    delete g_docs;
+    g_docs = nullptr;
+  }
+  if (g_frame) g_frame->Destroy();
+  if (g_loop) {
+    pump(50);
+    wxEventLoopBase::SetActive(nullptr);
+    delete g_loop;
+    g_loop = nullptr;
+  }
+  if (wxTheApp) wxEntryCleanup();
+  rv_test::stop_process(g_xvfb);
+}
+
+class ToolkitEnd : public testing::Environment {
+ public:
+  void TearDown() override { end_toolkit(); }
+};
+testing::Environment* const g_toolkit_end = testing::AddGlobalTestEnvironment(new ToolkitEnd);
+
 class GlView : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -151,22 +177,8 @@ class GlView : public testing::Test {
                       wxCLASSINFO(TestDocument), wxCLASSINFO(CShellView));
     g_ready = true;
   }
-  static void TearDownTestSuite() {
-    if (g_docs) {
-      g_docs->CloseDocuments(true);
-      delete g_docs;
-      g_docs = nullptr;
-    }
-    if (g_frame) g_frame->Destroy();
-    if (g_loop) {
-      pump(50);
-      wxEventLoopBase::SetActive(nullptr);
-      delete g_loop;
-      g_loop = nullptr;
-    }
-    if (wxTheApp) wxEntryCleanup();
-    rv_test::stop_process(g_xvfb);
-  }
+  // Both suites share the toolkit: it ends once all tests ran.
+  static void TearDownTestSuite() {}
   void SetUp() override {
     if (!g_ready) GTEST_SKIP() << "no Xvfb or toolkit";
     saved_ = shell_services();
@@ -265,8 +277,6 @@ bool fake_labels(const void* key, int, std::string labels[3]) {
 
 class Picking : public GlView {
  protected:
-  // The view suite after this one ends the toolkit.
-  static void TearDownTestSuite() {}
   void SetUp() override {
     GlView::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -543,6 +553,69 @@ TEST_F(Picking, ObjectsAreNamedByTheirTreePath) {
   g_untreed.insert(object);
   view_->ObjectPathText(object, 1, text);
   EXPECT_EQ(text, "No tree elem");
+}
+
+TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");  // a model without errors
+  pane_fit_camera(0, nullptr, 0);
+  set_pane_viewports(w(), h());
+  // Pixels off the background, and of those the marked yellow ones.
+  auto drawn = [&](int& yellow) {
+    draw_once();
+    glReadBuffer(GL_BACK);
+    int n = 0;
+    yellow = 0;
+    for (int y = 0; y < h(); y += 3)
+      for (int x = 0; x < w(); x += 3) {
+        const Rgb c = pixel(x, y);
+        n += !is_background(c);
+        yellow += c[0] > 100 && c[1] > 100 && c[2] < 60;
+      }
+    return n;
+  };
+  int yellow = 0;
+  const int all = drawn(yellow);
+  ASSERT_GT(all, 500);
+  EXPECT_EQ(yellow, 0);
+  set_show_errors_only(1);
+  EXPECT_EQ(drawn(yellow), 0);
+  set_show_errors_only(0);
+  set_scene_box_mode(1);
+  const int box = drawn(yellow);
+  set_scene_box_mode(0);
+  EXPECT_GT(box, 20);
+  EXPECT_LT(box * 5, all);  // outlines only
+  set_highlight_marker(mesh_groups()[0]);
+  set_scene_record_filter(blink_record_filter);
+  set_scene_blink(1);
+  drawn(yellow);
+  EXPECT_GT(yellow, 500);
+  set_scene_blink(0);
+  drawn(yellow);
+  EXPECT_EQ(yellow, 0);
+  set_scene_record_filter(nullptr);
+  set_highlight_marker(nullptr);
+}
+
+TEST_F(Picking, AModelChangeForgetsTheHitsAndThePickedObject) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  int32_t* rec = checked_pick_record(pick_hits().front().name);
+  ASSERT_NE(rec, nullptr);
+  set_picked(rec);
+  const PickTag tag = pick_tag(rec);
+  EXPECT_EQ(pick_tag_record(tag), rec);
+  EXPECT_EQ(picked_object(), rec);
+  // A name inside a record but not at its start is no record.
+  EXPECT_EQ(checked_pick_record(record_gl_name(rec) + 1), nullptr);
+  load(fs::path(data_) / "admesh" / "hourglass.stl");
+  EXPECT_EQ(pick_tag_record(tag), nullptr);
+  EXPECT_EQ(picked_object(), nullptr);
+  EXPECT_TRUE(pick_hits().empty());
+  EXPECT_EQ(pick_next_hit(1), nullptr);
 }
 
 // The items of the last context menu: id -> enabled.
