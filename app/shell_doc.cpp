@@ -21,6 +21,7 @@
 #include "app/page_setup.h"
 #include "app/program_folders.h"
 #include "app/rv_tree_ctrl.h"
+#include "view/picking.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/shell_app.h"
@@ -547,6 +548,7 @@ void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {
 
 int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* root, int how, int select) {
   CRVTreeCtrl* tree = model_tree_ctrl();
+  forget_picks();
   if (clear) {
     selection_clear();
     if (tree) tree->DeleteAllTreeItems();

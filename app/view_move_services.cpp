@@ -8,6 +8,7 @@
 #include "app/rv_tree_ctrl.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "core/entity.h"
 #include "model/model_list.h"
 #include "view/display_values.h"
 #include "view/view_commands.h"
@@ -29,13 +30,17 @@ void select_whole_tree() {
   tree->Autoselect(tree->GetRootItem(), 0, &changed);
 }
 
+// The model shading: display values, the shading new objects get, the tree
+// items' shading (the tree's display shading), settings 1051 and 1050.
 void set_model_shading(int shaded, int wireframe) {
   DisplayValues& d = display_values();
   d.model_shaded = shaded;
   d.model_wireframe = wireframe;
-  if (CRVTreeCtrl* tree = model_tree_ctrl(); tree && model_list_head)
-    tree->UpdateItemStates(wxTreeItemId(), wxTreeItemId(),
-                           (shaded ? kTreeShaded : 0) | (wireframe ? kTreeWireframe : 0), nullptr, 1, 0);
+  default_shaded = shaded;
+  default_wireframe = wireframe;
+  const int flags = (shaded ? kTreeShaded : 0) | (wireframe ? kTreeWireframe : 0);
+  if (CRVTreeCtrl* tree = model_tree_ctrl(); tree && model_list_head && flags)
+    tree->UpdateItemStates(wxTreeItemId(), wxTreeItemId(), flags, nullptr, 1, 0);
   settings_set_bool(stg::STG_DPY_MODELWIREFRAME, wireframe);
   settings_set_bool(stg::STG_DPY_MODELSHADED, shaded);
 }

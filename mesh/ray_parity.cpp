@@ -26,10 +26,11 @@ D3 cross(const D3& a, const D3& b) {
 double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm(const D3& a) { return std::sqrt(dot(a, a)); }
 
-// Whether the ray o + t d (t >= 0) meets the box widened by pad.
+// Whether the ray o + t d (0 <= t <= t_end) meets the box widened by pad.
 template <class T>
-bool ray_meets_box(const double* o, const double* d, const T* box, double pad) {
-  double t0 = 0.0, t1 = INFINITY;
+bool ray_meets_box(const double* o, const double* d, const T* box, double pad,
+                   double t_end = INFINITY) {
+  double t0 = 0.0, t1 = t_end;
   for (int a = 0; a < 3; ++a) {
     const double lo = double(box[a]) - pad, hi = double(box[a + 3]) + pad;
     if (d[a] == 0.0) {
@@ -362,6 +363,64 @@ int RayParityIndex::parity(const TriRecord* skip, const float* point, const floa
     count_hits(hits, parity, reliable);
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;
+    return 0;
+  }
+  return 1;
+}
+
+// ---- Pick segment -----------------------------------------------------------------------------
+
+int mesh_segment_crossings(TreeNode* root, const double* from, const double* to,
+                           std::vector<SegmentCrossing>* out) {
+  if (!root || !out) return 1;
+  const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+  if (!(d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0)) return 1;
+  const D3 o{from[0], from[1], from[2]}, dv{d[0], d[1], d[2]};
+  const std::size_t first = out->size();
+  try {
+    std::vector<TreeNode*> stack{root};
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (!ray_meets_box(from, d, n->box, 0.0, 1.0)) continue;
+      if (n->left || n->right) {
+        if (n->right) stack.push_back(n->right);
+        if (n->left) stack.push_back(n->left);
+        continue;
+      }
+      for (TriCell* c = n->tris; c; c = c->next) {
+        const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+        if (!ray_meets_box(from, d, c->tri->box, 0.0, 1.0)) continue;
+        // Crossing of the plane, the edges included (Moeller-Trumbore).
+        const D3 a = d3(t->v[0]), e1 = d3(t->v[1]) - a, e2 = d3(t->v[2]) - a;
+        const D3 p = cross(dv, e2);
+        const double det = dot(e1, p);
+        if (det == 0.0 || !std::isfinite(det)) continue;
+        const D3 s = o - a;
+        const double u = dot(s, p) / det;
+        if (u < 0.0 || u > 1.0) continue;
+        const D3 q = cross(s, e1);
+        const double v = dot(dv, q) / det;
+        if (v < 0.0 || u + v > 1.0) continue;
+        const double at = dot(e2, q) / det;
+        if (at < 0.0 || at > 1.0) continue;
+        out->push_back({t, at});
+      }
+    }
+    // A triangle held by several leaves is listed once.
+    auto begin = out->begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, out->end(), [](const SegmentCrossing& x, const SegmentCrossing& y) {
+      if (x.tri != y.tri) return std::less<const TopoTriangle*>()(x.tri, y.tri);
+      return x.t < y.t;
+    });
+    out->erase(std::unique(begin, out->end(),
+                           [](const SegmentCrossing& x, const SegmentCrossing& y) { return x.tri == y.tri; }),
+               out->end());
+    std::stable_sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(),
+                     [](const SegmentCrossing& x, const SegmentCrossing& y) { return x.t < y.t; });
+  } catch (const std::bad_alloc&) {
+    out->resize(first);
     return 0;
   }
   return 1;

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 struct MeshContext;
 struct RepairRunState;
 struct TreeNode;
 struct TriRecord;
+struct TopoTriangle;
 
 // Casts the ray from point along dir through the tree under root (start_leaf
 // is a hint and may be null; skip's triangle is not counted). *parity 1 for an
@@ -47,3 +49,17 @@ class RayParityIndex {
   struct Data;
   std::unique_ptr<Data> data_;
 };
+
+// A triangle that a pick segment crosses, at t (0 at its start, 1 at its end).
+struct SegmentCrossing {
+  const TopoTriangle* tri;
+  double t;
+};
+
+// Appends every triangle under root that the segment from -> to crosses
+// (edges and corners count; a triangle in the segment's plane does not), each
+// once, ordered by t (ties by the triangle's address, for a fixed order). The
+// walk enters only the boxes the segment meets. 1, or 0 when memory runs out
+// (nothing appended).
+int mesh_segment_crossings(TreeNode* root, const double* from, const double* to,
+                           std::vector<SegmentCrossing>* out);

@@ -3,6 +3,7 @@
 // copies the settings in, and the texture cache given to the QNR reader.
 #include "app/macro_commands.h"
 #include "app/shell_app.h"
+#include "app/view_tree_hooks.h"
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
@@ -47,6 +48,7 @@ class MorvelProApp : public CShellApp {
   bool OnInit() override {
     render_values_install();
     render_view_hooks_install();
+    install_view_tree_hooks();
     prefs_values_install();
     curveedit_values_install();
     drawing2d_values_install();

@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
@@ -33,6 +35,10 @@ int g_hold = 0;
 int g_hold_locked = 0;
 int g_skip_next = 0;
 int g_drawing = 0;
+int g_errors_only = 0;
+int g_blink = 0;
+int g_box_mode = 0;
+bool (*g_record_filter)(const int32_t* rec) = nullptr;
 
 Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -146,17 +152,11 @@ void default_cameras() {
   }
 }
 
-MeshContext* group_context(const int32_t* rec) {
-  if (!rec || rec_subtype(rec) != ICKTXT) return nullptr;
-  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(rec));
-  return ctx && ctx->tree ? ctx : nullptr;
-}
-
 template <typename Fn>
 void for_each_mesh_group(Fn&& fn) {
   if (!model_buffer) return;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
-    if (MeshContext* ctx = group_context(g)) fn(g, ctx);
+    if (MeshContext* ctx = mesh_group_context(g)) fn(g, ctx);
     return true;
   });
 }
@@ -169,9 +169,14 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
     hi[i] = -DBL_MAX;
   }
   bool any = false;
-  auto add_list = [&](TriCell* list) {
+  auto add_list = [&](TriCell* list, const GroupObjects* objects, int32_t* group) {
     for (TriCell* c = list; c; c = c->next) {
       if (!c->tri || !c->tri->topo) continue;
+      if (objects) {
+        const int slot = objects->slot_of(toptri_set_id(c->tri->topo));
+        if (!record_drawn(slot < 0 ? group : objects->by_set[static_cast<std::size_t>(slot)].second))
+          continue;
+      }
       for (const MeshVertex* v : c->tri->topo->v) {
         const double p[3] = {v->x, v->y, v->z};
         for (int i = 0; i < 3; ++i) {
@@ -182,11 +187,17 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
       }
     }
   };
-  auto collect = [&](int32_t* e, MeshContext* ctx) {
+  // The entity's triangles; for the whole model only those drawn.
+  auto collect = [&](int32_t* e, MeshContext* ctx, bool drawn_only) {
     TriCell* list = nullptr;
     int count = 0;
     icktxt_collect_triangles(e, &list, &count, nullptr);
-    add_list(list);
+    if (drawn_only) {
+      const GroupObjects objects = group_objects(e);
+      add_list(list, &objects, e);
+    } else {
+      add_list(list, nullptr, e);
+    }
     trilist_free(&list, ctx);
   };
   if (entity && entity != model_buffer) {
@@ -194,57 +205,110 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
     for_each_mesh_group([&](int32_t*, MeshContext* ctx) {
       if (!any_ctx) any_ctx = ctx;
     });
-    if (any_ctx) collect(entity, any_ctx);
+    if (any_ctx) collect(entity, any_ctx, false);
   } else {
-    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { collect(g, ctx); });
+    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) {
+      if (record_drawn(g)) collect(g, ctx, true);
+    });
   }
   return any;
 }
 
-// lines: the wireframe pass (edges in the front colour, or black over faces).
-void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting, bool lines = false) {
-  if (selecting) glLoadName(record_gl_name(group));
-  TriCell* list = nullptr;
-  int count = 0;
-  icktxt_collect_triangles(group, &list, &count, nullptr);
-  const DisplayValues& d = display_values();
-  const bool repair = get_scene_repair_colours() != 0 && !lines;
-  const RgbColour& front = d.front;
-  if (lines && d.model_shaded)
-    glColor3f(0.0f, 0.0f, 0.0f);
-  else
-    glColor3f(front[0], front[1], front[2]);
-  glBegin(GL_TRIANGLES);
-  for (TriCell* c = list; c; c = c->next) {
-    if (!c->tri || !c->tri->topo) continue;
-    const TopoTriangle* t = c->tri->topo;
-    if (repair) {
-      const RgbColour& col = repair_shade_colour(repair_shade(t, d), d);
-      glColor3f(col[0], col[1], col[2]);
-    }
-    const float* n = t->normal;
-    if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
-      // Normals not computed yet (a model just opened): the corners' order.
-      const MeshVertex *a = t->v[0], *b = t->v[1], *d = t->v[2];
-      const float u[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
-      const float w[3] = {d->x - a->x, d->y - a->y, d->z - a->z};
-      glNormal3f(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
-    } else {
-      glNormal3fv(n);
-    }
-    for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
+void set_normal(const TopoTriangle* t) {
+  const float* n = t->normal;
+  if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
+    // Normals not computed yet (a model just opened): the corners' order.
+    const MeshVertex *a = t->v[0], *b = t->v[1], *c = t->v[2];
+    const float u[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
+    const float w[3] = {c->x - a->x, c->y - a->y, c->z - a->z};
+    glNormal3f(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+  } else {
+    glNormal3fv(n);
   }
-  glEnd();
-  if (repair && d.show_gaps && !selecting && !lines) {
+}
+
+// The triangles of one drawn object, as its draw flags ask.
+void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTriangle*>& tris,
+                           bool selecting) {
+  const DisplayValues& d = display_values();
+  const bool repair = get_scene_repair_colours() != 0 || g_errors_only;
+  const bool marked = g_blink && g_record_filter && g_record_filter(rec);
+  const int flags = entity_get_draw_flags(rec, 0);
+  const bool shaded = selecting || (flags & DRAW_SHADED) || !(flags & DRAW_WIREFRAME);
+  const bool wire = !selecting && (flags & DRAW_WIREFRAME);
+  static const RgbColour kMarked{1.0f, 1.0f, 0.0f};
+  const RgbColour& front = marked ? kMarked : d.front;
+  glColor3f(front[0], front[1], front[2]);
+  // Box mode, and during a view drag (fast drawing): the object's box outline.
+  if ((g_box_mode || scene_fast_drawing) && !selecting) {
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const TopoTriangle* t : tris)
+      for (const MeshVertex* v : t->v) {
+        const float p[3] = {v->x, v->y, v->z};
+        for (int i = 0; i < 3; ++i) {
+          lo[i] = std::min(lo[i], p[i]);
+          hi[i] = std::max(hi[i], p[i]);
+        }
+      }
+    if (tris.empty()) return;
+    glDisable(GL_LIGHTING);
+    glBegin(GL_LINES);
+    for (int e = 0; e < 12; ++e) {
+      // The box's edges: along axis e / 4, the other two corners by e % 4.
+      const int axis = e / 4, a = (axis + 1) % 3, b = (axis + 2) % 3;
+      float p[3], q[3];
+      p[axis] = lo[axis];
+      q[axis] = hi[axis];
+      p[a] = q[a] = (e & 1) ? hi[a] : lo[a];
+      p[b] = q[b] = (e & 2) ? hi[b] : lo[b];
+      glVertex3fv(p);
+      glVertex3fv(q);
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    return;
+  }
+  if (shaded) {
+    // The faces a little behind their edges.
+    if (wire) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.0f, 1.0f);
+    }
+    glBegin(GL_TRIANGLES);
+    for (const TopoTriangle* t : tris) {
+      if (repair && !marked) {
+        const RepairShade shade = repair_shade(t, d);
+        if (g_errors_only && shade == REPAIR_SHADE_NONE) continue;
+        const RgbColour& col = repair_shade_colour(shade, d);
+        glColor3f(col[0], col[1], col[2]);
+      }
+      set_normal(t);
+      for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
+    }
+    glEnd();
+    if (wire) glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (wire) {
+    glDisable(GL_LIGHTING);
+    glDepthFunc(GL_LEQUAL);
+    glColor3f(shaded ? 0.0f : front[0], shaded ? 0.0f : front[1], shaded ? 0.0f : front[2]);
+    for (const TopoTriangle* t : tris) {
+      if (g_errors_only && repair_shade(t, d) == REPAIR_SHADE_NONE) continue;
+      glBegin(GL_LINE_LOOP);
+      for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
+      glEnd();
+    }
+    glDepthFunc(GL_LESS);
+    glEnable(GL_LIGHTING);
+  }
+  if (get_scene_repair_colours() && d.show_gaps && !selecting) {
     // Open edges (hole outlines) as lines in the error colour over the faces.
     glDisable(GL_LIGHTING);
     glLineWidth(2.0f);
     glDepthFunc(GL_LEQUAL);
     glColor3f(d.errors[0], d.errors[1], d.errors[2]);
     glBegin(GL_LINES);
-    for (TriCell* c = list; c; c = c->next) {
-      if (!c->tri || !c->tri->topo) continue;
-      const TopoTriangle* t = c->tri->topo;
+    for (const TopoTriangle* t : tris) {
       for (int i = 0; i < 3; ++i) {
         if (!triangle_edge_open(t, i)) continue;
         const MeshVertex *a = t->v[i], *b = t->v[(i + 1) % 3];
@@ -257,12 +321,72 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting, bool line
     glLineWidth(1.0f);
     glEnable(GL_LIGHTING);
   }
+}
+
+// A mesh group's drawn triangles by object, in the objects' record order;
+// the group's own triangles (in no object) first.
+void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
+  if (!record_drawn(group)) return;
+  const GroupObjects objects = group_objects(group);
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(group, &list, &count, nullptr);
+  std::vector<std::vector<const TopoTriangle*>> buckets(objects.by_set.size() + 1);
+  for (TriCell* c = list; c; c = c->next) {
+    if (!c->tri || !c->tri->topo) continue;
+    const TopoTriangle* t = c->tri->topo;
+    const int slot = objects.slot_of(toptri_set_id(t));
+    buckets[static_cast<std::size_t>(slot + 1)].push_back(t);
+  }
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    int32_t* rec = i == 0 ? group : objects.by_set[i - 1].second;
+    if (buckets[i].empty() || !record_drawn(rec)) continue;
+    if (selecting) glLoadName(record_gl_name(rec));
+    draw_object_triangles(rec, buckets[i], selecting);
+  }
   trilist_free(&list, ctx);
 }
 
 }  // namespace
 
 ViewPanes& view_panes() { return g_panes; }
+
+int pick_meshes_on_cpu = 1;
+
+MeshContext* mesh_group_context(const int32_t* rec) {
+  if (!rec || rec_subtype(rec) != ICKTXT) return nullptr;
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(rec));
+  return ctx && ctx->tree ? ctx : nullptr;
+}
+
+bool record_drawn(const int32_t* rec) {
+  return rec && (entity_get_draw_flags(rec, 0) & DRAW_VISIBLE) != 0;
+}
+
+GroupObjects group_objects(int32_t* group) {
+  GroupObjects g;
+  rec_for_each_child(group, [&](int32_t* o) {
+    if (rec_subtype(o) == ICSURF) g.by_set.emplace_back(get_record_word34(o), o);
+    return true;
+  });
+  std::stable_sort(g.by_set.begin(), g.by_set.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return g;
+}
+
+int GroupObjects::slot_of(int32_t set) const {
+  auto it = std::lower_bound(by_set.begin(), by_set.end(), set,
+                             [](const auto& e, int32_t v) { return e.first < v; });
+  return it != by_set.end() && it->first == set ? static_cast<int>(it - by_set.begin()) : -1;
+}
+
+void set_show_errors_only(int on) { g_errors_only = on ? 1 : 0; }
+int get_show_errors_only() { return g_errors_only; }
+void set_scene_box_mode(int on) { g_box_mode = on ? 1 : 0; }
+int get_scene_box_mode() { return g_box_mode; }
+void set_scene_record_filter(bool (*filter)(const int32_t* rec)) { g_record_filter = filter; }
+void set_scene_blink(int on) { g_blink = on ? 1 : 0; }
+int get_scene_blink() { return g_blink; }
 
 uint32_t record_gl_name(const int32_t* rec) {
   if (!rec || !model_buffer) return 0;
@@ -446,43 +570,8 @@ int draw_scene(int /*which*/) {
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);
   const bool selecting = mode == GL_SELECT;
-  const DisplayValues& d = display_values();
-  if (scene_fast_drawing && !selecting) {
-    // Box mode during a drag: each model's box outline.
-    glDisable(GL_LIGHTING);
-    glColor3f(d.front[0], d.front[1], d.front[2]);
-    for_each_mesh_group([&](int32_t*, MeshContext* ctx) {
-      const float* b = ctx->tree->box;
-      glBegin(GL_LINES);
-      for (int e = 0; e < 12; ++e) {
-        // Edge e runs along axis e / 4 at the corner picked by the other two bits.
-        const int axis = e / 4, u = (axis + 1) % 3, v = (axis + 2) % 3;
-        float p[3];
-        p[u] = (e & 1) ? b[u + 3] : b[u];
-        p[v] = (e & 2) ? b[v + 3] : b[v];
-        p[axis] = b[axis];
-        glVertex3fv(p);
-        p[axis] = b[axis + 3];
-        glVertex3fv(p);
-      }
-      glEnd();
-    });
-    glEnable(GL_LIGHTING);
-  } else if (d.model_shaded || !d.model_wireframe) {
-    if (d.model_wireframe) {
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.0f, 1.0f);
-    }
+  if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
-  if (d.model_wireframe && !selecting && !scene_fast_drawing) {
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glDisable(GL_LIGHTING);
-    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, false, true); });
-    glEnable(GL_LIGHTING);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  }
   glDisable(GL_COLOR_MATERIAL);
 
   g_drawing = 0;

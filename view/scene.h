@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct ModelNode;
+struct MeshContext;
 
 // A pane camera: two angles, eye, target, up vector and light direction.
 struct PaneCamera {
@@ -108,3 +111,31 @@ void draw_pane_frames();
 // lower left of the current GL window / flushes and pops them.
 void begin_overlay_2d();
 void end_overlay_2d();
+
+// The mesh context of an ICKTXT group with a built tree, else null.
+MeshContext* mesh_group_context(const int32_t* rec);
+// Whether the record's draw flags show it (a hidden record is neither drawn
+// nor picked).
+bool record_drawn(const int32_t* rec);
+// The ICSURF objects of a mesh group by the triangle set they stand for,
+// ordered by set number.
+struct GroupObjects {
+  std::vector<std::pair<int32_t, int32_t*>> by_set;
+  // The position of the set's object, -1 for triangles in no object.
+  int slot_of(int32_t set) const;
+};
+GroupObjects group_objects(int32_t* group);
+
+// While set (the default), a selection pass leaves the triangle models out:
+// the pick finds them on the CPU.
+extern int pick_meshes_on_cpu;
+// Only error and warning triangles drawn (in their colours) while on.
+void set_show_errors_only(int on);
+int get_show_errors_only();
+// Objects drawn as their boxes while on.
+void set_scene_box_mode(int on);
+int get_scene_box_mode();
+// The blink: while on, the records the filter accepts are drawn marked.
+void set_scene_record_filter(bool (*filter)(const int32_t* rec));
+void set_scene_blink(int on);
+int get_scene_blink();

@@ -224,6 +224,7 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
 };
 
 CShellView::CShellView() {
+  BindObjectCommands();
   set_view_state(-1);
   ViewChanged();
   BindViewCommands();
@@ -453,12 +454,13 @@ bool CShellView::OnClose(bool delete_window) {
   return true;
 }
 
-void CShellView::ClickPick(const ViewPoint&) {
-  // picking lands here
+void CShellView::ClickPick(const ViewPoint& point) {
+  std::string text;
+  set_picked(PickInfoAtPoint(text, wxPoint(point.x, point.y), 1));
 }
 
-void CShellView::ContextMenuAt(const ViewPoint&) {
-  // the context menu lands here
+void CShellView::ContextMenuAt(const ViewPoint& point) {
+  if (!PopupAtPoint(point.x, point.y)) m_rightDown = 1;
 }
 
 CShellView* get_active_view() {

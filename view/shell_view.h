@@ -4,15 +4,19 @@
 #pragma once
 
 #include <wx/docview.h>
+#include <wx/gdicmn.h>
 
+#include <cstdint>
 #include <string>
 
+#include "view/picking.h"
 #include "view/pixel_format.h"
 #include "view/view_mouse.h"
 
 class wxGLContext;
 class wxWindow;
 class ShellCanvas;
+struct ModelNode;
 
 class CShellView : public wxView {
  public:
@@ -97,6 +101,47 @@ class CShellView : public wxView {
   int height() const { return m_height; }
   wxGLContext* context() const { return m_hRC; }
 
+  // Picking: a selection pass at a window point; the hit count goes to
+  // hit_count when given. true with at least one hit.
+  bool GraphicPick(int x, int y, int* hit_count = nullptr);
+  // The object at the point (wxDefaultPosition: none), its name in text;
+  // select non-zero selects it as a left click does. A click within 2 px of
+  // the previous one steps to the next object behind.
+  int32_t* PickInfoAtPoint(std::string& text, const wxPoint& point, int select);
+  // From current to the next deeper (deeper non-zero) or nearer hit.
+  int32_t* PickNextHit(std::string& text, int32_t* current, int deeper, int select);
+  // Names an object: kind 0 a ModelNode, 1 a record, 2 a tree item's node.
+  void ObjectPathText(const void* item, int kind, std::string& text);
+
+  // The context menu of an object (view_popup.cpp): 1 when shown.
+  int ShowPopupMenu(int show_at_point, int32_t* rec, ModelNode* node, const std::string& text,
+                    int x, int y);
+  // Opens the menu for the object under a window point (the right click).
+  int PopupAtPoint(int x, int y);
+  void OnVpopupSelect();
+  void OnVpopupUnSelect();
+  void OnVpopupStep(int deeper);
+  void OnVpopupProperties();
+  // While set, ShowPopupMenu hands the built menu here instead of showing it.
+  static void (*popup_menu_probe)(class wxMenu* menu);
+
+  // Object display commands (object_display.cpp).
+  void HideAllObjects();
+  void OnViewEraseall();
+  void OnViewShowErrorsOnly();
+  void OnViewDisplAll();
+  void OnViewDisplayAll();
+  // A display change of the picked object's item: flags 1 visible, 2 shaded,
+  // 4 wireframe. true when something changed.
+  bool ApplyToPicked(int flags, int value, const char* reason);
+  void OnTreeVisible();
+  void OnVpopupFit();
+  void BlinkSelected();
+  void BlinkPicked();
+
+  PickTag m_lastPicked;
+  int m_popupActive = 0;
+
   int m_cursorIndex = 4;
   int m_viewChanged = 0;
   int m_leftDown = 0, m_middleDown = 0, m_rightDown = 0;
@@ -119,6 +164,8 @@ class CShellView : public wxView {
   bool HasCapture() const;
 
   ViewWindowPort* port_ = nullptr;
+  void BindObjectCommands();
+  wxPoint popup_point_;
 
   ShellCanvas* canvas_ = nullptr;
   wxGLContext* m_hRC = nullptr;

@@ -1,4 +1,5 @@
-// Ids of the view's camera and interaction-mode commands.
+// Ids of the view's camera and interaction-mode commands, of its context
+// menu and of its object display commands (as in the program's command table).
 #pragma once
 
 #include <vector>
@@ -44,3 +45,41 @@ enum : int {
 
 // Every command the view handles (the program notes them as handled).
 const std::vector<int>& view_command_ids();
+
+enum ViewCommandId : int {
+  ID_POPUP_OBJECT = 20012,
+  ID_VPOPUP_SELECT = 20058,
+  ID_VPOPUP_PROPERTIES = 20061,
+  ID_VPOPUP_NEXT = 20065,
+  ID_VPOPUP_PREVIOUS = 20069,
+  ID_VPOPUP_FIT = 20103,
+  ID_VPOPUP_DELETE = 20105,
+  ID_VPOPUP_PASTE = 20106,
+  ID_VPOPUP_UNDO = 20108,
+  ID_VPOPUP_COPY = 20109,
+  ID_VPOPUP_CUT = 20110,
+  ID_VIEW_ERASEALL_CMD = 20112,
+  ID_VIEW_BLINK_CMD = 20114,
+  ID_VOPOPUP_BLINK = 20119,
+  ID_DIMENSIONS_EDIT = 20166,
+  ID_DIMENSIONS_MOVE = 20168,
+  ID_DIMENSIONS_DELETE = 20170,
+  ID_VIEW_DISPL_ALL = 20311,
+  ID_VIEW_DISPLAYALL_CMD = 20414,
+  ID_POPUP_UNSELECT = 20492,
+  ID_VPOPUP_SHADED = 20629,
+  ID_VPOPUP_WIREFRAME = 20630,
+  ID_VPOPUP_SHADEDANDWF = 20631,
+  ID_VPOPUP_VISIBLE = 20632,
+  ID_VIEW_SHOWERRORSONLY_CMD = 20787,
+};
+
+// The context menu's and object display ids the view handles, for the
+// program's list of handled commands.
+inline constexpr int kViewObjectCommands[] = {
+    ID_POPUP_OBJECT,        ID_VPOPUP_SELECT,       ID_VPOPUP_PROPERTIES,  ID_VPOPUP_NEXT,
+    ID_VPOPUP_PREVIOUS,     ID_VPOPUP_FIT,          ID_VPOPUP_DELETE,      ID_VPOPUP_PASTE,
+    ID_VPOPUP_UNDO,         ID_VPOPUP_COPY,         ID_VPOPUP_CUT,         ID_VIEW_ERASEALL_CMD,
+    ID_VIEW_BLINK_CMD,      ID_VOPOPUP_BLINK,       ID_VIEW_DISPL_ALL,      ID_VIEW_DISPLAYALL_CMD, ID_POPUP_UNSELECT,
+    ID_VPOPUP_SHADED,       ID_VPOPUP_WIREFRAME,    ID_VPOPUP_SHADEDANDWF, ID_VPOPUP_VISIBLE,
+    ID_VIEW_SHOWERRORSONLY_CMD};

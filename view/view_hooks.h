@@ -2,6 +2,12 @@
 // each library installs its entries at start-up. Defaults do nothing.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+class wxBitmap;
+struct ModelNode;
+
 struct ViewHooks {
   // Marks the cached point-pick buffers stale.
   void (*set_pick_buffer_dirty)(int on);
@@ -13,9 +19,10 @@ struct ViewHooks {
   // Tells the transform tools the current standard view kind.
   void (*record_view_state)(int kind);
 
-  // Moving the view (null entries do nothing or answer 0):
-  // whether a macro is being recorded;
+  // Whether a macro is being recorded (null: not).
   int (*macro_recording)() = nullptr;
+
+  // Moving the view (null entries do nothing or answer 0):
   // a command without parameters taking part in macros (reset, replay of the
   // current line, the line recorded under the id);
   void (*macro_command)(int id) = nullptr;
@@ -26,6 +33,35 @@ struct ViewHooks {
   // objects whose window box lies inside the window polygon (flags 0x302)
   // selected and shown in the tree; non-zero when something was selected.
   int (*select_inside_polygon)(const int* xy, int points, int flags) = nullptr;
+
+  // The model tree and the program, for picking, the view's context menu and
+  // its display commands; null until the program installs them (a command
+  // whose entry is missing stays disabled).
+  // The labels of the key's tree item (how 0 a node, 1 a record), its parent's
+  // and its grandparent's (empty when missing); false without an item.
+  bool (*tree_item_labels)(const void* key, int how, std::string labels[3]) = nullptr;
+  // Whether the record's tree item exists, and whether it is selected.
+  int (*tree_item_state)(const int32_t* rec, int* selected) = nullptr;
+  // The record's item selected (toggle 0: as the only one; 1: added or
+  // removed), its node shown, the tree's select cause forced. 1 when found.
+  int (*tree_select_record)(int32_t* rec, int toggle) = nullptr;
+  // The record's item leaves the selection. 1 when found.
+  int (*tree_unselect_record)(int32_t* rec) = nullptr;
+  // A display change of the record's item (null: the root) and, with
+  // recurse, its subtree: flags as the tree's, value -1 none. -1 without an
+  // item, else 1 when anything changed.
+  int (*tree_update_states)(int32_t* rec, int flags, int value, int recurse, int force) = nullptr;
+  // Shows the drawable objects the tree's auto-selection shows, over the tree.
+  void (*tree_autoselect_all)() = nullptr;
+  // The tree's properties of the node.
+  void (*tree_properties)(ModelNode* node) = nullptr;
+  // The node's tree picture.
+  wxBitmap (*node_bitmap)(const ModelNode* node) = nullptr;
+  // The selection mode (1-4).
+  int (*selection_mode)() = nullptr;
+  // Whether the edition is the full product, the program is busy.
+  int (*full_product_edition)() = nullptr;
+  int (*program_busy)() = nullptr;
 };
 
 ViewHooks& view_hooks();

@@ -1423,4 +1423,67 @@ TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
+// ---- Object display from the View menu and its keys ---------------------------
+
+class ObjectDisplayGui : public MainRoad {
+ protected:
+  // Pixels of the view in the model's lit colours (pink to purple: neither
+  // the navy background nor white or grey).
+  static int model_pixels(const Shot& s, const Rect& view) {
+    int n = 0;
+    for (int y = view.y0; y <= view.y1 && y < s.h; ++y)
+      for (int x = view.x0; x <= view.x1 && x < s.w; ++x) {
+        const Rgb c = s.at(x, y);
+        n += c.r > 60 && c.b > 60 && c.g + 30 < c.r;
+      }
+    return n;
+  }
+  // The screen once the view shows the model (shown) or none of it.
+  Shot view_when(const Rect& view, bool shown, const std::string& step) {
+    const Shot s = g_x->screenshot_when(
+        [&](const Shot& shot) { return (model_pixels(shot, view) > 500) == shown; }, 60);
+    EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
+    return s;
+  }
+};
+
+TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
+  const fs::path letter = model("openscad/LetterBlock.stl");
+  auto run = start("run", {letter.string()});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  const auto box = settle_open("LetterBlock");
+  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  select_model_item();
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(frame_origin(ox, oy));
+  const Rect view{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
+  const Shot opened = view_when(view, true, "1-opened");
+  ASSERT_GT(model_pixels(opened, view), 500) << "no model in the view";
+  {
+    SCOPED_TRACE("step 2: View > Hide Object clears the model's pixels");
+    ASSERT_TRUE(menu_command("View", "Hide Object", "2-view")) << "Hide Object is missing or greyed";
+    const Shot hidden = view_when(view, false, "2-hidden");
+    EXPECT_EQ(model_pixels(hidden, view), 0);
+  }
+  {
+    SCOPED_TRACE("step 3: F6 (Show All) shows it again");
+    type_key(XK_F6);
+    const Shot shown = view_when(view, true, "3-shown");
+    EXPECT_GT(model_pixels(shown, view), 500);
+  }
+  {
+    SCOPED_TRACE("step 4: F5 (Hide All) leaves no model pixel");
+    type_key(XK_F5);
+    const Shot hidden = view_when(view, false, "4-hidden-all");
+    EXPECT_EQ(model_pixels(hidden, view), 0);
+  }
+  {
+    SCOPED_TRACE("step 5: F6 shows it");
+    type_key(XK_F6);
+    const Shot shown = view_when(view, true, "5-shown");
+    EXPECT_GT(model_pixels(shown, view), 500);
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
 }  // namespace

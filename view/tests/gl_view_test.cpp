@@ -37,10 +37,32 @@
 #include "view/gl_windows.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
+#include "view/interaction_state.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/text_lists.h"
 #include "view/view_camera.h"
+#include "view/object_display.h"
+#include "view/picking.h"
+#include "view/view_commands.h"
+#include "view/view_hooks.h"
+
+#include <wx/menu.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/scene.h"
+#include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/selection.h"
+#include "model/triangle_collect.h"
 
 // Leaks inside the toolkit's and Mesa's own libraries are not ours.
 extern "C" const char* __lsan_default_options() {
@@ -112,9 +134,34 @@ Rgb screen_pixel(wxWindow* w, int x, int y) {
 
 bool is_background(const Rgb& c) { return c[0] == 0 && c[1] == 0 && (c[2] == 127 || c[2] == 128); }
 
+// Ends the toolkit and its Xvfb.
+void end_toolkit() {
+  if (g_docs) {
+    g_docs->CloseDocuments(true);
+    delete g_docs;
+    g_docs = nullptr;
+  }
+  if (g_frame) g_frame->Destroy();
+  if (g_loop) {
+    pump(50);
+    wxEventLoopBase::SetActive(nullptr);
+    delete g_loop;
+    g_loop = nullptr;
+  }
+  if (wxTheApp) wxEntryCleanup();
+  rv_test::stop_process(g_xvfb);
+}
+
+class ToolkitEnd : public testing::Environment {
+ public:
+  void TearDown() override { end_toolkit(); }
+};
+testing::Environment* const g_toolkit_end = testing::AddGlobalTestEnvironment(new ToolkitEnd);
+
 class GlView : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (g_ready) return;  // one toolkit for both suites
     if (!start_xvfb()) return;
     static int argc = 1;
     static char name[] = "view_gl_view_test";
@@ -132,22 +179,8 @@ class GlView : public testing::Test {
                       wxCLASSINFO(TestDocument), wxCLASSINFO(CShellView));
     g_ready = true;
   }
-  static void TearDownTestSuite() {
-    if (g_docs) {
-      g_docs->CloseDocuments(true);
-      delete g_docs;
-      g_docs = nullptr;
-    }
-    if (g_frame) g_frame->Destroy();
-    if (g_loop) {
-      pump(50);
-      wxEventLoopBase::SetActive(nullptr);
-      delete g_loop;
-      g_loop = nullptr;
-    }
-    if (wxTheApp) wxEntryCleanup();
-    rv_test::stop_process(g_xvfb);
-  }
+  // Both suites share the toolkit: it ends once all tests ran.
+  static void TearDownTestSuite() {}
   void SetUp() override {
     if (!g_ready) GTEST_SKIP() << "no Xvfb or toolkit";
     saved_ = shell_services();
@@ -184,6 +217,495 @@ class GlView : public testing::Test {
   wxDocument* doc_ = nullptr;
   CShellView* view_ = nullptr;
 };
+
+// The picking suite runs first: the last view test ends the GL context for good.
+// ---- Picking ----------------------------------------------------------------------------------
+
+// The mesh groups of the model in record order.
+std::vector<int32_t*> mesh_groups() {
+  std::vector<int32_t*> out;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (mesh_group_context(g)) out.push_back(g);
+    return true;
+  });
+  return out;
+}
+
+int32_t* group_of(int32_t* rec) {
+  while (rec && listdepth_of_subtype(rec_subtype(rec)) > 1) rec = find_parent_record(rec, model_buffer);
+  return rec;
+}
+
+// A binary STL of the group's triangles moved by offset.
+void write_moved_copy(int32_t* group, const std::array<double, 3>& offset, const fs::path& path) {
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(group, &list, &count, nullptr);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  char head[80] = {};
+  std::fwrite(head, 1, 80, f);
+  const uint32_t n = static_cast<uint32_t>(count);
+  std::fwrite(&n, 4, 1, f);
+  for (TriCell* c = list; c; c = c->next) {
+    float facet[12] = {};
+    for (int k = 0; k < 3; ++k)
+      for (int a = 0; a < 3; ++a) {
+        const MeshVertex* v = c->tri->topo->v[k];
+        facet[3 + 3 * k + a] = static_cast<float>((a == 0 ? v->x : a == 1 ? v->y : v->z) + offset[a]);
+      }
+    const uint16_t attr = 0;
+    std::fwrite(facet, 4, 12, f);
+    std::fwrite(&attr, 2, 1, f);
+  }
+  std::fclose(f);
+  trilist_free(&list, mesh_group_context(group));
+}
+
+// What the fake model tree did: the records selected, in order.
+std::vector<int32_t*> g_selected;
+std::set<const int32_t*> g_untreed;
+
+bool fake_labels(const void* key, int, std::string labels[3]) {
+  const int32_t* rec = static_cast<const int32_t*>(key);
+  if (g_untreed.count(rec)) return false;
+  int32_t* r = const_cast<int32_t*>(rec);
+  for (int i = 0; i < 3; ++i) {
+    labels[i] = r && r != model_buffer ? get_record_name(r) : "";
+    r = r && r != model_buffer ? find_parent_record(r, model_buffer) : nullptr;
+  }
+  return true;
+}
+
+class Picking : public GlView {
+ protected:
+  void SetUp() override {
+    GlView::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    data_ = std::getenv("RV_TEST_DATA");
+    static const fs::path base = fs::temp_directory_path();  // before temp_dir_set moves it
+    for (int i = 0; i < 3; ++i) {
+      const char* value = std::getenv(kTempVars[i]);
+      saved_temp_[i] = value ? value : "";
+    }
+    tmp_ = base / ("gl_pick_test" + std::to_string(::getpid()));
+    fs::create_directories(tmp_);
+    ASSERT_TRUE(temp_dir_set(tmp_));
+    model_block_init();
+    g_selected.clear();
+    g_untreed.clear();
+    ViewHooks& v = view_hooks();
+    v.tree_item_labels = fake_labels;
+    v.tree_select_record = [](int32_t* rec, int) {
+      g_selected.push_back(rec);
+      return 1;
+    };
+    forget_picks();
+    view_->m_lastPicked = PickTag{};
+    last_pick_x = last_pick_y = -1;
+  }
+  void TearDown() override {
+    free_contexts(model_buffer);
+    model_block_init();
+    temp_files_reset();
+    fs::remove_all(tmp_);
+    for (int i = 0; i < 3; ++i) {
+      if (saved_temp_[i].empty())
+        ::unsetenv(kTempVars[i]);
+      else
+        ::setenv(kTempVars[i], saved_temp_[i].c_str(), 1);
+    }
+    view_hooks_reset();
+    redraw_hooks_reset();
+    pick_meshes_on_cpu = 1;
+    CShellView::popup_menu_probe = nullptr;
+    GlView::TearDown();
+  }
+  void load(const fs::path& path) {
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    ASSERT_NE(processfile(path, &result, &short_name, &base_name, &records), nullptr) << path;
+    ASSERT_NE(merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records), nullptr);
+  }
+  // LetterBlock and a copy of it right behind it along the view direction.
+  void load_two_in_line() {
+    if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+    load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+    ASSERT_EQ(mesh_groups().size(), 1u);
+    pane_fit_camera(0, nullptr, 0);
+    const PaneCamera& c = view_panes().camera[0];
+    std::array<double, 3> away{};
+    double len = 0;
+    for (int a = 0; a < 3; ++a) len += (c.target[a] - c.eye[a]) * (c.target[a] - c.eye[a]);
+    len = std::sqrt(len);
+    for (int a = 0; a < 3; ++a) away[a] = (c.target[a] - c.eye[a]) / len * 200.0;
+    write_moved_copy(mesh_groups()[0], away, tmp_ / "behind.stl");
+    load(tmp_ / "behind.stl");
+    ASSERT_EQ(mesh_groups().size(), 2u);
+    // Depth for both, the camera as before.
+    const PaneCamera keep = c;
+    pane_fit_camera(0, nullptr, 0);
+    const double half = view_panes().half_extent[0][1], depth = view_panes().depth_radius[0];
+    view_panes().camera[0] = keep;
+    pane_fit_camera(0, model_node_find(nullptr), 0);
+    view_panes().camera[0] = keep;
+    view_panes().depth_radius[0] = depth;
+    view_panes().half_extent[0][1] = half;
+    set_pane_viewports(w(), h());
+    select_pane(0);
+  }
+  // A window point (y from the top) where the model lies, near the centre.
+  wxPoint model_point() {
+    for (int r = 0; r < 60; r += 3)
+      for (int dx : {0, r, -r})
+        for (int dy : {0, r, -r}) {
+          const int x = w() / 2 + dx, y = h() / 2 + dy;
+          if (pick_at_window_point(x, y) >= 2) return wxPoint(x, y);
+        }
+    return wxDefaultPosition;
+  }
+  const char* data_ = nullptr;
+  fs::path tmp_;
+  // The temporary folder's variables, set by temp_dir_set.
+  static constexpr const char* kTempVars[3] = {"TMP", "TEMP", "TMPDIR"};
+  std::string saved_temp_[3];
+};
+
+TEST_F(Picking, ClicksSelectTheFrontPartThenTheOneBehindAndEmptySpaceKeepsTheSelection) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<int32_t*> groups = mesh_groups();
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  // The hits: nearest first, the front copy's before the one behind.
+  const std::vector<PickHit> hits = pick_hits();
+  ASSERT_GE(hits.size(), 2u);
+  for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].zmin, hits[i].zmin);
+  EXPECT_EQ(group_of(checked_pick_record(hits.front().name)), groups[0]);
+  EXPECT_EQ(group_of(checked_pick_record(hits.back().name)), groups[1]);
+
+  std::string text;
+  int32_t* first = view_->PickInfoAtPoint(text, at, 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, checked_pick_record(hits[0].name));
+  ASSERT_EQ(g_selected.size(), 1u);
+  EXPECT_EQ(g_selected.back(), groups[0]);  // lifted to the part
+  EXPECT_FALSE(text.empty());
+  // 2 px away: the next hit behind, without a new pass.
+  int32_t* second = view_->PickInfoAtPoint(text, wxPoint(at.x + 2, at.y - 2), 1);
+  EXPECT_EQ(second, checked_pick_record(hits[1].name));
+  ASSERT_EQ(g_selected.size(), 2u);
+  // Stepping on reaches the part behind.
+  for (std::size_t i = 2; i < hits.size(); ++i) view_->PickInfoAtPoint(text, wxPoint(at.x + 2, at.y - 2), 1);
+  EXPECT_EQ(g_selected.back(), groups[1]);
+  // 3 px from the last click: a new pass, the front part again.
+  const std::size_t before = g_selected.size();
+  EXPECT_EQ(view_->PickInfoAtPoint(text, wxPoint(at.x + 5, at.y - 2), 1) != nullptr, true);
+  ASSERT_EQ(g_selected.size(), before + 1);
+  EXPECT_EQ(g_selected.back(), groups[0]);
+  // Empty space: nothing, the selection left alone.
+  EXPECT_EQ(view_->PickInfoAtPoint(text, wxPoint(2, 2), 1), nullptr);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(g_selected.size(), before + 1);
+  // No point: nothing.
+  EXPECT_EQ(view_->PickInfoAtPoint(text, wxDefaultPosition, 1), nullptr);
+}
+
+TEST_F(Picking, HiddenPartsAreNeitherDrawnNorPicked) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<int32_t*> groups = mesh_groups();
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  const int gy = h() - 1 - at.y;
+  entity_set_draw_flags(groups[0], 0, DRAW_SHADED);  // hidden
+  ASSERT_GT(pick_at_window_point(at.x, at.y), 0);
+  for (const PickHit& hit : pick_hits()) EXPECT_EQ(group_of(checked_pick_record(hit.name)), groups[1]);
+  entity_set_draw_flags(groups[1], 0, DRAW_SHADED);
+  EXPECT_EQ(pick_at_window_point(at.x, at.y), 0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (int y = 0; y < h(); y += 7)
+    for (int x = 0; x < w(); x += 7) ASSERT_TRUE(is_background(pixel(x, y))) << x << " " << y;
+  entity_set_draw_flags(groups[0], 0, DRAW_SHADED | DRAW_VISIBLE);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  EXPECT_FALSE(is_background(pixel(at.x, gy)));
+}
+
+TEST_F(Picking, CpuAndSelectionPassFindTheSameNearestObject) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* name : {"openscad/LetterBlock.stl", "admesh/hourglass.stl"}) {
+    SCOPED_TRACE(name);
+    free_contexts(model_buffer);
+    model_block_init();
+    forget_picks();
+    load(fs::path(data_) / name);
+    pane_fit_camera(0, nullptr, 0);
+    set_pane_viewports(w(), h());
+    select_pane(0);
+    int compared = 0, empty = 0;
+    for (int y = 8; y < h() - 8; y += 11)
+      for (int x = 8; x < w() - 8; x += 13) {
+        // Where the pick window's centre and corners see one nearest object.
+        std::set<uint32_t> seen;
+        bool all = true;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {-4, -4}, {4, -4}, {-4, 4}, {4, 4}}) {
+          pick_meshes_on_cpu = 1;
+          if (pick_at_window_point(x + dx, y + dy) > 0)
+            seen.insert(pick_hits().front().name);
+          else
+            all = false;
+        }
+        if (seen.size() > 1 || (!seen.empty() && !all)) continue;
+        pick_meshes_on_cpu = 0;
+        const int n = pick_at_window_point(x, y);
+        if (seen.empty()) {
+          EXPECT_EQ(n, 0) << x << " " << y;
+          ++empty;
+        } else {
+          ASSERT_GT(n, 0) << x << " " << y;
+          EXPECT_EQ(pick_hits().front().name, *seen.begin()) << x << " " << y;
+          ++compared;
+        }
+      }
+    pick_meshes_on_cpu = 1;
+    EXPECT_GT(compared, 20);
+    EXPECT_GT(empty, 20);
+  }
+}
+
+// A fake scene: 200 records named, each a square over the whole pane at its
+// own depth; the 137th nearest.
+std::vector<int32_t*> g_named;
+int fake_scene(int) {
+  GLint mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  const ViewPanes& v = view_panes();
+  const PaneTransform& m = v.window_to_world[0];
+  auto corner = [&](double x, double y, double z) {
+    glVertex3d(m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+               m[8] * x + m[9] * y + m[10] * z + m[11]);
+  };
+  for (std::size_t i = 0; i < g_named.size(); ++i) {
+    glLoadName(record_gl_name(g_named[i]));
+    // Window depths: the 137th nearest, the 200th next.
+    const double z = i == 136 ? 0.05 : 0.9 - 0.001 * static_cast<double>(i);
+    glBegin(GL_QUADS);
+    corner(0, 0, z);
+    corner(v.width, 0, z);
+    corner(v.width, v.height, z);
+    corner(0, v.height, z);
+    glEnd();
+  }
+  return mode == GL_RENDER ? 1 : 2;
+}
+
+TEST_F(Picking, ASelectionPassOf200RecordsGrowsItsBufferAndGivesTheNearest) {
+  // 200 lights of a scene as the named records.
+  const float dir[3] = {0, 0, 1};
+  ASSERT_NE(create_scene_record(model_buffer, dir), nullptr);
+  for (int i = 0; i < 200; ++i) ASSERT_NE(add_scene_light(model_buffer), nullptr) << i;
+  g_named.clear();
+  for (int n = 1; n <= 200; ++n) g_named.push_back(get_scene_light(model_buffer, n));
+  redraw_hooks().draw_scene = fake_scene;
+  set_pane_viewports(w(), h());
+  std::string text;
+  int32_t* rec = view_->PickInfoAtPoint(text, wxPoint(w() / 2, h() / 2), 0);
+  EXPECT_EQ(last_pick_hit_count, 200);
+  EXPECT_GT(pick_select_buffer_words(), 512);
+  EXPECT_EQ(rec, get_scene_light(model_buffer, 137));
+  EXPECT_EQ(text, "Light 137");
+  ASSERT_EQ(pick_hits().size(), 200u);
+  EXPECT_EQ(checked_pick_record(pick_hits()[1].name), get_scene_light(model_buffer, 200));
+}
+
+TEST_F(Picking, ObjectsAreNamedByTheirTreePath) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  const float dir[3] = {0, 0, 1};
+  ASSERT_NE(create_scene_record(model_buffer, dir), nullptr);
+  ASSERT_NE(add_scene_light(model_buffer), nullptr);
+  ASSERT_NE(add_scene_light(model_buffer), nullptr);
+  int32_t* group = mesh_groups().at(0);
+  int32_t* object = nullptr;
+  rec_for_each_child(group, [&](int32_t* o) {
+    if (rec_subtype(o) == ICSURF) object = o;
+    return object == nullptr;
+  });
+  ASSERT_NE(object, nullptr);
+  const std::string g = get_record_name(group), o = get_record_name(object);
+  std::string text;
+  struct Case {
+    const void* item;
+    int kind;
+    std::string want;
+  } cases[] = {
+      {find_scene_record(model_buffer), 1, "Camera"},
+      {get_scene_light(model_buffer, 2), 1, "Light 2"},
+      {group, 1, g},
+      {object, 1, o.empty() ? g : g + "/" + o},  // a missing label goes with its slash
+      {nullptr, 1, ""},
+  };
+  for (const Case& c : cases) {
+    view_->ObjectPathText(c.item, c.kind, text);
+    EXPECT_EQ(text, c.want);
+  }
+  g_untreed.insert(object);
+  view_->ObjectPathText(object, 1, text);
+  EXPECT_EQ(text, "No tree elem");
+}
+
+TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");  // a model without errors
+  pane_fit_camera(0, nullptr, 0);
+  set_pane_viewports(w(), h());
+  // Pixels off the background, and of those the marked yellow ones.
+  auto drawn = [&](int& yellow) {
+    draw_once();
+    glReadBuffer(GL_BACK);
+    int n = 0;
+    yellow = 0;
+    for (int y = 0; y < h(); y += 3)
+      for (int x = 0; x < w(); x += 3) {
+        const Rgb c = pixel(x, y);
+        n += !is_background(c);
+        yellow += c[0] > 100 && c[1] > 100 && c[2] < 60;
+      }
+    return n;
+  };
+  int yellow = 0;
+  const int all = drawn(yellow);
+  ASSERT_GT(all, 500);
+  EXPECT_EQ(yellow, 0);
+  set_show_errors_only(1);
+  EXPECT_EQ(drawn(yellow), 0);
+  set_show_errors_only(0);
+  set_scene_box_mode(1);
+  const int box = drawn(yellow);
+  set_scene_box_mode(0);
+  EXPECT_GT(box, 20);
+  EXPECT_LT(box * 5, all);  // outlines only
+  set_highlight_marker(mesh_groups()[0]);
+  set_scene_record_filter(blink_record_filter);
+  set_scene_blink(1);
+  drawn(yellow);
+  EXPECT_GT(yellow, 500);
+  set_scene_blink(0);
+  drawn(yellow);
+  EXPECT_EQ(yellow, 0);
+  set_scene_record_filter(nullptr);
+  set_highlight_marker(nullptr);
+}
+
+TEST_F(Picking, AModelChangeForgetsTheHitsAndThePickedObject) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  int32_t* rec = checked_pick_record(pick_hits().front().name);
+  ASSERT_NE(rec, nullptr);
+  set_picked(rec);
+  const PickTag tag = pick_tag(rec);
+  EXPECT_EQ(pick_tag_record(tag), rec);
+  EXPECT_EQ(picked_object(), rec);
+  // A name inside a record but not at its start is no record.
+  EXPECT_EQ(checked_pick_record(record_gl_name(rec) + 1), nullptr);
+  load(fs::path(data_) / "admesh" / "hourglass.stl");
+  EXPECT_EQ(pick_tag_record(tag), nullptr);
+  EXPECT_EQ(picked_object(), nullptr);
+  EXPECT_TRUE(pick_hits().empty());
+  EXPECT_EQ(pick_next_hit(1), nullptr);
+}
+
+// The items of the last context menu: id -> enabled.
+std::map<int, bool> g_menu;
+void probe(wxMenu* menu) {
+  g_menu.clear();
+  for (wxMenuItem* item : menu->GetMenuItems())
+    if (!item->IsSeparator()) g_menu[item->GetId()] = item->IsEnabled();
+}
+
+TEST_F(Picking, TheOnlySelectedObjectsMenuOffersAGreyedUnselectAndNoSelect) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  int32_t* group = mesh_groups().at(0);
+  ModelNode* node = model_node_for_entity(group);
+  ASSERT_NE(node, nullptr);
+  model_node_link(node, nullptr);
+  selection_clear();
+  selection_add(node);
+  CShellView::popup_menu_probe = probe;
+  struct Case {
+    int full_product;
+    bool steps;
+  } cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    view_hooks().full_product_edition = c.full_product ? [] { return 1; } : [] { return 0; };
+    ASSERT_EQ(view_->ShowPopupMenu(1, group, node, "", 10, 10), 1);
+    ASSERT_EQ(g_menu.count(ID_POPUP_UNSELECT), 1u);
+    EXPECT_FALSE(g_menu[ID_POPUP_UNSELECT]);
+    EXPECT_EQ(g_menu.count(ID_VPOPUP_SELECT), 0u);
+    EXPECT_EQ(g_menu.count(ID_VPOPUP_NEXT), c.steps ? 1u : 0u);
+    EXPECT_EQ(g_menu.count(ID_VPOPUP_PREVIOUS), c.steps ? 1u : 0u);
+    EXPECT_EQ(g_menu.count(ID_VOPOPUP_BLINK), c.steps ? 1u : 0u);
+    EXPECT_EQ(g_menu.count(ID_VPOPUP_VISIBLE), 1u);
+    EXPECT_EQ(g_menu.count(ID_VPOPUP_FIT), 1u);
+  }
+  // With a second selected node Unselect is offered enabled, and Select.
+  ModelNode* other = model_node_for_entity(model_buffer);
+  model_node_link(other, node);
+  selection_add(other);
+  ASSERT_EQ(view_->ShowPopupMenu(1, group, node, "", 10, 10), 1);
+  EXPECT_TRUE(g_menu[ID_POPUP_UNSELECT]);
+  EXPECT_EQ(g_menu.count(ID_VPOPUP_SELECT), 1u);  // not the only one selected
+  selection_clear();
+  ASSERT_EQ(view_->ShowPopupMenu(1, group, node, "", 10, 10), 1);
+  EXPECT_EQ(g_menu.count(ID_POPUP_UNSELECT), 0u);
+  EXPECT_EQ(g_menu.count(ID_VPOPUP_SELECT), 1u);
+  EXPECT_EQ(view_->ShowPopupMenu(1, nullptr, nullptr, "", 10, 10), 0);
+  model_list_free();
+}
+
+// The mouse road: a left click picks and selects, a right click opens the
+// menu of the object under it, and over empty space no menu.
+TEST_F(Picking, ALeftClickSelectsAndARightClickOpensTheObjectsMenu) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<int32_t*> groups = mesh_groups();
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  ASSERT_EQ(get_view_state(), STATE_SELECT);
+  ModelNode* node = model_node_for_entity(groups[0]);  // Select wants a current node
+  ASSERT_NE(node, nullptr);
+  model_node_link(node, nullptr);
+  current_node = node;
+  view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {at.x, at.y});
+  view_->ButtonEvent(1, MSG_LBUTTONUP, 0, {at.x, at.y});
+  ASSERT_EQ(g_selected.size(), 1u);
+  EXPECT_EQ(g_selected.back(), groups[0]);
+  EXPECT_EQ(group_of(picked_object()), groups[0]);
+
+  CShellView::popup_menu_probe = probe;
+  const struct {
+    wxPoint point;
+    bool menu;
+  } cases[] = {{at, true}, {wxPoint(2, 2), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    g_menu.clear();
+    view_->m_rightDown = 1;  // the press in Select
+    view_->ButtonEvent(3, MSG_RBUTTONUP, 0, {c.point.x, c.point.y});
+    EXPECT_EQ(g_menu.count(ID_POPUP_OBJECT), c.menu ? 1u : 0u);
+    EXPECT_EQ(g_menu.count(ID_VPOPUP_VISIBLE), c.menu ? 1u : 0u);
+    EXPECT_EQ(view_->m_rightDown, 0);
+  }
+  EXPECT_EQ(g_selected.size(), 1u);  // the menu's pick selects nothing
+  current_node = nullptr;
+  model_list_free();
+}
 
 TEST_F(GlView, TheSceneIsClearedToTheBackgroundAndAModelDrawnShaded) {
   ASSERT_GT(w(), 100);
@@ -340,5 +862,6 @@ TEST_F(GlView, TextListsMadeWithTheFirstViewAndDeletedWithTheLast) {
   EXPECT_FALSE(gl_context_is_current());
   EXPECT_EQ(main_gl_context, nullptr);
 }
+
 
 }  // namespace

@@ -1,0 +1,384 @@
+#include "view/picking.h"
+
+#include <wx/gdicmn.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/scene.h"
+#include "mesh/mesh_context.h"
+#include "mesh/ray_parity.h"
+#include "mesh/triangles.h"
+#include "model/entity_kinds.h"
+#include "model/model_list.h"
+#include "view/display_values.h"
+#include "view/redraw.h"
+#include "view/repair_colours.h"
+#include "view/scene.h"
+#include "view/shell_view.h"
+#include "view/view_hooks.h"
+
+int last_pick_hit_count = 0;
+int popup_hit_index = 0;
+
+namespace {
+
+constexpr int kFirstSelectWords = 512;
+constexpr int kMostSelectWords = 1 << 24;
+
+std::vector<PickHit> g_hits;
+int g_iter = -1;
+int g_select_words = kFirstSelectWords;
+uint32_t g_generation = 1;
+// What the model was when the generation was taken: a model read anew or
+// grown moves or lengthens the buffer.
+const int32_t* g_seen_buffer = nullptr;
+int32_t g_seen_length = 0;
+PickTag g_picked;
+
+int level(const int32_t* rec) { return rec ? listdepth_of_subtype(rec_subtype(rec)) : -1; }
+
+void check_model() {
+  const int32_t length = model_buffer ? rec_totlen(model_buffer) : 0;
+  if (model_buffer != g_seen_buffer || length != g_seen_length) {
+    g_seen_buffer = model_buffer;
+    g_seen_length = length;
+    g_hits.clear();
+    g_iter = -1;
+    ++g_generation;
+  }
+}
+
+uint32_t depth_word(double t) {
+  const double z = std::clamp(t, 0.0, 1.0) * 4294967295.0;
+  return static_cast<uint32_t>(std::llround(z));
+}
+
+std::array<double, 3> apply(const PaneTransform& m, double x, double y, double z) {
+  return {m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+          m[8] * x + m[9] * y + m[10] * z + m[11]};
+}
+
+// Triangle models: one hit per drawn object that the segment through the
+// point crosses.
+void cpu_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
+  if (!model_buffer) return;
+  const int pane = get_active_pane();
+  const PaneTransform& to_world = view_panes().window_to_world[pane];
+  const auto from = apply(to_world, wx, wy, 0.0), to = apply(to_world, wx, wy, 1.0);
+  const bool errors_only = get_show_errors_only() != 0;
+  const DisplayValues& d = display_values();
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    MeshContext* ctx = mesh_group_context(g);
+    if (!ctx || !record_drawn(g)) return true;
+    const GroupObjects objects = group_objects(g);
+    std::vector<SegmentCrossing> crossings;
+    if (!mesh_segment_crossings(ctx->tree, from.data(), to.data(), &crossings)) return true;
+    for (const SegmentCrossing& c : crossings) {
+      const int slot = objects.slot_of(toptri_set_id(c.tri));
+      const int32_t* rec = slot < 0 ? g : objects.by_set[static_cast<std::size_t>(slot)].second;
+      if (!record_drawn(rec)) continue;
+      if (errors_only && repair_shade(c.tri, d) == REPAIR_SHADE_NONE) continue;
+      const uint32_t name = record_gl_name(rec);
+      const uint32_t z = depth_word(c.t);
+      auto [it, fresh] = found.try_emplace(name, PickHit{name, z, z});
+      if (!fresh) {
+        it->second.zmin = std::min(it->second.zmin, z);
+        it->second.zmax = std::max(it->second.zmax, z);
+      }
+    }
+    return true;
+  });
+}
+
+// Everything else: a selection pass through the redraw in a pick window
+// around the point. The buffer grows and the pass repeats while it
+// overflows. false when it cannot hold the hits.
+bool gl_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
+  CShellView* view = get_active_view();
+  if (!view || !view->MakeCurrent()) return true;
+  const int pane = get_active_pane();
+  select_pane(pane);
+  GLdouble projection[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  std::vector<GLuint> buffer;
+  GLint n = -1;
+  for (;;) {
+    buffer.assign(static_cast<std::size_t>(g_select_words), 0);
+    glSelectBuffer(g_select_words, buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPickMatrix(wx, wy, 2.0 * kPickHalfWindow, 2.0 * kPickHalfWindow, viewport);
+    glMultMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    set_pick_pass(1);
+    redraw_all_views("CShellView::GraphicPick");
+    set_pick_pass(0);
+    n = glRenderMode(GL_RENDER);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    if (n >= 0 || g_select_words >= kMostSelectWords) break;
+    g_select_words *= 2;
+  }
+  if (n < 0) return false;
+  std::size_t at = 0;
+  for (GLint i = 0; i < n && at + 3 <= buffer.size(); ++i) {
+    const GLuint names = buffer[at];
+    if (at + 3 + names > buffer.size()) break;
+    const GLuint zmin = buffer[at + 1], zmax = buffer[at + 2];
+    const GLuint name = names ? buffer[at + 2 + names] : 0;
+    at += 3 + names;
+    if (!name) continue;
+    auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
+    if (!fresh) {
+      it->second.zmin = std::min<uint32_t>(it->second.zmin, zmin);
+      it->second.zmax = std::max<uint32_t>(it->second.zmax, zmax);
+    }
+  }
+  return true;
+}
+
+bool record_below(int32_t* parent, const int32_t* rec, int depth) {
+  bool hit = false;
+  rec_for_each_child(parent, [&](int32_t* c) {
+    if (c == rec || (depth < 3 && c < rec && rec < rec_end(c) && record_below(c, rec, depth + 1)))
+      hit = true;
+    return !hit && c <= rec;
+  });
+  return hit;
+}
+
+}  // namespace
+
+void set_pick_pass(int flag) { pick_pass = flag; }
+
+PickTag pick_tag(const int32_t* rec) {
+  check_model();
+  return PickTag{record_gl_name(rec), g_generation};
+}
+
+int32_t* pick_tag_record(const PickTag& tag) {
+  check_model();
+  if (tag.generation != g_generation) return nullptr;
+  return checked_pick_record(tag.name);
+}
+
+int32_t* checked_pick_record(uint32_t name) {
+  int32_t* rec = record_from_gl_name(name);
+  if (!rec || !record_below(model_buffer, rec, 1)) return nullptr;
+  return rec;
+}
+
+int pick_at_window_point(int x, int y) {
+  check_model();
+  g_hits.clear();
+  g_iter = -1;
+  popup_hit_index = 0;
+  const double wx = x, wy = view_panes().height - y;
+  std::map<uint32_t, PickHit> found;
+  if (pick_meshes_on_cpu) cpu_pass(wx, wy, found);
+  const bool held = gl_pass(wx, wy, found);
+  for (const auto& [name, hit] : found) g_hits.push_back(hit);
+  // Nearest first; equal depths in draw order, which is record order.
+  std::stable_sort(g_hits.begin(), g_hits.end(),
+                   [](const PickHit& a, const PickHit& b) { return a.zmin < b.zmin; });
+  last_pick_hit_count = held ? static_cast<int>(g_hits.size()) : -1;
+  return last_pick_hit_count;
+}
+
+const std::vector<PickHit>& pick_hits() {
+  check_model();
+  return g_hits;
+}
+
+int pick_select_buffer_words() { return g_select_words; }
+
+int32_t* pick_next_hit(int direction) {
+  check_model();
+  if (g_hits.empty()) return nullptr;
+  const int n = static_cast<int>(g_hits.size());
+  int32_t* rec = nullptr;
+  if (g_iter < 0) {
+    g_iter = 0;
+    rec = checked_pick_record(g_hits[0].name);
+  } else if (direction > 0) {
+    if (g_iter + 1 < n) {
+      rec = checked_pick_record(g_hits[static_cast<std::size_t>(++g_iter)].name);
+    } else {
+      rec = checked_pick_record(g_hits[static_cast<std::size_t>(g_iter)].name);
+      g_iter = -1;
+    }
+  } else {
+    if (g_iter > 0) --g_iter;
+    rec = checked_pick_record(g_hits[static_cast<std::size_t>(g_iter)].name);
+  }
+  return rec;
+}
+
+void forget_picks() {
+  g_hits.clear();
+  g_iter = -1;
+  popup_hit_index = 0;
+  last_pick_hit_count = 0;
+  g_picked = PickTag{};
+  ++g_generation;
+}
+
+int32_t* picked_object() { return pick_tag_record(g_picked); }
+
+ModelNode* picked_node() { return model_node_find(picked_object()); }
+
+void set_picked(const int32_t* rec) { g_picked = rec ? pick_tag(rec) : PickTag{}; }
+
+void clear_picks() { g_picked = PickTag{}; }
+
+bool is_dimensioning_record(const int32_t* rec) {
+  if (!rec) return false;
+  return (rec_subtype(rec) == DIMENSIONING && level(rec) == LEVEL_GROUP) ||
+         (rec_subtype(rec) == DIMENSION && level(rec) == LEVEL_OBJECT);
+}
+
+bool pickable_record(const int32_t* rec) {
+  if (!rec) return false;
+  const int32_t type = rec_listtype(rec);
+  return rec_subtype(rec) == LIGHTOBJ || rec == find_scene_record(model_buffer) ||
+         is_surface_like_record(rec) || is_curve_object_kind(rec) || (type >= 31 && type <= 34) ||
+         is_dimensioning_record(rec) || level(rec) == LEVEL_GROUP;
+}
+
+namespace {
+
+int mode_level() {
+  const int mode = view_hooks().selection_mode ? view_hooks().selection_mode() : 1;
+  switch (mode) {
+    case 1: return LEVEL_ROOT;
+    case 2: return LEVEL_GROUP;
+    case 3: return LEVEL_OBJECT;
+    default: return LEVEL_SUBOBJECT;
+  }
+}
+
+}  // namespace
+
+int32_t* lift_pick_to_selection_level(int32_t* rec) {
+  const int target = std::max(mode_level(), int{LEVEL_GROUP});
+  for (int guard = 0; rec && level(rec) > target && level(rec) <= LEVEL_SUBOBJECT && guard < 4; ++guard) {
+    int32_t* owner = entity_owner(rec);
+    if (!owner || owner == rec) break;
+    rec = owner;
+  }
+  return rec;
+}
+
+bool is_at_selection_level(const int32_t* rec) {
+  if (!rec) return false;
+  const int mode = mode_level();
+  if (mode == LEVEL_OBJECT) return level(rec) == LEVEL_OBJECT && is_surface_like_record(rec);
+  if (mode == LEVEL_SUBOBJECT) return level(rec) == LEVEL_SUBOBJECT && is_lineset_or_curveset(rec);
+  return level(rec) == mode;
+}
+
+// ---- The view's picking ----------------------------------------------------------------------
+
+bool CShellView::GraphicPick(int x, int y, int* hit_count) {
+  const int n = pick_at_window_point(x, y);
+  if (hit_count) *hit_count = n;
+  return n > 0;
+}
+
+int32_t* CShellView::PickInfoAtPoint(std::string& text, const wxPoint& point, int select) {
+  text.clear();
+  if (point == wxDefaultPosition) return nullptr;
+  if (select && last_pick_x >= 0 && std::abs(point.x - last_pick_x) < 3 &&
+      std::abs(point.y - last_pick_y) < 3) {
+    int32_t* r = PickNextHit(text, pick_tag_record(m_lastPicked), 1, select);
+    last_pick_x = point.x;
+    last_pick_y = point.y;
+    return r;
+  }
+  GraphicPick(point.x, point.y);
+  int32_t* hit = pick_next_hit(1);
+  int32_t* kept = pickable_record(hit) ? hit : nullptr;
+  if (hit && select) {
+    set_picked(kept);
+    OnVpopupSelect();
+    redraw_all_views("CShellView::OnLButtonUp");
+  }
+  ObjectPathText(kept, 1, text);
+  if (kept) m_lastPicked = pick_tag(kept);
+  last_pick_x = point.x;
+  last_pick_y = point.y;
+  return kept;
+}
+
+int32_t* CShellView::PickNextHit(std::string& text, int32_t* current, int deeper, int select) {
+  if (!current) return nullptr;
+  int32_t* r = pick_next_hit(deeper ? 1 : -1);
+  if (!r || r == current || is_dimensioning_record(r)) return r;
+  ObjectPathText(r, 1, text);
+  m_lastPicked = pick_tag(r);
+  if (select) {
+    set_picked(r);
+    OnVpopupSelect();
+  }
+  return r;
+}
+
+void CShellView::ObjectPathText(const void* item, int kind, std::string& text) {
+  text.clear();
+  if (!item) return;
+  const int32_t* rec = nullptr;
+  if (kind == 1) {
+    rec = static_cast<const int32_t*>(item);
+    if (rec_subtype(rec) == LIGHTOBJ) {
+      int number = 0;
+      for (int n = 1, count = count_scene_lights(model_buffer); n <= count; ++n)
+        if (get_scene_light(model_buffer, n) == rec) number = n;
+      text = number > 0 ? "Light " + std::to_string(number) : "Unknown light!";
+      return;
+    }
+    if (rec == find_scene_record(model_buffer)) {
+      text = "Camera";
+      return;
+    }
+  } else if (kind == 0 || kind == 2) {
+    // A tree item's data is its node.
+    rec = model_node_entity(static_cast<const ModelNode*>(item));
+  } else {
+    return;
+  }
+  if (!rec) return;
+  std::string labels[3];
+  if (!view_hooks().tree_item_labels || !view_hooks().tree_item_labels(rec, 1, labels)) {
+    text = "No tree elem";
+    return;
+  }
+  auto join = [&](int from) {
+    for (int i = from; i >= 0; --i) {
+      if (labels[i].empty()) continue;
+      if (!text.empty()) text += "/";
+      text += labels[i];
+    }
+  };
+  switch (level(rec)) {
+    case 1: text = labels[0]; break;
+    case 2: join(1); break;
+    case 3: join(2); break;
+    default: text = "Strange" + labels[0]; break;
+  }
+}
