@@ -291,7 +291,7 @@ TEST(ProgramFolder, TheExecutable) {
   fs::path p;
   ASSERT_EQ(get_program_folder(&p), 1);
   EXPECT_TRUE(p.is_absolute());
-  EXPECT_EQ(p.filename(), "mesh_smooth_fill_test");
+  EXPECT_EQ(p.filename(), fs::read_symlink("/proc/self/exe").filename());
 }
 
 // ---- The stage ----------------------------------------------------------------------------------

@@ -5,7 +5,10 @@
 TEST(Process, ProgramFolderHoldsTheTestProgram) {
   auto dir = program_folder();
   EXPECT_TRUE(std::filesystem::is_directory(dir));
-  EXPECT_TRUE(std::filesystem::exists(dir / "platform_process_test"));
+  // The running test program, whatever its name.
+  const auto self = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_TRUE(std::filesystem::exists(dir / self.filename()));
+  EXPECT_TRUE(std::filesystem::equivalent(dir, self.parent_path()));
 }
 
 TEST(Process, ExitEndsWithTheGivenCode) {
