@@ -574,14 +574,7 @@ CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool 
   if (recheck) {
     EXPECT_EQ(mesh_recheck_errors(0, 1, &err, nullptr, ctx), 1);
   }
-  tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
-    uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
-    out.bits.emplace_back(t->id, w);
-    return true;
-  });
-  std::sort(out.bits.begin(), out.bits.end());
-  out.bits.erase(std::unique(out.bits.begin(), out.bits.end()), out.bits.end());
+  out.bits = triangle_status_bits(ctx);
   mesh_context_free(ctx);
   check_group_min = saved;
   mesh_state_reset();

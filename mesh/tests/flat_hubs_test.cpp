@@ -202,14 +202,7 @@ Outcome checked(const std::vector<Facet>& facets, int search) {
   Outcome out;
   int err = 0;
   EXPECT_EQ(mesh_count_pair_errors(ctx, &out.counts, &err), 1);
-  tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
-    uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
-    out.bits.emplace_back(t->id, w);
-    return true;
-  });
-  std::sort(out.bits.begin(), out.bits.end());
-  out.bits.erase(std::unique(out.bits.begin(), out.bits.end()), out.bits.end());
+  out.bits = triangle_status_bits(ctx);
   mesh_context_free(ctx);
   mesh_state_reset();
   return out;

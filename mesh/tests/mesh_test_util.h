@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/shell.h"
@@ -53,6 +55,20 @@ class ScratchDir {
 
 // The cube [o, o + s]^3.
 inline Box cube_box(float o, float s) { return {o, o, o, o + s, o + s, o + s}; }
+
+// Every triangle's eight status bytes by its id, sorted, each id once.
+inline std::vector<std::pair<int32_t, uint64_t>> triangle_status_bits(MeshContext* ctx) {
+  std::vector<std::pair<int32_t, uint64_t>> bits;
+  tree_for_each_triangle(ctx->tree, ctx, [&bits](TopoTriangle* t) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
+    bits.emplace_back(t->id, w);
+    return true;
+  });
+  std::sort(bits.begin(), bits.end());
+  bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+  return bits;
+}
 
 // Corner k of box b: 0-3 around the bottom (z min) from the minimum corner,
 // counter-clockwise seen from above; 4-7 above them.

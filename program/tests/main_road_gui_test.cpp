@@ -436,6 +436,21 @@ class MainRoad : public ProgramOnScreen {
     return true;
   }
 
+  // The program started on LetterBlock.stl and settled without a box; null
+  // once a failure is recorded.
+  std::unique_ptr<Program> start_on_letter_block() {
+    auto run = start("run", {model("openscad/LetterBlock.stl").string()});
+    if (!wait_frame()) {
+      ADD_FAILURE() << "the main window did not come\n" << run->log();
+      return nullptr;
+    }
+    if (const auto box = settle_open("LetterBlock")) {
+      ADD_FAILURE() << "opening LetterBlock.stl gave a box: " << box->text();
+      return nullptr;
+    }
+    return run;
+  }
+
   // Clicks the first model item of the tree and rests the mouse.
   void select_model_item() {
     int x = 0, y = 0;
@@ -1128,11 +1143,8 @@ const Label* undo_item(const Shown& menu) {
 }
 
 TEST_F(EditCommandsGui, DeleteThenUndo) {
-  const fs::path letter = model("openscad/LetterBlock.stl");
-  auto run = start("run", {letter.string()});
-  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-  const auto box = settle_open("LetterBlock");
-  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  auto run = start_on_letter_block();
+  ASSERT_TRUE(run);
   select_model_item();
   const Shot opened = snap("1-opened");
   {
@@ -1302,11 +1314,8 @@ TEST_F(ViewInteractionGui, WithoutAModelInputChangesNothing) {
 }
 
 TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
-  const fs::path letter = model("openscad/LetterBlock.stl");
-  auto run = start("run", {letter.string()});
-  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-  const auto box = settle_open("LetterBlock");
-  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  auto run = start_on_letter_block();
+  ASSERT_TRUE(run);
   activate(frame_.id);
   int ox = 0, oy = 0;
   frame_origin(ox, oy);
@@ -1448,11 +1457,8 @@ class ObjectDisplayGui : public MainRoad {
 };
 
 TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
-  const fs::path letter = model("openscad/LetterBlock.stl");
-  auto run = start("run", {letter.string()});
-  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-  const auto box = settle_open("LetterBlock");
-  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  auto run = start_on_letter_block();
+  ASSERT_TRUE(run);
   select_model_item();
   int ox = 0, oy = 0;
   ASSERT_TRUE(frame_origin(ox, oy));
