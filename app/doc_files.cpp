@@ -9,9 +9,9 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "model/entity_names.h"
-#include "model/file_input.h"
-#include "model/file_output.h"
+#include "model/io/entity_names.h"
+#include "model/io/file_input.h"
+#include "model/io/file_output.h"
 
 namespace fs = std::filesystem;
 

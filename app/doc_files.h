@@ -24,7 +24,7 @@ std::vector<OpenFilterRow> open_filter_rows(const EditionValues& e, bool cad);
 
 // One row of the Save As dialog.
 struct SaveTypeRow {
-  int type = 0;          // file type code of model/file_input.h
+  int type = 0;          // file type code of model/io/file_input.h
   std::string label;     // "Tarvolund (*.cvl)"
   std::string patterns;  // "*.cvl"
   int code = 0;          // default write code of the output dispatcher

@@ -10,7 +10,7 @@
 #include "app/message_boxes.h"
 #include "app/output_options_hooks.h"
 #include "app/shell_doc.h"
-#include "model/file_input.h"
+#include "model/io/file_input.h"
 #include "model/operation_values.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 
 #include "app/command_line.h"
 #include "app/macros.h"
-#include "model/file_input.h"
-#include "model/file_output.h"
+#include "model/io/file_input.h"
+#include "model/io/file_output.h"
 #include "view/display_values.h"
 #include "view/shell_view.h"
 

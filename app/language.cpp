@@ -10,7 +10,7 @@
 #include "app/language_table.h"
 #include "core/folder_registry.h"
 #include "core/shell.h"
-#include "model/entity_names.h"
+#include "model/io/entity_names.h"
 #include "platform/process.h"
 
 namespace {

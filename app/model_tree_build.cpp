@@ -11,9 +11,9 @@
 #include "core/shell.h"
 #include "model/entity_kinds.h"
 #include "model/entity_location.h"
-#include "model/entity_names.h"
+#include "model/io/entity_names.h"
 #include "model/model_list.h"
-#include "model/model_walk.h"
+#include "model/io/model_walk.h"
 #include "model/selection.h"
 
 namespace {

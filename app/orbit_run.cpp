@@ -19,7 +19,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 

@@ -1,6 +1,6 @@
 #include "app/output_options_hooks.h"
 
-#include "model/file_input.h"
+#include "model/io/file_input.h"
 
 OutputOptionsHooks& output_options_hooks() {
   static OutputOptionsHooks hooks;

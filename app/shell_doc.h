@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/doc_files.h"
-#include "model/clipboard.h"
+#include "model/io/clipboard.h"
 
 struct ModelNode;
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/entity_location.h"
-#include "model/undo_snapshots.h"
+#include "model/io/undo_snapshots.h"
 #include "view/view_record.h"
 
 class wxEvtHandler;
@@ -43,7 +43,7 @@ enum UndoStepKind : int32_t {
 // entry (or null) and the step's block on return; answers the size of the
 // block, 0 when none was made. op 1 undoes, op 2 redoes (location: the
 // entity the step concerns), op 3 releases; non-zero on success. A failure
-// sets undo_error_code (model/undo_snapshots.h) before answering 0.
+// sets undo_error_code (model/io/undo_snapshots.h) before answering 0.
 using UndoSnapshotCall = int (*)(int op, UndoBlockPtr& block, EntityLocation* location);
 
 // A snapshot function with the kind of the steps it makes: a model state

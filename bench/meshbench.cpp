@@ -79,7 +79,7 @@
 
 #include "bench/mesh_counts.h"
 #include "core/file_io.h"
-#include "mesh/chains.h"
+#include "mesh/repair/chains.h"
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
@@ -87,7 +87,7 @@
 #include "mesh/mesh_read.h"
 #include "mesh/orient.h"
 #include "mesh/pool.h"
-#include "mesh/reduce.h"
+#include "mesh/reduce/reduce.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
@@ -102,14 +102,14 @@
 #include "core/records.h"
 #include "formats/export_options.h"
 #include "formats/vdafs_write.h"
-#include "model/direct_output.h"
-#include "model/file_input.h"
-#include "model/file_output.h"
-#include "model/input_merge.h"
-#include "model/model_init.h"
+#include "model/io/direct_output.h"
+#include "model/io/file_input.h"
+#include "model/io/file_output.h"
+#include "model/io/input_merge.h"
+#include "model/ops/model_init.h"
 #include "model/model_list.h"
 #include "model/temp_files.h"
-#include "model/undo_snapshots.h"
+#include "model/io/undo_snapshots.h"
 
 namespace {
 

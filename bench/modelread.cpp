@@ -21,8 +21,8 @@
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/shell.h"
-#include "model/mesh_model_file.h"
-#include "model/model_init.h"
+#include "model/io/mesh_model_file.h"
+#include "model/ops/model_init.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 #include "formats/trim_loops.h"
 #include "formats/vdafs_import.h"
 #include "formats/vdafs_write.h"
-#include "model/file_input.h"
-#include "model/input_merge.h"
-#include "model/model_init.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/ops/model_init.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
-#include "model/tool_runner.h"
+#include "model/io/tool_runner.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The mesh modification commands of the document: Reduce, Refine, Offset,
 // Triangulate, Check Draft Angle, Boolean and Separate. Their cores are the
-// entries of model/mesh_modify_cores.h and surfaces/surface_triangulation.h;
+// entries of model/ops/mesh_modify_cores.h and surfaces/surface_triangulation.h;
 // Boolean opens the main frame's Boolean dialog (app/boolean_dialog.h).
 #pragma once
 

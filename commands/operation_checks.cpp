@@ -16,10 +16,10 @@
 #include "core/tree_edit.h"
 #include "model/entity_kinds.h"
 #include "model/entity_location.h"
-#include "model/entity_names.h"
+#include "model/io/entity_names.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"
-#include "model/repair_status.h"
+#include "model/ops/repair_status.h"
 #include "model/selection.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
-#include "model/repair_drivers.h"
+#include "model/ops/repair_drivers.h"
 #include "model/selection.h"
-#include "model/stl_records.h"
+#include "model/io/stl_records.h"
 #include "select/selection_mode.h"
 #include "view/display_values.h"
 

@@ -13,7 +13,7 @@
 #include "app/settings_ids.h"
 #include "app/window_texts.h"
 #include "formats/export_options.h"
-#include "model/file_input.h"
+#include "model/io/file_input.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
 #include "util/parse_number.h"

@@ -12,7 +12,7 @@
 
 #include "core/record_buffer.h"
 #include "fuzz/fuzz_util.h"
-#include "mesh/cli_stream.h"
+#include "mesh/slice/cli_stream.h"
 #include "triangulate/slice_records.h"
 
 namespace {

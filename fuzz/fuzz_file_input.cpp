@@ -14,9 +14,9 @@
 #include "core/records.h"
 #include "fuzz/fuzz_util.h"
 #include "mesh/mesh_context.h"
-#include "model/file_input.h"
-#include "model/input_merge.h"
-#include "model/stl_records.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/io/stl_records.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_util.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
-#include "model/mesh_model_file.h"
+#include "model/io/mesh_model_file.h"
 
 namespace {
 

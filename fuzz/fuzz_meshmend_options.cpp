@@ -9,9 +9,9 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
-#include "mesh/repair_job.h"
-#include "mesh/repair_options.h"
-#include "mesh/repair_run.h"
+#include "mesh/repair/repair_job.h"
+#include "mesh/repair/repair_options.h"
+#include "mesh/repair/repair_run.h"
 #include "mesh/tool_messages.h"
 
 namespace {

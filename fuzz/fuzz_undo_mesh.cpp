@@ -17,8 +17,8 @@
 #include "mesh/mesh_context.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"
-#include "model/model_state.h"
-#include "model/undo_snapshots.h"
+#include "model/io/model_state.h"
+#include "model/io/undo_snapshots.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/alloc.h"
 #include "core/sealed_file.h"
 #include "core/shell.h"
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 
 namespace fuzz {
 

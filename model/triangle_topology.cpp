@@ -11,7 +11,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
-#include "mesh/chains.h"
+#include "mesh/repair/chains.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/support_params.h"
+#include "mesh/slice/support_params.h"
 #include "prefs/preference_groups.h"
 
 // Control ids of the block pages' radios, checks and buttons.

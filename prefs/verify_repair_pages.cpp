@@ -11,8 +11,8 @@
 #include "curves/triangulation_values.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
-#include "model/repair_drivers.h"
-#include "model/repair_status.h"
+#include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
 #include "prefs/number_text.h"
 
 using namespace stg;

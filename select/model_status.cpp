@@ -3,7 +3,7 @@
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
-#include "model/repair_status.h"
+#include "model/ops/repair_status.h"
 
 namespace {
 

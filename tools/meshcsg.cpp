@@ -30,7 +30,7 @@
 
 #include "core/file_io.h"
 #include "mesh/indexed_mesh.h"
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 #include "tools/meshcsg_engine.h"
 #include "tools/tool_numbers.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 #include "tools/meshlayer_args.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "mesh/layer_slicer.h"
+#include "mesh/slice/layer_slicer.h"
 #include "tools/tool_numbers.h"
 
 struct LayerToolArgs {

@@ -9,7 +9,7 @@
 // the same folder that is renamed over the target once it is complete. With
 // -p the triangles the repair added are listed in error-triangle files, and
 // outside Auto Repair (-u 1) the erroneous ones go to such files instead of
-// the output (model/repair_report.h; ASCII with -P a); with -h the gaps left
+// the output (model/ops/repair_report.h; ASCII with -P a); with -h the gaps left
 // open, turned input triangles and inconsistent and multiple edges go to a
 // VDA-FS error report, with -c to a VDA-FS error file that adds the outlines
 // of the erroneous triangles.
@@ -30,9 +30,9 @@
 #include "core/file_io.h"
 #include "mesh/indexed_mesh.h"
 #include "mesh/mesh_context.h"
-#include "mesh/repair_job.h"
-#include "mesh/repair_options.h"
-#include "mesh/repair_run.h"
+#include "mesh/repair/repair_job.h"
+#include "mesh/repair/repair_options.h"
+#include "mesh/repair/repair_run.h"
 #include "mesh/stl_stream.h"
 #include "mesh/surface_extrude.h"
 #include "mesh/topology.h"
@@ -40,8 +40,8 @@
 #include "mesh/triangles.h"
 #include "mesh/tree_walk.h"
 #include "mesh/trilist_io.h"
-#include "model/model_init.h"
-#include "model/repair_report.h"
+#include "model/ops/model_init.h"
+#include "model/ops/repair_report.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "model/file_input.h"
+#include "model/io/file_input.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "core/record_buffer.h"
-#include "mesh/cli_stream.h"
+#include "mesh/slice/cli_stream.h"
 
 // Reads a slice file from the open file: polylines into `contours`, hatch
 // sets into `hatches` (either may be null). Both buffers are cleared first; a

@@ -16,7 +16,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/model_list.h"
-#include "model/triangle_collect.h"
+#include "model/io/triangle_collect.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/repair_colours.h"

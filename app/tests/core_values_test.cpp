@@ -25,7 +25,7 @@
 #include "curves/triangulation_values.h"
 #include "formats/export_options.h"
 #include "mesh/mesh_state.h"
-#include "model/file_input.h"
+#include "model/io/file_input.h"
 #include "model/operation_values.h"
 #include "model/temp_files.h"
 #include "texture/marker_values.h"

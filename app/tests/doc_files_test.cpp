@@ -17,11 +17,11 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "model/entity_names.h"
-#include "model/file_input.h"
-#include "model/model_init.h"
+#include "model/io/entity_names.h"
+#include "model/io/file_input.h"
+#include "model/ops/model_init.h"
 #include "model/model_list.h"
-#include "model/tests/model_store_fixture.h"
+#include "model/ops/tests/model_store_fixture.h"
 
 namespace fs = std::filesystem;
 

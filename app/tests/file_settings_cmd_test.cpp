@@ -9,7 +9,7 @@
 #include "app/input_lock.h"
 #include "app/macros.h"
 #include "core/operation_status.h"
-#include "model/file_input.h"
+#include "model/io/file_input.h"
 #include "view/display_values.h"
 
 namespace {

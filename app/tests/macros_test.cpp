@@ -14,7 +14,7 @@
 
 #include "app/command_ids.h"
 #include "model/entity_location.h"
-#include "model/tests/model_tree_fixture.h"
+#include "model/ops/tests/model_tree_fixture.h"
 
 extern char** environ;
 

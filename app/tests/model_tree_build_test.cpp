@@ -12,7 +12,7 @@
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "view/display_values.h"
-#include "model/tests/model_tree_fixture.h"
+#include "model/ops/tests/model_tree_fixture.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "app/shell_values.h"
 #include "app/undo_history.h"
 #include "core/edition.h"
-#include "model/file_input.h"
-#include "model/file_output.h"
+#include "model/io/file_input.h"
+#include "model/io/file_output.h"
 #include "model/model_list.h"
-#include "model/model_state.h"
+#include "model/io/model_state.h"
 #include "model/operation_values.h"
 #include "model/temp_files.h"
-#include "model/tests/model_file_fixture.h"
-#include "model/undo_snapshots.h"
+#include "model/ops/tests/model_file_fixture.h"
+#include "model/io/undo_snapshots.h"
 
 namespace fs = std::filesystem;
 

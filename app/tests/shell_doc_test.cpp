@@ -26,16 +26,16 @@
 #include "core/tests/file_test_util.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
-#include "model/file_input.h"
-#include "model/file_output.h"
+#include "model/io/file_input.h"
+#include "model/io/file_output.h"
 #include "model/model_buffer.h"
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 #include "model/model_list.h"
 #include "model/selection.h"
-#include "model/model_state.h"
+#include "model/io/model_state.h"
 #include "model/temp_files.h"
-#include "model/undo_snapshots.h"
-#include "model/tests/model_file_fixture.h"
+#include "model/io/undo_snapshots.h"
+#include "model/ops/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include "app/tests/program_on_screen.h"
 #include "core/alloc.h"
 #include "formats/vdafs_write.h"
-#include "model/file_input.h"
-#include "model/input_merge.h"
-#include "model/model_init.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/ops/model_init.h"
 #include "model/model_list.h"
 
 using namespace gui_test;

@@ -18,8 +18,8 @@
 #include "core/core_state.h"
 #include "core/header_fields.h"
 #include "core/shell.h"
-#include "model/tests/group_contexts.h"
-#include "model/tests/model_file_fixture.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/ops/tests/model_file_fixture.h"
 
 #include <X11/XKBlib.h>
 #include <dlfcn.h>

@@ -20,14 +20,14 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "model/model_list.h"
-#include "model/model_state.h"
+#include "model/io/model_state.h"
 #include "model/op_history.h"
 #include "model/operation_values.h"
-#include "model/repair_drivers.h"
+#include "model/ops/repair_drivers.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
-#include "model/tests/group_contexts.h"
-#include "model/tests/model_file_fixture.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/ops/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 

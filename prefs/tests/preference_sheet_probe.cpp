@@ -18,7 +18,7 @@
 #include "app/file_settings_cmd.h"
 #include "app/tests/probe_main.h"
 #include "core/edition.h"
-#include "mesh/support_params.h"
+#include "mesh/slice/support_params.h"
 #include "model/operation_values.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"

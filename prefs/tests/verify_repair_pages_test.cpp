@@ -10,7 +10,7 @@
 #include "core/edition.h"
 #include "curves/triangulation_values.h"
 #include "model/operation_values.h"
-#include "model/repair_drivers.h"
+#include "model/ops/repair_drivers.h"
 #include "prefs/number_text.h"
 
 using namespace stg;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/record_buffer.h"
-#include "mesh/cli_stream.h"
+#include "mesh/slice/cli_stream.h"
 #include "tools/tests/tool_process.h"
 #include "triangulate/slice_records.h"
 

@@ -11,11 +11,11 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "model/entity_names.h"
-#include "model/file_input.h"
-#include "model/input_merge.h"
-#include "model/model_init.h"
-#include "model/model_state.h"
+#include "model/io/entity_names.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/ops/model_init.h"
+#include "model/io/model_state.h"
 
 namespace {
 

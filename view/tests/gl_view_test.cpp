@@ -25,12 +25,12 @@
 
 #include "core/alloc.h"
 #include "core/shell.h"
-#include "model/file_input.h"
-#include "model/input_merge.h"
-#include "model/model_init.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/ops/model_init.h"
 #include "model/model_list.h"
 #include "model/temp_files.h"
-#include "model/tests/group_contexts.h"
+#include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
@@ -62,7 +62,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/selection.h"
-#include "model/triangle_collect.h"
+#include "model/io/triangle_collect.h"
 
 // Leaks inside the toolkit's and Mesa's own libraries are not ours.
 extern "C" const char* __lsan_default_options() {

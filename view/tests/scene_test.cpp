@@ -6,7 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/records.h"
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 
 namespace {
 

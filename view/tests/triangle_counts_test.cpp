@@ -13,8 +13,8 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
-#include "model/tests/group_contexts.h"
-#include "model/tests/model_file_fixture.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/ops/tests/model_file_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "model/model_init.h"
+#include "model/ops/model_init.h"
 #include "model/model_list.h"
 #include "view/view_services.h"
 

@@ -1,0 +1,866 @@
+#include "mesh/repair/chains.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "mesh/tolerance.h"
+#include "mesh/topology.h"
+#include "mesh/tree_walk.h"
+#include "mesh/triangles.h"
+#include "mesh/triquery.h"
+#include "mesh/vecbox.h"
+
+namespace {
+
+// Points equal within the tolerance fall into the same or neighbouring cells
+// of a grid whose cells are twice the tolerance wide; a point with a
+// coordinate that is not finite equals none.
+double tol_cell_size() { return 2.0 * std::max(1e-30, double(point_tolerance)); }
+bool finite_point(const float* p) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+uint64_t tol_cell_key(const float* p, double cell, int dx, int dy, int dz) {
+  const auto q = [cell](float c, int d) {
+    constexpr double kLimit = 0x1p62;
+    const double f = std::clamp(std::floor(double(c) / cell), -kLimit, kLimit);
+    return static_cast<uint64_t>(static_cast<int64_t>(f) + d) & 0x1FFFFFu;
+  };
+  return (q(p[0], dx) << 42) | (q(p[1], dy) << 21) | q(p[2], dz);
+}
+
+// Leaves from this size on are searched through an index of their corners
+// while chains are traced: a long chain would otherwise read its leaf once
+// per point.
+constexpr uint32_t kIndexedLeaf = 64;
+
+// A big leaf's cells by the grid cell of each corner of their triangles:
+// each key's cells by their place in the leaf's list.
+struct CornerIndex {
+  struct Cell {
+    uint32_t place;
+    TriRecord* rec;
+  };
+  std::unordered_map<uint64_t, std::vector<Cell>> cells;
+
+  explicit CornerIndex(const TreeNode* leaf) {
+    const double cell = tol_cell_size();
+    uint32_t place = 0;
+    for (TriCell* c = leaf->tris; c; c = c->next, ++place) {
+      TriRecord* r = c->tri;
+      if (!r || !r->topo) continue;
+      uint64_t keys[3];
+      int used = 0;
+      for (MeshVertex* v : r->topo->v) {
+        const float* p = vertex_point(v);
+        if (!finite_point(p)) continue;
+        const uint64_t k = tol_cell_key(p, cell, 0, 0, 0);
+        if (std::find(keys, keys + used, k) != keys + used) continue;
+        keys[used++] = k;
+        cells[k].push_back(Cell{place, r});
+      }
+    }
+  }
+  // The leaf's cells with a corner that may equal q, by place.
+  void near(const float* q, std::vector<Cell>& out) const {
+    out.clear();
+    if (!finite_point(q)) return;
+    const double cell = tol_cell_size();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          auto it = cells.find(tol_cell_key(q, cell, dx, dy, dz));
+          if (it != cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+        }
+    std::sort(out.begin(), out.end(), [](const Cell& a, const Cell& b) { return a.place < b.place; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const Cell& a, const Cell& b) { return a.place == b.place; }),
+              out.end());
+  }
+};
+
+// A big leaf's searches so far, and its index from the second search on (a
+// leaf searched once is read as before).
+struct LeafSearches {
+  uint32_t count = 0;
+  std::unique_ptr<CornerIndex> index;
+};
+using CornerIndexes = std::unordered_map<const TreeNode*, LeafSearches>;
+
+// The corner indexes of the tree's big leaves while tree_visit_intersections
+// traces chains (the tree does not change meanwhile); null otherwise.
+thread_local CornerIndexes* t_corner_indexes = nullptr;
+
+constexpr int kChainBitA = TRI_BIT_GAP;         // status byte 3, bit 0x80
+constexpr int kChainBitB = TRI_BIT_GAP_COUNTS;  // status byte 4, bit 0x01
+
+int edge_linked(const ChainHooks* h, const TopoTriangle* t, int j) {
+  if (h && h->edge_linked) return h->edge_linked(t, j, h->data);
+  return t->nb[j] != nullptr;
+}
+
+int tri_admissible(const ChainHooks* h, const TopoTriangle* t) {
+  if (h && h->tri_admissible) return h->tri_admissible(t, h->data);
+  return 1;
+}
+
+int start_filter(const ChainHooks* h, const TriRecord* rec, const MeshContext* ctx) {
+  if (h && h->start_filter) return h->start_filter(rec, ctx, h->data);
+  if (rec->stamp == ctx->visit_stamp || !rec->topo) return 0;
+  const int n = toptri_neighbour_count(rec->topo);
+  return n == 1 || n == 2;
+}
+
+int corner_on_border(const ChainHooks* h, const TopoTriangle* t, int k) {
+  if (h && h->corner_on_border) return h->corner_on_border(t, k, h->data);
+  const bool a = t->nb[k] != nullptr, b = t->nb[(k + 2) % 3] != nullptr;
+  return a != b;
+}
+
+int linked_count(const ChainHooks* h, const TopoTriangle* t) {
+  if (h && h->linked_count) return h->linked_count(t, h->data);
+  return toptri_neighbour_count(t);
+}
+
+void mark_chain_tri(TopoTriangle* t) {
+  toptri_set_bit(t, kChainBitA);
+  toptri_set_bit(t, kChainBitB);
+}
+
+const float* corner(const TopoTriangle* t, int k) { return vertex_point(t->v[k % 3]); }
+
+bool set_texcoord(IntersectionPolygon* plg, int32_t index, const TopoTriangle* t, int k) {
+  if (!toptri_tex(t)) return true;
+  PolygonPoint& pt = plg->points[index];
+  if (!pt.texcoord) {
+    pt.texcoord = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+    if (!pt.texcoord) return false;
+  }
+  pt.texcoord->tag = toptri_tex(t)->texture;
+  pt.texcoord->u = toptri_tex(t)->uv[2 * k];
+  pt.texcoord->v = toptri_tex(t)->uv[2 * k + 1];
+  return true;
+}
+
+// Adds corner k of rec's triangle at the end (at_start false) or the start of
+// the chain, with an edge record for the segment it closes (none for the very
+// first point).
+bool add_corner(IntersectionPolygon* plg, TriRecord* rec, int k, bool at_start, bool with_edge) {
+  static const int32_t zero[3] = {0, 0, 0};
+  const TopoTriangle* t = rec->topo;
+  k %= 3;
+  const int32_t at = at_start ? 0 : plg->count;
+  if (!plg_insert_point(plg, corner(t, k), nullptr, at, 1)) return false;
+  if (with_edge && !plg_insert_edge(plg, zero, rec, 0, at_start ? 0 : plg->edge_count))
+    return false;
+  return set_texcoord(plg, at, t, k);
+}
+
+// The chain's points and the edge records between them in reverse order (an
+// edge record after every point but the first).
+void reverse_chain(IntersectionPolygon* plg) {
+  std::reverse(plg->points, plg->points + plg->count);
+  std::reverse(plg->edges, plg->edges + plg->edge_count);
+}
+
+bool push_head(PolygonNode** list, IntersectionPolygon* plg) {
+  auto* node = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+  if (!node) return false;
+  node->polygon = plg;
+  node->next = *list;
+  *list = node;
+  return true;
+}
+
+bool chain_closed(const IntersectionPolygon* plg, const MeshContext* ctx) {
+  if (plg->count <= 2) return false;
+  const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
+  return points_equal_tol(plg->points[0].pos, plg->points[plg->count - 1].pos, dims) != 0;
+}
+
+int trace_add(TriRecord* rec, int direction, IntersectionPolygon* plg, int* err,
+              const ChainHooks* hooks, MeshContext* ctx) {
+  rec->stamp = ctx->visit_stamp;
+  if (direction == 0) return add_first_points(rec, plg, err, hooks);
+  if (!add_tr_edges_to_plg(rec, direction, plg, hooks)) {
+    *err = 1;
+    return 0;
+  }
+  return 1;
+}
+
+// Traces one chain from its start record.
+int trace_one(TriRecord* rec, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
+              MeshContext* ctx) {
+  rec->stamp = ctx->visit_stamp;
+  IntersectionPolygon* plg = nullptr;
+  if (!plg_new(&plg, 1)) {
+    *err = 1;
+    return 0;
+  }
+  if (!push_head(list, plg)) {
+    plg_destroy(plg);
+    *err = 1;
+    return 0;
+  }
+  if (counter) ++*counter;
+  if (!trace_add(rec, 0, plg, err, hooks, ctx)) {
+    *err = 1;
+    return 0;
+  }
+  mark_chain_tri(rec->topo);
+  if (plg->count == 0) return 1;
+  for (int direction = 1; direction <= 2; ++direction) {
+    // The chain's start is traced as the end of the turned chain (a point put
+    // before the others would move them all), then the chain is turned back.
+    const bool turned = direction == 2 && plg->edge_count == plg->count - 1;
+    const int end = turned ? 1 : direction;
+    const int32_t before = plg->count;
+    if (turned) reverse_chain(plg);
+    TriRecord* cur = rec;
+    float box[6];
+    plg_end_box(plg, end, box);
+    bool ok = true;
+    while (!chain_closed(plg, ctx)) {
+      TriRecord* next = tree_find_next(ctx->tree, box, cur, end, plg, hooks, ctx);
+      if (!next) break;
+      if (!trace_add(next, end, plg, err, hooks, ctx)) {
+        ok = false;
+        break;
+      }
+      mark_chain_tri(next->topo);
+      cur = next;
+      plg_end_box(plg, end, box);
+    }
+    if (turned) {
+      reverse_chain(plg);
+      if (plg->count != before) plg->last_index = 0;
+    }
+    if (!ok) return 0;
+    if (chain_closed(plg, ctx)) break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int add_first_points(TriRecord* rec, IntersectionPolygon* plg, int* err, const ChainHooks* hooks) {
+  const TopoTriangle* t = rec->topo;
+  if (!t) return 1;
+  const int n = linked_count(hooks, t);
+  if (n == 0 || n == 3) {
+    std::fprintf(stderr, n == 0 ? "add_first_points: ERROR, impossible condition\n"
+                                : "add_first_points: ERROR, triangle has three neighbors\n");
+    if (err) *err = 1;
+    return 0;
+  }
+  int first = -1, count = 0;
+  if (n == 1) {
+    const int l0 = edge_linked(hooks, t, 0), l1 = edge_linked(hooks, t, 1),
+              l2 = edge_linked(hooks, t, 2);
+    int j = -1;
+    if (!l0 && !l1)
+      j = 2;
+    else if (l0 && !l1 && !l2)
+      j = 0;
+    else if (l1 && !l0 && !l2)
+      j = 1;
+    if (j < 0) return 1;
+    first = j + 1;
+    count = 3;
+  } else if (n == 2) {
+    for (int j = 0; j < 3 && first < 0; ++j)
+      if (!edge_linked(hooks, t, j)) first = j;
+    if (first < 0) return 1;
+    count = 2;
+  } else {
+    return 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!add_corner(plg, rec, first + i, false, i > 0)) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int add_tr_edges_to_plg(TriRecord* rec, int direction, IntersectionPolygon* plg,
+                        const ChainHooks* hooks) {
+  const TopoTriangle* t = rec->topo;
+  if (!t || plg->count == 0) return 1;
+  const bool at_start = direction == 2;
+  const float* q = plg->points[at_start ? 0 : plg->count - 1].pos;
+  int k = -1;
+  for (int c = 0; c < 3 && k < 0; ++c)
+    if (points_equal_tol(corner(t, c), q, 3)) k = c;
+  if (k < 0) return 1;
+  auto add = [&](int c) { return add_corner(plg, rec, c, at_start, true); };
+  if (edge_linked(hooks, t, k)) {
+    if (edge_linked(hooks, t, (k + 2) % 3)) return 1;
+    if (!add(k + 2)) return 0;
+    if (!edge_linked(hooks, t, (k + 1) % 3) && !add(k + 1)) return 0;
+    return 1;
+  }
+  if (!add(k + 1)) return 0;
+  if (edge_linked(hooks, t, (k + 1) % 3)) return 1;
+  if (!add(k + 2)) return 0;
+  if (edge_linked(hooks, t, (k + 2) % 3)) return 1;
+  std::fprintf(stderr, "add_tr_edges_to_plg: ERROR, self intersecting polygon\n");
+  return add(k) ? 1 : 0;
+}
+
+void plg_end_box(const IntersectionPolygon* plg, int end, float* box) {
+  const float* p = plg->points[end == 1 ? plg->count - 1 : 0].pos;
+  const float d = point_tolerance;
+  for (int a = 0; a < 3; ++a) {
+    box[a] = p[a] - d;
+    box[a + 3] = p[a] + d;
+  }
+}
+
+TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* current,
+                          int direction, const IntersectionPolygon* plg, const ChainHooks* hooks,
+                          MeshContext* ctx) {
+  if (!node || plg->count == 0) return nullptr;
+  const float* q = plg->points[direction == 1 ? plg->count - 1 : 0].pos;
+  const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
+  thread_local std::vector<TreeNode*> stack;
+  thread_local std::vector<CornerIndex::Cell> near;
+  TriRecord* found = nullptr;
+  // Whether r is the next triangle: its first corner at q lies on the border.
+  auto takes = [&](TriRecord* r) {
+    if (!r || !r->topo || r == current || r->stamp == ctx->visit_stamp) return false;
+    if (!tri_admissible(hooks, r->topo)) return false;
+    for (int k = 0; k < 3; ++k)
+      if (points_equal_tol(corner(r->topo, k), q, 3)) return corner_on_border(hooks, r->topo, k) != 0;
+    return false;
+  };
+  tree_walk_leaves(node, box, dims, stack, [&](TreeNode* n) {
+    LeafSearches* searches = nullptr;
+    if (t_corner_indexes && n->count >= kIndexedLeaf) {
+      searches = &(*t_corner_indexes)[n];
+      if (++searches->count >= 2 && !searches->index) searches->index = std::make_unique<CornerIndex>(n);
+    }
+    if (searches && searches->index) {
+      searches->index->near(q, near);
+      for (const CornerIndex::Cell& c : near)
+        if (takes(c.rec)) {
+          found = c.rec;
+          return false;
+        }
+      return true;
+    }
+    for (TriCell* c = n->tris; c; c = c->next)
+      if (takes(c->tri)) {
+        found = c->tri;
+        return false;
+      }
+    return true;
+  });
+  return found;
+}
+
+int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
+               MeshContext* ctx) {
+  for (TriCell* c = cells; c; c = c->next) {
+    if (topo_poll_stop()) return 0;
+    TriRecord* rec = c->tri;
+    if (!rec || !rec->topo || !start_filter(hooks, rec, ctx)) continue;
+    if (!trace_one(rec, list, counter, err, hooks, ctx)) return 0;
+  }
+  return 1;
+}
+
+int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** list, int* counter,
+                             int* err, const ChainHooks* hooks, MeshContext* ctx) {
+  if (!node) return 1;
+  const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
+  CornerIndexes indexes;
+  struct Installed {
+    CornerIndexes* saved;
+    ~Installed() { t_corner_indexes = saved; }
+  } installed{t_corner_indexes};
+  t_corner_indexes = &indexes;
+  try {
+    return tree_walk_leaves(node, box, dims, [&](TreeNode* n) {
+             return trace_leaf(n->tris, list, counter, err, hooks, ctx) != 0;
+           })
+               ? 1
+               : 0;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+}
+
+int tree_collect_isolated(TreeNode* node, TriCell** out, int* counter, int* err,
+                          const ChainHooks* hooks, MeshContext* ctx) {
+  if (!node) return 1;
+  return tree_walk_leaves(node, nullptr, 3, [&](TreeNode* n) {
+           for (TriCell* c = n->tris; c; c = c->next) {
+             TriRecord* r = c->tri;
+             // A record held by several leaves is taken once per pass.
+             if (!r || !r->topo || r->stamp == ctx->visit_stamp) continue;
+             if (topo_poll_stop()) return false;
+             if (linked_count(hooks, r->topo) != 0) continue;
+             TriCell* cell = trilist_push(out, 0, ctx);
+             if (!cell) {
+               if (err) *err = 1;
+               return false;
+             }
+             cell->tri = tri_addref(r);
+             if (counter) ++*counter;
+             r->stamp = ctx->visit_stamp;
+           }
+           return true;
+         })
+             ? 1
+             : 0;
+}
+
+int plg_append_span(const IntersectionPolygon* src, int32_t a, int32_t b, IntersectionPolygon* dst,
+                    int with_edges) {
+  static const int32_t zero[3] = {0, 0, 0};
+  for (int32_t i = a; i <= b; ++i) {
+    const PolygonPoint& p = src->points[i];
+    const bool first = dst->count == 0;
+    if (!plg_add_point(dst, p.pos, p.second, p.code)) return 0;
+    if (p.texcoord) {
+      auto* tc = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+      if (!tc) return 0;
+      *tc = *p.texcoord;
+      dst->points[dst->count - 1].texcoord = tc;
+    }
+    if (with_edges && !first && dst->edges) {
+      const PolygonEdge* e = (src->edges && i - 1 >= 0 && i - 1 < src->edge_count)
+                                 ? &src->edges[i - 1]
+                                 : nullptr;
+      if (!plg_add_edge(dst, e ? e->words : zero, e ? e->tri : nullptr, e ? e->code : 0))
+        return 0;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+// First pair (i, j), i ascending then j, with 0 <= i <= n - 3, i + 2 <= j <=
+// n - 2 and points i and j equal; false when none.
+bool first_touch(const IntersectionPolygon* plg, int32_t* fi, int32_t* fj) {
+  const int32_t n = plg->count;
+  if (n < 4) return false;
+  const PolygonPoint* pts = plg->points;
+  if (n <= 64) {
+    for (int32_t i = 0; i <= n - 3; ++i)
+      for (int32_t j = i + 2; j <= n - 2; ++j)
+        if (points_equal_tol(pts[i].pos, pts[j].pos, 3)) {
+          *fi = i;
+          *fj = j;
+          return true;
+        }
+    return false;
+  }
+  // Points equal within the tolerance fall into the same or neighbouring
+  // cells of a grid whose cells are twice the tolerance wide.
+  const double cell = 2.0 * std::max(1e-30, double(point_tolerance));
+  auto key_of = [cell](const float* p, int dx, int dy, int dz) {
+    const auto q = [cell](float c, int d) {
+      return static_cast<uint64_t>(static_cast<int64_t>(std::floor(double(c) / cell)) + d) &
+             0x1FFFFFu;
+    };
+    return (q(p[0], dx) << 42) | (q(p[1], dy) << 21) | q(p[2], dz);
+  };
+  std::unordered_map<uint64_t, std::vector<int32_t>> grid;
+  grid.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i <= n - 2; ++i) grid[key_of(pts[i].pos, 0, 0, 0)].push_back(i);
+  for (int32_t i = 0; i <= n - 3; ++i) {
+    int32_t best = INT32_MAX;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          auto it = grid.find(key_of(pts[i].pos, dx, dy, dz));
+          if (it == grid.end()) continue;
+          for (int32_t j : it->second)
+            if (j >= i + 2 && j < best && points_equal_tol(pts[i].pos, pts[j].pos, 3)) best = j;
+        }
+    if (best != INT32_MAX) {
+      *fi = i;
+      *fj = best;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int plg_split_at_touch(const IntersectionPolygon* plg, int* split, IntersectionPolygon** first,
+                       IntersectionPolygon** second, int* err) {
+  *split = 0;
+  *first = *second = nullptr;
+  int32_t i = 0, j = 0;
+  try {
+    if (!first_touch(plg, &i, &j)) return 1;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+  const int edges = plg->edges != nullptr;
+  IntersectionPolygon *a = nullptr, *b = nullptr;
+  if (!plg_new(&a, 1) || !plg_new(&b, 1) || !plg_append_span(plg, 0, i, a, edges) ||
+      !plg_append_span(plg, j + 1, plg->count - 1, a, edges) ||
+      !plg_append_span(plg, i, j, b, edges)) {
+    plg_destroy(a);
+    plg_destroy(b);
+    if (err) *err = 1;
+    return 0;
+  }
+  a->kind = b->kind = plg->kind;
+  a->class_value = b->class_value = plg->class_value;
+  *first = a;
+  *second = b;
+  *split = 1;
+  return 1;
+}
+
+namespace {
+
+// The points of a polygon in the grid of tol_cell_key.
+struct TouchGrid {
+  double cell = 1.0;
+  struct Entry {
+    uint64_t key;
+    int32_t at;  // place in the piece
+  };
+  std::vector<Entry> entries;                  // by key, then place
+  std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> ranges;  // entries of a key
+  std::vector<int32_t> jump;                   // the next live entry at or after one (path halving)
+  std::vector<int32_t> entry_of;               // each place's entry, -1 none
+
+  static bool finite(const float* p) { return finite_point(p); }
+  uint64_t key_of(const float* p, int dx, int dy, int dz) const { return tol_cell_key(p, cell, dx, dy, dz); }
+  // Places [0, n) of the points at[].
+  void build(const PolygonPoint* pts, const int32_t* at, int32_t n) {
+    cell = tol_cell_size();
+    entries.clear();
+    ranges.clear();
+    entry_of.assign(static_cast<std::size_t>(n), -1);
+    for (int32_t q = 0; q < n; ++q)
+      if (finite(pts[at[q]].pos)) entries.push_back({key_of(pts[at[q]].pos, 0, 0, 0), q});
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+      return x.key != y.key ? x.key < y.key : x.at < y.at;
+    });
+    jump.resize(entries.size() + 1);
+    for (std::size_t e = 0; e <= entries.size(); ++e) jump[e] = static_cast<int32_t>(e);
+    for (std::size_t e = 0; e < entries.size();) {
+      std::size_t f = e + 1;
+      while (f < entries.size() && entries[f].key == entries[e].key) ++f;
+      ranges.emplace(entries[e].key, std::make_pair(static_cast<int32_t>(e), static_cast<int32_t>(f)));
+      for (std::size_t k = e; k < f; ++k) entry_of[static_cast<std::size_t>(entries[k].at)] = static_cast<int32_t>(k);
+      e = f;
+    }
+  }
+  int32_t live(int32_t e) {
+    while (jump[static_cast<std::size_t>(e)] != e) {
+      const int32_t next = jump[static_cast<std::size_t>(jump[static_cast<std::size_t>(e)])];
+      jump[static_cast<std::size_t>(e)] = next;
+      e = next;
+    }
+    return e;
+  }
+  void remove(int32_t q) {
+    const int32_t e = entry_of[static_cast<std::size_t>(q)];
+    if (e >= 0) jump[static_cast<std::size_t>(e)] = e + 1;
+  }
+  // The least live place after `after` and before `before` whose point
+  // equals p, or INT32_MAX.
+  int32_t first_equal(const PolygonPoint* pts, const int32_t* at, const float* p, int32_t after,
+                      int32_t before) {
+    int32_t best = before;
+    if (!finite(p)) return INT32_MAX;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          auto it = ranges.find(key_of(p, dx, dy, dz));
+          if (it == ranges.end()) continue;
+          const auto [from, to] = it->second;
+          auto first = std::upper_bound(entries.begin() + from, entries.begin() + to, after,
+                                        [](int32_t v, const Entry& x) { return v < x.at; });
+          for (int32_t e = live(static_cast<int32_t>(first - entries.begin())); e < to;
+               e = live(e + 1)) {
+            const int32_t q = entries[static_cast<std::size_t>(e)].at;
+            if (q >= best) break;
+            if (points_equal_tol(p, pts[at[q]].pos, 3)) {
+              best = q;
+              break;
+            }
+          }
+        }
+    return best == before ? INT32_MAX : best;
+  }
+};
+
+// The pieces plg_split_at_touch gives a polygon split again and again (the
+// first piece of each split examined again, then the loops, the last split's
+// first), as lists of the polygon's point numbers in the order the list takes
+// them; *splits counts the splits.
+//
+// A piece is its first point and a chain of later points up to its last one.
+// Its points are walked once: a point's touch is the nearest later point of
+// the chain that equals it, short of the last. The loop a touch cuts off (the
+// point, then the chain up to the touch) is a piece of its own, split at once
+// while the rest waits; the points of a finished piece leave the grid, so that
+// the points the grid holds between a piece's current point and its last one
+// are its chain's.
+void touch_pieces(const IntersectionPolygon* plg, std::vector<std::vector<int32_t>>& out,
+                  std::size_t* splits) {
+  const int32_t n = plg->count;
+  std::vector<int32_t> ident(static_cast<std::size_t>(n));
+  for (int32_t k = 0; k < n; ++k) ident[static_cast<std::size_t>(k)] = k;
+  if (n < 4) {
+    out.push_back(std::move(ident));
+    return;
+  }
+  const PolygonPoint* pts = plg->points;
+  TouchGrid grid;
+  grid.build(pts, ident.data(), n);
+  std::vector<int32_t> next(static_cast<std::size_t>(n));
+  for (int32_t k = 0; k < n; ++k) next[static_cast<std::size_t>(k)] = k + 1;
+  struct Piece {
+    int32_t first;  // its first point (the point of the touch; a point of the piece it was cut from)
+    int32_t head;   // its chain's first point
+    int32_t last;   // and last point
+    int32_t at;     // the point being walked
+    std::vector<int32_t> points;    // the finished piece
+    std::vector<std::size_t> loops; // pieces cut off it, in cut order
+  };
+  std::vector<Piece> pieces;
+  pieces.push_back(Piece{0, 1, n - 1, 0, {}, {}});
+  std::vector<std::size_t> walking{0};
+  while (!walking.empty()) {
+    const std::size_t w = walking.back();
+    Piece& pc = pieces[w];
+    const auto after = [&](int32_t q) { return q == pc.first ? pc.head : next[static_cast<std::size_t>(q)]; };
+    bool cut = false;
+    while (after(pc.at) != pc.last) {
+      const int32_t q = pc.at;
+      const int32_t from = after(q);
+      const int32_t j = grid.first_equal(pts, ident.data(), pts[q].pos, from, pc.last);
+      if (j == INT32_MAX) {
+        pc.at = from;
+        continue;
+      }
+      // The loop q, from .. j leaves the chain and is split first.
+      if (q == pc.first)
+        pc.head = next[static_cast<std::size_t>(j)];
+      else
+        next[static_cast<std::size_t>(q)] = next[static_cast<std::size_t>(j)];
+      ++*splits;
+      const std::size_t loop = pieces.size();
+      pieces[w].loops.push_back(loop);
+      pieces.push_back(Piece{q, from, j, q, {}, {}});
+      walking.push_back(loop);
+      cut = true;
+      break;
+    }
+    if (cut) continue;
+    // Finished: its points in order, and out of the grid.
+    pc.points.push_back(pc.first);
+    for (int32_t q = pc.head;; q = next[static_cast<std::size_t>(q)]) {
+      pc.points.push_back(q);
+      grid.remove(q);
+      if (q == pc.last) break;
+    }
+    walking.pop_back();
+  }
+  // The list's order: a piece, then its loops from the last cut to the first,
+  // each with its own loops.
+  std::vector<std::size_t> order{0};
+  while (!order.empty()) {
+    Piece& pc = pieces[order.back()];
+    order.pop_back();
+    out.push_back(std::move(pc.points));
+    for (std::size_t loop : pc.loops) order.push_back(loop);
+  }
+}
+
+// A new polygon of the points at[] of plg, each point but the first with the
+// edge that ends at it in plg (plg keeps an edge after every point but the
+// first); 0 on exhausted memory.
+IntersectionPolygon* piece_polygon(const IntersectionPolygon* plg, const std::vector<int32_t>& at) {
+  IntersectionPolygon* a = nullptr;
+  if (!plg_new(&a, 1)) return nullptr;
+  for (std::size_t q = 0; q < at.size(); ++q) {
+    const PolygonPoint& p = plg->points[at[q]];
+    if (!plg_add_point(a, p.pos, p.second, p.code)) {
+      plg_destroy(a);
+      return nullptr;
+    }
+    if (p.texcoord) {
+      auto* tc = static_cast<PointTexCoord*>(mesh_alloc(sizeof(PointTexCoord), nullptr));
+      if (!tc) {
+        plg_destroy(a);
+        return nullptr;
+      }
+      *tc = *p.texcoord;
+      a->points[a->count - 1].texcoord = tc;
+    }
+    if (q > 0) {
+      const PolygonEdge& e = plg->edges[at[q] - 1];
+      if (!plg_add_edge(a, e.words, e.tri, e.code)) {
+        plg_destroy(a);
+        return nullptr;
+      }
+    }
+  }
+  a->kind = plg->kind;
+  a->class_value = plg->class_value;
+  return a;
+}
+
+// Node n's polygon split as plg_split_at_touch would split it again and
+// again, the pieces in n and new nodes after it; 0 on a stop, or on exhausted
+// memory with *err = 1 (the node then as it was). *last gets the node of the
+// last piece.
+int split_node_at_touches(PolygonNode* n, int* counter, int* err, PolygonNode** last) {
+  *last = n;
+  IntersectionPolygon* p = n->polygon;
+  std::vector<std::vector<int32_t>> pieces;
+  std::size_t splits = 0;
+  std::vector<IntersectionPolygon*> made;
+  auto fail = [&] {
+    for (IntersectionPolygon* m : made) plg_destroy(m);
+    if (err) *err = 1;
+    return 0;
+  };
+  try {
+    touch_pieces(p, pieces, &splits);
+    if (splits == 0) {
+      p->split_mark = 0;
+      return topo_poll_stop() ? 0 : 1;
+    }
+    made.reserve(pieces.size());
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
+  // The stop is polled once per split and once per piece, as the walk of the
+  // list polls it.
+  for (std::size_t k = 0; k < splits + pieces.size(); ++k)
+    if (topo_poll_stop()) return 0;
+  for (const std::vector<int32_t>& at : pieces) {
+    IntersectionPolygon* m = piece_polygon(p, at);
+    if (!m) return fail();
+    made.push_back(m);
+  }
+  std::vector<PolygonNode*> nodes(made.size(), nullptr);
+  for (std::size_t k = 1; k < made.size(); ++k) {
+    nodes[k] = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+    if (!nodes[k]) {
+      for (std::size_t j = 1; j < k; ++j) mesh_free(nodes[j], 0, nullptr);
+      return fail();
+    }
+  }
+  plg_destroy(p);
+  n->polygon = made[0];
+  for (std::size_t k = 1; k < made.size(); ++k) {
+    nodes[k]->polygon = made[k];
+    nodes[k]->next = n->next;
+    n->next = nodes[k];
+    n = nodes[k];
+  }
+  *last = n;
+  for (IntersectionPolygon* m : made) m->split_mark = 0;
+  if (counter) *counter += static_cast<int>(splits);
+  return 1;
+}
+
+}  // namespace
+
+int plg_list_split_touching(PolygonNode** list, int* counter, int* err) {
+  // Every node is examined once; a split replaces the node's polygon by the
+  // first piece (examined again) and puts the loop in a new node after it.
+  for (PolygonNode* n = *list; n; n = n->next) {
+    if (n->polygon) n->polygon->split_mark = 1;
+  }
+  for (PolygonNode* n = *list; n;) {
+    IntersectionPolygon* p = n->polygon;
+    // A polygon with an edge after every point but the first is split in one
+    // walk.
+    if (p && p->split_mark && p->edges && p->edge_count == p->count - 1) {
+      PolygonNode* last = n;
+      if (!split_node_at_touches(n, counter, err, &last)) return 0;
+      n = last->next;
+      continue;
+    }
+    if (topo_poll_stop()) return 0;
+    if (!p || !p->split_mark) {
+      n = n->next;
+      continue;
+    }
+    int split = 0;
+    IntersectionPolygon *a = nullptr, *b = nullptr;
+    if (!plg_split_at_touch(p, &split, &a, &b, err)) return 0;
+    if (!split) {
+      p->split_mark = 0;
+      n = n->next;
+      continue;
+    }
+    auto* node = static_cast<PolygonNode*>(mesh_alloc(sizeof(PolygonNode), nullptr));
+    if (!node) {
+      plg_destroy(a);
+      plg_destroy(b);
+      if (err) *err = 1;
+      return 0;
+    }
+    a->split_mark = b->split_mark = 1;
+    plg_destroy(p);
+    n->polygon = a;
+    node->polygon = b;
+    node->next = n->next;
+    n->next = node;
+    if (counter) ++*counter;
+  }
+  return 1;
+}
+
+int plg_triangle_outline(TriRecord* rec, IntersectionPolygon* plg) {
+  if (!rec || !rec->topo) return 1;
+  for (int k = 0; k <= 3; ++k)
+    if (!add_corner(plg, rec, k, false, k > 0)) return 0;
+  return 1;
+}
+
+int trace_single_triangle(TriRecord* rec, PolygonNode** list, int* counter, int* err) {
+  IntersectionPolygon* plg = nullptr;
+  if (!plg_new(&plg, 1)) {
+    if (err) *err = 1;
+    return 0;
+  }
+  if (!push_head(list, plg)) {
+    plg_destroy(plg);
+    if (err) *err = 1;
+    return 0;
+  }
+  if (counter) ++*counter;
+  if (!plg_triangle_outline(rec, plg)) {
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int trace_gap_chains(PolygonNode** list, int* chains, int* err, const ChainHooks* hooks,
+                     MeshContext* ctx) {
+  int counter = 0;
+  ++ctx->visit_stamp;
+  int ok = tree_visit_intersections(ctx->tree, nullptr, list, &counter, err, hooks, ctx) &&
+           plg_list_split_touching(list, &counter, err);
+  if (chains) *chains = plg_list_count(*list);
+  return ok;
+}

@@ -1,0 +1,369 @@
+#include "mesh/repair/repair_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/core_state.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/repair/error_items.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "mesh/repair/repair_job.h"
+#include "mesh/repair/repair_options.h"
+#include "mesh/shell_output.h"
+#include "mesh/stl_stream.h"
+#include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/tool_messages.h"
+#include "mesh/topology.h"
+#include "mesh/tree_walk.h"
+#include "util/getopt.h"
+
+namespace {
+
+std::vector<int> g_percents;
+int g_shown = 0;
+int g_stop_at = -1;  // the poll answers Stop once this percent was set
+
+// The facets as a binary STL file in a temporary stream (rewound).
+std::FILE* stl_file(const std::vector<Facet>& facets) {
+  std::FILE* f = std::tmpfile();
+  if (!f) return nullptr;
+  unsigned char header[80] = {};
+  std::fwrite(header, 1, sizeof header, f);
+  const uint32_t n = static_cast<uint32_t>(facets.size());
+  std::fwrite(&n, 4, 1, f);
+  for (const Facet& facet : facets) {
+    const float normal[3] = {0, 0, 0};
+    std::fwrite(normal, 4, 3, f);
+    std::fwrite(facet.data(), 4, 9, f);
+    const uint16_t attr = 0;
+    std::fwrite(&attr, 2, 1, f);
+  }
+  std::rewind(f);
+  return f;
+}
+
+struct RunResult {
+  bool started = false, read = false, built = false, repaired = false;
+  int32_t* result = nullptr;
+  uint32_t triangles = 0;
+  int32_t closed = 0;  // triangles with three neighbours
+  std::string err;
+};
+
+// A triangle's corners from its lowest corner on, in its own order: equal for
+// the same facet however its corners are numbered, different once turned.
+Facet oriented(const TopoTriangle* t) {
+  int low = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::lexicographical_compare(&t->v[i]->x, &t->v[i]->x + 3, &t->v[low]->x,
+                                     &t->v[low]->x + 3))
+      low = i;
+  Facet f;
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* v = t->v[(low + i) % 3];
+    f[3 * i] = v->x, f[3 * i + 1] = v->y, f[3 * i + 2] = v->z;
+  }
+  return f;
+}
+
+// What a verification found and left.
+struct VerifyOutcome {
+  bool ran = false;
+  int inverted = 0;             // triangles with the inverted-normal bit
+  int floating = 0;             // triangles with the floating bit
+  int turned = 0;               // triangles not as they were read
+  uint32_t written = 0;         // triangles of the result groups
+  std::string err;
+};
+
+class RepairRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    model_block_init();
+    ShellServices s = shell_services_headless();
+    s.progress_set_percent = [](int p) {
+      g_percents.push_back(p);
+    };
+    s.progress_poll = [] { return g_stop_at >= 0 && !g_percents.empty() && g_percents.back() == g_stop_at ? 0 : 1; };
+    s.file_progress_show = [] { ++g_shown; };
+    shell_services_install(s);
+  }
+  void TearDown() override {
+    rec_for_each_child(model_buffer, [](int32_t* g) {
+      mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(g)));
+      return true;
+    });
+    reset();
+    core_state_reset();
+  }
+  void reset() {
+    if (ctx_) meshmend_context_free(ctx_);
+    ctx_ = nullptr;
+    reset_meshmend_states();
+    g_percents.clear();
+    g_shown = 0;
+    g_stop_at = -1;
+  }
+
+  // The run as a repair driver makes it, on the facets.
+  RunResult repair(const std::vector<Facet>& facets, Args&& args) {
+    RunResult r;
+    g_percents.clear();
+    testing::internal::CaptureStderr();
+    r.started = meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_) == 1;
+    if (r.started) {
+      std::FILE* f = stl_file(facets);
+      StlStream* s = stl_stream_new();
+      int fmt = STL_FORMAT_DETECT, dir = STL_READING;
+      stl_stream_set(s, STL_OPT_FILE, f);
+      stl_stream_set(s, STL_OPT_FORMAT, &fmt);
+      stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+      int err = 0;
+      r.read = meshmend_read_stl(s, INT32_MAX, &err, ctx_) == 1;
+      stl_stream_close(s);
+      std::fclose(f);
+    }
+    int err = 0;
+    if (r.read) r.built = meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_) == 1;
+    if (r.built) r.repaired = meshmend_repair("Repair", "Stitch", "Smooth", "Gaps", 0, "Check", 0, ctx_) == 1;
+    if (r.repaired) {
+      std::size_t first = 0;
+      r.result = mesh_process_triangles("Part", "repaired", 4, 0, 0, 0.0, 0.0, "Result", 0, ctx_,
+                                        &first, 0, 0, 0);
+    }
+    meshmend_end();
+    r.err = testing::internal::GetCapturedStderr();
+    if (ctx_) {
+      r.triangles = ctx_->tri_count;
+      r.closed = meshmend_count_linked(ctx_);
+    }
+    return r;
+  }
+
+  // The run as the Verify driver makes it, on an STL file of the test data.
+  VerifyOutcome verify(const std::string& file, Args&& args) {
+    VerifyOutcome out;
+    const char* data = std::getenv("RV_TEST_DATA");
+    std::FILE* f = data ? std::fopen((std::string(data) + "/" + file).c_str(), "rb") : nullptr;
+    if (!f) {
+      out.err = "no file";
+      return out;
+    }
+    testing::internal::CaptureStderr();
+    bool ok = meshmend_main(args.argc(), args.argv(), "Verify", "Reading", &ctx_) == 1;
+    if (ok) {
+      StlStream* s = stl_stream_new();
+      int fmt = STL_FORMAT_DETECT, dir = STL_READING;
+      stl_stream_set(s, STL_OPT_FILE, f);
+      stl_stream_set(s, STL_OPT_FORMAT, &fmt);
+      stl_stream_set(s, STL_OPT_DIRECTION, &dir);
+      int err = 0;
+      ok = meshmend_read_stl(s, INT32_MAX, &err, ctx_) == 1;
+      stl_stream_close(s);
+    }
+    std::fclose(f);
+    std::multiset<Facet> read;
+    for (TriCell* c = ok ? meshmend_run().acc_list : nullptr; c; c = c->next)
+      if (c->tri && c->tri->topo) read.insert(oriented(c->tri->topo));
+    int err = 0;
+    ok = ok && meshmend_build_topology(0, 1, "Topology", "Check", &err, ctx_) == 1 &&
+         meshmend_check_triangles(1, "Verify", "Check", ctx_) == 1;
+    if (ok) {
+      tree_walk_records(ctx_->tree, ctx_, nullptr, [&](TriRecord* r) {
+        out.inverted += toptri_bit(r->topo, TRI_BIT_INVERTED_NORMAL);
+        out.floating += toptri_bit(r->topo, TRI_BIT_FLOATING);
+        const auto at = read.find(oriented(r->topo));
+        if (at == read.end())
+          ++out.turned;
+        else
+          read.erase(at);
+        return true;
+      });
+      std::size_t first = 0;
+      ok = mesh_process_triangles("Part", "Verified", 3, 0, 1, 0.0, 0.0, "Result", 0, ctx_, &first,
+                                  0, 0, 0) != nullptr;
+    }
+    meshmend_end();
+    out.err = testing::internal::GetCapturedStderr();
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g)))
+        out.written += c->tri_count;
+      return true;
+    });
+    out.ran = ok;
+    return out;
+  }
+
+  // Whether percent b directly follows percent a.
+  static bool follows(int a, int b) {
+    for (std::size_t i = 0; i + 1 < g_percents.size(); ++i)
+      if (g_percents[i] == a && g_percents[i + 1] == b) return true;
+    return false;
+  }
+
+  MeshContext* ctx_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RepairRunTest, AClosedCubeSkipsTheGapStages) {
+  RunResult r = repair(cube_facets(), Args({"-I0", "-g", "1e9", "-G", "0.0", "-b", "0.01", "-u1",
+                                            "-m", "0.00001"}));
+  ASSERT_TRUE(r.repaired) << r.err;
+  EXPECT_NE(r.result, nullptr);
+  EXPECT_EQ(r.triangles, 12u);
+  EXPECT_EQ(r.closed, 12);
+  EXPECT_TRUE(follows(30, 40)) << r.err;
+  EXPECT_EQ(g_percents.back(), 100);
+  EXPECT_EQ(r.err.find("gap(s)"), std::string::npos) << r.err;
+  EXPECT_EQ(g_shown, 1);
+  EXPECT_EQ(error_items().count, 0);  // handed over to the result
+  meshmend_context_free(ctx_);
+  ctx_ = nullptr;
+
+  // A second run scans its own vector from the start.
+  r = repair(cube_facets(), Args({"-W", "C", "-d", "1", "-m", "0.00001"}));
+  EXPECT_TRUE(r.repaired) << r.err;
+  EXPECT_EQ(repair_options().refine_mode, 1);
+  EXPECT_FALSE(repair_options().has('g'));
+  EXPECT_EQ(g_shown, 1);  // -W C shows no window
+}
+
+TEST_F(RepairRunTest, AResultGroupIsHandedOverAgain) {
+  RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
+  ASSERT_NE(r.result, nullptr) << r.err;
+  ASSERT_EQ(rec_subtype(r.result), ICKTXT);
+  meshmend_context_free(ctx_);
+  ctx_ = nullptr;
+  // A second run takes the triangles of the triangle-model group.
+  Args args({"-m", "0.00001"});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 1);
+  int added = 0;
+  EXPECT_EQ(meshmend_add_mesh_group(ctx_, r.result, nullptr, "Adding", &added), 1);
+  EXPECT_EQ(added, 12);
+  int err = 0;
+  EXPECT_EQ(meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_), 1);
+  EXPECT_EQ(meshmend_count_linked(ctx_), 12);
+  // Any other record is refused.
+  EXPECT_EQ(meshmend_add_mesh_group(ctx_, model_buffer, nullptr, "Adding", &added), 0);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(RepairRunTest, AMissingFacetIsFilled) {
+  std::vector<Facet> facets = cube_facets();
+  facets.pop_back();
+  RunResult r = repair(facets, Args({"-g", "1e9", "-G", "0.0", "-m", "0.00001"}));
+  ASSERT_TRUE(r.built) << r.err;
+  if (r.err.find("gap(s) in the triangle mesh, searching") == std::string::npos)
+    GTEST_SKIP() << "the gap search is not built yet";
+  EXPECT_TRUE(r.repaired) << r.err;
+  EXPECT_NE(r.err.find("meshmend(WARNING): 1 gap(s) found.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("meshmend(WARNING): all gaps filled.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.triangles, 12u);
+  EXPECT_EQ(r.closed, 12);
+}
+
+TEST_F(RepairRunTest, NoTrianglesFailsWithoutAnErrorCode) {
+  Args args({"-m", "0.001"});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 1);
+  meshmend_begin_triangles();
+  // The model's ROOT holds no facet list.
+  int running = 0, added = -1;
+  EXPECT_EQ(meshmend_add_record_triangles(model_buffer, &running, "Adding", ctx_, &added), 1);
+  EXPECT_EQ(added, 0);
+  int err = -1;
+  EXPECT_EQ(meshmend_build_topology(0, 0, "Topology", "Check", &err, ctx_), 0);
+  EXPECT_EQ(err, 0);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(RepairRunTest, AFailedParseLeavesTheContextToTheCaller) {
+  Args args({"-E", "7"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(meshmend_main(args.argc(), args.argv(), "Repair", "Reading", &ctx_), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(ctx_, nullptr);
+  EXPECT_EQ(g_shown, 0);
+  EXPECT_NE(err.find("error correction value (-E) must be 0, 1 or 2."), std::string::npos);
+}
+
+TEST_F(RepairRunTest, StopAtTheEndKeepsTheResult) {
+  g_stop_at = 100;
+  RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
+  ASSERT_TRUE(r.repaired) << r.err;
+  EXPECT_NE(r.result, nullptr);
+  EXPECT_NE(r.err.find("meshmend: program aborted by the user"), std::string::npos);
+}
+
+TEST_F(RepairRunTest, StopDuringTheTopologyFailsTheStep) {
+  g_stop_at = 20;
+  RunResult r = repair(cube_facets(), Args({"-m", "0.00001"}));
+  EXPECT_TRUE(r.read);
+  EXPECT_FALSE(r.built);
+}
+
+// Without correction (-E 0) the triangles stay as they were read: those the
+// orientation would turn are marked as inverted normals instead, those
+// without neighbours as floating, and every shell is written, also one of a
+// single triangle. With correction they are turned, and single triangles
+// left out.
+TEST_F(RepairRunTest, VerifyWithoutCorrectionKeepsTheTriangles) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Case {
+    const char* file;
+    const char* correction;
+    int inverted, floating, turned;
+    uint32_t written;
+  };
+  const Case cases[] = {
+      {"defects/logo-flipped.stl", "0", 812, 0, 0, 8120},
+      {"defects/logo-flipped.stl", "1", 0, 0, 812, 8120},
+      {"defects/example010-flipped.stl", "0", 955, 0, 0, 9542},
+      {"admesh/block-normal-directions-bad.stl", "0", 1, 0, 0, 12},
+      {"openscad/logo.stl", "0", 0, 0, 0, 8120},
+      {"defects/logo-dups.stl", "0", 0, 2, 0, 8127},
+      {"defects/logo-dups.stl", "1", 0, 0, 0, 8125},
+      {"admesh/block-remove-unconnected-bad.stl", "0", 0, 1, 0, 25},
+      {"admesh/block-remove-unconnected-bad.stl", "1", 0, 0, 0, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " -E " + c.correction);
+    const VerifyOutcome out =
+        verify(c.file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", c.correction, "-Cv",
+                              "-u2", "-m", "0.0001"}));
+    ASSERT_TRUE(out.ran) << out.err;
+    EXPECT_EQ(out.inverted, c.inverted);
+    EXPECT_EQ(out.floating, c.floating);
+    EXPECT_EQ(out.turned, c.turned);
+    EXPECT_EQ(out.written, c.written);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
+  EXPECT_EQ(meshmend_error_text(1), "memory end\n");
+  EXPECT_EQ(meshmend_error_text(15), "unknown error\n");
+  EXPECT_EQ(meshmend_error_text(22), "VDAFS-file intialization error\n");
+  EXPECT_EQ(meshmend_error_text(25), "unknown error(1)\n");
+  EXPECT_EQ(meshmend_error_text(0), "error number 0");
+  EXPECT_EQ(meshmend_error_text(26), "error number 26");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(meshmend_error_exit(5), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshmend: STL-file input error\n\n");
+}

@@ -1,0 +1,528 @@
+#include "mesh/repair/repair_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/repair/gap_fill.h"
+#include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/tolerance.h"
+#include "mesh/tritri.h"
+
+namespace {
+
+// Two halves of the box [0, 10] x [0, 4] x [0, 4], cut at x = 5; the upper
+// half moved by `slit` in x, so that a crack of that width runs between
+// them. Each half is open at the cut, with border points every unit.
+std::vector<Facet> slit_box(float slit) {
+  std::vector<Facet> a = grid_box_facets({0, 0, 0}, {5, 4, 4}, 4, {"x+"});
+  std::vector<Facet> b = grid_box_facets({5, 0, 0}, {10, 4, 4}, 4, {"x-"});
+  translate(b, {slit, 0, 0});
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+// ---- Topology rebuild ---------------------------------------------------------------------------
+
+TEST_F(RepairStageTest, ReconstructionCountsAndReports) {
+  ASSERT_TRUE(start({"-m", "0.00001"}, cube_without_facet()));
+  int err = 0;
+  ASSERT_EQ(meshmend_reconstruct(ctx, 1, 1, &err), 1);
+  EXPECT_EQ(err, 0);
+  const std::string s = printed();
+  EXPECT_TRUE(has(s, "meshmend(info): reconstructing the topology information.\n")) << s;
+  EXPECT_TRUE(has(s, "meshmend(WARNING): 3 triangles with less than three neighbors after "
+                     "reconstruction.\n"))
+      << s;
+  EXPECT_FALSE(has(s, "disconnected components")) << s;
+  EXPECT_EQ(ctx->run_state->result_counters[0], 8);
+  EXPECT_EQ(repair_run_block(ctx)->three_neighbour_count, 8);
+  EXPECT_EQ(topo()->merge_switch, 0);
+  // Links only: nothing to print without report, the counts are the same.
+  ASSERT_EQ(meshmend_reconstruct(ctx, 0, 0, &err), 1);
+  EXPECT_EQ(printed(), "");
+  EXPECT_EQ(topo()->merge_switch, 1);
+  EXPECT_EQ(ctx->run_state->result_counters[0], 8);
+  // The same counts, printed again on demand.
+  topology_report(ctx);
+  EXPECT_TRUE(has(printed(), "3 triangles with less than three neighbors"));
+}
+
+TEST_F(RepairStageTest, ReconstructionReportsComponents) {
+  std::vector<Facet> f = cube_facets();
+  std::vector<Facet> g = box_facets({20, 0, 0}, {25, 5, 5});
+  f.insert(f.end(), g.begin(), g.end());
+  ASSERT_TRUE(start({"-m", "0.00001"}, f));
+  int err = 0;
+  ASSERT_EQ(meshmend_reconstruct(ctx, 1, 1, &err), 1);
+  const std::string s = printed();
+  EXPECT_TRUE(has(s, "the number of disconnected components after reconstruction: 2.\n")) << s;
+  EXPECT_FALSE(has(s, "less than three neighbors")) << s;
+  EXPECT_EQ(repair_run_block(ctx)->component_count, 2);
+  EXPECT_EQ(inconsistent_links(), 0);
+}
+
+TEST_F(RepairStageTest, ReconstructionMergesTheCornersOfNewTriangles) {
+  // The missing facet comes back as a triangle with corners of its own, as
+  // the polygon triangulator makes them: a rebuild links it, with merging or
+  // without (exactly coinciding corners share their vertex once linked).
+  const std::vector<Facet> all = cube_facets();
+  for (int merge = 0; merge < 2; ++merge) {
+    SCOPED_TRACE(merge);
+    ASSERT_TRUE(start({"-m", "0.00001"}, cube_without_facet()));
+    EXPECT_EQ(closed(), 8);
+    TopoTriangle* t = nullptr;
+    int err = 0;
+    ASSERT_EQ(toptri_new(&t, &err), 1);
+    for (int k = 0; k < 3; ++k) {
+      t->v[k]->x = all.back()[static_cast<std::size_t>(3 * k)];
+      t->v[k]->y = all.back()[static_cast<std::size_t>(3 * k + 1)];
+      t->v[k]->z = all.back()[static_cast<std::size_t>(3 * k + 2)];
+    }
+    TriCell* list = nullptr;
+    ASSERT_NE(trilist_push_topo(t, nullptr, &list, &err, ctx), nullptr);
+    toptri_box(t, list->tri->box);
+    box_widen(list->tri->box, point_tolerance);
+    tri_assign_id(list->tri, 0, ctx);
+    int inserted = 0;
+    ASSERT_EQ(tree_insert_triangle(list->tri, &inserted, ctx), 1);
+    trilist_free(&list, ctx);
+    ASSERT_EQ(meshmend_reconstruct(ctx, merge, 0, &err), 1);
+    EXPECT_EQ(ctx->run_state->result_counters[0], 12);
+    EXPECT_EQ(closed(), 12);
+    EXPECT_EQ(inconsistent_links(), 0);
+    reset();
+    shell_services_install(shell_services_headless());
+  }
+}
+
+// ---- Gap search ---------------------------------------------------------------------------------
+
+TEST_F(RepairStageTest, AClosedCubeHasNoGaps) {
+  ASSERT_TRUE(start({"-m", "0.00001"}, cube_facets()));
+  EXPECT_EQ(closed(), 12);
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  EXPECT_EQ(topo()->gap_count, 0);
+  EXPECT_EQ(topo()->floating_count, 0);
+  const std::string s = printed();
+  EXPECT_EQ(s, "meshmend(WARNING): gap(s) in the triangle mesh, searching ....\n");
+}
+
+TEST_F(RepairStageTest, GapSearchFindsBordersAndFloatingTriangles) {
+  std::vector<Facet> f = cube_without_facet();
+  f.push_back({20, 0, 0, 21, 0, 0, 20, 1, 0});  // alone in space
+  ASSERT_TRUE(start({"-m", "0.00001"}, f));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  EXPECT_EQ(topo()->gap_count, 1);
+  EXPECT_EQ(topo()->item_gap_count, 1);
+  ASSERT_NE(topo()->gaps, nullptr);
+  EXPECT_TRUE(plg_is_closed(topo()->gaps->polygon));
+  EXPECT_EQ(topo()->gaps->polygon->count, 4);
+  EXPECT_EQ(topo()->floating_count, 1);
+  EXPECT_EQ(trilist_length(topo()->floating), 1);
+  const std::string s = printed();
+  // The gap's corners are three cube corners: the longest span is a face
+  // diagonal.
+  EXPECT_TRUE(has(s, "meshmend(info): longest possible fill triangle edge: 14.14 units.\n")) << s;
+  // A second search starts afresh.
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  EXPECT_EQ(topo()->gap_count, 1);
+  EXPECT_EQ(topo()->floating_count, 1);
+}
+
+TEST_F(RepairStageTest, RemovingUnconnectedTriangles) {
+  std::vector<Facet> f = cube_facets();
+  f.push_back({20, 0, 0, 21, 0, 0, 20, 1, 0});
+  f.push_back({30, 0, 0, 31, 0, 0, 30, 1, 0});
+  ASSERT_TRUE(start({"-m", "0.00001"}, f));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ASSERT_EQ(topo()->floating_count, 2);
+  printed();
+  ASSERT_EQ(remove_unconnected_triangles(topo()->floating, ctx), 1);
+  EXPECT_EQ(printed(), "meshmend(info): removing triangles with no neighbors.\n");
+  EXPECT_EQ(triangles(), 12);
+  EXPECT_EQ(closed(), 12);
+}
+
+TEST(GapDiameter, MatchesEveryPairCompared) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+  struct Case {
+    const char* name;
+    int n;
+    bool circle;
+  };
+  const Case cases[] = {{"three", 3, false},       {"small", 64, false},  {"just above", 65, false},
+                        {"scattered", 700, false}, {"circle", 2000, true}, {"odd circle", 1999, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntersectionPolygon* p = nullptr;
+    ASSERT_EQ(plg_new(&p, 0), 1);
+    for (int i = 0; i < c.n; ++i) {
+      float q[3];
+      if (c.circle) {
+        const double a = 2.0 * M_PI * i / c.n;
+        q[0] = static_cast<float>(40.0 * std::cos(a));
+        q[1] = static_cast<float>(25.0 * std::sin(a));
+        q[2] = 0.3f * std::sin(7.0f * static_cast<float>(a));
+      } else {
+        q[0] = u(rng);
+        q[1] = u(rng);
+        q[2] = u(rng);
+      }
+      ASSERT_NE(plg_add_point(p, q, nullptr, 0), nullptr);
+    }
+    double brute = 0.0;
+    for (int i = 0; i < c.n; ++i)
+      for (int j = i + 1; j < c.n; ++j) {
+        double s = 0.0;
+        for (int k = 0; k < 3; ++k) {
+          const double d = static_cast<double>(p->points[i].pos[k]) - p->points[j].pos[k];
+          s += d * d;
+        }
+        brute = std::max(brute, s);
+      }
+    EXPECT_DOUBLE_EQ(gap_polygon_diameter(p, 0.0), std::sqrt(brute));
+    plg_destroy(p);
+  }
+}
+
+TEST(GapDiameter, ALongBorderStaysQuick) {
+  // A border of 20,000 points on a circle, where many pairs come close to the
+  // longest.
+  IntersectionPolygon* p = nullptr;
+  ASSERT_EQ(plg_new(&p, 0), 1);
+  const int n = 20000;
+  for (int i = 0; i <= n; ++i) {
+    const double a = 2.0 * M_PI * i / n;
+    const float q[3] = {static_cast<float>(50.0 * std::cos(a)), static_cast<float>(50.0 * std::sin(a)),
+                        0.0f};
+    ASSERT_NE(plg_add_point(p, q, nullptr, 0), nullptr);
+  }
+  EXPECT_NEAR(gap_polygon_diameter(p, 0.0), 100.0, 1e-3);
+  plg_destroy(p);
+}
+
+// ---- Stitching ----------------------------------------------------------------------------------
+
+TEST_F(RepairStageTest, StitchingWithoutBDoesNothing) {
+  ASSERT_TRUE(start({"-m", "0.00001"}, slit_box(0.5f)));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  const int before = triangles();
+  ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+  EXPECT_EQ(triangles(), before);
+  EXPECT_EQ(topo()->gap_count, 2);
+}
+
+TEST_F(RepairStageTest, StitchingClosesASlitWithinTheTolerance) {
+  // -b 1 zips at 0.01, 0.1 and 1: the last distance reaches the 0.5 slit;
+  // -b 0.4 ends at 0.4 and leaves it open, whatever -q says.
+  struct Case {
+    std::vector<std::string> options;
+    bool closes;
+  };
+  const Case cases[] = {{{"-b", "1"}, true},
+                        {{"-b", "0.4"}, false},
+                        {{"-b", "0.4", "-q", "5"}, false},
+                        {{"-b", "0.6", "-3"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    std::vector<std::string> options = {"-m", "0.00001"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    ASSERT_TRUE(start(options, slit_box(0.5f)));
+    const int open_before = triangles() - closed();
+    EXPECT_GT(open_before, 0);
+    int err = 0;
+    ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+    EXPECT_EQ(topo()->gap_count, 2);
+    ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+    EXPECT_EQ(err, 0);
+    const double b = repair_options().stitch_tolerance;
+    EXPECT_DOUBLE_EQ(repair_low_stitch_tolerance(), b / 100.0);
+    EXPECT_DOUBLE_EQ(fill()->stitch_step, b);
+    EXPECT_DOUBLE_EQ(fill()->direction_cos_limit, 0.7);
+    if (c.closes) {
+      EXPECT_EQ(topo()->gap_count, 0);
+      EXPECT_EQ(closed(), triangles());
+      EXPECT_EQ(ctx->run_state->result_counters[0], triangles());
+      EXPECT_EQ(inconsistent_links(), 0);
+    } else {
+      EXPECT_EQ(topo()->gap_count, 2);
+      EXPECT_EQ(triangles() - closed(), open_before);
+    }
+    // No report lines after a stitch.
+    EXPECT_FALSE(has(printed(), "after reconstruction")) << out;
+    reset();
+    shell_services_install(shell_services_headless());
+  }
+}
+
+TEST_F(RepairStageTest, StitchingOrientsHalvesThatRanOppositeWays) {
+  // The upper half comes with its triangles turned inside out; once zipped
+  // to the lower half the joined piece is oriented as one.
+  std::vector<Facet> a = grid_box_facets({0, 0, 0}, {5, 4, 4}, 4, {"x+"});
+  std::vector<Facet> b = grid_box_facets({5, 0, 0}, {10, 4, 4}, 4, {"x-"});
+  translate(b, {0.5f, 0, 0});
+  for (Facet& f : b)
+    for (int k = 0; k < 3; ++k) std::swap(f[static_cast<std::size_t>(3 + k)], f[static_cast<std::size_t>(6 + k)]);
+  a.insert(a.end(), b.begin(), b.end());
+  ASSERT_TRUE(start({"-m", "0.00001", "-b", "1"}, a));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+  EXPECT_EQ(closed(), triangles());
+  EXPECT_EQ(inconsistent_links(), 0);
+  EXPECT_GT(signed_volume(), 0.0);  // facing out
+}
+
+TEST_F(RepairStageTest, StitchingKeepsTrianglesThatFloatedBefore) {
+  std::vector<Facet> f = slit_box(0.5f);
+  f.push_back({40, 0, 0, 41, 0, 0, 40, 1, 0});
+  ASSERT_TRUE(start({"-m", "0.00001", "-b", "1"}, f));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ASSERT_EQ(topo()->floating_count, 1);
+  ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+  EXPECT_EQ(topo()->floating_count, 1);
+  EXPECT_EQ(triangles() - closed(), 1);
+}
+
+TEST_F(RepairStageTest, StitchingAfterSmoothFillingUsesTheSmoothAccuracy) {
+  ASSERT_TRUE(start({"-m", "0.00001", "-b", "0.01"}, slit_box(0.5f)));
+  int err = 0;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  fill()->smooth_accuracy = 1.0;
+  ASSERT_EQ(meshmend_stitch(ctx, &err, 1), 1);
+  EXPECT_EQ(topo()->gap_count, 0);
+  EXPECT_EQ(closed(), triangles());
+  EXPECT_DOUBLE_EQ(repair_options().stitch_tolerance, 0.01);  // restored
+}
+
+TEST_F(RepairStageTest, SlitModelsAreStitched) {
+  const std::filesystem::path data = test_data();
+  if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"defects/logo-slit.stl", "defects/example010-slit.stl"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(start_file({"-m", "0.0001", "-b", "1"}, data / file));
+    const int open_before = triangles() - closed();
+    ASSERT_GT(open_before, 0);
+    int err = 0;
+    ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+    ASSERT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+    EXPECT_EQ(ctx->run_state->result_counters[0], closed());
+    EXPECT_LT(triangles() - closed(), open_before / 4);
+    reset();
+    shell_services_install(shell_services_headless());
+  }
+}
+
+// Stitching leaves out the rebuild after a zip step that applied nothing
+// when the rebuild before it left no edge error or floating triangle: a
+// rebuild without the weld, done again on the unchanged mesh, gives the same
+// open triangles in the same order and the same borders.
+TEST_F(RepairStageTest, ARebuildOfAnUnchangedMeshGivesTheSameBorders) {
+  const std::filesystem::path data = test_data();
+  if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                           "defects/logo-slit.stl"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(start_file({"-m", "0.0001", "-b", "0.01"}, data / file));
+    int err = 0;
+    OpenTriangles open;
+    ASSERT_EQ(open_triangles_collect(&open, nullptr, ctx, &err, 1), 1);
+    // The open triangles and the border points after one rebuild.
+    auto rebuild = [&](int merge) {
+      std::vector<const TriRecord*> tris;
+      std::vector<float> points;
+      EXPECT_EQ(mesh_relink_open(ctx, merge, &open, 0.01, nullptr, &err), 1);
+      for (const TriCell* c = open.list; c; c = c->next) tris.push_back(c->tri);
+      PolygonNode* gaps = nullptr;
+      int count = 0;
+      EXPECT_EQ(open_triangles_trace(&open, &gaps, &count, &err, ctx), 1);
+      for (const PolygonNode* g = gaps; g; g = g->next) {
+        points.push_back(static_cast<float>(g->polygon->count));
+        for (int32_t i = 0; i < g->polygon->count; ++i)
+          points.insert(points.end(), g->polygon->points[i].pos, g->polygon->points[i].pos + 3);
+      }
+      plg_list_free(&gaps);
+      return std::make_pair(tris, points);
+    };
+    // With the weld, as the first rebuild of stitching; then without.
+    const auto first = rebuild(1);
+    ASSERT_FALSE(first.first.empty());
+    ASSERT_EQ(ctx->run_state->edge_errors.count, 0);
+    for (int again = 0; again < 2; ++again) {
+      const auto next = rebuild(0);
+      EXPECT_TRUE(first.first == next.first);
+      EXPECT_TRUE(first.second == next.second);
+    }
+    open_triangles_free(&open, ctx);
+    reset();
+    shell_services_install(shell_services_headless());
+  }
+}
+
+// ---- Borders per item, refinement, cutting ------------------------------------------------------
+
+TEST_F(RepairStageTest, ItemGapsAreTracedPerItem) {
+  std::vector<Facet> f = cube_without_facet();
+  std::vector<Facet> g = box_facets({20, 0, 0}, {25, 5, 5});
+  g.erase(g.begin());
+  f.insert(f.end(), g.begin(), g.end());
+  std::vector<Facet> h = box_facets({40, 0, 0}, {45, 5, 5});
+  f.insert(f.end(), h.begin(), h.end());
+  ASSERT_TRUE(start({"-m", "0.00001"}, f));
+  ErrorItemList& items = error_items();
+  ASSERT_EQ(items.count, 3);
+  int counter = 0, err = 0;
+  ASSERT_EQ(meshmend_find_item_gaps(ctx, &items, &counter, &err), 1);
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(topo()->item_gap_count, 2);
+  for (int32_t i = 0; i < items.count; ++i) {
+    const ShellRecord& item = items.records[i];
+    const int n = plg_list_count(item.gaps);
+    EXPECT_EQ(n, item.open_count > 0 ? 1 : 0) << i;
+  }
+  EXPECT_TRUE(has(printed(), "gap(s) in the triangle mesh, searching ....\n"));
+}
+
+TEST_F(RepairStageTest, RefiningGapTrianglesKeepsTheMeshWhole) {
+  ASSERT_TRUE(start({"-m", "0.00001", "-d", "2"}, cube_without_facet()));
+  int err = 0;
+  // Mark the triangles at the gap, as the result step's search does.
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  int changed = 0;
+  ASSERT_EQ(meshmend_refine(&error_items(), &changed, &err, ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(changed, 3);
+  ASSERT_EQ(meshmend_retopologise(&err, ctx), 1);
+  EXPECT_GT(triangles(), 11);
+  EXPECT_EQ(ctx->run_state->result_counters[0], closed());
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  EXPECT_EQ(topo()->gap_count, 1);
+  EXPECT_EQ(inconsistent_links(), 0);
+}
+
+TEST_F(RepairStageTest, CutPairAcceptance) {
+  ASSERT_TRUE(start({"-m", "0.00001"}, cube_facets()));
+  std::vector<TopoTriangle*> t;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* x) {
+    t.push_back(x);
+    return true;
+  });
+  ASSERT_EQ(t.size(), 12u);
+  RepairRunState* rs = ctx->run_state;
+  for (TopoTriangle* x : t) x->group = 1;
+  rs->trace_pair_data = 1;
+  TopoTriangle* a = t[0];
+  TopoTriangle* linked = a->nb[0];
+  TopoTriangle* apart = nullptr;   // no link, not parallel
+  TopoTriangle* facing = nullptr;  // the opposite side, parallel
+  for (TopoTriangle* x : t) {
+    if (x == a || toptri_neighbour_count(x) != 3) continue;
+    bool nb = false;
+    for (TopoTriangle* y : a->nb) nb = nb || y == x;
+    if (nb) continue;
+    const double c = vec3_dot(a->normal, x->normal);
+    if (std::fabs(c) < 0.5 && !apart) apart = x;
+    if (c < -0.99 && !facing) facing = x;
+  }
+  ASSERT_TRUE(linked && apart && facing);
+  EXPECT_EQ(cut_pair_accept(1, 1, a, a, rs), 0);
+  EXPECT_EQ(cut_pair_accept(1, 1, a, linked, rs), 0);
+  EXPECT_EQ(cut_pair_accept(1, 1, a, facing, rs), 0);
+  EXPECT_EQ(cut_pair_accept(1, 1, a, apart, rs), 1);
+  rs->trace_pair_data = 2;  // neither belongs to the current item
+  EXPECT_EQ(cut_pair_accept(1, 1, a, apart, rs), 0);
+  apart->group = 2;
+  EXPECT_EQ(cut_pair_accept(1, 1, a, apart, rs), 1);
+}
+
+TEST_F(RepairStageTest, CrossingCubesAreCutApart) {
+  std::vector<Facet> f = cube_facets();
+  std::vector<Facet> g = box_facets({5, 3, 3}, {15, 7, 7});
+  f.insert(f.end(), g.begin(), g.end());
+  ASSERT_TRUE(start({"-m", "0.00001"}, f));
+  ASSERT_EQ(error_items().count, 2);
+  const int before = triangles();
+  IntersectionSet cuts{};
+  int err = 0;
+  ASSERT_EQ(meshmend_fix_intersections(&error_items(), &cuts, &err, ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_GT(isect_set_polygon_count(&cuts), 0u);
+  isect_set_free(&cuts, ctx);
+  EXPECT_GT(triangles(), before);
+  EXPECT_EQ(ctx->run_state->result_counters[0], closed());
+  EXPECT_EQ(inconsistent_links(), 0);
+}
+
+// ---- Open set kept between stages ---------------------------------------------------------------
+
+TEST_F(RepairStageTest, TheKeptOpenSetServesOnlyAnUnchangedMesh) {
+  ASSERT_TRUE(start({"-m", "0.00001"}, cube_without_facet()));
+  int err = 0;
+  OpenTriangles open;
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ASSERT_EQ(open_triangles_take(ctx, &open), 1);
+  EXPECT_EQ(open.count, 3);
+  EXPECT_EQ(open.exact, 1);
+  EXPECT_EQ(open_triangles_take(ctx, &open), 0);  // taken once
+  open_triangles_free(&open, ctx);
+  // Any walk between the stages drops it.
+  ASSERT_EQ(meshmend_find_gaps(ctx, &err), 1);
+  ++ctx->visit_stamp;
+  EXPECT_EQ(open_triangles_take(ctx, &open), 0);
+  EXPECT_EQ(open.list, nullptr);
+  EXPECT_EQ(err, 0);
+}
+
+TEST_F(RepairStageTest, StagesGiveTheSameMeshWithTheOpenSetKeptOrWalkedAgain) {
+  const std::filesystem::path data = test_data();
+  if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // The corners of every triangle in tree order, and what the stages printed.
+  auto run = [&](const std::filesystem::path& file, bool walk) {
+    std::pair<std::vector<float>, std::string> got;
+    EXPECT_TRUE(start_file({"-m", "0.0001", "-b", "0.01", "-g", "1e9", "-G", "0.0"}, file));
+    int err = 0;
+    auto step = [&](auto&& stage) {
+      if (walk) ++ctx->visit_stamp;  // as a walk in between would
+      EXPECT_EQ(stage(), 1);
+    };
+    step([&] { return meshmend_find_gaps(ctx, &err); });
+    step([&] { return meshmend_stitch(ctx, &err, 0); });
+    step([&] { return meshmend_find_gaps(ctx, &err); });
+    step([&] { return meshmend_fill_gaps(ctx, &err); });
+    EXPECT_EQ(err, 0);
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      for (const MeshVertex* v : t->v) got.first.insert(got.first.end(), {v->x, v->y, v->z});
+      return true;
+    });
+    got.second = printed();
+    reset();
+    shell_services_install(shell_services_headless());
+    return got;
+  };
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                           "defects/logo-slit.stl", "admesh/conveyor-fill-holes-bad.stl",
+                           "admesh/conveyor-remove-unconnected-bad.stl"}) {
+    SCOPED_TRACE(file);
+    if (!std::filesystem::exists(data / file)) continue;
+    const auto kept = run(data / file, false);
+    const auto walked = run(data / file, true);
+    EXPECT_FALSE(kept.first.empty());
+    EXPECT_TRUE(kept.first == walked.first);
+    EXPECT_EQ(kept.second, walked.second);
+  }
+}

@@ -1,0 +1,388 @@
+#include "mesh/repair/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mesh/tests/mesh_test_util.h"
+#include "core/shell.h"
+#include "mesh/repair/chains.h"
+#include "mesh/shells.h"
+#include "mesh/triquery.h"
+
+namespace {
+
+// The triangles under test and the gap borders traced from them.
+class ZipTest : public PolygonListTest {
+ protected:
+  TriCell*& list = out;
+  PolygonNode*& borders = polys;
+
+  void build() {
+    float box[6];
+    trilist_box(list, box);
+    for (int a = 0; a < 3; ++a) {
+      box[a] -= 1;
+      box[a + 3] += 1;
+    }
+    int err = 0;
+    ASSERT_EQ(mesh_tree_build(list, static_cast<uint32_t>(trilist_length(list)), box, &err, &ctx),
+              1);
+    trilist_free(&list, &ctx);
+  }
+
+  // An open border along the points; segment i is an edge of recs[i].
+  IntersectionPolygon* border(const std::vector<Pt>& pts, const std::vector<TriRecord*>& recs) {
+    IntersectionPolygon* p = nullptr;
+    EXPECT_NE(plg_list_new(&p, &borders, 0, 0, nullptr), nullptr);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      plg_add_point(p, pts[i].data(), nullptr, 1);
+      if (i > 0) plg_add_edge(p, nullptr, recs[i - 1], 0);
+    }
+    return p;
+  }
+
+};
+
+TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
+  point_tolerance = 1e-4f;
+  TriRecord* upper = push_tri(&list, {1, 0.5f, 0}, {1, 3, 0}, {-1, 2, 0});
+  TriRecord* lower = push_tri(&list, {0, 0, 0}, {2, 0, 0}, {1, -1, 0});
+  build();
+  border({{1, 0.5f, 0}, {1, 3, 0}}, {upper});
+  IntersectionPolygon* low = border({{0, 0, 0}, {2, 0, 0}}, {lower});
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 1.0;
+  int err = 0;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(low->count, 3);
+  EXPECT_EQ(low->points[1].code, ZIP_POINT_CODE);
+  EXPECT_EQ(low->edge_count, 2);
+  const std::vector<TopoTriangle*> tris = tree_triangles();
+  ASSERT_EQ(tris.size(), 3u);
+  const float mid[3] = {1, 0.25f, 0};
+  MeshVertex* shared = nullptr;
+  int at_mid = 0, marked = 0;
+  for (TopoTriangle* t : tris) {
+    marked += toptri_bit(t, ZIP_MARK_BIT);
+    EXPECT_FALSE(toptri_bit(t, TRI_BIT_GAP_STITCHED));  // only when asked
+    for (MeshVertex* v : t->v)
+      if (points_equal_tol(vertex_point(v), mid, 3)) {
+        if (!shared) shared = v;
+        EXPECT_EQ(v, shared);
+        ++at_mid;
+      }
+  }
+  EXPECT_EQ(at_mid, 3);
+  EXPECT_GE(marked, 2);
+  // The halves are the edge records of the two new segments (the merged
+  // vertex has moved, the stale border keeps the foot point).
+  const float ends[2][3] = {{0, 0, 0}, {2, 0, 0}};
+  for (int e = 0; e < 2; ++e) {
+    ASSERT_NE(low->edges[e].tri, nullptr);
+    int k = -1;
+    EXPECT_EQ(toptri_corner_near_point(ends[e], low->edges[e].tri->topo, &k), 1);
+    EXPECT_TRUE(toptri_bit(low->edges[e].tri->topo, ZIP_MARK_BIT));
+  }
+  EXPECT_NE(low->edges[0].tri, low->edges[1].tri);
+}
+
+TEST_F(ZipTest, MarkedTrianglesAreStitchedWhenAsked) {
+  point_tolerance = 1e-4f;
+  TriRecord* upper = push_tri(&list, {1, 0.5f, 0}, {1, 3, 0}, {-1, 2, 0});
+  TriRecord* lower = push_tri(&list, {0, 0, 0}, {2, 0, 0}, {1, -1, 0});
+  build();
+  border({{1, 0.5f, 0}, {1, 3, 0}}, {upper});
+  border({{0, 0, 0}, {2, 0, 0}}, {lower});
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 1.0;
+  zp.mark_stitched = 1;
+  int err = 0;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  int zipped = 0, stitched = 0;
+  for (TopoTriangle* t : tree_triangles()) {
+    zipped += toptri_bit(t, ZIP_MARK_BIT);
+    stitched += toptri_bit(t, TRI_BIT_GAP_STITCHED);
+  }
+  EXPECT_GE(zipped, 2);
+  EXPECT_EQ(stitched, zipped);
+}
+
+TEST_F(ZipTest, PointMatchWinsOverASegmentMatchWithinTheTolerance) {
+  point_tolerance = 1e-3f;
+  BorderMatch seg;
+  seg.kind = MATCH_SEGMENT;
+  seg.distance = 0.3;
+  BorderMatch pt;
+  pt.kind = MATCH_POINT;
+  struct Case {
+    double point_distance;
+    bool wins;
+  } cases[] = {{0.3 + point_tolerance / 2, true}, {0.3 + 2 * point_tolerance, false}, {0.2, true}};
+  for (const Case& c : cases) {
+    pt.distance = c.point_distance;
+    EXPECT_EQ(border_match_replaces(seg, pt), c.wins) << c.point_distance;
+  }
+  BorderMatch closer = pt;
+  closer.distance = 0.1;
+  EXPECT_TRUE(border_match_replaces(pt, closer));
+  EXPECT_FALSE(border_match_replaces(closer, pt));
+}
+
+TEST_F(ZipTest, MatchOfDistanceMinusOneIsNeverMerged) {
+  BorderMatch m;
+  m.kind = MATCH_POINT;
+  m.distance = -1.0;
+  EXPECT_FALSE(border_match_mergeable(m, 1.0));
+  m.distance = 0.5;
+  EXPECT_TRUE(border_match_mergeable(m, 1.0));
+  m.distance = 1.5;
+  EXPECT_FALSE(border_match_mergeable(m, 1.0));
+}
+
+TEST_F(ZipTest, MergeCornersOnlyAtSharpCorners) {
+  point_tolerance = 1e-4f;
+  struct Case {
+    double degrees;
+    bool moves;
+  } cases[] = {{140, false}, {130, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    // A border p0 p1 p2 p3 with its corner at p2 (previous point two back is
+    // p0, on the line through p1); the other border's point lies 0.2 below.
+    const double r = c.degrees * 3.14159265358979323846 / 180;
+    const Pt p0 = {-2, 0, 0}, p1 = {-1, 0, 0}, p2 = {0, 0, 0};
+    const Pt p3 = {float(-std::cos(r)), float(std::sin(r)), 0};
+    TriRecord* t0 = push_tri(&list, p0, p1, {-1.5f, 1, 0});
+    TriRecord* t1 = push_tri(&list, p1, p2, {-0.5f, 1, 0});
+    TriRecord* t2 = push_tri(&list, p2, p3, {0.5f, 2, 0});
+    TriRecord* o = push_tri(&list, {-1, -0.2f, 0}, {0.1f, -0.2f, 0}, {0, -2, 0});
+    build();
+    IntersectionPolygon* b = border({p0, p1, p2, p3}, {t0, t1, t2});
+    border({{0.1f, -0.2f, 0}, {-1, -0.2f, 0}}, {o});
+    ZipParams zp;
+    zp.zip_distance = zp.gap_tolerance = 0.5;
+    int err = 0;
+    ASSERT_EQ(gap_merge_pass(&zp, borders, &err, &ctx), 1);
+    EXPECT_EQ(b->points[2].pos[1] < -0.1f, c.moves);
+    plg_list_free(&borders);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
+}
+
+// The slit of a real file (one half moved by 1/1000 of the box) closes up:
+// after zipping with a reach of a few slit widths, far fewer open edges stay.
+TEST_F(ZipTest, SlitFileZipsShut) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  shell_services_reset();
+  int err = 0;
+  const long n = stl_read_facets(std::filesystem::path(root) / "defects/logo-slit.stl",
+                                 [&](const float* v) { push_corner_tri(v, true, &list, &err, &ctx); });
+  ASSERT_GT(n, 0);
+  float box[6];
+  trilist_box_exact(list, box);
+  const double slit = box_max_side(box) / 1000;
+  ASSERT_EQ(build_tree_sized(list, static_cast<uint32_t>(n), &err, &ctx), 1);
+  trilist_free(&list, &ctx);
+  RepairRunState rs{};
+  auto open_edges = [&]() {
+    EXPECT_EQ(topo_build(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    int chains = 0;
+    EXPECT_EQ(trace_gap_chains(&borders, &chains, &err, nullptr, &ctx), 1);
+    int edges = 0;
+    for (const PolygonNode* p = borders; p; p = p->next) edges += p->polygon->edge_count;
+    return edges;
+  };
+  const int before = open_edges();
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 3 * slit;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  plg_list_free(&borders);
+  const int after = open_edges();
+  std::printf("logo-slit: %d open edges before zipping, %d after\n", before, after);
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after, before / 4);
+  plg_list_free(&borders);
+  trilist_free(&rs.edge_error_tris, &ctx);
+  edge_errors_free(&rs.edge_errors, &ctx);
+}
+
+using Facets = std::vector<std::array<float, 9>>;
+
+// A new context over the facets, its tolerance set by the model's size.
+MeshContext* context_of(const Facets& facets) {
+  MeshContext* c = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const auto& f : facets) push_corner_tri(f.data(), true, &list, &err, c);
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, c);
+  trilist_free(&list, c);
+  return c;
+}
+
+// Everything the zip passes leave: per pass its answers and the borders it
+// leaves (points, codes, edge records by their triangles' corners), then the
+// mesh's triangles in the tree's order with their marks.
+std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int passes,
+                                int* feet) {
+  zip_split_in_place = in_place;
+  std::vector<double> out;
+  auto corners = [&](const TopoTriangle* t) {
+    for (const MeshVertex* v : t->v) out.insert(out.end(), {v->x, v->y, v->z});
+  };
+  for (int k = 0; k < passes; ++k) {
+    int err = 0, chains = 0;
+    EXPECT_EQ(topo_build(c->tree, nullptr, c->run_state, &err, c), 1);
+    PolygonNode* borders = nullptr;
+    EXPECT_EQ(trace_gap_chains(&borders, &chains, &err, nullptr, c), 1);
+    ZipParams zp;
+    zp.zip_distance = zp.gap_tolerance = reach;
+    int32_t applied = 0;
+    out.insert(out.end(), {double(gap_zip_pass(&zp, borders, &err, c, &applied)), double(err),
+                           double(applied)});
+    for (const PolygonNode* n = borders; n; n = n->next) {
+      const IntersectionPolygon* P = n->polygon;
+      out.insert(out.end(), {double(P->count), double(P->edge_count), double(P->last_index),
+                             double(P->done)});
+      for (int32_t i = 0; i < P->count; ++i) {
+        const PolygonPoint& pt = P->points[i];
+        *feet += pt.code == ZIP_POINT_CODE;
+        out.insert(out.end(), {pt.pos[0], pt.pos[1], pt.pos[2], double(pt.code),
+                               double(pt.texcoord != nullptr), double(pt.owner == P)});
+      }
+      for (int32_t i = 0; i < P->edge_count; ++i)
+        if (P->edges[i].tri && P->edges[i].tri->topo)
+          corners(P->edges[i].tri->topo);
+        else
+          out.push_back(-1);
+    }
+    plg_list_free(&borders);
+  }
+  tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) {
+    corners(t);
+    out.insert(out.end(), {double(toptri_bit(t, ZIP_MARK_BIT)), double(t->v[0]->refs)});
+    return true;
+  });
+  zip_split_in_place = 0;
+  return out;
+}
+
+// Both ways of zipping (the foot points inserted at once, or linked in and
+// written at the end) leave the same borders and the same mesh. Answers the
+// foot points the borders got.
+int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
+                      const std::string& what) {
+  SCOPED_TRACE(what + " reach " + std::to_string(reach));
+  std::vector<double> ways[2];
+  int feet[2] = {0, 0};
+  for (int in_place = 0; in_place < 2; ++in_place) {
+    mesh_state_reset();
+    MeshContext* c = make();
+    EXPECT_NE(c, nullptr);
+    if (!c) return 0;
+    ways[in_place] = zip_outcome(c, reach, in_place, 2, &feet[in_place]);
+    mesh_context_free(c);
+  }
+  EXPECT_EQ(ways[0].size(), ways[1].size());
+  std::size_t diff = 0;
+  while (diff < ways[0].size() && diff < ways[1].size() && ways[0][diff] == ways[1][diff]) ++diff;
+  EXPECT_EQ(diff, ways[0].size()) << "first difference at " << diff;
+  mesh_state_reset();
+  expect_pools_empty();
+  return feet[0];
+}
+
+// Zero-area facets overlapping on one line; two fans whose borders are
+// circles of different point counts a slit apart (closed borders); two
+// strips whose border points alternate along a slit.
+Facets line_facets(int n) {
+  Facets f;
+  for (int i = 0; i < n; ++i)
+    f.push_back({float(i), 0, 0, float(i + 1), 0, 0, float(i + 2), 0, 0});
+  return f;
+}
+
+Facets ring_facets(int n) {
+  Facets f;
+  const double pi = 3.14159265358979323846;
+  auto at = [&](double r, int k, int m) {
+    return std::array<float, 2>{float(r * std::cos(2 * pi * k / m)),
+                                float(r * std::sin(2 * pi * k / m))};
+  };
+  for (int k = 0; k < n; ++k) {
+    const auto a = at(1.0, k, n), b = at(1.0, k + 1, n);
+    f.push_back({0, 0, 0, a[0], a[1], 0, b[0], b[1], 0});
+  }
+  const int m = n + 3;
+  for (int k = 0; k < m; ++k) {
+    const auto a = at(1.002, k, m), b = at(1.002, k + 1, m), A = at(2.0, k, m),
+               B = at(2.0, k + 1, m);
+    f.push_back({a[0], a[1], 0, A[0], A[1], 0, B[0], B[1], 0});
+    f.push_back({a[0], a[1], 0, B[0], B[1], 0, b[0], b[1], 0});
+  }
+  return f;
+}
+
+Facets strip_facets(int n) {
+  Facets f;
+  for (int k = 0; k < n; ++k) {
+    const float x = float(k), u = x + 0.5f, y = 0.003f;
+    f.push_back({x, -1, 0, x + 1, -1, 0, x + 1, 0, 0});
+    f.push_back({x, -1, 0, x + 1, 0, 0, x, 0, 0});
+    f.push_back({u, y, 0, u + 1, y, 0, u + 1, 1, 0});
+    f.push_back({u, y, 0, u + 1, 1, 0, u, 1, 0});
+  }
+  return f;
+}
+
+TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
+  struct Case {
+    const char* name;
+    Facets facets;
+    std::vector<double> reaches;
+  } cases[] = {{"line", line_facets(300), {1e-4, 0.5}},
+               {"rings", ring_facets(40), {0.003, 0.05}},
+               {"strips", strip_facets(60), {0.002, 0.01, 0.6}}};
+  for (const Case& c : cases) {
+    int feet = 0;
+    for (double reach : c.reaches)
+      feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name);
+    EXPECT_GT(feet, 0) << c.name;  // segments were split
+  }
+}
+
+TEST_F(ZipTest, LinkedAndInPlaceSplitsZipSharedModelsAlike) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file :
+       {"defects/logo-slit.stl", "defects/example010-slit.stl", "defects/logo-holes.stl",
+        "admesh/block-nearby-bad.stl", "admesh/conveyor-nearby-bad.stl",
+        "admesh/hourglass-nearby-bad.stl"}) {
+    const std::filesystem::path path = std::filesystem::path(root) / file;
+    float box[6];
+    {
+      MeshContext* c = load_stl_context(path, true);
+      ASSERT_NE(c, nullptr) << file;
+      std::copy(c->tree->box, c->tree->box + 6, box);
+      mesh_context_free(c);
+    }
+    const double side = box_max_side(box);
+    for (double reach : {side / 1e4, 3 * side / 1000}) {
+      const int feet =
+          expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file);
+      std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
+    }
+  }
+}
+
+}  // namespace

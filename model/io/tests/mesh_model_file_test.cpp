@@ -1,0 +1,479 @@
+#include "model/io/mesh_model_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/file_io.h"
+#include "core/header_fields.h"
+#include "core/native_file.h"
+#include "core/records.h"
+#include "core/sealed_file.h"
+#include "core/shell.h"
+#include "core/tests/file_test_util.h"
+#include "core/tree_edit.h"
+#include "mesh/exchange.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/tolerance.h"
+#include "mesh/vecbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+int g_polls_left = -1;  // polls answered 1 before Stop; -1 never stops
+
+int poll_answer() {
+  if (g_polls_left < 0) return 1;
+  if (g_polls_left == 0) return 0;
+  --g_polls_left;
+  return 1;
+}
+
+int32_t word_at(const Bytes& b, std::size_t at) {
+  int32_t w;
+  std::memcpy(&w, b.data() + at, 4);
+  return w;
+}
+
+void set_word(Bytes& b, std::size_t at, int32_t w) { std::memcpy(b.data() + at, &w, 4); }
+
+// A closed tetrahedron shifted by dx, with shared vertices and neighbours, in
+// a new context; the second triangle's corners coloured and in shell 2.
+MeshContext* tetrahedron_context(float dx) {
+  MeshContext* ctx = mesh_context_new();
+  const float pts[4][3] = {{dx, 0, 0}, {dx + 1, 0, 0}, {dx, 1, 0}, {dx, 0, 1}};
+  const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+  MeshVertex* v[4];
+  for (int i = 0; i < 4; ++i) vertex_new_at(&v[i], pts[i]);
+  TriCell* list = nullptr;
+  std::vector<TopoTriangle*> tris;
+  for (int k = 0; k < 4; ++k) {
+    TopoTriangle* t = nullptr;
+    toptri_alloc(&t, nullptr);
+    for (int i = 0; i < 3; ++i) t->v[i] = vertex_addref(v[faces[k][i]]);
+    t->id = k + 1;
+    toptri_compute_normal(t);
+    int err = 0;
+    trilist_push_topo(t, nullptr, &list, &err, ctx);
+    tris.push_back(t);
+  }
+  toptri_set_rgb(tris[1], 2, 0x10203000u);
+  tris[1]->shell = 2;
+  link_edge_neighbours(tris);
+  float box[6];
+  trilist_box(list, box);
+  int err = 0;
+  EXPECT_EQ(mesh_tree_build(list, 4, box, &err, ctx), 1);
+  trilist_free(&list, ctx);
+  return ctx;
+}
+
+struct TriView {
+  std::array<float, 9> corners;
+  std::array<int32_t, 3> nb;  // neighbour ids, 0 for none
+  std::array<uint32_t, 3> rgb;
+  int32_t shell;
+  bool operator==(const TriView&) const = default;
+};
+
+std::map<int32_t, TriView> view(MeshContext* ctx) {
+  std::map<int32_t, TriView> out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    TriView v{};
+    for (int i = 0; i < 3; ++i) {
+      v.corners[3 * i] = t->v[i]->x;
+      v.corners[3 * i + 1] = t->v[i]->y;
+      v.corners[3 * i + 2] = t->v[i]->z;
+      v.nb[i] = t->nb[i] ? t->nb[i]->id : 0;
+      v.rgb[i] = toptri_rgb(t)[i];
+    }
+    v.shell = t->shell;
+    out[t->id] = v;
+  }
+  trilist_free(&list, ctx);
+  return out;
+}
+
+MeshContext* context_of(const int32_t* group) {
+  return mesh_context_from_handle(get_record_word26_ptr(group));
+}
+
+void free_contexts(int32_t* tree) {
+  if (!tree) return;
+  if (rec_subtype(tree) == ICKTXT) {
+    mesh_context_free(context_of(tree));
+    set_record_word26_ptr(tree, 0);
+  }
+  rec_for_each_child(tree, [](int32_t* c) {
+    free_contexts(c);
+    return true;
+  });
+}
+
+int32_t* add_group(int32_t subtype, const char* name) {
+  std::vector<int32_t> group(400, 0);
+  init_record(group.data(), NODE, subtype);
+  set_record_name(group.data(), name);
+  return lastinsert(model_buffer, model_buffer, group.data());
+}
+
+class MeshModelFile : public FileTest {
+ protected:
+  MeshModelFile()
+      : FileTest("mesh_model_file_test", {276, 313, 315, 2089, 2771, 2772, 2773, 3301, 3434}) {}
+  void SetUp() override {
+    g_polls_left = -1;
+    progress_stop_flag = 0;
+    FileTest::SetUp();
+    mesh_state_reset();
+    model_block_init();
+    mesh_model_file_set_kdf_iterations(1000);
+  }
+  void services(ShellServices& s) override { s.progress_poll = poll_answer; }
+  void TearDown() override {
+    free_contexts(model_buffer);
+    free_contexts(work_buffer);
+    for (int k = 0; k < POOL_KIND_COUNT; ++k)
+      EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), 0u) << "pool " << k;
+    mesh_model_file_reset();
+    native_file_reset();
+    FileTest::TearDown();
+    mesh_kernel_state_reset();
+    progress_stop_flag = 0;
+  }
+
+  // ROOT with a plain GROUP, triangle models A and B with contexts, and a
+  // triangle model C without one.
+  void make_model() {
+    init_record(model_buffer, NODE, ROOT);
+    set_root_name(model_buffer, "Parts");
+    add_group(GROUP, "plain");
+    set_record_word26_ptr(add_group(ICKTXT, "A"), mesh_context_handle(tetrahedron_context(0)));
+    set_record_word26_ptr(add_group(ICKTXT, "B"), mesh_context_handle(tetrahedron_context(10)));
+    add_group(ICKTXT, "C");
+  }
+  int32_t* group(int32_t* root, int n) { return get_nth_child(root, n); }
+
+  // Byte offset of the first section of a plain file of the current model.
+  std::size_t image_bytes() const { return static_cast<std::size_t>(rec_totlen(model_buffer)) * 4; }
+};
+
+class MeshModelFileBoth : public MeshModelFile, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MeshModelFileBoth, TwoTriangleModelsSaveAndLoadWhole) {
+  const bool protect = GetParam();
+  if (protect) native_file_password = "secret";
+  make_model();
+  const auto a = view(context_of(group(model_buffer, 2)));
+  const auto b = view(context_of(group(model_buffer, 3)));
+  const fs::path p = dir_ / "parts.mdl";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  EXPECT_EQ(files(), std::vector<std::string>{"parts.mdl"});
+  EXPECT_EQ(get_record_word28(group(model_buffer, 2)), 1);
+  EXPECT_EQ(get_record_word28(group(model_buffer, 3)), 2);
+  EXPECT_EQ(get_record_word28(group(model_buffer, 4)), 0);
+
+  const Bytes bytes = file_bytes<unsigned char>(p);
+  if (protect) {
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "RVE-GCM1");
+  } else {
+    const std::size_t img = image_bytes();
+    EXPECT_EQ(word_at(bytes, img), MESH_SECTION_TAG);
+    EXPECT_EQ(word_at(bytes, img + 12), 1);
+    const std::size_t a_at = static_cast<std::size_t>(group(model_buffer, 2) - model_buffer);
+    EXPECT_EQ(word_at(bytes, 4 * (a_at + 26)), 0) << "no live handle in the file";
+  }
+
+  ASSERT_EQ(load_model_with_meshes(p), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(rec_totlen(work_buffer), rec_totlen(model_buffer));
+  MeshContext* la = context_of(group(work_buffer, 2));
+  MeshContext* lb = context_of(group(work_buffer, 3));
+  ASSERT_NE(la, nullptr);
+  ASSERT_NE(lb, nullptr);
+  EXPECT_NE(la, context_of(group(model_buffer, 2)));
+  EXPECT_EQ(context_of(group(work_buffer, 4)), nullptr);
+  EXPECT_EQ(la->mesh_number, 0);
+  EXPECT_EQ(la->tri_count, 4u);
+  EXPECT_EQ(view(la), a);
+  EXPECT_EQ(view(lb), b);
+  EXPECT_NE(view(la), view(lb));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndProtected, MeshModelFileBoth, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "protected" : "plain"; });
+
+// Set numbers by triangle id.
+std::map<int32_t, int32_t> set_numbers(MeshContext* ctx) {
+  std::map<int32_t, int32_t> out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) out[c->tri->topo->id] = toptri_set_id(c->tri->topo);
+  trilist_free(&list, ctx);
+  return out;
+}
+
+// The triangle-set numbers (the faces the triangles belong to) come back, so
+// that an object's triangles are found by its word 34 after an undo.
+TEST_F(MeshModelFile, TriangleSetNumbersComeBack) {
+  make_model();
+  MeshContext* a = context_of(group(model_buffer, 2));
+  TriCell* list = nullptr;
+  ++a->visit_stamp;
+  tree_collect_all(a->tree, &list, nullptr, a);
+  for (TriCell* c = list; c; c = c->next) toptri_set_set_id(c->tri->topo, c->tri->topo->id <= 2 ? 5 : 9);
+  trilist_free(&list, a);
+  const auto before = set_numbers(a);
+  const fs::path p = dir_ / "faces.mdl";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  ASSERT_EQ(load_model_with_meshes(p), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(set_numbers(context_of(group(work_buffer, 2))), before);
+  // B had none: all 0, and its section has no set numbers after it.
+  for (const auto& [id, set] : set_numbers(context_of(group(work_buffer, 3)))) EXPECT_EQ(set, 0) << id;
+  const Bytes bytes = file_bytes<unsigned char>(p);
+  int set_sections = 0;
+  for (std::size_t at = image_bytes(); at + SECTION_HEADER_BYTES <= bytes.size();) {
+    const int32_t tag = word_at(bytes, at), length = word_at(bytes, at + 4);
+    if (tag == MESH_SECTION_TAG) {
+      // Mesh header, vertex block, triangle block.
+      const int32_t v = word_at(bytes, at + SECTION_HEADER_BYTES + 12);
+      const std::size_t tri_at = at + 2 * SECTION_HEADER_BYTES + 12 * static_cast<std::size_t>(v);
+      at = tri_at + SECTION_HEADER_BYTES + 80 * static_cast<std::size_t>(word_at(bytes, tri_at + 12));
+      continue;
+    }
+    EXPECT_EQ(word_at(bytes, at + 8), SECTION_KIND_SKIPPED);
+    EXPECT_EQ(word_at(bytes, at + 12), 1);  // after A's section
+    EXPECT_EQ(length, static_cast<int32_t>(SECTION_HEADER_BYTES + 4 * 4));
+    ++set_sections;
+    at += static_cast<std::size_t>(length);
+  }
+  EXPECT_EQ(set_sections, 1);
+}
+
+TEST_F(MeshModelFile, ProtectedFileNeedsItsPassword) {
+  native_file_password = "secret";
+  make_model();
+  const fs::path p = dir_ / "parts.rve";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  native_file_password = "wrong";
+  EXPECT_EQ(load_model_with_meshes(p), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M3434"});
+  Bytes b = file_bytes<unsigned char>(p);
+  b[b.size() / 2] ^= 1;
+  put_bytes(p, b);
+  native_file_password = "secret";
+  EXPECT_EQ(load_model_with_meshes(p), 0);
+}
+
+// A protected file is the plain file sealed (core/sealed_file.h) whole.
+TEST_F(MeshModelFile, ProtectedFileSealsThePlainFile) {
+  make_model();
+  const fs::path plain = dir_ / "parts.mdl", sealed = dir_ / "parts.rve";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, plain), 1);
+  native_file_password = "secret";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, sealed), 1);
+
+  std::uint64_t size = 0, body = 0;
+  const UniqueFd fd = open_regular_file(sealed, &size);
+  SealedHeader header;
+  ASSERT_TRUE(read_sealed_header(fd.get(), size, header, &body));
+  EXPECT_EQ(header.iterations(), 1000u);
+  Bytes opened(static_cast<std::size_t>(body));
+  ASSERT_EQ(unseal_file_body(fd.get(), header, body, "secret", opened.data()), UnsealResult::kOk);
+  EXPECT_EQ(opened, file_bytes<unsigned char>(plain));
+}
+
+TEST_F(MeshModelFile, ModelWithoutTriangleModelsIsAPlainImage) {
+  init_record(model_buffer, NODE, ROOT);
+  add_group(GROUP, "plain");
+  add_group(ICKTXT, "empty");
+  const fs::path p = dir_ / "plain.mdl";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  EXPECT_EQ(fs::file_size(p), image_bytes());
+  EXPECT_EQ(load_model_with_meshes(p), 1);
+  EXPECT_EQ(read_native_model_file(p), static_cast<std::size_t>(rec_totlen(model_buffer)));
+}
+
+TEST_F(MeshModelFile, EmptyRecordWritesNothing) {
+  std::vector<int32_t> none(8, 0);
+  const fs::path p = dir_ / "none.mdl";
+  EXPECT_EQ(save_model_with_meshes(none.data(), p), 1);
+  EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(MeshModelFile, OldVersionLoadsThroughThePlainReader) {
+  init_record(model_buffer, NODE, ROOT);
+  add_group(GROUP, "plain");
+  set_root_file_version(model_buffer, 700);
+  const fs::path p = dir_ / "old.mdl";
+  ASSERT_GT(write_native_model_file(model_buffer, p, 0), 0u);
+  EXPECT_EQ(load_model_with_meshes(p), 1);
+  EXPECT_EQ(get_root_file_version(work_buffer), 700);
+}
+
+TEST_F(MeshModelFile, MeshNumberMismatchIsAlwaysReported) {
+  make_model();
+  const fs::path p = dir_ / "parts.mdl";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  const std::size_t first = image_bytes();
+  Bytes b = file_bytes<unsigned char>(p);
+  const std::size_t second = first + static_cast<std::size_t>(word_at(b, first + 4));
+  ASSERT_EQ(word_at(b, second + 12), 2);
+
+  // A section numbered 7: no group has it.
+  set_word(b, first + 12, 7);
+  put_bytes(p, b);
+  for (int round = 0; round < 2; ++round) {
+    g_boxes.clear();
+    ASSERT_EQ(load_model_with_meshes(p), 1);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Data mismatch in backup file, b."});
+    EXPECT_EQ(context_of(group(work_buffer, 2)), nullptr);
+    EXPECT_NE(context_of(group(work_buffer, 3)), nullptr);
+    free_contexts(work_buffer);
+  }
+
+  // Both sections numbered 1: the second finds its group taken.
+  set_word(b, first + 12, 1);
+  set_word(b, second + 12, 1);
+  put_bytes(p, b);
+  g_boxes.clear();
+  ASSERT_EQ(load_model_with_meshes(p), 1);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Data mismatch in backup file, a."});
+  EXPECT_NE(context_of(group(work_buffer, 2)), nullptr);
+  EXPECT_EQ(context_of(group(work_buffer, 3)), nullptr);
+}
+
+struct BadModelFile {
+  const char* name;
+  int section;        // 0: offsets from the first section; -1 from the file start
+  std::size_t at;
+  int32_t word;
+  std::size_t cut;    // bytes cut off the end
+};
+
+void PrintTo(const BadModelFile& c, std::ostream* os) { *os << c.name; }
+
+// In a section: vertex block at 100 (size 108, count 112), vertices at 200,
+// four of them, triangle block at 248 (count 260), records from 348.
+const BadModelFile kBadModelFiles[] = {
+    {"huge_vertex_count", 0, 112, 0x7fffffff, 0},
+    {"huge_triangle_count", 0, 260, 0x7fffffff, 0},
+    {"vertex_number_out_of_range", 0, 348 + 4, 4, 0},
+    {"vertex_record_size_4", 0, 108, 4, 0},
+    {"cut_in_the_last_record", 0, 0, 0, 7},
+    {"cut_in_a_section_header", 0, 0, 0, 2 * (300 + 4 * 12 + 4 * 80) - 50},
+    {"image_longer_than_the_file", -1, 0, 0x7ffffff0, 0},
+};
+
+class MeshModelFileBad : public MeshModelFile,
+                         public ::testing::WithParamInterface<BadModelFile> {};
+
+TEST_P(MeshModelFileBad, IsRefusedAndLeavesNoContext) {
+  const BadModelFile& c = GetParam();
+  make_model();
+  const fs::path p = dir_ / "bad.mdl";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  Bytes b = file_bytes<unsigned char>(p);
+  const std::size_t base = c.section < 0 ? 0 : image_bytes();
+  if (c.word != 0) set_word(b, base + c.at, c.word);
+  b.resize(b.size() - c.cut);
+  put_bytes(p, b);
+  const std::vector<int32_t> model(model_buffer, model_buffer + rec_totlen(model_buffer));
+  EXPECT_EQ(load_model_with_meshes(p), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M3301"});
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), model);
+  // Only the model's own two meshes are alive.
+  EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), 8u);
+  EXPECT_EQ(mesh_pool_live(POOL_VERTEX), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshModelFileBad, ::testing::ValuesIn(kBadModelFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeshModelFile, ClipboardGroupSavesWithoutNeighbours) {
+  make_model();
+  int32_t* b = group(model_buffer, 3);
+  set_record_word57_bit0(b, 1);
+  const fs::path p = dir_ / "clip.mdl";
+  ASSERT_EQ(save_model_with_meshes(b, p), 1);
+  ASSERT_EQ(load_model_with_meshes(p), 1);
+  ASSERT_EQ(rec_subtype(work_buffer), ICKTXT);
+  MeshContext* ctx = context_of(work_buffer);
+  ASSERT_NE(ctx, nullptr);
+  const auto v = view(ctx);
+  ASSERT_EQ(v.size(), 4u);
+  for (const auto& [id, t] : v) EXPECT_EQ(t.nb, (std::array<int32_t, 3>{0, 0, 0}));
+}
+
+TEST_F(MeshModelFile, StopLeavesTheOldFileWhole) {
+  make_model();
+  const fs::path p = dir_ / "parts.mdl";
+  put_bytes(p, {'o', 'l', 'd'});
+  for (int polls : {0, 2}) {  // stopped at the start, and in the first section
+    g_polls_left = polls;
+    EXPECT_EQ(save_model_with_meshes(model_buffer, p), 0);
+  }
+  EXPECT_EQ(file_bytes<unsigned char>(p), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(files(), std::vector<std::string>{"parts.mdl"});
+
+  // The undo writer cannot be stopped.
+  undo_write_mode = 1;
+  EXPECT_EQ(save_model_with_meshes(model_buffer, p), 1);
+  undo_write_mode = 0;
+  undo_read_mode = 1;
+  EXPECT_EQ(load_model_with_meshes(p), 1);
+  undo_read_mode = 0;
+  free_contexts(work_buffer);
+  g_polls_left = 3;
+  EXPECT_EQ(load_model_with_meshes(p), 0);  // a stop ends the load
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(MeshModelFile, CountModelObjects) {
+  make_model();
+  int objects = -1, triangles = -1;
+  EXPECT_EQ(count_model_objects(&objects, &triangles), 1);
+  EXPECT_EQ(objects, 0);
+  EXPECT_EQ(triangles, 8);
+  EXPECT_EQ(count_model_objects(nullptr, &triangles), 0);
+}
+
+// With RV_FUZZ_SEEDS set to a folder, small files for the fuzz target are
+// written there.
+TEST_F(MeshModelFile, SeedFilesForTheFuzzTarget) {
+  const char* out = std::getenv("RV_FUZZ_SEEDS");
+  if (!out) GTEST_SKIP();
+  make_model();
+  ASSERT_EQ(save_model_with_meshes(model_buffer, fs::path(out) / "two_meshes.mdl"), 1);
+  native_file_password = "fuzz";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, fs::path(out) / "two_meshes.rve"), 1);
+  native_file_password.reset();
+  ASSERT_EQ(save_model_with_meshes(group(model_buffer, 2), fs::path(out) / "one_group.mdl"), 1);
+  TriCell* list = nullptr;
+  MeshContext* ctx = context_of(group(model_buffer, 3));
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  ASSERT_EQ(tri_exchange_write(list, fs::path(out) / "tetra.tmp", 0, 0), 1);
+  trilist_free(&list, ctx);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include "model/ops/gap_surface_fit.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "core/alloc.h"
+#include "core/geometry.h"
+#include "core/header_fields.h"
+#include "core/record_buffer.h"
+#include "core/records.h"
+#include "core/transform.h"
+#include "core/tree_edit.h"
+#include "curves/curve_services.h"
+#include "formats/exchange_readers.h"
+#include "formats/exchange_writers.h"
+#include "mesh/repair/smooth_fill.h"
+#include "model/temp_files.h"
+#include "model/ops/tool_op_helpers.h"
+#include "surfaces/surface_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Off = std::ptrdiff_t;
+using Words = std::vector<int32_t>;
+
+constexpr int kSampleLevel = 6;         // curve steps of the sampled curves
+constexpr double kThinTolerance = 0.01;
+
+int32_t* at(RecordBuffer* m, Off o) { return m->root + o; }
+Off offset_of(const RecordBuffer* m, const int32_t* p) { return p - m->root; }
+Words copy_of(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
+
+// Child i (from 0) of a list, or null.
+int32_t* child_at(int32_t* list, int i) {
+  int32_t* found = nullptr;
+  int k = 0;
+  rec_for_each_child(list, [&](int32_t* c) {
+    if (k++ < i) return true;
+    found = c;
+    return false;
+  });
+  return found;
+}
+
+// The edits below make room first and work with offsets, since the block may
+// move; sources never lie in the block.
+bool replace_at(RecordBuffer* m, Off o, const Words& src) {
+  const std::ptrdiff_t grow = std::ptrdiff_t{rec_totlen(src.data())} - rec_totlen(at(m, o));
+  if (grow > 0 && !ensure_buffer_capacity(m, static_cast<std::size_t>(grow))) return false;
+  return replace_record(at(m, o), m->root, src.data()) != 0;
+}
+
+// As last child of the list at `list` (-1: the root); the copy's offset or -1.
+Off insert_last(RecordBuffer* m, Off list, const Words& src) {
+  if (!ensure_buffer_capacity(m, src.size())) return -1;
+  int32_t* l = list < 0 ? m->root : at(m, list);
+  int32_t* c = lastinsert(l, m->root, src.data());
+  return c ? offset_of(m, c) : -1;
+}
+
+Off insert_next(RecordBuffer* m, Off rec, const Words& src) {
+  if (!ensure_buffer_capacity(m, src.size())) return -1;
+  int32_t* c = nextinsert(at(m, rec), m->root, src.data());
+  return c ? offset_of(m, c) : -1;
+}
+
+Words new_record(int32_t listtype, int32_t subtype) {
+  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(w.data(), listtype, subtype);
+  return w;
+}
+
+// The curves of a record: its children when it is a list, else itself.
+int curve_count(const int32_t* rec) {
+  return rec_listtype(rec) == NODE ? count_child_records(rec) : 1;
+}
+Off curve_at(RecordBuffer* m, Off rec, int i) {
+  if (rec_listtype(at(m, rec)) != NODE) return rec;
+  int32_t* c = child_at(at(m, rec), i);
+  return c ? offset_of(m, c) : -1;
+}
+const int32_t* input_curve(const Words& saved, int i) {
+  const int32_t* r = saved.data();
+  return rec_listtype(r) == NODE ? child_at(const_cast<int32_t*>(r), i) : (i == 0 ? r : nullptr);
+}
+
+bool open_polyline_with_equal_ends(const int32_t* c) {
+  return rec_listtype(c) == POLYL3 && get_point3d_count(c) >= 2 &&
+         points3d_equal(first_point3d(c), last_point3d(c));
+}
+
+// Sampled, closed and thinned as the fitter wants its curves. False when
+// memory ran out.
+bool prepare_curve(RecordBuffer* m, Off c) {
+  const int dim = rec_listtype(at(m, c)) / 10;
+  if (dim != 2 && dim != 3) return true;
+  Words poly;
+  if (sample_curve_polyline(at(m, c), kSampleLevel, &poly) && !replace_at(m, c, poly)) return false;
+  if (open_polyline_with_equal_ends(at(m, c))) {
+    Words closed = copy_of(at(m, c));
+    closed[W_LISTTYPE] = POLYG3;
+    closed[W_DATALEN] -= 3;
+    closed.resize(closed.size() - 3);
+    if (!replace_at(m, c, closed)) return false;
+  }
+  const int32_t lt = rec_listtype(at(m, c));
+  if (lt == POLYL3 || lt == POLYG3) {
+    Words thin(static_cast<std::size_t>(rec_totlen(at(m, c))), 0);
+    if (thin_polyline_3d(at(m, c), kThinTolerance, 0, 1.0, 1, thin.data())) {
+      thin.resize(static_cast<std::size_t>(rec_totlen(thin.data())));
+      if (!replace_at(m, c, thin)) return false;
+    }
+  }
+  return true;
+}
+
+std::string real_text(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", v);
+  for (char& ch : buf)
+    if (ch == ',') ch = '.';
+  return buf;
+}
+
+// The child of the root that holds the record at o.
+Off top_level_of(RecordBuffer* m, Off o) {
+  Off found = -1;
+  rec_for_each_child(m->root, [&](int32_t* c) {
+    const Off s = offset_of(m, c);
+    if (o >= s && o < s + rec_totlen(c)) {
+      found = s;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+// The fitter's output read through the VDA-FS reader, which puts its records
+// into the work buffer: for the read the work buffer is a block of the gap's
+// own, which starts with the curve set the records go into. The records read
+// (the set's children) are answered in *read.
+bool read_fitter_output(const fs::path& file, Words* read) {
+  int32_t* block = nullptr;
+  std::size_t capacity = 0;
+  if (!grow_work_buffer(&block, &capacity, kWorkBufferMinWords)) return false;
+  init_record(block, NODE, INTERSET3);
+  std::swap(block, work_buffer);
+  std::swap(capacity, work_buffer_capacity);
+  const int ok = read_vdafs_file(file, 0, 0);
+  std::swap(block, work_buffer);
+  std::swap(capacity, work_buffer_capacity);
+  if (ok) read->assign(block + rec_headlen(block), block + rec_totlen(block));
+  free_words(block);
+  return ok != 0;
+}
+
+// The records read back go into a new group of the model; the surface (the
+// first of them) gets a trim set of the other curves' parameter images; the
+// group's records then join the curves' top-level object. Answers the
+// surface's offset, or -1 (the group removed again).
+Off attach_fitted_surface(RecordBuffer* m, Off curve, const Words& saved, const Words& read) {
+  const Off top = top_level_of(m, curve);
+  if (top < 0) return -1;
+  Words group_rec = new_record(NODE, GROUP);
+  set_record_name(group_rec.data(), fitted_group_name(get_record_name(at(m, top))).c_str());
+  const Off group = insert_last(m, -1, group_rec);
+  if (group < 0) return -1;
+  for (const int32_t* r = read.data(); r < read.data() + read.size(); r = rec_end(r)) {
+    if (rec_headlen(r) < 4 || rec_totlen(r) > read.data() + read.size() - r) break;
+    if (insert_last(m, group, copy_of(r)) < 0) break;
+  }
+  int32_t* surface_rec = child_at(at(m, group), 0);
+  if (!surface_rec || get_record_maintype(surface_rec) != SURFACE) {
+    delete_record(at(m, group), m->root);
+    return -1;
+  }
+  const Off surface = offset_of(m, surface_rec);
+  const int row_length = get_surface_row_length(surface_rec, 3);
+  const int row_count = get_surface_row_count(surface_rec);
+  const Off trim = insert_next(m, surface, new_record(NODE, INTERSET2));
+  if (trim < 0) {
+    delete_record(at(m, group), m->root);
+    return -1;
+  }
+  int32_t* trim_rec = at(m, trim);
+  add_param_rect_trim(row_length / 4, row_count / 4, &trim_rec, 1, m);
+
+  // Each curve read back (after the trim set) becomes a 2D loop of it.
+  for (int i = 0;; ++i) {
+    int32_t* c = rec_end(at(m, trim));
+    if (c >= rec_end(at(m, group))) break;
+    Words loop(static_cast<std::size_t>(rec_totlen(c)), 0);
+    convert_record_3d_to_2d(c, loop.data());
+    loop.resize(static_cast<std::size_t>(rec_totlen(loop.data())));
+    if (rec_listtype(loop.data()) != NODE) {
+      int32_t* d = rec_data(loop.data());
+      for (int k = 0; k + 1 < rec_datalen(loop.data()); k += 2) std::swap(d[k], d[k + 1]);
+    }
+    if (const int32_t* in = input_curve(saved, i))
+      loop[W_LISTTYPE] = open_polyline_with_equal_ends(in) ? POLYG2 : rec_listtype(in) - 10;
+    delete_record(c, m->root);
+    if (insert_last(m, trim, loop) < 0) break;
+  }
+
+  // The group's records join the top-level object; the group goes.
+  const Words moved(at(m, group) + rec_headlen(at(m, group)), rec_end(at(m, group)));
+  delete_record(at(m, group), m->root);
+  const int ordinal = count_child_records(at(m, top));
+  for (const int32_t* r = moved.data(); r < moved.data() + moved.size(); r = rec_end(r))
+    if (insert_last(m, top, copy_of(r)) < 0) break;
+  if (int32_t* last = child_at(at(m, top), count_child_records(at(m, top)) - 1))
+    join_open_curves(last, m->root);
+  replace_at(m, curve, saved);
+  int32_t* s = child_at(at(m, top), ordinal);
+  return s ? offset_of(m, s) : -1;
+}
+
+// Open 2D curves of the trim set after the surface go; the outside loop is
+// replaced by the domain boundary; then the trim set goes.
+void settle_trim_set(RecordBuffer* m, Off surface) {
+  int32_t* trim = rec_end(at(m, surface));
+  const Off parent = top_level_of(m, surface);
+  if (parent < 0 || trim >= rec_end(at(m, parent)) || rec_subtype(trim) != INTERSET2 ||
+      rec_datalen(trim) <= 0)
+    return;
+  const Off t = offset_of(m, trim);
+  for (int i = count_child_records(at(m, t)) - 1; i >= 0; --i) {
+    int32_t* c = child_at(at(m, t), i);
+    if (c && rec_listtype(c) == POLYL2 && get_point2d_count(c) >= 1 &&
+        !points2d_equal(get_point2d(c, 1), last_point2d(c)))
+      delete_record(c, m->root);
+  }
+  for (int i = 0; i < count_child_records(at(m, t)); ++i) {
+    int32_t* loop = child_at(at(m, t), i);
+    if (!replace_outside_loop_by_domain_boundary(&loop, m, at(m, surface))) return;
+  }
+  delete_record(at(m, t), m->root);
+}
+
+}  // namespace
+
+std::vector<std::string> patchfit_arguments(const std::string& curves_file,
+                                            const std::string& output_stem, float accuracy,
+                                            double density) {
+  return {"patchfit", "-c",   curves_file,          "-o",  output_stem, "-tol",
+          real_text(static_cast<double>(accuracy)), "-rw", real_text(0.0), "-sc",
+          real_text(1.0),     "-du",                "3",   "-dv",       "3",
+          "-s",               real_text(0.1),       "-out", real_text(0.1), "-sd",
+          real_text(density)};
+}
+
+std::string fitted_group_name(const std::string& object_name) {
+  const std::size_t dot = object_name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return object_name + "fit";
+  return object_name.substr(0, dot + 1) + "fit";
+}
+
+int32_t* fit_gap_surface(RecordBuffer* m, int32_t* curve, float accuracy) {
+  if (!m || !m->root || !curve) return nullptr;
+  const Off rec = offset_of(m, curve);
+  const Words saved = copy_of(curve);
+
+  long points = 0;
+  double length = 0.0;
+  const int n = curve_count(at(m, rec));
+  for (int i = 0; i < n; ++i) {
+    const Off c = curve_at(m, rec, i);
+    if (c < 0 || !prepare_curve(m, c)) {
+      replace_at(m, rec, saved);
+      return nullptr;
+    }
+    const int32_t* r = at(m, c);
+    const int dim = rec_listtype(r) / 10;
+    if (dim == 2 || dim == 3) points += rec_datalen(r) / dim;
+    length += curve_length(r);
+  }
+  const double density = length > 0.0 ? static_cast<double>(points) / length : 0.0;
+
+  const fs::path curves_file = make_numbered_path({}, "fitCurves", "vda");
+  if (curves_file.empty()) {
+    replace_at(m, rec, saved);
+    return nullptr;
+  }
+  const fs::path stem = make_numbered_path({}, "fitSurf", "");
+  if (stem.empty()) {
+    remove_file_quietly(curves_file);
+    replace_at(m, rec, saved);
+    return nullptr;
+  }
+  fs::path output = stem;
+  output += "0.vda";
+  auto clean = [&] {
+    remove_file_quietly(curves_file);
+    remove_file_quietly(stem);
+    remove_file_quietly(output);
+  };
+
+  Words read;
+  if (!write_iges_vda_file(at(m, rec), "tmp", curves_file, 0) ||
+      !spawn_fitter("patchfit",
+                    patchfit_arguments(curves_file.string(), stem.string(), accuracy, density)) ||
+      !read_fitter_output(output, &read)) {
+    clean();
+    replace_at(m, rec, saved);
+    return nullptr;
+  }
+  clean();
+
+  const Off surface = attach_fitted_surface(m, rec, saved, read);
+  if (surface < 0) {
+    replace_at(m, rec, saved);
+    return nullptr;
+  }
+  settle_trim_set(m, surface);
+  return at(m, surface);
+}

@@ -1,0 +1,39 @@
+#include "model/ops/mesh_modify_cores.h"
+
+#include <string>
+
+#include "core/shell.h"
+
+namespace {
+
+MeshModifyCores g_cores;
+
+int32_t* not_available(const char* operation) {
+  MsgBoxWarn((std::string(operation) + " is not available.").c_str());
+  return nullptr;
+}
+
+}  // namespace
+
+MeshModifyCores& mesh_modify_cores() { return g_cores; }
+void mesh_modify_cores_reset() { g_cores = MeshModifyCores{}; }
+
+int32_t* reduce_model(int32_t* rec, int flag, const char* result_name) {
+  return g_cores.reduce_model ? g_cores.reduce_model(rec, flag, result_name)
+                              : not_available("Reduce");
+}
+
+int32_t* refine_model(int32_t* rec, int flag, const char* result_name) {
+  return g_cores.refine_model ? g_cores.refine_model(rec, flag, result_name)
+                              : not_available("Refine");
+}
+
+int32_t* offset_models(int flag, const char* result_name, int32_t* const* records, int count) {
+  return g_cores.offset_models ? g_cores.offset_models(flag, result_name, records, count)
+                               : not_available("Offset");
+}
+
+int32_t* check_draft_angles(int32_t* rec, float angle, int* bad_count, const char* result_name) {
+  return g_cores.check_draft_angles ? g_cores.check_draft_angles(rec, angle, bad_count, result_name)
+                                    : not_available("Check Draft Angle");
+}

@@ -1,0 +1,30 @@
+#include "model/ops/model_init.h"
+
+#include <malloc.h>
+
+#include "core/core_hooks.h"
+#include "mesh/mesh_init.h"
+#include "mesh/repair/smooth_fill.h"
+#include "model/ops/gap_surface_fit.h"
+#include "model/model_list.h"
+#include "model/io/object_triangles.h"
+#include "model/io/qnr_import_transform.h"
+#include "model/triangle_topology.h"
+#include "surfaces/surfaces_init.h"
+
+void model_init() {
+  // A fixed mmap threshold: blocks up to 32 MB come from the heap's free room
+  // (no fresh pages to fault in), and the trim threshold stays at its small
+  // default instead of growing with the threshold, so that the free top of a
+  // heap goes back to the system after each big job's scratch.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  surfaces_init();
+  mesh_init();
+  CoreHooks& h = core_hooks();
+  h.model_list_relocate = model_list_relocate;
+  h.model_list_shift_all = model_list_shift_all;
+  set_gap_surface_fitter(fit_gap_surface);
+  icktxt_update_topology = icktxt_update_topology_run;
+  object_triangles_install();
+  qnr_import_transform_install();
+}

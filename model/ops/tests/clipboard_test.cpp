@@ -1,0 +1,407 @@
+#include "model/io/clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "core/geometry.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "model/entity_kinds.h"
+#include "model/io/entity_names.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/model_list.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/ops/tests/model_tree_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ClipboardTest : public ModelTreeTest {
+ protected:
+  void SetUp() override {
+    ModelTreeTest::SetUp();
+    const char* tmp = std::getenv("TMPDIR");
+    base_ = fs::path(tmp && *tmp ? tmp : "/tmp") / ("clipboard_test_" + std::to_string(getpid()));
+    fs::create_directories(base_);
+    for (const char* name : kVars)
+      if (const char* v = std::getenv(name)) saved_[name] = v;
+    setenv("TMP", base_.c_str(), 1);
+    temp_files_reset();
+    ASSERT_EQ(temp_dir_init(), 1);
+  }
+  void TearDown() override {
+    for (int32_t* tree : {model_buffer, work_buffer})
+      if (tree) free_meshes(tree);
+    temp_files_reset();
+    for (const char* name : kVars) unsetenv(name);
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+    clipboard_mesh_ops_reset();
+    ModelTreeTest::TearDown();
+    mesh_kernel_state_reset();
+  }
+  static void free_meshes(int32_t* tree) {
+    if (rec_subtype(tree) == ICKTXT) {
+      mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(tree)));
+      set_record_word26_ptr(tree, 0);
+    }
+    rec_for_each_child(tree, [](int32_t* c) {
+      free_meshes(c);
+      return true;
+    });
+  }
+  // A fresh list of nodes for the ROOT, each group and each object.
+  static void build_list() {
+    model_list_free();
+    ModelTreeTest::build_list();
+  }
+  static ModelNode* node_of(const int32_t* rec) { return model_node_find(rec); }
+  static int32_t* group_n(int n) { return get_nth_child(model_buffer, n); }
+
+  static constexpr const char* kVars[] = {"TMP", "TEMP", "TEMPDIR", "TMPDIR"};
+  fs::path base_;
+  std::map<std::string, std::string> saved_;
+};
+
+TEST_F(ClipboardTest, TwoObjectsOfOneGroupPastedOnTheRoot) {
+  const Off g = add_group("Bracket");
+  add_polyhd(g, 2, 0, "left");
+  add_polyhd(g, 3, 5, "right");
+  add_curve_set(g, 4);
+  int32_t* gp = at(g);
+  ASSERT_EQ(add_filename_record(&gp, model_buffer, "/parts/bracket.stl", nullptr), 1);
+  build_list();
+  selection_add(node_of(get_nth_child(at(g), 2)));
+  selection_add(node_of(get_nth_child(at(g), 3)));
+
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(nullptr, &clip), 1);
+  EXPECT_EQ(clip.level, LEVEL_OBJECT);
+  ASSERT_FALSE(clip.file.empty());
+  EXPECT_EQ(clip.file.parent_path(), get_temp_dir());
+  EXPECT_EQ(clip.file.filename(), "RVcopypaste000.cvl");
+  EXPECT_TRUE(fs::exists(clip.file));
+
+  const int before = count_child_records(model_buffer);
+  int error = 0, grown = -1;
+  int32_t* r = clipboard_paste(nullptr, &clip, &error, &grown);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(error, 0);
+  ASSERT_EQ(count_child_records(model_buffer), before + 1);
+  int32_t* copy = group_n(before + 1);
+  EXPECT_STREQ(get_record_name(copy), "Copy 1 of Bracket");
+  // The file name, then the two objects in selection order.
+  ASSERT_EQ(count_child_records(copy), 3);
+  EXPECT_EQ(entity_get_filename(copy), "/parts/bracket.stl");
+  EXPECT_STREQ(get_record_name(get_nth_child(copy, 2)), "left");
+  EXPECT_STREQ(get_record_name(get_nth_child(copy, 3)), "right");
+  EXPECT_EQ(count_child_records(get_nth_child(copy, 3)), 3);
+  EXPECT_EQ(r, copy);
+  EXPECT_NE(get_record_word77(copy), 0);
+
+  // The next copy's file replaces the old one.
+  selection_clear();
+  ASSERT_EQ(clipboard_copy(group_n(1), &clip), 1);
+  EXPECT_EQ(clip.level, LEVEL_GROUP);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(get_temp_dir()))
+    files += e.path().filename().string().rfind("RVcopypaste", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(ClipboardTest, LevelRulesOfPaste) {
+  const Off g = add_group("g");
+  const Off o = add_curve_set(g, 3);
+  add_polyhd(g, 1, 5);
+  build_list();
+
+  ClipboardRecord group_clip;
+  ASSERT_EQ(clipboard_copy(at(g), &group_clip), 1);
+  ClipboardRecord root_clip;
+  ASSERT_EQ(clipboard_copy(model_buffer, &root_clip), 1);
+  EXPECT_EQ(root_clip.level, LEVEL_ROOT);
+
+  struct Case {
+    const char* what;
+    ClipboardRecord* clip;
+    Off target;
+    int error;
+  };
+  const Off sub = off(get_nth_child(at(o), 1));
+  for (const Case& k : {Case{"group on subobject", &group_clip, sub, kPasteLevel},
+                        Case{"root on subobject", &root_clip, sub, kPasteRootToLeaf},
+                        Case{"root on object", &root_clip, o, kPasteRootToLeaf}}) {
+    SCOPED_TRACE(k.what);
+    const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+    int error = 0;
+    EXPECT_EQ(clipboard_paste(at(k.target), k.clip, &error, nullptr), nullptr);
+    EXPECT_EQ(error, k.error);
+    EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+  }
+  EXPECT_EQ(paste_error_string_id(kPasteLevel), 40423);
+  EXPECT_EQ(paste_error_string_id(kPasteRootToLeaf), 40421);
+  EXPECT_EQ(paste_error_string_id(99), 40425);
+}
+
+TEST_F(ClipboardTest, GroupPastedOnAnObjectGoesInAfterIt) {
+  const Off a = add_group("a");
+  add_polyhd(a, 1, 0, "a1");
+  add_polyhd(a, 1, 2, "a2");
+  const Off b = add_group("b");
+  const Off b1 = add_polyhd(b, 1, 10, "b1");
+  add_polyhd(b, 1, 12, "b2");
+  build_list();
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(at(a), &clip), 1);
+  int error = 0;
+  int32_t* r = clipboard_paste(at(b1), &clip, &error, nullptr);
+  ASSERT_NE(r, nullptr);
+  int32_t* gb = group_n(2);
+  std::vector<std::string> names;
+  rec_for_each_child(gb, [&](int32_t* c) {
+    if (rec_subtype(c) != FILE_NAME) names.push_back(get_record_name(c));
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"b1", "a1", "a2", "b2"}));
+  EXPECT_STREQ(get_record_name(r), "a2");
+}
+
+TEST_F(ClipboardTest, GroupPastedOnAGroupFollowsIt) {
+  const Off a = add_group("a");
+  add_polyhd(a, 1);
+  add_group("b");
+  build_list();
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(at(a), &clip), 1);
+  int error = 0;
+  ASSERT_NE(clipboard_paste(at(a), &clip, &error, nullptr), nullptr);
+  ASSERT_EQ(count_child_records(model_buffer), 3);
+  EXPECT_STREQ(get_record_name(group_n(2)), "Copy 1 of a");
+  EXPECT_STREQ(get_record_name(group_n(3)), "b");
+}
+
+TEST_F(ClipboardTest, SubobjectsPastedOnACurveObject) {
+  const Off g = add_group("g");
+  const Off c = add_curve_set(g, 3);
+  add_points(c, POLYL3, 5);
+  const Off d = add_curve_set(g, 2);
+  build_list();
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(get_nth_child(at(c), 2), &clip), 1);
+  EXPECT_EQ(clip.level, LEVEL_SUBOBJECT);
+  int error = 0;
+  int32_t* r = clipboard_paste(at(d), &clip, &error, nullptr);
+  ASSERT_NE(r, nullptr);
+  // The copied line becomes the first child of the target curve set.
+  int32_t* target = get_nth_child(group_n(1), 2);
+  ASSERT_EQ(count_child_records(target), 2);
+  EXPECT_EQ(r, get_nth_child(target, 1));
+  EXPECT_EQ(rec_datalen(r), 15);
+}
+
+TEST_F(ClipboardTest, FailedReadLeavesTheModel) {
+  add_group("g");
+  ClipboardRecord clip;
+  clip.file = base_ / "missing.cvl";
+  clip.level = 1;
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  int error = 0;
+  EXPECT_EQ(clipboard_paste(nullptr, &clip, &error, nullptr), nullptr);
+  EXPECT_EQ(error, 0);  // the document says "Can not paste."
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+}
+
+TEST_F(ClipboardTest, DeletesSelectedObjectsOfDifferentGroups) {
+  const Off a = add_group("a");
+  add_polyhd(a, 1, 0, "a1");
+  add_polyhd(a, 1, 2, "a2");
+  const Off b = add_group("b");
+  add_polyhd(b, 1, 10, "b1");
+  add_curve_set(b, 2, "b2");
+  const Off c = add_group("c");
+  add_polyhd(c, 1, 20, "c1");
+  build_list();
+  // Selected out of address order.
+  selection_add(node_of(get_nth_child(at(b), 2)));
+  selection_add(node_of(get_nth_child(at(a), 1)));
+  selection_add(node_of(get_nth_child(at(c), 1)));
+  ASSERT_EQ(selection_delete(), 1);
+  EXPECT_EQ(model_list_head, nullptr);
+  ASSERT_EQ(count_child_records(model_buffer), 3);
+  EXPECT_STREQ(get_record_name(get_nth_child(group_n(1), 1)), "a2");
+  EXPECT_EQ(count_child_records(group_n(1)), 1);
+  EXPECT_STREQ(get_record_name(get_nth_child(group_n(2), 1)), "b1");
+  EXPECT_EQ(count_child_records(group_n(2)), 1);
+  EXPECT_EQ(count_child_records(group_n(3)), 0);
+}
+
+TEST_F(ClipboardTest, CopyAllGathersDisplayedSurfaces) {
+  const Off a = add_group("a");
+  const Off p = add_polyhd(a, 2);
+  set_record_display_state(at(p), 1);
+  add_curve_set(a, 3);
+  const Off hidden = add_polyhd(a, 1, 4);
+  set_record_display_state(at(hidden), 0);
+  int error = 0;
+  ClipboardRecord clip;
+  int32_t* g = copy_all(nullptr, &clip, 0, &error);
+  ASSERT_NE(g, nullptr);
+  EXPECT_STREQ(get_record_name(g), "ALL");
+  EXPECT_EQ(rec_subtype(g), COLLECTION);
+  EXPECT_EQ(count_child_records(g), 1);
+
+  g = copy_all(nullptr, nullptr, 0, &error);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g, group_n(2));
+  EXPECT_FALSE(record_is_displayed(g));
+
+  const Off e = add_group("curves only");
+  add_curve_set(e, 2);
+  error = 0;
+  EXPECT_EQ(copy_all(at(e), nullptr, 0, &error), nullptr);
+  EXPECT_EQ(error, kPasteKind);
+}
+
+TEST_F(ClipboardTest, CloneHasTwiceTheRoomAndItsOwnBuffer) {
+  const Off a = add_group("a");
+  add_polyhd(a, 2);
+  ClipboardRecord clip;
+  clip.document_words[2] = 7;
+  ASSERT_EQ(clipboard_copy(at(a), &clip), 1);
+  const std::size_t used = static_cast<std::size_t>(rec_totlen(clip.buffer.data()));
+  std::unique_ptr<ClipboardRecord> clone;
+  clipboard_record_clone(&clone, clip);
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->buffer.size(), 2 * used);
+  EXPECT_NE(clone->buffer.data(), clip.buffer.data());
+  EXPECT_EQ(clone->document_words[2], 7);
+  EXPECT_EQ(clone->level, clip.level);
+  EXPECT_EQ(clone->file, clip.file);
+  clipboard_record_free_clone(&clone);
+  EXPECT_FALSE(clone);
+}
+
+TEST_F(ClipboardTest, VisibleObjectsForOutput) {
+  const Off a = add_group("a");
+  const Off p = add_polyhd(a, 2, 0, "shown");
+  entity_set_draw_flags(at(p), 0, DRAW_VISIBLE);
+  const Off h = add_polyhd(a, 1, 4, "hidden");
+  entity_set_draw_flags(at(h), 0, DRAW_SHADED);
+  CollectedCopy copy;
+  EXPECT_EQ(copy.first, -1);
+  ASSERT_EQ(copy_visible_objects(nullptr, &copy), 1);
+  int32_t* root = copy.buffer.data();
+  ASSERT_EQ(count_child_records(root), 1);
+  int32_t* g = get_nth_child(root, 1);
+  EXPECT_STREQ(get_record_name(g), "Copy 1 of a");
+  ASSERT_EQ(count_child_records(g), 1);
+  EXPECT_STREQ(get_record_name(get_nth_child(g, 1)), "shown");
+
+  entity_set_draw_flags(at(p), 0, DRAW_SHADED);
+  CollectedCopy none;
+  EXPECT_EQ(copy_visible_objects(nullptr, &none), 0);
+  EXPECT_TRUE(none.buffer.empty());
+}
+
+TEST_F(ClipboardTest, PlacementMovesTheBottomCentreToThePoint) {
+  const Off a = add_group("a");
+  add_polyhd(a, 2, 10);  // x 10..12, y 0..1, z 0..1
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(get_nth_child(at(a), 1), &clip), 1);
+  const float point[3] = {0, 0, 5};
+  PastePlacement where;
+  where.point = point;
+  int error = 0;
+  int32_t* r = clipboard_paste(nullptr, &clip, &error, nullptr, &where);
+  ASSERT_NE(r, nullptr);
+  int32_t* object = get_nth_child(r, 1);
+  float box[6];
+  ASSERT_TRUE(get_record_bbox3d(object, box, 1));
+  EXPECT_FLOAT_EQ((box[0] + box[3]) / 2, 0);
+  EXPECT_FLOAT_EQ((box[1] + box[4]) / 2, 0);
+  EXPECT_FLOAT_EQ(box[2], 5);
+}
+
+// A real mesh: the pasted group holds a mesh of its own with the same
+// triangles, and the copy keeps no handle of the model's.
+TEST_F(ClipboardTest, MeshGroupOfARealFile) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const fs::path stl = fs::path(data) / "openscad" / "LetterBlock.stl";
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  ASSERT_NE(processfile(stl, &result, &short_name, &base_name, &records), nullptr);
+  int32_t* group = merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(rec_subtype(group), ICKTXT);
+  const int triangles = icktxt_triangle_count(group);
+  ASSERT_GT(triangles, 0);
+  build_list();
+
+  const auto source = [] {
+    int32_t* found = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (rec_subtype(g) == ICKTXT) found = g;
+      return !found;
+    });
+    return found;
+  };
+  for (int level : {LEVEL_GROUP, LEVEL_OBJECT}) {
+    SCOPED_TRACE(level);
+    group = source();
+    int32_t* entity = level == LEVEL_GROUP ? group : get_nth_child(group, count_child_records(group));
+    ASSERT_EQ(rec_subtype(entity), level == LEVEL_GROUP ? ICKTXT : ICSURF);
+    ClipboardRecord clip;
+    ASSERT_EQ(clipboard_copy(entity, &clip), 1);
+    int error = 0;
+    int32_t* r = clipboard_paste(nullptr, &clip, &error, nullptr);
+    ASSERT_NE(r, nullptr);
+    int32_t* copy = group_n(count_child_records(model_buffer));
+    ASSERT_EQ(rec_subtype(copy), ICKTXT);
+    EXPECT_NE(get_record_word26_ptr(copy), 0);
+    EXPECT_NE(get_record_word26_ptr(copy), get_record_word26_ptr(source()));
+    EXPECT_EQ(icktxt_triangle_count(copy), triangles);
+    EXPECT_EQ(icktxt_triangle_count(source()), triangles);
+    EXPECT_EQ(get_record_word26_ptr(get_nth_child(clip.buffer.data(), 1)), 0);
+  }
+
+  // Triangle objects pasted into another mesh group need the mesh
+  // operations: without them nothing is pasted.
+  group = source();
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(get_nth_child(group, count_child_records(group)), &clip), 1);
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  int error = 0;
+  EXPECT_EQ(clipboard_paste(group, &clip, &error, nullptr), nullptr);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+
+  static int relinked;
+  relinked = 0;
+  clipboard_mesh_ops().relink_mesh_objects = [](int32_t* target, int32_t* src,
+                                                const std::vector<int32_t*>& objects) {
+    relinked = static_cast<int>(objects.size());
+    return rec_subtype(target) == ICKTXT && rec_subtype(src) == ICKTXT ? 1 : 0;
+  };
+  const int children = count_child_records(source());
+  int32_t* r = clipboard_paste(source(), &clip, &error, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(relinked, 1);
+  EXPECT_EQ(rec_subtype(r), ICSURF);
+  EXPECT_EQ(count_child_records(source()), children + 1);
+}
+
+}  // namespace

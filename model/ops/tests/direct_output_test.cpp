@@ -1,0 +1,125 @@
+#include "model/io/direct_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/entity.h"
+#include "model/entity_kinds.h"
+#include "model/ops/tests/output_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSurfaceQuestion =
+    "By default STL data is ouputted as 3D curves in the IGES or VDA file.\n"
+    "You can also output the STL triangles as IGES or VDA surfaces.\n"
+    "However, this will generate very large files.\n\nOutput STL as surfaces?";
+
+class DirectOutput : public OutputTest {
+ protected:
+  static int32_t* add(int32_t* parent, int32_t listtype, int32_t subtype) {
+    std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(subtype)));
+    init_record(h.data(), listtype, subtype);
+    h[W_DATALEN] = 0;
+    return lastinsert(parent, model_buffer, h.data());
+  }
+  // A GROUP holding records of the given subtypes (NODE lists); its offset.
+  static std::ptrdiff_t group_of(std::initializer_list<int32_t> subtypes) {
+    int32_t* g = add(nullptr, NODE, GROUP);
+    const std::ptrdiff_t at = g - model_buffer;
+    for (int32_t s : subtypes) add(model_buffer + at, NODE, s);
+    return at;
+  }
+  int vda(int32_t* e, const fs::path& p, int scope) {
+    return output_vda_file(e, p, kOutputCreator, 0, 1, scope);
+  }
+  int iges(int32_t* e, const fs::path& p, const fs::path& tmp, int scope) {
+    return output_iges_file(e, p, tmp, kOutputCreator, 0, 1, 1, 0.001f, scope);
+  }
+};
+
+TEST_F(DirectOutput, QnrOfNothingVisibleWritesNothing) {
+  const std::ptrdiff_t g = group_of({POLYHD});
+  entity_set_draw_flags_tree(model_buffer + g, DRAW_SHADED);  // hidden
+  const fs::path p = dir_ / "part.qnr";
+  EXPECT_EQ(output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF_VISIBLE), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"No visible objects to output."});
+  EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(DirectOutput, SurfaceQuestionForMeshesOfTheFormat) {
+  struct Row {
+    std::initializer_list<int32_t> children;
+    bool vda_asks;
+    bool iges_asks;
+  };
+  const Row rows[] = {
+      {{POLYHD, POLYHD}, true, true},
+      {{ICSURF}, false, true},
+      {{POLYHD, MISCDATA}, true, true},
+      {{POLYHD, CURVESET}, false, false},
+      {{}, false, false},
+  };
+  const fs::path p = dir_ / "part.vda", tmp = dir_ / "vda_1";
+  for (const Row& r : rows) {
+    int32_t* g = model_buffer + group_of(r.children);
+    g_questions.clear();
+    g_answer = 2;  // Cancel
+    EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), r.vda_asks ? 2 : 0);
+    EXPECT_EQ(g_questions.size(), r.vda_asks ? 1u : 0u);
+    if (r.vda_asks) {
+      EXPECT_EQ(g_questions[0], kSurfaceQuestion);
+    }
+    g_questions.clear();
+    EXPECT_EQ(iges(g, p, tmp, OUT_DXF_CURRENT), r.iges_asks ? 2 : 0);
+    EXPECT_EQ(g_questions.size(), r.iges_asks ? 1u : 0u);
+  }
+  // A mesh object alone asks too.
+  int32_t* poly = children(model_buffer + group_of({POLYHD}))[0];
+  g_questions.clear();
+  EXPECT_EQ(vda(poly, p, OUT_DXF_CURRENT), 2);
+  EXPECT_EQ(g_questions.size(), 1u);
+  EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(DirectOutput, AnswersOfTheSurfaceQuestion) {
+  int32_t* g = model_buffer + group_of({POLYHD});
+  const fs::path p = dir_ / "part.vda";
+  g_answer = 1;  // Yes: nothing converted yet
+  EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"No STL data to convert to Iges."});
+  g_boxes.clear();
+  g_answer = 0;  // No: the meshes go as curves, to the writer
+  EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing VDA-FS files is not available."});
+  EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(DirectOutput, IgesLeavesNoTemporaryFileAndStartsNothing) {
+  group_of({CURVESET});
+  const fs::path p = dir_ / "part.igs", tmp = dir_ / "vda_abc";
+  put_bytes(tmp, "x", 1);
+  EXPECT_EQ(iges(nullptr, p, tmp, OUT_DXF), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing IGES files is not available."});
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_FALSE(fs::exists(p));
+  put_bytes(tmp, "x", 1);
+  g_answer = 2;
+  EXPECT_EQ(iges(model_buffer + group_of({ICSURF}), p, tmp, OUT_DXF_CURRENT), 2);
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(DirectOutput, ObjWriterIsNotAvailableYetAndQnrWritesNoModelWithoutMeshes) {
+  group_of({POLYHD});
+  EXPECT_EQ(output_obj_file(nullptr, dir_ / "a.obj", kOutputCreator, OUT_DXF), 0);
+  EXPECT_EQ(output_qnr_file(nullptr, dir_ / "a.qnr", kOutputCreator, OUT_DXF), 0);
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"Writing OBJ files is not available."}));
+  EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
+  EXPECT_FALSE(fs::exists(dir_ / "a.qnr"));
+  EXPECT_TRUE(g_questions.empty());
+}
+
+}  // namespace

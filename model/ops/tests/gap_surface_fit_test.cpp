@@ -1,0 +1,177 @@
+#include "model/ops/gap_surface_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/record_buffer.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/repair/chains.h"
+#include "mesh/repair/repair_options.h"
+#include "mesh/repair/repair_run.h"
+#include "mesh/repair/smooth_fill.h"
+#include "mesh/repair/tests/gap_cube_fixture.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "model/ops/model_init.h"
+#include "model/temp_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Words = std::vector<int32_t>;
+
+// Every name in the folder.
+std::set<std::string> listing(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// The private temporary folder in a scratch folder of the test; the
+// environment it exports is put back afterwards.
+class PrivateTemp {
+ public:
+  PrivateTemp() {
+    for (const char* name : {"TMP", "TEMP", "TEMPDIR", "TMPDIR"})
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    temp_files_reset();
+    ok_ = !dir_.path().empty() && temp_dir_set(dir_.path()) == 1;
+  }
+  ~PrivateTemp() {
+    temp_files_reset();
+    for (const char* name : {"TMP", "TEMP", "TEMPDIR", "TMPDIR"}) unsetenv(name);
+    for (auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  bool ok() const { return ok_; }
+  const fs::path& folder() const { return get_temp_dir(); }
+
+ private:
+  ScratchDir dir_{"gap_surface_fit"};
+  std::vector<std::pair<std::string, std::string>> saved_;
+  bool ok_ = false;
+};
+
+// A temporary model as a gap fill makes it: ROOT -> GROUP -> curve set ->
+// the curve. Answers the curve.
+int32_t* gap_model(RecordBuffer* m, const Words& curve) {
+  const std::size_t need = 3 * 99 + curve.size();
+  EXPECT_TRUE(ensure_buffer_capacity(m, need));
+  int32_t* root = m->root;
+  init_tool_record(root, NODE, ROOT);
+  int32_t* group = root + 99;
+  init_record(group, NODE, GROUP);
+  int32_t* set = group + 99;
+  init_record(set, NODE, INTERSET3);
+  int32_t* c = set + 99;
+  std::copy(curve.begin(), curve.end(), c);
+  set[W_DATALEN] = rec_totlen(c);
+  group[W_DATALEN] = rec_totlen(set);
+  root[W_DATALEN] = rec_totlen(group);
+  return c;
+}
+
+Words point_record(int32_t listtype, const std::vector<float>& values) {
+  Words w(12 + values.size(), 0);
+  init_record(w.data(), listtype, PDATA);
+  for (std::size_t i = 0; i < values.size(); ++i) w[12 + i] = float_word(values[i]);
+  w[W_DATALEN] = static_cast<int32_t>(values.size());
+  return w;
+}
+
+TEST(PatchfitArguments, TheFittersVector) {
+  const std::vector<std::string> want = {
+      "patchfit", "-c",       "/t/fitCurves000.vda", "-o",  "/t/fitSurf000", "-tol", "0.010000",
+      "-rw",      "0.000000", "-sc",                 "1.000000", "-du", "3",   "-dv",
+      "3",        "-s",       "0.100000",            "-out", "0.100000", "-sd", "12.345678"};
+  EXPECT_EQ(patchfit_arguments("/t/fitCurves000.vda", "/t/fitSurf000", 0.01f, 12.3456781), want);
+}
+
+TEST(FittedGroupName, CutAfterTheLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"part.stl", "part.fit"}, {"part", "partfit"},   {".hidden", ".hiddenfit"},
+      {"a.b.c", "a.b.fit"},     {"x.", "x.fit"},       {"", "fit"},
+      {".a.b", ".a.fit"}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(fitted_group_name(in), want) << in;
+}
+
+class FitGapSurface : public ::testing::Test {
+ protected:
+  PrivateTemp temp;
+  RecordBuffer model;
+  void SetUp() override {
+    model_init();
+    shell_services_reset();
+    ASSERT_TRUE(temp.ok());
+  }
+  void TearDown() override { free_record_buffer(&model); }
+};
+
+TEST_F(FitGapSurface, NoSurfaceAndNoFileLeftTheCurveAsItWas) {
+  // A file of another run with the first number stays.
+  std::ofstream(temp.folder() / "fitCurves000.vda") << "keep\n";
+  const std::set<std::string> before = listing(temp.folder());
+  const Words curves[] = {
+      point_record(POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0}),          // closed by the fit
+      point_record(BSP_CURV3, {0, 0, 0, 3, 0, 0, 6, 1, 0, 9, 0, 0, 12, 0, 0}),  // sampled
+  };
+  for (const Words& c : curves) {
+    free_record_buffer(&model);
+    int32_t* curve = gap_model(&model, c);
+    const Words whole(model.root, model.root + rec_totlen(model.root));
+    EXPECT_EQ(fit_gap_surface(&model, curve, 0.01f), nullptr);
+    EXPECT_EQ(Words(model.root, model.root + rec_totlen(model.root)), whole);
+    EXPECT_EQ(listing(temp.folder()), before);
+  }
+}
+
+TEST_F(FitGapSurface, WithoutTemporaryFolderNothingIsMade) {
+  temp_files_reset();
+  int32_t* curve = gap_model(&model, point_record(POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0}));
+  const Words whole(model.root, model.root + rec_totlen(model.root));
+  EXPECT_EQ(fit_gap_surface(&model, curve, 0.01f), nullptr);
+  EXPECT_EQ(Words(model.root, model.root + rec_totlen(model.root)), whole);
+}
+
+// The stage with the model library's fitter and no fitter program: the gap
+// stays open, the stage succeeds, no temporary file is left.
+class SmoothFillWithoutFitter : public GapCubeTest {
+ protected:
+  PrivateTemp temp;
+
+  void SetUp() override {
+    TopologyTest::SetUp();
+    model_init();
+    ASSERT_TRUE(temp.ok());
+    repair_options_reset();
+    meshmend_run_reset();
+    ASSERT_NO_FATAL_FAILURE(open_gap_cube(10, 5));
+  }
+  void TearDown() override {
+    free_gap_cube();
+    repair_options_reset();
+    TopologyTest::TearDown();
+  }
+};
+
+TEST_F(SmoothFillWithoutFitter, TheGapStaysOpenAndNoFileIsLeft) {
+  ASSERT_NE(gap_surface_fitter(), nullptr);
+  repair_options().smooth_accuracy = 0.05;
+  repair_options().smooth_min_area = 0;
+  const std::set<std::string> before = listing(temp.folder());
+  int err = 0;
+  EXPECT_EQ(meshmend_smooth_fill(&err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(ctx.tri_count, 11u);
+  EXPECT_EQ(topo.gap_count, 1);
+  EXPECT_EQ(listing(temp.folder()), before);
+}
+
+}  // namespace

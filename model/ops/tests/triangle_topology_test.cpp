@@ -1,0 +1,395 @@
+// Triangle models: conversion into faces, adding a face, merging, updates and
+// what a saved model keeps of its topology.
+#include "model/triangle_topology.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/native_file.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/io/mesh_model_file.h"
+#include "model/ops/repair_status.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/ops/tests/model_tree_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TopologyTest : public ModelTreeTest {
+ protected:
+  void TearDown() override {
+    free_contexts(model_buffer);
+    ModelTreeTest::TearDown();
+  }
+
+  // A POLYHD object of a triangle kind with n faces.
+  static Off add_triangles(Off group, int n, float dx = 0) {
+    const Off p = add_polyhd(group, n, dx);
+    set_record_word20(at(p), 1);
+    return p;
+  }
+
+  // A group of triangle objects (faces per object) converted in place into a
+  // triangle model; its offset.
+  static Off add_model(const std::vector<int>& objects, float dx = 0) {
+    const Off g = add_group("M");
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      add_triangles(g, objects[i], dx + 10.0f * static_cast<float>(i));
+    EXPECT_EQ(ensure_icktxt(at(g) + rec_headlen(at(g)), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+    return g;
+  }
+
+  // A triangle object of the unit square's two triangles at height z.
+  static Off add_square(Off group, float z = 0) {
+    const Off p = add_child(group, NODE, POLYHD);
+    set_record_word20(at(p), 1);
+    const float tris[2][9] = {{0, 0, z, 1, 0, z, 1, 1, z}, {0, 0, z, 1, 1, z, 0, 1, z}};
+    for (const auto& t : tris) {
+      std::vector<int32_t> r = header(POLYG3, FACE);
+      r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+      for (float v : t) r.push_back(float_word(v));
+      r[W_DATALEN] = 9;
+      lastinsert(at(p), model_buffer, r.data());
+    }
+    return p;
+  }
+
+  static std::vector<int32_t> face_numbers(const int32_t* g) {
+    std::vector<int32_t> out;
+    rec_for_each_child(g, [&](const int32_t* c) {
+      if (is_mesh_subobject(c)) out.push_back(get_record_word34(c));
+      return true;
+    });
+    return out;
+  }
+
+  // Triangles per set number in the group's context.
+  static std::map<int32_t, int> triangles_by_face(const int32_t* g) {
+    std::map<int32_t, int> out;
+    MeshContext* ctx = context_of(g);
+    if (!ctx || !ctx->tree) return out;
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    for (TriCell* c = list; c; c = c->next) ++out[toptri_set_id(c->tri->topo)];
+    trilist_free(&list, ctx);
+    return out;
+  }
+};
+
+TEST_F(TopologyTest, GroupConversionNumbersFacesAndTakesTheFollowingTextureSpace) {
+  const Off g = add_group("Textured");
+  add_triangles(g, 2);
+  add_triangles(g, 3, 5);
+  add_child(g, NODE, TEXTURE_SPACE, "tex");
+  std::vector<int32_t> out;
+  ASSERT_EQ(convert_to_icktxt(at(g), &out, ICKTXT_NO_COLOUR), 1);
+  int32_t* rec = out.data();
+  EXPECT_TRUE(is_mesh_object(rec));
+  std::vector<const int32_t*> kids;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    kids.push_back(c);
+    return true;
+  });
+  ASSERT_EQ(kids.size(), 3u);
+  EXPECT_TRUE(is_mesh_subobject(kids[0]));
+  EXPECT_EQ(get_record_word34(kids[0]), 0);
+  EXPECT_EQ(get_record_word35(kids[0]), -1);
+  EXPECT_EQ(rec_datalen(kids[0]), 0);
+  EXPECT_EQ(get_record_word34(kids[1]), 1);
+  EXPECT_EQ(get_record_word35(kids[1]), 0);
+  EXPECT_EQ(rec_subtype(kids[2]), TEXTURE_SPACE);
+  EXPECT_EQ(get_record_word35(kids[2]), 0);
+  float box[6];
+  ASSERT_TRUE(get_record_cached_bbox(kids[1], box));
+  EXPECT_FLOAT_EQ(box[0], 5.0f);
+  EXPECT_FLOAT_EQ(box[3], 8.0f);
+  MeshContext* ctx = context_of(rec);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->tri_count, 5u);
+  EXPECT_EQ(triangles_by_face(rec), (std::map<int32_t, int>{{0, 2}, {1, 3}}));
+  mesh_context_free(ctx);
+}
+
+TEST_F(TopologyTest, OtherRecordsConvertToNothing) {
+  std::vector<int32_t> out{1, 2, 3};
+  EXPECT_EQ(convert_to_icktxt(model_buffer, &out, 0), 1);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(TopologyTest, EnsureBesideFaceThreeGivesFaceFour) {
+  const Off g = add_model({1, 1, 1, 1});
+  ASSERT_EQ(face_numbers(at(g)), (std::vector<int32_t>{0, 1, 2, 3}));
+  const Off extra = add_triangles(g, 2, 100);
+  ASSERT_EQ(ensure_icktxt(at(extra), at(extra), ICKTXT_OBJECT_COLOUR, 1), 1);
+  EXPECT_EQ(face_numbers(at(g)), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(triangles_by_face(at(g)),
+            (std::map<int32_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}}));
+  EXPECT_EQ(context_of(at(g))->tri_count, 6u);
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  ASSERT_EQ(mesh_bounds(at(g), lo, hi), 1);
+  EXPECT_GE(hi[0], 102.0f);
+}
+
+TEST_F(TopologyTest, MergingRenumbersTheLowerGroupsFacesAboveTheOthers) {
+  const Off a = add_model({1, 1, 1});
+  const Off b = add_model({1, 1, 1, 1, 1}, 50);
+  const int32_t handle_b = get_record_word26_ptr(at(b));
+  const int32_t a_len = rec_totlen(at(a));
+  int32_t* merged = icktxt_merge(at(a), at(b));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged, at(b) - a_len);
+  EXPECT_EQ(count_child_records(model_buffer), 1);
+  EXPECT_EQ(face_numbers(merged), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(context_of(merged)->tri_count, 8u);
+  const std::map<int32_t, int> faces = triangles_by_face(merged);
+  EXPECT_EQ(faces.size(), 8u);
+  EXPECT_EQ(faces.at(5) + faces.at(6) + faces.at(7), 3);
+  EXPECT_NE(get_record_word26_ptr(merged), handle_b);
+  EXPECT_EQ(mesh_context_from_handle(handle_b), nullptr);  // replaced, not shared
+}
+
+TEST_F(TopologyTest, MergeRefusesAGroupWithoutTopology) {
+  const Off a = add_group("plain", ICKTXT);
+  const Off b = add_model({1});
+  EXPECT_EQ(icktxt_merge(at(a), at(b)), nullptr);
+}
+
+TEST_F(TopologyTest, UpdateOfALockedGroupChangesNothing) {
+  const Off g = add_model({2});
+  set_record_word22_bit0(at(g), 1);
+  const std::vector<int32_t> before(at(g), at(g) + rec_totlen(at(g)));
+  EXPECT_EQ(icktxt_update_topology_run(at(g), nullptr), 1);
+  EXPECT_EQ(std::vector<int32_t>(at(g), at(g) + rec_totlen(at(g))), before);
+}
+
+TEST_F(TopologyTest, UpdateOfAnOpenModelAddsItsGapOutlineAndKeepsTheStatus) {
+  const Off g = add_group("square");
+  add_square(g);
+  ASSERT_EQ(ensure_icktxt(at(g) + rec_headlen(at(g)), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
+  const int32_t size = icktxt_update_topology_run(at(g), nullptr);
+  EXPECT_EQ(size, rec_totlen(at(g)));
+  int sets = 0;
+  rec_for_each_child(at(g), [&](const int32_t* c) {
+    sets += rec_subtype(c) == INTERSET3 ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(count_closed_polygons(at(g)), 1);
+  EXPECT_EQ(get_group_word20(at(g)), 0);  // never verified: stays 0
+  set_op_status(at(g), 0x01);             // verified: the open border is an error
+  EXPECT_GT(icktxt_update_topology_run(at(g), nullptr), 1);
+  EXPECT_EQ(get_group_word20(at(g)), 2);
+  EXPECT_EQ(count_closed_polygons(at(g)), 1);  // the outline is replaced, not added again
+}
+
+TEST_F(TopologyTest, ReleasingAFaceKeepsTheOtherFacesTriangles) {
+  const Off g = add_model({2, 3});
+  int32_t* face = at(g) + rec_headlen(at(g));
+  ASSERT_EQ(get_record_word34(face), 0);
+  int32_t* second = face + rec_totlen(face);
+  set_record_word34(second, 1);
+  EXPECT_EQ(release_mesh_topology(second), 1);
+  EXPECT_EQ(get_record_word34(second), 0);
+  EXPECT_EQ(triangles_by_face(at(g)), (std::map<int32_t, int>{{0, 2}}));
+}
+
+TEST_F(TopologyTest, ReleasingTheGroupTopologyClearsTheHandle) {
+  const Off g = add_model({1});
+  EXPECT_EQ(release_group_mesh_topology(model_buffer), 1);
+  EXPECT_EQ(get_record_word26_ptr(at(g)), 0);
+}
+
+TEST_F(TopologyTest, SavedModelHoldsNoLiveHandleAndFloatBoxWords) {
+  const Off g = add_model({2, 1});
+  const int32_t handle = get_record_word26_ptr(at(g));
+  ASSERT_NE(handle, 0);
+  const fs::path dir = fs::temp_directory_path() / ("topology-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / "model.rv";
+  ASSERT_EQ(save_model_with_meshes(model_buffer, path), 1);
+
+  // The file's image: the group's handle word is 0 and each face's box is
+  // the floats of its triangles.
+  std::ifstream in(path, std::ios::binary);
+  std::vector<int32_t> words(static_cast<std::size_t>(rec_totlen(model_buffer)));
+  in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+  ASSERT_TRUE(in.good());
+  const std::size_t group_at = static_cast<std::size_t>(g);
+  EXPECT_EQ(words[group_at + 26], 0);
+  const int32_t* file_group = words.data() + group_at;
+  int faces = 0;
+  rec_for_each_child(file_group, [&](const int32_t* c) {
+    if (!is_mesh_subobject(c)) return true;
+    ++faces;
+    for (int i = 0; i < 3; ++i) {
+      const float lo = std::bit_cast<float>(c[26 + i]);
+      const float hi = std::bit_cast<float>(c[29 + i]);
+      EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
+    }
+    return true;
+  });
+  EXPECT_EQ(faces, 2);
+
+  ASSERT_EQ(load_model_with_meshes(path), 1);
+  int32_t* loaded = work_buffer + group_at;
+  ASSERT_TRUE(is_mesh_object(loaded));
+  MeshContext* ctx = context_of(loaded);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->tri_count, 3u);
+  EXPECT_NE(get_record_word26_ptr(loaded), handle);
+  free_contexts(work_buffer);
+  fs::remove_all(dir);
+}
+
+TEST_F(TopologyTest, InvertedNormalsFollowTheOrientationOfNeighbours) {
+  const Off g = add_model({2});
+  MeshContext* ctx = context_of(at(g));
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  ASSERT_NE(list, nullptr);
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri->topo;
+    toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
+    EXPECT_EQ(recheck_inverted_normals(t), 1);
+    EXPECT_FALSE(toptri_bit(t, TRI_BIT_INVERTED_NORMAL));
+  }
+  EXPECT_EQ(normals_deviate(list, 10.0), 0);
+  trilist_free(&list, ctx);
+}
+
+// Real models opened as File > Open does: after a verification mark the
+// update finds the closed one clean and outlines the other's holes.
+TEST_F(TopologyTest, UpdateOfOpenedModelsOutlinesTheirHoles) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Row {
+    const char* file;
+    uint32_t triangles;
+    int32_t status;
+    bool outlines;
+  };
+  const Row rows[] = {{"openscad/LetterBlock.stl", 64, 1, false},
+                      {"defects/logo-holes.stl", 8115, 2, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    ASSERT_NE(processfile(fs::path(data) / r.file, &result, &short_name, &base_name, &records),
+              nullptr);
+    int32_t* g = merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records);
+    ASSERT_TRUE(is_mesh_object(g));
+    ASSERT_EQ(context_of(g)->tri_count, r.triangles);
+    set_op_status(g, 0x01);
+    const std::ptrdiff_t at = g - model_buffer;
+    EXPECT_GT(icktxt_update_topology_run(g, nullptr), 1);
+    g = model_buffer + at;
+    EXPECT_EQ(get_group_word20(g), r.status);
+    EXPECT_EQ(count_closed_polygons(g) > 0, r.outlines);
+    EXPECT_EQ(context_of(g)->tri_count, r.triangles);
+  }
+}
+
+TEST_F(TopologyTest, AdoptedFaceMovesWithItsTrianglesCopiedFaceLeavesThemBehind) {
+  const Off src = add_model({2, 3});
+  const Off dst = add_model({1}, 50);
+  build_list();
+  int32_t* face = get_nth_child(at(src), 2);
+  ASSERT_EQ(get_record_word34(face), 1);
+  ASSERT_EQ(icktxt_copy_face(nullptr, at(src), face, at(dst)), 1);
+  EXPECT_EQ(context_of(at(src))->tri_count, 5u);
+  EXPECT_EQ(face_numbers(at(dst)), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(triangles_by_face(at(dst)), (std::map<int32_t, int>{{0, 1}, {1, 3}}));
+
+  face = get_nth_child(at(src), 1);
+  ASSERT_EQ(icktxt_adopt_face(nullptr, at(src), face, at(dst), 1), 1);
+  EXPECT_EQ(face_numbers(at(src)), (std::vector<int32_t>{1}));
+  EXPECT_EQ(triangles_by_face(at(src)), (std::map<int32_t, int>{{1, 3}}));
+  const Off moved_dst = off(get_nth_child(model_buffer, 2));
+  EXPECT_EQ(face_numbers(at(moved_dst)), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(triangles_by_face(at(moved_dst)), (std::map<int32_t, int>{{0, 1}, {1, 3}, {2, 2}}));
+  // The model list still finds each group where it lies.
+  EXPECT_NE(model_node_find(at(src)), nullptr);
+  EXPECT_NE(model_node_find(at(moved_dst)), nullptr);
+  // A face header from the model itself is refused as the copy.
+  EXPECT_EQ(icktxt_copy_face(at(src), at(src), get_nth_child(at(src), 1), at(moved_dst)), 0);
+}
+
+TEST_F(TopologyTest, MergeKeepsTheModelListInStep) {
+  const Off a = add_model({1, 1});
+  const Off b = add_model({1}, 50);
+  const Off c = add_group("after");
+  build_list();
+  ModelNode* after = model_node_find(at(c));
+  ASSERT_NE(after, nullptr);
+  int32_t* merged = icktxt_merge(at(a), at(b));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(model_node_entity(after), get_nth_child(model_buffer, 2));
+  EXPECT_STREQ(get_record_name(model_node_entity(after)), "after");
+  EXPECT_EQ(model_node_entity(model_node_find(merged)), merged);
+}
+
+// The group keeps no box words: box writes leave its handle alone and its
+// box comes from the tree.
+TEST_F(TopologyTest, BoxWritesNeverReachTheGroupsHandle) {
+  const Off g = add_model({2});
+  const int32_t handle = get_record_word26_ptr(at(g));
+  ASSERT_NE(context_of(at(g)), nullptr);
+  const float box[6] = {1, 2, 3, 4, 5, 6};
+  set_record_cached_bbox(at(g), box);
+  invalidate_record_bbox(at(g));
+  stamp_record_modified(at(g), 0);
+  EXPECT_EQ(get_record_word26_ptr(at(g)), handle);
+  float out[6];
+  EXPECT_FALSE(get_record_cached_bbox(at(g), out));
+  float lo[3] = {9, 9, 9}, hi[3] = {-9, -9, -9};
+  ASSERT_EQ(mesh_bounds(at(g), lo, hi), 1);
+  EXPECT_LE(lo[0], 0.0f);
+  EXPECT_GE(hi[0], 2.0f);
+}
+
+TEST_F(TopologyTest, FaceMarksByKind) {
+  struct Case {
+    int32_t kind;
+    int byte;
+    uint8_t value;
+  };
+  for (const Case c : {Case{13, 0, 4}, Case{14, 5, 2}, Case{52, 0, 2}}) {
+    SCOPED_TRACE(c.kind);
+    const Off g = add_model({1, 2});
+    int32_t* second = get_nth_child(at(g), 2);
+    ASSERT_EQ(icsurf_mark_triangles(second, at(g), c.kind), 1);
+    MeshContext* ctx = context_of(at(g));
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    for (TriCell* cell = list; cell; cell = cell->next) {
+      const TopoTriangle* t = cell->tri->topo;
+      if (toptri_set_id(t) == 1) {
+        EXPECT_NE(t->status[c.byte] & c.value, 0);
+      } else if (c.kind != 52) {  // byte 0 value 2 is the kernel's own "loaded" mark too
+        EXPECT_EQ(t->status[c.byte] & c.value, 0);
+      }
+    }
+    trilist_free(&list, ctx);
+    EXPECT_EQ(icsurf_mark_triangles(at(g), at(g), c.kind), 0);
+    free_contexts(model_buffer);
+    ASSERT_EQ(delete_record(at(g), model_buffer), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "model/ops/tool_op_helpers.h"
+
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "model/model_list.h"
+#include "model/triangle_topology.h"
+
+std::string fixed6(double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
+}
+
+void remove_file_quietly(const std::filesystem::path& p) {
+  std::error_code ec;
+  if (!p.empty()) std::filesystem::remove(p, ec);
+}
+
+int32_t* model_object_group(int32_t* rec) {
+  if (!rec || !model_buffer) return nullptr;
+  if (get_record_listdepth(rec) == LEVEL_OBJECT) return find_parent_record(rec, model_buffer);
+  return rec;
+}
+
+bool delete_model_record(int32_t* rec) {
+  release_group_mesh_topology(rec);
+  // A listed record goes with the nodes inside it (and a face's triangles
+  // with it from its group's topology).
+  if (ModelNode* n = model_node_find(rec)) return model_list_delete(n) != 0;
+  const std::ptrdiff_t end = (rec - model_buffer) + rec_totlen(rec);
+  const int32_t len = rec_totlen(rec);
+  if (!delete_record(rec, model_buffer)) return false;
+  model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
+  return true;
+}
+
+void refresh_result_stamps(int32_t* rec) {
+  stamp_record_modified(rec, 0);
+  set_record_header_slot(rec, 0, 0);
+  set_record_header_slot(rec, 1, 0);
+  if (get_record_listdepth(rec) < LEVEL_OBJECT)
+    rec_for_each_child(rec, [](int32_t* c) {
+      refresh_result_stamps(c);
+      return true;
+    });
+}
