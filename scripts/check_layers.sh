@@ -5,6 +5,8 @@
 #
 # Ladder, lowest first. Folders on one rung may not include each other; the
 # programs (tools, bench, fuzz, program) sit on top and may include any library.
+# A room (a sub-folder such as mesh/repair, library mesh_repair) has a rung of
+# its own; a file belongs to the longest folder of the ladder its path starts with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,10 +32,21 @@ ladder=(
 )
 gui="commands app view select dialogs prefs render curveedit drawing2d"
 
-declare -A rank
+declare -A rank librank
 for i in "${!ladder[@]}"; do
-  for f in ${ladder[$i]}; do rank[$f]=$i; done
+  for f in ${ladder[$i]}; do rank[$f]=$i; librank[${f//\//_}]=$i; done
 done
+
+# room_of PATH: sets room to the folder of the ladder PATH lies in (empty if none).
+room_of() {
+  local p=${1%/*}
+  room=""
+  while :; do
+    [ -n "${rank[$p]+x}" ] && { room=$p; return; }
+    [[ $p == */* ]] || return 0
+    p=${p%/*}
+  done
+}
 
 fail=0
 offence() {
@@ -48,19 +61,21 @@ is_gui() {
 }
 
 # Includes: "x/..." or <x/...> where x is a folder of the ladder.
-re='^([^:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^/">]+)/'
+re='^([^:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^/">]+)/([^">]*)[">]'
 while IFS= read -r hit; do
   hit=${hit#./}
   [[ $hit =~ $re ]] || continue
-  file=${BASH_REMATCH[1]} line=${BASH_REMATCH[2]} target=${BASH_REMATCH[3]}
+  file=${BASH_REMATCH[1]} line=${BASH_REMATCH[2]} top=${BASH_REMATCH[3]}
   text=${hit#*:*:}
-  folder=${file%%/*}
-  if [ "$target" = wx ] || [ "$target" = GL ]; then
-    is_gui "$folder" || offence "$file:$line: GUI header outside the GUI folders: $text"
+  if [ "$top" = wx ] || [ "$top" = GL ]; then
+    is_gui "${file%%/*}" || offence "$file:$line: GUI header outside the GUI folders: $text"
     continue
   fi
-  [ -n "${rank[$folder]+x}" ] || continue
-  [ -n "${rank[$target]+x}" ] || continue
+  inc="$top/${BASH_REMATCH[4]}"
+  room_of "$file"; folder=$room
+  room_of "$inc"; target=$room
+  [ -n "$folder" ] || continue
+  [ -n "$target" ] || continue
   [ "$target" = "$folder" ] && continue
   if [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
     offence "$file:$line: $folder/ includes $target/, which is not below it: $text"
@@ -71,30 +86,32 @@ done < <(grep -rnE --include='*.cpp' --include='*.cc' --include='*.c' --include=
 
 # Links: target_link_libraries and rv_tests_in in a folder's CMakeLists.txt name
 # only libraries below the folder (its own targets aside).
-for cm in */CMakeLists.txt; do
-  folder=${cm%%/*}
-  [ -n "${rank[$folder]+x}" ] || continue
+while IFS= read -r cm; do
+  cm=${cm#./}
+  room_of "$cm"; folder=$room
+  [ -n "$folder" ] || continue
   own=${rank[$folder]}
+  ownlib=${folder//\//_}
   # One command per line, comments dropped.
   cmds=$(sed -E 's/#.*//' "$cm" | tr '\n' ' ' | grep -oE '(target_link_libraries|rv_tests_in)\([^)]*\)' || true)
   while IFS= read -r cmd; do
     [ -n "$cmd" ] || continue
     for lib in $(sed -E 's/^[a-z_]+\(//; s/\)$//' <<<"$cmd" | tr ' ' '\n' | tail -n +2); do
-      [ -n "${rank[$lib]+x}" ] || continue
-      [ "$lib" = "$folder" ] && continue
-      if [ "${rank[$lib]}" -ge "$own" ]; then
+      [ -n "${librank[$lib]+x}" ] || continue
+      [ "$lib" = "$ownlib" ] && continue
+      if [ "${librank[$lib]}" -ge "$own" ]; then
         offence "$cm: $folder links $lib, which is not below it: $cmd"
       fi
     done
   done <<<"$cmds"
-done
+done < <(find . -mindepth 2 -name CMakeLists.txt -not -path './.git/*' -not -path './build*' | sort)
 
 if grep -rn 'LINK_INTERFACE_MULTIPLICITY' --include=CMakeLists.txt --include='*.cmake' . >/dev/null 2>&1; then
   offence "LINK_INTERFACE_MULTIPLICITY hides a circle between libraries: $(grep -rln LINK_INTERFACE_MULTIPLICITY --include=CMakeLists.txt --include='*.cmake' . | tr '\n' ' ')"
 fi
 
 if [ "$fail" -ne 0 ]; then
-  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, formats, triangulate, model, transform, view, app, GUI)." >&2
+  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, mesh rooms, formats, triangulate, model, model/io, model/ops, transform, view, app, GUI)." >&2
   exit 1
 fi
 echo "check_layers: ladder ok"
