@@ -9,7 +9,7 @@
 
 #include "mesh/flat_hubs.h"
 #include "mesh/mesh_context.h"
-#include "mesh/mesh_state.h"
+#include "mesh/kernel_values.h"
 #include "mesh/tritri.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"

@@ -20,7 +20,7 @@
 #include "mesh/flat_hubs.h"
 #include "mesh/leaf_index.h"
 #include "mesh/mesh_context.h"
-#include "mesh/mesh_state.h"
+#include "mesh/kernel_values.h"
 #include "mesh/orient.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"

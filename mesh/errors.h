@@ -30,7 +30,7 @@ struct TreeNode;
 
 // ---- Settings (copied from the settings table at start-up) ------------------------
 //
-// References to the fields of mesh_kernel() (mesh_state.h).
+// References to the fields of mesh_kernel() (kernel_values.h).
 
 // Coincident copies: at least this many triangles of the checked list with the
 // same three vertex objects in the same order (and the same plane and shell),

@@ -16,8 +16,6 @@
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
 
-MeshKernelState g_mesh_kernel;
-
 void mesh_state_reset() {
   g_mesh_kernel = MeshKernelState{};
   mesh_kernel_state_reset();

@@ -1,7 +1,7 @@
 #include "mesh/tolerance.h"
 
 #include "core/geometry.h"
-#include "mesh/mesh_state.h"
+#include "mesh/kernel_values.h"
 
 float& point_tolerance = g_mesh_kernel.point_tolerance;
 float& model_size = g_mesh_kernel.model_size;

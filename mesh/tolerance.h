@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Point tolerance of the mesh kernel: 1e-6 until set_model_size_tolerance runs.
-extern float& point_tolerance;  // mesh_kernel().point_tolerance (mesh_state.h)
+extern float& point_tolerance;  // mesh_kernel().point_tolerance (kernel_values.h)
 // Largest side of the model's bounding box (100 when it had none).
 extern float& model_size;  // mesh_kernel().model_size
 

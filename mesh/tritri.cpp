@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "mesh/mesh_context.h"
-#include "mesh/mesh_state.h"
+#include "mesh/kernel_values.h"
 #include "mesh/predicates.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"

@@ -18,7 +18,7 @@ struct TopoTriangle;
 
 // ---- Program-wide tolerances of the pair tests -------------------------------------
 
-// References to the fields of mesh_kernel() (mesh_state.h).
+// References to the fields of mesh_kernel() (kernel_values.h).
 // Distance within which a point touches an edge or a plane (0.0001 at start).
 extern float& error_distance;
 // Smallest triangle height and piercing clearance still reported (1e-10 at start).

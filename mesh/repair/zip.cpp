@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mesh/cut.h"
-#include "mesh/mesh_state.h"
+#include "mesh/kernel_values.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/triangles.h"

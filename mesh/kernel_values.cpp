@@ -1,0 +1,3 @@
+#include "mesh/kernel_values.h"
+
+MeshKernelState g_mesh_kernel;

@@ -1,0 +1,33 @@
+// The mesh kernel's tolerances and error-filter settings (MeshKernelState),
+// apart from the reset of all kernel state (mesh_state.h), so that the code
+// that reads them needs nothing above it.
+#pragma once
+
+// The kernel's tolerances and error-filter settings in one record. The fields
+// keep the names the code has always used; those names (point_tolerance,
+// STG_ED_ERROR_FILTER, ...) are references to the fields, declared in the
+// headers listed above. Initializers are the start values.
+struct MeshKernelState {
+  // tolerance.h
+  float point_tolerance = 1e-6f;
+  float model_size = 0.0f;
+  // errors.h
+  int STG_ED_ERROR_FILTER = 2;
+  int STG_ED_ERROR_FILTER_COEFF = 100;
+  int STG_ED_REPAIR_TYPE = 2;
+  int check_group_min = 8;
+  int duplicate_sort_min = 16;
+  // flat_hubs.h
+  int flat_hub_min = 64;
+  int flat_hub_search = 1;
+  // edge_fans.h
+  int edge_fan_min = 64;
+  // zip.h
+  int zip_split_in_place = 0;
+  // tritri.h
+  float error_distance = 0.0001f;
+  double error_min_size = 1e-10;
+};
+
+extern MeshKernelState g_mesh_kernel;
+inline MeshKernelState& mesh_kernel() { return g_mesh_kernel; }
