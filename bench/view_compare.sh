@@ -10,7 +10,8 @@
 # peak memory and of the pair-by-pair ratios (orbitbench / f3d), and the
 # medians of orbitbench's own stages.
 # Environment: ORBITBENCH (default build/bench/orbitbench, built in Release
-# when missing), F3D (default f3d, installed from Debian when missing).
+# when missing), F3D (default f3d, installed from Debian when missing),
+# XVFB_DISPLAY (the Xvfb's display number, default the first free from 90).
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 frames=100
@@ -31,7 +32,10 @@ command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
 orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
 release_build "$orbitbench" orbitbench
 
-for n in $(seq 90 140); do [[ -e /tmp/.X$n-lock ]] || break; done
+n=${XVFB_DISPLAY:-}
+if [[ -z $n ]]; then
+  for n in $(seq 90 140); do [[ -e /tmp/.X$n-lock ]] || break; done
+fi
 Xvfb ":$n" -screen 0 "$((width + 200))x$((height + 200))x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
