@@ -10,7 +10,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -57,7 +59,7 @@ std::int64_t model_triangle_count() {
   return n;
 }
 
-int run_orbit(const std::string& file, int width, int height, int frames, OrbitRun* out) {
+int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out) {
   static char name[] = "orbitbench";
   int wx_argc = 1;
   char* wx_argv[] = {name, nullptr};
@@ -107,7 +109,19 @@ int run_orbit(const std::string& file, int width, int height, int frames, OrbitR
         glFinish();
       }
       const auto t3 = Clock::now();
-      *out = {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), frames, model_triangle_count()};
+      // Picks on a grid of about picks points over the view, row by row.
+      const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(picks * double(width) / height))));
+      const int rows = std::max(1, (picks + columns - 1) / columns);
+      int hit = 0;
+      for (int i = 0; i < picks; ++i) {
+        const int x = (2 * (i % columns) + 1) * width / (2 * columns);
+        const int y = (2 * (i / columns) + 1) * height / (2 * rows);
+        int n = 0;
+        if (view->GraphicPick(x, y, &n)) ++hit;
+      }
+      const auto t4 = Clock::now();
+      *out = {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4), frames, picks, hit,
+              model_triangle_count()};
     }
     doc->DeleteAllViews();
     pump(20);

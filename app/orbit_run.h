@@ -21,14 +21,16 @@ class UnitsAnswers : public DocDialogs {
 std::int64_t model_triangle_count();
 
 struct OrbitRun {
-  double open_s = 0, first_frame_s = 0, orbit_s = 0;
+  double open_s = 0, first_frame_s = 0, orbit_s = 0, pick_s = 0;
   int frames = 0;
+  int picks = 0, picks_hit = 0;
   std::int64_t model_triangles = 0;
 };
 
 // On $DISPLAY: a window of the size holds the program's view; the file is
 // opened by the document (the units question answered Millimeters), drawn,
 // then the view is turned `frames` times by CShellView::ApplyXform with a
-// 10 pixel drag, each frame finished. 0 on success, 1 when the file did not
-// open or no view came, 2 without a display.
-int run_orbit(const std::string& file, int width, int height, int frames, OrbitRun* out);
+// 10 pixel drag, each frame finished; then `picks` picks as the view's click
+// makes them (CShellView::GraphicPick) at points spread over the view. 0 on
+// success, 1 when the file did not open or no view came, 2 without a display.
+int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out);

@@ -1,15 +1,17 @@
 // orbitbench: a model opened as the document opens it, then the real 3D view
 // turned by mouse-drag steps.
 //
-//   orbitbench [--size WxH] [--frames N] FILE
+//   orbitbench [--size WxH] [--frames N] [--picks N] FILE
 //
 // On $DISPLAY (an Xvfb of the caller's): a window of the size (default
 // 1000x600) holds the program's view; FILE is opened by the document (the
 // units question answered Millimeters), then the view is turned N times
 // (default 100) by CShellView::ApplyXform with a 10 pixel drag, each frame
-// finished (glFinish). Prints `stage open SECONDS`, `stage first_frame
+// finished (glFinish), then picked at N points spread over the view (default
+// 0) as a click picks. Prints `stage open SECONDS`, `stage first_frame
 // SECONDS`, `stage orbit SECONDS`, `count frames N`, `frames_per_second F`,
-// `count model_triangles N` and `peak_mb MB`.
+// with picks `stage pick SECONDS`, `count picks N`, `count picks_hit N` and
+// `ms_per_pick MS`, then `count model_triangles N` and `peak_mb MB`.
 #include <sys/resource.h>
 
 #include <cinttypes>
@@ -30,14 +32,14 @@ double peak_mb() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: orbitbench [--size WxH] [--frames N] FILE\n");
+  std::fprintf(stderr, "usage: orbitbench [--size WxH] [--frames N] [--picks N] FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 1000, height = 600, frames = 100;
+  int width = 1000, height = 600, frames = 100, picks = 0;
   int a = 1;
   while (a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0) {
     if (std::strcmp(argv[a], "--size") == 0) {
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[a], "--frames") == 0) {
       frames = std::atoi(argv[a + 1]);
       if (frames < 1) return usage();
+    } else if (std::strcmp(argv[a], "--picks") == 0) {
+      picks = std::atoi(argv[a + 1]);
+      if (picks < 0) return usage();
     } else {
       return usage();
     }
@@ -54,12 +59,17 @@ int main(int argc, char** argv) {
   const std::string file = std::filesystem::absolute(argv[a]).string();
 
   OrbitRun run;
-  const int status = run_orbit(file, width, height, frames, &run);
-  if (status == 0)
+  const int status = run_orbit(file, width, height, frames, picks, &run);
+  if (status == 0) {
     std::printf("stage open %.6f\nstage first_frame %.6f\nstage orbit %.6f\ncount frames %d\n"
-                "frames_per_second %.2f\ncount model_triangles %" PRId64 "\n",
+                "frames_per_second %.2f\n",
                 run.open_s, run.first_frame_s, run.orbit_s, run.frames,
-                run.orbit_s > 0 ? run.frames / run.orbit_s : 0.0, run.model_triangles);
+                run.orbit_s > 0 ? run.frames / run.orbit_s : 0.0);
+    if (run.picks > 0)
+      std::printf("stage pick %.6f\ncount picks %d\ncount picks_hit %d\nms_per_pick %.3f\n", run.pick_s,
+                  run.picks, run.picks_hit, 1000.0 * run.pick_s / run.picks);
+    std::printf("count model_triangles %" PRId64 "\n", run.model_triangles);
+  }
   std::printf("peak_mb %.1f\n", peak_mb());
   return status;
 }

@@ -425,3 +425,114 @@ int mesh_segment_crossings(TreeNode* root, const double* from, const double* to,
   }
   return 1;
 }
+
+namespace {
+
+struct WinPoint {
+  double p[3];
+};
+
+WinPoint to_window_point(const double* m, double x, double y, double z) {
+  return {{m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+           m[8] * x + m[9] * y + m[10] * z + m[11]}};
+}
+
+// The pick volume's six half-spaces: axis, bound and side (+1 keeps >= bound).
+struct Plane {
+  int axis;
+  double bound;
+  int side;
+};
+
+bool box_meets_volume(const double* m, const float* box, const Plane (&planes)[6]) {
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (int k = 0; k < 8; ++k) {
+    const WinPoint w = to_window_point(m, box[(k & 1) ? 3 : 0], box[(k & 2) ? 4 : 1], box[(k & 4) ? 5 : 2]);
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], w.p[a]);
+      hi[a] = std::max(hi[a], w.p[a]);
+    }
+  }
+  for (const Plane& pl : planes)
+    if (pl.side > 0 ? hi[pl.axis] < pl.bound : lo[pl.axis] > pl.bound) return false;
+  return true;
+}
+
+// The triangle clipped to the volume (Sutherland-Hodgman); false when nothing
+// is left, else the depth range of what is.
+bool clip_to_volume(const WinPoint (&corners)[3], const Plane (&planes)[6], double* zmin, double* zmax) {
+  WinPoint a[9], b[9];
+  int n = 3;
+  std::copy(corners, corners + 3, a);
+  for (const Plane& pl : planes) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const WinPoint& p = a[i];
+      const WinPoint& q = a[(i + 1) % n];
+      const double dp = pl.side * (p.p[pl.axis] - pl.bound), dq = pl.side * (q.p[pl.axis] - pl.bound);
+      if (dp >= 0.0) b[m++] = p;
+      if ((dp >= 0.0) != (dq >= 0.0)) {
+        const double t = dp / (dp - dq);
+        WinPoint r;
+        for (int k = 0; k < 3; ++k) r.p[k] = p.p[k] + t * (q.p[k] - p.p[k]);
+        r.p[pl.axis] = pl.bound;
+        b[m++] = r;
+      }
+    }
+    n = m;
+    if (n == 0) return false;
+    std::copy(b, b + n, a);
+  }
+  *zmin = INFINITY;
+  *zmax = -INFINITY;
+  for (int i = 0; i < n; ++i) {
+    *zmin = std::min(*zmin, a[i].p[2]);
+    *zmax = std::max(*zmax, a[i].p[2]);
+  }
+  return true;
+}
+
+}  // namespace
+
+int mesh_window_crossings(TreeNode* root, const double* to_window, const double* window,
+                          std::vector<WindowCrossing>* out) {
+  if (!root || !out) return 1;
+  const Plane planes[6] = {{0, window[0], 1}, {0, window[2], -1}, {1, window[1], 1},
+                           {1, window[3], -1}, {2, 0.0, 1},       {2, 1.0, -1}};
+  const std::size_t first = out->size();
+  try {
+    std::vector<TreeNode*> stack{root};
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (!box_meets_volume(to_window, n->box, planes)) continue;
+      if (n->left || n->right) {
+        if (n->right) stack.push_back(n->right);
+        if (n->left) stack.push_back(n->left);
+        continue;
+      }
+      for (TriCell* c = n->tris; c; c = c->next) {
+        const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+        WinPoint corners[3];
+        for (int k = 0; k < 3; ++k) corners[k] = to_window_point(to_window, t->v[k]->x, t->v[k]->y, t->v[k]->z);
+        double zmin, zmax;
+        if (clip_to_volume(corners, planes, &zmin, &zmax)) out->push_back({t, zmin, zmax});
+      }
+    }
+    // A triangle held by several leaves is listed once.
+    auto begin = out->begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, out->end(), [](const WindowCrossing& x, const WindowCrossing& y) {
+      return std::less<const TopoTriangle*>()(x.tri, y.tri);
+    });
+    out->erase(std::unique(begin, out->end(),
+                           [](const WindowCrossing& x, const WindowCrossing& y) { return x.tri == y.tri; }),
+               out->end());
+    std::stable_sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(),
+                     [](const WindowCrossing& x, const WindowCrossing& y) { return x.zmin < y.zmin; });
+  } catch (const std::bad_alloc&) {
+    out->resize(first);
+    return 0;
+  }
+  return 1;
+}

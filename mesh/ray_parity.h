@@ -63,3 +63,21 @@ struct SegmentCrossing {
 // (nothing appended).
 int mesh_segment_crossings(TreeNode* root, const double* from, const double* to,
                            std::vector<SegmentCrossing>* out);
+
+// A triangle that a pick window meets: the least and greatest window depth of
+// its part inside the window.
+struct WindowCrossing {
+  const TopoTriangle* tri;
+  double zmin, zmax;
+};
+
+// Appends every triangle under root that has a part inside the pick volume,
+// as a selection pass clips a triangle to its pick window: the points whose
+// image under to_window (3 x 4 affine, rows of x, y, z coefficients and the
+// offset) has window[0] <= x <= window[2], window[1] <= y <= window[3] and
+// 0 <= z <= 1. Each triangle once with the depth range of its clipped part,
+// ordered by zmin (ties by the triangle's address). The walk enters only the
+// boxes whose image meets the volume. 1, or 0 when memory runs out (nothing
+// appended).
+int mesh_window_crossings(TreeNode* root, const double* to_window, const double* window,
+                          std::vector<WindowCrossing>* out);

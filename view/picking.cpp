@@ -63,37 +63,34 @@ uint32_t depth_word(double t) {
   return static_cast<uint32_t>(std::llround(z));
 }
 
-std::array<double, 3> apply(const PaneTransform& m, double x, double y, double z) {
-  return {m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
-          m[8] * x + m[9] * y + m[10] * z + m[11]};
-}
-
-// Triangle models: one hit per drawn object that the segment through the
-// point crosses.
+// Triangle models: one hit per drawn object that has a triangle in the pick
+// window, with the depth range of its clipped triangles as the selection pass
+// records it.
 void cpu_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
   if (!model_buffer) return;
   const int pane = get_active_pane();
-  const PaneTransform& to_world = view_panes().window_to_world[pane];
-  const auto from = apply(to_world, wx, wy, 0.0), to = apply(to_world, wx, wy, 1.0);
+  const PaneTransform& to_window = view_panes().world_to_window[pane];
+  const double window[4] = {wx - kPickHalfWindow, wy - kPickHalfWindow, wx + kPickHalfWindow,
+                            wy + kPickHalfWindow};
   const bool errors_only = get_show_errors_only() != 0;
   const DisplayValues& d = display_values();
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     MeshContext* ctx = mesh_group_context(g);
     if (!ctx || !record_drawn(g)) return true;
     const GroupObjects objects = group_objects(g);
-    std::vector<SegmentCrossing> crossings;
-    if (!mesh_segment_crossings(ctx->tree, from.data(), to.data(), &crossings)) return true;
-    for (const SegmentCrossing& c : crossings) {
+    std::vector<WindowCrossing> crossings;
+    if (!mesh_window_crossings(ctx->tree, to_window.data(), window, &crossings)) return true;
+    for (const WindowCrossing& c : crossings) {
       const int slot = objects.slot_of(toptri_set_id(c.tri));
       const int32_t* rec = slot < 0 ? g : objects.by_set[static_cast<std::size_t>(slot)].second;
       if (!record_drawn(rec)) continue;
       if (errors_only && repair_shade(c.tri, d) == REPAIR_SHADE_NONE) continue;
       const uint32_t name = record_gl_name(rec);
-      const uint32_t z = depth_word(c.t);
-      auto [it, fresh] = found.try_emplace(name, PickHit{name, z, z});
+      const uint32_t zmin = depth_word(c.zmin), zmax = depth_word(c.zmax);
+      auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
       if (!fresh) {
-        it->second.zmin = std::min(it->second.zmin, z);
-        it->second.zmax = std::max(it->second.zmax, z);
+        it->second.zmin = std::min(it->second.zmin, zmin);
+        it->second.zmax = std::max(it->second.zmax, zmax);
       }
     }
     return true;

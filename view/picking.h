@@ -1,8 +1,8 @@
 // Picking in the 3D view: what lies under a window point. Triangle models are
-// found on the CPU (a segment from the near to the far plane through their
-// mesh trees), everything else by an OpenGL selection pass; both give one
-// hit list, nearest first, depths as GL's (0 near, 0xffffffff far), ties in
-// draw order (record order). Records are held as buffer offsets with the
+// found on the CPU (their triangles clipped to the pick window, through their
+// mesh trees), everything else by an OpenGL selection pass in the same
+// window; both give one hit list, nearest first, depths as GL's (0 near,
+// 0xffffffff far), ties in draw order (record order). Records are held as buffer offsets with the
 // model's generation and checked before use; a model change forgets them.
 #pragma once
 

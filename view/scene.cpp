@@ -19,6 +19,7 @@
 #include "model/io/triangle_collect.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
+#include "view/mesh_buffers.h"
 #include "view/repair_colours.h"
 #include "view/view_camera.h"
 
@@ -215,21 +216,16 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
 }
 
 void set_normal(const TopoTriangle* t) {
-  const float* n = t->normal;
-  if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
-    // Normals not computed yet (a model just opened): the corners' order.
-    const MeshVertex *a = t->v[0], *b = t->v[1], *c = t->v[2];
-    const float u[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
-    const float w[3] = {c->x - a->x, c->y - a->y, c->z - a->z};
-    glNormal3f(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
-  } else {
-    glNormal3fv(n);
-  }
+  float n[3];
+  triangle_draw_normal(t, n);
+  glNormal3fv(n);
 }
 
-// The triangles of one drawn object, as its draw flags ask.
+// The triangles of one drawn object, as its draw flags ask: from its range of
+// the bound vertex buffer when range is given (no repair colours then), else
+// in immediate mode.
 void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTriangle*>& tris,
-                           bool selecting) {
+                           const MeshBufferRange* range, bool selecting) {
   const DisplayValues& d = display_values();
   const bool repair = get_scene_repair_colours() != 0 || g_errors_only;
   const bool marked = g_blink && g_record_filter && g_record_filter(rec);
@@ -242,6 +238,10 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
   // Box mode, and during a view drag (fast drawing): the object's box outline.
   if ((g_box_mode || scene_fast_drawing) && !selecting) {
     float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    if (range) {
+      std::copy(range->lo, range->lo + 3, lo);
+      std::copy(range->hi, range->hi + 3, hi);
+    }
     for (const TopoTriangle* t : tris)
       for (const MeshVertex* v : t->v) {
         const float p[3] = {v->x, v->y, v->z};
@@ -250,7 +250,7 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
           hi[i] = std::max(hi[i], p[i]);
         }
       }
-    if (tris.empty()) return;
+    if (range ? range->count == 0 : tris.empty()) return;
     glDisable(GL_LIGHTING);
     glBegin(GL_LINES);
     for (int e = 0; e < 12; ++e) {
@@ -274,7 +274,10 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.0f, 1.0f);
     }
-    glBegin(GL_TRIANGLES);
+    if (range)
+      draw_mesh_buffer_range(*range, GL_TRIANGLES);
+    else
+      glBegin(GL_TRIANGLES);
     for (const TopoTriangle* t : tris) {
       if (repair && !marked) {
         const RepairShade shade = repair_shade(t, d);
@@ -285,13 +288,19 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
       set_normal(t);
       for (const MeshVertex* v : t->v) glVertex3f(v->x, v->y, v->z);
     }
-    glEnd();
+    if (!range) glEnd();
     if (wire) glDisable(GL_POLYGON_OFFSET_FILL);
   }
   if (wire) {
     glDisable(GL_LIGHTING);
     glDepthFunc(GL_LEQUAL);
     glColor3f(shaded ? 0.0f : front[0], shaded ? 0.0f : front[1], shaded ? 0.0f : front[2]);
+    if (range) {
+      // Each triangle's outline, as the line loops below draw it.
+      glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+      draw_mesh_buffer_range(*range, GL_TRIANGLES);
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
     for (const TopoTriangle* t : tris) {
       if (g_errors_only && repair_shade(t, d) == REPAIR_SHADE_NONE) continue;
       glBegin(GL_LINE_LOOP);
@@ -328,6 +337,21 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
 void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
   if (!record_drawn(group)) return;
   const GroupObjects objects = group_objects(group);
+  // Repair colours are per triangle: those frames draw in immediate mode.
+  const bool repair = get_scene_repair_colours() != 0 || g_errors_only;
+  if (const MeshBuffer* b = repair ? nullptr : mesh_group_buffer(group, ctx, objects)) {
+    static const std::vector<const TopoTriangle*> kNone;
+    if (b->ranges.empty()) return;
+    bind_mesh_buffer(*b);
+    for (const MeshBufferRange& r : b->ranges) {
+      int32_t* rec = r.slot < 0 ? group : objects.by_set[static_cast<std::size_t>(r.slot)].second;
+      if (!record_drawn(rec)) continue;
+      if (selecting) glLoadName(record_gl_name(rec));
+      draw_object_triangles(rec, kNone, &r, selecting);
+    }
+    unbind_mesh_buffer();
+    return;
+  }
   TriCell* list = nullptr;
   int count = 0;
   icktxt_collect_triangles(group, &list, &count, nullptr);
@@ -342,7 +366,7 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     int32_t* rec = i == 0 ? group : objects.by_set[i - 1].second;
     if (buckets[i].empty() || !record_drawn(rec)) continue;
     if (selecting) glLoadName(record_gl_name(rec));
-    draw_object_triangles(rec, buckets[i], selecting);
+    draw_object_triangles(rec, buckets[i], nullptr, selecting);
   }
   trilist_free(&list, ctx);
 }

@@ -17,6 +17,7 @@
 #include "view/display_values.h"
 #include "view/view_camera.h"
 #include "view/display_lists.h"
+#include "view/mesh_buffers.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
 #include "view/interaction_state.h"
@@ -284,6 +285,8 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
     }
     main_gl_context = context;
   }
+  // A changed record's vertex buffers are made anew.
+  shell_services().free_entity_display_lists = mesh_buffers_forget;
   m_hRC = main_gl_context;
   gl_window_add(canvas_);
   port_ = canvas_;
@@ -433,6 +436,7 @@ void CShellView::ReleaseOpenGL() {
     text_lists_delete();
   }
   if (gl_window_count() == 0) {
+    mesh_buffers_release();  // deleted while the context is current, else forgotten
     gl_release_current();
     delete main_gl_context;
     main_gl_context = nullptr;

@@ -38,6 +38,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/interaction_state.h"
+#include "view/mesh_buffers.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/text_lists.h"
@@ -60,6 +61,7 @@
 #include "core/scene.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/ray_parity.h"
 #include "mesh/triangles.h"
 #include "model/selection.h"
 #include "model/io/triangle_collect.h"
@@ -476,6 +478,69 @@ TEST_F(Picking, CpuAndSelectionPassFindTheSameNearestObject) {
   }
 }
 
+// The CPU pick clips the triangles to the pick window as the selection pass
+// does: the same hits, in the same order, with the same depths.
+TEST_F(Picking, CpuAndSelectionPassGiveTheSameHitsInThePickWindow) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // Depths as GL's float window depth rounds them.
+  constexpr double kDepthTolerance = 1e-5 * 4294967295.0;
+  for (const char* name : {"openscad/LetterBlock.stl", "admesh/hourglass.stl", ""}) {
+    SCOPED_TRACE(*name ? name : "two in line");
+    free_contexts(model_buffer);
+    model_block_init();
+    forget_picks();
+    if (*name) {
+      load(fs::path(data_) / name);
+      pane_fit_camera(0, nullptr, 0);
+      set_pane_viewports(w(), h());
+      select_pane(0);
+    } else {
+      load_two_in_line();
+      if (IsSkipped() || HasFatalFailure()) return;
+    }
+    int compared = 0, empty = 0, edges = 0;
+    for (int y = 3; y < h() - 3; y += 7)
+      for (int x = 3; x < w() - 3; x += 9) {
+        pick_meshes_on_cpu = 1;
+        const int n_cpu = pick_at_window_point(x, y);
+        const std::vector<PickHit> cpu = pick_hits();
+        pick_meshes_on_cpu = 0;
+        const int n_gl = pick_at_window_point(x, y);
+        const std::vector<PickHit> gl = pick_hits();
+        ASSERT_EQ(n_cpu, n_gl) << x << " " << y;
+        ASSERT_EQ(cpu.size(), gl.size()) << x << " " << y;
+        for (std::size_t i = 0; i < cpu.size(); ++i) {
+          EXPECT_EQ(cpu[i].name, gl[i].name) << x << " " << y << " " << i;
+          EXPECT_NEAR(cpu[i].zmin, gl[i].zmin, kDepthTolerance) << x << " " << y << " " << i;
+          EXPECT_NEAR(cpu[i].zmax, gl[i].zmax, kDepthTolerance) << x << " " << y << " " << i;
+        }
+        // Points whose window centre misses the model while its window meets it.
+        if (!cpu.empty()) {
+          pick_meshes_on_cpu = 1;
+          std::vector<SegmentCrossing> through;
+          const auto& to_world = view_panes().window_to_world[0];
+          const double wx = x, wy = view_panes().height - y;
+          const double from[3] = {to_world[0] * wx + to_world[1] * wy + to_world[3],
+                                  to_world[4] * wx + to_world[5] * wy + to_world[7],
+                                  to_world[8] * wx + to_world[9] * wy + to_world[11]};
+          const double to[3] = {from[0] + to_world[2], from[1] + to_world[6], from[2] + to_world[10]};
+          bool centre = false;
+          for (int32_t* g : mesh_groups()) {
+            through.clear();
+            mesh_segment_crossings(mesh_group_context(g)->tree, from, to, &through);
+            centre |= !through.empty();
+          }
+          edges += centre ? 0 : 1;
+        }
+        cpu.empty() ? ++empty : ++compared;
+      }
+    pick_meshes_on_cpu = 1;
+    EXPECT_GT(compared, 20);
+    EXPECT_GT(empty, 20);
+    EXPECT_GT(edges, 2);  // the window, not only its centre
+  }
+}
+
 // A fake scene: 200 records named, each a square over the whole pane at its
 // own depth; the 137th nearest.
 std::vector<int32_t*> g_named;
@@ -598,6 +663,83 @@ TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
   EXPECT_EQ(yellow, 0);
   set_scene_record_filter(nullptr);
   set_highlight_marker(nullptr);
+}
+
+// The triangle models drawn from their vertex buffers give the pixels of
+// immediate mode; a changed record or a new model makes them anew.
+TEST_F(Picking, VertexBuffersDrawWhatImmediateModeDrawsAndFollowTheModel) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  pane_fit_camera(0, nullptr, 0);
+  set_pane_viewports(w(), h());
+  const auto image = [&](int buffers) {
+    scene_vertex_buffers = buffers;
+    draw_once();
+    glReadBuffer(GL_BACK);
+    std::vector<unsigned char> px(static_cast<std::size_t>(w()) * h() * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w(), h(), GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    scene_vertex_buffers = 1;
+    return px;
+  };
+  const auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); i += 3) n += std::memcmp(&a[i], &b[i], 3) != 0;
+    return n;
+  };
+  const auto model_pixels = [](const std::vector<unsigned char>& a) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); i += 3) n += !is_background({a[i], a[i + 1], a[i + 2]});
+    return n;
+  };
+  int32_t* group = mesh_groups()[0];
+  struct Case {
+    const char* what;
+    int flags;
+    bool box;
+  } cases[] = {
+      {"shaded", DRAW_VISIBLE | DRAW_SHADED, false},
+      {"box", DRAW_VISIBLE | DRAW_SHADED, true},
+      {"shaded and wireframe", DRAW_VISIBLE | DRAW_SHADED | DRAW_WIREFRAME, false},
+      {"wireframe", DRAW_VISIBLE | DRAW_WIREFRAME, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    entity_set_draw_flags(group, 0, c.flags);
+    set_scene_box_mode(c.box ? 1 : 0);
+    const std::vector<unsigned char> immediate = image(0), buffered = image(1);
+    ASSERT_GT(model_pixels(immediate), 200);
+    EXPECT_EQ(differing(immediate, buffered), 0);
+    EXPECT_EQ(mesh_buffer_count(), 1);
+  }
+  set_scene_box_mode(0);
+  entity_set_draw_flags(group, 0, DRAW_VISIBLE | DRAW_SHADED);
+  // A changed record: stale until the next draw makes it anew.
+  free_entity_display_lists(group);
+  EXPECT_EQ(mesh_buffer_count(), 0);
+  const std::vector<unsigned char> one = image(1);
+  EXPECT_EQ(mesh_buffer_count(), 1);
+  // A second model: its own buffer, the first kept drawing.
+  load(fs::path(data_) / "admesh" / "hourglass.stl");
+  ASSERT_EQ(mesh_groups().size(), 2u);
+  pane_fit_camera(0, nullptr, 0);
+  const std::vector<unsigned char> two = image(1);
+  EXPECT_EQ(mesh_buffer_count(), 2);
+  EXPECT_EQ(differing(image(0), two), 0);
+  // Moved triangles after a forget: drawn where they now are.
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(mesh_groups()[0], &list, &count, nullptr);
+  std::set<MeshVertex*> moved;
+  for (TriCell* c = list; c; c = c->next)
+    for (MeshVertex* v : c->tri->topo->v)
+      if (moved.insert(v).second) v->x += 1000.0f;
+  trilist_free(&list, mesh_group_context(mesh_groups()[0]));
+  free_entity_display_lists(mesh_groups()[0]);
+  const std::vector<unsigned char> away = image(1);
+  EXPECT_EQ(differing(image(0), away), 0);
+  EXPECT_LT(model_pixels(away), model_pixels(two));
+  EXPECT_GT(differing(one, away), 0);
 }
 
 TEST_F(Picking, AModelChangeForgetsTheHitsAndThePickedObject) {

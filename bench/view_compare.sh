@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# view_compare.sh [--pairs N] [--frames N] [--size WxH] MODEL...
+#
+# Opening a model and turning the view: orbitbench (the document's open, then
+# N frames of 10 pixel drags through the real view) against f3d opening the
+# same file and playing the same moves from an interaction log (a left drag
+# of N mouse moves of 10 pixels), each as a whole process on one Xvfb of the
+# script's own (llvmpipe), in pairs that alternate which goes first (one
+# warm-up pair, then N pairs, default 5). Prints the medians of wall time and
+# peak memory and of the pair-by-pair ratios (orbitbench / f3d), and the
+# medians of orbitbench's own stages.
+# Environment: ORBITBENCH (default build/bench/orbitbench, built in Release
+# when missing), F3D (default f3d, installed from Debian when missing),
+# XVFB_DISPLAY (the Xvfb's display number, default the first free from 90).
+set -euo pipefail
+. "$(dirname "$0")/lib/pairs.sh"
+frames=100
+size=1000x600
+option() {
+  case $1 in
+    --frames) frames=$2 ;;
+    --size) size=$2 ;;
+    *) return 1 ;;
+  esac
+}
+pairs_args "[--pairs N] [--frames N] [--size WxH] MODEL..." "$@"
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$script: bad size $size" >&2; exit 2; }
+width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
+need_peers Xvfb:xvfb
+f3d=${F3D:-f3d}
+command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
+orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
+release_build "$orbitbench" orbitbench
+
+n=${XVFB_DISPLAY:-}
+if [[ -z $n ]]; then
+  for n in $(seq 90 140); do [[ -e /tmp/.X$n-lock ]] || break; done
+fi
+Xvfb ":$n" -screen 0 "$((width + 200))x$((height + 200))x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+export DISPLAY=":$n" LIBGL_ALWAYS_SOFTWARE=1 GDK_BACKEND=x11 NO_AT_BRIDGE=1
+sleep 1
+
+# The same drag for f3d: press at the centre, `frames` moves of 10 pixels.
+cx=$((width / 2)) cy=$((height / 2))
+{
+  echo "# StreamVersion 1.1"
+  echo "EnterEvent $cx $cy 0 0 0 0 0"
+  echo "MouseMoveEvent $cx $cy 0 0 0 0 0"
+  echo "LeftButtonPressEvent $cx $cy 0 0 0 0 0"
+  for ((i = 1; i <= frames; ++i)); do
+    echo "MouseMoveEvent $((cx + (i * 10) % (width / 2))) $cy 0 0 0 0 0"
+  done
+  echo "LeftButtonReleaseEvent $cx $cy 0 0 0 0 0"
+} >"$tmp/moves.log"
+
+run_orbit() {
+  timed "$tmp/ours" "$tmp/out" "$orbitbench" --size "$size" --frames "$frames" "$model"
+  awk '$1 == "stage" {print $2, $3}' "$tmp/out" >>"$tmp/stages"
+}
+run_f3d() {
+  local home="$tmp/home"
+  rm -rf "$home"; mkdir -p "$home"
+  HOME="$home" timed "$tmp/f3d" "$tmp/f3d_out" "$f3d" --resolution "$width,$height" \
+    --interaction-test-play="$tmp/moves.log" --output="$tmp/f3d.png" "$model"
+}
+
+echo "pairs: $pairs after one warm-up pair; $frames frames at $size; ratios orbitbench / f3d, medians of the pairs"
+for model in "${models[@]}"; do
+  rm -f "$tmp/ours" "$tmp/f3d" "$tmp/stages"
+  alternate run_orbit run_f3d
+  echo "model $model"
+  pair_medians "$tmp/ours" "$tmp/f3d"
+  print_pair_medians orbitbench f3d
+  for stage in $(awk '{print $1}' "$tmp/stages" | awk '!seen[$0]++'); do
+    printf '  stage %-12s %9.3f s\n' "$stage" "$(awk -v s="$stage" '$1 == s {print $2}' "$tmp/stages" | median)"
+  done
+done

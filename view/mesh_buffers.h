@@ -1,0 +1,64 @@
+// Vertex buffers of the triangle models: per mesh group one GL buffer of its
+// triangles, three vertices each (position and face normal, six floats), the
+// group's own triangles first, then the objects' by set number. Filled on all
+// cores, the same bytes for any thread count. A changed record makes the
+// buffers stale (free_entity_display_lists); a stale buffer is rebuilt at the
+// next draw. Without GL 1.5 or ARB_vertex_buffer_object none are made and the
+// scene draws in immediate mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct MeshContext;
+struct TopoTriangle;
+struct GroupObjects;
+
+// Floats of one vertex: x, y, z, nx, ny, nz.
+constexpr int kMeshBufferStride = 6;
+
+// The vertices of one object in its group's buffer and the box of its corners.
+struct MeshBufferRange {
+  int slot = -1;  // the object's position in GroupObjects::by_set, -1 the group
+  int first = 0, count = 0;  // vertices
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+};
+
+// The normal drawn for a triangle: its stored normal, or while that is not
+// computed yet the cross product of its edges in corner order.
+void triangle_draw_normal(const TopoTriangle* t, float n[3]);
+
+// The ranges of the buckets (bucket 0 the group's own triangles, bucket i the
+// object at slot i - 1) in bucket order; empty buckets get no range.
+std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<const TopoTriangle*>>& buckets);
+// Writes the buckets' vertices at their ranges (kMeshBufferStride floats a
+// vertex) and the ranges' boxes, in parallel.
+void mesh_buffer_fill(const std::vector<std::vector<const TopoTriangle*>>& buckets,
+                      std::vector<MeshBufferRange>& ranges, float* out);
+
+// 1 (the default): buffers are used where the GL offers them; 0: immediate
+// mode always.
+extern int scene_vertex_buffers;
+
+struct MeshBuffer {
+  unsigned name = 0;
+  std::vector<MeshBufferRange> ranges;
+};
+
+// On the current context: the group's buffer, made when missing or stale.
+// Null when buffers are off or not offered, or the buffer could not be made.
+const MeshBuffer* mesh_group_buffer(int32_t* group, MeshContext* ctx, const GroupObjects& objects);
+// Vertex and normal arrays from the buffer / back to none.
+void bind_mesh_buffer(const MeshBuffer& b);
+void unbind_mesh_buffer();
+// glDrawArrays of the range's vertices in the mode.
+void draw_mesh_buffer_range(const MeshBufferRange& r, unsigned mode);
+
+// The buffers of the record's group (of every group for the model root or any
+// record not in a group) become stale; their GL names go at the next draw.
+void mesh_buffers_forget(int32_t* rec);
+// Deletes every buffer on the current context (the last view goes).
+void mesh_buffers_release();
+// Buffers held (made and not yet deleted).
+int mesh_buffer_count();
