@@ -28,6 +28,7 @@
 #include "mesh/triquery.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 int& STG_ED_ERROR_FILTER = g_mesh_kernel.STG_ED_ERROR_FILTER;
 int& STG_ED_ERROR_FILTER_COEFF = g_mesh_kernel.STG_ED_ERROR_FILTER_COEFF;
@@ -374,16 +375,27 @@ std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
     int32_t shell;
     uint32_t place;
   };
-  std::vector<Key> keys;
-  keys.reserve(order.size());
   const std::less<const MeshVertex*> before;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const TopoTriangle* t = order[i]->topo;
-    if (!groupable(t)) continue;
-    Key k{{t->v[0], t->v[1], t->v[2]}, t->shell, static_cast<uint32_t>(i)};
-    std::sort(k.v, k.v + 3, before);
-    keys.push_back(k);
-  }
+  // The keys on all cores (a triangle that cannot group gets no vertices),
+  // then those of groupable triangles moved together in list order.
+  std::vector<Key, UnfilledAllocator<Key>> keys(order.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        const TopoTriangle* t = order[i]->topo;
+                        Key& k = keys[i];
+                        if (!groupable(t)) {
+                          k.v[0] = nullptr;
+                          continue;
+                        }
+                        k = Key{{t->v[0], t->v[1], t->v[2]}, t->shell, static_cast<uint32_t>(i)};
+                        std::sort(k.v, k.v + 3, before);
+                      }
+                    });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i].v[0]) keys[kept++] = keys[i];
+  keys.resize(kept);
   auto same_set = [](const Key& x, const Key& y) {
     return x.v[0] == y.v[0] && x.v[1] == y.v[1] && x.v[2] == y.v[2] && x.shell == y.shell;
   };

@@ -1,5 +1,12 @@
 #include "mesh/faces.h"
 
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "mesh/mesh_context.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
@@ -116,6 +123,59 @@ int mesh_mark_corners(TriCell* list, MeshContext* ctx) {
   return 1;
 }
 
+namespace {
+
+// Border-edge ends at corner i of t (its edges i and i + 2 meet there), once
+// for each corner of t at that vertex: what a walk of the vertex's users counts.
+int32_t corner_border_ends(const TopoTriangle* t, int i) {
+  const int32_t same = (t->v[0] == t->v[i]) + (t->v[1] == t->v[i]) + (t->v[2] == t->v[i]);
+  return same * (toptri_bit(t, TRI_BIT_FACE_BORDER_0 + i) +
+                 toptri_bit(t, TRI_BIT_FACE_BORDER_0 + (i + 2) % 3));
+}
+
+// The corner bits of t from the border-edge count at each of its vertices.
+void mark_corner_bits(TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* v = t->v[i];
+    if (!v || v->mark == 0) continue;
+    const int a = (i + 2) % 3;
+    if (v->mark > 4) {
+      if (toptri_bit(t, TRI_BIT_FACE_BORDER_0 + i)) toptri_set_bit(t, TRI_BIT_CORNER_START_0 + i);
+      if (toptri_bit(t, TRI_BIT_FACE_BORDER_0 + a)) toptri_set_bit(t, TRI_BIT_CORNER_END_0 + a);
+    } else {
+      toptri_clear_bit(t, TRI_BIT_CORNER_START_0 + i);
+      toptri_clear_bit(t, TRI_BIT_CORNER_END_0 + a);
+    }
+  }
+}
+
+template <class F>
+void each_parallel(const std::vector<TopoTriangle*>& tris, const F& f) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) f(tris[k]);
+                    });
+}
+
+// mesh_mark_corners when the list holds every triangle of the tree: the
+// counts gather in the vertices' marks (zero before) on all cores, each
+// triangle then sets its own bits; the marks end at 1 as there.
+void mark_corners_all(const std::vector<TopoTriangle*>& tris) {
+  each_parallel(tris, [](TopoTriangle* t) {
+    for (int i = 0; i < 3; ++i)
+      if (MeshVertex* v = t->v[i])
+        if (const int32_t n = corner_border_ends(t, i))
+          std::atomic_ref<int32_t>(v->mark).fetch_add(n, std::memory_order_relaxed);
+  });
+  each_parallel(tris, mark_corner_bits);
+  each_parallel(tris, [](TopoTriangle* t) {
+    for (MeshVertex* v : t->v)
+      if (v) std::atomic_ref<int32_t>(v->mark).store(1, std::memory_order_relaxed);
+  });
+}
+
+}  // namespace
+
 int mesh_mark_face_corners(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return ctx ? 1 : 0;
   ++ctx->visit_stamp;
@@ -128,7 +188,16 @@ int mesh_mark_face_corners(MeshContext* ctx) {
   }
   trilist_mark_borders(all, 0);
   tree_clear_vertex_marks(ctx->tree, ctx);
-  const int ok = mesh_mark_corners(all, ctx);
+  int ok = 1;
+  try {
+    std::vector<TopoTriangle*> tris;
+    tris.reserve(static_cast<std::size_t>(trilist_length(all)));
+    for (TriCell* c = all; c; c = c->next)
+      if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+    mark_corners_all(tris);
+  } catch (const std::bad_alloc&) {
+    ok = 0;
+  }
   trilist_free(&all, ctx);
   return ok;
 }

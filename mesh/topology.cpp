@@ -17,6 +17,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/parallel_sort.h>
 
 #include "core/shell.h"
 #include "mesh/pool.h"
@@ -494,18 +495,15 @@ struct EdgeTieLess {
   }
 };
 
+// Keys in pair order, a run of one pair in tie order: one total order (the
+// record indexes differ), sorted on all cores in place.
 bool sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t per_tri) {
-  ScratchScope scope;
-  PointKey* tmp = scope.alloc<PointKey>(m);
-  if (!tmp || !point_keys_sort(keys, tmp, m, 2)) return false;
   EdgeTieLess tie{in.tris, per_tri};
-  std::size_t i = 0;
-  while (i < m) {
-    std::size_t j = i + 1;
-    while (j < m && same_pair(keys[j], keys[i])) ++j;
-    if (j - i > 1) std::sort(keys + i, keys + j, tie);
-    i = j;
-  }
+  tbb::parallel_sort(keys, keys + m, [&tie](const PointKey& a, const PointKey& b) {
+    if (a.k[0] != b.k[0]) return a.k[0] < b.k[0];
+    if (a.k[1] != b.k[1]) return a.k[1] < b.k[1];
+    return tie(a, b);
+  });
   return true;
 }
 
@@ -1874,14 +1872,17 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   d.keys = scope.alloc<PointKey>(d.m);
   d.consumed = scope.alloc_zero<uint8_t>(3 * in.n);
   if (!d.keys || !d.consumed) return 0;
-  for (std::size_t i = 0; i < in.n; ++i) {
-    for (int e = 0; e < 3; ++e) {
-      uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
-      auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
-      d.keys[r] = PointKey{{a, b, 0}, r};
-      d.keys[r + 1] = PointKey{{b, a, 0}, r + 1};
-    }
-  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.n, 8192),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        for (int e = 0; e < 3; ++e) {
+                          uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
+                          auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
+                          d.keys[r] = PointKey{{a, b, 0}, r};
+                          d.keys[r + 1] = PointKey{{b, a, 0}, r + 1};
+                        }
+                      }
+                    });
   if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
   if (!guarded_pass(d, skip_multi, overlap_mode, 0, ctx)) return 0;
   if (!skip_multi && !overlap_mode && !guarded_pass(d, skip_multi, overlap_mode, 1, ctx))

@@ -284,9 +284,15 @@ bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, 
 
 // ---- Sorting ---------------------------------------------------------------------------
 
+static int point_keys_sort_parallel(PointKey* keys, PointKey* tmp, std::size_t n, int words);
+
+// Key counts from which the passes run on all cores.
+constexpr std::size_t kParallelKeySort = std::size_t{1} << 17;
+
 int point_keys_sort(PointKey* keys, PointKey* tmp, std::size_t n, int words) {
   if (n < 2 || words < 1) return 1;
   if (words > 3) words = 3;
+  if (n >= kParallelKeySort) return point_keys_sort_parallel(keys, tmp, n, words);
   constexpr int kBits = 11;
   constexpr std::size_t kRadix = std::size_t{1} << kBits;
   constexpr uint32_t kMask = kRadix - 1;
@@ -354,6 +360,53 @@ static void partition_starts(std::size_t* at, std::size_t blocks, std::size_t pa
     }
   }
   part_end[parts] = sum;
+}
+
+// point_keys_sort with each pass on all cores: the keys in fixed blocks, each
+// block counts its digits, the places go bucket-major and block order within
+// a bucket, and each block moves its keys in order; the same passes as the
+// sequential sort, so the same order whatever the number of threads.
+static int point_keys_sort_parallel(PointKey* keys, PointKey* tmp, std::size_t n, int words) {
+  constexpr int kBits = 11;
+  constexpr std::size_t kRadix = std::size_t{1} << kBits;
+  constexpr uint32_t kMask = kRadix - 1;
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  const int digits = 3 * words;
+  ScratchScope scope;
+  std::size_t* count = scope.alloc<std::size_t>(blocks * kRadix);
+  std::size_t* bucket_start = scope.alloc<std::size_t>(kRadix + 1);
+  if (!count || !bucket_start) return 0;
+  PointKey* src = keys;
+  PointKey* dst = tmp;
+  for (int d = 0; d < digits; ++d) {
+    const int word = words - 1 - d / 3;
+    const int shift = kBits * (d % 3);
+    auto digit = [=](const PointKey& k) { return (k.k[word] >> shift) & kMask; };
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::size_t* c = count + b * kRadix;
+      std::fill(c, c + kRadix, std::size_t{0});
+      const std::size_t hi = std::min(n, (b + 1) * kBlock);
+      for (std::size_t i = b * kBlock; i < hi; ++i) ++c[digit(src[i])];
+    });
+    const uint32_t first = digit(src[0]);
+    std::size_t in_first = 0;
+    for (std::size_t b = 0; b < blocks; ++b) in_first += count[b * kRadix + first];
+    if (in_first == n) continue;  // one bucket: nothing moves
+    partition_starts(count, blocks, kRadix, bucket_start);
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::size_t* at = count + b * kRadix;
+      const std::size_t hi = std::min(n, (b + 1) * kBlock);
+      for (std::size_t i = b * kBlock; i < hi; ++i) dst[at[digit(src[i])]++] = src[i];
+    });
+    std::swap(src, dst);
+  }
+  if (src != keys)
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+      std::memcpy(static_cast<void*>(keys + lo), src + lo, (hi - lo) * sizeof(PointKey));
+    });
+  return 1;
 }
 
 // Corner point groups on all cores, numbered as the sequential table numbers
@@ -885,12 +938,31 @@ int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank)
   PointKey* tmp = scope.alloc<PointKey>(g);
   uint32_t* first = scope.alloc<uint32_t>(g);  // a corner of each group
   if (!keys || !tmp || !first) return 0;
-  for (std::size_t k = m; k-- > 0;) first[group[k]] = static_cast<uint32_t>(k);
-  for (std::size_t q = 0; q < g; ++q) {
-    const float* p = corner_point(tris, first[q]);
-    keys[q] = PointKey{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])},
-                       static_cast<uint32_t>(q)};
-  }
+  // The first corner of each group (the least), then its point's key.
+  constexpr std::size_t kBlock = std::size_t{1} << 14;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, g, kBlock),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      std::fill(first + r.begin(), first + r.end(), UINT32_MAX);
+                    });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kBlock),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        std::atomic_ref<uint32_t> f(first[group[k]]);
+                        uint32_t now = f.load(std::memory_order_relaxed);
+                        while (k < now && !f.compare_exchange_weak(now, static_cast<uint32_t>(k),
+                                                                    std::memory_order_relaxed)) {
+                        }
+                      }
+                    });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, g, kBlock),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t q = r.begin(); q != r.end(); ++q) {
+                        const float* p = corner_point(tris, first[q]);
+                        keys[q] = PointKey{{float_sort_key(p[0]), float_sort_key(p[1]),
+                                            float_sort_key(p[2])},
+                                           static_cast<uint32_t>(q)};
+                      }
+                    });
   if (!point_keys_sort(keys, tmp, g, 3)) return 0;
   // Groups rank apart unless their points are equal; NaN groups stay apart.
   uint32_t* group_rank = first;
@@ -902,7 +974,10 @@ int corner_point_ranks(TopoTriangle* const* tris, std::size_t n, uint32_t* rank)
     tmp[q].idx = r;
   }
   for (std::size_t q = 0; q < g; ++q) group_rank[keys[q].idx] = tmp[q].idx;
-  for (std::size_t k = 0; k < m; ++k) rank[k] = group_rank[group[k]];
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kBlock),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) rank[k] = group_rank[group[k]];
+                    });
   return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "core/shell.h"
 #include "core/tests/record_fixture.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
+#include "mesh/treequery.h"
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
@@ -124,6 +128,57 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
     }
   }
   EXPECT_EQ(borders, 4);  // two seam edges, seen from both sides
+}
+
+TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) {
+  // A grid of 80 x 40 quads in sets of uneven patches (corners of 3, 4 and
+  // more border ends), every corner bit stale at the start.
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const float fx = float(x), fy = float(y);
+      const int32_t set = 1 + (x / 3 + y / 5) % 3 + (x > 40 && y % 7 == 0 ? 3 : 0);
+      add({fx, fy, 0}, {fx + 1, fy, 0}, {fx + 1, fy + 1, 0}, set);
+      add({fx, fy, 0}, {fx + 1, fy + 1, 0}, {fx, fy + 1, 0}, set + (x % 11 == 0 ? 5 : 0));
+    }
+  build_topology();
+  const std::vector<TopoTriangle*> all = tris();
+  for (TopoTriangle* t : all)
+    for (int b = TRI_BIT_CORNER_START_0; b <= TRI_BIT_CORNER_END_2; ++b) toptri_set_bit(t, b);
+  std::vector<std::array<uint8_t, 8>> start(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) std::memcpy(start[i].data(), all[i]->status, 8);
+  auto statuses = [&] {
+    std::vector<std::array<uint8_t, 8>> s(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) std::memcpy(s[i].data(), all[i]->status, 8);
+    return s;
+  };
+  auto restart = [&] {
+    for (std::size_t i = 0; i < all.size(); ++i) std::memcpy(all[i]->status, start[i].data(), 8);
+  };
+  // The reference: the borders, then each vertex's users found in the tree.
+  ++ctx.visit_stamp;
+  tree_clear_marks(ctx.tree);
+  ++ctx.visit_stamp;
+  TriCell* list = nullptr;
+  ASSERT_EQ(tree_collect_all(ctx.tree, &list, nullptr, &ctx), 1);
+  trilist_mark_borders(list, 0);
+  tree_clear_vertex_marks(ctx.tree, &ctx);
+  ASSERT_EQ(mesh_mark_corners(list, &ctx), 1);
+  trilist_free(&list, &ctx);
+  const auto expected = statuses();
+  int corners = 0, cleared = 0;
+  for (TopoTriangle* t : all)
+    for (int b = TRI_BIT_CORNER_START_0; b <= TRI_BIT_CORNER_END_2; ++b)
+      (toptri_bit(t, b) ? corners : cleared) += 1;
+  EXPECT_GT(corners, 0);
+  EXPECT_GT(cleared, 0);
+  for (int threads : {1, 8}) {
+    restart();
+    ThreadCap cap(threads);
+    ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
+    EXPECT_TRUE(statuses() == expected) << threads << " threads";
+    for (TopoTriangle* t : all)
+      for (const MeshVertex* v : t->v) EXPECT_EQ(v->mark, 1);
+  }
 }
 
 TEST_F(FacesTest, BorderBitsOnSingleTriangles) {

@@ -272,6 +272,36 @@ TEST_F(WeldTest, PointKeysSortInCoordinateOrder) {
   EXPECT_EQ(float_sort_key(0.0f), float_sort_key(-0.0f));
 }
 
+TEST_F(WeldTest, LongKeySortsAreStableOnAnyThreadCount) {
+  // Enough keys for the passes on all cores; few distinct words, so runs of
+  // equal keys are long, and indexes falling so that stability shows.
+  const std::size_t n = std::size_t{3} << 17;
+  std::vector<PointKey> input(n);
+  uint32_t x = 12345;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (uint32_t& w : input[i].k) {
+      x = x * 1664525u + 1013904223u;
+      w = (x >> 9) % 5 * 0x00400801u + (x >> 20) % 3;  // each 11-bit digit varies
+    }
+    input[i].idx = static_cast<uint32_t>(n - i);
+  }
+  for (int words = 1; words <= 3; ++words) {
+    std::vector<PointKey> expected = input;
+    std::stable_sort(expected.begin(), expected.end(), [words](const PointKey& a, const PointKey& b) {
+      for (int w = 0; w < words; ++w)
+        if (a.k[w] != b.k[w]) return a.k[w] < b.k[w];
+      return false;
+    });
+    for (int threads : {1, 8}) {
+      ThreadCap cap(threads);
+      std::vector<PointKey> keys = input, tmp(n);
+      ASSERT_EQ(point_keys_sort(keys.data(), tmp.data(), n, words), 1);
+      for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(keys[i].idx, expected[i].idx) << "words " << words << " threads " << threads << " at " << i;
+    }
+  }
+}
+
 // Triangles on shared vertices: points[t[c]] is corner c of triangle t.
 struct SharedMesh {
   std::vector<MeshVertex*> verts;
