@@ -197,12 +197,15 @@ class ModelTreeStatesTest : public ModelTreeTest {
   struct HiddenPair {
     Off g, o1, o2;
   };
-  static bool hidden_pair(RecordingSink& sink, HiddenPair& p) {
+  static bool object_pair(RecordingSink& sink, HiddenPair& p) {
     model_list_reset();
     p.g = add_group("g");
     p.o1 = add_polyhd(p.g, 1);
     p.o2 = add_polyhd(p.g, 1, 5);
-    if (build_model_tree(sink) != 1) return false;
+    return build_model_tree(sink) == 1;
+  }
+  static bool hidden_pair(RecordingSink& sink, HiddenPair& p) {
+    if (!object_pair(sink, p)) return false;
     hide(p.o1);
     hide(p.o2);
     return true;
@@ -403,11 +406,10 @@ TEST_F(ModelTreeStatesTest, ShadeSelectedSetsTheFlagsOfTheSelectionOnly) {
       {kTreeShaded | kTreeWireframe, DRAW_SHADED | DRAW_WIREFRAME},
   };
   for (const Case& c : cases) {
-    const Off g = add_group("g");
-    const Off o1 = add_polyhd(g, 1);
-    const Off o2 = add_polyhd(g, 1, 5);
     RecordingSink sink;
-    ASSERT_EQ(build_model_tree(sink), 1);
+    HiddenPair p;
+    ASSERT_TRUE(object_pair(sink, p));
+    const Off o1 = p.o1, o2 = p.o2;
     entity_set_draw_flags(at(o2), DRAW_SHADED | DRAW_WIREFRAME, DRAW_SHADED);
     const int other = entity_get_draw_flags(at(o2), 0);
     hide(o1);
@@ -423,18 +425,16 @@ TEST_F(ModelTreeStatesTest, ShadeSelectedSetsTheFlagsOfTheSelectionOnly) {
 }
 
 TEST_F(ModelTreeStatesTest, ShadingASelectionWhoseLastNodeHasNoItemAnswersZero) {
-  const Off g = add_group("g");
-  const Off o1 = add_polyhd(g, 1);
-  const Off o2 = add_polyhd(g, 1, 5);
   RecordingSink sink;
-  ASSERT_EQ(build_model_tree(sink), 1);
-  ModelNode* last = sink.ItemNode(sink.item_of(at(o2)));
+  HiddenPair p;
+  ASSERT_TRUE(object_pair(sink, p));
+  ModelNode* last = sink.ItemNode(sink.item_of(at(p.o2)));
   selection_clear();
-  selection_add(sink.ItemNode(sink.item_of(at(o1))));
+  selection_add(sink.ItemNode(sink.item_of(at(p.o1))));
   selection_add(last);
   last->tree_item = nullptr;
   EXPECT_EQ(tree_shade_selected(sink, kTreeWireframe), 0);
-  EXPECT_EQ(entity_get_draw_flags(at(o1), DRAW_SHADED | DRAW_WIREFRAME), DRAW_WIREFRAME);
+  EXPECT_EQ(entity_get_draw_flags(at(p.o1), DRAW_SHADED | DRAW_WIREFRAME), DRAW_WIREFRAME);
   selection_clear();
 }
 
