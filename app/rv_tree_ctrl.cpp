@@ -235,6 +235,8 @@ bool CRVTreeCtrl::EditNodeLabel(ModelNode* node) {
   const wxTreeItemId item = node ? wxTreeItemId(node->tree_item) : wxTreeItemId();
   if (!item.IsOk() || !CanRenameItem(item)) return false;
   context_item = item.GetID();
+  // The text is edited where the user sees it.
+  show_model_tree_bar();
   EnsureVisible(item);
   wxTextCtrl* edit = EditLabel(item);
   if (edit) edit->SelectAll();
