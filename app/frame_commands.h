@@ -38,7 +38,7 @@ constexpr int ID_FILE_MRU_FILE16 = 57631;
 constexpr int ID_VIEW_TOOLBAR = ::ID_VIEW_TOOLBAR;
 
 constexpr int ID_EDIT_ADD = ::ID_EDIT_ADD;
-constexpr int ID_EDIT_RENAME = 20057;
+constexpr int ID_EDIT_RENAME = ::ID_EDIT_RENAME;
 constexpr int ID_SHELL = ::ID_SHELL;
 constexpr int ID_POPUP_COPYIMAGE = ::ID_POPUP_COPYIMAGE;
 constexpr int ID_PARTING = ::ID_PARTING;

@@ -247,6 +247,7 @@ Menu menu_template() {
       item("&Copy\tCtrl+C", ID_EDIT_COPY),
       item("&Paste\tCtrl+V", ID_EDIT_PASTE),
       item("&Delete\tDel", ID_EDIT_DELETE),
+      item("&Rename...", ID_EDIT_RENAME),
       sep(),
       item("Paste to Surface...\tCtrl+G", ID_PASTE_TO_SURFACE),
       item("Paste to Array", ID_SURF_CREATE_ARRAY),
@@ -440,9 +441,9 @@ void prune_menu_template(Menu& bar, const MenuEdition& ed) {
       cmds(file, {ID_ORVASET_EXPORT, ID_OPENOBJECTLIBRARY, ID_SAVEOBJECTLIBRARY});
       pos(file, {14});
       cmds(edit, {ID_EDIT_SELECTIONMODE, ID_PASTE_TO_SURFACE, ID_SURF_CREATE_ARRAY});
-      pos(edit, {8});
+      pos(edit, {9});
       cmds(edit, {ID_EDIT_ADD});
-      pos(edit, {19});
+      pos(edit, {20});
       toolbar_dialog_items();
       pos(view, {23, 2});
       cmds(view, {ID_VIEW_TOOLSWINDOW});
@@ -455,7 +456,7 @@ void prune_menu_template(Menu& bar, const MenuEdition& ed) {
                         CG_ID_COMBINETOOLBAR});
       break;
     case 2: {
-      pos(edit, {24});
+      pos(edit, {25});
       cmds(edit, {ID_EDIT_ADD});
       if (ed.mvp && view) cmds(popup_at(*view, 24), {ID_VIEW_DISPLAY_NODRAFT});
       toolbar_dialog_items();
@@ -470,7 +471,7 @@ void prune_menu_template(Menu& bar, const MenuEdition& ed) {
         cmds(edit, {ID_EDIT_SELECTIONMODE});
         if (ed.sizvet) cmds(edit, {ID_EDIT_POLYGONSELECTION});
         if (ed.mvp) {
-          pos(edit, {21, 7});
+          pos(edit, {22, 8});
           cmds(edit, {ID_EDIT_SAVE_CLIPDATA, ID_PASTE_TO_SURFACE, ID_EDIT_MACRO_CREATE,
                       ID_EDIT_MACRO_RUN, ID_SURF_CREATE_ARRAY});
           if (view) cmds(popup_at(*view, 1), {ID_VIEWMODE_DRAW_LINE});

@@ -129,6 +129,33 @@ void tree_refresh_selection(ModelTreeSink& tree, void* extra, int selected_look)
 
 // Hides every selected node, in selection order. 1 when anything changed.
 int tree_hide_selected(ModelTreeSink& tree);
+// Shows every selected node with its subtree, in selection order. 1 when
+// anything changed.
+int tree_show_selected(ModelTreeSink& tree);
+// Gives every selected node and its subtree the shading flags (kTreeShaded,
+// kTreeWireframe or both), in selection order. 1 when the last selected node
+// has an item.
+int tree_shade_selected(ModelTreeSink& tree, int flags);
+
+// ---- Renaming ---------------------------------------------------------------
+
+// Whether the node's item may take a new name: a group's.
+bool tree_can_rename(const ModelNode* node);
+// The part of an item text that a new name keeps: up to and including its
+// first '.' (all of it without one), at most 31 characters.
+std::string tree_label_prefix(const std::string& text);
+// The item text and the name the typed text gives, the item's prefix kept:
+// typed "2. Lid" or "Lid" on "2. Part" gives "2. Lid" and "Lid"; "7. Lid"
+// gives "2. 7. Lid" and "7. Lid". The item text is at most 31 characters.
+struct TreeRename {
+  std::string label;
+  std::string name;
+};
+TreeRename tree_rename_texts(const std::string& prefix, const std::string& typed);
+// The node's label and name and its record's name become the name (cut to
+// what each holds, never inside a character). 1 when the record's name
+// changed.
+int tree_rename_node(ModelNode* node, const std::string& name);
 
 // The help text of the tools window for a node: the model status report, or
 // without a node the hint to pick an item (empty for an empty model).

@@ -1,10 +1,15 @@
 // Display states of the model tree's items: visibility, shading, colour and
 // active state of their records, autoselection and the selected look.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/model_tree_build.h"
+#include "app/text_format.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
+#include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "model/entity_kinds.h"
@@ -20,6 +25,9 @@ bool g_states_from_root = false;
 bool g_autoselect_from_root = false;
 int32_t* g_enclosing_object = nullptr;  // last OBJECT passed by a recursive call
 int g_first_autoselect = 0;             // 0 idle, 1 first node current, 2 it showed something
+
+// The longest item text and node label, in bytes.
+constexpr std::size_t kLabelMax = 31;
 
 int record_level(const int32_t* rec) { return rec ? listdepth_of_subtype(rec_subtype(rec)) : -1; }
 
@@ -287,6 +295,69 @@ int tree_hide_selected(ModelTreeSink& tree) {
   tree.context_item = context;
   tree.saved_context_item = saved;
   return any;
+}
+
+int tree_show_selected(ModelTreeSink& tree) {
+  int any = 0;
+  TreeStateValue shown;
+  shown.state = 1;
+  for (ModelNode* n = selection_first_node(); n != nullptr; n = selection_next_node(n)) {
+    void* item = n->tree_item;
+    if (item != nullptr && tree_update_item_states(tree, item, item, kTreeVisible, &shown, 1, 0)) any = 1;
+  }
+  return any;
+}
+
+int tree_shade_selected(ModelTreeSink& tree, int flags) {
+  int last_found = 0;
+  TreeStateValue on;
+  on.state = 1;
+  for (ModelNode* n = selection_first_node(); n != nullptr; n = selection_next_node(n)) {
+    void* item = n->tree_item;
+    last_found = item != nullptr ? 1 : 0;
+    if (item != nullptr) tree_update_item_states(tree, item, item, flags, &on, 1, 0);
+  }
+  return last_found;
+}
+
+bool tree_can_rename(const ModelNode* node) {
+  return node != nullptr && node->tree_kind == 2 && model_node_entity(node) != nullptr;
+}
+
+std::string tree_label_prefix(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  return cut_utf8(dot == std::string::npos ? text : text.substr(0, dot + 1), kLabelMax);
+}
+
+TreeRename tree_rename_texts(const std::string& prefix, const std::string& typed) {
+  const std::size_t dot = typed.find('.');
+  const std::string head = dot == std::string::npos ? typed : typed.substr(0, dot + 1);
+  TreeRename r;
+  if (head != prefix) {
+    r.name = typed;
+  } else {
+    std::size_t from = prefix.size();
+    while (from < typed.size() && typed[from] == ' ') ++from;
+    r.name = typed.substr(from);
+  }
+  r.label = cut_utf8(prefix + " " + r.name, kLabelMax);
+  return r;
+}
+
+int tree_rename_node(ModelNode* node, const std::string& name) {
+  if (node == nullptr) return 0;
+  const std::string label = cut_utf8(name, sizeof node->label - 1);
+  std::snprintf(node->label, sizeof node->label, "%s", label.c_str());
+  if (char* copy = static_cast<char*>(std::malloc(label.size() + 1))) {
+    std::memcpy(copy, label.c_str(), label.size() + 1);
+    std::free(node->name);
+    node->name = copy;
+  }
+  int32_t* rec = model_node_entity(node);
+  if (rec == nullptr) return 0;
+  const std::string old = get_record_name(rec);
+  set_record_name(rec, cut_utf8(name, get_record_maintype(rec) == GROUP ? 31 : 15).c_str());
+  return old != get_record_name(rec) ? 1 : 0;
 }
 
 std::string tree_node_info_text(const ModelNode* node) {

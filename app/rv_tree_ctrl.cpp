@@ -5,10 +5,13 @@
 #include <wx/imaglist.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include "app/progress_windows.h"
+#include "app/shell_doc.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "view/interaction_state.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -74,6 +77,8 @@ CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
   for (int i = 0; i < kIconCount; ++i) images_->Add(tree_icon_bitmap(i));
   AssignImageList(images_);
   Bind(wxEVT_TREE_SEL_CHANGED, &CRVTreeCtrl::OnSelChanged, this);
+  Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CRVTreeCtrl::OnBeginLabelEdit, this);
+  Bind(wxEVT_TREE_END_LABEL_EDIT, &CRVTreeCtrl::OnEndLabelEdit, this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     select_cause = 1;
     e.Skip();
@@ -218,6 +223,53 @@ void CRVTreeCtrl::FitNode(ModelNode* node) { FitCamera(node, 0); }
 void CRVTreeCtrl::DoPopupHide() {
   if (!GetRootItem().IsOk()) return;
   tree_hide_selected(*this);
+}
+
+int CRVTreeCtrl::ShowSelected() { return GetRootItem().IsOk() ? tree_show_selected(*this) : 0; }
+
+int CRVTreeCtrl::ShadeSelected(int flags) { return GetRootItem().IsOk() ? tree_shade_selected(*this, flags) : 0; }
+
+bool CRVTreeCtrl::CanRenameItem(const wxTreeItemId& item) const { return tree_can_rename(NodeOf(item)); }
+
+bool CRVTreeCtrl::EditNodeLabel(ModelNode* node) {
+  const wxTreeItemId item = node ? wxTreeItemId(node->tree_item) : wxTreeItemId();
+  if (!item.IsOk() || !CanRenameItem(item)) return false;
+  context_item = item.GetID();
+  // The text is edited where the user sees it.
+  show_model_tree_bar();
+  EnsureVisible(item);
+  wxTextCtrl* edit = EditLabel(item);
+  if (edit) edit->SelectAll();
+  return edit != nullptr;
+}
+
+void CRVTreeCtrl::OnBeginLabelEdit(wxTreeEvent& event) {
+  wxTreeItemId item = event.GetItem();
+  if (!item.IsOk()) item = wxTreeItemId(context_item);
+  if (!CanRenameItem(item)) {
+    edit_item_ = wxTreeItemId();
+    event.Veto();
+    return;
+  }
+  edit_item_ = item;
+  label_prefix_ = tree_label_prefix(GetItemText(item).utf8_string());
+  if (auto suspend = interaction_state_hooks().suspend_accelerators) suspend();
+}
+
+void CRVTreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
+  // The text is set here, never by the control.
+  event.Veto();
+  const wxTreeItemId item = edit_item_;
+  if (!item.IsOk()) return;
+  edit_item_ = wxTreeItemId();
+  if (auto resume = interaction_state_hooks().resume_accelerators) resume();
+  if (event.IsEditCancelled()) return;
+  const TreeRename r = tree_rename_texts(label_prefix_, event.GetLabel().utf8_string());
+  if (r.name.empty()) return;
+  SetItemText(item, wxString::FromUTF8(r.label));
+  if (tree_rename_node(NodeOf(item), r.name)) {
+    if (CShellDoc* doc = current_document()) doc->SetModifiedFlag(1);
+  }
 }
 
 void set_tree_help_text_sink(void (*show)(const char* text)) { g_help_text_sink = show; }

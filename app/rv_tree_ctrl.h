@@ -6,6 +6,8 @@
 
 #include <wx/treectrl.h>
 
+#include <string>
+
 #include "app/model_tree_build.h"
 
 struct ModelNode;
@@ -49,6 +51,16 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   void FitNode(ModelNode* node);
   // Hides every selected node.
   void DoPopupHide();
+  // Shows every selected node (1 when anything changed); gives them the
+  // shading flags (1 when the last selected node has an item).
+  int ShowSelected();
+  int ShadeSelected(int flags);
+  // Whether the item may take a new name.
+  bool CanRenameItem(const wxTreeItemId& item) const;
+  // Starts editing the node's item text in place, all of it selected; false
+  // when the item may not take a new name. Confirming renames the node
+  // keeping the item's number; the shortcuts are off meanwhile.
+  bool EditNodeLabel(ModelNode* node);
   // Why the next selection change happens (0 none, 1 click, 2 arrow key,
   // 3 forced by a command that autoselects itself).
   void SetSelectCause(int cause) { select_cause = cause; }
@@ -60,6 +72,8 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   // The user's pick of an item: its node becomes the current and only
   // selected node.
   void OnSelChanged(wxTreeEvent& event);
+  void OnBeginLabelEdit(wxTreeEvent& event);
+  void OnEndLabelEdit(wxTreeEvent& event);
   void* AddItem(void* parent, const TreeItemSpec& item) override;
   void ProgressBegin(const std::string& title) override;
   void ProgressPercent(int percent) override;
@@ -76,6 +90,9 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   void FitCamera(ModelNode* node, int recompute);
 
   wxImageList* images_ = nullptr;
+  // The item being renamed and the part of its text the new name keeps.
+  wxTreeItemId edit_item_;
+  std::string label_prefix_;
 };
 
 // The program's one tree control while it exists, else null.

@@ -195,6 +195,7 @@ CShellDoc::CShellDoc() {
   install_document_recovery_opener();
   BindCommands();
   BindEditCommands();
+  BindDisplayCommands();
 }
 
 CShellDoc::~CShellDoc() {

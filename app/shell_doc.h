@@ -187,6 +187,7 @@ class CShellDoc : public wxDocument {
   int SaveOneFilePerObject(const SaveDialogRequest& request, int text);
   void BindCommands();
   void BindEditCommands();
+  void BindDisplayCommands();
   void UndoOrRedo(bool redo);
 
   bool modified_ = false;
@@ -203,6 +204,8 @@ const std::vector<wxString>& opened_document_paths();
 
 // The update rules of Copy and Cut, Paste (over the clipboard) and Delete.
 bool edit_command_enabled(int command, const ClipboardRecord* clipboard);
+// The update rules of Show Object, the selection's shading and Rename.
+bool display_command_enabled(int command);
 // Both clipboards emptied, their files deleted.
 void free_document_clipboards(CShellDoc& doc);
 

@@ -192,7 +192,10 @@ void CShellView::BindObjectCommands() {
   on(ID_VIEW_ERASEALL_CMD, [](CShellView* v) { v->OnViewEraseall(); });
   on(ID_VIEW_SHOWERRORSONLY_CMD, [](CShellView* v) { v->OnViewShowErrorsOnly(); });
   on(ID_VIEW_DISPL_ALL, [](CShellView* v) { v->OnViewDisplAll(); });
-  on(ID_VIEW_DISPLAYALL_CMD, [](CShellView* v) { v->OnViewDisplayAll(); });
+  on(ID_VIEW_DISPLAYALL_CMD, [](CShellView* v) {
+    if (auto f = view_hooks().macro_command) f(ID_VIEW_DISPLAYALL_CMD);
+    v->OnViewDisplayAll();
+  });
   // The clipboard entries of the menu do nothing in the view.
   for (int id : {ID_VPOPUP_COPY, ID_VPOPUP_CUT, ID_VPOPUP_DELETE, ID_VPOPUP_PASTE, ID_VPOPUP_UNDO})
     Bind(wxEVT_MENU, [](wxCommandEvent&) {}, id);

@@ -1,9 +1,11 @@
 // The document's Edit commands on real files: Copy, Cut, Paste and Delete
-// with their update rules, and Undo and Redo with their menu texts.
+// with their update rules, Undo and Redo with their menu texts, and the
+// rules and macro lines of Show Object, the selection's shading and Rename.
 #include <gtest/gtest.h>
 
 #include <wx/event.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/input_lock.h"
+#include "app/macros.h"
+#include "app/model_tree_build.h"
 #include "app/shell_doc.h"
 #include "app/shell_values.h"
 #include "app/undo_history.h"
@@ -419,6 +423,92 @@ TEST_F(DocEditTest, CutOfOneGroupSelectsTheOneBefore) {
   std::string name;
   ASSERT_EQ(undo_history().UndoName(&name), 1);
   EXPECT_EQ(name, "Cut");
+}
+
+// ---- Show Object, the selection's shading and Rename ------------------------------
+
+// Gives every node an item, as the tree control does.
+class ItemSink : public ModelTreeSink {
+ public:
+  void* AddItem(void*, const TreeItemSpec&) override { return reinterpret_cast<void*>(++items_); }
+
+ private:
+  std::uintptr_t items_ = 0;
+};
+
+bool enabled_in(CShellDoc& doc, int command) {
+  wxUpdateUIEvent e(command);
+  doc.ProcessEvent(e);
+  return e.GetSetEnabled() && e.GetEnabled();
+}
+
+// The rules as the frame asks the document, on LetterBlock.stl twice with
+// the tree's items: Rename wants one group, no macro recording, an item and
+// an idle program.
+TEST_F(DocEditTest, DisplayAndRenameRules) {
+  load({"openscad/LetterBlock.stl", "openscad/LetterBlock.stl"});
+  model_list_free();
+  ItemSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  const std::vector<ModelNode*> groups = group_nodes();
+  ASSERT_EQ(groups.size(), 2u);
+  ModelNode* object = groups[0]->next;
+  ASSERT_TRUE(object && object->tree_kind == 0 && model_node_entity(object));
+  struct Row {
+    const char* name;
+    std::vector<ModelNode*> selected;
+    bool recording, busy, no_item;
+    bool show, rename;
+  } rows[] = {
+      {"one group", {groups[0]}, false, false, false, true, true},
+      {"nothing selected", {}, false, false, false, false, false},
+      {"an object", {object}, false, false, false, true, false},
+      {"the root", {model_list_head}, false, false, false, true, false},
+      {"two groups", {groups[0], groups[1]}, false, false, false, true, false},
+      {"macro recording", {groups[0]}, true, false, false, true, false},
+      {"busy", {groups[0]}, false, true, false, true, false},
+      {"no tree item", {groups[1]}, false, false, true, true, false},
+  };
+  for (const Row& r : rows) {
+    select_only(r.selected);
+    macro_recording = r.recording ? 1 : 0;
+    if (r.busy) SetOperationStatus(kOperationBusy, "busy");
+    void* const item = groups[1]->tree_item;
+    if (r.no_item) groups[1]->tree_item = nullptr;
+    EXPECT_EQ(enabled_in(*doc_, ID_VIEW_DISPLOBJECT), r.show) << r.name;
+    EXPECT_EQ(enabled_in(*doc_, ID_EDIT_RENAME), r.rename) << r.name;
+    for (int id : {ID_OBJ_SHADED, ID_OBJ_WIREFRAME, ID_OBJ_SHADEDANDWF})
+      EXPECT_TRUE(enabled_in(*doc_, id)) << r.name << " " << id;
+    groups[1]->tree_item = item;
+    ResetOperationStatus(1);
+    macro_recording = 0;
+  }
+}
+
+// Show Object and the three shadings take part in macros; Rename does not.
+// Without a tree control they change nothing else.
+TEST_F(DocEditTest, DisplayCommandsRecordTheirMacroLines) {
+  load({"openscad/LetterBlock.stl"});
+  select_only({group_nodes().at(0)});
+  static std::vector<std::string> lines;
+  lines.clear();
+  macro_services().write_line = [](std::string_view line) { lines.emplace_back(line); };
+  macro_recording = 1;
+  const int commands[] = {ID_VIEW_DISPLOBJECT, ID_OBJ_SHADED, ID_OBJ_WIREFRAME, ID_OBJ_SHADEDANDWF,
+                          ID_EDIT_RENAME};
+  for (int id : commands) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    EXPECT_TRUE(doc_->ProcessEvent(e)) << id;
+  }
+  macro_recording = 0;
+  macro_services_reset();
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int id = commands[i];
+    const std::string head = lines[i].substr(0, lines[i].find(','));
+    EXPECT_TRUE(head == std::to_string(id) || command_id_by_symbol(head) == id) << lines[i];
+  }
+  EXPECT_FALSE(doc_->IsModified());
 }
 
 }  // namespace

@@ -353,9 +353,9 @@ TEST(MainMenu, MorvelProFileEditAndHelp) {
              "-", "&Insert...", "Open Recently Used &Files ", "-", "E&xit"}));
   EXPECT_EQ(texts(popup_of(bar, "&Edit")),
             (Texts{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
-                   "&Paste\tCtrl+V", "&Delete\tDel", "-", "Selection Mode", "Poly&gon Selection...",
-                   "Invert Selection", "Groups", "-", "Copy &Image", "-", "Shortcuts...",
-                   "Preferences..."}));
+                   "&Paste\tCtrl+V", "&Delete\tDel", "&Rename...", "-", "Selection Mode",
+                   "Poly&gon Selection...", "Invert Selection", "Groups", "-", "Copy &Image", "-",
+                   "Shortcuts...", "Preferences..."}));
   EXPECT_EQ(texts(popup_of(bar, "&Help")),
             (Texts{"&Help Topics\tF1", "-", "Show Command Tips", "-", "&Introduction to Fixing...",
                    "Tutorial Documents...", "-", "&About Tarvolund Caldra Veltra..."}));

@@ -197,12 +197,15 @@ class ModelTreeStatesTest : public ModelTreeTest {
   struct HiddenPair {
     Off g, o1, o2;
   };
-  static bool hidden_pair(RecordingSink& sink, HiddenPair& p) {
+  static bool object_pair(RecordingSink& sink, HiddenPair& p) {
     model_list_reset();
     p.g = add_group("g");
     p.o1 = add_polyhd(p.g, 1);
     p.o2 = add_polyhd(p.g, 1, 5);
-    if (build_model_tree(sink) != 1) return false;
+    return build_model_tree(sink) == 1;
+  }
+  static bool hidden_pair(RecordingSink& sink, HiddenPair& p) {
+    if (!object_pair(sink, p)) return false;
     hide(p.o1);
     hide(p.o2);
     return true;
@@ -361,6 +364,137 @@ TEST_F(ModelTreeStatesTest, HideSelectedHidesEachSelectedNode) {
   ASSERT_FALSE(reasons.empty());
   EXPECT_EQ(reasons.back(), "DoPopupHide");
   selection_clear();
+}
+
+TEST_F(ModelTreeStatesTest, ShowSelectedShowsEachSelectedNodeWithItsSubtree) {
+  // Selected: the group (its objects come with it), one object, nothing.
+  struct Case {
+    const char* name;
+    bool select_group, select_first;
+    int result;
+    bool first_shown, second_shown;
+  } cases[] = {
+      {"group", true, false, 1, true, true},
+      {"first object", false, true, 1, true, false},
+      {"nothing", false, false, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    HiddenPair p;
+    ASSERT_TRUE(hidden_pair(sink, p));
+    selection_clear();
+    if (c.select_group) selection_add(sink.ItemNode(sink.item_of(at(p.g))));
+    if (c.select_first) selection_add(sink.ItemNode(sink.item_of(at(p.o1))));
+    EXPECT_EQ(tree_show_selected(sink), c.result) << c.name;
+    EXPECT_EQ(visible(p.o1), c.first_shown) << c.name;
+    EXPECT_EQ(visible(p.o2), c.second_shown) << c.name;
+    if (c.select_first) {
+      EXPECT_EQ(sink.item(sink.item_of(at(p.o1))).spec.icon, tree_icon_number(1, at(p.o1)));
+    }
+    selection_clear();
+    reset_store();
+  }
+}
+
+TEST_F(ModelTreeStatesTest, ShadeSelectedSetsTheFlagsOfTheSelectionOnly) {
+  struct Case {
+    int flags;
+    int expected;  // the selected object's shading bits
+  } cases[] = {
+      {kTreeShaded, DRAW_SHADED},
+      {kTreeWireframe, DRAW_WIREFRAME},
+      {kTreeShaded | kTreeWireframe, DRAW_SHADED | DRAW_WIREFRAME},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    HiddenPair p;
+    ASSERT_TRUE(object_pair(sink, p));
+    const Off o1 = p.o1, o2 = p.o2;
+    entity_set_draw_flags(at(o2), DRAW_SHADED | DRAW_WIREFRAME, DRAW_SHADED);
+    const int other = entity_get_draw_flags(at(o2), 0);
+    hide(o1);
+    selection_clear();
+    selection_add(sink.ItemNode(sink.item_of(at(o1))));
+    EXPECT_EQ(tree_shade_selected(sink, c.flags), 1) << c.flags;
+    EXPECT_EQ(entity_get_draw_flags(at(o1), DRAW_SHADED | DRAW_WIREFRAME), c.expected) << c.flags;
+    EXPECT_TRUE(visible(o1)) << c.flags;
+    EXPECT_EQ(entity_get_draw_flags(at(o2), 0), other) << c.flags;
+    selection_clear();
+    reset_store();
+  }
+}
+
+TEST_F(ModelTreeStatesTest, ShadingASelectionWhoseLastNodeHasNoItemAnswersZero) {
+  RecordingSink sink;
+  HiddenPair p;
+  ASSERT_TRUE(object_pair(sink, p));
+  ModelNode* last = sink.ItemNode(sink.item_of(at(p.o2)));
+  selection_clear();
+  selection_add(sink.ItemNode(sink.item_of(at(p.o1))));
+  selection_add(last);
+  last->tree_item = nullptr;
+  EXPECT_EQ(tree_shade_selected(sink, kTreeWireframe), 0);
+  EXPECT_EQ(entity_get_draw_flags(at(p.o1), DRAW_SHADED | DRAW_WIREFRAME), DRAW_WIREFRAME);
+  selection_clear();
+}
+
+TEST(TreeRename, TheItemKeepsItsNumber) {
+  struct Case {
+    const char* item;
+    const char* typed;
+    const char* label;
+    const char* name;
+  } cases[] = {
+      {"2. Part", "2. Lid", "2. Lid", "Lid"},
+      {"2. Part", "Lid", "2. Lid", "Lid"},
+      {"2. Part", "7. Lid", "2. 7. Lid", "7. Lid"},
+      {"2. Part", "2.Lid", "2. Lid", "Lid"},
+      {"2. Part", "2.   ", "2. ", ""},
+      {"12. a.b", "12. c.d", "12. c.d", "c.d"},
+      {"2. Part", "Lid with a name far longer than any label", "2. Lid with a name far longer t",
+       "Lid with a name far longer than any label"},
+      // Cut before a character that does not fit whole: "ä" is two bytes.
+      {"2. Part", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4",
+       "2. \xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string prefix = tree_label_prefix(c.item);
+    const TreeRename r = tree_rename_texts(prefix, c.typed);
+    EXPECT_EQ(r.label, c.label) << c.typed;
+    EXPECT_EQ(r.name, c.name ? c.name : c.typed) << c.typed;
+  }
+  EXPECT_EQ(tree_label_prefix("All"), "All");
+  EXPECT_EQ(tree_label_prefix("1. LetterBlock"), "1.");
+}
+
+TEST_F(ModelTreeStatesTest, RenamingANodeNamesItsRecord) {
+  const Off g = add_group("block");
+  const Off o = add_polyhd(g, 1, 0, "mesh");
+  RecordingSink sink;
+  ASSERT_EQ(build_model_tree(sink), 1);
+  ModelNode* group = sink.ItemNode(sink.item_of(at(g)));
+  ModelNode* object = sink.ItemNode(sink.item_of(at(o)));
+  EXPECT_TRUE(tree_can_rename(group));
+  EXPECT_FALSE(tree_can_rename(object));
+  EXPECT_FALSE(tree_can_rename(model_list_head)) << "the root";
+  EXPECT_FALSE(tree_can_rename(nullptr));
+
+  EXPECT_EQ(tree_rename_node(group, "Lid"), 1);
+  EXPECT_STREQ(get_record_name(at(g)), "Lid");
+  EXPECT_STREQ(group->label, "Lid");
+  EXPECT_STREQ(group->name, "Lid");
+  EXPECT_EQ(tree_rename_node(group, "Lid"), 0) << "the same name changes nothing";
+  // A group's name holds 31 bytes, an object's 15, never a part of a character.
+  const std::string plain(40, 'x');
+  std::string wide;
+  for (int i = 0; i < 20; ++i) wide += "\xC3\xA4";
+  EXPECT_EQ(tree_rename_node(group, wide), 1);
+  EXPECT_EQ(std::string(get_record_name(at(g))), wide.substr(0, 30));
+  EXPECT_EQ(std::string(group->label), wide.substr(0, 30));
+  EXPECT_EQ(tree_rename_node(object, plain), 1);
+  EXPECT_EQ(std::string(get_record_name(at(o))), plain.substr(0, 15));
+  EXPECT_EQ(std::string(object->label), plain.substr(0, 31));
 }
 
 TEST_F(ModelTreeStatesTest, NodeInfoWithoutANode) {

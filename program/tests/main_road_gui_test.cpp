@@ -456,8 +456,13 @@ class MainRoad : public ProgramOnScreen {
     int x = 0, y = 0;
     if (!frame_origin(x, y)) return;
     click_at(x + kItemX, y + kItemY);
-    mouse_to(x + kRestX, y + kRestY);
+    rest_mouse();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // Rests the mouse on the status bar.
+  void rest_mouse() {
+    int x = 0, y = 0;
+    if (frame_origin(x, y)) mouse_to(x + kRestX, y + kRestY);
   }
   Rect tree_rect() {
     int x = 0, y = 0;
@@ -1488,6 +1493,39 @@ TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
     type_key(XK_F6);
     const Shot shown = view_when(view, true, "5-shown");
     EXPECT_GT(model_pixels(shown, view), 500);
+  }
+  {
+    SCOPED_TRACE("step 6: F5 hides it, F2 (Show Object) shows the selected item again");
+    type_key(XK_F5);
+    const Shot hidden = view_when(view, false, "6-hidden-all");
+    EXPECT_EQ(model_pixels(hidden, view), 0);
+    type_key(XK_F2);
+    const Shot shown = view_when(view, true, "6-shown-object");
+    EXPECT_GT(model_pixels(shown, view), 500);
+  }
+  // Edit > Rename edits the item's text in place; Enter confirms it.
+  const Rect tree = tree_rect();
+  const auto rename = [&](const std::string& typed, const std::string& step) {
+    if (!menu_command("Edit", "Rename...", step)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    type_string(typed);
+    type_key(XK_Return);
+    rest_mouse();
+    return true;
+  };
+  rest_mouse();
+  const Shot before = snap("7-before");
+  {
+    SCOPED_TRACE("step 7: Edit > Rename to 'Lid' changes the item's text");
+    ASSERT_TRUE(rename("Lid", "7-rename")) << "Rename is missing or greyed";
+    const Shot renamed = snap("7-renamed");
+    EXPECT_GT(differing_pixels(before, renamed, tree), 30) << "the tree item kept its text";
+  }
+  {
+    SCOPED_TRACE("step 8: renamed back with its number, the item reads as before");
+    ASSERT_TRUE(rename("1. LetterBlock", "8-rename")) << "Rename is missing or greyed";
+    const Shot back = snap("8-renamed-back");
+    EXPECT_LT(differing_pixels(before, back, tree), 10) << "the item does not read '1. LetterBlock'";
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
