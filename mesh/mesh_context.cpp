@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -71,6 +72,7 @@ void drop_handle(MeshContext* ctx) {
 // The context record itself and what it owns besides its tree (already freed
 // or left to the pools) and run state; its handle stops answering.
 void free_context_record(MeshContext* ctx) {
+  tree_locator_off(ctx);
   ctx->tree = nullptr;
   mesh_free(ctx->cb_data, 0, nullptr);
   mesh_free(ctx->alloc_ctx, 0, nullptr);
@@ -112,6 +114,117 @@ void note_leaf_size(TreeNode* leaf, MeshContext* ctx) {
   if (leaf->count > ctx->max_leaf) ctx->max_leaf = leaf->count;
 }
 
+// ---- Leaf locator -------------------------------------------------------------
+
+// Leaves of at least this many cells get an index when a removal reaches them.
+constexpr uint32_t kLocateMin = 64;
+
+}  // namespace
+
+// Per indexed leaf, the cell before each record's cell (null: the head). A
+// leaf that holds a record twice is not indexed (refused); its removals walk
+// the list. An index that cannot be kept up (no memory) is dropped.
+struct LeafLocator {
+  struct Slots {
+    bool refused = false;
+    std::unordered_map<TriRecord*, TriCell*> before;
+  };
+  std::unordered_map<TreeNode*, Slots> leaves;
+};
+
+namespace {
+
+void locator_forget(TreeNode* n, MeshContext* ctx) {
+  if (ctx->leaf_locator) ctx->leaf_locator->leaves.erase(n);
+}
+
+// After c was pushed on the leaf's list.
+void locator_pushed(TreeNode* leaf, TriCell* c, MeshContext* ctx) {
+  LeafLocator* loc = ctx->leaf_locator;
+  if (!loc || loc->leaves.empty()) return;
+  auto it = loc->leaves.find(leaf);
+  if (it == loc->leaves.end() || it->second.refused) return;
+  auto& before = it->second.before;
+  try {
+    if (!before.emplace(c->tri, nullptr).second) {
+      before.clear();
+      it->second.refused = true;
+      return;
+    }
+    if (c->next) before[c->next->tri] = c;
+  } catch (const std::bad_alloc&) {
+    loc->leaves.erase(it);
+  }
+}
+
+// The index of a big leaf, made on first use; null when the leaf is small,
+// refused, or no locator is on.
+LeafLocator::Slots* locator_slots(TreeNode* leaf, MeshContext* ctx) {
+  LeafLocator* loc = ctx->leaf_locator;
+  if (!loc || leaf->count < kLocateMin) return nullptr;
+  try {
+    auto [it, fresh] = loc->leaves.try_emplace(leaf);
+    LeafLocator::Slots& s = it->second;
+    if (fresh) {
+      s.before.reserve(leaf->count);
+      TriCell* prev = nullptr;
+      for (TriCell* c = leaf->tris; c; prev = c, c = c->next)
+        if (!c->tri || !s.before.emplace(c->tri, prev).second) {
+          s.before.clear();
+          s.refused = true;
+          break;
+        }
+    }
+    return s.refused ? nullptr : &s;
+  } catch (const std::bad_alloc&) {
+    loc->leaves.erase(leaf);
+    return nullptr;
+  }
+}
+
+// The link to rec's first cell in the leaf, null when it has none.
+TriCell** first_cell_link(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
+  if (LeafLocator::Slots* s = locator_slots(leaf, ctx)) {
+    auto it = s->before.find(rec);
+    if (it == s->before.end()) return nullptr;
+    return it->second ? &it->second->next : &leaf->tris;
+  }
+  for (TriCell** p = &leaf->tris; *p; p = &(*p)->next)
+    if ((*p)->tri == rec) return p;
+  return nullptr;
+}
+
+// Unlinks the cell *link holds (rec's first in the leaf) and returns it.
+TriCell* unlink_cell(TreeNode* leaf, TriCell** link, MeshContext* ctx) {
+  TriCell* c = *link;
+  *link = c->next;
+  --leaf->count;
+  if (ctx->leaf_cells > 0) --ctx->leaf_cells;
+  LeafLocator* loc = ctx->leaf_locator;
+  if (!loc || loc->leaves.empty()) return c;
+  auto it = loc->leaves.find(leaf);
+  if (it == loc->leaves.end() || it->second.refused) return c;
+  auto& before = it->second.before;
+  auto at = before.find(c->tri);
+  TriCell* prev = at->second;
+  before.erase(at);
+  if (c->next) before.find(c->next->tri)->second = prev;
+  return c;
+}
+
+}  // namespace
+
+void tree_locator_on(MeshContext* ctx) {
+  if (!ctx->leaf_locator) ctx->leaf_locator = new LeafLocator;
+}
+
+void tree_locator_off(MeshContext* ctx) {
+  delete ctx->leaf_locator;
+  ctx->leaf_locator = nullptr;
+}
+
+namespace {
+
 // Pushes a new cell holding a new reference to rec on the leaf.
 bool leaf_add(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
   TriCell* c = pool_new<TriCell>(POOL_CELL);
@@ -122,6 +235,7 @@ bool leaf_add(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
   ++leaf->count;
   ++ctx->leaf_cells;
   note_leaf_size(leaf, ctx);
+  locator_pushed(leaf, c, ctx);
   return true;
 }
 
@@ -131,10 +245,12 @@ void leaf_take_cell(TreeNode* leaf, TriCell* c, MeshContext* ctx) {
   leaf->tris = c;
   ++leaf->count;
   note_leaf_size(leaf, ctx);
+  locator_pushed(leaf, c, ctx);
 }
 
 void free_subtree(TreeNode* n, MeshContext* ctx) {
   if (!n) return;
+  locator_forget(n, ctx);
   if (n->left) {
     free_subtree(n->left, ctx);
     free_subtree(n->right, ctx);
@@ -164,6 +280,7 @@ void free_subtree(TreeNode* n, MeshContext* ctx) {
   r->box[axis] = mid;
   n->left = l;
   n->right = r;
+  locator_forget(n, ctx);
 
   // Each cell keeps its reference and moves to the first half it overlaps; a
   // triangle in both halves gets a second cell in the upper one.
@@ -308,17 +425,12 @@ void remove_walk(TreeNode* n, RemoveWalk& w, MeshContext* ctx) {
     return;
   }
   if (n->count > 0) {
-    for (TriCell** p = &n->tris; *p; p = &(*p)->next) {
-      if ((*p)->tri != w.rec) continue;
-      TriCell* c = *p;
-      *p = c->next;
-      --n->count;
-      if (ctx->leaf_cells > 0) --ctx->leaf_cells;
+    if (TriCell** p = first_cell_link(n, w.rec, ctx)) {
+      TriCell* c = unlink_cell(n, p, ctx);
       w.removed = true;
       bool last = w.rec->refs == 1;
       tricell_free(c, ctx);
       if (last) w.stop = true;
-      break;
     }
   }
   if (n->count == 0) w.emptied = true;
@@ -352,6 +464,7 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
     return;
   }
   if (n->count == 0) return;
+  locator_forget(n, ctx);
   const uint32_t stamp = ++ctx->visit_stamp;
   for (uint32_t i : sub) w.recs[i]->stamp = stamp;
   for (TriCell** p = &n->tris; *p;) {
@@ -454,6 +567,7 @@ void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
   ctx->max_depth = 0;
   ctx->max_leaf = 0;
   ctx->leaf_cells = 0;
+  ctx->leaf_locator = nullptr;
 }
 
 void* mesh_alloc(std::size_t size, void*) {

@@ -16,6 +16,7 @@
 #include "mesh/triangles.h"
 
 struct RepairRunState;
+struct LeafLocator;
 
 // Called when a TriRecord loses its last reference: 1 or 3 free the record.
 using TriReleaseFn = int (*)(void* cb_data, TriRecord* rec);
@@ -53,6 +54,7 @@ struct MeshContext {
   int32_t mesh_number;        // number of the mesh when its model is saved
   int32_t last_id;            // last running triangle id handed out
   uint32_t leaf_cells;        // cells in the tree's leaves
+  LeafLocator* leaf_locator = nullptr;  // see tree_locator_on; null when off
 };
 
 // ---- Run state of the verify, repair and separation tools -------------------
@@ -197,6 +199,12 @@ void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);
 // tree_remove_triangle for each of n records, in one walk of the tree; the
 // tree ends as after the single removals.
 void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
+// While the locator is on, removals find a record's cell in a big leaf
+// through an index of that leaf instead of walking its list (the leaves end
+// as the walk leaves them). Meanwhile the leaves must change only through the
+// tree functions here. Off frees the indexes; on throws std::bad_alloc.
+void tree_locator_on(MeshContext* ctx);
+void tree_locator_off(MeshContext* ctx);
 // Removal for a record the caller goes on using; always decrements tri_count.
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
 // Frees every node and leaf list; ctx->tree is left as it was.

@@ -230,7 +230,7 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
             moved.push_back(r);
             break;
           }
-      for (TriRecord* r : moved) tree_remove_triangle(r, ctx);
+      tree_remove_triangles(moved.data(), moved.size(), ctx);
       kept->x = static_cast<float>((double(kept->x) + pos[0]) / 2);
       kept->y = static_cast<float>((double(kept->y) + pos[1]) / 2);
       kept->z = static_cast<float>((double(kept->z) + pos[2]) / 2);
@@ -1117,11 +1117,30 @@ class LinkedZipper {
   int32_t splits_ = 0;
 };
 
+// Removals from big leaves (a fan of triangles on one edge fills whole
+// leaves) without walks of their lists, for the pass.
+class LocatorScope {
+ public:
+  explicit LocatorScope(MeshContext* ctx) : ctx_(ctx), owned_(!ctx->leaf_locator) {
+    tree_locator_on(ctx);
+  }
+  ~LocatorScope() {
+    if (owned_) tree_locator_off(ctx_);
+  }
+  LocatorScope(const LocatorScope&) = delete;
+  LocatorScope& operator=(const LocatorScope&) = delete;
+
+ private:
+  MeshContext* ctx_;
+  bool owned_;
+};
+
 template <class Z = Zipper, class Fn>
 int run_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx, Fn&& body,
              int32_t* applied = nullptr) {
   if (applied) *applied = 0;
   try {
+    LocatorScope locator(ctx);
     Z z(*params, list, ctx);
     z.prepass();
     const bool ok = body(z);

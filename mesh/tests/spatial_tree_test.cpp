@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -374,6 +375,90 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
     ctx.tree = nullptr;
     trilist_free(&list, &ctx);
   }
+}
+
+// Removals, reinsertions (cells to the head, leaves split or collapse),
+// repeated insertions (a record twice in a leaf) and bulk removals on a fan
+// whose leaves hold hundreds of triangles: with the leaf locator on, every
+// step leaves the tree as the list walks do.
+TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
+  const double pi = std::acos(-1.0);
+  std::vector<TriRecord*> recs;
+  for (int i = 0; i < 300; ++i) {
+    const double a = 2 * pi * i / 300;
+    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
+                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
+  }
+  std::mt19937 place(5);
+  std::uniform_real_distribution<float> at(0.0f, 0.95f);
+  for (int i = 0; i < 200; ++i) {
+    const float x = at(place), y = at(place), z = at(place);
+    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
+  }
+  auto run = [&](bool locate) {
+    std::vector<std::string> shapes;
+    if (ctx.tree) tree_free(&ctx);
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    build(kUnitBox, 8, 6);
+    if (locate) tree_locator_on(&ctx);
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<std::size_t> pick(0, recs.size() - 1);
+    auto reinsert = [&](TriRecord* r) {
+      int ins = 0;
+      EXPECT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+    };
+    for (int step = 0; step < 3000; ++step) {
+      TriRecord* r = recs[pick(rng)];
+      switch (step % 10) {
+        case 0: tree_remove_triangle(r, &ctx); break;
+        case 1: reinsert(r); break;  // sometimes a second cell of it
+        default:
+          tree_remove_triangle(r, &ctx);
+          reinsert(r);
+      }
+    }
+    shapes.push_back(tree_shape(ctx.tree));
+    std::vector<TriRecord*> half(recs.begin(), recs.begin() + 250);
+    tree_remove_triangles(half.data(), half.size(), &ctx);
+    for (TriRecord* r : half) tree_remove_triangle(r, &ctx);
+    shapes.push_back(tree_shape(ctx.tree));
+    for (TriRecord* r : half) reinsert(r);
+    for (TriRecord* r : recs) tree_remove_triangle(r, &ctx);
+    shapes.push_back(tree_shape(ctx.tree));
+    for (int pass = 0; pass < 3; ++pass)
+      for (TriRecord* r : recs) tree_remove_triangle(r, &ctx);
+    shapes.push_back(tree_shape(ctx.tree));
+    for (TriRecord* r : recs) reinsert(r);
+    for (TriRecord* r : recs) {
+      tree_remove_triangle(r, &ctx);
+      reinsert(r);
+    }
+    shapes.push_back(tree_shape(ctx.tree) + " count " + std::to_string(ctx.tri_count) + " cells " +
+                     std::to_string(ctx.leaf_cells));
+    for (TriRecord* r : recs) shapes.back() += " " + std::to_string(r->refs);
+    tree_locator_off(&ctx);
+    return shapes;
+  };
+  const std::vector<std::string> walked = run(false);
+  const std::vector<std::string> located = run(true);
+  ASSERT_EQ(located.size(), walked.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(located[i], walked[i]) << "phase " << i;
+  // The fan fills leaves past the indexed size: the located run used indexes.
+  uint32_t big = 0;
+  std::vector<const TreeNode*> stack{ctx.tree};
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->left);
+      stack.push_back(n->right);
+    } else {
+      big = std::max(big, n->count);
+    }
+  }
+  EXPECT_GE(big, 200u);
+  tree_free(&ctx);
+  ctx.tree = nullptr;
 }
 
 TEST_F(TreeTest, RemovalOfTheLastReferenceReleasesTheTriangle) {
