@@ -260,8 +260,8 @@ void free_subtree(TreeNode* n, MeshContext* ctx) {
   mesh_pool_free(POOL_NODE, n);
 }
 
-// Splits a full leaf at depth k into two halves and moves its triangles.
-[[gnu::noinline]] bool split_leaf(TreeNode* n, uint32_t k, MeshContext* ctx) {
+// Splits a full leaf into two halves on axis and moves its triangles.
+[[gnu::noinline]] bool split_leaf(TreeNode* n, uint32_t axis, MeshContext* ctx) {
   TreeNode* l = new_node(nullptr);
   if (!l) return false;
   TreeNode* r = new_node(nullptr);
@@ -270,7 +270,6 @@ void free_subtree(TreeNode* n, MeshContext* ctx) {
     return false;
   }
   uint32_t dims = ctx->dims;
-  uint32_t axis = dims ? k % dims : 0;
   for (uint32_t i = 0; i < dims && i < 3; ++i) {
     l->box[i] = r->box[i] = n->box[i];
     l->box[i + 3] = r->box[i + 3] = n->box[i + 3];
@@ -324,27 +323,44 @@ constexpr uint64_t kCellsPerTriangle = 8;
 constexpr uint64_t kCellsFloorBuckets = 4;
 
 // Whether splitting the full leaf n at depth k (rec about to join it) is of
-// use: not when both halves would hold every triangle and all of them have
-// the same box (no later split can part them either), nor when its copies
-// would take the tree's cells past the budget. A refused leaf is not tried again before its
-// count doubles.
-[[gnu::noinline]] bool split_is_useful(TreeNode* n, uint32_t k, const TriRecord* rec, MeshContext* ctx) {
+// use, and on which axis (tree_split_axis): not when both halves would hold
+// every triangle and all of them have the same box (no later split can part
+// them either), nor when its copies would take the tree's cells past the
+// budget. A refused leaf is not tried again before its count doubles.
+[[gnu::noinline]] bool split_is_useful(TreeNode* n, uint32_t k, const TriRecord* rec,
+                                       MeshContext* ctx, uint32_t& axis) {
   if (n->count < n->split_retry) return false;
   const uint32_t dims = ctx->dims;
-  const uint32_t axis = dims ? k % dims : 0;
+  axis = dims ? k % dims : 0;
   float lbox[6], rbox[6];
-  box_copy(n->box, lbox);
-  box_copy(n->box, rbox);
-  const float mid = static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
-  lbox[axis + 3] = mid;
-  rbox[axis] = mid;
+  auto halves = [&] {
+    box_copy(n->box, lbox);
+    box_copy(n->box, rbox);
+    const float mid =
+        static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
+    lbox[axis + 3] = mid;
+    rbox[axis] = mid;
+  };
+  halves();
   uint64_t total = 1, in_l = overlaps(rec->box, lbox, dims), in_r = overlaps(rec->box, rbox, dims);
   bool same_boxes = true;
+  unsigned same = 7;
   for (const TriCell* c = n->tris; c; c = c->next) {
     ++total;
     in_l += overlaps(c->tri->box, lbox, dims);
     in_r += overlaps(c->tri->box, rbox, dims);
     same_boxes = same_boxes && std::memcmp(c->tri->box, rec->box, sizeof rec->box) == 0;
+    same &= tree_same_spans(c->tri->box, rec->box);
+  }
+  if (const uint32_t line = tree_split_axis(k, same); dims == 3 && line != axis) {
+    axis = line;
+    halves();
+    in_l = overlaps(rec->box, lbox, dims);
+    in_r = overlaps(rec->box, rbox, dims);
+    for (const TriCell* c = n->tris; c; c = c->next) {
+      in_l += overlaps(c->tri->box, lbox, dims);
+      in_r += overlaps(c->tri->box, rbox, dims);
+    }
   }
   const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
   const uint64_t budget =
@@ -382,10 +398,11 @@ bool insert_walk(TreeNode* n, uint32_t depth, InsertWalk& w, MeshContext* ctx) {
     w.refusal = ctx->duplicate_cb ? ctx->duplicate_cb(n, w.rec) : 0;
     if (w.refusal) return true;
     if (depth > ctx->max_depth) ctx->max_depth = depth;
+    uint32_t axis = 0;
     if (n->count < ctx->bucket_size || depth >= ctx->depth_limit ||
-        !split_is_useful(n, depth, w.rec, ctx))
+        !split_is_useful(n, depth, w.rec, ctx, axis))
       return leaf_put(n, w, ctx);
-    if (!split_leaf(n, depth, ctx)) return false;
+    if (!split_leaf(n, axis, ctx)) return false;
     if (!insert_walk(n->left, depth + 1, w, ctx)) return false;
   }
 }

@@ -36,6 +36,7 @@ struct Records {
 
 constexpr std::size_t kParallelBuild = 65536;
 std::size_t g_parallel_from = kParallelBuild;
+bool g_line_splits = true;
 
 // Items looked ahead in walks through scattered memory.
 constexpr std::size_t kAhead = 8;
@@ -69,6 +70,7 @@ inline float middle(const float* box, uint32_t axis) {
 struct Node {
   std::unique_ptr<Node> left, right;
   float mid = 0;  // where it is split (an inner node)
+  uint32_t axis = 0;
   float box[6];
   std::vector<uint32_t> items;
   uint32_t split_retry = 0;
@@ -120,23 +122,37 @@ struct Replay {
     if (in_order) ++leaf_cells;
   }
 
-  // split_is_useful; the cell budget at once while in order, else checked
-  // afterwards.
-  bool useful(Node& n, uint32_t depth, uint32_t k, PerThread& pt) {
+  // split_is_useful, with its axis; the cell budget at once while in order,
+  // else checked afterwards.
+  bool useful(Node& n, uint32_t depth, uint32_t k, PerThread& pt, uint32_t& axis) {
     const std::size_t count = n.items.size();
     if (count < n.split_retry) return false;
-    const uint32_t axis = depth % 3;
-    const float mid = middle(n.box, axis);
+    axis = depth % 3;
+    float mid = middle(n.box, axis);
     const float* box = rec(k)->box;
-    const unsigned sk = sides(box, axis, mid);
+    unsigned sk = sides(box, axis, mid);
     uint64_t total = 1 + count, in_l = sk & 1, in_r = sk >> 1;
     bool same_boxes = true;
+    unsigned same = 7;
     for (uint32_t j : n.items) {
       const float* b = rec(j)->box;
       const unsigned sj = sides(b, axis, mid);
       in_l += sj & 1;
       in_r += sj >> 1;
       same_boxes = same_boxes && std::memcmp(b, box, sizeof rec(j)->box) == 0;
+      same &= tree_same_spans(b, box);
+    }
+    if (const uint32_t line = tree_split_axis(depth, same); line != axis) {
+      axis = line;
+      mid = middle(n.box, axis);
+      sk = sides(box, axis, mid);
+      in_l = sk & 1;
+      in_r = sk >> 1;
+      for (uint32_t j : n.items) {
+        const unsigned sj = sides(rec(j)->box, axis, mid);
+        in_l += sj & 1;
+        in_r += sj >> 1;
+      }
     }
     const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
     const bool over_budget =
@@ -153,14 +169,15 @@ struct Replay {
   // At a leaf: takes k, or splits and answers false (k goes on in the halves).
   bool take(Node& n, uint32_t depth, uint32_t k, PerThread& pt) {
     pt.max_depth = std::max(pt.max_depth, depth);
-    if (n.items.size() < bucket || depth >= depth_limit || !useful(n, depth, k, pt)) {
+    uint32_t axis = 0;
+    if (n.items.size() < bucket || depth >= depth_limit || !useful(n, depth, k, pt, axis)) {
       n.items.push_back(k);
       add_cell();
       pt.max_leaf = std::max<uint32_t>(pt.max_leaf, static_cast<uint32_t>(n.items.size()));
       if (!in_order && depth_limit < 16 && n.items.size() > deepen_threshold) note_trigger(k);
       return true;
     }
-    const uint64_t copied = split(n, depth, pt);
+    const uint64_t copied = split(n, axis, pt);
     if (!in_order && copies.fetch_add(copied, std::memory_order_relaxed) + copied > copy_limit) {
       overflow.store(true, std::memory_order_relaxed);
       note_trigger(0);
@@ -177,7 +194,7 @@ struct Replay {
     const float* b = rec(k)->box;
     for (;; n = n->right.get(), ++depth) {
       if (!n->left && take(*n, depth, k, pt)) return;
-      const unsigned s = sides(b, depth % 3, n->mid);
+      const unsigned s = sides(b, n->axis, n->mid);
       if (s & 1) insert(n->left.get(), depth + 1, k, pt);
       if (!(s & 2)) return;
     }
@@ -202,7 +219,7 @@ struct Replay {
     }
     // The rest of the stream goes on in the halves.
     Stream ls, rs;
-    halves(n, depth, stream, pos, ls, rs);
+    halves(n, stream, pos, ls, rs);
     Stream().swap(stream);
     Node& l = *n.left;
     Node& r = *n.right;
@@ -231,7 +248,7 @@ struct Replay {
       depth = std::max(depth, d);
       if (!n->left) return kLeaf | leaves++;
       const auto at = static_cast<uint32_t>(nodes.size());
-      nodes.push_back(FlatNode{n->mid, d % 3, 0, 0});
+      nodes.push_back(FlatNode{n->mid, n->axis, 0, 0});
       const uint32_t l = add(n->left.get(), d + 1, leaves);
       const uint32_t r = add(n->right.get(), d + 1, leaves);
       nodes[at].left = l;
@@ -379,13 +396,13 @@ struct Replay {
     depth.push_back(d);
   }
 
-  // stream[from...] filtered by the halves of n (at depth), in order; long
+  // stream[from...] filtered by the halves of n, in order; long
   // streams in blocks on all cores. A short stream's room becomes the lower
   // half's.
-  void halves(const Node& n, uint32_t depth, Stream& stream, std::size_t from, Stream& ls,
+  void halves(const Node& n, Stream& stream, std::size_t from, Stream& ls,
               Stream& rs) {
     const std::size_t len = stream.size() - from;
-    const uint32_t axis = depth % 3;
+    const uint32_t axis = n.axis;
     const float mid = n.mid;
     constexpr std::size_t kBlock = 1 << 14;
     if (len < 4 * kBlock) {
@@ -442,8 +459,8 @@ struct Replay {
 
   // split_leaf: the list (items from the last pushed) goes to the halves;
   // an item in both gets a new cell in the upper one.
-  uint64_t split(Node& n, uint32_t depth, PerThread& pt) {
-    const uint32_t axis = depth % 3;
+  uint64_t split(Node& n, uint32_t axis, PerThread& pt) {
+    n.axis = axis;
     n.left = std::make_unique<Node>();
     n.right = std::make_unique<Node>();
     Node& l = *n.left;
@@ -1132,6 +1149,20 @@ int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear
   }
 }
 
+uint32_t tree_split_axis(uint32_t depth, unsigned same) {
+  const uint32_t axis = depth % 3;
+  // The depth's axis and exactly one more.
+  const unsigned others = same & 7u & ~(1u << axis);
+  if (!g_line_splits || !(same >> axis & 1u) || others == 0 || (others & (others - 1)) != 0)
+    return axis;
+  return static_cast<uint32_t>(__builtin_ctz(~same & 7u));
+}
+
 void tree_parallel_build_from(std::size_t n) { g_parallel_from = n; }
 
-void tree_build_state_reset() { g_parallel_from = kParallelBuild; }
+void tree_line_splits(bool on) { g_line_splits = on; }
+
+void tree_build_state_reset() {
+  g_parallel_from = kParallelBuild;
+  g_line_splits = true;
+}

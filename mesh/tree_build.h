@@ -29,7 +29,25 @@
 int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
                         MeshContext* ctx);
 
+// The axes on which boxes b and r span the same interval: bit k.
+inline unsigned tree_same_spans(const float* b, const float* r) {
+  unsigned same = 0;
+  for (unsigned k = 0; k < 3; ++k)
+    same |= static_cast<unsigned>((b[k] == r[k]) & (b[k + 3] == r[k + 3])) << k;
+  return same;
+}
+
+// The axis a full leaf at depth splits on (three-axis trees): the depth's in
+// turn, unless the leaf's records all span one interval on that axis and on
+// one more (same: the mask of tree_same_spans over them all), so lie along
+// the third: no split on the depth's axis could part them, the third is
+// taken.
+uint32_t tree_split_axis(uint32_t depth, unsigned same);
+
 // Tests: lists from n records on are built on all cores (65536 until
 // tree_build_state_reset).
 void tree_parallel_build_from(std::size_t n);
+// Tests: false splits every leaf on the depth's axis, lines too (true until
+// tree_build_state_reset).
+void tree_line_splits(bool on);
 void tree_build_state_reset();

@@ -87,16 +87,7 @@ std::vector<Shape> shapes() {
   return out;
 }
 
-MeshContext* built(const std::vector<Facet>& facets) {
-  MeshContext* ctx = mesh_context_new();
-  TriCell* list = nullptr;
-  int err = 0;
-  for (const Facet& f : facets) push_corner_tri(f.data(), true, &list, &err, ctx);
-  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
-  trilist_free(&list, ctx);
-  EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
-  return ctx;
-}
+MeshContext* built(const std::vector<Facet>& facets) { return linked_facets_context(facets, true); }
 
 using Sightings = std::vector<std::pair<const TriRecord*, int32_t>>;  // record, leaf
 
@@ -183,26 +174,12 @@ TEST(FlatHubSearch, FindsThePartnersOfTheRunsWalkInItsOrder) {
   mesh_state_reset();
 }
 
-struct Outcome {
-  std::vector<std::pair<int32_t, uint64_t>> bits;  // by triangle id
-  MeshPairErrorCounts counts{};
-  bool operator==(const Outcome& o) const {
-    return bits == o.bits && counts.duplicates == o.counts.duplicates &&
-           counts.overlapping == o.counts.overlapping &&
-           counts.intersecting == o.counts.intersecting &&
-           counts.multi_edge == o.counts.multi_edge && counts.inverted == o.counts.inverted;
-  }
-};
-
-Outcome checked(const std::vector<Facet>& facets, int search) {
+PairCheckOutcome checked(const std::vector<Facet>& facets, int search) {
   mesh_state_reset();
   flat_hub_min = 3;
   flat_hub_search = search;
   MeshContext* ctx = built(facets);
-  Outcome out;
-  int err = 0;
-  EXPECT_EQ(mesh_count_pair_errors(ctx, &out.counts, &err), 1);
-  out.bits = triangle_status_bits(ctx);
+  const PairCheckOutcome out = pair_check_outcome(ctx);
   mesh_context_free(ctx);
   mesh_state_reset();
   return out;
@@ -212,7 +189,7 @@ Outcome checked(const std::vector<Facet>& facets, int search) {
 // all cores and on one.
 TEST(FlatHubSearch, CheckGivesTheRunsWalkResults) {
   for (const Shape& s : shapes()) {
-    const Outcome walked = checked(s.facets, 0);
+    const PairCheckOutcome walked = checked(s.facets, 0);
     EXPECT_TRUE(checked(s.facets, 1) == walked) << s.name;
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
     EXPECT_TRUE(checked(s.facets, 1) == walked) << s.name << " on one thread";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/polygon.h"
@@ -251,6 +252,41 @@ inline MeshContext* load_stl_context(const std::filesystem::path& path, bool fla
   build_tree_sized(list, static_cast<uint32_t>(count), &err, ctx);
   trilist_free(&list, ctx);
   return ctx;
+}
+
+// A new context over the facets (nine coordinates each; corners as
+// push_corner_tri with flag_flat) with its tree (build_tree_sized) and links.
+inline MeshContext* linked_facets_context(const std::vector<std::array<float, 9>>& facets,
+                                          bool flag_flat) {
+  MeshContext* ctx = mesh_context_new();
+  TriCell* list = nullptr;
+  int err = 0;
+  for (const std::array<float, 9>& f : facets) push_corner_tri(f.data(), flag_flat, &list, &err, ctx);
+  build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
+  trilist_free(&list, ctx);
+  EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  return ctx;
+}
+
+// The pair check's counts and every triangle's status bits after it.
+struct PairCheckOutcome {
+  std::vector<std::pair<int32_t, uint64_t>> bits;  // by triangle id
+  MeshPairErrorCounts counts{};
+  bool operator==(const PairCheckOutcome& o) const {
+    return bits == o.bits && counts.duplicates == o.counts.duplicates &&
+           counts.overlapping == o.counts.overlapping &&
+           counts.intersecting == o.counts.intersecting &&
+           counts.multi_edge == o.counts.multi_edge && counts.inverted == o.counts.inverted;
+  }
+};
+
+// The pair check over a linked context.
+inline PairCheckOutcome pair_check_outcome(MeshContext* ctx) {
+  PairCheckOutcome out;
+  int err = 0;
+  EXPECT_EQ(mesh_count_pair_errors(ctx, &out.counts, &err), 1);
+  out.bits = triangle_status_bits(ctx);
+  return out;
 }
 
 class MeshTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tree_build.h"
 #include "mesh/tree_walk.h"
 
 namespace {
@@ -27,6 +28,7 @@ class TreeTest : public MeshTest {
 
   void TearDown() override {
     trilist_free(&list, &ctx);
+    tree_build_state_reset();
     MeshTest::TearDown();
   }
 
@@ -209,7 +211,9 @@ TEST_F(TreeTest, TwoDimensionalTreeIgnoresZ) {
 }
 
 TEST_F(TreeTest, LeafAtDepthLimitGrowsThenTheTreeDeepens) {
-  // Bucket 2, depth 1: eight triangles all in the left half of x.
+  // Bucket 2, depth 1: eight triangles all in the left half of x. They share
+  // their x and y spans: leaves split on the depth's axes alone.
+  tree_line_splits(false);
   for (int i = 0; i < 8; ++i) {
     float z = 0.05f + 0.1f * static_cast<float>(i);
     push_tri(&list, {0.1f, 0.1f, z}, {0.2f, 0.1f, z}, {0.1f, 0.2f, z});

@@ -1,5 +1,7 @@
 // The tree built on all cores from spatially sorted lists (as a QNR file holds
 // its triangles) is the one-by-one build's, with one thread and with eight.
+// Leaves of records along one line split along it; other trees are those of
+// the depth's axes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +20,16 @@
 
 #include <unistd.h>
 
+#include "mesh/errors.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/trilist_io.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tests/thread_runs.h"
 #include "mesh/tolerance.h"
+#include "mesh/topology.h"
 #include "mesh/tree_build.h"
 
 namespace fs = std::filesystem;
@@ -110,13 +115,16 @@ void sort_spatially(std::vector<std::array<unsigned char, kFacet>>& v) {
 // most `threads` threads; from the list's cells with consume.
 // prepare: called on the list read and the context before the build. Without
 // consume the words end with the ids of the list's triangles in list order.
+// line_splits: tree_line_splits.
 using Prepare = std::function<void(TriCell*, MeshContext*)>;
 std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, int threads,
-                           uint32_t* first_depth = nullptr, const Prepare& prepare = {}) {
+                           uint32_t* first_depth = nullptr, const Prepare& prepare = {},
+                           bool line_splits = true) {
   ThreadCap cap(threads);
   mesh_kernel_state_reset();
   tolerance_state_reset();
   tree_parallel_build_from(from);
+  tree_line_splits(line_splits);
   std::vector<int64_t> words;
   MeshContext* ctx = mesh_context_new();
   std::FILE* f = std::fopen(p.c_str(), "rb");
@@ -390,5 +398,116 @@ TEST(TreeBuild, NoMemoryLeavesTheListAndItsIds) {
   mesh_kernel_state_reset();
   tolerance_state_reset();
   fs::remove(p);
+  expect_pools_empty();
+}
+
+namespace {
+
+using Facet = std::array<float, 9>;
+
+// n facets along the x axis: zero-area ones on one line, (i,y,z) (i+1,y,z)
+// (i+2,y,z), or a strip one wide, (i,y,z) (i+1,y,z) (i,y+1,z) (all of one
+// span in y and in z).
+std::vector<Facet> line_facets(uint32_t n, bool strip, float y = 0, float z = 0) {
+  std::vector<Facet> v;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i);
+    v.push_back(strip ? Facet{x, y, z, x + 1, y, z, x, y + 1, z}
+                      : Facet{x, y, z, x + 1, y, z, x + 2, y, z});
+  }
+  return v;
+}
+
+fs::path write_line(const char* name, const std::vector<Facet>& facets) {
+  std::vector<std::array<unsigned char, kFacet>> v;
+  for (const Facet& f : facets) {
+    float t[12] = {0, 0, 1};
+    std::copy(f.begin(), f.end(), t + 3);
+    v.push_back(facet_of(t));
+  }
+  const fs::path p = scratch_path(name);
+  write_facets(p, v);
+  return p;
+}
+
+}  // namespace
+
+// Leaves of records along one line split along it, on all cores as one by
+// one; split on the depth's axes alone, they grow to thousands.
+TEST(TreeBuild, LeavesAlongOneLineSplitAlongIt) {
+  for (bool strip : {false, true}) {
+    const std::vector<Facet> facets = line_facets(70000, strip);
+    const fs::path p = write_line("rv_tree_line.stl", facets);
+    const std::vector<int64_t> lines = build(p, SIZE_MAX, false, 8);
+    const std::vector<int64_t> turns = build(p, SIZE_MAX, false, 8, nullptr, {}, false);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_FALSE(turns.empty());
+    EXPECT_LE(lines[2], 4 * lines[6]) << strip << ": the largest leaf, a few buckets";
+    EXPECT_GT(turns[2], 4000) << strip;
+    const Prepare as_read[] = {Prepare{}};
+    expect_one_by_one_trees(p, as_read);
+  }
+}
+
+// Where no leaf holds records along one line only, the tree is the one of
+// the depth's axes: the shared models and a sphere.
+TEST(TreeBuild, OtherTreesKeepTheDepthsAxes) {
+  std::vector<fs::path> models;
+  if (const fs::path dir = test_data_dir(); !dir.empty())
+    for (const fs::path& m : stl_models(dir))
+      if (m.parent_path().filename() != "invalid") models.push_back(m);
+  const fs::path sphere = write_sphere("rv_tree_axes_sphere.stl", 200, 150);
+  models.push_back(sphere);
+  for (const fs::path& m : models) {
+    const std::vector<int64_t> turns = build(m, SIZE_MAX, false, 8, nullptr, {}, false);
+    if (turns.empty()) continue;
+    EXPECT_TRUE(build(m, SIZE_MAX, false, 8) == turns) << m;
+  }
+  fs::remove(sphere);
+  expect_pools_empty();
+}
+
+namespace {
+
+// The links and the pair check of the facets' mesh, its tree built one by
+// one with or without line splits.
+PairCheckOutcome checked(const std::vector<Facet>& facets, bool line_splits, int threads) {
+  ThreadCap cap(threads);
+  mesh_state_reset();
+  tree_build_state_reset();
+  tree_line_splits(line_splits);
+  MeshContext* ctx = linked_facets_context(facets, true);
+  const PairCheckOutcome out = pair_check_outcome(ctx);
+  mesh_context_free(ctx);
+  tree_build_state_reset();
+  mesh_state_reset();
+  return out;
+}
+
+}  // namespace
+
+// Trees split along lines give the links, bits and counts of the trees of
+// the depth's axes: lines, strips, and a line with a crossing facet through
+// a sphere's shell (apart from its corners).
+TEST(TreeBuild, LineSplitsKeepTheCheckResults) {
+  std::vector<std::vector<Facet>> cases = {line_facets(3000, false), line_facets(3000, true)};
+  {
+    std::vector<Facet> f = line_facets(2000, false, 0.5f, 0.25f);
+    const fs::path p = write_sphere("rv_tree_line_sphere.stl", 40, 30);
+    stl_read_facets(p, [&f](const float* v) {
+      Facet x;
+      std::copy(v, v + 9, x.begin());
+      for (float& c : x) c *= 100;
+      f.push_back(x);
+    });
+    fs::remove(p);
+    f.push_back({500, -1, -1, 502, 1, 1, 501, 1.5f, -1});
+    cases.push_back(f);
+  }
+  for (const std::vector<Facet>& f : cases) {
+    const PairCheckOutcome turns = checked(f, false, 8);
+    EXPECT_TRUE(checked(f, true, 8) == turns) << f.size();
+    EXPECT_TRUE(checked(f, true, 1) == turns) << f.size() << " on one thread";
+  }
   expect_pools_empty();
 }
