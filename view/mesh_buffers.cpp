@@ -77,6 +77,7 @@ bool buffers_offered() {
 
 void doom(Entry& e) {
   if (e.buffer.name) g_doomed.push_back(e.buffer.name);
+  if (e.buffer.elements) g_doomed.push_back(e.buffer.elements);
   e.buffer = MeshBuffer{};
   e.stale = true;
 }
@@ -118,45 +119,58 @@ bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objec
   }
   trilist_free(&list, ctx);
   std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
-  const std::size_t vertices = ranges.empty() ? 0 : static_cast<std::size_t>(ranges.back().first + ranges.back().count);
+  const std::size_t indices = ranges.empty() ? 0 : static_cast<std::size_t>(ranges.back().first + ranges.back().count);
   e.tri_count = ctx->tri_count;
   e.built = true;
   e.stale = false;
-  if (vertices == 0) {
+  if (indices == 0) {
     e.buffer.ranges = std::move(ranges);
     return true;
   }
   while (glGetError() != GL_NO_ERROR) {
   }
-  GLuint name = 0;
-  g_gl.gen(1, &name);
-  if (!name) return false;
-  const auto bytes = static_cast<GLsizeiptr>(vertices * kMeshBufferStride * sizeof(float));
-  g_gl.bind(GL_ARRAY_BUFFER, name);
-  g_gl.data(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-  bool ok = glGetError() == GL_NO_ERROR;
-  if (ok) {
-    // Straight into the GL's memory; a copy when it cannot be mapped.
-    if (auto* out = static_cast<float*>(g_gl.map(GL_ARRAY_BUFFER, GL_WRITE_ONLY))) {
-      mesh_buffer_fill(buckets, ranges, out);
-      ok = g_gl.unmap(GL_ARRAY_BUFFER) == GL_TRUE;
-    } else {
-      try {
-        std::vector<float> copy(vertices * kMeshBufferStride);
-        mesh_buffer_fill(buckets, ranges, copy.data());
-        g_gl.data(GL_ARRAY_BUFFER, bytes, copy.data(), GL_STATIC_DRAW);
-        ok = glGetError() == GL_NO_ERROR;
-      } catch (const std::bad_alloc&) {
-        ok = false;
-      }
-    }
-  }
-  g_gl.bind(GL_ARRAY_BUFFER, 0);
-  if (!ok) {
-    g_gl.del(1, &name);
+  GLuint names[2] = {0, 0};
+  g_gl.gen(2, names);
+  if (!names[0] || !names[1]) {
+    g_gl.del(2, names);
     return false;
   }
-  e.buffer.name = name;
+  // Each straight into the GL's memory; from a copy when it cannot be mapped.
+  const auto load = [](GLenum target, GLuint name, std::size_t bytes, const auto& write) {
+    g_gl.bind(target, name);
+    g_gl.data(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    bool ok = glGetError() == GL_NO_ERROR;
+    if (ok) {
+      if (void* out = g_gl.map(target, GL_WRITE_ONLY)) {
+        write(out);
+        ok = g_gl.unmap(target) == GL_TRUE;
+      } else {
+        try {
+          std::vector<unsigned char> copy(bytes);
+          write(copy.data());
+          g_gl.data(target, static_cast<GLsizeiptr>(bytes), copy.data(), GL_STATIC_DRAW);
+          ok = glGetError() == GL_NO_ERROR;
+        } catch (const std::bad_alloc&) {
+          ok = false;
+        }
+      }
+    }
+    g_gl.bind(target, 0);
+    return ok;
+  };
+  std::vector<MeshVertexSource> vertices;
+  bool ok = load(GL_ELEMENT_ARRAY_BUFFER, names[1], indices * sizeof(uint32_t), [&](void* out) {
+    vertices = mesh_buffer_index(buckets, ranges, static_cast<uint32_t*>(out));
+  });
+  buckets = {};
+  ok = ok && load(GL_ARRAY_BUFFER, names[0], vertices.size() * kMeshBufferStride * sizeof(float),
+                  [&](void* out) { mesh_buffer_fill(vertices, static_cast<float*>(out)); });
+  if (!ok) {
+    g_gl.del(2, names);
+    return false;
+  }
+  e.buffer.name = names[0];
+  e.buffer.elements = names[1];
   e.buffer.ranges = std::move(ranges);
   return true;
 }
@@ -192,43 +206,122 @@ std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<co
   return ranges;
 }
 
-void mesh_buffer_fill(const std::vector<std::vector<const TopoTriangle*>>& buckets,
-                      std::vector<MeshBufferRange>& ranges, float* out) {
+namespace {
+
+// Vertex numbers by corner, open addressing, grown at half full.
+class CornerNumbers {
+ public:
+  CornerNumbers() : keys_(1u << 12, nullptr), values_(1u << 12, 0) {}
+  // The corner's number, or `next` given to it when new (then `added`).
+  uint32_t find_or_add(const MeshVertex* v, uint32_t next, bool& added) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    std::size_t i = slot(v, keys_.size());
+    while (keys_[i]) {
+      if (keys_[i] == v) {
+        added = false;
+        return values_[i];
+      }
+      i = (i + 1) & (keys_.size() - 1);
+    }
+    keys_[i] = v;
+    values_[i] = next;
+    ++size_;
+    added = true;
+    return next;
+  }
+
+ private:
+  static std::size_t slot(const MeshVertex* v, std::size_t size) {
+    const auto k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(k >> 32) & (size - 1);
+  }
+  void grow() {
+    std::vector<const MeshVertex*> keys(keys_.size() * 2, nullptr);
+    std::vector<uint32_t> values(values_.size() * 2, 0);
+    for (std::size_t j = 0; j < keys_.size(); ++j) {
+      if (!keys_[j]) continue;
+      std::size_t i = slot(keys_[j], keys.size());
+      while (keys[i]) i = (i + 1) & (keys.size() - 1);
+      keys[i] = keys_[j];
+      values[i] = values_[j];
+    }
+    keys_.swap(keys);
+    values_.swap(values);
+  }
+  std::vector<const MeshVertex*> keys_;
+  std::vector<uint32_t> values_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<const TopoTriangle*>>& buckets,
+                                                std::vector<MeshBufferRange>& ranges, uint32_t* indices) {
+  std::vector<MeshVertexSource> vertices;
+  std::vector<bool> last;  // the vertex is some triangle's last
+  CornerNumbers numbers;
   for (MeshBufferRange& r : ranges) {
     const std::vector<const TopoTriangle*>& tris = buckets[static_cast<std::size_t>(r.slot + 1)];
-    float* base = out + static_cast<std::size_t>(r.first) * kMeshBufferStride;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 1024),
-                      [&](const tbb::blocked_range<std::size_t>& span) {
-                        for (std::size_t i = span.begin(); i != span.end(); ++i) {
-                          const TopoTriangle* t = tris[i];
-                          float n[3];
-                          triangle_draw_normal(t, n);
-                          float* p = base + i * 3 * kMeshBufferStride;
-                          for (const MeshVertex* v : t->v) {
-                            p[0] = v->x;
-                            p[1] = v->y;
-                            p[2] = v->z;
-                            p[3] = n[0];
-                            p[4] = n[1];
-                            p[5] = n[2];
-                            p += kMeshBufferStride;
-                          }
-                        }
-                      });
-    // The box: minima and maxima are the same in any order.
+    uint32_t* out = indices + r.first;
+    uint32_t least = UINT32_MAX, greatest = 0;
     for (int a = 0; a < 3; ++a) {
       r.lo[a] = FLT_MAX;
       r.hi[a] = -FLT_MAX;
     }
-    for (const TopoTriangle* t : tris)
-      for (const MeshVertex* v : t->v) {
+    for (const TopoTriangle* t : tris) {
+      uint32_t n[3];
+      for (int k = 0; k < 3; ++k) {
+        const MeshVertex* v = t->v[k];
+        bool added = false;
+        n[k] = numbers.find_or_add(v, static_cast<uint32_t>(vertices.size()), added);
+        if (added) {
+          vertices.push_back({v, t});
+          last.push_back(false);
+        }
         const float p[3] = {v->x, v->y, v->z};
         for (int a = 0; a < 3; ++a) {
           r.lo[a] = std::min(r.lo[a], p[a]);
           r.hi[a] = std::max(r.hi[a], p[a]);
         }
       }
+      // The last corner, else the first, else the second; else a vertex of its own.
+      int k = 2;
+      while (k != 1 && last[n[k]]) k = (k + 1) % 3;
+      if (last[n[k]]) {
+        k = 2;
+        n[k] = static_cast<uint32_t>(vertices.size());
+        vertices.push_back({t->v[k], t});
+        last.push_back(false);
+      }
+      last[n[k]] = true;
+      vertices[n[k]].face = t;
+      out[0] = n[(k + 1) % 3];
+      out[1] = n[(k + 2) % 3];
+      out[2] = n[k];
+      for (int j = 0; j < 3; ++j) {
+        least = std::min(least, out[j]);
+        greatest = std::max(greatest, out[j]);
+      }
+      out += 3;
+    }
+    r.least = least;
+    r.greatest = greatest;
   }
+  return vertices;
+}
+
+void mesh_buffer_fill(const std::vector<MeshVertexSource>& vertices, float* out) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, vertices.size(), 1024),
+                    [&](const tbb::blocked_range<std::size_t>& span) {
+                      for (std::size_t i = span.begin(); i != span.end(); ++i) {
+                        const MeshVertexSource& s = vertices[i];
+                        float* p = out + i * kMeshBufferStride;
+                        p[0] = s.at->x;
+                        p[1] = s.at->y;
+                        p[2] = s.at->z;
+                        triangle_draw_normal(s.face, p + 3);
+                      }
+                    });
 }
 
 const MeshBuffer* mesh_group_buffer(int32_t* group, MeshContext* ctx, const GroupObjects& objects) {
@@ -247,23 +340,35 @@ const MeshBuffer* mesh_group_buffer(int32_t* group, MeshContext* ctx, const Grou
   return &e.buffer;
 }
 
+namespace {
+GLint g_shading = GL_SMOOTH;  // the shading before bind_mesh_buffer
+}  // namespace
+
 void bind_mesh_buffer(const MeshBuffer& b) {
   g_gl.bind(GL_ARRAY_BUFFER, b.name);
+  g_gl.bind(GL_ELEMENT_ARRAY_BUFFER, b.elements);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   const GLsizei stride = kMeshBufferStride * sizeof(float);
   glVertexPointer(3, GL_FLOAT, stride, nullptr);
   glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+  // Each triangle takes the colour of its last vertex, the one with its normal.
+  glGetIntegerv(GL_SHADE_MODEL, &g_shading);
+  glShadeModel(GL_FLAT);
 }
 
 void unbind_mesh_buffer() {
+  glShadeModel(static_cast<GLenum>(g_shading));
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
+  g_gl.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
   g_gl.bind(GL_ARRAY_BUFFER, 0);
 }
 
 void draw_mesh_buffer_range(const MeshBufferRange& r, unsigned mode) {
-  if (r.count > 0) glDrawArrays(mode, r.first, r.count);
+  if (r.count > 0)
+    glDrawRangeElements(mode, r.least, r.greatest, r.count, GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * sizeof(uint32_t)));
 }
 
 void mesh_buffers_forget(int32_t* rec) {

@@ -1,9 +1,14 @@
-// Vertex buffers of the triangle models: per mesh group one GL buffer of its
-// triangles, three vertices each (position and face normal, six floats), the
-// group's own triangles first, then the objects' by set number. Filled on all
-// cores, the same bytes for any thread count. A changed record makes the
-// buffers stale (free_entity_display_lists); a stale buffer is rebuilt at the
-// next draw. Without GL 1.5 or ARB_vertex_buffer_object none are made and the
+// Vertex buffers of the triangle models: per mesh group one GL buffer of
+// vertices (position and normal, six floats) and one of corner indices, three
+// a triangle, the group's own triangles first, then the objects' by set
+// number. The triangles are drawn flat: each triangle's last index is a vertex
+// of its own carrying its normal, the corners rotated to put it last (winding
+// kept); other triangles share that vertex as a plain corner. A vertex is
+// added only where all three corners are some other triangle's last. The
+// indices are assigned in triangle order and the vertices filled on all cores,
+// the same bytes for any thread count. A changed record makes the buffers
+// stale (free_entity_display_lists); a stale buffer is rebuilt at the next
+// draw. Without GL 1.5 or ARB_vertex_buffer_object none are made and the
 // scene draws in immediate mode.
 #pragma once
 
@@ -12,17 +17,28 @@
 #include <vector>
 
 struct MeshContext;
+struct MeshVertex;
 struct TopoTriangle;
 struct GroupObjects;
 
 // Floats of one vertex: x, y, z, nx, ny, nz.
 constexpr int kMeshBufferStride = 6;
 
-// The vertices of one object in its group's buffer and the box of its corners.
+// The indices of one object in its group's buffer, the least and greatest
+// vertex they name and the box of its corners.
 struct MeshBufferRange {
   int slot = -1;  // the object's position in GroupObjects::by_set, -1 the group
-  int first = 0, count = 0;  // vertices
+  int first = 0, count = 0;  // indices
+  uint32_t least = 0, greatest = 0;
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+};
+
+// Where a vertex of the buffer comes from: the corner's position and the
+// normal of the triangle (the one that draws with it last, else the first that
+// names it).
+struct MeshVertexSource {
+  const MeshVertex* at = nullptr;
+  const TopoTriangle* face = nullptr;
 };
 
 // The normal drawn for a triangle: its stored normal, or while that is not
@@ -32,27 +48,32 @@ void triangle_draw_normal(const TopoTriangle* t, float n[3]);
 // The ranges of the buckets (bucket 0 the group's own triangles, bucket i the
 // object at slot i - 1) in bucket order; empty buckets get no range.
 std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<const TopoTriangle*>>& buckets);
-// Writes the buckets' vertices at their ranges (kMeshBufferStride floats a
-// vertex) and the ranges' boxes, in parallel.
-void mesh_buffer_fill(const std::vector<std::vector<const TopoTriangle*>>& buckets,
-                      std::vector<MeshBufferRange>& ranges, float* out);
+// Writes the buckets' indices at their ranges (three a triangle, the last one
+// a vertex of the triangle's own) and the ranges' vertex bounds and boxes;
+// returns the vertices. In triangle order: the same for any thread count.
+std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<const TopoTriangle*>>& buckets,
+                                                std::vector<MeshBufferRange>& ranges, uint32_t* indices);
+// Writes the vertices (kMeshBufferStride floats each), in parallel.
+void mesh_buffer_fill(const std::vector<MeshVertexSource>& vertices, float* out);
 
 // 1 (the default): buffers are used where the GL offers them; 0: immediate
 // mode always.
 extern int scene_vertex_buffers;
 
 struct MeshBuffer {
-  unsigned name = 0;
+  unsigned name = 0;      // the vertices
+  unsigned elements = 0;  // the indices
   std::vector<MeshBufferRange> ranges;
 };
 
 // On the current context: the group's buffer, made when missing or stale.
 // Null when buffers are off or not offered, or the buffer could not be made.
 const MeshBuffer* mesh_group_buffer(int32_t* group, MeshContext* ctx, const GroupObjects& objects);
-// Vertex and normal arrays from the buffer / back to none.
+// Vertex and normal arrays and indices from the buffer, flat shading / back to
+// none and the shading before.
 void bind_mesh_buffer(const MeshBuffer& b);
 void unbind_mesh_buffer();
-// glDrawArrays of the range's vertices in the mode.
+// glDrawRangeElements of the range's indices in the mode.
 void draw_mesh_buffer_range(const MeshBufferRange& r, unsigned mode);
 
 // The buffers of the record's group (of every group for the model root or any

@@ -1,6 +1,6 @@
 // The vertex buffer content of the triangle models: ranges by object, each
-// triangle's corners and drawn normal, the boxes, the same for any thread
-// count.
+// triangle's corners in turn ending on a vertex of its own with its drawn
+// normal, the boxes, the same for any thread count.
 #include "view/mesh_buffers.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
@@ -49,53 +50,97 @@ TEST_F(MeshBuffersTest, RangesFollowTheBucketsAndSkipEmptyOnes) {
   }
 }
 
-TEST_F(MeshBuffersTest, VerticesAreTheCornersWithTheDrawnNormalAndTheSameForAnyThreadCount) {
+TEST_F(MeshBuffersTest, EachTriangleEndsOnAVertexOfItsOwnWithItsNormalAndTheSameForAnyThreadCount) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
   ASSERT_GT(add_stl(std::filesystem::path(data) / "openscad" / "example010.stl"), 0);
-  build_tree();
+  build_topology();  // corners shared
   const std::vector<TopoTriangle*> all = tris();
-  ASSERT_GT(all.size(), 3u * 2 * 1024);  // each bucket more than one block of the fill
+  ASSERT_GT(all.size(), 3u * 2 * 1024);  // the fill in several blocks
   // Three objects and triangles of the group's own; one normal left zero.
   Buckets buckets(4);
   for (std::size_t i = 0; i < all.size(); ++i) buckets[i % 3 == 0 ? 0 : 1 + i % 3].push_back(all[i]);
   TopoTriangle* unset = all[1];
   for (float& n : unset->normal) n = 0.0f;
-  std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
+  const std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
   ASSERT_EQ(ranges.size(), 3u);  // bucket 1 is empty
-  const std::size_t floats = static_cast<std::size_t>(ranges.back().first + ranges.back().count) * kMeshBufferStride;
-  ASSERT_EQ(floats, all.size() * 3 * kMeshBufferStride);
+  const auto count = static_cast<std::size_t>(ranges.back().first + ranges.back().count);
+  ASSERT_EQ(count, all.size() * 3);
 
-  std::vector<float> one(floats, -7.0f), many(floats, -7.0f);
-  std::vector<MeshBufferRange> ranges_one = ranges, ranges_many = ranges;
-  tbb::task_arena(1).execute([&] { mesh_buffer_fill(buckets, ranges_one, one.data()); });
-  tbb::task_arena(8).execute([&] { mesh_buffer_fill(buckets, ranges_many, many.data()); });
-  EXPECT_EQ(one, many);
+  struct Made {
+    std::vector<MeshBufferRange> ranges;
+    std::vector<uint32_t> indices;
+    std::vector<float> vertices;
+  };
+  const auto make = [&](int threads) {
+    Made m{ranges, std::vector<uint32_t>(count, 7u), {}};
+    tbb::task_arena(threads).execute([&] {
+      const std::vector<MeshVertexSource> sources = mesh_buffer_index(buckets, m.ranges, m.indices.data());
+      m.vertices.assign(sources.size() * kMeshBufferStride, -7.0f);
+      mesh_buffer_fill(sources, m.vertices.data());
+    });
+    return m;
+  };
+  const Made one = make(1), many = make(8);
+  EXPECT_EQ(one.indices, many.indices);
+  EXPECT_EQ(one.vertices, many.vertices);
+  const std::size_t vertices = many.vertices.size() / kMeshBufferStride;
+  std::set<const MeshVertex*> corners;
+  for (const TopoTriangle* t : all) corners.insert(t->v, t->v + 3);
+  // A closed model has more triangles than corners: some get a vertex of their own.
+  EXPECT_GE(vertices, all.size());
+  EXPECT_GT(vertices, corners.size());
+  EXPECT_LT(vertices, 2 * all.size());
 
-  for (std::size_t r = 0; r < ranges_many.size(); ++r) {
-    const MeshBufferRange& range = ranges_many[r];
-    EXPECT_EQ(0, std::memcmp(&range, &ranges_one[r], sizeof range));
+  std::vector<int> last_of(vertices, 0);
+  for (std::size_t r = 0; r < many.ranges.size(); ++r) {
+    const MeshBufferRange& range = many.ranges[r];
+    EXPECT_EQ(0, std::memcmp(&range, &one.ranges[r], sizeof range));
     const std::vector<const TopoTriangle*>& tris = buckets[static_cast<std::size_t>(range.slot + 1)];
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    uint32_t least = UINT32_MAX, greatest = 0;
     for (std::size_t i = 0; i < tris.size(); ++i) {
-      float n[3];
-      triangle_draw_normal(tris[i], n);
-      for (int k = 0; k < 3; ++k) {
-        const float* p = many.data() + (static_cast<std::size_t>(range.first) + 3 * i + k) * kMeshBufferStride;
-        const MeshVertex* v = tris[i]->v[k];
-        const float want[6] = {v->x, v->y, v->z, n[0], n[1], n[2]};
-        for (int f = 0; f < 6; ++f) ASSERT_EQ(p[f], want[f]) << r << " " << i << " " << k;
+      const uint32_t* n = many.indices.data() + range.first + 3 * i;
+      const float* p[3];
+      for (int j = 0; j < 3; ++j) {
+        ASSERT_LT(n[j], vertices);
+        p[j] = many.vertices.data() + std::size_t{n[j]} * kMeshBufferStride;
+        least = std::min(least, n[j]);
+        greatest = std::max(greatest, n[j]);
+      }
+      ++last_of[n[2]];
+      // The corners in their turn, starting at one of them.
+      const TopoTriangle* t = tris[i];
+      int start = -1;
+      for (int k = 0; k < 3 && start < 0; ++k) {
+        bool same = true;
+        for (int j = 0; j < 3; ++j) {
+          const MeshVertex* v = t->v[(k + j) % 3];
+          same = same && p[j][0] == v->x && p[j][1] == v->y && p[j][2] == v->z;
+        }
+        if (same) start = k;
+      }
+      ASSERT_GE(start, 0) << r << " " << i;
+      float normal[3];
+      triangle_draw_normal(t, normal);
+      for (int a = 0; a < 3; ++a) ASSERT_EQ(p[2][3 + a], normal[a]) << r << " " << i;
+      for (const MeshVertex* v : t->v) {
+        const float q[3] = {v->x, v->y, v->z};
         for (int a = 0; a < 3; ++a) {
-          lo[a] = std::min(lo[a], want[a]);
-          hi[a] = std::max(hi[a], want[a]);
+          lo[a] = std::min(lo[a], q[a]);
+          hi[a] = std::max(hi[a], q[a]);
         }
       }
     }
+    EXPECT_EQ(range.least, least);
+    EXPECT_EQ(range.greatest, greatest);
     for (int a = 0; a < 3; ++a) {
       EXPECT_EQ(range.lo[a], lo[a]);
       EXPECT_EQ(range.hi[a], hi[a]);
     }
   }
+  // No vertex ends two triangles.
+  EXPECT_EQ(*std::max_element(last_of.begin(), last_of.end()), 1);
   // The zero normal: the corners' cross product, not zero.
   float n[3];
   triangle_draw_normal(unset, n);
