@@ -78,6 +78,7 @@
 #include <tbb/parallel_for.h>
 
 #include "bench/mesh_counts.h"
+#include "bench/scratch_folder.h"
 #include "core/file_io.h"
 #include "mesh/repair/chains.h"
 #include "mesh/errors.h"
@@ -417,10 +418,8 @@ bool stage_open(BenchModel& m) {
 // The path of a save in the scratch folder (made on first use).
 bool save_path(BenchModel& m, const char* name, std::filesystem::path* out) {
   if (m.save_dir.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/meshbench-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) return fail(m, "cannot make a scratch folder");
-    m.save_dir = tmpl;
+    m.save_dir = make_scratch_folder("meshbench");
+    if (m.save_dir.empty()) return fail(m, "cannot make a scratch folder");
   }
   *out = std::filesystem::path(m.save_dir) / name;
   return true;

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "app/language.h"
 #include "app/operation_mode.h"
 #include "app/orbit_run.h"
@@ -81,29 +82,18 @@ std::vector<ModelNode*> group_nodes() {
 
 // The program's temporary folder in a scratch folder of its own, removed at
 // the end.
-class ScratchFolder {
+class BenchTempFolder {
  public:
-  ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/openbench-XXXXXX";
-    if (!mkdtemp(dir_.data())) {
-      std::fprintf(stderr, "openbench: cannot make a scratch folder\n");
-      dir_.clear();
-    } else if (!temp_dir_set(dir_)) {
+  BenchTempFolder() : scratch_("openbench") {
+    if (scratch_.ok() && !temp_dir_set(scratch_.path()))
       std::fprintf(stderr, "openbench: no temporary folder\n");
-    } else {
-      ok_ = true;
-    }
+    else
+      ok_ = scratch_.ok();
   }
-  ~ScratchFolder() {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
   bool ok() const { return ok_; }
 
  private:
-  std::string dir_;
+  ScratchFolder scratch_;
   bool ok_ = false;
 };
 
@@ -122,7 +112,7 @@ int answer_no(const char* text) {
 int answer_no_question(const char* text, int) { return answer_no(text); }
 
 int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
-  ScratchFolder scratch;
+  BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
   model_init();
   model_block_init();
@@ -180,7 +170,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
 }
 
 int edit_bench(const char* file, Clock::time_point start) {
-  ScratchFolder scratch;
+  BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
   model_init();
   model_block_init();

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "app/undo_history.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -72,13 +73,9 @@ int main(int argc, char** argv) {
   const bool history = std::strcmp(argv[2], "history") == 0;
   model_init();
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/undobench-XXXXXX";
-  if (!mkdtemp(scratch.data())) return fail("cannot make a scratch folder");
-  struct Remove {
-    std::string dir;
-    ~Remove() { std::filesystem::remove_all(dir); }
-  } remove{scratch};
+  ScratchFolder folder("undobench");
+  if (!folder.ok()) return 1;
+  const std::string& scratch = folder.path();
   // Snapshots go to the scratch folder, never to the user's own temporary
   // folder, where the program would offer them for recovery.
   if (!temp_dir_set(scratch)) return fail("no temporary folder");

@@ -370,60 +370,75 @@ int RayParityIndex::parity(const TriRecord* skip, const float* point, const floa
 
 // ---- Pick segment -----------------------------------------------------------------------------
 
-int mesh_segment_crossings(TreeNode* root, const double* from, const double* to,
-                           std::vector<SegmentCrossing>* out) {
-  if (!root || !out) return 1;
-  const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
-  if (!(d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0)) return 1;
-  const D3 o{from[0], from[1], from[2]}, dv{d[0], d[1], d[2]};
+namespace {
+
+// Walks the leaves whose boxes meet_box accepts, lets visit add the crossings
+// of each leaf triangle to out, then lists each triangle once (its nearest
+// crossing) in order of depth. 0 when memory runs out (out as it was).
+template <class Crossing, class MeetsBox, class Visit, class Depth>
+int collect_crossings(TreeNode* root, std::vector<Crossing>* out, MeetsBox meets_box, Visit visit,
+                      Depth depth) {
   const std::size_t first = out->size();
   try {
     std::vector<TreeNode*> stack{root};
     while (!stack.empty()) {
       TreeNode* n = stack.back();
       stack.pop_back();
-      if (!ray_meets_box(from, d, n->box, 0.0, 1.0)) continue;
+      if (!meets_box(n->box)) continue;
       if (n->left || n->right) {
         if (n->right) stack.push_back(n->right);
         if (n->left) stack.push_back(n->left);
         continue;
       }
-      for (TriCell* c = n->tris; c; c = c->next) {
-        const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-        if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
-        if (!ray_meets_box(from, d, c->tri->box, 0.0, 1.0)) continue;
-        // Crossing of the plane, the edges included (Moeller-Trumbore).
-        const D3 a = d3(t->v[0]), e1 = d3(t->v[1]) - a, e2 = d3(t->v[2]) - a;
-        const D3 p = cross(dv, e2);
-        const double det = dot(e1, p);
-        if (det == 0.0 || !std::isfinite(det)) continue;
-        const D3 s = o - a;
-        const double u = dot(s, p) / det;
-        if (u < 0.0 || u > 1.0) continue;
-        const D3 q = cross(s, e1);
-        const double v = dot(dv, q) / det;
-        if (v < 0.0 || u + v > 1.0) continue;
-        const double at = dot(e2, q) / det;
-        if (at < 0.0 || at > 1.0) continue;
-        out->push_back({t, at});
-      }
+      for (TriCell* c = n->tris; c; c = c->next) visit(c);
     }
     // A triangle held by several leaves is listed once.
     auto begin = out->begin() + static_cast<std::ptrdiff_t>(first);
-    std::sort(begin, out->end(), [](const SegmentCrossing& x, const SegmentCrossing& y) {
+    std::sort(begin, out->end(), [&](const Crossing& x, const Crossing& y) {
       if (x.tri != y.tri) return std::less<const TopoTriangle*>()(x.tri, y.tri);
-      return x.t < y.t;
+      return depth(x) < depth(y);
     });
-    out->erase(std::unique(begin, out->end(),
-                           [](const SegmentCrossing& x, const SegmentCrossing& y) { return x.tri == y.tri; }),
+    out->erase(std::unique(begin, out->end(), [](const Crossing& x, const Crossing& y) { return x.tri == y.tri; }),
                out->end());
     std::stable_sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(),
-                     [](const SegmentCrossing& x, const SegmentCrossing& y) { return x.t < y.t; });
+                     [&](const Crossing& x, const Crossing& y) { return depth(x) < depth(y); });
   } catch (const std::bad_alloc&) {
     out->resize(first);
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int mesh_segment_crossings(TreeNode* root, const double* from, const double* to,
+                           std::vector<SegmentCrossing>* out) {
+  if (!root || !out) return 1;
+  const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+  if (!(d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0)) return 1;
+  const D3 o{from[0], from[1], from[2]}, dv{d[0], d[1], d[2]};
+  return collect_crossings(
+      root, out, [&](const float* box) { return ray_meets_box(from, d, box, 0.0, 1.0); },
+      [&](TriCell* c) {
+        const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t || !t->v[0] || !t->v[1] || !t->v[2]) return;
+        if (!ray_meets_box(from, d, c->tri->box, 0.0, 1.0)) return;
+        // Crossing of the plane, the edges included (Moeller-Trumbore).
+        const D3 a = d3(t->v[0]), e1 = d3(t->v[1]) - a, e2 = d3(t->v[2]) - a;
+        const D3 p = cross(dv, e2);
+        const double det = dot(e1, p);
+        if (det == 0.0 || !std::isfinite(det)) return;
+        const D3 s = o - a;
+        const double u = dot(s, p) / det;
+        if (u < 0.0 || u > 1.0) return;
+        const D3 q = cross(s, e1);
+        const double v = dot(dv, q) / det;
+        if (v < 0.0 || u + v > 1.0) return;
+        const double at = dot(e2, q) / det;
+        if (at < 0.0 || at > 1.0) return;
+        out->push_back({t, at});
+      },
+      [](const SegmentCrossing& x) { return x.t; });
 }
 
 namespace {
@@ -499,40 +514,15 @@ int mesh_window_crossings(TreeNode* root, const double* to_window, const double*
   if (!root || !out) return 1;
   const Plane planes[6] = {{0, window[0], 1}, {0, window[2], -1}, {1, window[1], 1},
                            {1, window[3], -1}, {2, 0.0, 1},       {2, 1.0, -1}};
-  const std::size_t first = out->size();
-  try {
-    std::vector<TreeNode*> stack{root};
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      if (!box_meets_volume(to_window, n->box, planes)) continue;
-      if (n->left || n->right) {
-        if (n->right) stack.push_back(n->right);
-        if (n->left) stack.push_back(n->left);
-        continue;
-      }
-      for (TriCell* c = n->tris; c; c = c->next) {
+  return collect_crossings(
+      root, out, [&](const float* box) { return box_meets_volume(to_window, box, planes); },
+      [&](TriCell* c) {
         const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-        if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+        if (!t || !t->v[0] || !t->v[1] || !t->v[2]) return;
         WinPoint corners[3];
         for (int k = 0; k < 3; ++k) corners[k] = to_window_point(to_window, t->v[k]->x, t->v[k]->y, t->v[k]->z);
         double zmin, zmax;
         if (clip_to_volume(corners, planes, &zmin, &zmax)) out->push_back({t, zmin, zmax});
-      }
-    }
-    // A triangle held by several leaves is listed once.
-    auto begin = out->begin() + static_cast<std::ptrdiff_t>(first);
-    std::sort(begin, out->end(), [](const WindowCrossing& x, const WindowCrossing& y) {
-      return std::less<const TopoTriangle*>()(x.tri, y.tri);
-    });
-    out->erase(std::unique(begin, out->end(),
-                           [](const WindowCrossing& x, const WindowCrossing& y) { return x.tri == y.tri; }),
-               out->end());
-    std::stable_sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(),
-                     [](const WindowCrossing& x, const WindowCrossing& y) { return x.zmin < y.zmin; });
-  } catch (const std::bad_alloc&) {
-    out->resize(first);
-    return 0;
-  }
-  return 1;
+      },
+      [](const WindowCrossing& x) { return x.zmin; });
 }

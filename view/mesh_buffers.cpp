@@ -15,7 +15,6 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
-#include "model/io/triangle_collect.h"
 #include "view/scene.h"
 
 int scene_vertex_buffers = 1;
@@ -108,16 +107,7 @@ void delete_doomed() {
 }
 
 bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objects) {
-  TriCell* list = nullptr;
-  int count = 0;
-  icktxt_collect_triangles(group, &list, &count, nullptr);
-  std::vector<std::vector<const TopoTriangle*>> buckets(objects.by_set.size() + 1);
-  for (TriCell* c = list; c; c = c->next) {
-    if (!c->tri || !c->tri->topo) continue;
-    const TopoTriangle* t = c->tri->topo;
-    buckets[static_cast<std::size_t>(objects.slot_of(toptri_set_id(t)) + 1)].push_back(t);
-  }
-  trilist_free(&list, ctx);
+  auto buckets = group_object_triangles(group, ctx, objects);
   std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
   const std::size_t indices = ranges.empty() ? 0 : static_cast<std::size_t>(ranges.back().first + ranges.back().count);
   e.tri_count = ctx->tri_count;

@@ -352,23 +352,13 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     unbind_mesh_buffer();
     return;
   }
-  TriCell* list = nullptr;
-  int count = 0;
-  icktxt_collect_triangles(group, &list, &count, nullptr);
-  std::vector<std::vector<const TopoTriangle*>> buckets(objects.by_set.size() + 1);
-  for (TriCell* c = list; c; c = c->next) {
-    if (!c->tri || !c->tri->topo) continue;
-    const TopoTriangle* t = c->tri->topo;
-    const int slot = objects.slot_of(toptri_set_id(t));
-    buckets[static_cast<std::size_t>(slot + 1)].push_back(t);
-  }
+  const auto buckets = group_object_triangles(group, ctx, objects);
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     int32_t* rec = i == 0 ? group : objects.by_set[i - 1].second;
     if (buckets[i].empty() || !record_drawn(rec)) continue;
     if (selecting) glLoadName(record_gl_name(rec));
     draw_object_triangles(rec, buckets[i], nullptr, selecting);
   }
-  trilist_free(&list, ctx);
 }
 
 }  // namespace
@@ -396,6 +386,21 @@ GroupObjects group_objects(int32_t* group) {
   std::stable_sort(g.by_set.begin(), g.by_set.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   return g;
+}
+
+std::vector<std::vector<const TopoTriangle*>> group_object_triangles(int32_t* group, MeshContext* ctx,
+                                                                     const GroupObjects& objects) {
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(group, &list, &count, nullptr);
+  std::vector<std::vector<const TopoTriangle*>> buckets(objects.by_set.size() + 1);
+  for (TriCell* c = list; c; c = c->next) {
+    if (!c->tri || !c->tri->topo) continue;
+    const TopoTriangle* t = c->tri->topo;
+    buckets[static_cast<std::size_t>(objects.slot_of(toptri_set_id(t)) + 1)].push_back(t);
+  }
+  trilist_free(&list, ctx);
+  return buckets;
 }
 
 int GroupObjects::slot_of(int32_t set) const {

@@ -10,6 +10,7 @@
 
 struct ModelNode;
 struct MeshContext;
+struct TopoTriangle;
 
 // A pane camera: two angles, eye, target, up vector and light direction.
 struct PaneCamera {
@@ -125,6 +126,10 @@ struct GroupObjects {
   int slot_of(int32_t set) const;
 };
 GroupObjects group_objects(int32_t* group);
+// The group's triangles by object: [0] those in no object, [1 + slot] those
+// of objects.by_set[slot], each in the group's triangle order.
+std::vector<std::vector<const TopoTriangle*>> group_object_triangles(int32_t* group, MeshContext* ctx,
+                                                                     const GroupObjects& objects);
 
 // While set (the default), a selection pass leaves the triangle models out:
 // the pick finds them on the CPU.

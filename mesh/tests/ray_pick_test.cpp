@@ -23,6 +23,14 @@ class RayPickTest : public TopologyTest {
     EXPECT_EQ(mesh_segment_crossings(ctx.tree, from.data(), to.data(), &out), 1);
     return out;
   }
+  // LetterBlock.stl with its tree; false without the test data.
+  bool load_letter_block() {
+    const char* data = std::getenv("RV_TEST_DATA");
+    if (!data) return false;
+    EXPECT_GT(add_stl(std::filesystem::path(data) / "openscad" / "LetterBlock.stl"), 0);
+    build_tree();
+    return true;
+  }
 };
 
 TEST_F(RayPickTest, TwoBoxesInLineAreCrossedInOrder) {
@@ -50,10 +58,7 @@ TEST_F(RayPickTest, TwoBoxesInLineAreCrossedInOrder) {
 }
 
 TEST_F(RayPickTest, TreeWalkFindsWhatEveryTriangleTestFinds) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  ASSERT_GT(add_stl(std::filesystem::path(data) / "openscad" / "LetterBlock.stl"), 0);
-  build_tree();
+  if (!load_letter_block()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const std::vector<TopoTriangle*> all = tris();
   const float* b = ctx.tree->box;
   for (int i = 0; i < 60; ++i) {
@@ -157,10 +162,7 @@ bool shadow_meets(const TopoTriangle* t, const std::array<double, 4>& r) {
 }
 
 TEST_F(RayPickTest, PickWindowWalkFindsWhatEveryTriangleTestFinds) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  ASSERT_GT(add_stl(std::filesystem::path(data) / "openscad" / "LetterBlock.stl"), 0);
-  build_tree();
+  if (!load_letter_block()) GTEST_SKIP() << "RV_TEST_DATA not set";
   const std::vector<TopoTriangle*> all = tris();
   const float* b = ctx.tree->box;
   // Depth 0 to 1 over the model's z range and more: every triangle within.
