@@ -1476,32 +1476,31 @@ TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
     const Shot hidden = view_when(view, false, "2-hidden");
     EXPECT_EQ(model_pixels(hidden, view), 0);
   }
+  // Types the key, waits for the view to show the model or not, and checks it.
+  auto key_shows = [&](KeySym key, bool drawn, const char* shot) {
+    type_key(key);
+    const Shot s = view_when(view, drawn, shot);
+    if (drawn)
+      EXPECT_GT(model_pixels(s, view), 500);
+    else
+      EXPECT_EQ(model_pixels(s, view), 0);
+  };
   {
     SCOPED_TRACE("step 3: F6 (Show All) shows it again");
-    type_key(XK_F6);
-    const Shot shown = view_when(view, true, "3-shown");
-    EXPECT_GT(model_pixels(shown, view), 500);
+    key_shows(XK_F6, true, "3-shown");
   }
   {
     SCOPED_TRACE("step 4: F5 (Hide All) leaves no model pixel");
-    type_key(XK_F5);
-    const Shot hidden = view_when(view, false, "4-hidden-all");
-    EXPECT_EQ(model_pixels(hidden, view), 0);
+    key_shows(XK_F5, false, "4-hidden-all");
   }
   {
     SCOPED_TRACE("step 5: F6 shows it");
-    type_key(XK_F6);
-    const Shot shown = view_when(view, true, "5-shown");
-    EXPECT_GT(model_pixels(shown, view), 500);
+    key_shows(XK_F6, true, "5-shown");
   }
   {
     SCOPED_TRACE("step 6: F5 hides it, F2 (Show Object) shows the selected item again");
-    type_key(XK_F5);
-    const Shot hidden = view_when(view, false, "6-hidden-all");
-    EXPECT_EQ(model_pixels(hidden, view), 0);
-    type_key(XK_F2);
-    const Shot shown = view_when(view, true, "6-shown-object");
-    EXPECT_GT(model_pixels(shown, view), 500);
+    key_shows(XK_F5, false, "6-hidden-all");
+    key_shows(XK_F2, true, "6-shown-object");
   }
   // Edit > Rename edits the item's text in place; Enter confirms it.
   const Rect tree = tree_rect();
