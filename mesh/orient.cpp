@@ -33,6 +33,7 @@ namespace {
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
 std::size_t g_parallel_level = 1024;
 std::size_t g_ray_index_from = 32;
+bool g_ray_whole_count = false;
 
 struct D3 {
   double x, y, z;
@@ -241,7 +242,11 @@ bool OrientPass::ray_parity(const TriRecord* skip, const float* point, const flo
       // Without the index the rays go through the tree.
     }
   }
-  if (ray_index_.built()) return ray_index_.parity(skip, point, dir, parity, reliable, &err) != 0;
+  // A seed reads the parity only of a reliable ray: the index may stop at
+  // the first ambiguous crossing.
+  if (ray_index_.built())
+    return (g_ray_whole_count ? ray_index_.parity(skip, point, dir, parity, reliable, &err)
+                              : ray_index_.decide(skip, point, dir, parity, reliable, &err)) != 0;
   return mesh_ray_parity(root_, nullptr, skip, point, dir, parity, reliable, rs_, &err, ctx_) != 0;
 }
 
@@ -894,6 +899,8 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }
 
 void orient_set_ray_index_from(std::size_t n) { g_ray_index_from = n; }
+
+void orient_set_ray_whole_count(bool on) { g_ray_whole_count = on; }
 
 int tree_count_inverted(MeshContext* ctx, int* count) {
   int n = 0;

@@ -68,6 +68,10 @@ void orient_set_parallel_level(std::size_t n);
 // on (32 unless set), with the answers of the walk through the tree; tests
 // set 0 for every ray, SIZE_MAX for none.
 void orient_set_ray_index_from(std::size_t n);
+// Rays through the index end at their first ambiguous crossing (the seed then
+// tries the other way or gives up, the parity unread); tests set true to count
+// every crossing all the same.
+void orient_set_ray_whole_count(bool on);
 // Triangles with bit 33 into *count. Answers 1.
 int tree_count_inverted(MeshContext* ctx, int* count);
 // An orientation that must leave the triangles as they were (a run without

@@ -26,10 +26,11 @@ D3 cross(const D3& a, const D3& b) {
 double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm(const D3& a) { return std::sqrt(dot(a, a)); }
 
-// Whether the ray o + t d (0 <= t <= t_end) meets the box widened by pad.
+// Whether the ray o + t d (0 <= t <= t_end) meets the box widened by pad;
+// *t_in (when given) the least t at which it does.
 template <class T>
 bool ray_meets_box(const double* o, const double* d, const T* box, double pad,
-                   double t_end = INFINITY) {
+                   double t_end = INFINITY, double* t_in = nullptr) {
   double t0 = 0.0, t1 = t_end;
   for (int a = 0; a < 3; ++a) {
     const double lo = double(box[a]) - pad, hi = double(box[a + 3]) + pad;
@@ -43,6 +44,7 @@ bool ray_meets_box(const double* o, const double* d, const T* box, double pad,
     t1 = std::min(t1, tb);
     if (t0 > t1) return false;
   }
+  if (t_in) *t_in = t0;
   return true;
 }
 
@@ -118,13 +120,15 @@ bool make_ray(const TreeNode* root, const float* point, const float* dir, Ray* r
 
 using Hits = std::vector<std::pair<const TopoTriangle*, bool>>;  // triangle, ambiguous
 
-// A record the walk reached: its crossing, unless it is skipped.
-void test_record(const TriRecord* r, const TopoTriangle* skip_t, const Ray& ray, Hits& hits) {
+// A record the walk reached: its crossing, unless it is skipped. True when
+// the crossing is an ambiguous one.
+bool test_record(const TriRecord* r, const TopoTriangle* skip_t, const Ray& ray, Hits& hits) {
   const TopoTriangle* t = r ? r->topo : nullptr;
-  if (!t || t == skip_t || !t->v[0] || !t->v[1] || !t->v[2]) return;
-  if (!ray_meets_box(ray.od, ray.dd, r->box, ray.tol)) return;
+  if (!t || t == skip_t || !t->v[0] || !t->v[1] || !t->v[2]) return false;
+  if (!ray_meets_box(ray.od, ray.dd, r->box, ray.tol)) return false;
   Crossing k = classify(t, ray.o, ray.d, ray.od, ray.dd, ray.tol);
   if (k != Crossing::kNone) hits.emplace_back(t, k == Crossing::kAmbiguous);
+  return k == Crossing::kAmbiguous;
 }
 
 // Each triangle crossed counts once.
@@ -209,6 +213,7 @@ struct RayParityIndex::Data {
   std::vector<uint8_t> reached;
   uint32_t ray = 0;
   std::vector<uint32_t> stack;
+  Hits hits;
 
   static constexpr uint32_t kNone = UINT32_MAX;
   static constexpr uint32_t kLeaf = 4;
@@ -323,6 +328,18 @@ void RayParityIndex::build(TreeNode* root) {
 
 int RayParityIndex::parity(const TriRecord* skip, const float* point, const float* dir,
                            int* parity, int* reliable, int* err) {
+  return cast(skip, point, dir, true, parity, reliable, err);
+}
+
+int RayParityIndex::decide(const TriRecord* skip, const float* point, const float* dir,
+                           int* parity, int* reliable, int* err) {
+  return cast(skip, point, dir, false, parity, reliable, err);
+}
+
+// The boxes are entered nearer first: crossings within the tolerance of the
+// start, which leave the answer unreliable, come early.
+int RayParityIndex::cast(const TriRecord* skip, const float* point, const float* dir, bool whole,
+                         int* parity, int* reliable, int* err) {
   *parity = 1;
   *reliable = 0;
   Data& d = *data_;
@@ -334,32 +351,51 @@ int RayParityIndex::parity(const TriRecord* skip, const float* point, const floa
       std::fill(d.seen.begin(), d.seen.end(), 0);
       d.ray = 1;
     }
-    Hits hits;
+    Hits& hits = d.hits;
+    hits.clear();
+    // Whether the record is reached and crossed ambiguously.
     auto take = [&](uint32_t r) {
       const TriRecord* rec = d.recs[r];
       for (uint32_t k = d.first[r]; k < d.first[r + 1]; ++k)
-        if (d.reaches(d.leaves[k], ray)) {
-          test_record(rec, skip_t, ray, hits);
-          return;
-        }
+        if (d.reaches(d.leaves[k], ray)) return test_record(rec, skip_t, ray, hits);
+      return false;
     };
-    for (uint32_t r : d.loose) take(r);
+    bool undecided = false;
+    for (uint32_t r : d.loose)
+      if (take(r) && !whole) {
+        undecided = true;
+        break;
+      }
     d.stack.clear();
-    if (!d.lo.empty()) d.stack.push_back(0);
-    while (!d.stack.empty()) {
+    auto meets = [&](uint32_t k, double* t) {
+      return ray_meets_box(ray.od, ray.dd, &d.box[6 * std::size_t(k)], ray.tol, INFINITY, t);
+    };
+    double t0 = 0.0, t1 = 0.0;
+    if (!undecided && !d.lo.empty() && meets(0, &t0)) d.stack.push_back(0);
+    while (!d.stack.empty() && !undecided) {
       const uint32_t k = d.stack.back();
       d.stack.pop_back();
-      if (!ray_meets_box(ray.od, ray.dd, &d.box[6 * std::size_t(k)], ray.tol)) continue;
       if (d.kids[k] != Data::kNone) {
-        d.stack.push_back(d.kids[k] + 1);
-        d.stack.push_back(d.kids[k]);
+        const uint32_t a = d.kids[k], b = a + 1;
+        const bool ma = meets(a, &t0), mb = meets(b, &t1);
+        if (ma && mb && t1 < t0) {
+          d.stack.push_back(a);
+          d.stack.push_back(b);
+        } else {
+          if (mb) d.stack.push_back(b);
+          if (ma) d.stack.push_back(a);
+        }
         continue;
       }
       for (uint32_t i = d.lo[k]; i < d.hi[k]; ++i) {
         const uint32_t r = d.order[i];
-        if (ray_meets_box(ray.od, ray.dd, d.recs[r]->box, ray.tol)) take(r);
+        if (ray_meets_box(ray.od, ray.dd, d.recs[r]->box, ray.tol) && take(r) && !whole) {
+          undecided = true;
+          break;
+        }
       }
     }
+    if (undecided) return 1;  // unreliable, *parity left at 1
     count_hits(hits, parity, reliable);
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;

@@ -44,9 +44,15 @@ class RayParityIndex {
   // mesh_ray_parity through the index (built on the same root).
   int parity(const TriRecord* skip, const float* point, const float* dir, int* parity,
              int* reliable, int* err);
+  // The same *reliable; a ray ends at its first ambiguous crossing, so
+  // *parity is parity's only when *reliable is 1 (else 1).
+  int decide(const TriRecord* skip, const float* point, const float* dir, int* parity,
+             int* reliable, int* err);
 
  private:
   struct Data;
+  int cast(const TriRecord* skip, const float* point, const float* dir, bool whole, int* parity,
+           int* reliable, int* err);
   std::unique_ptr<Data> data_;
 };
 

@@ -57,6 +57,35 @@ class OrientTest : public TopologyTest {
     return v;
   }
 
+  // n copies of one triangle lifted by step each in z, listed in a shuffled
+  // order (so that neither list nor memory order follows the height).
+  void add_stack(int n, float step, float x0 = 0.0f, float z0 = 0.0f) {
+    for (int k = 0; k < n; ++k) {
+      const float z = z0 + float((k * 37) % n) * step;
+      add({x0, 0, z}, {x0 + 1, 0, z}, {x0, 1, z});
+    }
+  }
+
+  // A case of the ray tables: an STL file, or a built shape when no path.
+  void add_case(const std::string& name, const char* data) {
+    if (name == "strip") {
+      for (int k = 0; k < 300; ++k) {
+        add({float(k), 0, 0}, {float(k + 1), 0, 0}, {float(k), 1e-4f, 0});
+        add({float(k + 1), 0, 0}, {float(k + 1), 1e-4f, 0}, {float(k), 1e-4f, 0});
+      }
+    } else if (name == "spaced stack") {  // apart: rays through it decide
+      add_stack(300, point_tolerance * 3);
+    } else if (name == "stack in box") {
+      // An inward box with a stack of copies within the tolerance of each
+      // other (their rays cannot decide) and one of copies apart.
+      add_box({-5, -5, -5, 5, 5, 5}, true);
+      add_stack(300, point_tolerance / 20, -2, 1);
+      add_stack(61, point_tolerance * 3, -1, -3);
+    } else {
+      ASSERT_TRUE(data);
+      ASSERT_GT(add_stl(std::filesystem::path(data) / name), 0);
+    }
+  }
 };
 
 TEST_F(OrientTest, InwardCubeIsTurnedOutward) {
@@ -375,28 +404,22 @@ TEST_F(OrientTest, RayThroughAnEdgeIsUnreliable) {
 }
 
 // Rays through the index of a tree and through the tree itself: the same
-// parity and reliability, on real models and on a thin strip, for rays from
-// corners, edge midpoints and centroids (ambiguous ones among them) along
-// the axes, the normals and skew directions.
+// parity and reliability, on real models, a thin strip and stacks of copies,
+// for rays from corners, edge midpoints and centroids (ambiguous ones among
+// them) along the axes, the normals and skew directions. A ray that stops at
+// its first ambiguous crossing answers the same reliability, and the same
+// parity when reliable.
 TEST_F(OrientTest, RayIndexAnswersAsTheTreeWalk) {
   const char* data = std::getenv("RV_TEST_DATA");
-  std::vector<std::string> files;
+  std::vector<std::string> cases{"strip", "spaced stack", "stack in box"};
   if (data)
     for (const char* name : {"admesh/hourglass.stl", "defects/logo-holes.stl",
                              "defects/example010-dups.stl"})
-      files.push_back((std::filesystem::path(data) / name).string());
-  files.push_back("");  // the strip
-  for (const std::string& file : files) {
-    SCOPED_TRACE(file);
+      cases.push_back(name);
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name);
     clear_tree();
-    if (file.empty()) {
-      for (int k = 0; k < 300; ++k) {
-        add({float(k), 0, 0}, {float(k + 1), 0, 0}, {float(k), 1e-4f, 0});
-        add({float(k + 1), 0, 0}, {float(k + 1), 1e-4f, 0}, {float(k), 1e-4f, 0});
-      }
-    } else {
-      ASSERT_GT(add_stl(file), 0);
-    }
+    add_case(name, data);
     build_topology();
     RayParityIndex index;
     index.build(ctx.tree);
@@ -413,11 +436,16 @@ TEST_F(OrientTest, RayIndexAnswersAsTheTreeWalk) {
       const float* starts[] = {c, a, mid};
       for (const float* from : starts)
         for (const float* dir : {static_cast<const float*>(n), dirs[0], dirs[1], dirs[2], dirs[3], dirs[4]}) {
-          int p1 = -1, r1 = -1, p2 = -2, r2 = -2, err = 0;
+          int p1 = -1, r1 = -1, p2 = -2, r2 = -2, p3 = -3, r3 = -3, err = 0;
           ASSERT_EQ(mesh_ray_parity(ctx.tree, nullptr, t->rec, from, dir, &p1, &r1, &rs, &err, &ctx), 1);
           ASSERT_EQ(index.parity(t->rec, from, dir, &p2, &r2, &err), 1);
+          ASSERT_EQ(index.decide(t->rec, from, dir, &p3, &r3, &err), 1);
           ASSERT_EQ(p1, p2);
           ASSERT_EQ(r1, r2);
+          ASSERT_EQ(r1, r3);
+          if (r1) {
+            ASSERT_EQ(p1, p3);
+          }
           (r1 ? reliable_seen : unreliable_seen)++;
         }
     }
@@ -427,32 +455,28 @@ TEST_F(OrientTest, RayIndexAnswersAsTheTreeWalk) {
 }
 
 // A pass whose seeds cast rays through the index turns, marks and counts
-// every triangle as one that walks the tree: a strip too thin for its rays to
-// decide (every triangle tried as a seed) and real models.
+// every triangle as one that walks the tree, whether or not its rays stop at
+// an ambiguous crossing: a strip too thin for its rays to decide (every
+// triangle tried as a seed) beside an inward box, stacks of copies, and real
+// models.
 TEST_F(OrientTest, PassWithRayIndexAsWithTreeWalk) {
   const char* data = std::getenv("RV_TEST_DATA");
-  std::vector<std::string> files{""};
+  std::vector<std::string> cases{"strip", "stack in box"};
   if (data)
     for (const char* name : {"defects/logo-flipped.stl", "admesh/hourglass-normal-directions-bad.stl"})
-      files.push_back((std::filesystem::path(data) / name).string());
-  for (const std::string& file : files) {
-    SCOPED_TRACE(file);
-    auto run = [&](std::size_t from) {
+      cases.push_back(name);
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name);
+    auto run = [&](std::size_t from, bool whole) {
       clear_tree();
-      if (file.empty()) {
-        for (int k = 0; k < 200; ++k) {
-          add({float(k), 0, 0}, {float(k + 1), 0, 0}, {float(k), 1e-4f, 0});
-          add({float(k + 1), 0, 0}, {float(k + 1), 1e-4f, 0}, {float(k), 1e-4f, 0});
-        }
-        // A closed box away from it, turned inward.
-        add_box({500, 0, 0, 510, 10, 10}, true);
-      } else {
-        EXPECT_GT(add_stl(file), 0);
-      }
+      add_case(name, data);
+      if (name == "strip") add_box({500, 0, 0, 510, 10, 10}, true);  // away from it, inward
       build_topology();
       orient_set_ray_index_from(from);
+      orient_set_ray_whole_count(whole);
       EXPECT_EQ(orient(), 1);
       orient_set_ray_index_from(32);
+      orient_set_ray_whole_count(false);
       std::vector<double> words{double(rs.orient_inconsistent), double(rs.orient_components),
                                 double(rs.orient_normals), double(rs.inconsistent_edges.count)};
       for (TopoTriangle* t : tris()) {
@@ -462,9 +486,10 @@ TEST_F(OrientTest, PassWithRayIndexAsWithTreeWalk) {
       }
       return words;
     };
-    const std::vector<double> walked = run(SIZE_MAX);
+    const std::vector<double> walked = run(SIZE_MAX, true);
     EXPECT_GE(walked[1], 1);
-    EXPECT_EQ(run(0), walked);
+    EXPECT_EQ(run(0, true), walked);
+    EXPECT_EQ(run(0, false), walked);
   }
 }
 
