@@ -26,11 +26,10 @@ D3 cross(const D3& a, const D3& b) {
 double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm(const D3& a) { return std::sqrt(dot(a, a)); }
 
-// Whether the ray o + t d (0 <= t <= t_end) meets the box widened by pad;
-// *t_in (when given) the least t at which it does.
+// Whether the ray o + t d (0 <= t <= t_end) meets the box widened by pad.
 template <class T>
 bool ray_meets_box(const double* o, const double* d, const T* box, double pad,
-                   double t_end = INFINITY, double* t_in = nullptr) {
+                   double t_end = INFINITY) {
   double t0 = 0.0, t1 = t_end;
   for (int a = 0; a < 3; ++a) {
     const double lo = double(box[a]) - pad, hi = double(box[a + 3]) + pad;
@@ -44,7 +43,6 @@ bool ray_meets_box(const double* o, const double* d, const T* box, double pad,
     t1 = std::min(t1, tb);
     if (t0 > t1) return false;
   }
-  if (t_in) *t_in = t0;
   return true;
 }
 
@@ -218,6 +216,15 @@ struct RayParityIndex::Data {
   static constexpr uint32_t kNone = UINT32_MAX;
   static constexpr uint32_t kLeaf = 4;
 
+  // How deep the ray's start lies in the box: its least distance from a
+  // face, negative outside (in the tolerance when not below -tol).
+  static double depth(const float* b, const Ray& r) {
+    double g = INFINITY;
+    for (int a = 0; a < 3; ++a) g = std::min({g, r.od[a] - b[a], b[a + 3] - r.od[a]});
+    return g;
+  }
+  double node_depth(uint32_t k, const Ray& r) const { return depth(&box[6 * std::size_t(k)], r); }
+
   bool reaches(uint32_t node, const Ray& r) {
     if (seen[node] == ray) return reached[node] != 0;
     bool ok = ray_meets_box(r.od, r.dd, nodes[node]->box, r.tol);
@@ -250,10 +257,20 @@ struct RayParityIndex::Data {
     add_box(0, static_cast<uint32_t>(order.size()));
     for (uint32_t k = 0; k < lo.size(); ++k) {
       if (hi[k] - lo[k] <= kLeaf) continue;
-      const float* b = &box[6 * std::size_t(k)];
+      // Split across the widest spread of the box centres (boxes that all
+      // overlap, as copies stacked closely, are still parted by where they lie).
+      double clo[3] = {INFINITY, INFINITY, INFINITY}, chi[3] = {-INFINITY, -INFINITY, -INFINITY};
+      for (uint32_t i = lo[k]; i < hi[k]; ++i) {
+        const float* rb = recs[order[i]]->box;
+        for (int a = 0; a < 3; ++a) {
+          const double c = double(rb[a]) + double(rb[a + 3]);
+          clo[a] = std::min(clo[a], c);
+          chi[a] = std::max(chi[a], c);
+        }
+      }
       int axis = 0;
       for (int a = 1; a < 3; ++a)
-        if (double(b[a + 3]) - b[a] > double(b[axis + 3]) - b[axis]) axis = a;
+        if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
       const uint32_t mid = lo[k] + (hi[k] - lo[k]) / 2;
       auto centre = [&](uint32_t r) {
         return double(recs[r]->box[axis]) + double(recs[r]->box[axis + 3]);
@@ -336,8 +353,6 @@ int RayParityIndex::decide(const TriRecord* skip, const float* point, const floa
   return cast(skip, point, dir, false, parity, reliable, err);
 }
 
-// The boxes are entered nearer first: crossings within the tolerance of the
-// start, which leave the answer unreliable, come early.
 int RayParityIndex::cast(const TriRecord* skip, const float* point, const float* dir, bool whole,
                          int* parity, int* reliable, int* err) {
   *parity = 1;
@@ -361,38 +376,50 @@ int RayParityIndex::cast(const TriRecord* skip, const float* point, const float*
       return false;
     };
     bool undecided = false;
-    for (uint32_t r : d.loose)
-      if (take(r) && !whole) {
-        undecided = true;
-        break;
+    if (!whole) {
+      // A start on a triangle is found among the boxes that hold the start
+      // (within the tolerance), those it lies deepest in first, before the
+      // walk along the ray, which may meet it only behind many copies.
+      const double least = -ray.tol;
+      d.stack.clear();
+      if (!d.lo.empty() && d.node_depth(0, ray) >= least) d.stack.push_back(0);
+      while (!d.stack.empty() && !undecided) {
+        const uint32_t k = d.stack.back();
+        d.stack.pop_back();
+        if (d.kids[k] != Data::kNone) {
+          const uint32_t a = d.kids[k], b = a + 1;
+          const double da = d.node_depth(a, ray), db = d.node_depth(b, ray);
+          const bool b_first = db > da;
+          if (db >= least && !b_first) d.stack.push_back(b);
+          if (da >= least) d.stack.push_back(a);
+          if (db >= least && b_first) d.stack.push_back(b);
+          continue;
+        }
+        for (uint32_t i = d.lo[k]; i < d.hi[k] && !undecided; ++i) {
+          const uint32_t r = d.order[i];
+          if (Data::depth(d.recs[r]->box, ray) >= least) undecided = take(r);
+        }
       }
+      hits.clear();
+    }
+    for (uint32_t r : d.loose) {
+      if (undecided) break;
+      undecided = take(r) && !whole;
+    }
     d.stack.clear();
-    auto meets = [&](uint32_t k, double* t) {
-      return ray_meets_box(ray.od, ray.dd, &d.box[6 * std::size_t(k)], ray.tol, INFINITY, t);
-    };
-    double t0 = 0.0, t1 = 0.0;
-    if (!undecided && !d.lo.empty() && meets(0, &t0)) d.stack.push_back(0);
+    if (!undecided && !d.lo.empty()) d.stack.push_back(0);
     while (!d.stack.empty() && !undecided) {
       const uint32_t k = d.stack.back();
       d.stack.pop_back();
+      if (!ray_meets_box(ray.od, ray.dd, &d.box[6 * std::size_t(k)], ray.tol)) continue;
       if (d.kids[k] != Data::kNone) {
-        const uint32_t a = d.kids[k], b = a + 1;
-        const bool ma = meets(a, &t0), mb = meets(b, &t1);
-        if (ma && mb && t1 < t0) {
-          d.stack.push_back(a);
-          d.stack.push_back(b);
-        } else {
-          if (mb) d.stack.push_back(b);
-          if (ma) d.stack.push_back(a);
-        }
+        d.stack.push_back(d.kids[k] + 1);
+        d.stack.push_back(d.kids[k]);
         continue;
       }
-      for (uint32_t i = d.lo[k]; i < d.hi[k]; ++i) {
+      for (uint32_t i = d.lo[k]; i < d.hi[k] && !undecided; ++i) {
         const uint32_t r = d.order[i];
-        if (ray_meets_box(ray.od, ray.dd, d.recs[r]->box, ray.tol) && take(r) && !whole) {
-          undecided = true;
-          break;
-        }
+        if (ray_meets_box(ray.od, ray.dd, d.recs[r]->box, ray.tol)) undecided = take(r) && !whole;
       }
     }
     if (undecided) return 1;  // unreliable, *parity left at 1
