@@ -82,14 +82,22 @@ int32_t seg_poly(uint64_t k) { return int32_t(k >> 32); }
 int32_t seg_index(uint64_t k) { return int32_t(k & 0xffffffffu); }
 
 // Uniform grid over border segments named by 64-bit keys, each filed with
-// the box it was added with.
+// the box it was added with and, when given, its segment's direction.
 class SegmentGrid {
  public:
+  struct Filed {
+    uint64_t key;
+    float box[6];
+    double dir[3];
+    bool has_dir;
+  };
+
   explicit SegmentGrid(double cell) : cell_(cell > 0 ? cell : 1.0) {}
 
-  void add(uint64_t key, const float* box) {
-    Filed f{key, {}};
+  void add(uint64_t key, const float* box, const float* a = nullptr, const float* b = nullptr) {
+    Filed f{key, {}, {}, false};
     std::copy(box, box + 6, f.box);
+    if (a && b) f.has_dir = unit(a, b, f.dir);
     for_cells(box, [&](uint64_t c) { cells_[c].push_back(f); });
   }
 
@@ -123,7 +131,7 @@ class SegmentGrid {
   }
 
   // The same with the boxes the keys were filed with (the caller files a key
-  // again when its segment's box changes), leaving out the keys keep refuses.
+  // again when its segment changes), leaving out the entries keep refuses.
   template <class Keep, class Less>
   void collect_filed(const float* box, std::vector<uint64_t>& out, Keep&& keep,
                      Less&& less) const {
@@ -132,17 +140,12 @@ class SegmentGrid {
       auto it = cells_.find(c);
       if (it == cells_.end()) return;
       for (const Filed& f : it->second)
-        if (boxes_meet(f.box, box) && keep(f.key)) out.push_back(f.key);
+        if (boxes_meet(f.box, box) && keep(f)) out.push_back(f.key);
     });
     sort_unique(out, from, less);
   }
 
  private:
-  struct Filed {
-    uint64_t key;
-    float box[6];
-  };
-
   template <class Less>
   static void sort_unique(std::vector<uint64_t>& out, std::size_t from, Less&& less) {
     const auto first = out.begin() + static_cast<std::ptrdiff_t>(from);
@@ -307,18 +310,22 @@ struct PointDirs {
       : Q(q), has_u(unit(q, next, u)), has_up(prev && unit(prev, q, up)), has_prev(prev) {}
 };
 
-// Whether segment A-B runs in neither of the point's directions closely
-// enough to be matched (see segment_pick).
-bool directions_refuse(const PointDirs& pd, double c, bool same, const float* A,
-                       const float* B) {
-  double w[3] = {};
-  const bool has_w = unit(A, B, w);
+// Whether a segment of direction w (has_w: it has one) runs in neither of
+// the point's directions closely enough to be matched (see segment_pick).
+bool directions_refuse(const PointDirs& pd, double c, bool same, const double* w, bool has_w) {
   auto passes = [&](bool has, const double* dir) {
     if (!has || !has_w) return true;
     const double cw = dot(dir, w);
     return cw <= -c || (!same && cw >= c);
   };
   return !passes(pd.has_u, pd.u) && pd.has_prev && !passes(pd.has_up, pd.up);
+}
+
+bool directions_refuse(const PointDirs& pd, double c, bool same, const float* A,
+                       const float* B) {
+  double w[3] = {};
+  const bool has_w = unit(A, B, w);
+  return directions_refuse(pd, c, same, w, has_w);
 }
 
 // The match segment A-B offers the point (kind MATCH_NONE: none), its target
@@ -976,7 +983,7 @@ class LinkedZipper {
   void file(int32_t h) {
     float box[6];
     seg_box(h, point_tolerance, box);
-    grid_->add(key(node(h), h), box);
+    grid_->add(key(node(h), h), box, pos(h), pos(next(h)));
   }
 
   void unfile(int32_t h) {
@@ -996,7 +1003,7 @@ class LinkedZipper {
     });
   }
   void grid_collect(const float* box, std::vector<uint64_t>& out) const {
-    grid_collect(box, out, [](uint64_t) { return true; });
+    grid_collect(box, out, [](const SegmentGrid::Filed&) { return true; });
   }
 
   // The point two places back (wrapping round a closed polygon); -1 for the
@@ -1018,10 +1025,10 @@ class LinkedZipper {
     const int32_t q = node(h).poly;
     const PointDirs pd(pos(h), pos(next(h)), prev >= 0 ? pos(prev) : nullptr);
     const bool first = h == head_[std::size_t(q)];
-    auto keep = [&](uint64_t k) {
-      return !refuse || (!skipped(q, h, first, k) &&
-                         !directions_refuse(pd, p_.direction_cos, seg_poly(k) == q,
-                                            pos(seg_index(k)), pos(next(seg_index(k)))));
+    auto keep = [&](const SegmentGrid::Filed& f) {
+      return !refuse ||
+             (!directions_refuse(pd, p_.direction_cos, seg_poly(f.key) == q, f.dir, f.has_dir) &&
+              !skipped(q, h, first, f.key));
     };
     float box[6];
     if (prev >= 0) {
