@@ -37,7 +37,7 @@ uint64_t tol_cell_key(const float* p, double cell, int dx, int dy, int dz) {
 // Leaves from this size on are searched through an index of their corners
 // while chains are traced: a long chain would otherwise read its leaf once
 // per point.
-constexpr uint32_t kIndexedLeaf = 64;
+std::size_t g_indexed_leaf = 64;
 
 // A big leaf's cells by the grid cell of each corner of their triangles:
 // each key's cells by their place in the leaf's list.
@@ -92,9 +92,24 @@ struct LeafSearches {
 };
 using CornerIndexes = std::unordered_map<const TreeNode*, LeafSearches>;
 
-// The corner indexes of the tree's big leaves while tree_visit_intersections
-// traces chains (the tree does not change meanwhile); null otherwise.
+// The corner indexes of the tree's big leaves while chains are traced (the
+// tree does not change meanwhile); null otherwise.
 thread_local CornerIndexes* t_corner_indexes = nullptr;
+
+// Installs the indexes of one tracing call unless an outer call did.
+class CornerIndexScope {
+ public:
+  CornerIndexScope() : saved_(t_corner_indexes) {
+    if (!saved_) t_corner_indexes = &indexes_;
+  }
+  ~CornerIndexScope() { t_corner_indexes = saved_; }
+  CornerIndexScope(const CornerIndexScope&) = delete;
+  CornerIndexScope& operator=(const CornerIndexScope&) = delete;
+
+ private:
+  CornerIndexes indexes_;
+  CornerIndexes* saved_;
+};
 
 constexpr int kChainBitA = TRI_BIT_GAP;         // status byte 3, bit 0x80
 constexpr int kChainBitB = TRI_BIT_GAP_COUNTS;  // status byte 4, bit 0x01
@@ -343,7 +358,7 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
   };
   tree_walk_leaves(node, box, dims, stack, [&](TreeNode* n) {
     LeafSearches* searches = nullptr;
-    if (t_corner_indexes && n->count >= kIndexedLeaf) {
+    if (t_corner_indexes && n->count >= g_indexed_leaf) {
       searches = &(*t_corner_indexes)[n];
       if (++searches->count >= 2 && !searches->index) searches->index = std::make_unique<CornerIndex>(n);
     }
@@ -368,26 +383,27 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
 
 int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
                MeshContext* ctx) {
-  for (TriCell* c = cells; c; c = c->next) {
-    if (topo_poll_stop()) return 0;
-    TriRecord* rec = c->tri;
-    if (!rec || !rec->topo || !start_filter(hooks, rec, ctx)) continue;
-    if (!trace_one(rec, list, counter, err, hooks, ctx)) return 0;
+  try {
+    CornerIndexScope scope;
+    for (TriCell* c = cells; c; c = c->next) {
+      if (topo_poll_stop()) return 0;
+      TriRecord* rec = c->tri;
+      if (!rec || !rec->topo || !start_filter(hooks, rec, ctx)) continue;
+      if (!trace_one(rec, list, counter, err, hooks, ctx)) return 0;
+    }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
   }
-  return 1;
 }
 
 int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** list, int* counter,
                              int* err, const ChainHooks* hooks, MeshContext* ctx) {
   if (!node) return 1;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
-  CornerIndexes indexes;
-  struct Installed {
-    CornerIndexes* saved;
-    ~Installed() { t_corner_indexes = saved; }
-  } installed{t_corner_indexes};
-  t_corner_indexes = &indexes;
   try {
+    CornerIndexScope scope;
     return tree_walk_leaves(node, box, dims, [&](TreeNode* n) {
              return trace_leaf(n->tris, list, counter, err, hooks, ctx) != 0;
            })
@@ -398,6 +414,8 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
     return 0;
   }
 }
+
+void chain_leaf_index_from(std::size_t n) { g_indexed_leaf = n; }
 
 int tree_collect_isolated(TreeNode* node, TriCell** out, int* counter, int* err,
                           const ChainHooks* hooks, MeshContext* ctx) {

@@ -21,6 +21,7 @@
 // print one line on stderr). A user stop (topo_poll_stop) answers 0 without it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mesh/mesh_context.h"
@@ -62,6 +63,11 @@ void plg_end_box(const IntersectionPolygon* plg, int end, float* box);
 TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* current,
                           int direction, const IntersectionPolygon* plg, const ChainHooks* hooks,
                           MeshContext* ctx);
+
+// Tests: while chains are traced, leaves of n cells or more are searched for
+// the next triangle through an index of their corners from their second
+// search on (64 unless set); SIZE_MAX for no index.
+void chain_leaf_index_from(std::size_t n);
 
 // Triangles with no linked edge: a new cell (one reference) at the head of
 // *out for each, *counter raised, records stamped. 1, or 0 with *err = 1.

@@ -19,6 +19,12 @@
 
 int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
 
+namespace {
+bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
+}  // namespace
+
+void zip_refuse_early(bool on) { g_refuse_early = on; }
+
 bool border_match_replaces(const BorderMatch& best, const BorderMatch& cand) {
   if (cand.kind == MATCH_NONE) return false;
   if (best.kind == MATCH_NONE) return true;
@@ -75,13 +81,24 @@ uint64_t seg_key(int32_t poly, int32_t index) {
 int32_t seg_poly(uint64_t k) { return int32_t(k >> 32); }
 int32_t seg_index(uint64_t k) { return int32_t(k & 0xffffffffu); }
 
-// Uniform grid over border segments named by 64-bit keys.
+// Uniform grid over border segments named by 64-bit keys, each filed with
+// the box it was added with and, when given, its segment's direction.
 class SegmentGrid {
  public:
+  struct Filed {
+    uint64_t key;
+    float box[6];
+    double dir[3];
+    bool has_dir;
+  };
+
   explicit SegmentGrid(double cell) : cell_(cell > 0 ? cell : 1.0) {}
 
-  void add(uint64_t key, const float* box) {
-    for_cells(box, [&](uint64_t c) { cells_[c].push_back(key); });
+  void add(uint64_t key, const float* box, const float* a = nullptr, const float* b = nullptr) {
+    Filed f{key, {}, {}, false};
+    std::copy(box, box + 6, f.box);
+    if (a && b) f.has_dir = unit(a, b, f.dir);
+    for_cells(box, [&](uint64_t c) { cells_[c].push_back(f); });
   }
 
   // Removes the keys `which` takes from the cells of the box.
@@ -91,7 +108,8 @@ class SegmentGrid {
       auto it = cells_.find(c);
       if (it == cells_.end()) return;
       auto& v = it->second;
-      v.erase(std::remove_if(v.begin(), v.end(), which), v.end());
+      v.erase(std::remove_if(v.begin(), v.end(), [&](const Filed& f) { return which(f.key); }),
+              v.end());
     });
   }
 
@@ -103,18 +121,38 @@ class SegmentGrid {
     for_cells(box, [&](uint64_t c) {
       auto it = cells_.find(c);
       if (it == cells_.end()) return;
-      for (uint64_t k : it->second) {
+      for (const Filed& f : it->second) {
         float sb[6];
-        box_of(k, sb);
-        if (boxes_meet(sb, box)) out.push_back(k);
+        box_of(f.key, sb);
+        if (boxes_meet(sb, box)) out.push_back(f.key);
       }
     });
+    sort_unique(out, from, less);
+  }
+
+  // The same with the boxes the keys were filed with (the caller files a key
+  // again when its segment changes), leaving out the entries keep refuses.
+  template <class Keep, class Less>
+  void collect_filed(const float* box, std::vector<uint64_t>& out, Keep&& keep,
+                     Less&& less) const {
+    const std::size_t from = out.size();
+    for_cells(box, [&](uint64_t c) {
+      auto it = cells_.find(c);
+      if (it == cells_.end()) return;
+      for (const Filed& f : it->second)
+        if (boxes_meet(f.box, box) && keep(f)) out.push_back(f.key);
+    });
+    sort_unique(out, from, less);
+  }
+
+ private:
+  template <class Less>
+  static void sort_unique(std::vector<uint64_t>& out, std::size_t from, Less&& less) {
     const auto first = out.begin() + static_cast<std::ptrdiff_t>(from);
     std::sort(first, out.end(), less);
     out.erase(std::unique(first, out.end()), out.end());
   }
 
- private:
   int64_t cell_of(double x) const { return static_cast<int64_t>(std::floor(x / cell_)); }
 
   template <class Fn>
@@ -129,7 +167,7 @@ class SegmentGrid {
   }
 
   double cell_;
-  std::unordered_map<uint64_t, std::vector<uint64_t>> cells_;
+  std::unordered_map<uint64_t, std::vector<Filed>> cells_;
 };
 
 // The grid over the polygons' segments keyed (polygon, start index): a
@@ -272,6 +310,24 @@ struct PointDirs {
       : Q(q), has_u(unit(q, next, u)), has_up(prev && unit(prev, q, up)), has_prev(prev) {}
 };
 
+// Whether a segment of direction w (has_w: it has one) runs in neither of
+// the point's directions closely enough to be matched (see segment_pick).
+bool directions_refuse(const PointDirs& pd, double c, bool same, const double* w, bool has_w) {
+  auto passes = [&](bool has, const double* dir) {
+    if (!has || !has_w) return true;
+    const double cw = dot(dir, w);
+    return cw <= -c || (!same && cw >= c);
+  };
+  return !passes(pd.has_u, pd.u) && pd.has_prev && !passes(pd.has_up, pd.up);
+}
+
+bool directions_refuse(const PointDirs& pd, double c, bool same, const float* A,
+                       const float* B) {
+  double w[3] = {};
+  const bool has_w = unit(A, B, w);
+  return directions_refuse(pd, c, same, w, has_w);
+}
+
 // The match segment A-B offers the point (kind MATCH_NONE: none), its target
 // not set; *end is 0 for A, 1 for B, -1 for a foot point inside. same: the
 // segment is of the point's own polygon. c: the direction cosine.
@@ -279,14 +335,7 @@ BorderMatch segment_pick(const PointDirs& pd, double c, bool same, const float* 
                          const float* B, int* end) {
   const float* Q = pd.Q;
   const double tol = point_tolerance;
-  double w[3] = {};
-  const bool has_w = unit(A, B, w);
-  auto passes = [&](bool has, const double* dir) {
-    if (!has || !has_w) return true;
-    const double cw = dot(dir, w);
-    return cw <= -c || (!same && cw >= c);
-  };
-  if (!passes(pd.has_u, pd.u) && pd.has_prev && !passes(pd.has_up, pd.up)) return {};
+  if (directions_refuse(pd, c, same, A, B)) return {};
   // End match: the nearer end, B only when strictly nearer.
   const double da = dist(A, Q), db = dist(B, Q), s = dist(A, B);
   BorderMatch end_match;
@@ -829,7 +878,7 @@ class LinkedZipper {
         if (code == ZIP_POINT_CODE || code == ZIP_POINT_CODE + 1 || node(h).slot >= 0) continue;
         std::vector<uint64_t> cands;
         const int32_t prev = previous_of(h, closed);
-        collect(h, cands, prev);
+        collect(h, cands, prev, g_refuse_early);
         const BorderMatch m = best_match(int32_t(q), h, prev, cands);
         if (m.kind == MATCH_NONE || !(m.distance <= d)) continue;
         mark_edges(h);
@@ -934,7 +983,7 @@ class LinkedZipper {
   void file(int32_t h) {
     float box[6];
     seg_box(h, point_tolerance, box);
-    grid_->add(key(node(h), h), box);
+    grid_->add(key(node(h), h), box, pos(h), pos(next(h)));
   }
 
   void unfile(int32_t h) {
@@ -944,13 +993,17 @@ class LinkedZipper {
     grid_->drop(box, [k](uint64_t x) { return x == k; });
   }
 
+  // Segments whose boxes meet the box, in polygon and label order, except
+  // those keep refuses; a segment is filed again whenever its box changes.
+  template <class Keep>
+  void grid_collect(const float* box, std::vector<uint64_t>& out, Keep&& keep) const {
+    grid_->collect_filed(box, out, keep, [&](uint64_t a, uint64_t b) {
+      const int32_t pa = seg_poly(a), pb = seg_poly(b);
+      return pa != pb ? pa < pb : node(seg_index(a)).label < node(seg_index(b)).label;
+    });
+  }
   void grid_collect(const float* box, std::vector<uint64_t>& out) const {
-    grid_->collect(
-        box, out, [&](uint64_t k, float* sb) { seg_box(seg_index(k), point_tolerance, sb); },
-        [&](uint64_t a, uint64_t b) {
-          const int32_t pa = seg_poly(a), pb = seg_poly(b);
-          return pa != pb ? pa < pb : node(seg_index(a)).label < node(seg_index(b)).label;
-        });
+    grid_collect(box, out, [](const SegmentGrid::Filed&) { return true; });
   }
 
   // The point two places back (wrapping round a closed polygon); -1 for the
@@ -963,15 +1016,35 @@ class LinkedZipper {
     return back < 0 ? node(tail_[std::size_t(q)]).prev : tail_[std::size_t(q)];
   }
 
-  void collect(int32_t h, std::vector<uint64_t>& out, int32_t prev) const {
+  // Candidates of point h: the segments near its segment from prev (when
+  // there is one), then those near its own segment. With refuse set, those
+  // best_match would pass over for their polygon, place or direction are
+  // left out: the others keep their order.
+  void collect(int32_t h, std::vector<uint64_t>& out, int32_t prev, bool refuse = false) const {
     const double by = p_.zip_distance + double(point_tolerance);
+    const int32_t q = node(h).poly;
+    const PointDirs pd(pos(h), pos(next(h)), prev >= 0 ? pos(prev) : nullptr);
+    const bool first = h == head_[std::size_t(q)];
+    auto keep = [&](const SegmentGrid::Filed& f) {
+      return !refuse ||
+             (!directions_refuse(pd, p_.direction_cos, seg_poly(f.key) == q, f.dir, f.has_dir) &&
+              !skipped(q, h, first, f.key));
+    };
     float box[6];
     if (prev >= 0) {
       segment_box(pos(prev), pos(h), by, box);
-      grid_collect(box, out);
+      grid_collect(box, out, keep);
     }
     seg_box(h, by, box);
-    grid_collect(box, out);
+    grid_collect(box, out, keep);
+  }
+
+  // Segments point h of polygon q never matches: of a finished polygon, or
+  // its own segments and the one before (first: h heads the polygon).
+  bool skipped(int32_t q, int32_t h, bool first, uint64_t k) const {
+    const int32_t sq = seg_poly(k), j = seg_index(k);
+    if (polys_[std::size_t(sq)]->done) return true;
+    return sq == q && (j == h || next(j) == h || (first && next(j) == tail_[std::size_t(q)]));
   }
 
   BorderMatch best_match(int32_t q, int32_t h, int32_t prev,
@@ -981,9 +1054,7 @@ class LinkedZipper {
     BorderMatch best;
     for (uint64_t k : cands) {
       const int32_t sq = seg_poly(k), j = seg_index(k);
-      if (polys_[std::size_t(sq)]->done) continue;
-      if (sq == q && (j == h || next(j) == h || (first && next(j) == tail_[std::size_t(q)])))
-        continue;
+      if (skipped(q, h, first, k)) continue;
       int end = 0;
       BorderMatch pick = segment_pick(pd, p_.direction_cos, sq == q, pos(j), pos(next(j)), &end);
       if (pick.kind == MATCH_NONE) continue;

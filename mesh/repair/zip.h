@@ -64,6 +64,10 @@ bool border_match_mergeable(const BorderMatch& m, double d);
 // and files the polygon's segments again (cost growing with the polygon's
 // length); the same results. Default 0; tests change it to compare both ways.
 extern int& zip_split_in_place;
+// Tests: false makes the linked zip step sort every near segment before it
+// passes over those of the wrong polygon, place or direction (true: it drops
+// them first); the same results.
+void zip_refuse_early(bool on);
 
 // *applied (when given) gets the number of matches the zip step applied: with
 // none the mesh is left as it was and only the polygons' done flags are set.

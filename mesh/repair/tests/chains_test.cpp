@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "core/shell.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
+#include "mesh/treequery.h"
 
 namespace {
 
@@ -295,6 +300,80 @@ TEST_F(ChainTest, RealFilesChainsCarryTheOpenEdges) {
     edge_errors_free(&rs.edge_errors, &ctx);
     tree_free(&ctx);
     ctx.tree = nullptr;
+  }
+}
+
+// Chains traced from a list of every triangle and over the tree, with big
+// leaves searched through their corner index (from the second search, or
+// every leaf) and by a walk through their cells: the same chains, points and
+// edge records, on triangles around one corner with gaps, a fan on one edge
+// and files with holes and slits.
+TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
+  const int n = 400;
+  const double pi = 3.14159265358979323846;
+  auto ring = [&](int i) {
+    const double a = 2 * pi * i / n;
+    return Pt{float(std::cos(a)), float(std::sin(a)), 0};
+  };
+  std::vector<std::function<void()>> shapes = {
+      [&] {
+        for (int i = 0; i < n; ++i)
+          if (i % 97 != 5) add({0, 0, 0}, ring(i), ring(i + 1));
+      },
+      [&] {
+        for (int i = 0; i < n; ++i) {
+          const Pt r = ring(i);
+          add({0, 0, 0}, {1, 0, 0}, {0.5f, r[0], r[1]});
+        }
+      }};
+  if (const char* root = std::getenv("RV_TEST_DATA"))
+    for (const char* file : {"defects/logo-holes.stl", "defects/example010-slit.stl"})
+      shapes.push_back([root, file, this] {
+        EXPECT_GT(add_stl(std::filesystem::path(root) / file), 0) << file;
+      });
+  // Every chain's points and edge records, chain after chain.
+  auto outcome = [&](bool from_list) {
+    std::vector<uintptr_t> out;
+    int count = 0, err = 0;
+    if (from_list) {
+      TriCell* all = nullptr;
+      ++ctx.visit_stamp;
+      EXPECT_EQ(tree_collect_filtered_walk(ctx.tree, &all, nullptr, &err, &ctx), 1);
+      ++ctx.visit_stamp;
+      EXPECT_EQ(trace_leaf(all, &chains, &count, &err, nullptr, &ctx), 1);
+      trilist_free(&all, &ctx);
+    } else {
+      EXPECT_EQ(trace_gap_chains(&chains, &count, &err, nullptr, &ctx), 1);
+    }
+    EXPECT_EQ(err, 0);
+    out.push_back(uintptr_t(count));
+    for (const PolygonNode* p = chains; p; p = p->next) {
+      const IntersectionPolygon* P = p->polygon;
+      out.insert(out.end(), {uintptr_t(P->count), uintptr_t(P->edge_count)});
+      for (int32_t i = 0; i < P->count; ++i)
+        for (const float x : P->points[i].pos) out.push_back(std::bit_cast<uint32_t>(x));
+      for (int32_t i = 0; i < P->edge_count; ++i)
+        out.push_back(reinterpret_cast<uintptr_t>(P->edges[i].tri));
+    }
+    plg_list_free(&chains);
+    return out;
+  };
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    SCOPED_TRACE(k);
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    shapes[k]();
+    build_topology();
+    for (bool from_list : {true, false}) {
+      chain_leaf_index_from(SIZE_MAX);
+      const std::vector<uintptr_t> walked = outcome(from_list);
+      EXPECT_GT(walked[0], 0u);
+      for (std::size_t from : {std::size_t{0}, std::size_t{64}}) {
+        chain_leaf_index_from(from);
+        EXPECT_EQ(outcome(from_list), walked) << from;
+      }
+    }
+    chain_leaf_index_from(64);
+    clear_tree();
   }
 }
 

@@ -278,19 +278,22 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 }
 
 // Both ways of zipping (the foot points inserted at once, or linked in and
-// written at the end) leave the same borders and the same mesh. Answers the
-// foot points the borders got.
+// written at the end; with refusal: linked, the refused near segments dropped
+// before or after their sort) leave the same borders and the same mesh.
+// Answers the foot points the borders got.
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
-                      const std::string& what) {
+                      const std::string& what, bool refusal = false) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
   std::vector<double> ways[2];
   int feet[2] = {0, 0};
-  for (int in_place = 0; in_place < 2; ++in_place) {
+  for (int way = 0; way < 2; ++way) {
     mesh_state_reset();
     MeshContext* c = make();
     EXPECT_NE(c, nullptr);
     if (!c) return 0;
-    ways[in_place] = zip_outcome(c, reach, in_place, 2, &feet[in_place]);
+    zip_refuse_early(!refusal || way == 0);
+    ways[way] = zip_outcome(c, reach, refusal ? 0 : way, 2, &feet[way]);
+    zip_refuse_early(true);
     mesh_context_free(c);
   }
   EXPECT_EQ(ways[0].size(), ways[1].size());
@@ -358,6 +361,54 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
     for (double reach : c.reaches)
       feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name);
     EXPECT_GT(feet, 0) << c.name;  // segments were split
+  }
+}
+
+// Triangles around one corner whose rim is the border: its own near segments
+// run its way and are refused.
+Facets spike_facets(int n) {
+  Facets f;
+  const double pi = 3.14159265358979323846;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * pi * k / n, b = 2 * pi * (k + 1) / n;
+    f.push_back({0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(b)),
+                 float(std::sin(b)), 0});
+  }
+  return f;
+}
+
+// The strips with the upper one's facets turned over: borders that run the
+// same way along the slit.
+Facets turned_strip_facets(int n) {
+  Facets f = strip_facets(n);
+  for (std::size_t k = 2; k < f.size(); k += 4)
+    for (std::size_t j : {k, k + 1}) std::swap_ranges(f[j].begin() + 3, f[j].begin() + 6, f[j].begin() + 6);
+  return f;
+}
+
+TEST_F(ZipTest, RefusedSegmentsDroppedBeforeOrAfterTheirSortZipAlike) {
+  struct Case {
+    const char* name;
+    Facets facets;
+    std::vector<double> reaches;
+  } cases[] = {{"line", line_facets(300), {1e-4, 0.5}},
+               {"rings", ring_facets(40), {0.003, 0.05}},
+               {"strips", strip_facets(60), {0.002, 0.01, 0.6}},
+               {"turned strips", turned_strip_facets(60), {0.002, 0.01, 0.6}},
+               {"spike", spike_facets(500), {0.001, 0.05}}};
+  for (const Case& c : cases)
+    for (double reach : c.reaches)
+      expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, true);
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) return;
+  for (const char* file : {"defects/logo-slit.stl", "admesh/block-nearby-bad.stl"}) {
+    const std::filesystem::path path = std::filesystem::path(root) / file;
+    MeshContext* c = load_stl_context(path, true);
+    ASSERT_NE(c, nullptr) << file;
+    const double side = box_max_side(c->tree->box);
+    mesh_context_free(c);
+    for (double reach : {side / 1e4, 3 * side / 1000})
+      expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file, true);
   }
 }
 
