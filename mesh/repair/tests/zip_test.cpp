@@ -278,19 +278,22 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 }
 
 // Both ways of zipping (the foot points inserted at once, or linked in and
-// written at the end) leave the same borders and the same mesh. Answers the
-// foot points the borders got.
+// written at the end; with refile, merges that change nothing refiled in
+// place or taken out of the tree and in again) leave the same borders and the
+// same mesh. Answers the foot points the borders got.
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
-                      const std::string& what) {
+                      const std::string& what, bool refile = false) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
   std::vector<double> ways[2];
   int feet[2] = {0, 0};
-  for (int in_place = 0; in_place < 2; ++in_place) {
+  for (int way = 0; way < 2; ++way) {
     mesh_state_reset();
     MeshContext* c = make();
     EXPECT_NE(c, nullptr);
     if (!c) return 0;
-    ways[in_place] = zip_outcome(c, reach, in_place, 2, &feet[in_place]);
+    zip_refile_always = refile ? way : 0;
+    ways[way] = zip_outcome(c, reach, refile ? 0 : way, 2, &feet[way]);
+    zip_refile_always = 0;
     mesh_context_free(c);
   }
   EXPECT_EQ(ways[0].size(), ways[1].size());
@@ -356,7 +359,8 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
   for (const Case& c : cases) {
     int feet = 0;
     for (double reach : c.reaches)
-      feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name);
+      for (bool refile : {false, true})
+        feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, refile);
     EXPECT_GT(feet, 0) << c.name;  // segments were split
   }
 }
@@ -377,11 +381,12 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipSharedModelsAlike) {
       mesh_context_free(c);
     }
     const double side = box_max_side(box);
-    for (double reach : {side / 1e4, 3 * side / 1000}) {
-      const int feet =
-          expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file);
-      std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
-    }
+    for (double reach : {side / 1e4, 3 * side / 1000})
+      for (bool refile : {false, true}) {
+        const int feet =
+            expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file, refile);
+        std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
+      }
   }
 }
 
