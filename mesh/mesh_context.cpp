@@ -1052,45 +1052,46 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   if (ctx->leaf_cells < (bulk ? all_cells : most_cells)) return false;
   if (ctx->depth_limit < 16 && max_leaf > ctx->deepen_threshold) return false;
   // Every record must be in each leaf it reaches (its first cell there is
-  // the one removed); in bulk another cell stays.
+  // the one removed); in bulk another cell stays. Each leaf's list as the
+  // steps leave it: those cells at its head, the record listed last first,
+  // then the others in their order.
   std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
-  auto first_cells = [&](TreeNode* leaf, uint32_t number, auto&& take) {
-    for (uint32_t i : reached[leaf]) wanted[i] = number;
-    std::size_t found = 0;
-    for (TriCell** p = &leaf->tris; *p;) {
-      const uint32_t at = place.find((*p)->tri);
-      if (at != RecordPlaces::kNone && wanted[at] == number) {
-        wanted[at] = 0;
-        ++found;
-        if (take(p)) continue;
-      }
-      p = &(*p)->next;
-    }
-    return found;
-  };
+  std::vector<TriCell*> taken(n, nullptr);
+  std::vector<TriCell*> order;
+  std::vector<std::size_t> first(leaves.size() + 1, 0);
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
-    const std::size_t count = reached[leaf].size();
-    if (bulk && leaf->count <= count) return false;
-    if (first_cells(leaf, static_cast<uint32_t>(l + 1), [](TriCell**) { return false; }) != count)
-      return false;
+    const std::vector<uint32_t>& places = reached[leaf];
+    if (bulk && leaf->count <= places.size()) return false;
+    const auto number = static_cast<uint32_t>(l + 1);
+    for (uint32_t i : places) wanted[i] = number;
+    first[l] = order.size();
+    order.resize(order.size() + places.size());
+    std::size_t found = 0;
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      const uint32_t at = place.find(c->tri);
+      if (at != RecordPlaces::kNone && wanted[at] == number) {
+        wanted[at] = 0;
+        taken[at] = c;
+        ++found;
+      } else {
+        order.push_back(c);
+      }
+    }
+    if (found != places.size()) return false;
+    auto head = order.begin() + static_cast<std::ptrdiff_t>(first[l]);
+    for (std::size_t k = places.size(); k-- > 0;) *head++ = taken[places[k]];
   }
-  // Each leaf as the steps leave it: those cells at its head, the record
-  // listed last first.
-  std::vector<TriCell*> moved(n, nullptr);
+  first[leaves.size()] = order.size();
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
     locator_forget(leaf, ctx);
-    first_cells(leaf, static_cast<uint32_t>(l + 1), [&](TriCell** p) {
-      TriCell* c = *p;
-      *p = c->next;
-      moved[place.find(c->tri)] = c;
-      return true;
-    });
-    for (uint32_t i : reached[leaf]) {
-      moved[i]->next = leaf->tris;
-      leaf->tris = moved[i];
+    TriCell** link = &leaf->tris;
+    for (std::size_t k = first[l]; k < first[l + 1]; ++k) {
+      *link = order[k];
+      link = &order[k]->next;
     }
+    *link = nullptr;
   }
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;
