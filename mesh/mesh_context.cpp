@@ -1019,6 +1019,7 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   std::vector<TreeNode*> leaves;
   uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
   uint64_t most_cells = 0, all_cells = 0;
+  uint32_t outside = 0;  // records in no leaf: an insertion counts them
   std::vector<std::pair<TreeNode*, uint32_t>> stack;
   for (std::size_t i = 0; i < n; ++i) {
     const TriRecord* r = recs[i];
@@ -1048,6 +1049,7 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     }
     most_cells = std::max(most_cells, cells);
     all_cells += cells;
+    outside += cells == 0;
   }
   if (ctx->leaf_cells < (bulk ? all_cells : most_cells)) return false;
   if (ctx->depth_limit < 16 && max_leaf > ctx->deepen_threshold) return false;
@@ -1095,6 +1097,7 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   }
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;
+  ctx->tri_count += outside;
   return true;
 }
 

@@ -417,6 +417,8 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
     const float x = at(place), y = at(place), z = at(place);
     recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
   }
+  // Outside the tree's box: in no leaf, though counted by each insertion.
+  recs.push_back(push_tri(&list, {2, 2, 2}, {2.1f, 2, 2}, {2, 2.1f, 2}));
   for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
   // Lists to refile: the fan, a part of it, scattered ones, the fan twice
   // over, everything; each one by one and in bulk, from two trees.
@@ -424,6 +426,7 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   lists.emplace_back(recs.begin(), recs.begin() + 400);
   lists.emplace_back(recs.begin() + 100, recs.begin() + 160);
   lists.emplace_back(recs.begin() + 400, recs.begin() + 430);
+  lists.back().push_back(recs.back());
   lists.push_back(lists[0]);
   std::shuffle(lists.back().begin(), lists.back().end(), std::mt19937(3));
   lists.push_back(recs);
