@@ -957,6 +957,150 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   for (char r : w.removed) ctx->tri_count -= r;
 }
 
+namespace {
+
+// Places of records by address: open addressing, fixed size.
+class RecordPlaces {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  explicit RecordPlaces(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  // False when r is there already.
+  bool add(const TriRecord* r, uint32_t at) {
+    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
+      Slot& s = slots_[h];
+      if (!s.rec) {
+        s = {r, at};
+        return true;
+      }
+      if (s.rec == r) return false;
+    }
+  }
+  uint32_t find(const TriRecord* r) const {
+    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.rec == r) return s.at;
+      if (!s.rec) return kNone;
+    }
+  }
+
+ private:
+  struct Slot {
+    const TriRecord* rec = nullptr;
+    uint32_t at = kNone;
+  };
+  std::size_t hash(const TriRecord* r) const {
+    return ((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 24) & mask_;
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace
+
+bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx) {
+  if (n == 0) return true;
+  if (!ctx->tree || n >= UINT32_MAX) return false;
+  if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return false;
+  // Each record's place in the list; a record listed twice is refused.
+  RecordPlaces place(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TriRecord* r = recs[i];
+    if (!r || r->refs < 2 || !place.add(r, static_cast<uint32_t>(i))) return false;
+    if (ctx->duplicate_cb && ctx->duplicate_cb(nullptr, recs[i])) return false;
+  }
+  // The leaves each record's walk reaches (the insertion's and the removal's),
+  // with the places of the records that reach them, in list order.
+  std::unordered_map<TreeNode*, std::vector<uint32_t>> reached;
+  std::vector<TreeNode*> leaves;
+  uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
+  uint64_t most_cells = 0, all_cells = 0;
+  uint32_t outside = 0;  // records in no leaf: an insertion counts them
+  std::vector<std::pair<TreeNode*, uint32_t>> stack;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TriRecord* r = recs[i];
+    uint64_t cells = 0;
+    stack.assign(1, {ctx->tree, 0u});
+    while (!stack.empty()) {
+      auto [node, depth] = stack.back();
+      stack.pop_back();
+      if (!overlaps(node->box, r->box, ctx->dims)) continue;
+      if (node->left) {
+        // Empty halves that a removal walk would merge.
+        if (is_empty_leaf(node->left) && is_empty_leaf(node->right)) return false;
+        stack.push_back({node->right, depth + 1});
+        stack.push_back({node->left, depth + 1});
+        continue;
+      }
+      const uint32_t before = node->count - 1;  // its count when the record goes back in
+      if (node->count < 2 ||
+          !(before < ctx->bucket_size || depth >= ctx->depth_limit || before < node->split_retry))
+        return false;
+      auto& at = reached[node];
+      if (at.empty()) leaves.push_back(node);
+      at.push_back(static_cast<uint32_t>(i));
+      ++cells;
+      max_depth = std::max(max_depth, depth);
+      max_leaf = std::max(max_leaf, node->count);
+    }
+    most_cells = std::max(most_cells, cells);
+    all_cells += cells;
+    outside += cells == 0;
+  }
+  if (ctx->leaf_cells < (bulk ? all_cells : most_cells)) return false;
+  if (ctx->depth_limit < 16 && max_leaf > ctx->deepen_threshold) return false;
+  // Every record must be in each leaf it reaches (its first cell there is
+  // the one removed); in bulk another cell stays. Each leaf's list as the
+  // steps leave it: those cells at its head, the record listed last first,
+  // then the others in their order.
+  std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
+  std::vector<TriCell*> taken(n, nullptr);
+  std::vector<TriCell*> order;
+  std::vector<std::size_t> first(leaves.size() + 1, 0);
+  for (std::size_t l = 0; l < leaves.size(); ++l) {
+    TreeNode* leaf = leaves[l];
+    const std::vector<uint32_t>& places = reached[leaf];
+    if (bulk && leaf->count <= places.size()) return false;
+    const auto number = static_cast<uint32_t>(l + 1);
+    for (uint32_t i : places) wanted[i] = number;
+    first[l] = order.size();
+    order.resize(order.size() + places.size());
+    std::size_t found = 0;
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      const uint32_t at = place.find(c->tri);
+      if (at != RecordPlaces::kNone && wanted[at] == number) {
+        wanted[at] = 0;
+        taken[at] = c;
+        ++found;
+      } else {
+        order.push_back(c);
+      }
+    }
+    if (found != places.size()) return false;
+    auto head = order.begin() + static_cast<std::ptrdiff_t>(first[l]);
+    for (std::size_t k = places.size(); k-- > 0;) *head++ = taken[places[k]];
+  }
+  first[leaves.size()] = order.size();
+  for (std::size_t l = 0; l < leaves.size(); ++l) {
+    TreeNode* leaf = leaves[l];
+    locator_forget(leaf, ctx);
+    TriCell** link = &leaf->tris;
+    for (std::size_t k = first[l]; k < first[l + 1]; ++k) {
+      *link = order[k];
+      link = &order[k]->next;
+    }
+    *link = nullptr;
+  }
+  ctx->max_depth = max_depth;
+  ctx->max_leaf = max_leaf;
+  ctx->tri_count += outside;
+  return true;
+}
+
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx) {
   tri_addref(rec);
   RemoveWalk w;

@@ -205,6 +205,13 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 // tree functions here. Off frees the indexes; on throws std::bad_alloc.
 void tree_locator_on(MeshContext* ctx);
 void tree_locator_off(MeshContext* ctx);
+// The tree as taking the n records out and inserting them again in list order
+// leaves it, their boxes as they are: one by one (tree_remove_triangle then
+// tree_insert_triangle of each) or with bulk all out first
+// (tree_remove_triangles). Done without walks of the leaves' lists by record
+// when no step would split, merge or refuse a leaf or deepen the tree: then
+// true; otherwise false with nothing changed (the caller takes the steps).
+bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx);
 // Removal for a record the caller goes on using; always decrements tri_count.
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
 // Frees every node and leaf list; ctx->tree is left as it was.

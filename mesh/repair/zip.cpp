@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "mesh/vecbox.h"
 
 int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
+int& zip_refile_always = g_mesh_kernel.zip_refile_always;
 
 namespace {
 bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
@@ -243,6 +245,23 @@ bool reinsert(TriRecord* rec, MeshContext* ctx) {
   return tree_insert_triangle(rec, &inserted, ctx) != 0;
 }
 
+// Whether rebox would give the record the box it has.
+bool box_kept(const TriRecord* rec) {
+  float box[6];
+  toptri_box(rec->topo, box);
+  widen(box, point_tolerance);
+  return std::memcmp(box, rec->box, sizeof box) == 0;
+}
+
+// The records, none of them changed, refiled in place instead of going out of
+// the tree and in again (bulk: all out first); false when they must go.
+bool refiled_in_place(const std::vector<TriRecord*>& recs, bool bulk, MeshContext* ctx) {
+  if (zip_refile_always) return false;
+  for (const TriRecord* r : recs)
+    if (!box_kept(r)) return false;
+  return tree_refile_in_place(recs.data(), recs.size(), bulk, ctx);
+}
+
 bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx) {
   TriCell* cells = nullptr;
   bool ok = true;
@@ -268,29 +287,43 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
             moved.push_back(r);
             break;
           }
-      tree_remove_triangles(moved.data(), moved.size(), ctx);
-      kept->x = static_cast<float>((double(kept->x) + pos[0]) / 2);
-      kept->y = static_cast<float>((double(kept->y) + pos[1]) / 2);
-      kept->z = static_cast<float>((double(kept->z) + pos[2]) / 2);
-      for (TriRecord* r : moved) {
-        rebox(r);
-        ok = ok && reinsert(r, ctx);
+      const float to[3] = {static_cast<float>((double(kept->x) + pos[0]) / 2),
+                           static_cast<float>((double(kept->y) + pos[1]) / 2),
+                           static_cast<float>((double(kept->z) + pos[2]) / 2)};
+      const float was[3] = {kept->x, kept->y, kept->z};
+      if (std::memcmp(to, was, sizeof to) != 0 || !refiled_in_place(moved, true, ctx)) {
+        tree_remove_triangles(moved.data(), moved.size(), ctx);
+        kept->x = to[0];
+        kept->y = to[1];
+        kept->z = to[2];
+        for (TriRecord* r : moved) {
+          rebox(r);
+          ok = ok && reinsert(r, ctx);
+        }
       }
     }
     trilist_free(&cells, ctx);
     std::vector<TriRecord*> at_pos = triangles_at(pos, &cells, ctx);
-    for (TriRecord* r : at_pos) {
-      tree_remove_triangle(r, ctx);
-      TopoTriangle* t = r->topo;
-      for (MeshVertex*& v : t->v)
-        if (v != kept && points_equal_tol(vertex_point(v), pos, 3)) {
-          MeshVertex* old = v;
-          v = vertex_addref(kept);
-          vertex_release(old);
-        }
-      rebox(r);
-      ok = ok && reinsert(r, ctx);
-    }
+    // Corners at pos that are not the kept vertex yet.
+    auto other_at_pos = [&](const MeshVertex* v) {
+      return v != kept && points_equal_tol(vertex_point(v), pos, 3);
+    };
+    bool changes = false;
+    for (const TriRecord* r : at_pos)
+      for (const MeshVertex* v : r->topo->v) changes = changes || other_at_pos(v);
+    if (changes || !refiled_in_place(at_pos, false, ctx))
+      for (TriRecord* r : at_pos) {
+        tree_remove_triangle(r, ctx);
+        TopoTriangle* t = r->topo;
+        for (MeshVertex*& v : t->v)
+          if (other_at_pos(v)) {
+            MeshVertex* old = v;
+            v = vertex_addref(kept);
+            vertex_release(old);
+          }
+        rebox(r);
+        ok = ok && reinsert(r, ctx);
+      }
     pos[0] = kept->x;
     pos[1] = kept->y;
     pos[2] = kept->z;

@@ -69,6 +69,11 @@ extern int& zip_split_in_place;
 // them first); the same results.
 void zip_refuse_early(bool on);
 
+// 1: a merge takes the triangles it touches out of the tree and inserts them
+// again even where nothing of theirs changes and the tree would end as it is.
+// Default 0; tests change it to compare both ways.
+extern int& zip_refile_always;
+
 // *applied (when given) gets the number of matches the zip step applied: with
 // none the mesh is left as it was and only the polygons' done flags are set.
 int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,

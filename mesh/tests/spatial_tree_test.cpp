@@ -385,6 +385,90 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
 // repeated insertions (a record twice in a leaf) and bulk removals on a fan
 // whose leaves hold hundreds of triangles: with the leaf locator on, every
 // step leaves the tree as the list walks do.
+// The tree and its counts, split marks included.
+std::string tree_state(const TreeNode* n, const MeshContext& ctx) {
+  std::string s = tree_shape(n) + " count " + std::to_string(ctx.tri_count) + " cells " +
+                  std::to_string(ctx.leaf_cells) + " depth " + std::to_string(ctx.max_depth) +
+                  " leaf " + std::to_string(ctx.max_leaf);
+  std::vector<const TreeNode*> stack{n};
+  while (!stack.empty()) {
+    const TreeNode* m = stack.back();
+    stack.pop_back();
+    s += " " + std::to_string(m->split_retry);
+    if (m->left) {
+      stack.push_back(m->left);
+      stack.push_back(m->right);
+    }
+  }
+  return s;
+}
+
+TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
+  const double pi = std::acos(-1.0);
+  std::vector<TriRecord*> recs;
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2 * pi * i / 400;
+    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
+                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
+  }
+  std::mt19937 place(9);
+  std::uniform_real_distribution<float> at(0.0f, 0.95f);
+  for (int i = 0; i < 300; ++i) {
+    const float x = at(place), y = at(place), z = at(place);
+    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
+  }
+  // Outside the tree's box: in no leaf, though counted by each insertion.
+  recs.push_back(push_tri(&list, {2, 2, 2}, {2.1f, 2, 2}, {2, 2.1f, 2}));
+  for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
+  // Lists to refile: the fan, a part of it, scattered ones, the fan twice
+  // over, everything; each one by one and in bulk, from two trees.
+  std::vector<std::vector<TriRecord*>> lists;
+  lists.emplace_back(recs.begin(), recs.begin() + 400);
+  lists.emplace_back(recs.begin() + 100, recs.begin() + 160);
+  lists.emplace_back(recs.begin() + 400, recs.begin() + 430);
+  lists.back().push_back(recs.back());
+  lists.push_back(lists[0]);
+  std::shuffle(lists.back().begin(), lists.back().end(), std::mt19937(3));
+  lists.push_back(recs);
+  int in_place = 0, out_and_in = 0;
+  for (uint32_t bucket : {8u, 64u})
+    for (std::size_t li = 0; li < lists.size(); ++li)
+      for (bool bulk : {false, true}) {
+        SCOPED_TRACE("bucket " + std::to_string(bucket) + " list " + std::to_string(li) +
+                     (bulk ? " bulk" : " one by one"));
+        std::string ways[2];
+        for (int refile = 0; refile < 2; ++refile) {
+          if (ctx.tree) tree_free(&ctx);
+          mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+          build(kUnitBox, bucket, 8);
+          tree_locator_on(&ctx);
+          const std::vector<TriRecord*>& l = lists[li];
+          // The state the steps start from: the list refiled once already.
+          for (int round = 0; round < 2; ++round) {
+            const std::string before = tree_state(ctx.tree, ctx);
+            if (refile == 0 && tree_refile_in_place(l.data(), l.size(), bulk, &ctx)) {
+              ++in_place;
+              continue;
+            }
+            EXPECT_EQ(tree_state(ctx.tree, ctx), before);  // refused: nothing changed
+            if (refile == 0) ++out_and_in;
+            if (bulk) tree_remove_triangles(l.data(), l.size(), &ctx);
+            for (TriRecord* r : l) {
+              if (!bulk) tree_remove_triangle(r, &ctx);
+              int ins = 0;
+              EXPECT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+            }
+          }
+          ways[refile] = tree_state(ctx.tree, ctx);
+          tree_locator_off(&ctx);
+        }
+        EXPECT_EQ(ways[0], ways[1]);
+      }
+  EXPECT_GT(in_place, 0);
+  EXPECT_GT(out_and_in, 0);
+  for (TriRecord* r : recs) --r->refs;
+}
+
 TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
   const double pi = std::acos(-1.0);
   std::vector<TriRecord*> recs;

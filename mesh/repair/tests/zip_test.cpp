@@ -279,10 +279,12 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 
 // Both ways of zipping (the foot points inserted at once, or linked in and
 // written at the end; with refusal: linked, the refused near segments dropped
-// before or after their sort) leave the same borders and the same mesh.
-// Answers the foot points the borders got.
+// before or after their sort; with refile: merges that change nothing refiled
+// in place or taken out of the tree and in again) leave the same borders and
+// the same mesh. Answers the foot points the borders got.
+enum class ZipWays { insert_or_link, refusal, refile };
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
-                      const std::string& what, bool refusal = false) {
+                      const std::string& what, ZipWays ways_of = ZipWays::insert_or_link) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
   std::vector<double> ways[2];
   int feet[2] = {0, 0};
@@ -291,8 +293,11 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     MeshContext* c = make();
     EXPECT_NE(c, nullptr);
     if (!c) return 0;
+    const bool refusal = ways_of == ZipWays::refusal, refile = ways_of == ZipWays::refile;
     zip_refuse_early(!refusal || way == 0);
-    ways[way] = zip_outcome(c, reach, refusal ? 0 : way, 2, &feet[way]);
+    zip_refile_always = refile ? way : 0;
+    ways[way] = zip_outcome(c, reach, ways_of == ZipWays::insert_or_link ? way : 0, 2, &feet[way]);
+    zip_refile_always = 0;
     zip_refuse_early(true);
     mesh_context_free(c);
   }
@@ -359,7 +364,8 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
   for (const Case& c : cases) {
     int feet = 0;
     for (double reach : c.reaches)
-      feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name);
+      for (ZipWays w : {ZipWays::insert_or_link, ZipWays::refile})
+        feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, w);
     EXPECT_GT(feet, 0) << c.name;  // segments were split
   }
 }
@@ -398,7 +404,7 @@ TEST_F(ZipTest, RefusedSegmentsDroppedBeforeOrAfterTheirSortZipAlike) {
                {"spike", spike_facets(500), {0.001, 0.05}}};
   for (const Case& c : cases)
     for (double reach : c.reaches)
-      expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, true);
+      expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, ZipWays::refusal);
   const char* root = std::getenv("RV_TEST_DATA");
   if (!root) return;
   for (const char* file : {"defects/logo-slit.stl", "admesh/block-nearby-bad.stl"}) {
@@ -408,7 +414,7 @@ TEST_F(ZipTest, RefusedSegmentsDroppedBeforeOrAfterTheirSortZipAlike) {
     const double side = box_max_side(c->tree->box);
     mesh_context_free(c);
     for (double reach : {side / 1e4, 3 * side / 1000})
-      expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file, true);
+      expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file, ZipWays::refusal);
   }
 }
 
@@ -428,11 +434,12 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipSharedModelsAlike) {
       mesh_context_free(c);
     }
     const double side = box_max_side(box);
-    for (double reach : {side / 1e4, 3 * side / 1000}) {
-      const int feet =
-          expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file);
-      std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
-    }
+    for (double reach : {side / 1e4, 3 * side / 1000})
+      for (ZipWays w : {ZipWays::insert_or_link, ZipWays::refile}) {
+        const int feet =
+            expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file, w);
+        std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
+      }
   }
 }
 
