@@ -167,8 +167,8 @@ int faces_grow_pass(int* err, MeshFaceSet* set, MeshContext* ctx, SeparationPara
 // when a face or cell cannot be added.
 TopoTriangle* face_find_seed(TreeNode* node, MeshFaceSet* set, SeparationParams* params, int* err,
                              MeshContext* ctx);
-// Grows the set's last face breadth first from the queued triangles.
-int face_grow(TriQueue* queue, MeshFaceSet* set, SeparationParams* params, int* err,
+// Grows the set's last face breadth first from its seed.
+int face_grow(TopoTriangle* seed, MeshFaceSet* set, SeparationParams* params, int* err,
               MeshContext* ctx);
 // Clears the exhausted flag (done) of node and every node below it.
 void tree_clear_exhausted(TreeNode* node);
@@ -245,6 +245,27 @@ int faces_border_polygons(SeparationParams* params, MeshFaceSet* set, int* err, 
 int faces_smooth_borders(MeshFaceSet* set, SeparationParams* params, int* err, MeshContext* ctx);
 int plg_smooth_face_border(PolygonNode* list, int* err, SeparationParams* params,
                            MeshFaceSet* set, MeshFace* face);
+// Corners of a closed border at point b (the point before point 0 is point
+// count - 2): sharp when the cosine between the two segments exceeds
+// sharp_corner_cos; the turn is +1 or -1 by the side of the cross product on
+// normal (0 within 2^-23).
+bool border_corner_sharp(const IntersectionPolygon* plg, int32_t b);
+int corner_turn(const IntersectionPolygon* plg, int32_t b, const float* normal);
+// The segments before and after b name the same triangle.
+bool corner_same_triangle(const IntersectionPolygon* plg, int32_t b);
+// The triangle across both segments' edges at b, when it is one; else null.
+TopoTriangle* corner_notch_triangle(const IntersectionPolygon* plg, int32_t b);
+// The face that takes the spike triangle t (e its edge on the joined segment),
+// or null.
+MeshFace* spike_target_face(int e, const TopoTriangle* t, const SeparationParams* params,
+                            MeshFaceSet* set);
+// u's own face when u may join face, else null.
+MeshFace* notch_may_join(const MeshFace* face, MeshFaceSet* set, const TopoTriangle* u,
+                         const SeparationParams* params);
+// All three neighbours of u lie in face.
+bool tri_is_island(const TopoTriangle* u, const MeshFace* face);
+int32_t island_remove_index(int32_t b, const IntersectionPolygon* plg, const TopoTriangle* u,
+                            int32_t prev, int32_t next);
 // Moves t's record from one face's tris to the other's (group, box of the
 // receiving face); areas and normals stay.
 void face_move_triangle(MeshFace* from, MeshFace* to, TopoTriangle* t);
