@@ -208,12 +208,19 @@ bool run_start(MeshContext* ctx) {
 
 }  // namespace
 
-void meshpart_run_reset() {
+namespace {
+// The faces and the grouping's program-wide values.
+void reset_faces() {
   face_set_free(&meshpart_faces());
   face_pass = 0;
   face_seed_test = nullptr;
   face_grow_test = nullptr;
   border_face = 0;
+}
+}  // namespace
+
+void meshpart_run_reset() {
+  reset_faces();
   meshpart_state_reset();
 }
 
@@ -586,7 +593,7 @@ MeshContext* meshpart_attach(const char* name, MeshContext* ctx) {
 void meshpart_close_progress() { file_progress_hide(); }
 
 void meshpart_release() {
-  face_set_free(&meshpart_faces());
+  reset_faces();
   if (meshpart_context) mesh_context_free(meshpart_context);
   meshpart_context = nullptr;
   meshpart_params = nullptr;
