@@ -27,6 +27,11 @@ void walk_triangles(MeshContext* ctx, void (*fn)(TopoTriangle*)) {
 
 void clear_merge_word(TopoTriangle* t) { t->mark = 0; }
 
+// Every triangle's unit normal; one that has none is degenerate.
+void set_normal(TopoTriangle* t) {
+  if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
+}
+
 }  // namespace
 
 void meshpart_progress_sink(MeshpartProgressSink sink) { g_sink = sink; }
@@ -38,7 +43,9 @@ int meshpart_topology(int* err, MeshContext* ctx) {
   const float tol = static_cast<float>(meshpart_state().merge_tolerance);
   const int built = topology_state().set_passes ? topo_build_by_set(ctx->tree, &tol, rs, err, ctx)
                                                 : topo_build(ctx->tree, &tol, rs, err, ctx);
-  if (!built || !progress(30)) return 0;
+  if (!built) return 0;
+  walk_triangles(ctx, set_normal);
+  if (!progress(30)) return 0;
   ShellArray shells{};
   const int numbered = shells_build(0, &shells, err, ctx);
   shells_free(&shells, ctx);

@@ -9,7 +9,8 @@
 #include "mesh/repair/face_groups.h"
 
 // Topology build with the run's merge tolerance (per triangle set when the
-// kernel's set passes are on), then the shells. Progress 30 and 32.
+// kernel's set passes are on), every triangle's normal (the degenerate mark
+// where there is none), then the shells. Progress 30 and 32.
 int meshpart_topology(int* err, MeshContext* ctx);
 // Types 0 to 2: duplicates, coplanar overlaps, direction grouping, link
 // cutting, border polygons; type 3: parting grouping and adjacency; others

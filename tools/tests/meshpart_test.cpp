@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,19 @@ class MeshpartProgram : public ::testing::Test {
     else a.insert(a.end(), {"-t", "3"});
     a.insert(a.end(), {"-b", "0", "-m", "0.001000"});
     return a;
+  }
+
+  // Facets that keep three corners apart at the merge tolerance 0.001 (the
+  // topology build drops the others).
+  static std::size_t lasting(const std::vector<Tri>& tris) {
+    auto close = [](const std::array<float, 3>& p, const std::array<float, 3>& q) {
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(p[k] - q[k]) > 0.001f) return false;
+      return true;
+    };
+    std::size_t n = 0;
+    for (const Tri& t : tris) n += !(close(t[0], t[1]) || close(t[1], t[2]) || close(t[0], t[2]));
+    return n;
   }
 
   // The pieces written beside out: file name -> facets.
@@ -91,7 +105,7 @@ TEST_F(MeshpartProgram, EveryModelsPiecesAddUpToTheModel) {
         facets += tris.size();
         runs[one][name.substr(out.filename().string().size())] = tris;
       }
-      EXPECT_EQ(facets, model.size());
+      EXPECT_EQ(facets, lasting(model));
     }
     // "-t 3" as one element and as two give the same files.
     EXPECT_EQ(runs[0], runs[1]);
