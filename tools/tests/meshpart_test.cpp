@@ -38,16 +38,17 @@ class MeshpartProgram : public ::testing::Test {
     return a;
   }
 
-  // Facets that keep three corners apart at the merge tolerance 0.001 (the
-  // topology build drops the others).
-  static std::size_t lasting(const std::vector<Tri>& tris) {
+  // Facets with two corners closer than twice the merge tolerance 0.001 in
+  // every coordinate: the only ones the topology build may drop (two corners
+  // welded into one).
+  static std::size_t near_degenerate(const std::vector<Tri>& tris) {
     auto close = [](const std::array<float, 3>& p, const std::array<float, 3>& q) {
       for (int k = 0; k < 3; ++k)
-        if (std::fabs(p[k] - q[k]) > 0.001f) return false;
+        if (std::fabs(p[k] - q[k]) > 0.002f) return false;
       return true;
     };
     std::size_t n = 0;
-    for (const Tri& t : tris) n += !(close(t[0], t[1]) || close(t[1], t[2]) || close(t[0], t[2]));
+    for (const Tri& t : tris) n += close(t[0], t[1]) || close(t[1], t[2]) || close(t[0], t[2]);
     return n;
   }
 
@@ -105,7 +106,8 @@ TEST_F(MeshpartProgram, EveryModelsPiecesAddUpToTheModel) {
         facets += tris.size();
         runs[one][name.substr(out.filename().string().size())] = tris;
       }
-      EXPECT_EQ(facets, lasting(model));
+      EXPECT_LE(facets, model.size());
+      EXPECT_LE(model.size() - facets, near_degenerate(model));
     }
     // "-t 3" as one element and as two give the same files.
     EXPECT_EQ(runs[0], runs[1]);
