@@ -232,6 +232,28 @@ TEST_F(MeshpartTest, TheLongerContactIsTakenFirstAndTheFirstFaceNeverMoves) {
   EXPECT_EQ(partner, 0);
 }
 
+TEST_F(MeshpartTest, AFaceTurnedAwayIsFlippedBeforeItMerges) {
+  // Face 1 (ok) touches two faces of kind 2 along one edge each: the
+  // square right of it wound the other way round, and the one above it.
+  squares({{0, 0}, {0, 1}});
+  tri({1, 0, 0}, {2, 1, 0}, {2, 0, 0});
+  tri({1, 0, 0}, {1, 1, 0}, {2, 1, 0});
+  build();
+  auto [a0, a1] = square(0, 0);
+  auto [b0, b1] = square(0, 1);
+  make_face({a0, a1});
+  make_face({find({1, 0, 0}, {2, 1, 0}, {2, 0, 0}), find({1, 0, 0}, {1, 1, 0}, {2, 1, 0})},
+            FACE_KIND_OVERLAPPING);
+  make_face({b0, b1}, FACE_KIND_OVERLAPPING);
+  ASSERT_NO_FATAL_FAILURE(borders());
+  MergeWorkScope work;
+  int32_t partner = -1;
+  int flip = -1, err = 0;
+  ASSERT_EQ(face_find_partner(&params, &set, 0, &partner, &flip, &err, &ctx), 1);
+  EXPECT_EQ(partner, 1);  // the first of the two equally long contacts
+  EXPECT_EQ(flip, 1);     // its normals point the other way
+}
+
 TEST_F(MeshpartTest, TheMergeLoopJoinsTouchingFacesAndReportsEachStepOnce) {
   // A row of four unit squares, one face each.
   squares({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
