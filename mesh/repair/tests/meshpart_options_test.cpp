@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/header_fields.h"
+#include "core/records.h"
 #include "mesh/repair/face_groups.h"
 #include "mesh/repair/meshpart_entry.h"
 #include "mesh/tolerance.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tricolour.h"
 #include "util/getopt.h"
 
 namespace {
@@ -24,6 +27,27 @@ struct Args {
   int argc() const { return static_cast<int>(words.size()); }
   char** argv() { return ptrs.data(); }
 };
+
+using Words = std::vector<int32_t>;
+
+// A FACE record of three corners.
+Words face_record(const std::vector<float>& corners) {
+  Words w(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);
+  init_record(w.data(), POLYG3, FACE);
+  trirec_set_corners(w.data(), corners.data());
+  return w;
+}
+
+// A list record of the kind with the children back to back.
+Words list_record(int32_t subtype, const std::vector<Words>& children) {
+  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(w.data(), NODE, subtype);
+  for (const Words& c : children) {
+    w.insert(w.end(), c.begin(), c.end());
+    w[W_DATALEN] += static_cast<int32_t>(c.size());
+  }
+  return w;
+}
 
 class MeshpartOptionsTest : public ::testing::Test {
  protected:
@@ -174,6 +198,43 @@ TEST_F(MeshpartOptionsTest, ReleasePutsBackTheToleranceAndKillValue) {
   EXPECT_EQ(meshpart_context, nullptr);
   // The option parser starts at the first element again.
   EXPECT_EQ(util_optind, 1);
+}
+
+TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
+  std::vector<Words> facets;
+  for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
+    facets.push_back(face_record({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
+  });
+  const Words group = list_record(GROUP, {list_record(POLYHD, facets)});
+  const Words empty = list_record(GROUP, {});
+  // As the drawing passes them: "-t 1" as one element, files not opened.
+  const std::vector<std::string> words = {"-Fb", "-f", "dummy", "-V7", "-Ob", "-o", "dummy2",
+                                          "-t 1", "-h", "dummy3", "-m", "0.001000"};
+  struct Case {
+    bool views;
+    const Words* record;
+    bool result;
+    int32_t faces;
+  };
+  const Case cases[] = {{true, &group, true, 6}, {false, &group, true, 0}, {true, &empty, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.views * 10 + c.faces);
+    Args a(words);
+    util_getopt_reset();
+    testing::internal::CaptureStderr();
+    MeshContext* ctx = c.views ? meshpart_run_views(a.argc(), a.argv(), c.record->data())
+                               : meshpart_run(a.argc(), a.argv(), c.record->data());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ctx != nullptr, c.result);
+    if (ctx) {
+      EXPECT_EQ(ctx, meshpart_context);
+      EXPECT_EQ(ctx->tri_count, 12u);
+    }
+    EXPECT_EQ(meshpart_faces().count, c.faces);
+    EXPECT_EQ(meshpart_state().separation_type, 1);
+    meshpart_release();
+    EXPECT_EQ(meshpart_faces().count, 0);
+  }
 }
 
 TEST_F(MeshpartOptionsTest, ExtensionOfANameStopsAtTheFolder) {
