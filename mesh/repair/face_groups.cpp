@@ -1,9 +1,13 @@
 #include "mesh/repair/face_groups.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "mesh/tree_walk.h"
@@ -532,10 +536,34 @@ bool triangles_overlap(const TopoTriangle* a, const TopoTriangle* b) {
   return tripair_coplanar_overlap(a, b, error_min_size, 1, nullptr) != 0;
 }
 
-int mark_coplanar_overlaps(MeshContext* ctx) {
-  if (!ctx->tree) return 1;
+namespace {
+
+inline bool overlap_marked(const TopoTriangle* t) {
+  return toptri_bit(t, FACE_BIT_OVERLAP_MARK);
+}
+
+// Marks the pair and unlinks it across the edge the two share.
+void mark_pair(TopoTriangle* q, TopoTriangle* p) {
+  toptri_set_bit(q, FACE_BIT_OVERLAP_MARK);
+  toptri_set_bit(p, FACE_BIT_OVERLAP_MARK);
+  int eq = 0, ep = 0;
+  if (tripair_shared_edge(q, p, &eq, &ep)) {
+    if (q->nb[eq] == p) q->nb[eq] = nullptr;
+    if (p->nb[ep] == q) p->nb[ep] = nullptr;
+  }
+}
+
+// Whether the pair is examined at all: different records with triangles and
+// overlapping boxes.
+inline bool pair_candidate(const TriRecord* rq, const TriRecord* rp) {
+  return rp && rp != rq && rp->topo && box_overlaps_inline(rq->box, rp->box, 3);
+}
+
+}  // namespace
+
+void mark_coplanar_overlaps_in_order(MeshContext* ctx) {
+  if (!ctx->tree) return;
   const uint32_t stamp = ++ctx->visit_stamp;
-  auto marked = [](const TopoTriangle* t) { return toptri_bit(t, FACE_BIT_OVERLAP_MARK); };
   tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
     for (TriCell* cq = leaf->tris; cq; cq = cq->next) {
       TriRecord* rq = cq->tri;
@@ -546,20 +574,62 @@ int mark_coplanar_overlaps(MeshContext* ctx) {
       for (TriCell* cp = leaf->tris; cp; cp = cp->next) {
         TriRecord* rp = cp->tri;
         if (!rp || rp == rq || !rp->topo) continue;
-        TopoTriangle* p = rp->topo;
-        if (marked(q) && marked(p)) continue;
-        if (!box_overlaps_inline(rq->box, rp->box, 3)) continue;
-        if (!triangles_overlap(q, p)) continue;
-        toptri_set_bit(q, FACE_BIT_OVERLAP_MARK);
-        toptri_set_bit(p, FACE_BIT_OVERLAP_MARK);
-        int eq = 0, ep = 0;
-        if (tripair_shared_edge(q, p, &eq, &ep)) {
-          if (q->nb[eq] == p) q->nb[eq] = nullptr;
-          if (p->nb[ep] == q) p->nb[ep] = nullptr;
-        }
+        if (overlap_marked(q) && overlap_marked(rp->topo)) continue;
+        if (!pair_candidate(rq, rp) || !triangles_overlap(q, rp->topo)) continue;
+        mark_pair(q, rp->topo);
       }
     }
     return true;
   });
+}
+
+int mark_coplanar_overlaps(MeshContext* ctx) {
+  if (!ctx->tree) return 1;
+  // The overlap answers depend on the corners only, not on the marks or the
+  // links: they are found on all cores, then the pairs are taken in the
+  // order of the walk, as one walk would take them.
+  try {
+    std::vector<TreeNode*> leaves;
+    tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
+      leaves.push_back(leaf);
+      return true;
+    });
+    // The cells whose record the walk meets first there.
+    const uint32_t stamp = ++ctx->visit_stamp;
+    std::vector<std::size_t> first_at(leaves.size() + 1, 0);
+    std::vector<uint8_t> first;
+    for (std::size_t l = 0; l < leaves.size(); ++l) {
+      first_at[l] = first.size();
+      for (TriCell* c = leaves[l]->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        const bool is_first = r && r->stamp != stamp;
+        if (is_first) r->stamp = stamp;
+        first.push_back(is_first && r->topo);
+      }
+    }
+    first_at[leaves.size()] = first.size();
+    using Pair = std::pair<TopoTriangle*, TopoTriangle*>;
+    std::vector<std::vector<Pair>> found(leaves.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 4),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t l = range.begin(); l != range.end(); ++l) {
+                          std::size_t k = first_at[l];
+                          for (TriCell* cq = leaves[l]->tris; cq; cq = cq->next, ++k) {
+                            if (!first[k]) continue;
+                            TriRecord* rq = cq->tri;
+                            for (TriCell* cp = leaves[l]->tris; cp; cp = cp->next)
+                              if (pair_candidate(rq, cp->tri) &&
+                                  triangles_overlap(rq->topo, cp->tri->topo))
+                                found[l].emplace_back(rq->topo, cp->tri->topo);
+                          }
+                        }
+                      });
+    for (const std::vector<Pair>& pairs : found)
+      for (const Pair& pr : pairs)
+        if (!(overlap_marked(pr.first) && overlap_marked(pr.second)))
+          mark_pair(pr.first, pr.second);
+  } catch (const std::bad_alloc&) {
+    mark_coplanar_overlaps_in_order(ctx);
+  }
   return 1;
 }

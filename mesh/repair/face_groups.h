@@ -187,6 +187,9 @@ bool parting_grow_test(const SeparationParams* params, const float* face_normal,
 // Marks coplanar overlapping pairs of each leaf and unlinks pairs that share
 // an edge. Always 1.
 int mark_coplanar_overlaps(MeshContext* ctx);
+// The same walk examining one pair after the other (what the marking above
+// must equal).
+void mark_coplanar_overlaps_in_order(MeshContext* ctx);
 bool triangles_overlap(const TopoTriangle* a, const TopoTriangle* b);
 bool triangles_fold(const TopoTriangle* a, int ea, const TopoTriangle* b, int eb);
 bool triangles_overlap_at_corner(const TopoTriangle* a, const TopoTriangle* b, int ca, int cb);
