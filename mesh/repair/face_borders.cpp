@@ -236,18 +236,20 @@ int plg_smooth_face_border(PolygonNode* list, int*, SeparationParams* params, Me
       MeshFace* g = nullptr;
       if (u && turn == -1 && edge_joining(u, pos(plg, p), pos(plg, q), &eu))
         g = notch_may_join(face, set, u, params);
-      if (!g || g->kind != FACE_KIND_OK) {
+      // A triangle already in the face changes nothing.
+      if (!g || g == face || g->kind != FACE_KIND_OK) {
         ++b;
         continue;
       }
       if (tri_is_island(u, face)) {
+        const int32_t before = plg->count;
         if (plg->count == 4 || q < plg->edge_count || p > 0) {
           const int32_t at = island_remove_index(b, plg, u, p, q);
           for (int k = 0; k < 3; ++k)
             if (plg->count > 0) plg_remove_point(plg, at, nullptr);
-        } else {
-          ++b;
         }
+        // Nothing removed: the corner is passed.
+        if (plg->count == before) ++b;
       } else {
         plg_remove_point(plg, b, u->rec);
       }
