@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "mesh/repair/face_groups.h"
@@ -129,6 +130,42 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return s;
     });
+
+TEST_F(FaceBordersTest, SpikeGoesToTheNeighbourOfClosestNormal) {
+  // The spike of SpikeTest, its two outer edges bordering two faces: R across
+  // edge 1, L across edge 2.
+  struct Case {
+    float r_cos, l_cos;
+    char to;  // 'R', 'L' or 'F' (stays)
+  };
+  const Case cases[] = {{0.9f, 0.95f, 'L'}, {0.95f, 0.9f, 'R'}, {0.9f, 0.9f, 'L'},
+                        {0.62f, 0.5f, 'R'}, {0.5f, 0.5f, 'F'}};
+  for (const Case& k : cases) {
+    const Pt a{0, 0, 0}, b{10, 0, 0}, c{10, 10, 0}, d{0, 10, 0}, e{5, 30, 0}, f{20, 30, 0},
+        g{-10, 30, 0}, q{5, 40, 0};
+    const Pt corners[7][3] = {{a, b, c}, {a, c, d}, {d, c, e}, {e, c, f},
+                              {d, e, g}, {e, f, q}, {e, q, g}};
+    for (const auto& t : corners) tri(t[0], t[1], t[2]);
+    ASSERT_NO_FATAL_FAILURE(build());
+    TopoTriangle* ts[7];
+    for (int i = 0; i < 7; ++i) ts[i] = find(corners[i][0], corners[i][1], corners[i][2]);
+    make_face({ts[0], ts[1], ts[2]});
+    MeshFace* r = make_face({ts[3], ts[5]});
+    MeshFace* l = make_face({ts[4], ts[6]});
+    for (auto [face, cs] : {std::pair{r, k.r_cos}, std::pair{l, k.l_cos}}) {
+      face->normal[0] = std::sqrt(1 - cs * cs);
+      face->normal[1] = 0;
+      face->normal[2] = cs;
+    }
+    int err = 0;
+    ASSERT_EQ(faces_smooth_borders(&set, &params, &err, &ctx), 1);
+    EXPECT_EQ(ts[2]->group, k.to == 'R' ? 2 : k.to == 'L' ? 3 : 1) << k.r_cos << " " << k.l_cos;
+    expect_consistent();
+    face_set_free(&set);
+    set.context = &ctx;
+    clear_tree();
+  }
+}
 
 TEST_F(FaceBordersTest, SharpIslandJoinsTheFaceAroundIt) {
   // A sharp triangle U (a face of its own) inside a ring of six triangles.
