@@ -170,16 +170,23 @@ MeshFace* notch_may_join(const MeshFace* face, MeshFaceSet* set, const TopoTrian
 }
 
 void face_move_triangle(MeshFace* from, MeshFace* to, TopoTriangle* t) {
-  TriCell** link = &from->tris;
-  while (*link && !((*link)->tri && (*link)->tri->topo == t)) link = &(*link)->next;
-  TriCell* cell = *link;
+  TriCell* before = nullptr;
+  TriCell* cell = from->tris;
+  while (cell && !(cell->tri && cell->tri->topo == t)) {
+    before = cell;
+    cell = cell->next;
+  }
   if (!cell) return;
-  *link = cell->next;
+  TriCell* from_tail = face_tris_tail(from);
+  (before ? before->next : from->tris) = cell->next;
+  if (cell == from_tail) from->tris_tail = before;
   --from->tri_count;
   cell->next = nullptr;
-  TriCell** tail = &to->tris;
-  while (*tail) tail = &(*tail)->next;
-  *tail = cell;
+  if (TriCell* to_tail = face_tris_tail(to))
+    to_tail->next = cell;
+  else
+    to->tris = cell;
+  to->tris_tail = cell;
   ++to->tri_count;
   t->group = to->number;
   for (const MeshVertex* v : t->v) box_add_point(to->box, vertex_point(v));

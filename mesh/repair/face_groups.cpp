@@ -91,9 +91,18 @@ MeshFace* face_set_add(MeshFaceSet* set) {
   return f;
 }
 
+TriCell* face_tris_tail(MeshFace* face) {
+  if (!face->tris) return face->tris_tail = nullptr;
+  if (face->tris_tail && !face->tris_tail->next) return face->tris_tail;
+  TriCell* c = face->tris;
+  while (c->next) c = c->next;
+  return face->tris_tail = c;
+}
+
 void face_release_lists(MeshFaceSet* set, int32_t i) {
   MeshFace& f = set->faces[i];
   trilist_free(&f.tris, set->context);
+  f.tris_tail = nullptr;
   plg_list_free(&f.plgs);
   trilist_free(&f.aux_tris, set->context);
   f.tri_count = 0;
@@ -106,13 +115,20 @@ void face_absorb(MeshFaceSet* set, int32_t a, int32_t b) {
   MeshFace& fb = set->faces[b];
   for (TriCell* c = fb.tris; c; c = c->next)
     if (c->tri && c->tri->topo) fa.area += toptri_area(c->tri->topo);
-  TriCell** tail = &fa.tris;
-  while (*tail) tail = &(*tail)->next;
-  *tail = fb.tris;
+  // a's own triangles already carry its number.
+  set_face_numbers(fb.tris, fa.number);
+  if (fb.tris) {
+    TriCell* b_tail = face_tris_tail(&fb);
+    if (TriCell* a_tail = face_tris_tail(&fa))
+      a_tail->next = fb.tris;
+    else
+      fa.tris = fb.tris;
+    fa.tris_tail = b_tail;
+  }
   fb.tris = nullptr;
+  fb.tris_tail = nullptr;
   fa.tri_count += fb.tri_count;
   fb.tri_count = 0;
-  set_face_numbers(fa.tris, fa.number);
   box_add_point(fa.box, fb.box);
   box_add_point(fa.box, fb.box + 3);
   PolygonNode** ptail = &fa.plgs;
