@@ -110,6 +110,29 @@ void face_release_lists(MeshFaceSet* set, int32_t i) {
   f.aux_count = 0;
 }
 
+namespace {
+
+// Numbers the faces from position first on, with their triangles; faces own
+// distinct triangles, so they are numbered on all cores.
+void renumber_from(MeshFaceSet* set, int32_t first) {
+  auto one = [set](int32_t i) {
+    set->faces[i].number = i + 1;
+    set_face_numbers(set->faces[i].tris, i + 1);
+  };
+  if (set->count - first < 16) {
+    for (int32_t i = first; i < set->count; ++i) one(i);
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<int32_t>(first, set->count, 4),
+                    [&](const tbb::blocked_range<int32_t>& r) {
+                      for (int32_t i = r.begin(); i != r.end(); ++i) one(i);
+                    });
+}
+
+}  // namespace
+
+void face_set_renumber(MeshFaceSet* set) { renumber_from(set, 0); }
+
 void face_absorb(MeshFaceSet* set, int32_t a, int32_t b) {
   MeshFace& fa = set->faces[a];
   MeshFace& fb = set->faces[b];
@@ -154,13 +177,11 @@ void face_merge(MeshFaceSet* set, int32_t a, int32_t b) {
   face_absorb(set, a, b);
   face_release_lists(set, b);
   adjacency_free(set->faces[b]);
-  for (int32_t k = b + 1; k < set->count; ++k) {
-    set->faces[k - 1] = set->faces[k];
-    set->faces[k - 1].number = k;
-    set_face_numbers(set->faces[k - 1].tris, k);
-  }
+  std::memmove(set->faces + b, set->faces + b + 1,
+               sizeof(MeshFace) * std::size_t(set->count - b - 1));
   --set->count;
   std::memset(&set->faces[set->count], 0, sizeof(MeshFace));
+  renumber_from(set, b);
 }
 
 void face_set_release_lists(MeshFaceSet* set) {
@@ -216,12 +237,6 @@ void face_set_free(MeshFaceSet* set) {
   std::memset(set, 0, sizeof *set);
 }
 
-void face_set_renumber(MeshFaceSet* set) {
-  for (int32_t i = 0; i < set->count; ++i) {
-    set->faces[i].number = i + 1;
-    set_face_numbers(set->faces[i].tris, i + 1);
-  }
-}
 
 // ---- Tests ----------------------------------------------------------------------------------
 
