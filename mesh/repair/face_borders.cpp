@@ -170,16 +170,23 @@ MeshFace* notch_may_join(const MeshFace* face, MeshFaceSet* set, const TopoTrian
 }
 
 void face_move_triangle(MeshFace* from, MeshFace* to, TopoTriangle* t) {
-  TriCell** link = &from->tris;
-  while (*link && !((*link)->tri && (*link)->tri->topo == t)) link = &(*link)->next;
-  TriCell* cell = *link;
+  TriCell* before = nullptr;
+  TriCell* cell = from->tris;
+  while (cell && !(cell->tri && cell->tri->topo == t)) {
+    before = cell;
+    cell = cell->next;
+  }
   if (!cell) return;
-  *link = cell->next;
+  TriCell* from_tail = face_tris_tail(from);
+  (before ? before->next : from->tris) = cell->next;
+  if (cell == from_tail) from->tris_tail = before;
   --from->tri_count;
   cell->next = nullptr;
-  TriCell** tail = &to->tris;
-  while (*tail) tail = &(*tail)->next;
-  *tail = cell;
+  if (TriCell* to_tail = face_tris_tail(to))
+    to_tail->next = cell;
+  else
+    to->tris = cell;
+  to->tris_tail = cell;
   ++to->tri_count;
   t->group = to->number;
   for (const MeshVertex* v : t->v) box_add_point(to->box, vertex_point(v));
@@ -236,18 +243,20 @@ int plg_smooth_face_border(PolygonNode* list, int*, SeparationParams* params, Me
       MeshFace* g = nullptr;
       if (u && turn == -1 && edge_joining(u, pos(plg, p), pos(plg, q), &eu))
         g = notch_may_join(face, set, u, params);
-      if (!g || g->kind != FACE_KIND_OK) {
+      // A triangle already in the face changes nothing.
+      if (!g || g == face || g->kind != FACE_KIND_OK) {
         ++b;
         continue;
       }
       if (tri_is_island(u, face)) {
+        const int32_t before = plg->count;
         if (plg->count == 4 || q < plg->edge_count || p > 0) {
           const int32_t at = island_remove_index(b, plg, u, p, q);
           for (int k = 0; k < 3; ++k)
             if (plg->count > 0) plg_remove_point(plg, at, nullptr);
-        } else {
-          ++b;
         }
+        // Nothing removed: the corner is passed.
+        if (plg->count == before) ++b;
       } else {
         plg_remove_point(plg, b, u->rec);
       }

@@ -106,6 +106,7 @@ void faces_dissolve_curved(MeshFaceSet* set, MeshContext* ctx) {
         c->tri->topo->group = 0;
       }
       trilist_free(&f.tris, ctx ? ctx : set->context);
+      f.tris_tail = nullptr;
       plg_list_free(&f.plgs);
       trilist_free(&f.aux_tris, ctx ? ctx : set->context);
       continue;

@@ -1,9 +1,13 @@
 #include "mesh/repair/face_groups.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "mesh/tree_walk.h"
@@ -87,9 +91,18 @@ MeshFace* face_set_add(MeshFaceSet* set) {
   return f;
 }
 
+TriCell* face_tris_tail(MeshFace* face) {
+  if (!face->tris) return face->tris_tail = nullptr;
+  if (face->tris_tail && !face->tris_tail->next) return face->tris_tail;
+  TriCell* c = face->tris;
+  while (c->next) c = c->next;
+  return face->tris_tail = c;
+}
+
 void face_release_lists(MeshFaceSet* set, int32_t i) {
   MeshFace& f = set->faces[i];
   trilist_free(&f.tris, set->context);
+  f.tris_tail = nullptr;
   plg_list_free(&f.plgs);
   trilist_free(&f.aux_tris, set->context);
   f.tri_count = 0;
@@ -97,18 +110,48 @@ void face_release_lists(MeshFaceSet* set, int32_t i) {
   f.aux_count = 0;
 }
 
+namespace {
+
+// Numbers the faces from position first on, with their triangles; faces own
+// distinct triangles, so they are numbered on all cores.
+void renumber_from(MeshFaceSet* set, int32_t first) {
+  auto one = [set](int32_t i) {
+    set->faces[i].number = i + 1;
+    set_face_numbers(set->faces[i].tris, i + 1);
+  };
+  if (set->count - first < 16) {
+    for (int32_t i = first; i < set->count; ++i) one(i);
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<int32_t>(first, set->count, 4),
+                    [&](const tbb::blocked_range<int32_t>& r) {
+                      for (int32_t i = r.begin(); i != r.end(); ++i) one(i);
+                    });
+}
+
+}  // namespace
+
+void face_set_renumber(MeshFaceSet* set) { renumber_from(set, 0); }
+
 void face_absorb(MeshFaceSet* set, int32_t a, int32_t b) {
   MeshFace& fa = set->faces[a];
   MeshFace& fb = set->faces[b];
   for (TriCell* c = fb.tris; c; c = c->next)
     if (c->tri && c->tri->topo) fa.area += toptri_area(c->tri->topo);
-  TriCell** tail = &fa.tris;
-  while (*tail) tail = &(*tail)->next;
-  *tail = fb.tris;
+  // a's own triangles already carry its number.
+  set_face_numbers(fb.tris, fa.number);
+  if (fb.tris) {
+    TriCell* b_tail = face_tris_tail(&fb);
+    if (TriCell* a_tail = face_tris_tail(&fa))
+      a_tail->next = fb.tris;
+    else
+      fa.tris = fb.tris;
+    fa.tris_tail = b_tail;
+  }
   fb.tris = nullptr;
+  fb.tris_tail = nullptr;
   fa.tri_count += fb.tri_count;
   fb.tri_count = 0;
-  set_face_numbers(fa.tris, fa.number);
   box_add_point(fa.box, fb.box);
   box_add_point(fa.box, fb.box + 3);
   PolygonNode** ptail = &fa.plgs;
@@ -134,13 +177,11 @@ void face_merge(MeshFaceSet* set, int32_t a, int32_t b) {
   face_absorb(set, a, b);
   face_release_lists(set, b);
   adjacency_free(set->faces[b]);
-  for (int32_t k = b + 1; k < set->count; ++k) {
-    set->faces[k - 1] = set->faces[k];
-    set->faces[k - 1].number = k;
-    set_face_numbers(set->faces[k - 1].tris, k);
-  }
+  std::memmove(set->faces + b, set->faces + b + 1,
+               sizeof(MeshFace) * std::size_t(set->count - b - 1));
   --set->count;
   std::memset(&set->faces[set->count], 0, sizeof(MeshFace));
+  renumber_from(set, b);
 }
 
 void face_set_release_lists(MeshFaceSet* set) {
@@ -196,12 +237,6 @@ void face_set_free(MeshFaceSet* set) {
   std::memset(set, 0, sizeof *set);
 }
 
-void face_set_renumber(MeshFaceSet* set) {
-  for (int32_t i = 0; i < set->count; ++i) {
-    set->faces[i].number = i + 1;
-    set_face_numbers(set->faces[i].tris, i + 1);
-  }
-}
 
 // ---- Tests ----------------------------------------------------------------------------------
 
@@ -532,10 +567,34 @@ bool triangles_overlap(const TopoTriangle* a, const TopoTriangle* b) {
   return tripair_coplanar_overlap(a, b, error_min_size, 1, nullptr) != 0;
 }
 
-int mark_coplanar_overlaps(MeshContext* ctx) {
-  if (!ctx->tree) return 1;
+namespace {
+
+inline bool overlap_marked(const TopoTriangle* t) {
+  return toptri_bit(t, FACE_BIT_OVERLAP_MARK);
+}
+
+// Marks the pair and unlinks it across the edge the two share.
+void mark_pair(TopoTriangle* q, TopoTriangle* p) {
+  toptri_set_bit(q, FACE_BIT_OVERLAP_MARK);
+  toptri_set_bit(p, FACE_BIT_OVERLAP_MARK);
+  int eq = 0, ep = 0;
+  if (tripair_shared_edge(q, p, &eq, &ep)) {
+    if (q->nb[eq] == p) q->nb[eq] = nullptr;
+    if (p->nb[ep] == q) p->nb[ep] = nullptr;
+  }
+}
+
+// Whether the pair is examined at all: different records with triangles and
+// overlapping boxes.
+inline bool pair_candidate(const TriRecord* rq, const TriRecord* rp) {
+  return rp && rp != rq && rp->topo && box_overlaps_inline(rq->box, rp->box, 3);
+}
+
+}  // namespace
+
+void mark_coplanar_overlaps_in_order(MeshContext* ctx) {
+  if (!ctx->tree) return;
   const uint32_t stamp = ++ctx->visit_stamp;
-  auto marked = [](const TopoTriangle* t) { return toptri_bit(t, FACE_BIT_OVERLAP_MARK); };
   tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
     for (TriCell* cq = leaf->tris; cq; cq = cq->next) {
       TriRecord* rq = cq->tri;
@@ -546,20 +605,62 @@ int mark_coplanar_overlaps(MeshContext* ctx) {
       for (TriCell* cp = leaf->tris; cp; cp = cp->next) {
         TriRecord* rp = cp->tri;
         if (!rp || rp == rq || !rp->topo) continue;
-        TopoTriangle* p = rp->topo;
-        if (marked(q) && marked(p)) continue;
-        if (!box_overlaps_inline(rq->box, rp->box, 3)) continue;
-        if (!triangles_overlap(q, p)) continue;
-        toptri_set_bit(q, FACE_BIT_OVERLAP_MARK);
-        toptri_set_bit(p, FACE_BIT_OVERLAP_MARK);
-        int eq = 0, ep = 0;
-        if (tripair_shared_edge(q, p, &eq, &ep)) {
-          if (q->nb[eq] == p) q->nb[eq] = nullptr;
-          if (p->nb[ep] == q) p->nb[ep] = nullptr;
-        }
+        if (overlap_marked(q) && overlap_marked(rp->topo)) continue;
+        if (!pair_candidate(rq, rp) || !triangles_overlap(q, rp->topo)) continue;
+        mark_pair(q, rp->topo);
       }
     }
     return true;
   });
+}
+
+int mark_coplanar_overlaps(MeshContext* ctx) {
+  if (!ctx->tree) return 1;
+  // The overlap answers depend on the corners only, not on the marks or the
+  // links: they are found on all cores, then the pairs are taken in the
+  // order of the walk, as one walk would take them.
+  try {
+    std::vector<TreeNode*> leaves;
+    tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
+      leaves.push_back(leaf);
+      return true;
+    });
+    // The cells whose record the walk meets first there.
+    const uint32_t stamp = ++ctx->visit_stamp;
+    std::vector<std::size_t> first_at(leaves.size() + 1, 0);
+    std::vector<uint8_t> first;
+    for (std::size_t l = 0; l < leaves.size(); ++l) {
+      first_at[l] = first.size();
+      for (TriCell* c = leaves[l]->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        const bool is_first = r && r->stamp != stamp;
+        if (is_first) r->stamp = stamp;
+        first.push_back(is_first && r->topo);
+      }
+    }
+    first_at[leaves.size()] = first.size();
+    using Pair = std::pair<TopoTriangle*, TopoTriangle*>;
+    std::vector<std::vector<Pair>> found(leaves.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 4),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t l = range.begin(); l != range.end(); ++l) {
+                          std::size_t k = first_at[l];
+                          for (TriCell* cq = leaves[l]->tris; cq; cq = cq->next, ++k) {
+                            if (!first[k]) continue;
+                            TriRecord* rq = cq->tri;
+                            for (TriCell* cp = leaves[l]->tris; cp; cp = cp->next)
+                              if (pair_candidate(rq, cp->tri) &&
+                                  triangles_overlap(rq->topo, cp->tri->topo))
+                                found[l].emplace_back(rq->topo, cp->tri->topo);
+                          }
+                        }
+                      });
+    for (const std::vector<Pair>& pairs : found)
+      for (const Pair& pr : pairs)
+        if (!(overlap_marked(pr.first) && overlap_marked(pr.second)))
+          mark_pair(pr.first, pr.second);
+  } catch (const std::bad_alloc&) {
+    mark_coplanar_overlaps_in_order(ctx);
+  }
   return 1;
 }

@@ -71,6 +71,7 @@ struct MeshFace {
   double open_border_len;    // edges without neighbour
   double min_normal_cos;     // smallest normal . triangle normal
   FaceAdjacency* neighbours;  // numbers of adjacent faces, or null
+  TriCell* tris_tail;         // last cell of tris once known, or null (face_tris_tail)
 };
 
 struct MeshFaceSet {
@@ -149,6 +150,10 @@ void face_set_release_aux(MeshFaceSet* set, MeshContext* ctx);
 // Releases every face's lists and adjacency and the array; the set ends all
 // zero (its context too).
 void face_set_free(MeshFaceSet* set);
+// The last cell of the face's tris (null for none), kept in tris_tail: the
+// face operations keep it, a list changed elsewhere only by pushes at its
+// head leaves it right.
+TriCell* face_tris_tail(MeshFace* face);
 // Renumbers every face (position + 1) and its triangles.
 void face_set_renumber(MeshFaceSet* set);
 
@@ -187,6 +192,9 @@ bool parting_grow_test(const SeparationParams* params, const float* face_normal,
 // Marks coplanar overlapping pairs of each leaf and unlinks pairs that share
 // an edge. Always 1.
 int mark_coplanar_overlaps(MeshContext* ctx);
+// The same walk examining one pair after the other (what the marking above
+// must equal).
+void mark_coplanar_overlaps_in_order(MeshContext* ctx);
 bool triangles_overlap(const TopoTriangle* a, const TopoTriangle* b);
 bool triangles_fold(const TopoTriangle* a, int ea, const TopoTriangle* b, int eb);
 bool triangles_overlap_at_corner(const TopoTriangle* a, const TopoTriangle* b, int ca, int cb);

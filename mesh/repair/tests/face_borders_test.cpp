@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "mesh/repair/face_groups.h"
@@ -129,6 +130,83 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return s;
     });
+
+TEST_F(FaceBordersTest, SpikeGoesToTheNeighbourOfClosestNormal) {
+  // The spike of SpikeTest, its two outer edges bordering two faces: R across
+  // edge 1, L across edge 2.
+  struct Case {
+    float r_cos, l_cos;
+    char to;  // 'R', 'L' or 'F' (stays)
+  };
+  const Case cases[] = {{0.9f, 0.95f, 'L'}, {0.95f, 0.9f, 'R'}, {0.9f, 0.9f, 'L'},
+                        {0.62f, 0.5f, 'R'}, {0.5f, 0.5f, 'F'}};
+  for (const Case& k : cases) {
+    const Pt a{0, 0, 0}, b{10, 0, 0}, c{10, 10, 0}, d{0, 10, 0}, e{5, 30, 0}, f{20, 30, 0},
+        g{-10, 30, 0}, q{5, 40, 0};
+    const Pt corners[7][3] = {{a, b, c}, {a, c, d}, {d, c, e}, {e, c, f},
+                              {d, e, g}, {e, f, q}, {e, q, g}};
+    for (const auto& t : corners) tri(t[0], t[1], t[2]);
+    ASSERT_NO_FATAL_FAILURE(build());
+    TopoTriangle* ts[7];
+    for (int i = 0; i < 7; ++i) ts[i] = find(corners[i][0], corners[i][1], corners[i][2]);
+    make_face({ts[0], ts[1], ts[2]});
+    MeshFace* r = make_face({ts[3], ts[5]});
+    MeshFace* l = make_face({ts[4], ts[6]});
+    for (auto [face, cs] : {std::pair{r, k.r_cos}, std::pair{l, k.l_cos}}) {
+      face->normal[0] = std::sqrt(1 - cs * cs);
+      face->normal[1] = 0;
+      face->normal[2] = cs;
+    }
+    int err = 0;
+    ASSERT_EQ(faces_smooth_borders(&set, &params, &err, &ctx), 1);
+    EXPECT_EQ(ts[2]->group, k.to == 'R' ? 2 : k.to == 'L' ? 3 : 1) << k.r_cos << " " << k.l_cos;
+    expect_consistent();
+    face_set_free(&set);
+    set.context = &ctx;
+    clear_tree();
+  }
+}
+
+TEST_F(FaceBordersTest, SharpIslandJoinsTheFaceAroundIt) {
+  // A sharp triangle U (a face of its own) inside a ring of six triangles.
+  const Pt u0{0, 0, 0}, u1{4, 0, 0}, u2{2, 10, 0}, o0{-4, -2, 0}, o1{8, -2, 0}, o2{2, 16, 0};
+  const Pt ring[6][3] = {{o0, o1, u1}, {o0, u1, u0}, {o1, o2, u2},
+                         {o1, u2, u1}, {o2, o0, u0}, {o2, u0, u2}};
+  for (bool island_first : {false, true}) {
+    tri(u0, u1, u2);
+    for (const auto& t : ring) tri(t[0], t[1], t[2]);
+    ASSERT_NO_FATAL_FAILURE(build());
+    TopoTriangle* u = find(u0, u1, u2);
+    std::vector<TopoTriangle*> r;
+    for (const auto& t : ring) r.push_back(find(t[0], t[1], t[2]));
+    if (island_first) make_face({u});
+    MeshFace* f = make_face({r[0], r[1], r[2], r[3], r[4], r[5]});
+    if (!island_first) make_face({u});
+    const int32_t ring_number = f->number;
+    int err = 0;
+    if (island_first) {
+      // U's own outline: a spike handed to the ring.
+      ASSERT_EQ(faces_smooth_borders(&set, &params, &err, &ctx), 1);
+    } else {
+      // The ring's hole: a notch filled by the island, whose three points go.
+      PolygonNode* borders = nullptr;
+      int32_t n = 0;
+      ASSERT_EQ(face_border_polygons(f, &borders, &n, &err, &ctx), 1);
+      ASSERT_EQ(n, 2);
+      EXPECT_EQ(plg_smooth_face_border(borders, &err, &params, &set, f), 1);
+      int emptied = 0;
+      for (PolygonNode* b = borders; b; b = b->next) emptied += b->polygon->count == 0;
+      EXPECT_EQ(emptied, 1);
+      plg_list_free(&borders);
+    }
+    EXPECT_EQ(u->group, ring_number) << island_first;
+    EXPECT_EQ(set.faces[ring_number - 1].tri_count, 7) << island_first;
+    expect_consistent();
+    face_set_free(&set);
+    set.context = &ctx;
+    clear_tree();
+  }
+}
 
 TEST_F(FaceBordersTest, CornerQuantities) {
   IntersectionPolygon* plg = nullptr;

@@ -93,9 +93,25 @@ TEST_F(FaceGroupsTest, StoreGrowsMergesAndRenumbers) {
   EXPECT_FLOAT_EQ(set.faces[0].box[3], 6.0f);
   EXPECT_EQ(set.faces[set.count].number, 0);  // the freed place is zero
   expect_consistent();
+  // Absorbed lists are appended, also after the last cell moved away.
+  auto order = [&](int32_t i) {
+    std::vector<TopoTriangle*> out;
+    for (TriCell* x = set.faces[i].tris; x; x = x->next) out.push_back(x->tri->topo);
+    return out;
+  };
+  EXPECT_EQ(order(0), (std::vector<TopoTriangle*>{a, b}));
+  face_move_triangle(&set.faces[0], &set.faces[2], b);
+  EXPECT_EQ(order(0), (std::vector<TopoTriangle*>{a}));
+  EXPECT_EQ(face_tris_tail(&set.faces[0]), set.faces[0].tris);
+  face_merge(&set, 0, 1);
+  EXPECT_EQ(order(0), (std::vector<TopoTriangle*>{a, c}));
+  face_merge(&set, 0, 1);
+  EXPECT_EQ(order(0), (std::vector<TopoTriangle*>{a, c, b}));
+  EXPECT_EQ(set.count, 22);
+  expect_consistent();
   ASSERT_EQ(face_set_collect_aux(&set, nullptr, &ctx), 1);
-  EXPECT_EQ(set.faces[0].aux_count, 2);
-  EXPECT_EQ(set.faces[1].aux_count, 1);
+  EXPECT_EQ(set.faces[0].aux_count, 3);
+  EXPECT_EQ(set.faces[1].aux_count, 0);
   face_set_release_aux(&set, &ctx);
   EXPECT_EQ(set.faces[0].aux_tris, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "mesh/repair/face_groups.h"
@@ -112,6 +113,39 @@ TEST_F(FaceModelsTest, EveryModelGroupsTheSameForAnyThreadCount) {
         reset();
       }
     }
+  }
+}
+
+TEST_F(FaceModelsTest, OverlapMarksEqualThoseOfTheWalkPairByPair) {
+  if (test_data_dir().empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // Marks and links (by place in the tree's order) of every triangle.
+  auto state = [&] {
+    const std::vector<TopoTriangle*> all = tris();
+    std::unordered_map<const TopoTriangle*, int64_t> place;
+    for (std::size_t i = 0; i < all.size(); ++i) place[all[i]] = int64_t(i) + 1;
+    std::vector<int64_t> out;
+    for (TopoTriangle* t : all) {
+      out.push_back(toptri_bit(t, FACE_BIT_OVERLAP_MARK));
+      for (const TopoTriangle* n : t->nb) out.push_back(n ? place[n] : 0);
+    }
+    return out;
+  };
+  for (const char* name : {"../defects/example010-overlap.stl", "../defects/logo-dups.stl",
+                           "CSG.stl"}) {
+    ASSERT_TRUE(load(name));
+    mark_coplanar_overlaps_in_order(&ctx);
+    const std::vector<int64_t> want = state();
+    reset();
+    ASSERT_TRUE(load(name));
+    EXPECT_EQ(mark_coplanar_overlaps(&ctx), 1);
+    const std::vector<int64_t> got = state();
+    int marked = 0;
+    for (std::size_t i = 0; i < got.size(); i += 4) marked += int(got[i]);
+    EXPECT_EQ(got, want) << name;
+    if (std::string(name).find("overlap") != std::string::npos) {
+      EXPECT_GT(marked, 0);
+    }
+    reset();
   }
 }
 
