@@ -613,6 +613,7 @@ MeshContext* mesh_context_new() {
   opt->run_state = rs;
   rs->neighbour_predicate = neighbour_class;
   rs->params = params;
+  rs->correction_level = 1;
   return ctx;
 }
 

@@ -102,6 +102,9 @@ struct RepairRunState {
   TriCell* error_lists[9];
   NeighbourPredicate neighbour_predicate;  // 3 neighbours give 2, fewer 1
   SeparationParams* params;
+  int32_t vertices_merged;           // the last topology build merged vertices
+  int32_t correction_level;          // error correction level (1 in a new context)
+  int32_t face_number;               // face of the face filters (0 none)
 };
 
 // The tool's option block (cb_data of the contexts the tools make).

@@ -76,8 +76,17 @@ void close_input(StlStream*& stream, std::FILE*& file) {
 
 }  // namespace
 
+MeshContext* meshpart_context = nullptr;
+SeparationParams* meshpart_params = nullptr;
+
 MeshpartState& meshpart_state() { return g_meshpart; }
 void meshpart_state_reset() { g_meshpart = MeshpartState{}; }
+
+int meshpart_read_progress(UtilStream* io, void* stream) { return read_progress(io, stream); }
+
+int mesh_tree_fill(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx) {
+  return mesh_tree_build_list(count, box, err, ctx, list);
+}
 
 int mesh_context_alloc(int reset_state, MeshContext** ctx) {
   MeshContext* c = nullptr;
@@ -227,6 +236,10 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
 
 int mesh_topology_pass(MeshContext* ctx, const float& tolerance) {
   if (!ctx) return 0;
+  if (ctx->run_state) {
+    ctx->run_state->correction_level = 0;
+    ctx->run_state->vertices_merged = 0;
+  }
   int err = 0;
   return topo_build(ctx->tree, &tolerance, ctx->run_state, &err, ctx);
 }
@@ -234,6 +247,7 @@ int mesh_topology_pass(MeshContext* ctx, const float& tolerance) {
 int mesh_topology_update(int* err, MeshContext* ctx) {
   if (!ctx) return 0;
   int e = 0;
+  if (ctx->run_state) ctx->run_state->vertices_merged = 0;
   const float tol = point_tolerance;
   int ok = topo_build(ctx->tree, &tol, ctx->run_state, &e, ctx);
   if (ok) {

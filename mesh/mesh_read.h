@@ -11,6 +11,7 @@
 
 struct StlReadFault;
 struct StlStream;
+struct UtilStream;
 struct TriCell;
 
 enum class MeshpartInFormat { none, ascii, binary, detect };
@@ -44,7 +45,14 @@ struct MeshpartState {
   bool progress_mode = false;
 };
 MeshpartState& meshpart_state();
+// MeshpartState back to its reset values (every context creation with a
+// reset does this; the separation run's whole reset is meshpart_run_reset).
 void meshpart_state_reset();
+
+// The context of the running separation and its parameter block (null
+// between runs).
+extern MeshContext* meshpart_context;
+extern SeparationParams* meshpart_params;
 
 // A new context into *ctx (reset_state non-zero: MeshpartState is reset
 // first). 1; 0 with "memory end" on stderr.
@@ -89,6 +97,12 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
 // when memory runs out (no triangle made).
 int trilist_read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
                             MeshContext* ctx, const float* default_rgb = nullptr);
+
+// mesh_tree_build without clearing the records' visit stamps.
+int mesh_tree_fill(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx);
+// Progress callback of the separation tool's STL input streams: the
+// stream's percent (at least 1) through tool_progress; 0 once stopped.
+int meshpart_read_progress(UtilStream* io, void* stream);
 
 // The kernel's topology build with the merge tolerance over the context's
 // tree; its answer.

@@ -118,11 +118,13 @@ bool make_ray(const TreeNode* root, const float* point, const float* dir, Ray* r
 
 using Hits = std::vector<std::pair<const TopoTriangle*, bool>>;  // triangle, ambiguous
 
-// A record the walk reached: its crossing, unless it is skipped. True when
-// the crossing is an ambiguous one.
-bool test_record(const TriRecord* r, const TopoTriangle* skip_t, const Ray& ray, Hits& hits) {
+// A record the walk reached: its crossing, unless it is skipped or the filter
+// refuses its triangle. True when the crossing is an ambiguous one.
+bool test_record(const TriRecord* r, const TopoTriangle* skip_t, const Ray& ray, Hits& hits,
+                 RayCountFilter count = nullptr, const void* data = nullptr) {
   const TopoTriangle* t = r ? r->topo : nullptr;
   if (!t || t == skip_t || !t->v[0] || !t->v[1] || !t->v[2]) return false;
+  if (count && !count(t, data)) return false;
   if (!ray_meets_box(ray.od, ray.dd, r->box, ray.tol)) return false;
   Crossing k = classify(t, ray.o, ray.d, ray.od, ray.dd, ray.tol);
   if (k != Crossing::kNone) hits.emplace_back(t, k == Crossing::kAmbiguous);
@@ -155,6 +157,12 @@ int mesh_ray_parity(TreeNode* root, TreeNode* start_leaf, const TriRecord* skip,
   (void)start_leaf;
   (void)rs;
   (void)ctx;
+  return mesh_ray_parity_filtered(root, skip, point, dir, nullptr, nullptr, parity, reliable, err);
+}
+
+int mesh_ray_parity_filtered(TreeNode* root, const TriRecord* skip, const float* point,
+                             const float* dir, RayCountFilter count, const void* data, int* parity,
+                             int* reliable, int* err) {
   *parity = 1;
   *reliable = 0;
   Ray ray;
@@ -173,7 +181,7 @@ int mesh_ray_parity(TreeNode* root, TreeNode* start_leaf, const TriRecord* skip,
         if (n->left) stack.push_back(n->left);
         continue;
       }
-      for (TriCell* c = n->tris; c; c = c->next) test_record(c->tri, skip_t, ray, hits);
+      for (TriCell* c = n->tris; c; c = c->next) test_record(c->tri, skip_t, ray, hits, count, data);
     }
     count_hits(hits, parity, reliable);
   } catch (const std::bad_alloc&) {

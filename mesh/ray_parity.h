@@ -27,6 +27,12 @@ int mesh_ray_parity(TreeNode* root, TreeNode* start_leaf, const TriRecord* skip,
                     const float* point, const float* dir, int* parity, int* reliable,
                     RepairRunState* rs, int* err, MeshContext* ctx);
 
+// mesh_ray_parity counting only the triangles count accepts (with data).
+using RayCountFilter = bool (*)(const TopoTriangle* t, const void* data);
+int mesh_ray_parity_filtered(TreeNode* root, const TriRecord* skip, const float* point,
+                             const float* dir, RayCountFilter count, const void* data, int* parity,
+                             int* reliable, int* err);
+
 // Many rays through a tree that does not change meanwhile (its leaves, their
 // records and the records' boxes): the records in a tree of their own boxes,
 // each with the leaves that hold it, so that a ray looks only at the records

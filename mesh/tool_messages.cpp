@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,4 +181,35 @@ int parse_float(const char* text, float* out) {
   if (!out || !parse_double(text, &value)) return 0;
   *out = static_cast<float>(value);
   return 1;
+}
+
+namespace {
+// Past leading blanks and a '+' that stands before a number.
+const char* number_start(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '+' && text[1] != '-') ++text;
+  return text;
+}
+}  // namespace
+
+bool parse_whole_real(const char* text, double* out) {
+  if (!text) return false;
+  const char* p = number_start(text);
+  const char* end = p + std::strlen(p);
+  double value = 0.0;
+  auto [rest, ec] = std::from_chars(p, end, value, std::chars_format::general);
+  if (ec != std::errc() || rest != end || rest == p || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+bool parse_whole_int(const char* text, int* out) {
+  if (!text) return false;
+  const char* p = number_start(text);
+  const char* end = p + std::strlen(p);
+  int value = 0;
+  auto [rest, ec] = std::from_chars(p, end, value);
+  if (ec != std::errc() || rest != end || rest == p) return false;
+  *out = value;
+  return true;
 }

@@ -76,3 +76,8 @@ int open_with_extension(const std::string& name, std::FILE** file, const char* m
 int parse_int(const char* text, int* out);
 int parse_double(const char* text, double* out);
 int parse_float(const char* text, float* out);
+// Option values read whole (C locale): blanks may lead, a '+' or '-' sign
+// may stand before the digits, nothing may follow; false (out untouched)
+// otherwise. The real must be finite.
+bool parse_whole_real(const char* text, double* out);
+bool parse_whole_int(const char* text, int* out);

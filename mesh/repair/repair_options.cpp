@@ -34,35 +34,11 @@ void info(const std::string& text) { meshmend_message(3, text); }
 void warn(const std::string& text) { meshmend_message(10, text); }
 void error(const std::string& text) { meshmend_message(11, text); }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // A finite real number that uses the whole text (leading blanks allowed).
-bool whole_real(const char* text, double* out) {
-  if (!text) return false;
-  while (is_blank(*text)) ++text;
-  const char* p = text;
-  if (*p == '+' && p[1] != '-') ++p;
-  const char* end = p + std::strlen(p);
-  double value = 0.0;
-  auto [rest, ec] = std::from_chars(p, end, value, std::chars_format::general);
-  if (ec != std::errc() || rest != end || rest == p || !std::isfinite(value)) return false;
-  *out = value;
-  return true;
-}
+bool whole_real(const char* text, double* out) { return parse_whole_real(text, out); }
 
 // A decimal integer that uses the whole text.
-bool whole_int(const char* text, int* out) {
-  if (!text) return false;
-  while (is_blank(*text)) ++text;
-  const char* p = text;
-  if (*p == '+' && p[1] != '-') ++p;
-  const char* end = p + std::strlen(p);
-  int value = 0;
-  auto [rest, ec] = std::from_chars(p, end, value);
-  if (ec != std::errc() || rest != end || rest == p) return false;
-  *out = value;
-  return true;
-}
+bool whole_int(const char* text, int* out) { return parse_whole_int(text, out); }
 
 // A real number truncated toward zero; values outside the int range (and not
 // a number) do not parse.

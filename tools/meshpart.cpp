@@ -1,0 +1,107 @@
+// meshpart: the separation tool as a program.
+//
+//   meshpart -f INPUT.stl -o OUTPUT [-t 0..3] [-b 0|1] [-m tolerance] [options of the tool]
+//
+// A thin main over the in-process run: the options are parsed as the run
+// parses them (files opened, STL input stream), the triangles of -f are read
+// and the steps of the drawing's entry run: topology, face grouping, merging
+// and crease unlinking. With -t 3 every labelled face is written as a binary
+// STL file of its own, "<output without extension>-<kind><n>.stl" with the
+// kinds up, up_ve, vert, down and down_ve and n counting from 0 per kind,
+// each through a new file beside its target renamed over it when complete.
+// Exit status 0 on success, 1 on failure (the reason is on the error stream).
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/file_io.h"
+#include "mesh/repair/face_groups.h"
+#include "mesh/repair/meshpart_entry.h"
+#include "mesh/trilist_io.h"
+#include "model/ops/model_init.h"
+#include "model/ops/repair_report.h"
+
+namespace {
+
+void error(const std::string& text) { meshpart_message(11, text); }
+
+// The file name part of each labelled kind.
+const char* kind_name(int32_t kind) {
+  switch (kind) {
+    case FACE_KIND_UP: return "up";
+    case FACE_KIND_SIDE_UP: return "up_ve";
+    case FACE_KIND_SIDE: return "vert";
+    case FACE_KIND_DOWN: return "down";
+    case FACE_KIND_SIDE_DOWN: return "down_ve";
+    default: return nullptr;
+  }
+}
+
+// One file per labelled face.
+bool write_pieces(const std::string& base) {
+  const MeshFaceSet& set = meshpart_faces();
+  std::map<int32_t, int> next;  // per kind
+  std::vector<TopoTriangle*> tris;
+  for (int32_t i = 0; i < set.count; ++i) {
+    const MeshFace& f = set.faces[i];
+    const char* name = kind_name(f.kind);
+    if (!name) continue;
+    tris.clear();
+    for (const TriCell* c = f.tris; c; c = c->next)
+      if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+    const std::string path = base + "-" + name + std::to_string(next[f.kind]++) + ".stl";
+    int e = 0;
+    if (!write_binary_stl_file(path, tris.data(), tris.size(), kMeshpartVersion, &e)) {
+      error("unable to access (mode:wb) \"" + path + "\" (" + file_error_text(e) + ")");
+      return false;
+    }
+  }
+  return true;
+}
+
+int run(int argc, char** argv) {
+  if (!mesh_context_alloc(1, &meshpart_context)) return 1;
+  MeshpartState& st = meshpart_state();
+  st.name = argc > 0 && argv[0] ? argv[0] : "meshpart";
+  if (!meshpart_parse_options(argc, argv, &st, 1)) return 1;
+  if (st.verbosity == 0) return 0;  // the option summary only
+  if (!st.opt_f) {
+    error("no input file name (-f) given.");
+    return 1;
+  }
+  const bool pieces = st.separation_type == 3;
+  if (pieces && !st.opt_o) {
+    error("no output file name (-o) given.");
+    return 1;
+  }
+  // The results are the pieces' files, not one output stream.
+  st.out_format = MeshpartOutFormat::none;
+  st.problem_format = MeshpartOutFormat::none;
+  if (!meshpart_defaults(1)) return 1;
+  if (!meshpart_attach(nullptr, meshpart_context)) return 1;
+  TriCell* list = nullptr;
+  float box[6];
+  int count = 0, err = 0;
+  const int read = trilist_read_stl_shared(&list, box, &count, st.in_stream, &err, meshpart_context);
+  if (!read || err) {
+    trilist_free(&list, meshpart_context);
+    meshpart_failed("read the STL input \"" + st.in_name + "\"");
+    return 1;
+  }
+  MeshContext* ctx = meshpart_run_list(list, count, box, true);
+  trilist_free(&list, meshpart_context);
+  if (!ctx) return 1;
+  if (pieces && !write_pieces(st.out_name)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  model_init();
+  const int status = run(argc, argv);
+  meshpart_close_files(1);
+  meshpart_release();
+  return status;
+}

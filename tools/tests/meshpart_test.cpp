@@ -1,0 +1,150 @@
+// The meshpart program, run as the program's separation command runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/tests/tool_process.h"
+
+namespace {
+
+using namespace tooltest;
+
+#ifdef RV_MESHPART_BIN
+const char* kProgram = RV_MESHPART_BIN;
+#else
+const char* kProgram = "";
+#endif
+
+class MeshpartProgram : public ::testing::Test {
+ protected:
+  Scratch scratch;
+
+  void SetUp() override {
+    if (!*kProgram || !fs::exists(kProgram)) GTEST_SKIP() << "meshpart is not built";
+    ASSERT_FALSE(scratch.dir.empty());
+  }
+
+  // The arguments the separation command passes, with type given as one
+  // element ("-t 3") or as two.
+  std::vector<std::string> args(const fs::path& in, const fs::path& out, bool one_element) {
+    std::vector<std::string> a = {"-Fb", "-f", in.string(), "-V7", "-Ob", "-o", out.string()};
+    if (one_element) a.push_back("-t 3");
+    else a.insert(a.end(), {"-t", "3"});
+    a.insert(a.end(), {"-b", "0", "-m", "0.001000"});
+    return a;
+  }
+
+  // Facets with two corners closer than twice the merge tolerance 0.001 in
+  // every coordinate: the only ones the topology build may drop (two corners
+  // welded into one).
+  static std::size_t near_degenerate(const std::vector<Tri>& tris) {
+    auto close = [](const std::array<float, 3>& p, const std::array<float, 3>& q) {
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(p[k] - q[k]) > 0.002f) return false;
+      return true;
+    };
+    std::size_t n = 0;
+    for (const Tri& t : tris) n += close(t[0], t[1]) || close(t[1], t[2]) || close(t[0], t[2]);
+    return n;
+  }
+
+  // The pieces written beside out: file name -> facets.
+  std::map<std::string, std::vector<Tri>> pieces(const fs::path& out) {
+    std::map<std::string, std::vector<Tri>> found;
+    const std::string stem = out.filename().string() + "-";
+    for (const auto& e : fs::directory_iterator(out.parent_path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem, 0) == 0) found[name] = read_binary_stl(e.path());
+    }
+    return found;
+  }
+};
+
+TEST_F(MeshpartProgram, ABoxFallsIntoUpDownAndSidePieces) {
+  std::vector<Tri> box;
+  add_box(box, {0, 0, 0}, {2, 3, 1});
+  const fs::path in = scratch.dir / "box.stl";
+  ASSERT_TRUE(write_binary_stl(in, box));
+  const fs::path out = scratch.dir / "box_out";
+  const ProcessResult r = run_tool(kProgram, args(in, out, true), scratch.dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto found = pieces(out);
+  std::vector<std::string> names;
+  std::size_t facets = 0;
+  for (const auto& [name, tris] : found) {
+    names.push_back(name);
+    facets += tris.size();
+  }
+  EXPECT_EQ(facets, box.size());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "box_out-up0.stl"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "box_out-down0.stl"), 1);
+  EXPECT_EQ(found.at("box_out-up0.stl").size(), 2u);
+  EXPECT_EQ(found.at("box_out-down0.stl").size(), 2u);
+}
+
+TEST_F(MeshpartProgram, EveryModelsPiecesAddUpToTheModel) {
+  if (data_dir().empty() || !fs::exists(data_dir() / "openscad")) GTEST_SKIP() << "no RV_TEST_DATA";
+  int models = 0;
+  for (const auto& e : fs::directory_iterator(data_dir() / "openscad")) {
+    if (e.path().extension() != ".stl") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    const std::vector<Tri> model = read_text_stl(e.path());
+    ASSERT_FALSE(model.empty());
+    const fs::path in = scratch.dir / e.path().filename();
+    ASSERT_TRUE(write_binary_stl(in, model));
+    std::map<std::string, std::vector<Tri>> runs[2];
+    for (int one = 0; one < 2; ++one) {
+      const fs::path out = scratch.dir / (e.path().stem().string() + (one ? "_a" : "_b"));
+      const ProcessResult r = run_tool(kProgram, args(in, out, one == 1), scratch.dir);
+      ASSERT_EQ(r.code, 0) << r.err;
+      std::size_t facets = 0;
+      for (const auto& [name, tris] : pieces(out)) {
+        facets += tris.size();
+        runs[one][name.substr(out.filename().string().size())] = tris;
+      }
+      EXPECT_LE(facets, model.size());
+      EXPECT_LE(model.size() - facets, near_degenerate(model));
+    }
+    // "-t 3" as one element and as two give the same files.
+    EXPECT_EQ(runs[0], runs[1]);
+    ++models;
+  }
+  EXPECT_GT(models, 0);
+}
+
+TEST_F(MeshpartProgram, FailuresEndWithACodeAndAMessage) {
+  std::vector<Tri> box;
+  add_box(box, {0, 0, 0}, {1, 1, 1});
+  const fs::path in = scratch.dir / "b.stl";
+  ASSERT_TRUE(write_binary_stl(in, box));
+  const fs::path empty = scratch.dir / "empty.stl";
+  ASSERT_TRUE(write_binary_stl(empty, {}));
+  struct Case {
+    std::vector<std::string> words;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-f", in.string(), "-a", "5x", "-t", "3", "-o", "x"}, "error in argument \"5x\" in option -a."},
+      {{"-f", in.string(), "-m", "-1", "-t", "3", "-o", "x"}, "tolerance (-m) must be positive."},
+      {{"-f", (scratch.dir / "missing.stl").string(), "-t", "3", "-o", "x"}, "unable to access (mode:rb)"},
+      {{"-f", empty.string(), "-t", "3", "-o", (scratch.dir / "e").string()}, "0 triangles read."},
+      {{"-f", in.string(), "-t", "3"}, "no output file name (-o) given."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProcessResult r = run_tool(kProgram, c.words, scratch.dir);
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(r.signalled);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // Verbosity 0: the option summary and success.
+  const ProcessResult r = run_tool(kProgram, {"-V", "0"}, scratch.dir);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("Short Description of Available Options"), std::string::npos);
+}
+
+}  // namespace
