@@ -593,6 +593,7 @@ double orient2(const EarNode& a, const EarNode& b, const EarNode& c) {
 bool same_uv(const EarNode& a, const EarNode& b) { return a.u == b.u && a.v == b.v; }
 
 std::size_t g_indexed_from = 64;  // corners from which the blockers are indexed
+bool g_needle_boxes = true;       // needles search a box of their own too
 
 // The corners of a polygon in the plane, in a tree of boxes over their fixed
 // places, with the number of flagged corners below each box: the flagged
@@ -735,7 +736,8 @@ class EarClipper {
     };
     if (indexed_) {
       double box[4];
-      return !tree_.any(near_box(a, b, c, box) ? box : nullptr, blocks);
+      const bool boxed = near_box(a, b, c, box) || (g_needle_boxes && needle_box(a, b, c, box));
+      return !tree_.any(boxed ? box : nullptr, blocks);
     }
     std::size_t keep = 0;
     bool ear = true;
@@ -834,6 +836,33 @@ class EarClipper {
     return true;
   }
 
+  // The same for a needle, with the rounding bounded tightly: a side test
+  // xy' - yx' of a point p with the side's first corner q errs by at most
+  // 4.01 2^-53 (|x y'| + |y x'|) <= g |side| |p - q| (g = 1e-15), so a point
+  // that passes it is at most g |p - q| <= g (d + l1) outside the side's line
+  // (d its distance from the triangle); one side has it d s outside
+  // (s <= sin(x/2)), so d <= g l1 / (s - g). The box is the triangle's widened
+  // by that (and by the rounding of its own bounds); false when s is too small.
+  static bool needle_box(const EarNode& a, const EarNode& b, const EarNode& c, double* box) {
+    constexpr double g = 1e-15;
+    const double lab = std::hypot(b.u - a.u, b.v - a.v), lbc = std::hypot(c.u - b.u, c.v - b.v),
+                 lca = std::hypot(a.u - c.u, a.v - c.v);
+    const double l1 = std::max({lab, lbc, lca});
+    const double l2 = lab + lbc + lca - l1 - std::min({lab, lbc, lca});
+    // The computed area errs by at most g l1 l2; 0.49 covers the rest.
+    const double s = 0.49 * (std::fabs(orient2(a, b, c)) / (l1 * l2)) - g;
+    if (!(s > 4.0 * g) || !std::isfinite(s) || !std::isfinite(l1)) return false;
+    const double reach = std::max({std::fabs(a.u), std::fabs(a.v), std::fabs(b.u), std::fabs(b.v),
+                                   std::fabs(c.u), std::fabs(c.v)});
+    const double w = 1.01 * g * l1 / (s - g) + g * (reach + l1);
+    if (!std::isfinite(w)) return false;
+    box[0] = std::min({a.u, b.u, c.u}) - w;
+    box[1] = std::min({a.v, b.v, c.v}) - w;
+    box[2] = std::max({a.u, b.u, c.u}) + w;
+    box[3] = std::max({a.v, b.v, c.v}) + w;
+    return true;
+  }
+
   const IntersectionPolygon* plg_;
   std::vector<EarNode>& n_;
   double sign_;
@@ -888,6 +917,8 @@ bool plg_emit_triangle(const IntersectionPolygon* plg, const int32_t idx[3], Tri
 }
 
 void plg_triangulate_index_from(std::size_t n) { g_indexed_from = n; }
+
+void plg_triangulate_needle_boxes(bool on) { g_needle_boxes = on; }
 
 int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, double max_edge,
                     TriCell** list, MeshContext* ctx, int* refusal) {

@@ -286,3 +286,6 @@ int plg_triangulate(const IntersectionPolygon* plg, int* tri_count, int axis, do
 // through an index of their places (64 unless set), with the outcome of the
 // look at every corner; tests set SIZE_MAX for no index, 0 for always.
 void plg_triangulate_index_from(std::size_t n);
+// Whether indexed ears too thin for the usual box search a tighter one of
+// their own (the default) or every flagged corner; tests compare the two.
+void plg_triangulate_needle_boxes(bool on);

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
+#include "mesh/holes.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 
 namespace {
@@ -341,6 +348,101 @@ TEST_F(PolygonTest, RepeatedPointsAndMeasures) {
   EXPECT_EQ(copies->next->polygon->count, 5);
   EXPECT_EQ(copies->next->polygon->edge_count, 4);
   plg_list_free(&copies);
+}
+
+// Ears too thin for the usual box searched through a box of their own and
+// through every flagged corner: the same triangles, bit for bit, in the same
+// order, on needles at every slant, the rim of a fan of thin triangles about
+// one point and the rims of real holes.
+using TriangulateNeedlesTest = PolygonListTest;
+
+TEST_F(TriangulateNeedlesTest, NeedleBoxesFillAsTheFullSearch) {
+  std::vector<std::vector<Pt>> shapes;
+  for (double slant : {0.0, 0.3, 1.1, 2.5}) {
+    const float cs = float(std::cos(slant)), sn = float(std::sin(slant));
+    auto at = [&](double x, double y) { return Pt{float(x * cs - y * sn), float(x * sn + y * cs), 1}; };
+    for (double width : {1e-4, 1e-7}) {
+      std::vector<Pt> strip;  // both long sides' ears are needles
+      for (int k = 0; k <= 200; ++k) strip.push_back(at(k, 0));
+      for (int k = 200; k >= 0; --k) strip.push_back(at(k, width));
+      shapes.push_back(strip);
+    }
+    std::vector<Pt> comb;  // needle teeth, some bent, along a straight back
+    for (int k = 0; k < 80; ++k) {
+      comb.push_back(at(2 * k, 0));
+      comb.push_back(at(2 * k + 1e-6 * (k % 5), 40 + k % 7));
+      comb.push_back(at(2 * k + 1, 0));
+    }
+    comb.push_back(at(160, 0));
+    comb.push_back(at(160, -1));
+    comb.push_back(at(0, -1));
+    shapes.push_back(comb);
+  }
+  std::vector<bool> fills(shapes.size(), false);
+  fills[0] = fills[2] = true;  // unslanted: the 1e-4 strip and the comb
+  for (int n : {3000, 20000}) {
+    std::vector<Pt> rim;  // the spike's rim: one point on the unit circle per facet
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n;
+      rim.push_back({float(std::cos(a)), float(std::sin(a)), 0});
+    }
+    shapes.push_back(rim);
+    fills.push_back(true);
+  }
+  std::vector<int> axes(shapes.size(), 2);
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    for (const char* name : {"defects/example010-holes.stl", "defects/logo-holes.stl",
+                             "admesh/block-fill-holes-bad.stl", "admesh/conveyor-fill-holes-bad.stl",
+                             "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"}) {
+      MeshContext* model = load_stl_context(std::filesystem::path(data) / name, false);
+      ASSERT_NE(model, nullptr) << name;
+      int err = 0, count = 0;
+      PolygonNode* holes = nullptr;
+      ASSERT_EQ(topo_build(model->tree, nullptr, model->run_state, &err, model), 1);
+      ASSERT_EQ(mesh_trace_holes(model, &holes, &count, &err), 1);
+      EXPECT_GT(count, 0) << name;
+      for (const PolygonNode* h = holes; h; h = h->next) {
+        std::vector<Pt> pts;
+        for (int32_t i = 0; i < h->polygon->count; ++i) {
+          const float* q = h->polygon->points[i].pos;
+          pts.push_back({q[0], q[1], q[2]});
+        }
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+          if (plg_projected_area(h->polygon, k) > plg_projected_area(h->polygon, axis)) axis = k;
+        shapes.push_back(pts);
+        axes.push_back(axis);
+        fills.push_back(false);
+      }
+      plg_list_free(&holes);
+      mesh_context_free(model);
+    }
+  }
+  auto run = [&](std::size_t i, bool boxes, std::vector<uint32_t>* bits) {
+    plg_triangulate_index_from(0);
+    plg_triangulate_needle_boxes(boxes);
+    int n = -1, refusal = -1;
+    const int ok = plg_triangulate(polygon(shapes[i]), &n, axes[i], 0, &out, &ctx, &refusal);
+    plg_triangulate_needle_boxes(true);
+    plg_triangulate_index_from(64);
+    for (const TriCell* c = out; c; c = c->next)
+      for (const MeshVertex* v : c->tri->topo->v)
+        for (float x : {v->x, v->y, v->z}) bits->push_back(std::bit_cast<uint32_t>(x));
+    trilist_free(&out, &ctx);
+    plg_list_free(&polys);
+    return std::array<int, 3>{ok, n, refusal};
+  };
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uint32_t> boxed, scanned;
+    const auto a = run(i, true, &boxed);
+    const auto b = run(i, false, &scanned);
+    EXPECT_EQ(a, b);
+    if (fills[i]) {
+      EXPECT_EQ(a[0], 1);
+    }
+    EXPECT_EQ(boxed, scanned);
+  }
 }
 
 }  // namespace
