@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/header_fields.h"
+#include "core/records.h"
 #include "core/shell.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
@@ -25,10 +27,31 @@
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
 
 using Pt = std::array<float, 3>;
 using Box = std::array<float, 6>;  // min x, y, z, max x, y, z
+
+// A FACE record of three corners.
+inline std::vector<int32_t> face_record_words(const std::vector<float>& corners) {
+  std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);
+  init_record(w.data(), POLYG3, FACE);
+  trirec_set_corners(w.data(), corners.data());
+  return w;
+}
+
+// A list record of the kind with the children back to back.
+inline std::vector<int32_t> list_record_words(int32_t subtype,
+                                              const std::vector<std::vector<int32_t>>& children) {
+  std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(w.data(), NODE, subtype);
+  for (const std::vector<int32_t>& c : children) {
+    w.insert(w.end(), c.begin(), c.end());
+    w[W_DATALEN] += static_cast<int32_t>(c.size());
+  }
+  return w;
+}
 
 // A new folder under the system's temporary folder, removed with the object;
 // the path is empty when none could be made.

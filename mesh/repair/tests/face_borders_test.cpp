@@ -9,7 +9,24 @@
 
 namespace {
 
-using FaceBordersTest = FaceTest;
+// A square face (two triangles) with a spike on its top edge, whose apex lies
+// h above the edge, and four triangles wrapping the spike's other two edges;
+// coordinates scaled by `scale`. The triangles into ts, square first, spike
+// third.
+class SpikeFixture : public FaceTest {
+ protected:
+  void spike_mesh(float h, float scale, TopoTriangle* ts[7]) {
+    auto p = [&](float x, float y) { return Pt{x * scale, y * scale, 0}; };
+    const Pt a = p(0, 0), b = p(10, 0), c = p(10, 10), d = p(0, 10), e = p(5, 10 + h),
+             f = p(20, 10 + h), g = p(-10, 10 + h), q = p(5, 20 + h);
+    const Pt corners[7][3] = {{a, b, c}, {a, c, d}, {d, c, e}, {e, c, f},
+                              {d, e, g}, {e, f, q}, {e, q, g}};
+    for (const auto& t : corners) tri(t[0], t[1], t[2]);
+    ASSERT_NO_FATAL_FAILURE(build());
+    for (int i = 0; i < 7; ++i) ts[i] = find(corners[i][0], corners[i][1], corners[i][2]);
+  }
+};
+using FaceBordersTest = SpikeFixture;
 
 TEST_F(FaceBordersTest, OneTriangleGivesItsOutline) {
   TopoTriangle* t = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
@@ -72,19 +89,12 @@ struct SpikeCase {
   bool moves;          // T ends in G
 };
 
-class SpikeTest : public FaceTest, public ::testing::WithParamInterface<SpikeCase> {};
+class SpikeTest : public SpikeFixture, public ::testing::WithParamInterface<SpikeCase> {};
 
 TEST_P(SpikeTest, SpikeTriangleGoesToTheFittingFace) {
   const SpikeCase& k = GetParam();
-  auto p = [&](float x, float y) { return Pt{x * k.scale, y * k.scale, 0}; };
-  const Pt a = p(0, 0), b = p(10, 0), c = p(10, 10), d = p(0, 10), e = p(5, 10 + k.h),
-           f = p(20, 10 + k.h), g = p(-10, 10 + k.h), q = p(5, 20 + k.h);
-  const Pt corners[7][3] = {{a, b, c}, {a, c, d}, {d, c, e}, {e, c, f},
-                            {d, e, g}, {e, f, q}, {e, q, g}};
-  for (const auto& t : corners) tri(t[0], t[1], t[2]);
-  ASSERT_NO_FATAL_FAILURE(build());
   TopoTriangle* ts[7];
-  for (int i = 0; i < 7; ++i) ts[i] = find(corners[i][0], corners[i][1], corners[i][2]);
+  ASSERT_NO_FATAL_FAILURE(spike_mesh(k.h, k.scale, ts));
   MeshFace* ff = nullptr;
   MeshFace* gf = nullptr;
   if (k.g_first) {
@@ -141,14 +151,8 @@ TEST_F(FaceBordersTest, SpikeGoesToTheNeighbourOfClosestNormal) {
   const Case cases[] = {{0.9f, 0.95f, 'L'}, {0.95f, 0.9f, 'R'}, {0.9f, 0.9f, 'L'},
                         {0.62f, 0.5f, 'R'}, {0.5f, 0.5f, 'F'}};
   for (const Case& k : cases) {
-    const Pt a{0, 0, 0}, b{10, 0, 0}, c{10, 10, 0}, d{0, 10, 0}, e{5, 30, 0}, f{20, 30, 0},
-        g{-10, 30, 0}, q{5, 40, 0};
-    const Pt corners[7][3] = {{a, b, c}, {a, c, d}, {d, c, e}, {e, c, f},
-                              {d, e, g}, {e, f, q}, {e, q, g}};
-    for (const auto& t : corners) tri(t[0], t[1], t[2]);
-    ASSERT_NO_FATAL_FAILURE(build());
     TopoTriangle* ts[7];
-    for (int i = 0; i < 7; ++i) ts[i] = find(corners[i][0], corners[i][1], corners[i][2]);
+    ASSERT_NO_FATAL_FAILURE(spike_mesh(20, 1, ts));
     make_face({ts[0], ts[1], ts[2]});
     MeshFace* r = make_face({ts[3], ts[5]});
     MeshFace* l = make_face({ts[4], ts[6]});

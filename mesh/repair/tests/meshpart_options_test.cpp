@@ -30,25 +30,6 @@ struct Args {
 
 using Words = std::vector<int32_t>;
 
-// A FACE record of three corners.
-Words face_record(const std::vector<float>& corners) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);
-  init_record(w.data(), POLYG3, FACE);
-  trirec_set_corners(w.data(), corners.data());
-  return w;
-}
-
-// A list record of the kind with the children back to back.
-Words list_record(int32_t subtype, const std::vector<Words>& children) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), NODE, subtype);
-  for (const Words& c : children) {
-    w.insert(w.end(), c.begin(), c.end());
-    w[W_DATALEN] += static_cast<int32_t>(c.size());
-  }
-  return w;
-}
-
 class MeshpartOptionsTest : public ::testing::Test {
  protected:
   float saved_tolerance = 0.0f;
@@ -203,10 +184,10 @@ TEST_F(MeshpartOptionsTest, ReleasePutsBackTheToleranceAndKillValue) {
 TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
   std::vector<Words> facets;
   for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
-    facets.push_back(face_record({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
+    facets.push_back(face_record_words({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
   });
-  const Words group = list_record(GROUP, {list_record(POLYHD, facets)});
-  const Words empty = list_record(GROUP, {});
+  const Words group = list_record_words(GROUP, {list_record_words(POLYHD, facets)});
+  const Words empty = list_record_words(GROUP, {});
   // As the drawing passes them: "-t 1" as one element, files not opened.
   const std::vector<std::string> words = {"-Fb", "-f", "dummy", "-V7", "-Ob", "-o", "dummy2",
                                           "-t 1", "-h", "dummy3", "-m", "0.001000"};

@@ -36,25 +36,6 @@ Words point_record(int32_t listtype, const std::vector<float>& values) {
   return w;
 }
 
-// A FACE record of three corners.
-Words face_record(const std::vector<float>& corners) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);
-  init_record(w.data(), POLYG3, FACE);
-  trirec_set_corners(w.data(), corners.data());
-  return w;
-}
-
-// A list record of the kind with the children back to back.
-Words list_record(int32_t subtype, const std::vector<Words>& children) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), NODE, subtype);
-  for (const Words& c : children) {
-    w.insert(w.end(), c.begin(), c.end());
-    w[W_DATALEN] += static_cast<int32_t>(c.size());
-  }
-  return w;
-}
-
 // ---- Records -------------------------------------------------------------------------------
 
 TEST(ToolRecord, RootWordsAsTheToolMakesThem) {
@@ -129,11 +110,11 @@ class FacetsToTriangles : public MeshTest {
 
 TEST_F(FacetsToTriangles, EveryFacetOfEveryFacetSet) {
   point_tolerance = 1e-3f;
-  const Words record = list_record(
-      GROUP, {list_record(POLYHD, {face_record({0, 0, 0, 2, 0, 0, 0, 2, 0}),
-                                   face_record({0, 0, 1e-11f, 0, 3, 0, 0, 0, 3})}),
-              list_record(INTERSET3, {point_record(POLYL3, {5, 5, 5, 6, 6, 6})}),
-              list_record(POLYHD, {face_record({1, 1, 1, 1, 1, 1, 2, 2, 2})})});
+  const Words record = list_record_words(
+      GROUP, {list_record_words(POLYHD, {face_record_words({0, 0, 0, 2, 0, 0, 0, 2, 0}),
+                                   face_record_words({0, 0, 1e-11f, 0, 3, 0, 0, 0, 3})}),
+              list_record_words(INTERSET3, {point_record(POLYL3, {5, 5, 5, 6, 6, 6})}),
+              list_record_words(POLYHD, {face_record_words({1, 1, 1, 1, 1, 1, 2, 2, 2})})});
   float box[6];
   int count = -1, err = 0;
   ASSERT_EQ(facets_to_triangles(&list, box, &count, nullptr, &err, &ctx, record.data(), 0), 1);
@@ -165,7 +146,7 @@ TEST_F(FacetsToTriangles, EveryFacetOfEveryFacetSet) {
 }
 
 TEST_F(FacetsToTriangles, SwapAndTransform) {
-  const Words record = list_record(GROUP, {list_record(POLYHD, {face_record({0, 0, 0, 2, 0, 0, 0, 2, 0})})});
+  const Words record = list_record_words(GROUP, {list_record_words(POLYHD, {face_record_words({0, 0, 0, 2, 0, 0, 0, 2, 0})})});
   CoordTransform tr{1, {1, 0, 0}, 1, {2, 2, 2}};
   float box[6];
   int count = 0, err = 0;
@@ -182,7 +163,7 @@ TEST_F(FacetsToTriangles, SwapAndTransform) {
 }
 
 TEST_F(FacetsToTriangles, NoFacetSetsMakeNothing) {
-  const Words record = list_record(GROUP, {});
+  const Words record = list_record_words(GROUP, {});
   float box[6];
   int count = 5, err = 0;
   ASSERT_EQ(facets_to_triangles(&list, box, &count, nullptr, &err, &ctx, record.data(), 0), 1);
@@ -217,7 +198,7 @@ TEST_F(CurveLength, ByForm) {
       {"short b-spline", point_record(BSP_CURV3, {0, 0, 0, 1, 1, 0}), std::sqrt(2.0), 1e-6},
   };
   for (const Case& c : cases) EXPECT_NEAR(curve_length(c.curve.data()), c.length, c.tol) << c.what;
-  EXPECT_EQ(curve_length(list_record(INTERSET3, {}).data()), 0.0);
+  EXPECT_EQ(curve_length(list_record_words(INTERSET3, {}).data()), 0.0);
   EXPECT_EQ(curve_length(nullptr), 0.0);
 }
 
@@ -347,8 +328,8 @@ int32_t* recording_fitter(RecordBuffer* m, int32_t* curve, float accuracy) {
   g_call.curve_offset = static_cast<int32_t>(curve - m->root);
   if (!g_call.add_facets) return nullptr;
   // The missing triangle and a degenerate one as a facet set of the group.
-  const Words set = list_record(POLYHD, {face_record({0, 0, 0, 1, 1, 0, 1, 0, 0}),
-                                         face_record({0, 0, 0, 0, 0, 0, 1, 0, 0})});
+  const Words set = list_record_words(POLYHD, {face_record_words({0, 0, 0, 1, 1, 0, 1, 0, 0}),
+                                         face_record_words({0, 0, 0, 0, 0, 0, 1, 0, 0})});
   if (!ensure_buffer_capacity(m, set.size())) return nullptr;
   return lastinsert(rec_data(m->root), m->root, set.data());
 }
@@ -469,11 +450,11 @@ namespace {
 TEST(TriangulateFittedSurfaces, FacetSetsCopiedSurfacesTriedEachCounted) {
   surfaces_init();
   shell_services_reset();
-  const Words facets = list_record(POLYHD, {face_record({0, 0, 0, 1, 0, 0, 0, 1, 0})});
-  const Words surface = list_record(SURFACE, {point_record(POLYL3, {0, 0, 0, 1, 0, 0})});
-  const Words object = list_record(
-      GROUP, {list_record(INTERSET3, {point_record(POLYL3, {0, 0, 0, 1, 1, 1})}), surface,
-              list_record(INTERSET2, {}), facets, surface});
+  const Words facets = list_record_words(POLYHD, {face_record_words({0, 0, 0, 1, 0, 0, 0, 1, 0})});
+  const Words surface = list_record_words(SURFACE, {point_record(POLYL3, {0, 0, 0, 1, 0, 0})});
+  const Words object = list_record_words(
+      GROUP, {list_record_words(INTERSET3, {point_record(POLYL3, {0, 0, 0, 1, 1, 1})}), surface,
+              list_record_words(INTERSET2, {}), facets, surface});
   RecordBuffer out;
   testing::internal::CaptureStderr();
   EXPECT_EQ(triangulate_fitted_surfaces(0.01, 0.0, object.data(), &out), 1);

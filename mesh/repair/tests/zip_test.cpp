@@ -353,15 +353,21 @@ Facets strip_facets(int n) {
   return f;
 }
 
+// Facets and the reaches to zip them at.
+struct ZipCase {
+  const char* name;
+  Facets facets;
+  std::vector<double> reaches;
+};
+
+std::vector<ZipCase> slit_cases() {
+  return {{"line", line_facets(300), {1e-4, 0.5}},
+          {"rings", ring_facets(40), {0.003, 0.05}},
+          {"strips", strip_facets(60), {0.002, 0.01, 0.6}}};
+}
+
 TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
-  struct Case {
-    const char* name;
-    Facets facets;
-    std::vector<double> reaches;
-  } cases[] = {{"line", line_facets(300), {1e-4, 0.5}},
-               {"rings", ring_facets(40), {0.003, 0.05}},
-               {"strips", strip_facets(60), {0.002, 0.01, 0.6}}};
-  for (const Case& c : cases) {
+  for (const ZipCase& c : slit_cases()) {
     int feet = 0;
     for (double reach : c.reaches)
       for (ZipWays w : {ZipWays::insert_or_link, ZipWays::refile})
@@ -393,16 +399,10 @@ Facets turned_strip_facets(int n) {
 }
 
 TEST_F(ZipTest, RefusedSegmentsDroppedBeforeOrAfterTheirSortZipAlike) {
-  struct Case {
-    const char* name;
-    Facets facets;
-    std::vector<double> reaches;
-  } cases[] = {{"line", line_facets(300), {1e-4, 0.5}},
-               {"rings", ring_facets(40), {0.003, 0.05}},
-               {"strips", strip_facets(60), {0.002, 0.01, 0.6}},
-               {"turned strips", turned_strip_facets(60), {0.002, 0.01, 0.6}},
-               {"spike", spike_facets(500), {0.001, 0.05}}};
-  for (const Case& c : cases)
+  std::vector<ZipCase> cases = slit_cases();
+  cases.push_back({"turned strips", turned_strip_facets(60), {0.002, 0.01, 0.6}});
+  cases.push_back({"spike", spike_facets(500), {0.001, 0.05}});
+  for (const ZipCase& c : cases)
     for (double reach : c.reaches)
       expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, ZipWays::refusal);
   const char* root = std::getenv("RV_TEST_DATA");
