@@ -162,21 +162,17 @@ void face_absorb(MeshFaceSet* set, int32_t a, int32_t b) {
   fb.plg_count = 0;
 }
 
-namespace {
-
-void adjacency_free(MeshFace& f) {
-  if (!f.neighbours) return;
-  std::free(f.neighbours->items);
-  std::free(f.neighbours);
-  f.neighbours = nullptr;
+void face_adjacency_free(MeshFace* face) {
+  if (!face || !face->neighbours) return;
+  std::free(face->neighbours->items);
+  std::free(face->neighbours);
+  face->neighbours = nullptr;
 }
-
-}  // namespace
 
 void face_merge(MeshFaceSet* set, int32_t a, int32_t b) {
   face_absorb(set, a, b);
   face_release_lists(set, b);
-  adjacency_free(set->faces[b]);
+  face_adjacency_free(&set->faces[b]);
   std::memmove(set->faces + b, set->faces + b + 1,
                sizeof(MeshFace) * std::size_t(set->count - b - 1));
   --set->count;
@@ -231,7 +227,7 @@ void face_set_release_aux(MeshFaceSet* set, MeshContext* ctx) {
 void face_set_free(MeshFaceSet* set) {
   for (int32_t i = 0; i < set->count; ++i) {
     face_release_lists(set, i);
-    adjacency_free(set->faces[i]);
+    face_adjacency_free(&set->faces[i]);
   }
   std::free(set->faces);
   std::memset(set, 0, sizeof *set);

@@ -135,6 +135,8 @@ MeshFace* face_set_add(MeshFaceSet* set);
 // Releases face i's tris (through the set's context), plgs and aux_tris and
 // zeroes the three counts and lists.
 void face_release_lists(MeshFaceSet* set, int32_t i);
+// Frees the face's neighbour list; a face without one is left as it is.
+void face_adjacency_free(MeshFace* face);
 // Face a takes face b's content: area, triangles (appended, renumbered),
 // box, polygons (appended); b's lists end empty.
 void face_absorb(MeshFaceSet* set, int32_t a, int32_t b);

@@ -43,13 +43,6 @@ void face_adjacency_remove_at(MeshFace* face, int32_t index) {
   a->items[a->count] = 0;
 }
 
-void face_adjacency_free(MeshFace* face) {
-  if (!face || !face->neighbours) return;
-  std::free(face->neighbours->items);
-  std::free(face->neighbours);
-  face->neighbours = nullptr;
-}
-
 void faces_adjacency_free(MeshFaceSet* set) {
   for (int32_t i = 0; set && i < set->count; ++i) face_adjacency_free(&set->faces[i]);
 }

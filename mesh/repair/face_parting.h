@@ -23,7 +23,6 @@ bool face_is_adjacent(const MeshFace* face, int32_t number);
 // memory runs out.
 int face_adjacency_add(MeshFace* face, int32_t number, int* err);
 void face_adjacency_remove_at(MeshFace* face, int32_t index);
-void face_adjacency_free(MeshFace* face);
 void faces_adjacency_free(MeshFaceSet* set);
 
 // Both passes; an entry 0 prints "nbor stop at index -1" on the error stream
