@@ -167,7 +167,8 @@ class QvReader {
   // The file stack. openInlineFile resolves name against the folder of the
   // file being read; absolute names, URLs, names leaving that folder, a file
   // already open (a cycle), a stack of kMaxFiles files and files that cannot
-  // be opened are read errors and give false.
+  // be opened are read errors and give false. Line, version and header state
+  // are the Inline file's until closeCurrentFile gives the includer's back.
   bool openInlineFile(std::string_view name);
   void closeCurrentFile();
   bool atEnd();
