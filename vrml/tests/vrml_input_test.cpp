@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -336,6 +338,68 @@ TEST_F(VrmlInput, TraceFileGetsMessagesWithTheirLine) {
   std::ifstream in(trace_path);
   const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, "VRML read error: EOF reached before end of comment\n\tOccurred at line   3\n");
+}
+
+}  // namespace
+
+namespace {
+
+struct RealFile {
+  const char* name;
+  float version;
+  size_t min_numbers;  // at least the points and indices the file holds
+};
+
+// Walks a real file token by token: every number, name and text is taken
+// and the walk ends at the end of the file with the lines counted.
+TEST(VrmlInputRealFiles, EveryTokenIsReadAndLinesAreCounted) {
+  const RealFile files[] = {
+      {"Wuson.wrl", 2.0f, 3205 * 3 + 14928},
+      {"MotionCaptureROM.WRL", 2.0f, 1042 * 3 + 8000},
+  };
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA is not set";
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const auto path = std::filesystem::path(data) / "assimp/wrl" / f.name;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QvTrace trace(0, 0, {}, true);
+    QvReader r(path);
+    EXPECT_EQ(r.fileVersion(), f.version);
+    size_t numbers = 0;
+    size_t names = 0;
+    char c;
+    while (r.nextNonBlank(c)) {
+      r.unreadChar(c);
+      QvAtom name;
+      QvText text;
+      float v;
+      if (c == '"') {
+        ASSERT_TRUE(r.scanText(text));
+      } else if (qv_is_name_start(static_cast<unsigned char>(c))) {
+        ASSERT_TRUE(r.scanName(name));
+        ++names;
+      } else if (r.scanFloat(v)) {
+        ++numbers;
+      } else {
+        // Punctuation, or the name after a '-' that began no number
+        // (DEF Bip01-TIMER).
+        ASSERT_TRUE(r.nextChar(c));
+        if (qv_is_name_start(static_cast<unsigned char>(c)))
+          r.unreadChar(c);
+        else
+          ASSERT_NE(std::string("{}[].").find(c), std::string::npos) << c;
+      }
+    }
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_EQ(r.readErrors(), 0u);
+    EXPECT_TRUE(trace.messages.empty());
+    EXPECT_GE(numbers, f.min_numbers);
+    EXPECT_GT(names, 50u);
+    EXPECT_EQ(static_cast<size_t>(r.line()), std::count(bytes.begin(), bytes.end(), '\n') + 1u);
+  }
 }
 
 }  // namespace
