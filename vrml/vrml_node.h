@@ -148,6 +148,9 @@ class QvFieldTable {
   bool readOneField(QvReader& reader, QvNode& node, QvAtom name, bool& found);
   // Consumes ROUTE statements (the caller has put the word ROUTE back).
   static void skipRoutes(QvReader& reader);
+  // Consumes one statement after its word ROUTE: node.event TO node.event
+  // (the word TO whatever it says); false where it stops short.
+  static bool skipRoute(QvReader& reader);
 
  private:
   std::vector<QvFieldDecl> decls_;

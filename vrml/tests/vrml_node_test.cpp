@@ -91,6 +91,8 @@ TEST_F(VrmlNode, LeafBodiesReadDeclaredFieldsAndRefuseOthers) {
       {"ROUTE a.b TO c.d size 4 }", true, 4, "-1", ""},
       {"size 2 ROUTE a.b TO c.d ROUTE e.f TO g.h index [3] }", true, 2, "3", ""},
       {"ROUTE a.b TO c.d ROUTE }", true, 1, "-1", ""},
+      {"ROUTE Bip01-TIMER.fraction_changed TO Bip+1-POS.set_fraction size 4 }", true, 4, "-1", ""},
+      {"ROUTE a b size 3 }", true, 3, "-1", ""},  // stops at the missing '.'
       {"fields [ SFFloat size ] size 3 }", true, 3, "-1", ""},
       {"fields [ ] size 3 }", true, 3, "-1", ""},
       {"fields [ SFFloat size, MFLong index ] size 3 }", false, 1, "-1", "Bad field declarations for node"},
