@@ -303,8 +303,7 @@ bool QvReader::openInlineFile(std::string_view name) {
     const fs::path canon = fs::weakly_canonical(target, ec);
     const fs::path folder = fs::weakly_canonical(currentPath().parent_path(), ec);
     const fs::path inside = canon.lexically_relative(folder);
-    if (inside.empty() || *inside.begin() == "..")
-      refusal = "outside the folder";
+    if (inside.empty() || *inside.begin() == "..") refusal = "outside the folder";
     for (const auto& f : files_)
       if (!refusal && f->canonical == canon) refusal = "already open";
   }
@@ -605,30 +604,27 @@ static bool integer_value(std::string_view text, int64_t& value) {
   return true;
 }
 
-bool QvReader::scanInt(int32_t& value) {
+bool QvReader::scanInteger(int64_t& value, bool sign_allowed) {
   if (!skipBlanks()) return false;
   std::string text;
-  if (!scanIntegerText(text, true)) return false;
+  if (!scanIntegerText(text, sign_allowed)) return false;
   if (text.size() > kMaxNumber) {
     reportReadError(this, "Number longer than %zu characters", kMaxNumber);
     return false;
   }
+  return integer_value(text, value);
+}
+
+bool QvReader::scanInt(int32_t& value) {
   int64_t v;
-  if (!integer_value(text, v) || v < INT32_MIN || v > INT32_MAX) return false;
+  if (!scanInteger(v, true) || v < INT32_MIN || v > INT32_MAX) return false;
   value = static_cast<int32_t>(v);
   return true;
 }
 
 bool QvReader::scanUint(uint32_t& value) {
-  if (!skipBlanks()) return false;
-  std::string text;
-  if (!scanIntegerText(text, false)) return false;
-  if (text.size() > kMaxNumber) {
-    reportReadError(this, "Number longer than %zu characters", kMaxNumber);
-    return false;
-  }
   int64_t v;
-  if (!integer_value(text, v) || v > int64_t{UINT32_MAX}) return false;
+  if (!scanInteger(v, false) || v > int64_t{UINT32_MAX}) return false;
   value = static_cast<uint32_t>(v);
   return true;
 }

@@ -55,7 +55,10 @@ class QvNode {
   // The nodes held, for classes that hold any; null otherwise.
   virtual QvNodeList* childList() { return nullptr; }
   virtual bool readChildNodes(QvReader& reader);
-  size_t childCount() { auto* l = childList(); return l ? l->count() : 0; }
+  size_t childCount() {
+    auto* l = childList();
+    return l ? l->count() : 0;
+  }
   QvNode* child(size_t i) { return (*childList())[i]; }
 
   void retain() { ++ref_count_; }

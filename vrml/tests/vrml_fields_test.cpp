@@ -173,8 +173,8 @@ TEST_F(VrmlFields, BooleansEnumsAndBitMasks) {
       {"SFBitMask", "( SIDES | BOTTOM ) x", true, "3", "", "x"},
       {"SFBitMask", "(SIDES|TOP|) x", true, "5", "", "x"},
       {"SFBitMask", "ALL x", true, "7", "", "x"},
-      {"SFBitMask", "( SIDES BOTTOM ) x", false, "1",
-       "Expected '|' or ')', got 'B' in QvSFBitMask value", "OTTOM"},
+      {"SFBitMask", "( SIDES BOTTOM ) x", false, "1", "Expected '|' or ')', got 'B' in QvSFBitMask value",
+       "OTTOM"},
       {"SFBitMask", "( SIDES | ", false, "1", "EOF reached before ')' in QvSFBitMask value", ""},
       {"SFBitMask", "( LEFT ) x", false, "0", "Unknown QvSFBitMask bit mask value \"LEFT\"", ""},
       {"SFBitMask", "LEFT x", false, "0", "Unknown QvSFBitMask bit mask value \"LEFT\"", "x"},
@@ -215,9 +215,9 @@ TEST_F(VrmlFields, ALongTextAndAShorterListThanTheDefault) {
 }
 
 TEST_F(VrmlFields, EveryTypeNameMakesItsClassAndOthersNone) {
-  const char* names[] = {"MFColor", "MFFloat", "MFLong", "MFString", "MFVec2f", "MFVec3f",
-                         "SFBitMask", "SFBool", "SFColor", "SFEnum", "SFFloat", "SFImage",
-                         "SFLong", "SFMatrix", "SFRotation", "SFString", "SFVec2f", "SFVec3f"};
+  const char* names[] = {"MFColor",   "MFFloat",  "MFLong",     "MFString", "MFVec2f", "MFVec3f",
+                         "SFBitMask", "SFBool",   "SFColor",    "SFEnum",   "SFFloat", "SFImage",
+                         "SFLong",    "SFMatrix", "SFRotation", "SFString", "SFVec2f", "SFVec3f"};
   for (const char* n : names) {
     auto f = createFieldOfType(n);
     ASSERT_TRUE(f) << n;

@@ -17,22 +17,7 @@ namespace {
 
 const char kV1[] = "#VRML V1.0 ascii\n";
 
-class VrmlInput : public ::testing::Test {
- protected:
-  QvReader& open(std::string_view text) {
-    reader_.reset();
-    reader_ = std::make_unique<QvReader>(files_.write("in.wrl", text));
-    return *reader_;
-  }
-  bool has_message(std::string_view m) const {
-    for (const auto& s : trace_.messages)
-      if (s == m) return true;
-    return false;
-  }
-  VrmlFiles files_;
-  QvTrace trace_{0, 0, {}, true};
-  std::unique_ptr<QvReader> reader_;
-};
+using VrmlInput = VrmlReaderTest;
 
 struct HeaderCase {
   const char* text;
@@ -120,11 +105,20 @@ struct IntCase {
 
 TEST_F(VrmlInput, IntegersFollowBaseZeroRules) {
   const IntCase cases[] = {
-      {"010 a", true, 8, "a"},        {"0x1F a", true, 31, "a"},     {"-0x10 a", true, -16, "a"},
-      {"09 a", true, 0, "a"},          {"0 a", true, 0, "a"},         {"+7 a", true, 7, "a"},
-      {"2147483647 a", true, INT32_MAX, "a"}, {"-2147483648 a", true, INT32_MIN, "a"},
-      {"0x", false, 0, ""},           {"0xg", false, 0, "g"},        {"- 1", false, 0, ""},
-      {"abc", false, 0, "abc"},       {"0X1F", true, 0, "X1F"},      {"2147483648 a", false, 0, "a"},
+      {"010 a", true, 8, "a"},
+      {"0x1F a", true, 31, "a"},
+      {"-0x10 a", true, -16, "a"},
+      {"09 a", true, 0, "a"},
+      {"0 a", true, 0, "a"},
+      {"+7 a", true, 7, "a"},
+      {"2147483647 a", true, INT32_MAX, "a"},
+      {"-2147483648 a", true, INT32_MIN, "a"},
+      {"0x", false, 0, ""},
+      {"0xg", false, 0, "g"},
+      {"- 1", false, 0, ""},
+      {"abc", false, 0, "abc"},
+      {"0X1F", true, 0, "X1F"},
+      {"2147483648 a", false, 0, "a"},
       {"", false, 0, ""},
   };
   for (const auto& c : cases) {
@@ -163,9 +157,9 @@ struct FloatCase {
 
 TEST_F(VrmlInput, RealsFollowTheCGrammarWhateverTheLocale) {
   const FloatCase cases[] = {
-      {".5", true, 0.5f},      {"5.", true, 5.0f},      {"-1.5e2", true, -150.0f}, {"+2E-1", true, 0.2f},
-      {"3", true, 3.0f},       {"1e-60", true, 0.0f},   {".", false, 0},           {"1e", false, 0},
-      {"1e+", false, 0},       {"e5", false, 0},        {"-", false, 0},           {"1e39", false, 0},
+      {".5", true, 0.5f},  {"5.", true, 5.0f},    {"-1.5e2", true, -150.0f}, {"+2E-1", true, 0.2f},
+      {"3", true, 3.0f},   {"1e-60", true, 0.0f}, {".", false, 0},           {"1e", false, 0},
+      {"1e+", false, 0},   {"e5", false, 0},      {"-", false, 0},           {"1e39", false, 0},
       {"1e999", false, 0},
   };
   for (const auto& c : cases) {

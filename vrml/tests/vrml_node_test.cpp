@@ -50,21 +50,16 @@ class Unknown : public QvNode {
   QvFieldTable table_;
 };
 
-class VrmlNode : public ::testing::Test {
+class VrmlNode : public VrmlReaderTest {
  protected:
   QvReader& open(std::string_view body) {
-    reader_.reset();
-    reader_ = std::make_unique<QvReader>(files_.write("n.wrl", std::string("#VRML V1.0 ascii\n") + std::string(body)));
-    return *reader_;
+    return VrmlReaderTest::open(std::string("#VRML V1.0 ascii\n") + std::string(body));
   }
   // The character after the body, which readBody leaves.
   char rest() {
     char c = 0;
     return reader_->nextNonBlank(c) ? c : '$';
   }
-  VrmlFiles files_;
-  QvTrace trace_{0, 0, {}, true};
-  std::unique_ptr<QvReader> reader_;
 };
 
 struct BodyCase {
@@ -160,11 +155,8 @@ TEST_F(VrmlNode, AnUnknownNodeOwnsTheFieldsItsListDeclares) {
 
 TEST_F(VrmlNode, BadFieldsListsEnd) {
   const char* bodies[] = {
-      "fields [ SFNode child ] }",
-      "fields [ SFFloat ] }",
-      "fields [ SFFloat a 1 2 3 ] }",
-      "fields SFFloat a }",
-      "fields [ SFFloat a",
+      "fields [ SFNode child ] }", "fields [ SFFloat ] }", "fields [ SFFloat a 1 2 3 ] }",
+      "fields SFFloat a }",        "fields [ SFFloat a",
   };
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
@@ -192,8 +184,11 @@ TEST_F(VrmlNode, DefNamesAreCleanedForTheNodeAndFoundAsWritten) {
   const struct {
     const char* given;
     const char* name;
-  } names[] = {{"plain_Name9", "plain_Name9"}, {"a\"b{c}d", "a_b_c_d"}, {"x-y.z", "x-y.z"},
-               {"+p", "__p"},                   {"\xe9t\xe9", "_\xe9t\xe9"}};
+  } names[] = {{"plain_Name9", "plain_Name9"},
+               {"a\"b{c}d", "a_b_c_d"},
+               {"x-y.z", "x-y.z"},
+               {"+p", "__p"},
+               {"\xe9t\xe9", "_\xe9t\xe9"}};
   for (const auto& n : names) {
     a->assignName(QvAtom::intern(n.given));
     EXPECT_EQ(a->nodeName().view(), n.name);

@@ -1,13 +1,16 @@
 // Test files for the VRML parser: texts written into a folder of their own
-// per test, removed again with the fixture.
+// per test, removed again with the fixture, and readers on them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "vrml/vrml_input.h"
 
 class VrmlFiles {
  public:
@@ -35,4 +38,22 @@ class VrmlFiles {
 
  private:
   std::filesystem::path dir_;
+};
+
+// A reader on a text, with the read-error messages kept.
+class VrmlReaderTest : public ::testing::Test {
+ protected:
+  QvReader& open(std::string_view text) {
+    reader_.reset();
+    reader_ = std::make_unique<QvReader>(files_.write("in.wrl", text));
+    return *reader_;
+  }
+  bool has_message(std::string_view m) const {
+    for (const auto& s : trace_.messages)
+      if (s == m) return true;
+    return false;
+  }
+  VrmlFiles files_;
+  QvTrace trace_{0, 0, {}, true};
+  std::unique_ptr<QvReader> reader_;
 };
