@@ -161,7 +161,7 @@ class QvReader {
   bool nextNonBlank(char& c);
   bool expectChar(char& c, char wanted);
 
-  // Tokens; targets are written only on success.
+  // Tokens; the number targets are written only on success.
   bool scanText(QvText& text);
   // identifier true: a name of name characters (empty, with true, when none
   // stands here); false: a text, interned.
