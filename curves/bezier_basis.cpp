@@ -1,6 +1,8 @@
 #include "curves/bezier_basis.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/point_chain.h"
@@ -67,4 +69,36 @@ void tessellate_bezier_curve_2d(const int32_t* curve, int first_segment_end, int
 void tessellate_bezier_curve_3d(const int32_t* curve, int first_segment_end, int last_index,
                                 int steps, int32_t* out) {
   tessellate<3>(curve, first_segment_end, last_index, steps, out);
+}
+
+namespace {
+
+template <typename T>
+bool ends_coincide(const T* first, const T* last, int dim) {
+  for (int k = 0; k < dim; ++k)
+    if (!(std::fabs(static_cast<double>(first[k]) - static_cast<double>(last[k])) < 0.001))
+      return false;
+  return true;
+}
+
+int record_is_closed(const int32_t* curve, int dim) {
+  const int n = chain_point_count(curve, dim);
+  if (n < 1) return 1;
+  float p[3], q[3];
+  for (int k = 0; k < dim; ++k) {
+    p[k] = word_float(chain_point(curve, dim, 1)[k]);
+    q[k] = word_float(chain_point(curve, dim, n)[k]);
+  }
+  return ends_coincide(p, q, dim) ? 2 : 1;
+}
+
+}  // namespace
+
+int curve2d_is_closed(const int32_t* curve) { return record_is_closed(curve, 2); }
+int curve3d_is_closed(const int32_t* curve) { return record_is_closed(curve, 3); }
+
+int curve3d_is_closed(const double* p, int count) {
+  return p && count > 0 && ends_coincide(p, p + 3 * static_cast<std::ptrdiff_t>(count - 1), 3)
+             ? 2
+             : 1;
 }
