@@ -1,7 +1,9 @@
 // Arcs, circles and straight sweeps of 2D curves.
 //
 // Arcs and circles are 2D Bezier curves (BEZ_CURV2, subtype TMP): one cubic
-// segment of four control points per arc piece, pieces of at most 90 degrees,
+// segment of four control points per arc piece, pieces of at most 90.045
+// degrees, the handles a little shorter than 4/3 tan(sweep / 4) (0.552021 of
+// the radius for a quarter turn),
 // so tessellate_bezier_curve_2d/3d sample them with first_segment_end 4.
 #pragma once
 
@@ -22,8 +24,9 @@ int arc_to_bezier_curve(const float centre[2], const float start[2], const float
 
 // Words a Bezier arc curve of `pieces` cubic pieces takes, header included.
 std::size_t arc_curve_words(int pieces);
-// Pieces make_arc_curve uses for a sweep (radians): one per started quarter
-// turn, at least 1; sweeps beyond a full turn count as a full turn.
+// Pieces make_arc_curve uses for a sweep (radians): int(|sweep| / 1.5715821 + 1),
+// so 90 degrees take 1 and 90.1 degrees 2; sweeps beyond a full turn count as
+// a full turn.
 int arc_curve_pieces(double sweep);
 
 // A full circle of `radius` about the origin, starting on the +X axis and

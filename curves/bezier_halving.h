@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// One coordinate of a cubic split at t = 1/2 (de Casteljau): the control
+// values of the left and the right half.
+void halve_cubic(const float p[4], float left[4], float right[4]);
+
 // Splits the 4-point 2D segment record at t = 1/2 into the first four points of
 // left and right (their headers are kept).
 void split_bezier_half(const int32_t* seg, int32_t* left, int32_t* right);
