@@ -10,8 +10,6 @@
 //     second derivative and the curvature), for comparison with a peer.
 //
 // Prints "stage NAME SECONDS", "count NAME VALUE" and "peak_mb VALUE".
-#include <sys/resource.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "bench/curve_nets.h"
+#include "bench/stage_clock.h"
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "curves/bezier_basis.h"
@@ -27,18 +26,6 @@
 #include "curves/curves_init.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-double peak_mb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
 
 bool read_int(const char* s, int* v) {
   const std::string_view t(s);

@@ -115,34 +115,36 @@ int step_stride(int steps) { return kBasisTableSteps / std::clamp(steps, 1, kBas
 
 }  // namespace
 
-double bezier_segment_length_2d(const int32_t* curve, int a, int steps) {
-  if (!whole_segment(curve, 2, a)) return 0.0;
+namespace {
+
+// Sum of step(previous, sample) over the segment's samples at `steps` steps
+// (those tessellate_bezier_curve_2d gives for the segment alone).
+template <typename Sum, typename Step>
+Sum walk_segment_2d(const int32_t* curve, int a, int steps, Step step) {
+  Sum sum = 0;
+  if (!whole_segment(curve, 2, a)) return sum;
   const int stride = step_stride(steps);
   float prev[2], cur[2];
   bezier_point_2d_at_step(curve, a, 0, prev);
-  double sum = 0;
   for (int j = stride; j <= kBasisTableSteps; j += stride) {
     bezier_point_2d_at_step(curve, a, j, cur);
-    sum += std::hypot(double{cur[0]} - prev[0], double{cur[1]} - prev[1]);
+    sum += step(prev, cur);
     prev[0] = cur[0];
     prev[1] = cur[1];
   }
   return sum;
 }
 
+}  // namespace
+
+double bezier_segment_length_2d(const int32_t* curve, int a, int steps) {
+  return walk_segment_2d<double>(curve, a, steps, [](const float* p, const float* q) {
+    return std::hypot(double{q[0]} - p[0], double{q[1]} - p[1]);
+  });
+}
+
 float bezier_segment_manhattan_length_2d(const int32_t* curve, int a, int steps) {
-  if (!whole_segment(curve, 2, a)) return 0.0f;
-  const int stride = step_stride(steps);
-  float prev[2], cur[2];
-  bezier_point_2d_at_step(curve, a, 0, prev);
-  float sum = 0;
-  for (int j = stride; j <= kBasisTableSteps; j += stride) {
-    bezier_point_2d_at_step(curve, a, j, cur);
-    sum += manhattan_distance2d(prev, cur);
-    prev[0] = cur[0];
-    prev[1] = cur[1];
-  }
-  return sum;
+  return walk_segment_2d<float>(curve, a, steps, manhattan_distance2d);
 }
 
 int nearest_bezier_sample_2d(float x, float y, int* step, int* segment_end, float* sx, float* sy,
