@@ -56,7 +56,8 @@ int curve_to_row_group(const int32_t* curve, double length, double offset, int a
 // Rows stacked from scaled copies of `section` about (cx, cy), one per point
 // (px, py) of `profile`: the section scaled by px / c about the centre at
 // height py, as a BEZ_CTRL3 CONTROL row. out becomes a NODE ROTATE list and
-// needs stacked_sections_words words. Answers 1.
+// needs stacked_sections_words words. Answers 1; 0 with out left an empty
+// list for a missing curve or c = 0.
 std::size_t stacked_sections_words(const int32_t* profile, const int32_t* section);
 int stack_scaled_sections(const int32_t* profile, const int32_t* section, float cx, float cy,
                           float c, int32_t* out);
