@@ -1,6 +1,7 @@
 #include "vrml/vrml_parse.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -363,4 +364,31 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
   currentTrace = outer_trace;
   scene->messages = std::move(trace.messages);
   return scene;
+}
+
+VrmlSceneCounts count_vrml_scene(const VrmlScene& scene) {
+  VrmlSceneCounts n;
+  std::unordered_set<QvNode*> seen;
+  std::vector<QvNode*> todo;
+  for (size_t i = 0; i < scene.nodes.count(); ++i) todo.push_back(scene.nodes[i]);
+  while (!todo.empty()) {
+    QvNode* node = todo.back();
+    todo.pop_back();
+    if (node == nullptr || !seen.insert(node).second) continue;
+    if (auto* f = dynamic_cast<QvIndexedFaceSet*>(node)) {
+      ++n.face_sets;
+      n.coord_index += static_cast<int64_t>(f->coordIndex.count());
+    } else if (auto* c = dynamic_cast<QvCoordinate*>(node)) {
+      n.points += static_cast<int64_t>(c->point.count());
+    } else if (auto* c3 = dynamic_cast<QvCoordinate3*>(node)) {
+      n.points += static_cast<int64_t>(c3->point.count());
+    } else if (dynamic_cast<QvMaterial*>(node) != nullptr) {
+      ++n.materials;
+    } else if (dynamic_cast<QvTransform*>(node) != nullptr) {
+      ++n.transforms;
+    }
+    if (QvNodeList* list = node->childList())
+      for (size_t i = 0; i < list->count(); ++i) todo.push_back((*list)[i]);
+  }
+  return n;
 }

@@ -2,6 +2,7 @@
 // types) and the parse of one file into a scene graph.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,3 +52,13 @@ void skipNodeBody(QvReader& in);
 
 // How deep nodes may nest inside nodes.
 inline constexpr int kVrmlNodeDepth = 200;
+
+// What a scene graph holds, each node counted once however often it is used.
+struct VrmlSceneCounts {
+  int64_t face_sets = 0;  // IndexedFaceSet nodes
+  int64_t points = 0;  // points of the Coordinate and Coordinate3 nodes
+  int64_t coord_index = 0;  // coordIndex entries of the face sets
+  int64_t materials = 0;
+  int64_t transforms = 0;  // Transform nodes
+};
+VrmlSceneCounts count_vrml_scene(const VrmlScene& scene);
