@@ -113,10 +113,10 @@ class QvSFBitMask : public QvSFEnum {
 
 // width x height pixels of components bytes each, the most significant byte
 // of each pixel number first, rows in file order. Sizes are checked: no
-// negative size, 1 to 4 components, no more pixels than bytes left.
+// negative size, 1 to 4 components, no more pixels than bytes left in the
+// file.
 class QvSFImage : public QvSField {
  public:
-  static constexpr int32_t kMaxSide = 32767;
   bool scanValue(QvReader& reader) override;
   int32_t width = 0;
   int32_t height = 0;
