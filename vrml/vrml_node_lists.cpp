@@ -51,7 +51,7 @@ bool afterFields(QvReader& in, std::initializer_list<const char*> keywords, bool
   QvAtom name;
   if (!in.scanName(name, true)) return false;
   if (!name.empty()) {
-    if (isOneOf(name, keywords)) {
+    if (isOneOf(name, keywords) || name == word("ROUTE")) {
       in.unreadText(name.view());
       return true;
     }
@@ -102,6 +102,10 @@ bool keywordLoop(QvReader& in, QvNode& node, QvNodeList& list, const char* keywo
             result = false;
           }
         }
+        continue;
+      }
+      if (name == word("ROUTE")) {
+        skipRouteStatement(in);
         continue;
       }
       if (collision && name == word("proxy")) {
@@ -163,6 +167,10 @@ bool geometryLoop(QvReader& in, QvNode& node, QvNodeList& list,
   for (;;) {
     QvAtom name;
     if (!in.scanName(name, true)) return false;
+    if (name == word("ROUTE")) {
+      skipRouteStatement(in);
+      continue;
+    }
     if (isOneOf(name, keywords)) {
       QvNode* child = nullptr;
       if (!parseNode(in, child)) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,37 @@ bool skipNested(QvReader& in, char closing) {
       if (!in.scanName(name, true)) return false;
     }
   }
+}
+
+// One name of a ROUTE statement. Node names may hold characters that are no
+// identifier characters ('-', '+'), so a name ends only at a blank, a period
+// or a character that cannot stand in a name.
+bool scanRouteName(QvReader& in, std::string& name) {
+  name.clear();
+  if (!in.skipBlanks()) return false;
+  char c = 0;
+  while (in.nextChar(c)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 0x7f || qv_is_blank(u) ||
+        std::string_view(".{}[]\"#'\\").find(c) != std::string_view::npos) {
+      in.unreadChar(c);
+      break;
+    }
+    if (name.size() < QvReader::kMaxIdentifier) name += c;
+  }
+  return !name.empty();
+}
+
+// The rest of a ROUTE statement after its first word: node.event TO node.event.
+bool skipRoute(QvReader& in) {
+  std::string name;
+  char c = 0;
+  for (int side = 0; side < 2; ++side) {
+    if (!scanRouteName(in, name) || !in.nextNonBlank(c) || c != '.' || !scanRouteName(in, name))
+      return false;
+    if (side == 0 && (!scanRouteName(in, name) || name != "TO")) return false;
+  }
+  return true;
 }
 
 bool beingRead(const QvNode* node) {
@@ -150,6 +182,13 @@ bool parseNodeAfterName(QvReader& in, QvAtom name, QvNode*& node) {
 
 }  // namespace
 
+void skipRouteStatement(QvReader& in) {
+  if (!skipRoute(in))
+    reportReadError(&in, "Bad ROUTE statement");
+  else if (g_state != nullptr && g_state->scene != nullptr)
+    ++g_state->scene->routes;
+}
+
 VrmlScene::VrmlScene() = default;
 
 VrmlScene::~VrmlScene() {
@@ -163,9 +202,7 @@ bool parseNode(QvReader& in, QvNode*& node) {
   if (!in.scanName(name, true)) return in.headerValid();
   // ROUTE statements may stand wherever a node may; they are dropped.
   while (name == word("ROUTE")) {
-    in.unreadText("ROUTE");
-    QvFieldTable::skipRoutes(in);
-    if (g_state != nullptr && g_state->scene != nullptr) ++g_state->scene->routes;
+    skipRouteStatement(in);
     if (!in.scanName(name, true)) return in.headerValid();
   }
   if (name.empty() || name == word("NULL")) return true;
@@ -327,6 +364,10 @@ bool readTopNode(QvReader& in, QvNode*& node) {
   if (node != nullptr || !ok || in.atEnd()) return ok;
   char c = 0;
   if (!in.nextNonBlank(c)) return true;
+  if (qv_is_name_start(static_cast<unsigned char>(c))) {  // after NULL or a PROTO definition
+    in.unreadChar(c);
+    return true;
+  }
   reportReadError(&in, "Unexpected '%c' at the top level", c);
   return false;
 }

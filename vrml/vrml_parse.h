@@ -47,6 +47,10 @@ bool isBuiltInTypeName(QvAtom name);
 // A new node of the built-in type, or null.
 QvNode* newBuiltInNode(QvAtom typeName);
 
+// Consumes the rest of a ROUTE statement (node.event TO node.event) after
+// the word ROUTE; a malformed one is a read error.
+void skipRouteStatement(QvReader& in);
+
 // Consumes the input up to the brace that closes the body being read.
 void skipNodeBody(QvReader& in);
 

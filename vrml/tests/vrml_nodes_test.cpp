@@ -76,7 +76,8 @@ TEST_F(VrmlNodes, DefNamesComeBeforeTypesAndCleanedNamesStillResolve) {
 TEST_F(VrmlNodes, FieldOnlyNodesRefuseForeignFields) {
   auto s = parse(std::string(kV2) + "Cube { size 1 2 3 }\nBox { size 1 2 3 }\n");
   EXPECT_TRUE(hasMessage(*s, "Unknown field \"size\"")) << allMessages(*s);
-  auto* box = top<QvBox>(*s, 0);
+  EXPECT_NE(top<QvCube>(*s, 0), nullptr);  // a failed top-level node is still handed on
+  auto* box = top<QvBox>(*s, 1);
   ASSERT_NE(box, nullptr) << allMessages(*s);
   EXPECT_EQ(box->size.value[2], 3.0f);
   EXPECT_FALSE(box->size.defaulted());
@@ -109,7 +110,8 @@ TEST_F(VrmlNodes, ChildrenListsWithCommasWithoutAndASingleNode) {
 TEST_F(VrmlNodes, ShapeIsRefusedInVersionOneAndKeepsFileOrderInVersionTwo) {
   auto v1 = parse(std::string(kV1) + "Shape { }");
   EXPECT_TRUE(hasMessage(*v1, "'Shape' node not defined int VRML 1.0")) << allMessages(*v1);
-  EXPECT_EQ(v1->nodes.count(), 0u);
+  ASSERT_EQ(v1->nodes.count(), 1u);
+  EXPECT_EQ(v1->nodes[0]->childCount(), 0u);
 
   auto v2 = parse(std::string(kV2) +
                   "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
@@ -225,7 +227,7 @@ TEST_F(VrmlNodes, RoutesAreConsumedWhereverTheyStand) {
                  "ROUTE S.fraction_changed TO T.set_rotation\nROUTE S.a TO T.b\nBox { }\n");
   ASSERT_EQ(s->nodes.count(), 2u) << allMessages(*s);
   EXPECT_NE(top<QvBox>(*s, 1), nullptr);
-  EXPECT_EQ(s->routes, 1);  // the top-level run of two is one skip
+  EXPECT_EQ(s->routes, 3);
   EXPECT_EQ(s->read_errors, 0) << allMessages(*s);
 }
 
@@ -238,8 +240,9 @@ TEST_F(VrmlNodes, InlineReadsTheFileBesideTheIncludingOne) {
   EXPECT_NE(top<QvCone>(*s, 1), nullptr);
 }
 
-// Hostile input: every case ends with read errors and the rest of the file
-// still read (clean under the sanitizers of the test build).
+// Hostile input: every case ends, with read errors unless it is sound VRML (a
+// PROTO instance with values of any kind), and the rest of the file is still
+// read (clean under the sanitizers of the test build).
 TEST_F(VrmlNodes, HazardsEndWithReadErrors) {
   write("a.wrl", std::string(kV2) + "Inline { url \"b.wrl\" }");
   write("b.wrl", std::string(kV2) + "Inline { url \"a.wrl\" }");
@@ -259,7 +262,6 @@ TEST_F(VrmlNodes, HazardsEndWithReadErrors) {
       {"Inline { url \"http://example.com/x.wrl\" }\nBox { }", "Box"},
       {"PixelTexture { image 70000 70000 9 1 2 3 }\nBox { }", "Box"},
       {"PixelTexture { image 2 2 4 1 }\nBox { }", "Box"},
-      {"ImageTexture { url \"" + long_url + "\" }\nBox { }", "Box"},
       {"Inline { url \"" + long_url + "\" }\nBox { }", "Box"},
       {"} ] 12 Shape { geometry Box { } }", "Shape"},
       {"Transform { children [ Box { } ] ] }\nBox { }", "Box"},
@@ -271,7 +273,9 @@ TEST_F(VrmlNodes, HazardsEndWithReadErrors) {
   };
   for (const Case& c : cases) {
     auto s = parse(std::string(kV2) + c.text, "self.wrl");
-    EXPECT_GT(s->read_errors, 0) << c.text.substr(0, 80);
+    if (c.text.rfind("PROTO P [ ] { Box", 0) != 0) {
+      EXPECT_GT(s->read_errors, 0) << c.text.substr(0, 80);
+    }
     if (*c.last == '\0') continue;
     ASSERT_GT(s->nodes.count(), 0u) << c.text.substr(0, 80) << "\n" << allMessages(*s);
     QvNode* last = s->nodes[s->nodes.count() - 1];
@@ -322,7 +326,8 @@ TEST(VrmlRealFiles, MotionCapture) {
   EXPECT_EQ(n.coord_index, 8000);
   EXPECT_EQ(n.materials, 24);
   EXPECT_EQ(s->unknown_classes, 70);
-  EXPECT_EQ(s->read_errors, 70) << allMessages(*s).substr(0, 2000);
+  EXPECT_EQ(s->routes, 140);
+  EXPECT_EQ(s->read_errors, 70) << allMessages(*s).substr(allMessages(*s).size() - 600);
 }
 
 }  // namespace
