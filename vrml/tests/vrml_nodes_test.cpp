@@ -164,6 +164,41 @@ TEST_F(VrmlNodes, DefaultsEnumsAndOneTablePerClass) {
   EXPECT_EQ(s->read_errors, 0) << allMessages(*s);
 }
 
+// How each version reads the nodes of a body: whether the first top-level
+// node read cleanly and how many nodes it holds.
+TEST_F(VrmlNodes, ChildReadingFollowsTheFileVersion) {
+  struct Case {
+    const char* header;
+    const char* body;
+    bool clean;
+    size_t children;
+  } cases[] = {
+      {kV1, "Separator { Cube { } Sphere { } }", true, 2},
+      {kV1, "Group { Cube { } ] }", true, 1},  // one ']' after the children is dropped
+      {kV1, "LOD { Cube { } ] }", false, 1},  // LOD leaves it
+      {kV1, "IndexedFaceSet { coordIndex [ 0 1 2 ] coord Coordinate { } }", false, 0},
+      {kV1, "Anchor { Cube { } }", false, 0},
+      {kV1, "WWWAnchor { name \"x\" Cube { } }", true, 1},
+      {kV2, "Switch { whichChoice 1 choice [ Box { } Sphere { } ] }", true, 2},
+      {kV2, "LOD { range [ 10 ] level [ Box { } Sphere { } ] }", true, 2},
+      {kV2, "Anchor { url \"x\" children [ Box { } ] }", true, 1},
+      {kV2, "Billboard { children [ Box { } ] axisOfRotation 0 0 1 }", true, 1},
+      {kV2, "Group { children [ ] bboxSize 1 1 1 }", false, 0},
+      {kV2, "Collision { proxy NULL children [ Box { } ] }", false, 0},
+      {kV2, "Shape { geometry NULL appearance Appearance { } }", false, 0},
+      {kV2, "IndexedLineSet { coordIndex [ 0 1 ] coord Coordinate { } color Color { } }", true, 2},
+      {kV2, "PointSet { coord Coordinate { } }", true, 1},
+      {kV2, "Group { children [ Box { }, USE Nothing, Sphere { } ] }", false, 2},
+  };
+  for (const Case& c : cases) {
+    auto s = parse(std::string(c.header) + c.body);
+    ASSERT_GE(s->nodes.count(), 1u) << c.body << "\n" << allMessages(*s);
+    const bool clean = s->messages.empty();
+    EXPECT_EQ(clean, c.clean) << c.body << "\n" << allMessages(*s);
+    EXPECT_EQ(s->nodes[0]->childCount(), c.children) << c.body;
+  }
+}
+
 TEST_F(VrmlNodes, CollisionKeepsProxyAndChildrenInFileOrder) {
   auto s = parse(std::string(kV2) +
                  "Collision { children [ Box { } ] proxy Sphere { } collide FALSE children Cone { } }");
