@@ -178,6 +178,11 @@ struct QvReader::File {
   // The includer's pending put-back text while an Inline file is read.
   std::string saved_putback;
   ptrdiff_t saved_putback_pos = -1;
+  // And its line, version and header state, restored when the Inline closes.
+  int saved_line = 1;
+  float saved_version = 1.0f;
+  bool saved_header_scanned = false;
+  bool saved_header_valid = true;
   ~File() {
     if (f) std::fclose(f);
   }
@@ -203,13 +208,18 @@ bool QvReader::pushFile(const std::filesystem::path& path) {
   }
   auto file = std::make_unique<File>();
   file->f = f;
-  file->path = path;
   std::error_code ec;
+  file->path = std::filesystem::absolute(path, ec);
+  if (ec) file->path = path;
   file->canonical = std::filesystem::weakly_canonical(path, ec);
   file->size = static_cast<uint64_t>(st.st_size);
   if (File* includer = current()) {
     includer->saved_putback = std::move(putback_);
     includer->saved_putback_pos = putback_pos_;
+    includer->saved_line = line_;
+    includer->saved_version = version_;
+    includer->saved_header_scanned = header_scanned_;
+    includer->saved_header_valid = header_valid_;
   }
   putback_.clear();
   putback_pos_ = -1;
@@ -230,6 +240,10 @@ void QvReader::closeCurrentFile() {
   putback_pos_ = f->saved_putback_pos;
   f->saved_putback.clear();
   f->saved_putback_pos = -1;
+  line_ = f->saved_line;
+  version_ = f->saved_version;
+  header_scanned_ = f->saved_header_scanned;
+  header_valid_ = f->saved_header_valid;
   last_was_end_ = false;
 }
 
@@ -289,8 +303,7 @@ bool QvReader::openInlineFile(std::string_view name) {
     const fs::path canon = fs::weakly_canonical(target, ec);
     const fs::path folder = fs::weakly_canonical(currentPath().parent_path(), ec);
     const fs::path inside = canon.lexically_relative(folder);
-    if (inside.empty() || *inside.begin() == "..")
-      refusal = "outside the folder";
+    if (inside.empty() || *inside.begin() == "..") refusal = "outside the folder";
     for (const auto& f : files_)
       if (!refusal && f->canonical == canon) refusal = "already open";
   }
@@ -591,30 +604,27 @@ static bool integer_value(std::string_view text, int64_t& value) {
   return true;
 }
 
-bool QvReader::scanInt(int32_t& value) {
+bool QvReader::scanInteger(int64_t& value, bool sign_allowed) {
   if (!skipBlanks()) return false;
   std::string text;
-  if (!scanIntegerText(text, true)) return false;
+  if (!scanIntegerText(text, sign_allowed)) return false;
   if (text.size() > kMaxNumber) {
     reportReadError(this, "Number longer than %zu characters", kMaxNumber);
     return false;
   }
+  return integer_value(text, value);
+}
+
+bool QvReader::scanInt(int32_t& value) {
   int64_t v;
-  if (!integer_value(text, v) || v < INT32_MIN || v > INT32_MAX) return false;
+  if (!scanInteger(v, true) || v < INT32_MIN || v > INT32_MAX) return false;
   value = static_cast<int32_t>(v);
   return true;
 }
 
 bool QvReader::scanUint(uint32_t& value) {
-  if (!skipBlanks()) return false;
-  std::string text;
-  if (!scanIntegerText(text, false)) return false;
-  if (text.size() > kMaxNumber) {
-    reportReadError(this, "Number longer than %zu characters", kMaxNumber);
-    return false;
-  }
   int64_t v;
-  if (!integer_value(text, v) || v > int64_t{UINT32_MAX}) return false;
+  if (!scanInteger(v, false) || v > int64_t{UINT32_MAX}) return false;
   value = static_cast<uint32_t>(v);
   return true;
 }

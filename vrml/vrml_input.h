@@ -119,10 +119,10 @@ extern QvTrace* currentTrace;
 
 // Character classes of the scanners (locale-free; bytes above 127 are no
 // letters, digits or blanks).
-bool qv_is_blank(int c);          // white space or ','
-bool qv_is_name_start(int c);     // letter or '_'
-bool qv_is_name_char(int c);      // letter, digit or '_'
-bool qv_is_name_safe(int c);      // allowed inside a node name
+bool qv_is_blank(int c);       // white space or ','
+bool qv_is_name_start(int c);  // letter or '_'
+bool qv_is_name_char(int c);   // letter, digit or '_'
+bool qv_is_name_safe(int c);   // allowed inside a node name
 
 class QvReader {
  public:
@@ -167,7 +167,8 @@ class QvReader {
   // The file stack. openInlineFile resolves name against the folder of the
   // file being read; absolute names, URLs, names leaving that folder, a file
   // already open (a cycle), a stack of kMaxFiles files and files that cannot
-  // be opened are read errors and give false.
+  // be opened are read errors and give false. Line, version and header state
+  // are the Inline file's until closeCurrentFile gives the includer's back.
   bool openInlineFile(std::string_view name);
   void closeCurrentFile();
   bool atEnd();
@@ -194,6 +195,7 @@ class QvReader {
   int rawGet();
   bool scanDigits(std::string& text, bool hex_allowed);
   bool scanIntegerText(std::string& text, bool sign_allowed);
+  bool scanInteger(int64_t& value, bool sign_allowed);
 
   std::vector<std::unique_ptr<File>> files_;
   int line_ = 1;
@@ -213,5 +215,4 @@ extern QvReader* currentReader;
 // "VRML read error: %s\n%s\n" to the trace file; counted on the reader.
 void reportReadError(QvReader* reader, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // "VRML error in %s(): %s\n" to the trace file.
-void reportDebugError(const char* operation, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void reportDebugError(const char* operation, const char* format, ...) __attribute__((format(printf, 2, 3)));

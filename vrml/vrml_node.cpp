@@ -179,21 +179,36 @@ bool QvFieldTable::readFields(QvReader& reader, QvNode& node, bool unknown_is_er
   }
 }
 
+// A node or event name of a ROUTE statement: node names may hold '-' and '+',
+// so the name runs up to a blank, a period or a character no name holds.
+static bool scan_route_name(QvReader& reader) {
+  if (!reader.skipBlanks()) return false;
+  size_t n = 0;
+  char c;
+  while (reader.nextChar(c)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 0x7f || std::string_view("\"#',.[\\]{}").find(c) != std::string_view::npos) {
+      reader.unreadChar(c);
+      break;
+    }
+    ++n;
+  }
+  return n > 0;
+}
+
+bool QvFieldTable::skipRoute(QvReader& reader) {
+  char c;
+  QvAtom to;
+  return scan_route_name(reader) && reader.nextNonBlank(c) && c == '.' && scan_route_name(reader) &&
+         reader.scanName(to) && !to.empty() && scan_route_name(reader) && reader.nextNonBlank(c) &&
+         c == '.' && scan_route_name(reader);
+}
+
 void QvFieldTable::skipRoutes(QvReader& reader) {
   QvAtom word;
   if (!reader.scanName(word)) return;
   while (!word.empty()) {
-    QvAtom part;
-    char c;
-    // source . event TO target . event
-    if (!reader.scanName(part) || part.empty()) return;
-    if (!reader.nextNonBlank(c) || c != '.') return;
-    if (!reader.scanName(part) || part.empty()) return;
-    if (!reader.scanName(part) || part.empty()) return;
-    if (!reader.scanName(part) || part.empty()) return;
-    if (!reader.nextNonBlank(c) || c != '.') return;
-    if (!reader.scanName(part) || part.empty()) return;
-    if (!reader.scanName(word)) return;
+    if (!skipRoute(reader) || !reader.scanName(word)) return;
     if (!word.empty()) reader.unreadText(word.view());
     if (word.view() != "ROUTE") return;
     reader.scanName(word);

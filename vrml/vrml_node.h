@@ -55,7 +55,10 @@ class QvNode {
   // The nodes held, for classes that hold any; null otherwise.
   virtual QvNodeList* childList() { return nullptr; }
   virtual bool readChildNodes(QvReader& reader);
-  size_t childCount() { auto* l = childList(); return l ? l->count() : 0; }
+  size_t childCount() {
+    auto* l = childList();
+    return l ? l->count() : 0;
+  }
   QvNode* child(size_t i) { return (*childList())[i]; }
 
   void retain() { ++ref_count_; }
@@ -148,6 +151,9 @@ class QvFieldTable {
   bool readOneField(QvReader& reader, QvNode& node, QvAtom name, bool& found);
   // Consumes ROUTE statements (the caller has put the word ROUTE back).
   static void skipRoutes(QvReader& reader);
+  // Consumes one statement after its word ROUTE: node.event TO node.event
+  // (the word TO whatever it says); false where it stops short.
+  static bool skipRoute(QvReader& reader);
 
  private:
   std::vector<QvFieldDecl> decls_;
