@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,37 +45,6 @@ bool skipNested(QvReader& in, char closing) {
       if (!in.scanName(name, true)) return false;
     }
   }
-}
-
-// One name of a ROUTE statement. Node names may hold characters that are no
-// identifier characters ('-', '+'), so a name ends only at a blank, a period
-// or a character that cannot stand in a name.
-bool scanRouteName(QvReader& in, std::string& name) {
-  name.clear();
-  if (!in.skipBlanks()) return false;
-  char c = 0;
-  while (in.nextChar(c)) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u == 0x7f || qv_is_blank(u) ||
-        std::string_view(".{}[]\"#'\\").find(c) != std::string_view::npos) {
-      in.unreadChar(c);
-      break;
-    }
-    if (name.size() < QvReader::kMaxIdentifier) name += c;
-  }
-  return !name.empty();
-}
-
-// The rest of a ROUTE statement after its first word: node.event TO node.event.
-bool skipRoute(QvReader& in) {
-  std::string name;
-  char c = 0;
-  for (int side = 0; side < 2; ++side) {
-    if (!scanRouteName(in, name) || !in.nextNonBlank(c) || c != '.' || !scanRouteName(in, name))
-      return false;
-    if (side == 0 && (!scanRouteName(in, name) || name != "TO")) return false;
-  }
-  return true;
 }
 
 bool beingRead(const QvNode* node) {
@@ -183,7 +151,7 @@ bool parseNodeAfterName(QvReader& in, QvAtom name, QvNode*& node) {
 }  // namespace
 
 void skipRouteStatement(QvReader& in) {
-  if (!skipRoute(in))
+  if (!QvFieldTable::skipRoute(in))
     reportReadError(&in, "Bad ROUTE statement");
   else if (g_state != nullptr && g_state->scene != nullptr)
     ++g_state->scene->routes;
