@@ -1,15 +1,14 @@
 // VRML node classes, node reading, child lists and the parse of whole files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "vrml/vrml_nodes.h"
 #include "vrml/vrml_parse.h"
+#include "vrml/tests/vrml_text_file.h"
 
 namespace fs = std::filesystem;
 
@@ -20,26 +19,12 @@ const char* kV2 = "#VRML V2.0 utf8\n";
 
 class VrmlNodes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vrml-nodes-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    const fs::path p = dir_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
+  fs::path write(const std::string& name, const std::string& text) { return files_.write(name, text); }
   std::unique_ptr<VrmlScene> parse(const std::string& text, const std::string& name = "t.wrl") {
     return parse_vrml_file(write(name, text), {}, 0, true);
   }
 
-  fs::path dir_;
+  VrmlFiles files_;
 };
 
 bool hasMessage(const VrmlScene& s, const std::string& part) {
