@@ -2,6 +2,7 @@
 // the keyword loop of VRML 2.0 grouping nodes, the node-valued fields of
 // Shape, Appearance and the geometry sets, and the files of Inline nodes.
 #include <initializer_list>
+#include <string_view>
 
 #include "vrml/vrml_nodes.h"
 #include "vrml/vrml_parse.h"
@@ -197,6 +198,15 @@ void readOpenedFile(QvReader& in, QvNodeList& list) {
   }
 }
 
+// The nodes of the file an Inline names, read into the node's list. A name
+// the reader refuses (absolute, a URL, leaving the folder, a cycle, too deep)
+// or cannot open is a read error; the node stays without children.
+void readInlinedFile(QvReader& in, QvNode& node, std::string_view name) {
+  if (!in.openInlineFile(name)) return;
+  node.readChildNodes(in);
+  in.closeCurrentFile();
+}
+
 }  // namespace
 
 bool QvListNode::readBody(QvReader& in) {
@@ -293,13 +303,9 @@ bool QvProto::readChildNodes(QvReader& in) {
   }
 }
 
-// A name the reader refuses (absolute, a URL, leaving the folder, a cycle,
-// too deep) or cannot open is a read error; the node stays without children.
 bool QvInline::readBody(QvReader& in) {
-  if (!fieldTable()->readFields(in, *this, false)) return true;
-  if (url.count() == 0 || !in.openInlineFile(url.values[0].view())) return true;
-  readChildNodes(in);
-  in.closeCurrentFile();
+  if (fieldTable()->readFields(in, *this, false) && url.count() > 0)
+    readInlinedFile(in, *this, url.values[0].view());
   return true;
 }
 
@@ -309,10 +315,7 @@ bool QvInline::readChildNodes(QvReader& in) {
 }
 
 bool QvWWWInline::readBody(QvReader& in) {
-  if (!fieldTable()->readFields(in, *this, false)) return true;
-  if (!in.openInlineFile(name.value.view())) return true;
-  readChildNodes(in);
-  in.closeCurrentFile();
+  if (fieldTable()->readFields(in, *this, false)) readInlinedFile(in, *this, name.value.view());
   return true;
 }
 

@@ -24,7 +24,47 @@ void declare_enum(QvNodeClass& c, const char* type,
   for (const auto& [name, value] : values) c.table.declareEnumValue(type, name, value);
 }
 
+// A coordinate list's one field, "point", and its default.
+template <class N>
+void declare_points(N* node, std::initializer_list<float> first) {
+  QvNodeClass& c = N::nodeClass();
+  c.begin();
+  qv_add_field<&N::point>(c, node, "point");
+  node->point.setValues(first);
+}
+
+// A binding's one field, "value", of the enum type "Binding".
+template <class N>
+void declare_binding(N* node) {
+  QvNodeClass& c = N::nodeClass();
+  c.begin();
+  qv_add_field<&N::value>(c, node, "value");
+  declare_enum(c, "Binding",
+               {{"DEFAULT", 0}, {"OVERALL", 1}, {"PER_PART", 2}, {"PER_PART_INDEXED", 3},
+                {"PER_FACE", 4}, {"PER_FACE_INDEXED", 5}, {"PER_VERTEX", 6},
+                {"PER_VERTEX_INDEXED", 7}});
+  node->value.setEnumType(c.table.enumType("Binding"));
+  node->value.value = 0;
+}
+
 }  // namespace
+
+template <class N>
+void QvAnchorFields::declareAnchorFields(N* node) {
+  QvNodeClass& c = N::nodeClass();
+  c.begin();
+  qv_add_field<&N::name>(c, node, "name");
+  qv_add_field<&N::description>(c, node, "description");
+  qv_add_field<&N::map>(c, node, "map");
+  qv_add_field<&N::parameter>(c, node, "parameter");
+  qv_add_field<&N::url>(c, node, "url");
+  qv_add_field<&N::bboxCenter>(c, node, "bboxCenter");
+  qv_add_field<&N::bboxSize>(c, node, "bboxSize");
+  node->bboxSize.value[0] = node->bboxSize.value[1] = node->bboxSize.value[2] = -1;
+  declare_enum(c, "Map", {{"NONE", 0}, {"POINT", 1}});
+  node->map.setEnumType(c.table.enumType("Map"));
+  node->map.value = 0;
+}
 
 #define QV_NODE_SOURCE(cls)                                   \
   QvNodeClass& cls::nodeClass() {                             \
@@ -98,41 +138,11 @@ QvInline::QvInline() {
 
 QV_NODE_SOURCE(QvWWWAnchor)
 
-QvWWWAnchor::QvWWWAnchor() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvWWWAnchor::name>(c, this, "name");
-  qv_add_field<&QvWWWAnchor::description>(c, this, "description");
-  qv_add_field<&QvWWWAnchor::map>(c, this, "map");
-  qv_add_field<&QvWWWAnchor::parameter>(c, this, "parameter");
-  qv_add_field<&QvWWWAnchor::url>(c, this, "url");
-  qv_add_field<&QvWWWAnchor::bboxCenter>(c, this, "bboxCenter");
-  qv_add_field<&QvWWWAnchor::bboxSize>(c, this, "bboxSize");
-  set(bboxCenter.value, {0, 0, 0});
-  set(bboxSize.value, {-1, -1, -1});
-  declare_enum(c, "Map", {{"NONE", 0}, {"POINT", 1}});
-  map.setEnumType(c.table.enumType("Map"));
-  map.value = 0;
-}
+QvWWWAnchor::QvWWWAnchor() { declareAnchorFields(this); }
 
 QV_NODE_SOURCE(QvAnchor)
 
-QvAnchor::QvAnchor() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvAnchor::name>(c, this, "name");
-  qv_add_field<&QvAnchor::description>(c, this, "description");
-  qv_add_field<&QvAnchor::map>(c, this, "map");
-  qv_add_field<&QvAnchor::parameter>(c, this, "parameter");
-  qv_add_field<&QvAnchor::url>(c, this, "url");
-  qv_add_field<&QvAnchor::bboxCenter>(c, this, "bboxCenter");
-  qv_add_field<&QvAnchor::bboxSize>(c, this, "bboxSize");
-  set(bboxCenter.value, {0, 0, 0});
-  set(bboxSize.value, {-1, -1, -1});
-  declare_enum(c, "Map", {{"NONE", 0}, {"POINT", 1}});
-  map.setEnumType(c.table.enumType("Map"));
-  map.value = 0;
-}
+QvAnchor::QvAnchor() { declareAnchorFields(this); }
 
 QV_NODE_SOURCE(QvCollision)
 
@@ -399,21 +409,11 @@ QvPointSet::QvPointSet() {
 
 QV_NODE_SOURCE(QvCoordinate3)
 
-QvCoordinate3::QvCoordinate3() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvCoordinate3::point>(c, this, "point");
-  point.setValues({0, 0, 0});
-}
+QvCoordinate3::QvCoordinate3() { declare_points(this, {0, 0, 0}); }
 
 QV_NODE_SOURCE(QvCoordinate)
 
-QvCoordinate::QvCoordinate() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvCoordinate::point>(c, this, "point");
-  point.setValues({0, 0, 0});
-}
+QvCoordinate::QvCoordinate() { declare_points(this, {0, 0, 0}); }
 
 QV_NODE_SOURCE(QvNormal)
 
@@ -435,43 +435,19 @@ QvColor::QvColor() {
 
 QV_NODE_SOURCE(QvTextureCoordinate2)
 
-QvTextureCoordinate2::QvTextureCoordinate2() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvTextureCoordinate2::point>(c, this, "point");
-  point.setValues({0, 0});
-}
+QvTextureCoordinate2::QvTextureCoordinate2() { declare_points(this, {0, 0}); }
 
 QV_NODE_SOURCE(QvTextureCoordinate)
 
-QvTextureCoordinate::QvTextureCoordinate() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvTextureCoordinate::point>(c, this, "point");
-  point.setValues({0, 0});
-}
+QvTextureCoordinate::QvTextureCoordinate() { declare_points(this, {0, 0}); }
 
 QV_NODE_SOURCE(QvNormalBinding)
 
-QvNormalBinding::QvNormalBinding() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvNormalBinding::value>(c, this, "value");
-  declare_enum(c, "Binding", {{"DEFAULT", 0}, {"OVERALL", 1}, {"PER_PART", 2}, {"PER_PART_INDEXED", 3}, {"PER_FACE", 4}, {"PER_FACE_INDEXED", 5}, {"PER_VERTEX", 6}, {"PER_VERTEX_INDEXED", 7}});
-  value.setEnumType(c.table.enumType("Binding"));
-  value.value = 0;
-}
+QvNormalBinding::QvNormalBinding() { declare_binding(this); }
 
 QV_NODE_SOURCE(QvMaterialBinding)
 
-QvMaterialBinding::QvMaterialBinding() {
-  QvNodeClass& c = nodeClass();
-  c.begin();
-  qv_add_field<&QvMaterialBinding::value>(c, this, "value");
-  declare_enum(c, "Binding", {{"DEFAULT", 0}, {"OVERALL", 1}, {"PER_PART", 2}, {"PER_PART_INDEXED", 3}, {"PER_FACE", 4}, {"PER_FACE_INDEXED", 5}, {"PER_VERTEX", 6}, {"PER_VERTEX_INDEXED", 7}});
-  value.setEnumType(c.table.enumType("Binding"));
-  value.value = 0;
-}
+QvMaterialBinding::QvMaterialBinding() { declare_binding(this); }
 
 QV_NODE_SOURCE(QvShapeHints)
 

@@ -71,8 +71,10 @@ class QvInline : public QvGroup {
   bool readChildNodes(QvReader& in) override;
 };
 
-class QvWWWAnchor : public QvGroup {
-  QV_NODE_HEADER(QvWWWAnchor)
+// The fields of WWWAnchor (VRML 1.0) and Anchor (VRML 2.0); each class
+// declares them in a table of its own.
+class QvAnchorFields : public QvGroup {
+ public:
   QvSFString name;
   QvSFString description;
   QvSFEnum map;
@@ -80,18 +82,19 @@ class QvWWWAnchor : public QvGroup {
   QvMFString url;
   QvSFVec3f bboxCenter;
   QvSFVec3f bboxSize;
+
+ protected:
+  template <class N>
+  static void declareAnchorFields(N* node);
+};
+
+class QvWWWAnchor : public QvAnchorFields {
+  QV_NODE_HEADER(QvWWWAnchor)
   bool readChildNodes(QvReader& in) override;
 };
 
-class QvAnchor : public QvGroup {
+class QvAnchor : public QvAnchorFields {
   QV_NODE_HEADER(QvAnchor)
-  QvSFString name;
-  QvSFString description;
-  QvSFEnum map;
-  QvMFString parameter;
-  QvMFString url;
-  QvSFVec3f bboxCenter;
-  QvSFVec3f bboxSize;
   bool readChildNodes(QvReader& in) override;
 };
 

@@ -123,10 +123,10 @@ TEST_F(VrmlNodes, DefaultsEnumsAndOneTablePerClass) {
   auto s = parse(std::string(kV1) +
                  "Separator { Cone { parts BOTTOM } Cylinder { parts BOTTOM } Cone { }\n"
                  "  Separator { renderCulling ON } IndexedFaceSet { } LOD { } SpotLight { }\n"
-                 "  FontStyle { style ( BOLD | ITALIC ) } }");
+                 "  FontStyle { style ( BOLD | ITALIC ) } WWWAnchor { map POINT } MaterialBinding { value PER_FACE } }");
   auto* sep = top<QvSeparator>(*s, 0);
   ASSERT_NE(sep, nullptr) << allMessages(*s);
-  ASSERT_EQ(sep->childCount(), 8u) << allMessages(*s);
+  ASSERT_EQ(sep->childCount(), 10u) << allMessages(*s);
   EXPECT_EQ(sep->renderCulling.value, 2);
   EXPECT_EQ(dynamic_cast<QvCone*>(sep->child(0))->parts.value, 2);
   EXPECT_EQ(dynamic_cast<QvCylinder*>(sep->child(1))->parts.value, 4);
@@ -146,6 +146,11 @@ TEST_F(VrmlNodes, DefaultsEnumsAndOneTablePerClass) {
   EXPECT_EQ(spot->cutOffAngle.value, 0.785f);
   EXPECT_EQ(spot->direction.value[2], -1.0f);
   EXPECT_EQ(dynamic_cast<QvFontStyle*>(sep->child(7))->style.value, 3);
+  auto* anchor = dynamic_cast<QvWWWAnchor*>(sep->child(8));
+  EXPECT_EQ(anchor->map.value, 1);
+  EXPECT_EQ(anchor->bboxSize.value[0], -1.0f);
+  EXPECT_EQ(anchor->fieldTable()->fieldCount(), 7u);
+  EXPECT_EQ(dynamic_cast<QvMaterialBinding*>(sep->child(9))->value.value, 4);
   EXPECT_EQ(s->read_errors, 0) << allMessages(*s);
 }
 
