@@ -158,7 +158,11 @@ class QvMFNumbers : public QvMField {
 
  protected:
   void reallocValues(size_t n) override {
-    values.resize(n * N);
+    if (n == count_ + 1 && values.size() == count_ * N) {
+      for (int k = 0; k < N; ++k) values.push_back(T{});  // the list reader's growth
+    } else {
+      values.resize(n * N);
+    }
     count_ = n;
   }
   bool scanElement(QvReader& reader, size_t index) override;

@@ -1,6 +1,8 @@
 #include "vrml/vrml_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <charconv>
@@ -169,13 +171,13 @@ struct QvReader::File {
   std::filesystem::path path;       // as opened
   std::filesystem::path canonical;  // for the cycle test
   std::vector<char> buf = std::vector<char>(1 << 16);
-  size_t pos = 0;
+  size_t pos = 0;  // of the reader's window while another file is current
   size_t len = 0;
+  uint64_t base = 0;  // file offset of buf[0]
   uint64_t size = 0;
-  uint64_t consumed = 0;
   bool eof = false;
-  std::string pushed;  // characters put back, last on top
-  // The includer's pending put-back text while an Inline file is read.
+  // The includer's put-back characters and text while an Inline file is read.
+  std::string saved_pushed;
   std::string saved_putback;
   ptrdiff_t saved_putback_pos = -1;
   // And its line, version and header state, restored when the Inline closes.
@@ -199,11 +201,13 @@ QvReader::~QvReader() {
 }
 
 bool QvReader::pushFile(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Without blocking on a FIFO; only regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  std::FILE* f = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = fdopen(fd, "rb"))) {
+    ::close(fd);
     return false;
   }
   auto file = std::make_unique<File>();
@@ -214,6 +218,8 @@ bool QvReader::pushFile(const std::filesystem::path& path) {
   file->canonical = std::filesystem::weakly_canonical(path, ec);
   file->size = static_cast<uint64_t>(st.st_size);
   if (File* includer = current()) {
+    includer->pos = static_cast<size_t>(cur_ - buf_begin_);
+    includer->saved_pushed = std::move(pushed_);
     includer->saved_putback = std::move(putback_);
     includer->saved_putback_pos = putback_pos_;
     includer->saved_line = line_;
@@ -223,6 +229,8 @@ bool QvReader::pushFile(const std::filesystem::path& path) {
   }
   putback_.clear();
   putback_pos_ = -1;
+  pushed_.clear();
+  cur_ = end_ = buf_begin_ = file->buf.data();
   files_.push_back(std::move(file));
   line_ = 1;
   version_ = 1.0f;
@@ -236,6 +244,11 @@ void QvReader::closeCurrentFile() {
   if (files_.size() <= 1) return;  // the main file closes with the reader
   files_.pop_back();
   File* f = current();
+  buf_begin_ = f->buf.data();
+  cur_ = buf_begin_ + f->pos;
+  end_ = buf_begin_ + f->len;
+  pushed_ = std::move(f->saved_pushed);
+  f->saved_pushed.clear();
   putback_ = std::move(f->saved_putback);
   putback_pos_ = f->saved_putback_pos;
   f->saved_putback.clear();
@@ -254,15 +267,17 @@ const std::filesystem::path& QvReader::currentPath() const {
 
 bool QvReader::atEnd() {
   if (putback_pos_ >= 0 && static_cast<size_t>(putback_pos_) < putback_.size()) return false;
+  if (!pushed_.empty()) return false;
   const File* f = current();
-  return !f || (f->eof && f->pushed.empty());
+  return !f || (f->eof && cur_ == end_);
 }
 
 uint64_t QvReader::bytesLeft() const {
   uint64_t n = putback_pos_ >= 0 ? putback_.size() - static_cast<size_t>(putback_pos_) : 0;
+  n += pushed_.size();
   if (const File* f = current()) {
-    n += f->pushed.size();
-    if (f->size > f->consumed) n += f->size - f->consumed;
+    const uint64_t at = f->base + static_cast<uint64_t>(cur_ - buf_begin_);
+    if (f->size > at) n += f->size - at;
   }
   return n;
 }
@@ -319,24 +334,24 @@ bool QvReader::openInlineFile(std::string_view name) {
 }
 
 int QvReader::rawGet() {
-  File* f = current();
-  if (!f) return -1;
-  if (!f->pushed.empty()) {
-    const int c = static_cast<unsigned char>(f->pushed.back());
-    f->pushed.pop_back();
+  if (!pushed_.empty()) {
+    const int c = static_cast<unsigned char>(pushed_.back());
+    pushed_.pop_back();
     return c;
   }
-  if (f->pos == f->len) {
-    if (f->eof) return -1;
+  if (cur_ == end_) {
+    File* f = current();
+    if (!f || f->eof) return -1;
+    f->base += f->len;
     f->len = std::fread(f->buf.data(), 1, f->buf.size(), f->f);
-    f->pos = 0;
+    cur_ = buf_begin_;
+    end_ = buf_begin_ + f->len;
     if (f->len == 0) {
       f->eof = true;
       return -1;
     }
   }
-  ++f->consumed;
-  return static_cast<unsigned char>(f->buf[f->pos++]);
+  return static_cast<unsigned char>(*cur_++);
 }
 
 // ---------------------------------------------------------------- header
@@ -367,7 +382,7 @@ void QvReader::scanHeader() {
       }
     if (overlong) reportReadError(this, "Header line longer than %zu characters", kMaxHeader);
   } else if (c >= 0) {
-    current()->pushed.push_back(static_cast<char>(c));
+    --cur_;  // just read from the buffer
   }
   header_valid_ = version_ != 0.0f;
   if (!header_valid_) reportReadError(this, "File does not have a valid header string");
@@ -380,7 +395,7 @@ float QvReader::fileVersion() {
 
 // ---------------------------------------------------------------- characters
 
-bool QvReader::nextChar(char& c) {
+bool QvReader::nextCharSlow(char& c) {
   if (putback_pos_ >= 0) {
     if (static_cast<size_t>(putback_pos_) < putback_.size()) {
       c = putback_[static_cast<size_t>(putback_pos_++)];
@@ -420,7 +435,10 @@ void QvReader::unreadChar(char c) {
     putback_.insert(putback_.begin(), c);
     return;
   }
-  if (File* f = current()) f->pushed.push_back(c);
+  if (pushed_.empty() && cur_ != buf_begin_ && cur_[-1] == c)
+    --cur_;
+  else
+    pushed_.push_back(c);
 }
 
 void QvReader::unreadText(std::string_view text) {

@@ -145,7 +145,14 @@ class QvReader {
 
   // Characters. nextChar is false at the end of the input (c is then 0);
   // unreadChar after such a read puts nothing back.
-  bool nextChar(char& c);
+  bool nextChar(char& c) {
+    if (cur_ != end_ && putback_pos_ < 0 && pushed_.empty() && header_scanned_) {
+      c = *cur_++;
+      last_was_end_ = false;
+      return true;
+    }
+    return nextCharSlow(c);
+  }
   void unreadChar(char c);
   // The text is read again before anything else; replaces a pending one.
   void unreadText(std::string_view text);
@@ -154,7 +161,7 @@ class QvReader {
   bool nextNonBlank(char& c);
   bool expectChar(char& c, char wanted);
 
-  // Tokens; targets are written only on success.
+  // Tokens; the number targets are written only on success.
   bool scanText(QvText& text);
   // identifier true: a name of name characters (empty, with true, when none
   // stands here); false: a text, interned.
@@ -192,6 +199,7 @@ class QvReader {
   File* current() const { return files_.empty() ? nullptr : files_.back().get(); }
   bool pushFile(const std::filesystem::path& path);
   void scanHeader();
+  bool nextCharSlow(char& c);
   int rawGet();
   bool scanDigits(std::string& text, bool hex_allowed);
   bool scanIntegerText(std::string& text, bool sign_allowed);
@@ -206,6 +214,11 @@ class QvReader {
   QvHashMap<QvNode> def_names_{251};
   std::string putback_;
   ptrdiff_t putback_pos_ = -1;
+  // The current file's buffer window, and characters put back onto it.
+  const char* buf_begin_ = nullptr;
+  const char* cur_ = nullptr;
+  const char* end_ = nullptr;
+  std::string pushed_;
   size_t read_errors_ = 0;
 };
 

@@ -231,3 +231,38 @@ TEST_F(VrmlFields, EveryTypeNameMakesItsClassAndOthersNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every value cut short at every length ends, fails only with a message, and
+// succeeds in full.
+TEST_F(VrmlFields, ValuesCutAtEveryLengthEnd) {
+  const struct {
+    const char* type;
+    const char* text;
+  } cases[] = {
+      {"MFVec3f", "[ 1.5e+2 -2 .5, 3 4 5 ]"}, {"MFString", "[ \"a \\\" b\" c, \"d\" ]"},
+      {"MFLong", "[ 0x1F, -010 7 ]"},          {"SFImage", "2 1 3 0xFF8000 0x0000FF"},
+      {"SFBitMask", "( SIDES | BOTTOM )"},     {"SFBool", "TRUE"},
+      {"SFRotation", "[ 0 1 0 1.5 ]"},         {"SFMatrix", "1 0 0 0 0 1 0 0 0 0 1 0 5 6 7 1"},
+  };
+  for (const auto& c : cases) {
+    const std::string full = c.text;
+    for (size_t n = 0; n <= full.size(); ++n) {
+      SCOPED_TRACE(std::string(c.type) + " " + full.substr(0, n));
+      trace_.messages.clear();
+      std::unique_ptr<QvField> field = createFieldOfType(c.type);
+      if (auto* e = dynamic_cast<QvSFEnum*>(field.get())) e->setEnumType(table_.enumType("Parts"));
+      QvReader reader(files_.write("cut.wrl", "#VRML V2.0 utf8\n" + full.substr(0, n)));
+      const bool ok = field->readNamedValue(reader, QvAtom::intern("f"));
+      EXPECT_EQ(ok, trace_.messages.empty());
+      QvAtom rest;
+      EXPECT_TRUE(reader.scanName(rest));
+      if (n == full.size()) {
+        EXPECT_TRUE(ok);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -253,6 +255,7 @@ TEST_F(VrmlInput, InlineNamesResolveInsideTheIncludingFilesFolder) {
   files_.write("sub/b.wrl", "#VRML V2.0 utf8\nB");
   files_.write("sub/c.wrl", "#VRML V2.0 utf8\nC");
   files_.write("outside.wrl", "#VRML V2.0 utf8\nO");
+  ASSERT_EQ(mkfifo((files_.dir() / "fifo").c_str(), 0600), 0);
   const InlineCase cases[] = {
       {"sub/b.wrl", nullptr},
       {"sub\\b.wrl", nullptr},
@@ -265,6 +268,7 @@ TEST_F(VrmlInput, InlineNamesResolveInsideTheIncludingFilesFolder) {
       {"in.wrl", "Inline file refused (already open): \"in.wrl\""},
       {"missing.wrl", "Inline file open error: \"missing.wrl\""},
       {"sub", "Inline file open error: \"sub\""},
+      {"fifo", "Inline file open error: \"fifo\""},
       {"", "Inline file refused (no name): \"\""},
   };
   for (const auto& c : cases) {
