@@ -48,6 +48,10 @@
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
+// A .wrl file (VRML 1.0 or 2.0) has the one stage vrml_parse: the file parsed
+// into its scene graph (freed with the teardown); it counts vrml_top_nodes,
+// vrml_read_errors, vrml_unknown_class, vrml_face_sets, vrml_points (of the
+// coordinate nodes) and vrml_coord_index, each node once however often used.
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -62,6 +66,7 @@
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +116,7 @@
 #include "model/model_list.h"
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
+#include "vrml/vrml_parse.h"
 
 namespace {
 
@@ -133,6 +139,7 @@ struct BenchModel {
   std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, dropped with the counting
   std::filesystem::path vda_written;  // the VDA-FS file of the vda_write stage
   UndoSlot undo;  // the undo stage's snapshot, deleted with the teardown as an undo step goes
+  std::unique_ptr<VrmlScene> vrml;  // the scene graph of vrml_parse, freed with the teardown
 
   ~BenchModel() {
     undo_record_free(undo);
@@ -613,6 +620,28 @@ bool stage_vda_read(BenchModel& m) {
   return true;
 }
 
+// A VRML file parsed into its scene graph; the counts come from the graph.
+bool stage_vrml_parse(BenchModel& m) {
+  m.vrml = parse_vrml_file(m.path);
+  const VrmlSceneCounts n = count_vrml_scene(*m.vrml);
+  m.counts.emplace_back("vrml_top_nodes", static_cast<std::int64_t>(m.vrml->nodes.count()));
+  m.counts.emplace_back("vrml_read_errors", m.vrml->read_errors);
+  m.counts.emplace_back("vrml_unknown_class", m.vrml->unknown_classes);
+  m.counts.emplace_back("vrml_face_sets", n.face_sets);
+  m.counts.emplace_back("vrml_points", n.points);
+  m.counts.emplace_back("vrml_coord_index", n.coord_index);
+  if (m.vrml->result != 1) return fail(m, "no VRML node read");
+  return true;
+}
+
+bool is_vrml_stage(const std::string& name) { return name == "vrml_parse"; }
+
+bool is_vrml_file(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".wrl";
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
   return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
@@ -623,6 +652,7 @@ bool is_model_stage(const std::string& name) {
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
+      {"vrml_parse", stage_vrml_parse},
       {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
@@ -664,8 +694,11 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   m.path = path;
   std::printf("file %s\n", path.c_str());
   bool ok = true;
+  const bool vrml = is_vrml_file(path);
   for (const auto& [name, fn] : stages()) {
-    if (!chosen(name, until)) continue;
+    // A .wrl file has the one stage vrml_parse; other files never have it.
+    if (is_vrml_stage(name) != vrml) continue;
+    if (!vrml && !chosen(name, until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     auto t0 = Clock::now();
     ok = fn(m);
