@@ -17,8 +17,6 @@
 // the domain's right edge. Prints "stage NAME SECONDS", "count NAME VALUE"
 // and peak_mb. --sets reads each VDA-FS set into a group of its own (the
 // first read only).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stage_clock.h"
 #include "core/alloc.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -39,18 +38,6 @@
 #include "model/ops/model_init.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-double peak_mb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
 
 // Curve records read: those of the curve collection in the work buffer.
 int curves_read() { return count_child_records(work_buffer); }

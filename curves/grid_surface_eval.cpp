@@ -212,28 +212,32 @@ void surface_iso_curve_at_column_step(const int32_t* surface, int q, int j, int 
   column_curve(surface, 3, q, j, c, e, out);
 }
 
-void surface_isocurve_u(const int32_t* surface, int a, float t, int c, int count, int32_t* out) {
+namespace {
+
+// Rows a - 3 .. a (along) or columns a - 3 .. a (across) blended at t.
+void isocurve_at(const int32_t* surface, bool along, int a, float t, int c, int count,
+                 int32_t* out) {
   const GridShape g = grid_shape(surface);
-  if (g.dim != 3 || a < 4 || a > g.rows || c < 4 || count > g.cols || c > count) {
+  const int lines = along ? g.rows : g.cols, length = along ? g.cols : g.rows;
+  if (g.dim != 3 || a < 4 || a > lines || c < 4 || count > length || c > count) {
     empty_curve(BEZ_CURV3, out);
     return;
   }
   float w[4];
   exact_weights(t, w);
   write_iso_curve(BEZ_CURV3, 3, count, c - 3, count, w,
-                  [&](int k, int col) { return point_at(g, a - k, col); }, out);
+                  [&](int k, int i) { return along ? point_at(g, a - k, i) : point_at(g, i, a - k); },
+                  out);
+}
+
+}  // namespace
+
+void surface_isocurve_u(const int32_t* surface, int a, float t, int c, int count, int32_t* out) {
+  isocurve_at(surface, true, a, t, c, count, out);
 }
 
 void surface_isocurve_v(const int32_t* surface, int a, float t, int c, int count, int32_t* out) {
-  const GridShape g = grid_shape(surface);
-  if (g.dim != 3 || a < 4 || a > g.cols || c < 4 || count > g.rows || c > count) {
-    empty_curve(BEZ_CURV3, out);
-    return;
-  }
-  float w[4];
-  exact_weights(t, w);
-  write_iso_curve(BEZ_CURV3, 3, count, c - 3, count, w,
-                  [&](int k, int row) { return point_at(g, row, a - k); }, out);
+  isocurve_at(surface, false, a, t, c, count, out);
 }
 
 void grid_iso_curve_2d_at_row_step(const int32_t* grid, int r, int j, int c, int e, int steps,

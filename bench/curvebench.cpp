@@ -1,0 +1,128 @@
+// curvebench: the Bezier surface wireframe timed per stage, for
+// whole-process measurements.
+//
+//   curvebench wireframe PATCHES TRIM_EDGES
+//
+// A square Bezier grid of PATCHES x PATCHES wavy patches with one trim loop
+// of TRIM_EDGES edges round the middle of its domain; its wireframe at one
+// line a patch each way and 8 points a span, with the core's start switches
+// (line limit 20, trims shown), into a buffer doubled until it fits, as the
+// drawing code calls it. Prints "stage NAME SECONDS", "count NAME VALUE"
+// and peak_mb.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/stage_clock.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/wireframe_settings.h"
+#include "curves/bezier_wireframe.h"
+#include "surfaces/surfaces_init.h"
+
+namespace {
+
+// Coordinate of control point k (1-based) along a direction: joins stored
+// twice land on the same value.
+float grid_coordinate(int k) { return static_cast<float>((k - 1) - (k - 1) / 4); }
+
+// A square wavy grid of n x n patches.
+std::vector<int32_t> wavy_grid(int n) {
+  const int rows = 4 * n, cols = 4 * n;
+  const int32_t row_head = get_header_length_for_subtype(CONTROL);
+  const int32_t head = get_header_length_for_subtype(SURFACE);
+  const std::size_t row_words = static_cast<std::size_t>(row_head) + 3 * static_cast<std::size_t>(cols);
+  std::vector<int32_t> s(static_cast<std::size_t>(head) + rows * row_words, 0);
+  init_record(s.data(), NODE, SURFACE);
+  s[W_DATALEN] = static_cast<int32_t>(rows * row_words);
+  int32_t* r = s.data() + head;
+  for (int i = 1; i <= rows; ++i, r += row_words) {
+    init_record(r, BEZ_CTRL3, CONTROL);
+    r[W_DATALEN] = 3 * cols;
+    int32_t* p = r + row_head;
+    const float y = grid_coordinate(i);
+    for (int j = 1; j <= cols; ++j) {
+      const float x = grid_coordinate(j);
+      *p++ = float_word(x);
+      *p++ = float_word(y);
+      *p++ = float_word(std::sin(x * 0.3f) * std::cos(y * 0.2f));
+    }
+  }
+  return s;
+}
+
+// A trim set holding one wavy loop of `edges` edges round the domain's middle.
+std::vector<int32_t> trim_set(int patches, int edges) {
+  const int32_t head = get_header_length_for_subtype(INTERSET2);
+  const int32_t loop_head = get_header_length_for_subtype(PDATA);
+  std::vector<int32_t> t(static_cast<std::size_t>(head + loop_head + 2 * edges), 0);
+  init_record(t.data(), NODE, INTERSET2);
+  int32_t* l = t.data() + head;
+  init_record(l, POLYG2, PDATA);
+  l[W_DATALEN] = 2 * edges;
+  const double c = patches / 2.0, r = patches * 0.35;
+  for (int k = 0; k < edges; ++k) {
+    const double a = 2 * M_PI * k / edges;
+    const double rr = r * (1 + 0.05 * std::sin(7 * a));
+    l[loop_head + 2 * k] = float_word(static_cast<float>(c + rr * std::cos(a)));
+    l[loop_head + 2 * k + 1] = float_word(static_cast<float>(c + rr * std::sin(a)));
+  }
+  t[W_DATALEN] = loop_head + 2 * edges;
+  return t;
+}
+
+int wireframe(int patches, int edges) {
+  const auto start = Clock::now();
+  surfaces_init();
+  wireframe_settings_reset();
+  auto t = Clock::now();
+  const std::vector<int32_t> surface = wavy_grid(patches);
+  const std::vector<int32_t> trims = trim_set(patches, edges);
+  std::printf("stage build %.4f\n", seconds_since(t));
+
+  t = Clock::now();
+  std::vector<int32_t> out(100000, 0);
+  int doublings = 0;
+  while (!bezier_surface_wireframe(surface.data(), 1, 1, 8, trims.data(), nullptr, out.data(),
+                                   out.size())) {
+    out.assign(2 * out.size(), 0);
+    ++doublings;
+  }
+  std::printf("stage wireframe %.4f\n", seconds_since(t));
+
+  long polylines = 0, points = 0;
+  rec_for_each_child(out.data(), [&](const int32_t* c) {
+    ++polylines;
+    points += rec_datalen(c) / 3;
+    return true;
+  });
+  std::printf("count wireframe_polylines %ld\n", polylines);
+  std::printf("count wireframe_points %ld\n", points);
+  std::printf("count buffer_doublings %d\n", doublings);
+  std::printf("stage total %.4f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+bool positive(const char* s, int* v) {
+  char* end = nullptr;
+  const long n = std::strtol(s, &end, 10);
+  if (!*s || *end || n < 1 || n > 100000) return false;
+  *v = static_cast<int>(n);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int a = 0, b = 0;
+  if (argc == 4 && std::strcmp(argv[1], "wireframe") == 0 && positive(argv[2], &a) &&
+      positive(argv[3], &b))
+    return wireframe(a, b);
+  std::fprintf(stderr, "usage: curvebench wireframe PATCHES TRIM_EDGES\n");
+  return 2;
+}
