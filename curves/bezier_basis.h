@@ -28,3 +28,44 @@ void tessellate_bezier_curve_2d(const int32_t* curve, int first_segment_end, int
                                 int steps, int32_t* out);
 void tessellate_bezier_curve_3d(const int32_t* curve, int first_segment_end, int last_index,
                                 int steps, int32_t* out);
+
+// Closedness of a point list (any point record, polylines too): 2 when the first
+// and last points coincide within 0.001 in every coordinate, else 1. An empty
+// list is open.
+int curve2d_is_closed(const int32_t* curve);
+int curve3d_is_closed(const int32_t* curve);
+// The same on `count` points held as doubles, 3 per point.
+int curve3d_is_closed(const double* p, int count);
+
+// Length of the 2D segment starting at point a, summed over its samples at
+// `steps` steps (double); 0 unless 1 <= a <= point count - 3.
+double bezier_segment_length_2d(const int32_t* curve, int a, int steps);
+// The same with |dx| + |dy| per step, summed in single precision.
+float bezier_segment_manhattan_length_2d(const int32_t* curve, int a, int steps);
+
+// The sample nearest (x, y) over every segment at every 32nd table step; of
+// equal distances the later sample wins. Gives its step, the index of its
+// segment's last point and its coordinates (nothing for a curve without a whole
+// segment); answers the point count.
+int nearest_bezier_sample_2d(float x, float y, int* step, int* segment_end, float* sx, float* sy,
+                             const int32_t* curve);
+// The 3D search over all 1025 steps of every segment: gives the segment's first
+// point index, step / 1024 and the sample; answers the point count.
+int nearest_bezier_sample_3d(const float q[3], const int32_t* curve, int* segment_start,
+                             float* param, float sample[3]);
+
+// Walks the 3D curve at 1024 / steps table steps (steps clamped to 1..1024)
+// until the running length exceeds `length`; gives that segment's first point
+// index, the parameter of the sample reached and the sample one stride before
+// it. Answers 1, or 0 with nothing written when the curve is not that long.
+int bezier_point_at_arc_length_3d(const int32_t* curve, float length, int* segment_start,
+                                  float* param, float point[3], int steps);
+
+// True when the points a..a+3 of a 2D curve coincide in sequence (points2d_close);
+// false for a segment outside the curve.
+bool bezier_segment_is_point_2d(const int32_t* curve, int a);
+// |dx| < 0.001 and |dy| < 0.001.
+bool points2d_close(const float* p, const float* q);
+// Every component below 0.001 in magnitude.
+bool is_small_vector2d(const float* v);
+bool is_small_vector3d(const float* v);

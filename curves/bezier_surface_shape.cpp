@@ -42,10 +42,6 @@ bool every_tested_line(int count, Fn&& smooth) {
 
 }  // namespace
 
-int curve3d_is_closed(const double* p, int count) {
-  return count > 0 && near3(p, p + 3 * static_cast<std::ptrdiff_t>(count - 1)) ? 2 : 1;
-}
-
 int bezier_curve_is_smooth_3d(const double* p, int count, int stride) {
   if (!p || count < 1) return 0;
   auto pt = [&](int i) { return p + static_cast<std::ptrdiff_t>(i - 1) * stride; };  // 1-based

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "curves/bezier_basis.h"  // curve3d_is_closed
+
 // A Bezier grid held as doubles: `rows` rows of `cols` 3D points, row after
 // row (4 rows and 4 points a patch, joins stored twice).
 struct BezierGridPoints {
@@ -11,10 +13,6 @@ struct BezierGridPoints {
   int cols = 0;
   const double* p = nullptr;
 };
-
-// 2 when the first and last points of the chain (3 doubles a point) coincide
-// within 0.001 in every coordinate, else 1.
-int curve3d_is_closed(const double* p, int count);
 
 // 1 when every join of the Bezier-form chain (4 points a segment, point 4k
 // repeated as 4k + 1) is tangent-continuous: the unit handles into and out of

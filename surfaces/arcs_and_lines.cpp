@@ -39,6 +39,25 @@ bool circle_through(V2 a, V2 b, V2 c, V2* centre, double* radius) {
   return std::isfinite(*radius);
 }
 
+// The circle of an arc of `count` cubic segments from the points that lie on
+// it whatever the handle lengths: three segment ends, or for one segment its
+// ends and the tangent at its start. False when they are collinear.
+bool arc_centre(const V2* p, int count, V2* centre, double* radius) {
+  if (count >= 2) {
+    const int b = std::max(1, count / 3), c = std::min(count, std::max(b + 1, 2 * count / 3));
+    return circle_through(p[0], p[4 * b - 1], p[4 * c - 1], centre, radius);
+  }
+  // On the normal at p0, as far from p0 as from p3.
+  const V2 n{p[1].y - p[0].y, p[0].x - p[1].x}, chord{p[3].x - p[0].x, p[3].y - p[0].y};
+  const double along = n.x * chord.x + n.y * chord.y;
+  const double len2 = chord.x * chord.x + chord.y * chord.y;
+  if (!(std::fabs(along) > 1e-12 * len2)) return false;
+  const double f = len2 / (2 * along);
+  *centre = {p[0].x + f * n.x, p[0].y + f * n.y};
+  *radius = std::hypot(p[0].x - centre->x, p[0].y - centre->y);
+  return std::isfinite(*radius);
+}
+
 // Arc parameters of `count` consecutive cubic segments starting at p.
 int arc_of_segments(const V2* p, int count, V2* centre, double* radius, double* start,
                     double* end) {
@@ -49,7 +68,7 @@ int arc_of_segments(const V2* p, int count, V2* centre, double* radius, double* 
       s.push_back(cubic(p + 4 * k, static_cast<double>(j) / kSamplesPerSegment));
   s.push_back(p[4 * count - 1]);
   const std::size_t n = s.size();
-  if (!circle_through(s[0], s[n / 3], s[2 * n / 3], centre, radius)) return 0;
+  if (!arc_centre(p, count, centre, radius)) return 0;
   if (*radius > kMaxArcRadius) return 0;
   double sweep = 0;
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -157,4 +159,102 @@ TEST(PointChain, EndConditions) {
   }
   auto rec3 = point_list(BSP_CURV3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3});
   EXPECT_EQ(curve3d_end_condition(rec3.data()), 1);
+}
+
+TEST_F(BezierBasis, TablesAtTheMiddleAreExact) {
+  EXPECT_EQ(bernstein_table(0, 512), 0.125f);
+  EXPECT_EQ(bernstein_table(1, 512), 0.375f);
+  EXPECT_EQ(bernstein_table(2, 512), 0.375f);
+  EXPECT_EQ(bernstein_table(3, 512), 0.125f);
+}
+
+TEST(CurveClosedness, EndsWithinAThousandth) {
+  struct Case {
+    float d;
+    int want;
+  } cases[] = {{0.0f, 2}, {0.0009f, 2}, {-0.0009f, 2}, {0.001f, 1}, {0.5f, 1}};
+  for (const Case& c : cases) {
+    const auto r2 = point_list(POLYL2, {1, 2, 5, 5, 1 + c.d, 2 + c.d});
+    const auto r3 = point_list(BEZ_CURV3, {1, 2, 3, 5, 5, 5, 1 + c.d, 2 + c.d, 3 + c.d});
+    EXPECT_EQ(curve2d_is_closed(r2.data()), c.want) << c.d;
+    EXPECT_EQ(curve3d_is_closed(r3.data()), c.want) << c.d;
+    const double p[6] = {1, 2, 3, 1 + double{c.d}, 2 + double{c.d}, 3 + double{c.d}};
+    EXPECT_EQ(curve3d_is_closed(p, 2), c.want) << c.d;
+  }
+  EXPECT_EQ(curve2d_is_closed(point_list(POLYL2, {}).data()), 1);
+}
+
+TEST_F(BezierBasis, NearestSamplesPreferTheLaterOnTies) {
+  // Two segments meeting at (3, 0): the end of the first and the start of the
+  // second are the same sample, so the second wins.
+  auto c2 = point_list(BEZ_CURV2, {0, 0, 1, 0, 2, 0, 3, 0, 3, 0, 3, 1, 3, 2, 3, 3});
+  int step = -1, end = -1;
+  float x = 0, y = 0;
+  EXPECT_EQ(nearest_bezier_sample_2d(3.5f, -0.5f, &step, &end, &x, &y, c2.data()), 8);
+  EXPECT_EQ(end, 8);
+  EXPECT_EQ(step, 0);
+  EXPECT_EQ(x, 3.0f);
+  nearest_bezier_sample_2d(1.4f, 0.2f, &step, &end, &x, &y, c2.data());
+  EXPECT_EQ(end, 4);
+  EXPECT_EQ(step, 480);  // x = 3 * 480 / 1024 = 1.40625, the 32nd step nearest 1.4
+  auto c3 = point_list(BEZ_CURV3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0,  //
+                                   3, 0, 0, 3, 1, 0, 3, 2, 0, 3, 3, 0});
+  int start = -1;
+  float t = -1, s[3] = {0, 0, 0};
+  const float q[3] = {4, -1, 0};
+  EXPECT_EQ(nearest_bezier_sample_3d(q, c3.data(), &start, &t, s), 8);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(t, 0.0f);
+  EXPECT_EQ(s[0], 3.0f);
+}
+
+TEST_F(BezierBasis, SegmentLengths) {
+  auto c = point_list(BEZ_CURV2, {0, 0, 1, 1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+  // At 3 steps the samples stop at step 1023, short of the end.
+  for (auto [steps, part] : {std::pair{1, 1.0}, {3, 1023 / 1024.0}, {8, 1.0}, {5000, 1.0}}) {
+    EXPECT_NEAR(bezier_segment_length_2d(c.data(), 1, steps), 3 * std::sqrt(2.0) * part, 1e-5)
+        << steps;
+    EXPECT_NEAR(bezier_segment_manhattan_length_2d(c.data(), 1, steps), 6.0 * part, 1e-4) << steps;
+  }
+  EXPECT_EQ(bezier_segment_length_2d(c.data(), 5, 8), 0.0);  // a point
+  EXPECT_TRUE(bezier_segment_is_point_2d(c.data(), 5));
+  EXPECT_FALSE(bezier_segment_is_point_2d(c.data(), 1));
+  for (int a : {0, 6, 9}) {
+    EXPECT_EQ(bezier_segment_length_2d(c.data(), a, 8), 0.0) << a;
+    EXPECT_EQ(bezier_segment_manhattan_length_2d(c.data(), a, 8), 0.0f) << a;
+    EXPECT_FALSE(bezier_segment_is_point_2d(c.data(), a)) << a;
+  }
+  const float near[2] = {0.0009f, -0.0009f}, off[2] = {0.001f, 0};
+  EXPECT_TRUE(is_small_vector2d(near));
+  EXPECT_FALSE(is_small_vector2d(off));
+}
+
+TEST_F(BezierBasis, PointAtArcLengthClampsItsSteps) {
+  // Straight segments along (1, 2, 3): sqrt(14) long each.
+  auto c = point_list(BEZ_CURV3, straight_curve(2, 3));
+  const double seg = std::sqrt(14.0);
+  struct Case {
+    int steps;
+    int want_step;  // first sample past length 1
+  } cases[] = {
+      {4, 512},
+      {0, 1024},  // clamped to 1 step: the whole segment
+      {-3, 1024},
+      {5000, static_cast<int>(std::ceil(1024 / seg))},  // clamped to 1024 steps
+  };
+  for (const Case& k : cases) {
+    int start = -1;
+    float t = -1, p[3] = {-1, -1, -1};
+    ASSERT_EQ(bezier_point_at_arc_length_3d(c.data(), 1.0f, &start, &t, p, k.steps), 1) << k.steps;
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(t, static_cast<float>(k.want_step) / 1024) << k.steps;
+    const int stride = 1024 / std::clamp(k.steps, 1, 1024);
+    EXPECT_NEAR(p[0], static_cast<float>(k.want_step - stride) / 1024, 1e-6) << k.steps;
+  }
+  int start = -1;
+  float t = -1, p[3] = {-1, -1, -1};
+  ASSERT_EQ(bezier_point_at_arc_length_3d(c.data(), 5.0f, &start, &t, p, 8), 1);
+  EXPECT_EQ(start, 5);  // into the second segment
+  EXPECT_EQ(bezier_point_at_arc_length_3d(c.data(), 8.0f, &start, &t, p, 8), 0);
+  EXPECT_EQ(start, 5);  // untouched
 }
