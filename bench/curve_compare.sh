@@ -2,6 +2,7 @@
 # curve_compare.sh BUILD_DIR [PATCHES TRIM_EDGES [RUNS]]: curvebench's
 # wireframe stage against OCCT's Geom_BezierSurface::D0 on the same grid,
 # whole processes, paired run by run; prints both times and their ratio.
+# First the surface points of a random net checked against the same peer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: curve_compare.sh BUILD_DIR [PATCHES TRIM_EDGES [RUNS]]}
@@ -13,6 +14,7 @@ if [[ ! -x $peer || $here/peers/occt_wireframe_peer.cpp -nt $peer ]]; then
   g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$peer" \
     "$here/peers/occt_wireframe_peer.cpp" -lTKG3d -lTKG2d -lTKMath -lTKernel
 fi
+"$build/bench/curvebench" surface_points 4 10000 7 | "$peer" --check
 for ((i = 0; i < runs; ++i)); do
   ours=$("$build/bench/curvebench" wireframe "$patches" "$edges" | awk '$2=="wireframe" {print $3}')
   theirs=$("$peer" "$patches" "$edges" | awk '$2=="wireframe" {print $3}')

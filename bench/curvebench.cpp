@@ -2,6 +2,7 @@
 // whole-process measurements.
 //
 //   curvebench wireframe PATCHES TRIM_EDGES
+//   curvebench surface_points PATCHES POINTS SEED
 //
 // A square Bezier grid of PATCHES x PATCHES wavy patches with one trim loop
 // of TRIM_EDGES edges round the middle of its domain; its wireframe at one
@@ -9,11 +10,17 @@
 // (line limit 20, trims shown), into a buffer doubled until it fits, as the
 // drawing code calls it. Prints "stage NAME SECONDS", "count NAME VALUE"
 // and peak_mb.
+//
+// surface_points prints a random Bezier net of PATCHES x PATCHES patches
+// ("net ROWS COLUMNS", then one "x y z" line a control point, row by row) and
+// POINTS random surface points evaluated exactly ("point U V X Y Z"), for
+// occt_wireframe_peer --check to compare with Geom_BezierSurface::D0.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,7 @@
 #include "core/records.h"
 #include "core/wireframe_settings.h"
 #include "curves/bezier_wireframe.h"
+#include "curves/grid_surface_eval.h"
 #include "surfaces/surfaces_init.h"
 
 namespace {
@@ -108,6 +116,33 @@ int wireframe(int patches, int edges) {
   return 0;
 }
 
+int surface_points(int patches, int count, int seed) {
+  surfaces_init();
+  std::mt19937 random(static_cast<unsigned>(seed));
+  std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+  std::vector<int32_t> s = wavy_grid(patches);
+  const int32_t head = rec_headlen(s.data());
+  const int32_t row_words = rec_totlen(s.data() + head);
+  const int rows = 4 * patches, cols = 4 * patches;
+  std::printf("net %d %d\n", rows, cols);
+  for (int i = 0; i < rows; ++i) {
+    int32_t* p = s.data() + head + static_cast<std::ptrdiff_t>(i) * row_words;
+    p += rec_headlen(p);
+    for (int j = 0; j < 3 * cols; j += 3) {
+      for (int c = 0; c < 3; ++c) p[j + c] = float_word(coordinate(random));
+      std::printf("%.9g %.9g %.9g\n", word_float(p[j]), word_float(p[j + 1]), word_float(p[j + 2]));
+    }
+  }
+  std::uniform_real_distribution<float> parameter(0.0f, static_cast<float>(patches));
+  for (int k = 0; k < count; ++k) {
+    const float u = parameter(random), v = parameter(random);
+    float q[3];
+    eval_surface_point(s.data(), u, v, q);
+    std::printf("point %.9g %.9g %.9g %.9g %.9g\n", u, v, q[0], q[1], q[2]);
+  }
+  return 0;
+}
+
 bool positive(const char* s, int* v) {
   char* end = nullptr;
   const long n = std::strtol(s, &end, 10);
@@ -123,6 +158,12 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "wireframe") == 0 && positive(argv[2], &a) &&
       positive(argv[3], &b))
     return wireframe(a, b);
-  std::fprintf(stderr, "usage: curvebench wireframe PATCHES TRIM_EDGES\n");
+  int seed = 0;
+  if (argc == 5 && std::strcmp(argv[1], "surface_points") == 0 && positive(argv[2], &a) &&
+      positive(argv[3], &b) && positive(argv[4], &seed))
+    return surface_points(a, b, seed);
+  std::fprintf(stderr,
+               "usage: curvebench wireframe PATCHES TRIM_EDGES\n"
+               "       curvebench surface_points PATCHES POINTS SEED\n");
   return 2;
 }

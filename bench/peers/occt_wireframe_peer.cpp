@@ -7,15 +7,22 @@
 //   stage build SECONDS
 //   stage wireframe SECONDS
 //   count peer_points N
+//
+// occt_wireframe_peer --check < POINTS: reads curvebench surface_points'
+// output, evaluates every point with Geom_BezierSurface::D0 on the net's
+// patches and prints "count oracle_points N" and "max_relative_error E"
+// (the distance over the larger of 1 and the point's size); fails above 1e-5.
 // Built by bench/curve_compare.sh, not by the project's CMake.
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <gp_Pnt.hxx>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,9 +50,46 @@ std::vector<int> kept_lines(int n) {
   return kept;
 }
 
+int check() {
+  int rows = 0, cols = 0;
+  if (std::scanf(" net %d %d", &rows, &cols) != 2 || rows < 4 || cols < 4) return 2;
+  std::vector<gp_Pnt> net(static_cast<std::size_t>(rows) * cols);
+  for (gp_Pnt& p : net) {
+    double x, y, z;
+    if (std::scanf("%lf %lf %lf", &x, &y, &z) != 3) return 2;
+    p.SetCoord(x, y, z);
+  }
+  const int nu = rows / 4, nv = cols / 4;
+  std::vector<Handle(Geom_BezierSurface)> patches;
+  for (int pu = 0; pu < nu; ++pu) {
+    for (int pv = 0; pv < nv; ++pv) {
+      TColgp_Array2OfPnt poles(1, 4, 1, 4);
+      for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+          poles.SetValue(i, j, net[static_cast<std::size_t>(4 * pu + i - 1) * cols + 4 * pv + j - 1]);
+      patches.push_back(new Geom_BezierSurface(poles));
+    }
+  }
+  long count = 0;
+  double worst = 0;
+  double u, v, x, y, z;
+  while (std::scanf(" point %lf %lf %lf %lf %lf", &u, &v, &x, &y, &z) == 5) {
+    const int pu = std::min(static_cast<int>(u), nu - 1), pv = std::min(static_cast<int>(v), nv - 1);
+    gp_Pnt p;
+    patches[static_cast<std::size_t>(pu * nv + pv)]->D0(u - pu, v - pv, p);
+    const double size = std::max(1.0, std::sqrt(p.X() * p.X() + p.Y() * p.Y() + p.Z() * p.Z()));
+    worst = std::max(worst, p.Distance(gp_Pnt(x, y, z)) / size);
+    ++count;
+  }
+  std::printf("count oracle_points %ld\n", count);
+  std::printf("max_relative_error %.3g\n", worst);
+  return count > 0 && worst <= 1e-5 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--check") return check();
   if (argc != 3) {
     std::fprintf(stderr, "usage: occt_wireframe_peer PATCHES TRIM_EDGES\n");
     return 2;
