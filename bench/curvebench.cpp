@@ -1,4 +1,5 @@
-// curvebench: the Bezier curve routines on random control nets, timed per stage.
+// curvebench: the Bezier curve and surface routines, timed per stage, for
+// whole-process measurements.
 //
 //   curvebench sample SEGMENTS STEPS
 //     stage build (a 3D Bezier-form curve of SEGMENTS segments), stage sample
@@ -8,22 +9,43 @@
 //     For each segment at the table steps of curve_nets.h, one line
 //     "eval SEGMENT STEP d1x d1y d1z d2x d2y d2z curvature" (the first and
 //     second derivative and the curvature), for comparison with a peer.
+//   curvebench wireframe PATCHES TRIM_EDGES
+//   curvebench surface_points PATCHES POINTS SEED
 //
-// Prints "stage NAME SECONDS", "count NAME VALUE" and "peak_mb VALUE".
+// A square Bezier grid of PATCHES x PATCHES wavy patches with one trim loop
+// of TRIM_EDGES edges round the middle of its domain; its wireframe at one
+// line a patch each way and 8 points a span, with the core's start switches
+// (line limit 20, trims shown), into a buffer doubled until it fits, as the
+// drawing code calls it. Prints "stage NAME SECONDS", "count NAME VALUE"
+// and peak_mb.
+//
+// surface_points prints a random Bezier net of PATCHES x PATCHES patches
+// ("net ROWS COLUMNS", then one "x y z" line a control point, row by row) and
+// POINTS random surface points evaluated exactly ("point U V X Y Z"), for
+// occt_wireframe_peer --check to compare with Geom_BezierSurface::D0.
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/curve_nets.h"
 #include "bench/stage_clock.h"
 #include "core/point_chain.h"
+#include "core/record_types.h"
 #include "core/records.h"
+#include "core/wireframe_settings.h"
 #include "curves/bezier_basis.h"
 #include "curves/bezier_segment.h"
+#include "curves/bezier_wireframe.h"
 #include "curves/curves_init.h"
+#include "curves/grid_surface_eval.h"
+#include "surfaces/surfaces_init.h"
 
 namespace {
 
@@ -42,14 +64,132 @@ std::vector<int32_t> curve_record(int segments) {
   return rec;
 }
 
+// Coordinate of control point k (1-based) along a direction: joins stored
+// twice land on the same value.
+float grid_coordinate(int k) { return static_cast<float>((k - 1) - (k - 1) / 4); }
+
+// A square wavy grid of n x n patches.
+std::vector<int32_t> wavy_grid(int n) {
+  const int rows = 4 * n, cols = 4 * n;
+  const int32_t row_head = get_header_length_for_subtype(CONTROL);
+  const int32_t head = get_header_length_for_subtype(SURFACE);
+  const std::size_t row_words = static_cast<std::size_t>(row_head) + 3 * static_cast<std::size_t>(cols);
+  std::vector<int32_t> s(static_cast<std::size_t>(head) + rows * row_words, 0);
+  init_record(s.data(), NODE, SURFACE);
+  s[W_DATALEN] = static_cast<int32_t>(rows * row_words);
+  int32_t* r = s.data() + head;
+  for (int i = 1; i <= rows; ++i, r += row_words) {
+    init_record(r, BEZ_CTRL3, CONTROL);
+    r[W_DATALEN] = 3 * cols;
+    int32_t* p = r + row_head;
+    const float y = grid_coordinate(i);
+    for (int j = 1; j <= cols; ++j) {
+      const float x = grid_coordinate(j);
+      *p++ = float_word(x);
+      *p++ = float_word(y);
+      *p++ = float_word(std::sin(x * 0.3f) * std::cos(y * 0.2f));
+    }
+  }
+  return s;
+}
+
+// A trim set holding one wavy loop of `edges` edges round the domain's middle.
+std::vector<int32_t> trim_set(int patches, int edges) {
+  const int32_t head = get_header_length_for_subtype(INTERSET2);
+  const int32_t loop_head = get_header_length_for_subtype(PDATA);
+  std::vector<int32_t> t(static_cast<std::size_t>(head + loop_head + 2 * edges), 0);
+  init_record(t.data(), NODE, INTERSET2);
+  int32_t* l = t.data() + head;
+  init_record(l, POLYG2, PDATA);
+  l[W_DATALEN] = 2 * edges;
+  const double c = patches / 2.0, r = patches * 0.35;
+  for (int k = 0; k < edges; ++k) {
+    const double a = 2 * M_PI * k / edges;
+    const double rr = r * (1 + 0.05 * std::sin(7 * a));
+    l[loop_head + 2 * k] = float_word(static_cast<float>(c + rr * std::cos(a)));
+    l[loop_head + 2 * k + 1] = float_word(static_cast<float>(c + rr * std::sin(a)));
+  }
+  t[W_DATALEN] = loop_head + 2 * edges;
+  return t;
+}
+
+int wireframe(int patches, int edges) {
+  const auto start = Clock::now();
+  surfaces_init();
+  wireframe_settings_reset();
+  auto t = Clock::now();
+  const std::vector<int32_t> surface = wavy_grid(patches);
+  const std::vector<int32_t> trims = trim_set(patches, edges);
+  std::printf("stage build %.4f\n", seconds_since(t));
+
+  t = Clock::now();
+  std::vector<int32_t> out(100000, 0);
+  int doublings = 0;
+  while (!bezier_surface_wireframe(surface.data(), 1, 1, 8, trims.data(), nullptr, out.data(),
+                                   out.size())) {
+    out.assign(2 * out.size(), 0);
+    ++doublings;
+  }
+  std::printf("stage wireframe %.4f\n", seconds_since(t));
+
+  long polylines = 0, points = 0;
+  rec_for_each_child(out.data(), [&](const int32_t* c) {
+    ++polylines;
+    points += rec_datalen(c) / 3;
+    return true;
+  });
+  std::printf("count wireframe_polylines %ld\n", polylines);
+  std::printf("count wireframe_points %ld\n", points);
+  std::printf("count buffer_doublings %d\n", doublings);
+  std::printf("stage total %.4f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+int surface_points(int patches, int count, int seed) {
+  surfaces_init();
+  std::mt19937 random(static_cast<unsigned>(seed));
+  std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+  std::vector<int32_t> s = wavy_grid(patches);
+  const int32_t head = rec_headlen(s.data());
+  const int32_t row_words = rec_totlen(s.data() + head);
+  const int rows = 4 * patches, cols = 4 * patches;
+  std::printf("net %d %d\n", rows, cols);
+  for (int i = 0; i < rows; ++i) {
+    int32_t* p = s.data() + head + static_cast<std::ptrdiff_t>(i) * row_words;
+    p += rec_headlen(p);
+    for (int j = 0; j < 3 * cols; j += 3) {
+      for (int c = 0; c < 3; ++c) p[j + c] = float_word(coordinate(random));
+      std::printf("%.9g %.9g %.9g\n", word_float(p[j]), word_float(p[j + 1]), word_float(p[j + 2]));
+    }
+  }
+  std::uniform_real_distribution<float> parameter(0.0f, static_cast<float>(patches));
+  for (int k = 0; k < count; ++k) {
+    const float u = parameter(random), v = parameter(random);
+    float q[3];
+    eval_surface_point(s.data(), u, v, q);
+    std::printf("point %.9g %.9g %.9g %.9g %.9g\n", u, v, q[0], q[1], q[2]);
+  }
+  return 0;
+}
+
+bool positive(const char* s, int* v) {
+  char* end = nullptr;
+  const long n = std::strtol(s, &end, 10);
+  if (!*s || *end || n < 1 || n > 100000) return false;
+  *v = static_cast<int>(n);
+  return true;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n");
+  std::fprintf(stderr,
+               "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
+               "       curvebench wireframe PATCHES TRIM_EDGES\n"
+               "       curvebench surface_points PATCHES POINTS SEED\n");
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int curves(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view mode(argv[1]);
   int segments = 0, steps = 0;
@@ -89,4 +229,20 @@ int main(int argc, char** argv) {
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int a = 0, b = 0;
+  if (argc == 4 && std::strcmp(argv[1], "wireframe") == 0 && positive(argv[2], &a) &&
+      positive(argv[3], &b))
+    return wireframe(a, b);
+  int seed = 0;
+  if (argc == 5 && std::strcmp(argv[1], "surface_points") == 0 && positive(argv[2], &a) &&
+      positive(argv[3], &b) && positive(argv[4], &seed))
+    return surface_points(a, b, seed);
+  if (argc >= 2 && (std::strcmp(argv[1], "wireframe") == 0 || std::strcmp(argv[1], "surface_points") == 0))
+    return usage();
+  return curves(argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include "core/msgout.h"
 #include "core/records.h"
+#include "core/wireframe_settings.h"
 
 float core_view_vector[3] = {1500, 800, 500};
 float core_world_window[4] = {-1000, -1000, 1000, 1000};
@@ -84,6 +85,7 @@ void set_levels_and_switches() {
   error_report_start_flag = 1;
   model_path_subfolder.clear();
   query_journal_switch = 0;
+  wireframe_settings_reset();
 }
 
 // Default size for each buffer that is still to be reserved.

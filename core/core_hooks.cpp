@@ -32,6 +32,9 @@ CoreHooks defaults() {
                                    const int32_t*, int32_t*, std::size_t) -> int {
     missing("bspline_surface_wireframe");
   };
+  h.trim_curve_to_3d = [](const int32_t*, const int32_t*, std::vector<int32_t>*) -> int {
+    missing("trim_curve_to_3d");
+  };
   h.release_mesh_topology = [](int32_t*) { return 1; };
   h.mesh_subobject_bounds = [](const int32_t*, float*, float*) { return 0; };
   h.model_list_relocate = [](const int32_t*, int32_t*) {};

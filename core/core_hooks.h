@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct CoreHooks {
   // Curve library.
@@ -24,8 +25,8 @@ struct CoreHooks {
   void (*tessellate_bezier_curve_3d)(const int32_t* curve, int first_segment_end,
                                      int last_index, int steps, int32_t* out);
   int (*bezier_surface_wireframe)(const int32_t* surface, int steps_rows, int steps_columns,
-                                  int trim_steps, const int32_t* trim_set, const int32_t* unused,
-                                  int32_t* out, std::size_t capacity);
+                                  int trim_steps, const int32_t* trim_set,
+                                  const int32_t* texture_set, int32_t* out, std::size_t capacity);
   // Surface library.
   void (*tessellate_bspline_curve_2d)(const int32_t* chain, int first_span, int last_span,
                                       int steps, int32_t* out);
@@ -35,6 +36,10 @@ struct CoreHooks {
                                    int lines_along_rows, int steps, const int32_t* trim_group,
                                    const int32_t* extra_curves, int32_t* out,
                                    std::size_t capacity);
+  // A 2D trim or texture-space curve of a grid surface mapped onto it: `out`
+  // becomes a NODE / INTERSET3 list of 3D pieces; 1 when mapped.
+  int (*trim_curve_to_3d)(const int32_t* surface, const int32_t* curve,
+                          std::vector<int32_t>* out);
   // Mesh library: a record is about to be deleted (default answers 1), and the
   // box of a triangle-set record's part (default answers 0, box unknown).
   int (*release_mesh_topology)(int32_t* rec);
@@ -60,9 +65,9 @@ inline void tessellate_bezier_curve_3d(const int32_t* c, int f, int l, int s, in
   core_hooks().tessellate_bezier_curve_3d(c, f, l, s, out);
 }
 inline int bezier_surface_wireframe(const int32_t* surface, int a, int b, int st,
-                                    const int32_t* trim, const int32_t* unused, int32_t* out,
+                                    const int32_t* trim, const int32_t* texture, int32_t* out,
                                     std::size_t capacity) {
-  return core_hooks().bezier_surface_wireframe(surface, a, b, st, trim, unused, out, capacity);
+  return core_hooks().bezier_surface_wireframe(surface, a, b, st, trim, texture, out, capacity);
 }
 inline void tessellate_bspline_curve_2d(const int32_t* c, int f, int l, int s, int32_t* out) {
   core_hooks().tessellate_bspline_curve_2d(c, f, l, s, out);
@@ -74,6 +79,10 @@ inline int bspline_surface_wireframe(const int32_t* surface, int a, int b, int s
                                      const int32_t* trim, const int32_t* extra, int32_t* out,
                                      std::size_t capacity) {
   return core_hooks().bspline_surface_wireframe(surface, a, b, st, trim, extra, out, capacity);
+}
+inline int trim_curve_to_3d(const int32_t* surface, const int32_t* curve,
+                            std::vector<int32_t>* out) {
+  return core_hooks().trim_curve_to_3d(surface, curve, out);
 }
 inline int release_mesh_topology(int32_t* rec) { return core_hooks().release_mesh_topology(rec); }
 inline int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {

@@ -13,6 +13,7 @@
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "core/wireframe_settings.h"
 
 using namespace hook;
 
@@ -650,7 +651,11 @@ bool get_record_bbox3d(int32_t* tree, float box[6], int precision) {
                                   rec_subtype(next) == INTERSET2
                               ? next
                               : nullptr;
-    int32_t* wire = surface_wireframe_for_box(tree, trim, precision);
+    int32_t* wire = nullptr;
+    {
+      const SurfaceBoxModeScope box_mode;
+      wire = surface_wireframe_for_box(tree, trim, precision);
+    }
     if (!wire) {
       // Not measurable: the box is unknown, and the cached one stays as it was.
       ++g_unknown_boxes;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "core/geometry.h"
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -55,6 +56,36 @@ const int32_t* grid_row(const int32_t* surface, int r) {
 
 int32_t* grid_row(int32_t* surface, int r) {
   return const_cast<int32_t*>(grid_row(static_cast<const int32_t*>(surface), r));
+}
+
+const int32_t* grid_point_2d(const int32_t* surface, int i, int j) {
+  const int32_t* row = grid_row(surface, i);
+  if (!row || j < 1 || j > chain_point_count(row, 2)) return nullptr;
+  return chain_point(row, 2, j);
+}
+
+bool grid_surface_rows_uniform(const int32_t* rec) {
+  if (!rec || rec[W_LISTTYPE] != NODE || rec_datalen(rec) <= 0) return false;
+  constexpr int32_t kMaxRowWords = 100000;
+  int32_t len = -1;
+  bool ok = true;
+  int64_t covered = 0;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    if (get_record_point_dim(c) != 3 || rec_datalen(c) > kMaxRowWords ||
+        (len >= 0 && rec_datalen(c) != len)) {
+      ok = false;
+      return false;
+    }
+    len = rec_datalen(c);
+    covered += rec_totlen(c);
+    return true;
+  });
+  // A child that runs past the list stops the walk early.
+  return ok && covered == rec_datalen(rec);
+}
+
+bool is_grid_surface(const int32_t* rec) {
+  return rec && get_record_maintype(rec) == SURFACE && grid_surface_rows_uniform(rec);
 }
 
 int grid_row_count(const int32_t* surface) { return grid_shape(surface).rows; }

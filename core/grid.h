@@ -24,6 +24,15 @@ int surface_patch_counts(const int32_t* surface, int* nu, int* nv);
 int32_t* grid_row(int32_t* surface, int r);
 const int32_t* grid_row(const int32_t* surface, int r);
 
+// Address of point j of row i (1-based, two floats) of a 2D grid; null outside.
+const int32_t* grid_point_2d(const int32_t* surface, int i, int j);
+
+// True for a NODE list whose children are all 3D point lists of one data
+// length (at most 100,000 words); false for an empty list.
+bool grid_surface_rows_uniform(const int32_t* rec);
+// True for a SURFACE-class record whose rows are uniform.
+bool is_grid_surface(const int32_t* rec);
+
 // Rows and row length of a grid surface (0 and 0 for a record without rows).
 int grid_row_count(const int32_t* surface);
 int grid_row_length(const int32_t* surface);

@@ -38,6 +38,11 @@ int curve_steps_for_level(int level) {
   return 8;
 }
 
+int pow2_steps(int n) {
+  if (n <= 0) return 1;
+  return n < 31 ? 1 << n : 1 << 30;
+}
+
 std::size_t polyline_record_size(int n, int s, int d) {
   // Samples per span: the multiples of the stride below 1024 (equal to s for a
   // power of two in 1..1024).

@@ -25,6 +25,8 @@ constexpr int kBasisTableSamples = kBasisTableSteps + 1;
 
 // Steps per span of a resolution level: 0 below 0, 2^level for 0..10, 8 above.
 int curve_steps_for_level(int level);
+// 2^n; 1 for n of 0 or below (2^30 above 30).
+int pow2_steps(int n);
 
 // Words for a polyline sampled from n control points at s steps per span with d
 // coordinates per point, header included: d * (n * s + 1) + 100. Steps that are

@@ -88,15 +88,14 @@ int map_uv_polyline_on_grid(const GridMapping& g, const int32_t* curve, double s
   };
 
   // Resampled points: a loop from its last point round through all of them.
+  // The list grows as long as the curve needs: no mapping is cut short.
   std::vector<float> uv;
   auto put = [&](float x, float y) {
-    if (3 * (uv.size() / 2 + 1) > 3 * static_cast<std::size_t>(kTrimMapPointLimit)) return false;
     uv.push_back(x);
     uv.push_back(y);
-    return true;
   };
   const int first = closed ? n - 1 : 0;
-  if (!put(word_float(src[2 * first]), word_float(src[2 * first + 1]))) return 0;
+  put(word_float(src[2 * first]), word_float(src[2 * first + 1]));
   for (int k = closed ? 0 : 1; k < n; ++k) {
     const float q[2] = {word_float(src[2 * k]), word_float(src[2 * k + 1])};
     const float p[2] = {uv[uv.size() - 2], uv[uv.size() - 1]};
@@ -104,11 +103,10 @@ int map_uv_polyline_on_grid(const GridMapping& g, const int32_t* curve, double s
     if (step > 0 && !points2d_equal(p, q) && len > 1.5 * step && (inside(p[0], p[1]) || inside(q[0], q[1]))) {
       const double parts = std::trunc(len / step), s = len / parts;
       for (double d = s; d < len - s / 2; d += s)
-        if (!put(static_cast<float>(((len - d) * p[0] + d * q[0]) / len),
-                 static_cast<float>(((len - d) * p[1] + d * q[1]) / len)))
-          return 0;
+        put(static_cast<float>(((len - d) * p[0] + d * q[0]) / len),
+            static_cast<float>(((len - d) * p[1] + d * q[1]) / len));
     }
-    if (!put(q[0], q[1])) return 0;
+    put(q[0], q[1]);
   }
 
   // Pieces split where the curve leaves the domain.

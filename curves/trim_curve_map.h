@@ -18,9 +18,6 @@ struct GridMapping {
   double height = 0;
 };
 
-// Resampled points held at most (more fail the mapping).
-constexpr int kTrimMapPointLimit = 10000;
-
 // Maps the 2D polyline (POLYL2) or loop (POLYG2) onto the grid into `out`, a
 // NODE / INTERSET3 record of pieces (POLYL3, or POLYG3 when a piece closes on
 // itself). Edges longer than 1.5 steps that touch the domain get points every
@@ -28,7 +25,7 @@ constexpr int kTrimMapPointLimit = 10000;
 // span), and points outside the domain (1e-6) split the curve: a piece runs
 // from the last outside point before the curve enters to the first one after
 // it leaves. A step of 0 adds no points. 1 when `out` holds a piece; 0 for a
-// negative step, too many points, or no piece.
+// negative step or no piece.
 int map_uv_polyline_on_grid(const GridMapping& grid, const int32_t* curve, double step,
                             std::vector<int32_t>* out);
 

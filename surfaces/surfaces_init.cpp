@@ -4,6 +4,7 @@
 #include "curves/curves_init.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_wireframe.h"
+#include "surfaces/trim_curves.h"
 
 void surfaces_init() {
   curves_init();
@@ -12,4 +13,5 @@ void surfaces_init() {
   h.tessellate_bspline_curve_2d = tessellate_bspline_curve_2d;
   h.tessellate_bspline_curve_3d = tessellate_bspline_curve_3d;
   h.bspline_surface_wireframe = bspline_surface_wireframe;
+  h.trim_curve_to_3d = trim_curve_to_3d;
 }

@@ -312,8 +312,9 @@ TEST_F(Finders, WireframeOfMarkedObjectsTakesMarked3dCurves) {
   free_words(out);
 }
 
-// The surface wireframe builders are not built yet: a marked surface gives no
-// curves, and the collectors say so while still taking everything else.
+// A surface whose wireframe cannot be built (as B-spline surfaces answer for
+// now) gives no curves, and the collectors say so while still taking
+// everything else.
 TEST_F(Finders, CollectorsSayWhenASurfaceGivesNoWireframe) {
   int32_t* model = make_model(
       {node(MODEL, "g",

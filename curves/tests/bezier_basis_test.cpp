@@ -9,7 +9,6 @@
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "curves/bezier_basis.h"
-#include "curves/bezier_wireframe.h"
 
 namespace {
 
@@ -160,15 +159,6 @@ TEST(PointChain, EndConditions) {
   }
   auto rec3 = point_list(BSP_CURV3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3});
   EXPECT_EQ(curve3d_end_condition(rec3.data()), 1);
-}
-
-TEST(BezierWireframe, NotBuiltYetAnswersFailure) {
-  std::vector<int32_t> surface(256, 0);
-  init_record(surface.data(), NODE, SURFACE);
-  std::vector<int32_t> out(200, 7);
-  EXPECT_EQ(bezier_surface_wireframe(surface.data(), 2, 2, 8, nullptr, nullptr, out.data(), 200),
-            -1);
-  EXPECT_EQ(out, std::vector<int32_t>(200, 7));  // nothing written
 }
 
 TEST_F(BezierBasis, TablesAtTheMiddleAreExact) {

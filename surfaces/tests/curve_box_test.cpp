@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "core/alloc.h"
+#include "core/core_defaults.h"
 #include "core/core_hooks.h"
 #include "core/core_state.h"
+#include "core/entity.h"
+#include "core/finders.h"
 #include "core/geometry.h"
+#include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
+#include "core/wireframe_settings.h"
 #include "core/tests/record_fixture.h"
 #include "curves/bezier_basis.h"
 #include "surfaces/bspline_basis.h"
@@ -48,4 +57,92 @@ TEST_F(CurveBox, CurveFormsAreSampledBeforeMeasuring) {
   EXPECT_LT(box[3], 6.0f);
   EXPECT_NEAR(box[4], 5, 1e-4);
   EXPECT_NEAR(box[5], 1, 1e-4);
+}
+
+namespace {
+
+// A one-patch Bezier grid over [0, 3] x [0, 3] whose four inner control
+// points stand at z = 4: the surface peaks at z = 2.25 in its middle.
+Words domed_patch(int32_t listtype = BEZ_CTRL3) {
+  std::vector<Words> rows;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<float> xs;
+    for (int j = 0; j < 4; ++j) {
+      const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+      xs.insert(xs.end(), {float(j), float(i), inner ? 4.0f : 0.0f});
+    }
+    rows.push_back(point_list(listtype, CONTROL, 12, xs));
+  }
+  Words s(static_cast<std::size_t>(get_header_length_for_subtype(BUILD)), 0);
+  init_record(s.data(), NODE, BUILD);  // no cached box
+  for (const Words& r : rows) s.insert(s.end(), r.begin(), r.end());
+  s[W_DATALEN] = static_cast<int32_t>(s.size()) - rec_headlen(s.data());
+  return s;
+}
+
+std::vector<std::string> child_names(int32_t* list) {
+  std::vector<std::string> v;
+  for (int32_t* c : child_records(list)) v.push_back(record_type_name(rec_listtype(c)));
+  return v;
+}
+
+}  // namespace
+
+TEST_F(CurveBox, BezierSurfaceIsMeasuredOnItsWireframe) {
+  Words s = domed_patch();
+  float box[6];
+  ASSERT_TRUE(get_record_bbox3d(s.data(), box, 1));
+  const float want[6] = {0, 0, 0, 3, 3, 2.25f};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], want[k], 1e-5) << k;
+  // The box is cached, and the box switches are back as they were.
+  float cached[6];
+  ASSERT_TRUE(get_record_cached_bbox(s.data(), cached));
+  EXPECT_EQ(wireframe_settings().surface_box_mode, 0);
+  EXPECT_EQ(wireframe_settings().wireframe_line_limit, 20);
+}
+
+TEST_F(CurveBox, BsplineSurfaceBoxStaysUnknown) {
+  Words s = domed_patch(BSP_CTRL3);
+  float box[6];
+  EXPECT_FALSE(get_record_bbox3d(s.data(), box, 1));
+  float cached[6];
+  EXPECT_FALSE(get_record_cached_bbox(s.data(), cached));
+}
+
+TEST_F(CurveBox, CollectorTakesIsoCurvesAndMappedTrimsOfABezierSurface) {
+  Words s = domed_patch();
+  set_record_flag_byte(s.data(), DRAW_VISIBLE);
+  // A loop round the whole domain and a hole in its middle.
+  const Words trims = node_list(
+      INTERSET2, 99,
+      {point_list(POLYG2, PDATA, 12, {-0.5f, -0.5f, 1.5f, -0.5f, 1.5f, 1.5f, -0.5f, 1.5f}),
+       point_list(POLYG2, PDATA, 12, {0.3f, 0.3f, 0.7f, 0.3f, 0.7f, 0.3f, 0.7f, 0.7f, 0.3f, 0.7f})});
+  const Words group = node_list(MODEL, 99, {s, trims});
+  model_block_init();
+  ASSERT_NE(lastinsert(model_buffer, model_buffer, group.data()), nullptr);
+  // One line a patch each way, 8 points a span.
+  const int levels[3] = {display_resolution_levels[0], display_resolution_levels[1],
+                         display_resolution_levels[2]};
+  display_resolution_levels[0] = display_resolution_levels[1] = 1;
+  display_resolution_levels[2] = 4;
+  int32_t* out = nullptr;
+  std::size_t cap = 0;
+  ASSERT_EQ(wireframe_of_marked_objects(model_buffer, &out, &cap, 1), 1);
+  std::copy(levels, levels + 3, display_resolution_levels);
+  // The four border lines (the hole misses them), then the hole mapped onto
+  // the surface; the outer loop lies outside the domain and maps to nothing.
+  const char* line = record_type_name(POLYL3);
+  EXPECT_EQ(child_names(out),
+            (std::vector<std::string>{line, line, line, line, record_type_name(POLYG3)}));
+  free_words(out);
+
+  // A B-spline surface still gives no wireframe.
+  Words b = domed_patch(BSP_CTRL3);
+  set_record_flag_byte(b.data(), DRAW_VISIBLE);
+  model_block_init();
+  ASSERT_NE(lastinsert(model_buffer, model_buffer, node_list(MODEL, 99, {b}).data()), nullptr);
+  out = nullptr;
+  cap = 0;
+  EXPECT_EQ(wireframe_of_marked_objects(model_buffer, &out, &cap, 1), 0);
+  free_words(out);
 }

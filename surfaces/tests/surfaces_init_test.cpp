@@ -6,6 +6,7 @@
 #include "curves/bezier_basis.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_wireframe.h"
+#include "surfaces/trim_curves.h"
 
 namespace {
 
@@ -39,4 +40,5 @@ TEST_F(SurfacesInit, InstallsTheCurveAndSurfaceServices) {
   EXPECT_EQ(core_hooks().tessellate_bezier_curve_3d, &tessellate_bezier_curve_3d);
   EXPECT_EQ(core_hooks().tessellate_bspline_curve_3d, &tessellate_bspline_curve_3d);
   EXPECT_EQ(core_hooks().bspline_surface_wireframe, &bspline_surface_wireframe);
+  EXPECT_EQ(core_hooks().trim_curve_to_3d, &trim_curve_to_3d);
 }
