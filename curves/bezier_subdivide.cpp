@@ -54,17 +54,13 @@ void subdivide_curve(const int32_t* curve, int32_t* out) {
 // The shape of a Bezier grid surface of whole patches with rows of one size;
 // rows = 0 otherwise.
 GridShape bezier_grid(const int32_t* surface) {
-  if (!surface || get_record_maintype(surface) != SURFACE ||
-      get_record_curve_form(surface) != BEZIER)
-    return {};
+  if (!is_grid_surface(surface) || get_record_curve_form(surface) != BEZIER) return {};
   const GridShape g = grid_shape(surface);
-  if (g.rows == 0 || g.dim != 3 || g.rows % 4 != 0 || g.cols < 4 || g.cols % 4 != 0 ||
+  if (g.rows == 0 || g.rows % 4 != 0 || g.cols < 4 || g.cols % 4 != 0 ||
       static_cast<int64_t>(g.rows) * g.row_words != rec_datalen(surface))
     return {};
   for (int r = 1; r <= g.rows; ++r) {
-    const int32_t* row = grid_row(surface, r);
-    if (rec_headlen(row) != rec_headlen(g.first) || rec_datalen(row) != rec_datalen(g.first))
-      return {};
+    if (rec_headlen(grid_row(surface, r)) != rec_headlen(g.first)) return {};
   }
   return g;
 }
