@@ -1,6 +1,7 @@
 #include "mesh/leaf_index.h"
 
 #include <cmath>
+#include <new>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -26,6 +27,60 @@ inline bool indexed(const TriRecord* r) {
   return true;
 }
 
+// Record places by address (open addressing); finds are safe from several
+// threads once the adding is done.
+class RecordIds {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The record's place, added as the next one when new.
+  uint32_t add(TriRecord* r, std::vector<LeafRecord>& records) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
+      Slot& s = slots_[h];
+      if (s.rec == r) return s.id;
+      if (!s.rec) {
+        if (records.size() >= kNone) throw std::bad_alloc();
+        s = {r, static_cast<uint32_t>(records.size())};
+        ++size_;
+        records.push_back({r, r->topo, 0});
+        return s.id;
+      }
+    }
+  }
+  uint32_t find(const TriRecord* r) const {
+    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.rec == r) return s.id;
+      if (!s.rec) return kNone;
+    }
+  }
+
+ private:
+  struct Slot {
+    const TriRecord* rec = nullptr;
+    uint32_t id = kNone;
+  };
+  std::size_t hash(const TriRecord* r) const {
+    return ((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 24) & mask_;
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old)
+      if (s.rec)
+        for (std::size_t h = hash(s.rec);; h = (h + 1) & mask_)
+          if (!slots_[h].rec) {
+            slots_[h] = s;
+            break;
+          }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  std::size_t mask_ = 0;
+};
+
 int32_t flatten(TreeNode* n, LeafIndex& index) {
   const auto at = static_cast<int32_t>(index.nodes.size());
   index.nodes.emplace_back();
@@ -42,7 +97,7 @@ int32_t flatten(TreeNode* n, LeafIndex& index) {
 }
 
 // One leaf's entries and strips, into the places counted for it.
-void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
+void index_leaf(TreeNode* n, LeafSpan& span, const RecordIds& ids, LeafIndex& index) {
   float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
   float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
   auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
@@ -53,10 +108,8 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     TriRecord* r = c->tri;
     if (!indexed(r)) continue;
     std::copy(r->box, r->box + 6, out->box);
-    out->rec = r;
-    out->topo = r->topo;
+    out->record = ids.find(r);
     out->ordinal = ordinal;
-    out->tag = 0;
     ++out;
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], r->box[k]);
@@ -74,7 +127,7 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
   for (auto it = begin; it != end; ++it)
     span.reach1 = std::max(span.reach1, double(it->box[a1 + 3]) - double(it->box[a1]));
   span.reach1 = widened(span.reach1);
-  std::stable_sort(begin, end, [a1](const LeafEntry& x, const LeafEntry& y) {
+  std::stable_sort(begin, end, [a1](const LeafSlot& x, const LeafSlot& y) {
     return x.box[a1] < y.box[a1];
   });
   const std::size_t count = span.entry_count;
@@ -90,7 +143,7 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     for (auto it = sb; it != se; ++it)
       strip->reach2 = std::max(strip->reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
     strip->reach2 = widened(strip->reach2);
-    std::stable_sort(sb, se, [a2](const LeafEntry& x, const LeafEntry& y) {
+    std::stable_sort(sb, se, [a2](const LeafSlot& x, const LeafSlot& y) {
       return x.box[a2] < y.box[a2];
     });
     float* key = index.keys2.data() + strip->first;
@@ -124,13 +177,19 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
     entries += span.entry_count;
     strips += span.strip_count;
   }
+  // Records numbered in order of their first cell.
+  RecordIds ids;
+  for (TreeNode* leaf : index.leaves)
+    for (TriCell* c = leaf->tris; c; c = c->next)
+      if (indexed(c->tri)) ids.add(c->tri, index.records);
+  index.records.shrink_to_fit();
   index.entries.resize(entries);
   index.keys2.resize(entries);
   index.strips.resize(strips);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
-                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                    [&index, &ids](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        index_leaf(index.leaves[i], index.spans[i], index);
+                        index_leaf(index.leaves[i], index.spans[i], ids, index);
                     });
 }
 

@@ -24,12 +24,27 @@
 struct TopoTriangle;
 struct TriRecord;
 
+// A leaf's cell as stored: the record's box, the record's place in
+// LeafIndex::records and the cell's place in the leaf's list.
+struct LeafSlot {
+  float box[6];
+  uint32_t record;
+  uint32_t ordinal;
+};
+static_assert(sizeof(LeafSlot) == 32);
+// Each record of the index once.
+struct LeafRecord {
+  TriRecord* rec = nullptr;
+  TopoTriangle* topo = nullptr;  // its triangle
+  uint32_t tag = 0;              // the user's (0 when built)
+};
+// A slot as walks see it.
 struct LeafEntry {
-  float box[6];      // the record's box
+  const float* box;  // the record's box (6 floats)
   TriRecord* rec;
-  TopoTriangle* topo;  // its triangle
+  TopoTriangle* topo;
   uint32_t ordinal;  // place of its cell in the leaf's list
-  uint32_t tag;      // the user's (0 when built)
+  uint32_t tag;
 };
 struct LeafStrip {
   std::size_t first = 0;  // entries, sorted on axis 2
@@ -57,10 +72,17 @@ struct LeafIndex {
   std::vector<FlatNode> nodes;
   std::vector<TreeNode*> leaves;
   std::vector<LeafSpan> spans;
-  std::vector<LeafEntry> entries;
+  std::vector<LeafSlot> entries;
+  std::vector<LeafRecord> records;
   std::vector<float> keys2;  // each entry's lower bound on its strip's axis 2
   std::vector<LeafStrip> strips;
 };
+
+inline LeafEntry leaf_entry(const LeafIndex& index, std::size_t k) {
+  const LeafSlot& s = index.entries[k];
+  const LeafRecord& r = index.records[s.record];
+  return {s.box, r.rec, r.topo, s.ordinal, r.tag};
+}
 
 // Builds the index of the tree under root (all cores).
 void leaf_index_build(TreeNode* root, LeafIndex& index);
@@ -104,9 +126,10 @@ void leaf_index_query(const LeafIndex& index, const float* box, const float* reg
       const double from2 = lo2 - strip->reach2;
       const float* k = std::lower_bound(keys, keys_end, from2,
                                         [](float x, double v) { return double(x) < v; });
-      const LeafEntry* e = index.entries.data() + strip->first + (k - keys);
+      const LeafSlot* e = index.entries.data() + strip->first + (k - keys);
       for (; k != keys_end && double(*k) <= hi2; ++k, ++e)
-        if (box_overlaps_inline(e->box, box, 3)) fn(n.leaf, *e);
+        if (box_overlaps_inline(e->box, box, 3))
+          fn(n.leaf, leaf_entry(index, static_cast<std::size_t>(e - index.entries.data())));
     }
   }
 }
@@ -162,8 +185,8 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
           const FlatNode& ln = nodes[runs.leaf_node[leaf]];
           if (!box_overlaps_inline(ln.box, box, 3)) continue;
           if (region && !box_overlaps_inline(ln.box, region, 3)) continue;
-          const LeafEntry& e = index.entries[*it];
-          if (box_overlaps_inline(e.box, box, 3)) fn(static_cast<int32_t>(leaf), e);
+          if (box_overlaps_inline(index.entries[*it].box, box, 3))
+            fn(static_cast<int32_t>(leaf), leaf_entry(index, *it));
         }
         continue;
       }
@@ -177,8 +200,7 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
     auto kept = [&](std::size_t from, std::size_t to) {
       for (auto it = std::lower_bound(keep.begin(), keep.end(), from);
            it != keep.end() && *it < to; ++it) {
-        const LeafEntry& e = index.entries[*it];
-        if (box_overlaps_inline(e.box, box, 3)) fn(n.leaf, e);
+        if (box_overlaps_inline(index.entries[*it].box, box, 3)) fn(n.leaf, leaf_entry(index, *it));
       }
     };
     const uint32_t whole_key = runs.leaf_key[static_cast<std::size_t>(n.leaf)];
@@ -220,8 +242,8 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
           k = end - strip->first;
           continue;
         }
-        const LeafEntry& e = index.entries[at_entry];
-        if (box_overlaps_inline(e.box, box, 3)) fn(n.leaf, e);
+        if (box_overlaps_inline(index.entries[at_entry].box, box, 3))
+          fn(n.leaf, leaf_entry(index, at_entry));
         ++k;
       }
       ++strip;
