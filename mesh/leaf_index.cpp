@@ -146,8 +146,6 @@ void index_leaf(TreeNode* n, LeafSpan& span, const RecordIds& ids, LeafIndex& in
     std::stable_sort(sb, se, [a2](const LeafSlot& x, const LeafSlot& y) {
       return x.box[a2] < y.box[a2];
     });
-    float* key = index.keys2.data() + strip->first;
-    for (auto it = sb; it != se; ++it) *key++ = it->box[a2];
   }
 }
 
@@ -184,7 +182,6 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
       if (indexed(c->tri)) ids.add(c->tri, index.records);
   index.records.shrink_to_fit();
   index.entries.resize(entries);
-  index.keys2.resize(entries);
   index.strips.resize(strips);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
                     [&index, &ids](const tbb::blocked_range<std::size_t>& r) {

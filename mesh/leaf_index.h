@@ -74,7 +74,6 @@ struct LeafIndex {
   std::vector<LeafSpan> spans;
   std::vector<LeafSlot> entries;
   std::vector<LeafRecord> records;
-  std::vector<float> keys2;  // each entry's lower bound on its strip's axis 2
   std::vector<LeafStrip> strips;
 };
 
@@ -121,13 +120,13 @@ void leaf_index_query(const LeafIndex& index, const float* box, const float* reg
       return double(s.lo1_max) < v;
     });
     for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-      const float* keys = index.keys2.data() + strip->first;
-      const float* keys_end = keys + strip->count;
+      const LeafSlot* first = index.entries.data() + strip->first;
+      const LeafSlot* last = first + strip->count;
       const double from2 = lo2 - strip->reach2;
-      const float* k = std::lower_bound(keys, keys_end, from2,
-                                        [](float x, double v) { return double(x) < v; });
-      const LeafSlot* e = index.entries.data() + strip->first + (k - keys);
-      for (; k != keys_end && double(*k) <= hi2; ++k, ++e)
+      const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
+        return double(x.box[a2]) < v;
+      });
+      for (; e != last && double(e->box[a2]) <= hi2; ++e)
         if (box_overlaps_inline(e->box, box, 3))
           fn(n.leaf, leaf_entry(index, static_cast<std::size_t>(e - index.entries.data())));
     }
@@ -196,7 +195,7 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
     }
     const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
     // Entries of [from, to) kept in a pass over them: the box test alone
-    // finds those the scan would (strips and keys bound the boxes).
+    // finds those the scan would (strips and their sorted lower bounds bound the boxes).
     auto kept = [&](std::size_t from, std::size_t to) {
       for (auto it = std::lower_bound(keep.begin(), keep.end(), from);
            it != keep.end() && *it < to; ++it) {
@@ -226,14 +225,14 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
         strip = last + 1;
         continue;
       }
-      const float* keys = index.keys2.data() + strip->first;
-      const float* keys_end = keys + strip->count;
+      const LeafSlot* slots = index.entries.data() + strip->first;
       const double from2 = lo2 - strip->reach2;
-      std::size_t k = static_cast<std::size_t>(
-          std::lower_bound(keys, keys_end, from2, [](float x, double v) { return double(x) < v; }) -
-          keys);
       const std::size_t count = strip->count;
-      while (k != count && double(keys[k]) <= hi2) {
+      std::size_t k = static_cast<std::size_t>(
+          std::lower_bound(slots, slots + count, from2,
+                           [a2](const LeafSlot& x, double v) { return double(x.box[a2]) < v; }) -
+          slots);
+      while (k != count && double(slots[k].box[a2]) <= hi2) {
         const std::size_t at_entry = strip->first + k;
         const uint32_t key = runs.key[at_entry];
         if (key != 0 && skip(key)) {
