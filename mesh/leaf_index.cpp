@@ -6,6 +6,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "mesh/record_places.h"
 #include "mesh/triangles.h"
 
 namespace {
@@ -27,60 +28,6 @@ inline bool indexed(const TriRecord* r) {
   return true;
 }
 
-// Record places by address (open addressing); finds are safe from several
-// threads once the adding is done.
-class RecordIds {
- public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-  // The record's place, added as the next one when new.
-  uint32_t add(TriRecord* r, std::vector<LeafRecord>& records) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
-      Slot& s = slots_[h];
-      if (s.rec == r) return s.id;
-      if (!s.rec) {
-        if (records.size() >= kNone) throw std::bad_alloc();
-        s = {r, static_cast<uint32_t>(records.size())};
-        ++size_;
-        records.push_back({r, r->topo, 0});
-        return s.id;
-      }
-    }
-  }
-  uint32_t find(const TriRecord* r) const {
-    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
-      const Slot& s = slots_[h];
-      if (s.rec == r) return s.id;
-      if (!s.rec) return kNone;
-    }
-  }
-
- private:
-  struct Slot {
-    const TriRecord* rec = nullptr;
-    uint32_t id = kNone;
-  };
-  std::size_t hash(const TriRecord* r) const {
-    return ((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 24) & mask_;
-  }
-  void grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& s : old)
-      if (s.rec)
-        for (std::size_t h = hash(s.rec);; h = (h + 1) & mask_)
-          if (!slots_[h].rec) {
-            slots_[h] = s;
-            break;
-          }
-  }
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
-  std::size_t mask_ = 0;
-};
-
 int32_t flatten(TreeNode* n, LeafIndex& index) {
   const auto at = static_cast<int32_t>(index.nodes.size());
   index.nodes.emplace_back();
@@ -97,7 +44,7 @@ int32_t flatten(TreeNode* n, LeafIndex& index) {
 }
 
 // One leaf's entries and strips, into the places counted for it.
-void index_leaf(TreeNode* n, LeafSpan& span, const RecordIds& ids, LeafIndex& index) {
+void index_leaf(TreeNode* n, LeafSpan& span, const RecordPlaces& ids, LeafIndex& index) {
   float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
   float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
   auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
@@ -176,10 +123,16 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
     strips += span.strip_count;
   }
   // Records numbered in order of their first cell.
-  RecordIds ids;
+  RecordPlaces ids;
   for (TreeNode* leaf : index.leaves)
-    for (TriCell* c = leaf->tris; c; c = c->next)
-      if (indexed(c->tri)) ids.add(c->tri, index.records);
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!indexed(r)) continue;
+      if (index.records.size() >= RecordPlaces::kNone) throw std::bad_alloc();
+      bool added = false;
+      ids.add(r, static_cast<uint32_t>(index.records.size()), &added);
+      if (added) index.records.push_back({r, r->topo, 0});
+    }
   index.records.shrink_to_fit();
   index.entries.resize(entries);
   index.strips.resize(strips);
