@@ -61,8 +61,8 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   // Triangles at two vertices used often enough, in the index's order.
   std::vector<TopoTriangle*> tris;
   std::unordered_set<const TopoTriangle*> seen;
-  for (const LeafEntry& entry : index.entries) {
-    TopoTriangle* t = entry.topo;
+  for (const LeafSlot& slot : index.entries) {
+    TopoTriangle* t = index.records[slot.record].topo;
     if (!t || !eligible(t)) continue;
     int often = 0;
     for (const MeshVertex* v : t->v) often += v->refs >= min;
@@ -210,7 +210,7 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   std::vector<uint32_t> keys(index.entries.size(), 0);
   std::vector<std::pair<uint32_t, uint32_t>> places;  // member, entry
   for (std::size_t k = 0; k < index.entries.size(); ++k) {
-    auto it = out.index_of.find(index.entries[k].topo);
+    auto it = out.index_of.find(leaf_entry(index, k).topo);
     if (it == out.index_of.end()) continue;
     keys[k] = out.member[it->second].primary;
     places.emplace_back(it->second, static_cast<uint32_t>(k));

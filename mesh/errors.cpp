@@ -975,10 +975,10 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     TopoTriangle* t = order[i]->topo;
     if (t->mark == 0) t->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
                     [&index](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                        LeafEntry& e = index.entries[k];
+                        LeafRecord& e = index.records[k];
                         e.tag = static_cast<uint32_t>(e.topo->mark);
                       }
                     });

@@ -310,7 +310,7 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
   std::vector<std::pair<const TriRecord*, uint32_t>> plain;  // record, place
   for (std::size_t k = 0; k < owner.size(); ++k)
     if (owner[k] == UINT32_MAX || out.member[owner[k]].primary == 0)
-      plain.emplace_back(index.entries[k].rec, static_cast<uint32_t>(k));
+      plain.emplace_back(leaf_entry(index, k).rec, static_cast<uint32_t>(k));
   tbb::parallel_sort(plain.begin(), plain.end(), [](const auto& x, const auto& y) {
     return x.first != y.first ? std::less<const TriRecord*>()(x.first, y.first)
                               : x.second < y.second;
@@ -393,8 +393,8 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   std::vector<const TopoTriangle*> tris;
   std::unordered_map<const TopoTriangle*, uint32_t> seen;
   std::vector<Corner> corners;
-  for (const LeafEntry& entry : index.entries) {
-    const TopoTriangle* t = entry.topo;
+  for (const LeafSlot& slot : index.entries) {
+    const TopoTriangle* t = index.records[slot.record].topo;
     if (!t) continue;
     bool often = false;
     for (const MeshVertex* v : t->v) often = often || (v && v->refs >= min);
@@ -522,7 +522,7 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                        auto it = out.index_of.find(index.entries[k].topo);
+                        auto it = out.index_of.find(leaf_entry(index, k).topo);
                         if (it != out.index_of.end()) owner[k] = it->second;
                       }
                     });

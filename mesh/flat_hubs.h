@@ -119,7 +119,7 @@ void flat_hubs_query(const LeafIndex& index, const FlatHubs& hubs, const FlatHub
     sc.recs.clear();
     for (uint32_t k = first; k < first + count; ++k) {
       const uint32_t place = hubs.entry_places[k];
-      const LeafEntry& e = index.entries[place];
+      const LeafEntry e = leaf_entry(index, place);
       if (std::find(sc.recs.begin(), sc.recs.end(), e.rec) != sc.recs.end()) continue;
       if (!box_overlaps_inline(e.box, box, 3)) continue;
       const auto leaf = static_cast<uint32_t>(
@@ -155,5 +155,5 @@ void flat_hubs_query(const LeafIndex& index, const FlatHubs& hubs, const FlatHub
       if (passes(y.primary)) take(y.first_entry, y.entry_count);
     }
   std::sort(sc.found.begin(), sc.found.end());
-  for (const auto& [place, leaf] : sc.found) fn(leaf, index.entries[place]);
+  for (const auto& [place, leaf] : sc.found) fn(leaf, leaf_entry(index, place));
 }

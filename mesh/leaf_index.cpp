@@ -1,10 +1,12 @@
 #include "mesh/leaf_index.h"
 
 #include <cmath>
+#include <new>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "mesh/record_places.h"
 #include "mesh/triangles.h"
 
 namespace {
@@ -42,7 +44,7 @@ int32_t flatten(TreeNode* n, LeafIndex& index) {
 }
 
 // One leaf's entries and strips, into the places counted for it.
-void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
+void index_leaf(TreeNode* n, LeafSpan& span, const RecordPlaces& ids, LeafIndex& index) {
   float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
   float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
   auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
@@ -53,10 +55,8 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     TriRecord* r = c->tri;
     if (!indexed(r)) continue;
     std::copy(r->box, r->box + 6, out->box);
-    out->rec = r;
-    out->topo = r->topo;
+    out->record = ids.find(r);
     out->ordinal = ordinal;
-    out->tag = 0;
     ++out;
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], r->box[k]);
@@ -74,7 +74,7 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
   for (auto it = begin; it != end; ++it)
     span.reach1 = std::max(span.reach1, double(it->box[a1 + 3]) - double(it->box[a1]));
   span.reach1 = widened(span.reach1);
-  std::stable_sort(begin, end, [a1](const LeafEntry& x, const LeafEntry& y) {
+  std::stable_sort(begin, end, [a1](const LeafSlot& x, const LeafSlot& y) {
     return x.box[a1] < y.box[a1];
   });
   const std::size_t count = span.entry_count;
@@ -90,11 +90,9 @@ void index_leaf(TreeNode* n, LeafSpan& span, LeafIndex& index) {
     for (auto it = sb; it != se; ++it)
       strip->reach2 = std::max(strip->reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
     strip->reach2 = widened(strip->reach2);
-    std::stable_sort(sb, se, [a2](const LeafEntry& x, const LeafEntry& y) {
+    std::stable_sort(sb, se, [a2](const LeafSlot& x, const LeafSlot& y) {
       return x.box[a2] < y.box[a2];
     });
-    float* key = index.keys2.data() + strip->first;
-    for (auto it = sb; it != se; ++it) *key++ = it->box[a2];
   }
 }
 
@@ -124,13 +122,24 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
     entries += span.entry_count;
     strips += span.strip_count;
   }
+  // Records numbered in order of their first cell.
+  RecordPlaces ids;
+  for (TreeNode* leaf : index.leaves)
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!indexed(r)) continue;
+      if (index.records.size() >= RecordPlaces::kNone) throw std::bad_alloc();
+      bool added = false;
+      ids.add(r, static_cast<uint32_t>(index.records.size()), &added);
+      if (added) index.records.push_back({r, r->topo, 0});
+    }
+  index.records.shrink_to_fit();
   index.entries.resize(entries);
-  index.keys2.resize(entries);
   index.strips.resize(strips);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
-                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                    [&index, &ids](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        index_leaf(index.leaves[i], index.spans[i], index);
+                        index_leaf(index.leaves[i], index.spans[i], ids, index);
                     });
 }
 

@@ -24,12 +24,27 @@
 struct TopoTriangle;
 struct TriRecord;
 
+// A leaf's cell as stored: the record's box, the record's place in
+// LeafIndex::records and the cell's place in the leaf's list.
+struct LeafSlot {
+  float box[6];
+  uint32_t record;
+  uint32_t ordinal;
+};
+static_assert(sizeof(LeafSlot) == 32);
+// Each record of the index once.
+struct LeafRecord {
+  TriRecord* rec = nullptr;
+  TopoTriangle* topo = nullptr;  // its triangle
+  uint32_t tag = 0;              // the user's (0 when built)
+};
+// A slot as walks see it.
 struct LeafEntry {
-  float box[6];      // the record's box
+  const float* box;  // the record's box (6 floats)
   TriRecord* rec;
-  TopoTriangle* topo;  // its triangle
+  TopoTriangle* topo;
   uint32_t ordinal;  // place of its cell in the leaf's list
-  uint32_t tag;      // the user's (0 when built)
+  uint32_t tag;
 };
 struct LeafStrip {
   std::size_t first = 0;  // entries, sorted on axis 2
@@ -57,10 +72,16 @@ struct LeafIndex {
   std::vector<FlatNode> nodes;
   std::vector<TreeNode*> leaves;
   std::vector<LeafSpan> spans;
-  std::vector<LeafEntry> entries;
-  std::vector<float> keys2;  // each entry's lower bound on its strip's axis 2
+  std::vector<LeafSlot> entries;
+  std::vector<LeafRecord> records;
   std::vector<LeafStrip> strips;
 };
+
+inline LeafEntry leaf_entry(const LeafIndex& index, std::size_t k) {
+  const LeafSlot& s = index.entries[k];
+  const LeafRecord& r = index.records[s.record];
+  return {s.box, r.rec, r.topo, s.ordinal, r.tag};
+}
 
 // Builds the index of the tree under root (all cores).
 void leaf_index_build(TreeNode* root, LeafIndex& index);
@@ -99,14 +120,15 @@ void leaf_index_query(const LeafIndex& index, const float* box, const float* reg
       return double(s.lo1_max) < v;
     });
     for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-      const float* keys = index.keys2.data() + strip->first;
-      const float* keys_end = keys + strip->count;
+      const LeafSlot* first = index.entries.data() + strip->first;
+      const LeafSlot* last = first + strip->count;
       const double from2 = lo2 - strip->reach2;
-      const float* k = std::lower_bound(keys, keys_end, from2,
-                                        [](float x, double v) { return double(x) < v; });
-      const LeafEntry* e = index.entries.data() + strip->first + (k - keys);
-      for (; k != keys_end && double(*k) <= hi2; ++k, ++e)
-        if (box_overlaps_inline(e->box, box, 3)) fn(n.leaf, *e);
+      const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
+        return double(x.box[a2]) < v;
+      });
+      for (; e != last && double(e->box[a2]) <= hi2; ++e)
+        if (box_overlaps_inline(e->box, box, 3))
+          fn(n.leaf, leaf_entry(index, static_cast<std::size_t>(e - index.entries.data())));
     }
   }
 }
@@ -162,8 +184,8 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
           const FlatNode& ln = nodes[runs.leaf_node[leaf]];
           if (!box_overlaps_inline(ln.box, box, 3)) continue;
           if (region && !box_overlaps_inline(ln.box, region, 3)) continue;
-          const LeafEntry& e = index.entries[*it];
-          if (box_overlaps_inline(e.box, box, 3)) fn(static_cast<int32_t>(leaf), e);
+          if (box_overlaps_inline(index.entries[*it].box, box, 3))
+            fn(static_cast<int32_t>(leaf), leaf_entry(index, *it));
         }
         continue;
       }
@@ -173,12 +195,11 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
     }
     const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
     // Entries of [from, to) kept in a pass over them: the box test alone
-    // finds those the scan would (strips and keys bound the boxes).
+    // finds those the scan would (strips and their sorted lower bounds bound the boxes).
     auto kept = [&](std::size_t from, std::size_t to) {
       for (auto it = std::lower_bound(keep.begin(), keep.end(), from);
            it != keep.end() && *it < to; ++it) {
-        const LeafEntry& e = index.entries[*it];
-        if (box_overlaps_inline(e.box, box, 3)) fn(n.leaf, e);
+        if (box_overlaps_inline(index.entries[*it].box, box, 3)) fn(n.leaf, leaf_entry(index, *it));
       }
     };
     const uint32_t whole_key = runs.leaf_key[static_cast<std::size_t>(n.leaf)];
@@ -204,14 +225,14 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
         strip = last + 1;
         continue;
       }
-      const float* keys = index.keys2.data() + strip->first;
-      const float* keys_end = keys + strip->count;
+      const LeafSlot* slots = index.entries.data() + strip->first;
       const double from2 = lo2 - strip->reach2;
-      std::size_t k = static_cast<std::size_t>(
-          std::lower_bound(keys, keys_end, from2, [](float x, double v) { return double(x) < v; }) -
-          keys);
       const std::size_t count = strip->count;
-      while (k != count && double(keys[k]) <= hi2) {
+      std::size_t k = static_cast<std::size_t>(
+          std::lower_bound(slots, slots + count, from2,
+                           [a2](const LeafSlot& x, double v) { return double(x.box[a2]) < v; }) -
+          slots);
+      while (k != count && double(slots[k].box[a2]) <= hi2) {
         const std::size_t at_entry = strip->first + k;
         const uint32_t key = runs.key[at_entry];
         if (key != 0 && skip(key)) {
@@ -220,8 +241,8 @@ void leaf_index_query_runs(const LeafIndex& index, const LeafRuns& runs, const f
           k = end - strip->first;
           continue;
         }
-        const LeafEntry& e = index.entries[at_entry];
-        if (box_overlaps_inline(e.box, box, 3)) fn(n.leaf, e);
+        if (box_overlaps_inline(index.entries[at_entry].box, box, 3))
+          fn(n.leaf, leaf_entry(index, at_entry));
         ++k;
       }
       ++strip;

@@ -17,6 +17,7 @@
 #include "core/shell.h"
 #include "mesh/mesh_read.h"
 #include "mesh/pool.h"
+#include "mesh/record_places.h"
 #include "mesh/tree_build.h"
 #include "mesh/vecbox.h"
 
@@ -958,51 +959,6 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   for (char r : w.removed) ctx->tri_count -= r;
 }
 
-namespace {
-
-// Places of records by address: open addressing, fixed size.
-class RecordPlaces {
- public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-  explicit RecordPlaces(std::size_t n) {
-    std::size_t size = 16;
-    while (size < 2 * n) size *= 2;
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-  }
-  // False when r is there already.
-  bool add(const TriRecord* r, uint32_t at) {
-    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
-      Slot& s = slots_[h];
-      if (!s.rec) {
-        s = {r, at};
-        return true;
-      }
-      if (s.rec == r) return false;
-    }
-  }
-  uint32_t find(const TriRecord* r) const {
-    for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
-      const Slot& s = slots_[h];
-      if (s.rec == r) return s.at;
-      if (!s.rec) return kNone;
-    }
-  }
-
- private:
-  struct Slot {
-    const TriRecord* rec = nullptr;
-    uint32_t at = kNone;
-  };
-  std::size_t hash(const TriRecord* r) const {
-    return ((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 24) & mask_;
-  }
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-};
-
-}  // namespace
-
 bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx) {
   if (n == 0) return true;
   if (!ctx->tree || n >= UINT32_MAX) return false;
@@ -1011,7 +967,10 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   RecordPlaces place(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriRecord* r = recs[i];
-    if (!r || r->refs < 2 || !place.add(r, static_cast<uint32_t>(i))) return false;
+    bool added = false;
+    if (!r || r->refs < 2) return false;
+    place.add(r, static_cast<uint32_t>(i), &added);
+    if (!added) return false;
     if (ctx->duplicate_cb && ctx->duplicate_cb(nullptr, recs[i])) return false;
   }
   // The leaves each record's walk reaches (the insertion's and the removal's),

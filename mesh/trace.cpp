@@ -1205,10 +1205,10 @@ int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
     t->mark = static_cast<int32_t>(i + 1);
   }
   if (tagged)
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
                       [&index](const tbb::blocked_range<std::size_t>& r) {
                         for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                          LeafEntry& e = index.entries[k];
+                          LeafRecord& e = index.records[k];
                           e.tag = static_cast<uint32_t>(e.topo->mark);
                         }
                       });

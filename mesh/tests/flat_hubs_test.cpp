@@ -100,6 +100,46 @@ struct Sighter {
   }
 };
 
+// Each leaf's slots are its listed triangles (place in the list, record and
+// box), each record stored once with its triangle and no tag.
+TEST(LeafIndexSlots, NameEachListedRecordOnce) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    mesh_state_reset();
+    MeshContext* ctx = built(s.facets);
+    LeafIndex index;
+    leaf_index_build(ctx->tree, index);
+    std::vector<char> used(index.records.size(), 0);
+    std::vector<const TriRecord*> seen;
+    for (std::size_t l = 0; l < index.leaves.size(); ++l) {
+      std::vector<std::pair<uint32_t, const TriRecord*>> listed, slotted;
+      uint32_t ordinal = 0;
+      for (TriCell* c = index.leaves[l]->tris; c; c = c->next, ++ordinal)
+        if (c->tri && c->tri->topo) listed.emplace_back(ordinal, c->tri);
+      const LeafSpan& span = index.spans[l];
+      for (std::size_t k = span.first_entry; k < span.first_entry + span.entry_count; ++k) {
+        const LeafEntry e = leaf_entry(index, k);
+        ASSERT_LT(index.entries[k].record, index.records.size());
+        used[index.entries[k].record] = 1;
+        EXPECT_TRUE(std::equal(e.box, e.box + 6, e.rec->box));
+        slotted.emplace_back(e.ordinal, e.rec);
+      }
+      std::sort(slotted.begin(), slotted.end());
+      EXPECT_EQ(slotted, listed) << "leaf " << l;
+    }
+    for (const LeafRecord& r : index.records) {
+      EXPECT_EQ(r.topo, r.rec->topo);
+      EXPECT_EQ(r.tag, 0u);
+      seen.push_back(r.rec);
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0);
+    std::sort(seen.begin(), seen.end(), std::less<const TriRecord*>());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    mesh_context_free(ctx);
+  }
+  mesh_state_reset();
+}
+
 // The searches find each triangle's partners as the walks over the index's
 // runs do (all partners for triangles of no hub), first sightings in the
 // same order at the same leaves: with near partners and without, in regions
@@ -116,7 +156,7 @@ TEST(FlatHubSearch, FindsThePartnersOfTheRunsWalkInItsOrder) {
       LeafIndex index;
       leaf_index_build(ctx->tree, index);
       std::vector<TriRecord*> recs;
-      for (const LeafEntry& e : index.entries) recs.push_back(e.rec);
+      for (const LeafRecord& r : index.records) recs.push_back(r.rec);
       std::sort(recs.begin(), recs.end(), std::less<TriRecord*>());
       recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
       const FlatNode& root = index.nodes.at(0);
