@@ -346,8 +346,9 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "4-wrong-password.png"));
     ASSERT_NE(note, 0u) << run.log();
     press_return(g_x->display(), note);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_EQ(run.wait_window("Morvel Pro - enc", 3), 0u);
+    EXPECT_TRUE(g_x->wait_gone(note)) << run.log();
+    // No model comes: the program goes quiet without its title.
+    EXPECT_FALSE(until_done_or_quiet(run.pid(), [] { return g_x->find_window("Morvel Pro - enc") != 0; }));
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
   {
@@ -431,7 +432,13 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-message.png"));
     ASSERT_NE(box, 0u) << run.log();
     const auto end = Clock::now() + std::chrono::seconds(kPatience);
-    for (Window w = box; w && Clock::now() < end; w = window_titled_exactly("Morvel Pro", 5)) {
+    // Each box answered, until the program is quiet without one.
+    const auto next_box = [&] {
+      Window next = 0;
+      until_done_or_quiet(run.pid(), [&] { return (next = window_titled_exactly("Morvel Pro", 0)) != 0; });
+      return next;
+    };
+    for (Window w = box; w && Clock::now() < end; w = next_box()) {
       press_return(g_x->display(), w);
       g_x->wait_gone(w, 10);
     }

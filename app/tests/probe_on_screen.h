@@ -40,7 +40,9 @@ class ProbeOnScreen : public ::testing::TestWithParam<const char*> {
     };
     set("HOME", home);
     set("XDG_CONFIG_HOME", home / ".config");
-    set("TMPDIR", home / "tmp");
+    // Every name the program takes its temporary folder from: its
+    // per-user lock lives there.
+    for (const char* name : {"TMP", "TEMP", "TEMPDIR", "TMPDIR"}) set(name, home / "tmp");
     env.push_back("DISPLAY=" + display_);
     env.push_back("LSAN_OPTIONS=suppressions=" + lsan_suppressions + ":print_suppressions=0");
     env.push_back("GDK_BACKEND=x11");

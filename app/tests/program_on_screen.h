@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,87 @@ inline bool find_orvaset_button(const Shot& shot, int& x, int& y) {
   for (y = 20; y < 90; ++y)
     if (orvaset_orange(shot.at(x, y))) return true;
   return false;
+}
+
+// The processor time (clock ticks) a process and its reaped children used;
+// -1 when it is gone.
+inline long long process_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(line.substr(close + 1));
+  std::string state, field;
+  rest >> state;
+  if (state == "Z" || state == "X") return -1;
+  long long ticks = 0;
+  // Fields 14 to 17: utime, stime, cutime, cstime.
+  for (int i = 4; i <= 17 && rest >> field; ++i)
+    if (i >= 14) ticks += std::atoll(field.c_str());
+  return ticks;
+}
+
+// Whether a live (not zombie) child of the process runs: a tool it started.
+inline bool has_live_child(pid_t pid) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    long long ppid = 0;
+    if (rest >> state >> ppid && ppid == pid && state != "Z" && state != "X") return true;
+  }
+  return false;
+}
+
+// Waits until `done()` holds, or the process has been quiet for `quiet`
+// (almost no processor time, no child running) without it, or `seconds`
+// passed; whether done() held. A program waiting for its user is quiet; one
+// that works towards a window is not, however slow the machine.
+template <class Done>
+bool until_done_or_quiet(pid_t pid, Done done, std::chrono::milliseconds quiet = std::chrono::milliseconds(2000),
+                         int seconds = kPatience) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  auto since = Clock::now();
+  long long base = process_ticks(pid);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long long ticks = process_ticks(pid);
+    if (ticks < 0) return done();
+    const auto now = Clock::now();
+    // Up to 5% of a processor and two ticks of slack count as quiet.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+    if (ticks - base > 2 + spent / 200 || has_live_child(pid)) {
+      since = now;
+      base = ticks;
+    } else if (now - since >= quiet) {
+      return done();
+    }
+  }
+  return done();
+}
+
+// The process that owns a window (_NET_WM_PID), or 0.
+inline pid_t window_pid(Display* d, Window w) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data));
+  if (data) XFree(data);
+  return pid;
 }
 
 class XServer {
@@ -295,6 +377,11 @@ class Program {
     if (set_config_home) env.push_back("XDG_CONFIG_HOME=" + config_home().string());
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     fs::create_directories(home / "home");
+    // A text cursor that does not blink: a screen with a field settles.
+    const fs::path gtk = home / "home" / ".config" / "gtk-3.0";
+    fs::create_directories(gtk);
+    if (!fs::exists(gtk / "settings.ini"))
+      std::ofstream(gtk / "settings.ini") << "[Settings]\ngtk-cursor-blink = false\n";
     log_ = home / "program.log";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -317,6 +404,7 @@ class Program {
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  pid_t pid() const { return pid_; }
   fs::path config_home() const { return home_ / "home" / ".config"; }
   fs::path settings_file() const { return config_home() / "Tarvolund" / "settingsMVP80.rvp"; }
   fs::path profile_file() const { return config_home() / "Tarvolund" / "MorvelPro.ini"; }

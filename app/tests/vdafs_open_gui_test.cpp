@@ -47,8 +47,11 @@ TEST_F(VdafsOpenGui, LineTestWrittenAsVdafsShowsInTheTreeAndTheView) {
 
   Program run(dir_, {vda.string()}, true, kCoreKeys);
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-  // A new user may be asked for the part's units first.
-  answer_units(15);
+  // A new user may be asked for the part's units first: answered when it
+  // comes before the program is quiet.
+  if (until_done_or_quiet(run.pid(), [] { return g_x->find_window("Choose units for part") != 0; },
+                          std::chrono::milliseconds(2000), 15))
+    answer_units(15);
   EXPECT_EQ(g_x->find_window("Choose units for part"), 0u);
   ASSERT_NE(run.wait_window("Morvel Pro - linetest"), 0u) << run.log();
 

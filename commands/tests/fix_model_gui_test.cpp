@@ -67,7 +67,6 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
     menu_item(19, 146);
     const Window save = wait_titled("Save As", kPatience);
     ASSERT_NE(save, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     shot("4-save-as");
     press(save, XK_a, ControlMask);
     type_text(save, saved.string());

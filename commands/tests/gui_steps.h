@@ -328,10 +328,24 @@ class GuiSteps : public ProgramOnScreen {
     return !viewable(sheet);
   }
   // Answers the message boxes as they come (Return: OK or Yes), a
-  // screenshot of each; their heights in order.
+  // screenshot of each; their heights in order. After the first, the next
+  // is waited for until the program is quiet without one.
   std::vector<int> answer_boxes(const std::string& step, int first_wait = kPatience) {
     std::vector<int> heights;
-    for (Window box; (box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 20)) != 0;) {
+    pid_t owner = 0;
+    for (;;) {
+      Window box = 0;
+      if (heights.empty() || owner <= 0) {
+        box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 20);
+      } else {
+        until_done_or_quiet(owner, [&] {
+          const auto found = windows_titled("Morvel Pro");
+          box = found.empty() ? 0 : found.front();
+          return box != 0;
+        });
+      }
+      if (!box) break;
+      if (owner == 0) owner = window_pid(g_x->display(), box);
       int x, y, w, h;
       if (!g_x->geometry(box, x, y, w, h)) break;
       heights.push_back(h);

@@ -68,7 +68,6 @@ class E2eNewUser : public GuiSteps {
     ASSERT_TRUE(menu_item(19, 146)) << run.log();
     const Window save = wait_titled("Save As", kPatience);
     ASSERT_NE(save, 0u) << run.log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     shot(step);
     // The filter list turned to its first row by the wheel, then down.
     Display* d = g_x->display();

@@ -295,10 +295,12 @@ class MainRoad : public ProgramOnScreen {
     fs::remove(log_);
     seen_ = 0;
     frame_ = Shown{};
-    return std::make_unique<Program>(
+    auto run = std::make_unique<Program>(
         dir_ / home, args, true,
         std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
                                  "RV_WINDOW_TEXT_LOG=" + log_.string()});
+    run_pid_ = run->pid();
+    return run;
   }
 
   // The next window shown (or with `changes`, the next label changed)
@@ -324,6 +326,24 @@ class MainRoad : public ProgramOnScreen {
   std::optional<Shown> next_box(double seconds) {
     return next([](const Shown& s) { return s.is_box(); }, seconds);
   }
+  // Whether a window not yet taken fits `want`; none is taken.
+  bool pending(const std::function<bool(const Shown&)>& want) {
+    const std::vector<Shown> all = read_shown(log_);
+    for (std::size_t i = seen_; i < all.size(); ++i)
+      if (!all[i].changed && want(all[i])) return true;
+    return false;
+  }
+  // The next box, or none once the program is quiet without one (at most
+  // `seconds`, or the patience when longer).
+  std::optional<Shown> next_box_or_quiet(double seconds) {
+    std::optional<Shown> box;
+    until_done_or_quiet(
+        run_pid_, [&] { return (box = next_box(0)).has_value(); }, std::chrono::milliseconds(2000),
+        std::max(static_cast<int>(seconds), kPatience));
+    return box;
+  }
+  // Waits until the program is quiet: started, or done with what it was given.
+  void wait_quiet() { until_done_or_quiet(run_pid_, [] { return false; }); }
 
   // The main window: the first window shown with its title.
   void find_frame(const std::vector<Shown>& all) {
@@ -375,11 +395,11 @@ class MainRoad : public ProgramOnScreen {
     }
     return !mapped(box.id);
   }
-  // Answers the boxes as they come, a screenshot each; their texts.
-  std::vector<std::string> answer_boxes(const std::string& step, double first_wait,
-                                        double quiet = 2.5) {
+  // Answers the boxes as they come, a screenshot each, until the program is
+  // quiet without one; their texts.
+  std::vector<std::string> answer_boxes(const std::string& step, double first_wait) {
     std::vector<std::string> texts;
-    while (const auto box = next_box(texts.empty() ? first_wait : quiet)) {
+    while (const auto box = next_box_or_quiet(first_wait)) {
       texts.push_back(box->text());
       snap(step + "-box" + std::to_string(texts.size()), 1);
       if (!answer_box(*box)) break;
@@ -476,26 +496,24 @@ class MainRoad : public ProgramOnScreen {
   std::optional<Shown> settle_open(const std::string& stem, int seconds = 90) {
     const std::string want = "Morvel Pro - " + stem;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
-    auto titled_at = Clock::time_point{};
-    bool units = false;
+    const auto asks = [](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; };
     while (Clock::now() < end) {
-      const auto s = next([](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; },
-                          0.5);
+      const auto s = next(asks, 0.5);
       if (s && s->is_box()) return s;
       if (s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         press(*s, "OK");
         wait_gone(s->id);
-        units = true;
         continue;
       }
-      if (frame_title() != want || !progress_left().empty()) {
-        titled_at = {};
-        continue;
-      }
-      if (titled_at == Clock::time_point{}) titled_at = Clock::now();
-      // Without a units question the open is done a while after the title.
-      if (Clock::now() - titled_at > std::chrono::seconds(units ? 1 : 8)) break;
+      if (frame_title() != want || !progress_left().empty()) continue;
+      // The open is done once the program is quiet with the title and
+      // nothing more to answer.
+      const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - Clock::now()).count();
+      const bool more = until_done_or_quiet(run_pid_, [&] { return pending(asks); },
+                                            std::chrono::milliseconds(2000),
+                                            static_cast<int>(std::max<long long>(left, 1)));
+      if (!more && frame_title() == want && progress_left().empty()) break;
     }
     return std::nullopt;
   }
@@ -549,6 +567,7 @@ class MainRoad : public ProgramOnScreen {
   fs::path shots_;
   std::string prefix_;
   fs::path log_;
+  pid_t run_pid_ = 0;
   std::size_t seen_ = 0;
   Shown frame_;
 };
@@ -710,7 +729,7 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
     std::vector<std::string> asked;
     EXPECT_TRUE(open_file(sphere, "2-open-cancel", &asked, true)) << "the Open dialog did not come";
     EXPECT_TRUE(asked.empty()) << "the unchanged model asked to be saved: " << asked.front();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    wait_quiet();
     select_model_item();
     const Shot after = snap("2-open-cancelled");
     EXPECT_EQ(frame_title(), title) << "the title changed";
@@ -1009,7 +1028,7 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
     SCOPED_TRACE("step 1: File > Open, then File > Exit without a change");
     auto run = start("home", {});
     ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    wait_quiet();
     ASSERT_TRUE(open_file(holes, "1-open", nullptr)) << "File > Open did not take the file";
     const auto box = settle_open("block-fill-holes-bad");
     ASSERT_FALSE(box) << "the open gave a box: " << box->text();
@@ -1031,7 +1050,7 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
   }
   auto run = start("home", {});
   ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  wait_quiet();
   snap("2-restarted");
   bool opened = false;
   {
@@ -1168,7 +1187,7 @@ TEST_F(EditCommandsGui, DeleteThenUndo) {
   {
     SCOPED_TRACE("step 2: Edit > Delete on the model's item");
     ASSERT_TRUE(menu_command("Edit", "Delete", "2-delete")) << "Delete is missing or greyed";
-    const auto asked = next_box(4);
+    const auto asked = next_box_or_quiet(4);
     EXPECT_FALSE(asked) << "Delete asked: " << asked->text();
     if (asked) answer_box(*asked, "Yes");
     deleted = snap("2-deleted");
