@@ -173,13 +173,8 @@ int surface_points(int patches, int count, int seed) {
   return 0;
 }
 
-bool positive(const char* s, int* v) {
-  char* end = nullptr;
-  const long n = std::strtol(s, &end, 10);
-  if (!*s || *end || n < 1 || n > 100000) return false;
-  *v = static_cast<int>(n);
-  return true;
-}
+// A whole number from 1 to 100000.
+bool positive(const char* s, int* v) { return read_int(s, v) && *v >= 1 && *v <= 100000; }
 
 int usage() {
   std::fprintf(stderr,
