@@ -11,8 +11,8 @@
 
 // A curve through every point of a POLYL3 (open) or POLYG3 (closed) chain,
 // with Akima-weighted tangents and corners at repeated points; a closed chain
-// stays closed and smooth at its seam. 1 when the chain has more than two
-// distinct points (fewer: straight segments, and 0).
+// stays closed and smooth at its seam. A chain of two distinct points or
+// fewer gets straight segments. Answers 1.
 int akima_bezier_curve_3d(const int32_t* chain, int32_t* out);
 // Adds the end segments of an open chain, or the two segments through points
 // 1 and 2 of a closed one, to a curve whose inner joints are written.
