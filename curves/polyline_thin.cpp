@@ -349,6 +349,7 @@ void thin_polyline_graded(const int32_t* chain, float chord, float maxlen, float
   begin_output(dst, chain);
   if (n < 1) return;
   append<2>(dst, chain, 1);
+  if (n == 1) return;
   const double limit = static_cast<float>((chord / 2) * (chord / 2));
   const double len2 = static_cast<double>(maxlen) * maxlen;
   constexpr double kUnset = 1000000;

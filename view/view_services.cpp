@@ -14,6 +14,7 @@
 #include "model/model_buffer.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
+#include "view/view_mouse.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void install_view_drawing_services() {
   d.display_string_free = display_strings_free;
   d.set_display_string_keep = display_strings_keep;
   d.model_get_box = view_model_get_box;
+  d.drag_line_in_view = view_drag_line;
 }
 
 void noop_callback() {}

@@ -182,6 +182,11 @@ TEST_F(Thinning, GradedThinningKeepsClampedEnds) {
   Words out(line.size(), 0);
   thin_polyline_graded(line.data(), 0.1f, 3, 1e6f, out.data());
   EXPECT_EQ(coords_of(out, 2), (std::vector<float>{0, 0, 4, 0, 8, 0}));
+  // One point stays one point.
+  const Words one = curve_record(POLYL2, {2, 3});
+  Words single(one.size(), 0);
+  thin_polyline_graded(one.data(), 0.1f, 3, 2, single.data());
+  EXPECT_EQ(coords_of(single, 2), (std::vector<float>{2, 3}));
 }
 
 struct Prompt {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/drawing_services.h"
 #include "core/shell.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
@@ -43,6 +44,7 @@
 #include "view/shell_view.h"
 #include "view/text_lists.h"
 #include "view/view_camera.h"
+#include "view/view_mouse.h"
 #include "view/object_display.h"
 #include "view/picking.h"
 #include "view/view_commands.h"
@@ -953,6 +955,43 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_pixel(win, w() / 2, y)));
+}
+
+TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
+  struct Event {
+    int button, message;
+    ViewPoint at;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Event> events;
+    int result;
+    std::array<int, 4> line;
+  } cases[] = {
+      {"dragged",
+       1,
+       {{1, MSG_LBUTTONDOWN, {10, 12}}, {0, MSG_MOUSEMOVE, {40, 30}}, {1, MSG_LBUTTONUP, {60, 70}}},
+       1,
+       {10, 12, 60, 70}},
+      {"right button", 1, {{3, MSG_RBUTTONDOWN, {5, 5}}, {3, MSG_RBUTTONUP, {9, 9}}}, 0, {0, 0, 0, 0}},
+      {"other mode", 2, {}, 0, {0, 0, 0, 0}},
+  };
+  draw_once();
+  for (const Case& c : cases) {
+    const int before = get_view_state();
+    for (const Event& e : c.events)
+      wxTheApp->CallAfter([this, e] { view_->ButtonEvent(e.button, e.message, 0, e.at); });
+    std::array<int, 4> line = {0, 0, 0, 0};
+    EXPECT_EQ(drag_line_in_view(&line[0], &line[1], &line[2], &line[3], c.mode), c.result) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+    EXPECT_EQ(get_view_state(), before) << c.what;
+    pump(20);
+  }
+  // A key ends the drag without a line.
+  wxTheApp->CallAfter([this] { view_->OnKeyUp(27, 1, 0); });
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
 }
 
 TEST_F(GlView, TextDrawsGlyphsOfTheLists) {
