@@ -1,9 +1,7 @@
 #include "curves/polyline_thin.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -312,16 +310,9 @@ double last_segment2(const int32_t* dst) {
 
 // Asks for the thinning tolerance; false at CANCEL.
 bool ask_tolerance(float* tol) {
-  char text[256];
-  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(thin_settings().thin_tolerance));
-  que_prepare_messagef(kMsgTolerance, 6, text);
-  if (!que_wait_answer("OK", "CANCEL")) return false;
-  const char* b = text;
-  while (*b == ' ') ++b;
-  const char* e = b;
-  while (*e) ++e;
   float v = thin_settings().thin_tolerance;
-  std::from_chars(b, e, v);
+  que_prepare_float(kMsgTolerance, &v);
+  if (!que_wait_answer("OK", "CANCEL")) return false;
   thin_settings().thin_tolerance = v;
   *tol = v;
   return true;

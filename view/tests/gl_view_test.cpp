@@ -33,6 +33,7 @@
 #include "model/temp_files.h"
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
+#include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
@@ -992,6 +993,32 @@ TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
   wxTheApp->CallAfter([this] { view_->OnKeyUp(27, 1, 0); });
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
+}
+
+TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
+  draw_once();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  const float green[3] = {0, 1, 0};
+  const double at[3] = {-0.95, -0.9, 0};
+  display_string_begin(green);
+  EXPECT_TRUE(display_strings_active());
+  display_string_draw(at, "MWM");
+  display_string_end();
+  std::vector<unsigned char> px(static_cast<std::size_t>(80) * 40 * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 80, 40, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  int lit = 0;
+  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+    if (px[i] == 0 && px[i + 1] == 255 && px[i + 2] == 0) ++lit;
+  EXPECT_GT(lit, 20);
+  display_string_free();
+  EXPECT_FALSE(display_strings_active());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GlView, TextDrawsGlyphsOfTheLists) {
