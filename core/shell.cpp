@@ -85,6 +85,7 @@ ShellServices shell_services_headless() {
   s.message_output = headless_output;
   s.home_folder = headless_home;
   s.edition_number = headless_edition;
+  s.drawing = drawing_services_headless();
   return s;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_services.h"
+
 // What a text handed to message_output is.
 enum class MessageKind {
   kNote,     // a note by number, or a value, of the dialogs and readers
@@ -81,6 +83,8 @@ struct ShellServices {
   // The edition number fixed at start-up (headless: g_edition of
   // core/edition.h, 0 until start-up fixed it).
   int (*edition_number)();
+  // The views' drawing services (core/drawing_services.h).
+  DrawingServices drawing;
 };
 
 ShellServices& shell_services();
