@@ -9,6 +9,10 @@
 //     For each segment at the table steps of curve_nets.h, one line
 //     "eval SEGMENT STEP d1x d1y d1z d2x d2y d2z curvature" (the first and
 //     second derivative and the curvature), for comparison with a peer.
+//   curvebench thin FILE TOL
+//     stage read (FILE: one "x y" point a line), stage thin (the 2D polyline
+//     thinned at TOL keeping the farthest points, as the thinning command
+//     does); count thinned_points.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -45,15 +49,29 @@
 #include "curves/bezier_wireframe.h"
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
+#include "curves/polyline_thin.h"
 #include "surfaces/surfaces_init.h"
 
 namespace {
 
-bool read_int(const char* s, int* v) {
-  const std::string_view t(s);
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), *v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+// Reads one number at p, after blanks; p moves past it. False when none.
+template <class T>
+bool read_number(const char*& p, const char* end, T* v) {
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+  const auto r = std::from_chars(p, end, *v);
+  if (r.ec != std::errc()) return false;
+  p = r.ptr;
+  return true;
 }
+
+template <class T>
+bool read_whole(const char* s, T* v) {
+  const std::string_view t(s);
+  const char* p = t.data();
+  return read_number(p, p + t.size(), v) && p == t.data() + t.size();
+}
+
+bool read_int(const char* s, int* v) { return read_whole(s, v); }
 
 std::vector<int32_t> curve_record(int segments) {
   const std::vector<float> net = curve_nets::random_bezier_net(segments, 1);
@@ -176,9 +194,68 @@ int surface_points(int patches, int count, int seed) {
 // A whole number from 1 to 100000.
 bool positive(const char* s, int* v) { return read_int(s, v) && *v >= 1 && *v <= 100000; }
 
+// The points of a text file of "x y" lines as a POLYL2 record; false with a
+// message when the file cannot be read or holds something else.
+int usage();
+
+bool read_polyline(const char* path, std::vector<int32_t>* rec) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    std::perror(path);
+    return false;
+  }
+  std::string text;
+  char buf[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    std::perror(path);
+    return false;
+  }
+  rec->assign(12, 0);
+  init_record(rec->data(), POLYL2, PDATA);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  float x = 0, y = 0;
+  while (read_number(p, end, &x)) {
+    if (!read_number(p, end, &y)) break;
+    rec->push_back(float_word(x));
+    rec->push_back(float_word(y));
+  }
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+  if (p != end || rec->size() - 12 > 2'000'000'000u) {
+    std::fprintf(stderr, "%s: not a list of x y points\n", path);
+    return false;
+  }
+  (*rec)[W_DATALEN] = static_cast<int32_t>(rec->size() - 12);
+  return true;
+}
+
+int thin(const char* path, const char* tol_text) {
+  double tol = 0;
+  if (!read_whole(tol_text, &tol) || !(tol > 0)) return usage();
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> poly;
+  if (!read_polyline(path, &poly)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  std::vector<int32_t> out(poly.size(), 0);
+  thin_polyline_2d(poly.data(), tol, -1, 1, out.data());
+  std::printf("stage thin %.6f\n", seconds_since(t));
+  std::printf("count points %d\n", rec_datalen(poly.data()) / 2);
+  std::printf("count thinned_points %d\n", rec_datalen(out.data()) / 2);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
+               "       curvebench thin FILE TOL\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
                "       curvebench surface_points PATCHES POINTS SEED\n");
   return 2;
@@ -233,6 +310,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "wireframe") == 0 && positive(argv[2], &a) &&
       positive(argv[3], &b))
     return wireframe(a, b);
+  if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
+    return argc == 4 ? thin(argv[2], argv[3]) : usage();
   int seed = 0;
   if (argc == 5 && std::strcmp(argv[1], "surface_points") == 0 && positive(argv[2], &a) &&
       positive(argv[3], &b) && positive(argv[4], &seed))

@@ -149,7 +149,13 @@ void core_view_windows_restore(const CoreViewWindows& w) {
   std::memcpy(core_pane_device_window, w.pane_device, sizeof w.pane_device);
 }
 
+CoreViewState& core_view_state() {
+  static CoreViewState state;
+  return state;
+}
+
 void core_defaults_reset() {
+  core_view_state() = CoreViewState{};
   set_view_defaults();
   set_identity_transforms();
   set_levels_and_switches();

@@ -56,5 +56,25 @@ struct CoreViewWindows {
 CoreViewWindows core_view_windows_save();
 void core_view_windows_restore(const CoreViewWindows& w);
 
+// The view state that the view keeps current for the projection and window
+// fitting routines. The panes' windows and viewport boxes are
+// core_pane_world_window and core_pane_device_window (1-4 the four panes).
+struct CoreViewState {
+  int mirror = 0;             // mirror the view in x and y
+  int fit_enabled = 1;        // window fitting is off while 0
+  int depth_cue = 0;          // projected children get depth values
+  int scene_layout = 0;       // four panes showing the scene from four directions
+  int scene_layout_busy = 0;  // nesting guard of the scene layout's fitting
+  int current_pane = 0;       // 0 none, 1-4
+  int pane_filter = 0;        // 0 all panes, else the one pane fitted
+  int half_window = 0;
+  int box_mid_lines = 0;      // box wireframes get all three middle sections
+  // View direction (target toward eye) of panes 1-4, at [1..4].
+  float pane_direction[CORE_PANE_COUNT][3] = {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}};
+  float last_fit[2][2] = {{0, 0}, {0, 0}};  // two corners of the last fitted window
+  float zoom_window[4] = {0, 0, 0, 0};      // kept by the zoom-in window
+};
+CoreViewState& core_view_state();
+
 // Test support: back to the state before the first core_defaults_init.
 void core_defaults_reset();

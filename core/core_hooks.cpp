@@ -22,6 +22,8 @@ CoreHooks defaults() {
                                   int32_t*, std::size_t) -> int {
     missing("bezier_surface_wireframe");
   };
+  h.smooth_sharp_corners_2d = [](int32_t*, double) { missing("smooth_sharp_corners_2d"); };
+  h.smooth_sharp_corners_3d = [](int32_t*, double) { missing("smooth_sharp_corners_3d"); };
   h.tessellate_bspline_curve_2d = [](const int32_t*, int, int, int, int32_t*) {
     missing("tessellate_bspline_curve_2d");
   };

@@ -27,6 +27,10 @@ struct CoreHooks {
   int (*bezier_surface_wireframe)(const int32_t* surface, int steps_rows, int steps_columns,
                                   int trim_steps, const int32_t* trim_set,
                                   const int32_t* texture_set, int32_t* out, std::size_t capacity);
+  // Joint smoothing of a 2D / 3D Bezier-form curve in place: joints whose
+  // handles turn by less than `limit` radians become tangent-continuous.
+  void (*smooth_sharp_corners_2d)(int32_t* curve, double limit);
+  void (*smooth_sharp_corners_3d)(int32_t* curve, double limit);
   // Surface library.
   void (*tessellate_bspline_curve_2d)(const int32_t* chain, int first_span, int last_span,
                                       int steps, int32_t* out);
@@ -68,6 +72,12 @@ inline int bezier_surface_wireframe(const int32_t* surface, int a, int b, int st
                                     const int32_t* trim, const int32_t* texture, int32_t* out,
                                     std::size_t capacity) {
   return core_hooks().bezier_surface_wireframe(surface, a, b, st, trim, texture, out, capacity);
+}
+inline void smooth_sharp_corners_2d(int32_t* curve, double limit) {
+  core_hooks().smooth_sharp_corners_2d(curve, limit);
+}
+inline void smooth_sharp_corners_3d(int32_t* curve, double limit) {
+  core_hooks().smooth_sharp_corners_3d(curve, limit);
 }
 inline void tessellate_bspline_curve_2d(const int32_t* c, int f, int l, int s, int32_t* out) {
   core_hooks().tessellate_bspline_curve_2d(c, f, l, s, out);

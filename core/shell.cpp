@@ -85,6 +85,7 @@ ShellServices shell_services_headless() {
   s.message_output = headless_output;
   s.home_folder = headless_home;
   s.edition_number = headless_edition;
+  s.drawing = drawing_services_headless();
   return s;
 }
 
@@ -155,12 +156,23 @@ void message_output(MessageKind kind, const char* text) {
 std::string get_home_dir() { return g_services.home_folder(); }
 int edition_number() { return g_services.edition_number(); }
 
-void que_prepare_messagef(int msg, int kind, void* answer) {
+namespace {
+
+QueryField query_field(int msg, int kind, void* answer) {
   QueryField f;
   f.msg = msg;
   f.kind = kind;
   f.label = get_msg_current(msg);
   f.answer = answer;
+  return f;
+}
+
+}  // namespace
+
+void que_prepare_messagef(int msg, int kind, void* answer) {
+  if (kind == 3) return que_prepare_float(msg, static_cast<float*>(answer));
+  if (kind == 4) return que_prepare_double(msg, static_cast<double*>(answer));
+  QueryField f = query_field(msg, kind, answer);
   if (kind == 1 || kind == 2) {
     f.int_value = answer ? *static_cast<int*>(answer) : 0;
   } else if (kind == 6) {
@@ -172,6 +184,34 @@ void que_prepare_messagef(int msg, int kind, void* answer) {
   g_query.push_back(std::move(f));
 }
 
+void que_prepare_float(int msg, float* answer) {
+  QueryField f = query_field(msg, 3, answer);
+  f.real_value = answer ? *answer : 0.0;
+  g_query.push_back(std::move(f));
+}
+
+void que_prepare_double(int msg, double* answer) {
+  QueryField f = query_field(msg, 4, answer);
+  f.real_value = answer ? *answer : 0.0;
+  g_query.push_back(std::move(f));
+}
+
+void que_prepare_choice(int msg, int* answer, const std::vector<int>& labels) {
+  if (labels.size() < 4 || labels.size() > 6) return;
+  QueryField f = query_field(msg, 5 + static_cast<int>(labels.size()), answer);
+  f.int_value = answer ? *answer : 1;
+  for (int label : labels) f.choices.push_back(get_msg_current(label));
+  g_query.push_back(std::move(f));
+}
+
+void que_prepare_slider(int msg, float* answer, const char* low, const char* high) {
+  QueryField f = query_field(msg, 20, answer);
+  f.real_value = answer ? *answer : 0.0;
+  f.range_low = low ? low : "";
+  f.range_high = high ? high : "";
+  g_query.push_back(std::move(f));
+}
+
 int que_wait_answer(const char* /*first*/, const char* second) {
   std::vector<QueryField> fields;
   fields.swap(g_query);
@@ -180,8 +220,12 @@ int que_wait_answer(const char* /*first*/, const char* second) {
   if (!ok) return 0;
   for (QueryField& f : fields) {
     if (!f.answer) continue;
-    if (f.kind == 1) {
+    if (f.kind == 1 || (f.kind >= 9 && f.kind <= 11)) {
       *static_cast<int*>(f.answer) = f.int_value;
+    } else if (f.kind == 3 || f.kind == 20) {
+      *static_cast<float*>(f.answer) = static_cast<float>(f.real_value);
+    } else if (f.kind == 4) {
+      *static_cast<double*>(f.answer) = f.real_value;
     } else if (f.kind == 2) {
       *static_cast<int*>(f.answer) = f.int_value == 1 ? 1 : 0;
     } else if (f.kind == 6) {

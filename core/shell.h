@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_services.h"
+
 // What a text handed to message_output is.
 enum class MessageKind {
   kNote,     // a note by number, or a value, of the dialogs and readers
@@ -24,11 +26,15 @@ enum class MessageKind {
 // One field of the query window.
 struct QueryField {
   int msg = 0;            // catalogue number of the label
-  int kind = 0;           // 1 integer, 2 two-way choice, 6 text
+  // 1 integer, 2 two-way choice, 3 float, 4 double (both shown with "%.3f"),
+  // 6 text, 9 to 11 a choice among 4 to 6 answers, 20 a float slider.
+  int kind = 0;
   std::string label;      // label text, resolved when the field is prepared
-  std::vector<std::string> choices;  // texts of a two-way choice (kind 2)
-  int int_value = 0;      // kinds 1 and 2
+  std::vector<std::string> choices;  // answer texts of the choices (kinds 2, 9-11)
+  int int_value = 0;      // kinds 1, 2 and 9-11 (the choices' answer numbered from 1)
+  double real_value = 0;  // kinds 3, 4 and 20
   std::string text_value; // kind 6
+  std::string range_low, range_high;  // the slider's range texts (kind 20)
   void* answer = nullptr; // where que_wait_answer writes the result
 };
 
@@ -77,6 +83,8 @@ struct ShellServices {
   // The edition number fixed at start-up (headless: g_edition of
   // core/edition.h, 0 until start-up fixed it).
   int (*edition_number)();
+  // The views' drawing services (core/drawing_services.h).
+  DrawingServices drawing;
 };
 
 ShellServices& shell_services();
@@ -125,7 +133,16 @@ int edition_number();
 // kind 1: int* answer, shown with "%d"; kind 2: int* answer, a choice between
 // messages 1708 and 1709 (first selected when *answer == 1); kind 6: char*
 // answer holding the start text, edited text written back (at most 255 chars).
+// Kinds 3 and 4 go to que_prepare_float and que_prepare_double.
 void que_prepare_messagef(int msg, int kind, void* answer);
+// The typed fields: a float (kind 3) or double (kind 4) field; a choice among
+// the 4 to 6 answers labelled with the catalogue messages `labels` (kinds 9 to
+// 11; *answer numbers the chosen one from 1, any other count adds no field);
+// a float slider between the texts low and high (kind 20).
+void que_prepare_float(int msg, float* answer);
+void que_prepare_double(int msg, double* answer);
+void que_prepare_choice(int msg, int* answer, const std::vector<int>& labels);
+void que_prepare_slider(int msg, float* answer, const char* low, const char* high);
 // Shows the prepared window; a Cancel button when second == "CANCEL".
 // Writes the answers and answers 1 for OK, 0 for Cancel.
 int que_wait_answer(const char* first, const char* second);

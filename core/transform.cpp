@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
@@ -58,28 +59,20 @@ void for_each_point(int32_t* list, int dim, Fn&& fn) {
 
 void no_node(int32_t*) {}
 
-constexpr int32_t kMsgCornersNotSmoothed = 9001;
 constexpr int32_t kMsgWrappedThroughControlPoints = 9002;
 
-// What a bend or wrap left undone, counted over one call.
-struct ReshapeShortfall {
-  int unsmoothed_lists = 0;        // Bezier-form lists whose corners stay sharp
-  int surfaces_by_control_net = 0; // surfaces wrapped through their control points
-};
-ReshapeShortfall g_shortfall;
+// Corners of bent Bezier-form lists turning by less than this are smoothed.
+const double kBendCornerLimit = deg_to_rad(135.0f);
 
-// Rounds the sharp corners of a Bezier-form list. The joint smoothing of the
-// curve services is not built yet: false, the list unchanged.
-bool smooth_corners_2d(int32_t*, float) { return false; }
-bool smooth_corners_3d(int32_t*, float) { return false; }
+// Surfaces the last bend or wrap could only wrap through their control points.
+int g_surfaces_by_control_net = 0;
 
 // Tells the user what the last bend or wrap left undone; 1 when nothing.
 int report_shortfall() {
-  const ReshapeShortfall s = g_shortfall;
-  g_shortfall = ReshapeShortfall{};
-  if (s.surfaces_by_control_net) show_message(kMsgWrappedThroughControlPoints);
-  if (s.unsmoothed_lists) show_message(kMsgCornersNotSmoothed);
-  return s.unsmoothed_lists || s.surfaces_by_control_net ? 0 : 1;
+  const int by_net = g_surfaces_by_control_net;
+  g_surfaces_by_control_net = 0;
+  if (by_net) show_message(kMsgWrappedThroughControlPoints);
+  return by_net ? 0 : 1;
 }
 
 void wrap_list(int32_t* list, float a, float corner);
@@ -156,10 +149,7 @@ void wrap_list(int32_t* list, float a, float corner) {
   if (!is_bezier_list(list)) return;
   const int n = rec_datalen(list) / 3;
   for (int pass = 0; pass < 6; ++pass) {
-    if (!smooth_corners_3d(list, corner)) {
-      ++g_shortfall.unsmoothed_lists;
-      break;
-    }
+    hook::smooth_sharp_corners_3d(list, corner);
     if (rec_datalen(list) / 3 != n) break;
     int32_t* d = rec_data(list);
     for (int i = 0; i < n; ++i) d[3 * i + 1] = before[3 * i + 1];
@@ -178,7 +168,7 @@ void wrap_tree(int32_t* tree, float a, float corner) {
     const bool in_model = model_buffer && !lt(tree, model_buffer) &&
                           lt(tree, rec_end(model_buffer));
     if (wrap_surface(tree, in_model ? model_buffer : tree, a, corner)) return;
-    if (form == BSPLINE) ++g_shortfall.surfaces_by_control_net;
+    if (form == BSPLINE) ++g_surfaces_by_control_net;
   }
   // Children may change length: walk by offsets and re-read the lengths.
   std::ptrdiff_t at = rec_headlen(tree);
@@ -211,10 +201,7 @@ void bend_list3d(int32_t* list, int turn, int kind, float cx, float cy, float cz
   if (is_bezier_list(list)) {
     const int n = rec_datalen(list) / 3;
     for (int pass = 0; pass < 3; ++pass) {
-      if (!smooth_corners_3d(list, 135.0f)) {
-        ++g_shortfall.unsmoothed_lists;
-        break;
-      }
+      hook::smooth_sharp_corners_3d(list, kBendCornerLimit);
       if (rec_datalen(list) / 3 != n) break;
       int32_t* d = rec_data(list);
       for (int i = 0; i < n; ++i) {
@@ -500,7 +487,7 @@ int bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode) {
       p[0] = bend_mode2_x(p[0], p[1], cx, cy);
     }
   });
-  if (is_bezier_list(list) && !smooth_corners_2d(list, 135.0f)) ++g_shortfall.unsmoothed_lists;
+  if (is_bezier_list(list)) hook::smooth_sharp_corners_2d(list, kBendCornerLimit);
   if (turn == 2) rotate_about_2d(list, kHalfPi, cx, cy);
   return report_shortfall();
 }

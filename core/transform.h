@@ -55,11 +55,12 @@ void make_axis_alignment_matrices(const float p[3], float d[3], float m[12], flo
 // m scales by s, lays the local X axis along p0 - p1 and maps the origin to p0.
 void make_placement_matrix(const float p0[3], const float p1[3], float s, float m[12]);
 
-// The bends and the wrap answer 1 when done as asked, 0 when part of the work
-// could not be done, after telling the user (show_message): the corners of
-// Bezier-form lists are not smoothed afterwards (message 9001, the joint
-// smoothing is not built yet), a B-spline surface was wrapped through its
-// control points (9002). The points are moved either way.
+// The bends and the wrap smooth the joints of the Bezier-form lists they move
+// (the curve library's smoothing, through the core hooks): the bends those
+// turning by less than 135 degrees, the wrap those below its corner angle
+// (radians). They answer 1 when done as asked, 0 when a B-spline surface was
+// wrapped through its control points only (message 9002, shown); the points
+// are moved either way.
 // Bends a 2D point list about (cx, cy); turn 2 bends across y; mode 1 or 2.
 int bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode);
 // Bends the 3D point lists of a tree about (cx, cy, cz).

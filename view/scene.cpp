@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_defaults.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/transform.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/model_list.h"
 #include "model/io/triangle_collect.h"
+#include "surfaces/view_projection.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/mesh_buffers.h"
@@ -126,10 +129,35 @@ void gl_load(const Affine& m) {
   glLoadMatrixd(g);
 }
 
+// Keeps the core's view state current for the projection and window fitting
+// routines: the layout, the active pane, and the pane's view direction,
+// window (about its target in view coordinates) and viewport.
+void publish_view_state(int pane) {
+  CoreViewState& vs = core_view_state();
+  vs.scene_layout = g_panes.four_view;
+  vs.current_pane = g_panes.active_pane;
+  const PaneCamera& c = g_panes.camera[pane];
+  float dir[3], target[3];
+  for (int k = 0; k < 3; ++k) {
+    dir[k] = static_cast<float>(c.eye[k] - c.target[k]);
+    target[k] = static_cast<float>(c.target[k]);
+  }
+  float m[12];
+  view_matrix_from_direction(dir[0], dir[1], dir[2], m);
+  transform_point3d(target, m);
+  const float hx = static_cast<float>(g_panes.half_extent[pane][0]);
+  const float hy = static_cast<float>(g_panes.half_extent[pane][1]);
+  const float window[4] = {target[0] - hx, target[1] - hy, target[0] + hx, target[1] + hy};
+  std::copy(dir, dir + 3, vs.pane_direction[pane]);
+  std::copy(window, window + 4, core_pane_world_window[pane]);
+  std::copy(g_panes.viewport[pane].begin(), g_panes.viewport[pane].end(), core_pane_device_window[pane]);
+}
+
 void update_transforms(int pane) {
   const Affine world_to_window = multiply(to_viewport(pane), multiply(ortho(pane), look_at(g_panes.camera[pane])));
   g_panes.world_to_window[pane] = world_to_window;
   g_panes.window_to_world[pane] = inverse(world_to_window);
+  publish_view_state(pane);
 }
 
 // Keeps the pane's vertical extent and widens the horizontal one to the

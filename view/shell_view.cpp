@@ -28,6 +28,7 @@
 #include "view/text_lists.h"
 #include "view/view_cursors.h"
 #include "view/view_hooks.h"
+#include "view/view_services.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CShellView, wxView);
 
@@ -294,6 +295,7 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
   }
   // A changed record's vertex buffers are made anew.
   shell_services().free_entity_display_lists = mesh_buffers_forget;
+  install_view_drawing_services();
   m_hRC = main_gl_context;
   gl_window_add(canvas_);
   port_ = canvas_;

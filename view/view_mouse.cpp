@@ -3,6 +3,10 @@
 // rubber shapes and the wheel.
 #include "view/view_mouse.h"
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +25,14 @@
 namespace {
 
 ViewInteraction g_vi;
+
+// The line dragged in the rubber-band state for drag_line_in_view.
+struct DragLine {
+  bool pressed = false;
+  bool taken = false;
+  ViewPoint a{}, b{};
+};
+DragLine g_drag;
 
 bool is_press(int m) { return m == MSG_LBUTTONDOWN || m == MSG_RBUTTONDOWN || m == MSG_MBUTTONDOWN; }
 bool is_release(int m) { return m == MSG_LBUTTONUP || m == MSG_RBUTTONUP || m == MSG_MBUTTONUP; }
@@ -42,6 +54,26 @@ void fast_drawing_for_drag() {
 }  // namespace
 
 ViewInteraction& view_interaction() { return g_vi; }
+
+int view_drag_line(int* x1, int* y1, int* x2, int* y2, int mode) {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (mode != 1 || !get_active_view() || !loop) return 0;
+  g_drag = DragLine{};
+  push_view_state(STATE_RUBBERBAND);
+  // The view's mouse and key handling end the state.
+  while (get_view_state() == STATE_RUBBERBAND) {
+    if (!get_active_view()) {
+      pop_view_state();
+      break;
+    }
+    while (loop->Pending()) loop->Dispatch();
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    if (get_view_state() == STATE_RUBBERBAND) wxMilliSleep(5);
+  }
+  if (!g_drag.taken) return 0;
+  *x1 = g_drag.a.x, *y1 = g_drag.a.y, *x2 = g_drag.b.x, *y2 = g_drag.b.y;
+  return 1;
+}
 void view_interaction_reset() { g_vi = ViewInteraction{}; }
 
 bool CShellView::Capture() {
@@ -391,9 +423,32 @@ void CShellView::OtherStateEvent(int state, int message, int, ViewPoint point) {
       SetOperationStatus(0, nullptr);
       UpdateCursor(vi.cursor_flags);
       break;
+    case STATE_RUBBERBAND:
+      // A line dragged with the left button, shown inverted while it moves.
+      if (message == MSG_LBUTTONDOWN) {
+        g_drag = DragLine{true, false, point, point};
+        Capture();
+      } else if (message == MSG_MOUSEMOVE && g_drag.pressed) {
+        set_overlay_invert_mode(1);
+        rubber_line(g_drag.a, g_drag.b);
+        rubber_line(g_drag.a, point);
+        set_overlay_invert_mode(0);
+        g_drag.b = point;
+      } else if (is_release(message)) {
+        if (g_drag.pressed) {
+          set_overlay_invert_mode(1);
+          rubber_line(g_drag.a, g_drag.b);
+          set_overlay_invert_mode(0);
+          Release();
+        }
+        g_drag.taken = g_drag.pressed && message == MSG_LBUTTONUP;
+        g_drag.pressed = false;
+        g_drag.b = point;
+        pop_view_state();
+      }
+      break;
     case STATE_LOCPOINT:
     case STATE_LOCPOINT2:
-    case STATE_RUBBERBAND:
     case STATE_SURFACE_DEFORMATION:
       // Their owners take the point; without one the state just ends.
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();

@@ -76,3 +76,9 @@ class ViewWindowPort {
   // The mouse position in window points.
   virtual ViewPoint PointerPosition() const = 0;
 };
+
+// A line dragged with the left button in the active view (mode 1): runs the
+// window messages in the rubber-band state until the button comes up, then
+// gives the window points of the press and the release and answers 1. 0 for
+// another mode, without a view, or when a key or the right button ended it.
+int view_drag_line(int* x1, int* y1, int* x2, int* y2, int mode);

@@ -1,16 +1,33 @@
 #include "view/view_services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/drawing_services.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
 #include "model/model_buffer.h"
+#include "view/display_strings.h"
+#include "view/display_values.h"
+#include "view/view_mouse.h"
 
 namespace {
 
 std::vector<int> g_temp_set;  // tags of the temporary display set
+int g_temp_draw_mode = 0;
+int g_temp_keep = 0;
+
+void clear_unless_kept() {
+  if (g_temp_keep) return;
+  temp_set_clear();
+}
+void set_draw_mode(int mode) { g_temp_draw_mode = mode; }
+void set_keep(int value) { g_temp_keep = value + 1; }
 
 }  // namespace
 
@@ -23,6 +40,7 @@ int add_curve_to_temp_set(const int32_t* curve) {
   const int tag = taglist_add(curve);
   if (!tag) return 0;
   g_temp_set.push_back(tag);
+  g_temp_draw_mode = 1;
   return 1;
 }
 
@@ -35,6 +53,42 @@ int32_t* temp_set_curve(std::size_t i) {
 void temp_set_clear() {
   for (int tag : g_temp_set) taglist_remove(tag);
   g_temp_set.clear();
+  g_temp_draw_mode = 0;
+}
+
+int temp_set_draw_mode() { return g_temp_draw_mode; }
+int temp_set_keep() { return g_temp_keep; }
+
+int view_model_get_box(const int32_t* entity, float* tolerance) {
+  if (!entity || !model_buffer || entity == model_buffer) return 0;
+  int32_t* model = const_cast<int32_t*>(entity);
+  const int32_t depth = listdepth_of_subtype(rec_subtype(model));
+  if (depth == 2) model = find_parent_record(model, model_buffer);
+  if (!model || (depth != 1 && depth != 2) || model == model_buffer) return 0;
+  float box[6];
+  float side = 200;
+  if (get_record_bbox3d(model, box, 0))
+    side = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+  float t = side / 400;
+  const int accuracy = display_values().shading_accuracy;
+  if (accuracy == 0) t *= 4;
+  if (accuracy == 2) t *= 0.25f;
+  *tolerance = t;
+  return 1;
+}
+
+void install_view_drawing_services() {
+  DrawingServices& d = shell_services().drawing;
+  d.clear_temp_curve_set = clear_unless_kept;
+  d.set_temp_set_draw_mode = set_draw_mode;
+  d.set_temp_set_keep = set_keep;
+  d.display_string_begin = display_strings_begin;
+  d.display_string_draw = display_strings_draw;
+  d.display_string_end = display_strings_end;
+  d.display_string_free = display_strings_free;
+  d.set_display_string_keep = display_strings_keep;
+  d.model_get_box = view_model_get_box;
+  d.drag_line_in_view = view_drag_line;
 }
 
 void noop_callback() {}

@@ -17,5 +17,15 @@ std::size_t temp_set_count();
 // The set's curve at index i, null when it was deleted meanwhile.
 int32_t* temp_set_curve(std::size_t i);
 void temp_set_clear();
+// The set's draw mode (0 not drawn, 1 normal, 8 section markers; 1 after a
+// curve was added) and keep flag.
+int temp_set_draw_mode();
+int temp_set_keep();
+// The model's display tolerance: its largest box side (200 without a box)
+// / 400, times 4 at shading accuracy 0 and 0.25 at 2, for a model or an
+// object of the model buffer. 1; 0 for a ROOT or another record.
+int view_model_get_box(const int32_t* entity, float* tolerance);
+// Installs the view's drawing services in the shell services.
+void install_view_drawing_services();
 // A callback that does nothing.
 void noop_callback();

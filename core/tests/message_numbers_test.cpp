@@ -23,7 +23,8 @@ namespace {
 const char* const kMessageCalls[] = {
     "show_message",    "report_error_code", "fatal_internal_error", "set_status_message",
     "message_hook_a",  "message_hook_b",    "message_hook_c",       "message_hook_d",
-    "message_begin_hook", "que_prepare_messagef", "get_msg", "get_msg_current",
+    "message_begin_hook", "que_prepare_messagef", "que_prepare_float", "que_prepare_double",
+    "que_prepare_choice", "que_prepare_slider", "get_msg", "get_msg_current",
     "fail_message",    "fetch_error_text", "show_file_message"};
 
 std::string read_text(const fs::path& p) {

@@ -58,6 +58,63 @@ TEST(Shell, InstalledQueryWritesAnswers) {
 }
 
 namespace {
+// Answers every typed field: the real fields +1.5, the choices their last
+// answer; records the kinds and the slider's range.
+std::vector<int> g_kinds;
+std::string g_range;
+int answer_typed(std::vector<QueryField>& fields, bool) {
+  g_kinds.clear();
+  for (auto& f : fields) {
+    g_kinds.push_back(f.kind);
+    if (f.kind == 3 || f.kind == 4 || f.kind == 20) f.real_value += 1.5;
+    if (f.kind >= 9 && f.kind <= 11) f.int_value = static_cast<int>(f.choices.size());
+    if (f.kind == 20) g_range = f.range_low + ".." + f.range_high;
+  }
+  return 1;
+}
+}  // namespace
+
+TEST(Shell, TypedQueryFields) {
+  ShellServices s = shell_services_headless();
+  s.run_query = answer_typed;
+  shell_services_install(s);
+  float f = 0.25f, slide = 2;
+  double d = -1;
+  int four = 1, five = 2, six = 3, three = 1;
+  que_prepare_float(1, &f);
+  que_prepare_double(2, &d);
+  que_prepare_choice(3, &four, {11, 12, 13, 14});
+  que_prepare_choice(4, &five, {11, 12, 13, 14, 15});
+  que_prepare_choice(5, &six, {11, 12, 13, 14, 15, 16});
+  que_prepare_choice(6, &three, {11, 12, 13});  // not a kind of these fields
+  que_prepare_slider(7, &slide, "0", "10");
+  float by_kind = 1;
+  que_prepare_messagef(8, 3, &by_kind);  // the untyped form of kind 3
+  EXPECT_EQ(que_wait_answer("", "CANCEL"), 1);
+  EXPECT_EQ(g_kinds, (std::vector<int>{3, 4, 9, 10, 11, 20, 3}));
+  EXPECT_EQ(by_kind, 2.5f);
+  EXPECT_EQ(f, 1.75f);
+  EXPECT_EQ(d, 0.5);
+  EXPECT_EQ(four, 4);
+  EXPECT_EQ(five, 5);
+  EXPECT_EQ(six, 6);
+  EXPECT_EQ(three, 1);
+  EXPECT_EQ(slide, 3.5f);
+  EXPECT_EQ(g_range, "0..10");
+  // Cancel leaves every variable as it was.
+  s.run_query = cancel;
+  shell_services_install(s);
+  que_prepare_float(1, &f);
+  que_prepare_double(2, &d);
+  que_prepare_choice(3, &four, {11, 12, 13, 14});
+  EXPECT_EQ(que_wait_answer("", "CANCEL"), 0);
+  EXPECT_EQ(f, 1.75f);
+  EXPECT_EQ(d, 0.5);
+  EXPECT_EQ(four, 4);
+  shell_services_reset();
+}
+
+namespace {
 std::vector<std::string> g_calls;
 int record_box(const char* text) {
   g_calls.push_back(std::string("box ") + text);

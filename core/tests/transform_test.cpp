@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_hooks.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -227,6 +228,8 @@ TEST(TransformReshape, WrapOnCylinder) {
 }
 
 TEST(TransformReshape, WrapBezierSurfaceColumnByColumn) {
+  // The corner smoothing lives above the core; here it leaves the joints alone.
+  core_hooks().smooth_sharp_corners_3d = [](int32_t*, double) {};
   const float a = 40;
   const float radius = a / 6.283185308f;
   std::vector<Words> rows;
@@ -249,6 +252,7 @@ TEST(TransformReshape, WrapBezierSurfaceColumnByColumn) {
       copy_point3d(p, get_surface_control_point(w, r, c));
       expect_near(p, {want[c - 1][0], float(r - 1), want[c - 1][1]}, 1e-4f);
     }
+  core_hooks_reset();
 }
 
 TEST(TransformReshape, Bend2d) {
@@ -278,11 +282,24 @@ TEST(TransformReshape, Bend3d) {
   expect_near(points(get_record_data(flat.data())).data(), {5, 3}, 0);
 }
 
-// The corner smoothing and the B-spline surface wrap are not built: the bends
-// and the wrap move the points, answer 0 and say what they left undone.
+// The bends and the wrap hand their Bezier-form lists to the corner smoothing
+// (recorded here: the limit of each call); the B-spline surface wrap is not
+// built: the wrap moves its points, answers 0 and says so.
+std::vector<double> g_smooth_limits;
+
 class ReshapeShortfall : public FileTest {
  protected:
-  ReshapeShortfall() : FileTest("reshape_test", {9001, 9002}) {}
+  ReshapeShortfall() : FileTest("reshape_test", {9002}) {}
+  void SetUp() override {
+    FileTest::SetUp();
+    g_smooth_limits.clear();
+    core_hooks().smooth_sharp_corners_2d = [](int32_t*, double limit) { g_smooth_limits.push_back(limit); };
+    core_hooks().smooth_sharp_corners_3d = [](int32_t*, double limit) { g_smooth_limits.push_back(limit); };
+  }
+  void TearDown() override {
+    core_hooks_reset();
+    FileTest::TearDown();
+  }
 };
 
 Words bezier_grid(int32_t ctrl, int32_t form_rows) {
@@ -301,6 +318,7 @@ TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
     std::function<int()> run;
     int answer;
     std::vector<std::string> boxes;
+    double limit;  // of the smoothing calls; 0: none
   };
   Words poly2 = point_list(POLYL2, PDATA, 12, {2, 3, 5, 3});
   Words bez2 = point_list(BEZ_CTRL2, CONTROL, 12, {0, 1, 1, 2, 2, 2, 3, 1});
@@ -310,19 +328,26 @@ TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
   Words bsp_surface = node_list(GROUP, 99, {bezier_grid(BSP_CTRL3, 4)});
   Words bend_bez3 = bez3;
   const Case cases[] = {
-      {"2D polyline", [&] { return bend_record_2d(poly2.data(), 1, 0, 0, 2); }, 1, {}},
-      {"2D Bezier", [&] { return bend_record_2d(bez2.data(), 1, 0, 0, 2); }, 0, {"M9001"}},
-      {"3D polyline", [&] { return bend_record_3d(poly3.data(), 1, 1, 0, 0, 0, 2); }, 1, {}},
-      {"3D Bezier", [&] { return bend_record_3d(bend_bez3.data(), 1, 1, 0, 0, 0, 1); }, 0, {"M9001"}},
-      {"wrap polyline", [&] { return wrap_record_on_cylinder(poly3.data(), 20, 135); }, 1, {}},
-      {"wrap Bezier curve", [&] { return wrap_record_on_cylinder(bez3.data(), 20, 135); }, 0, {"M9001"}},
-      {"wrap Bezier surface", [&] { return wrap_record_on_cylinder(bez_surface.data(), 20, 135); }, 0, {"M9001"}},
-      {"wrap B-spline surface", [&] { return wrap_record_on_cylinder(bsp_surface.data(), 20, 135); }, 0, {"M9002"}},
+      {"2D polyline", [&] { return bend_record_2d(poly2.data(), 1, 0, 0, 2); }, 1, {}, 0},
+      {"2D Bezier", [&] { return bend_record_2d(bez2.data(), 1, 0, 0, 2); }, 1, {}, deg_to_rad(135)},
+      {"3D polyline", [&] { return bend_record_3d(poly3.data(), 1, 1, 0, 0, 0, 2); }, 1, {}, 0},
+      {"3D Bezier", [&] { return bend_record_3d(bend_bez3.data(), 1, 1, 0, 0, 0, 1); }, 1, {}, deg_to_rad(135)},
+      {"wrap polyline", [&] { return wrap_record_on_cylinder(poly3.data(), 20, 0.5f); }, 1, {}, 0},
+      {"wrap Bezier curve", [&] { return wrap_record_on_cylinder(bez3.data(), 20, 0.5f); }, 1, {}, 0.5},
+      {"wrap Bezier surface", [&] { return wrap_record_on_cylinder(bez_surface.data(), 20, 0.5f); }, 1, {}, 0.5},
+      {"wrap B-spline surface", [&] { return wrap_record_on_cylinder(bsp_surface.data(), 20, 0.5f); }, 0, {"M9002"}, 0},
   };
   for (const Case& c : cases) {
     g_boxes.clear();
+    g_smooth_limits.clear();
     EXPECT_EQ(c.run(), c.answer) << c.what;
     EXPECT_EQ(g_boxes, c.boxes) << c.what;
+    if (c.limit == 0) {
+      EXPECT_TRUE(g_smooth_limits.empty()) << c.what;
+    } else {
+      ASSERT_FALSE(g_smooth_limits.empty()) << c.what;
+      for (double l : g_smooth_limits) EXPECT_FLOAT_EQ(static_cast<float>(l), static_cast<float>(c.limit)) << c.what;
+    }
   }
   // The points moved all the same.
   EXPECT_NE(points(get_record_data(bez3.data())), points(get_record_data(node_list(CURVESET, 99, {point_list(BEZ_CTRL3, CONTROL, 12, {0, 0, 1, 1, 1, 1, 2, 1, 1, 3, 0, 1})}).data())));

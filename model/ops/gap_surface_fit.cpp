@@ -13,6 +13,7 @@
 #include "core/transform.h"
 #include "core/tree_edit.h"
 #include "curves/curve_services.h"
+#include "curves/polyline_thin.h"
 #include "formats/exchange_readers.h"
 #include "formats/exchange_writers.h"
 #include "mesh/repair/smooth_fill.h"
@@ -29,6 +30,7 @@ using Words = std::vector<int32_t>;
 
 constexpr int kSampleLevel = 6;         // curve steps of the sampled curves
 constexpr double kThinTolerance = 0.01;
+constexpr double kThinMaxLength = 1.0;  // longest segment the thinning keeps
 
 int32_t* at(RecordBuffer* m, Off o) { return m->root + o; }
 Off offset_of(const RecordBuffer* m, const int32_t* p) { return p - m->root; }
@@ -110,10 +112,9 @@ bool prepare_curve(RecordBuffer* m, Off c) {
   const int32_t lt = rec_listtype(at(m, c));
   if (lt == POLYL3 || lt == POLYG3) {
     Words thin(static_cast<std::size_t>(rec_totlen(at(m, c))), 0);
-    if (thin_polyline_3d(at(m, c), kThinTolerance, 0, 1.0, 1, thin.data())) {
-      thin.resize(static_cast<std::size_t>(rec_totlen(thin.data())));
-      if (!replace_at(m, c, thin)) return false;
-    }
+    thin_polyline_3d(at(m, c), kThinTolerance, kThinMaxLength, 1, thin.data());
+    thin.resize(static_cast<std::size_t>(rec_totlen(thin.data())));
+    if (!replace_at(m, c, thin)) return false;
   }
   return true;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/drawing_services.h"
 #include "core/shell.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
@@ -32,6 +33,7 @@
 #include "model/temp_files.h"
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
+#include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
@@ -43,6 +45,7 @@
 #include "view/shell_view.h"
 #include "view/text_lists.h"
 #include "view/view_camera.h"
+#include "view/view_mouse.h"
 #include "view/object_display.h"
 #include "view/picking.h"
 #include "view/view_commands.h"
@@ -953,6 +956,69 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_pixel(win, w() / 2, y)));
+}
+
+TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
+  struct Event {
+    int button, message;
+    ViewPoint at;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Event> events;
+    int result;
+    std::array<int, 4> line;
+  } cases[] = {
+      {"dragged",
+       1,
+       {{1, MSG_LBUTTONDOWN, {10, 12}}, {0, MSG_MOUSEMOVE, {40, 30}}, {1, MSG_LBUTTONUP, {60, 70}}},
+       1,
+       {10, 12, 60, 70}},
+      {"right button", 1, {{3, MSG_RBUTTONDOWN, {5, 5}}, {3, MSG_RBUTTONUP, {9, 9}}}, 0, {0, 0, 0, 0}},
+      {"other mode", 2, {}, 0, {0, 0, 0, 0}},
+  };
+  draw_once();
+  for (const Case& c : cases) {
+    const int before = get_view_state();
+    for (const Event& e : c.events)
+      wxTheApp->CallAfter([this, e] { view_->ButtonEvent(e.button, e.message, 0, e.at); });
+    std::array<int, 4> line = {0, 0, 0, 0};
+    EXPECT_EQ(drag_line_in_view(&line[0], &line[1], &line[2], &line[3], c.mode), c.result) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+    EXPECT_EQ(get_view_state(), before) << c.what;
+    pump(20);
+  }
+  // A key ends the drag without a line.
+  wxTheApp->CallAfter([this] { view_->OnKeyUp(27, 1, 0); });
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
+}
+
+TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
+  draw_once();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  const float green[3] = {0, 1, 0};
+  const double at[3] = {-0.95, -0.9, 0};
+  display_string_begin(green);
+  EXPECT_TRUE(display_strings_active());
+  display_string_draw(at, "MWM");
+  display_string_end();
+  std::vector<unsigned char> px(static_cast<std::size_t>(80) * 40 * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 80, 40, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  int lit = 0;
+  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+    if (px[i] == 0 && px[i + 1] == 255 && px[i + 2] == 0) ++lit;
+  EXPECT_GT(lit, 20);
+  display_string_free();
+  EXPECT_FALSE(display_strings_active());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GlView, TextDrawsGlyphsOfTheLists) {

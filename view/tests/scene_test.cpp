@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "core/alloc.h"
+#include "core/core_defaults.h"
 #include "core/records.h"
 #include "model/ops/model_init.h"
+#include "surfaces/view_projection.h"
 
 namespace {
 
@@ -79,6 +81,26 @@ TEST_F(Scene, SelectionNamesAreWordOffsetsNotAddresses) {
   }
   EXPECT_EQ(record_from_gl_name(0), nullptr);
   EXPECT_EQ(record_from_gl_name(0xFFFFFFF0u), nullptr);
+}
+
+// The core's view state follows the panes: the projection routines put a
+// pane's target at the centre of its viewport.
+TEST_F(Scene, TheCoreViewStateFollowsThePanes) {
+  set_pane_viewports(300, 100);
+  view_panes().four_view = 1;
+  select_pane(3);
+  const CoreViewState& vs = core_view_state();
+  EXPECT_EQ(vs.scene_layout, 1);
+  EXPECT_EQ(vs.current_pane, 3);
+  const ViewPanes& v = view_panes();
+  const PaneCamera& c = v.camera[3];
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(vs.pane_direction[3][k], static_cast<float>(c.eye[k] - c.target[k]));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(core_pane_device_window[3][k], v.viewport[3][k]);
+  float p[3] = {static_cast<float>(c.target[0]), static_cast<float>(c.target[1]), static_cast<float>(c.target[2])};
+  const float* d = vs.pane_direction[3];
+  point_to_view_window(p, d[0], d[1], d[2], core_pane_world_window[3], core_pane_device_window[3]);
+  EXPECT_NEAR(p[0], (v.viewport[3][0] + v.viewport[3][2]) / 2, 1e-3);
+  EXPECT_NEAR(p[1], (v.viewport[3][1] + v.viewport[3][3]) / 2, 1e-3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -130,6 +131,31 @@ TEST_F(FitGapSurface, NoSurfaceAndNoFileLeftTheCurveAsItWas) {
     EXPECT_EQ(Words(model.root, model.root + rec_totlen(model.root)), whole);
     EXPECT_EQ(listing(temp.folder()), before);
   }
+}
+
+TEST_F(FitGapSurface, TheFitterGetsTheCurvesThinned) {
+  // A stand-in fitter keeps the curves file it is given and fails.
+  ScratchDir bin{"gap_surface_fitter"};
+  ASSERT_FALSE(bin.path().empty());
+  const fs::path seen = bin.path() / "seen.vda";
+  {
+    std::ofstream s(bin.path() / "patchfit");
+    s << "#!/bin/sh\ncp \"$3\" '" << seen.string() << "'\nexit 1\n";
+  }
+  fs::permissions(bin.path() / "patchfit", fs::perms::owner_all);
+  smooth_fill_state().program_folder = bin.path();
+  // Nine points on a line 0.8 long, then a turn: the thinning keeps 3.
+  std::vector<float> xs;
+  for (int i = 0; i <= 8; ++i) xs.insert(xs.end(), {0.1f * static_cast<float>(i), 0, 0});
+  xs.insert(xs.end(), {0.8f, 0.8f, 0});
+  int32_t* curve = gap_model(&model, point_record(POLYL3, xs));
+  EXPECT_EQ(fit_gap_surface(&model, curve, 0.01f), nullptr);
+  smooth_fill_state_reset();
+  std::ifstream in(seen);
+  ASSERT_TRUE(in.good());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("CUR1 = CURVE / 2,"), std::string::npos) << text;
+  EXPECT_EQ(text.find("CUR2"), std::string::npos) << text;
 }
 
 TEST_F(FitGapSurface, WithoutTemporaryFolderNothingIsMade) {

@@ -1,0 +1,73 @@
+// What the curve and surface code asks of the views' drawing: the temporary
+// curve set, texts at 3D positions, marks, the model's display tolerance,
+// and the rubber-band and deform input of the view. The views install these
+// as part of the shell services (core/shell.h); the headless ones do
+// nothing and answer 0.
+#pragma once
+
+#include <cstdint>
+
+// In and out values of an interactive deformation in the view.
+struct InteractiveDeform {
+  int axis = 3;              // axis of the deformation, 1 x .. 3 z
+  int32_t* record = nullptr; // record shown deformed while the mouse drags
+  int mode = 0;              // 10 twist, 11 taper, 12 bend, 13 stretch
+  float box[6] = {0, 0, 0, 0, 0, 0};  // xmin, ymin, zmin, xmax, ymax, zmax
+  double angle = 0;          // twist in radians, bend in degrees
+  double factors[3] = {1, 1, 1};      // taper factors
+  int second_axis = 0;       // the axis a bend goes round
+  float position[3] = {0, 0, 0};
+  double distance = 0;       // stretch distance
+};
+
+struct DrawingServices {
+  // Empties the temporary curve set and stops drawing it, unless it is kept.
+  void (*clear_temp_curve_set)();
+  // 0 not drawn, 1 normal, 8 section markers.
+  void (*set_temp_set_draw_mode)(int mode);
+  // The keep flag becomes value + 1.
+  void (*set_temp_set_keep)(int value);
+  // Texts in the view: begin with a colour, draw at 3D raster positions,
+  // end (shown), free (unless kept; the keep flag becomes value + 1).
+  void (*display_string_begin)(const float colour[3]);
+  void (*display_string_draw)(const double position[3], const char* text);
+  void (*display_string_end)();
+  void (*display_string_free)();
+  void (*set_display_string_keep)(int value);
+  // Marks at 2D points.
+  void (*draw_mark_colour)(int colour);
+  void (*draw_mark_end)();
+  void (*draw_mark_line)(const float a[2], const float b[2], int flag);
+  void (*draw_mark_point)(const float p[2], int flag);
+  void (*draw_mark_text)(const float p[2], const char* text, int flag);
+  // The display tolerance of the entity's model: 1, or 0 with nothing
+  // written for a root or when there is no view.
+  int (*model_get_box)(const int32_t* entity, float* tolerance);
+  // A line dragged in the view: its window end points and 1; 0 when none
+  // was dragged.
+  int (*drag_line_in_view)(int* x1, int* y1, int* x2, int* y2, int mode);
+  // The deformation dragged in the view: 1 when it ended with the mouse, 0
+  // when it ended with a key or there is no view (the numeric dialog is
+  // wanted then).
+  int (*run_interactive_deform)(InteractiveDeform& d);
+};
+
+DrawingServices drawing_services_headless();
+
+// Entry points with the names the curve and surface code uses.
+void clear_temp_curve_set();
+void set_temp_set_draw_mode(int mode);
+void set_temp_set_keep(int value);
+void set_display_string_keep(int value);
+void display_string_begin(const float colour[3]);
+void display_string_draw(const double position[3], const char* text);
+void display_string_end();
+void display_string_free();
+void draw_mark_colour_hook(int colour);
+void draw_mark_end_hook();
+void draw_mark_line_hook(const float a[2], const float b[2], int flag);
+void draw_mark_point_hook(const float p[2], int flag);
+void draw_mark_text_hook(const float p[2], const char* text, int flag);
+int model_get_box(const int32_t* entity, float* tolerance);
+int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode);
+int run_interactive_deform(InteractiveDeform& d);
