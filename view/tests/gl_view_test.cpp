@@ -1002,6 +1002,8 @@ TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
+  while (glGetError() != GL_NO_ERROR) {
+  }
   const float green[3] = {0, 1, 0};
   const double at[3] = {-0.95, -0.9, 0};
   display_string_begin(green);
