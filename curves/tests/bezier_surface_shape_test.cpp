@@ -5,19 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "curves/tests/curve_test_util.h"
+
 namespace {
 
-// A two-segment Bezier-form chain in the XY plane whose second segment
-// turns by `degrees` at point 4; `handle` is the length of the outgoing handle.
-std::vector<double> kinked(double degrees, double handle = 1) {
-  const double a = degrees * M_PI / 180;
-  std::vector<double> p = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 0, 0};
-  for (int k = 1; k <= 3; ++k) {
-    const double d = k == 1 ? handle : k;
-    p.insert(p.end(), {3 + d * std::cos(a), d * std::sin(a), 0});
-  }
-  return p;
-}
+std::vector<double> kinked(double degrees, double handle = 1) { return kinked_chain<double>(degrees, handle); }
 
 TEST(BezierSurfaceShape, CurveJoinsWithinTwoHundredthsOfARadianAreSmooth) {
   struct Case {

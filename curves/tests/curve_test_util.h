@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -32,5 +33,18 @@ inline std::array<float, 3> point_of(const Words& rec, int k, int dim) {
   for (int i = 0; i < dim; ++i)
     p[static_cast<std::size_t>(i)] =
         word_float(rec[static_cast<std::size_t>(rec[W_HEADLEN] + (k - 1) * dim + i)]);
+  return p;
+}
+
+// Two Bezier segments in the XY plane, the second turning by `degrees` at
+// point 4; `handle` is the length of the outgoing handle. x, y, z per point.
+template <class T>
+std::vector<T> kinked_chain(double degrees, double handle = 1) {
+  const double a = degrees * M_PI / 180;
+  std::vector<T> p = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 0, 0};
+  for (int k = 1; k <= 3; ++k) {
+    const double d = k == 1 ? handle : k;
+    p.insert(p.end(), {T(3 + d * std::cos(a)), T(d * std::sin(a)), 0});
+  }
   return p;
 }

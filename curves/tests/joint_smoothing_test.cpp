@@ -17,17 +17,7 @@
 
 namespace {
 
-// Two segments in the XY plane, the second turning by `degrees` at point 4;
-// `handle` is the length of the outgoing handle.
-std::vector<float> kinked(double degrees, float handle = 1) {
-  const double a = degrees * M_PI / 180;
-  std::vector<float> p = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 0, 0};
-  for (int k = 1; k <= 3; ++k) {
-    const double d = k == 1 ? handle : k;
-    p.insert(p.end(), {float(3 + d * std::cos(a)), float(d * std::sin(a)), 0});
-  }
-  return p;
-}
+std::vector<float> kinked(double degrees, float handle = 1) { return kinked_chain<float>(degrees, handle); }
 
 std::vector<float> coords(const Words& rec) {
   std::vector<float> out;

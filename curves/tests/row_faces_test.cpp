@@ -19,14 +19,7 @@ Words flat_rows(int count) {
   return node_list(POLYHD, 12, rows);
 }
 
-std::vector<const int32_t*> faces_of(const std::vector<int32_t>& out) {
-  std::vector<const int32_t*> f;
-  rec_for_each_child(out.data(), [&](const int32_t* c) {
-    f.push_back(c);
-    return true;
-  });
-  return f;
-}
+std::vector<int32_t*> faces_of(std::vector<int32_t>& out) { return child_records(out.data()); }
 
 TEST(RowFaces, TwoFacesPerIntervalBetweenNeighbouringRows) {
   const struct {

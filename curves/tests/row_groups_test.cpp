@@ -12,20 +12,13 @@
 
 namespace {
 
-std::vector<const int32_t*> children(const std::vector<int32_t>& g) {
-  std::vector<const int32_t*> c;
-  rec_for_each_child(g.data(), [&](const int32_t* r) {
-    c.push_back(r);
-    return true;
-  });
-  return c;
-}
+std::vector<int32_t*> children(std::vector<int32_t>& g) { return child_records(g.data()); }
 
 // Coordinate k of point i (0-based) of a record.
 float coord(const int32_t* r, int i, int k) { return word_float(r[rec_headlen(r) + 3 * i + k]); }
 
 // The distinct values of coordinate k over every point of every child.
-std::set<float> values(const std::vector<int32_t>& g, int k) {
+std::set<float> values(std::vector<int32_t>& g, int k) {
   std::set<float> s;
   for (const int32_t* c : children(g))
     for (int i = 0; i < rec_datalen(c) / 3; ++i) s.insert(coord(c, i, k));
