@@ -995,6 +995,18 @@ TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
   EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
 }
 
+// Pixels of the colour in the back buffer's lower left w x h corner.
+int back_buffer_pixels_of(int w, int h, std::array<unsigned char, 3> rgb) {
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  int lit = 0;
+  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+    if (px[i] == rgb[0] && px[i + 1] == rgb[1] && px[i + 2] == rgb[2]) ++lit;
+  return lit;
+}
+
 TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
   draw_once();
   glMatrixMode(GL_PROJECTION);
@@ -1002,20 +1014,15 @@ TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
+  while (glGetError() != GL_NO_ERROR) {
+  }
   const float green[3] = {0, 1, 0};
   const double at[3] = {-0.95, -0.9, 0};
   display_string_begin(green);
   EXPECT_TRUE(display_strings_active());
   display_string_draw(at, "MWM");
   display_string_end();
-  std::vector<unsigned char> px(static_cast<std::size_t>(80) * 40 * 3);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, 80, 40, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-  int lit = 0;
-  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
-    if (px[i] == 0 && px[i + 1] == 255 && px[i + 2] == 0) ++lit;
-  EXPECT_GT(lit, 20);
+  EXPECT_GT(back_buffer_pixels_of(80, 40, {0, 255, 0}), 20);
   display_string_free();
   EXPECT_FALSE(display_strings_active());
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -1030,14 +1037,7 @@ TEST_F(GlView, TextDrawsGlyphsOfTheLists) {
   glRasterPos2i(10, 10);
   draw_text_lists("MW\xC3\x84");  // M, W and A with dots, from UTF-8
   end_overlay_2d();
-  std::vector<unsigned char> px(static_cast<std::size_t>(80) * 30 * 3);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, 80, 30, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-  int lit = 0;
-  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
-    if (px[i] == 255 && px[i + 1] == 255 && px[i + 2] == 255) ++lit;
-  EXPECT_GT(lit, 20);
+  EXPECT_GT(back_buffer_pixels_of(80, 30, {255, 255, 255}), 20);
 }
 
 TEST_F(GlView, TextListsMadeWithTheFirstViewAndDeletedWithTheLast) {

@@ -140,7 +140,7 @@ TEST_F(FitGapSurface, TheFitterGetsTheCurvesThinned) {
   const fs::path seen = bin.path() / "seen.vda";
   {
     std::ofstream s(bin.path() / "patchfit");
-    s << "#!/bin/sh\ncp \"$3\" '" << seen.string() << "'\nexit 1\n";
+    s << "#!/bin/sh\ncp \"$2\" '" << seen.string() << "'\nexit 1\n";
   }
   fs::permissions(bin.path() / "patchfit", fs::perms::owner_all);
   smooth_fill_state().program_folder = bin.path();
