@@ -302,7 +302,7 @@ int settings_write_file(const fs::path& path) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  ReplacementFile file(path);
+  ReplacementFile file(path, ReplacementFile::kPrivate);
   if (!file.is_open()) return 0;
   if (!file.write(text.data(), text.size())) return 0;
   return file.commit() ? 1 : 0;

@@ -174,6 +174,19 @@ void remove_if_stale(int dirfd, const char* name) {
 
 }  // namespace
 
+mode_t new_file_mode() {
+  // /proc keeps the mask readable without changing it (umask() would, for
+  // every thread).
+  std::FILE* f = std::fopen("/proc/self/status", "re");
+  if (!f) return 0600;
+  char line[256];
+  unsigned mask = 077;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+  std::fclose(f);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
 int create_temporary_beside(const fs::path& target, std::string* tmp) {
   *tmp = (folder_of(target) /
           (temporary_stem(target) + std::string(kTemporaryLetters, 'X') + kTemporarySuffix))
@@ -259,7 +272,7 @@ std::string random_letters() {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::filesystem::path& path) {
+ReplacementFile::ReplacementFile(const std::filesystem::path& path, Access access) {
   // A symbolic link stays: its target is what gets replaced.
   path_ = resolve_links(path);
   if (path_.empty()) {
@@ -267,7 +280,7 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& path) {
     return;
   }
   // Only a regular file is replaced, keeping its permissions; one that could
-  // not be written in place is refused. A new file gets 0600.
+  // not be written in place is refused. A new file gets the umask's mode.
   struct stat st {};
   const bool replaces = ::stat(path_.c_str(), &st) == 0;
   if (replaces && !S_ISREG(st.st_mode)) {
@@ -293,7 +306,9 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& path) {
   // The lock goes with the last descriptor of the file: this one stays open
   // until the rename.
   lock_ = UniqueFd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
-  if (!lock_.valid() || (replaces && ::fchmod(fd_.get(), st.st_mode & 07777) != 0)) {
+  const mode_t mode =
+      replaces ? st.st_mode & 07777 : access == kPrivate ? mode_t{0600} : new_file_mode();
+  if (!lock_.valid() || ((mode & 07777) != 0600 && ::fchmod(fd_.get(), mode) != 0)) {
     error_ = errno;
     discard();
   }

@@ -73,6 +73,10 @@ bool read_full_at(int fd, void* buf, std::size_t n, std::uint64_t offset);
 // Writes all n bytes; false (errno set) on any failure.
 bool write_full(int fd, const void* buf, std::size_t n);
 
+// Mode bits of a new file as the user's umask makes them: 0666 less the
+// process's file-creation mask (0600 when it cannot be read).
+mode_t new_file_mode();
+
 // Temporary files beside a target: "." + the target's name + "." + six
 // letters or digits + kTemporarySuffix, this user's, mode 0600.
 inline constexpr const char* kTemporarySuffix = ".rvtmp";
@@ -101,10 +105,12 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 // target's folder, and the link stays. A target that is no regular file (a
 // folder, a FIFO, a device, a socket) is refused (not_regular_error). An
 // existing file keeps its permission bits and is refused (EACCES, EROFS) when
-// it could not be written in place; a new file gets mode 0600.
+// it could not be written in place; a new file gets new_file_mode(), or 0600
+// when it is kPrivate.
 class ReplacementFile {
  public:
-  explicit ReplacementFile(const std::filesystem::path& path);
+  enum Access { kShared, kPrivate };
+  explicit ReplacementFile(const std::filesystem::path& path, Access access = kShared);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile() { discard(); }

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 mode_t output_mode(const fs::path& target) {
   struct stat st{};
   if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  return 0600;
+  return new_file_mode();
 }
 
 int open_beside(const fs::path& target, std::string* tmp) {
@@ -25,7 +25,7 @@ int open_beside(const fs::path& target, std::string* tmp) {
   remove_stale_temporaries(target.has_parent_path() ? target.parent_path() : fs::path("."));
   const int fd = create_temporary_beside(target, tmp);
   if (fd < 0) return -1;
-  if (replaces && ::fchmod(fd, st.st_mode & 07777) != 0) {
+  if (::fchmod(fd, replaces ? st.st_mode & 07777 : new_file_mode()) != 0) {
     const int e = errno;
     ::close(fd);
     ::unlink(tmp->c_str());

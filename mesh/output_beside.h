@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-// Mode bits of a new output file: those of the file it replaces, else 0600
-// (as the program's saves).
+// Mode bits of a new output file: those of the file it replaces, else
+// new_file_mode() (as the program's saves).
 mode_t output_mode(const std::filesystem::path& target);
 
 // Creates a temporary file for target in its folder (create_temporary_beside,

@@ -126,6 +126,41 @@ TEST_F(FileIo, OnlyRegularFilesAreReplaced) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo"));
 }
 
+// A new file gets the mode the umask leaves (0600 when private), a replaced
+// one keeps its own.
+TEST_F(FileIo, NewFilesFollowTheUmaskReplacedOnesKeepTheirMode) {
+  struct Row {
+    mode_t mask;
+    const char* name;
+    ReplacementFile::Access access;
+    mode_t mode;
+  } const rows[] = {
+      {022, "new.stl", ReplacementFile::kShared, 0644},
+      {027, "new.stl", ReplacementFile::kShared, 0640},
+      {077, "new.stl", ReplacementFile::kShared, 0600},
+      {022, "new.stl", ReplacementFile::kPrivate, 0600},
+      {022, "old.stl", ReplacementFile::kShared, 0604},
+      {022, "old.stl", ReplacementFile::kPrivate, 0604},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " mask " + std::to_string(r.mask));
+    fs::remove(dir_ / "new.stl");
+    std::ofstream(dir_ / "old.stl") << "old";
+    fs::permissions(dir_ / "old.stl", static_cast<fs::perms>(0604));
+    const mode_t old_mask = ::umask(r.mask);
+    EXPECT_EQ(new_file_mode(), 0666 & ~r.mask);
+    {
+      ReplacementFile f(dir_ / r.name, r.access);
+      ASSERT_TRUE(f.write("new", 3));
+      ASSERT_TRUE(f.commit());
+    }
+    ::umask(old_mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / r.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.mode);
+  }
+}
+
 // A save killed before its commit leaves the old file whole and nothing beside it.
 TEST_F(FileIo, AKilledSaveLeavesNothing) {
   const fs::path p = dir_ / "model.stl";

@@ -44,16 +44,16 @@ class OutputBeside : public ::testing::Test {
 
 }  // namespace
 
-// A new file gets 0600 whatever the mask, a replaced one keeps its mode
-// (that of a link's target for a link).
-TEST_F(OutputBeside, NewFilesGet0600ReplacedOnesKeepTheirMode) {
+// A new file gets the mode the umask (022 here) leaves, a replaced one keeps
+// its mode (that of a link's target for a link).
+TEST_F(OutputBeside, NewFilesFollowTheUmaskReplacedOnesKeepTheirMode) {
   std::ofstream(dir_ / "old.stl") << "old";
   fs::permissions(dir_ / "old.stl", static_cast<fs::perms>(0640));
   fs::create_symlink("old.stl", dir_ / "link.stl");
   struct Row {
     const char* name;
     mode_t mode;
-  } const rows[] = {{"new.stl", 0600}, {"old.stl", 0640}, {"link.stl", 0640}};
+  } const rows[] = {{"new.stl", 0644}, {"old.stl", 0640}, {"link.stl", 0640}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(output_mode(dir_ / r.name), r.mode);

@@ -273,7 +273,7 @@ TEST_F(MeshmendProgram, WritesTextWhenAsked) {
   EXPECT_EQ(figures(out).facets, 12);
 }
 
-// -o follows the program's saves: a new file gets 0600, a replaced one keeps
+// -o follows the program's saves: a new file gets the umask's mode, a replaced one keeps
 // its mode, a FIFO (or a link to one) is refused and stays a FIFO, and the
 // temporary file a killed earlier run left beside the output goes.
 TEST_F(MeshmendProgram, OutputFilesFollowTheRulesOfTheProgramsSaves) {
@@ -288,14 +288,14 @@ TEST_F(MeshmendProgram, OutputFilesFollowTheRulesOfTheProgramsSaves) {
   ASSERT_EQ(r.code, 0) << r.err;
   struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_FALSE(fs::exists(stale));
 
-  ASSERT_EQ(::chmod(out.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
   r = run_meshmend({"-f", model.string(), "-o", out.string()}, scratch.dir);
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   ::umask(old_mask);
 
   const fs::path fifo = scratch.dir / "fifo.stl";
