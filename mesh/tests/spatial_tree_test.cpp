@@ -44,6 +44,25 @@ class TreeTest : public MeshTest {
     }
   }
 
+  // fan triangles on one edge through the unit box, then scattered small
+  // ones (placed from seed), pushed on the list.
+  std::vector<TriRecord*> fan_and_scattered(int fan, int scattered, unsigned seed) {
+    const double pi = std::acos(-1.0);
+    std::vector<TriRecord*> recs;
+    for (int i = 0; i < fan; ++i) {
+      const double a = 2 * pi * i / fan;
+      recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
+                              {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
+    }
+    std::mt19937 place(seed);
+    std::uniform_real_distribution<float> at(0.0f, 0.95f);
+    for (int i = 0; i < scattered; ++i) {
+      const float x = at(place), y = at(place), z = at(place);
+      recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
+    }
+    return recs;
+  }
+
   // Leaves holding rec.
   static void leaves_with(TreeNode* n, const TriRecord* rec, std::vector<TreeNode*>& out) {
     if (n->left) {
@@ -404,19 +423,7 @@ std::string tree_state(const TreeNode* n, const MeshContext& ctx) {
 }
 
 TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
-  const double pi = std::acos(-1.0);
-  std::vector<TriRecord*> recs;
-  for (int i = 0; i < 400; ++i) {
-    const double a = 2 * pi * i / 400;
-    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
-                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
-  }
-  std::mt19937 place(9);
-  std::uniform_real_distribution<float> at(0.0f, 0.95f);
-  for (int i = 0; i < 300; ++i) {
-    const float x = at(place), y = at(place), z = at(place);
-    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
-  }
+  std::vector<TriRecord*> recs = fan_and_scattered(400, 300, 9);
   // Outside the tree's box: in no leaf, though counted by each insertion.
   recs.push_back(push_tri(&list, {2, 2, 2}, {2.1f, 2, 2}, {2, 2.1f, 2}));
   for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
@@ -475,19 +482,7 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
 // several orders, under set and default tree sizes, with and without the
 // refusal test. A tree that is not empty is refused and left as it is.
 TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
-  const double pi = std::acos(-1.0);
-  std::vector<TriRecord*> recs;
-  for (int i = 0; i < 700; ++i) {
-    const double a = 2 * pi * i / 700;
-    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
-                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
-  }
-  std::mt19937 place(11);
-  std::uniform_real_distribution<float> at(0.0f, 0.95f);
-  for (int i = 0; i < 300; ++i) {
-    const float x = at(place), y = at(place), z = at(place);
-    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
-  }
+  std::vector<TriRecord*> recs = fan_and_scattered(700, 300, 11);
   for (int i = 0; i < 5; ++i)
     recs.push_back(push_tri(&list, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}));
   for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
@@ -534,19 +529,7 @@ TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
 }
 
 TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
-  const double pi = std::acos(-1.0);
-  std::vector<TriRecord*> recs;
-  for (int i = 0; i < 300; ++i) {
-    const double a = 2 * pi * i / 300;
-    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
-                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
-  }
-  std::mt19937 place(5);
-  std::uniform_real_distribution<float> at(0.0f, 0.95f);
-  for (int i = 0; i < 200; ++i) {
-    const float x = at(place), y = at(place), z = at(place);
-    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
-  }
+  std::vector<TriRecord*> recs = fan_and_scattered(300, 200, 5);
   auto run = [&](bool locate) {
     std::vector<std::string> shapes;
     if (ctx.tree) tree_free(&ctx);
