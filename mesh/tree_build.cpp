@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -1182,7 +1185,13 @@ int build_from(TriCell** list, uint32_t count, bool consume, bool clear_stamps, 
 
 int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
                         MeshContext* ctx) {
-  return build_from(list, count, consume, clear_stamps, false, g_parallel_from, ctx);
+  const int built = build_from(list, count, consume, clear_stamps, false, g_parallel_from, ctx);
+#ifdef __GLIBC__
+  // The replay's lists were spread over the threads' heaps: their free room
+  // goes back to the system rather than stay beside what comes next.
+  if (count >= g_parallel_from) malloc_trim(0);
+#endif
+  return built;
 }
 
 int tree_build_replay(TriCell** list, uint32_t count, MeshContext* ctx) {

@@ -513,7 +513,9 @@ TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
           tree_remove_triangles(&l.back(), 1, &ctx);
           const bool done = !one_by_one && tree_refill(l.data(), l.size(), &ctx);
           // Set sizes never deepen the tree: the replay builds it.
-          if (!one_by_one && sz.bucket != 0) EXPECT_TRUE(done);
+          if (!one_by_one && sz.bucket != 0) {
+            EXPECT_TRUE(done);
+          }
           refilled += done;
           if (!done)
             for (TriRecord* r : l) {
