@@ -503,14 +503,27 @@ TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
           if (ctx.tree) tree_free(&ctx);
           mesh_context_init(3, nullptr, trirec_release_topo, refuse ? trirec_is_point_sized : nullptr,
                             nullptr, &ctx);
-          for (TriRecord* r : recs) tri_assign_id(r, 1, &ctx);
-          build(kUnitBox, sz.bucket, sz.depth);
-          // Not emptied: refused, nothing changed.
-          tree_remove_triangles(l.data(), l.size() - 1, &ctx);
+          ctx.last_id = 0;
+          for (TriRecord* r : recs) {
+            tri_assign_id(r, 1, &ctx);
+            r->stamp = 0;  // none left from the other way's walks
+          }
+          // build() without its check: the point-sized ones may be refused.
+          ctx.tree = tree_create(kUnitBox, sz.bucket, sz.depth, uint32_t(recs.size()), &ctx);
+          ASSERT_NE(ctx.tree, nullptr);
+          if (sz.bucket != 0) ctx.deepen_threshold = 1000000;
+          for (TriRecord* r : recs) {
+            int ins = 0;
+            ASSERT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+          }
+          // Not emptied (a fan triangle stays): refused, nothing changed.
+          std::vector<TriRecord*> most(l);
+          most.erase(std::find(most.begin(), most.end(), recs[0]));
+          tree_remove_triangles(most.data(), most.size(), &ctx);
           const std::string part = tree_state(ctx.tree, ctx);
-          EXPECT_FALSE(tree_refill(l.data(), l.size() - 1, &ctx));
+          EXPECT_FALSE(tree_refill(most.data(), most.size(), &ctx));
           EXPECT_EQ(tree_state(ctx.tree, ctx), part);
-          tree_remove_triangles(&l.back(), 1, &ctx);
+          tree_remove_triangles(&recs[0], 1, &ctx);
           const bool done = !one_by_one && tree_refill(l.data(), l.size(), &ctx);
           // Set sizes never deepen the tree: the replay builds it.
           if (!one_by_one && sz.bucket != 0) {
