@@ -25,6 +25,7 @@ struct MeshKernelState {
   // zip.h
   int zip_split_in_place = 0;
   int zip_refile_always = 0;
+  int zip_refill_one_by_one = 0;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;

@@ -962,6 +962,8 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx) {
   if (n == 0) return true;
   if (!ctx->tree || n >= UINT32_MAX) return false;
+  // In bulk every record of the tree would leave it: its leaves empty.
+  if (bulk && n >= ctx->tri_count) return false;
   if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return false;
   // Each record's place in the list; a record listed twice is refused.
   RecordPlaces place(n);
@@ -1003,6 +1005,8 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
       auto& at = reached[node];
       if (at.empty()) leaves.push_back(node);
       at.push_back(static_cast<uint32_t>(i));
+      // In bulk the leaf would empty.
+      if (bulk && at.size() >= node->count) return false;
       ++cells;
       max_depth = std::max(max_depth, depth);
       max_leaf = std::max(max_leaf, node->count);
@@ -1058,6 +1062,33 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;
   ctx->tri_count += outside;
+  return true;
+}
+
+bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
+  TreeNode* root = ctx->tree;
+  if (n == 0 || n >= UINT32_MAX || !root || root->left || root->tris || root->count != 0 ||
+      root->split_retry != 0 || root->done != 0 || ctx->tri_count != 0 || ctx->leaf_cells != 0)
+    return false;
+  // A largest leaf left from before that would deepen the tree at once.
+  if (ctx->depth_limit < 16 && ctx->max_leaf > ctx->deepen_threshold) return false;
+  // Ids all given, so that the replay's numbering leaves them.
+  if (static_cast<int64_t>(ctx->last_id) < static_cast<int64_t>(n)) return false;
+  std::vector<TriRecord*> sorted(recs, recs + n);
+  for (const TriRecord* r : sorted)
+    if (!r || r->refs <= 0 || !r->topo || r->topo->id == 0) return false;
+  std::sort(sorted.begin(), sorted.end(), std::less<TriRecord*>());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+  std::vector<TriCell> list(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    list[i].tri = recs[i];
+    list[i].next = i + 1 < n ? &list[i + 1] : nullptr;
+  }
+  TriCell* head = list.data();
+  const uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
+  if (tree_build_replay(&head, static_cast<uint32_t>(n), ctx) != 1) return false;
+  ctx->max_depth = std::max(max_depth, ctx->max_depth);
+  ctx->max_leaf = std::max(max_leaf, ctx->max_leaf);
   return true;
 }
 

@@ -215,6 +215,11 @@ void tree_locator_off(MeshContext* ctx);
 // when no step would split, merge or refuse a leaf or deepen the tree: then
 // true; otherwise false with nothing changed (the caller takes the steps).
 bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx);
+// The tree that a removal emptied, with the n records inserted again one by
+// one in list order (tree_insert_triangle), built on all cores by the
+// replay of those insertions (tree_build_replay): true; false with nothing
+// changed when the replay cannot build it (the caller inserts them).
+bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
 // Removal for a record the caller goes on using; always decrements tri_count.
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
 // Frees every node and leaf list; ctx->tree is left as it was.

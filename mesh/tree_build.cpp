@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -763,7 +766,10 @@ class ListCells {
 // Frees a chain of cells in order.
 void free_chain(TriCell* c, MeshContext* ctx) { trilist_free(&c, ctx); }
 
-int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, MeshContext* ctx) {
+// pooled: the new nodes and cells come from the pools one by one (slots freed
+// before first), not in a block of their own each.
+int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bool pooled,
+          MeshContext* ctx) {
   using Range = tbb::blocked_range<std::size_t>;
   ListCells cells;  // the list's cells holding a record, in list order
   std::size_t null_cells = 0;
@@ -997,18 +1003,44 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   std::vector<TreeNode*> made(nodes.size());
   std::vector<TreeNode*> leaf_nodes;
   leaf_nodes.reserve(leaf_count);
-  TreeNode* node_block = nodes.size() > 1
-                             ? static_cast<TreeNode*>(mesh_pool_alloc_block(POOL_NODE, nodes.size() - 1))
-                             : nullptr;
-  TriCell* cell_block =
-      fresh_total > 0 ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, fresh_total)) : nullptr;
-  if ((nodes.size() > 1 && !node_block) || (fresh_total > 0 && !cell_block)) {
-    // Back to the pools one by one, as they were handed out.
-    for (std::size_t i = 0; node_block && i + 1 < nodes.size(); ++i)
-      mesh_pool_free(POOL_NODE, node_block + i);
-    for (std::size_t i = 0; cell_block && i < fresh_total; ++i)
-      mesh_pool_free(POOL_CELL, cell_block + i);
-    return -1;
+  TreeNode* node_block = nullptr;
+  TriCell* cell_block = nullptr;
+  std::vector<TreeNode*> pooled_nodes;
+  std::vector<TriCell*> pooled_cells;
+  if (pooled) {
+    pooled_nodes.reserve(nodes.size() - 1);
+    pooled_cells.reserve(fresh_total);
+    bool ok = true;
+    while (ok && pooled_nodes.size() + 1 < nodes.size()) {
+      auto* t = pool_new<TreeNode>(POOL_NODE);
+      ok = t != nullptr;
+      if (ok) pooled_nodes.push_back(t);
+    }
+    while (ok && pooled_cells.size() < fresh_total) {
+      auto* c = pool_new<TriCell>(POOL_CELL);
+      ok = c != nullptr;
+      if (ok) pooled_cells.push_back(c);
+    }
+    if (!ok) {
+      for (TreeNode* t : pooled_nodes) mesh_pool_free(POOL_NODE, t);
+      for (TriCell* c : pooled_cells) mesh_pool_free(POOL_CELL, c);
+      return -1;
+    }
+  } else {
+    node_block = nodes.size() > 1
+                     ? static_cast<TreeNode*>(mesh_pool_alloc_block(POOL_NODE, nodes.size() - 1))
+                     : nullptr;
+    cell_block = fresh_total > 0
+                     ? static_cast<TriCell*>(mesh_pool_alloc_block(POOL_CELL, fresh_total))
+                     : nullptr;
+    if ((nodes.size() > 1 && !node_block) || (fresh_total > 0 && !cell_block)) {
+      // Back to the pools one by one, as they were handed out.
+      for (std::size_t i = 0; node_block && i + 1 < nodes.size(); ++i)
+        mesh_pool_free(POOL_NODE, node_block + i);
+      for (std::size_t i = 0; cell_block && i < fresh_total; ++i)
+        mesh_pool_free(POOL_CELL, cell_block + i);
+      return -1;
+    }
   }
 
   // Ids as the insertions assign them, tri_count counting up on the way.
@@ -1068,7 +1100,8 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   }
   // Nodes in walk order, the root first.
   made[0] = root;
-  for (std::size_t i = 1; i < nodes.size(); ++i) made[i] = node_block + (i - 1);
+  for (std::size_t i = 1; i < nodes.size(); ++i)
+    made[i] = pooled ? pooled_nodes[i - 1] : node_block + (i - 1);
   {
     // Preorder numbering, as gather's.
     std::size_t at = 0;
@@ -1101,7 +1134,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
       for (std::size_t li = r.begin(); li != r.end(); ++li) {
         const std::vector<uint32_t>& items = leaves[li]->items;
         TreeNode* t = leaf_nodes[li];
-        TriCell* fresh = cell_block ? cell_block + fresh_at[li] : nullptr;
+        std::size_t fresh = fresh_at[li];
         TriCell* head = nullptr;
         for (std::size_t j = 0; j < items.size(); ++j) {
           if (j + kAhead < items.size()) {
@@ -1116,7 +1149,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
           if (consume && first_leaf[k] == li) {
             c = cells[k];
           } else {
-            c = fresh++;
+            c = pooled ? pooled_cells[fresh++] : cell_block + fresh++;
             c->tri = recs[k];
             std::atomic_ref<int32_t>(recs[k]->refs).fetch_add(1, std::memory_order_relaxed);
           }
@@ -1132,21 +1165,37 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, Me
   return 1;
 }
 
-}  // namespace
-
-int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
-                        MeshContext* ctx) {
+// tree_build_parallel for lists of at least `from` records (build: pooled).
+int build_from(TriCell** list, uint32_t count, bool consume, bool clear_stamps, bool pooled,
+               std::size_t from, MeshContext* ctx) {
   if (!ctx->tree || ctx->tree->left || ctx->tree->tris || ctx->dims != 3 || ctx->tree_param_cb)
     return -1;
   if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return -1;
   std::size_t n = 0;
-  for (TriCell* c = *list; c && n < g_parallel_from; c = c->next) n += c->tri != nullptr;
-  if (n < g_parallel_from) return -1;
+  for (TriCell* c = *list; c && n < from; c = c->next) n += c->tri != nullptr;
+  if (n < from) return -1;
   try {
-    return build(list, count, consume, clear_stamps, ctx);
+    return build(list, count, consume, clear_stamps, pooled, ctx);
   } catch (const std::bad_alloc&) {
     return -1;
   }
+}
+
+}  // namespace
+
+int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
+                        MeshContext* ctx) {
+  const int built = build_from(list, count, consume, clear_stamps, false, g_parallel_from, ctx);
+#ifdef __GLIBC__
+  // The replay's lists were spread over the threads' heaps: their free room
+  // goes back to the system rather than stay beside what comes next.
+  if (count >= g_parallel_from) malloc_trim(0);
+#endif
+  return built;
+}
+
+int tree_build_replay(TriCell** list, uint32_t count, MeshContext* ctx) {
+  return build_from(list, count, false, false, true, 0, ctx);
 }
 
 uint32_t tree_split_axis(uint32_t depth, unsigned same) {

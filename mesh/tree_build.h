@@ -29,6 +29,10 @@
 int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear_stamps,
                         MeshContext* ctx);
 
+// tree_build_parallel without consume or clear_stamps, for lists of any
+// length; its new nodes and cells are the pools' free slots first.
+int tree_build_replay(TriCell** list, uint32_t count, MeshContext* ctx);
+
 // The axes on which boxes b and r span the same interval: bit k.
 inline unsigned tree_same_spans(const float* b, const float* r) {
   unsigned same = 0;

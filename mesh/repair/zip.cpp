@@ -20,6 +20,7 @@
 
 int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
 int& zip_refile_always = g_mesh_kernel.zip_refile_always;
+int& zip_refill_one_by_one = g_mesh_kernel.zip_refill_one_by_one;
 
 namespace {
 bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
@@ -296,10 +297,10 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
         kept->x = to[0];
         kept->y = to[1];
         kept->z = to[2];
-        for (TriRecord* r : moved) {
-          rebox(r);
-          ok = ok && reinsert(r, ctx);
-        }
+        for (TriRecord* r : moved) rebox(r);
+        // A tree emptied by the removal is built again in one go.
+        if (zip_refill_one_by_one || !tree_refill(moved.data(), moved.size(), ctx))
+          for (TriRecord* r : moved) ok = ok && reinsert(r, ctx);
       }
     }
     trilist_free(&cells, ctx);

@@ -73,6 +73,10 @@ void zip_refuse_early(bool on);
 // again even where nothing of theirs changes and the tree would end as it is.
 // Default 0; tests change it to compare both ways.
 extern int& zip_refile_always;
+// 1: a merge whose removal emptied the tree inserts the triangles again one
+// by one instead of having the tree built in one go; the same tree. Default
+// 0; tests change it to compare both ways.
+extern int& zip_refill_one_by_one;
 
 // *applied (when given) gets the number of matches the zip step applied: with
 // none the mesh is left as it was and only the polygons' done flags are set.

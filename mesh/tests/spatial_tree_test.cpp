@@ -44,6 +44,25 @@ class TreeTest : public MeshTest {
     }
   }
 
+  // fan triangles on one edge through the unit box, then scattered small
+  // ones (placed from seed), pushed on the list.
+  std::vector<TriRecord*> fan_and_scattered(int fan, int scattered, unsigned seed) {
+    const double pi = std::acos(-1.0);
+    std::vector<TriRecord*> recs;
+    for (int i = 0; i < fan; ++i) {
+      const double a = 2 * pi * i / fan;
+      recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
+                              {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
+    }
+    std::mt19937 place(seed);
+    std::uniform_real_distribution<float> at(0.0f, 0.95f);
+    for (int i = 0; i < scattered; ++i) {
+      const float x = at(place), y = at(place), z = at(place);
+      recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
+    }
+    return recs;
+  }
+
   // Leaves holding rec.
   static void leaves_with(TreeNode* n, const TriRecord* rec, std::vector<TreeNode*>& out) {
     if (n->left) {
@@ -404,19 +423,7 @@ std::string tree_state(const TreeNode* n, const MeshContext& ctx) {
 }
 
 TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
-  const double pi = std::acos(-1.0);
-  std::vector<TriRecord*> recs;
-  for (int i = 0; i < 400; ++i) {
-    const double a = 2 * pi * i / 400;
-    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
-                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
-  }
-  std::mt19937 place(9);
-  std::uniform_real_distribution<float> at(0.0f, 0.95f);
-  for (int i = 0; i < 300; ++i) {
-    const float x = at(place), y = at(place), z = at(place);
-    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
-  }
+  std::vector<TriRecord*> recs = fan_and_scattered(400, 300, 9);
   // Outside the tree's box: in no leaf, though counted by each insertion.
   recs.push_back(push_tri(&list, {2, 2, 2}, {2.1f, 2, 2}, {2, 2.1f, 2}));
   for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
@@ -469,20 +476,75 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   for (TriRecord* r : recs) --r->refs;
 }
 
+// A tree emptied by a removal and filled again by tree_refill ends as the
+// insertions one by one leave it: fans on one edge (leaves the cell budget
+// keeps from splitting), scattered triangles and point-sized ones, in
+// several orders, under set and default tree sizes, with and without the
+// refusal test. A tree that is not empty is refused and left as it is.
+TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
+  std::vector<TriRecord*> recs = fan_and_scattered(700, 300, 11);
+  for (int i = 0; i < 5; ++i)
+    recs.push_back(push_tri(&list, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}));
+  for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
+  std::vector<std::vector<TriRecord*>> orders{recs, {recs.rbegin(), recs.rend()}, recs};
+  std::shuffle(orders.back().begin(), orders.back().end(), std::mt19937(4));
+  struct Sizes {
+    uint32_t bucket, depth;
+  };
+  int refilled = 0;
+  for (Sizes sz : {Sizes{8, 8}, Sizes{32, 16}, Sizes{0, 0}})
+    for (bool refuse : {false, true})
+      for (std::size_t o = 0; o < orders.size(); ++o) {
+        SCOPED_TRACE("bucket " + std::to_string(sz.bucket) + " order " + std::to_string(o) +
+                     (refuse ? " refusing" : ""));
+        const std::vector<TriRecord*>& l = orders[o];
+        std::string ways[2];
+        for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+          if (ctx.tree) tree_free(&ctx);
+          mesh_context_init(3, nullptr, trirec_release_topo, refuse ? trirec_is_point_sized : nullptr,
+                            nullptr, &ctx);
+          ctx.last_id = 0;
+          for (TriRecord* r : recs) {
+            tri_assign_id(r, 1, &ctx);
+            r->stamp = 0;  // none left from the other way's walks
+          }
+          // build() without its check: the point-sized ones may be refused.
+          ctx.tree = tree_create(kUnitBox, sz.bucket, sz.depth, uint32_t(recs.size()), &ctx);
+          ASSERT_NE(ctx.tree, nullptr);
+          if (sz.bucket != 0) ctx.deepen_threshold = 1000000;
+          for (TriRecord* r : recs) {
+            int ins = 0;
+            ASSERT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+          }
+          // Not emptied (a fan triangle stays): refused, nothing changed.
+          std::vector<TriRecord*> most(l);
+          most.erase(std::find(most.begin(), most.end(), recs[0]));
+          tree_remove_triangles(most.data(), most.size(), &ctx);
+          const std::string part = tree_state(ctx.tree, ctx);
+          EXPECT_FALSE(tree_refill(most.data(), most.size(), &ctx));
+          EXPECT_EQ(tree_state(ctx.tree, ctx), part);
+          tree_remove_triangles(&recs[0], 1, &ctx);
+          const bool done = !one_by_one && tree_refill(l.data(), l.size(), &ctx);
+          // Set sizes never deepen the tree: the replay builds it.
+          if (!one_by_one && sz.bucket != 0) {
+            EXPECT_TRUE(done);
+          }
+          refilled += done;
+          if (!done)
+            for (TriRecord* r : l) {
+              int ins = 0;
+              EXPECT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+            }
+          ways[one_by_one] = tree_state(ctx.tree, ctx) + " ids " + std::to_string(ctx.last_id);
+        }
+        EXPECT_EQ(ways[0], ways[1]);
+      }
+  EXPECT_GT(refilled, 0);
+  for (TriRecord* r : recs) --r->refs;
+}
+
 TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
-  const double pi = std::acos(-1.0);
-  std::vector<TriRecord*> recs;
-  for (int i = 0; i < 300; ++i) {
-    const double a = 2 * pi * i / 300;
-    recs.push_back(push_tri(&list, {0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f},
-                            {0.5f, float(0.5 + 0.4 * std::cos(a)), float(0.5 + 0.4 * std::sin(a))}));
-  }
-  std::mt19937 place(5);
-  std::uniform_real_distribution<float> at(0.0f, 0.95f);
-  for (int i = 0; i < 200; ++i) {
-    const float x = at(place), y = at(place), z = at(place);
-    recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
-  }
+  std::vector<TriRecord*> recs = fan_and_scattered(300, 200, 5);
   auto run = [&](bool locate) {
     std::vector<std::string> shapes;
     if (ctx.tree) tree_free(&ctx);

@@ -280,9 +280,10 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 // Both ways of zipping (the foot points inserted at once, or linked in and
 // written at the end; with refusal: linked, the refused near segments dropped
 // before or after their sort; with refile: merges that change nothing refiled
-// in place or taken out of the tree and in again) leave the same borders and
-// the same mesh. Answers the foot points the borders got.
-enum class ZipWays { insert_or_link, refusal, refile };
+// in place or taken out of the tree and in again; with refill: a tree that a
+// merge emptied built again in one go or one by one) leave the same borders
+// and the same mesh. Answers the foot points the borders got.
+enum class ZipWays { insert_or_link, refusal, refile, refill };
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
                       const std::string& what, ZipWays ways_of = ZipWays::insert_or_link) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
@@ -296,8 +297,10 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     const bool refusal = ways_of == ZipWays::refusal, refile = ways_of == ZipWays::refile;
     zip_refuse_early(!refusal || way == 0);
     zip_refile_always = refile ? way : 0;
+    zip_refill_one_by_one = ways_of == ZipWays::refill ? way : 0;
     ways[way] = zip_outcome(c, reach, ways_of == ZipWays::insert_or_link ? way : 0, 2, &feet[way]);
     zip_refile_always = 0;
+    zip_refill_one_by_one = 0;
     zip_refuse_early(true);
     mesh_context_free(c);
   }
@@ -374,6 +377,25 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipAlike) {
         feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name, w);
     EXPECT_GT(feet, 0) << c.name;  // segments were split
   }
+}
+
+// Triangles on one edge (0,0,0)-(1,0,0), their third corners on a circle:
+// every merge into an end of that edge takes each triangle out of the tree.
+Facets edge_fan_facets(int n) {
+  Facets f;
+  const double pi = 3.14159265358979323846;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * pi * k / n;
+    f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+  }
+  return f;
+}
+
+TEST_F(ZipTest, EmptiedTreeRefilledOrInsertedOneByOneZipsAlike) {
+  for (int n : {40, 300})
+    for (double reach : {0.05, 0.6})
+      expect_zips_alike([&] { return context_of(edge_fan_facets(n)); }, reach,
+                        "edge fan " + std::to_string(n), ZipWays::refill);
 }
 
 // Triangles around one corner whose rim is the border: its own near segments
