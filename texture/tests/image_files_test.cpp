@@ -255,6 +255,36 @@ TEST_F(ImageFiles, SunRasterTypeTwoIsRefused) {
   EXPECT_FALSE(decode_sun_raster(f, &px));
 }
 
+TEST_F(ImageFiles, SunRasterOneBitRowsArePaddedTo16Bits) {
+  // 3 x 2, depth 1, no colour map: 0 white, 1 black; each row 2 bytes.
+  std::vector<uint8_t> f = {0x59, 0xA6, 0x6A, 0x95, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1,
+                            0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0xA0, 0xFF, 0x40, 0xFF};
+  ImagePixels px;
+  ASSERT_TRUE(decode_sun_raster(f, &px));
+  EXPECT_EQ(px.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 0, 0, 0,
+                                             255, 255, 255, 0, 0, 0, 255, 255, 255}));
+  f.pop_back();
+  EXPECT_FALSE(decode_sun_raster(f, &px));
+}
+
+TEST_F(ImageFiles, PngWarningsAreLoggedAndTheImageIsRead) {
+  const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(write_png_file(rgb.data(), 2, 1, 3, dir_ / "w.png"), 1);
+  // A tEXt chunk with a wrong CRC before the end: an ancillary chunk's CRC
+  // error is a warning.
+  std::vector<uint8_t> f = file_bytes(dir_ / "w.png");
+  const std::vector<uint8_t> text = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0};
+  f.insert(f.end() - 12, text.begin(), text.end());
+  ImagePixels px;
+  ASSERT_TRUE(decode_png(f, &px));
+  EXPECT_EQ(px.pixels, rgb);
+  // A critical chunk's error fails the read.
+  f = file_bytes(dir_ / "w.png");
+  f[29] ^= 1;  // IHDR's CRC
+  EXPECT_FALSE(decode_png(f, &px));
+}
+
 TEST_F(ImageFiles, WritersRoundTripAndRefuseWhatTheyDoNotWrite) {
   const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
                                      10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
