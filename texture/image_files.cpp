@@ -296,19 +296,13 @@ bool decode_bmp(std::span<const uint8_t> bytes, ImagePixels* out) {
           const uint8_t* p = src + x * (bits / 8);
           dst[0] = p[2], dst[1] = p[1], dst[2] = p[0];
         } else if (compression == 0) {  // 16 bits, 5-5-5
-          const uint32_t v = uint32_t(src[2 * x]) | uint32_t(src[2 * x + 1]) << 8;
+          const uint32_t v = get_le16(src + 2 * x);
           dst[0] = uint8_t(double((v >> 10) & 31) * 8.22582);
           dst[1] = uint8_t(double((v >> 5) & 31) * 8.22582);
           dst[2] = uint8_t(double(v & 31) * 8.22582);
         } else {
-          uint32_t v;
-          if (bits == 16) {
-            v = uint32_t(src[2 * x]) | uint32_t(src[2 * x + 1]) << 8;
-            if (in.swap) v = swap_bytes16(uint16_t(v));
-          } else {
-            v = get_le32(src + 4 * x);
-            if (in.swap) v = swap_bytes32(v);
-          }
+          // Pixel values stay little-endian in a swapped-header file too.
+          const uint32_t v = bits == 16 ? uint32_t(get_le16(src + 2 * x)) : get_le32(src + 4 * x);
           const BitField* f[3] = {&red, &green, &blue};
           for (int c = 0; c < 3; ++c) {
             const uint32_t part = (v & f[c]->mask) >> f[c]->shift;

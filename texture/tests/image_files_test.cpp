@@ -4,8 +4,6 @@
 #include "texture/image_files.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/spawn.h"
 #include "texture/texture_files.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -27,28 +24,24 @@ std::vector<uint8_t> file_bytes(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs ImageMagick's convert in `dir`; true when it exits with 0.
+// Runs ImageMagick's convert with file names taken in `dir`; true when it
+// exits with 0.
 bool convert(const fs::path& dir, const std::vector<std::string>& args) {
+  static const fs::path program = find_program_in_path("convert", std::getenv("PATH"));
+  if (program.empty()) return false;
   std::vector<std::string> all = {"convert"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "convert", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (const std::string& a : args) {
+    // Names of files (with a "FORMAT:" prefix kept) become paths in `dir`.
+    const std::size_t colon = a.find(':');
+    const std::string name = colon == std::string::npos ? a : a.substr(colon + 1);
+    const bool file = a != "rose:" && a.front() != '-' && name.find('.') != std::string::npos;
+    all.push_back(file ? a.substr(0, colon == std::string::npos ? 0 : colon + 1) + (dir / name).string() : a);
+  }
+  const SpawnResult r = spawn_and_wait_program(program, all);
+  return r.started && r.exit_code == 0;
 }
 
-bool have_convert() {
-  static const bool yes = [] { return convert("/tmp", {"-version"}); }();
-  return yes;
-}
+bool have_convert() { return convert("/tmp", {"-version"}); }
 
 class ImageFiles : public ::testing::Test {
  protected:
