@@ -167,14 +167,20 @@ static void jpeg_on_error(j_common_ptr cinfo) {
 
 static void jpeg_quiet(j_common_ptr cinfo) { (void)cinfo; }
 
+/* The standard error manager with no messages and a jump back on errors. */
+static struct jpeg_error_mgr* jpeg_jump_errors(struct jpeg_err* err) {
+  struct jpeg_error_mgr* mgr = jpeg_std_error(&err->mgr);
+  mgr->error_exit = jpeg_on_error;
+  mgr->output_message = jpeg_quiet;
+  return mgr;
+}
+
 int jpeg_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64_t max_pixels,
                 image_alloc_fn alloc, void* ctx, uint32_t* width, uint32_t* height) {
   struct jpeg_decompress_struct cinfo;
   struct jpeg_err err;
   memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = jpeg_on_error;
-  err.mgr.output_message = jpeg_quiet;
+  cinfo.err = jpeg_jump_errors(&err);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return 0;
@@ -236,9 +242,7 @@ int jpeg_encode(const unsigned char* pixels, uint32_t width, uint32_t height, in
   JSAMPARRAY row;
   uint32_t y, x;
   memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = jpeg_on_error;
-  err.mgr.output_message = jpeg_quiet;
+  cinfo.err = jpeg_jump_errors(&err);
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
     return 0;

@@ -14,15 +14,11 @@
 
 #include "platform/spawn.h"
 #include "texture/texture_files.h"
+#include "texture/tests/image_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs ImageMagick's convert with file names taken in `dir`; true when it
 // exits with 0.
@@ -125,28 +121,6 @@ TEST_F(ImageFiles, ReadersDeliverImageMagicksPixels) {
   }
 }
 
-// A little-endian BMP with a 40-byte header, w x h, bottom row first.
-std::vector<uint8_t> bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression,
-                         const std::vector<uint8_t>& extra, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> f(54, 0);
-  const auto le32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  le32(2, uint32_t(54 + extra.size() + data.size()));
-  le32(10, uint32_t(54 + extra.size()));
-  le32(14, 40);
-  le32(18, uint32_t(w));
-  le32(22, uint32_t(h));
-  f[26] = 1;
-  f[28] = uint8_t(bits);
-  le32(30, compression);
-  if (bits <= 8) le32(46, uint32_t(extra.size() / 4));
-  f.insert(f.end(), extra.begin(), extra.end());
-  f.insert(f.end(), data.begin(), data.end());
-  return f;
-}
-
 // The same file with every header field stored in the other byte order.
 std::vector<uint8_t> swapped_header(std::vector<uint8_t> f) {
   const auto rev = [&](size_t at, size_t n) { std::reverse(f.begin() + long(at), f.begin() + long(at + n)); };
@@ -165,15 +139,15 @@ TEST_F(ImageFiles, BitmapFieldsScalesAndByteOrder) {
   const std::vector<uint8_t> row = {0xFF, 0x7F, 0x21, 0x04};  // (31,31,31), (1,1,1)
   const std::vector<uint8_t> want = {255, 255, 255, 8, 8, 8};
   ImagePixels px;
-  ASSERT_TRUE(decode_bmp(bmp(2, 1, 16, 3, masks, row), &px));
+  ASSERT_TRUE(decode_bmp(bmp_file(2, 1, 16, masks, row, 3), &px));
   EXPECT_EQ(px.pixels, want);
-  ASSERT_TRUE(decode_bmp(bmp(2, 1, 16, 0, {}, row), &px));
+  ASSERT_TRUE(decode_bmp(bmp_file(2, 1, 16, {}, row), &px));
   EXPECT_EQ(px.pixels, want);
   // "MB": every header field swapped.
-  ASSERT_TRUE(decode_bmp(swapped_header(bmp(2, 1, 16, 0, {}, row)), &px));
+  ASSERT_TRUE(decode_bmp(swapped_header(bmp_file(2, 1, 16, {}, row)), &px));
   EXPECT_EQ(px.pixels, want);
   // An odd-width 16-bit row carries 2 padding bytes.
-  ASSERT_TRUE(decode_bmp(bmp(1, 2, 16, 0, {}, {0x1F, 0, 0, 0, 0, 0x7C, 0, 0}), &px));
+  ASSERT_TRUE(decode_bmp(bmp_file(1, 2, 16, {}, {0x1F, 0, 0, 0, 0, 0x7C, 0, 0}), &px));
   EXPECT_EQ(px.pixels, (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
 }
 
@@ -207,7 +181,7 @@ TEST_F(ImageFiles, BitmapRunsThatDoNotFitAreRefused) {
   };
   for (const Case& c : cases) {
     ImagePixels px;
-    const bool ok = decode_bmp(bmp(3, 2, c.bits, c.compression, pal, c.data), &px);
+    const bool ok = decode_bmp(bmp_file(3, 2, c.bits, pal, c.data, c.compression), &px);
     EXPECT_EQ(ok, c.ok) << c.what;
     if (ok) {
       EXPECT_EQ(px.pixels, c.rgb) << c.what;
@@ -215,8 +189,8 @@ TEST_F(ImageFiles, BitmapRunsThatDoNotFitAreRefused) {
   }
   // Zero masks and a 16-bit RLE are refused.
   ImagePixels px;
-  EXPECT_FALSE(decode_bmp(bmp(1, 1, 16, 3, std::vector<uint8_t>(12, 0), {0, 0, 0, 0}), &px));
-  EXPECT_FALSE(decode_bmp(bmp(1, 1, 16, 1, {}, {0, 1}), &px));
+  EXPECT_FALSE(decode_bmp(bmp_file(1, 1, 16, std::vector<uint8_t>(12, 0), {0, 0, 0, 0}, 3), &px));
+  EXPECT_FALSE(decode_bmp(bmp_file(1, 1, 16, {}, {0, 1}, 1), &px));
 }
 
 TEST_F(ImageFiles, RawRgbNeedsItsExactLengthInEitherByteOrder) {
