@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,13 @@ const fs::path& scratch() {
   static const fs::path dir = [] {
     std::string tmpl = (fs::temp_directory_path() / "fuzz_image_load_XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) std::abort();
+    // Removed at exit through a copy that outlives the static path.
+    static char copy[4096];
+    std::snprintf(copy, sizeof copy, "%s", tmpl.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(copy, ec);
+    });
     return fs::path(tmpl);
   }();
   return dir;
