@@ -4,7 +4,7 @@
 # need, when they are missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
-      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libssl-dev
+      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libstb-dev libssl-dev
       libwxgtk3.2-dev libwxgtk-gl3.2-1 libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev xvfb xauth openbox
       libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev locales libcgal-dev)
 [ $# -gt 0 ] && pkgs=("$@")

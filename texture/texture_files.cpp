@@ -1,9 +1,6 @@
 #include "texture/texture_files.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
-#include <csetjmp>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,161 +8,12 @@
 #include "core/file_io.h"
 #include "core/folder_registry.h"
 #include "texture/texture_cache.h"
-#include "util/byteorder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool size_ok(uint64_t w, uint64_t h) {
-  return w > 0 && h > 0 && w <= uint64_t(kMaxTextureImageSide) &&
-         h <= uint64_t(kMaxTextureImageSide) && w * h <= kMaxTextureImagePixels;
-}
-
-bool read_png(const std::vector<uint8_t>& bytes, TextureImage* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  if (!size_ok(image.width, image.height)) {
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  const auto stride = static_cast<png_int_32>(image.width * 4);
-  try {
-    out->rgba.assign(std::size_t(image.width) * image.height * 4, 0);
-  } catch (const std::bad_alloc&) {
-    png_image_free(&image);
-    return false;
-  }
-  // A negative stride puts the bottom row first.
-  if (!png_image_finish_read(&image, nullptr, out->rgba.data(), -stride, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  out->width = static_cast<int32_t>(image.width);
-  out->height = static_cast<int32_t>(image.height);
-  return true;
-}
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-void jpeg_quiet(j_common_ptr) {}
-
-// Between setjmp and longjmp the pixels go to the caller's buffer and the
-// row to libjpeg's own memory, so that a jump leaves nothing behind.
-bool read_jpeg(const std::vector<uint8_t>& bytes, TextureImage* out) {
-  jpeg_decompress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = jpeg_fail;
-  err.mgr.output_message = jpeg_quiet;
-  std::vector<uint8_t>& px = out->rgba;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-      !size_ok(cinfo.image_width, cinfo.image_height)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  const std::size_t w = cinfo.output_width, h = cinfo.output_height;
-  if (cinfo.output_components != 3 || !size_ok(w, h)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  try {
-    px.resize(w * h * 4);
-  } catch (const std::bad_alloc&) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                static_cast<JDIMENSION>(w * 3), 1);
-  const JSAMPLE* row = rows[0];
-  while (cinfo.output_scanline < h) {
-    const std::size_t y = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    uint8_t* dst = px.data() + (h - 1 - y) * w * 4;  // bottom row first
-    for (std::size_t x = 0; x < w; ++x) {
-      dst[4 * x] = row[3 * x];
-      dst[4 * x + 1] = row[3 * x + 1];
-      dst[4 * x + 2] = row[3 * x + 2];
-      dst[4 * x + 3] = 255;
-    }
-  }
-  const bool whole = cinfo.output_scanline == h;
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  if (!whole) return false;
-  out->width = static_cast<int32_t>(w);
-  out->height = static_cast<int32_t>(h);
-  return true;
-}
-
-// Uncompressed Windows bitmaps: 8-bit with a palette, 24-bit and 32-bit
-// (its fourth byte taken as unused, as BI_RGB defines it).
-bool read_bmp(const std::vector<uint8_t>& bytes, TextureImage* out) {
-  const std::size_t n = bytes.size();
-  if (n < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-  const uint8_t* b = bytes.data();
-  const uint64_t pixels_at = get_le32(b + 10);
-  const uint32_t info_size = get_le32(b + 14);
-  if (info_size < 40 || 14 + uint64_t(info_size) > n) return false;
-  const int32_t w = get_le_i32(b + 18), h_signed = get_le_i32(b + 22);
-  const uint16_t planes = get_le16(b + 26), bits = get_le16(b + 28);
-  const uint32_t compression = get_le32(b + 30);
-  if (planes != 1 || compression != 0 || (bits != 8 && bits != 24 && bits != 32)) return false;
-  if (w <= 0 || h_signed == 0 || h_signed == INT32_MIN) return false;
-  const bool top_down = h_signed < 0;
-  const uint64_t h = top_down ? uint64_t(-int64_t(h_signed)) : uint64_t(h_signed);
-  if (!size_ok(uint64_t(w), h)) return false;
-  const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
-  if (pixels_at > n || stride * h > n - pixels_at) return false;
-  std::vector<uint8_t> palette;
-  if (bits == 8) {
-    uint64_t colours = get_le32(b + 46);
-    if (colours == 0 || colours > 256) colours = 256;
-    const uint64_t at = 14 + uint64_t(info_size);
-    if (at + colours * 4 > pixels_at) return false;
-    palette.assign(b + at, b + at + colours * 4);
-  }
-  out->rgba.assign(std::size_t(w) * h * 4, 0);
-  for (uint64_t y = 0; y < h; ++y) {
-    const uint8_t* row = b + pixels_at + stride * y;
-    const uint64_t dst_row = top_down ? h - 1 - y : y;  // bottom row first
-    uint8_t* dst = out->rgba.data() + dst_row * uint64_t(w) * 4;
-    for (int32_t x = 0; x < w; ++x, dst += 4) {
-      const uint8_t* bgr;
-      if (bits == 8) {
-        const std::size_t i = std::size_t(row[x]) * 4;
-        if (i + 4 > palette.size()) return false;
-        bgr = palette.data() + i;
-      } else {
-        bgr = row + std::size_t(x) * (bits / 8);
-      }
-      dst[0] = bgr[2];
-      dst[1] = bgr[1];
-      dst[2] = bgr[0];
-      dst[3] = 255;
-    }
-  }
-  out->width = w;
-  out->height = static_cast<int32_t>(h);
-  return true;
-}
+int32_t g_max_texture_size = 0;
 
 std::string base_name(const std::string& name) {
   const std::size_t cut = name.find_last_of("/\\");
@@ -174,32 +22,176 @@ std::string base_name(const std::string& name) {
 
 }  // namespace
 
-bool read_texture_image(const fs::path& path, TextureImage* out) {
-  uint64_t size = 0;
-  UniqueFd fd = open_regular_file(path, &size);
-  // A compressed image is far smaller than its pixels.
-  if (!fd.valid() || size < 8 || size > kMaxTextureImagePixels * 4) return false;
-  std::vector<uint8_t> bytes;
+int32_t max_texture_size() { return g_max_texture_size; }
+void set_max_texture_size(int32_t size) { g_max_texture_size = std::max(size, 0); }
+
+int texture_size_for_gl(int32_t width, int32_t height, int32_t* out_width, int32_t* out_height) {
+  const auto side = [](int32_t v) {
+    int64_t p = 64;
+    while (p < v) p *= 2;
+    const int32_t cap = max_texture_size();
+    return int32_t(cap > 0 && p > cap ? cap : p);
+  };
+  *out_width = side(width);
+  *out_height = side(height);
+  return *out_width != width || *out_height != height ? 1 : 0;
+}
+
+std::vector<uint8_t> resample_image_rgba(int32_t sw, int32_t sh, const uint8_t* src, int32_t w,
+                                         int32_t h, bool keep_aspect) {
+  std::vector<uint8_t> out;
+  if (!src || sw < 1 || sh < 1 || w < 1 || h < 1) return out;
   try {
-    bytes.resize(static_cast<std::size_t>(size));
+    out.resize(size_t(w) * size_t(h) * 4);
+  } catch (const std::bad_alloc&) {
+    return out;
+  }
+  double sx = double(sw) / w, sy = double(sh) / h, ox = 0, oy = 0;
+  if (keep_aspect) {
+    const double a = double(sw) / sh;
+    if (a > 1) {
+      ox = sw * (1 - 1 / a) / 2;
+      sx = (sw - 2 * ox) / w;
+    } else {
+      oy = sh * (1 - a) / 2;
+      sy = (sh - 2 * oy) / h;
+    }
+  }
+  for (int32_t i = 0; i < h; ++i) {
+    const int64_t y0 = int64_t(oy + i * sy), y1 = std::min<int64_t>(int64_t(oy + (i + 1) * sy + 0.5), sh - 1);
+    for (int32_t j = 0; j < w; ++j) {
+      const int64_t x0 = int64_t(ox + j * sx), x1 = std::min<int64_t>(int64_t(ox + (j + 1) * sx + 0.5), sw - 1);
+      uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
+      for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x, ++n)
+          for (int c = 0; c < 4; ++c) sum[c] += src[(size_t(y) * size_t(sw) + size_t(x)) * 4 + c];
+      uint8_t* d = &out[(size_t(i) * size_t(w) + size_t(j)) * 4];
+      if (n == 0) {
+        d[0] = d[1] = d[2] = 0, d[3] = 255;
+      } else {
+        for (int c = 0; c < 4; ++c) d[c] = uint8_t(sum[c] / n);
+      }
+    }
+  }
+  return out;
+}
+
+fs::path find_texture_file_variant(const fs::path& dir, const std::string& stem) {
+  std::error_code ec;
+  fs::path best;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.has_extension() && p.stem() == stem && it->is_regular_file(ec) && (best.empty() || p < best))
+      best = p;
+  }
+  return best;
+}
+
+int32_t load_texture_image_file(const fs::path* folder, const std::string& name, ImagePixels* out) {
+  if (name.empty()) return kImageNone;
+  fs::path path;
+  if (!folder) {
+    const fs::path textures = get_textures_dir();
+    if (textures.empty()) return kImageNone;
+    path = textures / name;
+  } else {
+    path = folder->empty() ? fs::path(name) : *folder / name;
+  }
+  if (!path.has_extension()) {
+    if (!path.has_parent_path()) return kImageNone;
+    path = find_texture_file_variant(path.parent_path(), path.filename().string());
+    if (path.empty()) return kImageNone;
+  }
+  std::vector<uint8_t> bytes;
+  if (!read_image_bytes(path, &bytes)) return kImageNone;
+  return decode_image_any(bytes, out);
+}
+
+namespace {
+
+// RGBA, bottom row first, from a reader's pixels; has_alpha set.
+bool to_gl_rgba(const ImagePixels& src, std::vector<uint8_t>* rgba, int32_t* has_alpha) {
+  const size_t w = size_t(src.width), h = size_t(src.height), ch = size_t(src.channels);
+  try {
+    rgba->assign(w * h * 4, 255);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!read_full_at(fd.get(), bytes.data(), bytes.size(), 0)) return false;
-  TextureImage image;
-  bool ok = false;
-  try {
-    if (png_sig_cmp(bytes.data(), 0, 8) == 0)
-      ok = read_png(bytes, &image);
-    else if (bytes[0] == 0xFF && bytes[1] == 0xD8)
-      ok = read_jpeg(bytes, &image);
-    else if (bytes[0] == 'B' && bytes[1] == 'M')
-      ok = read_bmp(bytes, &image);
-  } catch (const std::bad_alloc&) {
-    ok = false;
+  *has_alpha = 0;
+  for (size_t r = 0; r < h; ++r) {
+    const uint8_t* s = src.pixels.data() + r * w * ch;
+    uint8_t* d = rgba->data() + (h - 1 - r) * w * 4;
+    for (size_t x = 0; x < w; ++x, s += ch, d += 4) {
+      std::memcpy(d, s, ch);
+      if (ch == 4 && s[3] != 255) *has_alpha = 1;
+    }
   }
-  if (ok) *out = std::move(image);
-  return ok;
+  return true;
+}
+
+// Fills the image from a reader's pixels (resized to the texture size when
+// `scaled`); false when memory is short.
+bool fill_image(const ImagePixels& px, int32_t code, bool scaled, TextureImage* image) {
+  std::vector<uint8_t> rgba;
+  int32_t has_alpha = 0;
+  if (!to_gl_rgba(px, &rgba, &has_alpha)) return false;
+  image->kind = code;
+  int32_t w = px.width, h = px.height;
+  if (scaled) {
+    int32_t gw, gh;
+    if (texture_size_for_gl(w, h, &gw, &gh)) {
+      std::vector<uint8_t> resized = resample_image_rgba(w, h, rgba.data(), gw, gh, false);
+      if (!resized.empty()) {
+        rgba = std::move(resized);
+        w = gw;
+        h = gh;
+      }
+    }
+  }
+  image->has_alpha = has_alpha;
+  image->source_width = px.width;
+  image->source_height = px.height;
+  image->source_channels = px.channels;
+  image->width = w;
+  image->height = h;
+  image->rgba = std::move(rgba);
+  image->loaded = 1;
+  return true;
+}
+
+int load_into(const fs::path* folder, const std::string& name, TextureImage* image, bool scaled) {
+  if (!image) return 0;
+  image->kind = kImageNone;
+  ImagePixels px;
+  const int32_t code = load_texture_image_file(folder, name, &px);
+  if (code == kImageNone || !fill_image(px, code, scaled, image)) {
+    image->kind = kImageNone;
+    return 0;
+  }
+  image->folder = folder ? folder->string() : std::string();
+  image->file_name = name;
+  return 1;
+}
+
+}  // namespace
+
+int load_texture_image(const fs::path* folder, const std::string& name, TextureImage* image) {
+  return load_into(folder, name, image, true);
+}
+
+int load_texture_image_unscaled(const fs::path* folder, const std::string& name, TextureImage* image) {
+  return load_into(folder, name, image, false);
+}
+
+bool read_texture_image(const fs::path& path, TextureImage* out) {
+  std::vector<uint8_t> bytes;
+  ImagePixels px;
+  TextureImage image;
+  if (!read_image_bytes(path, &bytes)) return false;
+  const int32_t code = decode_image_any(bytes, &px);
+  if (code == kImageNone || !fill_image(px, code, false, &image)) return false;
+  *out = std::move(image);
+  return true;
 }
 
 fs::path find_texture_file_dir(const std::string& name, const fs::path& document_dir,

@@ -7,20 +7,60 @@
 #include <string>
 #include <vector>
 
+#include "texture/image_files.h"
+
 // An image as the texture service keeps it: RGBA, 4 bytes a pixel, the
-// bottom row first.
+// bottom row first (the OpenGL order).
 struct TextureImage {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> rgba;
+  std::string folder;     // folder it was loaded from; empty for a name used as given
+  std::string file_name;  // as given to the loader
+  int32_t kind = kImageNone;
+  int32_t source_width = 0, source_height = 0;
+  int32_t source_channels = 0;  // 3 or 4, as the reader delivered
+  int32_t has_alpha = 0;        // 1 when 4 channels came and some alpha is below 255
+  int32_t loaded = 0;
+  uint32_t gl_texture = 0;
+  int32_t uploaded = 0;
 };
 
-// Largest side and pixel count of an image that is read.
-inline constexpr int32_t kMaxTextureImageSide = 16384;
-inline constexpr uint64_t kMaxTextureImagePixels = uint64_t{1} << 26;
+// The largest texture side OpenGL takes; 0 (no cap) until a view sets it.
+int32_t max_texture_size();
+void set_max_texture_size(int32_t size);
 
-// Reads a PNG, JPEG or uncompressed BMP (8, 24 or 32 bits) file (told by its
-// contents); false when it is neither,
-// is damaged or is larger than the limits above.
+// The texture size of an image: each side the smallest power of two not
+// below it, at least 64 and at most the maximum texture size. 1 when a side
+// changed, else 0.
+int texture_size_for_gl(int32_t width, int32_t height, int32_t* out_width, int32_t* out_height);
+
+// Box-filter resampling of RGBA pixels to width x height (row order kept);
+// with keep_aspect, a centred square of the source. Empty when memory is short.
+std::vector<uint8_t> resample_image_rgba(int32_t source_width, int32_t source_height,
+                                         const uint8_t* source, int32_t width, int32_t height,
+                                         bool keep_aspect);
+
+// Finds a file in `dir` whose name without extension is `stem`, the first
+// in name order; empty when none.
+std::filesystem::path find_texture_file_variant(const std::filesystem::path& dir,
+                                                const std::string& stem);
+
+// Reads folder/name (no folder: the textures folder; empty folder: the name
+// as given) with the readers in their order; a name without extension takes
+// the first file of that name with one. The reader's code, or 0.
+int32_t load_texture_image_file(const std::filesystem::path* folder, const std::string& name,
+                                ImagePixels* out);
+
+// Reads the file into `image` as RGBA, bottom row first, resized to its
+// texture size (unscaled: kept at the file's size). 1, or 0: then `kind` is
+// 0 and the image keeps its pixels.
+int load_texture_image(const std::filesystem::path* folder, const std::string& name,
+                       TextureImage* image);
+int load_texture_image_unscaled(const std::filesystem::path* folder, const std::string& name,
+                                TextureImage* image);
+
+// Reads an image file of any format the readers know (told by its contents)
+// into rgba, width and height at the file's size; false when none reads it.
 bool read_texture_image(const std::filesystem::path& path, TextureImage* out);
 
 // Looks for the image of a texture named `name` (a file name; any folder part,

@@ -21,6 +21,7 @@
 #include "formats/qnr_writer.h"
 #include "mesh/mesh_context.h"
 #include "texture/texture_cache.h"
+#include "texture/tests/image_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -49,44 +50,11 @@ const std::vector<uint8_t> kJpeg = {
     0x3b, 0xff, 0xd9,
 };
 
-void put_file(const fs::path& p, const std::vector<uint8_t>& b) {
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-std::vector<uint8_t> file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void expect_near_rgb(const uint8_t* px, int r, int g, int b) {
   EXPECT_NEAR(px[0], r, 4);
   EXPECT_NEAR(px[1], g, 4);
   EXPECT_NEAR(px[2], b, 4);
   EXPECT_EQ(px[3], 255);
-}
-
-// A BITMAPINFOHEADER bitmap of w x h (negative h: top row first) with
-// `bits` per pixel, the palette (BGRA quads) and the rows as stored.
-std::vector<uint8_t> bmp_file(int32_t w, int32_t h, uint16_t bits, const std::vector<uint8_t>& palette,
-                              const std::vector<uint8_t>& rows) {
-  std::vector<uint8_t> f(54, 0);
-  const auto le32 = [&](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  le32(2, uint32_t(54 + palette.size() + rows.size()));
-  le32(10, uint32_t(54 + palette.size()));
-  le32(14, 40);
-  le32(18, uint32_t(w));
-  le32(22, uint32_t(h));
-  f[26] = 1;
-  f[28] = uint8_t(bits);
-  le32(46, uint32_t(palette.size() / 4));
-  f.insert(f.end(), palette.begin(), palette.end());
-  f.insert(f.end(), rows.begin(), rows.end());
-  return f;
 }
 
 class TextureFiles : public ::testing::Test {

@@ -1,0 +1,327 @@
+// Image file readers against ImageMagick's own decoding of the files it
+// writes, the checks on damaged files, the writers' round trips and the
+// loading of a file into a texture image.
+#include "texture/image_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/spawn.h"
+#include "texture/texture_files.h"
+#include "texture/tests/image_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs ImageMagick's convert with file names taken in `dir`; true when it
+// exits with 0.
+bool convert(const fs::path& dir, const std::vector<std::string>& args) {
+  static const fs::path program = find_program_in_path("convert", std::getenv("PATH"));
+  if (program.empty()) return false;
+  std::vector<std::string> all = {"convert"};
+  for (const std::string& a : args) {
+    // Names of files (with a "FORMAT:" prefix kept) become paths in `dir`.
+    const std::size_t colon = a.find(':');
+    const std::string name = colon == std::string::npos ? a : a.substr(colon + 1);
+    const bool file = a != "rose:" && a.front() != '-' && name.find('.') != std::string::npos;
+    all.push_back(file ? a.substr(0, colon == std::string::npos ? 0 : colon + 1) + (dir / name).string() : a);
+  }
+  const SpawnResult r = spawn_and_wait_program(program, all);
+  return r.started && r.exit_code == 0;
+}
+
+bool have_convert() { return convert("/tmp", {"-version"}); }
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = "/tmp/image_files_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes a fixture from ImageMagick's rose image; skips without convert.
+  void make(std::vector<std::string> args, const std::string& out) {
+    args.insert(args.begin(), "rose:");
+    args.push_back(out);
+    ASSERT_TRUE(convert(dir_, args)) << out;
+  }
+  // ImageMagick's pixels of a file: RGBA, top row first (a bottom-up Targa
+  // is only turned by -auto-orient).
+  std::vector<uint8_t> reference(const std::string& file) {
+    const std::string out = file + ".ref.rgba";
+    EXPECT_TRUE(convert(dir_, {file, "-auto-orient", "-depth", "8", "rgba:" + out}));
+    return file_bytes(dir_ / out);
+  }
+  fs::path dir_;
+};
+
+// Largest difference of any channel; alpha only for 4-channel pixels.
+int max_difference(const ImagePixels& px, const std::vector<uint8_t>& rgba) {
+  if (rgba.size() != size_t(px.width) * size_t(px.height) * 4) return 999;
+  int worst = 0;
+  for (size_t i = 0, n = size_t(px.width) * size_t(px.height); i < n; ++i)
+    for (int c = 0; c < px.channels; ++c)
+      worst = std::max(worst, std::abs(int(px.pixels[i * size_t(px.channels) + size_t(c)]) -
+                                       int(rgba[i * 4 + size_t(c)])));
+  return worst;
+}
+
+TEST_F(ImageFiles, ReadersDeliverImageMagicksPixels) {
+  if (!have_convert()) GTEST_SKIP() << "ImageMagick's convert is missing";
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    int32_t code, channels, tolerance;
+  };
+  const Case cases[] = {
+      {{"-fuzz", "30%", "-transparent", "white"}, "PNG8:pal.png", kImagePng, 4, 0},
+      // ImageMagick rounds 16-bit samples its own way.
+      {{"-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0"}, "g16.png", kImagePng, 3, 1},
+      {{}, "c.png", kImagePng, 3, 0},
+      {{}, "c.jpg", kImageJpeg, 3, 2},
+      {{"-colorspace", "Gray"}, "g.jpg", kImageJpeg, 3, 2},
+      {{"-compress", "LZW"}, "c.tif", kImageTiff, 3, 0},
+      {{"-monochrome"}, "BMP3:b1.bmp", kImageBmp, 3, 0},
+      {{"-colors", "16", "-type", "Palette", "-compress", "None"}, "BMP3:b4.bmp", kImageBmp, 3, 0},
+      {{"-colors", "200", "-type", "Palette", "-compress", "None"}, "BMP3:b8.bmp", kImageBmp, 3, 0},
+      {{"-colors", "200", "-type", "Palette", "-compress", "RLE"}, "BMP3:r8.bmp", kImageBmp, 3, 0},
+      {{"-define", "bmp:subtype=RGB555"}, "BMP:b16.bmp", kImageBmp, 3, 0},
+      {{}, "BMP3:b24.bmp", kImageBmp, 3, 0},
+      {{"-alpha", "set", "-define", "bmp3:alpha=true"}, "BMP3:b32.bmp", kImageBmp, 3, 0},
+      {{"-alpha", "set"}, "BMP:b32v5.bmp", kImageBmp, 3, 0},
+      {{"-colors", "100", "-type", "Palette"}, "s8.ras", kImageSunRaster, 3, 0},
+      {{}, "c.gif", kImageGif, 4, 0},
+      {{}, "c.pcx", kImagePcx, 4, 0},
+      {{"-colors", "16", "-type", "Palette"}, "p8.pcx", kImagePcx, 4, 0},
+      {{}, "c.tga", kImageTarga, 4, 0},
+  };
+  for (const Case& c : cases) {
+    make(c.args, c.file);
+    const std::string name = c.file.substr(c.file.find(':') + 1);
+    const std::vector<uint8_t> ref = reference(name);
+    ImagePixels px;
+    EXPECT_EQ(load_texture_image_file(&dir_, name, &px), c.code) << name;
+    EXPECT_EQ(px.channels, c.channels) << name;
+    EXPECT_EQ(px.width, 70) << name;
+    EXPECT_EQ(px.height, 46) << name;
+    EXPECT_LE(max_difference(px, ref), c.tolerance) << name;
+    if (name == "g.jpg") {
+      for (size_t i = 0; i < px.pixels.size(); i += 3)
+        ASSERT_TRUE(px.pixels[i] == px.pixels[i + 1] && px.pixels[i] == px.pixels[i + 2]);
+    }
+  }
+}
+
+// The same file with every header field stored in the other byte order.
+std::vector<uint8_t> swapped_header(std::vector<uint8_t> f) {
+  const auto rev = [&](size_t at, size_t n) { std::reverse(f.begin() + long(at), f.begin() + long(at + n)); };
+  rev(0, 2);
+  for (size_t at : {2u, 10u, 14u, 18u, 22u}) rev(at, 4);
+  rev(26, 2);
+  rev(28, 2);
+  for (size_t at = 30; at < 54; at += 4) rev(at, 4);
+  return f;
+}
+
+TEST_F(ImageFiles, BitmapFieldsScalesAndByteOrder) {
+  // 16-bit values 31 and 1 in each channel: bit fields with scale 255.9 / 31
+  // and plain 5-5-5 values with 8.22582 give 255 and 8.
+  const std::vector<uint8_t> masks = {0x00, 0x7C, 0, 0, 0xE0, 0x03, 0, 0, 0x1F, 0, 0, 0};
+  const std::vector<uint8_t> row = {0xFF, 0x7F, 0x21, 0x04};  // (31,31,31), (1,1,1)
+  const std::vector<uint8_t> want = {255, 255, 255, 8, 8, 8};
+  ImagePixels px;
+  ASSERT_TRUE(decode_bmp(bmp_file(2, 1, 16, masks, row, 3), &px));
+  EXPECT_EQ(px.pixels, want);
+  ASSERT_TRUE(decode_bmp(bmp_file(2, 1, 16, {}, row), &px));
+  EXPECT_EQ(px.pixels, want);
+  // "MB": every header field swapped.
+  ASSERT_TRUE(decode_bmp(swapped_header(bmp_file(2, 1, 16, {}, row)), &px));
+  EXPECT_EQ(px.pixels, want);
+  // An odd-width 16-bit row carries 2 padding bytes.
+  ASSERT_TRUE(decode_bmp(bmp_file(1, 2, 16, {}, {0x1F, 0, 0, 0, 0, 0x7C, 0, 0}), &px));
+  EXPECT_EQ(px.pixels, (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
+}
+
+TEST_F(ImageFiles, BitmapRunsThatDoNotFitAreRefused) {
+  const std::vector<uint8_t> pal = {0, 0, 0, 0, 255, 255, 255, 0};  // black, white
+  struct Case {
+    const char* what;
+    uint16_t bits;
+    uint32_t compression;
+    std::vector<uint8_t> data;
+    bool ok;
+    std::vector<uint8_t> rgb;
+  };
+  const std::vector<uint8_t> w = {255, 255, 255}, k = {0, 0, 0};
+  const auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> v;
+    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  const Case cases[] = {
+      {"end of bitmap early: the rest black", 8, 1, {2, 1, 0, 1}, true, cat({k, k, k, w, w, k})},
+      {"RLE4 run of 3", 4, 2, {3, 0x10, 0, 0, 0, 0, 0, 1}, true, cat({k, k, k, w, k, w})},
+      {"RLE4 absolute run of 3, no padding", 4, 2, {0, 3, 0x10, 0x10, 0, 1}, true,
+       cat({k, k, k, w, k, w})},
+      {"palette index beyond the palette", 8, 1, {3, 2, 0, 1}, false, {}},
+      {"delta beyond the image", 8, 1, {0, 2, 1, 5, 0, 1}, false, {}},
+      {"data ends in a run", 8, 1, {3}, false, {}},
+      {"absolute run cut short", 8, 1, {0, 3, 1, 1}, false, {}},
+      {"uncompressed index beyond the palette", 8, 0, {0, 1, 7, 0, 0, 0, 0, 0}, false, {}},
+      {"uncompressed rows cut short", 8, 0, {0, 1, 0, 0}, false, {}},
+  };
+  for (const Case& c : cases) {
+    ImagePixels px;
+    const bool ok = decode_bmp(bmp_file(3, 2, c.bits, pal, c.data, c.compression), &px);
+    EXPECT_EQ(ok, c.ok) << c.what;
+    if (ok) {
+      EXPECT_EQ(px.pixels, c.rgb) << c.what;
+    }
+  }
+  // Zero masks and a 16-bit RLE are refused.
+  ImagePixels px;
+  EXPECT_FALSE(decode_bmp(bmp_file(1, 1, 16, std::vector<uint8_t>(12, 0), {0, 0, 0, 0}, 3), &px));
+  EXPECT_FALSE(decode_bmp(bmp_file(1, 1, 16, {}, {0, 1}, 1), &px));
+}
+
+TEST_F(ImageFiles, RawRgbNeedsItsExactLengthInEitherByteOrder) {
+  std::vector<uint8_t> f = {0, 0, 0, 100, 0, 0, 0, 1};
+  f.resize(8 + 300, 9);
+  ImagePixels px;
+  ASSERT_TRUE(decode_raw_rgb(f, &px));
+  EXPECT_EQ(px.width, 100);
+  EXPECT_EQ(px.height, 1);
+  f.push_back(0);
+  EXPECT_FALSE(decode_raw_rgb(f, &px));
+  f.resize(f.size() - 2);
+  EXPECT_FALSE(decode_raw_rgb(f, &px));
+  // 99999 x 99999 does not wrap around into a small size.
+  std::vector<uint8_t> big = {0x9F, 0x86, 0x01, 0, 0x9F, 0x86, 0x01, 0, 1, 2, 3};
+  EXPECT_FALSE(decode_raw_rgb(big, &px));
+}
+
+TEST_F(ImageFiles, SunRasterTypeTwoIsRefused) {
+  if (!have_convert()) GTEST_SKIP() << "ImageMagick's convert is missing";
+  make({"-colors", "100", "-type", "Palette"}, "s.ras");
+  std::vector<uint8_t> f = file_bytes(dir_ / "s.ras");
+  ImagePixels px;
+  ASSERT_TRUE(decode_sun_raster(f, &px));
+  f[23] = 2;  // type, big-endian
+  EXPECT_FALSE(decode_sun_raster(f, &px));
+  f[23] = 1;
+  f.resize(f.size() - 1);
+  EXPECT_FALSE(decode_sun_raster(f, &px));
+}
+
+TEST_F(ImageFiles, SunRasterOneBitRowsArePaddedTo16Bits) {
+  // 3 x 2, depth 1, no colour map: 0 white, 1 black; each row 2 bytes.
+  std::vector<uint8_t> f = {0x59, 0xA6, 0x6A, 0x95, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1,
+                            0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0xA0, 0xFF, 0x40, 0xFF};
+  ImagePixels px;
+  ASSERT_TRUE(decode_sun_raster(f, &px));
+  EXPECT_EQ(px.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 0, 0, 0,
+                                             255, 255, 255, 0, 0, 0, 255, 255, 255}));
+  f.pop_back();
+  EXPECT_FALSE(decode_sun_raster(f, &px));
+}
+
+TEST_F(ImageFiles, PngWarningsAreLoggedAndTheImageIsRead) {
+  const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(write_png_file(rgb.data(), 2, 1, 3, dir_ / "w.png"), 1);
+  // A tEXt chunk with a wrong CRC before the end: an ancillary chunk's CRC
+  // error is a warning.
+  std::vector<uint8_t> f = file_bytes(dir_ / "w.png");
+  const std::vector<uint8_t> text = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0};
+  f.insert(f.end() - 12, text.begin(), text.end());
+  ImagePixels px;
+  ASSERT_TRUE(decode_png(f, &px));
+  EXPECT_EQ(px.pixels, rgb);
+  // A critical chunk's error fails the read.
+  f = file_bytes(dir_ / "w.png");
+  f[29] ^= 1;  // IHDR's CRC
+  EXPECT_FALSE(decode_png(f, &px));
+}
+
+TEST_F(ImageFiles, WritersRoundTripAndRefuseWhatTheyDoNotWrite) {
+  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                     10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
+  struct Case {
+    int32_t code;
+    const char* name;
+    int32_t channels, tolerance;
+  };
+  for (const Case& c : {Case{kImagePng, "a.png", 4, 0}, Case{kImageRawRgb, "a.rgb", 3, 0},
+                        Case{kImageTiff, "a.tif", 3, 0}, Case{kImageJpeg, "a.jpg", 3, 8}}) {
+    // JPEG gets colours close to each other: its chroma is shared by 2 x 2 pixels.
+    std::vector<uint8_t> px_in = rgba;
+    if (c.code == kImageJpeg)
+      for (size_t i = 0; i < px_in.size(); ++i) px_in[i] = uint8_t(120 + (i % 4) * 10 + i / 4);
+    ASSERT_EQ(write_image_file(px_in.data(), 3, 2, 4, c.code, dir_ / c.name), 1) << c.name;
+    ImagePixels px;
+    ASSERT_EQ(load_texture_image_file(&dir_, c.name, &px), c.code) << c.name;
+    ASSERT_EQ(px.channels, c.channels);
+    ASSERT_EQ(px.width, 3);
+    ASSERT_EQ(px.height, 2);
+    EXPECT_LE(max_difference(px, px_in), c.tolerance) << c.name;
+  }
+  for (const int32_t code : {int32_t{kImageBmp}, int32_t{kImageSunRaster}, int32_t{kImageGif}, 0}) {
+    EXPECT_EQ(write_image_file(rgba.data(), 3, 2, 4, code, dir_ / "no.img"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "no.img"));
+  }
+  // Wider than 2730 pixels: the strip size is libtiff's own.
+  std::vector<uint8_t> wide(3000 * 2 * 3);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = uint8_t(i * 7);
+  ASSERT_EQ(write_tiff_file(wide.data(), 3000, 2, 3, dir_ / "wide.tif"), 1);
+  ImagePixels px;
+  ASSERT_TRUE(read_tiff_file(dir_ / "wide.tif", &px));
+  EXPECT_EQ(px.pixels, wide);
+}
+
+TEST_F(ImageFiles, LoadingResizesToTextureSizes) {
+  struct Case {
+    int32_t w, h, gl_w, gl_h;
+  };
+  for (const Case& c : {Case{1, 1, 64, 64}, Case{100, 40, 128, 64}, Case{256, 256, 256, 256}}) {
+    std::vector<uint8_t> px(size_t(c.w) * size_t(c.h) * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = (i % 4 == 3) ? 255 : uint8_t(i * 13);
+    const std::string name = "s" + std::to_string(c.w) + ".png";
+    ASSERT_EQ(write_png_file(px.data(), c.w, c.h, 4, dir_ / name), 1);
+    TextureImage image;
+    ASSERT_EQ(load_texture_image(&dir_, name, &image), 1);
+    EXPECT_EQ(image.kind, kImagePng);
+    EXPECT_EQ(image.width, c.gl_w);
+    EXPECT_EQ(image.height, c.gl_h);
+    EXPECT_EQ(image.source_width, c.w);
+    EXPECT_EQ(image.source_height, c.h);
+    EXPECT_EQ(image.source_channels, 4);
+    EXPECT_EQ(image.has_alpha, 0);  // opaque RGBA
+    EXPECT_EQ(image.file_name, name);
+    if (c.w == 256) {  // kept as it was, bottom row first
+      for (int32_t y = 0; y < c.h; ++y)
+        ASSERT_TRUE(std::equal(px.begin() + long(y) * c.w * 4, px.begin() + long(y + 1) * c.w * 4,
+                               image.rgba.begin() + long(c.h - 1 - y) * c.w * 4));
+    }
+  }
+  // A failed load sets kind 0 and keeps the pixels.
+  TextureImage image;
+  ASSERT_EQ(load_texture_image(&dir_, "s1.png", &image), 1);
+  const std::vector<uint8_t> before = image.rgba;
+  EXPECT_EQ(load_texture_image(&dir_, "missing.png", &image), 0);
+  EXPECT_EQ(image.kind, 0);
+  EXPECT_EQ(image.rgba, before);
+  // A name without extension finds the file that has one.
+  EXPECT_EQ(load_texture_image(&dir_, "s100", &image), 1);
+  EXPECT_EQ(image.source_width, 100);
+}
+
+}  // namespace
