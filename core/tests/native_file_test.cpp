@@ -441,7 +441,7 @@ TEST_F(NativeFile, CaughtErrorsWaitForTheCallersBox) {
 }
 
 // Saving through symbolic links replaces their targets; permissions of a new
-// file and of a replaced one.
+// file (what the umask leaves) and of a replaced one.
 TEST_F(NativeFile, SaveFollowsLinksAndKeepsPermissions) {
   make_two_group_model();
   const std::vector<int32_t> model = words_at(model_buffer);
@@ -458,12 +458,13 @@ TEST_F(NativeFile, SaveFollowsLinksAndKeepsPermissions) {
   const P rw = P::owner_read | P::owner_write;
   const P rw_r = rw | P::group_read;
   const Case cases[] = {
-      {"new file", "new.mdl", P::none, rw, {}, "new.mdl"},
+      {"new file", "new.mdl", P::none, rw_r | P::others_read, {}, "new.mdl"},
       {"replaced file keeps its mode", "old.mdl", rw_r | P::others_read, rw_r | P::others_read,
        {}, "old.mdl"},
       {"link to a file", "sub/target.mdl", rw_r, rw_r, {{"link.mdl", "sub/target.mdl"}},
        "link.mdl"},
-      {"link to a new file", "sub/fresh.mdl", P::none, rw, {{"dangling.mdl", "sub/fresh.mdl"}},
+      {"link to a new file", "sub/fresh.mdl", P::none, rw_r | P::others_read,
+       {{"dangling.mdl", "sub/fresh.mdl"}},
        "dangling.mdl"},
       {"two links, the second relative to its folder", "sub/deep.mdl", rw,
        rw, {{"first.mdl", "sub/second.mdl"}, {"sub/second.mdl", "deep.mdl"}}, "first.mdl"},
