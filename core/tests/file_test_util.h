@@ -114,13 +114,17 @@ bool run_as_ordinary_user(const std::filesystem::path& dir, Fn fn, bool drop = t
 
 // A fixture with a scratch folder dir_ (removed afterwards) that holds the
 // catalogue in dir_/cat, and headless shell services whose message boxes go
-// to g_boxes; services() may change them before they are installed.
+// to g_boxes; services() may change them before they are installed. The
+// temporary-folder variables are put back afterwards, so that a test that
+// points them into dir_ leaves none naming a removed folder.
 class FileTest : public ::testing::Test {
  protected:
   FileTest(std::string prefix, std::vector<int> messages)
       : prefix_(std::move(prefix)), messages_(std::move(messages)) {}
 
   void SetUp() override {
+    for (const char* name : kTempVars)
+      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
     std::string tmpl = "/tmp/" + prefix_ + "_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
@@ -137,6 +141,8 @@ class FileTest : public ::testing::Test {
     core_state_reset();
     cat_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    for (const char* name : kTempVars) ::unsetenv(name);
+    for (const auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
   }
   virtual void services(ShellServices&) {}
 
@@ -152,6 +158,8 @@ class FileTest : public ::testing::Test {
   std::unique_ptr<Catalogue> cat_;
 
  private:
+  static constexpr const char* kTempVars[] = {"TMP", "TEMP", "TEMPDIR", "TMPDIR"};
   std::string prefix_;
   std::vector<int> messages_;
+  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
