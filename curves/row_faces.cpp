@@ -12,20 +12,6 @@ int point_words(const int32_t* chain, int dim) {
   return chain ? rec_datalen(chain) / dim : 0;
 }
 
-int polylines_equal(const int32_t* a, const int32_t* b, int dim) {
-  if (!a || !b) return 0;
-  const int n = point_words(a, dim);
-  if (n != point_words(b, dim)) return 0;
-  const int32_t* pa = a + rec_headlen(a);
-  const int32_t* pb = b + rec_headlen(b);
-  for (int i = 0; i < n; ++i) {
-    const bool same = dim == 3 ? points3d_equal(pa + 3 * i, pb + 3 * i)
-                               : points2d_equal(pa + 2 * i, pb + 2 * i);
-    if (!same) return 0;
-  }
-  return 1;
-}
-
 // Appends the face (p, q, r) to the POLYHD group at the start of out.
 void append_face(std::vector<int32_t>& out, const int32_t* p, const int32_t* q,
                  const int32_t* r) {
@@ -66,8 +52,12 @@ int cap_row(const int32_t* row, std::vector<int32_t>& out) {
 
 }  // namespace
 
-int polylines3d_equal(const int32_t* a, const int32_t* b) { return polylines_equal(a, b, 3); }
-int polylines2d_equal(const int32_t* a, const int32_t* b) { return polylines_equal(a, b, 2); }
+int polylines3d_equal(const int32_t* a, const int32_t* b) {
+  return a && b && points3d_lists_equal(a, b) ? 1 : 0;
+}
+int polylines2d_equal(const int32_t* a, const int32_t* b) {
+  return a && b && points2d_lists_equal(a, b) ? 1 : 0;
+}
 
 int polyline3d_is_degenerate(const int32_t* chain) {
   if (!chain) return 0;
