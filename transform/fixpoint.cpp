@@ -164,8 +164,8 @@ void move_object_fixpoint(int32_t* rec, const double d[3]) {
 }
 
 void move_multiselect_fixpoint(const double d[3]) {
-  double p[3];
-  get_multiselect_fixpoint(p);
+  // The stored point moves, also while a frozen one stands in for it.
+  const double* p = g_state.multiselect;
   set_multiselect_fixpoint(p[0] + d[0], p[1] + d[1], p[2] + d[2], 0);
 }
 

@@ -79,7 +79,7 @@ int get_mirror_fixpoint(double out[3]);
 void set_fixpoint_override(const double* p);
 
 // A move of the record's stored fix point (the frozen point is the start
-// while frozen); the multiselect point moved likewise.
+// while frozen); a move of the stored multiselect point.
 void move_object_fixpoint(int32_t* rec, const double d[3]);
 void move_multiselect_fixpoint(const double d[3]);
 
