@@ -115,15 +115,17 @@ void clear_corner_marks(TriCell* list) {
         if (v) v->mark = 0;
 }
 
-// The tree made anew over every record of the context, their boxes as they
-// are now.
-bool rebuild_tree(MeshContext* ctx) {
-  TriCell* all = nullptr;
-  int count = 0;
-  ++ctx->visit_stamp;
-  if (!tree_collect_all(ctx->tree, &all, &count, ctx)) {
-    trilist_free(&all, ctx);
-    return false;
+// The tree made anew over the records of *all (every record of the context,
+// collected when *all is null), their boxes as they are now; *all is used up.
+bool rebuild_tree(MeshContext* ctx, TriCell** list, int count) {
+  TriCell* all = *list;
+  *list = nullptr;
+  if (!all) {
+    ++ctx->visit_stamp;
+    if (!tree_collect_all(ctx->tree, &all, &count, ctx)) {
+      trilist_free(&all, ctx);
+      return false;
+    }
   }
   float box[6];
   box_init_empty(box);
@@ -193,8 +195,10 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
       }
   }
   if (reverse) trilist_reverse(list);
-  trilist_free(&list, ctx);
-  if (m && !rebuild_tree(ctx)) return 0;
+  // A whole mesh's list goes into the new tree; a part's is dropped and the
+  // tree takes every record.
+  if (part >= 0 || !m) trilist_free(&list, ctx);
+  if (m && !rebuild_tree(ctx, &list, count)) return 0;
   return 1;
 }
 
