@@ -209,13 +209,18 @@ void invalidate_object_boxes(int32_t* group) {
   });
 }
 
-void float_to_double(const float m[12], double d[12]) {
-  for (int i = 0; i < 12; ++i) d[i] = m[i];
+struct DoubleMatrix {
+  double v[12];
+};
+
+DoubleMatrix widened(const float m[12]) {
+  DoubleMatrix d;
+  for (int i = 0; i < 12; ++i) d.v[i] = m[i];
+  return d;
 }
 
-void translation_matrix(float dx, float dy, float dz, double m[12]) {
-  const double t[12] = {1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, dz};
-  std::copy(t, t + 12, m);
+DoubleMatrix translation(float dx, float dy, float dz) {
+  return DoubleMatrix{{1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, dz}};
 }
 
 }  // namespace
@@ -227,16 +232,10 @@ int transform_mesh_group_d(int32_t* group, const double m[12]) {
   return 1;
 }
 
-int transform_mesh_group(int32_t* group, const float m[12]) {
-  double d[12];
-  float_to_double(m, d);
-  return transform_mesh_group_d(group, d);
-}
+int transform_mesh_group(int32_t* group, const float m[12]) { return transform_mesh_group_d(group, widened(m).v); }
 
 int translate_mesh_group(int32_t* group, float dx, float dy, float dz) {
-  double d[12];
-  translation_matrix(dx, dy, dz, d);
-  return transform_mesh_group_d(group, d);
+  return transform_mesh_group_d(group, translation(dx, dy, dz).v);
 }
 
 int transform_mesh_object_d(int32_t* object, const double m[12]) {
@@ -247,15 +246,11 @@ int transform_mesh_object_d(int32_t* object, const double m[12]) {
 }
 
 int transform_mesh_object(int32_t* object, const float m[12]) {
-  double d[12];
-  float_to_double(m, d);
-  return transform_mesh_object_d(object, d);
+  return transform_mesh_object_d(object, widened(m).v);
 }
 
 int translate_mesh_object(int32_t* object, float dx, float dy, float dz) {
-  double d[12];
-  translation_matrix(dx, dy, dz, d);
-  return transform_mesh_object_d(object, d);
+  return transform_mesh_object_d(object, translation(dx, dy, dz).v);
 }
 
 int reverse_mesh_group(int32_t* group) {

@@ -1,6 +1,7 @@
 #include "app/transform_commands.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -17,61 +18,15 @@
 #include "model/io/undo_snapshots.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"
-#include "model/ops/tests/model_file_fixture.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
+#include "transform/tests/transform_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A GROUP holding one closed POLYHD cube of side 1 at (lo, lo, lo).
-void add_part(const char* name, float lo) {
-  std::vector<int32_t> h(128, 0);
-  init_record(h.data(), NODE, GROUP);
-  h.resize(static_cast<std::size_t>(rec_headlen(h.data())));
-  set_record_name(h.data(), name);
-  model_buffer_resize(nullptr, 2 * static_cast<std::size_t>(rec_totlen(model_buffer)) + 4096);
-  int32_t* g = lastinsert(nullptr, model_buffer, h.data());
-  std::vector<int32_t> o(128, 0);
-  init_record(o.data(), NODE, POLYHD);
-  o.resize(static_cast<std::size_t>(rec_headlen(o.data())));
-  int32_t* p = lastinsert(g, model_buffer, o.data());
-  const float a = lo, b = lo + 1;
-  const float c[8][3] = {{a, a, a}, {b, a, a}, {b, b, a}, {a, b, a}, {a, a, b}, {b, a, b}, {b, b, b}, {a, b, b}};
-  static constexpr int kTri[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                      {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-  for (const auto& t : kTri) {
-    std::vector<int32_t> f(32, 0);
-    init_record(f.data(), POLYG3, FACE);
-    f.resize(static_cast<std::size_t>(rec_headlen(f.data())));
-    for (int k : t)
-      for (int d = 0; d < 3; ++d) f.push_back(float_word(c[k][d]));
-    f[W_DATALEN] = 9;
-    lastinsert(p, model_buffer, f.data());
-  }
-}
-
-// Nodes for the ROOT, the groups and their objects.
-void build_list() {
-  model_list_reset();
-  ModelNode* last = model_node_for_entity(model_buffer);
-  model_node_link(last, nullptr);
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    ModelNode* n = model_node_for_entity(g);
-    model_node_link(n, last);
-    last = n;
-    rec_for_each_child(g, [&](int32_t* o) {
-      ModelNode* m = model_node_for_entity(o);
-      model_node_link(m, last);
-      last = m;
-      return true;
-    });
-    return true;
-  });
-}
 
 // The i-th part's cube (0-based).
 int32_t* cube(int i) {
@@ -92,18 +47,20 @@ float first_x(int i) {
   return word_float(rec_data(face)[0]);
 }
 
-void select_cube(int i) {
-  build_list();
-  selection_clear();
-  current_node = model_node_find(cube(i));
-  selection_add(current_node);
-}
+std::vector<std::string> g_warnings;
 
-class TransformCommandsTest : public ModelFileTest {
+class TransformCommandsTest : public TransformModelTest {
  protected:
-  TransformCommandsTest() : ModelFileTest("transform_commands_test", {}) {}
   void SetUp() override {
-    ModelFileTest::SetUp();
+    TransformModelTest::SetUp();
+    std::string tmpl = "/tmp/transform_commands_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    g_warnings.clear();
+    shell_services().msg_box_warn = [](const char* t) {
+      g_warnings.emplace_back(t);
+      return 1;
+    };
     undo_snapshots_reset();
     ASSERT_TRUE(temp_dir_set(dir_));
     temp_ = get_temp_dir();
@@ -114,26 +71,25 @@ class TransformCommandsTest : public ModelFileTest {
     transform_services().fit_to_objects = nullptr;
     transform_services().model_tree_changed = nullptr;
     undo_history().Init();
-    add_part("a", 0);
-    add_part("b", 5);
+    add_cube(add_group("a"), 0);
+    add_cube(add_group("b"), 5);
   }
   void TearDown() override {
     undo_history().ClearAll();
     transform_services_reset();
     transform_undo_services() = TransformUndoServices{};
-    model_list_reset();
     model_state_reset();
-    core_memory_reset();
     temp_files_reset();
-    ModelFileTest::TearDown();
+    shell_services_reset();
+    fs::remove_all(dir_);
+    TransformModelTest::TearDown();
   }
-  std::size_t undo_files() const {
-    std::size_t n = 0;
-    if (!fs::exists(temp_)) return 0;
-    for (const auto& e : fs::directory_iterator(temp_)) n += e.path().filename().string().rfind("RVundo", 0) == 0;
-    return n;
+  static void select_cube(int i) {
+    model_list_reset();
+    build_list();
+    select_only(off(cube(i)));
   }
-  fs::path temp_;
+  fs::path dir_, temp_;
 };
 
 TEST_F(TransformCommandsTest, UndoAndRedoOfAMoveReadNoSnapshot) {
@@ -147,7 +103,7 @@ TEST_F(TransformCommandsTest, UndoAndRedoOfAMoveReadNoSnapshot) {
   EXPECT_EQ(first_x(1), 6);
   // With every snapshot file gone, the move still undoes and redoes.
   for (const auto& e : fs::directory_iterator(temp_)) fs::remove(e.path());
-  ASSERT_EQ(undo_files(), 0u);
+  ASSERT_TRUE(fs::is_empty(temp_));
   int32_t* entity = nullptr;
   ASSERT_EQ(undo_history().Undo(&entity), 1);
   EXPECT_EQ(first_x(1), 5);
@@ -168,11 +124,11 @@ TEST_F(TransformCommandsTest, UndoOfAGoneObjectSkipsWithAMessage) {
     }
     return true;
   });
+  model_list_reset();
   build_list();
-  g_boxes.clear();
   int32_t* entity = nullptr;
   ASSERT_EQ(undo_history().Undo(&entity), 1);
-  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_warnings.size(), 1u);
   EXPECT_EQ(first_x(0), 0);  // the nearest object is left alone
   EXPECT_TRUE(undo_history().enabled());
 }
