@@ -373,3 +373,60 @@ TEST_F(OperationsTest, PlacingMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+class FlipTest : public OperationsTest {
+ protected:
+  // A SURFACE of rows x cols control points (point (r, c) at (c, r, 0)) under
+  // group, with an INTERSET2 of one 2D polyline after it.
+  static Off add_grid_surface(Off group, int rows, int cols) {
+    std::vector<int32_t> s = header(NODE, SURFACE);
+    s.resize(static_cast<std::size_t>(rec_headlen(s.data())));
+    for (int r = 1; r <= rows; ++r) {
+      std::vector<int32_t> row = header(BSP_CTRL3, CONTROL);
+      row.resize(static_cast<std::size_t>(rec_headlen(row.data())));
+      for (int c = 1; c <= cols; ++c)
+        for (float v : {float(c), float(r), 0.0f}) row.push_back(float_word(v));
+      row[W_DATALEN] = 3 * cols;
+      s.insert(s.end(), row.begin(), row.end());
+      s[W_DATALEN] += static_cast<int32_t>(row.size());
+    }
+    const Off at_surface = off(lastinsert(at(group), model_buffer, s.data()));
+    const Off set = add_child(group, NODE, INTERSET2);
+    std::vector<int32_t> curve = header(POLYL2, INTER);
+    curve.resize(static_cast<std::size_t>(rec_headlen(curve.data())));
+    for (float v : {0.25f, 0.75f, 0.5f, 0.125f}) curve.push_back(float_word(v));
+    curve[W_DATALEN] = 4;
+    lastinsert(at(set), model_buffer, curve.data());
+    return at_surface;
+  }
+};
+
+TEST_F(FlipTest, APartsSurfaceIsTransposedAndItsNeighboursFollow) {
+  const Off g = add_group("g");
+  const Off s = add_grid_surface(g, 3, 5);
+  const Off cube = add_cube(g, 0);
+  build_list();
+  const int32_t before = rec_totlen(at(s));
+  ModelNode* cube_node = node_of(cube);
+  flip_orientation_of_nodes(node_of(g), at(g));
+  // Five rows of three points: four more row headers.
+  const int32_t* surface = at(s);
+  EXPECT_EQ(rec_totlen(surface) - before, 2 * rec_headlen(children(surface)[0]));
+  const std::vector<const int32_t*> rows = children(surface);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rec_datalen(rows[0]), 9);
+  // The set behind it has its parameters exchanged.
+  const int32_t* set = children(at(g))[1];
+  const int32_t* curve = children(set)[0];
+  const int32_t* d = curve + rec_headlen(curve);
+  EXPECT_EQ((std::vector<float>{word_float(d[0]), word_float(d[1]), word_float(d[2]), word_float(d[3])}),
+            (std::vector<float>{0.75f, 0.25f, 0.125f, 0.5f}));
+  // The cube's node still shows the cube, now turned inside out.
+  const int32_t* moved_cube = model_node_entity(cube_node);
+  ASSERT_EQ(rec_subtype(moved_cube), POLYHD);
+  EXPECT_NEAR(signed_volume(moved_cube), -1, 1e-6);
+}
+
+}  // namespace
