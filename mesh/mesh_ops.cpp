@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -158,7 +159,35 @@ void cofactors(const double m[12], double c[9]) {
   c[8] = a * f - b * e;
 }
 
+bool is_translation(const double* m) {
+  return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 && m[8] == 0 &&
+         m[9] == 0 && m[10] == 1;
+}
+
+// Every box moved by d the same way, so that their order is kept.
+void shift_box(float* b, const double* d) {
+  for (int a = 0; a < 3; ++a) {
+    b[a] = static_cast<float>(b[a] + d[a]);
+    b[a + 3] = static_cast<float>(b[a + 3] + d[a]);
+  }
+}
+
+void shift_tree(TreeNode* root, const double* d) {
+  std::vector<TreeNode*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    shift_box(n->box, d);
+    if (n->left) stack.push_back(n->left);
+    if (n->right) stack.push_back(n->right);
+  }
+}
+
 int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
+  // A whole mesh moved keeps its tree: every box moves with it.
+  const double shift[3] = {m ? m[3] : 0, m ? m[7] : 0, m ? m[11] : 0};
+  const bool moved_whole = m && part < 0 && is_translation(m);
   TriCell* list = nullptr;
   int count = 0;
   if (!collect_for_change(ctx, part, &list, &count)) {
@@ -188,11 +217,20 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
         for (int k = 0; k < 3; ++k) t->normal[k] = static_cast<float>(r[k] / len);
     }
     clear_corner_marks(list);
-    for (TriCell* cell = list; cell; cell = cell->next)
-      if (cell->tri && cell->tri->topo) {
+    for (TriCell* cell = list; cell; cell = cell->next) {
+      if (!cell->tri || !cell->tri->topo) continue;
+      if (moved_whole) {
+        shift_box(cell->tri->box, shift);
+      } else {
         toptri_box(cell->tri->topo, cell->tri->box);
         box_widen(cell->tri->box, point_tolerance);
       }
+    }
+  }
+  if (moved_whole) {
+    shift_tree(ctx->tree, shift);
+    trilist_free(&list, ctx);
+    return 1;
   }
   if (reverse) trilist_reverse(list);
   // A whole mesh's list goes into the new tree; a part's is dropped and the

@@ -1,7 +1,9 @@
 // Transforms of triangle-model groups opened from real STL files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <vector>
 
@@ -120,6 +122,20 @@ TEST_F(MeshTransformTest, RotateAndMoveEachVertexOnce) {
   MeshSummary moved = summary(group());
   EXPECT_NEAR(moved.box[0], before.box[0] + 10, 1e-4);
   EXPECT_NEAR(moved.box[3], before.box[3] + 10, 1e-4);
+  // The moved tree finds every triangle where it now lies, none where it was.
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group()));
+  for (const auto& [box, expected] : {std::pair<const float*, uint32_t>{moved.box, before.triangles},
+                                      std::pair<const float*, uint32_t>{before.box, 0u}}) {
+    float b[6];
+    std::copy(box, box + 6, b);
+    if (expected == 0) b[3] = moved.box[0] - 1;  // the old place left of the moved mesh
+    TriCell* found = nullptr;
+    int n = 0;
+    ++ctx->visit_stamp;
+    tree_collect_in_box(ctx->tree, b, &found, &n, ctx);
+    EXPECT_EQ(static_cast<uint32_t>(n), expected);
+    trilist_free(&found, ctx);
+  }
   set_multiselect_fixpoint(0, 0, 0, 0);
   ASSERT_EQ(set_object_fixpoint(0, 0, 0, 0), 1);
   ASSERT_EQ(rotate_selection(180, 3, nullptr, 0, 0, 0), 1);
