@@ -18,10 +18,9 @@ std::vector<double> point(int (*getter)(double[3])) {
 }
 
 TEST_F(FixpointTest, OneObjectUsesItsStoredPointUntilFrozen) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  const Off b = add_cube(g, 5);
-  build_list();
+  const std::vector<Off> cubes = part_of_cubes({0, 5});
+  const Off a = cubes[0];
+  const Off b = cubes[1];
   select_only(a);
   // A new object keeps (0, 0, 0).
   EXPECT_EQ(point(get_scale_fixpoint), (std::vector<double>{0, 0, 0}));
@@ -84,10 +83,9 @@ TEST_F(FixpointTest, APartPassesItsPointToItsSurfaceObjectsOnly) {
 }
 
 TEST_F(FixpointTest, CopyAndPaste) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  const Off b = add_cube(g, 5);
-  build_list();
+  const std::vector<Off> cubes = part_of_cubes({0, 5});
+  const Off a = cubes[0];
+  const Off b = cubes[1];
   select_only(b);
   EXPECT_FALSE(has_copied_fixpoint());
   EXPECT_EQ(paste_fixpoint(), 0);  // nothing copied yet
@@ -113,9 +111,7 @@ TEST_F(FixpointTest, ModeWordsAndMoves) {
   EXPECT_EQ(fixpoint_state().rotate_mode, 2);
   EXPECT_EQ(get_mirror_fixpoint_mode(), 1);
 
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  build_list();
+  const Off a = part_of_cubes({0})[0];
   write_record_fixpoint(at(a), 1, 1, 1);
   const double d[3] = {1, 2, 3};
   move_object_fixpoint(at(a), d);

@@ -106,9 +106,7 @@ TEST_F(OperationsTest, TwoCubesScaledKeepTheirVolumeOutward) {
 }
 
 TEST_F(OperationsTest, NeutralParametersRecordNothing) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  build_list();
+  const Off a = part_of_cubes({0})[0];
   select_only(a);
   EXPECT_EQ(scale_selection(1, 1, 1, 1, 1), 0);
   EXPECT_EQ(move_selection(0, 0, 0, 1, 1), 0);
@@ -167,9 +165,7 @@ TEST_F(OperationsTest, DuplicatingTheModelCopiesEachPartOnce) {
 }
 
 TEST_F(OperationsTest, ScaleUndoWorksAboutItsOwnFixPoint) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 1);
-  build_list();
+  const Off a = part_of_cubes({1})[0];
   select_only(a);
   set_object_fixpoint(1, 1, 1, 0);
   ASSERT_EQ(scale_selection(2, 2, 2, 1, 1), 1);
@@ -190,10 +186,9 @@ TEST_F(OperationsTest, ScaleUndoWorksAboutItsOwnFixPoint) {
 }
 
 TEST_F(OperationsTest, NegativeScaleIsUndoneAndRepeatedAsDone) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 1);
-  const Off b = add_cube(g, 5);
-  build_list();
+  const std::vector<Off> cubes = part_of_cubes({1, 5});
+  const Off a = cubes[0];
+  const Off b = cubes[1];
   select_only(a);
   ASSERT_EQ(scale_selection(2, 2, 2, 1, 1), 1);
   ASSERT_EQ(scale_selection(-1, 1, 1, 1, 1), 1);
@@ -214,9 +209,7 @@ TEST_F(OperationsTest, NegativeScaleIsUndoneAndRepeatedAsDone) {
 }
 
 TEST_F(OperationsTest, MirrorUndoUsesTheOppositeDirection) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 1);
-  build_list();
+  const Off a = part_of_cubes({1})[0];
   select_only(a);
   ASSERT_EQ(mirror_selection(4, 0.5f, 2, 1, 1), 1);
   ASSERT_EQ(g_steps.size(), 1u);
@@ -238,10 +231,9 @@ TEST_F(OperationsTest, MirrorUndoUsesTheOppositeDirection) {
 }
 
 TEST_F(OperationsTest, MoveUndoRedoAndFrozenFixPoint) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  const Off b = add_cube(g, 5);
-  build_list();
+  const std::vector<Off> cubes = part_of_cubes({0, 5});
+  const Off a = cubes[0];
+  const Off b = cubes[1];
   write_record_fixpoint(at(a), 1, 1, 1);
   select_only(a);
   ASSERT_EQ(move_selection(1, 2, 3, 1, 1), 1);
@@ -273,10 +265,9 @@ TEST_F(OperationsTest, MoveUndoRedoAndFrozenFixPoint) {
 }
 
 TEST_F(OperationsTest, RepeatRotatesANewSelectionAboutItsOwnFixPoint) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  const Off b = add_cube(g, 4);
-  build_list();
+  const std::vector<Off> cubes = part_of_cubes({0, 4});
+  const Off a = cubes[0];
+  const Off b = cubes[1];
   select_only(a);
   ASSERT_EQ(rotate_selection(30, 3, nullptr, 1, 1, 0), 1);
   select_only(b);
@@ -299,9 +290,7 @@ TEST_F(OperationsTest, RepeatRotatesANewSelectionAboutItsOwnFixPoint) {
 }
 
 TEST_F(OperationsTest, UndoOfAGoneObjectIsSkipped) {
-  const Off g = add_group("g");
-  const Off a = add_cube(g, 0);
-  build_list();
+  const Off a = part_of_cubes({0})[0];
   EntityLocation at_a;
   ASSERT_EQ(entity_locate(at(a), &at_a), 1);
   EXPECT_EQ(transform_step_record(at_a), at(a));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -80,6 +81,15 @@ class TransformModelTest : public ModelTreeTest {
     }
     const int32_t* d = rec + rec_headlen(rec);
     if (rec_datalen(rec) >= 3) out = {word_float(d[0]), word_float(d[1]), word_float(d[2])};
+    return out;
+  }
+
+  // A part "g" holding a unit cube at each of lows, the model list built.
+  static std::vector<Off> part_of_cubes(std::initializer_list<float> lows) {
+    const Off g = add_group("g");
+    std::vector<Off> out;
+    for (float lo : lows) out.push_back(add_cube(g, lo));
+    build_list();
     return out;
   }
 
