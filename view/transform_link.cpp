@@ -1,0 +1,67 @@
+#include "view/transform_link.h"
+
+#include "core/alloc.h"
+#include "core/geometry.h"
+#include "transform/transform_state.h"
+#include "transform/view_link.h"
+#include "view/interaction_state.h"
+#include "view/overlays.h"
+#include "view/redraw.h"
+#include "view/scene.h"
+#include "view/view_camera.h"
+
+namespace {
+
+// World to GL window rows, turned into pixels from the top of the window.
+void read_panes(TransformPanes& out) {
+  const ViewPanes& v = view_panes();
+  const double h = v.height;
+  out.four_view = v.four_view;
+  out.active_pane = v.active_pane;
+  for (int p = 0; p < 5; ++p) {
+    TransformPane& t = out.pane[p];
+    const PaneTransform& w = v.world_to_window[p];
+    const PaneTransform& b = v.window_to_world[p];
+    t.world_to_pixel = w;
+    for (int k = 0; k < 4; ++k) t.world_to_pixel[4 + k] = -w[4 + k];
+    t.world_to_pixel[7] += h;
+    t.pixel_to_world = b;
+    for (int r = 0; r < 3; ++r) {
+      t.pixel_to_world[4 * r + 3] = b[4 * r + 3] + b[4 * r + 1] * h;
+      t.pixel_to_world[4 * r + 1] = -b[4 * r + 1];
+    }
+    const auto& vp = v.viewport[p];
+    t.viewport = {vp[0], h - vp[3], vp[2], h - vp[1]};
+    t.eye = v.camera[p].eye;
+    t.target = v.camera[p].target;
+    t.up = v.camera[p].up;
+    t.half_width = v.half_extent[p][0];
+    t.half_height = v.half_extent[p][1];
+    if (p == 0)
+      t.view_kind = current_view_kind;
+    else
+      t.view_kind = p == free_pane() ? -1 : v.view_kind[p];
+  }
+  float box[6];
+  out.has_scene_box = model_buffer && get_record_bbox3d(model_buffer, box, 0) ? 1 : 0;
+  if (out.has_scene_box)
+    for (int k = 0; k < 6; ++k) out.scene_box[k] = box[k];
+}
+
+}  // namespace
+
+void transform_link_install() {
+  TransformViewServices& s = transform_view_services();
+  s.read_panes = read_panes;
+  s.set_invert_mode = set_overlay_invert_mode;
+  s.draw_line = draw_overlay_line;
+  s.set_clip = set_overlay_clip;
+  s.set_view_state = set_view_state;
+  s.push_view_state = push_view_state;
+  s.pop_view_state = pop_view_state;
+  s.redraw_all_views = redraw_all_views;
+  InteractionStateHooks& h = interaction_state_hooks();
+  h.transform_start = enter_transform_state;
+  h.transform_set_inactive = suspend_transform_state;
+  h.resume_transform_state = resume_transform_state;
+}
