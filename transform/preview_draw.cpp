@@ -88,6 +88,16 @@ void project_points(const double (*pts)[3], PanePoint out[5][N]) {
     for (int i = 0; i < N; ++i) world_to_pane(p.pane[pane], pts[i], out[pane][i].data());
 }
 
+// Three lines of two ends each, into every pane.
+void project_three_lines(const double lines[3][2][3], PanePoint out[5][3][2]) {
+  for (int a = 0; a < 3; ++a) {
+    PanePoint at[5][2];
+    project_points<2>(lines[a], at);
+    for (int pane = 0; pane < 5; ++pane)
+      for (int i = 0; i < 2; ++i) out[pane][a][i] = at[pane][i];
+  }
+}
+
 }  // namespace
 
 PreviewShapes& preview_shapes() { return g_shapes; }
@@ -111,23 +121,11 @@ void project_rotation_hands() {
 
 void project_mirror_arrow() { project_points<2>(g_shapes.arrow, g_pixels.arrow); }
 
-void project_fixpoint_axis_lines() {
-  for (int a = 0; a < 3; ++a) {
-    PanePoint out[5][2];
-    project_points<2>(g_shapes.axis_lines[a], out);
-    for (int pane = 0; pane < 5; ++pane)
-      for (int i = 0; i < 2; ++i) g_pixels.axis_lines[pane][a][i] = out[pane][i];
-  }
-}
+void project_fixpoint_axis_lines() { project_three_lines(g_shapes.axis_lines, g_pixels.axis_lines); }
 
 void project_plane_gizmo() {
   project_points<9>(g_shapes.gizmo, g_pixels.gizmo);
-  for (int a = 0; a < 3; ++a) {
-    PanePoint out[5][2];
-    project_points<2>(g_shapes.long_lines[a], out);
-    for (int pane = 0; pane < 5; ++pane)
-      for (int i = 0; i < 2; ++i) g_pixels.long_lines[pane][a][i] = out[pane][i];
-  }
+  project_three_lines(g_shapes.long_lines, g_pixels.long_lines);
 }
 
 void create_pane_clip_regions() {

@@ -8,18 +8,28 @@ namespace {
 UserPlane g_plane;
 int g_work_plane = 1;
 
-void set3(double d[3], float x, float y, float z) {
-  d[0] = x;
-  d[1] = y;
-  d[2] = z;
+void set3(double d[3], const float s[3]) {
+  for (int k = 0; k < 3; ++k) d[k] = s[k];
 }
 
-void set3(double d[3], const float s[3]) { set3(d, s[0], s[1], s[2]); }
+void set_frame(UserPlane& p, const float u[3], const float v[3], const float n[3]) {
+  set3(p.u, u);
+  set3(p.v, v);
+  set3(p.n, n);
+}
+
+// out = normalise(a x b).
+void unit_cross(float out[3], const float a[3], const float b[3]) {
+  cross3(out, a, b);
+  normalize3d(out);
+}
 
 void diff_normalised(float out[3], const double a[3], const double b[3]) {
   for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(a[k] - b[k]);
   normalize3d(out);
 }
+
+constexpr float kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0, 0, 1};
 
 }  // namespace
 
@@ -41,50 +51,32 @@ void set_user_plane_from(int kind) {
 void compute_user_plane() {
   UserPlane& p = g_plane;
   switch (p.kind) {
-    case 2:
-      set3(p.u, 0, 0, 1);
-      set3(p.v, 1, 0, 0);
-      set3(p.n, 0, 1, 0);
-      break;
-    case 3:
-      set3(p.u, 0, 1, 0);
-      set3(p.v, 0, 0, 1);
-      set3(p.n, 1, 0, 0);
-      break;
+    case 2: set_frame(p, kZ, kX, kY); break;
+    case 3: set_frame(p, kY, kZ, kX); break;
     case 4: {
+      // The viewing plane: E the eye direction, W the up vector; V first.
       const TransformPanes& panes = transform_panes();
       const TransformPane& pane = panes.pane[static_cast<unsigned>(panes.active_pane) % 5];
       float e[3], w[3], v[3], u[3];
       diff_normalised(e, pane.eye.data(), pane.target.data());
       for (int k = 0; k < 3; ++k) w[k] = static_cast<float>(pane.up[static_cast<unsigned>(k)]);
       normalize3d(w);
-      cross3(v, e, w);
-      normalize3d(v);
-      cross3(u, v, e);
-      normalize3d(u);
-      set3(p.u, u);
-      set3(p.v, v);
-      set3(p.n, e);
+      unit_cross(v, e, w);
+      unit_cross(u, v, e);
+      set_frame(p, u, v, e);
       break;
     }
     case 5: {
+      // Through P1, P2, P3: a = P1 - P2, b = P3 - P2; N before V.
       float a[3], b[3], n[3], v[3];
       diff_normalised(a, p.p1, p.p2);
       diff_normalised(b, p.p3, p.p2);
-      cross3(n, a, b);
-      normalize3d(n);
-      cross3(v, a, n);
-      normalize3d(v);
-      set3(p.u, a);
-      set3(p.v, v);
-      set3(p.n, n);
+      unit_cross(n, a, b);
+      unit_cross(v, a, n);
+      set_frame(p, a, v, n);
       break;
     }
-    default:
-      set3(p.u, 1, 0, 0);
-      set3(p.v, 0, 1, 0);
-      set3(p.n, 0, 0, 1);
-      break;
+    default: set_frame(p, kX, kY, kZ); break;
   }
   p.defined = 1;
 }

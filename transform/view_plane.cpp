@@ -52,6 +52,14 @@ void window_rect(const TransformPane& c, float out[4]) {
   out[3] = t[1] + hh;
 }
 
+// The active pane with its window and viewport rectangles.
+const TransformPane& active_rects(float w[4], float v[4]) {
+  const TransformPane& c = active(transform_panes());
+  window_rect(c, w);
+  for (int k = 0; k < 4; ++k) v[k] = static_cast<float>(c.viewport[static_cast<unsigned>(k)]);
+  return c;
+}
+
 void box_corner(const float b[6], int i, double out[3]) {
   out[0] = b[(i & 1) ? 3 : 0];
   out[1] = b[(i & 2) ? 4 : 1];
@@ -77,12 +85,8 @@ void pane_window_rect(int pane, float out[4]) {
 }
 
 void map_record_to_view_plane(float m[12]) {
-  const TransformPanes& p = transform_panes();
-  const TransformPane& c = active(p);
-  float w[4];
-  window_rect(c, w);
-  const float v[4] = {static_cast<float>(c.viewport[0]), static_cast<float>(c.viewport[1]),
-                      static_cast<float>(c.viewport[2]), static_cast<float>(c.viewport[3])};
+  float w[4], v[4];
+  const TransformPane& c = active_rects(w, v);
   look_at_rows(c, m);
   translate_matrix_3x4(m, -w[0], -w[3], 0);
   const float ww = w[2] - w[0], wh = w[3] - w[1];
@@ -92,12 +96,8 @@ void map_record_to_view_plane(float m[12]) {
 }
 
 int view_plane_matrix(float m[12]) {
-  const TransformPanes& p = transform_panes();
-  const TransformPane& c = active(p);
-  float w[4];
-  window_rect(c, w);
-  const float v[4] = {static_cast<float>(c.viewport[0]), static_cast<float>(c.viewport[1]),
-                      static_cast<float>(c.viewport[2]), static_cast<float>(c.viewport[3])};
+  float w[4], v[4];
+  const TransformPane& c = active_rects(w, v);
   set_identity_3x4(m);
   translate_matrix_3x4(m, -v[0], -v[1], 0);
   const float vw = v[2] - v[0], vh = std::fabs(v[3] - v[1]);
