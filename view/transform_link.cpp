@@ -8,7 +8,9 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/shell_view.h"
 #include "view/view_camera.h"
+#include "view/view_mouse.h"
 
 namespace {
 
@@ -48,7 +50,33 @@ void read_panes(TransformPanes& out) {
     for (int k = 0; k < 6; ++k) out.scene_box[k] = box[k];
 }
 
+template <class Fn, class... Args>
+void call(Fn* f, Args... args) {
+  if (f) f(args...);
+}
+
 }  // namespace
+
+void begin_interactive_operation() {
+  InteractionStateHooks& h = interaction_state_hooks();
+  if (is_transform_pick_state(transform_runtime().state)) {
+    view_interaction().pick_capture = 1;
+    call(h.update_cursor);
+  }
+  call(h.enable_user_input, 0);
+  call(h.set_unfinished_text, "Sorry, transformation operation unfinished");
+  call(h.suspend_accelerators);
+}
+
+void end_interactive_operation() {
+  InteractionStateHooks& h = interaction_state_hooks();
+  call(h.enable_user_input, 1);
+  view_interaction().pick_capture = 0;
+  call(h.resume_accelerators);
+  pop_view_state();
+  if (CShellView* v = get_active_view())
+    if (ViewWindowPort* port = v->window_port(); port && port->HasCapture()) port->ReleaseMouse();
+}
 
 void transform_link_install() {
   TransformViewServices& s = transform_view_services();
@@ -60,6 +88,8 @@ void transform_link_install() {
   s.push_view_state = push_view_state;
   s.pop_view_state = pop_view_state;
   s.redraw_all_views = redraw_all_views;
+  s.begin_interactive_operation = begin_interactive_operation;
+  s.end_interactive_operation = end_interactive_operation;
   InteractionStateHooks& h = interaction_state_hooks();
   h.transform_start = enter_transform_state;
   h.transform_set_inactive = suspend_transform_state;
