@@ -27,7 +27,8 @@ struct TransformPanes {
   int four_view = 0;
   int active_pane = 0;
   std::array<TransformPane, 5> pane{};
-  // The scene's box: minimum and maximum corner; valid when has_scene_box.
+  // The scene's box while no view reads it (the view answers scene_box):
+  // minimum and maximum corner; valid when has_scene_box.
   std::array<float, 6> scene_box{0, 0, 0, 0, 0, 0};
   int has_scene_box = 0;
 };
@@ -35,6 +36,8 @@ struct TransformPanes {
 struct TransformViewServices {
   // Fills the panes from the live view.
   void (*read_panes)(TransformPanes& out) = nullptr;
+  // The scene's box (minimum and maximum corner); 0 when there is none.
+  int (*scene_box)(float box[6]) = nullptr;
   // Overlay lines over the kept scene: a line drawn twice is gone.
   void (*set_invert_mode)(int on) = nullptr;
   void (*draw_line)(int x0, int y0, int x1, int y1) = nullptr;

@@ -116,8 +116,12 @@ void init_pick_plane(float x, float y, float out[3], int kind) {
   float box[6] = {0, 0, 0, 0, 0, 0};
   bool have = false;
   if (kind == 1 || kind == 3 || kind == 4) {
-    have = p.has_scene_box != 0;
-    for (int k = 0; k < 6; ++k) box[k] = p.scene_box[static_cast<unsigned>(k)];
+    if (auto f = transform_view_services().scene_box) {
+      have = f(box) != 0;
+    } else {
+      have = p.has_scene_box != 0;
+      for (int k = 0; k < 6; ++k) box[k] = p.scene_box[static_cast<unsigned>(k)];
+    }
   } else if (kind == 2 && current_node) {
     int32_t* rec = model_node_entity(current_node);
     have = rec && get_record_bbox3d(rec, box, 0);

@@ -44,11 +44,9 @@ void read_panes(TransformPanes& out) {
     else
       t.view_kind = p == free_pane() ? -1 : v.view_kind[p];
   }
-  float box[6];
-  out.has_scene_box = model_buffer && get_record_bbox3d(model_buffer, box, 0) ? 1 : 0;
-  if (out.has_scene_box)
-    for (int k = 0; k < 6; ++k) out.scene_box[k] = box[k];
 }
+
+int scene_box(float box[6]) { return model_buffer && get_record_bbox3d(model_buffer, box, 0) ? 1 : 0; }
 
 template <class Fn, class... Args>
 void call(Fn* f, Args... args) {
@@ -81,6 +79,7 @@ void end_interactive_operation() {
 void transform_link_install() {
   TransformViewServices& s = transform_view_services();
   s.read_panes = read_panes;
+  s.scene_box = scene_box;
   s.set_invert_mode = set_overlay_invert_mode;
   s.draw_line = draw_overlay_line;
   s.set_clip = set_overlay_clip;
