@@ -196,6 +196,7 @@ CShellDoc::CShellDoc() {
   BindCommands();
   BindEditCommands();
   BindDisplayCommands();
+  BindTransformCommands();
 }
 
 CShellDoc::~CShellDoc() {

@@ -188,6 +188,7 @@ class CShellDoc : public wxDocument {
   void BindCommands();
   void BindEditCommands();
   void BindDisplayCommands();
+  void BindTransformCommands();
   void UndoOrRedo(bool redo);
 
   bool modified_ = false;

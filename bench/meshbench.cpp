@@ -1,6 +1,7 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
-//   meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] FILE...
+//   meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F]
+//             [--transform KIND:ARGS] [--save-stl PATH] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
@@ -48,6 +49,15 @@
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
+// --transform KIND:ARGS adds the model stage transform after open: the whole
+// model moved (move:dx,dy,dz), scaled (scale:sx,sy,sz or scale:f), rotated
+// (rotate:degrees,x|y|z or rotate:degrees,ax,ay,az), mirrored
+// (mirror:direction[,offset], direction 1-6 for -X, -Y, -Z, +X, +Y, +Z) or
+// converted between unit codes (units:from,to) about the origin, as the
+// transform commands do; it counts transform_triangles and
+// signed_volume_x1000 (the meshes' signed volume times 1000, rounded).
+// --save-stl PATH then writes the model as binary STL to PATH (stage
+// save_stl_path, after the other stages).
 // A .wrl file (VRML 1.0 or 2.0) has the one stage vrml_parse: the file parsed
 // into its scene graph (freed with the teardown); it counts vrml_top_nodes,
 // vrml_read_errors, vrml_unknown_class, vrml_face_sets, vrml_points (of the
@@ -67,6 +77,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +125,9 @@
 #include "model/io/input_merge.h"
 #include "model/ops/model_init.h"
 #include "model/model_list.h"
+#include "model/selection.h"
+#include "transform/fixpoint.h"
+#include "transform/operations.h"
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
 #include "vrml/vrml_parse.h"
@@ -642,9 +656,109 @@ bool is_vrml_file(const std::string& path) {
   return ext == ".wrl";
 }
 
+// ---- --transform and --save-stl ----
+
+std::string transform_spec;  // KIND:ARGS; empty: no stage transform
+std::string save_stl_target;  // --save-stl PATH; empty: none
+
+// Comma-separated numbers (C locale); false on any other text.
+bool parse_numbers(const std::string& text, std::vector<double>* out) {
+  out->clear();
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    double v = 0;
+    const char* b = text.data() + at;
+    const char* e = text.data() + end;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    out->push_back(v);
+    at = end + 1;
+  }
+  return true;
+}
+
+// Triangles and signed volume of the model's mesh groups.
+void count_transformed(BenchModel& m) {
+  std::int64_t triangles = 0;
+  double volume = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g));
+    if (c == nullptr || c->tree == nullptr) return true;
+    triangles += c->tri_count;
+    TriCell* list = nullptr;
+    int n = 0;
+    ++c->visit_stamp;
+    tree_collect_all(c->tree, &list, &n, c);
+    for (TriCell* cell = list; cell; cell = cell->next) {
+      const TopoTriangle* t = cell->tri->topo;
+      const MeshVertex* a = t->v[0];
+      const MeshVertex* b = t->v[1];
+      const MeshVertex* d = t->v[2];
+      volume += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+                 double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+                 double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+    }
+    trilist_free(&list, c);
+    return true;
+  });
+  m.counts.emplace_back("transform_triangles", triangles);
+  m.counts.emplace_back("signed_volume_x1000", static_cast<std::int64_t>(std::llround(volume * 1000)));
+}
+
+bool stage_transform(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  const std::size_t colon = transform_spec.find(':');
+  const std::string kind = transform_spec.substr(0, colon);
+  std::string args = colon == std::string::npos ? "" : transform_spec.substr(colon + 1);
+  int axis_kind = 0;
+  if (kind == "rotate") {
+    const std::size_t comma = args.find(',');
+    const std::string a = comma == std::string::npos ? "" : args.substr(comma + 1);
+    if (a == "x" || a == "y" || a == "z") {
+      axis_kind = a == "x" ? 1 : a == "y" ? 2 : 3;
+      args = args.substr(0, comma);
+    }
+  }
+  std::vector<double> v;
+  if (!parse_numbers(args, &v)) return fail(m, "bad --transform numbers");
+  list_model();
+  selection_clear();
+  current_node = model_list_head;
+  selection_add(model_list_head);
+  // About the origin.
+  set_current_fixpoint(0, 0, 0);
+  freeze_fixpoint(true);
+  auto f = [&](std::size_t i) { return static_cast<float>(v[i]); };
+  int done = 0;
+  if (kind == "move" && v.size() == 3) {
+    done = move_selection(f(0), f(1), f(2), 0, 0);
+  } else if (kind == "scale" && (v.size() == 1 || v.size() == 3)) {
+    done = v.size() == 1 ? scale_selection(f(0), f(0), f(0), 0, 0) : scale_selection(f(0), f(1), f(2), 0, 0);
+  } else if (kind == "rotate" && axis_kind != 0 && v.size() == 1) {
+    done = rotate_selection(f(0), axis_kind, nullptr, 0, 0, 0);
+  } else if (kind == "rotate" && axis_kind == 0 && v.size() == 4) {
+    const float axis[3] = {f(1), f(2), f(3)};
+    done = rotate_selection(f(0), 0, axis, 0, 0, 0);
+  } else if (kind == "mirror" && (v.size() == 1 || v.size() == 2)) {
+    if (transform_services().build_mirror_matrix == nullptr) return fail(m, "mirror matrices are not built yet");
+    done = mirror_selection(static_cast<int>(v[0]), v.size() == 2 ? f(1) : 0.0f, 0, 0, 0);
+  } else if (kind == "units" && v.size() == 2) {
+    done = convert_selection_units(model_buffer, static_cast<int>(v[0]), static_cast<int>(v[1]));
+  } else {
+    return fail(m, "unknown --transform");
+  }
+  freeze_fixpoint(false);
+  if (!done) return fail(m, "the transform changed nothing");
+  count_transformed(m);
+  return true;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
-  return name == "open" || name == "undo" || name == "save_stl" || name == "save_native" ||
+  return name == "open" || name == "transform" || name == "undo" || name == "save_stl" || name == "save_native" ||
          name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
          name == "dxf_write" || name == "dxf_read" ||
          name == "vda_write" || name == "vda_read";
@@ -653,7 +767,7 @@ bool is_model_stage(const std::string& name) {
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"vrml_parse", stage_vrml_parse},
-      {"open", stage_open},       {"undo", stage_undo},       {"save_stl", stage_save_stl},
+      {"open", stage_open},       {"transform", stage_transform}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
       {"save_stl_text", stage_save_stl_text},
@@ -700,11 +814,18 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     if (is_vrml_stage(name) != vrml) continue;
     if (!vrml && !chosen(name, until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
+    if (std::string(name) == "transform" && transform_spec.empty()) continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();
     std::printf("stage %s %.6f\n", name, seconds(t0, t1));
     if (!ok || until == name) break;
+  }
+  if (ok && !save_stl_target.empty() && m.opened) {
+    auto s0 = Clock::now();
+    list_model();
+    if (!output_model_file(model_list_head, save_stl_target, OUT_STL_BINARY)) ok = fail(m, "cannot save");
+    std::printf("stage save_stl_path %.6f\n", seconds(s0, Clock::now()));
   }
   auto t0 = Clock::now();
   if (m.matched) count_vertices_and_edges(m);
@@ -761,6 +882,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meshbench: --reduce needs a fraction from 0 to 1\n");
         return 2;
       }
+    } else if (opt == "--transform") {
+      transform_spec = argv[first + 1];
+    } else if (opt == "--save-stl") {
+      save_stl_target = argv[first + 1];
     } else if (opt == "--threads") {
       threads = std::atoi(argv[first + 1]);
       if (threads < 1) {
@@ -773,7 +898,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--save-stl PATH] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {
@@ -781,6 +906,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (reduce_fraction >= 0 && until.empty()) until = "reduce";
+  if (!transform_spec.empty() && until.empty()) until = "transform";
+  if (!save_stl_target.empty() && until.empty()) until = "open";
   std::unique_ptr<tbb::global_control> cap;
   if (threads > 0)
     cap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,

@@ -1,6 +1,7 @@
 #include "mesh/mesh_ops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "core/alloc.h"
@@ -8,7 +9,9 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
 namespace {
@@ -87,5 +90,189 @@ int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
     lo[a] = box[a];
     hi[a] = box[a + 3];
   }
+  return 1;
+}
+
+namespace {
+
+MeshContext* group_context(const int32_t* group) {
+  if (!group || rec_subtype(group) != ICKTXT) return nullptr;
+  return mesh_context_from_handle(get_record_word26_ptr(group));
+}
+
+// The triangles a transform changes: all (part < 0) or one part's.
+bool collect_for_change(MeshContext* ctx, int32_t part, TriCell** list, int* count) {
+  if (!ctx || !ctx->tree) return false;
+  if (part >= 0) return collect_part(ctx, part, list, count);
+  ++ctx->visit_stamp;
+  return tree_collect_all(ctx->tree, list, count, ctx) != 0;
+}
+
+void clear_corner_marks(TriCell* list) {
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri && c->tri->topo)
+      for (MeshVertex* v : c->tri->topo->v)
+        if (v) v->mark = 0;
+}
+
+// The tree made anew over the records of *all (every record of the context,
+// collected when *all is null), their boxes as they are now; *all is used up.
+bool rebuild_tree(MeshContext* ctx, TriCell** list, int count) {
+  TriCell* all = *list;
+  *list = nullptr;
+  if (!all) {
+    ++ctx->visit_stamp;
+    if (!tree_collect_all(ctx->tree, &all, &count, ctx)) {
+      trilist_free(&all, ctx);
+      return false;
+    }
+  }
+  float box[6];
+  box_init_empty(box);
+  for (TriCell* c = all; c; c = c->next)
+    if (c->tri)
+      for (int a = 0; a < 3; ++a) {
+        box[a] = std::min(box[a], c->tri->box[a]);
+        box[a + 3] = std::max(box[a + 3], c->tri->box[a + 3]);
+      }
+  if (count == 0) {
+    for (int a = 0; a < 3; ++a) box[a] = box[a + 3] = 0;
+  }
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  int err = 0;
+  return mesh_tree_build_consume(&all, static_cast<uint32_t>(count), box, &err, ctx) != 0;
+}
+
+// Cofactor matrix of the 3 x 3 part: maps a face normal as the corners map.
+void cofactors(const double m[12], double c[9]) {
+  const double a = m[0], b = m[1], d = m[2], e = m[4], f = m[5], g = m[6], h = m[8], i = m[9], k = m[10];
+  c[0] = f * k - g * i;
+  c[1] = g * h - e * k;
+  c[2] = e * i - f * h;
+  c[3] = d * i - b * k;
+  c[4] = a * k - d * h;
+  c[5] = b * h - a * i;
+  c[6] = b * g - d * f;
+  c[7] = d * e - a * g;
+  c[8] = a * f - b * e;
+}
+
+int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!collect_for_change(ctx, part, &list, &count)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  if (m) {
+    double c[9];
+    cofactors(m, c);
+    clear_corner_marks(list);
+    for (TriCell* cell = list; cell; cell = cell->next) {
+      TopoTriangle* t = cell->tri ? cell->tri->topo : nullptr;
+      if (!t) continue;
+      for (MeshVertex* v : t->v) {
+        if (!v || v->mark) continue;
+        const double x = v->x, y = v->y, z = v->z;
+        v->x = static_cast<float>(m[0] * x + m[1] * y + m[2] * z + m[3]);
+        v->y = static_cast<float>(m[4] * x + m[5] * y + m[6] * z + m[7]);
+        v->z = static_cast<float>(m[8] * x + m[9] * y + m[10] * z + m[11]);
+        v->mark = 1;
+      }
+      const double n[3] = {t->normal[0], t->normal[1], t->normal[2]};
+      double r[3];
+      for (int k = 0; k < 3; ++k) r[k] = c[3 * k] * n[0] + c[3 * k + 1] * n[1] + c[3 * k + 2] * n[2];
+      const double len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+      if (len > 0)
+        for (int k = 0; k < 3; ++k) t->normal[k] = static_cast<float>(r[k] / len);
+    }
+    clear_corner_marks(list);
+    for (TriCell* cell = list; cell; cell = cell->next)
+      if (cell->tri && cell->tri->topo) {
+        toptri_box(cell->tri->topo, cell->tri->box);
+        box_widen(cell->tri->box, point_tolerance);
+      }
+  }
+  if (reverse) trilist_reverse(list);
+  // A whole mesh's list goes into the new tree; a part's is dropped and the
+  // tree takes every record.
+  if (part >= 0 || !m) trilist_free(&list, ctx);
+  if (m && !rebuild_tree(ctx, &list, count)) return 0;
+  return 1;
+}
+
+void invalidate_object_boxes(int32_t* group) {
+  rec_for_each_child(group, [](int32_t* o) {
+    if (rec_subtype(o) == ICSURF) invalidate_record_bbox(o);
+    return true;
+  });
+}
+
+struct DoubleMatrix {
+  double v[12];
+};
+
+DoubleMatrix widened(const float m[12]) {
+  DoubleMatrix d;
+  for (int i = 0; i < 12; ++i) d.v[i] = m[i];
+  return d;
+}
+
+DoubleMatrix translation(float dx, float dy, float dz) {
+  return DoubleMatrix{{1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, dz}};
+}
+
+}  // namespace
+
+int transform_mesh_group_d(int32_t* group, const double m[12]) {
+  MeshContext* ctx = group_context(group);
+  if (!ctx || !change_mesh(ctx, -1, m, false)) return 0;
+  invalidate_object_boxes(group);
+  return 1;
+}
+
+int transform_mesh_group(int32_t* group, const float m[12]) { return transform_mesh_group_d(group, widened(m).v); }
+
+int translate_mesh_group(int32_t* group, float dx, float dy, float dz) {
+  return transform_mesh_group_d(group, translation(dx, dy, dz).v);
+}
+
+int transform_mesh_object_d(int32_t* object, const double m[12]) {
+  MeshContext* ctx = group_context_of(object);
+  if (!ctx || !change_mesh(ctx, get_record_word34(object), m, false)) return 0;
+  invalidate_record_bbox(object);
+  return 1;
+}
+
+int transform_mesh_object(int32_t* object, const float m[12]) {
+  return transform_mesh_object_d(object, widened(m).v);
+}
+
+int translate_mesh_object(int32_t* object, float dx, float dy, float dz) {
+  return transform_mesh_object_d(object, translation(dx, dy, dz).v);
+}
+
+int reverse_mesh_group(int32_t* group) {
+  MeshContext* ctx = group_context(group);
+  return ctx ? change_mesh(ctx, -1, nullptr, true) : 0;
+}
+
+int reverse_mesh_object(int32_t* object) {
+  MeshContext* ctx = group_context_of(object);
+  return ctx ? change_mesh(ctx, get_record_word34(object), nullptr, true) : 0;
+}
+
+int reset_mesh_vertex_marks(int32_t* group) {
+  MeshContext* ctx = group_context(group);
+  if (!ctx) return 0;
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!collect_for_change(ctx, -1, &list, &count)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  clear_corner_marks(list);
+  trilist_free(&list, ctx);
   return 1;
 }

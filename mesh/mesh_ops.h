@@ -15,3 +15,24 @@ int release_mesh_topology(int32_t* rec);
 // group's mesh context: minimum point in lo, maximum in hi. Answers 0 for
 // another kind of record or when the group holds no mesh context, else 1.
 int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]);
+
+// Transforms of the triangle meshes that model records hold: a triangle-model
+// group (ICKTXT) through its whole mesh context, a mesh object (ICSURF)
+// through the triangles of its part. Matrices are 3 x 4, row by row, the last
+// column the translation (core/transform.h). Each vertex moves once; normals
+// follow the matrix (their sense kept with the corner order), record boxes are
+// measured anew and the spatial tree is rebuilt; the cached boxes of the mesh
+// objects are marked invalid. 1, or 0 for another record or one whose mesh is
+// missing (nothing changed).
+int translate_mesh_group(int32_t* group, float dx, float dy, float dz);
+int transform_mesh_group(int32_t* group, const float m[12]);
+int transform_mesh_group_d(int32_t* group, const double m[12]);
+int translate_mesh_object(int32_t* object, float dx, float dy, float dz);
+int transform_mesh_object(int32_t* object, const float m[12]);
+int transform_mesh_object_d(int32_t* object, const double m[12]);
+// Reverses the corner order (and normal) of every triangle of a group's mesh
+// or of a mesh object's part. 1, or 0 as above.
+int reverse_mesh_group(int32_t* group);
+int reverse_mesh_object(int32_t* object);
+// Clears the mark word of every vertex of a group's mesh. 1, or 0 as above.
+int reset_mesh_vertex_marks(int32_t* group);

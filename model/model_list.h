@@ -30,6 +30,10 @@ struct ModelNode {
   int32_t tree_kind = 0;    // 4 ROOT entry, 2 group entry, 0 until set
   std::ptrdiff_t entity = kNoEntity;  // word offset of the record in model_buffer
   void* extra = nullptr;    // owned (std::malloc) drawing data, released with the node
+  // The transforms composed onto a surface-like record since the node was
+  // made (3 x 4, core/transform.h); the scene draws from the records.
+  float display_matrix[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  int32_t has_display_matrix = 0;
   ModelNode* next = nullptr;
   ModelNode* prev = nullptr;
 };

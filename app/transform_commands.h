@@ -1,0 +1,30 @@
+// The transform steps of the undo history and the document's transform,
+// fix-point, Duplicate and Repeat commands.
+#pragma once
+
+#include <cstdint>
+
+#include "app/undo_history.h"
+#include "transform/undo_repeat.h"
+
+// A self-reversing step: the transform's record and where its object stood.
+struct TransformUndoBlock : UndoBlock {
+  TransformUndoRecord record;
+  EntityLocation location;
+};
+int transform_undo_call(int op, UndoBlockPtr& block, EntityLocation* location);
+inline constexpr UndoSnapshotFn undo_transform_step{transform_undo_call, UNDO_STEP_SELF_REVERSING};
+
+// Records a transform step of the record's object in the main frame's
+// history. 1 when recorded.
+int record_transform_step(const char* name, const TransformUndoRecord& record, int32_t* rec);
+
+// The transform library's services: undo steps, tree selection, modified
+// flag, pick buffers, view fit and redraw.
+void install_transform_services();
+
+// Whether a transform command may run now (the update rules of the bound
+// commands).
+bool transform_command_enabled(int command);
+// Runs a bound transform command; 1 when it changed something.
+int run_transform_command(int command);

@@ -1,0 +1,140 @@
+// Transforms of triangle-model groups opened from real STL files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
+#include "model/model_list.h"
+#include "model/ops/tests/model_file_fixture.h"
+#include "model/selection.h"
+#include "transform/fixpoint.h"
+#include "transform/operations.h"
+#include "transform/undo_repeat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path data_dir() {
+  const char* d = std::getenv("RV_TEST_DATA");
+  return d ? fs::path(d) : fs::path("../shared/data");
+}
+
+struct MeshSummary {
+  uint32_t triangles = 0;
+  double volume = 0;
+  float box[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// Triangles, signed volume and vertex box of a group's mesh, each record once.
+MeshSummary summary(int32_t* group) {
+  MeshSummary s;
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
+  if (!ctx) return s;
+  s.triangles = ctx->tri_count;
+  TriCell* list = nullptr;
+  int count = 0;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, &count, ctx);
+  bool first = true;
+  for (TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* d = t->v[2];
+    s.volume += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+                 double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+                 double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+    for (const MeshVertex* v : t->v) {
+      const float p[3] = {v->x, v->y, v->z};
+      for (int k = 0; k < 3; ++k) {
+        if (first || p[k] < s.box[k]) s.box[k] = p[k];
+        if (first || p[k] > s.box[k + 3]) s.box[k + 3] = p[k];
+      }
+      first = false;
+    }
+  }
+  trilist_free(&list, ctx);
+  return s;
+}
+
+class MeshTransformTest : public ModelFileTest {
+ protected:
+  MeshTransformTest() : ModelFileTest("mesh_transform_test", {}) {}
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    fixpoint_state_reset();
+    transform_undo_reset();
+    ASSERT_TRUE(read_into_model(data_dir() / "openscad" / "CSG.stl", 1));
+    model_list_reset();
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (rec_subtype(g) == ICKTXT && group_ < 0) group_ = g - model_buffer;
+      return true;
+    });
+    ASSERT_GE(group_, 0);
+    ModelNode* root = model_node_for_entity(model_buffer);
+    model_node_link(root, nullptr);
+    ModelNode* g = model_node_for_entity(group());
+    model_node_link(g, root);
+    selection_add(g);
+    current_node = g;
+  }
+  void TearDown() override {
+    model_list_reset();
+    model_release_meshes();
+    ModelFileTest::TearDown();
+  }
+  int32_t* group() const { return model_buffer + group_; }
+  std::ptrdiff_t group_ = -1;
+};
+
+TEST_F(MeshTransformTest, MirrorsKeepCountAndOutwardVolume) {
+  const MeshSummary before = summary(group());
+  ASSERT_GT(before.triangles, 0u);
+  ASSERT_GT(before.volume, 0);
+  struct Case {
+    float s[3];
+  };
+  for (const Case& c : {Case{{-1, 1, 1}}, Case{{-1, -1, 1}}, Case{{-1, -1, -1}}}) {
+    ASSERT_EQ(scale_selection(c.s[0], c.s[1], c.s[2], 0, 0), 1);
+    const MeshSummary after = summary(group());
+    EXPECT_EQ(after.triangles, before.triangles);
+    EXPECT_NEAR(after.volume, before.volume, 1e-6 * before.volume);
+    ASSERT_EQ(scale_selection(1 / c.s[0], 1 / c.s[1], 1 / c.s[2], 0, 0), 1);
+    const MeshSummary back = summary(group());
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(back.box[k], before.box[k]);
+  }
+  // The tree still finds every triangle where it now lies.
+  float box[6];
+  EXPECT_EQ(get_selection_box(box), 1);
+}
+
+TEST_F(MeshTransformTest, RotateAndMoveEachVertexOnce) {
+  const MeshSummary before = summary(group());
+  ASSERT_EQ(move_selection(10, 0, 0, 0, 0), 1);
+  MeshSummary moved = summary(group());
+  EXPECT_NEAR(moved.box[0], before.box[0] + 10, 1e-4);
+  EXPECT_NEAR(moved.box[3], before.box[3] + 10, 1e-4);
+  set_multiselect_fixpoint(0, 0, 0, 0);
+  ASSERT_EQ(set_object_fixpoint(0, 0, 0, 0), 1);
+  ASSERT_EQ(rotate_selection(180, 3, nullptr, 0, 0, 0), 1);
+  const MeshSummary turned = summary(group());
+  EXPECT_EQ(turned.triangles, before.triangles);
+  EXPECT_NEAR(turned.volume, before.volume, 1e-5 * before.volume);
+  EXPECT_NEAR(turned.box[3], -moved.box[0], 1e-3);
+  // The node's box follows.
+  float box[6];
+  ASSERT_EQ(get_node_box(current_node, box), 1);
+  EXPECT_NEAR(box[0], turned.box[0], 0.01);
+  // Not a mesh: nothing changes.
+  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  EXPECT_EQ(transform_mesh_group(nullptr, identity), 0);
+  EXPECT_EQ(reverse_mesh_group(model_buffer), 0);
+}
+
+}  // namespace
