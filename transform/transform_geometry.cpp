@@ -5,13 +5,12 @@
 
 #include "core/geometry.h"
 #include "core/transform.h"
+#include "transform/fixpoint.h"
 #include "transform/user_plane.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
 
 namespace {
-
-MirrorPivotSources g_pivot;
 
 struct GizmoUnits {
   PanePoint at[5][4] = {};  // C, C + U, C + V, C + N
@@ -95,8 +94,6 @@ void invert(int on) {
 
 }  // namespace
 
-MirrorPivotSources& mirror_pivot_sources() { return g_pivot; }
-
 void build_mirror_matrix_about(float m[12], int direction, int type, float offset, const double pivot[3]) {
   if (direction < 1 || direction > 6) return;
   const int axis = (direction - 1) % 3;
@@ -127,12 +124,12 @@ void build_mirror_matrix(float m[12], int direction, int type, float offset, int
   if (direction < 1 || direction > 6) return;
   double p[3] = {0, 0, 0};
   if (pivot == 2) {
-    if (g_pivot.mirror_fixpoint) g_pivot.mirror_fixpoint(p);
+    get_mirror_fixpoint(p);
   } else {
-    double box[6] = {0, 0, 0, 0, 0, 0};
-    if (g_pivot.selection_box) g_pivot.selection_box(box);
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    get_selection_box(box);
     const int axis = (direction - 1) % 3;
-    for (int k = 0; k < 3; ++k) p[k] = (box[k] + box[k + 3]) / 2;
+    for (int k = 0; k < 3; ++k) p[k] = (static_cast<double>(box[k]) + box[k + 3]) / 2;
     p[axis] = direction <= 3 ? box[axis] : box[axis + 3];
   }
   build_mirror_matrix_about(m, direction, type, offset, p);
@@ -336,7 +333,6 @@ void set_place_marker_shown(int flag) { g_marker.shown = flag; }
 int place_marker_shown() { return g_marker.shown; }
 
 void transform_geometry_reset() {
-  g_pivot = MirrorPivotSources{};
   g_gizmo = GizmoUnits{};
   g_handles = HandleBox{};
   g_marker = PlaceMarker{};

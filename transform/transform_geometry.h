@@ -6,14 +6,6 @@
 
 #include "transform/preview_draw.h"
 
-// Where the mirror pivot comes from: the selection's common box (xmin, ymin,
-// zmin, xmax, ymax, zmax; 0 when there is none) and the mirror fix point.
-struct MirrorPivotSources {
-  int (*selection_box)(double box[6]) = nullptr;
-  void (*mirror_fixpoint)(double p[3]) = nullptr;
-};
-MirrorPivotSources& mirror_pivot_sources();
-
 // The mirror about a pivot composed onto the 3 x 4 matrix: the pivot to the
 // origin; scale (-1, -1, -1) for type 3 (point), for type 2 (line) (-1, 1,
 // -1) along X and Z and (1, -1, -1) along Y, for any other type -1 along
@@ -21,7 +13,7 @@ MirrorPivotSources& mirror_pivot_sources();
 // direction. Directions 1-3 -X, -Y, -Z, 4-6 +X, +Y, +Z; nothing for another.
 void build_mirror_matrix_about(float m[12], int direction, int type, float offset, const double pivot[3]);
 // The same with pivot 2 the mirror fix point, otherwise the centre of the
-// selection box's face on the mirror side.
+// selection box's face on the mirror side (transform/fixpoint.h).
 void build_mirror_matrix(float m[12], int direction, int type, float offset, int pivot);
 
 // The drag in the active pane in pixels along the screen images of U, V, N

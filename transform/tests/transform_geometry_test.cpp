@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "core/transform.h"
+#include "transform/operations.h"
 #include "transform/tests/pane_fixture.h"
+#include "transform/tests/transform_fixture.h"
 #include "transform/user_plane.h"
 #include "transform/view_plane.h"
 
@@ -72,17 +74,14 @@ TEST_F(TransformGeometry, CoordinatePlaneKeepsThePickedPoints) {
   expect_vec(o, {0, 0, 0}, "origin of kind 1");
 }
 
-TEST_F(TransformGeometry, MirrorMatricesAboutFacesPointsAndLines) {
-  static const double box[6] = {1, 0, 0, 3, 2, 4};
-  mirror_pivot_sources().selection_box = [](double b[6]) {
-    for (int k = 0; k < 6; ++k) b[k] = box[k];
-    return 1;
-  };
-  mirror_pivot_sources().mirror_fixpoint = [](double p[3]) {
-    p[0] = 1;
-    p[1] = 2;
-    p[2] = 3;
-  };
+class MirrorMatrix : public TransformModelTest {};
+
+TEST_F(MirrorMatrix, AboutTheSelectionFacesTheFixPointAndLines) {
+  const Off g = add_group("g");
+  const Off cube = add_cube(g, 1, 2);  // [1, 3] on every axis
+  build_list();
+  select_only(cube);
+  ASSERT_EQ(set_object_fixpoint(1, 2, 3, 0), 1);
   struct Case {
     const char* what;
     int direction, type;
@@ -94,7 +93,7 @@ TEST_F(TransformGeometry, MirrorMatricesAboutFacesPointsAndLines) {
       {"-X plane: x max to 2 x min - x max", 1, 1, 0, 0, {3, 5, 6}, {-1, 5, 6}},
       {"-X plane, offset 5", 1, 1, 5, 0, {3, 5, 6}, {-6, 5, 6}},
       {"+X plane, offset 5", 4, 1, 5, 0, {1, 5, 6}, {10, 5, 6}},
-      {"+Z plane about the z max face", 6, 1, 0, 0, {0, 0, 1}, {0, 0, 7}},
+      {"+Z plane about the z max face", 6, 1, 0, 0, {0, 0, 1}, {0, 0, 5}},
       {"point mirror: Q to 2P - Q", 2, 3, 0, 2, {4, -1, 0}, {-2, 5, 6}},
       {"line mirror along Y keeps X", 5, 2, 0, 2, {4, -1, 0}, {4, 5, 6}},
       {"line mirror along X keeps Y", 1, 2, 0, 2, {4, -1, 0}, {-2, -1, 6}},
@@ -102,7 +101,7 @@ TEST_F(TransformGeometry, MirrorMatricesAboutFacesPointsAndLines) {
   for (const Case& c : cases) {
     float m[12];
     set_identity_3x4(m);
-    build_mirror_matrix(m, c.direction, c.type, c.offset, c.pivot);
+    transform_services().build_mirror_matrix(m, c.direction, c.type, c.offset, c.pivot);
     float p[3] = {c.in[0], c.in[1], c.in[2]};
     transform_point3d(p, m);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.want[k], 1e-5) << c.what << " [" << k << "]";
