@@ -14,6 +14,7 @@ void none_mark_text(const float*, const char*, int) {}
 int no_box(const int32_t*, float*) { return 0; }
 int no_line(int*, int*, int*, int*, int) { return 0; }
 int no_deform(InteractiveDeform&) { return 0; }
+int no_marker(const float*) { return 0; }
 
 const DrawingServices& drawing() { return shell_services().drawing; }
 
@@ -37,6 +38,8 @@ DrawingServices drawing_services_headless() {
   d.model_get_box = no_box;
   d.drag_line_in_view = no_line;
   d.run_interactive_deform = no_deform;
+  d.marker_point_add = no_marker;
+  d.marker_points_clear = none;
   return d;
 }
 
@@ -62,6 +65,8 @@ void draw_mark_text_hook(const float p[2], const char* text, int flag) {
 int model_get_box(const int32_t* entity, float* tolerance) {
   return drawing().model_get_box(entity, tolerance);
 }
+int marker_point_add(const float p[3]) { return drawing().marker_point_add(p); }
+void marker_points_clear() { drawing().marker_points_clear(); }
 int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode) {
   return drawing().drag_line_in_view(x1, y1, x2, y2, mode);
 }

@@ -34,6 +34,9 @@ struct DrawingServices {
   void (*display_string_end)();
   void (*display_string_free)();
   void (*set_display_string_keep)(int value);
+  // Marker points of the view: add answers 0 when 497 are held already.
+  int (*marker_point_add)(const float p[3]);
+  void (*marker_points_clear)();
   // Marks at 2D points.
   void (*draw_mark_colour)(int colour);
   void (*draw_mark_end)();
@@ -70,4 +73,6 @@ void draw_mark_point_hook(const float p[2], int flag);
 void draw_mark_text_hook(const float p[2], const char* text, int flag);
 int model_get_box(const int32_t* entity, float* tolerance);
 int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode);
+int marker_point_add(const float p[3]);
+void marker_points_clear();
 int run_interactive_deform(InteractiveDeform& d);

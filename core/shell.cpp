@@ -167,6 +167,14 @@ QueryField query_field(int msg, int kind, void* answer) {
   return f;
 }
 
+// A choice among the labels' texts, of kind 5 + their count.
+void prepare_choice(int msg, int* answer, const std::vector<int>& labels) {
+  QueryField f = query_field(msg, 5 + static_cast<int>(labels.size()), answer);
+  f.int_value = answer ? *answer : 1;
+  for (int label : labels) f.choices.push_back(get_msg_current(label));
+  g_query.push_back(std::move(f));
+}
+
 }  // namespace
 
 void que_prepare_messagef(int msg, int kind, void* answer) {
@@ -184,6 +192,15 @@ void que_prepare_messagef(int msg, int kind, void* answer) {
   g_query.push_back(std::move(f));
 }
 
+void que_prepare_messagef(int msg, int kind, const char* text, int* answer, int answer1, int answer2) {
+  if (kind != 7) return que_prepare_messagef(msg, kind, static_cast<void*>(answer));
+  QueryField f = query_field(msg, 7, answer);
+  if (text) f.label = text;
+  f.int_value = answer && *answer == 2 ? 2 : 1;
+  f.choices = {get_msg_current(answer1), get_msg_current(answer2)};
+  g_query.push_back(std::move(f));
+}
+
 void que_prepare_float(int msg, float* answer) {
   QueryField f = query_field(msg, 3, answer);
   f.real_value = answer ? *answer : 0.0;
@@ -198,10 +215,11 @@ void que_prepare_double(int msg, double* answer) {
 
 void que_prepare_choice(int msg, int* answer, const std::vector<int>& labels) {
   if (labels.size() < 4 || labels.size() > 6) return;
-  QueryField f = query_field(msg, 5 + static_cast<int>(labels.size()), answer);
-  f.int_value = answer ? *answer : 1;
-  for (int label : labels) f.choices.push_back(get_msg_current(label));
-  g_query.push_back(std::move(f));
+  prepare_choice(msg, answer, labels);
+}
+
+void que_prepare_message(int msg, int kind, int* answer, int choice1, int choice2, int choice3) {
+  if (kind == 8) prepare_choice(msg, answer, {choice1, choice2, choice3});
 }
 
 void que_prepare_slider(int msg, float* answer, const char* low, const char* high) {
@@ -220,8 +238,10 @@ int que_wait_answer(const char* /*first*/, const char* second) {
   if (!ok) return 0;
   for (QueryField& f : fields) {
     if (!f.answer) continue;
-    if (f.kind == 1 || (f.kind >= 9 && f.kind <= 11)) {
+    if (f.kind == 1 || (f.kind >= 8 && f.kind <= 11)) {
       *static_cast<int*>(f.answer) = f.int_value;
+    } else if (f.kind == 7) {
+      *static_cast<int*>(f.answer) = f.int_value == 2 ? 2 : 1;
     } else if (f.kind == 3 || f.kind == 20) {
       *static_cast<float*>(f.answer) = static_cast<float>(f.real_value);
     } else if (f.kind == 4) {

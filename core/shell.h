@@ -27,11 +27,12 @@ enum class MessageKind {
 struct QueryField {
   int msg = 0;            // catalogue number of the label
   // 1 integer, 2 two-way choice, 3 float, 4 double (both shown with "%.3f"),
-  // 6 text, 9 to 11 a choice among 4 to 6 answers, 20 a float slider.
+  // 6 text, 7 a question with two answers, 8 to 11 a choice among 3 to 6
+  // answers, 20 a float slider.
   int kind = 0;
   std::string label;      // label text, resolved when the field is prepared
-  std::vector<std::string> choices;  // answer texts of the choices (kinds 2, 9-11)
-  int int_value = 0;      // kinds 1, 2 and 9-11 (the choices' answer numbered from 1)
+  std::vector<std::string> choices;  // answer texts of the choices (kinds 2, 7-11)
+  int int_value = 0;      // kinds 1, 2 and 7-11 (the choices' answer numbered from 1)
   double real_value = 0;  // kinds 3, 4 and 20
   std::string text_value; // kind 6
   std::string range_low, range_high;  // the slider's range texts (kind 20)
@@ -135,6 +136,11 @@ int edition_number();
 // answer holding the start text, edited text written back (at most 255 chars).
 // Kinds 3 and 4 go to que_prepare_float and que_prepare_double.
 void que_prepare_messagef(int msg, int kind, void* answer);
+// A question with two answers (kind 7): the text (the catalogue message msg
+// when null) and the answers labelled with the catalogue messages answer1 and
+// answer2; *answer (1 or 2, anything else as 1) is the preset one, and
+// que_wait_answer stores the chosen 1 or 2. Other kinds go as above.
+void que_prepare_messagef(int msg, int kind, const char* text, int* answer, int answer1, int answer2);
 // The typed fields: a float (kind 3) or double (kind 4) field; a choice among
 // the 4 to 6 answers labelled with the catalogue messages `labels` (kinds 9 to
 // 11; *answer numbers the chosen one from 1, any other count adds no field);
@@ -143,6 +149,9 @@ void que_prepare_float(int msg, float* answer);
 void que_prepare_double(int msg, double* answer);
 void que_prepare_choice(int msg, int* answer, const std::vector<int>& labels);
 void que_prepare_slider(int msg, float* answer, const char* low, const char* high);
+// Kind 8: a choice among the three catalogue texts, written back as 1 to 3;
+// any other kind adds no field.
+void que_prepare_message(int msg, int kind, int* answer, int choice1, int choice2, int choice3);
 // Shows the prepared window; a Cancel button when second == "CANCEL".
 // Writes the answers and answers 1 for OK, 0 for Cancel.
 int que_wait_answer(const char* first, const char* second);

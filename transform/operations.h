@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "transform/transform_geometry.h"
+
 struct ModelNode;
 
 // What the operations ask of the libraries above; null entries are skipped.
@@ -35,7 +37,8 @@ struct TransformServices {
   // The mirror matrix of a direction (1-6: -X, -Y, -Z, +X, +Y, +Z), mirror
   // type, plane offset and pivot mode, composed onto m. Without it a mirror
   // does nothing.
-  void (*build_mirror_matrix)(float m[12], int direction, int type, float offset, int pivot) = nullptr;
+  void (*build_mirror_matrix)(float m[12], int direction, int type, float offset, int pivot) =
+      ::build_mirror_matrix;
   // The mirror type of the interactive mirror (2 keeps the orientation).
   int (*mirror_type)() = nullptr;
 };

@@ -80,16 +80,19 @@ struct KeptScene {
   int width = 0, height = 0;
 };
 
-// A figure in window pixels, y downwards: kind 0 line, 1 rectangle.
+// A figure in window pixels, y downwards: kind 0 line, 1 rectangle; the clip
+// rectangle it was drawn with (on, left, top, right, bottom).
 struct Figure {
   int kind;
   std::array<int, 4> c;
+  std::array<int, 5> clip{};
   bool operator==(const Figure&) const = default;
 };
 
 std::vector<KeptScene> g_kept;
 std::vector<Figure> g_figures;
 int g_overlay_mode = 0;
+std::array<int, 5> g_clip{};
 
 KeptScene* kept_for(GlWindowTarget* w) {
   for (KeptScene& k : g_kept)
@@ -116,6 +119,12 @@ void gl_line(int x1, int y1, int x2, int y2, int height) {
 }
 
 void draw_figure(const Figure& f, int height) {
+  if (f.clip[0]) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(f.clip[1], height - f.clip[4], f.clip[3] - f.clip[1], f.clip[4] - f.clip[2]);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   if (f.kind == 0) {
     glBegin(GL_LINES);
     gl_line(f.c[0], f.c[1], f.c[2], f.c[3], height);
@@ -164,6 +173,7 @@ void show_figures() {
   }
   glColor3f(1.0f, 1.0f, 1.0f);
   for (const Figure& f : g_figures) draw_figure(f, h);
+  glDisable(GL_SCISSOR_TEST);
   end_overlay_2d();
   glPopAttrib();
   node->window->SwapBuffers();
@@ -262,6 +272,7 @@ void overlay_release() {
   g_kept.clear();
   g_figures.clear();
   g_overlay_mode = 0;
+  g_clip = {};
 }
 
 void set_overlay_invert_mode(int on) {
@@ -285,15 +296,22 @@ void put_overlay_figure(const Figure& f) {
   int w = 0, h = 0;
   current_size(w, h);
   draw_figure(f, h);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
 
 void draw_overlay_rect(int left, int top, int right, int bottom) {
-  put_overlay_figure(Figure{1, {left, top, right, bottom}});
+  put_overlay_figure(Figure{1, {left, top, right, bottom}, g_clip});
 }
 
-void draw_overlay_line(int x1, int y1, int x2, int y2) { put_overlay_figure(Figure{0, {x1, y1, x2, y2}}); }
+void draw_overlay_line(int x1, int y1, int x2, int y2) {
+  put_overlay_figure(Figure{0, {x1, y1, x2, y2}, g_clip});
+}
+
+void set_overlay_clip(int on, int left, int top, int right, int bottom) {
+  g_clip = on ? std::array<int, 5>{1, left, top, right, bottom} : std::array<int, 5>{};
+}
 
 void draw_rubber_line(int x1, int y1, int x2, int y2) {
   if (rubber_line_flag) draw_overlay_line(x1, y1, x2, y2);

@@ -66,6 +66,10 @@ void set_overlay_invert_mode(int on);
 // and a line, in window pixels with y downwards.
 void draw_overlay_rect(int left, int top, int right, int bottom);
 void draw_overlay_line(int x1, int y1, int x2, int y2);
+// Clips the figures drawn after it to a window rectangle (left, top, right,
+// bottom, y downwards; drawn with glScissor); on 0 removes the clip. A figure
+// drawn twice with the same clip is gone.
+void set_overlay_clip(int on, int left, int top, int right, int bottom);
 // draw_overlay_line while the rubber-band line flag is set.
 void draw_rubber_line(int x1, int y1, int x2, int y2);
 extern int rubber_line_flag;

@@ -26,6 +26,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/text_lists.h"
+#include "view/transform_link.h"
 #include "view/view_cursors.h"
 #include "view/view_hooks.h"
 #include "view/view_services.h"
@@ -80,6 +81,7 @@ void install_interaction_hooks() {
   };
   h.box_view_mode = [] { return display_values().use_box_mode; };
   h.set_fast_drawing = set_fast_drawing;
+  transform_link_install();
 }
 
 // Key codes of the view's key handling.

@@ -53,6 +53,8 @@ struct ViewInteraction {
   int rubber_select = 0;
   // A right release in Select asked for the context menu.
   int menu_wanted = 0;
+  // A pick mode of the transforms holds the view's clicks.
+  int pick_capture = 0;
 };
 
 ViewInteraction& view_interaction();

@@ -1,6 +1,7 @@
 #include "view/view_services.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace {
 std::vector<int> g_temp_set;  // tags of the temporary display set
 int g_temp_draw_mode = 0;
 int g_temp_keep = 0;
+constexpr std::size_t kMarkerMax = 497;
+std::vector<std::array<float, 3>> g_markers;
 
 void clear_unless_kept() {
   if (g_temp_keep) return;
@@ -56,6 +59,16 @@ void temp_set_clear() {
   g_temp_draw_mode = 0;
 }
 
+int view_marker_point_add(const float p[3]) {
+  if (g_markers.size() >= kMarkerMax) return 0;
+  g_markers.push_back({p[0], p[1], p[2]});
+  return 1;
+}
+
+void view_marker_points_clear() { g_markers.clear(); }
+std::size_t view_marker_count() { return g_markers.size(); }
+const float* view_marker_point(std::size_t i) { return i < g_markers.size() ? g_markers[i].data() : nullptr; }
+
 int temp_set_draw_mode() { return g_temp_draw_mode; }
 int temp_set_keep() { return g_temp_keep; }
 
@@ -89,6 +102,8 @@ void install_view_drawing_services() {
   d.set_display_string_keep = display_strings_keep;
   d.model_get_box = view_model_get_box;
   d.drag_line_in_view = view_drag_line;
+  d.marker_point_add = view_marker_point_add;
+  d.marker_points_clear = view_marker_points_clear;
 }
 
 void noop_callback() {}

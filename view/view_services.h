@@ -25,6 +25,12 @@ int temp_set_keep();
 // / 400, times 4 at shading accuracy 0 and 0.25 at 2, for a model or an
 // object of the model buffer. 1; 0 for a ROOT or another record.
 int view_model_get_box(const int32_t* entity, float* tolerance);
+// Marker points: at most 497 are held; add answers 0 when full, else 1.
+int view_marker_point_add(const float p[3]);
+void view_marker_points_clear();
+std::size_t view_marker_count();
+// Marker i (x, y, z), null outside the held ones.
+const float* view_marker_point(std::size_t i);
 // Installs the view's drawing services in the shell services.
 void install_view_drawing_services();
 // A callback that does nothing.

@@ -57,6 +57,33 @@ TEST(Shell, InstalledQueryWritesAnswers) {
   shell_services_reset();
 }
 
+TEST(Shell, QuestionsOfTwoAnswersAndChoicesOfThree) {
+  ShellServices s = shell_services_headless();
+  static std::vector<QueryField> seen;
+  s.run_query = [](std::vector<QueryField>& fields, bool) {
+    seen = fields;
+    for (auto& f : fields) f.int_value = f.kind == 7 ? 2 : 3;
+    return 1;
+  };
+  shell_services_install(s);
+  int question = 5, choice = 1, kept = 2;
+  que_prepare_messagef(10, 7, "Keep the parts?", &question, 1708, 1709);
+  que_prepare_message(11, 8, &choice, 1708, 1709, 1708);
+  que_prepare_message(12, 9, &kept, 1708, 1709, 1708);  // only kind 8 here
+  EXPECT_EQ(que_wait_answer("", ""), 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].kind, 7);
+  EXPECT_EQ(seen[0].label, "Keep the parts?");
+  EXPECT_EQ(seen[0].int_value, 1) << "a preset outside 1 and 2 stands for 1";
+  EXPECT_EQ(seen[0].choices.size(), 2u);
+  EXPECT_EQ(seen[1].kind, 8);
+  EXPECT_EQ(seen[1].choices.size(), 3u);
+  EXPECT_EQ(question, 2);
+  EXPECT_EQ(choice, 3);
+  EXPECT_EQ(kept, 2);
+  shell_services_reset();
+}
+
 namespace {
 // Answers every typed field: the real fields +1.5, the choices their last
 // answer; records the kinds and the slider's range.

@@ -50,6 +50,9 @@
 #include "view/picking.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
+#include "transform/preview_draw.h"
+#include "transform/transform_state.h"
+#include "transform/transform_values.h"
 
 #include <wx/menu.h>
 
@@ -956,6 +959,82 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_pixel(win, w() / 2, y)));
+}
+
+std::string g_status_line;
+
+// The view's Transform state as the view routes it: entered through the
+// interaction-state stack, Esc handed to the transform key entry.
+TEST_F(GlView, TransformStateEnteredShowsThePromptAndEscCancelsByTheStickyMode) {
+  shell_services().get_lang_text = [](int id) { return "text " + std::to_string(id); };
+  shell_services().set_status_text = [](const char* t) {
+    g_status_line = t;
+    return 1;
+  };
+  struct Case {
+    int sticky;
+    const char* prompt;
+    const char* after_esc;
+  } cases[] = {{0, "text 40575", "Cancelled."}, {1, "text 41490", ""}};
+  for (const Case& c : cases) {
+    transform_state_reset();
+    transform_values().sticky_transform = c.sticky;
+    set_view_state(STATE_VIEWING);
+    g_status_line = "?";
+    // The command's way in: pushed without the sticky mode, set with it.
+    if (c.sticky)
+      set_view_state(STATE_TRANSFORM);
+    else
+      push_view_state(STATE_TRANSFORM);
+    EXPECT_EQ(transform_runtime().state, XF_MOVE_XYZ) << c.sticky;
+    EXPECT_EQ(transform_runtime().active, 1) << c.sticky;
+    EXPECT_EQ(g_status_line, c.prompt);
+    EXPECT_EQ(get_view_state(), STATE_TRANSFORM);
+    EXPECT_EQ(transform_key(27, 0, 10, 10), 1);
+    EXPECT_EQ(get_view_state(), c.sticky ? STATE_SELECT : STATE_VIEWING) << c.sticky;
+    EXPECT_EQ(g_status_line, c.after_esc);
+    EXPECT_EQ(transform_runtime().active, 0) << "the Transform state was left";
+  }
+  set_view_state(STATE_SELECT);
+  transform_state_reset();
+  transform_values_reset();
+}
+
+// The whole frame as RGB bytes: the back buffer, which keeps the last frame
+// shown after its swap.
+std::vector<unsigned char> frame_pixels(int w, int h) {
+  glFinish();
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+TEST_F(GlView, APreviewBoxDrawnTwiceLeavesTheFrameAsItWas) {
+  redraw_all_views("test");
+  ASSERT_TRUE(view_->MakeCurrent());
+  const std::vector<unsigned char> before = frame_pixels(w(), h());
+  const ViewPanes& v = view_panes();
+  const auto& t = v.camera[0].target;
+  const double r = v.half_extent[0][1] * 0.3;
+  double c[8][3];
+  for (int i = 0; i < 8; ++i) {
+    c[i][0] = t[0] + ((i == 1 || i == 2 || i == 5 || i == 6) ? r : -r);
+    c[i][1] = t[1] + ((i == 2 || i == 3 || i == 6 || i == 7) ? r : -r);
+    c[i][2] = t[2] + (i >= 4 ? r : -r);
+  }
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 3; ++k) preview_shapes().working[i][k] = c[i][k];
+  project_working_box();
+  create_pane_clip_regions();
+  draw_preview_box();
+  const std::vector<unsigned char> shown = frame_pixels(w(), h());
+  EXPECT_NE(shown, before) << "the box is drawn";
+  draw_preview_box();
+  delete_pane_clip_regions();
+  EXPECT_EQ(frame_pixels(w(), h()), before);
+  preview_draw_reset();
 }
 
 TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {

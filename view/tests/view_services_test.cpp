@@ -118,3 +118,20 @@ TEST(ViewServices, DrawingServicesOfTheView) {
   core_memory_reset();
   core_hooks_reset();
 }
+
+TEST(ViewServices, MarkerPointsHoldAtMost497) {
+  const ShellServices saved = shell_services();
+  shell_services_reset();
+  const float p[3] = {1, 2, 3};
+  EXPECT_EQ(marker_point_add(p), 0) << "headless: no markers";
+  install_view_drawing_services();
+  marker_points_clear();
+  for (int i = 0; i < 497; ++i) ASSERT_EQ(marker_point_add(p), 1) << i;
+  EXPECT_EQ(marker_point_add(p), 0);
+  EXPECT_EQ(view_marker_count(), 497u);
+  EXPECT_EQ(view_marker_point(496)[2], 3.0f);
+  EXPECT_EQ(view_marker_point(497), nullptr);
+  marker_points_clear();
+  EXPECT_EQ(view_marker_count(), 0u);
+  shell_services_install(saved);
+}
