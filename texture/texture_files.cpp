@@ -230,3 +230,14 @@ fs::path find_texture_file_dir(const std::string& name, const fs::path& document
   *path = p;
   return p.parent_path();
 }
+
+fs::path load_texture_image_searched(const std::string& name, const fs::path& folder,
+                                     const fs::path& document_dir, TextureImage* image) {
+  const std::string base = base_name(name);
+  if (!image || base.empty() || base == "." || base == "..") return {};
+  for (const fs::path& dir : {folder, document_dir, get_texture_cache_dir(), get_textures_dir()}) {
+    if (dir.empty()) continue;
+    if (load_texture_image(&dir, base, image)) return dir;
+  }
+  return {};
+}

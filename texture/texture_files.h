@@ -65,6 +65,14 @@ int load_texture_image(const std::filesystem::path* folder, const std::string& n
 int load_texture_image_unscaled(const std::filesystem::path* folder, const std::string& name,
                                 TextureImage* image);
 
+// Loads the base name of `name` into the image (load_texture_image) from the
+// first of `folder`, document_dir, the texture cache and the textures folder
+// that has it (empty ones skipped). That folder, or empty when none loads.
+std::filesystem::path load_texture_image_searched(const std::string& name,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& document_dir,
+                                                  TextureImage* image);
+
 // Reads an image file of any format the readers know (told by its contents)
 // into rgba, width and height at the file's size; false when none reads it.
 bool read_texture_image(const std::filesystem::path& path, TextureImage* out);

@@ -26,6 +26,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/text_lists.h"
+#include "view/texture_gl.h"
 #include "view/view_cursors.h"
 #include "view/view_hooks.h"
 #include "view/view_services.h"
@@ -319,6 +320,7 @@ bool CShellView::MakeCurrent() {
 
 int CShellView::FinishOpenGL() {
   gl_ready_ = true;
+  if (m_hRC == main_gl_context) texture_gl_setup_current_context();
   if (gl_window_head() && gl_window_head()->window == canvas_) text_lists_create();
   gl_init_render_state();
   gl_set_background();
