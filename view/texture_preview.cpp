@@ -52,6 +52,23 @@ void forget_freed() {
   if (!g_image || !g_copy) create_texture_preview();
 }
 
+// Makes the preview context current on the window, with a 2D projection of
+// its pixels, cleared to black.
+bool begin_preview_frame(wxGLCanvas* window) {
+  if (!g_context || !window->IsShownOnScreen() || !g_context->SetCurrent(*window)) return false;
+  reset_bound_texture();
+  const wxSize s = window->GetClientSize();
+  glViewport(0, 0, s.x, s.y);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, s.x, 0, s.y, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return true;
+}
+
 }  // namespace
 
 int create_texture_preview() {
@@ -153,16 +170,7 @@ int preview_create_gl_context(wxGLCanvas* window) {
   }
   preview_delete_gl_context();
   g_context = context;
-  if (window->IsShownOnScreen() && g_context->SetCurrent(*window)) {
-    reset_bound_texture();
-    const wxSize s = window->GetClientSize();
-    glViewport(0, 0, s.x, s.y);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, s.x, 0, s.y, -1, 1);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
+  begin_preview_frame(window);
   return 1;
 }
 
@@ -175,17 +183,7 @@ void preview_delete_gl_context() {
 int preview_gl_context_count() { return g_live_contexts; }
 
 void preview_paint(wxGLCanvas* window) {
-  if (!window || !g_context || !window->IsShownOnScreen() || !g_context->SetCurrent(*window)) return;
-  reset_bound_texture();
-  const wxSize s = window->GetClientSize();
-  glViewport(0, 0, s.x, s.y);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, s.x, 0, s.y, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (!window || !begin_preview_frame(window)) return;
   if (g_copy && g_copy->loaded)
     draw_image_pixels(0, 0, g_copy->width, g_copy->height, g_copy->rgba.data());
   window->SwapBuffers();
