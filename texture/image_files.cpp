@@ -421,6 +421,10 @@ bool decode_pcx(std::span<const uint8_t> bytes, ImagePixels* out) {
     for (size_t i = 0; i < 16; ++i) pal.push_back({hd[16 + 3 * i], hd[17 + 3 * i], hd[18 + 3 * i]});
   }
   const uint64_t scan = line * uint64_t(planes);
+  // The rows as stored must fit in the bytes left: whole when plain, at most
+  // 63 bytes a two-byte run when compressed.
+  const uint64_t left = bytes.size() - 128;
+  if (scan * uint64_t(h) > (hd[2] == 0 ? left : 32 * left)) return false;
   std::vector<uint8_t> plain;
   try {
     plain.resize(size_t(scan * uint64_t(h)));
