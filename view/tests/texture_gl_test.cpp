@@ -11,22 +11,19 @@
 #include <wx/init.h>
 
 #include <GL/gl.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/tests/xvfb.h"
 #include "texture/image_files.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
 #include "view/shell_view.h"
 #include "view/texture_preview.h"
+#include "view/tests/gl_toolkit.h"
 
 extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
@@ -38,20 +35,11 @@ using Rgb = std::array<int, 3>;
 
 namespace {
 
-pid_t g_xvfb = 0;
 bool g_ready = false;
 wxFrame* g_frame = nullptr;
-wxGUIEventLoop* g_loop = nullptr;
 wxGLCanvas* g_main = nullptr;
 
-void pump(int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  do {
-    while (g_loop->Pending()) g_loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (Clock::now() < end);
-}
+using gl_toolkit::pump;
 
 void wait_shown(wxWindow* w) {
   const auto end = Clock::now() + std::chrono::seconds(60);
@@ -59,17 +47,7 @@ void wait_shown(wxWindow* w) {
   pump(100);
 }
 
-// The pixel the screen shows at a point of the window (y from the top).
-Rgb screen_pixel(wxWindow* w, int x, int y) {
-  Display* dpy = wxGetX11Display();
-  const wxPoint at = w->ClientToScreen(wxPoint(x, y));
-  XSync(dpy, False);
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
-  if (!img) return {-1, -1, -1};
-  const unsigned long p = XGetPixel(img, 0, 0);
-  XDestroyImage(img);
-  return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
-}
+Rgb screen_pixel(wxWindow* w, int x, int y) { return gl_toolkit::screen_pixel(w, x, y); }
 
 void end_toolkit() {
   free_preview_images();
@@ -77,14 +55,7 @@ void end_toolkit() {
   delete main_gl_context;
   main_gl_context = nullptr;
   if (g_frame) g_frame->Destroy();
-  if (g_loop) {
-    pump(50);
-    wxEventLoopBase::SetActive(nullptr);
-    delete g_loop;
-    g_loop = nullptr;
-  }
-  if (wxTheApp) wxEntryCleanup();
-  rv_test::stop_process(g_xvfb);
+  gl_toolkit::end();
 }
 
 class ToolkitEnd : public testing::Environment {
@@ -97,17 +68,7 @@ class TextureGl : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (g_ready) return;
-    const std::string display = rv_test::start_xvfb("640x480x24", g_xvfb);
-    if (display.empty()) return;
-    rv_test::use_display(display);
-    static int argc = 1;
-    static char name[] = "view_texture_gl_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) return;
-    wxTheApp->OnInit();
-    g_loop = new wxGUIEventLoop;
-    wxEventLoopBase::SetActive(g_loop);
+    if (!gl_toolkit::start("view_texture_gl_test", "640x480x24")) return;
     g_frame = new wxFrame(nullptr, wxID_ANY, "textures", wxPoint(0, 0), wxSize(600, 400));
     wxTheApp->SetTopWindow(g_frame);
     g_main = create_texture_preview_window(g_frame, 100, 100);
