@@ -19,6 +19,7 @@
 #include "formats/qnr_collect.h"
 #include "formats/qnr_reader.h"
 #include "texture/texture_files.h"
+#include "texture/texture_images.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +113,31 @@ bool same_file(const fs::path& a, const fs::path& b) {
          sa.st_mtim.tv_sec == sb.st_mtim.tv_sec && sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec;
 }
 
+// Reads size bytes of the file in chunks into sink; false on any failure.
+template <class Sink>
+bool copy_chunks(int in, uint64_t size, Sink sink) {
+  std::vector<uint8_t> buf(1 << 16);
+  for (uint64_t at = 0; at < size;) {
+    const std::size_t n = std::size_t(std::min<uint64_t>(buf.size(), size - at));
+    if (!read_full_at(in, buf.data(), n, at) || !sink(buf.data(), n)) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Replaces dst whole by a copy of src with src's modification time.
+bool copy_replacing(const fs::path& src, const fs::path& dst) {
+  uint64_t size = 0;
+  UniqueFd in = open_regular_file(src, &size);
+  struct stat st;
+  if (!in.valid() || ::fstat(in.get(), &st) != 0) return false;
+  ReplacementFile out(dst);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  return out.is_open() &&
+         copy_chunks(in.get(), size, [&](const uint8_t* b, std::size_t n) { return out.write(b, n); }) &&
+         ::futimens(out.fd(), times) == 0 && out.commit();
+}
+
 // Copies src to a new file dst (never through a link), keeping the source's
 // modification time: 1 copied, 0 the name is taken, -1 failure (nothing left).
 int copy_new_file(const fs::path& src, const fs::path& dst, mode_t mode) {
@@ -121,14 +147,9 @@ int copy_new_file(const fs::path& src, const fs::path& dst, mode_t mode) {
   if (!in.valid() || ::fstat(in.get(), &st) != 0) return -1;
   UniqueFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!out.valid()) return errno == EEXIST ? 0 : -1;
-  std::vector<uint8_t> buf(1 << 16);
-  uint64_t at = 0;
-  bool ok = true;
-  while (ok && at < size) {
-    const std::size_t n = std::size_t(std::min<uint64_t>(buf.size(), size - at));
-    ok = read_full_at(in.get(), buf.data(), n, at) && write_full(out.get(), buf.data(), n);
-    at += n;
-  }
+  const bool ok = copy_chunks(in.get(), size, [&](const uint8_t* b, std::size_t n) {
+    return write_full(out.get(), b, n);
+  });
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (!ok || ::futimens(out.get(), times) != 0 || ::fsync(out.get()) != 0 || out.close() != 0) {
     ::unlink(dst.c_str());
@@ -363,6 +384,34 @@ int collect_texture_files(const fs::path* document_path, const fs::path& documen
     MsgBoxOk(text.c_str());
   }
   return count;
+}
+
+int copy_texture_images_to_folder(const fs::path& folder) {
+  for (const TextureImage* image : listed_texture_images()) {
+    if (image->folder.empty() || image->file_name.empty() || image->folder == "dynamic" ||
+        image->file_name == "dynamic")
+      continue;
+    const std::string file = base_name(image->file_name);
+    if (!plain_base_name(file)) continue;
+    const fs::path src = fs::path(image->folder) / image->file_name, dst = folder / file;
+    struct stat s_src, s_dst;
+    if (::stat(src.c_str(), &s_src) != 0 || !S_ISREG(s_src.st_mode)) {
+      const std::string text = "Texture file copy: file " + file + " not found in " + image->folder;
+      MsgBoxOk(text.c_str());
+      continue;
+    }
+    if (::stat(dst.c_str(), &s_dst) != 0) {
+      copy_new_file(src, dst, new_file_mode());
+      continue;
+    }
+    if (same_file(src, dst) || !S_ISREG(s_dst.st_mode)) continue;
+    const std::string question = "Texture file copy: file " + file + " exists in target folder " +
+                                 folder.string() + ".\r\n\tModified: " +
+                                 std::to_string(int64_t(s_dst.st_mtim.tv_sec)) + "\r\n\tSize: " +
+                                 std::to_string(int64_t(s_dst.st_size)) + "\r\nOverwrite?";
+    if (MsgBoxYesNo(question.c_str()) == 1) copy_replacing(src, dst);
+  }
+  return 1;
 }
 
 void texture_cache_install() {

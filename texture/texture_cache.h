@@ -85,6 +85,12 @@ extern std::vector<TextureFileRef> (*texture_file_refs)();
 int collect_texture_files(const std::filesystem::path* document_path,
                           const std::filesystem::path& document_dir = {});
 
+// Copies the file of every loaded texture image (folder and file name set,
+// neither "dynamic") into the folder under its base name: a missing source is
+// reported and skipped, the same file is left, another file of the name is
+// replaced only when the user says so. Always 1.
+int copy_texture_images_to_folder(const std::filesystem::path& folder);
+
 // Gives the QNR reader the cache as the place of the texture images it reads,
 // and the QNR collection the search for the images texture records name.
 void texture_cache_install();

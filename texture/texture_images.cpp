@@ -107,6 +107,12 @@ const char* texture_format_name(int32_t kind) {
   return kind >= 0 && kind <= 9 ? names[kind] : "---";
 }
 
+std::vector<TextureImage*> listed_texture_images() {
+  std::vector<TextureImage*> out;
+  for (TextureImage& i : images()) out.push_back(&i);
+  return out;
+}
+
 std::size_t texture_image_count() { return images().size(); }
 
 bool texture_image_listed(const TextureImage* image) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "texture/texture_files.h"
 
@@ -28,6 +29,8 @@ int copy_texture_image(TextureImage* destination, const TextureImage* source);
 TextureImage* find_texture_image(const std::string& file_name);
 // "RGB", "SUN", "JPG", "TIF", "BMP", "PNG", "GIF", "TGA", "PCX"; else "---".
 const char* texture_format_name(int32_t kind);
+// The images of the list, first to last.
+std::vector<TextureImage*> listed_texture_images();
 // Images in the list, and whether one is.
 std::size_t texture_image_count();
 bool texture_image_listed(const TextureImage* image);

@@ -17,6 +17,7 @@
 #include "mesh/mesh_context.h"
 #include "texture/tests/image_fixtures.h"
 #include "texture/texture_files.h"
+#include "texture/texture_images.h"
 
 namespace fs = std::filesystem;
 
@@ -290,6 +291,45 @@ TEST_F(CacheFolder, ARecordNamingAPathFindsOnlyItsBaseNameInTheAllowedFolders) {
   EXPECT_EQ(find_texture_file_dir("..\\..\\x.png", doc, &found, &path), doc);
   EXPECT_EQ(find_texture_file_dir("x", doc, &found, &path), doc);  // a name without extension
   EXPECT_EQ(path, doc / "x.png");
+}
+
+TEST_F(CacheFolder, LoadedImagesAreCopiedToAFolderAndAnotherFileIsReplacedOnlyWhenTheUserSays) {
+  const fs::path f = make_file("f", "wood.png", 4);
+  make_file("f", "stone.jpg", 5);
+  const fs::path out = make_file("out", "stone.jpg", 9);
+  static int answer = 0;
+  shell_services().msg_box_yes_no = [](const char* text) {
+    boxes_ += text;
+    return answer;
+  };
+  std::vector<TextureImage*> made;
+  for (const char* name : {"wood.png", "missing.png", "dynamic", "stone.jpg"}) {
+    TextureImage* i = new_texture_image();
+    clear_texture_image(i);
+    i->folder = std::string(name) == "dynamic" ? "dynamic" : f.string();
+    i->file_name = name;
+    made.push_back(i);
+  }
+  EXPECT_EQ(copy_texture_images_to_folder(out), 1);
+  EXPECT_EQ(fs::file_size(out / "wood.png"), 4u);
+  EXPECT_EQ(fs::last_write_time(out / "wood.png"), fs::last_write_time(f / "wood.png"));
+  EXPECT_FALSE(fs::exists(out / "dynamic"));
+  EXPECT_NE(boxes_.find("Texture file copy: file missing.png not found in " + f.string()),
+            std::string::npos);
+  EXPECT_NE(boxes_.find("Texture file copy: file stone.jpg exists in target folder " + out.string() +
+                        ".\r\n\tModified: "),
+            std::string::npos);
+  EXPECT_NE(boxes_.find("\r\n\tSize: 9\r\nOverwrite?"), std::string::npos);
+  EXPECT_EQ(fs::file_size(out / "stone.jpg"), 9u);  // No keeps it
+  answer = 1;
+  boxes_.clear();
+  EXPECT_EQ(copy_texture_images_to_folder(out), 1);
+  EXPECT_EQ(fs::file_size(out / "stone.jpg"), 5u);
+  // Now the same file: no question.
+  boxes_.clear();
+  EXPECT_EQ(copy_texture_images_to_folder(out), 1);
+  EXPECT_EQ(boxes_.find("exists"), std::string::npos);
+  for (TextureImage* i : made) free_texture_image(i);
 }
 
 TEST(TextureOutputFlag, SwapGivesThePreviousValue) {
