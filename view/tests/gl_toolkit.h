@@ -3,6 +3,7 @@
 // back, and all of it ended at the program's end.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -84,5 +85,19 @@ inline void end() {
   if (wxTheApp) wxEntryCleanup();
   rv_test::stop_process(xvfb());
 }
+
+// Ends the toolkit once all tests ran, after `close` (the program's windows
+// and documents).
+class EndAfterTests : public testing::Environment {
+ public:
+  explicit EndAfterTests(void (*close)()) : close_(close) {}
+  void TearDown() override {
+    close_();
+    end();
+  }
+
+ private:
+  void (*close_)();
+};
 
 }  // namespace gl_toolkit

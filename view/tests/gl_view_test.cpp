@@ -116,22 +116,17 @@ Rgb screen_pixel(wxWindow* w, int x, int y) {
 
 bool is_background(const Rgb& c) { return c[0] == 0 && c[1] == 0 && (c[2] == 127 || c[2] == 128); }
 
-// Ends the toolkit and its Xvfb.
-void end_toolkit() {
+// The documents and the frame, before the toolkit and its Xvfb end.
+void close_windows() {
   if (g_docs) {
     g_docs->CloseDocuments(true);
     delete g_docs;
     g_docs = nullptr;
   }
   if (g_frame) g_frame->Destroy();
-  gl_toolkit::end();
 }
-
-class ToolkitEnd : public testing::Environment {
- public:
-  void TearDown() override { end_toolkit(); }
-};
-testing::Environment* const g_toolkit_end = testing::AddGlobalTestEnvironment(new ToolkitEnd);
+testing::Environment* const g_toolkit_end =
+    testing::AddGlobalTestEnvironment(new gl_toolkit::EndAfterTests(close_windows));
 
 class GlView : public testing::Test {
  protected:

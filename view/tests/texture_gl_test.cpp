@@ -49,20 +49,16 @@ void wait_shown(wxWindow* w) {
 
 Rgb screen_pixel(wxWindow* w, int x, int y) { return gl_toolkit::screen_pixel(w, x, y); }
 
-void end_toolkit() {
+// The preview, the contexts and the frame, before the toolkit ends.
+void close_windows() {
   free_preview_images();
   preview_delete_gl_context();
   delete main_gl_context;
   main_gl_context = nullptr;
   if (g_frame) g_frame->Destroy();
-  gl_toolkit::end();
 }
-
-class ToolkitEnd : public testing::Environment {
- public:
-  void TearDown() override { end_toolkit(); }
-};
-testing::Environment* const g_toolkit_end = testing::AddGlobalTestEnvironment(new ToolkitEnd);
+testing::Environment* const g_toolkit_end =
+    testing::AddGlobalTestEnvironment(new gl_toolkit::EndAfterTests(close_windows));
 
 class TextureGl : public testing::Test {
  protected:
