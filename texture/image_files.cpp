@@ -482,7 +482,9 @@ bool decode_library_image(int32_t code, std::span<const uint8_t> bytes, ImagePix
   if (code != kImageGif && code != kImageTarga) return false;
   int w = 0, h = 0;
   std::unique_ptr<unsigned char, decltype(&stb_release)> px(
-      stb_decode_rgba(bytes.data(), bytes.size(), code == kImageGif, &w, &h), &stb_release);
+      stb_decode_rgba(bytes.data(), bytes.size(), code == kImageGif, kMaxTextureImagePixels, &w,
+                      &h),
+      &stb_release);
   if (!px || w < 1 || h < 1) return false;
   ImagePixels img;
   if (!alloc_pixels(&img, uint64_t(w), uint64_t(h), 4)) return false;
