@@ -38,9 +38,11 @@ int jpeg_encode(const unsigned char* pixels, uint32_t width, uint32_t height, in
                 FILE* file);
 
 /* GIF (first frame) and Targa through stb_image, as RGBA; the buffer is
-   freed with stb_release. */
-unsigned char* stb_decode_rgba(const unsigned char* data, size_t size, int gif, int* width,
-                               int* height);
+   freed with stb_release. Images of more than max_pixels pixels, and Targa
+   images of more pixels than the bytes can hold (a run packet gives at most
+   128), are refused before they are decoded. */
+unsigned char* stb_decode_rgba(const unsigned char* data, size_t size, int gif,
+                               unsigned long long max_pixels, int* width, int* height);
 void stb_release(unsigned char* pixels);
 
 #ifdef __cplusplus

@@ -421,6 +421,10 @@ bool decode_pcx(std::span<const uint8_t> bytes, ImagePixels* out) {
     for (size_t i = 0; i < 16; ++i) pal.push_back({hd[16 + 3 * i], hd[17 + 3 * i], hd[18 + 3 * i]});
   }
   const uint64_t scan = line * uint64_t(planes);
+  // The rows as stored must fit in the bytes left: whole when plain, at most
+  // 63 bytes a two-byte run when compressed.
+  const uint64_t left = bytes.size() - 128;
+  if (scan * uint64_t(h) > (hd[2] == 0 ? left : 32 * left)) return false;
   std::vector<uint8_t> plain;
   try {
     plain.resize(size_t(scan * uint64_t(h)));
@@ -478,7 +482,9 @@ bool decode_library_image(int32_t code, std::span<const uint8_t> bytes, ImagePix
   if (code != kImageGif && code != kImageTarga) return false;
   int w = 0, h = 0;
   std::unique_ptr<unsigned char, decltype(&stb_release)> px(
-      stb_decode_rgba(bytes.data(), bytes.size(), code == kImageGif, &w, &h), &stb_release);
+      stb_decode_rgba(bytes.data(), bytes.size(), code == kImageGif, kMaxTextureImagePixels, &w,
+                      &h),
+      &stb_release);
   if (!px || w < 1 || h < 1) return false;
   ImagePixels img;
   if (!alloc_pixels(&img, uint64_t(w), uint64_t(h), 4)) return false;

@@ -198,9 +198,46 @@ fs::path find_texture_file_dir(const std::string& name, const fs::path& document
                                TextureImage* out) {
   const std::string base = base_name(name);
   if (base.empty() || base == "." || base == "..") return {};
-  for (const fs::path& dir : {texture_cache_dir(), document_dir, get_textures_dir()}) {
+  for (const fs::path& dir : {get_texture_cache_dir(), document_dir, get_textures_dir()}) {
     if (dir.empty()) continue;
     if (read_texture_image(dir / base, out)) return dir;
+  }
+  return {};
+}
+
+int find_texture_file_variant(const std::string& name, const fs::path& document_dir,
+                              fs::path* found) {
+  const std::string base = base_name(name);
+  if (base.empty() || base == "." || base == "..") return 0;
+  const fs::path file(base);
+  for (const fs::path& dir : {document_dir, get_texture_cache_dir(), get_textures_dir()}) {
+    if (dir.empty()) continue;
+    std::error_code ec;
+    const fs::path p = file.has_extension() ? dir / file : find_texture_file_variant(dir, base);
+    if (!p.empty() && fs::is_regular_file(p, ec)) {
+      *found = p;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+fs::path find_texture_file_dir(const std::string& name, const fs::path& document_dir, int* found,
+                               fs::path* path) {
+  fs::path p;
+  *found = find_texture_file_variant(name, document_dir, &p);
+  if (!*found) return {};
+  *path = p;
+  return p.parent_path();
+}
+
+fs::path load_texture_image_searched(const std::string& name, const fs::path& folder,
+                                     const fs::path& document_dir, TextureImage* image) {
+  const std::string base = base_name(name);
+  if (!image || base.empty() || base == "." || base == "..") return {};
+  for (const fs::path& dir : {folder, document_dir, get_texture_cache_dir(), get_textures_dir()}) {
+    if (dir.empty()) continue;
+    if (load_texture_image(&dir, base, image)) return dir;
   }
   return {};
 }

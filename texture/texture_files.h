@@ -44,6 +44,12 @@ std::vector<uint8_t> resample_image_rgba(int32_t source_width, int32_t source_he
 // in name order; empty when none.
 std::filesystem::path find_texture_file_variant(const std::filesystem::path& dir,
                                                 const std::string& stem);
+// Finds the file a texture record names, by its base name (the part after
+// the last "/" or "\"), in document_dir (when not empty), then the texture
+// cache, then the textures folder; a name without extension takes the first
+// file of that stem with one. 1 and *found set, or 0.
+int find_texture_file_variant(const std::string& name, const std::filesystem::path& document_dir,
+                              std::filesystem::path* found);
 
 // Reads folder/name (no folder: the textures folder; empty folder: the name
 // as given) with the readers in their order; a name without extension takes
@@ -59,6 +65,14 @@ int load_texture_image(const std::filesystem::path* folder, const std::string& n
 int load_texture_image_unscaled(const std::filesystem::path* folder, const std::string& name,
                                 TextureImage* image);
 
+// Loads the base name of `name` into the image (load_texture_image) from the
+// first of `folder`, document_dir, the texture cache and the textures folder
+// that has it (empty ones skipped). That folder, or empty when none loads.
+std::filesystem::path load_texture_image_searched(const std::string& name,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& document_dir,
+                                                  TextureImage* image);
+
 // Reads an image file of any format the readers know (told by its contents)
 // into rgba, width and height at the file's size; false when none reads it.
 bool read_texture_image(const std::filesystem::path& path, TextureImage* out);
@@ -70,3 +84,8 @@ bool read_texture_image(const std::filesystem::path& path, TextureImage* out);
 std::filesystem::path find_texture_file_dir(const std::string& name,
                                             const std::filesystem::path& document_dir,
                                             TextureImage* out);
+// The same without reading: the folder of the file find_texture_file_variant
+// finds, *found 1 and *path its full path; empty and *found 0 when none.
+std::filesystem::path find_texture_file_dir(const std::string& name,
+                                            const std::filesystem::path& document_dir, int* found,
+                                            std::filesystem::path* path);

@@ -15,6 +15,7 @@
 #include "core/alloc.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "texture/texture_images.h"
 #include "view/display_values.h"
 #include "view/view_camera.h"
 #include "view/display_lists.h"
@@ -26,6 +27,9 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/text_lists.h"
+#include "view/environment_maps.h"
+#include "view/texture_gl.h"
+#include "view/texture_preview.h"
 #include "view/transform_link.h"
 #include "view/view_cursors.h"
 #include "view/view_hooks.h"
@@ -315,12 +319,16 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
 bool CShellView::MakeCurrent() {
   if (!canvas_ || !m_hRC || !canvas_->IsShownOnScreen()) return false;
   if (!m_hRC->SetCurrent(*canvas_)) return false;
+  reset_bound_texture();  // the preview's context may have been current
   if (!gl_ready_) return FinishOpenGL() != 0;
   return true;
 }
 
 int CShellView::FinishOpenGL() {
   gl_ready_ = true;
+  if (m_hRC == main_gl_context) texture_gl_setup_current_context();
+  if (!environment_image(4)) create_environment_images();
+  if (!preview_image()) create_texture_preview();
   if (gl_window_head() && gl_window_head()->window == canvas_) text_lists_create();
   gl_init_render_state();
   gl_set_background();
@@ -448,6 +456,8 @@ void CShellView::ReleaseOpenGL() {
   }
   if (gl_window_count() == 0) {
     mesh_buffers_release();  // deleted while the context is current, else forgotten
+    free_texture_images_except_sets(0);
+    preview_delete_gl_context();
     gl_release_current();
     delete main_gl_context;
     main_gl_context = nullptr;

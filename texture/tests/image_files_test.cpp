@@ -222,6 +222,50 @@ TEST_F(ImageFiles, SunRasterTypeTwoIsRefused) {
   EXPECT_FALSE(decode_sun_raster(f, &px));
 }
 
+TEST_F(ImageFiles, PcxRowsBeyondTheBytesLeftAreRefusedBeforeTheyAreMade) {
+  // 2 x 1, three planes of 8 bits, compressed, two bytes a plane row.
+  std::vector<uint8_t> f(128, 0);
+  f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8;
+  f[8] = 1;     // x max
+  f[65] = 3;    // planes
+  f[66] = 2;    // bytes a plane row
+  f.insert(f.end(), {10, 20, 30, 40, 50, 60});
+  ImagePixels px;
+  ASSERT_TRUE(decode_pcx(f, &px));
+  EXPECT_EQ(px.pixels, (std::vector<uint8_t>{10, 30, 50, 255, 20, 40, 60, 255}));
+  // A row length and height that would want gigabytes from a few bytes: one
+  // run of 63 bytes per two bytes at most.
+  std::vector<uint8_t> wide = f;
+  wide[66] = 0xFF, wide[67] = 0xC0;
+  wide[10] = 0x00, wide[11] = 0x33;
+  EXPECT_FALSE(decode_pcx(wide, &px));
+  std::vector<uint8_t> plain = f;
+  plain[2] = 0;
+  plain.pop_back();  // stored plain, one byte short
+  EXPECT_FALSE(decode_pcx(plain, &px));
+}
+
+TEST_F(ImageFiles, TargaImagesLargerThanTheirBytesCanHoldAreRefused) {
+  // Run-length true colour, 2 x 1: one run packet of two red pixels (B G R).
+  std::vector<uint8_t> f(18, 0);
+  f[2] = 10;
+  f[12] = 2, f[14] = 1;
+  f[16] = 24;
+  f[17] = 0x20;  // top row first
+  f.insert(f.end(), {0x81, 0, 0, 255});
+  ImagePixels px;
+  ASSERT_TRUE(decode_library_image(kImageTarga, f, &px));
+  EXPECT_EQ(px.pixels, (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255}));
+  // 12327 x 8487 from a few bytes: no run packets could hold it.
+  std::vector<uint8_t> big = f;
+  big[12] = 0x27, big[13] = 0x30, big[14] = 0x27, big[15] = 0x21;
+  EXPECT_FALSE(decode_library_image(kImageTarga, big, &px));
+  // 3000 x 2000: more than 128-pixel runs of these bytes could give.
+  big[12] = 0xB8, big[13] = 0x0B, big[14] = 0xD0, big[15] = 0x07;
+  big.resize(18 + 4 * 3000);
+  EXPECT_FALSE(decode_library_image(kImageTarga, big, &px));
+}
+
 TEST_F(ImageFiles, SunRasterOneBitRowsArePaddedTo16Bits) {
   // 3 x 2, depth 1, no colour map: 0 white, 1 black; each row 2 bytes.
   std::vector<uint8_t> f = {0x59, 0xA6, 0x6A, 0x95, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1,

@@ -81,7 +81,7 @@ class TextureFiles : public ::testing::Test {
 TEST_F(TextureFiles, PngAndJpegReadBottomRowFirst) {
   // Rows as a PNG holds them: red on top, blue below.
   const std::vector<uint8_t> px = {255, 0, 0, 255, 0, 0, 255, 128};
-  ASSERT_EQ(store_texture_png_in_cache(px.data(), 1, 2, "two.png"), cache_ / "two.png");
+  ASSERT_EQ(write_texture_pixels_to_cache(px.data(), 1, 2, "two.png"), cache_ / "two.png");
   TextureImage png;
   ASSERT_TRUE(read_texture_image(cache_ / "two.png", &png));
   EXPECT_EQ(png.width, 1);
@@ -132,7 +132,7 @@ TEST_F(TextureFiles, UncompressedBitmapsReadBottomRowFirst) {
 TEST_F(TextureFiles, DamagedAndForeignFilesAreNotRead) {
   std::vector<uint8_t> cut(kJpeg.begin(), kJpeg.begin() + 200);
   const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-  std::vector<uint8_t> png = file_bytes((store_texture_png_in_cache(
+  std::vector<uint8_t> png = file_bytes((write_texture_pixels_to_cache(
       std::vector<uint8_t>(16, 7).data(), 2, 2, "p.png")));
   std::vector<uint8_t> png_cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   std::vector<uint8_t> huge(kJpeg);

@@ -33,6 +33,7 @@
 #include "model/temp_files.h"
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
+#include "view/tests/gl_toolkit.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
@@ -89,28 +90,12 @@ using Rgb = std::array<int, 3>;
 
 namespace {
 
-pid_t g_xvfb = 0;
 bool g_ready = false;
 wxFrame* g_frame = nullptr;
 wxDocManager* g_docs = nullptr;
-wxGUIEventLoop* g_loop = nullptr;
 std::string g_boxes;
 
-bool start_xvfb() {
-  const std::string display = rv_test::start_xvfb("800x600x24", g_xvfb);
-  if (display.empty()) return false;
-  rv_test::use_display(display);
-  return true;
-}
-
-void pump(int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  do {
-    while (g_loop->Pending()) g_loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (Clock::now() < end);
-}
+void pump(int ms) { gl_toolkit::pump(ms); }
 
 int record_box(const char* text) {
   g_boxes += text ? text : "";
@@ -129,56 +114,28 @@ Rgb pixel(int x, int y) {
 Rgb screen_pixel(wxWindow* w, int x, int y) {
   glFinish();
   pump(100);
-  Display* dpy = wxGetX11Display();
-  const wxPoint at = w->ClientToScreen(wxPoint(x, y));
-  XSync(dpy, False);
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
-  if (!img) return {-1, -1, -1};
-  const unsigned long p = XGetPixel(img, 0, 0);
-  XDestroyImage(img);
-  return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
-          static_cast<int>(p & 0xff)};
+  return gl_toolkit::screen_pixel(w, x, y);
 }
 
 bool is_background(const Rgb& c) { return c[0] == 0 && c[1] == 0 && (c[2] == 127 || c[2] == 128); }
 
-// Ends the toolkit and its Xvfb.
-void end_toolkit() {
+// The documents and the frame, before the toolkit and its Xvfb end.
+void close_windows() {
   if (g_docs) {
     g_docs->CloseDocuments(true);
     delete g_docs;
     g_docs = nullptr;
   }
   if (g_frame) g_frame->Destroy();
-  if (g_loop) {
-    pump(50);
-    wxEventLoopBase::SetActive(nullptr);
-    delete g_loop;
-    g_loop = nullptr;
-  }
-  if (wxTheApp) wxEntryCleanup();
-  rv_test::stop_process(g_xvfb);
 }
-
-class ToolkitEnd : public testing::Environment {
- public:
-  void TearDown() override { end_toolkit(); }
-};
-testing::Environment* const g_toolkit_end = testing::AddGlobalTestEnvironment(new ToolkitEnd);
+testing::Environment* const g_toolkit_end =
+    testing::AddGlobalTestEnvironment(new gl_toolkit::EndAfterTests(close_windows));
 
 class GlView : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (g_ready) return;  // one toolkit for both suites
-    if (!start_xvfb()) return;
-    static int argc = 1;
-    static char name[] = "view_gl_view_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) return;
-    wxTheApp->OnInit();
-    g_loop = new wxGUIEventLoop;
-    wxEventLoopBase::SetActive(g_loop);
+    if (!gl_toolkit::start("view_gl_view_test", "800x600x24")) return;
     model_init();
     g_frame = new wxFrame(nullptr, wxID_ANY, "GL view", wxPoint(0, 0), wxSize(400, 300));
     wxTheApp->SetTopWindow(g_frame);

@@ -1,0 +1,103 @@
+// The toolkit of a GL window test program, on an Xvfb of its own: started
+// once with its event loop, its pending events run, the screen's pixels read
+// back, and all of it ended at the program's end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/window.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/tests/xvfb.h"
+
+namespace gl_toolkit {
+
+inline pid_t& xvfb() {
+  static pid_t pid = 0;
+  return pid;
+}
+
+inline wxGUIEventLoop*& loop() {
+  static wxGUIEventLoop* l = nullptr;
+  return l;
+}
+
+// Starts the Xvfb with one screen of `screen` ("WxHxD"), the toolkit and an
+// active event loop; false when one of them does not start.
+inline bool start(const char* program, const char* screen) {
+  const std::string display = rv_test::start_xvfb(screen, xvfb());
+  if (display.empty()) return false;
+  rv_test::use_display(display);
+  static std::string name;
+  name = program;
+  static char* argv[] = {name.data(), nullptr};
+  static int argc = 1;
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) return false;
+  wxTheApp->OnInit();
+  loop() = new wxGUIEventLoop;
+  wxEventLoopBase::SetActive(loop());
+  return true;
+}
+
+// Runs pending events for about ms milliseconds.
+inline void pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    while (loop()->Pending()) loop()->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+// The colour the screen shows at a point of the window (y from the top);
+// -1s when it cannot be read.
+inline std::array<int, 3> screen_pixel(wxWindow* w, int x, int y) {
+  Display* dpy = wxGetX11Display();
+  const wxPoint at = w->ClientToScreen(wxPoint(x, y));
+  XSync(dpy, False);
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return {-1, -1, -1};
+  const unsigned long p = XGetPixel(img, 0, 0);
+  XDestroyImage(img);
+  return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+          static_cast<int>(p & 0xff)};
+}
+
+// Ends the event loop, the toolkit and the Xvfb (windows already destroyed).
+inline void end() {
+  if (loop()) {
+    pump(50);
+    wxEventLoopBase::SetActive(nullptr);
+    delete loop();
+    loop() = nullptr;
+  }
+  if (wxTheApp) wxEntryCleanup();
+  rv_test::stop_process(xvfb());
+}
+
+// Ends the toolkit once all tests ran, after `close` (the program's windows
+// and documents).
+class EndAfterTests : public testing::Environment {
+ public:
+  explicit EndAfterTests(void (*close)()) : close_(close) {}
+  void TearDown() override {
+    close_();
+    end();
+  }
+
+ private:
+  void (*close_)();
+};
+
+}  // namespace gl_toolkit
