@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "core/grid.h"
 #include "core/records.h"
+#include "core/wireframe_settings.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/isocurve.h"
@@ -178,9 +180,136 @@ TEST(Grid, PointInPolygon) {
     EXPECT_EQ(point_in_polygon_2d(c.x, c.y, c.poly->data()), c.want) << c.x << ", " << c.y;
 }
 
-TEST(BsplineWireframe, NotBuiltYetAnswersFailure) {
-  auto g = make_grid(BSP_CTRL3, 4, 4, plane);
-  std::vector<int32_t> out(200, 7);
-  EXPECT_EQ(bspline_surface_wireframe(g.data(), 1, 1, 8, nullptr, nullptr, out.data(), 200), -1);
-  EXPECT_EQ(out, std::vector<int32_t>(200, 7));  // nothing written
+namespace {
+
+// Wireframe with the trims left out (no mapping hook needed).
+class BsplineWireframe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wireframe_settings_reset();
+    wireframe_settings().wireframe_show_trims = 0;
+  }
+  void TearDown() override {
+    wireframe_settings_reset();
+    bspline_basis_tables_reset();
+  }
+  // The pieces of the wireframe (a big enough buffer).
+  static std::vector<std::vector<float>> pieces(const std::vector<int32_t>& g, int a, int b,
+                                                int steps, const int32_t* trim = nullptr) {
+    std::vector<int32_t> out(1 << 18, 0);
+    EXPECT_EQ(bspline_surface_wireframe(g.data(), a, b, steps, trim, nullptr, out.data(),
+                                        out.size()),
+              1);
+    EXPECT_EQ(out[W_SUBTYPE], INTERSET3);
+    std::vector<std::vector<float>> v;
+    rec_for_each_child(out.data(), [&](const int32_t* p) {
+      EXPECT_EQ(rec_listtype(p), POLYL3);
+      std::vector<float> xyz;
+      for (int k = 0; k < rec_datalen(p); ++k) xyz.push_back(word_float(p[rec_headlen(p) + k]));
+      v.push_back(xyz);
+      return true;
+    });
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(BsplineWireframe, LineCountThinsToAboutTwentyWithTheEnds) {
+  // 67 rows: 64 spans, one line a span, 65 candidates across the rows.
+  auto g = make_grid(BSP_CTRL3, 67, 4, plane);
+  EXPECT_EQ(pieces(g, 1, 0, 8).size(), 17u);  // every 4th: 0, 4, ..., 64
+  auto all = pieces(g, 1, 0, 8);
+  EXPECT_NEAR(all.front()[1], 2.0f, 1e-5f);  // row parameter 0: y = 2
+  EXPECT_NEAR(all.back()[1], 66.0f, 1e-5f);  // the last line
+  ASSERT_EQ(all.front().size(), 3u * 9);
+  wireframe_settings().wireframe_line_limit = 0;
+  EXPECT_EQ(pieces(g, 1, 0, 8).size(), 65u);
+  // Box measuring draws about 6 lines a direction.
+  wireframe_settings().wireframe_line_limit = 20;
+  wireframe_settings().surface_box_mode = 9999;
+  EXPECT_LE(pieces(g, 1, 0, 8).size(), 8u);
+}
+
+TEST_F(BsplineWireframe, BothDirectionsAndNoLinesForZeroCounts) {
+  auto g = make_grid(BSP_CTRL3, 6, 7, plane);
+  wireframe_settings().wireframe_line_limit = 0;
+  // 3 spans across (4 lines), 4 spans along (5 lines).
+  EXPECT_EQ(pieces(g, 1, 1, 4).size(), 9u);
+  EXPECT_EQ(pieces(g, 0, 1, 4).size(), 5u);
+  EXPECT_EQ(pieces(g, 0, 0, 4).size(), 0u);
+  // A column line runs across the rows at x fixed.
+  auto cols = pieces(g, 0, 1, 4);
+  const auto& c = cols[1];
+  ASSERT_EQ(c.size(), 3u * 13);
+  for (std::size_t k = 0; k < c.size(); k += 3) EXPECT_NEAR(c[k], 3.0f, 1e-5f);
+  EXPECT_NEAR(c[1], 2.0f, 1e-5f);
+  EXPECT_NEAR(c[c.size() - 2], 5.0f, 1e-5f);
+}
+
+TEST_F(BsplineWireframe, ClampedNetLeavesOutTheLinesNextToTheBorders) {
+  // Rows 1-3 and 8-10 coincide: clamped across the rows.
+  auto g = make_grid(BSP_CTRL3, 10, 5, [](int r, int c, float p[3]) {
+    p[0] = static_cast<float>(c);
+    p[1] = static_cast<float>(std::clamp(r, 3, 8));
+    p[2] = 0;
+  });
+  wireframe_settings().wireframe_line_limit = 0;
+  auto lines = pieces(g, 1, 0, 4);
+  ASSERT_EQ(lines.size(), 6u);  // of 8 candidates
+  EXPECT_NEAR(lines.front()[1], 3.0f, 1e-5f);
+  EXPECT_NEAR(lines.back()[1], 8.0f, 1e-5f);
+  // Two lines a span: the end spans give their end lines only.
+  EXPECT_EQ(pieces(g, 2, 0, 4).size(), 13u);
+}
+
+TEST_F(BsplineWireframe, HoleSplitsTheLinesOnItsBoundary) {
+  auto g = make_grid(BSP_CTRL3, 10, 10, plane);
+  wireframe_settings().wireframe_line_limit = 0;
+  // Outer loop round the domain [0, 7]^2, a hole over [2.5, 4.5]^2.
+  std::vector<int32_t> trim(99 + 2 * (12 + 8) + 8, 0);
+  init_record(trim.data(), NODE, INTERSET2);
+  const auto outer = polygon({-1, -1, 8, -1, 8, 8, -1, 8});
+  const auto hole = polygon({2.5f, 2.5f, 4.5f, 2.5f, 4.5f, 4.5f, 2.5f, 4.5f});
+  int32_t* w = trim.data() + rec_headlen(trim.data());
+  for (const auto* l : {&outer, &hole}) {
+    std::copy(l->begin(), l->begin() + rec_totlen(l->data()), w);
+    w += rec_totlen(l->data());
+    trim[W_DATALEN] += rec_totlen(l->data());
+  }
+  auto lines = pieces(g, 1, 0, 8, trim.data());
+  // 8 lines across the rows; those at row parameters 3 and 4 are cut in two.
+  ASSERT_EQ(lines.size(), 10u);
+  int cut = 0;
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    const auto& a = lines[k];
+    const auto& b = lines[k + 1];
+    if (a[1] != b[1]) continue;
+    ++cut;
+    // The first piece ends, the second starts, on the hole (x = u + 2).
+    EXPECT_NEAR(a[a.size() - 3], 4.5f, 2e-3f);
+    EXPECT_NEAR(b[0], 6.5f, 2e-3f);
+  }
+  EXPECT_EQ(cut, 2);
+}
+
+TEST_F(BsplineWireframe, SmallBufferFailsThenFitsAfterDoubling) {
+  auto g = make_grid(BSP_CTRL3, 8, 8, plane);
+  std::vector<int32_t> big(1 << 16, 0);
+  ASSERT_EQ(bspline_surface_wireframe(g.data(), 2, 2, 8, nullptr, nullptr, big.data(), big.size()),
+            1);
+  std::size_t cap = 200;
+  std::vector<int32_t> out(cap, 0);
+  EXPECT_EQ(bspline_surface_wireframe(g.data(), 2, 2, 8, nullptr, nullptr, out.data(), cap), 0);
+  EXPECT_LE(static_cast<std::size_t>(rec_totlen(out.data())), cap);
+  int tries = 0;
+  while (bspline_surface_wireframe(g.data(), 2, 2, 8, nullptr, nullptr, out.data(), cap) == 0) {
+    cap *= 2;
+    out.assign(cap, 0);
+    ++tries;
+  }
+  EXPECT_GT(tries, 0);
+  EXPECT_TRUE(std::equal(big.begin(), big.begin() + rec_totlen(big.data()), out.begin()));
+  // Too small even for the empty list.
+  EXPECT_EQ(bspline_surface_wireframe(g.data(), 2, 2, 8, nullptr, nullptr, out.data(), 10), 0);
 }
