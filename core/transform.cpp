@@ -93,12 +93,12 @@ bool wrap_surface(int32_t* surf, int32_t* root, float circumference, float corne
   const std::size_t head = static_cast<std::size_t>(rec_headlen(surf));
   std::vector<int32_t> turned(head + cols * (row_head + 3 * std::size_t(rows)), 0);
   std::vector<int32_t> back(head + rows * (row_head + 3 * std::size_t(cols)), 0);
-  transpose_grid_surface(surf, turned.data());
+  if (!transpose_grid_surface(surf, turned.data())) return false;
   rec_for_each_child(turned.data(), [&](int32_t* row) {
     wrap_list(row, circumference, corner);
     return true;
   });
-  transpose_grid_surface(turned.data(), back.data());
+  if (!transpose_grid_surface(turned.data(), back.data())) return false;
   return replace_record(surf, root, back.data()) == 1;
 }
 

@@ -641,7 +641,7 @@ class Writer {
                         static_cast<std::size_t>(shape.cols) *
                             (static_cast<std::size_t>(rec_headlen(shape.first)) + 3 * static_cast<std::size_t>(shape.rows)),
                     0);
-      if (transpose_grid_surface(s, turned.data()) != 0) return;
+      if (!transpose_grid_surface(s, turned.data())) return;
     }
     const int32_t* written = transposed ? turned.data() : s;
     BezierGrid g;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/alloc.h"
+#include "core/core_state.h"
 #include "core/grid.h"
 #include "core/records.h"
 #include "core/wireframe_settings.h"
@@ -90,12 +92,12 @@ TEST(Grid, TransposeTwiceGivesTheGridBack) {
   int32_t* row1 = g.data() + 99;
   row1[W_COLOUR] = 0x00112233;
   std::vector<int32_t> t(g.size() + 200, 0), back(g.size() + 200, 0);
-  EXPECT_EQ(transpose_grid_surface(g.data(), t.data()), 0);
+  EXPECT_EQ(transpose_grid_surface(g.data(), t.data()), 1);
   EXPECT_EQ(grid_row_count(t.data()), 7);
   EXPECT_EQ(grid_row_length(t.data()), 5);
   EXPECT_EQ(point_coord(grid_row(t.data(), 3), 2, 2), 6.0f);
   EXPECT_EQ(grid_row(t.data(), 7)[W_COLOUR], 0x00112233);
-  EXPECT_EQ(transpose_grid_surface(t.data(), back.data()), 0);
+  EXPECT_EQ(transpose_grid_surface(t.data(), back.data()), 1);
   // Every row now carries the first row's colour.
   for (int r = 1; r <= 5; ++r) grid_row(g.data(), r)[W_COLOUR] = 0x00112233;
   ASSERT_EQ(rec_totlen(back.data()), rec_totlen(g.data()));
@@ -104,8 +106,8 @@ TEST(Grid, TransposeTwiceGivesTheGridBack) {
   std::vector<int32_t> empty(128, 0);
   init_record(empty.data(), NODE, SURFACE);
   t[0] = 12345;
-  EXPECT_EQ(transpose_grid_surface(empty.data(), t.data()), 1);
-  EXPECT_EQ(transpose_grid_surface(nullptr, t.data()), 1);
+  EXPECT_EQ(transpose_grid_surface(empty.data(), t.data()), 0);
+  EXPECT_EQ(transpose_grid_surface(nullptr, t.data()), 0);
   EXPECT_EQ(t[0], 12345);
 }
 
@@ -178,6 +180,103 @@ TEST(Grid, PointInPolygon) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(point_in_polygon_2d(c.x, c.y, c.poly->data()), c.want) << c.x << ", " << c.y;
+}
+
+TEST(Grid, NewGridsAndRowOrder) {
+  model_block_init();
+  for (bool bspline : {true, false}) {
+    int32_t* g = bspline ? new_bspline_grid_surface(3, 5) : new_bezier_grid_surface(3, 5);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(rec_subtype(g), SURFACE);
+    EXPECT_EQ(grid_row_count(g), 3);
+    EXPECT_EQ(grid_row_length(g), 5);
+    EXPECT_EQ(rec_listtype(grid_row(g, 3)), bspline ? BSP_CTRL3 : BEZ_CTRL3);
+    EXPECT_EQ(rec_subtype(grid_row(g, 3)), CONTROL);
+    EXPECT_TRUE(is_grid_surface(g));
+    free_words(g);
+  }
+  EXPECT_EQ(new_bspline_grid_surface(0, 5), nullptr);
+  core_state_reset();
+
+  auto g = make_grid(BSP_CTRL3, 4, 5, plane);
+  std::vector<int32_t> rev(g.size(), 0);
+  ASSERT_EQ(reverse_grid_rows(g.data(), rev.data()), 1);
+  EXPECT_EQ(rec_totlen(rev.data()), rec_totlen(g.data()));
+  EXPECT_EQ(point_coord(grid_row(rev.data(), 1), 2, 1), 4.0f);
+  EXPECT_EQ(point_coord(grid_row(rev.data(), 4), 2, 1), 1.0f);
+  std::vector<int32_t> bad(128, 0);
+  init_record(bad.data(), NODE, SURFACE);  // no rows
+  rev[0] = 4321;
+  EXPECT_EQ(reverse_grid_rows(bad.data(), rev.data()), 0);
+  EXPECT_EQ(rev[0], 4321);
+}
+
+TEST(Grid, TwoDimensionalTransposeAndLimitPoints) {
+  // 2D grid of 3 rows of 4 points (c, r).
+  std::vector<int32_t> g(99 + 3 * (12 + 8), 0);
+  init_record(g.data(), NODE, SURFACE);
+  int32_t* w = g.data() + 99;
+  for (int r = 1; r <= 3; ++r) {
+    init_record(w, BSP_CTRL2, CONTROL);
+    w[W_DATALEN] = 8;
+    for (int c = 1; c <= 4; ++c) {
+      w[12 + 2 * (c - 1)] = float_word(static_cast<float>(c));
+      w[13 + 2 * (c - 1)] = float_word(static_cast<float>(10 * r));
+    }
+    g[W_DATALEN] += rec_totlen(w);
+    w += rec_totlen(w);
+  }
+  std::vector<int32_t> t(g.size() + 64, 0), back(g.size() + 64, 0);
+  ASSERT_EQ(transpose_grid_surface_2d(g.data(), t.data()), 1);
+  EXPECT_EQ(grid_row_count(t.data()), 4);
+  EXPECT_EQ(word_float(grid_point_2d(t.data(), 4, 3)[1]), 30.0f);
+  ASSERT_EQ(transpose_grid_surface_2d(t.data(), back.data()), 1);
+  EXPECT_TRUE(std::equal(g.begin(), g.end(), back.begin()));
+  EXPECT_EQ(transpose_grid_surface_2d(nullptr, t.data()), 0);
+
+  float p[3];
+  ASSERT_EQ(bspline_grid_limit_point_2d(g.data(), 2, 3, p), 1);
+  EXPECT_FLOAT_EQ(p[0], 3.0f);
+  EXPECT_FLOAT_EQ(p[1], 20.0f);
+  auto s = make_grid(BSP_CTRL3, 5, 6, [](int r, int c, float q[3]) {
+    q[0] = static_cast<float>(c), q[1] = static_cast<float>(r), q[2] = static_cast<float>(r * c);
+  });
+  ASSERT_EQ(bspline_grid_limit_point(s.data(), 3, 4, p), 1);
+  EXPECT_FLOAT_EQ(p[0], 4.0f);
+  EXPECT_FLOAT_EQ(p[1], 3.0f);
+  EXPECT_FLOAT_EQ(p[2], 12.0f);
+  for (auto rc : {std::pair{1, 3}, std::pair{5, 3}, std::pair{3, 1}, std::pair{3, 6}})
+    EXPECT_EQ(bspline_grid_limit_point(s.data(), rc.first, rc.second, p), 0);
+  EXPECT_EQ(bspline_grid_limit_point_2d(s.data(), 3, 3, p), 0);  // not 2D
+}
+
+TEST(Grid, ClosedRowsAndLoopsContainingAPoint) {
+  // Rows closing on themselves: points 1-3 repeated at the end.
+  auto ring = make_grid(BSP_CTRL3, 4, 7, [](int r, int c, float p[3]) {
+    const int k = (c - 1) % 4;
+    p[0] = static_cast<float>(k == 1 || k == 2), p[1] = static_cast<float>(k >= 2);
+    p[2] = static_cast<float>(r);
+  });
+  EXPECT_EQ(bspline_surface_closed_u(ring.data()), 2);
+  EXPECT_EQ(bspline_surface_closed_u(make_grid(BSP_CTRL3, 4, 5, plane).data()), 0);
+
+  auto outer = polygon({0, 0, 10, 0, 10, 10, 0, 10});
+  auto hole = polygon({4, 4, 6, 4, 6, 6, 4, 6});
+  std::vector<int32_t> line(12 + 4, 0);
+  init_record(line.data(), POLYL2, PDATA);
+  line[12] = float_word(5), line[13] = float_word(0), line[14] = float_word(5), line[15] = float_word(10);
+  line[W_DATALEN] = 4;
+  std::vector<int32_t> group(99, 0);
+  init_record(group.data(), NODE, INTERSET2);
+  for (const auto* l : {&outer, &hole, &line}) {
+    group.insert(group.end(), l->begin(), l->begin() + rec_totlen(l->data()));
+    group[W_DATALEN] += rec_totlen(l->data());
+  }
+  EXPECT_EQ(count_loops_containing_point(5, 5, nullptr), 1);
+  EXPECT_EQ(count_loops_containing_point(2, 2, group.data()), 1);   // inside the outer loop
+  EXPECT_EQ(count_loops_containing_point(5, 5, group.data()), 0);   // in the hole
+  EXPECT_EQ(count_loops_containing_point(4, 5, group.data()), 0);   // the hole includes its edge
+  EXPECT_EQ(count_loops_containing_point(5, 12, group.data()), 0);  // outside all
 }
 
 namespace {
