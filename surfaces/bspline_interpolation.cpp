@@ -340,3 +340,11 @@ int subdivide_bspline_grid(const int32_t* surface, int along_rows, int across_ro
   std::copy(work.begin(), work.begin() + rec_totlen(work.data()), out);
   return 1;
 }
+
+int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32_t>* out) {
+  if (!grid_surface_rows_uniform(curve_set)) return 0;
+  out->assign(static_cast<std::size_t>(interpolated_columns_words(curve_set)), 0);
+  if (!interpolate_grid_columns(curve_set, out->data())) return 0;
+  out->resize(static_cast<std::size_t>(rec_totlen(out->data())));
+  return 1;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Interpolation types of the 2D interpolation.
 constexpr int kInterpolateClosed = 2;
@@ -53,6 +54,10 @@ int subdivided_grid_words(const int32_t* surface, int along_rows, int across_row
 // `out` needs interpolated_columns_words. 1; 0 (nothing written) for a
 // record that is no regular 3D grid.
 int interpolate_grid_columns(const int32_t* grid, int32_t* out);
+
+// interpolate_grid_columns into `out` (sized for it): the B-spline surface
+// through a CURVESET of equal 3D row curves, as the core's hooks ask for it.
+int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32_t>* out);
 
 // The B-spline grid surface with its rows subdivided `along_rows` times and
 // its columns `across_rows` times (each keeps its closure); `out` needs
