@@ -15,9 +15,10 @@ struct RecordBuffer;
 // 4 by 4 points, a buffer that is not empty or one that cannot grow.
 int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out, int limit);
 
-// Triangulates a surface, trimmed by `trim_set` when given, within the two
-// tolerances into facet sets (POLYHD) appended to `out`'s root list. 1 when
-// done; 0: not available.
+// Triangulates a Bezier-form surface, trimmed by `trim_set` when given,
+// within the two tolerances (patch_triangulation.h) into a facet set (POLYHD)
+// appended to `out`'s root list. 1 when done; 0 when the triangulation failed
+// or gave no triangle (no engine installed: always).
 int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_set,
                                   double tolerance, double second_tolerance, RecordBuffer* out);
 
