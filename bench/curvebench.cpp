@@ -100,9 +100,10 @@ std::vector<int32_t> curve_record(int segments) {
 // twice land on the same value.
 float grid_coordinate(int k) { return static_cast<float>((k - 1) - (k - 1) / 4); }
 
-// A square wavy grid of n x n patches.
-std::vector<int32_t> wavy_grid(int n) {
-  const int rows = 4 * n, cols = 4 * n;
+// A grid surface of `rows` rows of `cols` control points of the row
+// listtype, point (i, j) (1-based) from fn.
+template <class Fn>
+std::vector<int32_t> grid_surface(int rows, int cols, int32_t listtype, Fn&& fn) {
   const int32_t row_head = get_header_length_for_subtype(CONTROL);
   const int32_t head = get_header_length_for_subtype(SURFACE);
   const std::size_t row_words = static_cast<std::size_t>(row_head) + 3 * static_cast<std::size_t>(cols);
@@ -111,18 +112,25 @@ std::vector<int32_t> wavy_grid(int n) {
   s[W_DATALEN] = static_cast<int32_t>(rows * row_words);
   int32_t* r = s.data() + head;
   for (int i = 1; i <= rows; ++i, r += row_words) {
-    init_record(r, BEZ_CTRL3, CONTROL);
+    init_record(r, listtype, CONTROL);
     r[W_DATALEN] = 3 * cols;
     int32_t* p = r + row_head;
-    const float y = grid_coordinate(i);
-    for (int j = 1; j <= cols; ++j) {
-      const float x = grid_coordinate(j);
-      *p++ = float_word(x);
-      *p++ = float_word(y);
-      *p++ = float_word(std::sin(x * 0.3f) * std::cos(y * 0.2f));
+    for (int j = 1; j <= cols; ++j, p += 3) {
+      float q[3];
+      fn(i, j, q);
+      for (int k = 0; k < 3; ++k) p[k] = float_word(q[k]);
     }
   }
   return s;
+}
+
+// A square wavy grid of n x n patches.
+std::vector<int32_t> wavy_grid(int n) {
+  return grid_surface(4 * n, 4 * n, BEZ_CTRL3, [](int i, int j, float q[3]) {
+    q[0] = grid_coordinate(j);
+    q[1] = grid_coordinate(i);
+    q[2] = std::sin(q[0] * 0.3f) * std::cos(q[1] * 0.2f);
+  });
 }
 
 // A trim set holding one wavy loop of `edges` edges round the domain's middle.
@@ -180,24 +188,11 @@ int wireframe(int patches, int edges) {
 
 // The B-spline grid of curvebench grid.
 std::vector<int32_t> bspline_wavy_grid(int rows, int cols) {
-  const int32_t row_head = get_header_length_for_subtype(CONTROL);
-  const int32_t head = get_header_length_for_subtype(SURFACE);
-  const std::size_t row_words = static_cast<std::size_t>(row_head) + 3 * static_cast<std::size_t>(cols);
-  std::vector<int32_t> s(static_cast<std::size_t>(head) + rows * row_words, 0);
-  init_record(s.data(), NODE, SURFACE);
-  s[W_DATALEN] = static_cast<int32_t>(rows * row_words);
-  int32_t* r = s.data() + head;
-  for (int i = 0; i < rows; ++i, r += row_words) {
-    init_record(r, BSP_CTRL3, CONTROL);
-    r[W_DATALEN] = 3 * cols;
-    int32_t* p = r + row_head;
-    for (int j = 0; j < cols; ++j) {
-      *p++ = float_word(static_cast<float>(j));
-      *p++ = float_word(static_cast<float>(i));
-      *p++ = float_word(static_cast<float>(std::sin(j / 3.0) * std::cos(i / 4.0)));
-    }
-  }
-  return s;
+  return grid_surface(rows, cols, BSP_CTRL3, [](int i, int j, float q[3]) {
+    q[0] = static_cast<float>(j - 1);
+    q[1] = static_cast<float>(i - 1);
+    q[2] = static_cast<float>(std::sin((j - 1) / 3.0) * std::cos((i - 1) / 4.0));
+  });
 }
 
 // The Bezier form's point at surface parameters (row, column), in doubles.

@@ -339,13 +339,19 @@ TEST_F(DxfWrite, LightsBecomeComments) {
                                 "Polyhedron"}));
 }
 
-TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
+// n rows of n points (i, j, i j) of the row listtype.
+std::vector<Words> product_rows(int32_t listtype, int n) {
   std::vector<Words> rows;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < n; ++i) {
     std::vector<float> pts;
-    for (int j = 0; j < 8; ++j) pts.insert(pts.end(), {float(i), float(j), float(i * j)});
-    rows.push_back(record(BEZ_CTRL3, ROW, pts));
+    for (int j = 0; j < n; ++j) pts.insert(pts.end(), {float(i), float(j), float(i * j)});
+    rows.push_back(record(listtype, ROW, pts));
   }
+  return rows;
+}
+
+TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
+  const std::vector<Words> rows = product_rows(BEZ_CTRL3, 8);
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(SURFACE, "s", rows)})}));
   const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
   EXPECT_EQ(count(g, 0, "VERTEX"), 49u);
@@ -361,12 +367,7 @@ TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
 // A B-spline surface goes out as the mesh of its Bezier patches: 5 x 5
 // control points are 2 x 2 spans, 8 x 8 Bezier points, 7 x 7 taken.
 TEST_F(DxfWrite, BsplineSurfaceHoldsItsBezierPatches) {
-  std::vector<Words> rows;
-  for (int i = 0; i < 5; ++i) {
-    std::vector<float> pts;
-    for (int j = 0; j < 5; ++j) pts.insert(pts.end(), {float(i), float(j), float(i * j)});
-    rows.push_back(record(BSP_CTRL3, ROW, pts));
-  }
+  const std::vector<Words> rows = product_rows(BSP_CTRL3, 5);
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(SURFACE, "s", rows)})}));
   const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
   EXPECT_TRUE(summary_.skipped_surfaces.empty());
