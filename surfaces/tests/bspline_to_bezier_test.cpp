@@ -11,25 +11,11 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
+#include "surfaces/tests/grid_fixture.h"
 #include "surfaces/surface_services.h"
 
 namespace {
 
-using PointFn = std::function<void(int r, int c, float p[3])>;
-
-Words bspline_grid(int rows, int cols, const PointFn& fn) {
-  std::vector<Words> rs;
-  for (int r = 1; r <= rows; ++r) {
-    std::vector<float> xs;
-    for (int c = 1; c <= cols; ++c) {
-      float p[3];
-      fn(r, c, p);
-      xs.insert(xs.end(), p, p + 3);
-    }
-    rs.push_back(point_list(BSP_CTRL3, CONTROL, 12, xs));
-  }
-  return node_list(SURFACE, 99, rs);
-}
 
 float at(const int32_t* surface, int r, int c, int k) {
   const int32_t* row = grid_row(surface, r);
@@ -65,7 +51,7 @@ TEST(BsplineToBezier, PatchLayout) {
     int rows, cols, out_rows, out_points;
   } cases[] = {{4, 4, 4, 4}, {5, 7, 8, 16}, {6, 4, 12, 4}};
   for (const Case& c : cases) {
-    Words g = bspline_grid(c.rows, c.cols, [](int r, int col, float p[3]) {
+    Words g = grid_surface(BSP_CTRL3, c.rows, c.cols, [](int r, int col, float p[3]) {
       p[0] = static_cast<float>(col), p[1] = static_cast<float>(r), p[2] = 0;
     });
     g[4] = 1234;  // header words are kept
@@ -79,7 +65,7 @@ TEST(BsplineToBezier, PatchLayout) {
     EXPECT_EQ(rec_subtype(grid_row(b.data(), 1)), CONTROL);
   }
   // Too small, or not a B-spline grid: nothing.
-  Words small = bspline_grid(3, 5, [](int, int, float p[3]) { p[0] = p[1] = p[2] = 0; });
+  Words small = grid_surface(BSP_CTRL3, 3, 5, [](int, int, float p[3]) { p[0] = p[1] = p[2] = 0; });
   EXPECT_EQ(bezier_form_words(small.data()), 0u);
   EXPECT_EQ(bspline_grid_to_bezier(small.data(), small.data()), 0);
 }
@@ -89,7 +75,7 @@ TEST(BsplineToBezier, RandomGridsKeepTheirSurface) {
   std::uniform_real_distribution<float> d(-5, 5);
   for (int trial = 0; trial < 3; ++trial) {
     std::vector<float> pts;
-    Words g = bspline_grid(6, 6, [&](int, int, float p[3]) {
+    Words g = grid_surface(BSP_CTRL3, 6, 6, [&](int, int, float p[3]) {
       for (int k = 0; k < 3; ++k) p[k] = d(rng);
     });
     Words b = convert(g);
@@ -114,7 +100,7 @@ TEST(BsplineToBezier, RandomGridsKeepTheirSurface) {
 
 TEST(BsplineToBezier, ClampedEdgesAreOpenedUp) {
   // Rows 1-3 coincide (clamped at the first rows), rows 5-7 too.
-  Words g = bspline_grid(7, 4, [](int r, int c, float p[3]) {
+  Words g = grid_surface(BSP_CTRL3, 7, 4, [](int r, int c, float p[3]) {
     p[0] = static_cast<float>(c);
     p[1] = static_cast<float>(std::clamp(r, 3, 5));
     p[2] = 0;
@@ -184,7 +170,7 @@ TEST(BsplineToBezier, MatrixHelpersAndTheBufferForm) {
   EXPECT_EQ(a[1], 4);
   EXPECT_EQ(a[4], 1);
 
-  Words g = bspline_grid(5, 7, [](int r, int c, float p[3]) {
+  Words g = grid_surface(BSP_CTRL3, 5, 7, [](int r, int c, float p[3]) {
     p[0] = static_cast<float>(c), p[1] = static_cast<float>(r), p[2] = static_cast<float>(r * c);
   });
   RecordBuffer buf;

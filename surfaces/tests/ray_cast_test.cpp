@@ -11,27 +11,13 @@
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
+#include "surfaces/tests/grid_fixture.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/ray_patch.h"
 #include "surfaces/trim_curves.h"
 
 namespace {
 
-using PointFn = std::function<void(int r, int c, float p[3])>;
-
-Words grid(int32_t listtype, int rows, int cols, const PointFn& fn) {
-  std::vector<Words> rs;
-  for (int r = 1; r <= rows; ++r) {
-    std::vector<float> xs;
-    for (int c = 1; c <= cols; ++c) {
-      float p[3];
-      fn(r, c, p);
-      xs.insert(xs.end(), p, p + 3);
-    }
-    rs.push_back(point_list(listtype, CONTROL, 12, xs));
-  }
-  return node_list(SURFACE, 99, rs);
-}
 
 // One flat Bezier patch z = 2 over [0, 3]^2: row i at y = i, point j at x = j.
 std::vector<float> flat_net() {
@@ -133,7 +119,7 @@ TEST_F(RayCast, RandomBsplineGridsAreHitOnTheSurface) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> z(-1, 1), at(0.6f, 2.4f), tilt(-0.1f, 0.1f);
   for (int trial = 0; trial < 3; ++trial) {
-    Words g = grid(BSP_CTRL3, 6, 6, [&](int r, int c, float p[3]) {
+    Words g = grid_surface(BSP_CTRL3, 6, 6, [&](int r, int c, float p[3]) {
       p[0] = static_cast<float>(c), p[1] = static_cast<float>(r), p[2] = z(rng);
     });
     for (int k = 0; k < 20; ++k) {
@@ -192,7 +178,7 @@ TEST_F(RayCast, BoxAndQuadTests) {
 }
 
 TEST_F(RayCast, DrapingKeepsTheOffsetAndRefusesACentredReference) {
-  Words g = grid(BSP_CTRL3, 5, 5, [](int r, int c, float p[3]) {
+  Words g = grid_surface(BSP_CTRL3, 5, 5, [](int r, int c, float p[3]) {
     p[0] = static_cast<float>(c), p[1] = static_cast<float>(r), p[2] = 0;
   });
   Words curves = node_list(CURVESET, 99, {point_list(POLYL3, PDATA, 12, {2.5f, 3, 12, 3.5f, 3, 12})});
@@ -209,7 +195,7 @@ TEST_F(RayCast, DrapingKeepsTheOffsetAndRefusesACentredReference) {
 }
 
 TEST_F(RayCast, ProjectedClampedSplineIsInterpolatedAgain) {
-  Words g = grid(BSP_CTRL3, 6, 6, [](int r, int c, float p[3]) {
+  Words g = grid_surface(BSP_CTRL3, 6, 6, [](int r, int c, float p[3]) {
     p[0] = static_cast<float>(c), p[1] = static_cast<float>(r), p[2] = 0.1f * static_cast<float>(r + c);
   });
   // Clamped: 3 + 3 + 3 points.
