@@ -23,10 +23,21 @@
 // drawing code calls it. Prints "stage NAME SECONDS", "count NAME VALUE"
 // and peak_mb.
 //
+//   curvebench grid ROWS COLUMNS
+// A uniform cubic B-spline grid of ROWS rows of COLUMNS points, point (r, c)
+// (0-based) at (c, r, sin(c / 3) cos(r / 4)): stage to_bezier (its Bezier
+// form), stage wireframe (one line a span each way, 8 points a span, line
+// limit 20), stage rays (10,000 rays along -z from z = 10 over the interior of
+// the domain, x and y from an mt19937 seeded 1: 1 + 0.5 + u (COLUMNS - 4)
+// with u = draw / 2^32, the same for y with ROWS); counts patches,
+// wireframe_polylines, rays, ray_hits; value ray_max_error, the largest
+// distance of a hit from the Bezier form at the hit's parameters.
+//
 // surface_points prints a random Bezier net of PATCHES x PATCHES patches
 // ("net ROWS COLUMNS", then one "x y z" line a control point, row by row) and
 // POINTS random surface points evaluated exactly ("point U V X Y Z"), for
 // occt_wireframe_peer --check to compare with Geom_BezierSurface::D0.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -50,6 +61,9 @@
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
 #include "curves/polyline_thin.h"
+#include "surfaces/bspline_to_bezier.h"
+#include "surfaces/bspline_wireframe.h"
+#include "surfaces/ray_cast.h"
 #include "surfaces/surfaces_init.h"
 
 namespace {
@@ -86,9 +100,10 @@ std::vector<int32_t> curve_record(int segments) {
 // twice land on the same value.
 float grid_coordinate(int k) { return static_cast<float>((k - 1) - (k - 1) / 4); }
 
-// A square wavy grid of n x n patches.
-std::vector<int32_t> wavy_grid(int n) {
-  const int rows = 4 * n, cols = 4 * n;
+// A grid surface of `rows` rows of `cols` control points of the row
+// listtype, point (i, j) (1-based) from fn.
+template <class Fn>
+std::vector<int32_t> grid_surface(int rows, int cols, int32_t listtype, Fn&& fn) {
   const int32_t row_head = get_header_length_for_subtype(CONTROL);
   const int32_t head = get_header_length_for_subtype(SURFACE);
   const std::size_t row_words = static_cast<std::size_t>(row_head) + 3 * static_cast<std::size_t>(cols);
@@ -97,18 +112,25 @@ std::vector<int32_t> wavy_grid(int n) {
   s[W_DATALEN] = static_cast<int32_t>(rows * row_words);
   int32_t* r = s.data() + head;
   for (int i = 1; i <= rows; ++i, r += row_words) {
-    init_record(r, BEZ_CTRL3, CONTROL);
+    init_record(r, listtype, CONTROL);
     r[W_DATALEN] = 3 * cols;
     int32_t* p = r + row_head;
-    const float y = grid_coordinate(i);
-    for (int j = 1; j <= cols; ++j) {
-      const float x = grid_coordinate(j);
-      *p++ = float_word(x);
-      *p++ = float_word(y);
-      *p++ = float_word(std::sin(x * 0.3f) * std::cos(y * 0.2f));
+    for (int j = 1; j <= cols; ++j, p += 3) {
+      float q[3];
+      fn(i, j, q);
+      for (int k = 0; k < 3; ++k) p[k] = float_word(q[k]);
     }
   }
   return s;
+}
+
+// A square wavy grid of n x n patches.
+std::vector<int32_t> wavy_grid(int n) {
+  return grid_surface(4 * n, 4 * n, BEZ_CTRL3, [](int i, int j, float q[3]) {
+    q[0] = grid_coordinate(j);
+    q[1] = grid_coordinate(i);
+    q[2] = std::sin(q[0] * 0.3f) * std::cos(q[1] * 0.2f);
+  });
 }
 
 // A trim set holding one wavy loop of `edges` edges round the domain's middle.
@@ -160,6 +182,99 @@ int wireframe(int patches, int edges) {
   std::printf("count wireframe_points %ld\n", points);
   std::printf("count buffer_doublings %d\n", doublings);
   std::printf("stage total %.4f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+// The B-spline grid of curvebench grid.
+std::vector<int32_t> bspline_wavy_grid(int rows, int cols) {
+  return grid_surface(rows, cols, BSP_CTRL3, [](int i, int j, float q[3]) {
+    q[0] = static_cast<float>(j - 1);
+    q[1] = static_cast<float>(i - 1);
+    q[2] = static_cast<float>(std::sin((j - 1) / 3.0) * std::cos((i - 1) / 4.0));
+  });
+}
+
+// The Bezier form's point at surface parameters (row, column), in doubles.
+void bezier_form_point(const std::vector<int32_t>& bez, double row, double col, double out[3]) {
+  const int head = rec_headlen(bez.data());
+  const int row_words = rec_totlen(bez.data() + head);
+  const int patch_rows = (rec_datalen(bez.data()) / row_words) / 4;
+  const int patch_cols = rec_datalen(bez.data() + head) / 12;
+  const int i = std::clamp(static_cast<int>(row), 0, patch_rows - 1);
+  const int j = std::clamp(static_cast<int>(col), 0, patch_cols - 1);
+  auto bern = [](double t, double n[4]) {
+    const double w = 1 - t;
+    n[0] = w * w * w, n[1] = 3 * w * w * t, n[2] = 3 * w * t * t, n[3] = t * t * t;
+  };
+  double bu[4], bv[4];
+  bern(row - i, bu), bern(col - j, bv);
+  for (int k = 0; k < 3; ++k) out[k] = 0;
+  for (int a = 0; a < 4; ++a) {
+    const int32_t* r = bez.data() + head + static_cast<std::ptrdiff_t>(4 * i + a) * row_words;
+    const int32_t* p = r + rec_headlen(r) + 12 * j;
+    for (int b = 0; b < 4; ++b)
+      for (int k = 0; k < 3; ++k) out[k] += bu[a] * bv[b] * word_float(p[3 * b + k]);
+  }
+}
+
+int grid(int rows, int cols) {
+  const auto start = Clock::now();
+  surfaces_init();
+  wireframe_settings_reset();
+  const std::vector<int32_t> surface = bspline_wavy_grid(rows, cols);
+
+  auto t = Clock::now();
+  std::vector<int32_t> bez(bezier_form_words(surface.data()), 0);
+  if (bez.empty() || !bspline_grid_to_bezier(surface.data(), bez.data())) return 1;
+  std::printf("stage to_bezier %.6f\n", seconds_since(t));
+  std::printf("count patches %d\n", (rows - 3) * (cols - 3));
+
+  t = Clock::now();
+  std::vector<int32_t> out(100000, 0);
+  while (!bspline_surface_wireframe(surface.data(), 1, 1, 8, nullptr, nullptr, out.data(), out.size()))
+    out.assign(2 * out.size(), 0);
+  std::printf("stage wireframe %.6f\n", seconds_since(t));
+  long polylines = 0;
+  rec_for_each_child(out.data(), [&](const int32_t*) {
+    ++polylines;
+    return true;
+  });
+  std::printf("count wireframe_polylines %ld\n", polylines);
+
+  constexpr int kRays = 10000;
+  std::mt19937 random(1);
+  std::vector<float> origins(2 * kRays);
+  for (int k = 0; k < kRays; ++k) {
+    origins[2 * k] = static_cast<float>(1.5 + random() / 4294967296.0 * (cols - 4));
+    origins[2 * k + 1] = static_cast<float>(1.5 + random() / 4294967296.0 * (rows - 4));
+  }
+  t = Clock::now();
+  std::vector<float> hits(5 * kRays, 0.0f);
+  std::vector<char> hit(kRays, 0);
+  const float down[3] = {0, 0, -1};
+  for (int k = 0; k < kRays; ++k) {
+    const float o[3] = {origins[2 * k], origins[2 * k + 1], 10};
+    float* h = &hits[5 * k];
+    hit[k] = static_cast<char>(ray_surface_nearest_hit(surface.data(), o, down, h, h + 3, h + 4, k > 0));
+  }
+  std::printf("stage rays %.6f\n", seconds_since(t));
+  int count = 0;
+  double worst = 0;
+  for (int k = 0; k < kRays; ++k) {
+    if (!hit[k]) continue;
+    ++count;
+    const float* h = &hits[5 * k];
+    double p[3];
+    bezier_form_point(bez, h[4], h[3], p);
+    worst = std::max(worst, std::sqrt((p[0] - h[0]) * (p[0] - h[0]) + (p[1] - h[1]) * (p[1] - h[1]) +
+                                      (p[2] - h[2]) * (p[2] - h[2])));
+  }
+  release_patch_net_cache();
+  std::printf("count rays %d\n", kRays);
+  std::printf("count ray_hits %d\n", count);
+  std::printf("value ray_max_error %.3g\n", worst);
+  std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
   return 0;
 }
@@ -257,7 +372,8 @@ int usage() {
                "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
                "       curvebench thin FILE TOL\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
-               "       curvebench surface_points PATCHES POINTS SEED\n");
+               "       curvebench surface_points PATCHES POINTS SEED\n"
+               "       curvebench grid ROWS COLUMNS\n");
   return 2;
 }
 
@@ -310,6 +426,11 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "wireframe") == 0 && positive(argv[2], &a) &&
       positive(argv[3], &b))
     return wireframe(a, b);
+  if (argc >= 2 && std::strcmp(argv[1], "grid") == 0)
+    return argc == 4 && positive(argv[2], &a) && positive(argv[3], &b) && a >= 4 && b >= 4 &&
+                   a <= 2000 && b <= 2000
+               ? grid(a, b)
+               : usage();
   if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
     return argc == 4 ? thin(argv[2], argv[3]) : usage();
   int seed = 0;

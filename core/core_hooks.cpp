@@ -34,6 +34,12 @@ CoreHooks defaults() {
                                    const int32_t*, int32_t*, std::size_t) -> int {
     missing("bspline_surface_wireframe");
   };
+  h.bspline_surface_isocurve = [](const int32_t*, int, int, int, int, int32_t*) {
+    missing("bspline_surface_isocurve");
+  };
+  h.bspline_surface_from_rows = [](const int32_t*, std::vector<int32_t>*) -> int {
+    missing("bspline_surface_from_rows");
+  };
   h.trim_curve_to_3d = [](const int32_t*, const int32_t*, std::vector<int32_t>*) -> int {
     missing("trim_curve_to_3d");
   };

@@ -40,6 +40,15 @@ struct CoreHooks {
                                    int lines_along_rows, int steps, const int32_t* trim_group,
                                    const int32_t* extra_curves, int32_t* out,
                                    std::size_t capacity);
+  // Control polygon of a B-spline grid's iso-curve at the row span ending at
+  // row a and table step `index` (a BSP_CURV3 record of last_column points at
+  // `out`, which needs 12 + 3 * last_column words).
+  void (*bspline_surface_isocurve)(const int32_t* surface, int a, int index, int first_span,
+                                   int last_column, int32_t* out);
+  // The B-spline surface through a CURVESET of equal 3D row curves: `out`
+  // becomes a NODE / SURFACE record whose rows are BSP_CTRL3 polygons
+  // interpolating the curves' columns; 1, or 0 when the set does not qualify.
+  int (*bspline_surface_from_rows)(const int32_t* curve_set, std::vector<int32_t>* out);
   // A 2D trim or texture-space curve of a grid surface mapped onto it: `out`
   // becomes a NODE / INTERSET3 list of 3D pieces; 1 when mapped.
   int (*trim_curve_to_3d)(const int32_t* surface, const int32_t* curve,
@@ -89,6 +98,13 @@ inline int bspline_surface_wireframe(const int32_t* surface, int a, int b, int s
                                      const int32_t* trim, const int32_t* extra, int32_t* out,
                                      std::size_t capacity) {
   return core_hooks().bspline_surface_wireframe(surface, a, b, st, trim, extra, out, capacity);
+}
+inline void bspline_surface_isocurve(const int32_t* s, int a, int index, int first, int last,
+                                     int32_t* out) {
+  core_hooks().bspline_surface_isocurve(s, a, index, first, last, out);
+}
+inline int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32_t>* out) {
+  return core_hooks().bspline_surface_from_rows(curve_set, out);
 }
 inline int trim_curve_to_3d(const int32_t* surface, const int32_t* curve,
                             std::vector<int32_t>* out) {

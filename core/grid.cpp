@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/point_chain.h"
 #include "core/records.h"
@@ -13,6 +14,63 @@ namespace {
 
 const int32_t* row_at(const GridShape& g, int r) {
   return g.first + static_cast<std::ptrdiff_t>(r - 1) * g.row_words;
+}
+
+int32_t* new_grid(int rows, int points, int32_t row_listtype) {
+  if (rows < 1 || points < 1) return nullptr;
+  const std::size_t words =
+      static_cast<std::size_t>(rows) * (3 * static_cast<std::size_t>(points) + 100) + 100;
+  int32_t* s = alloc_words(words);
+  init_record(s, NODE, SURFACE);
+  s[W_DATALEN] = 0;
+  int32_t* w = rec_data(s);
+  for (int r = 0; r < rows; ++r) {
+    init_record(w, row_listtype, CONTROL);
+    w[W_DATALEN] = 3 * points;
+    s[W_DATALEN] += rec_totlen(w);
+    w += rec_totlen(w);
+  }
+  return s;
+}
+
+template <int D>
+int transpose(const int32_t* surface, int32_t* out) {
+  if (!surface || rec_datalen(surface) <= 0) return 0;
+  const GridShape g = grid_shape(surface);
+  if (g.rows == 0) return 0;
+  copy_record_header(out, surface);
+  out[W_DATALEN] = 0;
+  const int32_t row_head = rec_headlen(g.first);
+  int32_t* w = rec_data(out);
+  // Only whole points inside a row are taken.
+  const int cols = rec_datalen(g.first) / D;
+  for (int c = 1; c <= cols; ++c) {
+    copy_record_header(w, g.first);
+    w[W_DATALEN] = D * g.rows;
+    int32_t* p = w + row_head;
+    for (int r = 1; r <= g.rows; ++r) {
+      const int32_t* q = chain_point(row_at(g, r), D, c);
+      for (int k = 0; k < D; ++k) *p++ = q[k];
+    }
+    out[W_DATALEN] += rec_totlen(w);
+    w += rec_totlen(w);
+  }
+  return 1;
+}
+
+template <int D>
+int limit_point(const int32_t* surface, int r, int c, float* out) {
+  const GridShape g = grid_shape(surface);
+  if (g.dim != D || r < 2 || r > g.rows - 1 || c < 2 || c > g.cols - 1) return 0;
+  static constexpr double kWeight[3] = {1, 4, 1};
+  for (int k = 0; k < D; ++k) {
+    double v = 0;
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j)
+        v += kWeight[i + 1] * kWeight[j + 1] * word_float(chain_point(row_at(g, r + i), D, c + j)[k]);
+    out[k] = static_cast<float>(v / 36);
+  }
+  return 1;
 }
 
 }  // namespace
@@ -92,29 +150,57 @@ int grid_row_count(const int32_t* surface) { return grid_shape(surface).rows; }
 int grid_row_length(const int32_t* surface) { return grid_shape(surface).cols; }
 
 int transpose_grid_surface(const int32_t* surface, int32_t* out) {
-  if (!surface || rec_datalen(surface) <= 0) return 1;
+  return transpose<3>(surface, out);
+}
+
+int transpose_grid_surface_2d(const int32_t* surface, int32_t* out) {
+  return transpose<2>(surface, out);
+}
+
+int32_t* new_bspline_grid_surface(int rows, int points) { return new_grid(rows, points, BSP_CTRL3); }
+int32_t* new_bezier_grid_surface(int rows, int points) { return new_grid(rows, points, BEZ_CTRL3); }
+
+int bspline_surface_closed_u(const int32_t* surface) {
+  const GridShape g = grid_shape(surface);
+  if (g.rows < 4 || g.dim != 3) return 0;
+  return curve3d_end_condition(row_at(g, 4));
+}
+
+int reverse_grid_rows(const int32_t* surface, int32_t* out) {
+  if (!is_grid_surface(surface)) return 0;
   const GridShape g = grid_shape(surface);
   copy_record_header(out, surface);
   out[W_DATALEN] = 0;
-  if (g.rows == 0) return 0;
-  const int32_t row_head = rec_headlen(g.first);
   int32_t* w = rec_data(out);
-  // Points are read as 3 floats; only whole points inside a row are taken.
-  const int cols = rec_datalen(g.first) / 3;
-  for (int c = 1; c <= cols; ++c) {
-    copy_record_header(w, g.first);
-    w[W_DATALEN] = 3 * g.rows;
-    int32_t* p = w + row_head;
-    for (int r = 1; r <= g.rows; ++r) {
-      const int32_t* q = chain_point(row_at(g, r), 3, c);
-      *p++ = q[0];
-      *p++ = q[1];
-      *p++ = q[2];
-    }
-    out[W_DATALEN] += rec_totlen(w);
-    w += rec_totlen(w);
+  for (int r = g.rows; r >= 1; --r) {
+    const int32_t* row = row_at(g, r);
+    std::copy(row, row + g.row_words, w);
+    w += g.row_words;
+    out[W_DATALEN] += g.row_words;
   }
-  return 0;
+  return 1;
+}
+
+int bspline_grid_limit_point(const int32_t* surface, int r, int c, float out[3]) {
+  return limit_point<3>(surface, r, c, out);
+}
+
+int bspline_grid_limit_point_2d(const int32_t* surface, int r, int c, float out[2]) {
+  return limit_point<2>(surface, r, c, out);
+}
+
+int count_loops_containing_point(float y, float x, const int32_t* trim_group) {
+  if (!trim_group) return 1;
+  int count = 0;
+  rec_for_each_child(trim_group, [&](const int32_t* loop) {
+    if (rec_listtype(loop) != POLYG2) return true;
+    float box[4];
+    if (!get_record_bbox2d(loop, box)) return true;
+    if (x < box[0] || x > box[2] || y < box[1] || y > box[3]) return true;
+    if (point_in_polygon_2d(x, y, loop) != 0) ++count;
+    return true;
+  });
+  return count % 2;
 }
 
 int bspline_surface_closed_v(const int32_t* surface) {

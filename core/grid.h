@@ -40,7 +40,8 @@ int grid_row_length(const int32_t* surface);
 // Writes at `out` the surface with rows and columns exchanged: the surface's
 // header, then one row per column (the first row's header, the column's points).
 // `out` needs headlen + row length * (row headlen + 3 * row count) words.
-// Answers 1 and writes nothing for a null or empty surface, else 0.
+// Answers 1 when transposed; 0, writing nothing, for a null or empty surface
+// or one without usable rows.
 int transpose_grid_surface(const int32_t* surface, int32_t* out);
 
 // End condition across the rows (2 closed, 1 clamped, 0 neither) of a B-spline
@@ -51,3 +52,35 @@ int bspline_surface_closed_v(const int32_t* surface);
 // 0 when (x, y) lies outside the closed 2D point list (its last point joins the
 // first), 1 inside, 2 on the boundary. Exact float comparisons.
 int point_in_polygon_2d(float x, float y, const int32_t* polygon);
+
+// A new grid of `rows` rows of `points` zero points (listtype BSP_CTRL3 or
+// BEZ_CTRL3, subtype CONTROL) under a NODE / SURFACE header, in a block of
+// rows * (3 points + 100) + 100 words from alloc_words (the caller frees it
+// with free_words); null for a count below 1.
+int32_t* new_bspline_grid_surface(int rows, int points);
+int32_t* new_bezier_grid_surface(int rows, int points);
+
+// End condition (2 closed, 1 clamped, 0 neither) of row 4: whether the rows
+// themselves close or are clamped; 0 for a grid of fewer than 4 rows.
+int bspline_surface_closed_u(const int32_t* surface);
+
+// transpose_grid_surface for a grid of 2-float points: `out` needs
+// headlen + row length * (row headlen + 2 * row count) words; 1 when
+// transposed, 0 (nothing written) for a null or empty grid.
+int transpose_grid_surface_2d(const int32_t* surface, int32_t* out);
+
+// `out` gets the surface's header and its rows in reverse order (`out` as
+// large as the surface); 1. A record that is no grid surface answers 0 with
+// `out` untouched; the caller tells the user.
+int reverse_grid_rows(const int32_t* surface, int32_t* out);
+
+// The limit point of the uniform bicubic B-spline at control point (r, c),
+// 2 <= r <= rows - 1 and 2 <= c <= cols - 1: the 1/6, 4/6, 1/6 knot weights
+// each way. 1; 0 (out untouched) outside that range.
+int bspline_grid_limit_point(const int32_t* surface, int r, int c, float out[3]);
+int bspline_grid_limit_point_2d(const int32_t* surface, int r, int c, float out[2]);
+
+// Whether (x, y) lies in the kept region of a trim group: 1 without a group,
+// else the number of its POLYG2 loops containing the point (boundary
+// included), modulo 2. The row parameter y comes first.
+int count_loops_containing_point(float y, float x, const int32_t* trim_group);

@@ -9,7 +9,6 @@
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
-#include "core/msgout.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 
@@ -59,31 +58,31 @@ void for_each_point(int32_t* list, int dim, Fn&& fn) {
 
 void no_node(int32_t*) {}
 
-constexpr int32_t kMsgWrappedThroughControlPoints = 9002;
-
 // Corners of bent Bezier-form lists turning by less than this are smoothed.
 const double kBendCornerLimit = deg_to_rad(135.0f);
 
-// Surfaces the last bend or wrap could only wrap through their control points.
-int g_surfaces_by_control_net = 0;
+// B-spline surfaces the last wrap could not refit in their tree (no room):
+// their control points were wrapped instead.
+int g_surfaces_not_refitted = 0;
 
-// Tells the user what the last bend or wrap left undone; 1 when nothing.
+// 1 when the last bend or wrap did everything as asked.
 int report_shortfall() {
-  const int by_net = g_surfaces_by_control_net;
-  g_surfaces_by_control_net = 0;
-  if (by_net) show_message(kMsgWrappedThroughControlPoints);
-  return by_net ? 0 : 1;
+  const int missed = g_surfaces_not_refitted;
+  g_surfaces_not_refitted = 0;
+  return missed ? 0 : 1;
 }
 
 void wrap_list(int32_t* list, float a, float corner);
 
+bool wrap_bspline_surface(int32_t* surf, int32_t* root, float circumference, float corner);
+
 // Wraps a Bezier-form surface-like NODE list in place, column by column: the
 // surface is transposed, each row of the transpose wrapped, and the transpose
-// of that replaces the surface inside root. B-spline surfaces need a surface
-// fitted through wrapped iso-curves, which the surface services do not offer
-// yet: false for them (and for anything not wrapped here); the caller then
-// wraps the control points and says so.
+// of that replaces the surface inside root. A B-spline surface is refitted
+// through its wrapped iso-curves. False when not wrapped here.
 bool wrap_surface(int32_t* surf, int32_t* root, float circumference, float corner) {
+  if (get_record_curve_form(surf) == BSPLINE)
+    return wrap_bspline_surface(surf, root, circumference, corner);
   if (get_record_curve_form(surf) != BEZIER) return false;
   const int rows = grid_row_count(surf), cols = grid_row_length(surf);
   if (rows <= 0 || cols <= 0) return false;
@@ -93,13 +92,75 @@ bool wrap_surface(int32_t* surf, int32_t* root, float circumference, float corne
   const std::size_t head = static_cast<std::size_t>(rec_headlen(surf));
   std::vector<int32_t> turned(head + cols * (row_head + 3 * std::size_t(rows)), 0);
   std::vector<int32_t> back(head + rows * (row_head + 3 * std::size_t(cols)), 0);
-  transpose_grid_surface(surf, turned.data());
+  if (!transpose_grid_surface(surf, turned.data())) return false;
   rec_for_each_child(turned.data(), [&](int32_t* row) {
     wrap_list(row, circumference, corner);
     return true;
   });
-  transpose_grid_surface(turned.data(), back.data());
+  if (!transpose_grid_surface(turned.data(), back.data())) return false;
   return replace_record(surf, root, back.data()) == 1;
+}
+
+// A B-spline surface wrapped through its iso-curves: the curves at the start
+// of each row span and at the end of the last (on a surface clamped across
+// its rows the spans next to the tripled rows are left out) are wrapped, a
+// surface is fitted through them (rows of the fit run across the curves, so
+// it is transposed back) and replaces the surface inside root with the
+// surface's header. When the clamped net came back closed, the trim and
+// texture sets right behind it move by (0, -1).
+bool wrap_bspline_surface(int32_t* surf, int32_t* root, float circumference, float corner) {
+  const int rows = grid_row_count(surf), cols = grid_row_length(surf);
+  if (rows < 4 || cols < 4 || !is_list3d(grid_row(surf, 1))) return false;
+  const int closed_before = bspline_surface_closed_v(surf);
+  std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)), 0);
+  init_record(set.data(), NODE, CURVESET);
+  set[W_DATALEN] = 0;
+  std::vector<int32_t> iso(12 + 3 * static_cast<std::size_t>(cols) + 100, 0);
+  auto add = [&](int span, int index) {
+    hook::bspline_surface_isocurve(surf, span, index, 4, cols, iso.data());
+    wrap_list(iso.data(), circumference, corner);
+    set.insert(set.end(), iso.begin(), iso.begin() + rec_totlen(iso.data()));
+    set[W_DATALEN] += rec_totlen(iso.data());
+  };
+  if (closed_before == 1) {
+    add(4, 0);
+    for (int i = 6; i <= rows - 1; ++i) add(i, 0);
+  } else {
+    for (int i = 4; i <= rows; ++i) add(i, 0);
+  }
+  add(rows, 1024);
+  std::vector<int32_t> fitted;
+  if (!hook::bspline_surface_from_rows(set.data(), &fitted)) return false;
+  // The surface's header over the fit's rows, then rows and columns swapped.
+  const std::size_t head = static_cast<std::size_t>(rec_headlen(surf));
+  std::vector<int32_t> framed(head + static_cast<std::size_t>(rec_datalen(fitted.data())), 0);
+  copy_record_header(framed.data(), surf);
+  std::copy(rec_data(fitted.data()), rec_data(fitted.data()) + rec_datalen(fitted.data()),
+            framed.data() + head);
+  framed[W_DATALEN] = rec_datalen(fitted.data());
+  const int fit_rows = grid_row_count(framed.data()), fit_cols = grid_row_length(framed.data());
+  std::vector<int32_t> turned(head + static_cast<std::size_t>(fit_rows) *
+                                         (rec_headlen(grid_row(framed.data(), 1)) + 3 * std::size_t(fit_cols)),
+                              0);
+  if (!transpose_grid_surface(framed.data(), turned.data())) return false;
+  const bool closed_now = bspline_surface_closed_v(turned.data()) == 2;
+  int32_t* parent = surf == root ? nullptr : find_parent_record(surf, root);
+  const std::ptrdiff_t at = surf - root;
+  if (replace_record(surf, root, turned.data()) != 1) {
+    ++g_surfaces_not_refitted;
+    return false;
+  }
+  if (closed_before == 1 && closed_now && parent) {
+    const int32_t* end = rec_end(parent);
+    for (int32_t* n = rec_end(root + at); n < end && end - n >= 4 && rec_headlen(n) >= 4 &&
+                                         rec_totlen(n) <= end - n;
+         n = rec_end(n)) {
+      const int32_t st = rec_subtype(n);
+      if (st != INTERSET2 && st != INTERTMP && st != TEXTURE_SPACE) break;
+      translate_record_2d(n, 0, -1);
+    }
+  }
+  return true;
 }
 
 void rotate_about_2d(int32_t* list, double angle, float cx, float cy) {
@@ -156,7 +217,9 @@ void wrap_list(int32_t* list, float a, float corner) {
   }
 }
 
-void wrap_tree(int32_t* tree, float a, float corner) {
+// Wraps the tree inside `top` (the tree the caller gave; surfaces that change
+// size are replaced inside it, or inside the main model when they lie there).
+void wrap_tree(int32_t* tree, int32_t* top, float a, float corner) {
   if (is_list3d(tree)) {
     wrap_list(tree, a, corner);
     return;
@@ -167,8 +230,7 @@ void wrap_tree(int32_t* tree, float a, float corner) {
     std::less<const int32_t*> lt;
     const bool in_model = model_buffer && !lt(tree, model_buffer) &&
                           lt(tree, rec_end(model_buffer));
-    if (wrap_surface(tree, in_model ? model_buffer : tree, a, corner)) return;
-    if (form == BSPLINE) ++g_surfaces_by_control_net;
+    if (wrap_surface(tree, in_model ? model_buffer : top, a, corner)) return;
   }
   // Children may change length: walk by offsets and re-read the lengths.
   std::ptrdiff_t at = rec_headlen(tree);
@@ -177,7 +239,7 @@ void wrap_tree(int32_t* tree, float a, float corner) {
     if (rec_totlen(tree) - at < 4 || c[W_HEADLEN] < 4 || c[W_DATALEN] < 0 ||
         int64_t{c[W_HEADLEN]} + c[W_DATALEN] > rec_totlen(tree) - at)
       return;
-    wrap_tree(c, a, corner);
+    wrap_tree(c, top, a, corner);
     at += rec_totlen(c);
   }
 }
@@ -502,6 +564,6 @@ int wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_ang
   if (!tree || get_record_dimension(tree) == 2) return 1;
   // A circumference of zero (or none at all) has no cylinder to wrap on.
   if (!(circumference != 0.0f) || !std::isfinite(circumference)) return 1;
-  wrap_tree(tree, circumference, corner_angle);
+  wrap_tree(tree, tree, circumference, corner_angle);
   return report_shortfall();
 }

@@ -58,9 +58,10 @@ void make_placement_matrix(const float p0[3], const float p1[3], float s, float 
 // The bends and the wrap smooth the joints of the Bezier-form lists they move
 // (the curve library's smoothing, through the core hooks): the bends those
 // turning by less than 135 degrees, the wrap those below its corner angle
-// (radians). They answer 1 when done as asked, 0 when a B-spline surface was
-// wrapped through its control points only (message 9002, shown); the points
-// are moved either way.
+// (radians). A B-spline surface is wrapped through its iso-curves and
+// refitted (the surface library's services, through the core hooks). They
+// answer 1 when done as asked, 0 when a refitted B-spline surface found no
+// room in its tree (its control points are wrapped instead).
 // Bends a 2D point list about (cx, cy); turn 2 bends across y; mode 1 or 2.
 int bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode);
 // Bends the 3D point lists of a tree about (cx, cy, cz).

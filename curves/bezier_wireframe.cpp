@@ -17,6 +17,18 @@ namespace {
 constexpr float kEdge = 1e-6f;
 constexpr double kNudge = 0.999999;
 
+// Sum of tables[k][j] * point(p3 - k) over k = 0..3, points read backwards
+// from the 3D point at p3.
+void point_back_at_step(const float* t, const int32_t* p3, int j, float out[3]) {
+  const float w[4] = {t[j], t[kBasisTableSamples + j], t[2 * kBasisTableSamples + j],
+                      t[3 * kBasisTableSamples + j]};
+  for (int c = 0; c < 3; ++c) {
+    double s = 0;
+    for (int k = 0; k < 4; ++k) s += double{w[k]} * word_float(p3[c - 3 * k]);
+    out[c] = static_cast<float>(s);
+  }
+}
+
 std::vector<int32_t> new_group() {
   std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(INTERSET3)), 0);
   init_record(g.data(), NODE, INTERSET3);
@@ -30,26 +42,6 @@ void start_group(std::vector<int32_t>* g) { *g = new_group(); }
 void append_child(std::vector<int32_t>* group, const int32_t* rec) {
   group->insert(group->end(), rec, rec + rec_totlen(rec));
   (*group)[W_DATALEN] += rec_totlen(rec);
-}
-
-// Appends to `out` every child of `pieces`; when recolour is given each takes
-// its colour. False (nothing more appended) once one would pass the capacity.
-bool move_pieces(const int32_t* pieces, const int32_t* recolour, int32_t* out,
-                 std::size_t capacity) {
-  bool fits = true;
-  rec_for_each_child(pieces, [&](const int32_t* p) {
-    const std::size_t used = static_cast<std::size_t>(rec_totlen(out));
-    if (used + static_cast<std::size_t>(rec_totlen(p)) > capacity) {
-      fits = false;
-      return false;
-    }
-    int32_t* dst = rec_end(out);
-    std::copy(p, p + rec_totlen(p), dst);
-    if (recolour) copy_record_colour(dst, recolour);
-    out[W_DATALEN] += rec_totlen(p);
-    return true;
-  });
-  return fits;
 }
 
 // One line of constant u (rows) or constant v (columns): the iso-curve of the
@@ -107,38 +99,48 @@ bool direction_lines(const IsoLine& l, bool along_rows, int per_patch, int patch
         counter = 0;
       }
       build_line(l, along_rows, r, t, 4, end);
-      if (!move_pieces(l.pieces->data(), l.surface, out, capacity)) return false;
+      if (!append_pieces_within(l.pieces->data(), l.surface, out, capacity)) return false;
     }
   }
   return true;
 }
 
-// Maps the 2D children of a trim or texture-space set onto the surface.
-bool mapped_curves(const int32_t* surface, const int32_t* set, bool recolour, int32_t* out,
-                   std::size_t capacity) {
+}  // namespace
+
+bool append_pieces_within(const int32_t* pieces, const int32_t* recolour, int32_t* out,
+                          std::size_t capacity) {
+  bool fits = true;
+  rec_for_each_child(pieces, [&](const int32_t* p) {
+    const std::size_t used = static_cast<std::size_t>(rec_totlen(out));
+    if (used + static_cast<std::size_t>(rec_totlen(p)) > capacity) {
+      fits = false;
+      return false;
+    }
+    int32_t* dst = rec_end(out);
+    std::copy(p, p + rec_totlen(p), dst);
+    if (recolour) copy_record_colour(dst, recolour);
+    out[W_DATALEN] += rec_totlen(p);
+    return true;
+  });
+  return fits;
+}
+
+bool append_mapped_curves(const int32_t* surface, const int32_t* set, bool recolour,
+                          int32_t* out, std::size_t capacity) {
   bool fits = true;
   std::vector<int32_t> mapped;
   rec_for_each_child(set, [&](const int32_t* c) {
     if (rec_listtype(c) / 10 != 2) return true;
     mapped.clear();
     if (core_hooks().trim_curve_to_3d(surface, c, &mapped) && !mapped.empty())
-      fits = move_pieces(mapped.data(), recolour ? c : nullptr, out, capacity);
+      fits = append_pieces_within(mapped.data(), recolour ? c : nullptr, out, capacity);
     return fits;
   });
   return fits;
 }
 
-}  // namespace
-
 void bezier_point_3d_back_at_step(const int32_t* p3, int j, float out[3]) {
-  const float* t = bernstein_tables();
-  const float w[4] = {t[j], t[kBasisTableSamples + j], t[2 * kBasisTableSamples + j],
-                      t[3 * kBasisTableSamples + j]};
-  for (int c = 0; c < 3; ++c) {
-    double s = 0;
-    for (int k = 0; k < 4; ++k) s += double{w[k]} * word_float(p3[c - 3 * k]);
-    out[c] = static_cast<float>(s);
-  }
+  point_back_at_step(bernstein_tables(), p3, j, out);
 }
 
 int loop_crossings_at(int direction, float parameter, const int32_t* loop,
@@ -192,13 +194,25 @@ void trim_crossings_on_iso_line(int direction, float parameter, const int32_t* t
 
 void sample_iso_curve_trimmed(const int32_t* iso_curve, int first, int last, int steps,
                               const std::vector<float>* crossings, std::vector<int32_t>* group) {
+  if (bernstein_tables()[3 * kBasisTableSamples] == 0) init_bezier_basis_tables();
+  IsoSampling form;
+  form.tables = bernstein_tables();
+  sample_iso_curve_trimmed(form, iso_curve, first, last, steps, crossings, group);
+}
+
+void sample_iso_curve_trimmed(const IsoSampling& form, const int32_t* iso_curve, int first,
+                              int last, int steps, const std::vector<float>* crossings,
+                              std::vector<int32_t>* group) {
   const int n_points = chain_point_count(iso_curve, 3);
   first = std::max(first, 4);
   last = std::min(last, n_points);
   if (first > last) return;
+  const int sp = std::max(form.span_points, 1);
   const int stride = kBasisTableSteps / std::clamp(steps, 1, kBasisTableSteps);
+  const bool coarse = form.coarse_clamped_ends && curve3d_end_condition(iso_curve) == 1;
+  const int end_stride = std::min(4 * stride, kBasisTableSteps);
   const int n_cross = crossings ? static_cast<int>(crossings->size()) : 0;
-  const int segments = (last - first) / 4 + 1;
+  const int segments = (last - first) / sp + 1;
   const int32_t head = get_header_length_for_subtype(PDATA);
   // Every grid step of every segment and every crossing: the scratch grows to
   // hold the longest piece.
@@ -224,11 +238,12 @@ void sample_iso_curve_trimmed(const int32_t* iso_curve, int first, int last, int
     ++next;
   }
   const int32_t* base = rec_data(const_cast<int32_t*>(iso_curve));
-  for (int e = first; e <= last; e += 4) {
-    const int segment = (e - 4) / 4;
-    const bool last_segment = e + 4 > last;
+  for (int e = first; e <= last; e += sp) {
+    const int segment = (e - 4) / sp;
+    const bool last_segment = e + sp > last;
+    const int s_here = coarse && (e == 4 || e == n_points) ? end_stride : stride;
     const int32_t* p3 = base + 3 * (e - 1);
-    for (int h = 0; h <= kBasisTableSteps; h += stride) {
+    for (int h = 0; h <= kBasisTableSteps; h += s_here) {
       const double l = h / 1024.0 + segment;
       bool at_crossing = false;
       if (next < n_cross && (*crossings)[static_cast<std::size_t>(next)] < l) {
@@ -238,7 +253,7 @@ void sample_iso_curve_trimmed(const int32_t* iso_curve, int first, int last, int
       }
       if ((inside || at_crossing) && (h < kBasisTableSteps || last_segment)) {
         float p[3];
-        bezier_point_3d_back_at_step(p3, h, p);
+        point_back_at_step(form.tables, p3, h, p);
         for (int c = 0; c < 3; ++c) data[3 * points + c] = float_word(p[c]);
         ++points;
       }
@@ -248,7 +263,7 @@ void sample_iso_curve_trimmed(const int32_t* iso_curve, int first, int last, int
         inside = !inside;
         // Back onto the stride grid: the loop steps on to the grid point the
         // crossing was found at.
-        h = h / stride * stride;
+        h = h / s_here * s_here;
       }
     }
   }
@@ -280,8 +295,8 @@ int bezier_surface_wireframe(const int32_t* surface, int a, int b, int c, const 
   bool fits = direction_lines(line, true, a, g.rows / 4, g.cols, limit, out, capacity) &&
               direction_lines(line, false, b, g.cols / 4, g.rows, limit, out, capacity);
   if (fits && trim_set && s.wireframe_show_trims)
-    fits = mapped_curves(surface, trim_set, true, out, capacity);
+    fits = append_mapped_curves(surface, trim_set, true, out, capacity);
   if (fits && texture_set && s.wireframe_show_texture_curves)
-    fits = mapped_curves(surface, texture_set, false, out, capacity);
+    fits = append_mapped_curves(surface, texture_set, false, out, capacity);
   return fits ? 1 : 0;
 }

@@ -41,6 +41,33 @@ int loop_crossings_at(int direction, float parameter, const int32_t* loop,
 void sample_iso_curve_trimmed(const int32_t* iso_curve, int first, int last, int steps,
                               const std::vector<float>* crossings, std::vector<int32_t>* group);
 
+// How an iso-curve's control polygon is sampled: the four basis tables
+// (4 x 1025 floats, table 0 weighting a span's last point), the control
+// points a span moves on by (4 Bezier, 1 B-spline), whether the two end spans
+// of a clamped polygon are sampled at four times the stride, and whether a
+// curve of one span keeps a piece of 2 points.
+struct IsoSampling {
+  const float* tables = nullptr;
+  int span_points = 4;
+  bool coarse_clamped_ends = false;
+};
+// The sampler above for any such form; parameters are span units (span
+// ending at point e: (e - 4) / span_points + step / 1024).
+void sample_iso_curve_trimmed(const IsoSampling& form, const int32_t* iso_curve, int first,
+                              int last, int steps, const std::vector<float>* crossings,
+                              std::vector<int32_t>* group);
+
+// Appends the children of `pieces` to the list at `out` (capacity in words),
+// each recoloured like `recolour` when given; false (nothing more appended)
+// once one would pass the capacity.
+bool append_pieces_within(const int32_t* pieces, const int32_t* recolour, int32_t* out,
+                          std::size_t capacity);
+// Maps the 2D children of a trim or texture-space set onto the surface
+// (trim_curve_to_3d through the core's hooks) and appends the pieces, in the
+// curve's colour when recolour is set. False when the capacity ran out.
+bool append_mapped_curves(const int32_t* surface, const int32_t* set, bool recolour,
+                          int32_t* out, std::size_t capacity);
+
 // P3 T0[j] + P2 T1[j] + P1 T2[j] + P0 T3[j] for the segment whose last
 // control point is at p3 (points read backwards from it).
 void bezier_point_3d_back_at_step(const int32_t* p3, int j, float out[3]);

@@ -163,9 +163,10 @@ int rotate_section_along_path(const int32_t* section, const int32_t* path,
   if ((kind == 2 || kind == 3) && grid_row_count(out.data()) > 0) {
     const int rows = grid_row_count(out.data()), cols = grid_row_length(out.data());
     std::vector<int32_t> t(out.size() + std::size_t(cols) * (rec_headlen(row.data()) + 3 * std::size_t(rows)), 0);
-    transpose_grid_surface(out.data(), t.data());
-    t.resize(static_cast<std::size_t>(rec_totlen(t.data())));
-    out.swap(t);
+    if (transpose_grid_surface(out.data(), t.data())) {
+      t.resize(static_cast<std::size_t>(rec_totlen(t.data())));
+      out.swap(t);
+    }
   }
   return 1;
 }

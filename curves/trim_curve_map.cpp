@@ -73,6 +73,14 @@ void evaluate(const GridMapping& g, const GridShape& s, double x, double y, floa
 
 }  // namespace
 
+int grid_point_at(const GridMapping& g, double x, double y, float out[3]) {
+  if (!g.surface || !g.tables) return 0;
+  const GridShape s = grid_shape(g.surface);
+  if (s.rows < 4 || s.cols < 4 || s.dim != 3) return 0;
+  evaluate(g, s, x, y, out);
+  return 1;
+}
+
 int map_uv_polyline_on_grid(const GridMapping& g, const int32_t* curve, double step,
                             std::vector<int32_t>* out) {
   *out = new_record(NODE, INTERSET3);

@@ -18,6 +18,12 @@ struct GridMapping {
   double height = 0;
 };
 
+// The grid's point at column parameter x and row parameter y (span units):
+// a parameter outside the domain is taken at the nearest border span (last
+// control row or column clamped to 4..count), so nothing past the grid is
+// read. 1; 0 (out untouched) for a grid of fewer than 4 by 4 3D points.
+int grid_point_at(const GridMapping& grid, double x, double y, float out[3]);
+
 // Maps the 2D polyline (POLYL2) or loop (POLYG2) onto the grid into `out`, a
 // NODE / INTERSET3 record of pieces (POLYL3, or POLYG3 when a piece closes on
 // itself). Edges longer than 1.5 steps that touch the domain get points every

@@ -20,6 +20,7 @@
 #include "core/shell.h"
 #include "curves/bezier_surface_shape.h"
 #include "formats/trim_loops.h"
+#include "surfaces/bspline_to_bezier.h"
 #include "surfaces/trim_curves.h"
 
 VdafsWriteOptions vdafs_write_options;
@@ -338,8 +339,8 @@ class Writer {
     }
   };
 
-  // The grid of a Bezier grid record, or of a uniform cubic B-spline grid
-  // converted span by span into Bezier patches; false for other records.
+  // The grid of a Bezier grid record, or of a uniform cubic B-spline grid in
+  // its Bezier form (bspline_grid_to_bezier); false for other records.
   static bool bezier_grid(const int32_t* s, BezierGrid* g, bool* from_bspline) {
     if (rec_listtype(s) != NODE) return false;
     const int32_t form = get_record_curve_form(s);
@@ -373,28 +374,11 @@ class Writer {
           for (int k = 0; k < 3; ++k) g->p.push_back(point(r, c, k));
       return true;
     }
-    if (rcount < 4 || cols < 4) return false;
-    // Bezier points of a uniform cubic B-spline span from its 4 control points.
-    static const double m[4][4] = {{1.0 / 6, 4.0 / 6, 1.0 / 6, 0},
-                                   {0, 4.0 / 6, 2.0 / 6, 0},
-                                   {0, 2.0 / 6, 4.0 / 6, 0},
-                                   {0, 1.0 / 6, 4.0 / 6, 1.0 / 6}};
-    g->nu = rcount - 3;
-    g->nv = cols - 3;
-    g->p.assign(3 * static_cast<std::size_t>(16 * g->nu * g->nv), 0.0);
-    for (int i = 0; i < g->nu; ++i)
-      for (int j = 0; j < g->nv; ++j)
-        for (int a = 0; a < 4; ++a)
-          for (int b = 0; b < 4; ++b)
-            for (int k = 0; k < 3; ++k) {
-              double v = 0;
-              for (int q = 0; q < 4; ++q)
-                for (int r = 0; r < 4; ++r) v += m[a][q] * m[b][r] * point(i + q, j + r, k);
-              g->p[3 * (static_cast<std::size_t>(4 * i + a) * static_cast<std::size_t>(4 * g->nv) +
-                        static_cast<std::size_t>(4 * j + b)) +
-                   static_cast<std::size_t>(k)] = v;
-            }
-    return true;
+    // A B-spline grid goes over in its Bezier form.
+    std::vector<int32_t> bez(bezier_form_words(s), 0);
+    if (bez.empty() || !bspline_grid_to_bezier(s, bez.data())) return false;
+    bool unused = false;
+    return bezier_grid(bez.data(), g, &unused);
   }
 
   // The five-character system name of a surface: T (trimmed) or S; 2 (from
@@ -657,7 +641,7 @@ class Writer {
                         static_cast<std::size_t>(shape.cols) *
                             (static_cast<std::size_t>(rec_headlen(shape.first)) + 3 * static_cast<std::size_t>(shape.rows)),
                     0);
-      if (transpose_grid_surface(s, turned.data()) != 0) return;
+      if (!transpose_grid_surface(s, turned.data())) return;
     }
     const int32_t* written = transposed ? turned.data() : s;
     BezierGrid g;

@@ -29,3 +29,26 @@ void tessellate_bspline_curve_2d(const int32_t* chain, int first_span, int last_
                                  int32_t* out);
 void tessellate_bspline_curve_3d(const int32_t* chain, int first_span, int last_span, int steps,
                                  int32_t* out);
+
+// Writes `count` points equally spaced in parameter over the spans first_span..
+// last_span (raised to 4, lowered to the point count): e = (k - 1) * d with
+// d = (last - first + 1) / (count - 1); the last point is the chain's end. A
+// closed source (points 1-3 repeated at the end) gives a POLYG2 / POLYG3
+// without the repeated last point, any other a POLYL2 / POLYL3. The 2D form
+// keeps the source's header and subtype; the 3D form is a fresh PDATA record.
+// Count below 2 or an empty span range writes no points. `out` needs its
+// header plus count points.
+void resample_bspline_curve_2d(const int32_t* chain, int first_span, int last_span, int count,
+                               int32_t* out);
+void resample_bspline_curve_3d(const int32_t* chain, int first_span, int last_span, int count,
+                               int32_t* out);
+
+// The curve point at the knot of control point a (2..n-1; the neighbours
+// are read without a check): (P[a-1] + 4 P[a] + P[a+1]) / 6.
+void bspline_curve_knot_point_2d(const int32_t* chain, int a, float out[2]);
+void bspline_curve_knot_point_3d(const int32_t* chain, int a, float out[3]);
+
+// The points a user defined a chain with: 0 for an empty chain, n - 4 for a
+// clamped one, n - 3 for a closed one, n - 2 otherwise.
+int bspline_defining_point_count_2d(const int32_t* chain);
+int bspline_defining_point_count_3d(const int32_t* chain);

@@ -11,3 +11,11 @@
 // empty record. `out` needs 12 + 3 * row length words.
 void bspline_surface_isocurve(const int32_t* surface, int a, int index, int first_span,
                               int last_column, int32_t* out);
+
+// The twin across the rows at the column parameter given by the span ending at
+// column b and table step `index`: with first_span >= 4 a record of last_row
+// points, points first_span - 3 .. last_row the sum of T_k[index] *
+// point(row, column b - k); with first_span 0 a record of 4 points holding rows
+// last_row - 3 .. last_row. `out` needs 12 + 3 * row count words.
+void bspline_surface_column_isocurve(const int32_t* surface, int b, int index, int first_span,
+                                     int last_row, int32_t* out);

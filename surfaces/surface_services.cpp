@@ -1,9 +1,3 @@
 #include "surfaces/surface_services.h"
 
-int bspline_surface_to_bezier(const int32_t*, RecordBuffer*, int) { return 0; }
-
-int triangulate_surface_to_facets(const int32_t*, const int32_t*, double, double, RecordBuffer*) {
-  return 0;
-}
-
 int add_param_rect_trim(int, int, int32_t**, int, RecordBuffer*) { return 0; }

@@ -3,6 +3,8 @@
 #include "core/core_hooks.h"
 #include "curves/curves_init.h"
 #include "surfaces/bspline_basis.h"
+#include "surfaces/bspline_interpolation.h"
+#include "surfaces/isocurve.h"
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/trim_curves.h"
 
@@ -14,4 +16,6 @@ void surfaces_init() {
   h.tessellate_bspline_curve_3d = tessellate_bspline_curve_3d;
   h.bspline_surface_wireframe = bspline_surface_wireframe;
   h.trim_curve_to_3d = trim_curve_to_3d;
+  h.bspline_surface_isocurve = bspline_surface_isocurve;
+  h.bspline_surface_from_rows = bspline_surface_from_rows;
 }

@@ -7,13 +7,15 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "curves/bezier_basis.h"
+#include "curves/polyline_thin.h"
 #include "curves/trim_curve_map.h"
 #include "surfaces/bspline_basis.h"
 
 int trim_output_limit = -1;
 
-int map_trim_curve_bspline(const int32_t* surface, const int32_t* polyline, std::vector<int32_t>* out,
-                           double step) {
+namespace {
+
+GridMapping bspline_mapping(const int32_t* surface) {
   if (bspline_basis_table(1, 0) == 0) init_bspline_basis_tables();
   GridMapping g;
   g.surface = surface;
@@ -22,13 +24,33 @@ int map_trim_curve_bspline(const int32_t* surface, const int32_t* polyline, std:
   const GridShape s = grid_shape(surface);
   g.width = std::max(s.cols - 3, 0);
   g.height = std::max(s.rows - 3, 0);
-  return map_uv_polyline_on_grid(g, polyline, step, out);
+  return g;
+}
+
+}  // namespace
+
+int bspline_grid_point_at(const int32_t* surface, float row, float column, float out[3]) {
+  const GridShape s = grid_shape(surface);
+  double y = row, x = column;
+  if (y < 0) y += s.rows;
+  if (x < 0) x += s.cols;
+  return grid_point_at(bspline_mapping(surface), x, y, out);
+}
+
+int map_trim_curve_bspline(const int32_t* surface, const int32_t* polyline, std::vector<int32_t>* out,
+                           double step) {
+  return map_uv_polyline_on_grid(bspline_mapping(surface), polyline, step, out);
 }
 
 namespace {
 
+// Sampled trim curves are thinned to chords within this and segments of at
+// most this long (span units).
+constexpr double kThinChord = 0.01;
+constexpr double kThinSegment = 0.1;
+
 // The curve as a 2D polyline: B-spline and Bezier curves sampled at 32 steps
-// a span; polylines and loops as they are.
+// a span and thinned; polylines and loops as they are.
 std::vector<int32_t> as_polyline(const int32_t* curve) {
   const int32_t lt = rec_listtype(curve);
   if (lt != BSP_CURV2 && lt != BEZ_CURV2) {
@@ -43,10 +65,12 @@ std::vector<int32_t> as_polyline(const int32_t* curve) {
     if (bernstein_table(3, 0) == 0) init_bezier_basis_tables();
     tessellate_bezier_curve_2d(curve, 4, n, 32, out.data());
   }
-  out[W_SUBTYPE] = INTER;
-  copy_record_colour(out.data(), curve);
-  out.resize(static_cast<std::size_t>(rec_headlen(out.data()) + rec_datalen(out.data())));
-  return out;
+  std::vector<int32_t> thin(out.size(), 0);
+  thin_polyline_2d(out.data(), kThinChord, kThinSegment, 1, thin.data());
+  thin[W_SUBTYPE] = INTER;
+  copy_record_colour(thin.data(), curve);
+  thin.resize(static_cast<std::size_t>(rec_headlen(thin.data()) + rec_datalen(thin.data())));
+  return thin;
 }
 
 // Appends the pieces of `mapped` to the children of `out`; false when the

@@ -1,6 +1,6 @@
 // Stand-ins for the curve and surface services that core tests install in the
 // core's hook table: a curve "sampled" as its control polygon, a surface
-// wireframe that cannot be built (as the B-spline builder answers for now).
+// wireframe builder that cannot build one (answers -1).
 #pragma once
 
 #include <algorithm>
@@ -22,7 +22,7 @@ void control_polygon(const int32_t* chain, int first, int last, int, int32_t* ou
   out[W_DATALEN] = static_cast<int32_t>(o - rec_data(out));
 }
 
-// As the B-spline builder answers until it is built: no wireframe.
+// A builder that cannot build the wireframe.
 inline int unbuilt_wireframe(const int32_t*, int, int, int, const int32_t*, const int32_t*,
                              int32_t*, std::size_t) {
   return -1;

@@ -9,8 +9,10 @@
 
 #include "core/core_hooks.h"
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
 
@@ -283,18 +285,40 @@ TEST(TransformReshape, Bend3d) {
 }
 
 // The bends and the wrap hand their Bezier-form lists to the corner smoothing
-// (recorded here: the limit of each call); the B-spline surface wrap is not
-// built: the wrap moves its points, answers 0 and says so.
+// (recorded here: the limit of each call); a B-spline surface is wrapped
+// through its iso-curves, here a fake's: row a itself, and a fit that makes
+// the curves the rows of the surface (after the wrap's own transpose).
 std::vector<double> g_smooth_limits;
+
+void fake_isocurve(const int32_t* surface, int a, int, int, int last, int32_t* out) {
+  copy_record(out, grid_row(surface, a));
+  out[W_LISTTYPE] = BSP_CURV3;
+  out[W_DATALEN] = 3 * last;
+}
+
+int fake_fit(const int32_t* set, std::vector<int32_t>* out) {
+  const std::size_t words = static_cast<std::size_t>(rec_totlen(set)) + 64;
+  out->assign(words, 0);
+  if (!transpose_grid_surface(set, out->data())) return 0;
+  (*out)[W_SUBTYPE] = SURFACE;
+  rec_for_each_child(out->data(), [](int32_t* row) {
+    row[W_LISTTYPE] = BSP_CTRL3;
+    row[W_SUBTYPE] = CONTROL;
+    return true;
+  });
+  return 1;
+}
 
 class ReshapeShortfall : public FileTest {
  protected:
-  ReshapeShortfall() : FileTest("reshape_test", {9002}) {}
+  ReshapeShortfall() : FileTest("reshape_test", {}) {}
   void SetUp() override {
     FileTest::SetUp();
     g_smooth_limits.clear();
     core_hooks().smooth_sharp_corners_2d = [](int32_t*, double limit) { g_smooth_limits.push_back(limit); };
     core_hooks().smooth_sharp_corners_3d = [](int32_t*, double limit) { g_smooth_limits.push_back(limit); };
+    core_hooks().bspline_surface_isocurve = fake_isocurve;
+    core_hooks().bspline_surface_from_rows = fake_fit;
   }
   void TearDown() override {
     core_hooks_reset();
@@ -335,7 +359,7 @@ TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
       {"wrap polyline", [&] { return wrap_record_on_cylinder(poly3.data(), 20, 0.5f); }, 1, {}, 0},
       {"wrap Bezier curve", [&] { return wrap_record_on_cylinder(bez3.data(), 20, 0.5f); }, 1, {}, 0.5},
       {"wrap Bezier surface", [&] { return wrap_record_on_cylinder(bez_surface.data(), 20, 0.5f); }, 1, {}, 0.5},
-      {"wrap B-spline surface", [&] { return wrap_record_on_cylinder(bsp_surface.data(), 20, 0.5f); }, 0, {"M9002"}, 0},
+      {"wrap B-spline surface", [&] { return wrap_record_on_cylinder(bsp_surface.data(), 20, 0.5f); }, 1, {}, 0},
   };
   for (const Case& c : cases) {
     g_boxes.clear();
@@ -349,6 +373,14 @@ TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
       for (double l : g_smooth_limits) EXPECT_FLOAT_EQ(static_cast<float>(l), static_cast<float>(c.limit)) << c.what;
     }
   }
+  // The B-spline surface is its two wrapped iso-curves (rows 4, then 4 at
+  // the span's end): x = 5 lies a quarter round the cylinder of 20.
+  const int32_t* surf = get_record_data(bsp_surface.data());
+  ASSERT_EQ(grid_row_count(surf), 2);
+  EXPECT_EQ(rec_listtype(grid_row(surf, 1)), BSP_CTRL3);
+  const float r = 20 / 6.283185308f;
+  EXPECT_NEAR(word_float(get_record_data(grid_row(surf, 1))[3]), -r, 1e-4);
+  EXPECT_NEAR(word_float(get_record_data(grid_row(surf, 1))[5]), -r, 1e-4);
   // The points moved all the same.
   EXPECT_NE(points(get_record_data(bez3.data())), points(get_record_data(node_list(CURVESET, 99, {point_list(BEZ_CTRL3, CONTROL, 12, {0, 0, 1, 1, 1, 1, 2, 1, 1, 3, 0, 1})}).data())));
 }

@@ -339,13 +339,19 @@ TEST_F(DxfWrite, LightsBecomeComments) {
                                 "Polyhedron"}));
 }
 
-TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
+// n rows of n points (i, j, i j) of the row listtype.
+std::vector<Words> product_rows(int32_t listtype, int n) {
   std::vector<Words> rows;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < n; ++i) {
     std::vector<float> pts;
-    for (int j = 0; j < 8; ++j) pts.insert(pts.end(), {float(i), float(j), float(i * j)});
-    rows.push_back(record(BEZ_CTRL3, ROW, pts));
+    for (int j = 0; j < n; ++j) pts.insert(pts.end(), {float(i), float(j), float(i * j)});
+    rows.push_back(record(listtype, ROW, pts));
   }
+  return rows;
+}
+
+TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
+  const std::vector<Words> rows = product_rows(BEZ_CTRL3, 8);
   use_model(node(ROOT, "m", {node(GROUP, "g", {node(SURFACE, "s", rows)})}));
   const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
   EXPECT_EQ(count(g, 0, "VERTEX"), 49u);
@@ -358,8 +364,25 @@ TEST_F(DxfWrite, BezierSurfaceOfTwoByTwoPatches) {
   EXPECT_EQ(count(g, 10, "3.000000"), 0u);
 }
 
-// Without a B-spline to Bezier conversion the surface is named in the
-// summary, not written.
+// A B-spline surface goes out as the mesh of its Bezier patches: 5 x 5
+// control points are 2 x 2 spans, 8 x 8 Bezier points, 7 x 7 taken.
+TEST_F(DxfWrite, BsplineSurfaceHoldsItsBezierPatches) {
+  const std::vector<Words> rows = product_rows(BSP_CTRL3, 5);
+  use_model(node(ROOT, "m", {node(GROUP, "g", {node(SURFACE, "s", rows)})}));
+  const auto g = write(child(child(model_buffer, 0), 0), 0, 0, 1, 0, 0);
+  EXPECT_TRUE(summary_.skipped_surfaces.empty());
+  EXPECT_EQ(count(g, 0, "VERTEX"), 49u);
+  EXPECT_EQ(values(g, 71), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(values(g, 72), (std::vector<std::string>{"7"}));
+  // Written from the last point back: the spline's end at (3, 3, 9); the
+  // first corner at (1, 1, 1).
+  EXPECT_EQ(values(g, 10).front(), "3.000000");
+  EXPECT_EQ(values(g, 30).front(), "9.000000");
+  EXPECT_EQ(values(g, 30).back(), "1.000000");
+}
+
+// A B-spline grid too small to convert (one row) is named in the summary,
+// not written.
 TEST_F(DxfWrite, BsplineSurfacesAreNamed) {
   std::vector<float> pts;
   for (int k = 0; k < 12; ++k) pts.push_back(float(k));

@@ -64,6 +64,8 @@ TEST_F(BsplineBasis, ResetClearsTheTables) {
 TEST(CurveSteps, ForLevel) {
   const int cases[][2] = {{-1, 0}, {-7, 0}, {0, 1}, {3, 8}, {10, 1024}, {11, 8}, {40, 8}};
   for (const auto& c : cases) EXPECT_EQ(curve_steps_for_level(c[0]), c[1]) << "level " << c[0];
+  const int pow2[][2] = {{-3, 1}, {0, 1}, {1, 2}, {10, 1024}};
+  for (const auto& c : pow2) EXPECT_EQ(pow2_steps(c[0]), c[1]) << "n " << c[0];
 }
 
 TEST(PolylineRecordSize, FormulaAndRoomForOddSteps) {
@@ -128,4 +130,66 @@ TEST_F(BsplineBasis, ClampedEndSpansUseFourTimesTheStrideIn3dOnly) {
   auto chain2 = point_list(BSP_CURV2, {0, 0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6});
   tessellate_bspline_curve_2d(chain2.data(), 4, 6, 8, out.data());
   EXPECT_EQ(out[W_DATALEN], 2 * 25);
+}
+
+TEST_F(BsplineBasis, ResamplingSpacesPointsEquallyInParameter) {
+  // Open chain of 11 points along x: eight spans, knot points at x = 1..9.
+  std::vector<float> xs;
+  for (int i = 0; i < 11; ++i) xs.insert(xs.end(), {static_cast<float>(i), 0.0f, 0.0f});
+  auto chain = point_list(BSP_CURV3, xs);
+  chain[W_SUBTYPE] = CONTROL;
+  std::vector<int32_t> out(12 + 3 * 8, 0);
+  resample_bspline_curve_3d(chain.data(), 4, 11, 5, out.data());
+  EXPECT_EQ(out[W_LISTTYPE], POLYL3);
+  EXPECT_EQ(out[W_SUBTYPE], PDATA);
+  ASSERT_EQ(out[W_DATALEN], 15);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(coord(out, k, 3, 0), 1.0f + 2.0f * k, 1e-5f) << k;
+
+  // A closed 2D chain (first three points repeated) gives a loop one short.
+  auto ring = point_list(BSP_CURV2, {0, 0, 4, 0, 4, 4, 0, 4, 0, 0, 4, 0, 4, 4});
+  ring[W_SUBTYPE] = CONTROL;
+  std::vector<int32_t> loop(12 + 2 * 9, 0);
+  resample_bspline_curve_2d(ring.data(), 1, 99, 9, loop.data());
+  EXPECT_EQ(loop[W_LISTTYPE], POLYG2);
+  EXPECT_EQ(loop[W_SUBTYPE], CONTROL);  // the 2D form keeps the source's subtype
+  EXPECT_EQ(loop[W_DATALEN], 2 * 8);
+
+  // Nothing to sample: the 2D form keeps the source's header, the 3D form is
+  // an empty POLYL3.
+  for (int count : {1, 0}) {
+    resample_bspline_curve_2d(ring.data(), 4, 7, count, loop.data());
+    EXPECT_EQ(loop[W_LISTTYPE], BSP_CURV2);
+    EXPECT_EQ(loop[W_DATALEN], 0);
+  }
+  resample_bspline_curve_3d(chain.data(), 12, 20, 5, out.data());
+  EXPECT_EQ(out[W_LISTTYPE], POLYL3);
+  EXPECT_EQ(out[W_DATALEN], 0);
+}
+
+TEST_F(BsplineBasis, KnotPointsAndDefiningPointCounts) {
+  auto chain = point_list(BSP_CURV3, {0, 0, 0, 6, 0, 0, 6, 12, 0, 0, 6, 6});
+  float p[3];
+  bspline_curve_knot_point_3d(chain.data(), 2, p);
+  EXPECT_NEAR(p[0], 5.0f, 1e-6f);
+  EXPECT_NEAR(p[1], 2.0f, 1e-6f);
+  auto flat = point_list(BSP_CURV2, {0, 0, 6, 0, 6, 12, 0, 6});
+  bspline_curve_knot_point_2d(flat.data(), 3, p);
+  EXPECT_NEAR(p[0], 5.0f, 1e-6f);
+  EXPECT_NEAR(p[1], 9.0f, 1e-6f);
+
+  auto ten = [](int kind) {
+    std::vector<float> xy;
+    for (int i = 0; i < 10; ++i) xy.insert(xy.end(), {static_cast<float>(i), static_cast<float>(i * i)});
+    if (kind == 1) {  // clamped: both ends tripled
+      for (int k : {0, 1, 2}) xy[2 * k] = xy[2 * k + 1] = 0;
+      for (int k : {7, 8, 9}) xy[2 * k] = 9, xy[2 * k + 1] = 81;
+    } else if (kind == 2) {  // closed: first three repeated at the end
+      for (int k : {0, 1, 2}) xy[2 * (7 + k)] = xy[2 * k], xy[2 * (7 + k) + 1] = xy[2 * k + 1];
+    }
+    return point_list(BSP_CURV2, xy);
+  };
+  EXPECT_EQ(bspline_defining_point_count_2d(ten(1).data()), 6);
+  EXPECT_EQ(bspline_defining_point_count_2d(ten(2).data()), 7);
+  EXPECT_EQ(bspline_defining_point_count_2d(ten(0).data()), 8);
+  EXPECT_EQ(bspline_defining_point_count_3d(point_list(BSP_CURV3, {}).data()), 0);
 }

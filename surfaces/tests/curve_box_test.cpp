@@ -101,12 +101,16 @@ TEST_F(CurveBox, BezierSurfaceIsMeasuredOnItsWireframe) {
   EXPECT_EQ(wireframe_settings().wireframe_line_limit, 20);
 }
 
-TEST_F(CurveBox, BsplineSurfaceBoxStaysUnknown) {
+TEST_F(CurveBox, BsplineSurfaceIsMeasuredOnItsWireframe) {
+  // One span over [1, 2]^2: corners at z = 4 (5/6)^2, the middle line at
+  // 4 (23/24)^2.
   Words s = domed_patch(BSP_CTRL3);
   float box[6];
-  EXPECT_FALSE(get_record_bbox3d(s.data(), box, 1));
+  ASSERT_TRUE(get_record_bbox3d(s.data(), box, 1));
+  const float want[6] = {1, 1, 4 * 25.0f / 36, 2, 2, 4 * 529.0f / 576};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], want[k], 1e-5) << k;
   float cached[6];
-  EXPECT_FALSE(get_record_cached_bbox(s.data(), cached));
+  EXPECT_TRUE(get_record_cached_bbox(s.data(), cached));
 }
 
 TEST_F(CurveBox, CollectorTakesIsoCurvesAndMappedTrimsOfABezierSurface) {
@@ -136,13 +140,17 @@ TEST_F(CurveBox, CollectorTakesIsoCurvesAndMappedTrimsOfABezierSurface) {
             (std::vector<std::string>{line, line, line, line, record_type_name(POLYG3)}));
   free_words(out);
 
-  // A B-spline surface still gives no wireframe.
+  // A B-spline surface gives its iso-curves too.
   Words b = domed_patch(BSP_CTRL3);
   set_record_flag_byte(b.data(), DRAW_VISIBLE);
   model_block_init();
   ASSERT_NE(lastinsert(model_buffer, model_buffer, node_list(MODEL, 99, {b}).data()), nullptr);
   out = nullptr;
   cap = 0;
-  EXPECT_EQ(wireframe_of_marked_objects(model_buffer, &out, &cap, 1), 0);
+  display_resolution_levels[0] = display_resolution_levels[1] = 1;
+  display_resolution_levels[2] = 4;
+  EXPECT_EQ(wireframe_of_marked_objects(model_buffer, &out, &cap, 1), 1);
+  std::copy(levels, levels + 3, display_resolution_levels);
+  EXPECT_EQ(child_names(out), (std::vector<std::string>(4, line)));
   free_words(out);
 }

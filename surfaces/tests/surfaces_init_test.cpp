@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "core/core_hooks.h"
+#include "core/grid.h"
+#include "core/records.h"
+#include "core/transform.h"
 #include "curves/bezier_basis.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_wireframe.h"
+#include "surfaces/bspline_interpolation.h"
+#include "surfaces/isocurve.h"
 #include "surfaces/trim_curves.h"
+#include "curves/curves_init.h"
 
 namespace {
 
@@ -41,4 +50,49 @@ TEST_F(SurfacesInit, InstallsTheCurveAndSurfaceServices) {
   EXPECT_EQ(core_hooks().tessellate_bspline_curve_3d, &tessellate_bspline_curve_3d);
   EXPECT_EQ(core_hooks().bspline_surface_wireframe, &bspline_surface_wireframe);
   EXPECT_EQ(core_hooks().trim_curve_to_3d, &trim_curve_to_3d);
+  EXPECT_EQ(core_hooks().bspline_surface_isocurve, &bspline_surface_isocurve);
+  EXPECT_EQ(core_hooks().bspline_surface_from_rows, &bspline_surface_from_rows);
+}
+
+TEST_F(SurfacesInit, WrappedBsplineSurfaceIsRefittedOnTheCylinder) {
+  surfaces_init();
+  // A flat B-spline grid of 6 rows of 12 points (c, r, 0) in a group, with
+  // room behind it for the refitted surface.
+  std::vector<int32_t> g(99, 0);
+  init_record(g.data(), NODE, GROUP);
+  std::vector<int32_t> s(99, 0);
+  init_record(s.data(), NODE, SURFACE);
+  for (int r = 1; r <= 6; ++r) {
+    std::vector<int32_t> row(12 + 36, 0);
+    init_record(row.data(), BSP_CTRL3, CONTROL);
+    for (int c = 1; c <= 12; ++c) {
+      row[12 + 3 * (c - 1)] = float_word(static_cast<float>(c));
+      row[13 + 3 * (c - 1)] = float_word(static_cast<float>(r));
+    }
+    row[W_DATALEN] = 36;
+    s.insert(s.end(), row.begin(), row.end());
+  }
+  s[W_DATALEN] = static_cast<int32_t>(s.size()) - 99;
+  g.insert(g.end(), s.begin(), s.end());
+  g[W_DATALEN] = static_cast<int32_t>(s.size());
+  g.resize(g.size() + 4000, 0);
+  ASSERT_EQ(wrap_record_on_cylinder(g.data(), 40, 0.5f), 1);
+  const int32_t* w = g.data() + 99;
+  EXPECT_EQ(rec_totlen(g.data()), 99 + rec_totlen(w));  // the group follows the new size
+  // Iso-curves at the 3 span starts and the last span's end, interpolated
+  // and clamped across them: 4 + 4 rows of 12 points.
+  ASSERT_EQ(grid_row_count(w), 8);
+  ASSERT_EQ(grid_row_length(w), 12);
+  EXPECT_EQ(rec_subtype(w), SURFACE);
+  // Its points lie near the cylinder about (0, y, -R), y kept.
+  const double radius = 40 / 6.283185308;
+  for (float u : {0.0f, 2.5f, 5.0f})
+    for (float v : {0.0f, 4.5f, 9.0f}) {
+      float p[3];
+      ASSERT_EQ(bspline_grid_point_at(w, u, v, p), 1);
+      EXPECT_NEAR(std::hypot(p[0], p[2] + radius), radius, 0.05) << u << " " << v;
+      if (u != 2.5f) {
+        EXPECT_NEAR(p[1], u == 0 ? 2 : 5, 1e-3) << u << " " << v;
+      }
+    }
 }

@@ -139,4 +139,63 @@ TEST(TrimCurves, OutputLimitStopsTheMapping) {
   EXPECT_EQ(trim_curve_to_3d(kGrid.data(), loop.data(), &out), 1);
 }
 
+TEST(TrimCurves, LongLoopOnAFlatSurfaceMapsWhole) {
+  // 20,000 points round an ellipse inside the domain, far more than a fixed
+  // scratch holds.
+  Words flat = kGrid;
+  flat[W_SUBTYPE] = BFLAT;
+  std::vector<float> xy;
+  const int n = 20000;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * 3.14159265358979 * k / n;
+    xy.push_back(static_cast<float>(2 + 1.5 * std::cos(t)));
+    xy.push_back(static_cast<float>(1.5 + std::sin(t)));
+  }
+  const Words loop = curve2d(POLYG2, INTER, xy);
+  Words out;
+  ASSERT_EQ(trim_curve_to_3d(flat.data(), loop.data(), &out), 1);
+  const auto p = pieces(out);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].listtype, POLYG3);
+  EXPECT_EQ(p[0].points.size(), static_cast<std::size_t>(n));
+}
+
+TEST(TrimCurves, SampledSplineTrimIsThinned) {
+  // A straight B-spline trim of 4 spans from x = 1 to 3 at y = 1: 129 samples
+  // at 32 steps a span (1/64 apart), thinned to segments of about 0.1.
+  std::vector<float> xy;
+  for (int i = 0; i <= 6; ++i) xy.insert(xy.end(), {0.5f + 0.5f * static_cast<float>(i), 1.0f});
+  const Words spline = curve2d(BSP_CURV2, PDATA, xy);
+  Words out;
+  ASSERT_EQ(trim_curve_to_3d(kGrid.data(), spline.data(), &out), 1);
+  const auto p = pieces(out);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_GE(p[0].points.size(), 19u);
+  EXPECT_LE(p[0].points.size(), 30u);
+  EXPECT_NEAR(p[0].points.front()[0], 3, 1e-4);
+  EXPECT_NEAR(p[0].points.back()[0], 5, 1e-4);
+  for (std::size_t k = 1; k < p[0].points.size(); ++k)
+    EXPECT_LE(p[0].points[k][0] - p[0].points[k - 1][0], 0.1 + 1.0 / 64 + 1e-4);
+}
+
+TEST(TrimCurves, GridPointAtClampsToTheLastSpan) {
+  float p[3] = {0, 0, 0};
+  // Inside: (x + 2, y + 2).
+  ASSERT_EQ(bspline_grid_point_at(kGrid.data(), 1.5f, 2.25f, p), 1);
+  EXPECT_NEAR(p[0], 4.25f, 1e-3f);
+  EXPECT_NEAR(p[1], 3.5f, 1e-3f);
+  // The domain's end (rows - 3 = 3, cols - 3 = 4) and far past it: the end of
+  // the last span, not a point past the grid.
+  for (float r : {3.0f, 50.0f, 1e6f}) {
+    ASSERT_EQ(bspline_grid_point_at(kGrid.data(), r, 4.0f + r, p), 1);
+    EXPECT_NEAR(p[0], 6.0f, 1e-5f) << r;
+    EXPECT_NEAR(p[1], 5.0f, 1e-5f) << r;
+  }
+  // A negative parameter counts from the end: -5.5 + 6 rows = 0.5.
+  ASSERT_EQ(bspline_grid_point_at(kGrid.data(), -5.5f, 0.0f, p), 1);
+  EXPECT_NEAR(p[1], 2.5f, 1e-3f);
+  const Words small = plane_grid(BSP_CTRL3, 3, 3);
+  EXPECT_EQ(bspline_grid_point_at(small.data(), 0, 0, p), 0);
+}
+
 }  // namespace
