@@ -34,6 +34,7 @@
 #include "model/ops/model_init.h"
 #include "model/io/running_instance.h"
 #include "model/temp_files.h"
+#include "texture/texture_cache.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "view/shell_view.h"
@@ -350,6 +351,7 @@ void CShellApp::ReleaseStartUp() {
 int CShellApp::ExitInstance() {
   syslog_close();
   settings_write();
+  clear_texture_cache();
   if (doc_manager_) {
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
       config->SetPath("/Recent File List");

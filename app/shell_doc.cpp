@@ -50,6 +50,7 @@
 #include "model/io/running_instance.h"
 #include "model/selection.h"
 #include "model/io/undo_snapshots.h"
+#include "texture/texture_cache.h"
 #include "transform/units.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -268,6 +269,7 @@ int CShellDoc::ResetDocument() {
   selection_clear();
   model_buffer_new_root();
   model_list_free();
+  clear_texture_cache();
   if (g_view_hooks.reset_view) g_view_hooks.reset_view();
   SetModifiedFlag(0);
   current_node = nullptr;
@@ -345,6 +347,7 @@ bool CShellDoc::OnCloseDocument() {
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   model_list_free();
   model_release_meshes();
+  clear_texture_cache();
   current_node = nullptr;
   modified_ = false;
   return true;
@@ -648,7 +651,10 @@ int CShellDoc::SaveDocumentFile(const std::string& path) {
   }
   if (model_list_head == nullptr) RebuildModelTree(1, 0, model_buffer, 1, 1);
   const int r = output_model_file(nullptr, target.path, OUT_NATIVE);
-  if (r) SetModifiedFlag(0);
+  if (r) {
+    SetModifiedFlag(0);
+    copy_texture_images_to_folder(fs::path(target.path).parent_path());
+  }
   return r ? 1 : 0;
 }
 

@@ -322,6 +322,7 @@ fs::path write_texture_pixels_to_cache(const uint8_t* rgba, int width, int heigh
 }
 
 int clear_texture_cache() {
+  if (g_made.empty()) return 1;
   const fs::path dir = get_texture_cache_dir();
   if (dir.empty()) return 1;
   std::error_code ec;

@@ -36,6 +36,7 @@
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
 #include "model/ops/tests/model_file_fixture.h"
+#include "texture/texture_cache.h"
 
 namespace fs = std::filesystem;
 
@@ -589,4 +590,23 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
     EXPECT_EQ(top_groups_of(MATERIALS), c.material_groups) << c.name;
     fs::remove(file);
   }
+}
+
+// Images this run put into the texture cache go with a new document and with
+// closing one; the log stays.
+TEST_F(ShellDocTest, NewAndCloseClearTheTextureCacheOfThisRun) {
+  texture_cache_set_dir(dir_ / "texcache");
+  const uint8_t rgba[4] = {10, 20, 30, 255};
+  const fs::path first = write_texture_pixels_to_cache(rgba, 1, 1, "wood.png");
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(fs::exists(first));
+  doc_->OnNewDocument();
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(fs::exists(dir_ / "texcache" / "txcopy.log"));
+
+  const fs::path second = write_texture_pixels_to_cache(rgba, 1, 1, "wood.png");
+  ASSERT_FALSE(second.empty());
+  doc_->OnCloseDocument();
+  EXPECT_FALSE(fs::exists(second));
+  texture_cache_set_dir({});
 }
