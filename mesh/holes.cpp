@@ -960,20 +960,14 @@ class LeafCorners {
     }
     if (leaf.cell == cell_ && leaf.head && c == leaf.head && node->count > leaf.cells) {
       for (TriRecord* r : fresh) add(leaf, r);
+    } else if (g_leaf_corner_maps) {
+      leaf = Leaf{};
+      leaf.cell = cell_;
+      for (c = node->tris; c; c = c->next)
+        if (c->tri) add(leaf, c->tri);
     } else {
       leaf.cell = cell_;
-      if (g_leaf_corner_maps) {
-        leaf.table.clear();
-        leaf.cell_keys.clear();
-        leaf.start.clear();
-        leaf.recs.clear();
-        leaf.grid.clear();
-        leaf.far.clear();
-        for (c = node->tris; c; c = c->next)
-          if (c->tri) add(leaf, c->tri);
-      } else {
-        make(leaf, node);
-      }
+      make(leaf, node);
     }
     leaf.head = node->tris;
     leaf.cells = node->count;

@@ -334,11 +334,8 @@ TEST_F(TopoTest, EdgeUsesSortTheSameWithAreasWorkedOutOnce) {
         for (int32_t k = 0; k < rs.edge_errors.entries[e].count; ++k)
           uses.emplace_back(rs.edge_errors.entries[e].uses[k].tri->topo->id,
                             rs.edge_errors.entries[e].uses[k].edge);
-      trilist_free(&rs.edge_error_tris, &ctx);
       rs.edge_error_tri_count = 0;
-      edge_errors_free(&rs.edge_errors, &ctx);
-      tree_free(&ctx);
-      ctx.tree = nullptr;
+      clear_tree();
       return uses;
     };
     const auto compared = run(1);
