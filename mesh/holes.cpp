@@ -28,6 +28,7 @@ namespace {
 
 HoleFillState g_state;
 std::size_t g_leaf_index_from = 64;  // leaf cells from which a fill pass indexes a leaf
+bool g_leaf_corner_maps = false;      // tests: the leaf index in maps of lists
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -842,13 +843,21 @@ class LeafCorners {
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
+  // A leaf's corners: the records of each grid cell in one array (cell by
+  // cell, in list order), the cells found through an open-addressed table;
+  // records taken in later go to `grid`.
   struct Leaf {
     const TriCell* head = nullptr;
     uint32_t cells = 0;
     double cell = 0;
+    std::vector<uint32_t> table;  // cell number + 1 by slot, 0 for a free slot
+    std::vector<Key> cell_keys;    // by cell number
+    std::vector<uint32_t> start;   // cell c's records: recs[start[c], start[c + 1])
+    std::vector<TriRecord*> recs;
     std::unordered_map<Key, std::vector<TriRecord*>, KeyHash> grid;
     std::vector<TriRecord*> far;  // records with a corner too far out for the grid
   };
+  using Span = std::pair<TriRecord* const*, TriRecord* const*>;
 
   static bool finite(const float* p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
@@ -861,11 +870,14 @@ class LeafCorners {
     return true;
   }
 
-  void add(Leaf& leaf, TriRecord* r) {
-    const TopoTriangle* t = r->topo;
-    if (!t) return;
+  // fn(cell) for the grid cells of r's corners, each cell once; whether a
+  // corner lies beyond the grid.
+  template <typename Fn>
+  bool each_cell(const TriRecord* r, Fn&& fn) const {
     bool far = false;
-    for (const MeshVertex* v : t->v) {
+    Key seen[3];
+    int n = 0;
+    for (const MeshVertex* v : r->topo->v) {
       if (!v) continue;
       const float* p = vertex_point(v);
       if (!finite(p)) continue;  // within no tolerance of a finite point
@@ -874,10 +886,66 @@ class LeafCorners {
         far = true;
         continue;
       }
-      std::vector<TriRecord*>& list = leaf.grid[k];
-      if (list.empty() || list.back() != r) list.push_back(r);
+      if (std::find(seen, seen + n, k) != seen + n) continue;
+      seen[n++] = k;
+      fn(k);
     }
-    if (far) leaf.far.push_back(r);
+    return far;
+  }
+
+  void add(Leaf& leaf, TriRecord* r) {
+    if (!r->topo) return;
+    if (each_cell(r, [&](const Key& k) { leaf.grid[k].push_back(r); })) leaf.far.push_back(r);
+  }
+
+  static uint32_t find_cell(const Leaf& leaf, const Key& k) {
+    if (leaf.table.empty()) return UINT32_MAX;
+    const std::size_t mask = leaf.table.size() - 1;
+    for (std::size_t h = KeyHash{}(k) & mask; leaf.table[h]; h = (h + 1) & mask)
+      if (leaf.cell_keys[leaf.table[h] - 1] == k) return leaf.table[h] - 1;
+    return UINT32_MAX;
+  }
+  static void put_cell(std::vector<uint32_t>& table, const Key& k, uint32_t cell) {
+    const std::size_t mask = table.size() - 1;
+    std::size_t h = KeyHash{}(k) & mask;
+    while (table[h]) h = (h + 1) & mask;
+    table[h] = cell + 1;
+  }
+  // The cell's number, a new cell taking the next one.
+  static uint32_t cell_number(Leaf& leaf, const Key& k) {
+    if (const uint32_t c = find_cell(leaf, k); c != UINT32_MAX) return c;
+    const auto c = static_cast<uint32_t>(leaf.cell_keys.size());
+    leaf.cell_keys.push_back(k);
+    if (2 * leaf.cell_keys.size() > leaf.table.size()) {
+      leaf.table.assign(std::max<std::size_t>(16, 2 * leaf.table.size()), 0);
+      for (uint32_t i = 0; i < leaf.cell_keys.size(); ++i) put_cell(leaf.table, leaf.cell_keys[i], i);
+    } else {
+      put_cell(leaf.table, k, c);
+    }
+    return c;
+  }
+
+  // The leaf's list indexed whole.
+  void make(Leaf& leaf, const TreeNode* node) {
+    leaf.grid.clear();
+    leaf.far.clear();
+    leaf.table.clear();
+    leaf.cell_keys.clear();
+    // Each record's cells by number, in list order; then grouped by cell.
+    std::vector<std::pair<uint32_t, TriRecord*>> at;
+    at.reserve(3 * std::size_t{node->count});
+    for (const TriCell* c = node->tris; c; c = c->next) {
+      TriRecord* r = c->tri;
+      if (!r || !r->topo) continue;
+      if (each_cell(r, [&](const Key& k) { at.emplace_back(cell_number(leaf, k), r); }))
+        leaf.far.push_back(r);
+    }
+    leaf.start.assign(leaf.cell_keys.size() + 1, 0);
+    for (const auto& e : at) ++leaf.start[e.first + 1];
+    for (std::size_t c = 0; c + 1 < leaf.start.size(); ++c) leaf.start[c + 1] += leaf.start[c];
+    leaf.recs.resize(at.size());
+    std::vector<uint32_t> fill(leaf.start.begin(), leaf.start.end() - 1);
+    for (const auto& e : at) leaf.recs[fill[e.first]++] = e.second;
   }
 
   Leaf& index(TreeNode* node) {
@@ -892,21 +960,22 @@ class LeafCorners {
     }
     if (leaf.cell == cell_ && leaf.head && c == leaf.head && node->count > leaf.cells) {
       for (TriRecord* r : fresh) add(leaf, r);
-    } else {
-      leaf.grid.clear();
-      leaf.far.clear();
+    } else if (g_leaf_corner_maps) {
+      leaf = Leaf{};
       leaf.cell = cell_;
       for (c = node->tris; c; c = c->next)
         if (c->tri) add(leaf, c->tri);
+    } else {
+      leaf.cell = cell_;
+      make(leaf, node);
     }
     leaf.head = node->tris;
     leaf.cells = node->count;
     return leaf;
   }
 
-  // The lists of the cells within reach of p, and their total length.
-  std::size_t near(const Leaf& leaf, const float* p,
-                   std::vector<const std::vector<TriRecord*>*>& out) const {
+  // The records of the cells within reach of p, and their total count.
+  std::size_t near(const Leaf& leaf, const float* p, std::vector<Span>& out) const {
     out.clear();
     int64_t lo[3], hi[3];
     for (int k = 0; k < 3; ++k)
@@ -916,9 +985,16 @@ class LeafCorners {
     for (int64_t x = lo[0]; x <= hi[0]; ++x)
       for (int64_t y = lo[1]; y <= hi[1]; ++y)
         for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-          auto it = leaf.grid.find(Key{x, y, z});
+          const Key k{x, y, z};
+          if (const uint32_t cell = find_cell(leaf, k); cell != UINT32_MAX) {
+            TriRecord* const* base = leaf.recs.data();
+            out.emplace_back(base + leaf.start[cell], base + leaf.start[cell + 1]);
+            n += leaf.start[cell + 1] - leaf.start[cell];
+          }
+          if (leaf.grid.empty()) continue;
+          auto it = leaf.grid.find(k);
           if (it == leaf.grid.end()) continue;
-          out.push_back(&it->second);
+          out.emplace_back(it->second.data(), it->second.data() + it->second.size());
           n += it->second.size();
         }
     return n;
@@ -959,13 +1035,13 @@ class LeafCorners {
       return;
     }
     for (TriRecord* r : leaf.far) test(r);
-    for (const auto* list : na <= nb ? near_a_ : near_b_)
-      for (TriRecord* r : *list) test(r);
+    for (const Span& list : na <= nb ? near_a_ : near_b_)
+      for (TriRecord* const* r = list.first; r != list.second; ++r) test(*r);
   }
 
   double cell_ = 1.0, reach_ = 0.0;
   std::unordered_map<const TreeNode*, Leaf> leaves_;
-  std::vector<const std::vector<TriRecord*>*> near_a_, near_b_;
+  std::vector<Span> near_a_, near_b_;
 };
 
 // Tree triangles that have the edge a-b within tolerance, among the leaves
@@ -1489,6 +1565,8 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
 }
 
 void hole_fill_leaf_index_from(std::size_t n) { g_leaf_index_from = n; }
+
+void hole_fill_leaf_corner_maps(bool on) { g_leaf_corner_maps = on; }
 
 // ---- Holes of a built mesh --------------------------------------------------------------------
 

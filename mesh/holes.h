@@ -120,3 +120,6 @@ int mesh_fill_holes(MeshContext* ctx, const FillParams* params, MeshFillStats* s
 // with the counts of the walk through their cells; tests set SIZE_MAX for no
 // index, 0 for every leaf.
 void hole_fill_leaf_index_from(std::size_t n);
+// Tests: the leaf index keeps each corner cell's records in a map of lists
+// (true) instead of one array per leaf (false, the default); same counts.
+void hole_fill_leaf_corner_maps(bool on);

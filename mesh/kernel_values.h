@@ -22,6 +22,8 @@ struct MeshKernelState {
   int flat_hub_search = 1;
   // edge_fans.h
   int edge_fan_min = 64;
+  // topology.h
+  int edge_uses_sorted_in_place = 0;
   // zip.h
   int zip_split_in_place = 0;
   int zip_refile_always = 0;

@@ -585,6 +585,7 @@ void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
   ctx->max_depth = 0;
   ctx->max_leaf = 0;
   ctx->leaf_cells = 0;
+  ctx->replay_in_order = 0;
   ctx->leaf_locator = nullptr;
 }
 
@@ -983,8 +984,10 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   uint64_t most_cells = 0, all_cells = 0;
   uint32_t outside = 0;  // records in no leaf: an insertion counts them
   std::vector<std::pair<TreeNode*, uint32_t>> stack;
+  constexpr std::size_t kAhead = 8;  // records and slots fetched ahead
   for (std::size_t i = 0; i < n; ++i) {
     const TriRecord* r = recs[i];
+    if (i + kAhead < n) __builtin_prefetch(recs[i + kAhead]->box);
     uint64_t cells = 0;
     stack.assign(1, {ctx->tree, 0u});
     while (!stack.empty()) {
@@ -1023,8 +1026,19 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   // then the others in their order.
   std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
   std::vector<TriCell*> taken(n, nullptr);
+  // Room for every cell of the leaves at once: growing in steps would copy
+  // the lists again and again (and touch new pages each time).
+  std::size_t cells_in_leaves = 0;
+  uint32_t longest = 0;
+  for (const TreeNode* leaf : leaves) {
+    cells_in_leaves += leaf->count;
+    longest = std::max(longest, leaf->count);
+  }
   std::vector<TriCell*> order;
+  order.reserve(cells_in_leaves);
   std::vector<std::size_t> first(leaves.size() + 1, 0);
+  std::vector<TriCell*> list;  // a leaf's cells in list order
+  list.reserve(longest);
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
     const std::vector<uint32_t>& places = reached[leaf];
@@ -1032,21 +1046,26 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     const auto number = static_cast<uint32_t>(l + 1);
     for (uint32_t i : places) wanted[i] = number;
     first[l] = order.size();
-    order.resize(order.size() + places.size());
     std::size_t found = 0;
-    for (TriCell* c = leaf->tris; c; c = c->next) {
+    list.clear();
+    for (TriCell* c = leaf->tris; c; c = c->next) list.push_back(c);
+    // The cells not taken move to the front of `list`, in their order.
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      if (j + kAhead < list.size()) place.prefetch(list[j + kAhead]->tri);
+      TriCell* c = list[j];
       const uint32_t at = place.find(c->tri);
       if (at != RecordPlaces::kNone && wanted[at] == number) {
         wanted[at] = 0;
         taken[at] = c;
         ++found;
       } else {
-        order.push_back(c);
+        list[kept++] = c;
       }
     }
     if (found != places.size()) return false;
-    auto head = order.begin() + static_cast<std::ptrdiff_t>(first[l]);
-    for (std::size_t k = places.size(); k-- > 0;) *head++ = taken[places[k]];
+    for (std::size_t k = places.size(); k-- > 0;) order.push_back(taken[places[k]]);
+    order.insert(order.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
   }
   first[leaves.size()] = order.size();
   for (std::size_t l = 0; l < leaves.size(); ++l) {

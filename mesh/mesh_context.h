@@ -55,6 +55,9 @@ struct MeshContext {
   int32_t last_id;            // last running triangle id handed out
   uint32_t leaf_cells;        // cells in the tree's leaves
   LeafLocator* leaf_locator = nullptr;  // see tree_locator_on; null when off
+  // Replays of the tree (tree_build_parallel, tree_build_replay) since one
+  // gave up its part apart; while not a multiple of 8 a replay goes in order.
+  uint32_t replay_in_order = 0;
 };
 
 // ---- Run state of the verify, repair and separation tools -------------------

@@ -31,6 +31,8 @@ class RecordPlaces {
       }
     }
   }
+  // Brings r's first slot into the cache ahead of a find.
+  void prefetch(const TriRecord* r) const { __builtin_prefetch(&slots_[hash(r)]); }
   uint32_t find(const TriRecord* r) const {
     for (std::size_t h = hash(r);; h = (h + 1) & mask_) {
       const Slot& s = slots_[h];

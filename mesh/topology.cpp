@@ -20,6 +20,7 @@
 #include <oneapi/tbb/parallel_sort.h>
 
 #include "core/shell.h"
+#include "mesh/kernel_values.h"
 #include "mesh/pool.h"
 #include "mesh/triquery.h"
 #include "mesh/tree_walk.h"
@@ -27,6 +28,8 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 #include "util/unfilled_vector.h"
+
+int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 
 namespace {
 
@@ -2078,6 +2081,48 @@ int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshCon
   return ok;
 }
 
+namespace {
+
+// Smallest triangle first; equal areas by triangle id, then edge. Each use's
+// area is worked out once; the stable sort sees the same comparisons either
+// way, so the order is the one the in-place comparison gives.
+void sort_edge_uses(EdgeErrorEntry* e) {
+  struct Ranked {
+    double area;
+    int32_t id;
+    EdgeUse use;
+  };
+  auto before = [](double ax, int32_t ix, int32_t ex, double ay, int32_t iy, int32_t ey) {
+    if (ax != ay) return ax < ay;
+    if (ix != iy) return ix < iy;
+    return ex < ey;
+  };
+  auto id_of = [](const EdgeUse& u) { return u.tri->topo ? u.tri->topo->id : 0; };
+  std::vector<Ranked> ranked;
+  if (!edge_uses_sorted_in_place && e->count > 1) {
+    try {
+      ranked.reserve(static_cast<std::size_t>(e->count));
+    } catch (const std::bad_alloc&) {
+      ranked.clear();
+    }
+  }
+  if (ranked.capacity() == 0) {
+    std::stable_sort(e->uses, e->uses + e->count, [&](const EdgeUse& x, const EdgeUse& y) {
+      return before(toptri_area(x.tri->topo), id_of(x), x.edge, toptri_area(y.tri->topo),
+                    id_of(y), y.edge);
+    });
+    return;
+  }
+  for (int32_t i = 0; i < e->count; ++i)
+    ranked.push_back(Ranked{toptri_area(e->uses[i].tri->topo), id_of(e->uses[i]), e->uses[i]});
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked& x, const Ranked& y) {
+    return before(x.area, x.id, x.use.edge, y.area, y.id, y.use.edge);
+  });
+  for (int32_t i = 0; i < e->count; ++i) e->uses[i] = ranked[static_cast<std::size_t>(i)].use;
+}
+
+}  // namespace
+
 int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
                    MeshContext* ctx) {
   EdgeErrorIndex& idx = error_index();
@@ -2088,14 +2133,7 @@ int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecor
   if (!rec || !ctx->tree) return 1;
   ++ctx->visit_stamp;
   if (!fill_walk(ctx->tree, rec->box, e, ctx)) return 0;
-  // Smallest triangle first; equal areas by triangle id, then edge.
-  std::stable_sort(e->uses, e->uses + e->count, [](const EdgeUse& x, const EdgeUse& y) {
-    double ax = toptri_area(x.tri->topo), ay = toptri_area(y.tri->topo);
-    if (ax != ay) return ax < ay;
-    int32_t ix = x.tri->topo ? x.tri->topo->id : 0, iy = y.tri->topo ? y.tri->topo->id : 0;
-    if (ix != iy) return ix < iy;
-    return x.edge < y.edge;
-  });
+  sort_edge_uses(e);
   return 1;
 }
 

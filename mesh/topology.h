@@ -94,6 +94,9 @@ int topo_relink(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 // 27 and 29; entries sorted by triangle area ascending. 0 on exhausted memory.
 int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
                    MeshContext* ctx);
+// Tests: edge_error_add sorts the uses comparing areas worked out at each
+// comparison (1) instead of once per use (0, the default); the same order.
+extern int& edge_uses_sorted_in_place;
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 

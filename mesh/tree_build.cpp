@@ -893,7 +893,16 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
     replay.prefix = PerThread{};
     replay.in_order = false;
   };
-  in_order(std::max<std::size_t>(n / 32, 4096), true);
+  // After a replay whose part apart copied past the budget of the whole list
+  // (splits that copy nearly every triangle, as a fan on one edge makes), the
+  // next ones go in order at once, every eighth trying apart again: the same
+  // tree either way.
+  const bool all_in_order = ctx->replay_in_order % 8 != 0;
+  bool gave_up = false;
+  if (all_in_order)
+    in_order(n, false);
+  else
+    in_order(std::max<std::size_t>(n / 32, 4096), true);
   // Records apart in windows while the depth may grow, each twice the last
   // (back to the first size after the depth grew): a window the depth grows
   // in is taken back, and the shorter the window, the less work is lost.
@@ -918,7 +927,9 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
       apart.splits.insert(apart.splits.end(), pt.splits.begin(), pt.splits.end());
     });
     replay.local.clear();
-    if (replay.overflow.load() ||
+    const bool overflow = replay.overflow.load();
+    gave_up = gave_up || overflow;
+    if (overflow ||
         (trigger == UINT32_MAX &&
          !splits_within_budget(apart.splits, *top, all.drops + apart.drops, counted,
                                next, replay.bucket)))
@@ -936,6 +947,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
     window = first_window;
     in_order(static_cast<std::size_t>(trigger) + 2, false);
   }
+  ctx->replay_in_order = all_in_order ? ctx->replay_in_order + 1 : (gave_up ? 1 : 0);
   // The replay is the one-by-one build's tree: make it.
   std::vector<Node*> nodes, leaves;
   gather(top.get(), nodes, leaves);

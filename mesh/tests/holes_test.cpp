@@ -713,8 +713,9 @@ std::vector<std::array<Pt, 3>> wavy_sphere(int n) {
   return out;
 }
 
-// Edge users searched through the pass's index of leaf corners and by a walk
-// through every cell: the same holes, fills and triangles, on a fan of
+// Edge users searched through the pass's index of leaf corners (its cells in
+// one array per leaf or in maps of lists) and by a walk through every cell:
+// the same holes, fills and triangles, on a fan of
 // triangles on one edge, triangles around one corner, stacked copies and
 // models with holes.
 TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
@@ -737,7 +738,7 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
   for (std::size_t k = 0; k < shapes.size() + files.size(); ++k) {
     SCOPED_TRACE(k);
     for (double bend : {-1.0, -0.9}) {
-      auto run = [&](std::size_t from) {
+      auto run = [&](std::size_t from, bool maps = false) {
         mesh_state_reset();
         MeshContext* ctx = k < shapes.size() ? mesh_of(shapes[k])
                                              : load_stl_context(files[k - shapes.size()], false);
@@ -749,8 +750,10 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
         fp.bend_limit = bend;
         MeshFillStats st;
         hole_fill_leaf_index_from(from);
+        hole_fill_leaf_corner_maps(maps);
         EXPECT_EQ(mesh_fill_holes(ctx, &fp, &st, &err), 1);
         hole_fill_leaf_index_from(64);
+        hole_fill_leaf_corner_maps(false);
         int triangles = 0;
         const uint64_t digest = mesh_digest(ctx, &triangles);
         mesh_context_free(ctx);
@@ -761,6 +764,7 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
       const std::vector<uint64_t> walked = run(SIZE_MAX);
       EXPECT_GT(walked[0], 0u);
       EXPECT_EQ(run(0), walked);
+      EXPECT_EQ(run(0, true), walked);
     }
   }
   mesh_state_reset();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -298,6 +299,49 @@ TEST_F(TopoTest, MultiEdgePairsAreTheSameOnEveryRun) {
   EXPECT_EQ(first.second.size(), 40u);
   EXPECT_EQ(run(7), first);
   EXPECT_EQ(run(1), first);
+}
+
+// Uses of a multi edge in area order, equal areas by id: the areas worked out
+// once per use or at every comparison give one order. Fans of equal areas,
+// of areas growing and shrinking along the list, and of repeated areas.
+TEST_F(TopoTest, EdgeUsesSortTheSameWithAreasWorkedOutOnce) {
+  struct Case {
+    const char* name;
+    std::function<float(int)> reach;  // apex distance from the edge
+  } cases[] = {
+      {"equal", [](int) { return 1.0f; }},
+      {"growing", [](int k) { return 0.5f + 0.01f * k; }},
+      {"shrinking", [](int k) { return 3.0f - 0.01f * k; }},
+      {"repeated", [](int k) { return 1.0f + 0.25f * (k % 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](int in_place) {
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+      ctx.last_id = 0;
+      for (int k = 0; k < 90; ++k) {
+        const double a = 2.0 * M_PI * k / 90;
+        const float r = c.reach(k);
+        add({0, 0, 0}, {0, 0, 1},
+            {static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.5f});
+      }
+      build_tree();
+      edge_uses_sorted_in_place = in_place;
+      EXPECT_EQ(build(), 1);
+      edge_uses_sorted_in_place = 0;
+      std::vector<std::pair<int32_t, int32_t>> uses;
+      for (int32_t e = 0; e < rs.edge_errors.count; ++e)
+        for (int32_t k = 0; k < rs.edge_errors.entries[e].count; ++k)
+          uses.emplace_back(rs.edge_errors.entries[e].uses[k].tri->topo->id,
+                            rs.edge_errors.entries[e].uses[k].edge);
+      rs.edge_error_tri_count = 0;
+      clear_tree();
+      return uses;
+    };
+    const auto compared = run(1);
+    EXPECT_EQ(compared.size(), 90u);
+    EXPECT_EQ(run(0), compared);
+  }
 }
 
 // The neighbour search of a long open list, on all cores first, links and

@@ -361,6 +361,26 @@ TEST(TreeBuild, RecordsOutOfPlaceAndALateIdGiveTheOneByOneTree) {
   expect_one_by_one_trees(p, kinds);
 }
 
+// A fan of triangles on one edge: the part apart copies past the budget of
+// the whole list and goes back in order, and a context that saw that replays
+// in order at once. Either way the one-by-one tree.
+TEST(TreeBuild, FanReplayedInOrderAtOnceGivesTheOneByOneTree) {
+  std::vector<std::array<unsigned char, kFacet>> v;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n;
+    v.push_back(facet_of({0, 0, 0, 0, 0, 0, 1, 0, 0, 0.5f, static_cast<float>(std::cos(a)),
+                          static_cast<float>(std::sin(a))}));
+  }
+  const fs::path p = scratch_path("rv_tree_fan.stl");
+  write_facets(p, v);
+  const Prepare kinds[] = {
+      [](TriCell*, MeshContext*) {},
+      [](TriCell*, MeshContext* ctx) { ctx->replay_in_order = 1; },
+  };
+  expect_one_by_one_trees(p, kinds);
+}
+
 // Out of memory at the end of the build: nothing has changed, no triangle
 // keeps an id.
 TEST(TreeBuild, NoMemoryLeavesTheListAndItsIds) {
