@@ -51,10 +51,12 @@
 #include "model/selection.h"
 #include "model/io/undo_snapshots.h"
 #include "texture/texture_cache.h"
+#include "texture/texture_images.h"
 #include "transform/units.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
+#include "view/texture_preview.h"
 
 namespace fs = std::filesystem;
 using namespace stg;
@@ -270,11 +272,20 @@ int CShellDoc::ResetDocument() {
   model_buffer_new_root();
   model_list_free();
   clear_texture_cache();
+  FreeDocumentTextures();
   if (g_view_hooks.reset_view) g_view_hooks.reset_view();
   SetModifiedFlag(0);
   current_node = nullptr;
   (void)plain_new;
   return 1;
+}
+
+// The document's texture images go; the kept sets stay, and the preview gets
+// a new pair when the view had made one.
+void CShellDoc::FreeDocumentTextures() {
+  const bool had_preview = preview_image() != nullptr;
+  free_texture_images_except_sets(1);
+  if (had_preview && !preview_image()) create_texture_preview();
 }
 
 std::string CShellDoc::FolderOfPath(const std::string& path) {
@@ -348,6 +359,7 @@ bool CShellDoc::OnCloseDocument() {
   model_list_free();
   model_release_meshes();
   clear_texture_cache();
+  FreeDocumentTextures();
   current_node = nullptr;
   modified_ = false;
   return true;
