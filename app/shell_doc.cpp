@@ -483,11 +483,16 @@ int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
           // What New would have reset, now that the file took the model's place.
           kept.reset();
           undo_history().ClearAll();
+          clear_texture_cache();
+          FreeDocumentTextures();
           SetTitleFromPath("");
           SetDocumentSaved(false);
           was_modified = false;
         }
         if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(path);
+        // The model's texture images go into the cache under the names its
+        // records then carry.
+        if (e == 1) collect_texture_files(nullptr, fs::path(FolderOfPath(path)));
       }
     }
   }

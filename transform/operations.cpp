@@ -133,7 +133,7 @@ void transpose_surface(int32_t* surface) {
   const int length = grid_row_length(surface);
   if (!parent || rows <= 0 || length <= 0) return;
   std::vector<int32_t> out(static_cast<std::size_t>(2 * (length * (3 * rows + 100)) + 200 + rec_headlen(surface)));
-  if (transpose_grid_surface(surface, out.data()) != 0) return;
+  if (!transpose_grid_surface(surface, out.data())) return;
   const int keep_flag = surface_word22_flag_is_set(surface) ? 1 : 0;
   const std::ptrdiff_t growth = std::ptrdiff_t{rec_totlen(out.data())} - rec_totlen(surface);
   const std::ptrdiff_t at = surface - model_buffer;
