@@ -84,7 +84,7 @@ fs::path make_numbered_path(const fs::path& folder, const std::string& name,
   const fs::path dir = writable_folder(folder) ? folder : g_state.folder;
   if (dir.empty()) return {};
   for (int i = 0; i < 1000; ++i) {
-    char digits[4];
+    char digits[12];  // room for any int, as the format check wants at every -O level
     std::snprintf(digits, sizeof digits, "%03d", i);
     std::string file = name + digits;
     if (!extension.empty()) file += "." + extension;
