@@ -24,15 +24,7 @@ need_peers g++:g++
 curvebench=${CURVEBENCH:-$root/build/bench/curvebench}
 release_build "$curvebench" curvebench
 peer_dir=${PEER_DIR:-$root/build/bench-peers}
-peer=$peer_dir/occt_curve_peer
-src=$root/bench/peers/occt_curve_peer.cpp
-if [[ ! -x $peer || $src -nt $peer || $root/bench/curve_nets.h -nt $peer ]]; then
-  [[ -f /usr/include/opencascade/Geom_BezierCurve.hxx ]] || {
-    echo "$script: the OCCT headers are missing (libocct-modeling-data-dev)" >&2; exit 1; }
-  mkdir -p "$peer_dir"
-  g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$peer" "$src" \
-    -lTKG3d -lTKG2d -lTKMath -lTKernel
-fi
+peer=$(occt_peer "$peer_dir" occt_curve_peer TKG3d TKG2d TKMath TKernel)
 
 "$curvebench" eval "$eval_segments" | grep '^eval' >"$tmp/ours"
 "$peer" eval "$eval_segments" | grep '^eval' >"$tmp/peer"

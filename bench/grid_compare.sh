@@ -6,17 +6,13 @@
 # ray on 103 x 103 points: with PEER_RAYS below 10000 the peer casts the first
 # PEER_RAYS rays and its time is scaled to 10,000.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:?usage: grid_compare.sh BUILD_DIR [ROWS COLUMNS [RUNS]]}
+. "$(dirname "$0")/lib/pairs.sh"
+build=${1:?usage: grid_compare.sh BUILD_DIR [ROWS COLUMNS [RUNS [PEER_RAYS]]]}
 rows=${2:-103}
 cols=${3:-103}
 runs=${4:-5}
 peer_rays=${5:-10000}
-peer=$build/occt_grid_peer
-if [[ ! -x $peer || $here/peers/occt_grid_peer.cpp -nt $peer ]]; then
-  g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$peer" \
-    "$here/peers/occt_grid_peer.cpp" -lTKGeomAlgo -lTKGeomBase -lTKG3d -lTKG2d -lTKMath -lTKernel
-fi
+peer=$(occt_peer "$build" occt_grid_peer TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
 for ((i = 0; i < runs; ++i)); do
   ours=$("$build/bench/curvebench" grid "$rows" "$cols")
   theirs=$("$peer" "$rows" "$cols" "$peer_rays")
@@ -26,4 +22,6 @@ for ((i = 0; i < runs; ++i)); do
   hb=$(echo "$theirs" | awk '$2=="ray_hits" {print $3}')
   awk -v a="$a" -v b="$b" -v ha="$ha" -v hb="$hb" \
     'BEGIN {printf "run ours %s (hits %s) occt %s (hits %s) ratio %.4f\n", a, ha, b, hb, a / b}'
+  awk -v a="$a" -v b="$b" 'BEGIN {print a / b}' >>"$tmp/ratios"
 done
+echo "median ratio $(median <"$tmp/ratios")"

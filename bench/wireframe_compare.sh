@@ -4,16 +4,12 @@
 # whole processes, paired run by run; prints both times and their ratio.
 # First the surface points of a random net checked against the same peer.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/lib/pairs.sh"
 build=${1:?usage: wireframe_compare.sh BUILD_DIR [PATCHES TRIM_EDGES [RUNS]]}
 patches=${2:-50}
 edges=${3:-10000}
 runs=${4:-5}
-peer=$build/occt_wireframe_peer
-if [[ ! -x $peer || $here/peers/occt_wireframe_peer.cpp -nt $peer ]]; then
-  g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$peer" \
-    "$here/peers/occt_wireframe_peer.cpp" -lTKG3d -lTKG2d -lTKMath -lTKernel
-fi
+peer=$(occt_peer "$build" occt_wireframe_peer TKG3d TKG2d TKMath TKernel)
 "$build/bench/curvebench" surface_points 4 10000 7 | "$peer" --check
 for ((i = 0; i < runs; ++i)); do
   ours=$("$build/bench/curvebench" wireframe "$patches" "$edges" | awk '$2=="wireframe" {print $3}')

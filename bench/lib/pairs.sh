@@ -51,6 +51,20 @@ release_build() {
   fi
 }
 
+# occt_peer DIR NAME LIB...: DIR/NAME built from bench/peers/NAME.cpp against
+# the OCCT libraries when missing or older than its source; prints its path.
+occt_peer() {
+  local dir=$1 name=$2; shift 2
+  local src=$root/bench/peers/$name.cpp out=$dir/$name
+  if [[ ! -x $out || $src -nt $out || $root/bench/curve_nets.h -nt $out ]]; then
+    [[ -f /usr/include/opencascade/Standard.hxx ]] || {
+      echo "$script: the OCCT headers are missing (libocct-modeling-data-dev)" >&2; exit 1; }
+    mkdir -p "$dir"
+    g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$out" "$src" "${@/#/-l}" >&2
+  fi
+  echo "$out"
+}
+
 median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 kb_to_mb() { awk -v k="$1" 'BEGIN{print k/1024}'; }
 
