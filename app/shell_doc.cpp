@@ -271,7 +271,6 @@ int CShellDoc::ResetDocument() {
   selection_clear();
   model_buffer_new_root();
   model_list_free();
-  clear_texture_cache();
   FreeDocumentTextures();
   if (g_view_hooks.reset_view) g_view_hooks.reset_view();
   SetModifiedFlag(0);
@@ -280,9 +279,10 @@ int CShellDoc::ResetDocument() {
   return 1;
 }
 
-// The document's texture images go; the kept sets stay, and the preview gets
-// a new pair when the view had made one.
+// The document's texture images and the cache files this run made go; the
+// kept sets stay, and the preview gets a new pair when the view had made one.
 void CShellDoc::FreeDocumentTextures() {
+  clear_texture_cache();
   const bool had_preview = preview_image() != nullptr;
   free_texture_images_except_sets(1);
   if (had_preview && !preview_image()) create_texture_preview();
@@ -358,7 +358,6 @@ bool CShellDoc::OnCloseDocument() {
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   model_list_free();
   model_release_meshes();
-  clear_texture_cache();
   FreeDocumentTextures();
   current_node = nullptr;
   modified_ = false;
@@ -483,7 +482,6 @@ int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
           // What New would have reset, now that the file took the model's place.
           kept.reset();
           undo_history().ClearAll();
-          clear_texture_cache();
           FreeDocumentTextures();
           SetTitleFromPath("");
           SetDocumentSaved(false);

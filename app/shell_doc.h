@@ -101,6 +101,7 @@ class CShellDoc : public wxDocument {
   int SaveModified();
   // The reset of New: undo history, model, list and tree emptied. 1.
   int ResetDocument();
+  // Texture images and cache files of the document left behind.
   void FreeDocumentTextures();
   // The model name and window title from a file path ("Untitled" for an
   // empty path; a model with a name keeps it).
