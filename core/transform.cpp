@@ -61,8 +61,8 @@ void no_node(int32_t*) {}
 // Corners of bent Bezier-form lists turning by less than this are smoothed.
 const double kBendCornerLimit = deg_to_rad(135.0f);
 
-// B-spline surfaces the last wrap could not refit in their tree (no room):
-// their control points were wrapped instead.
+// B-spline surfaces the last wrap could not refit: their control points were
+// wrapped instead.
 int g_surfaces_not_refitted = 0;
 
 // 1 when the last bend or wrap did everything as asked.
@@ -81,8 +81,11 @@ bool wrap_bspline_surface(int32_t* surf, int32_t* root, float circumference, flo
 // of that replaces the surface inside root. A B-spline surface is refitted
 // through its wrapped iso-curves. False when not wrapped here.
 bool wrap_surface(int32_t* surf, int32_t* root, float circumference, float corner) {
-  if (get_record_curve_form(surf) == BSPLINE)
-    return wrap_bspline_surface(surf, root, circumference, corner);
+  if (get_record_curve_form(surf) == BSPLINE) {
+    if (wrap_bspline_surface(surf, root, circumference, corner)) return true;
+    ++g_surfaces_not_refitted;
+    return false;
+  }
   if (get_record_curve_form(surf) != BEZIER) return false;
   const int rows = grid_row_count(surf), cols = grid_row_length(surf);
   if (rows <= 0 || cols <= 0) return false;
@@ -139,17 +142,14 @@ bool wrap_bspline_surface(int32_t* surf, int32_t* root, float circumference, flo
             framed.data() + head);
   framed[W_DATALEN] = rec_datalen(fitted.data());
   const int fit_rows = grid_row_count(framed.data()), fit_cols = grid_row_length(framed.data());
-  std::vector<int32_t> turned(head + static_cast<std::size_t>(fit_rows) *
-                                         (rec_headlen(grid_row(framed.data(), 1)) + 3 * std::size_t(fit_cols)),
+  std::vector<int32_t> turned(head + static_cast<std::size_t>(fit_cols) *
+                                         (rec_headlen(grid_row(framed.data(), 1)) + 3 * std::size_t(fit_rows)),
                               0);
   if (!transpose_grid_surface(framed.data(), turned.data())) return false;
   const bool closed_now = bspline_surface_closed_v(turned.data()) == 2;
   int32_t* parent = surf == root ? nullptr : find_parent_record(surf, root);
   const std::ptrdiff_t at = surf - root;
-  if (replace_record(surf, root, turned.data()) != 1) {
-    ++g_surfaces_not_refitted;
-    return false;
-  }
+  if (replace_record(surf, root, turned.data()) != 1) return false;
   if (closed_before == 1 && closed_now && parent) {
     const int32_t* end = rec_end(parent);
     for (int32_t* n = rec_end(root + at); n < end && end - n >= 4 && rec_headlen(n) >= 4 &&

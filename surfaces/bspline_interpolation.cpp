@@ -329,13 +329,15 @@ int subdivide_bspline_grid(const int32_t* surface, int along_rows, int across_ro
     std::vector<int32_t> t(static_cast<std::size_t>(rec_headlen(grid.data()) +
                                                     s.cols * (rec_headlen(s.first) + 3 * s.rows)),
                            0);
-    transpose_grid_surface(grid.data(), t.data());
+    if (!transpose_grid_surface(grid.data(), t.data())) t.clear();
     return t;
   };
   std::vector<int32_t> work(surface, surface + rec_totlen(surface));
   work = transposed(work);
+  if (work.empty()) return 0;
   rows_pass(work, across_rows, closed_across);
   work = transposed(work);
+  if (work.empty()) return 0;
   rows_pass(work, along_rows, closed_rows);
   std::copy(work.begin(), work.begin() + rec_totlen(work.data()), out);
   return 1;

@@ -54,28 +54,37 @@ TEST_F(SurfacesInit, InstallsTheCurveAndSurfaceServices) {
   EXPECT_EQ(core_hooks().bspline_surface_from_rows, &bspline_surface_from_rows);
 }
 
-TEST_F(SurfacesInit, WrappedBsplineSurfaceIsRefittedOnTheCylinder) {
-  surfaces_init();
-  // A flat B-spline grid of 6 rows of 12 points (c, r, 0) in a group, with
-  // room behind it for the refitted surface.
+namespace {
+
+// A flat B-spline grid of `rows` rows of `cols` points (c, r, 0) in a group,
+// with room behind it for the refitted surface.
+std::vector<int32_t> flat_bspline_group(int rows, int cols) {
   std::vector<int32_t> g(99, 0);
   init_record(g.data(), NODE, GROUP);
   std::vector<int32_t> s(99, 0);
   init_record(s.data(), NODE, SURFACE);
-  for (int r = 1; r <= 6; ++r) {
-    std::vector<int32_t> row(12 + 36, 0);
+  for (int r = 1; r <= rows; ++r) {
+    std::vector<int32_t> row(12 + 3 * cols, 0);
     init_record(row.data(), BSP_CTRL3, CONTROL);
-    for (int c = 1; c <= 12; ++c) {
+    for (int c = 1; c <= cols; ++c) {
       row[12 + 3 * (c - 1)] = float_word(static_cast<float>(c));
       row[13 + 3 * (c - 1)] = float_word(static_cast<float>(r));
     }
-    row[W_DATALEN] = 36;
+    row[W_DATALEN] = 3 * cols;
     s.insert(s.end(), row.begin(), row.end());
   }
   s[W_DATALEN] = static_cast<int32_t>(s.size()) - 99;
   g.insert(g.end(), s.begin(), s.end());
   g[W_DATALEN] = static_cast<int32_t>(s.size());
   g.resize(g.size() + 4000, 0);
+  return g;
+}
+
+}  // namespace
+
+TEST_F(SurfacesInit, WrappedBsplineSurfaceIsRefittedOnTheCylinder) {
+  surfaces_init();
+  std::vector<int32_t> g = flat_bspline_group(6, 12);
   ASSERT_EQ(wrap_record_on_cylinder(g.data(), 40, 0.5f), 1);
   const int32_t* w = g.data() + 99;
   EXPECT_EQ(rec_totlen(g.data()), 99 + rec_totlen(w));  // the group follows the new size
@@ -95,4 +104,16 @@ TEST_F(SurfacesInit, WrappedBsplineSurfaceIsRefittedOnTheCylinder) {
         EXPECT_NEAR(p[1], u == 0 ? 2 : 5, 1e-3) << u << " " << v;
       }
     }
+}
+
+// A surface of more rows than columns: the refit's transpose gets the room its
+// columns need.
+TEST_F(SurfacesInit, WrappedTallBsplineSurfaceKeepsItsColumns) {
+  surfaces_init();
+  std::vector<int32_t> g = flat_bspline_group(12, 4);
+  ASSERT_EQ(wrap_record_on_cylinder(g.data(), 40, 0.5f), 1);
+  const int32_t* w = g.data() + 99;
+  EXPECT_EQ(rec_totlen(g.data()), 99 + rec_totlen(w));
+  EXPECT_EQ(grid_row_length(w), 4);
+  EXPECT_GT(grid_row_count(w), 4);
 }
