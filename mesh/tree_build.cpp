@@ -1201,7 +1201,7 @@ int tree_build_parallel(TriCell** list, uint32_t count, bool consume, bool clear
 #ifdef __GLIBC__
   // The replay's lists were spread over the threads' heaps: their free room
   // goes back to the system rather than stay beside what comes next.
-  if (count >= g_parallel_from) malloc_trim(0);
+  if (built == 1 && count >= g_parallel_from) malloc_trim(0);
 #endif
   return built;
 }
