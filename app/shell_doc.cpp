@@ -56,7 +56,6 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
-#include "view/texture_preview.h"
 
 namespace fs = std::filesystem;
 using namespace stg;
@@ -280,12 +279,10 @@ int CShellDoc::ResetDocument() {
 }
 
 // The document's texture images and the cache files this run made go; the
-// kept sets stay, and the preview gets a new pair when the view had made one.
+// kept sets stay (the preview makes itself a new pair).
 void CShellDoc::FreeDocumentTextures() {
   clear_texture_cache();
-  const bool had_preview = preview_image() != nullptr;
   free_texture_images_except_sets(1);
-  if (had_preview && !preview_image()) create_texture_preview();
 }
 
 std::string CShellDoc::FolderOfPath(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "app/shell_doc.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "model/io/file_input.h"
 #include "model/entity_location.h"
 #include "model/model_list.h"
 #include "model/selection.h"
@@ -58,9 +59,9 @@ int set_fixpoint_here(double x, double y, double z) {
   return set_object_fixpoint(x, y, z, 1);
 }
 
-int scale_units(float factor, int code) {
-  if (!scale_selection(factor, factor, factor, 1, 1)) return 0;
-  set_object_units(current_record(), code);
+int scale_units(int from_code, int to_code) {
+  if (!convert_selection_units(current_record(), from_code, to_code)) return 0;
+  set_object_units(current_record(), to_code);
   return 1;
 }
 
@@ -132,8 +133,8 @@ int run_transform_command(int command) {
       if (done) redraw("CShellDoc::OnTransDuplicate");
       break;
     }
-    case ID_TRANS_SCALE_MMTOINCH: done = scale_units(0.03937008f, 5); break;
-    case ID_TRANS_SCALE_INCHTOMM: done = scale_units(25.4f, 3); break;
+    case ID_TRANS_SCALE_MMTOINCH: done = scale_units(UNIT_MM, UNIT_INCH); break;
+    case ID_TRANS_SCALE_INCHTOMM: done = scale_units(UNIT_INCH, UNIT_MM); break;
     case ID_TRANS_FIXP_TO_ORIGIN: done = set_fixpoint_here(0, 0, 0); break;
     case ID_TRANS_FIXP_COPY: done = copy_fixpoint(); break;
     case ID_TRANS_FIXP_PASTE: done = paste_fixpoint(); break;

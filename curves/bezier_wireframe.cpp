@@ -29,14 +29,7 @@ void point_back_at_step(const float* t, const int32_t* p3, int j, float out[3]) 
   }
 }
 
-std::vector<int32_t> new_group() {
-  std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(INTERSET3)), 0);
-  init_record(g.data(), NODE, INTERSET3);
-  g[W_DATALEN] = 0;
-  return g;
-}
-
-void start_group(std::vector<int32_t>* g) { *g = new_group(); }
+void start_group(std::vector<int32_t>* g) { *g = new_wireframe_group(); }
 
 // Appends the record at rec to the list record held in group.
 void append_child(std::vector<int32_t>* group, const int32_t* rec) {
@@ -272,7 +265,7 @@ void sample_iso_curve_trimmed(const IsoSampling& form, const int32_t* iso_curve,
 
 int bezier_surface_wireframe(const int32_t* surface, int a, int b, int c, const int32_t* trim_set,
                              const int32_t* texture_set, int32_t* out, std::size_t capacity) {
-  const std::vector<int32_t> empty = new_group();
+  const std::vector<int32_t> empty = new_wireframe_group();
   if (capacity < empty.size()) return 0;
   std::copy(empty.begin(), empty.end(), out);
   const GridShape g = grid_shape(surface);
@@ -299,4 +292,11 @@ int bezier_surface_wireframe(const int32_t* surface, int a, int b, int c, const 
   if (fits && texture_set && s.wireframe_show_texture_curves)
     fits = append_mapped_curves(surface, texture_set, false, out, capacity);
   return fits ? 1 : 0;
+}
+
+std::vector<int32_t> new_wireframe_group() {
+  std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(INTERSET3)), 0);
+  init_record(g.data(), NODE, INTERSET3);
+  g[W_DATALEN] = 0;
+  return g;
 }

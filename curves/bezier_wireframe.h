@@ -43,9 +43,8 @@ void sample_iso_curve_trimmed(const int32_t* iso_curve, int first, int last, int
 
 // How an iso-curve's control polygon is sampled: the four basis tables
 // (4 x 1025 floats, table 0 weighting a span's last point), the control
-// points a span moves on by (4 Bezier, 1 B-spline), whether the two end spans
-// of a clamped polygon are sampled at four times the stride, and whether a
-// curve of one span keeps a piece of 2 points.
+// points a span moves on by (4 Bezier, 1 B-spline) and whether the two end
+// spans of a clamped polygon are sampled at four times the stride.
 struct IsoSampling {
   const float* tables = nullptr;
   int span_points = 4;
@@ -56,6 +55,9 @@ struct IsoSampling {
 void sample_iso_curve_trimmed(const IsoSampling& form, const int32_t* iso_curve, int first,
                               int last, int steps, const std::vector<float>* crossings,
                               std::vector<int32_t>* group);
+
+// An empty INTERSET3 list, the group wireframe pieces are gathered in.
+std::vector<int32_t> new_wireframe_group();
 
 // Appends the children of `pieces` to the list at `out` (capacity in words),
 // each recoloured like `recolour` when given; false (nothing more appended)

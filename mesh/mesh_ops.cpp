@@ -123,6 +123,7 @@ bool rebuild_tree(MeshContext* ctx, TriCell** list, int count) {
   *list = nullptr;
   if (!all) {
     ++ctx->visit_stamp;
+    count = 0;  // the collection counts on from here
     if (!tree_collect_all(ctx->tree, &all, &count, ctx)) {
       trilist_free(&all, ctx);
       return false;

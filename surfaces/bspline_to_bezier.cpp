@@ -121,8 +121,6 @@ int bspline_grid_to_bezier(const int32_t* surface, int32_t* out) {
     w = rec_end(w);
   }
   auto dst = [&](int row, int col) { return rec_data(grid_row(out, row)) + 3 * (col - 1); };
-  double m_t[16];
-  std::copy(kSpanToBezier, kSpanToBezier + 16, m_t);
   for (int f = 1; f <= R; ++f)
     for (int m = 1; m <= C; ++m)
       for (int k = 0; k < 3; ++k) {
@@ -130,9 +128,10 @@ int bspline_grid_to_bezier(const int32_t* surface, int32_t* out) {
         for (int h = 0; h < 4; ++h)
           for (int l = 0; l < 4; ++l)
             gm[4 * h + l] = word_float(chain_point(grid_row(surface, f + h), 3, m + l)[k]);
+        // U = M G M^T as (M (M G)^T)^T.
         mat4d_multiply(kSpanToBezier, gm, wm);
         mat4d_transpose(wm);
-        mat4d_multiply(m_t, wm, um);
+        mat4d_multiply(kSpanToBezier, wm, um);
         mat4d_transpose(um);
         for (int h = 0; h < 4; ++h)
           for (int l = 0; l < 4; ++l)

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::vector<int32_t> new_group() {
-  std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(INTERSET3)), 0);
-  init_record(g.data(), NODE, INTERSET3);
-  g[W_DATALEN] = 0;
-  return g;
-}
-
 // Work areas of one wireframe, made once per call.
 struct Lines {
   const int32_t* surface;
@@ -36,7 +29,7 @@ struct Lines {
 // The pieces of the iso-curve at the row (along_rows) or column parameter
 // (span ending at a, table step l) in w.pieces.
 void build_line(Lines& w, bool along_rows, int a, int l) {
-  w.pieces = new_group();
+  w.pieces = new_wireframe_group();
   const std::vector<float>* cut = nullptr;
   if (w.trim) {
     w.crossings.clear();
@@ -89,7 +82,7 @@ bool direction_lines(Lines& w, bool along_rows, int per_span, int count, int clo
 int bspline_surface_wireframe(const int32_t* surface, int lines_across_rows,
                               int lines_along_rows, int steps, const int32_t* trim_group,
                               const int32_t* extra_curves, int32_t* out, std::size_t capacity) {
-  const std::vector<int32_t> empty = new_group();
+  const std::vector<int32_t> empty = new_wireframe_group();
   if (capacity < empty.size()) return 0;
   std::copy(empty.begin(), empty.end(), out);
   const GridShape g = grid_shape(surface);

@@ -18,6 +18,7 @@
 #include "core/shell.h"
 #include "formats/qnr_collect.h"
 #include "formats/qnr_reader.h"
+#include "platform/folders.h"
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
 
@@ -48,19 +49,12 @@ std::string base_name(const std::string& name) {
 
 std::string in_quotes(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-// A folder of this user, mode 0700 (tightened when looser).
-bool own_private_dir(const fs::path& p) {
-  struct stat st;
-  if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return false;
-  return (st.st_mode & 077) == 0 || ::chmod(p.c_str(), 0700) == 0;
-}
-
-// Makes the folder with mode 0700 when missing: 1 made, 0 there, -1 unusable.
+// Makes the private folder when missing: 1 made, 0 there, -1 unusable.
 int make_private_dir(const fs::path& p) {
-  const bool made = ::mkdir(p.c_str(), 0700) == 0;
-  if (!made && errno != EEXIST) return -1;
-  return own_private_dir(p) ? (made ? 1 : 0) : -1;
+  std::error_code ec;
+  const bool there = fs::exists(fs::symlink_status(p, ec));
+  if (!make_private_folder(p, nullptr)) return -1;
+  return there ? 0 : 1;
 }
 
 bool encode_png(const uint8_t* rgba, int width, int height, std::vector<uint8_t>* out) {
@@ -324,14 +318,17 @@ fs::path write_texture_pixels_to_cache(const uint8_t* rgba, int width, int heigh
 int clear_texture_cache() {
   if (g_made.empty()) return 1;
   const fs::path dir = get_texture_cache_dir();
-  if (dir.empty()) return 1;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
+  for (auto it = g_made.begin(); it != g_made.end();) {
+    const fs::path& p = *it;
     const std::string n = p.filename().string();
     const std::size_t dot = n.find_last_of('.');
-    if (n == "txcopy.log" || (dot != std::string::npos && n.substr(dot) == ".dat")) continue;
-    if (g_made.count(p) && is_regular_no_link(p) && ::unlink(p.c_str()) == 0) g_made.erase(p);
+    if (p.parent_path() != dir || n == "txcopy.log" ||
+        (dot != std::string::npos && n.substr(dot) == ".dat")) {
+      ++it;
+      continue;
+    }
+    if (is_regular_no_link(p)) ::unlink(p.c_str());
+    it = g_made.erase(it);
   }
   return 1;
 }

@@ -259,7 +259,10 @@ int get_selection_box(float box[6]) {
   if (!current_node || entity_nothing_to_draw(model_node_entity(current_node))) return 0;
   bool first = true;
   for (int i = 0; i < 6; ++i) box[i] = 0;
-  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
+  // Nothing selected: the current node is what the operations change.
+  ModelNode* const only = selection_first_node() ? nullptr : current_node;
+  for (ModelNode* n = only ? only : selection_first_node(); n;
+       n = only ? nullptr : selection_next_node(n)) {
     float b[6];
     if (!get_node_box(n, b)) continue;
     if (first) {
