@@ -36,6 +36,7 @@ int make_gl_texture(TextureImage* image, int with_border) {
   const size_t need = size_t(image->width) * size_t(image->height) * 4;
   if (image->width < 1 || image->height < 1 || image->rgba.size() < need) return 0;
   g_bound = image;
+  texture_object_release = release_object;  // the records delete what is made here
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
