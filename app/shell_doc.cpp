@@ -257,6 +257,7 @@ bool CShellDoc::OnNewDocument() {
   ResetDocument();
   SetTitleFromPath("");
   SetDocumentSaved(false);
+  redraw("CShellDoc::OnNewDocument");  // the emptied model, not the old picture
   return true;
 }
 
