@@ -1,0 +1,461 @@
+#include "surfaces/kernel/kernel_surface.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_vector.h"
+
+namespace {
+
+struct EvalState {
+  int window = 0;
+  double normal[3] = {0, 0, 0};
+  double normal_du[3] = {0, 0, 0};
+  double normal_dv[3] = {0, 0, 0};
+};
+
+EvalState& state() {
+  static EvalState st;
+  return st;
+}
+
+// count * size bytes, kernel error 1 when it does not fit a size_t.
+size_t checked_bytes(size_t count, size_t size) {
+  if (size != 0 && count > std::numeric_limits<size_t>::max() / size) kernel_memory_error(1);
+  return count * size;
+}
+
+double* alloc_doubles(size_t count) {
+  return static_cast<double*>(kernel_alloc(checked_bytes(count, sizeof(double))));
+}
+
+// Patch index and local parameter along one direction of n patches.
+void locate(double u, int n, bool periodic, int* index, double* local) {
+  if (periodic) {
+    const double f = std::floor(u);
+    double r = std::fmod(f, static_cast<double>(n));
+    if (r < 0) r += n;
+    int i = (r >= 0 && r < n) ? static_cast<int>(r) : 0;  // NaN lands on 0
+    *index = i;
+    *local = u - f;
+    return;
+  }
+  if (!(u >= 0)) {  // below 0, or NaN
+    *index = 0;
+    *local = u;
+  } else if (u > n - 1) {
+    *index = n - 1;
+    *local = u - (n - 1);
+  } else {
+    const int i = static_cast<int>(u);
+    *index = i;
+    *local = u - i;
+  }
+}
+
+int clamp_index(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// Polynomial of `count` coefficients, highest power first, or its derivative.
+inline double horner(const double* c, ptrdiff_t step, int count, double x, bool derivative) {
+  if (!derivative) {
+    double r = c[0];
+    for (int k = 1; k < count; ++k) r = r * x + c[k * step];
+    return r;
+  }
+  double r = 0.0;
+  for (int k = 0; k < count - 1; ++k) r = r * x + c[k * step] * (count - 1 - k);
+  return r;
+}
+
+// One block: `cols` coefficients in s per row, `rows` rows in t.
+inline double eval_block(const double* blk, ptrdiff_t stride, int cols, int rows, double s,
+                         double t, bool ds, bool dt) {
+  double row_values[4];
+  for (int r = 0; r < rows; ++r) row_values[r] = horner(blk + r * stride, 1, cols, s, ds);
+  return horner(row_values, 1, rows, t, dt);
+}
+
+struct EntryRule {
+  int a, b;      // derivative orders in u and v
+  int array;     // coefficient array
+  int cols, rows;
+  bool ds, dt;   // one more derivative taken while evaluating
+};
+
+// Entries with a + b <= 3 in the order of their total order.
+constexpr EntryRule kEntries[] = {
+    {0, 0, 0, 4, 4, false, false}, {1, 0, 1, 3, 4, false, false},
+    {0, 1, 2, 4, 3, false, false}, {2, 0, 3, 2, 4, false, false},
+    {1, 1, 4, 3, 3, false, false}, {0, 2, 5, 4, 2, false, false},
+    {3, 0, 3, 2, 4, true, false},  {2, 1, 3, 2, 4, false, true},
+    {1, 2, 5, 4, 2, true, false},  {0, 3, 5, 4, 2, false, true},
+};
+constexpr int kEntriesOfOrder[4] = {1, 3, 6, 10};
+
+int clamp_order(int c, const char* who) {
+  if (c > 3) {
+    std::printf("%s WARNING: order is too high (%d)\n", who, c);
+    std::fflush(stdout);
+    return 3;
+  }
+  return c < 0 ? -1 : c;
+}
+
+// Patch and local parameters of an evaluation.
+void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, double* su,
+                  double* tv) {
+  if (state().window) {
+    *i = clamp_index(s->window_u, s->n);
+    *j = clamp_index(s->window_v, s->m);
+    *su = u - *i;
+    *tv = v - *j;
+    return;
+  }
+  locate(u, s->n, s->closed == 1, i, su);
+  locate(v, s->m, s->closed == 2, j, tv);
+}
+
+void cross(double out[3], const double a[3], const double b[3]) { kvec3_cross(out, a, b); }
+
+}  // namespace
+
+void reset_surface_eval_state() { state() = EvalState{}; }
+
+int set_patch_window(int on) {
+  const int old = state().window;
+  state().window = on;
+  return old;
+}
+
+int get_patch_window() { return state().window; }
+
+const double* offset_normal() { return state().normal; }
+const double* offset_normal_du() { return state().normal_du; }
+const double* offset_normal_dv() { return state().normal_dv; }
+
+KernelSurface* new_kernel_surface(const PatchNet* net, KernelSurface** out) {
+  if (!net || net->n < 1 || net->m < 1 || !net->net) kernel_memory_error(1);
+  auto* s = static_cast<KernelSurface*>(kernel_alloc(sizeof(KernelSurface)));
+  new (s) KernelSurface{};
+  s->n = net->n;
+  s->m = net->m;
+  s->net = net->net;
+  s->u_params = alloc_doubles(static_cast<size_t>(s->n) + 1);
+  s->v_params = alloc_doubles(static_cast<size_t>(s->m) + 1);
+  for (int i = 0; i <= s->n; ++i) s->u_params[i] = i;
+  for (int j = 0; j <= s->m; ++j) s->v_params[j] = j;
+  s->closed = (net->closed >= 1 && net->closed <= 3) ? net->closed : 0;
+  const size_t per_array =
+      checked_bytes(checked_bytes(static_cast<size_t>(s->n), static_cast<size_t>(s->m)), 48);
+  double* block = alloc_doubles(checked_bytes(per_array, 6));
+  for (int k = 0; k < 6; ++k) s->coef[k] = block + k * per_array;
+  bezier_net_to_power_basis(s);
+  kernel_surface_bbox(s);
+  if (out) *out = s;
+  return s;
+}
+
+int free_kernel_surface(KernelSurface* s) {
+  if (!s) return 0;
+  kernel_free(s->u_params);
+  kernel_free(s->v_params);
+  for (double* b : s->u_bound)
+    if (b) kernel_free(b);
+  for (double* b : s->v_bound)
+    if (b) kernel_free(b);
+  kernel_free(s->coef[0]);
+  return kernel_free(s);
+}
+
+void bezier_net_to_power_basis(KernelSurface* s) {
+  static constexpr double M[4][4] = {
+      {-1, 3, -3, 1}, {3, -6, 3, 0}, {-3, 3, 0, 0}, {1, 0, 0, 0}};
+  const size_t n = static_cast<size_t>(s->n);
+  const size_t m = static_cast<size_t>(s->m);
+  const size_t row_points = 3 * n + 1;
+  const size_t layer = 16 * n * m;
+  const size_t stride = 4 * n;
+  for (size_t k = 0; k < 6; ++k) std::memset(s->coef[k], 0, 3 * layer * sizeof(double));
+  for (size_t j = 0; j < m; ++j) {
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t x = 0; x < 3; ++x) {
+        double B[4][4], T[4][4], P[4][4];
+        for (size_t r = 0; r < 4; ++r)
+          for (size_t c = 0; c < 4; ++c) B[r][c] = s->net[3 * ((3 * j + r) * row_points + 3 * i + c) + x];
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) {
+            double acc = 0;
+            for (int k = 0; k < 4; ++k) acc += M[r][k] * B[k][c];
+            T[r][c] = acc;
+          }
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) {
+            double acc = 0;
+            for (int k = 0; k < 4; ++k) acc += T[r][k] * M[c][k];
+            P[r][c] = acc;
+          }
+        double Du[4][4] = {}, Dv[4][4] = {}, Duu[4][4] = {}, Duv[4][4] = {}, Dvv[4][4] = {};
+        for (int r = 0; r < 4; ++r) {
+          Du[r][0] = 3 * P[r][0];
+          Du[r][1] = 2 * P[r][1];
+          Du[r][2] = P[r][2];
+          Duu[r][0] = 2 * Du[r][0];
+          Duu[r][1] = Du[r][1];
+        }
+        for (int c = 0; c < 4; ++c) {
+          Dv[0][c] = 3 * P[0][c];
+          Dv[1][c] = 2 * P[1][c];
+          Dv[2][c] = P[2][c];
+          Duv[0][c] = 3 * Du[0][c];
+          Duv[1][c] = 2 * Du[1][c];
+          Duv[2][c] = Du[2][c];
+          Dvv[0][c] = 2 * Dv[0][c];
+          Dvv[1][c] = Dv[1][c];
+        }
+        const double (*blocks[6])[4] = {P, Du, Dv, Duu, Duv, Dvv};
+        const size_t base = x * layer + 16 * n * j + 4 * i;
+        for (size_t k = 0; k < 6; ++k)
+          for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c) s->coef[k][base + r * stride + c] = blocks[k][r][c];
+      }
+    }
+  }
+}
+
+void kernel_surface_bbox(KernelSurface* s) {
+  double lo[3] = {1e10, 1e10, 1e10}, hi[3] = {-1e10, -1e10, -1e10};
+  const size_t count = (3 * static_cast<size_t>(s->n) + 1) * (3 * static_cast<size_t>(s->m) + 1);
+  for (size_t p = 0; p < count; ++p)
+    for (int x = 0; x < 3; ++x) {
+      const double w = s->net[3 * p + x];
+      if (w < lo[x]) lo[x] = w;
+      if (w > hi[x]) hi[x] = w;
+    }
+  for (int x = 0; x < 3; ++x) {
+    s->box[x] = lo[x];
+    s->box[3 + x] = hi[x];
+  }
+}
+
+void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
+  c = clamp_order(c, "INQ_SURF");
+  if (c < 0) return;
+  const int entries = kEntriesOfOrder[c];
+  if (!state().window && (u < -9.9e8 || u > 9.9e8 || v < -9.9e8 || v > 9.9e8)) {
+    for (int e = 0; e < entries; ++e) {
+      const double w = (e == 0) ? 1e22 : 1e-12;
+      double* o = out + 3 * ((c + 1) * kEntries[e].a + kEntries[e].b);
+      o[0] = o[1] = o[2] = w;
+    }
+    return;
+  }
+  int i, j;
+  double su, tv;
+  select_patch(s, u, v, &i, &j, &su, &tv);
+  const size_t n = static_cast<size_t>(s->n);
+  const size_t layer = 16 * n * static_cast<size_t>(s->m);
+  const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
+  for (int e = 0; e < entries; ++e) {
+    const EntryRule& r = kEntries[e];
+    double* o = out + 3 * ((c + 1) * r.a + r.b);
+    for (size_t x = 0; x < 3; ++x)
+      o[x] = eval_block(s->coef[r.array] + x * layer + base, stride, r.cols, r.rows, su, tv, r.ds,
+                        r.dt);
+  }
+}
+
+void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* out) {
+  c = clamp_order(c, "INQ_SURF");
+  if (c < 0) return;
+  int i, j;
+  double su, tv;
+  select_patch(s, u, v, &i, &j, &su, &tv);
+  const size_t n = static_cast<size_t>(s->n);
+  const size_t layer = 16 * n * static_cast<size_t>(s->m);
+  const size_t base = 2 * layer + 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
+  for (int e = 0; e < kEntriesOfOrder[c]; ++e) {
+    const EntryRule& r = kEntries[e];
+    out[(c + 1) * r.a + r.b] =
+        eval_block(s->coef[r.array] + base, stride, r.cols, r.rows, su, tv, r.ds, r.dt);
+  }
+}
+
+void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], double su[3],
+                       double sv[3]) {
+  EvalState& st = state();
+  std::memset(st.normal, 0, sizeof st.normal);
+  const double d = s->offset;
+  if (d == 0.0) {
+    double e[12];
+    INQ_SURF(s, u, v, 1, e);
+    std::memcpy(p, e, 3 * sizeof(double));
+    std::memcpy(su, e + 6, 3 * sizeof(double));
+    std::memcpy(sv, e + 3, 3 * sizeof(double));
+    return;
+  }
+  double e[27];
+  INQ_SURF(s, u, v, 2, e);
+  const double* P = e;
+  const double* Sv = e + 3;
+  const double* Svv = e + 6;
+  const double* Su = e + 9;
+  const double* Suv = e + 12;
+  const double* Suu = e + 18;
+  double N[3];
+  cross(N, Su, Sv);
+  const double L = std::hypot(std::hypot(N[0], N[1]), N[2]);
+  if (!(L * L / std::fabs(d) > 0.0)) {
+    for (int x = 0; x < 3; ++x) {
+      p[x] = P[x];
+      su[x] = Su[x];
+      sv[x] = Sv[x];
+    }
+    return;
+  }
+  double a[3], b[3], Nu[3], Nv[3];
+  cross(a, Suu, Sv);
+  cross(b, Su, Suv);
+  kvec3_add(Nu, a, b);
+  cross(a, Suv, Sv);
+  cross(b, Su, Svv);
+  kvec3_add(Nv, a, b);
+  const double tu = kvec3_dot(N, Nu) / L;
+  const double tv = kvec3_dot(N, Nv) / L;
+  for (int x = 0; x < 3; ++x) {
+    const double nx = N[x] / L;
+    const double nu = (L * Nu[x] - tu * N[x]) / (L * L);
+    const double nv = (L * Nv[x] - tv * N[x]) / (L * L);
+    st.normal[x] = nx;
+    p[x] = P[x] + d * nx;
+    su[x] = Su[x] + d * nu;
+    sv[x] = Sv[x] + d * nv;
+  }
+}
+
+void offset_surface_d2(const KernelSurface* s, double u, double v, double p[3], double su[3],
+                       double sv[3], double suu[3], double suv[3], double svv[3]) {
+  EvalState& st = state();
+  std::memset(st.normal, 0, sizeof st.normal);
+  std::memset(st.normal_du, 0, sizeof st.normal_du);
+  std::memset(st.normal_dv, 0, sizeof st.normal_dv);
+  const double d = s->offset;
+  double e[48];
+  const int c = (d == 0.0) ? 2 : 3;
+  INQ_SURF(s, u, v, c, e);
+  auto at = [&](int a, int b) { return e + 3 * ((c + 1) * a + b); };
+  const double* P = at(0, 0);
+  const double* Su = at(1, 0);
+  const double* Sv = at(0, 1);
+  const double* Suu = at(2, 0);
+  const double* Suv = at(1, 1);
+  const double* Svv = at(0, 2);
+  auto base = [&] {
+    for (int x = 0; x < 3; ++x) {
+      p[x] = P[x];
+      su[x] = Su[x];
+      sv[x] = Sv[x];
+      suu[x] = Suu[x];
+      suv[x] = Suv[x];
+      svv[x] = Svv[x];
+    }
+  };
+  if (d == 0.0) {
+    base();
+    return;
+  }
+  const double* Suuu = at(3, 0);
+  const double* Suuv = at(2, 1);
+  const double* Suvv = at(1, 2);
+  const double* Svvv = at(0, 3);
+  double N[3], a[3], b[3], w[3], Nu[3], Nv[3], Nuu[3], Nuv[3], Nvv[3];
+  cross(N, Su, Sv);
+  const double L = std::hypot(std::hypot(N[0], N[1]), N[2]);
+  cross(a, Suu, Sv);
+  cross(b, Su, Suv);
+  kvec3_add(Nu, a, b);
+  cross(a, Suv, Sv);
+  cross(b, Su, Svv);
+  kvec3_add(Nv, a, b);
+  cross(a, Suuu, Sv);
+  cross(b, Suu, Suv);
+  cross(w, Su, Suuv);
+  for (int x = 0; x < 3; ++x) Nuu[x] = a[x] + 2 * b[x] + w[x];
+  cross(a, Suuv, Sv);
+  cross(b, Suu, Svv);
+  cross(w, Su, Suvv);
+  for (int x = 0; x < 3; ++x) Nuv[x] = a[x] + b[x] + w[x];
+  cross(a, Suvv, Sv);
+  cross(b, Suv, Svv);
+  cross(w, Su, Svvv);
+  for (int x = 0; x < 3; ++x) Nvv[x] = a[x] + 2 * b[x] + w[x];
+  if (!(L * L * L / std::fabs(d) > 0.0)) {
+    base();
+    return;
+  }
+  const double tu = kvec3_dot(N, Nu) / L;
+  const double tv = kvec3_dot(N, Nv) / L;
+  const double Luu = (kvec3_dot(Nu, Nu) + kvec3_dot(N, Nuu) - tu * tu) / L;
+  const double Luv = (kvec3_dot(Nu, Nv) + kvec3_dot(N, Nuv) - tu * tv) / L;
+  const double Lvv = (kvec3_dot(Nv, Nv) + kvec3_dot(N, Nvv) - tv * tv) / L;
+  const double L2 = L * L, L3 = L2 * L;
+  for (int x = 0; x < 3; ++x) {
+    const double nx = N[x] / L;
+    const double nu = (L * Nu[x] - tu * N[x]) / L2;
+    const double nv = (L * Nv[x] - tv * N[x]) / L2;
+    const double nuu = Nuu[x] / L - 2 * tu * Nu[x] / L2 + (2 * tu * tu - L * Luu) * N[x] / L3;
+    const double nuv = Nuv[x] / L - tv * Nu[x] / L2 - tu * Nv[x] / L2 +
+                       (2 * tu * tv - L * Luv) * N[x] / L3;
+    const double nvv = Nvv[x] / L - 2 * tv * Nv[x] / L2 + (2 * tv * tv - L * Lvv) * N[x] / L3;
+    st.normal[x] = nx;
+    st.normal_du[x] = nu;
+    st.normal_dv[x] = nv;
+    p[x] = P[x] + d * nx;
+    su[x] = Su[x] + d * nu;
+    sv[x] = Sv[x] + d * nv;
+    suu[x] = Suu[x] + d * nuu;
+    suv[x] = Suv[x] + d * nuv;
+    svv[x] = Svv[x] + d * nvv;
+  }
+}
+
+void transform_kernel_surface(KernelSurface* s, const double m[16]) {
+  const size_t count = (3 * static_cast<size_t>(s->n) + 1) * (3 * static_cast<size_t>(s->m) + 1);
+  for (size_t p = 0; p < count; ++p) kmat4_transform_point(s->net + 3 * p, m, s->net + 3 * p);
+}
+
+void set_closed_from_net(KernelSurface* s, double tol) {
+  const size_t n = static_cast<size_t>(s->n), m = static_cast<size_t>(s->m);
+  const size_t row_points = 3 * n + 1;
+  const double t2 = tol * tol;
+  auto point = [&](size_t row, size_t k) { return s->net + 3 * (row * row_points + k); };
+  auto match = [&](const double* a, const double* b) {
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz < t2;
+  };
+  bool cu = true, cv = true;
+  for (size_t r = 0; r <= 3 * m && cu; r += 3) cu = match(point(r, 0), point(r, 3 * n));
+  for (size_t k = 0; k <= 3 * n && cv; k += 3) cv = match(point(0, k), point(3 * m, k));
+  s->closed = (cu && cv) ? 3 : cu ? 1 : cv ? 2 : 0;
+}
+
+PatchNet* surface_to_patch_net(const KernelSurface* s, PatchNet** out) {
+  auto* p = static_cast<PatchNet*>(kernel_alloc(sizeof(PatchNet)));
+  new (p) PatchNet{};
+  p->n = s->n;
+  p->m = s->m;
+  p->net = s->net;
+  p->closed = (s->closed == 1) ? 1 : (s->closed == 2) ? 2 : 0;
+  if (out) *out = p;
+  return p;
+}
+
+void free_patch_net(PatchNet* net) {
+  if (net) kernel_free(net);
+}
