@@ -1,0 +1,76 @@
+// Kernel surface nets for the tests, and an evaluation straight from the
+// Bernstein form of the control points to check the power form against.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "surfaces/kernel/kernel_surface.h"
+
+// A net of n x m patches; control point (row r along v, point k along u).
+struct TestNet {
+  int n = 0, m = 0;
+  std::vector<double> p;
+  double* at(int r, int k) { return p.data() + 3 * (static_cast<size_t>(r) * (3 * n + 1) + k); }
+  const double* at(int r, int k) const {
+    return p.data() + 3 * (static_cast<size_t>(r) * (3 * n + 1) + k);
+  }
+  PatchNet patch_net(unsigned char closed = 0) {
+    PatchNet d;
+    d.n = n;
+    d.m = m;
+    d.net = p.data();
+    d.closed = closed;
+    return d;
+  }
+};
+
+inline TestNet make_net(int n, int m, const std::function<void(int r, int k, double* out)>& fn) {
+  TestNet t;
+  t.n = n;
+  t.m = m;
+  t.p.resize(3 * static_cast<size_t>(3 * n + 1) * (3 * m + 1));
+  for (int r = 0; r <= 3 * m; ++r)
+    for (int k = 0; k <= 3 * n; ++k) fn(r, k, t.at(r, k));
+  return t;
+}
+
+inline TestNet random_net(int n, int m, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  return make_net(n, m, [&](int r, int k, double* out) {
+    out[0] = k / 3.0 + 0.2 * d(rng);
+    out[1] = r / 3.0 + 0.2 * d(rng);
+    out[2] = d(rng);
+  });
+}
+
+// d-th derivative of the cubic Bernstein polynomial i at s.
+inline double bernstein(int i, int d, double s) {
+  static const double c[4] = {1, 3, 3, 1};
+  auto b = [&](int deg, int j) -> double {
+    if (j < 0 || j > deg) return 0;
+    const double binom = deg == 3 ? c[j] : (deg == 2 ? (j == 1 ? 2 : 1) : 1);
+    return binom * std::pow(s, j) * std::pow(1 - s, deg - j);
+  };
+  // Derivatives by the difference form: B'_{i,3} = 3 (B_{i-1,2} - B_{i,2}), ...
+  if (d == 0) return b(3, i);
+  if (d == 1) return 3 * (b(2, i - 1) - b(2, i));
+  if (d == 2) return 6 * (b(1, i - 2) - 2 * b(1, i - 1) + b(1, i));
+  if (d == 3) return 6 * (b(0, i - 3) - 3 * b(0, i - 2) + 3 * b(0, i - 1) - b(0, i));
+  return 0;
+}
+
+// d^(a+b) S / du^a dv^b of patch (i, j) at local (s, t).
+inline void bernstein_eval(const TestNet& net, int i, int j, double s, double t, int a, int b,
+                           double out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const double w = bernstein(c, a, s) * bernstein(r, b, t);
+      const double* q = net.at(3 * j + r, 3 * i + c);
+      for (int x = 0; x < 3; ++x) out[x] += w * q[x];
+    }
+}
