@@ -16,6 +16,7 @@ ladder=(
   "VDA"
   "core"
   "curves"
+  "surfaces/kernel"
   "surfaces"
   "mesh"
   "mesh/repair mesh/slice mesh/reduce"

@@ -1,0 +1,28 @@
+#include "surfaces/kernel/kernel_context.h"
+
+KernelContext& kernel_context() {
+  static KernelContext context;
+  return context;
+}
+
+void kernel_context_reset() {
+  KernelContext& k = kernel_context();
+  free_chain(&k.default_chain);
+  free_chain(&k.numeric_chain);
+  k.current_chain = &k.default_chain;
+  k.current_marker_id = 1;
+  k.markers.clear();
+  k.marker_counter = 0;
+  k.trace_stream = nullptr;
+  k.trace_dump = false;
+  k.trace_filter = nullptr;
+  k.svd_current = nullptr;
+  k.lu_current = nullptr;
+  k.line_current = nullptr;
+  k.line_f = nullptr;
+  k.line_fdf = nullptr;
+  k.frprmn_current = nullptr;
+  k.pascal = nullptr;
+  k.pascal_rows = 0;
+  k.vrb_pascal_built = false;
+}

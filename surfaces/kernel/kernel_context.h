@@ -1,0 +1,46 @@
+// The surface kernel's process-wide state in one place. One kernel operation
+// runs at a time; tests put everything back with kernel_context_reset.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "surfaces/kernel/kernel_memory.h"
+
+struct SvdWorkspace;
+struct LuWorkspace;
+struct LineWorkspace;
+struct FrprmnWorkspace;
+
+using KernelFunction = double (*)(double* x);
+using KernelFunctionGradient = double (*)(double* x, double* gradient);
+
+struct KernelContext {
+  // Memory chains and markers.
+  KernelChain default_chain;  // current outside any operation
+  KernelChain* current_chain = &default_chain;
+  int current_marker_id = 1;
+  std::vector<int> markers;  // defined ids, newest last
+  int marker_counter = 0;
+  std::FILE* trace_stream = nullptr;
+  bool trace_dump = false;
+  const KernelChain* trace_filter = nullptr;
+
+  // Numeric arrays and the workspaces of the dense numerics.
+  KernelChain numeric_chain;
+  SvdWorkspace* svd_current = nullptr;
+  LuWorkspace* lu_current = nullptr;
+  LineWorkspace* line_current = nullptr;
+  KernelFunction line_f = nullptr;
+  KernelFunctionGradient line_fdf = nullptr;
+  FrprmnWorkspace* frprmn_current = nullptr;
+
+  // Binomial table: rows 0 .. pascal_rows - 1, on the chain current when built.
+  double** pascal = nullptr;
+  int pascal_rows = 0;
+  bool vrb_pascal_built = false;
+};
+
+KernelContext& kernel_context();
+// Frees the default and numeric chains, forgets markers, workspaces and tables.
+void kernel_context_reset();
