@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/kernel_vector.h"
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string& message_buffer() {
-  static std::string text;
-  return text;
-}
+std::string& message_buffer() { return kernel_context().message; }
 
 std::string format(const char* fmt, const std::string& arg) {
   const int len = std::snprintf(nullptr, 0, fmt, arg.c_str());

@@ -25,4 +25,7 @@ void kernel_context_reset() {
   k.pascal = nullptr;
   k.pascal_rows = 0;
   k.vrb_pascal_built = false;
+  k.patch_window = 0;
+  for (double* v : k.offset_normal) v[0] = v[1] = v[2] = 0;
+  k.message.clear();
 }

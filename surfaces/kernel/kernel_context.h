@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "surfaces/kernel/kernel_memory.h"
@@ -39,6 +40,14 @@ struct KernelContext {
   double** pascal = nullptr;
   int pascal_rows = 0;
   bool vrb_pascal_built = false;
+
+  // Surface evaluation: the patch-window flag (cleared by every operation at
+  // its start) and the unit normal and its u and v derivatives that the
+  // offset evaluators leave behind.
+  int patch_window = 0;
+  double offset_normal[3][3] = {};
+  // The kernel message buffer (surface file reader).
+  std::string message;
 };
 
 KernelContext& kernel_context();

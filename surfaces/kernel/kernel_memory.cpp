@@ -201,6 +201,7 @@ int KernelOperation::enter(KernelChain* chain) {
   KernelContext& k = kernel_context();
   k.current_chain = chain;
   k.current_marker_id = 1;
+  k.patch_window = 0;
   return 1;
 }
 

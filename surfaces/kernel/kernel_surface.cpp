@@ -7,21 +7,23 @@
 #include <limits>
 #include <new>
 
+#include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_vector.h"
 
 namespace {
 
+// The evaluation state kept in the kernel context.
 struct EvalState {
-  int window = 0;
-  double normal[3] = {0, 0, 0};
-  double normal_du[3] = {0, 0, 0};
-  double normal_dv[3] = {0, 0, 0};
+  int& window;
+  double* normal;
+  double* normal_du;
+  double* normal_dv;
 };
 
-EvalState& state() {
-  static EvalState st;
-  return st;
+EvalState state() {
+  KernelContext& k = kernel_context();
+  return {k.patch_window, k.offset_normal[0], k.offset_normal[1], k.offset_normal[2]};
 }
 
 // count * size bytes, kernel error 1 when it does not fit a size_t.
@@ -123,8 +125,6 @@ void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, do
 void cross(double out[3], const double a[3], const double b[3]) { kvec3_cross(out, a, b); }
 
 }  // namespace
-
-void reset_surface_eval_state() { state() = EvalState{}; }
 
 int set_patch_window(int on) {
   const int old = state().window;
@@ -289,8 +289,8 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
 
 void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], double su[3],
                        double sv[3]) {
-  EvalState& st = state();
-  std::memset(st.normal, 0, sizeof st.normal);
+  EvalState st = state();
+  std::memset(st.normal, 0, 3 * sizeof(double));
   const double d = s->offset;
   if (d == 0.0) {
     double e[12];
@@ -341,10 +341,10 @@ void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], 
 
 void offset_surface_d2(const KernelSurface* s, double u, double v, double p[3], double su[3],
                        double sv[3], double suu[3], double suv[3], double svv[3]) {
-  EvalState& st = state();
-  std::memset(st.normal, 0, sizeof st.normal);
-  std::memset(st.normal_du, 0, sizeof st.normal_du);
-  std::memset(st.normal_dv, 0, sizeof st.normal_dv);
+  EvalState st = state();
+  std::memset(st.normal, 0, 3 * sizeof(double));
+  std::memset(st.normal_du, 0, 3 * sizeof(double));
+  std::memset(st.normal_dv, 0, 3 * sizeof(double));
   const double d = s->offset;
   double e[48];
   const int c = (d == 0.0) ? 2 : 3;
@@ -427,7 +427,11 @@ void offset_surface_d2(const KernelSurface* s, double u, double v, double p[3], 
 
 void transform_kernel_surface(KernelSurface* s, const double m[16]) {
   const size_t count = (3 * static_cast<size_t>(s->n) + 1) * (3 * static_cast<size_t>(s->m) + 1);
-  for (size_t p = 0; p < count; ++p) kmat4_transform_point(s->net + 3 * p, m, s->net + 3 * p);
+  for (size_t p = 0; p < count; ++p) {
+    double q[3];
+    kmat4_transform_point(q, m, s->net + 3 * p);
+    dvec3_assign(s->net + 3 * p, q);
+  }
 }
 
 void set_closed_from_net(KernelSurface* s, double tol) {

@@ -81,6 +81,3 @@ void transform_kernel_surface(KernelSurface* s, const double m[16]);
 void set_closed_from_net(KernelSurface* s, double tol);
 PatchNet* surface_to_patch_net(const KernelSurface* s, PatchNet** out);
 void free_patch_net(PatchNet* net);
-
-// Tests: the evaluation state back to its start.
-void reset_surface_eval_state();

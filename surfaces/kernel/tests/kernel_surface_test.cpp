@@ -140,7 +140,7 @@ TEST_F(KernelSurfaceTest, PeriodicInUWrapsAndOthersExtrapolate) {
   KernelSurface* su = new_kernel_surface(&closed_u, nullptr);
   KernelSurface* so = new_kernel_surface(&open, nullptr);
   KernelSurface* sb = new_kernel_surface(&both, nullptr);
-  double a[48], b[48];
+  double a[48] = {}, b[48] = {};
   INQ_SURF(su, -0.25, 0.5, 3, a);
   INQ_SURF(su, 3.75, 0.5, 3, b);
   for (int k = 0; k < 48; ++k) EXPECT_NEAR(a[k], b[k], 1e-12);
