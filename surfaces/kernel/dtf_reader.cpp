@@ -244,7 +244,8 @@ bool DtfReader::continue_in(const std::string& rest) {
       continuations_ >= kDtfMaxContinuations)
     return fail(refused);
   std::string found;
-  if (find_surface_file(name, 0, &found, folder_) != 1) return fail(refused);
+  // Only a surface file found in the folder; never the bare name.
+  if (find_surface_file(name, 0, &found, folder_) != 1 || found == name) return fail(refused);
   const fs::path id = identity_of(found);
   if (seen_.count(id)) return fail(refused);
   if (!openable_file(found)) return fail(refused);
