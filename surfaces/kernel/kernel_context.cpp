@@ -28,4 +28,6 @@ void kernel_context_reset() {
   k.patch_window = 0;
   for (double* v : k.offset_normal) v[0] = v[1] = v[2] = 0;
   k.message.clear();
+  k.refine_current = nullptr;
+  k.refine_solve = nullptr;
 }

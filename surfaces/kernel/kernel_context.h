@@ -12,6 +12,7 @@ struct SvdWorkspace;
 struct LuWorkspace;
 struct LineWorkspace;
 struct FrprmnWorkspace;
+struct RefineWorkspace;
 
 using KernelFunction = double (*)(double* x);
 using KernelFunctionGradient = double (*)(double* x, double* gradient);
@@ -48,6 +49,11 @@ struct KernelContext {
   double offset_normal[3][3] = {};
   // The kernel message buffer (surface file reader).
   std::string message;
+
+  // Newton refinement: the current workspace and the solve under way (its
+  // callbacks and data, for the line function).
+  RefineWorkspace* refine_current = nullptr;
+  const void* refine_solve = nullptr;
 };
 
 KernelContext& kernel_context();
