@@ -19,6 +19,7 @@ void kernel_context_reset() {
   k.svd_current = nullptr;
   k.lu_current = nullptr;
   k.line_current = nullptr;
+  k.line_n = 0;
   k.line_f = nullptr;
   k.line_fdf = nullptr;
   k.frprmn_current = nullptr;

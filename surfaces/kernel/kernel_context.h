@@ -33,6 +33,7 @@ struct KernelContext {
   SvdWorkspace* svd_current = nullptr;
   LuWorkspace* lu_current = nullptr;
   LineWorkspace* line_current = nullptr;
+  int line_n = 0;
   KernelFunction line_f = nullptr;
   KernelFunctionGradient line_fdf = nullptr;
   FrprmnWorkspace* frprmn_current = nullptr;

@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
 
 namespace {
 
-class KernelMemory : public ::testing::Test {
- protected:
-  void SetUp() override { kernel_context_reset(); }
-  void TearDown() override { kernel_context_reset(); }
-};
+using KernelMemory = KernelTest;
 
 std::vector<void*> blocks_of(KernelChain* chain) {
   std::vector<void*> out;

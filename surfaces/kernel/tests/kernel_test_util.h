@@ -1,0 +1,32 @@
+// Shared set-up of the kernel tests: a fresh kernel context around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
+
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kernel_context_reset(); }
+  void TearDown() override { kernel_context_reset(); }
+};
+
+// Runs f, which must raise a kernel error; returns the error stream's text.
+template <class F>
+std::string kernel_error_text(F f, int code = 1) {
+  testing::internal::CaptureStderr();
+  try {
+    f();
+    ADD_FAILURE() << "no kernel error";
+  } catch (const KernelError& e) {
+    EXPECT_EQ(e.code, code);
+  }
+  return testing::internal::GetCapturedStderr();
+}
+
+inline std::string numerical_error_text(const char* message) {
+  return std::string("Numerical run-time error...\n") + message + "\n...now exiting to system...\n";
+}
