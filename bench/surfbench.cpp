@@ -1,0 +1,111 @@
+// surfbench [--at U,V] [--evals N] FILE...: kernel surface files (".dtf")
+// read as the kernel reads them, timed per stage:
+//   file PATH
+//   stage read SECONDS
+//   count patches_u N / count patches_v M / count closed C
+//   value x X / value y Y / value z Z     (the surface point at U,V; 0.5,0.5)
+//   stage inq_surf SECONDS                (with --evals: N evaluations of
+//                                          order 2 at random points, fixed seed)
+//   value inq_surf_sum S
+//   stage total SECONDS
+//   peak_mb MB
+// A refused file ends the run with its message and exit status 1.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/stage_clock.h"
+#include "surfaces/kernel/dtf_reader.h"
+#include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_surface.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: surfbench [--at U,V] [--evals N] FILE...\n");
+  return 2;
+}
+
+bool parse_number(std::string_view s, double* out) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Clock::time_point start = Clock::now();
+  double at_u = 0.5, at_v = 0.5;
+  long long evals = 0;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--at" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const size_t comma = v.find(',');
+      if (comma == std::string_view::npos || !parse_number(v.substr(0, comma), &at_u) ||
+          !parse_number(v.substr(comma + 1), &at_v))
+        return usage();
+    } else if (a == "--evals" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), evals);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || evals < 0) return usage();
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage();
+    } else {
+      files.emplace_back(a);
+    }
+  }
+  if (files.empty()) return usage();
+  for (const std::string& path : files) {
+    std::printf("file %s\n", path.c_str());
+    std::fflush(stdout);
+    KernelOperation op;
+    KernelSurface* s = nullptr;
+    Clock::time_point t = Clock::now();
+    try {
+      s = open_dtf_surface(path.c_str());
+    } catch (const KernelError& e) {
+      std::fprintf(stderr, "surfbench: %s: kernel error %d\n", path.c_str(), e.code);
+      return 1;
+    }
+    if (!s) {
+      std::fprintf(stderr, "surfbench: %s: %s\n", path.c_str(),
+                   kernel_message().empty() ? "refused" : kernel_message().c_str());
+      return 1;
+    }
+    std::printf("stage read %.6f\n", seconds_since(t));
+    std::printf("count patches_u %d\n", s->n);
+    std::printf("count patches_v %d\n", s->m);
+    std::printf("count closed %d\n", s->closed);
+    double p[3];
+    INQ_SURF(s, at_u, at_v, 0, p);
+    std::printf("value x %.17g\nvalue y %.17g\nvalue z %.17g\n", p[0], p[1], p[2]);
+    if (evals > 0) {
+      std::mt19937_64 rng(12345);
+      std::uniform_real_distribution<double> du(0.0, s->n), dv(0.0, s->m);
+      std::vector<double> us(4096), vs(4096);
+      for (size_t k = 0; k < us.size(); ++k) {
+        us[k] = du(rng);
+        vs[k] = dv(rng);
+      }
+      double out[27], sum = 0;
+      t = Clock::now();
+      for (long long k = 0; k < evals; ++k) {
+        const size_t q = static_cast<size_t>(k) & 4095;
+        INQ_SURF(s, us[q], vs[q], 2, out);
+        sum += out[0] + out[9] + out[3] + out[18] + out[12] + out[6];
+      }
+      std::printf("stage inq_surf %.6f\n", seconds_since(t));
+      std::printf("value inq_surf_sum %.17g\n", sum);
+    }
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
