@@ -162,29 +162,16 @@ void free_curve_on_surface(CurveOnSurface* r) {
 
 void surface_normal_derivatives(int side, int k, const double* d, double* out) {
   if (k > 2) k = 2;
-  const int ci = k + 1;  // order of the input
-  auto in = [&](int a, int b) { return d + 3 * ((ci + 1) * a + b); };
   auto at = [&](int a, int b) { return out + 3 * ((k + 1) * a + b); };
-  const double* Su = in(1, 0);
-  const double* Sv = in(0, 1);
-  double M[3];
-  kvec3_cross(M, Su, Sv);
-  const double len = kvec3_length(M);
+  double M[6][3];
+  cross_normal_partials(d, k, M);
+  const double len = kvec3_length(M[0]);
   if (!(len > 0) || !std::isfinite(len)) kernel_memory_error(1);
   const double c = 1 / len;
   double* n = at(0, 0);
-  for (int x = 0; x < 3; ++x) n[x] = c * M[x];
+  for (int x = 0; x < 3; ++x) n[x] = c * M[0][x];
   if (k >= 1) {
-    const double* Suu = in(2, 0);
-    const double* Suv = in(1, 1);
-    const double* Svv = in(0, 2);
-    double a[3], b[3], Mu[3], Mv[3];
-    kvec3_cross(a, Suu, Sv);
-    kvec3_cross(b, Su, Suv);
-    kvec3_add(Mu, a, b);
-    kvec3_cross(a, Suv, Sv);
-    kvec3_cross(b, Su, Svv);
-    kvec3_add(Mv, a, b);
+    const double *Mu = M[1], *Mv = M[2];
     const double du = kvec3_dot(n, Mu), dv = kvec3_dot(n, Mv);
     double* nu = at(1, 0);
     double* nv = at(0, 1);
@@ -193,23 +180,7 @@ void surface_normal_derivatives(int side, int k, const double* d, double* out) {
       nv[x] = c * Mv[x] - c * dv * n[x];
     }
     if (k >= 2) {
-      const double* Suuu = in(3, 0);
-      const double* Suuv = in(2, 1);
-      const double* Suvv = in(1, 2);
-      const double* Svvv = in(0, 3);
-      double w[3], Muu[3], Muv[3], Mvv[3];
-      kvec3_cross(a, Suuu, Sv);
-      kvec3_cross(b, Suu, Suv);
-      kvec3_cross(w, Su, Suuv);
-      for (int x = 0; x < 3; ++x) Muu[x] = a[x] + 2 * b[x] + w[x];
-      kvec3_cross(a, Suuv, Sv);
-      kvec3_cross(b, Suu, Svv);
-      kvec3_cross(w, Su, Suvv);
-      for (int x = 0; x < 3; ++x) Muv[x] = a[x] + b[x] + w[x];
-      kvec3_cross(a, Suvv, Sv);
-      kvec3_cross(b, Suv, Svv);
-      kvec3_cross(w, Su, Svvv);
-      for (int x = 0; x < 3; ++x) Mvv[x] = a[x] + 2 * b[x] + w[x];
+      const double *Muu = M[3], *Muv = M[4], *Mvv = M[5];
       const double euu = kvec3_dot(n, Muu) + kvec3_dot(nu, Mu);
       const double euv = kvec3_dot(n, Muv) + kvec3_dot(nv, Mu);
       const double evv = kvec3_dot(n, Mvv) + kvec3_dot(nv, Mv);

@@ -126,6 +126,34 @@ void cross(double out[3], const double a[3], const double b[3]) { kvec3_cross(ou
 
 }  // namespace
 
+void cross_normal_partials(const double* d, int k, double out[6][3]) {
+  const int c = k + 1;
+  auto in = [&](int a, int b) { return d + 3 * ((c + 1) * a + b); };
+  const double *Su = in(1, 0), *Sv = in(0, 1);
+  cross(out[0], Su, Sv);
+  if (k < 1) return;
+  const double *Suu = in(2, 0), *Suv = in(1, 1), *Svv = in(0, 2);
+  double a[3], b[3], w[3];
+  cross(a, Suu, Sv);
+  cross(b, Su, Suv);
+  kvec3_add(out[1], a, b);
+  cross(a, Suv, Sv);
+  cross(b, Su, Svv);
+  kvec3_add(out[2], a, b);
+  if (k < 2) return;
+  const double *Suuu = in(3, 0), *Suuv = in(2, 1), *Suvv = in(1, 2), *Svvv = in(0, 3);
+  // Each a sum P x Sv + c Q x R + Su x T.
+  const double* terms[3][4] = {
+      {Suuu, Suu, Suv, Suuv}, {Suuv, Suu, Svv, Suvv}, {Suvv, Suv, Svv, Svvv}};
+  const double twice[3] = {2, 1, 2};
+  for (int e = 0; e < 3; ++e) {
+    cross(a, terms[e][0], Sv);
+    cross(b, terms[e][1], terms[e][2]);
+    cross(w, Su, terms[e][3]);
+    for (int x = 0; x < 3; ++x) out[3 + e][x] = a[x] + twice[e] * b[x] + w[x];
+  }
+}
+
 int set_patch_window(int on) {
   const int old = state().window;
   state().window = on;
@@ -300,16 +328,13 @@ void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], 
     std::memcpy(sv, e + 3, 3 * sizeof(double));
     return;
   }
-  double e[27];
+  double e[27], M[6][3];
   INQ_SURF(s, u, v, 2, e);
   const double* P = e;
   const double* Sv = e + 3;
-  const double* Svv = e + 6;
   const double* Su = e + 9;
-  const double* Suv = e + 12;
-  const double* Suu = e + 18;
-  double N[3];
-  cross(N, Su, Sv);
+  cross_normal_partials(e, 1, M);
+  const double *N = M[0], *Nu = M[1], *Nv = M[2];
   const double L = std::hypot(std::hypot(N[0], N[1]), N[2]);
   if (!(L * L / std::fabs(d) > 0.0)) {
     for (int x = 0; x < 3; ++x) {
@@ -319,13 +344,6 @@ void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], 
     }
     return;
   }
-  double a[3], b[3], Nu[3], Nv[3];
-  cross(a, Suu, Sv);
-  cross(b, Su, Suv);
-  kvec3_add(Nu, a, b);
-  cross(a, Suv, Sv);
-  cross(b, Su, Svv);
-  kvec3_add(Nv, a, b);
   const double tu = kvec3_dot(N, Nu) / L;
   const double tv = kvec3_dot(N, Nv) / L;
   for (int x = 0; x < 3; ++x) {
@@ -370,31 +388,10 @@ void offset_surface_d2(const KernelSurface* s, double u, double v, double p[3], 
     base();
     return;
   }
-  const double* Suuu = at(3, 0);
-  const double* Suuv = at(2, 1);
-  const double* Suvv = at(1, 2);
-  const double* Svvv = at(0, 3);
-  double N[3], a[3], b[3], w[3], Nu[3], Nv[3], Nuu[3], Nuv[3], Nvv[3];
-  cross(N, Su, Sv);
+  double M[6][3];
+  cross_normal_partials(e, 2, M);
+  const double *N = M[0], *Nu = M[1], *Nv = M[2], *Nuu = M[3], *Nuv = M[4], *Nvv = M[5];
   const double L = std::hypot(std::hypot(N[0], N[1]), N[2]);
-  cross(a, Suu, Sv);
-  cross(b, Su, Suv);
-  kvec3_add(Nu, a, b);
-  cross(a, Suv, Sv);
-  cross(b, Su, Svv);
-  kvec3_add(Nv, a, b);
-  cross(a, Suuu, Sv);
-  cross(b, Suu, Suv);
-  cross(w, Su, Suuv);
-  for (int x = 0; x < 3; ++x) Nuu[x] = a[x] + 2 * b[x] + w[x];
-  cross(a, Suuv, Sv);
-  cross(b, Suu, Svv);
-  cross(w, Su, Suvv);
-  for (int x = 0; x < 3; ++x) Nuv[x] = a[x] + b[x] + w[x];
-  cross(a, Suvv, Sv);
-  cross(b, Suv, Svv);
-  cross(w, Su, Svvv);
-  for (int x = 0; x < 3; ++x) Nvv[x] = a[x] + 2 * b[x] + w[x];
   if (!(L * L * L / std::fabs(d) > 0.0)) {
     base();
     return;

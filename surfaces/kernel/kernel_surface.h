@@ -74,6 +74,10 @@ const double* offset_normal();
 const double* offset_normal_du();
 const double* offset_normal_dv();
 
+// Su x Sv and its partial derivatives up to order k (0..2) from INQ_SURF
+// output of order k + 1: N, Nu, Nv, Nuu, Nuv, Nvv.
+void cross_normal_partials(const double* d, int k, double out[6][3]);
+
 // Moves every net point by the 4 x 4 matrix (row vectors); the coefficients
 // and the box are not rebuilt.
 void transform_kernel_surface(KernelSurface* s, const double m[16]);

@@ -73,7 +73,12 @@ TEST_P(PowerFormAgainstBernstein, AllPartialsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Nets, PowerFormAgainstBernstein,
                          ::testing::Values(NetCase{1, 1, 1}, NetCase{1, 1, 2}, NetCase{3, 2, 3},
-                                           NetCase{3, 2, 4}, NetCase{2, 5, 5}));
+                                           NetCase{3, 2, 4}, NetCase{2, 5, 5}),
+                         [](const ::testing::TestParamInfo<NetCase>& info) {
+                           return std::to_string(info.param.n) + "x" +
+                                  std::to_string(info.param.m) + "_seed" +
+                                  std::to_string(info.param.seed);
+                         });
 
 // Each derivative is the central difference of the one below it.
 TEST_F(KernelSurfaceTest, DerivativesMatchFiniteDifferences) {
