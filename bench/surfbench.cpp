@@ -1,4 +1,4 @@
-// surfbench [--at U,V] [--evals N] FILE...: kernel surface files (".dtf")
+// surfbench [--at U,V] [--evals N] [--net] FILE...: kernel surface files (".dtf")
 // read as the kernel reads them, timed per stage:
 //   file PATH
 //   stage read SECONDS
@@ -7,6 +7,8 @@
 //   stage inq_surf SECONDS                (with --evals: N evaluations of
 //                                          order 2 at random points, fixed seed)
 //   value inq_surf_sum S
+//   net N M, then the (3M + 1) rows of 3N + 1 control points "x y z"
+//                                         (with --net: for a peer program)
 //   stage total SECONDS
 //   peak_mb MB
 // A refused file ends the run with its message and exit status 1.
@@ -27,7 +29,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: surfbench [--at U,V] [--evals N] FILE...\n");
+  std::fprintf(stderr, "usage: surfbench [--at U,V] [--evals N] [--net] FILE...\n");
   return 2;
 }
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   double at_u = 0.5, at_v = 0.5;
   long long evals = 0;
+  bool print_net = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
       const std::string_view v = argv[++i];
       const auto r = std::from_chars(v.data(), v.data() + v.size(), evals);
       if (r.ec != std::errc() || r.ptr != v.data() + v.size() || evals < 0) return usage();
+    } else if (a == "--net") {
+      print_net = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage();
     } else {
@@ -103,6 +108,12 @@ int main(int argc, char** argv) {
       }
       std::printf("stage inq_surf %.6f\n", seconds_since(t));
       std::printf("value inq_surf_sum %.17g\n", sum);
+    }
+    if (print_net) {
+      std::printf("net %d %d\n", s->n, s->m);
+      const size_t count = (3 * static_cast<size_t>(s->n) + 1) * (3 * static_cast<size_t>(s->m) + 1);
+      for (size_t k = 0; k < count; ++k)
+        std::printf("%.17g %.17g %.17g\n", s->net[3 * k], s->net[3 * k + 1], s->net[3 * k + 2]);
     }
   }
   std::printf("stage total %.6f\n", seconds_since(start));

@@ -1,0 +1,80 @@
+// occt_surface_peer NET_FILE EVALS: the evaluations of `surfbench --evals`
+// with OCCT's Geom_BezierSurface::D2 on the same bicubic patches (the net
+// that `surfbench --net` prints) at the same random points (the same
+// generator and seed). Prints
+//   stage build SECONDS
+//   stage d2 SECONDS
+//   value d2_sum S    (the sum surfbench prints as inq_surf_sum)
+// Built by bench/surf_compare.sh, not by the project's CMake.
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: occt_surface_peer NET_FILE EVALS\n");
+    return 2;
+  }
+  std::FILE* f = std::fopen(argv[1], "r");
+  if (!f) return 2;
+  const long long evals = std::atoll(argv[2]);
+  int n = 0, m = 0;
+  if (std::fscanf(f, "net %d %d", &n, &m) != 2 || n < 1 || m < 1 || n > 1000 || m > 1000) return 2;
+  const int cols = 3 * n + 1, rows = 3 * m + 1;
+  std::vector<double> net(3 * static_cast<size_t>(cols) * rows);
+  for (double& x : net)
+    if (std::fscanf(f, "%lf", &x) != 1) return 2;
+  std::fclose(f);
+  auto t = Clock::now();
+  std::vector<Handle(Geom_BezierSurface)> patches;
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      TColgp_Array2OfPnt poles(1, 4, 1, 4);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const double* p = &net[3 * (static_cast<size_t>(3 * j + r) * cols + 3 * i + c)];
+          poles.SetValue(c + 1, r + 1, gp_Pnt(p[0], p[1], p[2]));
+        }
+      patches.push_back(new Geom_BezierSurface(poles));
+    }
+  std::printf("stage build %.6f\n", seconds_since(t));
+  std::mt19937_64 rng(12345);
+  std::uniform_real_distribution<double> du(0.0, n), dv(0.0, m);
+  std::vector<double> us(4096), vs(4096);
+  for (size_t k = 0; k < us.size(); ++k) {
+    us[k] = du(rng);
+    vs[k] = dv(rng);
+  }
+  double sum = 0;
+  t = Clock::now();
+  for (long long k = 0; k < evals; ++k) {
+    const size_t q = static_cast<size_t>(k) & 4095;
+    const int i = std::min(static_cast<int>(us[q]), n - 1);
+    const int j = std::min(static_cast<int>(vs[q]), m - 1);
+    gp_Pnt P;
+    gp_Vec Su, Sv, Suu, Svv, Suv;
+    patches[static_cast<size_t>(j) * n + i]->D2(us[q] - i, vs[q] - j, P, Su, Sv, Suu, Svv, Suv);
+    sum += P.X() + Su.X() + Sv.X() + Suu.X() + Suv.X() + Svv.X();
+  }
+  std::printf("stage d2 %.6f\n", seconds_since(t));
+  std::printf("value d2_sum %.17g\n", sum);
+  return 0;
+}
