@@ -1,4 +1,5 @@
-// surfbench [--at U,V] [--evals N] [--net] FILE...: kernel surface files (".dtf")
+// surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...: kernel surface
+// files (".dtf")
 // read as the kernel reads them, timed per stage:
 //   file PATH
 //   stage read SECONDS
@@ -9,6 +10,8 @@
 //   value inq_surf_sum S
 //   net N M, then the (3M + 1) rows of 3N + 1 control points "x y z"
 //                                         (with --net: for a peer program)
+//   eval k u v, then the 30 coordinates of the partials up to order 3 in the
+//   order 00 10 01 20 11 02 30 21 12 03   (with --points: K random points)
 //   stage total SECONDS
 //   peak_mb MB
 // A refused file ends the run with its message and exit status 1.
@@ -29,7 +32,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: surfbench [--at U,V] [--evals N] [--net] FILE...\n");
+  std::fprintf(stderr, "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n");
   return 2;
 }
 
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
   double at_u = 0.5, at_v = 0.5;
   long long evals = 0;
   bool print_net = false;
+  long long points = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -58,6 +62,10 @@ int main(int argc, char** argv) {
       const std::string_view v = argv[++i];
       const auto r = std::from_chars(v.data(), v.data() + v.size(), evals);
       if (r.ec != std::errc() || r.ptr != v.data() + v.size() || evals < 0) return usage();
+    } else if (a == "--points" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), points);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || points < 0) return usage();
     } else if (a == "--net") {
       print_net = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -108,6 +116,22 @@ int main(int argc, char** argv) {
       }
       std::printf("stage inq_surf %.6f\n", seconds_since(t));
       std::printf("value inq_surf_sum %.17g\n", sum);
+    }
+    if (points > 0) {
+      // Inside the patches and a little past the ends.
+      std::mt19937_64 rng(777);
+      std::uniform_real_distribution<double> du(-0.2, s->n + 0.2), dv(-0.2, s->m + 0.2);
+      static const int order[10][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1},
+                                       {0, 2}, {3, 0}, {2, 1}, {1, 2}, {0, 3}};
+      for (long long k = 0; k < points; ++k) {
+        const double u = du(rng), v = dv(rng);
+        double out[48];
+        INQ_SURF(s, u, v, 3, out);
+        std::printf("eval %lld %.17g %.17g", k, u, v);
+        for (const auto& e : order)
+          for (int x = 0; x < 3; ++x) std::printf(" %.17g", out[3 * (4 * e[0] + e[1]) + x]);
+        std::printf("\n");
+      }
     }
     if (print_net) {
       std::printf("net %d %d\n", s->n, s->m);

@@ -1,10 +1,12 @@
-// occt_surface_peer NET_FILE EVALS: the evaluations of `surfbench --evals`
+// occt_surface_peer NET_FILE EVALS [POINTS_FILE]: the evaluations of `surfbench --evals`
 // with OCCT's Geom_BezierSurface::D2 on the same bicubic patches (the net
 // that `surfbench --net` prints) at the same random points (the same
 // generator and seed). Prints
 //   stage build SECONDS
 //   stage d2 SECONDS
 //   value d2_sum S    (the sum surfbench prints as inq_surf_sum)
+// With POINTS_FILE (the "eval k u v ..." lines of `surfbench --points`), first
+// the same lines from Geom_BezierSurface::D3 at those points.
 // Built by bench/surf_compare.sh, not by the project's CMake.
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -29,8 +31,8 @@ double seconds_since(Clock::time_point t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: occt_surface_peer NET_FILE EVALS\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: occt_surface_peer NET_FILE EVALS [POINTS_FILE]\n");
     return 2;
   }
   std::FILE* f = std::fopen(argv[1], "r");
@@ -56,6 +58,29 @@ int main(int argc, char** argv) {
       patches.push_back(new Geom_BezierSurface(poles));
     }
   std::printf("stage build %.6f\n", seconds_since(t));
+  if (argc == 4) {
+    std::FILE* pf = std::fopen(argv[3], "r");
+    if (!pf) return 2;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pf)) {
+      long long k;
+      double u, v;
+      if (std::sscanf(line, "eval %lld %lf %lf", &k, &u, &v) != 3) continue;
+      // The kernel's patch choice: the first and last patches extrapolate.
+      const int i = u < 0 ? 0 : std::min(static_cast<int>(u), n - 1);
+      const int j = v < 0 ? 0 : std::min(static_cast<int>(v), m - 1);
+      gp_Pnt P;
+      gp_Vec D[9];
+      patches[static_cast<size_t>(j) * n + i]->D3(u - i, v - j, P, D[0], D[1], D[2], D[3], D[4],
+                                                  D[5], D[6], D[7], D[8]);
+      // D3 order: U, V, UU, VV, UV, UUU, VVV, UUV, UVV.
+      const gp_Vec* e[9] = {&D[0], &D[1], &D[2], &D[4], &D[3], &D[5], &D[7], &D[8], &D[6]};
+      std::printf("eval %lld %.17g %.17g %.17g %.17g %.17g", k, u, v, P.X(), P.Y(), P.Z());
+      for (const gp_Vec* x : e) std::printf(" %.17g %.17g %.17g", x->X(), x->Y(), x->Z());
+      std::printf("\n");
+    }
+    std::fclose(pf);
+  }
   std::mt19937_64 rng(12345);
   std::uniform_real_distribution<double> du(0.0, n), dv(0.0, m);
   std::vector<double> us(4096), vs(4096);
