@@ -266,6 +266,47 @@ TEST_F(CurveTest, CcrvDerivativesMatchFiniteDifferences) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "INQ_CCRV WARNING: order is too high (4)\n");
 }
 
+// Joints on patch borders take each side's derivative from the patch the
+// curve comes from, across the seam of a periodic surface too.
+TEST_F(CurveTest, JointsOnPatchBordersUseTheirOwnPatches) {
+  // x = (k / 3)^2: Su jumps at every patch border.
+  TestNet net = make_net(3, 1, [](int r, int k, double* p) {
+    p[0] = (k / 3.0) * (k / 3.0);
+    p[1] = r / 3.0;
+    p[2] = 0;
+  });
+  auto su_in = [&](KernelSurface* s, int patch, double u) {
+    const int old = set_patch_window(1);
+    s->window_u = patch;
+    s->window_v = 0;
+    double e[12];
+    INQ_SURF(s, u, 0.5, 1, e);
+    s->window_u = 0;
+    set_patch_window(old);
+    return e[6];
+  };
+  PatchNet open = net.patch_net(0);
+  KernelSurface* s = new_kernel_surface(&open, nullptr);
+  KernelUVCurve* c = polyline({{0.4, 0.5}, {1, 0.5}, {1.6, 0.5}});
+  const double left = su_in(s, 0, 1), right = su_in(s, 1, 1);
+  ASSERT_GT(std::fabs(left - right), 0.1);
+  EXPECT_NEAR(joint_speed_ratio(s, c, 1), right / left, 1e-12);
+  EXPECT_EQ(c->window_segment, 0);
+  EXPECT_EQ(get_patch_window(), 0);
+  // Periodic in u: the curve leaves patch 2 at u = 3 and comes back at u = 0.
+  PatchNet periodic = net.patch_net(1);
+  KernelSurface* p = new_kernel_surface(&periodic, nullptr);
+  std::vector<double> pts = {2.4, 0.5, 2.6, 0.5, 2.8, 0.5, 3.0, 0.5,
+                             0.0, 0.5, 0.2, 0.5, 0.4, 0.5, 0.6, 0.5};
+  UVCurveDesc d;
+  d.n = 2;
+  d.points = pts.data();
+  KernelUVCurve* seam = new_kernel_uvcurve(&d, nullptr);
+  const double end = su_in(p, 2, 3), start = su_in(p, 0, 0);
+  ASSERT_GT(std::fabs(end - start), 0.1);
+  EXPECT_NEAR(joint_speed_ratio(p, seam, 1), start / end, 1e-12);
+}
+
 TEST_F(CurveTest, NormalDerivativesReverseAndRefuseAZeroNormal) {
   TestNet net = wavy_net();
   PatchNet pn = net.patch_net();
