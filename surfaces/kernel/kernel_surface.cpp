@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
@@ -62,24 +63,26 @@ void locate(double u, int n, bool periodic, int* index, double* local) {
 
 int clamp_index(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
-// Polynomial of `count` coefficients, highest power first, or its derivative.
-inline double horner(const double* c, ptrdiff_t step, int count, double x, bool derivative) {
-  if (!derivative) {
+// Polynomial of Count coefficients, highest power first, or its derivative.
+template <int Count, bool Derivative>
+inline double horner(const double* c, double x) {
+  if constexpr (!Derivative) {
     double r = c[0];
-    for (int k = 1; k < count; ++k) r = r * x + c[k * step];
+    for (int k = 1; k < Count; ++k) r = r * x + c[k];
+    return r;
+  } else {
+    double r = 0.0;
+    for (int k = 0; k < Count - 1; ++k) r = r * x + c[k] * (Count - 1 - k);
     return r;
   }
-  double r = 0.0;
-  for (int k = 0; k < count - 1; ++k) r = r * x + c[k * step] * (count - 1 - k);
-  return r;
 }
 
-// One block: `cols` coefficients in s per row, `rows` rows in t.
-inline double eval_block(const double* blk, ptrdiff_t stride, int cols, int rows, double s,
-                         double t, bool ds, bool dt) {
-  double row_values[4];
-  for (int r = 0; r < rows; ++r) row_values[r] = horner(blk + r * stride, 1, cols, s, ds);
-  return horner(row_values, 1, rows, t, dt);
+// One block: Cols coefficients in s per row, Rows rows in t.
+template <int Cols, int Rows, bool Ds, bool Dt>
+inline double eval_block(const double* blk, ptrdiff_t stride, double s, double t) {
+  double row_values[Rows];
+  for (int r = 0; r < Rows; ++r) row_values[r] = horner<Cols, Ds>(blk + r * stride, s);
+  return horner<Rows, Dt>(row_values, t);
 }
 
 struct EntryRule {
@@ -98,6 +101,29 @@ constexpr EntryRule kEntries[] = {
     {1, 2, 5, 4, 2, true, false},  {0, 3, 5, 4, 2, false, true},
 };
 constexpr int kEntriesOfOrder[4] = {1, 3, 6, 10};
+
+// Entry E of the table at one patch: `layers` coordinate layers from `first`,
+// `layer` doubles apart, into out[0 .. layers - 1].
+template <size_t E>
+inline void eval_entry(double* const* coef, size_t base, size_t layer, int layers,
+                       ptrdiff_t stride, double s, double t, double* out) {
+  constexpr EntryRule r = kEntries[E];
+  const double* blk = coef[r.array] + base;
+  for (int x = 0; x < layers; ++x)
+    out[x] = eval_block<r.cols, r.rows, r.ds, r.dt>(blk + x * layer, stride, s, t);
+}
+
+// The first `entries` entries, entry [a][b] at out + step ((c + 1) a + b).
+template <size_t... E>
+inline void eval_entries(std::index_sequence<E...>, int entries, int c, int step,
+                         double* const* coef, size_t base, size_t layer, int layers,
+                         ptrdiff_t stride, double s, double t, double* out) {
+  ((static_cast<int>(E) < entries
+        ? eval_entry<E>(coef, base, layer, layers, stride, s, t,
+                        out + step * ((c + 1) * kEntries[E].a + kEntries[E].b))
+        : void()),
+   ...);
+}
 
 int clamp_order(int c, const char* who) {
   if (c > 3) {
@@ -289,13 +315,8 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
-  for (int e = 0; e < entries; ++e) {
-    const EntryRule& r = kEntries[e];
-    double* o = out + 3 * ((c + 1) * r.a + r.b);
-    for (size_t x = 0; x < 3; ++x)
-      o[x] = eval_block(s->coef[r.array] + x * layer + base, stride, r.cols, r.rows, su, tv, r.ds,
-                        r.dt);
-  }
+  eval_entries(std::make_index_sequence<10>(), entries, c, 3, s->coef, base, layer, 3, stride, su,
+               tv, out);
 }
 
 void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* out) {
@@ -308,11 +329,8 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 2 * layer + 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
-  for (int e = 0; e < kEntriesOfOrder[c]; ++e) {
-    const EntryRule& r = kEntries[e];
-    out[(c + 1) * r.a + r.b] =
-        eval_block(s->coef[r.array] + base, stride, r.cols, r.rows, su, tv, r.ds, r.dt);
-  }
+  eval_entries(std::make_index_sequence<10>(), kEntriesOfOrder[c], c, 1, s->coef, base, layer, 1,
+               stride, su, tv, out);
 }
 
 void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], double su[3],
