@@ -144,6 +144,30 @@ void print_tensor_element(const void* array, std::initializer_list<std::ptrdiff_
   }
 }
 
+void* numeric_record(std::size_t bytes) {
+  void* r = GIVMEM(&kernel_context().numeric_chain, bytes);
+  if (!r) numerical_error("allocation failure in dvector()");
+  for (std::size_t i = 0; i < bytes; ++i) static_cast<unsigned char*>(r)[i] = 0;
+  return r;
+}
+
+void fill_numeric_record(void* record, int n, std::initializer_list<double**> slots) {
+  try {
+    for (double** slot : slots) *slot = dvector(1, n);
+  } catch (...) {
+    free_numeric_record(record, n, slots);
+    throw;
+  }
+}
+
+void free_numeric_record(void* record, int n, std::initializer_list<double**> slots) {
+  for (double** slot : slots) {
+    free_dvector(*slot, 1, n);
+    *slot = nullptr;
+  }
+  RELMEM(&kernel_context().numeric_chain, record);
+}
+
 int vrb_release_pascal() {
   KernelContext& k = kernel_context();
   if (k.vrb_pascal_built) {
