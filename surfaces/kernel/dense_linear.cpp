@@ -298,13 +298,13 @@ double lu_decompose(double** a, int n, int* indx, double* d, LuWorkspace* ws) {
   if (!ws) ws = kernel_context().lu_current;
   if (!ws || ws->n < n) numerical_error("Incompatible dimensions in ludcmp");
   double* vv = ws->work;
+  *d = 1;
   for (int i = 1; i <= n; ++i) {
     double big = 0;
     for (int j = 1; j <= n; ++j) big = std::max(big, std::fabs(a[i][j]));
     if (big == 0) return 0;
     vv[i] = 1 / big;
   }
-  *d = 1;
   double det = 1;
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i < j; ++i) {
