@@ -45,7 +45,7 @@ void free_tensor_levels(void* array, int k, std::ptrdiff_t lo1, std::ptrdiff_t t
   release_block(p, lo1);
 }
 
-// Null after freeing its own part, with *failure set to the message.
+// Null after freeing what it made, with *failure set to the message.
 void* make_tensor(int k, std::ptrdiff_t lo1, std::ptrdiff_t hi1, std::ptrdiff_t lo, std::ptrdiff_t hi,
                   const char** failure) {
   if (k <= 1) {
