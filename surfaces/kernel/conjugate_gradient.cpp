@@ -6,26 +6,22 @@
 
 int frprmn(int n, int flag, FrprmnWorkspace** ws) {
   KernelContext& k = kernel_context();
-  KernelChain* chain = &k.numeric_chain;
   if (flag == 0) {
     if (FrprmnWorkspace* w = *ws) {
-      linmin(w->n, 0, &w->line);
-      for (double* v : {w->xi, w->h, w->g})
-        if (v) free_dvector(v, 1, w->n);
-      RELMEM(chain, w);
       if (k.frprmn_current == w) k.frprmn_current = nullptr;
+      linmin(w->n, 0, &w->line);
+      free_numeric_record(w, w->n, {&w->xi, &w->h, &w->g});
       *ws = nullptr;
     }
     return 0;
   }
   if (!*ws) {
     if (n < 0) numerical_error("Incompatible dimensions in frprmn");
-    auto* w = static_cast<FrprmnWorkspace*>(GIVMEM(chain, sizeof(FrprmnWorkspace)));
-    if (!w) numerical_error("allocation failure in dvector()");
-    *w = FrprmnWorkspace{n, nullptr, nullptr, nullptr, nullptr};
+    auto* w = static_cast<FrprmnWorkspace*>(numeric_record(sizeof(FrprmnWorkspace)));
+    w->n = n;
+    fill_numeric_record(w, n, {&w->g, &w->h, &w->xi});
     *ws = w;
     try {
-      for (double** v : {&w->g, &w->h, &w->xi}) *v = dvector(1, n);
       linmin(n, 1, &w->line);
     } catch (...) {
       frprmn(n, 0, ws);

@@ -11,28 +11,19 @@ namespace {
 // Creates, checks or releases a workspace of one work vector.
 template <class W>
 int vector_workspace(int n, int flag, W** ws, W*& current, const char* mismatch) {
-  KernelChain* chain = &kernel_context().numeric_chain;
   if (flag == 0) {
-    if (*ws) {
-      free_dvector((*ws)->work, 1, (*ws)->n);
-      RELMEM(chain, *ws);
-      if (current == *ws) current = nullptr;
+    if (W* w = *ws) {
+      if (current == w) current = nullptr;
+      free_numeric_record(w, w->n, {&w->work});
       *ws = nullptr;
     }
     return 0;
   }
   if (!*ws) {
     if (n < 0) numerical_error(mismatch);
-    auto* w = static_cast<W*>(GIVMEM(chain, sizeof(W)));
-    if (!w) numerical_error("allocation failure in dvector()");
-    w->work = nullptr;
+    auto* w = static_cast<W*>(numeric_record(sizeof(W)));
     w->n = n;
-    try {
-      w->work = dvector(1, n);
-    } catch (...) {
-      RELMEM(chain, w);
-      throw;
-    }
+    fill_numeric_record(w, n, {&w->work});
     *ws = w;
   } else if ((*ws)->n < n) {
     numerical_error(mismatch);
@@ -307,13 +298,13 @@ double lu_decompose(double** a, int n, int* indx, double* d, LuWorkspace* ws) {
   if (!ws) ws = kernel_context().lu_current;
   if (!ws || ws->n < n) numerical_error("Incompatible dimensions in ludcmp");
   double* vv = ws->work;
+  *d = 1;
   for (int i = 1; i <= n; ++i) {
     double big = 0;
     for (int j = 1; j <= n; ++j) big = std::max(big, std::fabs(a[i][j]));
     if (big == 0) return 0;
     vv[i] = 1 / big;
   }
-  *d = 1;
   double det = 1;
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i < j; ++i) {

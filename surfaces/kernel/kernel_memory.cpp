@@ -120,7 +120,7 @@ KernelChain* free_chain(KernelChain* chain) {
 }
 
 void splice_chain(KernelChain* source, KernelChain* target) {
-  if (!source->head) return;
+  if (!source->head || source == target) return;
   KernelBlock* last = source->head;
   while (last->next) last = last->next;
   last->next = target->head;

@@ -84,9 +84,8 @@ void kmat3_transform_row(double* dst, const double* m, const double* v) {
 }
 
 void kmat4_transform_point(double* dst, const double* m, const double* p) {
-  double t[3];
-  for (int i = 0; i < 3; ++i) t[i] = m[12 + i] + p[0] * m[i] + p[1] * m[4 + i] + p[2] * m[8 + i];
-  dvec3_assign(dst, t);
+  kmat4_transform_vector(dst, m, p);
+  for (int i = 0; i < 3; ++i) dst[i] += m[12 + i];
 }
 
 void kmat4_transform_vector(double* dst, const double* m, const double* v) {

@@ -42,38 +42,61 @@ void move_to(double* p, double* xi, int n, double xmin) {
   }
 }
 
+// An abscissa with its value and derivative.
+struct Probe {
+  double x, f, d;
+};
+
+// Moves the bracket [a, b] and the three best points x, w, v after probing u.
+void keep_probe(const Probe& u, Probe& x, Probe& w, Probe& v, double& a, double& b) {
+  if (u.f <= x.f) {
+    if (u.x >= x.x)
+      a = x.x;
+    else
+      b = x.x;
+    v = w;
+    w = x;
+    x = u;
+    return;
+  }
+  if (u.x < x.x)
+    a = u.x;
+  else
+    b = u.x;
+  if (u.f <= w.f || w.x == x.x) {
+    v = w;
+    w = u;
+  } else if (u.f <= v.f || v.x == x.x || v.x == w.x) {
+    v = u;
+  }
+}
+
+// The stop test of both Brent forms; sets the midpoint and the tolerances.
+bool bracket_closed(double a, double b, double x, double tol, double* xm, double* tol1, double* tol2) {
+  *xm = 0.5 * (a + b);
+  *tol1 = tol * std::fabs(x) + kZeps;
+  *tol2 = 2 * *tol1;
+  return std::fabs(x - *xm) <= *tol2 - 0.5 * (b - a);
+}
+
 }  // namespace
 
 int linmin(int n, int flag, LineWorkspace** ws) {
   KernelContext& k = kernel_context();
-  KernelChain* chain = &k.numeric_chain;
   if (flag == 0) {
     if (LineWorkspace* w = *ws) {
-      free_dvector(w->gradient, 1, w->n);
-      free_dvector(w->point, 1, w->n);
-      free_dvector(w->direction, 1, w->n);
-      free_dvector(w->base, 1, w->n);
-      RELMEM(chain, w);
       if (k.line_current == w) k.line_current = nullptr;
+      free_numeric_record(w, w->n, {&w->gradient, &w->point, &w->direction, &w->base});
       *ws = nullptr;
     }
     return 0;
   }
   if (!*ws) {
     if (n < 0) numerical_error("Incompatible dimensions in linmin(d)");
-    auto* w = static_cast<LineWorkspace*>(GIVMEM(chain, sizeof(LineWorkspace)));
-    if (!w) numerical_error("allocation failure in dvector()");
-    *w = LineWorkspace{nullptr, nullptr, nullptr, nullptr, n};
+    auto* w = static_cast<LineWorkspace*>(numeric_record(sizeof(LineWorkspace)));
+    w->n = n;
+    fill_numeric_record(w, n, {&w->base, &w->direction, &w->point, &w->gradient});
     *ws = w;
-    try {
-      for (double** v : {&w->base, &w->direction, &w->point, &w->gradient}) *v = dvector(1, n);
-    } catch (...) {
-      for (double* v : {w->gradient, w->point, w->direction, w->base})
-        if (v) free_dvector(v, 1, n);
-      RELMEM(chain, w);
-      *ws = nullptr;
-      throw;
-    }
   } else if ((*ws)->n < n) {
     numerical_error("Incompatible dimensions in linmin(d)");
   }
@@ -182,91 +205,62 @@ void bracket_minimum(double* a, double* b, double* c, double* fa, double* fb, do
 
 double BRENT(double ax, double bx, double cx, LineFunction g, double tol, double* xmin) {
   double a = std::fmin(ax, cx), b = std::fmax(ax, cx);
-  double x = bx, w = bx, v = bx;
-  double fx = g(x), fw = fx, fv = fx;
+  Probe x{bx, g(bx), 0};
+  Probe w = x, v = x;
   double d = 0, e = 0;
   for (int iter = 1; iter <= kMaxIterations; ++iter) {
-    const double xm = 0.5 * (a + b);
-    const double tol1 = tol * std::fabs(x) + kZeps, tol2 = 2 * tol1;
-    if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) {
-      *xmin = x;
-      return fx;
+    double xm, tol1, tol2;
+    if (bracket_closed(a, b, x.x, tol, &xm, &tol1, &tol2)) {
+      *xmin = x.x;
+      return x.f;
     }
     bool golden = true;
     if (std::fabs(e) > tol1) {
-      const double r = (x - w) * (fx - fv);
-      double q = (x - v) * (fx - fw);
-      double p = (x - v) * q - (x - w) * r;
+      const double r = (x.x - w.x) * (x.f - v.f);
+      double q = (x.x - v.x) * (x.f - w.f);
+      double p = (x.x - v.x) * q - (x.x - w.x) * r;
       q = 2 * (q - r);
       if (q > 0) p = -p;
       q = std::fabs(q);
       const double etemp = e;
       e = d;
-      if (!(std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x))) {
+      if (!(std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x.x) || p >= q * (b - x.x))) {
         golden = false;
         d = p / q;
-        const double u = x + d;
-        if (u - a < tol2 || b - u < tol2) d = sign_of(tol1, xm - x);
+        const double u = x.x + d;
+        if (u - a < tol2 || b - u < tol2) d = sign_of(tol1, xm - x.x);
       }
     }
     if (golden) {
-      e = x >= xm ? a - x : b - x;
+      e = x.x >= xm ? a - x.x : b - x.x;
       d = kGoldenFraction * e;
     }
-    const double u = std::fabs(d) >= tol1 ? x + d : x + sign_of(tol1, d);
-    const double fu = g(u);
-    if (fu <= fx) {
-      if (u >= x)
-        a = x;
-      else
-        b = x;
-      v = w;
-      w = x;
-      x = u;
-      fv = fw;
-      fw = fx;
-      fx = fu;
-    } else {
-      if (u < x)
-        a = u;
-      else
-        b = u;
-      if (fu <= fw || w == x) {
-        v = w;
-        w = u;
-        fv = fw;
-        fw = fu;
-      } else if (fu <= fv || v == x || v == w) {
-        v = u;
-        fv = fu;
-      }
-    }
+    const double u = std::fabs(d) >= tol1 ? x.x + d : x.x + sign_of(tol1, d);
+    keep_probe(Probe{u, g(u), 0}, x, w, v, a, b);
   }
   numerical_error("Too many iterations in BRENT");
 }
 
 double DBRENT(double ax, double bx, double cx, LineFunctionDerivative gd, double tol, double* xmin) {
   double a = std::fmin(ax, cx), b = std::fmax(ax, cx);
-  double x = bx, w = bx, v = bx;
-  double dx = 0;
-  double fx = gd(x, &dx);
-  double fw = fx, fv = fx, dw = dx, dv = dx;
+  Probe x{bx, 0, 0};
+  x.f = gd(bx, &x.d);
+  Probe w = x, v = x;
   double d = 0, e = 0;
   for (int iter = 1; iter <= kMaxIterations; ++iter) {
-    const double xm = 0.5 * (a + b);
-    const double tol1 = tol * std::fabs(x) + kZeps, tol2 = 2 * tol1;
-    if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) {
-      *xmin = x;
-      return fx;
+    double xm, tol1, tol2;
+    if (bracket_closed(a, b, x.x, tol, &xm, &tol1, &tol2)) {
+      *xmin = x.x;
+      return x.f;
     }
     bool bisect = true;
     if (std::fabs(e) > tol1) {
       double d1 = 2 * (b - a), d2 = d1;
-      if (dw != dx) d1 = (w - x) * dx / (dx - dw);
-      if (dv != dx) d2 = (v - x) * dx / (dx - dv);
-      const double u1 = x + d1, u2 = x + d2;
-      const bool ok1 = (a - u1) * (u1 - b) > 0 && dx * d1 <= 0;
-      const bool ok2 = (a - u2) * (u2 - b) > 0 && dx * d2 <= 0;
+      if (w.d != x.d) d1 = (w.x - x.x) * x.d / (x.d - w.d);
+      if (v.d != x.d) d2 = (v.x - x.x) * x.d / (x.d - v.d);
+      const double u1 = x.x + d1, u2 = x.x + d2;
+      const bool ok1 = (a - u1) * (u1 - b) > 0 && x.d * d1 <= 0;
+      const bool ok2 = (a - u2) * (u2 - b) > 0 && x.d * d2 <= 0;
       const double olde = e;
       e = d;
       if (ok1 || ok2) {
@@ -276,59 +270,22 @@ double DBRENT(double ax, double bx, double cx, LineFunctionDerivative gd, double
           d = ok1 ? d1 : d2;
         if (std::fabs(d) <= std::fabs(0.5 * olde)) {
           bisect = false;
-          const double u = x + d;
-          if (u - a < tol2 || b - u < tol2) d = sign_of(tol1, xm - x);
+          const double u = x.x + d;
+          if (u - a < tol2 || b - u < tol2) d = sign_of(tol1, xm - x.x);
         }
       }
     }
     if (bisect) {
-      e = dx >= 0 ? a - x : b - x;
+      e = x.d >= 0 ? a - x.x : b - x.x;
       d = 0.5 * e;
     }
-    double u = 0, fu = 0, du = 0;
-    if (std::fabs(d) >= tol1) {
-      u = x + d;
-      fu = gd(u, &du);
-    } else {
-      u = x + sign_of(tol1, d);
-      fu = gd(u, &du);
-      if (fu > fx) {
-        *xmin = x;
-        return fx;
-      }
+    Probe u{std::fabs(d) >= tol1 ? x.x + d : x.x + sign_of(tol1, d), 0, 0};
+    u.f = gd(u.x, &u.d);
+    if (std::fabs(d) < tol1 && u.f > x.f) {
+      *xmin = x.x;
+      return x.f;
     }
-    if (fu <= fx) {
-      if (u >= x)
-        a = x;
-      else
-        b = x;
-      v = w;
-      fv = fw;
-      dv = dw;
-      w = x;
-      fw = fx;
-      dw = dx;
-      x = u;
-      fx = fu;
-      dx = du;
-    } else {
-      if (u < x)
-        a = u;
-      else
-        b = u;
-      if (fu <= fw || w == x) {
-        v = w;
-        fv = fw;
-        dv = dw;
-        w = u;
-        fw = fu;
-        dw = du;
-      } else if (fu <= fv || v == x || v == w) {
-        v = u;
-        fv = fu;
-        dv = du;
-      }
-    }
+    keep_probe(u, x, w, v, a, b);
   }
   numerical_error("Too many iterations in DBRENT");
 }

@@ -45,7 +45,7 @@ void free_tensor_levels(void* array, int k, std::ptrdiff_t lo1, std::ptrdiff_t t
   release_block(p, lo1);
 }
 
-// Null after freeing its own part, with *failure set to the message.
+// Null after freeing what it made, with *failure set to the message.
 void* make_tensor(int k, std::ptrdiff_t lo1, std::ptrdiff_t hi1, std::ptrdiff_t lo, std::ptrdiff_t hi,
                   const char** failure) {
   if (k <= 1) {
@@ -142,6 +142,30 @@ void print_tensor_element(const void* array, std::initializer_list<std::ptrdiff_
       std::printf("[%td]= %le \n", i, static_cast<const double*>(level)[i]);
     }
   }
+}
+
+void* numeric_record(std::size_t bytes) {
+  void* r = GIVMEM(&kernel_context().numeric_chain, bytes);
+  if (!r) numerical_error("allocation failure in dvector()");
+  for (std::size_t i = 0; i < bytes; ++i) static_cast<unsigned char*>(r)[i] = 0;
+  return r;
+}
+
+void fill_numeric_record(void* record, int n, std::initializer_list<double**> slots) {
+  try {
+    for (double** slot : slots) *slot = dvector(1, n);
+  } catch (...) {
+    free_numeric_record(record, n, slots);
+    throw;
+  }
+}
+
+void free_numeric_record(void* record, int n, std::initializer_list<double**> slots) {
+  for (double** slot : slots) {
+    free_dvector(*slot, 1, n);
+    *slot = nullptr;
+  }
+  RELMEM(&kernel_context().numeric_chain, record);
 }
 
 int vrb_release_pascal() {

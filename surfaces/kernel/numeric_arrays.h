@@ -21,6 +21,13 @@ void free_dtensor(void* array, int k, std::ptrdiff_t lo1, std::ptrdiff_t hi1, st
 void print_dtensor(const void* array, int k, int m, int n);
 void print_tensor_element(const void* array, std::initializer_list<std::ptrdiff_t> indices);
 
+// Workspace records of the numerics: a zeroed record on the numeric chain,
+// its 1..n vectors made together (a failure releases the vectors made and the
+// record before the error leaves), released together.
+void* numeric_record(std::size_t bytes);
+void fill_numeric_record(void* record, int n, std::initializer_list<double**> slots);
+void free_numeric_record(void* record, int n, std::initializer_list<double**> slots);
+
 // Forgets the binomial table when the variable-radius blend built it; 1.
 int vrb_release_pascal();
 

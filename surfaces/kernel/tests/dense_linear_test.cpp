@@ -72,44 +72,53 @@ double** copy_of(double** a, int m, int n) {
   return c;
 }
 
+// An m x n matrix of the given rows, owned by the test.
+struct Matrix {
+  Matrix(int rows, int cols, const std::vector<double>& values) : m(rows), n(cols), a(1, rows, 1, cols) {
+    for (int i = 1; i <= m; ++i)
+      for (int j = 1; j <= n; ++j) a[i][j] = values[(i - 1) * n + j - 1];
+  }
+  int m, n;
+  DMatrixOwner a;
+};
+
+// The decomposition of a copy of a matrix.
+struct Svd {
+  Svd(const Matrix& x, SvdWorkspace* ws) : u(1, x.m, 1, x.n), v(1, x.n, 1, x.n), w(1, x.n) {
+    for (int i = 1; i <= x.m; ++i)
+      for (int j = 1; j <= x.n; ++j) u[i][j] = x.a[i][j];
+    SVDCMP(u.get(), x.m, x.n, w.get(), v.get(), ws);
+  }
+  DMatrixOwner u, v;
+  DVectorOwner w;
+};
+
 TEST_F(Dense, IdentityDecomposesToItself) {
   Workspaces ws(3);
-  double** a = dmatrix(1, 3, 1, 3);
-  double** v = dmatrix(1, 3, 1, 3);
-  double* w = dvector(1, 3);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) a[i][j] = i == j;
-  double** b = copy_of(a, 3, 3);
-  SVDCMP(a, 3, 3, w, v, ws.svd);
+  const Matrix id(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  const Svd d(id, ws.svd);
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(w[i], 1);
+    EXPECT_EQ(d.w[i], 1);
     for (int j = 1; j <= 3; ++j) {
-      EXPECT_EQ(a[i][j], i == j);
-      EXPECT_EQ(v[i][j], i == j);
+      EXPECT_EQ(d.u[i][j], i == j);
+      EXPECT_EQ(d.v[i][j], i == j);
     }
   }
   int indx[4];
   double parity = 0;
-  EXPECT_EQ(lu_decompose(b, 3, indx, &parity, ws.lu), 1);
+  EXPECT_EQ(lu_decompose(id.a.get(), 3, indx, &parity, ws.lu), 1);
   EXPECT_EQ(parity, 1);
-  free_dmatrix(b, 1, 3, 1, 3);
-  free_dvector(w, 1, 3);
-  free_dmatrix(v, 1, 3, 1, 3);
-  free_dmatrix(a, 1, 3, 1, 3);
 }
 
 TEST_F(Dense, ARowOfZerosStopsLuAtOnce) {
   Workspaces ws(3);
-  double** a = dmatrix(1, 3, 1, 3);
-  const double rows[3][3] = {{2, 1, 0}, {0, 0, 0}, {1, 4, 5}};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) a[i][j] = rows[i - 1][j - 1];
+  const std::vector<double> rows = {2, 1, 0, 0, 0, 0, 1, 4, 5};
+  const Matrix a(3, 3, rows);
   int indx[4];
   double parity = 0;
-  EXPECT_EQ(lu_decompose(a, 3, indx, &parity, ws.lu), 0);
+  EXPECT_EQ(lu_decompose(a.a.get(), 3, indx, &parity, ws.lu), 0);
   for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) EXPECT_EQ(a[i][j], rows[i - 1][j - 1]);
-  free_dmatrix(a, 1, 3, 1, 3);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(a.a[i][j], rows[3 * (i - 1) + j - 1]);
 }
 
 TEST_F(Dense, WorkspacesServeSmallerDimensionsOnly) {
@@ -131,19 +140,14 @@ TEST_F(Dense, WorkspacesServeSmallerDimensionsOnly) {
 
 TEST_F(Dense, SvdRefusesWideAndNonsenseMatrices) {
   Workspaces ws(3);
-  double** a = dmatrix(1, 3, 1, 3);
-  double** v = dmatrix(1, 3, 1, 3);
-  double* w = dvector(1, 3);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) a[i][j] = i + j;
-  EXPECT_EQ(kernel_error_text([&] { SVDCMP(a, 2, 3, w, v, ws.svd); }),
+  Matrix a(3, 3, {1, 2, 3, 2, 3, 4, 3, 4, 5});
+  DMatrixOwner v(1, 3, 1, 3);
+  DVectorOwner w(1, 3);
+  EXPECT_EQ(kernel_error_text([&] { SVDCMP(a.a.get(), 2, 3, w.get(), v.get(), ws.svd); }),
             numerical_error_text("SVDCMP: You must augment A with extra zero rows"));
-  a[2][2] = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(kernel_error_text([&] { SVDCMP(a, 3, 3, w, v, ws.svd); }),
+  a.a[2][2] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(kernel_error_text([&] { SVDCMP(a.a.get(), 3, 3, w.get(), v.get(), ws.svd); }),
             numerical_error_text("Nonsense matrix elements in svdcmp!"));
-  free_dvector(w, 1, 3);
-  free_dmatrix(v, 1, 3, 1, 3);
-  free_dmatrix(a, 1, 3, 1, 3);
 }
 
 TEST_F(Dense, RandomMatricesAgreeWithTheirKnownDecomposition) {
@@ -224,80 +228,58 @@ TEST_F(Dense, StructuredMatricesDecomposeExactlyEnough) {
   };
   Workspaces ws(4);
   for (const Special& c : cases) {
-    double** a = dmatrix(1, c.m, 1, c.n);
-    for (int i = 1; i <= c.m; ++i)
-      for (int j = 1; j <= c.n; ++j) a[i][j] = c.rows[(i - 1) * c.n + j - 1];
-    double** u = copy_of(a, c.m, c.n);
-    double** v = dmatrix(1, c.n, 1, c.n);
-    double* w = dvector(1, c.n);
-    SVDCMP(u, c.m, c.n, w, v, ws.svd);
-    std::vector<double> got(w + 1, w + c.n + 1);
+    const Matrix a(c.m, c.n, c.rows);
+    const Svd d(a, ws.svd);
+    std::vector<double> got(d.w.get() + 1, d.w.get() + c.n + 1);
     std::sort(got.begin(), got.end());
     for (std::size_t j = 0; j < c.singular.size(); ++j) EXPECT_NEAR(got[j], c.singular[j], 1e-14);
-    for (int j = 1; j <= c.n; ++j) EXPECT_GE(w[j], 0);
+    for (int j = 1; j <= c.n; ++j) EXPECT_GE(d.w[j], 0);
     for (int i = 1; i <= c.m; ++i)
       for (int j = 1; j <= c.n; ++j) {
         double x = 0;
-        for (int k = 1; k <= c.n; ++k) x += u[i][k] * w[k] * v[j][k];
-        EXPECT_NEAR(x, a[i][j], 1e-14);
+        for (int k = 1; k <= c.n; ++k) x += d.u[i][k] * d.w[k] * d.v[j][k];
+        EXPECT_NEAR(x, a.a[i][j], 1e-14);
       }
     for (int j = 1; j <= c.n; ++j)
       for (int k = 1; k <= c.n; ++k) {
         double vv = 0;
-        for (int i = 1; i <= c.n; ++i) vv += v[i][j] * v[i][k];
+        for (int i = 1; i <= c.n; ++i) vv += d.v[i][j] * d.v[i][k];
         EXPECT_NEAR(vv, j == k, 1e-14);
       }
-    free_dvector(w, 1, c.n);
-    free_dmatrix(v, 1, c.n, 1, c.n);
-    free_dmatrix(u, 1, c.m, 1, c.n);
-    free_dmatrix(a, 1, c.m, 1, c.n);
   }
 }
 
 TEST_F(Dense, AZeroLastRowGivesAZeroSingularValueThatBackSubstitutionIgnores) {
   Workspaces ws(3);
-  double** a = dmatrix(1, 3, 1, 3);
-  const double rows[3][3] = {{1, 2, 0}, {0, 1, 1}, {0, 0, 0}};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) a[i][j] = rows[i - 1][j - 1];
-  double** v = dmatrix(1, 3, 1, 3);
-  double* w = dvector(1, 3);
-  SVDCMP(a, 3, 3, w, v, ws.svd);
+  Svd d(Matrix(3, 3, {1, 2, 0, 0, 1, 1, 0, 0, 0}), ws.svd);
   int zero = 0;
   for (int j = 1; j <= 3; ++j)
-    if (w[j] < 1e-14) {
-      w[j] = 0;
+    if (d.w[j] < 1e-14) {
+      d.w[j] = 0;
       zero = j;
     }
   ASSERT_NE(zero, 0);
   // The null space of the rows is (2, -1, 1) / sqrt 6.
-  EXPECT_NEAR(std::fabs(v[1][zero] * 2 - v[2][zero] + v[3][zero]), std::sqrt(6.0), 1e-12);
+  EXPECT_NEAR(std::fabs(d.v[1][zero] * 2 - d.v[2][zero] + d.v[3][zero]), std::sqrt(6.0), 1e-12);
   double b[4] = {0, 3, 2, 0}, x[4];
-  svd_back_substitute(a, w, v, 3, 3, b, x, ws.svd);
+  svd_back_substitute(d.u.get(), d.w.get(), d.v.get(), 3, 3, b, x, ws.svd);
   EXPECT_NEAR(x[1] + 2 * x[2], 3, 1e-12);
   EXPECT_NEAR(x[2] + x[3], 2, 1e-12);
   EXPECT_NEAR(2 * x[1] - x[2] + x[3], 0, 1e-12);  // the least-norm solution
-  free_dvector(w, 1, 3);
-  free_dmatrix(v, 1, 3, 1, 3);
-  free_dmatrix(a, 1, 3, 1, 3);
 }
 
 TEST_F(Dense, LuSolvesAKnownSystemWithRowExchanges) {
   Workspaces ws(3);
-  double** a = dmatrix(1, 3, 1, 3);
-  const double rows[3][3] = {{0, 2, 1}, {1, 1, 0}, {3, 0, 1}};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) a[i][j] = rows[i - 1][j - 1];
+  const Matrix a(3, 3, {0, 2, 1, 1, 1, 0, 3, 0, 1});
   int indx[4];
   double parity = 0;
-  // det = 0*(1-0) - 2*(1-0) + 1*(0-3) = -5
-  EXPECT_NEAR(lu_decompose(a, 3, indx, &parity, ws.lu), 5, 1e-14);
+  // det = 0 (1 - 0) - 2 (1 - 0) + 1 (0 - 3) = -5
+  EXPECT_NEAR(lu_decompose(a.a.get(), 3, indx, &parity, ws.lu), 5, 1e-14);
   double b[4] = {0, 0, 1, 3};  // A (1, 0, 0); the leading zero takes the skip
-  lu_back_substitute(a, 3, indx, b);
+  lu_back_substitute(a.a.get(), 3, indx, b);
   EXPECT_NEAR(b[1], 1, 1e-15);
   EXPECT_NEAR(b[2], 0, 1e-15);
   EXPECT_NEAR(b[3], 0, 1e-15);
-  free_dmatrix(a, 1, 3, 1, 3);
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST_F(KernelMemory, SpliceMovesTheSourceInFrontOfTheTarget) {
   splice_chain(&source, &target);
   EXPECT_EQ(source.head, nullptr);
   EXPECT_EQ(blocks_of(&target), (std::vector<void*>{s2, s1, t1}));
+  splice_chain(&target, &target);
+  EXPECT_EQ(blocks_of(&target), (std::vector<void*>{s2, s1, t1}));
 }
 
 TEST_F(KernelMemory, TraceWritesEachOperation) {
