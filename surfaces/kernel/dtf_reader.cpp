@@ -247,6 +247,9 @@ bool DtfReader::continue_in(const std::string& rest) {
   // Only a surface file found in the folder; never the bare name.
   if (find_surface_file(name, 0, &found, folder_) != 1 || found == name) return fail(refused);
   const fs::path id = identity_of(found);
+  // Links that lead out of the folder are refused as ".." is.
+  const fs::path inside = id.lexically_relative(identity_of(folder_));
+  if (inside.empty() || *inside.begin() == "..") return fail(refused);
   if (seen_.count(id)) return fail(refused);
   if (!openable_file(found)) return fail(refused);
   FilePtr next(open_with_extension(found, "r", "dna=.dtf"));

@@ -151,6 +151,14 @@ TEST_F(DtfTest, ContinuationBesideTheFile) {
   write("sub/more.dtf", kSquare);
   s = open(write("second.dtf", "C sub/more.dtf\n"));
   ASSERT_NE(s, nullptr);
+  // A link beside the file that leads out of its folder is refused.
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "_outside.dtf");
+  std::ofstream(outside) << kSquare;
+  fs::create_symlink(outside, dir_ / "link.dtf");
+  std::string printed;
+  EXPECT_EQ(open(write("third.dtf", "C link\n"), &printed), nullptr);
+  EXPECT_EQ(printed, "Invalid filename to continue: 'link'\n\n");
+  fs::remove(outside);
 }
 
 struct Refusal {
