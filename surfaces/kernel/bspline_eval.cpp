@@ -17,7 +17,9 @@ double bspline_eval(int k, int n, const double* t, const double* c, double* work
     spline_error(2);
     return x < lo ? c[0] : c[n - k - 1];
   }
-  if (x == hi) return c[n - k - 1];
+  // A clamped end is the last coefficient exactly; any other end is the last
+  // span's polynomial there.
+  if (x == hi && t[n - 1] == hi) return c[n - k - 1];
   int i = k;
   while (i < n - k && !(t[i] > s)) ++i;
   // Rounding can leave s at the upper end: use the last span of positive length.

@@ -6,7 +6,9 @@
 void spline_error(int code);
 
 // Value at x by the de Boor recurrence; work holds at least k doubles. A
-// parameter just outside the range is evaluated on the end span's polynomial.
+// parameter just outside the range is evaluated on the end span's polynomial;
+// at the right end a clamped spline (k equal end knots) gives its last
+// coefficient exactly.
 double bspline_eval(int k, int n, const double* t, const double* c, double* work, double x);
 
 // rows[0..nd], each of n - k doubles: row 0 = c, row L the coefficients of the

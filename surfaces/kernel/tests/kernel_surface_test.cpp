@@ -55,8 +55,7 @@ TEST_P(PowerFormAgainstBernstein, AllPartialsAgree) {
     const double u = du(rng), v = dv(rng);
     double out[48];
     INQ_SURF(s, u, v, 3, out);
-    const int i = u < 0 ? 0 : std::min(static_cast<int>(u), nc.n - 1);
-    const int j = v < 0 ? 0 : std::min(static_cast<int>(v), nc.m - 1);
+    const int i = patch_of(u, nc.n), j = patch_of(v, nc.m);
     for (int a = 0; a <= 3; ++a)
       for (int b = 0; a + b <= 3; ++b) {
         double ref[3];

@@ -2,6 +2,7 @@
 // Bernstein form of the control points to check the power form against.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -46,6 +47,10 @@ inline TestNet random_net(int n, int m, unsigned seed) {
     out[2] = d(rng);
   });
 }
+
+// The patch of global parameter u among n, as the kernel chooses it: the end
+// patches extrapolate.
+inline int patch_of(double u, int n) { return u < 0 ? 0 : std::min(static_cast<int>(u), n - 1); }
 
 // d-th derivative of the cubic Bernstein polynomial i at s.
 inline double bernstein(int i, int d, double s) {
