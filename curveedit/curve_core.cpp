@@ -350,9 +350,14 @@ int32_t insert_point_entries(int32_t curve, float x, float y, float z, int n, in
   EditorCurve& c = curve_for_edit(curve);
   n = std::clamp(n, 0, c.count());
   drop_cache(c);
-  std::vector<EditorPoint> run(at(weight), EditorPoint{x, y, z, 0});
-  run[0].weight = weight;
-  c.points.insert(c.points.begin() + n, run.begin(), run.end());
+  // The array holds exactly its entries.
+  std::vector<EditorPoint> next;
+  next.reserve(c.points.size() + at(weight));
+  next.insert(next.end(), c.points.begin(), c.points.begin() + n);
+  next.push_back({x, y, z, weight});
+  next.insert(next.end(), at(weight - 1), EditorPoint{x, y, z, 0});
+  next.insert(next.end(), c.points.begin() + n, c.points.end());
+  c.points.swap(next);
   return curve;
 }
 
@@ -365,7 +370,7 @@ void remove_point_entries(int32_t curve, int i) {
   const int end = std::min(g + run_length(c, g), c.count());
   drop_cache(c);
   c.points.erase(c.points.begin() + g, c.points.begin() + end);
-  if (c.points.empty()) c.points.shrink_to_fit();
+  c.points.shrink_to_fit();
 }
 
 int32_t set_entry_multiplicity(int32_t curve, int i, int weight) {
@@ -569,21 +574,18 @@ void reverse_curve(int32_t curve) {
   drop_cache(c);
   const int count = c.count();
   auto& p = c.points;
-  if (c.closed == 1 && !c.spline()) {
-    // Entry 0 stays; the points behind it run the other way.
-    std::reverse(p.begin() + std::min(1, count), p.end());
-  } else {
-    const int closed = c.closed == 1 ? 1 : 0;
-    for (int i = 0; i <= (count - closed - 2) / 2; ++i) {
-      const int j = count - 1 - 2 * closed - i;
-      if (j < 0 || j >= count || j <= i) break;
-      std::swap(p[at(i)], p[at(j)]);
-    }
+  // A closed curve keeps its first point (its whole run) and the wrap
+  // entries; the points behind it run the other way.
+  int from = 0, to = count;
+  if (c.closed == 1 && count > 0) {
+    from = std::min(run_length(c, 0), count);
+    to = c.spline() ? std::max(count - 3, from) : count;
   }
+  std::reverse(p.begin() + from, p.begin() + to);
   // Each run's length back on its first entry.
-  for (int i = 0; i < count; ++i) {
+  for (int i = from; i < to; ++i) {
     const int m = p[at(i)].weight;
-    if (m > 1 && i - m + 1 >= 0) std::swap(p[at(i)], p[at(i - m + 1)]);
+    if (m > 1 && i - m + 1 >= from) std::swap(p[at(i)], p[at(i - m + 1)]);
   }
   normalise(curve);
   redraw_views(0);

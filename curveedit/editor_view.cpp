@@ -25,8 +25,6 @@ const EditorView* view_of(int v) {
   return &ce_block().views[static_cast<std::size_t>(v)];
 }
 
-float length3(const ModelPoint& p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
-
 // The appended matrix as core/transform.h builds it: first matrix_identity.
 void identity(CeMatrix& d) { set_identity_3x4(d.m); }
 

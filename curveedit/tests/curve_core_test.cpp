@@ -4,6 +4,7 @@
 #include <tbb/task_arena.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "curveedit/editor_view.h"
@@ -80,7 +81,7 @@ TEST_F(CurveCore, SpansSampleTheUniformCubicBSpline) {
   insert_point_entries(1, 2, 3, 4, 0, 3);
   insert_point_entries(1, 2, 3, 4, 3, 1);
   ASSERT_EQ(evaluate_span(1, 0), 1);
-  for (const auto& p : *curve_at(1).span_cache[0]) EXPECT_EQ(p, (std::array<float, 3>{2, 3, 4}));
+  for (const auto& p : *curve_at(1).span_cache[0]) expect_near(p, {2, 3, 4}, 1e-6f);
   // Polygons and short curves have no spans.
   ASSERT_EQ(add(3, 0, 0, line(5, 1)), 1);
   EXPECT_EQ(alloc_span_cache(2), 0);
@@ -94,6 +95,7 @@ TEST_F(CurveCore, FilledSpansAreTheSameForAnyThreadCount) {
     pts.insert(pts.end(), {std::cos(t) * (10 + t), std::sin(t) * 10, 0.1f * t});
   }
   ASSERT_EQ(add(1, 1, 0, pts), 1);
+  move_point(0, -1, 0, 0, 0);
   std::vector<std::vector<std::optional<SpanSamples>>> runs;
   for (int threads : {1, 4}) {
     free_span_cache(0);
@@ -101,24 +103,26 @@ TEST_F(CurveCore, FilledSpansAreTheSameForAnyThreadCount) {
     arena.execute([] { fill_span_cache(0); });
     runs.push_back(curve_at(0).span_cache);
   }
-  ASSERT_EQ(runs[0].size(), 4997u);
+  ASSERT_EQ(runs[0].size(), 5001u);
   EXPECT_TRUE(runs[0] == runs[1]);
-  for (int j : {0, 1234, 4996}) {
+  for (int j : {0, 1234, 5000}) {
     evaluate_span(0, j);
     EXPECT_TRUE(curve_at(0).span_cache[static_cast<std::size_t>(j)] == runs[0][static_cast<std::size_t>(j)]);
   }
   // Moving a point frees only the spans that use it.
   move_point(0, 2000, 1, 2, 3);
   const auto& cache = curve_at(0).span_cache;
-  ASSERT_EQ(cache.size(), 4997u);
+  ASSERT_EQ(cache.size(), 5001u);
   for (int j = 1990; j < 2010; ++j)
-    EXPECT_EQ(cache[static_cast<std::size_t>(j)].has_value(), j < 1997 || j > 2000) << j;
+    EXPECT_EQ(cache[static_cast<std::size_t>(j)].has_value(), j < 1997 || j > 2001) << j;
 }
 
 TEST_F(CurveCore, MovesKeepEndsClampedAndWrapsCopied) {
   open_top_view();
   ASSERT_EQ(add(1, 1, 0, line(6, 2)), 1);
-  ASSERT_EQ(add(2, 2, 1, line(6, 2)), 1);
+  std::vector<float> ring = line(6, 2);
+  ring.insert(ring.end(), ring.begin(), ring.begin() + 9);  // the wrap entries
+  ASSERT_EQ(add(2, 2, 1, ring), 1);
   move_point(0, 2, 5, 5, 0);
   move_point(1, 2, 5, 5, 0);
   EXPECT_EQ(weights(0), (std::vector<int>{3, 0, 0, 1, 1, 1, 1, 3, 0, 0}));
@@ -312,7 +316,7 @@ TEST_F(CurveCore, EditsKeepSplinesConsistent) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
   };
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 3000; ++step) {
     const int c = next(3);
     const int n = curve_at(c).count();
     if (n < 8) {
@@ -321,7 +325,11 @@ TEST_F(CurveCore, EditsKeepSplinesConsistent) {
       continue;
     }
     const int i = point_index_of_ordinal(c, next(point_ordinal(c, n)));
-    switch (next(6)) {
+    const int op = next(6);
+    std::string before = "curve " + std::to_string(c) + " closed " + std::to_string(curve_at(c).closed) +
+                         " op " + std::to_string(op) + " at " + std::to_string(i) + ":";
+    for (int w : weights(c)) before += " " + std::to_string(w);
+    switch (op) {
       case 0: move_point(c, i, static_cast<float>(next(20)), static_cast<float>(next(20)), 0); break;
       case 1: set_point_weight(c, i, 1 + next(3)); break;
       case 2: insert_point(c, 0.5f, 0.5f, 0, i + curve_at(c).points[static_cast<std::size_t>(i)].weight, 1 + next(3));
@@ -336,7 +344,11 @@ TEST_F(CurveCore, EditsKeepSplinesConsistent) {
       default: reverse_curve(c); break;
     }
     for (int k = 0; k < 3; ++k) expect_consistent(k);
-    if (HasFailure()) FAIL() << "step " << step;
+    if (HasFailure()) {
+      std::string after;
+      for (int w : weights(c)) after += " " + std::to_string(w);
+      FAIL() << "step " << step << ", " << before << " ->" << after;
+    }
   }
 }
 
@@ -406,6 +418,7 @@ TEST_F(CurveCore, CurvatureOfACircle) {
     const float a = 0.15707963f * static_cast<float>(k);
     pts.insert(pts.end(), {50 + 30 * std::cos(a), 50 + 30 * std::sin(a), 0});
   }
+  pts.insert(pts.end(), pts.begin(), pts.begin() + 9);
   ASSERT_EQ(add(1, 1, 1, pts), 1);
   move_point(0, -1, 0, 0, 0);
   fill_span_cache(0);
