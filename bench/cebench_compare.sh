@@ -18,12 +18,9 @@ set -euo pipefail
 ncurves=50
 npoints=10000
 option() { case $1 in --curves) ncurves=$2 ;; --points) npoints=$2 ;; *) return 1 ;; esac; }
-pairs_args "[--pairs N] [--curves N] [--points N] STL" "$@"
-[[ ${#models[@]} -eq 1 ]] || { echo "usage: bench/$script [--pairs N] [--curves N] [--points N] STL" >&2; exit 2; }
-stl=${models[0]}
-python=${PYTHON:-/usr/bin/python3}
-need_peers "$python:python3"
-"$python" -c 'import scipy' 2>/dev/null || "$root/scripts/deps.sh" python3-scipy
+pairs_args_one "[--pairs N] [--curves N] [--points N] STL" "$@"
+stl=$model
+python_peer scipy python3-scipy
 
 cebench=${CEBENCH:-$root/build/bench/cebench}
 release_build "$cebench" cebench

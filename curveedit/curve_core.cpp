@@ -595,17 +595,7 @@ void reverse_curve(int32_t curve) {
 int duplicate_curve(int32_t curve) {
   if (!valid_curve(curve)) return curve_count();
   const EditorCurve& src = curve_at(curve);
-  auto copy = std::make_shared<EditorCurve>();
-  copy->key = src.key;
-  copy->type = src.type;
-  copy->red = src.red, copy->green = src.green, copy->blue = src.blue;
-  copy->closed = src.closed;
-  copy->flags = src.flags;
-  copy->repeat = src.repeat;
-  copy->repeat_length = src.repeat_length;
-  copy->mirror_repeats = src.mirror_repeats;
-  copy->lock_mode = src.lock_mode;
-  copy->points = src.points;
+  auto copy = std::make_shared<EditorCurve>(src);
   int32_t key = src.key + 1;
   while (find_curve_key(key) >= 0) ++key;
   copy->key = key;

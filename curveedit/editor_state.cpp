@@ -125,10 +125,9 @@ EditorState& ce_state() { return g_state; }
 EditorCurve& curve_for_edit(int32_t index) {
   CurveRef& r = g_state.block.curves[static_cast<std::size_t>(index)];
   if (r.use_count() > 1) {
-    auto cache = std::move(r->span_cache);
-    r->span_cache.clear();
     auto copy = std::make_shared<EditorCurve>(*r);
-    copy->span_cache = std::move(cache);
+    copy->span_cache = std::move(r->span_cache);
+    r->span_cache.clear();
     r = std::move(copy);
   }
   return *r;

@@ -29,6 +29,19 @@ struct EditorPoint {
 // 11 samples of one spline span, t = 0, 0.1, ..., 1.
 using SpanSamples = std::array<std::array<float, 3>, 11>;
 
+// One slot per span, empty until sampled. Derived from the points alone: a
+// copy of a curve starts without samples; a move takes them along.
+struct SpanCache : std::vector<std::optional<SpanSamples>> {
+  SpanCache() = default;
+  SpanCache(const SpanCache&) : SpanCache() {}
+  SpanCache(SpanCache&&) = default;
+  SpanCache& operator=(const SpanCache&) {
+    clear();
+    return *this;
+  }
+  SpanCache& operator=(SpanCache&&) = default;
+};
+
 // Curve flags.
 constexpr uint32_t kCurveFixedEditability = 1;
 constexpr uint32_t kCurveLockable = 2;
@@ -51,7 +64,7 @@ struct EditorCurve {
   // Splines of at least 4 entries: one slot per span (count - 3), filled on
   // demand; empty when absent. Derived from points only, so curves shared
   // with undo checkpoints may fill it.
-  mutable std::vector<std::optional<SpanSamples>> span_cache;
+  mutable SpanCache span_cache;
 
   int32_t count() const { return static_cast<int32_t>(points.size()); }
   bool spline() const { return type == 1 || type == 2; }

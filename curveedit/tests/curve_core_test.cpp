@@ -208,7 +208,10 @@ TEST_F(CurveCore, DuplicatesTakeAFreeKey) {
   open_top_view();
   ASSERT_EQ(add(1, 1, 0, line(4, 1)), 1);
   ASSERT_EQ(add(2, 0, 0, line(4, 1)), 1);
+  fill_span_cache(0);
   EXPECT_EQ(duplicate_curve(0), 3);
+  EXPECT_TRUE(curve_at(2).span_cache.empty());
+  EXPECT_FALSE(curve_at(0).span_cache.empty());
   EXPECT_EQ(curve_at(2).key, 3);
   EXPECT_EQ(curve_at(2).points.size(), curve_at(0).points.size());
   EXPECT_NE(&curve_at(2), &curve_at(0));

@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
-#include "platform/spawn.h"
+#include "core/tests/locale_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Case {
   const char* text;
@@ -91,31 +85,17 @@ TEST(Evaluate, DeepNestingIsRefusedNotOverflowed) {
 }
 
 TEST(Evaluate, NumbersIgnoreTheLocale) {
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-  fs::path scratch;
-  if (!switched && fs::exists("/usr/bin/localedef")) {
-    // Not installed: compiled into a scratch folder.
-    scratch = fs::temp_directory_path() / ("ce_locale_" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    spawn_and_wait_program("/usr/bin/localedef",
-                           {"localedef", "-i", "de_DE", "-f", "UTF-8", (scratch / "de_DE.UTF-8").string()});
-    ::setenv("LOCPATH", scratch.c_str(), 1);
-    switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    ::unsetenv("LOCPATH");
+  std::optional<float> v, w;
+  bool active = false;
+  {
+    CommaLocale comma;
+    active = comma.active();
+    v = evaluate("1.5");
+    w = evaluate("1,5");
   }
-  if (switched) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", 1.5);
-    EXPECT_STREQ(text, "1,5");  // the locale is in effect
-  }
-  const std::optional<float> v = evaluate("1.5");
-  const std::optional<float> w = evaluate("1,5");
-  std::setlocale(LC_ALL, saved.c_str());
-  if (!scratch.empty()) fs::remove_all(scratch);
   EXPECT_EQ(v, 1.5f);
   EXPECT_FALSE(w.has_value());
-  if (!switched) GTEST_SKIP() << "no German locale to switch to";
+  if (!active) GTEST_SKIP() << "no German locale to switch to";
 }
 
 }  // namespace
