@@ -281,6 +281,52 @@ TEST_F(CurveCore, OpenRepeatsShiftAndMirror) {
   EXPECT_EQ(curve_at(2).points[2].weight, 1);
 }
 
+TEST_F(CurveCore, RepeatsFollowEveryMoveOfTheBaseUnit) {
+  open_top_view();
+  // Shifted units of three entries (seam at 3), and a ring of four turned units.
+  std::vector<float> row;
+  for (int i = 0; i <= 12; ++i) row.insert(row.end(), {static_cast<float>(i), (i % 3) * 0.5f, 0});
+  ASSERT_EQ(add(1, 0, 0, row), 1);
+  std::vector<float> ring;
+  for (int k = 0; k < 8; ++k) {
+    const float a = 0.78539819f * static_cast<float>(k);
+    const float r = k % 2 ? 4.0f : 5.0f;
+    ring.insert(ring.end(), {r * std::cos(a), r * std::sin(a), 0});
+  }
+  ASSERT_EQ(add(2, 0, 1, ring), 1);
+  const int32_t on = 1, three = 3, two = 2;
+  curveedit_change_curve(1, 5, &on);
+  curveedit_change_curve(1, 6, &three);
+  curveedit_change_curve(2, 5, &on);
+  curveedit_change_curve(2, 6, &two);
+  unsigned seed = 11;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 16) % static_cast<unsigned>(n));
+  };
+  for (int step = 0; step < 200; ++step) {
+    move_point(0, static_cast<int>(next(4)), next(10) - 5, next(10) - 5, next(3));
+    const int f = static_cast<int>(next(2));
+    move_point(1, f, next(10) - 5, next(10) - 5, 0);
+    const ModelPoint a = pos(0, 0), seam = pos(0, 3);
+    for (int e = 0; e < 3; ++e)
+      for (int k = 1; k <= 3; ++k) {
+        const float kf = static_cast<float>(k);
+        expect_near(pos(0, e + 3 * k), {pos(0, e)[0] + kf * (seam[0] - a[0]), pos(0, e)[1] + kf * (seam[1] - a[1]),
+                                        pos(0, e)[2] + kf * (seam[2] - a[2])},
+                    1e-4f);
+      }
+    // The turned copies of the moved point (turns add up in single precision).
+    const ModelPoint p = pos(1, f);
+    for (int k = 1; k < 4; ++k) {
+      const float t = 1.5707964f * static_cast<float>(k);
+      expect_near(pos(1, f + 2 * k), {p[0] * std::cos(t) - p[1] * std::sin(t), p[0] * std::sin(t) + p[1] * std::cos(t), 0},
+                  1e-4f);
+    }
+    if (HasFailure()) FAIL() << "step " << step;
+  }
+}
+
 TEST_F(CurveCore, InsertAndDeleteOnRepeatsKeepTheUnits) {
   open_top_view();
   std::vector<float> hexagon;
