@@ -185,6 +185,9 @@ CE_DB_Tools* curveedit_open(int count, const EditorWindow* windows, float red, f
   b.curves.clear();
   s.point_selection.clear();
   s.current_curve = -1;
+  // Checkpoints of an editor opened again without a close are of other curves.
+  s.undo_stack.clear();
+  s.undo_position = s.undo_count = 0;
   b.editor_colour = colour_byte(red) | colour_byte(green) << 8 | colour_byte(blue) << 16;
   b.grid_step = grid_step == 0.0f ? 10.0f : grid_step;
   b.SnapOn = snap;

@@ -372,6 +372,17 @@ TEST_F(EditorState_, CheckpointsShareTheCurvesThatDidNotChange) {
   curveedit_close();
 }
 
+TEST_F(EditorState_, OpeningAgainForgetsTheOtherCurvesHistory) {
+  open_top_view();
+  ASSERT_EQ(add(1, 0, 0, {0, 0, 0, 1, 0, 0}), 1);
+  curveedit_push_undo();
+  open_top_view();
+  EXPECT_EQ(curve_count(), 0);
+  undo_step();
+  EXPECT_EQ(curve_count(), 0);
+  EXPECT_EQ(ce_state().undo_count, 0);
+}
+
 TEST_F(EditorState_, CallbacksAndFlags) {
   static std::string shown;
   curveedit_set_status_callback(nullptr);
