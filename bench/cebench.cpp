@@ -16,6 +16,7 @@
 // edits), `value sample_sum` (x + y + z + 150 over all samples) and
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
 // line.
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdint>
@@ -42,18 +43,23 @@ int fail(const char* what) {
 bool read_curves(const char* path, std::vector<std::vector<float>>& curves) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string line;
+  in.seekg(0, std::ios::end);
+  std::string data(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return false;
   std::vector<float> current;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string_view rest(line);
+  std::string_view text(data);
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view rest = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
     float xyz[3];
     int n = 0;
     while (true) {
-      const std::size_t b = rest.find_first_not_of(" \t");
+      const std::size_t b = rest.find_first_not_of(" \t\r");
       if (b == std::string_view::npos) break;
       rest.remove_prefix(b);
-      const std::size_t e = std::min(rest.find_first_of(" \t"), rest.size());
+      const std::size_t e = std::min(rest.find_first_of(" \t\r"), rest.size());
       double v = 0;
       if (n == 3 || !parse_real(rest.substr(0, e), &v)) return false;
       xyz[n++] = static_cast<float>(v);

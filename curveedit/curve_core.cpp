@@ -70,22 +70,35 @@ void at_copies(int i, int e0, int unit, int n, Apply apply) {
   }
 }
 
-SpanSamples sample_span(const EditorPoint* p) {
+// Weights of the four control entries at t = s / 10: (1, t, t^2, t^3) times
+// the basis matrix; sample 10 at t = 1.
+using SampleWeights = std::array<std::array<float, 4>, 11>;
+
+SampleWeights make_sample_weights() {
   static constexpr float kBasis[4][4] = {{1, 4, 1, 0}, {-3, 0, 3, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
+  SampleWeights w{};
+  for (int s = 0; s <= 10; ++s) {
+    const float t = s == 10 ? 1.0f : static_cast<float>(s) / 10.0f;
+    const float tt[4] = {1.0f, t, t * t, t * t * t};
+    for (int c = 0; c < 4; ++c)
+      w[at(s)][at(c)] = tt[0] * kBasis[0][c] + tt[1] * kBasis[1][c] + tt[2] * kBasis[2][c] + tt[3] * kBasis[3][c];
+  }
+  return w;
+}
+
+const SampleWeights kSampleWeights = make_sample_weights();
+
+SpanSamples sample_span(const EditorPoint* p) {
   float q[4][3];
   for (int k = 0; k < 4; ++k) {
     q[k][0] = p[k].x / 6.0f;
     q[k][1] = p[k].y / 6.0f;
     q[k][2] = p[k].z / 6.0f;
   }
-  SpanSamples out{};
-  for (int s = 0; s <= 10; ++s) {
-    const float t = s == 10 ? 1.0f : static_cast<float>(s) / 10.0f;
-    const float tt[4] = {1.0f, t, t * t, t * t * t};
-    float w[4];
-    for (int c = 0; c < 4; ++c)
-      w[c] = tt[0] * kBasis[0][c] + tt[1] * kBasis[1][c] + tt[2] * kBasis[2][c] + tt[3] * kBasis[3][c];
-    for (int d = 0; d < 3; ++d) out[at(s)][at(d)] = w[0] * q[0][d] + w[1] * q[1][d] + w[2] * q[2][d] + w[3] * q[3][d];
+  SpanSamples out;
+  for (std::size_t s = 0; s <= 10; ++s) {
+    const auto& w = kSampleWeights[s];
+    for (int d = 0; d < 3; ++d) out[s][at(d)] = w[0] * q[0][d] + w[1] * q[1][d] + w[2] * q[2][d] + w[3] * q[3][d];
   }
   return out;
 }

@@ -3,19 +3,20 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <unordered_set>
 
-#include "app/message_boxes.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
-#include "view/redraw.h"
 
 namespace {
 
 EditorState g_state;
 
-constexpr const char* kBoxTitle = "Tavel Veltra";
+// Until the application installs its message box: the error stream.
+void write_message(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void (*g_message_box)(const char*) = write_message;
 
 // The integer edit parameters (all but 1 and 9).
 int32_t* int_param(EditorBlock& b, int p) {
@@ -106,18 +107,6 @@ void restore_entry(std::size_t idx) {
   refresh_tool_fields();
 }
 
-int set_view_from_pane(int view, const PaneTransform& to_world, const PaneTransform& to_window, int x0,
-                       int y0, int x1, int y1) {
-  float s2m[12], m2s[12];
-  for (int i = 0; i < 12; ++i) {
-    const double a = to_world[static_cast<std::size_t>(i)], b = to_window[static_cast<std::size_t>(i)];
-    if (!(std::fabs(a) <= double{FLT_MAX}) || !(std::fabs(b) <= double{FLT_MAX})) return 0;
-    s2m[i] = static_cast<float>(a);
-    m2s[i] = static_cast<float>(b);
-  }
-  return curveedit_set_view(view, s2m, m2s, x0, y0, x1, y1);
-}
-
 }  // namespace
 
 EditorState& ce_state() { return g_state; }
@@ -140,7 +129,9 @@ int32_t find_curve_key(int32_t key) {
   return -1;
 }
 
-void ce_message(const char* text) { MsgBoxTitled(text, kBoxTitle, MB_OK); }
+void ce_message(const char* text) { g_message_box(text); }
+
+void set_ce_message_box(void (*box)(const char* text)) { g_message_box = box ? box : write_message; }
 
 void refresh_tool_buttons() {}
 void refresh_tool_fields() {}
@@ -542,5 +533,3 @@ void curveedit_import_settings() {
     if (std::isfinite(g) && g > 0.0f) s.block.grid_step = g;
   }
 }
-
-void curveedit_install_view_hook() { redraw_hooks().curveedit_set_view = set_view_from_pane; }

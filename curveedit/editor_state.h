@@ -190,8 +190,10 @@ EditorCurve& curve_for_edit(int32_t index);
 // Index of the first curve with that key, -1 for none.
 int32_t find_curve_key(int32_t key);
 
-// The message box of the editor (title "Tavel Veltra").
+// The editor's message box with an OK button.
 void ce_message(const char* text);
+// The box behind ce_message; null puts back the default (the error stream).
+void set_ce_message_box(void (*box)(const char* text));
 
 // The tool window. Until it is built there is none: these do nothing.
 class CE_DB_Tools;
@@ -249,6 +251,3 @@ void undo_step();
 void redo_step();
 // Bytes held by the checkpoints beyond what the live state holds.
 std::size_t undo_history_bytes();
-
-// Puts curveedit_set_view behind the 3D view's hook.
-void curveedit_install_view_hook();

@@ -1,7 +1,5 @@
 #include "curveedit/editor_view.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -9,8 +7,6 @@
 #include <vector>
 
 #include "core/transform.h"
-#include "view/overlays.h"
-#include "view/scene.h"
 
 namespace {
 
@@ -299,7 +295,7 @@ void matrix_scale_about(CeMatrix& d, float a, float b, float c, const ModelPoint
   if (at) matrix_translate(d, (*at)[0], (*at)[1], (*at)[2]);
 }
 
-// ---- Colours and overlay drawing -----------------------------------------------------
+// ---- Colours --------------------------------------------------------------------------
 
 uint32_t shade_colour(uint32_t colour, int n, float* red, float* green, float* blue) {
   const auto amount = static_cast<uint8_t>(n);
@@ -316,28 +312,3 @@ uint32_t shade_colour(uint32_t colour, int n, float* red, float* green, float* b
   if (blue) *blue = static_cast<float>(ch[2]) / 255.9f;
   return uint32_t{ch[0]} | uint32_t{ch[1]} << 8 | uint32_t{ch[2]} << 16;
 }
-
-namespace {
-GLboolean g_depth_was = GL_FALSE;
-GLboolean g_lighting_was = GL_FALSE;
-}  // namespace
-
-void overlay_drawing(int begin, int v) {
-  const EditorView* view = view_of(v);
-  if (begin) {
-    g_depth_was = glIsEnabled(GL_DEPTH_TEST);
-    g_lighting_was = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    begin_overlay_2d();
-    if (view) set_overlay_clip(1, view->left, view->top, view->right, view->bottom);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    return;
-  }
-  set_overlay_clip(0, 0, 0, 0, 0);
-  end_overlay_2d();
-  if (g_depth_was) glEnable(GL_DEPTH_TEST);
-  if (g_lighting_was) glEnable(GL_LIGHTING);
-}
-
-void xor_drawing(int on) { set_overlay_invert_mode(on ? 1 : 0); }

@@ -1,7 +1,6 @@
 // Plain functions of the curve editor: projection between model points and
 // window pixels of a view, distances, 2D intersections, affine matrices,
-// the view-aligned frame, angles, grid colour shading and the overlay
-// drawing switches.
+// the view-aligned frame, angles and grid colour shading.
 //
 // Matrices act on row vectors and are appended: D = D x M, so the transform
 // appended first acts first. They are stored as the 3 x 4 transpose that
@@ -81,11 +80,7 @@ void matrix_rotate_about(CeMatrix& d, float angle, const ModelPoint* a, const Mo
 void matrix_scale_about(CeMatrix& d, float a, float b, float c, const ModelPoint* at,
                         const ModelPoint* e);
 
-// ---- Colours and overlay drawing ---------------------------------------------
+// ---- Colours ----------------------------------------------------------------------
 
 // Darker or lighter by n per channel; the float outputs are channel / 255.9.
 uint32_t shade_colour(uint32_t colour, int n, float* red, float* green, float* blue);
-// Begin (1) / end (0) of drawing over view v in window pixels.
-void overlay_drawing(int begin, int v);
-// On: figures drawn twice are gone (the view's overlay mode); off: shown.
-void xor_drawing(int on);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/message_boxes.h"
+#include "curveedit/editor_host.h"
 #include "curveedit/editor_state.h"
+#include "view/redraw.h"
 
 class NotedBoxes : public MessageBoxUi {
  public:
@@ -39,12 +41,15 @@ class CurveEditorTest : public ::testing::Test {
 
   void SetUp() override {
     ce_state() = EditorState{};
+    curveedit_install_hooks();
     set_message_box_ui(&boxes_);
   }
   void TearDown() override {
     curveedit_close();
     ce_state() = EditorState{};
     set_message_box_ui(nullptr);
+    set_ce_message_box(nullptr);
+    redraw_hooks_reset();
   }
 
   // Opens one view and gives it the top view.

@@ -286,7 +286,6 @@ TEST_F(EditorState_, SetViewDerivesAxesAndRefusesOtherViews) {
 }
 
 TEST_F(EditorState_, TheViewHookFeedsTheEditor) {
-  curveedit_install_view_hook();
   open_top_view();
   PaneTransform to_world{2, 0, 0, 0, 0, -2, 0, 50, 0, 0, 0, 0};
   PaneTransform to_window{0.5, 0, 0, 0, 0, -0.5, 0, 25, 0, 0, 1, 0};
@@ -295,7 +294,6 @@ TEST_F(EditorState_, TheViewHookFeedsTheEditor) {
   EXPECT_EQ(ce_block().views[0].bottom, 4);
   to_world[0] = 1e300;
   EXPECT_EQ(redraw_hooks().curveedit_set_view(0, to_world, to_window, 1, 2, 3, 4), 0);
-  redraw_hooks_reset();
 }
 
 TEST_F(EditorState_, UndoThenRedoGivesTheStateBack) {
