@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +45,12 @@ bool read_curves(const char* path, std::vector<std::vector<float>>& curves) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
-  std::string data(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
   in.seekg(0);
-  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return false;
+  const std::unique_ptr<char[]> data(new char[size]);
+  if (!in.read(data.get(), static_cast<std::streamsize>(size))) return false;
   std::vector<float> current;
-  std::string_view text(data);
+  std::string_view text(data.get(), size);
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view rest = text.substr(0, end);

@@ -359,7 +359,7 @@ int fill_span_cache(int32_t curve) {
 // ---- Entry primitives --------------------------------------------------------------
 
 int32_t insert_point_entries(int32_t curve, float x, float y, float z, int n, int weight) {
-  if (!valid_curve(curve) || weight < 1) return curve;
+  if (!valid_curve(curve) || weight < 1 || weight > 3) return curve;
   EditorCurve& c = curve_for_edit(curve);
   n = std::clamp(n, 0, c.count());
   drop_cache(c);
@@ -419,7 +419,7 @@ void place_point_entries(int32_t curve, int i, float x, float y, float z) {
 int insert_point(int32_t curve, float x, float y, float z, int i, int weight) {
   if (!valid_curve(curve)) return 0;
   const EditorCurve& c = curve_at(curve);
-  if (c.flags & kCurveLocked) return 0;
+  if ((c.flags & kCurveLocked) || weight < 1 || weight > 3) return 0;
   if (!c.repeat) {
     insert_point_entries(curve, x, y, z, i, weight);
     return 1;

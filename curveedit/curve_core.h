@@ -39,6 +39,7 @@ int evaluate_span(int32_t curve, int i);
 int fill_span_cache(int32_t curve);
 
 // Entry primitives. They free the span cache when the entry count changes.
+// Run lengths are 1..3; others are refused.
 int32_t insert_point_entries(int32_t curve, float x, float y, float z, int n, int weight);
 void remove_point_entries(int32_t curve, int i);
 int32_t set_entry_multiplicity(int32_t curve, int i, int weight);

@@ -164,6 +164,10 @@ TEST_F(CurveCore, WeightsFollowTheEndRules) {
   set_point_weight(0, 4, 1);
   EXPECT_EQ(curve_at(0).points[4].weight, 2);
   EXPECT_EQ(insert_point(0, 1, 1, 1, 3, 1), 0);
+  curve_for_edit(0).flags &= ~kCurveLocked;
+  EXPECT_EQ(insert_point(0, 1, 1, 1, 3, 4), 0);
+  EXPECT_EQ(insert_point(0, 1, 1, 1, 3, 0), 0);
+  curve_for_edit(0).flags |= kCurveLocked;
   delete_point(0, 3);
   EXPECT_EQ(curve_at(0).count(), 10);
 }
