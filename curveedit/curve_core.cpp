@@ -327,7 +327,10 @@ int alloc_span_cache(int32_t curve) {
   if (!valid_curve(curve)) return 0;
   const EditorCurve& c = curve_at(curve);
   if (!c.spline() || c.count() < 4) return 0;
-  if (c.span_cache.size() != at(c.count() - 3)) c.span_cache.assign(at(c.count() - 3), std::nullopt);
+  if (c.span_cache.size() != at(c.count() - 3)) {
+    c.span_cache.clear();
+    c.span_cache.resize(at(c.count() - 3));
+  }
   return 1;
 }
 
