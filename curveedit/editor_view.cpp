@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/transform.h"
+#include "util/vecgeom.h"
 
 namespace {
 
@@ -140,7 +141,10 @@ int line_intersection_2d(const ModelPoint& a, const ModelPoint& b, const ModelPo
 }
 
 ModelPoint normalised_cross(const ModelPoint& u, const ModelPoint& v) {
-  ModelPoint r{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const Point3f a{u[0], u[1], u[2]}, b{v[0], v[1], v[2]};
+  Point3f c{};
+  p3f_cross(&a, &b, &c);
+  ModelPoint r{c.x, c.y, c.z};
   const float len2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
   if (len2 > 0.0f) {
     const float len = std::sqrt(len2);
