@@ -45,6 +45,11 @@ class ToolkitUi : public MessageBoxUi {
   }
 
   int ShowBox(const std::string& text, int type) override {
+    return ShowTitledBox(text, wxTheApp ? wxTheApp->GetAppDisplayName().utf8_string() : std::string(),
+                         type);
+  }
+
+  int ShowTitledBox(const std::string& text, const std::string& title, int type) override {
     if (!wxTheApp) {
       write_text(text);
       return first_button(type);
@@ -90,8 +95,8 @@ class ToolkitUi : public MessageBoxUi {
     }
     // The toolkit's own box is a native dialog that EndModal cannot end; this
     // one is a wxDialog, which a session's end closes as every other one.
-    wxGenericMessageDialog box(box_parent(), wxString::FromUTF8(text),
-                               wxTheApp->GetAppDisplayName(), style);
+    wxGenericMessageDialog box(box_parent(), wxString::FromUTF8(text), wxString::FromUTF8(title),
+                               style);
     if (buttons == MB_RETRYCANCEL) box.SetOKCancelLabels("Retry", "Cancel");
     if (buttons == MB_ABORTRETRYIGNORE) box.SetYesNoCancelLabels("Abort", "Retry", "Ignore");
     const int answer = box.ShowModal();
@@ -277,6 +282,12 @@ int MsgBox(const char* text, int type, int /*help_id*/) {
   const std::string t = text_of(text);
   if (quiet()) return 1;
   return show(t, type);
+}
+
+int MsgBoxTitled(const char* text, const char* title, int type) {
+  const std::string t = text_of(text);
+  if (quiet()) return 1;
+  return ui().ShowTitledBox(t, text_of(title), with_type_icon(type));
 }
 
 int HidableMsgBox(const char* text, int button_set, int icon_kind, int default_button,

@@ -63,6 +63,8 @@ int MsgBoxIdYesNo(int32_t id);
 // The toolkit's box with exactly that type (the icon of the type added when
 // the type has none); the button's id. The help id is not used.
 int MsgBox(const char* text, int type, int help_id);
+// The same box under a title of its own.
+int MsgBoxTitled(const char* text, const char* title, int type);
 
 // The settings for a hidable box: button set 1 OK, 2 OK and Cancel, 3 Retry
 // and Cancel, 4 Yes and No; icon kind 2 information, 3 question, 4 error,
@@ -117,6 +119,10 @@ class MessageBoxUi {
   virtual void Beep() = 0;
   // Shows a modal box of that type (the icon already added); IDOK to IDNO.
   virtual int ShowBox(const std::string& text, int type) = 0;
+  // The same under a title of its own; by default the box above.
+  virtual int ShowTitledBox(const std::string& text, const std::string& /*title*/, int type) {
+    return ShowBox(text, type);
+  }
   // Asks for a text; true on OK with value holding the entry.
   virtual bool AskText(const std::string& title, const std::string& prompt,
                        std::string& value) = 0;

@@ -14,12 +14,9 @@ set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 points=1000000
 option() { case $1 in --points) points=$2 ;; *) return 1 ;; esac; }
-pairs_args "[--pairs N] [--points N] TOL" "$@"
-[[ ${#models[@]} -eq 1 ]] || { echo "usage: bench/$script [--pairs N] [--points N] TOL" >&2; exit 2; }
-tol=${models[0]}
-python=${PYTHON:-/usr/bin/python3}
-need_peers "$python:python3"
-"$python" -c 'import shapely' 2>/dev/null || "$root/scripts/deps.sh" python3-shapely
+pairs_args_one "[--pairs N] [--points N] TOL" "$@"
+tol=$model
+python_peer shapely python3-shapely
 
 curvebench=${CURVEBENCH:-$root/build/bench/curvebench}
 release_build "$curvebench" curvebench

@@ -9,6 +9,7 @@
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
 #include "curveedit/curveedit_values.h"
+#include "curveedit/editor_host.h"
 #include "dialogs/file_output_options.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -51,6 +52,7 @@ class MorvelProApp : public CShellApp {
     install_view_tree_hooks();
     prefs_values_install();
     curveedit_values_install();
+    curveedit_install_hooks();
     drawing2d_values_install();
     texture_cache_install();
     install_operation_commands(this);

@@ -27,6 +27,14 @@ pairs_args() {
   models=("$@")
 }
 
+# pairs_args_one USAGE ARG...: pairs_args for exactly one model, left in
+# `model`.
+pairs_args_one() {
+  pairs_args "$@"
+  [[ ${#models[@]} -eq 1 ]] || { echo "usage: bench/$script $1" >&2; exit 2; }
+  model=${models[0]}
+}
+
 # need_peers COMMAND:PACKAGE...: installs through scripts/deps.sh the packages
 # whose command is missing (/usr/bin/time always among them).
 need_peers() {
@@ -35,6 +43,15 @@ need_peers() {
     command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
   done
   [[ ${#missing[@]} -eq 0 ]] || "$root/scripts/deps.sh" "${missing[@]}"
+}
+
+# python_peer MODULE PACKAGE: sets `python` (PYTHON, default /usr/bin/python3,
+# the one Debian's packages are installed for) and installs PACKAGE through
+# scripts/deps.sh when MODULE does not import.
+python_peer() {
+  python=${PYTHON:-/usr/bin/python3}
+  need_peers "$python:python3"
+  "$python" -c "import $1" 2>/dev/null || "$root/scripts/deps.sh" "$2"
 }
 
 # release_build PATH TARGET [PATH TARGET...]: builds the targets in Release

@@ -1,0 +1,210 @@
+// cebench: the curve editor's geometry core and undo history on curves read
+// from a text file.
+//
+//   cebench [--edits N] [--until STAGE] [--samples OUT] FILE
+//
+// FILE holds "x y z" a line and a blank line between curves (CR-LF allowed).
+// The curves are added as the host adds them (edit parameter 12 first, one
+// view), as open splines of type 1 with flags 6. Stages:
+//   add     the curves into the editor;
+//   sample  every span of every curve sampled (11 samples a span);
+//   edit    N edits (default 500): a checkpoint, then a move of one point;
+//   undo    every edit undone, then redone.
+// Prints `stage NAME SECONDS` per stage and `stage total`, the counts
+// curves, entries, spans, samples, undo_bytes, undo_restored and
+// redo_restored (1 when the samples equal those before, then after, the
+// edits), `value sample_sum` (x + y + z + 150 over all samples) and
+// `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
+// line.
+#include <algorithm>
+#include <charconv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/stage_clock.h"
+#include "curveedit/curve_core.h"
+#include "curveedit/editor_state.h"
+#include "util/parse_number.h"
+
+namespace {
+
+int fail(const char* what) {
+  std::fprintf(stderr, "cebench: %s\n", what);
+  return 1;
+}
+
+// Reads the curves; false on a line that is not three numbers.
+bool read_curves(const char* path, std::vector<std::vector<float>>& curves) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+  in.seekg(0);
+  const std::unique_ptr<char[]> data(new char[size]);
+  if (!in.read(data.get(), static_cast<std::streamsize>(size))) return false;
+  std::vector<float> current;
+  std::string_view text(data.get(), size);
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view rest = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    float xyz[3];
+    int n = 0;
+    while (true) {
+      const std::size_t b = rest.find_first_not_of(" \t\r");
+      if (b == std::string_view::npos) break;
+      rest.remove_prefix(b);
+      const std::size_t e = std::min(rest.find_first_of(" \t\r"), rest.size());
+      double v = 0;
+      if (n == 3 || !parse_real(rest.substr(0, e), &v)) return false;
+      xyz[n++] = static_cast<float>(v);
+      rest.remove_prefix(e);
+    }
+    if (n == 0) {
+      if (!current.empty()) curves.push_back(std::move(current));
+      current.clear();
+      continue;
+    }
+    if (n != 3) return false;
+    current.insert(current.end(), xyz, xyz + 3);
+  }
+  if (!current.empty()) curves.push_back(std::move(current));
+  return true;
+}
+
+// Sum and digest of every sample of every curve (all spans filled first).
+struct SampleDigest {
+  double sum = 0.0;
+  uint64_t hash = 1469598103934665603ull;
+  long long spans = 0;
+  bool operator==(const SampleDigest& o) const { return hash == o.hash && spans == o.spans; }
+};
+
+SampleDigest sample_all(std::FILE* out) {
+  SampleDigest d;
+  for (int32_t c = 0; c < curve_count(); ++c) {
+    if (!fill_span_cache(c)) continue;
+    for (const auto& slot : curve_at(c).span_cache) {
+      ++d.spans;
+      for (const auto& p : *slot) {
+        d.sum += double{p[0]} + double{p[1]} + double{p[2]} + 150.0;
+        for (float v : p) {
+          uint32_t bits;
+          std::memcpy(&bits, &v, sizeof bits);
+          d.hash = (d.hash ^ bits) * 1099511628211ull;
+        }
+        if (out) std::fprintf(out, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
+      }
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int edits = 500;
+  std::string until;
+  const char* samples_path = nullptr;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--edits" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), edits);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || edits < 0) return fail("bad --edits");
+    } else if (a == "--until" && i + 1 < argc) {
+      until = argv[++i];
+    } else if (a == "--samples" && i + 1 < argc) {
+      samples_path = argv[++i];
+    } else if (!file && !a.empty() && a[0] != '-') {
+      file = argv[i];
+    } else {
+      return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] FILE");
+    }
+  }
+  if (!file) return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] FILE");
+  if (!until.empty() && until != "add" && until != "sample" && until != "edit" && until != "undo")
+    return fail("unknown stage");
+
+  std::vector<std::vector<float>> input;
+  if (!read_curves(file, input)) return fail("cannot read the curves");
+  const Clock::time_point start = Clock::now();
+
+  // add
+  Clock::time_point t = Clock::now();
+  const int32_t hide = 1;
+  curveedit_set_edit_param(12, &hide);
+  const EditorWindow window = nullptr;
+  curveedit_open(1, &window, 1.0f, 1.0f, 1.0f, 10.0f, 0, 0);
+  const float to_model[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0};
+  const float to_screen[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
+  curveedit_set_view(0, to_model, to_screen, 0, 0, 1000, 1000);
+  long long entries = 0;
+  for (std::size_t k = 0; k < input.size(); ++k) {
+    const auto& pts = input[k];
+    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>(pts.size() / 3), 1, 1.0f, 1.0f, 1.0f, 6,
+                             0, pts.data()))
+      return fail("a curve was refused");
+    entries += curve_at(static_cast<int32_t>(k)).count();
+  }
+  input.clear();
+  input.shrink_to_fit();
+  std::printf("stage add %.6f\n", seconds_since(t));
+  std::printf("count curves %d\n", curve_count());
+  std::printf("count entries %lld\n", entries);
+
+  auto finish = [&]() {
+    std::printf("stage total %.6f\n", seconds_since(start));
+    std::printf("peak_mb %.1f\n", peak_mb());
+    curveedit_close();
+    return 0;
+  };
+  if (until == "add") return finish();
+
+  // sample
+  t = Clock::now();
+  std::FILE* out = nullptr;
+  if (samples_path && !(out = std::fopen(samples_path, "w"))) return fail("cannot write the samples");
+  const SampleDigest before = sample_all(out);
+  if (out && std::fclose(out) != 0) return fail("cannot write the samples");
+  std::printf("stage sample %.6f\n", seconds_since(t));
+  std::printf("count spans %lld\n", before.spans);
+  std::printf("count samples %lld\n", before.spans * 11);
+  std::printf("value sample_sum %.17g\n", before.sum);
+  if (until == "sample" || curve_count() == 0) return finish();
+
+  // edit
+  t = Clock::now();
+  for (int k = 0; k < edits; ++k) {
+    const int32_t c = k % curve_count();
+    const int n = curve_at(c).count();
+    if (n == 0) continue;
+    const int i = static_cast<int>((static_cast<long long>(k) * 7919) % n);
+    const EditorPoint p = curve_at(c).points[static_cast<std::size_t>(i)];
+    curveedit_push_undo();
+    move_point(c, i, p.x + 0.01f, p.y - 0.02f, p.z + 0.03f);
+  }
+  std::printf("stage edit %.6f\n", seconds_since(t));
+  std::printf("count undo_bytes %zu\n", undo_history_bytes());
+  if (until == "edit") return finish();
+
+  // undo
+  const SampleDigest after = sample_all(nullptr);
+  t = Clock::now();
+  while (ce_state().undo_position > 0) undo_step();
+  const SampleDigest undone = sample_all(nullptr);
+  while (ce_state().undo_position < ce_state().undo_count - 1) redo_step();
+  const SampleDigest redone = sample_all(nullptr);
+  std::printf("stage undo %.6f\n", seconds_since(t));
+  std::printf("count undo_restored %d\n", undone == before ? 1 : 0);
+  std::printf("count redo_restored %d\n", redone == after ? 1 : 0);
+  return finish();
+}

@@ -1,0 +1,76 @@
+// A fresh editor for each test, message boxes noted instead of shown, and a
+// top view of one unit per pixel (model y up, window y down from 100).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/message_boxes.h"
+#include "curveedit/editor_host.h"
+#include "curveedit/editor_state.h"
+#include "view/redraw.h"
+
+class NotedBoxes : public MessageBoxUi {
+ public:
+  struct Box {
+    std::string text, title;
+  };
+  std::vector<Box> boxes;
+  void Beep() override {}
+  int ShowBox(const std::string& text, int) override {
+    boxes.push_back({text, ""});
+    return IDOK;
+  }
+  int ShowTitledBox(const std::string& text, const std::string& title, int) override {
+    boxes.push_back({text, title});
+    return IDOK;
+  }
+  bool AskText(const std::string&, const std::string&, std::string&) override { return false; }
+  int RunHidable(HidableBoxSetup&) override { return IDOK; }
+  void BeginWait() override {}
+  void RestoreWait() override {}
+  void EndWait() override {}
+};
+
+class CurveEditorTest : public ::testing::Test {
+ protected:
+  NotedBoxes boxes_;
+  int window_ = 0;
+
+  void SetUp() override {
+    ce_state() = EditorState{};
+    curveedit_install_hooks();
+    set_message_box_ui(&boxes_);
+  }
+  void TearDown() override {
+    curveedit_close();
+    ce_state() = EditorState{};
+    set_message_box_ui(nullptr);
+    set_ce_message_box(nullptr);
+    redraw_hooks_reset();
+  }
+
+  // Opens one view and gives it the top view.
+  void open_top_view() {
+    const EditorWindow w = &window_;
+    curveedit_open(1, &w, 1.0f, 1.0f, 1.0f, 10.0f, 0, 0);
+    set_top_view(0);
+  }
+  static void set_top_view(int v) {
+    const float to_model[12] = {1, 0, 0, 0, 0, -1, 0, 100, 0, 0, 0, 0};
+    const float to_screen[12] = {1, 0, 0, 0, 0, -1, 0, 100, 0, 0, 1, 0};
+    ASSERT_EQ(curveedit_set_view(v, to_model, to_screen, 0, 0, 200, 100), 1);
+  }
+  // Adds a curve of points given as x, y, z triples.
+  static int add(int key, int type, int closed, const std::vector<float>& xyz, uint32_t flags = 6) {
+    return curveedit_add_curve(key, static_cast<int>(xyz.size() / 3), type, 0.5f, 0.5f, 0.5f, flags,
+                               closed, xyz.empty() ? nullptr : xyz.data());
+  }
+  static std::vector<int> weights(int curve) {
+    std::vector<int> w;
+    for (const EditorPoint& p : curve_at(curve).points) w.push_back(p.weight);
+    return w;
+  }
+};
