@@ -389,7 +389,14 @@ int refine_grid_rows(int32_t* grid, int32_t* root) {
 int interpolate_grid_columns_2d(const int32_t* grid, int32_t* root, int32_t* sibling, bool clamped) {
   const int rows = count_child_records(grid);
   const int32_t* first = rows > 0 ? grid_row(grid, 1) : nullptr;
-  if (!first || get_record_point_dim(first) != 2) {
+  bool equal_2d_rows = first != nullptr;
+  if (first) {
+    rec_for_each_child(grid, [&](const int32_t* r) {
+      equal_2d_rows = get_record_point_dim(r) == 2 && rec_datalen(r) == rec_datalen(first);
+      return equal_2d_rows;
+    });
+  }
+  if (!equal_2d_rows) {
     show_message(kMsgNotGridOfRows);
     return 0;
   }

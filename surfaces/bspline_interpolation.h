@@ -77,6 +77,6 @@ int refine_grid_rows(int32_t* grid, int32_t* root);
 // the 2D grid (with `clamped`, each column drops its points n - 1 and 2 and
 // is interpolated with type 0; else with kInterpolateExtended), inserted into
 // the tree `root` right after `sibling` (nextinsert). 1; 0 when the tree
-// refused it; a record whose rows are not 2D gets message kMsgNotGridOfRows
-// and 0.
+// refused it; a record that is no list of equal 2D rows gets message
+// kMsgNotGridOfRows and 0.
 int interpolate_grid_columns_2d(const int32_t* grid, int32_t* root, int32_t* sibling, bool clamped);

@@ -158,6 +158,7 @@ int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out) {
   out->normals.clear();
   if (!polygon || rec_listtype(polygon) != POLYG3 || !g_planar) return 0;
   const int k = chain_point_count(polygon, 3);
+  if (k < 3) return 0;
   // Loop count, spare; point count, spare; k + 1 points of 3 doubles.
   std::vector<int32_t> words(4 + 6 * (static_cast<std::size_t>(k) + 1), 0);
   words[0] = 1;

@@ -78,8 +78,8 @@ void set_planar_loop_triangulator(PlanarLoopTriangulator triangulator);
 
 // Triangulates a closed 3D polygon (POLYG3; its points, then the first again,
 // as one loop) with the planar loop triangulator: non-zero with the triangles
-// in *out, 0 (nothing in *out) for another listtype, a failed triangulation
-// or no triangulator installed.
+// in *out, 0 (nothing in *out) for another listtype, fewer than 3 points, a
+// failed triangulation or no triangulator installed.
 int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out);
 
 // The facet set (facet_set_of_triangles) of a closed 3D polygon's

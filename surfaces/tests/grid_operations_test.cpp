@@ -115,7 +115,12 @@ TEST_F(GridOperations, ColumnsOfA2dGridBecomeCurvesAfterTheSibling) {
   })});
   int32_t* g = tree.data() + rec_headlen(tree.data());
   EXPECT_EQ(interpolate_grid_columns_2d(g, tree.data(), g, false), 0);
-  EXPECT_EQ(g_boxes, std::vector<std::string>{"M83"});
+  // Rows of different lengths are no grid either.
+  Words ragged = tree_of({node_list(SURFACE, 99, {point_list(BSP_CTRL2, CONTROL, 12, {0, 0, 1, 1}),
+                                                  point_list(BSP_CTRL2, CONTROL, 12, {0, 1, 1, 2, 2, 3})})});
+  g = ragged.data() + rec_headlen(ragged.data());
+  EXPECT_EQ(interpolate_grid_columns_2d(g, ragged.data(), g, false), 0);
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"M83", "M83"}));
 }
 
 TEST_F(GridOperations, TripledControlPointsMoveApart) {

@@ -30,15 +30,7 @@
 
 namespace {
 
-class OcctOracle : public ::testing::Test {
- protected:
-  void SetUp() override { init_bspline_basis_tables(); }
-  void TearDown() override {
-    release_patch_net_cache();
-    reset_ray_patch_search();
-    bspline_basis_tables_reset();
-  }
-};
+using OcctOracle = RayCastFixture;
 
 // A random grid of rows x cols points near (c, r, 0), 0-based, and OCCT's
 // surface of the same control points: degree 3 both ways, uniform knots of

@@ -198,6 +198,8 @@ TEST_F(PatchTriangulation, ClosedPolygonGoesToThePlanarTriangulator) {
   // Other listtypes, a failing triangulator and none at all: nothing.
   const Words open = point_list(POLYL3, PDATA, 12, {0, 0, 1, 2, 0, 1, 2, 2, 1});
   EXPECT_EQ(triangulate_closed_polygon_3d(open.data(), &t), 0);
+  const Words two = point_list(POLYG3, PDATA, 12, {0, 0, 1, 2, 0, 1});
+  EXPECT_EQ(triangulate_closed_polygon_3d(two.data(), &t), 0);
   g_planar_fails = true;
   EXPECT_EQ(triangulate_closed_polygon_3d(quad.data(), &t), 0);
   EXPECT_EQ(t.count(), 0);

@@ -27,15 +27,7 @@ std::vector<float> flat_net() {
   return n;
 }
 
-class RayCast : public ::testing::Test {
- protected:
-  void SetUp() override { init_bspline_basis_tables(); }
-  void TearDown() override {
-    release_patch_net_cache();
-    reset_ray_patch_search();
-    bspline_basis_tables_reset();
-  }
-};
+using RayCast = RayCastFixture;
 
 // Uniform cubic B-spline point of a grid at surface parameters, in doubles.
 void bspline_point(const Words& g, double row, double col, double out[3]) {
