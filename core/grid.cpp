@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/geometry.h"
+#include "core/msgout.h"
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -167,7 +168,10 @@ int bspline_surface_closed_u(const int32_t* surface) {
 }
 
 int reverse_grid_rows(const int32_t* surface, int32_t* out) {
-  if (!is_grid_surface(surface)) return 0;
+  if (!is_grid_surface(surface)) {
+    show_message(kMsgNotGridOfRows);
+    return 0;
+  }
   const GridShape g = grid_shape(surface);
   copy_record_header(out, surface);
   out[W_DATALEN] = 0;

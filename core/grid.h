@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// Catalogue message of the grid operations for a record that is no grid of
+// the kind they need.
+constexpr int32_t kMsgNotGridOfRows = 83;
+
 // The shape taken from the first row; rows = 0 when the record has none usable.
 struct GridShape {
   const int32_t* first = nullptr;  // first row
@@ -70,8 +74,8 @@ int bspline_surface_closed_u(const int32_t* surface);
 int transpose_grid_surface_2d(const int32_t* surface, int32_t* out);
 
 // `out` gets the surface's header and its rows in reverse order (`out` as
-// large as the surface); 1. A record that is no grid surface answers 0 with
-// `out` untouched; the caller tells the user.
+// large as the surface); 1. A record that is no grid surface gets message
+// kMsgNotGridOfRows and answers 0 with `out` untouched.
 int reverse_grid_rows(const int32_t* surface, int32_t* out);
 
 // The limit point of the uniform bicubic B-spline at control point (r, c),

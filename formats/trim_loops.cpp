@@ -553,3 +553,35 @@ std::vector<int32_t> prepare_trim_group(const int32_t* surface, const int32_t* g
   out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(group);
   return out;
 }
+
+std::vector<PatchLoops> prepared_trim_regions(const int32_t* surface, const int32_t* trim_group) {
+  double d = 0, e = 0;
+  trim_domain_of_surface(surface, &d, &e);
+  std::vector<TrimLoop> loops;
+  if (trim_group) {
+    rec_for_each_child(trim_group, [&](const int32_t* c) {
+      if (rec_listtype(c) == POLYG2) loops.push_back(trim_loop_of_record(c));
+      return true;
+    });
+  }
+  const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, d, e);
+  std::vector<std::vector<PreparedTrimLoop>> regions;
+  if (trim_outer_loop_count > 1)
+    regions = group_loops_with_holes(prepared, trim_outer_loop_count);
+  else
+    regions.push_back(prepared);
+  std::vector<PatchLoops> out;
+  for (const std::vector<PreparedTrimLoop>& r : regions) {
+    PatchLoops l;
+    for (const PreparedTrimLoop& p : r) {
+      if (p.open || p.points.size() < 3) continue;
+      std::vector<std::array<double, 2>> loop;
+      loop.reserve(p.points.size() + 1);
+      for (const TrimPoint& q : p.points) loop.push_back({q.x, q.y});
+      loop.push_back(loop.front());
+      l.loops.push_back(std::move(loop));
+    }
+    out.push_back(std::move(l));
+  }
+  return out;
+}

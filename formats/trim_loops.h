@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "surfaces/patch_triangulation.h"
+
 struct TrimPoint {
   double x = 0, y = 0;
 };
@@ -72,3 +74,10 @@ TrimLoop trim_loop_of_record(const int32_t* polygon);
 // closed loops carry their mark in header word 7. Open polylines and short
 // loops are left out.
 std::vector<int32_t> prepare_trim_group(const int32_t* surface, const int32_t* group);
+
+// The trim group's loops prepared for the surface (prepare_trim_loops over
+// its domain) as the triangulation's loop lists: one list per outer loop with
+// its holes (group_loops_with_holes) when there are two or more, else one
+// list of all; open pieces and loops of fewer than 3 points are left out.
+// The triangulation's trim-region preparer (set_trim_region_preparer).
+std::vector<PatchLoops> prepared_trim_regions(const int32_t* surface, const int32_t* trim_group);

@@ -6,6 +6,7 @@
 
 #include "core/geometry.h"
 #include "core/grid.h"
+#include "core/msgout.h"
 #include "core/point_chain.h"
 #include "core/record_types.h"
 #include "core/records.h"
@@ -261,7 +262,10 @@ int interpolated_columns_words(const int32_t* grid) {
 }
 
 int interpolate_grid_columns(const int32_t* grid, int32_t* out) {
-  if (!grid_surface_rows_uniform(grid)) return 0;
+  if (!grid_surface_rows_uniform(grid)) {
+    show_message(kMsgNotGridOfRows);
+    return 0;
+  }
   const GridShape g = grid_shape(grid);
   if (g.rows < 1 || g.cols < 1) return 0;
   bool closed = true;
@@ -302,8 +306,10 @@ int subdivided_grid_words(const int32_t* surface, int along_rows, int across_row
 int subdivide_bspline_grid(const int32_t* surface, int along_rows, int across_rows, int32_t* out) {
   const GridShape g = grid_shape(surface);
   if (!is_grid_surface(surface) || get_record_curve_form(surface) != BSPLINE || g.rows < 4 ||
-      g.cols < 4)
+      g.cols < 4) {
+    show_message(kMsgNotGridOfRows);
     return 0;
+  }
   const int closed_across = bspline_surface_closed_v(surface);
   const int closed_rows = bspline_surface_closed_u(surface);
   // Subdivides every row of a grid held in `grid` the given number of times.
@@ -349,4 +355,73 @@ int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32_t>* ou
   if (!interpolate_grid_columns(curve_set, out->data())) return 0;
   out->resize(static_cast<std::size_t>(rec_totlen(out->data())));
   return 1;
+}
+
+int refine_grid_rows(int32_t* grid, int32_t* root) {
+  bool rows3d = grid && rec_listtype(grid) == NODE;
+  int m = 0;
+  if (rows3d) {
+    rec_for_each_child(grid, [&](const int32_t* r) {
+      rows3d = get_record_point_dim(r) == 3;
+      m = std::max(m, chain_point_count(r, 3));
+      return rows3d;
+    });
+  }
+  if (!rows3d) {
+    show_message(kMsgNotGridOfRows);
+    return 0;
+  }
+  const int k = std::max(2 * m - 3, 4);
+  std::vector<int32_t> out(grid, grid + rec_headlen(grid));
+  out[W_DATALEN] = 0;
+  std::vector<int32_t> row;
+  rec_for_each_child(grid, [&](const int32_t* r) {
+    row.assign(static_cast<std::size_t>(rec_headlen(r) + 3 * (k + 6)), 0);
+    rebuild_bspline_curve_3d(r, k, row.data());
+    row[W_LISTTYPE] = rec_listtype(r);  // a control row stays a control row
+    out.insert(out.end(), row.begin(), row.begin() + rec_totlen(row.data()));
+    return true;
+  });
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(grid);
+  return replace_record(grid, root, out.data());
+}
+
+int interpolate_grid_columns_2d(const int32_t* grid, int32_t* root, int32_t* sibling, bool clamped) {
+  const int rows = count_child_records(grid);
+  const int32_t* first = rows > 0 ? grid_row(grid, 1) : nullptr;
+  bool equal_2d_rows = first != nullptr;
+  if (first) {
+    rec_for_each_child(grid, [&](const int32_t* r) {
+      equal_2d_rows = get_record_point_dim(r) == 2 && rec_datalen(r) == rec_datalen(first);
+      return equal_2d_rows;
+    });
+  }
+  if (!equal_2d_rows) {
+    show_message(kMsgNotGridOfRows);
+    return 0;
+  }
+  const int cols = chain_point_count(first, 2);
+  std::vector<int32_t> list(static_cast<std::size_t>(get_header_length_for_subtype(SURFACE)), 0);
+  init_record(list.data(), NODE, SURFACE);
+  list[W_DATALEN] = 0;
+  const int32_t head = get_header_length_for_subtype(PDATA);
+  std::vector<int32_t> column, curve;
+  for (int c = 1; c <= cols; ++c) {
+    column.assign(static_cast<std::size_t>(head + 2 * rows), 0);
+    init_record(column.data(), POLYL2, PDATA);
+    int32_t* p = rec_data(column.data());
+    int n = 0;
+    for (int r = 1; r <= rows; ++r) {
+      if (clamped && rows >= 4 && (r == rows - 1 || r == 2)) continue;
+      std::copy_n(grid_point_2d(grid, r, c), 2, p + 2 * n++);
+    }
+    column[W_DATALEN] = 2 * n;
+    curve.assign(static_cast<std::size_t>(head + 2 * (n + 8)), 0);
+    if (!interpolate_bspline_curve_2d(column.data(), curve.data(),
+                                      clamped ? 0 : kInterpolateExtended))
+      continue;
+    list.insert(list.end(), curve.begin(), curve.begin() + rec_totlen(curve.data()));
+    list[W_DATALEN] += rec_totlen(curve.data());
+  }
+  return nextinsert(sibling, root, list.data()) ? 1 : 0;
 }

@@ -51,8 +51,8 @@ int subdivided_grid_words(const int32_t* surface, int along_rows, int across_row
 // A NODE / SURFACE record at `out` whose row i is the BSP_CTRL3 / CONTROL
 // control polygon interpolating column i of a regular 3D grid; closed across
 // the rows when the first and last rows coincide, else open (clamped).
-// `out` needs interpolated_columns_words. 1; 0 (nothing written) for a
-// record that is no regular 3D grid.
+// `out` needs interpolated_columns_words. 1; 0 (nothing written, message
+// kMsgNotGridOfRows) for a record that is no regular 3D grid.
 int interpolate_grid_columns(const int32_t* grid, int32_t* out);
 
 // interpolate_grid_columns into `out` (sized for it): the B-spline surface
@@ -61,6 +61,22 @@ int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32_t>* ou
 
 // The B-spline grid surface with its rows subdivided `along_rows` times and
 // its columns `across_rows` times (each keeps its closure); `out` needs
-// subdivided_grid_words. 1; 0 (nothing written) for a record that is no
-// B-spline grid surface of at least 4 by 4 points.
+// subdivided_grid_words. 1; 0 (nothing written, message kMsgNotGridOfRows)
+// for a record that is no B-spline grid surface of at least 4 by 4 points.
 int subdivide_bspline_grid(const int32_t* surface, int along_rows, int across_rows, int32_t* out);
+
+// Rebuilds every row of a list of 3D rows with 2m - 3 control points (m the
+// longest row's count; rebuild_bspline_curve_3d, each row keeping its
+// listtype) and puts the result in the grid's place in the tree `root`
+// (replace_record: the caller makes room). 1; 0 when the tree refused the
+// replacement; a record that is no list of 3D rows gets message
+// kMsgNotGridOfRows and 0.
+int refine_grid_rows(int32_t* grid, int32_t* root);
+
+// A NODE / SURFACE list of BSP_CURV2 curves, one interpolating each column of
+// the 2D grid (with `clamped`, each column drops its points n - 1 and 2 and
+// is interpolated with type 0; else with kInterpolateExtended), inserted into
+// the tree `root` right after `sibling` (nextinsert). 1; 0 when the tree
+// refused it; a record that is no list of equal 2D rows gets message
+// kMsgNotGridOfRows and 0.
+int interpolate_grid_columns_2d(const int32_t* grid, int32_t* root, int32_t* sibling, bool clamped);

@@ -1,10 +1,12 @@
 #include "surfaces/bspline_to_bezier.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/geometry.h"
 #include "core/grid.h"
+#include "core/msgout.h"
 #include "core/point_chain.h"
 #include "core/record_buffer.h"
 #include "core/record_types.h"
@@ -166,4 +168,59 @@ int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out, int /*l
   if (words == 0 || !out || out->root) return 0;
   if (!ensure_buffer_capacity(out, words)) return 0;
   return bspline_grid_to_bezier(surface, out->root);
+}
+
+namespace {
+
+// One pass of the spreading over the rows of a net of r x c points (index
+// j * c + k): three coinciding points of a column move apart by a hundredth of
+// their neighbours' differences.
+void spread_pass(std::vector<std::array<float, 3>>& p, int r, int c) {
+  auto at = [&](int j, int k) -> std::array<float, 3>& { return p[static_cast<std::size_t>((j - 1) * c + k - 1)]; };
+  auto shift = [](std::array<float, 3>& q, const std::array<float, 3>& a, const std::array<float, 3>& b, double sign) {
+    for (int d = 0; d < 3; ++d) q[d] = static_cast<float>(q[d] + sign * (static_cast<double>(a[d]) - b[d]) / 100.0);
+  };
+  for (int j = 2; j <= r - 1; ++j) {
+    for (int k = 1; k <= c; ++k) {
+      if (!points3d_equal(at(j - 1, k).data(), at(j, k).data()) ||
+          !points3d_equal(at(j, k).data(), at(j + 1, k).data()))
+        continue;
+      const std::array<float, 3> mid = at(j, k);
+      if (j == 2)
+        shift(at(j - 1, k), mid, at(j + 2, k), 1);
+      else
+        shift(at(j - 1, k), mid, at(j - 2, k), -1);
+      if (j < r - 1)
+        shift(at(j + 1, k), mid, at(j + 2, k), -1);
+      else
+        shift(at(j + 1, k), mid, at(j - 2, k), 1);
+    }
+  }
+}
+
+}  // namespace
+
+int spread_tripled_control_points(int32_t* surface) {
+  const GridShape g = grid_shape(surface);
+  if (!is_grid_surface(surface) || !is_3d_bspline_grid(g, surface)) {
+    show_message(kMsgNotGridOfRows);
+    return 0;
+  }
+  std::vector<std::array<float, 3>> p(static_cast<std::size_t>(g.rows) * g.cols);
+  for (int j = 1; j <= g.rows; ++j)
+    for (int k = 1; k <= g.cols; ++k)
+      for (int d = 0; d < 3; ++d)
+        p[static_cast<std::size_t>((j - 1) * g.cols + k - 1)][d] = word_float(chain_point(grid_row(surface, j), 3, k)[d]);
+  spread_pass(p, g.rows, g.cols);
+  // The same across the columns, on the transposed net.
+  std::vector<std::array<float, 3>> t(p.size());
+  for (int j = 1; j <= g.rows; ++j)
+    for (int k = 1; k <= g.cols; ++k)
+      t[static_cast<std::size_t>((k - 1) * g.rows + j - 1)] = p[static_cast<std::size_t>((j - 1) * g.cols + k - 1)];
+  spread_pass(t, g.cols, g.rows);
+  for (int j = 1; j <= g.rows; ++j)
+    for (int k = 1; k <= g.cols; ++k)
+      for (int d = 0; d < 3; ++d)
+        rec_data(grid_row(surface, j))[3 * (k - 1) + d] = float_word(t[static_cast<std::size_t>((k - 1) * g.rows + j - 1)][d]);
+  return 1;
 }

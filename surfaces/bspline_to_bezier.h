@@ -32,3 +32,10 @@ int bspline_grid_to_bezier(const int32_t* surface, int32_t* out);
 // for fewer than 4 points.
 int bspline_curve_to_bezier_2d(const int32_t* chain, int32_t* out);
 int bspline_curve_to_bezier_3d(const int32_t* chain, int32_t* out);
+
+// Moves apart control points of a B-spline grid surface that coincide three
+// in a row, in place: first down the columns, then along the rows, each of
+// the outer two by a hundredth of its neighbours' difference. 1; a record
+// that is no 3D B-spline grid surface of at least 4 by 4 points gets message
+// kMsgNotGridOfRows and 0.
+int spread_tripled_control_points(int32_t* surface);

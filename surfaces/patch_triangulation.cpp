@@ -13,6 +13,8 @@
 namespace {
 
 PatchTriangulationEngine g_engine = nullptr;
+TrimRegionPreparer g_preparer = nullptr;
+PlanarLoopTriangulator g_planar = nullptr;
 
 // One engine call; on failure what it appended is taken back.
 bool engine_call(const std::vector<double>& points, int pr, int pc, const PatchLoops* loops,
@@ -27,6 +29,8 @@ bool engine_call(const std::vector<double>& points, int pr, int pc, const PatchL
 }  // namespace
 
 void set_patch_triangulation_engine(PatchTriangulationEngine engine) { g_engine = engine; }
+void set_trim_region_preparer(TrimRegionPreparer preparer) { g_preparer = preparer; }
+void set_planar_loop_triangulator(PlanarLoopTriangulator triangulator) { g_planar = triangulator; }
 
 PatchLoops patch_loops_of_trim_group(const int32_t* trim_group) {
   PatchLoops l;
@@ -100,7 +104,9 @@ TriangulationResult triangulation(const int32_t* surface, const int32_t* trim_gr
   if (!trim_group) {
     r.failed = !engine_call(points, pr, pc, nullptr, tol, second_tolerance, want_normals, out);
   } else {
-    for (const PatchLoops& region : patch_regions_of_trim_group(trim_group)) {
+    const std::vector<PatchLoops> regions =
+        g_preparer ? g_preparer(surface, trim_group) : patch_regions_of_trim_group(trim_group);
+    for (const PatchLoops& region : regions) {
       if (region.loops.empty()) {
         std::fputs("triangulation: degenerate surface ..\n", stderr);
         continue;
@@ -145,4 +151,34 @@ int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_se
   std::memcpy(out->root + at, set.data(), sizeof(int32_t) * set.size());
   out->root[W_DATALEN] += static_cast<int32_t>(set.size());
   return 1;
+}
+
+int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out) {
+  out->corners.clear();
+  out->normals.clear();
+  if (!polygon || rec_listtype(polygon) != POLYG3 || !g_planar) return 0;
+  const int k = chain_point_count(polygon, 3);
+  if (k < 3) return 0;
+  // Loop count, spare; point count, spare; k + 1 points of 3 doubles.
+  std::vector<int32_t> words(4 + 6 * (static_cast<std::size_t>(k) + 1), 0);
+  words[0] = 1;
+  words[2] = k + 1;
+  int32_t* w = words.data() + 4;
+  for (int i = 0; i <= k; ++i) {
+    const int32_t* p = chain_point(polygon, 3, i < k ? i + 1 : 1);
+    for (int c = 0; c < 3; ++c, w += 2) {
+      const double v = word_float(p[c]);
+      std::memcpy(w, &v, sizeof v);
+    }
+  }
+  int count = 0;
+  const int ok = g_planar(words.data(), words.size(), &count, &out->corners);
+  if (!ok) out->corners.clear();
+  return ok;
+}
+
+std::vector<int32_t> triangulate_polygon_to_facets(const int32_t* polygon) {
+  PatchTriangles t;
+  if (!triangulate_closed_polygon_3d(polygon, &t) || t.count() <= 0) return {};
+  return facet_set_of_triangles(t, false);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,10 +43,11 @@ struct TriangulationResult {
 };
 
 // Triangulates a Bezier-form grid surface, by its trim group when given (one
-// engine call a region of patch_regions_of_trim_group; a group that leaves
-// no loop gives "triangulation: degenerate surface ..\n" on the error stream
-// and no triangles). A BLEND surface gets a fifth of the tolerance. The
-// triangles of calls before a failed one are kept; the failure is reported.
+// engine call a region of the installed trim-region preparer, else of
+// patch_regions_of_trim_group; a region without a loop gives "triangulation:
+// degenerate surface ..\n" on the error stream and no triangles). A BLEND
+// surface gets a fifth of the tolerance. The triangles of calls before a
+// failed one are kept; the failure is reported.
 TriangulationResult triangulation(const int32_t* surface, const int32_t* trim_group, float tolerance,
                                   float second_tolerance, bool want_normals, PatchTriangles* out);
 
@@ -57,6 +59,32 @@ PatchLoops patch_loops_of_trim_group(const int32_t* trim_group);
 // an even number of other loops) one list each, holding it and the loops
 // directly inside it; otherwise one list of all of them.
 std::vector<PatchLoops> patch_regions_of_trim_group(const int32_t* trim_group);
+
+// The trim loops of a surface made ready for the engine, one loop list per
+// region: cleaned, brought into the surface's domain and oriented by the
+// library that owns the trim-loop preparation, which installs it at start-up.
+// Without one, triangulation groups the loops by nesting alone
+// (patch_regions_of_trim_group).
+using TrimRegionPreparer = std::vector<PatchLoops> (*)(const int32_t* surface, const int32_t* trim_group);
+void set_trim_region_preparer(TrimRegionPreparer preparer);
+
+// The planar loop triangulator: the loop list in words (loop count, a spare
+// word, then per loop its point count, a spare word and x, y, z doubles of two
+// words each); 1 with 9 doubles a triangle in *triangles, 0 on failure.
+// Installed at start-up by the library that provides it (null: none).
+using PlanarLoopTriangulator = int (*)(const int32_t* words, std::size_t word_count, int* tri_count,
+                                       std::vector<double>* triangles);
+void set_planar_loop_triangulator(PlanarLoopTriangulator triangulator);
+
+// Triangulates a closed 3D polygon (POLYG3; its points, then the first again,
+// as one loop) with the planar loop triangulator: non-zero with the triangles
+// in *out, 0 (nothing in *out) for another listtype, fewer than 3 points, a
+// failed triangulation or no triangulator installed.
+int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out);
+
+// The facet set (facet_set_of_triangles) of a closed 3D polygon's
+// triangulation; empty when it fails or yields no triangle.
+std::vector<int32_t> triangulate_polygon_to_facets(const int32_t* polygon);
 
 // A facet set of the triangles' corners (normals: of their corner normals):
 // NODE / POLYHD, one POLYG3 / FACE record of 9 floats a triangle.

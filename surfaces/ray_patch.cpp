@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/point_chain.h"
+#include "core/record_types.h"
+#include "core/records.h"
+
 namespace {
 
 constexpr int kMaxDepth = 6;
@@ -99,6 +103,7 @@ bool one_side(const Net n) {
 // Search state of one call.
 struct Search {
   const float* net = nullptr;
+  const RayTrimLoops* trims = nullptr;
   int depth = 0;
   double sx = 1, sy = 1;
   bool have_z = false;
@@ -144,6 +149,23 @@ void cell_parameters(const double a[2], const double b[2], const double c[2], co
   *v = vv;
 }
 
+constexpr int64_t kTrimSpan = int64_t{1} << 30;
+
+int64_t trim_scale(int patches) { return kTrimSpan / std::max(patches, 1); }
+
+// Whether the patch point (row, col) lies in an odd number of the loops.
+bool in_hole(const RayTrimLoops& t, double row, double col) {
+  const int64_t x = static_cast<int64_t>((t.patch_row + row) * static_cast<double>(trim_scale(t.patch_rows)));
+  const int64_t y = static_cast<int64_t>((t.patch_col + col) * static_cast<double>(trim_scale(t.patch_cols)));
+  int inside = 0;
+  for (const RayTrimLoop& l : t.loops) {
+    if (x < l.box[0] || y < l.box[1] || x > l.box[2] || y > l.box[3]) continue;
+    if (point_in_int_polygon(x, y, l.points.data(), static_cast<int>(l.points.size() / 2)) != 0)
+      ++inside;
+  }
+  return (1 + inside) % 2 == 0;
+}
+
 void frame_z(Search& s) {
   for (int k = 0; k < 16; ++k) {
     double w[3];
@@ -187,6 +209,8 @@ void leaf(Search& s, const Net nx, const Net ny, int a, int b) {
       const double pc[2] = {static_cast<double>(nx[i2]), static_cast<double>(ny[i2])}, pd[2] = {static_cast<double>(nx[i3]), static_cast<double>(ny[i3])};
       double u = 0.5, v = 0.5;
       cell_parameters(pa, pb, pc, pd, &u, &v);
+      const double row = (a + (p + u) / 3) / cells, col = (b + (q + v) / 3) / cells;
+      if (s.trims && in_hole(*s.trims, row, col)) continue;
       if (!s.have_z) frame_z(s);
       Net nz;
       double sz = 1, offset = 0;
@@ -198,8 +222,8 @@ void leaf(Search& s, const Net nx, const Net ny, int a, int b) {
       s.best = depth;
       s.hit = true;
       s.hit_depth = depth;
-      s.hit_row = (a + (p + u) / 3) / cells;
-      s.hit_col = (b + (q + v) / 3) / cells;
+      s.hit_row = row;
+      s.hit_col = col;
       // Mean edge vectors of the cell, each coordinate at its own scale.
       const double du[3] = {(static_cast<double>(nx[i3]) + nx[i2] - nx[i0] - nx[i1]) / s.sx,
                             (static_cast<double>(ny[i3]) + ny[i2] - ny[i0] - ny[i1]) / s.sy,
@@ -292,9 +316,81 @@ int point_in_quad_at_origin(const int32_t q[8]) {
   return crossings % 2;
 }
 
+int point_in_int_polygon(int64_t x, int64_t y, const int32_t* pts, int count) {
+  int crossings = 0, arrival = 0, first_departure = 0;
+  for (int i = 0; i < count; ++i) {
+    const int j = i + 1 < count ? i + 1 : 0;
+    const int64_t px = pts[2 * i], py = pts[2 * i + 1], qx = pts[2 * j], qy = pts[2 * j + 1];
+    if (py != y) {
+      if (qy == y) {
+        arrival = py < qy ? 1 : -1;
+      } else if ((py < y && y < qy) || (qy < y && y < py)) {
+        // Sign of the crossing's x minus x, exactly (products of differences
+        // of 33 bits in 128 bits).
+        const __int128 num = static_cast<__int128>(px - x) * (qy - py) - static_cast<__int128>(qx - px) * (py - y);
+        const int64_t den = qy - py;
+        if (num == 0) return 2;
+        if ((num > 0) == (den > 0)) ++crossings;
+      }
+    } else {
+      if (px == x) return 2;
+      if (qy != y) {
+        const int dir = py < qy ? 1 : -1;
+        if (arrival == 0)
+          first_departure = dir;
+        else if (dir == arrival && x < px)
+          ++crossings;
+        arrival = 0;
+      } else if ((px <= x && x <= qx) || (qx <= x && x <= px)) {
+        return 2;
+      }
+    }
+  }
+  if (count > 0 && arrival != 0 && arrival == first_departure && x < pts[0]) ++crossings;
+  return crossings % 2;
+}
+
+void set_trim_parameter_ranges(RayTrimLoops* t, int patch_rows, int patch_cols) {
+  t->patch_rows = std::max(patch_rows, 1);
+  t->patch_cols = std::max(patch_cols, 1);
+}
+
+RayTrimLoops ray_trim_loops_of_group(const int32_t* trim_group, int patch_rows, int patch_cols) {
+  RayTrimLoops t;
+  set_trim_parameter_ranges(&t, patch_rows, patch_cols);
+  if (!trim_group) return t;
+  const double sr = static_cast<double>(trim_scale(t.patch_rows));
+  const double sc = static_cast<double>(trim_scale(t.patch_cols));
+  auto to_int = [](double v) {
+    return static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
+  };
+  rec_for_each_child(trim_group, [&](const int32_t* c) {
+    const int n = chain_point_count(c, 2);
+    if (rec_listtype(c) != POLYG2 || n < 3) return true;
+    RayTrimLoop l;
+    l.points.reserve(2 * static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+      const int32_t* p = chain_point(c, 2, k);
+      l.points.push_back(to_int(word_float(p[1]) * sr));  // row parameter
+      l.points.push_back(to_int(word_float(p[0]) * sc));  // column parameter
+    }
+    l.box[0] = l.box[2] = l.points[0];
+    l.box[1] = l.box[3] = l.points[1];
+    for (std::size_t k = 0; k < l.points.size(); k += 2) {
+      l.box[0] = std::min(l.box[0], l.points[k]);
+      l.box[2] = std::max(l.box[2], l.points[k]);
+      l.box[1] = std::min(l.box[1], l.points[k + 1]);
+      l.box[3] = std::max(l.box[3], l.points[k + 1]);
+    }
+    t.loops.push_back(std::move(l));
+    return true;
+  });
+  return t;
+}
+
 int ray_bezier_patch_hit(const double o[3], const double d[3], double* best, const float net[48],
                          float hit[3], float normal[3], float* row_param, float* column_param,
-                         int depth) {
+                         int depth, const RayTrimLoops* trims) {
   float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
   for (int k = 0; k < 16; ++k)
     for (int c = 0; c < 3; ++c) {
@@ -306,6 +402,7 @@ int ray_bezier_patch_hit(const double o[3], const double d[3], double* best, con
     build_frame(o, d);
   Search s;
   s.net = net;
+  s.trims = trims && !trims->loops.empty() ? trims : nullptr;
   s.depth = std::clamp(depth, 0, kMaxDepth);
   s.best = *best;
   double fx[16], fy[16];

@@ -49,23 +49,38 @@ namespace {
 constexpr double kThinChord = 0.01;
 constexpr double kThinSegment = 0.1;
 
+bool is_spline_2d(const int32_t* curve) {
+  const int32_t lt = rec_listtype(curve);
+  return lt == BSP_CURV2 || lt == BEZ_CURV2;
+}
+
+// A 2D B-spline or Bezier curve sampled at `steps` a span into a polyline
+// record (the curve's header, POLYL2 / PDATA), sized for any step count.
+std::vector<int32_t> sampled_spline_2d(const int32_t* curve, int steps) {
+  const int n = std::max(rec_datalen(curve), 0) / 2;
+  const int s = std::clamp(steps, 1, kBasisTableSteps);
+  // A step count that is no power of two samples every multiple of the
+  // stride below 1024: at most s + 1 points a span.
+  std::vector<int32_t> out(polyline_record_size(n, s + 1, 2) + rec_headlen(curve), 0);
+  if (rec_listtype(curve) == BSP_CURV2) {
+    if (bspline_basis_table(1, 0) == 0) init_bspline_basis_tables();
+    tessellate_bspline_curve_2d(curve, 4, n, s, out.data());
+  } else {
+    if (bernstein_table(3, 0) == 0) init_bezier_basis_tables();
+    tessellate_bezier_curve_2d(curve, 4, n, s, out.data());
+  }
+  out.resize(static_cast<std::size_t>(rec_totlen(out.data())));
+  return out;
+}
+
 // The curve as a 2D polyline: B-spline and Bezier curves sampled at 32 steps
 // a span and thinned; polylines and loops as they are.
 std::vector<int32_t> as_polyline(const int32_t* curve) {
-  const int32_t lt = rec_listtype(curve);
-  if (lt != BSP_CURV2 && lt != BEZ_CURV2) {
+  if (!is_spline_2d(curve)) {
     return std::vector<int32_t>(curve, curve + rec_headlen(curve) + std::max(rec_datalen(curve), 0));
   }
-  const int n = std::max(rec_datalen(curve), 0) / 2;
-  std::vector<int32_t> out(polyline_record_size(n, 32, 2), 0);
-  if (lt == BSP_CURV2) {
-    if (bspline_basis_table(1, 0) == 0) init_bspline_basis_tables();
-    tessellate_bspline_curve_2d(curve, 4, n, 32, out.data());
-  } else {
-    if (bernstein_table(3, 0) == 0) init_bezier_basis_tables();
-    tessellate_bezier_curve_2d(curve, 4, n, 32, out.data());
-  }
-  std::vector<int32_t> thin(out.size(), 0);
+  const std::vector<int32_t> out = sampled_spline_2d(curve, 32);
+  std::vector<int32_t> thin(out.size() + 100, 0);
   thin_polyline_2d(out.data(), kThinChord, kThinSegment, 1, thin.data());
   thin[W_SUBTYPE] = INTER;
   copy_record_colour(thin.data(), curve);
@@ -134,4 +149,30 @@ int trim_curve_to_3d(const int32_t* surface, const int32_t* curve, std::vector<i
     d[2 * k + 1] = float_word(static_cast<float>(word_float(d[2 * k + 1]) + dy));
   }
   return map(line) ? 1 : 0;
+}
+
+void tessellate_curve_group_2d(const int32_t* group, int steps, std::vector<int32_t>* out) {
+  const int32_t* end = group + rec_totlen(group);
+  out->assign(group, end);
+  bool splines = false;
+  rec_for_each_child(group, [&](const int32_t* c) {
+    splines = splines || is_spline_2d(c);
+    return !splines;
+  });
+  if (!splines) return;
+  out->resize(static_cast<std::size_t>(rec_headlen(group)));
+  (*out)[W_DATALEN] = 0;
+  rec_for_each_child(group, [&](const int32_t* c) {
+    std::vector<int32_t> line;
+    if (is_spline_2d(c)) {
+      line = sampled_spline_2d(c, steps);
+      line[W_SUBTYPE] = INTER;
+      copy_record_colour(line.data(), c);
+    } else {
+      line.assign(c, c + rec_totlen(c));
+    }
+    out->insert(out->end(), line.begin(), line.end());
+    (*out)[W_DATALEN] += static_cast<int32_t>(line.size());
+    return true;
+  });
 }

@@ -30,3 +30,8 @@ int bspline_grid_point_at(const int32_t* surface, float row, float column, float
 // as map_uv_polyline_on_grid does it.
 int map_trim_curve_bspline(const int32_t* surface, const int32_t* polyline, std::vector<int32_t>* out,
                            double step);
+
+// The 2D curve group with every B-spline and Bezier child replaced by its
+// polyline at `steps` a span (POLYL2, subtype INTER, the child's colour);
+// other children copied. A group without such children is copied whole.
+void tessellate_curve_group_2d(const int32_t* group, int steps, std::vector<int32_t>* out);

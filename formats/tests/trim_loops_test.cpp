@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tests/record_fixture.h"
+
 namespace {
 
 double signed_area(const TrimLoop& l) {
@@ -226,6 +230,49 @@ TEST(TrimLoops, RegionsTakeTheHolesInsideTheirOuterLoop) {
   // Left with its hole, right with its hole (not the island's), the island
   // with the loop inside it.
   EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 2, 2}));
+}
+
+TEST(TrimLoops, PreparedRegionsForTheTriangulation) {
+  // A Bezier surface of 2 x 3 patches: domain [0, 3] x [0, 2].
+  std::vector<Words> rows;
+  for (int r = 0; r < 8; ++r) {
+    std::vector<float> xs;
+    for (int c = 0; c < 12; ++c) xs.insert(xs.end(), {float(c), float(r), 0});
+    rows.push_back(point_list(BEZ_CTRL3, CONTROL, 12, xs));
+  }
+  const Words surface = node_list(SURFACE, 99, rows);
+  auto square = [](float x, float y, float s) {
+    return point_list(POLYG2, PDATA, 12, {x, y, x, y + s, x + s, y + s, x + s, y});  // clockwise
+  };
+  // Two outer loops, the first with a hole; an open polyline is left out.
+  const Words two = node_list(INTERSET2, 99, {square(0.1f, 0.1f, 0.8f), square(1.1f, 0.1f, 0.8f),
+                                              square(0.3f, 0.3f, 0.2f),
+                                              point_list(POLYL2, PDATA, 12, {0, 0, 1, 1})});
+  const std::vector<PatchLoops> regions = prepared_trim_regions(surface.data(), two.data());
+  ASSERT_EQ(regions.size(), 2u);
+  std::vector<std::size_t> sizes;
+  for (const PatchLoops& r : regions) {
+    sizes.push_back(r.loops.size());
+    for (const auto& l : r.loops) {
+      ASSERT_GE(l.size(), 4u);
+      EXPECT_EQ(l.front(), l.back());  // closed by repeating the first point
+    }
+    TrimLoop outer;
+    for (std::size_t i = 0; i + 1 < r.loops[0].size(); ++i) outer.push_back({r.loops[0][i][0], r.loops[0][i][1]});
+    EXPECT_GT(signed_area(outer), 0);  // outer loops turned counter-clockwise
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2}));
+
+  // One outer loop: one list; only open polylines: one empty list.
+  const Words one = node_list(INTERSET2, 99, {square(0.1f, 0.1f, 0.8f), square(0.3f, 0.3f, 0.2f)});
+  const std::vector<PatchLoops> single = prepared_trim_regions(surface.data(), one.data());
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].loops.size(), 2u);
+  const Words open = node_list(INTERSET2, 99, {point_list(POLYL2, PDATA, 12, {0, 0, 1, 1})});
+  const std::vector<PatchLoops> none = prepared_trim_regions(surface.data(), open.data());
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_TRUE(none[0].loops.empty());
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <malloc.h>
 
 #include "core/core_hooks.h"
+#include "formats/trim_loops.h"
 #include "mesh/mesh_init.h"
 #include "mesh/repair/smooth_fill.h"
+#include "mesh/slice/poly_fill.h"
 #include "model/ops/gap_surface_fit.h"
 #include "model/model_list.h"
 #include "model/io/object_triangles.h"
 #include "model/io/qnr_import_transform.h"
 #include "model/triangle_topology.h"
+#include "surfaces/patch_triangulation.h"
 #include "surfaces/surfaces_init.h"
 
 void model_init() {
@@ -27,4 +30,6 @@ void model_init() {
   icktxt_update_topology = icktxt_update_topology_run;
   object_triangles_install();
   qnr_import_transform_install();
+  set_trim_region_preparer(prepared_trim_regions);
+  set_planar_loop_triangulator(triangulate_loops);
 }

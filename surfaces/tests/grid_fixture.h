@@ -2,12 +2,17 @@
 // point function.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
+#include "surfaces/bspline_basis.h"
+#include "surfaces/ray_cast.h"
+#include "surfaces/ray_patch.h"
 
 using PointFn = std::function<void(int r, int c, float p[3])>;
 
@@ -26,3 +31,15 @@ inline Words grid_surface(int32_t listtype, int rows, int cols, const PointFn& f
   }
   return node_list(SURFACE, 99, rs);
 }
+
+// Ray casts onto grids: the basis tables filled; the patch-net cache and the
+// ray frame forgotten afterwards.
+class RayCastFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { init_bspline_basis_tables(); }
+  void TearDown() override {
+    release_patch_net_cache();
+    reset_ray_patch_search();
+    bspline_basis_tables_reset();
+  }
+};

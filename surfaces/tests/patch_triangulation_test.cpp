@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/core_state.h"
@@ -140,4 +141,83 @@ TEST_F(PatchTriangulation, FacetSetsOfTriangles) {
   set_patch_triangulation_engine(nullptr);
   EXPECT_EQ(triangulate_surface_to_facets(patch().data(), nullptr, 0.5, 50, &buf), 0);
   free_record_buffer(&buf);
+}
+
+namespace {
+
+// A planar triangulator that keeps its loop list and fans the loop's points.
+std::vector<int32_t> g_planar_words;
+bool g_planar_fails = false;
+
+double word_double(const int32_t* w) {
+  double v;
+  std::memcpy(&v, w, sizeof v);
+  return v;
+}
+
+int fan_triangulator(const int32_t* words, std::size_t count, int* tri_count, std::vector<double>* out) {
+  g_planar_words.assign(words, words + count);
+  const int k = words[2] - 1;  // the closing repeat is no corner
+  out->clear();
+  for (int t = 1; t + 1 < k; ++t)
+    for (int corner : {0, t, t + 1})
+      for (int c = 0; c < 3; ++c) out->push_back(word_double(words + 4 + 6 * corner + 2 * c));
+  *tri_count = k - 2;
+  return g_planar_fails ? 0 : 1;
+}
+
+std::vector<PatchLoops> two_fixed_regions(const int32_t*, const int32_t*) {
+  PatchLoops a, b;
+  a.loops.push_back({{0, 0}, {1, 0}, {1, 1}, {0, 0}});
+  b.loops.push_back({{1, 0}, {2, 0}, {2, 1}, {1, 0}});
+  return {a, b};
+}
+
+}  // namespace
+
+TEST_F(PatchTriangulation, ClosedPolygonGoesToThePlanarTriangulator) {
+  set_planar_loop_triangulator(fan_triangulator);
+  const Words quad = point_list(POLYG3, PDATA, 12, {0, 0, 1, 2, 0, 1, 2, 2, 1, 0, 2, 1});
+  PatchTriangles t;
+  ASSERT_NE(triangulate_closed_polygon_3d(quad.data(), &t), 0);
+  // One loop of 4 points and the first again, counts in 8-byte slots.
+  ASSERT_EQ(g_planar_words.size(), 4u + 6 * 5);
+  EXPECT_EQ(g_planar_words[0], 1);
+  EXPECT_EQ(g_planar_words[2], 5);
+  EXPECT_EQ(word_double(g_planar_words.data() + 4 + 6 * 4), 0.0);
+  EXPECT_EQ(word_double(g_planar_words.data() + 4 + 6 * 4 + 4), 1.0);
+  EXPECT_EQ(t.count(), 2);
+  for (int extended : {0, 1}) {
+    extended_face_headers = extended;
+    const std::vector<int32_t> set = triangulate_polygon_to_facets(quad.data());
+    EXPECT_EQ(rec_subtype(set.data()), POLYHD);
+    EXPECT_EQ(rec_datalen(set.data()), extended ? 52 : 32);
+  }
+  extended_face_headers = 0;
+
+  // Other listtypes, a failing triangulator and none at all: nothing.
+  const Words open = point_list(POLYL3, PDATA, 12, {0, 0, 1, 2, 0, 1, 2, 2, 1});
+  EXPECT_EQ(triangulate_closed_polygon_3d(open.data(), &t), 0);
+  const Words two = point_list(POLYG3, PDATA, 12, {0, 0, 1, 2, 0, 1});
+  EXPECT_EQ(triangulate_closed_polygon_3d(two.data(), &t), 0);
+  g_planar_fails = true;
+  EXPECT_EQ(triangulate_closed_polygon_3d(quad.data(), &t), 0);
+  EXPECT_EQ(t.count(), 0);
+  EXPECT_TRUE(triangulate_polygon_to_facets(quad.data()).empty());
+  g_planar_fails = false;
+  set_planar_loop_triangulator(nullptr);
+  EXPECT_EQ(triangulate_closed_polygon_3d(quad.data(), &t), 0);
+}
+
+TEST_F(PatchTriangulation, InstalledPreparerGivesTheRegions) {
+  set_trim_region_preparer(two_fixed_regions);
+  const Words trims = node_list(INTERSET2, 99, {square(0.1f, 0.1f, 0.5f)});
+  PatchTriangles t;
+  const TriangulationResult r = triangulation(patch().data(), trims.data(), 0.5f, 50, false, &t);
+  set_trim_region_preparer(nullptr);
+  EXPECT_EQ(g_rec.calls, 2);
+  ASSERT_EQ(g_rec.loops.size(), 2u);
+  EXPECT_EQ(g_rec.loops[1].loops[0][1][0], 2.0);
+  EXPECT_EQ(r.triangles, 4);
+  EXPECT_FALSE(r.failed);
 }

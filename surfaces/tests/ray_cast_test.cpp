@@ -27,15 +27,7 @@ std::vector<float> flat_net() {
   return n;
 }
 
-class RayCast : public ::testing::Test {
- protected:
-  void SetUp() override { init_bspline_basis_tables(); }
-  void TearDown() override {
-    release_patch_net_cache();
-    reset_ray_patch_search();
-    bspline_basis_tables_reset();
-  }
-};
+using RayCast = RayCastFixture;
 
 // Uniform cubic B-spline point of a grid at surface parameters, in doubles.
 void bspline_point(const Words& g, double row, double col, double out[3]) {
@@ -210,4 +202,41 @@ TEST_F(RayCast, ProjectedClampedSplineIsInterpolatedAgain) {
   // The curve's start lies on the surface: z = 0.1 (x + y) - 0.4 over the grid.
   const int32_t* p = chain_point(out.data(), 3, 1);
   EXPECT_NEAR(word_float(p[2]), 0.1f * (word_float(p[0]) + word_float(p[1])), 1e-3f);
+}
+
+TEST_F(RayCast, IntegerPolygonRule) {
+  // A square with a spike: (0,0) (10,0) (10,10) (5,15) (0,10).
+  const int32_t poly[] = {0, 0, 10, 0, 10, 10, 5, 15, 0, 10};
+  const struct {
+    int64_t x, y;
+    int want;
+  } cases[] = {{5, 5, 1},  {11, 5, 0}, {0, 0, 2},  {5, 0, 2},   {10, 4, 2},
+               {5, 15, 2}, {-1, 10, 0}, {4, 10, 1}, {-1, 15, 0}, {7, 13, 2}, {6, 13, 1}};
+  for (const auto& c : cases) EXPECT_EQ(point_in_int_polygon(c.x, c.y, poly, 5), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(RayCast, TrimLoopsCutHolesIntoThePatch) {
+  const std::vector<float> net = flat_net();
+  const double o[3] = {1.2, 2.1, 10}, d[3] = {0, 0, -1};  // row 0.7, column 0.4
+  // A hole around (row 0.7, column 0.4) of the surface's second patch of two
+  // across the rows: loops in (column, row) patch units.
+  const Words hole = node_list(INTERSET2, 99, {point_list(POLYG2, PDATA, 12, {0.3f, 1.6f, 0.5f, 1.6f, 0.5f, 1.8f, 0.3f, 1.8f})});
+  RayTrimLoops trims = ray_trim_loops_of_group(hole.data(), 2, 1);
+  ASSERT_EQ(trims.loops.size(), 1u);
+  double best = 1e30;
+  float hit[3], normal[3], row = -1, col = -1;
+  trims.patch_row = 1;
+  reset_ray_patch_search();
+  EXPECT_EQ(ray_bezier_patch_hit(o, d, &best, net.data(), hit, normal, &row, &col, 6, &trims), 0);
+  // The same patch as the first of the two misses the hole.
+  trims.patch_row = 0;
+  ASSERT_EQ(ray_bezier_patch_hit(o, d, &best, net.data(), hit, normal, &row, &col, 6, &trims), 1);
+  EXPECT_NEAR(row, 0.7, 1e-5);
+  // An island inside the hole (two loops around the point) keeps the hit.
+  const Words island = node_list(INTERSET2, 99, {point_list(POLYG2, PDATA, 12, {0.3f, 1.6f, 0.5f, 1.6f, 0.5f, 1.8f, 0.3f, 1.8f}),
+                                                  point_list(POLYG2, PDATA, 12, {0.35f, 1.65f, 0.45f, 1.65f, 0.45f, 1.75f, 0.35f, 1.75f})});
+  trims = ray_trim_loops_of_group(island.data(), 2, 1);
+  trims.patch_row = 1;
+  best = 1e30;
+  EXPECT_EQ(ray_bezier_patch_hit(o, d, &best, net.data(), hit, normal, &row, &col, 6, &trims), 1);
 }

@@ -199,3 +199,47 @@ TEST(TrimCurves, GridPointAtClampsToTheLastSpan) {
 }
 
 }  // namespace
+
+TEST(TrimCurves, CurveGroupTessellatedChildByChild) {
+  const Words loop = curve2d(POLYG2, PDATA, {0, 0, 1, 0, 1, 1});
+  Words bsp = curve2d(BSP_CURV2, PDATA, {0, 0, 1, 2, 2, 0, 3, 2, 4, 0});  // 2 spans
+  const uint8_t red[3] = {200, 10, 20};
+  set_record_rgb_bytes(bsp.data(), red);
+  const Words bez = curve2d(BEZ_CURV2, PDATA, {0, 0, 1, 1, 2, 1, 3, 0, 3, 0, 4, -1, 5, -1, 6, 0});
+  auto group_of = [](const std::vector<Words>& kids) {
+    Words g(static_cast<std::size_t>(get_header_length_for_subtype(INTERSET2)), 0);
+    init_record(g.data(), NODE, INTERSET2);
+    for (const Words& k : kids) {
+      g.insert(g.end(), k.begin(), k.end());
+      g[W_DATALEN] += static_cast<int32_t>(k.size());
+    }
+    return g;
+  };
+  const Words group = group_of({loop, bsp, bez});
+  Words out;
+  tessellate_curve_group_2d(group.data(), 4, &out);
+  ASSERT_EQ(static_cast<std::size_t>(rec_totlen(out.data())), out.size());
+  std::vector<const int32_t*> kids;
+  rec_for_each_child(out.data(), [&](const int32_t* c) {
+    kids.push_back(c);
+    return true;
+  });
+  ASSERT_EQ(kids.size(), 3u);
+  EXPECT_TRUE(std::equal(loop.begin(), loop.end(), kids[0]));
+  for (const int32_t* k : {kids[1], kids[2]}) {
+    EXPECT_EQ(rec_listtype(k), POLYL2);
+    EXPECT_EQ(rec_subtype(k), INTER);
+    EXPECT_EQ(rec_datalen(k), 2 * 9);  // 2 spans (segments) of 4 steps and the end
+  }
+  uint8_t rgb[3];
+  get_record_rgb_bytes(kids[1], rgb);
+  EXPECT_TRUE(std::equal(rgb, rgb + 3, red));
+  // The B-spline's polyline ends at its end knot point (P3 + 4 P4 + P5) / 6.
+  EXPECT_FLOAT_EQ(word_float(kids[1][rec_headlen(kids[1]) + 16]), 3.0f);
+  EXPECT_FLOAT_EQ(word_float(kids[1][rec_headlen(kids[1]) + 17]), 8.0f / 6);
+
+  // A group of polylines only is copied whole.
+  const Words plain = group_of({loop, curve2d(POLYL2, PDATA, {0, 0, 2, 2})});
+  tessellate_curve_group_2d(plain.data(), 4, &out);
+  EXPECT_EQ(out, plain);
+}
