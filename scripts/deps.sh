@@ -8,7 +8,7 @@ pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libstb-dev libssl-dev
       libwxgtk3.2-dev libwxgtk-gl3.2-1 libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev xvfb xauth openbox
       libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev locales libcgal-dev
-      liblapack-dev libgsl-dev libocct-foundation-dev libocct-modeling-data-dev)
+      liblapack-dev libgsl-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,10 +1,7 @@
 // Uniform cubic B-spline grids checked against an independent implementation,
 // OCCT's Geom_BSplineSurface and GeomAPI_IntCS: points of the B-spline and of
-// its Bezier form, and the nearest hits of rays (skipped where OCCT's
-// GeomAPI_IntCS is not installed).
-#ifdef RV_OCCT_INTCS
+// its Bezier form, and the nearest hits of rays.
 #include <GeomAPI_IntCS.hxx>
-#endif
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Line.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -89,9 +86,6 @@ TEST_F(OcctOracle, RandomGridsAndTheirBezierFormsAgree) {
 }
 
 TEST_F(OcctOracle, NearestRayHitsAgreeWithTheIntersection) {
-#ifndef RV_OCCT_INTCS
-  GTEST_SKIP() << "OCCT's GeomAPI_IntCS is not installed";
-#else
   std::mt19937 random(11);
   std::uniform_real_distribution<float> at(1.6f, 3.4f), tilt(-0.3f, 0.3f);
   int compared = 0;
@@ -131,5 +125,4 @@ TEST_F(OcctOracle, NearestRayHitsAgreeWithTheIntersection) {
   EXPECT_GT(compared, 90);
   RecordProperty("compared", compared);
   RecordProperty("largest_distance", std::to_string(worst));
-#endif
 }
