@@ -409,6 +409,11 @@ TEST_F(Picking, TheSelectionBoxAndTheFixpointCrossAreDrawnInTheScene) {
   int32_t* group = mesh_groups().at(0);
   entity_set_draw_flags(group, 0, DRAW_SHADED);  // hidden: nothing covers the lines
   ModelNode* node = model_node_find(group);
+  const bool made = node == nullptr;  // no model tree here: a node of its own
+  if (made) {
+    node = model_node_create(group, "LetterBlock");
+    model_node_link(node, nullptr);
+  }
   ASSERT_NE(node, nullptr);
   float box[6];
   ASSERT_EQ(get_node_box(node, box), 1);
@@ -442,6 +447,7 @@ TEST_F(Picking, TheSelectionBoxAndTheFixpointCrossAreDrawnInTheScene) {
   fixpoint_state_reset();
   selection_clear();
   current_node = nullptr;
+  if (made) model_list_free();
 }
 
 TEST_F(Picking, CpuAndSelectionPassFindTheSameNearestObject) {
