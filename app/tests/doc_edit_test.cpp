@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -23,6 +24,9 @@
 #include "app/shell_doc.h"
 #include "app/shell_values.h"
 #include "app/transform_commands.h"
+#include "transform/fixpoint.h"
+#include "transform/user_plane.h"
+#include "transform/view_link.h"
 #include "app/undo_history.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -418,6 +422,44 @@ TEST_F(DocEditTest, DuplicateGivesTriangleModelsMeshesOfTheirOwn) {
   doc_->OnEditUndo();
   EXPECT_EQ(group_names(), both);
   EXPECT_EQ(triangles(), all);
+}
+
+// Show Fix Point toggles with its check mark; To Viewing Plane makes the
+// active pane's viewing plane the user plane.
+TEST_F(DocEditTest, ShowFixPointAndViewingPlaneCommands) {
+  load({"admesh/block.stl"});
+  select_only({group_nodes().at(0)});
+  const auto checked = [&](int id) {
+    wxUpdateUIEvent e(id);
+    doc_->ProcessEvent(e);
+    return std::make_pair(e.GetEnabled(), e.GetChecked());
+  };
+  fixpoint_state_reset();
+  EXPECT_EQ(checked(ID_TRANS_FIXP_SHOW), std::make_pair(true, false));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_SHOW));
+  EXPECT_TRUE(get_show_fixpoint());
+  EXPECT_EQ(checked(ID_TRANS_FIXP_SHOW), std::make_pair(true, true));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_SHOW));
+  EXPECT_FALSE(get_show_fixpoint());
+
+  user_plane_reset();
+  TransformPanes panes;
+  panes.pane[0].eye = {0, -10, 0};
+  panes.pane[0].target = {0, 0, 0};
+  panes.pane[0].up = {0, 0, 1};
+  set_transform_panes(panes);
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_REFPL_VIEW));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_REFPL_VIEW));
+  EXPECT_TRUE(is_user_plane_defined());
+  EXPECT_EQ(user_plane().kind, 4);
+  EXPECT_EQ(std::vector<double>(user_plane().n, user_plane().n + 3), (std::vector<double>{0, -1, 0}));
+  ResetOperationStatus(0);
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_REFPL_VIEW));  // busy
+  EXPECT_FALSE(checked(ID_TRANS_FIXP_SHOW).first);
+  ResetOperationStatus(1);
+  user_plane_reset();
+  set_transform_panes(TransformPanes{});
+  fixpoint_state_reset();
 }
 
 // Delete at the root: Cancel does nothing, No empties the model, Yes starts
