@@ -19,6 +19,7 @@
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
 #include "transform/units.h"
+#include "transform/user_plane.h"
 #include "view/object_display.h"
 
 namespace {
@@ -109,13 +110,15 @@ void install_transform_services() {
 bool transform_command_enabled(int command) {
   switch (command) {
     case ID_TRANS_REPEAT: return !busy() && repeat_transform_enabled();
-    case ID_TRANS_DUPLICATE: return !busy() && current_record() && !selection_holds_mesh();
+    case ID_TRANS_DUPLICATE: return !busy() && duplicate_available();
     case ID_TRANS_SCALE_MMTOINCH:
     case ID_TRANS_SCALE_INCHTOMM:
     case ID_TRANS_FIXP_TO_ORIGIN:
     case ID_TRANS_FIXP_COPY: return drawable_selection();
     case ID_TRANS_FIXP_PASTE: return drawable_selection() && has_copied_fixpoint();
-    case ID_TRANS_FIXP_FREEZE: return !busy();
+    case ID_TRANS_FIXP_FREEZE:
+    case ID_TRANS_FIXP_SHOW:
+    case ID_TRANS_REFPL_VIEW: return !busy();
     default: return false;
   }
 }
@@ -147,6 +150,14 @@ int run_transform_command(int command) {
       freeze_fixpoint(!is_fixpoint_frozen());
       done = 1;
       break;
+    case ID_TRANS_FIXP_SHOW:
+      set_show_fixpoint(!get_show_fixpoint());
+      done = 1;
+      break;
+    case ID_TRANS_REFPL_VIEW:
+      set_user_plane_from(4);
+      done = 1;
+      break;
     default: break;
   }
   if (done && command != ID_TRANS_REPEAT && command != ID_TRANS_DUPLICATE) redraw("transform command");
@@ -157,12 +168,14 @@ void CShellDoc::BindTransformCommands() {
   install_transform_services();
   static constexpr int kCommands[] = {ID_TRANS_REPEAT,         ID_TRANS_DUPLICATE,    ID_TRANS_SCALE_MMTOINCH,
                                       ID_TRANS_SCALE_INCHTOMM, ID_TRANS_FIXP_TO_ORIGIN, ID_TRANS_FIXP_COPY,
-                                      ID_TRANS_FIXP_PASTE,     ID_TRANS_FIXP_FREEZE};
+                                      ID_TRANS_FIXP_PASTE,     ID_TRANS_FIXP_FREEZE,   ID_TRANS_FIXP_SHOW,
+                                      ID_TRANS_REFPL_VIEW};
   for (int id : kCommands) {
     Bind(wxEVT_MENU, [id](wxCommandEvent&) { run_transform_command(id); }, id);
     Bind(wxEVT_UPDATE_UI, [id](wxUpdateUIEvent& e) {
       e.Enable(transform_command_enabled(id));
       if (e.IsCheckable() && id == ID_TRANS_FIXP_FREEZE) e.Check(is_fixpoint_frozen());
+      if (e.IsCheckable() && id == ID_TRANS_FIXP_SHOW) e.Check(get_show_fixpoint());
     }, id);
     note_command_handler(id);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/alloc.h"
@@ -15,6 +17,7 @@
 #include "core/tree_edit.h"
 #include "mesh/mesh_ops.h"
 #include "model/entity_location.h"
+#include "model/io/clipboard.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"
 #include "model/selection.h"
@@ -346,6 +349,29 @@ void rotate_matrix_about_axis(float m[12], float angle, const float axis[3]) {
   rotate_matrix_3x4(m, static_cast<float>(-alpha), 3);
 }
 
+int orient_matrix_to_user_plane(float m[12], const float direction[3]) {
+  const double d[3] = {direction[0], direction[1], direction[2]};
+  double angle = 0, axis[3];
+  if (!angle_to_plane_normal(d, &angle, axis)) return 0;
+  const float a[3] = {static_cast<float>(axis[0]), static_cast<float>(axis[1]), static_cast<float>(axis[2])};
+  rotate_matrix_about_axis(m, static_cast<float>(angle), a);
+  return 1;
+}
+
+int orient_record_to_user_plane(const float point[3]) {
+  int32_t* rec = current_record();
+  double angle = 0, axis[3];
+  if (!rec || !angle_from_z_to_plane_normal(&angle, axis)) return 0;
+  const float a[3] = {static_cast<float>(axis[0]), static_cast<float>(axis[1]), static_cast<float>(axis[2])};
+  float m[12];
+  set_identity_3x4(m);
+  translate_matrix_3x4(m, -point[0], -point[1], -point[2]);
+  rotate_matrix_about_axis(m, static_cast<float>(angle), a);
+  translate_matrix_3x4(m, point[0], point[1], point[2]);
+  transform_record_3d(rec, m);
+  return 1;
+}
+
 // ---- Operations --------------------------------------------------------------------
 
 int move_selection(float dx, float dy, float dz, int record_undo, int record_repeat) {
@@ -513,26 +539,58 @@ int32_t* copy_after(int32_t* rec, int32_t* after) {
   return placed;
 }
 
+// A copy of the model's parts or of one part whose triangle meshes are
+// copied too: through a clipboard file of their own, whose mesh sections
+// give each copied part a new mesh. The first new part, or null.
+int32_t* duplicate_with_meshes(int32_t* rec) {
+  const bool root = rec == model_buffer;
+  std::size_t parts = 0;
+  if (root) parts = static_cast<std::size_t>(count_child_records(model_buffer));
+  const std::ptrdiff_t next = (rec - model_buffer) + rec_totlen(rec);
+  ClipboardRecord clip;
+  int32_t* last = nullptr;
+  if (clipboard_copy_entity(rec, &clip)) {
+    int error = 0, grown = 0;
+    last = clipboard_paste(rec, &clip, &error, &grown);
+  }
+  if (!clip.file.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(clip.file, ec);
+  }
+  if (!last) return nullptr;
+  if (!root) return model_buffer + next;
+  int32_t* first = nullptr;
+  std::size_t i = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (i++ == parts) first = g;
+    return first == nullptr;
+  });
+  return first;
+}
+
 }  // namespace
 
-bool selection_holds_mesh() {
-  for (ModelNode* n : target_nodes())
-    if (holds_mesh(model_node_entity(n))) return true;
-  return false;
+bool duplicate_available() {
+  const int32_t* rec = current_record();
+  if (!rec) return false;
+  // Objects of a triangle model share its mesh: no copy of them yet.
+  return !holds_mesh(rec) || listdepth_of_subtype(rec_subtype(rec)) <= LEVEL_GROUP;
 }
 
 int duplicate_selection() {
   int32_t* rec = current_record();
   if (!rec || g_duplicating) return 0;
-  if (holds_mesh(rec)) {
-    MsgBoxOk("Duplicating triangle models is not available yet.");
+  if (!duplicate_available()) {
+    MsgBoxOk("Duplicating single objects of a triangle model is not available yet.");
     return 0;
   }
   g_duplicating = true;
   int32_t* first_new = nullptr;
   const int32_t level = listdepth_of_subtype(rec_subtype(rec));
   const std::ptrdiff_t at = rec - model_buffer;
-  if (level == LEVEL_ROOT) {
+  if (holds_mesh(rec)) {
+    first_new = duplicate_with_meshes(rec);
+  } else if (level == LEVEL_ROOT) {
     if (make_room(&rec, static_cast<std::size_t>(rec_totlen(model_buffer)))) {
       std::vector<std::ptrdiff_t> parts;
       rec_for_each_child(model_buffer, [&](int32_t* g) {

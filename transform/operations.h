@@ -69,12 +69,14 @@ double unit_conversion_factor(int from_code, int to_code);
 // 1 when it scaled; 0 for equal codes or codes outside 1-7.
 int convert_selection_units(int32_t* record, int from_code, int to_code);
 
-// Whether the records to duplicate hold a triangle mesh (whose copy is not
-// made yet).
-bool selection_holds_mesh();
+// Whether the current record can be duplicated: there is one, and it is not
+// a single object (or part of one) of a triangle model, whose triangles
+// live in the model's shared mesh.
+bool duplicate_available();
 // Copies the current record (the whole model: each part once, appended;
 // a part or sub-object: right after itself; an object: after its attached
-// sets). 1 when a copy was made.
+// sets). Parts holding triangle models get meshes of their own. 1 when a
+// copy was made.
 int duplicate_selection();
 
 // Record level.
@@ -88,3 +90,9 @@ void refresh_cached_boxes(int32_t* rec);
 void flip_orientation_of_nodes(ModelNode* node, int32_t* rec);
 // Composes a rotation by angle degrees about a direction through the origin.
 void rotate_matrix_about_axis(float m[12], float angle, const float axis[3]);
+// Composes the rotation that turns direction onto the user plane's normal.
+// 0 (m unchanged) while no user plane is defined.
+int orient_matrix_to_user_plane(float m[12], const float direction[3]);
+// Rotates the current record about point so that its Z turns onto the user
+// plane's normal. 0 without a current record or a defined user plane.
+int orient_record_to_user_plane(const float point[3]);

@@ -49,6 +49,9 @@ struct TransformViewServices {
   int (*push_view_state)(int state) = nullptr;
   int (*pop_view_state)() = nullptr;
   void (*redraw_all_views)(const char* reason) = nullptr;
+  // Lines in model coordinates, drawn into the scene of the pane being drawn:
+  // count end points of three floats each, pairs making segments.
+  void (*draw_world_lines)(const float colour[3], const float* points, int count) = nullptr;
   // The pick modes' modal bracket of the view: begin raises the pick
   // capture and disables the other input; end enables it again, pops the
   // Transform state and releases the mouse.

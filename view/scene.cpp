@@ -20,6 +20,7 @@
 #include "model/model_list.h"
 #include "model/io/triangle_collect.h"
 #include "surfaces/view_projection.h"
+#include "transform/fixpoint_draw.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/mesh_buffers.h"
@@ -630,6 +631,10 @@ int draw_scene(int /*which*/) {
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
   glDisable(GL_COLOR_MATERIAL);
+  if (!selecting) {
+    draw_selection_boxes();
+    draw_fixpoint_marker();
+  }
 
   g_drawing = 0;
   return mode == GL_RENDER ? 1 : 2;

@@ -1,5 +1,7 @@
 #include "view/transform_link.h"
 
+#include <GL/gl.h>
+
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "transform/transform_state.h"
@@ -46,6 +48,17 @@ void read_panes(TransformPanes& out) {
   }
 }
 
+void draw_world_lines(const float colour[3], const float* points, int count) {
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glColor3fv(colour);
+  glBegin(GL_LINES);
+  for (int i = 0; i < count; ++i) glVertex3fv(points + 3 * i);
+  glEnd();
+  glPopAttrib();
+}
+
 int scene_box(float box[6]) { return model_buffer && get_record_bbox3d(model_buffer, box, 0) ? 1 : 0; }
 
 template <class Fn, class... Args>
@@ -87,6 +100,7 @@ void transform_link_install() {
   s.push_view_state = push_view_state;
   s.pop_view_state = pop_view_state;
   s.redraw_all_views = redraw_all_views;
+  s.draw_world_lines = draw_world_lines;
   s.begin_interactive_operation = begin_interactive_operation;
   s.end_interactive_operation = end_interactive_operation;
   InteractionStateHooks& h = interaction_state_hooks();

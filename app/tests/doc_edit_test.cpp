@@ -5,12 +5,15 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -20,6 +23,10 @@
 #include "app/model_tree_build.h"
 #include "app/shell_doc.h"
 #include "app/shell_values.h"
+#include "app/transform_commands.h"
+#include "transform/fixpoint.h"
+#include "transform/user_plane.h"
+#include "transform/view_link.h"
 #include "app/undo_history.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -28,6 +35,8 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/io/triangle_collect.h"
 #include "model/model_list.h"
 #include "model/io/model_state.h"
 #include "model/operation_values.h"
@@ -340,6 +349,117 @@ TEST_F(DocEditTest, PasteRuleAndTwoPastesGiveTwoCopies) {
   std::string name;
   ASSERT_EQ(undo_history().UndoName(&name), 1);
   EXPECT_EQ(name, "Paste");
+}
+
+// ---- Duplicate ---------------------------------------------------------------------------
+
+bool run_command(CShellDoc& doc, int id) {
+  wxCommandEvent e(wxEVT_MENU, id);
+  return doc.ProcessEvent(e);
+}
+
+MeshContext* group_mesh(std::size_t i) {
+  return mesh_context_from_handle(get_record_word26_ptr(model_node_entity(group_nodes().at(i))));
+}
+
+// The corners of the triangles of the i-th group's mesh, sorted.
+std::vector<std::array<double, 3>> corners(std::size_t i) {
+  int32_t* group = model_node_entity(group_nodes().at(i));
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(group, &list, &count, nullptr);
+  std::vector<std::array<double, 3>> out;
+  for (TriCell* c = list; c; c = c->next)
+    for (const MeshVertex* v : c->tri->topo->v) out.push_back({v->x, v->y, v->z});
+  trilist_free(&list, mesh_context_from_handle(get_record_word26_ptr(group)));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A part of a triangle model is copied right after itself with a mesh of its
+// own, the whole model part by part at its end; a single object of a
+// triangle model stays refused. Each copy is one undo step.
+TEST_F(DocEditTest, DuplicateGivesTriangleModelsMeshesOfTheirOwn) {
+  load({"openscad/LetterBlock.stl", "admesh/block.stl"});
+  const std::vector<std::string> both = group_names();
+  ASSERT_EQ(both.size(), 2u);
+  const std::size_t all = triangles();
+
+  ModelNode* object = nullptr;
+  for (ModelNode* n = model_list_head; n && !object; n = n->next)
+    if (listdepth_of_subtype(rec_subtype(model_node_entity(n))) == LEVEL_OBJECT) object = n;
+  ASSERT_NE(object, nullptr);
+  select_only({object});
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_DUPLICATE));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_DUPLICATE));
+  EXPECT_EQ(group_names(), both);
+
+  select_only({group_nodes().at(1)});
+  ASSERT_TRUE(transform_command_enabled(ID_TRANS_DUPLICATE));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_DUPLICATE));
+  ASSERT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_EQ(group_names(), (std::vector<std::string>{both[0], both[1], both[1]}));
+  EXPECT_EQ(triangles(), all + 12);
+  ASSERT_NE(group_mesh(2), nullptr);
+  EXPECT_NE(group_mesh(2), group_mesh(1));
+  EXPECT_EQ(group_mesh(2)->tri_count, 12u);
+  EXPECT_EQ(corners(1), corners(2));
+  EXPECT_TRUE(doc_->IsModified());
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Duplicate");
+  // The copy goes alone: the original keeps its triangles.
+  select_only({group_nodes().at(2)});
+  doc_->OnEditDelete();
+  EXPECT_EQ(group_names(), both);
+  EXPECT_EQ(triangles(), all);
+  EXPECT_EQ(group_mesh(1)->tri_count, 12u);
+
+  select_only({model_list_head});
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_DUPLICATE));
+  EXPECT_EQ(group_names(), (std::vector<std::string>{both[0], both[1], both[0], both[1]}));
+  EXPECT_EQ(triangles(), 2 * all);
+  doc_->OnEditUndo();
+  EXPECT_EQ(group_names(), both);
+  EXPECT_EQ(triangles(), all);
+}
+
+// Show Fix Point toggles with its check mark; To Viewing Plane makes the
+// active pane's viewing plane the user plane.
+TEST_F(DocEditTest, ShowFixPointAndViewingPlaneCommands) {
+  load({"admesh/block.stl"});
+  select_only({group_nodes().at(0)});
+  const auto checked = [&](int id) {
+    wxUpdateUIEvent e(id);
+    doc_->ProcessEvent(e);
+    return std::make_pair(e.GetEnabled(), e.GetChecked());
+  };
+  fixpoint_state_reset();
+  EXPECT_EQ(checked(ID_TRANS_FIXP_SHOW), std::make_pair(true, false));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_SHOW));
+  EXPECT_TRUE(get_show_fixpoint());
+  EXPECT_EQ(checked(ID_TRANS_FIXP_SHOW), std::make_pair(true, true));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_SHOW));
+  EXPECT_FALSE(get_show_fixpoint());
+
+  user_plane_reset();
+  TransformPanes panes;
+  panes.pane[0].eye = {0, -10, 0};
+  panes.pane[0].target = {0, 0, 0};
+  panes.pane[0].up = {0, 0, 1};
+  set_transform_panes(panes);
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_REFPL_VIEW));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_REFPL_VIEW));
+  EXPECT_TRUE(is_user_plane_defined());
+  EXPECT_EQ(user_plane().kind, 4);
+  EXPECT_EQ(std::vector<double>(user_plane().n, user_plane().n + 3), (std::vector<double>{0, -1, 0}));
+  ResetOperationStatus(0);
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_REFPL_VIEW));  // busy
+  EXPECT_FALSE(checked(ID_TRANS_FIXP_SHOW).first);
+  ResetOperationStatus(1);
+  user_plane_reset();
+  set_transform_panes(TransformPanes{});
+  fixpoint_state_reset();
 }
 
 // Delete at the root: Cancel does nothing, No empties the model, Yes starts

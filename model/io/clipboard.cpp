@@ -363,14 +363,52 @@ int clipboard_add_entity(int32_t* entity, std::vector<int32_t>* buffer,
   return 1;
 }
 
-int clipboard_copy(int32_t* entity, ClipboardRecord* clip) {
-  if (!clip || !model_buffer) return 0;
+namespace {
+
+// Empties the clipboard and deletes its file.
+void clipboard_start(ClipboardRecord* clip) {
   clip->buffer.clear();
   if (!clip->file.empty()) {
     std::error_code ec;
     std::filesystem::remove(clip->file, ec);
     clip->file.clear();
   }
+}
+
+// Writes the copy buffer to a new clipboard file; the handles the copy
+// borrowed go back. 1 on success, else no file is left.
+int clipboard_write_file(ClipboardRecord* clip) {
+  clear_display_handles(clip->buffer.data());
+  clear_foreign_handles(clip->buffer.data());
+  clip->file = make_numbered_path({}, "RVcopypaste", "cvl");
+  const int ok = !clip->file.empty() && save_model_with_meshes(clip->buffer.data(), clip->file);
+  // The lent handles go back.
+  clear_mesh_context_handles(clip->buffer.data());
+  if (!ok && !clip->file.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(clip->file, ec);
+    clip->file.clear();
+  }
+  return ok;
+}
+
+}  // namespace
+
+int clipboard_copy_entity(int32_t* entity, ClipboardRecord* clip) {
+  if (!clip || !model_buffer || !in_model(entity)) return 0;
+  clipboard_start(clip);
+  clip->level = level_of(entity);
+  ClipboardInsertState state;
+  if (!clipboard_add_entity(entity, &clip->buffer, &state, copy_words(entity))) {
+    clip->buffer.clear();
+    return 0;
+  }
+  return clipboard_write_file(clip);
+}
+
+int clipboard_copy(int32_t* entity, ClipboardRecord* clip) {
+  if (!clip || !model_buffer) return 0;
+  clipboard_start(clip);
   std::size_t hint = 0;
   clip->level = copy_level(entity, &hint);
 
@@ -394,19 +432,7 @@ int clipboard_copy(int32_t* entity, ClipboardRecord* clip) {
   }
   if (clip->buffer.empty()) return 0;
   name_top_records(&clip->buffer, file_name, flag_b);
-  clear_display_handles(clip->buffer.data());
-  clear_foreign_handles(clip->buffer.data());
-
-  clip->file = make_numbered_path({}, "RVcopypaste", "cvl");
-  const int ok = !clip->file.empty() && save_model_with_meshes(clip->buffer.data(), clip->file);
-  // The lent handles go back.
-  clear_mesh_context_handles(clip->buffer.data());
-  if (!ok && !clip->file.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(clip->file, ec);
-    clip->file.clear();
-  }
-  return ok;
+  return clipboard_write_file(clip);
 }
 
 int copy_visible_objects(int32_t* entity, CollectedCopy* copy) {

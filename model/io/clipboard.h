@@ -48,6 +48,10 @@ int paste_error_string_id(int code);
 // into the clipboard and its file. 1 on success.
 int clipboard_copy(int32_t* entity, ClipboardRecord* clip);
 
+// Copies entity alone (not the selection; names kept) into the clipboard
+// and its file, as clipboard_copy does. 1 on success.
+int clipboard_copy_entity(int32_t* entity, ClipboardRecord* clip);
+
 // Where clipboard_add_entity goes on: the record inserted last (word offset
 // in the copy buffer, -1 before the first) and the source group and object
 // whose header copies the last entity went into, so that entities of one

@@ -51,6 +51,7 @@
 #include "view/picking.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
+#include "transform/fixpoint.h"
 #include "transform/preview_draw.h"
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
@@ -397,6 +398,56 @@ TEST_F(Picking, HiddenPartsAreNeitherDrawnNorPicked) {
   draw_once();
   glReadBuffer(GL_BACK);
   EXPECT_FALSE(is_background(pixel(at.x, gy)));
+}
+
+// The selected part's green box and, with Show Fix Point, the red cross of
+// its fix point are drawn into the scene (the part itself hidden here).
+TEST_F(Picking, TheSelectionBoxAndTheFixpointCrossAreDrawnInTheScene) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  pane_fit_camera(0, nullptr, 0);
+  int32_t* group = mesh_groups().at(0);
+  entity_set_draw_flags(group, 0, DRAW_SHADED);  // hidden: nothing covers the lines
+  ModelNode* node = model_node_find(group);
+  const bool made = node == nullptr;  // no model tree here: a node of its own
+  if (made) {
+    node = model_node_create(group, "LetterBlock");
+    model_node_link(node, nullptr);
+  }
+  ASSERT_NE(node, nullptr);
+  float box[6];
+  ASSERT_EQ(get_node_box(node, box), 1);
+  selection_clear();
+  selection_add(node);
+  current_node = node;
+  fixpoint_state_reset();
+  ASSERT_EQ(set_object_fixpoint((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2, 0), 1);
+  const auto count = [&](const Rgb& colour) {
+    std::vector<unsigned char> px(static_cast<std::size_t>(w()) * h() * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w(), h(), GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (std::size_t i = 0; i < px.size(); i += 3) n += Rgb{px[i], px[i + 1], px[i + 2]} == colour;
+    return n;
+  };
+  const Rgb green{0, 255, 0}, red{255, 0, 0};
+  struct Row {
+    int box, cross;
+  } rows[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.box * 10 + r.cross);
+    set_show_selection_box(r.box);
+    set_show_fixpoint(r.cross != 0);
+    draw_once();
+    EXPECT_EQ(count(green) > 20, r.box != 0);
+    EXPECT_EQ(count(red) > 4, r.cross != 0);
+  }
+  transform_values_reset();
+  fixpoint_state_reset();
+  selection_clear();
+  current_node = nullptr;
+  if (made) model_list_free();
 }
 
 TEST_F(Picking, CpuAndSelectionPassFindTheSameNearestObject) {
