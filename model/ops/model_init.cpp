@@ -7,10 +7,12 @@
 #include "mesh/repair/smooth_fill.h"
 #include "model/ops/gap_surface_fit.h"
 #include "model/model_list.h"
+#include "model/io/mesh_model_file.h"
 #include "model/io/object_triangles.h"
 #include "model/io/qnr_import_transform.h"
 #include "model/triangle_topology.h"
 #include "surfaces/surfaces_init.h"
+#include "vrml/vrml_import.h"
 
 void model_init() {
   // A fixed mmap threshold: blocks up to 32 MB come from the heap's free room
@@ -27,4 +29,5 @@ void model_init() {
   icktxt_update_topology = icktxt_update_topology_run;
   object_triangles_install();
   qnr_import_transform_install();
+  vrml_import_hooks().read_model_file_aux = read_model_file_aux;
 }
