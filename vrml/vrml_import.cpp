@@ -209,9 +209,12 @@ void end_report(const VrmlContext& c, const VrmlScene* scene) {
     text += std::to_string(c.skipped_faces) + " faces in " + std::to_string(c.skipped_face_sets) +
             " face sets were skipped: their indices lie outside the lists they index.";
   }
-  if (scene && scene->read_errors > 0) {
+  // Nodes of types the reader does not know (Viewpoint, Background and the
+  // like) hold nothing the import converts: only the other read errors count.
+  const int errors = scene ? scene->read_errors - scene->unknown_classes : 0;
+  if (errors > 0) {
     if (!text.empty()) text += "\r\n\r\n";
-    text += std::to_string(scene->read_errors) +
+    text += std::to_string(errors) +
             " read errors: the parts of the file that could not be read were left out.";
   }
   if (!text.empty()) MsgBoxOk(text.c_str());
