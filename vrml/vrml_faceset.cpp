@@ -358,12 +358,12 @@ void FaceSetConversion::append_records() {
   const auto group_head = static_cast<size_t>(get_header_length_for_subtype(ICKTXT));
   int32_t* group = group_.data();
   int32_t* poly = group + group_head;
-  if (textured_) {
-    vrml_import_hooks().attach_texture_space(poly, group, texture_path_, v_range_[0], v_range_[1],
-                                             u_range_[0], u_range_[1]);
-  }
-  set_record_subtype(poly, ICSURF);
+  // A triangle model's texture area lies in its unit domain.
   set_record_word20(poly, 2);
+  if (textured_ && !vrml_import_hooks().attach_texture_space(poly, group, texture_path_, v_range_[0],
+                                                             v_range_[1], u_range_[0], u_range_[1]))
+    c.missing_textures.push_back(in_.texture);
+  set_record_subtype(poly, ICSURF);
   if (set_box_[0] <= set_box_[3]) set_record_cached_bbox(poly, set_box_);
   if (!in_.material.empty()) {
     set_record_material_name(poly, in_.material.c_str());
