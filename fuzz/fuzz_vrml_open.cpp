@@ -34,17 +34,6 @@ void remove_folder() {
   std::filesystem::remove_all(g_file.parent_path(), ec);
 }
 
-void free_contexts(int32_t* root) {
-  if (!root) return;
-  rec_for_each_child(root, [](int32_t* g) {
-    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
-      mesh_context_free(c);
-      set_record_word26_ptr(g, 0);
-    }
-    return true;
-  });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -77,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       merge_input_into_model(1, result, nullptr, short_name, base_name, "a", "b", records))
     vrml_apply_lights_to_scene(model_buffer);
   vrml_clear_lights();
-  free_contexts(model_buffer);
-  free_contexts(work_buffer);
+  fuzz::free_mesh_contexts(model_buffer);
+  fuzz::free_mesh_contexts(work_buffer);
   model_buffer_new_root();
   // Inline images of the input go with it.
   std::error_code ec;

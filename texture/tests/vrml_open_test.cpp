@@ -22,6 +22,7 @@
 #include "mesh/mesh_state.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
+#include "model/io/tests/group_contexts.h"
 #include "model/ops/model_init.h"
 #include "texture/image_files.h"
 #include "texture/texture_cache.h"
@@ -48,19 +49,6 @@ std::vector<int32_t*> children(int32_t* list) {
     return true;
   });
   return out;
-}
-
-MeshContext* context_of(const int32_t* g) { return mesh_context_from_handle(get_record_word26_ptr(g)); }
-
-void free_contexts(int32_t* root) {
-  if (!root) return;
-  rec_for_each_child(root, [](int32_t* g) {
-    if (MeshContext* ctx = context_of(g)) {
-      mesh_context_free(ctx);
-      set_record_word26_ptr(g, 0);
-    }
-    return true;
-  });
 }
 
 // The data folder of the repository's siblings, from the source tree.
