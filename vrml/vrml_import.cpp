@@ -227,6 +227,16 @@ int read_vrml_file(const fs::path& path) {
   // Lights of an import that was never applied do not join this one's.
   vrml_clear_lights();
   const std::vector<int32_t> snapshot = model_snapshot();
+  // A failed import leaves the model (its materials) and the lights as they were.
+  const auto fail = [&](const std::string& text) {
+    vrml_ask_missing_images = 1;
+    c.clear();  // the open triangle list first, then the contexts
+    free_import_contexts(c);
+    restore_model(snapshot);
+    vrml_clear_lights();
+    MsgBoxWarn(text.c_str());
+    return 0;
+  };
   std::unique_ptr<VrmlScene> scene;
   try {
     c.reset(kListStartWords);
@@ -235,15 +245,8 @@ int read_vrml_file(const fs::path& path) {
     set_vrml_new_object(1);
     scene = parse_vrml_file(path, {}, 0, false, 1);
     vrml_ask_missing_images = 1;
-    if (scene->result == 0) {
-      free_import_contexts(c);
-      c.clear();
-      restore_model(snapshot);
-      vrml_clear_lights();
-      const std::string text = path.string() + ": no VRML node could be read from the file.";
-      MsgBoxWarn(text.c_str());
-      return 0;
-    }
+    if (scene->result == 0)
+      return fail(path.string() + ": no VRML node could be read from the file.");
     vrml_finish_mesh_object();
     const std::size_t used = c.used();
     if (used > work_buffer_capacity)
@@ -251,13 +254,9 @@ int read_vrml_file(const fs::path& path) {
                                std::max(static_cast<std::size_t>(static_cast<double>(used) * 1.25),
                                         kWorkBufferMinWords));
   } catch (const VrmlMemoryEnd&) {
-    vrml_ask_missing_images = 1;
-    free_import_contexts(c);
-    c.clear();
-    restore_model(snapshot);
-    vrml_clear_lights();
-    MsgBoxWarn(GetLangTextOr(41600, kVrmlMemoryEnd).c_str());
-    return 0;
+    return fail(GetLangTextOr(41600, kVrmlMemoryEnd));
+  } catch (const std::bad_alloc&) {
+    return fail(GetLangTextOr(41600, kVrmlMemoryEnd));
   }
   end_report(c, scene.get());
   // The tree moves (with its context handles) into the work buffer; the list goes.
