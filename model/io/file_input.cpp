@@ -305,6 +305,7 @@ bool file_type_readable(int type) {
     case FT_STL:
     case FT_DXF:
     case FT_QNR:
+    case FT_VRML:
       return true;
     case FT_IGES:
     case FT_CATIA:
