@@ -42,7 +42,7 @@ TEST(DocFiles, FullProductSavesOnlyCvlAndQnr) {
 TEST(DocFiles, OpenFiltersPerEdition) {
   const auto full = open_filter_rows({2, 1, 0, 0}, false);
   ASSERT_GE(full.size(), 3u);
-  EXPECT_EQ(full[2].label, "All Supported Files (*.cvl,*.stl,*.astl,*.ast,*.qnr,*.vda,*.dxf)");
+  EXPECT_EQ(full[2].label, "All Supported Files (*.cvl,*.stl,*.astl,*.ast,*.wrl,*.qnr,*.vda,*.dxf)");
   const auto plain = open_filter_rows({2, 0, 0, 0}, false);
   EXPECT_EQ(plain[2].type, FT_STL);
   EXPECT_EQ(plain.back().label, "Tarvolund All (*.rv,*.rve,geom_*)");
