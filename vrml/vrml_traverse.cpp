@@ -219,16 +219,20 @@ void QvIndexedLineSet::toModel(QvTraversalState&) {}
     vrml_primitive_node_to_model(*this, state);                            \
   }
 
+// A light pushes its element, then records itself.
+#define QV_LIGHT(cls, kind)                          \
+  void cls::traverse(QvTraversalState& state) {      \
+    trace_traversal(#cls);                           \
+    property(this, state, kStackLight, kind);        \
+    toModel(state);                                  \
+  }
+
 QV_PRIMITIVE(QvBox)
 QV_PRIMITIVE(QvCone)
 QV_PRIMITIVE(QvCylinder)
 QV_PRIMITIVE(QvSphere)
 
-void QvDirectionalLight::traverse(QvTraversalState& state) {
-  trace_traversal("QvDirectionalLight");
-  property(this, state, kStackLight, kElementDirectionalLight);
-  toModel(state);
-}
+QV_LIGHT(QvDirectionalLight, kElementDirectionalLight)
 void QvDirectionalLight::toModel(QvTraversalState&) {
   VrmlLightValues v;
   v.target = direction.value;
@@ -238,11 +242,7 @@ void QvDirectionalLight::toModel(QvTraversalState&) {
   vrml_add_light(kVrmlDirectionalLight, v);
 }
 
-void QvPointLight::traverse(QvTraversalState& state) {
-  trace_traversal("QvPointLight");
-  property(this, state, kStackLight, kElementPointLight);
-  toModel(state);
-}
+QV_LIGHT(QvPointLight, kElementPointLight)
 void QvPointLight::toModel(QvTraversalState&) {
   VrmlLightValues v;
   v.position = location.value;
@@ -253,11 +253,7 @@ void QvPointLight::toModel(QvTraversalState&) {
   vrml_add_light(kVrmlPointLight, v);
 }
 
-void QvSpotLight::traverse(QvTraversalState& state) {
-  trace_traversal("QvSpotLight");
-  property(this, state, kStackLight, kElementSpotLight);
-  toModel(state);
-}
+QV_LIGHT(QvSpotLight, kElementSpotLight)
 void QvSpotLight::toModel(QvTraversalState&) {
   VrmlLightValues v;
   v.position = location.value;
