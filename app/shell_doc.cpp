@@ -56,6 +56,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
+#include "vrml/vrml_lights.h"
 
 namespace fs = std::filesystem;
 using namespace stg;
@@ -544,6 +545,8 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
                              records) == nullptr)
     return 0;
+  // A VRML file's lights replace the scene's.
+  if (result_kind == IR_VRML) vrml_apply_lights_to_scene(model_buffer);
   stage(&times.merge);
   RebuildModelTree(1, 0, model_buffer, 1, select);
   stage(&times.tree);

@@ -62,6 +62,8 @@
 // into its scene graph (freed with the teardown); it counts vrml_top_nodes,
 // vrml_read_errors, vrml_unknown_class, vrml_face_sets, vrml_points (of the
 // coordinate nodes) and vrml_coord_index, each node once however often used.
+// With --until open (or a later model stage) a .wrl file opens as File > Open
+// opens it instead: the scene takes the file's lights (count scene_lights).
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -123,13 +125,16 @@
 #include "model/io/file_input.h"
 #include "model/io/file_output.h"
 #include "model/io/input_merge.h"
+#include "core/scene.h"
 #include "model/ops/model_init.h"
+#include "texture/texture_cache.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
+#include "vrml/vrml_lights.h"
 #include "vrml/vrml_parse.h"
 
 namespace {
@@ -418,6 +423,8 @@ bool stage_open(BenchModel& m) {
   if (!processfile(m.path, &result, &short_name, &base_name, &records)) return fail(m, "cannot open");
   if (!merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
     return fail(m, "cannot merge");
+  // As the document does after merging a VRML file.
+  if (result == IR_VRML) vrml_apply_lights_to_scene(model_buffer);
   std::int64_t groups = 0, triangles = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     if (rec_subtype(g) != ICKTXT) return true;
@@ -431,6 +438,7 @@ bool stage_open(BenchModel& m) {
   m.counts.emplace_back("model_units", model_units);
   m.counts.emplace_back("faces", count_faces(model_buffer));
   m.counts.emplace_back("curves", count_curves(model_buffer));
+  m.counts.emplace_back("scene_lights", count_scene_lights(model_buffer));
   return true;
 }
 
@@ -808,9 +816,10 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   m.path = path;
   std::printf("file %s\n", path.c_str());
   bool ok = true;
-  const bool vrml = is_vrml_file(path);
+  // A .wrl file has the one stage vrml_parse unless --until names a model
+  // stage: then it opens as File > Open opens it. Other files never have it.
+  const bool vrml = is_vrml_file(path) && (until.empty() || until == "vrml_parse");
   for (const auto& [name, fn] : stages()) {
-    // A .wrl file has the one stage vrml_parse; other files never have it.
     if (is_vrml_stage(name) != vrml) continue;
     if (!vrml && !chosen(name, until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
@@ -848,6 +857,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   model_init();
+  texture_cache_install();
   std::string until;
   int threads = 0;
   int first = 1;

@@ -49,6 +49,7 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "model/ops/model_init.h"
+#include "texture/texture_cache.h"
 #include "model/model_list.h"
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
@@ -115,6 +116,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
   model_init();
+  texture_cache_install();
   model_block_init();
   // The edition MorvelPro starts as: plain Yes/No boxes.
   g_edition.edition = 2;
@@ -173,6 +175,7 @@ int edit_bench(const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
   model_init();
+  texture_cache_install();
   model_block_init();
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
@@ -241,6 +244,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   model_init();
+  texture_cache_install();
   model_block_init();
   UnitsAnswers answers;
   set_doc_dialogs(&answers);

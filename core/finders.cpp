@@ -329,6 +329,61 @@ int32_t* find_material_by_name(int32_t* model, const char* name) {
   return found;
 }
 
+namespace {
+
+int g_vrml_material_number = 0;
+
+float mean3(const float* c) { return c ? (c[0] + c[1] + c[2]) / 3.0f : 0.0f; }
+
+}  // namespace
+
+int add_vrml_material(float ambient, const float diffuse[3], const float* emissive,
+                      float shininess, const float* specular, float transparency,
+                      std::string& name) {
+  if (!model_buffer) return 0;
+  const float props[13] = {diffuse[0], diffuse[1], diffuse[2], ambient, 1.0f, mean3(specular),
+                           shininess, mean3(emissive), transparency > 0 ? 1.0f : 0.0f,
+                           transparency, transparency, 0.0f, 0.0f};
+  const int32_t mat_head = get_header_length_for_subtype(MATERIAL);
+  const int32_t prop_head = get_header_length_for_subtype(MATPROP);
+  std::vector<int32_t> rec(static_cast<std::size_t>(mat_head + prop_head + 26), 0);
+  init_record(rec.data(), NODE, MATERIAL);
+  int32_t* prop = rec.data() + mat_head;
+  init_record(prop, POLYL2, MATPROP);
+  for (int k = 0; k < 13; ++k) {
+    prop[prop_head + 2 * k] = float_word(static_cast<float>(k + 1));
+    prop[prop_head + 2 * k + 1] = float_word(props[k]);
+  }
+  prop[W_DATALEN] = 26;
+  rec[W_DATALEN] = prop_head + 26;
+  const std::string made = "vrml_" + std::to_string(++g_vrml_material_number);
+  set_record_name(rec.data(), made.c_str());
+
+  const int32_t group_head = get_header_length_for_subtype(MATERIALS);
+  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + rec.size() +
+                           static_cast<std::size_t>(group_head) + 16;
+  if (need > model_buffer_capacity) {
+    int32_t* const old = model_buffer;
+    if (!grow_model_buffer(nullptr, &model_buffer, need)) return 0;
+    if (model_buffer != old) model_list_relocate(old, model_buffer);
+  }
+  int32_t* group = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == MATERIALS) group = g;
+    return group == nullptr;
+  });
+  if (!group) {
+    std::vector<int32_t> g(static_cast<std::size_t>(group_head), 0);
+    init_record(g.data(), NODE, MATERIALS);
+    set_record_name(g.data(), "MAT");
+    group = lastinsert(nullptr, model_buffer, g.data());
+    if (!group) return 0;
+  }
+  if (!lastinsert(group, model_buffer, rec.data())) return 0;
+  name = made;
+  return 1;
+}
+
 int32_t* find_preceding_surface(int32_t* rec, int32_t* model) {
   if (!rec || !model || rec == model) return nullptr;
   int32_t* object = rec;

@@ -45,6 +45,17 @@ int32_t* find_next_marked_surface(int32_t* current, const int32_t* skip, int32_t
 void find_bounding_record(int32_t* tree, const char* name, int32_t** out);
 // The material of that name in the model's MATERIALS group, or null.
 int32_t* find_material_by_name(int32_t* model, const char* name);
+// A material of a VRML file, appended to the model buffer's first MATERIALS
+// group (a new one named "MAT" at the end of the model when there is none) and
+// named "vrml_%d" with a number that rises with every call. Its first child is
+// its MATPROP list of thirteen (number, value) points: 1-3 the diffuse colour,
+// 4 ambient intensity, 5 diffuse 1, 6 the specular mean, 7 shininess, 8 the
+// emissive mean, 9 1 when transparent, 10 and 11 the transparency, 12 and 13
+// 0 (no mirror). Null colours count as black. 1 with the name in name; 0 with
+// name unchanged when the model buffer cannot grow.
+int add_vrml_material(float ambient, const float diffuse[3], const float* emissive,
+                      float shininess, const float* specular, float transparency,
+                      std::string& name);
 // For an OBJECT, or the OBJECT holding a SUBOBJECT: the last record among its
 // group's children, up to and including that object, that is of maintype 400 or
 // a POLYHD. Null when the record lies outside the model, is of another level,

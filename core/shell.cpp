@@ -37,6 +37,7 @@ std::string headless_home() {
   return {};
 }
 int headless_edition() { return g_edition.edition; }
+std::string headless_ask_missing_image(const char*, int*) { return {}; }
 
 ShellServices g_services = shell_services_headless();
 std::vector<QueryField> g_query;
@@ -85,6 +86,7 @@ ShellServices shell_services_headless() {
   s.message_output = headless_output;
   s.home_folder = headless_home;
   s.edition_number = headless_edition;
+  s.ask_missing_image = headless_ask_missing_image;
   s.drawing = drawing_services_headless();
   return s;
 }
@@ -155,6 +157,9 @@ void message_output(MessageKind kind, const char* text) {
 }
 std::string get_home_dir() { return g_services.home_folder(); }
 int edition_number() { return g_services.edition_number(); }
+std::string ask_missing_image(const char* name, int* ask) {
+  return g_services.ask_missing_image ? g_services.ask_missing_image(name, ask) : std::string();
+}
 
 namespace {
 

@@ -84,6 +84,10 @@ struct ShellServices {
   // The edition number fixed at start-up (headless: g_edition of
   // core/edition.h, 0 until start-up fixed it).
   int (*edition_number)();
+  // The "Missing Image" question for a texture file that was not found:
+  // the replacement path the user chose, or empty. The user may clear *ask
+  // (no more questions); headless: empty, *ask unchanged.
+  std::string (*ask_missing_image)(const char* name, int* ask);
   // The views' drawing services (core/drawing_services.h).
   DrawingServices drawing;
 };
@@ -129,6 +133,7 @@ void model_replaced_hook(int32_t* root);
 void message_output(MessageKind kind, const char* text);
 std::string get_home_dir();
 int edition_number();
+std::string ask_missing_image(const char* name, int* ask);
 
 // Query window: fields are collected, then shown together.
 // kind 1: int* answer, shown with "%d"; kind 2: int* answer, a choice between

@@ -22,18 +22,6 @@ namespace {
 
 fuzz::MemoryFile g_file;
 
-void free_contexts(int32_t* root) {
-  if (!root) return;
-  rec_for_each_child(root, [](int32_t* g) {
-    if (rec_subtype(g) == ICKTXT)
-      if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
-        mesh_context_free(c);
-        set_record_word26_ptr(g, 0);
-      }
-    return true;
-  });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -60,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t* records = nullptr;
   if (processfile(g_file.path(), &result, &short_name, &base_name, &records))
     merge_input_into_model(1, result, nullptr, short_name, base_name, "a", "b", records);
-  free_contexts(model_buffer);
-  free_contexts(work_buffer);
+  fuzz::free_mesh_contexts(model_buffer);
+  fuzz::free_mesh_contexts(work_buffer);
   model_buffer_new_root();
   return 0;
 }

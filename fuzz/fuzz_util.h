@@ -10,8 +10,11 @@
 #include <string>
 
 #include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
 #include "core/sealed_file.h"
 #include "core/shell.h"
+#include "mesh/mesh_context.h"
 #include "model/ops/model_init.h"
 
 namespace fuzz {
@@ -80,6 +83,18 @@ inline void start_file_target() {
   install_quiet_shell();
   limit_key_derivation();
   model_block_init();
+}
+
+// Frees the mesh contexts the groups under root hold and clears their handles.
+inline void free_mesh_contexts(int32_t* root) {
+  if (!root) return;
+  rec_for_each_child(root, [](int32_t* g) {
+    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
+      mesh_context_free(c);
+      set_record_word26_ptr(g, 0);
+    }
+    return true;
+  });
 }
 
 }  // namespace fuzz

@@ -18,6 +18,8 @@
 #include "render/embedded_image.h"
 #include "render/render_values.h"
 #include "texture/texture_cache.h"
+#include "view/display_values.h"
+#include "vrml/vrml_import.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ class MorvelProApp : public CShellApp {
     curveedit_install_hooks();
     drawing2d_values_install();
     texture_cache_install();
+    // Primitives of VRML files without material take the front-face colour.
+    vrml_import_hooks().front_colour = [](float rgb[3]) {
+      for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
+    };
     install_operation_commands(this);
     install_macro_commands(this);
     install_platform_command(this);

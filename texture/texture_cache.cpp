@@ -21,6 +21,11 @@
 #include "platform/folders.h"
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
+#include "texture/texture_space.h"
+#include "texture/image_files.h"
+#include "model/io/file_upgrades.h"
+#include "vrml/vrml_import.h"
+#include "vrml/vrml_pixtex.h"
 
 namespace fs = std::filesystem;
 
@@ -412,7 +417,22 @@ int copy_texture_images_to_folder(const fs::path& folder) {
   return 1;
 }
 
+namespace {
+
+bool image_file_readable(const fs::path& path) {
+  std::vector<uint8_t> bytes;
+  ImagePixels pixels;
+  return read_image_bytes(path, &bytes) && decode_image_any(bytes, &pixels) != 0;
+}
+
+}  // namespace
+
 void texture_cache_install() {
   qnr_texture_store = store_for_qnr;
   qnr_texture_load = load_for_qnr;
+  vrml_texture_cache_dir = get_texture_cache_dir;
+  VrmlImportHooks& vrml = vrml_import_hooks();
+  vrml.attach_texture_space = attach_texture_space;
+  vrml.next_texture_id = [] { return texture_space_counter; };
+  vrml.image_file_readable = image_file_readable;
 }

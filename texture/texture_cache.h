@@ -92,5 +92,7 @@ int collect_texture_files(const std::filesystem::path* document_path,
 int copy_texture_images_to_folder(const std::filesystem::path& folder);
 
 // Gives the QNR reader the cache as the place of the texture images it reads,
-// and the QNR collection the search for the images texture records name.
+// and the QNR collection the search for the images texture records name; and
+// the VRML import the cache folder for inline images, the test that a file is
+// an image and attach_texture_space.
 void texture_cache_install();

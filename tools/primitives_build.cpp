@@ -1,7 +1,14 @@
 // Writes the primitive model files the program reads from its primitives
 // folder: `cobj_cyl`, the cylinder of radius 1 about the Z axis from z = -1 to
 // z = 1 (walls and both caps, triangles facing outwards), as a native model
-// file holding ROOT > GROUP > POLYHD.
+// file holding ROOT > GROUP > POLYHD; and the unit shapes of the VRML import
+// as Bezier surfaces (ROOT > GROUP > SURFACE, rows of cubic patches):
+// `cobj_box` the cube -1..1 (4 x 3 patches: the four sides around z, with the
+// bottom and top quarters), `cobj_ball` the unit sphere (16 x 7),
+// `cobj_cylside`, `cobj_cylbottom`, `cobj_cyltop` the cylinder of radius 1
+// along z from -1 to 1 (16 x 1 each), `cobj_coneside` and `cobj_conebottom`
+// the cone with its apex at the origin and its base of radius 1 at z = 1
+// (16 x 2 each).
 //
 // Usage: primitives_build FOLDER
 #include <cmath>
@@ -44,6 +51,113 @@ std::vector<int32_t> cylinder() {
   return poly;
 }
 
+// A Bezier surface of cols x rows cubic patches; point(i, j) gives control
+// point i of row j (i < 4 cols, j < 4 rows).
+template <class F>
+std::vector<int32_t> bezier_surface(int cols, int rows, F point) {
+  const auto head = static_cast<std::size_t>(get_header_length_for_subtype(SURFACE));
+  const auto row_head = static_cast<std::size_t>(get_header_length_for_subtype(CONTROL));
+  const std::size_t row_words = 12 * static_cast<std::size_t>(cols);
+  std::vector<int32_t> surf(head + 4 * static_cast<std::size_t>(rows) * (row_head + row_words), 0);
+  init_record(surf.data(), NODE, SURFACE);
+  int32_t* w = surf.data() + head;
+  for (int j = 0; j < 4 * rows; ++j) {
+    init_record(w, BEZ_CTRL3, CONTROL);
+    w[W_DATALEN] = static_cast<int32_t>(row_words);
+    for (int i = 0; i < 4 * cols; ++i) {
+      float p[3];
+      point(i, j, p);
+      for (int k = 0; k < 3; ++k) rec_data(w)[3 * i + k] = float_word(p[k]);
+    }
+    surf[W_DATALEN] += rec_totlen(w);
+    w += rec_totlen(w);
+  }
+  return surf;
+}
+
+// Control point c (0..3) of the cubic arc of the unit circle from a0 to a1.
+void arc_point(double a0, double a1, int c, double out[2]) {
+  const double k = 4.0 / 3.0 * std::tan((a1 - a0) / 4.0);
+  switch (c) {
+    case 0: out[0] = std::cos(a0), out[1] = std::sin(a0); break;
+    case 1: out[0] = std::cos(a0) - k * std::sin(a0), out[1] = std::sin(a0) + k * std::cos(a0); break;
+    case 2: out[0] = std::cos(a1) + k * std::sin(a1), out[1] = std::sin(a1) - k * std::cos(a1); break;
+    default: out[0] = std::cos(a1), out[1] = std::sin(a1); break;
+  }
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A surface of revolution about z: 16 patches around; profile(j, rho_z)
+// gives the (radius, z) of control row j.
+template <class P>
+std::vector<int32_t> revolution(int rows, P profile) {
+  return bezier_surface(16, rows, [&](int i, int j, float p[3]) {
+    const int patch = i / 4;
+    double c[2], rz[2];
+    arc_point(2 * kPi * patch / 16, 2 * kPi * (patch + 1) / 16, i % 4, c);
+    profile(j, rz);
+    p[0] = static_cast<float>(rz[0] * c[0]);
+    p[1] = static_cast<float>(rz[0] * c[1]);
+    p[2] = static_cast<float>(rz[1]);
+  });
+}
+
+// Control row j of a straight profile from (r0, z0) to (r1, z1) in `rows` patches.
+void line_profile(int j, int rows, double r0, double z0, double r1, double z1, double out[2]) {
+  const double t = (j / 4 + (j % 4) / 3.0) / rows;
+  out[0] = r0 + (r1 - r0) * t;
+  out[1] = z0 + (z1 - z0) * t;
+}
+
+std::vector<int32_t> box() {
+  static const double q[5][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+  return bezier_surface(4, 3, [](int i, int j, float p[3]) {
+    const int side = i / 4;
+    const double s = (i % 4) / 3.0;
+    const double x = q[side][0] + (q[side + 1][0] - q[side][0]) * s;
+    const double y = q[side][1] + (q[side + 1][1] - q[side][1]) * s;
+    const int band = j / 4;
+    const double t = (j % 4) / 3.0;
+    double f = 1, z = 0;
+    if (band == 0) f = t, z = -1;             // bottom: centre to edge
+    else if (band == 1) z = -1 + 2 * t;       // side
+    else f = 1 - t, z = 1;                    // top: edge to centre
+    p[0] = static_cast<float>(f * x);
+    p[1] = static_cast<float>(f * y);
+    p[2] = static_cast<float>(z);
+  });
+}
+
+std::vector<int32_t> ball() {
+  return revolution(7, [](int j, double out[2]) {
+    const int patch = j / 4;
+    double a[2];
+    arc_point(-kPi / 2 + kPi * patch / 7, -kPi / 2 + kPi * (patch + 1) / 7, j % 4, a);
+    out[0] = a[0];
+    out[1] = a[1];
+  });
+}
+
+// Writes ROOT > GROUP > record as folder/name; false after a message.
+bool write_part(const std::filesystem::path& folder, const char* name, const std::vector<int32_t>& rec) {
+  std::vector<int32_t> tree(2 * rec.size() + 1000, 0);
+  init_record(tree.data(), NODE, ROOT);
+  tree[W_DATALEN] = 0;
+  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)));
+  init_record(group.data(), NODE, GROUP);
+  int32_t* g = lastinsert(tree.data(), tree.data(), group.data());
+  if (!g || !lastinsert(g, tree.data(), rec.data())) {
+    std::fprintf(stderr, "primitives_build: cannot build %s\n", name);
+    return false;
+  }
+  if (write_native_model_file(tree.data(), folder / name, 0) == 0) {
+    std::fprintf(stderr, "primitives_build: cannot write %s\n", (folder / name).c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,20 +168,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const std::vector<int32_t> poly = cylinder();
-  std::vector<int32_t> tree(4 * poly.size() + 1000, 0);
-  init_record(tree.data(), NODE, ROOT);
-  tree[W_DATALEN] = 0;
-  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)));
-  init_record(group.data(), NODE, GROUP);
-  int32_t* g = lastinsert(tree.data(), tree.data(), group.data());
-  if (!g || !lastinsert(g, tree.data(), poly.data())) {
-    std::fprintf(stderr, "primitives_build: cannot build the cylinder\n");
-    return 1;
-  }
-  if (write_native_model_file(tree.data(), folder / "cobj_cyl", 0) == 0) {
-    std::fprintf(stderr, "primitives_build: cannot write %s\n", (folder / "cobj_cyl").c_str());
-    return 1;
-  }
-  return 0;
+  const auto line = [](double r0, double z0, double r1, double z1, int rows) {
+    return revolution(rows, [=](int j, double out[2]) { line_profile(j, rows, r0, z0, r1, z1, out); });
+  };
+  const bool ok = write_part(folder, "cobj_cyl", cylinder()) && write_part(folder, "cobj_box", box()) &&
+                  write_part(folder, "cobj_ball", ball()) &&
+                  write_part(folder, "cobj_cylside", line(1, -1, 1, 1, 1)) &&
+                  write_part(folder, "cobj_cylbottom", line(0, -1, 1, -1, 1)) &&
+                  write_part(folder, "cobj_cyltop", line(0, 1, 1, 1, 1)) &&
+                  write_part(folder, "cobj_coneside", line(0, 0, 1, 1, 2)) &&
+                  write_part(folder, "cobj_conebottom", line(0, 1, 1, 1, 2));
+  return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 
 class QvNode;
 class QvFieldTable;
+class QvTraversalState;
 
 // A list of nodes holding one reference on each entry (null entries allowed).
 class QvNodeList {
@@ -55,6 +56,11 @@ class QvNode {
   // The nodes held, for classes that hold any; null otherwise.
   virtual QvNodeList* childList() { return nullptr; }
   virtual bool readChildNodes(QvReader& reader);
+  // Walks the node (and its children) keeping the state up to date; the
+  // base class only writes its trace line (nodes of unknown types).
+  virtual void traverse(QvTraversalState& state);
+  // Converts a shape or a light; nothing for other classes.
+  virtual void toModel(QvTraversalState&) {}
   size_t childCount() {
     auto* l = childList();
     return l ? l->count() : 0;

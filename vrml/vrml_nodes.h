@@ -17,6 +17,8 @@
   cls();                                    \
   QvFieldTable* fieldTable() override;      \
   static QvNodeClass& nodeClass();          \
+  void traverse(QvTraversalState& state) override; \
+  void toModel(QvTraversalState& state) override;  \
 
 // A node that holds other nodes in its list. Its body: an optional "fields"
 // list (unknown nodes only), the fields of its class up to the first other

@@ -1,12 +1,14 @@
 #include "vrml/vrml_parse.h"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vrml/vrml_nodes.h"
+#include "vrml/vrml_state.h"
 
 namespace {
 
@@ -344,9 +346,10 @@ bool readTopNode(QvReader& in, QvNode*& node) {
 
 std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
                                            const std::filesystem::path& trace_path, int level,
-                                           bool keep_messages) {
+                                           bool keep_messages, int convert) {
   auto scene = std::make_unique<VrmlScene>();
-  QvTrace trace(level, 0, trace_path, keep_messages);
+  QvTrace trace(level, convert, trace_path, keep_messages);
+  std::exception_ptr failure;
   QvTrace* const outer_trace = currentTrace;
   currentTrace = &trace;
   ParseState state;
@@ -355,6 +358,7 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
   g_state = &state;
   {
     QvReader in(path);
+    QvTraversalState traversal;
     while (!in.atEnd()) {
       QvNode* node = nullptr;
       const bool ok = readTopNode(in, node);
@@ -363,6 +367,14 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
         scene->result = 1;
         if (level != 0 && !ok)
           trace.printf("File/class %s read was BAD\n", path.string().c_str());
+        if (convert != 0) {
+          try {
+            node->traverse(traversal);
+          } catch (...) {
+            failure = std::current_exception();
+            break;
+          }
+        }
       } else if (!ok && level != 0) {
         trace.printf("File %s read was BAD, NULL root\n", path.string().c_str());
       }
@@ -372,6 +384,7 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
   g_state = outer_state;
   currentTrace = outer_trace;
   scene->messages = std::move(trace.messages);
+  if (failure) std::rethrow_exception(failure);
   return scene;
 }
 

@@ -31,10 +31,14 @@ struct VrmlScene {
 };
 
 // Parses the file at path. Read errors go to the trace file when level is not
-// 0 and a trace path is given; they never stop the parse. Never null.
+// 0 and a trace path is given; they never stop the parse. With convert set,
+// each top-level node is traversed right after it was read, with one
+// traversal state for the whole file (shapes convert as they are met); an
+// exception of the conversion ends the parse and is passed on. Never null.
 std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
                                            const std::filesystem::path& trace_path = {},
-                                           int level = 0, bool keep_messages = false);
+                                           int level = 0, bool keep_messages = false,
+                                           int convert = 0);
 
 // Reads one node value. True with no node: nothing stands here (the end of
 // the input, a closing brace or bracket, NULL, a PROTO definition). False: a

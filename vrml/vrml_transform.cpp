@@ -60,3 +60,29 @@ void vrml_compose_transform(int reset, const float* center, const float* axis, f
     multiply_matrix_3x4(m, a);
   }
 }
+
+namespace {
+
+float g_texture[6] = {1, 0, 0, 0, 1, 0};
+int g_texture_active = 0;
+
+}  // namespace
+
+const float* vrml_texture_transform() { return g_texture; }
+
+int vrml_texture_transform_active() { return g_texture_active; }
+
+void vrml_compose_texture_transform(int reset, const float* center, float rotation,
+                                    const float* scale, const float* translation) {
+  if (reset) {
+    set_identity_2x3(g_texture);
+    g_texture_active = 0;
+    return;
+  }
+  g_texture_active = 1;
+  if (center) translate_matrix_2x3(g_texture, -center[0], -center[1]);
+  if (scale) scale_matrix_2x3(g_texture, scale[0], scale[1]);
+  if (rotation != 0) rotate_matrix_2x3(g_texture, rotation);
+  if (center) translate_matrix_2x3(g_texture, center[0], center[1]);
+  if (translation) translate_matrix_2x3(g_texture, translation[0], translation[1]);
+}

@@ -22,3 +22,16 @@ void vrml_set_import_transform(float* m);
 void vrml_compose_transform(int reset, const float* center, const float* axis, float angle,
                             const float* scale, const float* so_axis, float so_angle,
                             const float* translation, const float* matrix);
+
+// The texture transform (2 x 3, core/transform.h's layout) that texture
+// coordinates of the shape being converted receive, and whether any texture
+// transformation node contributed to it.
+const float* vrml_texture_transform();
+int vrml_texture_transform_active();
+
+// With reset set the texture transform becomes the identity and inactive.
+// Otherwise it becomes active and the parts given are composed in turn:
+// translation by -center, the scaling, the rotation (radians) when not 0,
+// translation by +center, the translation.
+void vrml_compose_texture_transform(int reset, const float* center, float rotation,
+                                    const float* scale, const float* translation);

@@ -42,7 +42,7 @@ TEST(DocFiles, FullProductSavesOnlyCvlAndQnr) {
 TEST(DocFiles, OpenFiltersPerEdition) {
   const auto full = open_filter_rows({2, 1, 0, 0}, false);
   ASSERT_GE(full.size(), 3u);
-  EXPECT_EQ(full[2].label, "All Supported Files (*.cvl,*.stl,*.astl,*.ast,*.qnr,*.vda,*.dxf)");
+  EXPECT_EQ(full[2].label, "All Supported Files (*.cvl,*.stl,*.astl,*.ast,*.wrl,*.qnr,*.vda,*.dxf)");
   const auto plain = open_filter_rows({2, 0, 0, 0}, false);
   EXPECT_EQ(plain[2].type, FT_STL);
   EXPECT_EQ(plain.back().label, "Tarvolund All (*.rv,*.rve,geom_*)");
@@ -70,9 +70,9 @@ TEST(DocFiles, OpenFiltersListTheReadersThatRead) {
         types.insert(r.type);
         typed_patterns += (typed_patterns.empty() ? "" : ";") + r.patterns;
       }
-      for (const int t : {FT_NATIVE_SIBLING, FT_STL, FT_QNR, FT_VDA, FT_DXF})
+      for (const int t : {FT_NATIVE_SIBLING, FT_STL, FT_QNR, FT_VDA, FT_DXF, FT_VRML})
         EXPECT_EQ(types.count(t), 1u) << where << ": type " << t;
-      for (const int t : {FT_VRML, FT_NASTRAN, FT_OBJ, FT_XYZ, FT_CLI, FT_IGES, FT_STEP})
+      for (const int t : {FT_NASTRAN, FT_OBJ, FT_XYZ, FT_CLI, FT_IGES, FT_STEP})
         EXPECT_EQ(types.count(t), 0u) << where << ": type " << t;
       if (!is_full_product(e)) continue;
       ASSERT_GE(rows.size(), 3u);

@@ -104,7 +104,7 @@ int32_t* read_native(const fs::path& path, int type) {
   int ok = 0;
   {
     FileProgress progress("Tarvolund file input", "Input");
-    ok = load_model_with_meshes(path);
+    ok = read_model_file_aux(path) != nullptr;
   }
   native_file_password = std::nullopt;
   if (!ok) return nullptr;
@@ -305,6 +305,7 @@ bool file_type_readable(int type) {
     case FT_STL:
     case FT_DXF:
     case FT_QNR:
+    case FT_VRML:
       return true;
     case FT_IGES:
     case FT_CATIA:

@@ -516,6 +516,12 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   return 1;
 }
 
+int32_t* read_model_file_aux(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+  return load_model_with_meshes(path) ? work_buffer : nullptr;
+}
+
 int load_model_with_meshes(const std::filesystem::path& path, void (*before_meshes)()) {
   uint64_t size = 0;
   UniqueFd fd = open_regular_file(path, &size);

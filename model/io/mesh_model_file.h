@@ -57,6 +57,12 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 // load.
 int load_model_with_meshes(const std::filesystem::path& path, void (*before_meshes)() = nullptr);
 
+// Reads a native model file with its meshes into the work buffer (as
+// load_model_with_meshes, whose messages it shows); the work buffer, or null
+// when the file cannot be read. A path that is no regular file gives null
+// without a message.
+int32_t* read_model_file_aux(const std::filesystem::path& path);
+
 // Test support: the key-derivation count of protected saves from now on
 // (clamped to what readers accept); 0 restores the standard count. One
 // setting with native_file_set_kdf_iterations (core/sealed_file.h).

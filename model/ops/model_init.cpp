@@ -9,11 +9,13 @@
 #include "mesh/slice/poly_fill.h"
 #include "model/ops/gap_surface_fit.h"
 #include "model/model_list.h"
+#include "model/io/mesh_model_file.h"
 #include "model/io/object_triangles.h"
 #include "model/io/qnr_import_transform.h"
 #include "model/triangle_topology.h"
 #include "surfaces/patch_triangulation.h"
 #include "surfaces/surfaces_init.h"
+#include "vrml/vrml_import.h"
 
 void model_init() {
   // A fixed mmap threshold: blocks up to 32 MB come from the heap's free room
@@ -32,4 +34,5 @@ void model_init() {
   qnr_import_transform_install();
   set_trim_region_preparer(prepared_trim_regions);
   set_planar_loop_triangulator(triangulate_loops);
+  vrml_import_hooks().read_model_file_aux = read_model_file_aux;
 }

@@ -804,8 +804,8 @@ TEST_F(FileInput, ReadableTypesAreTheOnesWithAReader) {
         << "type " << type << " (" << ext << "): " << ::testing::PrintToString(g_boxes);
     readable += file_type_readable(type) ? 1 : 0;
   }
-  EXPECT_EQ(readable, 8);  // four native kinds, VDA, STL, DXF, QNR
-  EXPECT_FALSE(file_type_readable(FT_VRML));
+  EXPECT_EQ(readable, 9);  // four native kinds, VDA, STL, DXF, QNR, VRML
+  EXPECT_TRUE(file_type_readable(FT_VRML));
   EXPECT_TRUE(file_type_readable(FT_DXF));
 
   const fs::path tools = dir_ / "tools";
