@@ -1918,32 +1918,65 @@ struct AskedEdges {
 };
 using LeafIndexes = std::unordered_map<const TreeNode*, const AskedEdges*>;
 
+// The leaves holding a point, left before right.
+void leaves_at(const TreeNode* node, const float* p, std::vector<const TreeNode*>& out) {
+  if (!point_in_box(node->box, p, 3)) return;
+  if (node->left) {
+    leaves_at(node->left, p, out);
+    if (node->right) leaves_at(node->right, p, out);
+    return;
+  }
+  out.push_back(node);
+}
+
+// The leaves holding each vertex a thread asked for (many open edges start at
+// the hub of a fan, which lies in many leaves), while the tree stays as it is.
+class VertexLeaves {
+ public:
+  explicit VertexLeaves(const TreeNode* root) : root_(root) {}
+
+  std::pair<const TreeNode* const*, const TreeNode* const*> of(const MeshVertex* v) {
+    auto [it, added] = at_.try_emplace(v, std::pair<uint32_t, uint32_t>{0, 0});
+    if (added) {
+      const auto from = static_cast<uint32_t>(leaves_.size());
+      leaves_at(root_, vertex_point(v), leaves_);
+      it->second = {from, static_cast<uint32_t>(leaves_.size())};
+    }
+    return {leaves_.data() + it->second.first, leaves_.data() + it->second.second};
+  }
+
+ private:
+  const TreeNode* root_;
+  std::unordered_map<const MeshVertex*, std::pair<uint32_t, uint32_t>> at_;
+  std::vector<const TreeNode*> leaves_;
+};
+
 // The triangle the search of edge i of t would link it with, or null: the
 // first in the leaves holding the edge's first corner, left before right,
 // in leaf order, that has the edge and not t's vertices (in a big leaf, as
 // its index tells). Linking changes no leaf, so this is known before any
 // link is made. A big leaf without an index sets *big.
-TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
+TopoTriangle* edge_candidate(VertexLeaves& at, const TopoTriangle* t, int i,
                              const LeafIndexes& indexes, bool* big) {
   const MeshVertex* a = t->v[i];
   const MeshVertex* b = t->v[(i + 1) % 3];
-  if (!point_in_box(node->box, vertex_point(a), 3)) return nullptr;
-  if (node->left) {
-    if (TopoTriangle* r = edge_candidate(node->left, t, i, indexes, big)) return r;
-    return node->right ? edge_candidate(node->right, t, i, indexes, big) : nullptr;
-  }
-  if (node->count >= kIndexedLeaf) {
-    auto it = indexes.find(node);
-    bool asked = false;
-    TopoTriangle* r = it == indexes.end() ? nullptr : it->second->first_other(a, b, t, &asked);
-    if (!asked) *big = true;
-    return r;
-  }
-  for (TriCell* c = node->tris; c; c = c->next) {
-    TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
-    if (!r || r == t || !has_corners(r) || !toptri_edge_of_vertices(a, b, r, nullptr)) continue;
-    if (toptri_same_vertices(r, t)) continue;
-    return r;
+  const auto [first, last] = at.of(a);
+  for (const TreeNode* const* n = first; n != last; ++n) {
+    const TreeNode* node = *n;
+    if (node->count >= kIndexedLeaf) {
+      auto it = indexes.find(node);
+      bool asked = false;
+      TopoTriangle* r = it == indexes.end() ? nullptr : it->second->first_other(a, b, t, &asked);
+      if (!asked) *big = true;
+      if (r) return r;
+      continue;
+    }
+    for (TriCell* c = node->tris; c; c = c->next) {
+      TopoTriangle* r = c->tri ? c->tri->topo : nullptr;
+      if (!r || r == t || !has_corners(r) || !toptri_edge_of_vertices(a, b, r, nullptr)) continue;
+      if (toptri_same_vertices(r, t)) continue;
+      return r;
+    }
   }
   return nullptr;
 }
@@ -1951,15 +1984,10 @@ TopoTriangle* edge_candidate(const TreeNode* node, const TopoTriangle* t, int i,
 // The leaves of the search's size for an index that hold edge i of t's first
 // corner, each with the edge.
 using AskedEdge = std::pair<const TreeNode*, VertexPair>;
-void big_leaves_at(const TreeNode* node, const TopoTriangle* t, int i,
-                   std::vector<AskedEdge>& out) {
-  if (!point_in_box(node->box, vertex_point(t->v[i]), 3)) return;
-  if (node->left) {
-    big_leaves_at(node->left, t, i, out);
-    if (node->right) big_leaves_at(node->right, t, i, out);
-    return;
-  }
-  if (node->count >= kIndexedLeaf) out.push_back({node, vertex_pair(t->v[i], t->v[(i + 1) % 3])});
+void big_leaves_at(VertexLeaves& at, const TopoTriangle* t, int i, std::vector<AskedEdge>& out) {
+  const auto [first, last] = at.of(t->v[i]);
+  for (const TreeNode* const* n = first; n != last; ++n)
+    if ((*n)->count >= kIndexedLeaf) out.push_back({*n, vertex_pair(t->v[i], t->v[(i + 1) % 3])});
 }
 
 // Long lists: the searches run on all cores first (the indexes of the big
@@ -1981,6 +2009,7 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
   std::vector<std::size_t> starts;  // of each leaf's run in asked
   std::vector<AskedEdges> built;
   LeafIndexes indexes;
+  tbb::enumerable_thread_specific<VertexLeaves> vertex_leaves(root);
   using Range = tbb::blocked_range<std::size_t>;
   try {
     for (TriCell* c = list; c; c = c->next) {
@@ -1994,8 +2023,9 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
     tbb::enumerable_thread_specific<std::vector<AskedEdge>> reached;
     tbb::parallel_for(Range(0, open.size(), 64), [&](const Range& r) {
       std::vector<AskedEdge>& mine = reached.local();
+      VertexLeaves& at = vertex_leaves.local();
       for (std::size_t k = r.begin(); k != r.end(); ++k)
-        big_leaves_at(root, open[k].cell->tri->topo, open[k].i, mine);
+        big_leaves_at(at, open[k].cell->tri->topo, open[k].i, mine);
     });
     for (const std::vector<AskedEdge>& part : reached)
       asked.insert(asked.end(), part.begin(), part.end());
@@ -2018,12 +2048,17 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
     return true;  // the searches one by one
   }
   std::atomic<bool> big{false};
-  tbb::parallel_for(Range(0, open.size(), 16), [&](const Range& r) {
-    bool mine = false;
-    for (std::size_t k = r.begin(); k != r.end() && !mine; ++k)
-      open[k].found = edge_candidate(root, open[k].cell->tri->topo, open[k].i, indexes, &mine);
-    if (mine) big.store(true, std::memory_order_relaxed);
-  });
+  try {
+    tbb::parallel_for(Range(0, open.size(), 16), [&](const Range& r) {
+      bool mine = false;
+      VertexLeaves& at = vertex_leaves.local();
+      for (std::size_t k = r.begin(); k != r.end() && !mine; ++k)
+        open[k].found = edge_candidate(at, open[k].cell->tri->topo, open[k].i, indexes, &mine);
+      if (mine) big.store(true, std::memory_order_relaxed);
+    });
+  } catch (const std::bad_alloc&) {
+    return true;  // nothing linked yet: the searches one by one
+  }
   if (big.load()) return true;  // the searches one by one
   *done = true;
   std::size_t k = 0;

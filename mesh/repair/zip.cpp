@@ -254,12 +254,16 @@ bool box_kept(const TriRecord* rec) {
   return std::memcmp(box, rec->box, sizeof box) == 0;
 }
 
+bool boxes_kept(const std::vector<TriRecord*>& recs) {
+  for (const TriRecord* r : recs)
+    if (!box_kept(r)) return false;
+  return true;
+}
+
 // The records, none of them changed, refiled in place instead of going out of
 // the tree and in again (bulk: all out first); false when they must go.
 bool refiled_in_place(const std::vector<TriRecord*>& recs, bool bulk, MeshContext* ctx) {
-  if (zip_refile_always) return false;
-  for (const TriRecord* r : recs)
-    if (!box_kept(r)) return false;
+  if (zip_refile_always || !boxes_kept(recs)) return false;
   return tree_refile_in_place(recs.data(), recs.size(), bulk, ctx);
 }
 
@@ -278,6 +282,10 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
         kept = v;
         break;
       }
+    // The merge moves no corner and every triangle of the tree is on the
+    // kept vertex (a fan around it): taking them all out and in again would
+    // only build the tree anew, so they stay filed as they are.
+    bool whole_stays = false;
     if (midway) {
       // Every triangle on the kept vertex moves with it: its box in the tree
       // is renewed.
@@ -292,7 +300,10 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
                            static_cast<float>((double(kept->y) + pos[1]) / 2),
                            static_cast<float>((double(kept->z) + pos[2]) / 2)};
       const float was[3] = {kept->x, kept->y, kept->z};
-      if (std::memcmp(to, was, sizeof to) != 0 || !refiled_in_place(moved, true, ctx)) {
+      const bool stays = std::memcmp(to, was, sizeof to) == 0;
+      whole_stays = stays && !zip_refile_always && moved.size() >= ctx->tri_count &&
+                    boxes_kept(moved);
+      if (!whole_stays && (!stays || !refiled_in_place(moved, true, ctx))) {
         tree_remove_triangles(moved.data(), moved.size(), ctx);
         kept->x = to[0];
         kept->y = to[1];
@@ -312,7 +323,7 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
     bool changes = false;
     for (const TriRecord* r : at_pos)
       for (const MeshVertex* v : r->topo->v) changes = changes || other_at_pos(v);
-    if (changes || !refiled_in_place(at_pos, false, ctx))
+    if (changes || !((whole_stays && boxes_kept(at_pos)) || refiled_in_place(at_pos, false, ctx)))
       for (TriRecord* r : at_pos) {
         tree_remove_triangle(r, ctx);
         TopoTriangle* t = r->topo;

@@ -70,8 +70,9 @@ extern int& zip_split_in_place;
 void zip_refuse_early(bool on);
 
 // 1: a merge takes the triangles it touches out of the tree and inserts them
-// again even where nothing of theirs changes and the tree would end as it is.
-// Default 0; tests change it to compare both ways.
+// again even where no corner or box of theirs changes (0: those stay filed as
+// they are, the leaves in their order). Default 0; tests change it to compare
+// both ways.
 extern int& zip_refile_always;
 // 1: a merge whose removal emptied the tree inserts the triangles again one
 // by one instead of having the tree built in one go; the same tree. Default

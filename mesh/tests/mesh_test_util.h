@@ -120,6 +120,42 @@ void for_each_box_triangle(const Box& b, Fn&& fn, bool inward = false) {
   }
 }
 
+// Nodes in walk order: leaf or not, box, count and the records of the cells.
+inline std::string tree_shape(const TreeNode* n) {
+  std::string s = n->left ? "node" : "leaf";
+  char buf[64];
+  for (float b : n->box) {
+    std::snprintf(buf, sizeof buf, " %a", static_cast<double>(b));
+    s += buf;
+  }
+  if (n->left) return s + "\n" + tree_shape(n->left) + tree_shape(n->right);
+  std::snprintf(buf, sizeof buf, " count %u:", n->count);
+  s += buf;
+  for (const TriCell* c = n->tris; c; c = c->next) {
+    std::snprintf(buf, sizeof buf, " %p", static_cast<const void*>(c->tri));
+    s += buf;
+  }
+  return s + "\n";
+}
+
+// The tree and its counts, split marks included.
+inline std::string tree_state(const TreeNode* n, const MeshContext& ctx) {
+  std::string s = tree_shape(n) + " count " + std::to_string(ctx.tri_count) + " cells " +
+                  std::to_string(ctx.leaf_cells) + " depth " + std::to_string(ctx.max_depth) +
+                  " leaf " + std::to_string(ctx.max_leaf);
+  std::vector<const TreeNode*> stack{n};
+  while (!stack.empty()) {
+    const TreeNode* m = stack.back();
+    stack.pop_back();
+    s += " " + std::to_string(m->split_retry);
+    if (m->left) {
+      stack.push_back(m->left);
+      stack.push_back(m->right);
+    }
+  }
+  return s;
+}
+
 // Every pooled object handed out by a test must be back when it ends.
 inline void expect_pools_empty() {
   static const char* names[] = {"vertex", "triangle", "record", "cell",

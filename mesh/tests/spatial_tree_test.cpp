@@ -335,24 +335,6 @@ TEST_F(TreeTest, RemovingTheLastTrianglesCollapsesTheSubtree) {
   EXPECT_EQ(a->refs, 1);
 }
 
-// Nodes in walk order: leaf or not, box, count and the records of the cells.
-std::string tree_shape(const TreeNode* n) {
-  std::string s = n->left ? "node" : "leaf";
-  char buf[64];
-  for (float b : n->box) {
-    std::snprintf(buf, sizeof buf, " %a", static_cast<double>(b));
-    s += buf;
-  }
-  if (n->left) return s + "\n" + tree_shape(n->left) + tree_shape(n->right);
-  std::snprintf(buf, sizeof buf, " count %u:", n->count);
-  s += buf;
-  for (const TriCell* c = n->tris; c; c = c->next) {
-    std::snprintf(buf, sizeof buf, " %p", static_cast<const void*>(c->tri));
-    s += buf;
-  }
-  return s + "\n";
-}
-
 TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
   struct Case {
     const char* name;
@@ -404,24 +386,6 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
 // repeated insertions (a record twice in a leaf) and bulk removals on a fan
 // whose leaves hold hundreds of triangles: with the leaf locator on, every
 // step leaves the tree as the list walks do.
-// The tree and its counts, split marks included.
-std::string tree_state(const TreeNode* n, const MeshContext& ctx) {
-  std::string s = tree_shape(n) + " count " + std::to_string(ctx.tri_count) + " cells " +
-                  std::to_string(ctx.leaf_cells) + " depth " + std::to_string(ctx.max_depth) +
-                  " leaf " + std::to_string(ctx.max_leaf);
-  std::vector<const TreeNode*> stack{n};
-  while (!stack.empty()) {
-    const TreeNode* m = stack.back();
-    stack.pop_back();
-    s += " " + std::to_string(m->split_retry);
-    if (m->left) {
-      stack.push_back(m->left);
-      stack.push_back(m->right);
-    }
-  }
-  return s;
-}
-
 TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   std::vector<TriRecord*> recs = fan_and_scattered(400, 300, 9);
   // Outside the tree's box: in no leaf, though counted by each insertion.

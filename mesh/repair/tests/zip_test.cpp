@@ -398,6 +398,29 @@ TEST_F(ZipTest, EmptiedTreeRefilledOrInsertedOneByOneZipsAlike) {
                         "edge fan " + std::to_string(n), ZipWays::refill);
 }
 
+// A midway merge into an end of the fan's edge, from that very point, moves
+// no corner and changes no box, and every triangle of the tree is on that
+// vertex: the tree stays exactly as it was, the order of every leaf's list
+// included (taking them all out and in would build it anew).
+TEST_F(ZipTest, MidwayMergeThatMovesNothingLeavesTheTreeAsItWas) {
+  MeshContext* c = context_of(edge_fan_facets(300));
+  ASSERT_NE(c, nullptr);
+  int err = 0;
+  ASSERT_EQ(topo_build(c->tree, nullptr, c->run_state, &err, c), 1);  // one vertex per end
+  const std::string before = tree_state(c->tree, *c);
+  for (const Pt& end : {Pt{0, 0, 0}, Pt{1, 0, 0}}) {
+    SCOPED_TRACE(end[0]);
+    Pt pos = end;
+    EXPECT_EQ(merge_point_into(pos.data(), end.data(), 1, &err, c), 1);
+    EXPECT_EQ(pos, end);
+    EXPECT_EQ(tree_state(c->tree, *c), before);
+  }
+  EXPECT_EQ(err, 0);
+  mesh_context_free(c);
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
 // Triangles around one corner whose rim is the border: its own near segments
 // run its way and are refused.
 Facets spike_facets(int n) {
