@@ -13,6 +13,8 @@
 
 #include "VDA/convert.h"
 
+namespace VDA_ktxt_test {
+
 namespace {
 
 VdaContext context_of(const std::string& text, int error_mode = 1) {
@@ -479,3 +481,5 @@ TEST(VdaConvert, DiagnosticsGoToTheSinkOrToStderr) {
     EXPECT_NE(out.find("conversion of FACE G cannot be done properly"), std::string::npos) << out;
   }
 }
+
+}  // namespace VDA_ktxt_test

@@ -4,6 +4,8 @@
 
 #include "app/editions.h"
 
+namespace app_bar_state_test {
+
 namespace {
 
 const char kLayout[] =
@@ -43,3 +45,5 @@ TEST(BarState, CleaningDropsBarsTheFrameLacksAndKeepsTheRest) {
   EXPECT_EQ(clean_bar_state("layout1|name=a", {"a"}), "");
   EXPECT_EQ(clean_bar_state("", {"a"}), "");
 }
+
+}  // namespace app_bar_state_test

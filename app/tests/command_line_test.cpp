@@ -11,6 +11,8 @@
 
 #include "app/editions.h"
 
+namespace app_command_line_test {
+
 namespace {
 
 std::string describe(const ParsedCommandLine& p) {
@@ -351,3 +353,5 @@ TEST(CommandLine, HandOffOfAPrintingProgram) {
 }
 
 }  // namespace
+
+}  // namespace app_command_line_test

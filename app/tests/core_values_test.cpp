@@ -33,6 +33,8 @@
 #include "view/display_values.h"
 #include "view/view_settings.h"
 
+namespace app_core_values_test {
+
 using namespace stg;
 
 namespace {
@@ -731,3 +733,5 @@ TEST(RvSystemDefault, MissingValueBecomesTheProgramFolder) {
 }
 
 }  // namespace
+
+}  // namespace app_core_values_test

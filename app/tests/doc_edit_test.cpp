@@ -47,6 +47,8 @@
 #include "view/scene.h"
 #include "view/shortcuts.h"
 
+namespace app_doc_edit_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -632,3 +634,5 @@ TEST_F(DocEditTest, DisplayCommandsRecordTheirMacroLines) {
 }
 
 }  // namespace
+
+}  // namespace app_doc_edit_test

@@ -23,6 +23,8 @@
 #include "model/model_list.h"
 #include "model/ops/tests/model_store_fixture.h"
 
+namespace app_doc_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -325,3 +327,5 @@ TEST_F(SchemeChoices, OnlyTheFirstProjectGroupStaysAndOnlyInAnEmptyModel) {
 }
 
 }  // namespace
+
+}  // namespace app_doc_files_test

@@ -13,6 +13,8 @@
 
 #include "app/tests/program_on_screen.h"
 
+namespace app_doc_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -471,3 +473,5 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
 }
 
 }  // namespace
+
+}  // namespace app_doc_gui_test

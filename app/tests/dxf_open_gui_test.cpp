@@ -9,6 +9,8 @@
 
 #include "app/tests/program_on_screen.h"
 
+namespace app_dxf_open_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -61,3 +63,5 @@ TEST_F(DxfOpenGui, VrmlWusonFromTheCommandLineShowsInTheTreeAndTheView) {
 }
 
 }  // namespace
+
+}  // namespace app_dxf_open_gui_test

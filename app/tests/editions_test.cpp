@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_editions_test {
+
 namespace {
 
 TEST(Editions, Table) {
@@ -106,3 +108,5 @@ TEST(Editions, NormaliseKeepsLongTexts) {
 }
 
 }  // namespace
+
+}  // namespace app_editions_test

@@ -12,6 +12,8 @@
 #include "model/io/file_input.h"
 #include "view/display_values.h"
 
+namespace app_file_settings_cmd_test {
+
 namespace {
 
 // The sheet and the views, as the command sees them.
@@ -258,3 +260,5 @@ TEST(InputLock, BusyStatusFollowsTheLock) {
 }
 
 }  // namespace
+
+}  // namespace app_file_settings_cmd_test

@@ -14,6 +14,8 @@
 #include "core/shell.h"
 #include "view/interaction_state.h"
 
+namespace app_frame_commands_test {
+
 namespace {
 
 constexpr int kKeep = kKeepState;
@@ -243,3 +245,5 @@ TEST(FrameViewCommands, ImageTemplateOnlyInEditionsThreeAndFour) {
 }
 
 }  // namespace
+
+}  // namespace app_frame_commands_test

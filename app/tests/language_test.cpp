@@ -14,6 +14,8 @@
 #include "core/shell.h"
 #include "model/io/entity_names.h"
 
+namespace app_language_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -420,3 +422,5 @@ TEST_F(LanguageFiles, LanguageNamesAndCodes) {
 }
 
 }  // namespace
+
+}  // namespace app_language_test

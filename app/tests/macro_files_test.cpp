@@ -21,6 +21,8 @@
 #include "app/macros.h"
 #include "core/shell.h"
 
+namespace app_macro_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -447,3 +449,5 @@ TEST_F(MacroFiles, CreateAndRunCommandsAndTheirMenuStates) {
 }
 
 }  // namespace
+
+}  // namespace app_macro_files_test

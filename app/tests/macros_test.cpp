@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace app_macros_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(Macros, NumbersUnderAGermanLocale) {
 }
 
 }  // namespace
+
+}  // namespace app_macros_test

@@ -5,6 +5,8 @@
 
 #include "app/tests/probe_on_screen.h"
 
+namespace app_main_frame_test {
+
 namespace {
 
 // The real main frame under an Xvfb of its own, driven by a probe program.
@@ -30,3 +32,5 @@ INSTANTIATE_TEST_SUITE_P(Probe, FrameOnScreen,
                          probe_test_name);
 
 }  // namespace
+
+}  // namespace app_main_frame_test

@@ -27,6 +27,8 @@ extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
 }
 
+namespace app_menus_gui_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -228,3 +230,5 @@ TEST_F(ToolkitMenus, RecentFilesFillTheirSubmenu) {
 }
 
 }  // namespace
+
+}  // namespace app_menus_gui_test

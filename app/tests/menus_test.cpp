@@ -20,6 +20,8 @@
 #include "platform/process.h"
 #include "view/shortcuts.h"
 
+namespace app_menus_test {
+
 namespace fs = std::filesystem;
 
 // The command symbols keep the ids they had before the command table.
@@ -680,3 +682,5 @@ TEST_F(MenuLanguages, MorvelProLabels) {
 }
 
 }  // namespace
+
+}  // namespace app_menus_test

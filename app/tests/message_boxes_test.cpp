@@ -17,6 +17,8 @@
 #include "app/settings_store.h"
 #include "core/msgout.h"
 
+namespace app_message_boxes_test {
+
 namespace {
 
 constexpr int32_t kNoClose = 40673;  // "Cannot close while calculating."
@@ -338,3 +340,5 @@ INSTANTIATE_TEST_SUITE_P(Probe, HidableBoxOnScreen,
                          probe_test_name);
 
 }  // namespace
+
+}  // namespace app_message_boxes_test

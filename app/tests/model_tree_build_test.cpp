@@ -14,6 +14,8 @@
 #include "view/display_values.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace app_model_tree_build_test {
+
 namespace {
 
 struct Item {
@@ -505,3 +507,5 @@ TEST_F(ModelTreeStatesTest, NodeInfoWithoutANode) {
 }
 
 }  // namespace
+
+}  // namespace app_model_tree_build_test

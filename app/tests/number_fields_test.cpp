@@ -8,6 +8,8 @@
 
 #include "core/shell.h"
 
+namespace app_number_fields_test {
+
 namespace {
 
 std::vector<float> values_of(const RecentValues& l) { return {l.values, l.values + l.count}; }
@@ -299,3 +301,5 @@ TEST(Presets, ShowAndParse) {
 }
 
 }  // namespace
+
+}  // namespace app_number_fields_test

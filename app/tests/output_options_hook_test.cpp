@@ -27,6 +27,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/io/undo_snapshots.h"
 
+namespace app_output_options_hook_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -230,3 +232,5 @@ TEST_F(SaveWithOptions, AsciiInTheStlOptionsWritesTextStl) {
 }
 
 }  // namespace
+
+}  // namespace app_output_options_hook_test

@@ -12,6 +12,8 @@
 #include "app/profile.h"
 #include "app/settings_store.h"
 
+namespace app_page_setup_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,3 +102,5 @@ TEST(PageSetupData, DialogDataCarriesTheValues) {
 }
 
 }  // namespace
+
+}  // namespace app_page_setup_test

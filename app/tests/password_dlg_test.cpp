@@ -7,6 +7,8 @@
 
 #include "core/shell.h"
 
+namespace app_password_dlg_test {
+
 namespace {
 
 std::vector<std::string> g_boxes;
@@ -59,3 +61,5 @@ TEST_F(PasswordStepsTest, SaveRefusesAnEmptyPassword) {
 }
 
 }  // namespace
+
+}  // namespace app_password_dlg_test

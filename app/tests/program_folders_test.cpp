@@ -15,6 +15,8 @@
 #include "core/shell.h"
 #include "core/tests/env_var.h"
 
+namespace app_program_folders_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,3 +123,5 @@ TEST_F(ProgramFolders, ProgramDirIsTheApplicationsCopy) {
 }
 
 }  // namespace
+
+}  // namespace app_program_folders_test

@@ -4,6 +4,8 @@
 
 #include "app/tests/probe_on_screen.h"
 
+namespace app_progress_windows_test {
+
 namespace {
 
 class ProgressOnScreen : public ProbeOnScreen {};
@@ -24,3 +26,5 @@ INSTANTIATE_TEST_SUITE_P(Probe, ProgressOnScreen,
                          probe_test_name);
 
 }  // namespace
+
+}  // namespace app_progress_windows_test

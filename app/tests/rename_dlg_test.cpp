@@ -7,6 +7,8 @@
 #include "app/tests/probe_on_screen.h"
 #include "app/text_format.h"
 
+namespace app_rename_dlg_test {
+
 namespace {
 
 std::string repeat(const std::string& s, int n) {
@@ -55,3 +57,5 @@ INSTANTIATE_TEST_SUITE_P(Probe, RenameOnScreen,
                          probe_test_name);
 
 }  // namespace
+
+}  // namespace app_rename_dlg_test

@@ -8,6 +8,8 @@
 
 #include "app/settings_catalogue.h"
 
+namespace app_settings_catalogue_test {
+
 namespace {
 
 std::vector<const SettingsDefaultRow*> rows_of(const char* set_name) {
@@ -82,3 +84,5 @@ TEST(SettingsCatalogue, KeysAndIdsAsTheProgramHasAlwaysWrittenThem) {
   EXPECT_STREQ(grid[4]->string_default, "-400.0 400.0 -400.0 400.0 -400.0 400.0");
   EXPECT_EQ(grid[1]->float_default, 10.0f);
 }
+
+}  // namespace app_settings_catalogue_test

@@ -22,6 +22,8 @@
 #include "core/tests/locale_fixture.h"
 #include "core/tests/text_file_util.h"
 
+namespace app_settings_store_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -408,3 +410,5 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(settings_write_file(blocked / kFileName), 0);
   EXPECT_TRUE(fs::is_directory(blocked / kFileName));
 }
+
+}  // namespace app_settings_store_test

@@ -6,6 +6,8 @@
 #include "core/core_state.h"
 #include "core/shell.h"
 
+namespace app_shell_app_test {
+
 namespace {
 
 class ShellAppTest : public ::testing::Test {
@@ -72,3 +74,5 @@ TEST_F(ShellAppTest, ParsingAgainReplacesAllValues) {
 }
 
 }  // namespace
+
+}  // namespace app_shell_app_test

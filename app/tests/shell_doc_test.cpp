@@ -38,6 +38,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "texture/texture_cache.h"
 
+namespace app_shell_doc_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -610,3 +612,7 @@ TEST_F(ShellDocTest, NewAndCloseClearTheTextureCacheOfThisRun) {
   EXPECT_FALSE(fs::exists(second));
   texture_cache_set_dir({});
 }
+
+}  // namespace app_shell_doc_test
+
+#undef NEED_DATA

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace app_start_file_test {
+
 namespace {
 
 // A document that records its opens, and a view that becomes visible after
@@ -80,3 +82,5 @@ TEST_F(StartFile, TimerThatCannotBeSetOpensAtOnce) {
   EXPECT_EQ(none.timers_set, 0);
   EXPECT_TRUE(none.opened_now.empty());
 }
+
+}  // namespace app_start_file_test

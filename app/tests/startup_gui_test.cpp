@@ -16,6 +16,8 @@
 
 #include "app/tests/program_on_screen.h"
 
+namespace app_startup_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -306,3 +308,5 @@ TEST_F(StartupGui, OddFileNamesOpenAsFiles) {
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   }
 }
+
+}  // namespace app_startup_gui_test

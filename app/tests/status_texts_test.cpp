@@ -13,6 +13,8 @@
 #include "app/language.h"
 #include "core/shell.h"
 
+namespace app_status_texts_test {
+
 namespace {
 
 struct SplitCase {
@@ -129,3 +131,5 @@ TEST(StatusTexts, StoredBeforeTheFrameAndShownOnceItExists) {
 }
 
 }  // namespace
+
+}  // namespace app_status_texts_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace app_text_format_test {
+
 namespace {
 
 TEST(TextFormat, InsertsByNumberNeverAsFormats) {
@@ -38,3 +40,5 @@ TEST(TextFormat, CutAtUtf8Boundary) {
 }
 
 }  // namespace
+
+}  // namespace app_text_format_test

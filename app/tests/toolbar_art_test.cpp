@@ -12,6 +12,8 @@
 #include "app/status_texts.h"
 #include "view/shortcuts.h"
 
+namespace app_toolbar_art_test {
+
 namespace {
 
 TEST(ToolbarCommands, EveryOneHasAPictureATipAndAPrompt) {
@@ -87,3 +89,5 @@ TEST(MenuCaption, StandsInForAMissingTip) {
 }
 
 }  // namespace
+
+}  // namespace app_toolbar_art_test

@@ -24,6 +24,8 @@
 #include "transform/operations.h"
 #include "transform/tests/transform_fixture.h"
 
+namespace app_transform_commands_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(TransformCommandsTest, DuplicateOfAPartIsOneUndoStep) {
 }
 
 }  // namespace
+
+}  // namespace app_transform_commands_test

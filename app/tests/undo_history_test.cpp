@@ -31,6 +31,8 @@
 #include "model/io/undo_snapshots.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace app_undo_history_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -523,3 +525,5 @@ TEST_F(UndoHistoryTest, FrameUpdateEventsFollowTheHistory) {
 }
 
 }  // namespace
+
+}  // namespace app_undo_history_test

@@ -15,6 +15,8 @@
 #include "model/ops/model_init.h"
 #include "model/model_list.h"
 
+namespace app_vdafs_open_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -71,3 +73,5 @@ TEST_F(VdafsOpenGui, LineTestWrittenAsVdafsShowsInTheTreeAndTheView) {
 }
 
 }  // namespace
+
+}  // namespace app_vdafs_open_gui_test

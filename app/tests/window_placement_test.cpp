@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_window_placement_test {
+
 namespace {
 
 ShellValues values(int x, int y, int w, int h) {
@@ -51,3 +53,5 @@ TEST(WindowPlacement, RemoteScreenSizesTheView) {
   EXPECT_EQ(p.height, 800 + 480 - 600 + 4);
   EXPECT_FALSE(p.maximised);
 }
+
+}  // namespace app_window_placement_test

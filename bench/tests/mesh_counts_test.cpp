@@ -27,6 +27,8 @@
 #include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
 
+namespace bench_mesh_counts_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -214,3 +216,5 @@ TEST(MeshCounts, RecordBesideTheTreeGivesTheSameCounts) {
 }
 
 }  // namespace
+
+}  // namespace bench_mesh_counts_test

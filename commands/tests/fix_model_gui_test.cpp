@@ -8,6 +8,8 @@
 
 #include "commands/tests/gui_steps.h"
 
+namespace commands_fix_model_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -120,3 +122,5 @@ TEST_F(FixModelGui, VerifyShellsOnTheRootSwitchesToShellAndVerifiesTheModel) {
   EXPECT_EQ(answer_boxes("2-verify").size(), 2u) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
+
+}  // namespace commands_fix_model_gui_test

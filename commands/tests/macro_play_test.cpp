@@ -56,6 +56,8 @@ extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
 }
 
+namespace commands_macro_play_test {
+
 namespace fs = std::filesystem;
 
 #define REQUIRE_TEST_DATA() \
@@ -315,3 +317,7 @@ TEST_F(MacroPlay, RunMacroRefusesRepeatCountsOutOfRange) {
 }
 
 }  // namespace
+
+}  // namespace commands_macro_play_test
+
+#undef REQUIRE_TEST_DATA

@@ -41,6 +41,8 @@
 #include "surfaces/surface_triangulation.h"
 #include "view/repair_colours.h"
 
+namespace commands_mesh_modify_test {
+
 namespace fs = std::filesystem;
 
 #define REQUIRE_TEST_DATA() \
@@ -596,3 +598,7 @@ TEST_F(MeshModify, SeparateIsNotImplemented) {
 }
 
 }  // namespace
+
+}  // namespace commands_mesh_modify_test
+
+#undef REQUIRE_TEST_DATA

@@ -47,6 +47,8 @@
 #include "select/selection_mode.h"
 #include "surfaces/surface_triangulation.h"
 
+namespace commands_missing_cores_test {
+
 namespace fs = std::filesystem;
 
 #define REQUIRE_TEST_DATA() \
@@ -302,3 +304,7 @@ TEST_F(MissingCores, VerifySurfacesWithoutItsChecks) {
 }
 
 }  // namespace
+
+}  // namespace commands_missing_cores_test
+
+#undef REQUIRE_TEST_DATA

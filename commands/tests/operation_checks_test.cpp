@@ -30,6 +30,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace commands_operation_checks_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -133,3 +135,5 @@ TEST_F(OperationChecks, OrientationThenErrorQuestion) {
   EXPECT_EQ(CheckModelsForOperation(1, 1, ID_REPAIR), 1);
   EXPECT_EQ(g_scripted_questions.size(), 1u);
 }
+
+}  // namespace commands_operation_checks_test

@@ -16,6 +16,8 @@
 #include "select/selection_mode.h"
 #include "view/display_values.h"
 
+namespace commands_operation_frame_test {
+
 namespace {
 
 std::vector<std::string> g_ok;
@@ -191,3 +193,5 @@ TEST(GroupLabel, CutAtCharacterBoundary) {
 }
 
 }  // namespace
+
+}  // namespace commands_operation_frame_test

@@ -36,6 +36,8 @@
 #include "select/selection_mode.h"
 #include "view/display_values.h"
 
+namespace commands_operation_mode_test {
+
 namespace fs = std::filesystem;
 
 #define REQUIRE_TEST_DATA() \
@@ -267,3 +269,7 @@ TEST_F(OperationMode, AllErrorsDisplayPerEdition) {
 }
 
 }  // namespace
+
+}  // namespace commands_operation_mode_test
+
+#undef REQUIRE_TEST_DATA

@@ -15,6 +15,8 @@
 #include "app/tests/program_on_screen.h"
 #include "commands/tests/gui_steps.h"
 
+namespace commands_orvaset_return_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(OrvasetReturnGui, AForeignCallerLeavesTheProgramOpen) {
   EXPECT_FALSE(run.exited());
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
+
+}  // namespace commands_orvaset_return_gui_test

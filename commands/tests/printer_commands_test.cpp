@@ -38,6 +38,8 @@
 #include "model/tests/printer_test_util.h"
 #include "view/display_values.h"
 
+namespace commands_printer_commands_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -389,3 +391,5 @@ TEST_F(PrinterCommands, SplitShellsAskBeforeTheReturn) {
   EXPECT_TRUE(g_failures.empty());
   EXPECT_TRUE(g_written.empty());
 }
+
+}  // namespace commands_printer_commands_test

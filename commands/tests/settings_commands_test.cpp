@@ -16,6 +16,8 @@
 #include "core/shell.h"
 #include "view/display_values.h"
 
+namespace commands_settings_commands_test {
+
 namespace {
 
 struct Opened {
@@ -127,3 +129,5 @@ TEST_F(SettingsCommands, ConnectSettingsWaitWhileAMacroIsRecorded) {
 }
 
 }  // namespace
+
+}  // namespace commands_settings_commands_test

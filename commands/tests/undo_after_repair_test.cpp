@@ -29,6 +29,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace commands_undo_after_repair_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,3 +96,5 @@ TEST_F(UndoAfterRepair, GivesBackTheStlModelsTrianglesExactly) {
   EXPECT_EQ(triangles_of_model(), before);
   EXPECT_GT(open_triangles(icktxt_groups()[0]), 0);
 }
+
+}  // namespace commands_undo_after_repair_test

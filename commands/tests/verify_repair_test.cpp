@@ -55,6 +55,8 @@
 #include "view/repair_colours.h"
 #include "view/view_settings.h"
 
+namespace commands_verify_repair_test {
+
 namespace fs = std::filesystem;
 
 #define REQUIRE_TEST_DATA() \
@@ -734,3 +736,7 @@ TEST_F(ProgramSettings, StopLeavesTheModelAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace commands_verify_repair_test
+
+#undef REQUIRE_TEST_DATA

@@ -11,6 +11,8 @@
 #include "core/msgout.h"
 #include "core/shell.h"
 
+namespace core_alloc_test {
+
 namespace {
 
 class Alloc : public ::testing::Test {
@@ -274,3 +276,5 @@ TEST_F(Alloc, ModelBlockInitEndsWhenTheModelArenaIsMissing) {
       },
       testing::ExitedWithCode(255), "Hmmm\\.\\.\\.");
 }
+
+}  // namespace core_alloc_test

@@ -12,6 +12,8 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 
+namespace core_core_defaults_test {
+
 namespace {
 
 class CoreDefaults : public ::testing::Test {
@@ -153,3 +155,5 @@ TEST_F(CoreDefaults, SettingsLiveInOneRecordAndResetTogether) {
   EXPECT_EQ(c.kdf_iterations, SEAL_KDF_ITERATIONS);
   EXPECT_EQ(c.kdf_limit, 0u);
 }
+
+}  // namespace core_core_defaults_test

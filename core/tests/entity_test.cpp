@@ -7,6 +7,8 @@
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 
+namespace core_entity_test {
+
 namespace {
 
 
@@ -156,3 +158,5 @@ TEST_F(Entity, TextureSpace) {
   EXPECT_EQ(entity_is_texture_space(make_record(NODE, INTERSET2).data()), 0);
   EXPECT_EQ(entity_is_texture_space(nullptr), 0);
 }
+
+}  // namespace core_entity_test

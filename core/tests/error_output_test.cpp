@@ -13,6 +13,8 @@
 #include "core/native_file.h"
 #include "core/shell.h"
 
+namespace core_error_output_test {
+
 namespace {
 
 int g_language = 1033;
@@ -56,3 +58,5 @@ TEST_F(ErrorOutput, InTheInterfaceLanguage) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Tapahtui virhe. Virheen numero: 313: Tiedostoa ei voi lukea.\n");
 }
+
+}  // namespace core_error_output_test

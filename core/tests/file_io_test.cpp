@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace core_file_io_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -270,3 +272,5 @@ TEST_F(FileIo, StaleTemporaryFilesOfEarlierRunsGo) {
   ::close(fd);
   ::unlink(tmp.c_str());
 }
+
+}  // namespace core_file_io_test

@@ -17,6 +17,8 @@
 #include "core/tests/curve_service_fakes.h"
 #include "core/tree_edit.h"
 
+namespace core_finders_test {
+
 namespace {
 
 // A record to build: kind, name, mark state, children or points.
@@ -634,3 +636,5 @@ TEST_F(Finders, PickListChild) {
 }
 
 }  // namespace
+
+}  // namespace core_finders_test

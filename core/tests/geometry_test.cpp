@@ -12,6 +12,8 @@
 #include "core/tests/curve_service_fakes.h"
 #include "core/tests/record_fixture.h"
 
+namespace core_geometry_test {
+
 namespace {
 
 // A surface-like record with an invalid cached box.
@@ -371,3 +373,5 @@ TEST_F(GeometryTest, SurfaceNetLength) {
 }
 
 }  // namespace
+
+}  // namespace core_geometry_test

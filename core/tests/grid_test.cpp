@@ -5,6 +5,8 @@
 #include "core/point_chain.h"
 #include "core/tests/record_fixture.h"
 
+namespace core_grid_test {
+
 TEST(GridHelpers, PowersOfTwoSteps) {
   const int cases[][2] = {{-3, 1}, {0, 1}, {1, 2}, {3, 8}, {10, 1024}, {30, 1 << 30}, {40, 1 << 30}};
   for (const auto& c : cases) EXPECT_EQ(pow2_steps(c[0]), c[1]) << c[0];
@@ -48,3 +50,5 @@ TEST(GridHelpers, PointOfATwoDimensionalGrid) {
   EXPECT_EQ(grid_point_2d(g.data(), 1, 3), nullptr);
   EXPECT_EQ(grid_point_2d(g.data(), 0, 1), nullptr);
 }
+
+}  // namespace core_grid_test

@@ -10,6 +10,8 @@
 #include "core/tests/record_fixture.h"
 #include "core/shell.h"
 
+namespace core_header_fields_test {
+
 namespace {
 
 
@@ -449,3 +451,5 @@ TEST(HeaderFields, ClearIntersetFlags) {
   clear_interset_word7_flags(group.data());
   EXPECT_FALSE(record_word7_flag_is_set(child));
 }
+
+}  // namespace core_header_fields_test

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace core_message_numbers_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -235,3 +237,5 @@ TEST(MessageNumbers, TheCheckNamesEachGap) {
   EXPECT_EQ(gaps(root, nullptr), want);
   fs::remove_all(root);
 }
+
+}  // namespace core_message_numbers_test

@@ -16,6 +16,8 @@
 #include "core/core_state.h"
 #include "core/shell.h"
 
+namespace core_msgcat_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -294,3 +296,5 @@ TEST(ShippedCatalogue, HasTheCoreTexts) {
 }
 
 }  // namespace
+
+}  // namespace core_msgcat_test

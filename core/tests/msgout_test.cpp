@@ -18,6 +18,8 @@
 #include "core/msgout.h"
 #include "core/shell.h"
 
+namespace core_msgout_test {
+
 namespace {
 
 std::vector<std::string> g_boxes;
@@ -333,3 +335,5 @@ TEST_F(MsgOut, HeadlessOutputGoesToTheErrorStream) {
   message_end_hook(1004);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot do it\npiece 3\n");
 }
+
+}  // namespace core_msgout_test

@@ -24,6 +24,8 @@
 #include "core/tests/file_test_util.h"
 #include "core/tree_edit.h"
 
+namespace core_native_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -639,3 +641,5 @@ TEST(NativeFilePaths, ExtensionsAndFolders) {
 }
 
 }  // namespace
+
+}  // namespace core_native_file_test

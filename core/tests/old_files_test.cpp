@@ -18,6 +18,8 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 
+namespace core_old_files_test {
+
 namespace {
 
 // A record of an old file, laid out by hand.
@@ -243,3 +245,5 @@ TEST_F(OldFiles, BrokenTreeIsNotUpgraded) {
 }
 
 }  // namespace
+
+}  // namespace core_old_files_test

@@ -12,6 +12,8 @@
 #include "core/tree_edit.h"
 #include "util/utilmem.h"
 
+namespace core_record_buffer_test {
+
 namespace {
 
 std::ptrdiff_t off(const RecordBuffer& b, const int32_t* p) { return p - b.root; }
@@ -529,3 +531,5 @@ TEST_F(AttachedModel, AppendCopyToModelBuffer) {
 }
 
 }  // namespace
+
+}  // namespace core_record_buffer_test

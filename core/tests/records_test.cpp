@@ -10,6 +10,8 @@
 #include "core/tests/record_fixture.h"
 #include "core/shell.h"
 
+namespace core_records_test {
+
 namespace {
 
 
@@ -269,3 +271,5 @@ TEST(Records, ChildWalkStaysInsideParent) {
   rec_for_each_child(set.data(), [&](int32_t*) { return ++visits, true; });
   EXPECT_EQ(visits, 1);
 }
+
+}  // namespace core_records_test

@@ -15,6 +15,8 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 
+namespace core_scene_test {
+
 namespace {
 
 constexpr float kEmptyDiagonal = 346.41016f;  // |(200, 200, 200)|
@@ -506,3 +508,5 @@ TEST_F(Scene, LightsInsideAnObjectsBox) {
 }
 
 }  // namespace
+
+}  // namespace core_scene_test

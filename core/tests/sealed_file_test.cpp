@@ -16,6 +16,8 @@
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
 
+namespace core_sealed_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -265,3 +267,5 @@ TEST_F(SealedFile, ReplacementFileReplacesOnlyOnCommit) {
 }
 
 }  // namespace
+
+}  // namespace core_sealed_file_test

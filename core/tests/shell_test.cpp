@@ -6,6 +6,8 @@
 
 #include "core/shell.h"
 
+namespace core_shell_test {
+
 namespace {
 int g_runs = 0;
 int pick_first(std::vector<QueryField>& fields, bool) {
@@ -200,3 +202,5 @@ TEST(Shell, BoxesCloseTheFileProgressWindowFirst) {
   }
   shell_services_reset();
 }
+
+}  // namespace core_shell_test

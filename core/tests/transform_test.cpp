@@ -16,6 +16,8 @@
 #include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
 
+namespace core_transform_test {
+
 namespace {
 
 std::vector<float> points(const int32_t* rec) {
@@ -386,3 +388,5 @@ TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
 }
 
 }  // namespace
+
+}  // namespace core_transform_test

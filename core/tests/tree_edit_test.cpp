@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "core/shell.h"
 
+namespace core_tree_edit_test {
+
 namespace {
 
 // A record to lay out by hand: header word 4 carries a mark that names it.
@@ -497,3 +499,5 @@ TEST_F(TreeEdit, PrintChildTypes) {
 }
 
 }  // namespace
+
+}  // namespace core_tree_edit_test

@@ -4,6 +4,8 @@
 
 #include "core/core_defaults.h"
 
+namespace core_wireframe_settings_test {
+
 namespace {
 
 class WireframeSettingsTest : public ::testing::Test {
@@ -67,3 +69,5 @@ TEST_F(WireframeSettingsTest, BoxModeLowersTheLineLimitAndTheScopeRestoresEveryS
   EXPECT_EQ(wireframe_settings().wireframe_show_trims, 1);
   EXPECT_EQ(wireframe_settings().wireframe_line_limit, 20);
 }
+
+}  // namespace core_wireframe_settings_test

@@ -10,6 +10,8 @@
 #include "curveedit/editor_view.h"
 #include "curveedit/tests/ce_fixture.h"
 
+namespace curveedit_curve_core_test {
+
 namespace {
 
 using CurveCore = CurveEditorTest;
@@ -507,3 +509,5 @@ TEST_F(CurveCore, UndoGivesBackCoreEdits) {
 }
 
 }  // namespace
+
+}  // namespace curveedit_curve_core_test

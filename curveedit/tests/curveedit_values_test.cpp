@@ -7,6 +7,8 @@
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 
+namespace curveedit_curveedit_values_test {
+
 namespace {
 
 TEST(CurveEditValues, SplitTypeCopiedInAndBack) {
@@ -26,3 +28,5 @@ TEST(CurveEditValues, SplitTypeCopiedInAndBack) {
 }
 
 }  // namespace
+
+}  // namespace curveedit_curveedit_values_test

@@ -12,6 +12,8 @@
 #include "curveedit/tests/ce_fixture.h"
 #include "view/redraw.h"
 
+namespace curveedit_editor_state_test {
+
 namespace {
 
 // The host's keyed settings behind the four callbacks.
@@ -408,3 +410,5 @@ TEST_F(EditorState_, CallbacksAndFlags) {
 }
 
 }  // namespace
+
+}  // namespace curveedit_editor_state_test

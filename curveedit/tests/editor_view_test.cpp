@@ -6,6 +6,8 @@
 
 #include "curveedit/tests/ce_fixture.h"
 
+namespace curveedit_editor_view_test {
+
 namespace {
 
 using EditorView_ = CurveEditorTest;
@@ -246,3 +248,5 @@ TEST_F(EditorView_, ScaleAboutAPointAlongTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace curveedit_editor_view_test

@@ -7,6 +7,8 @@
 
 #include "core/tests/locale_fixture.h"
 
+namespace curveedit_expression_test {
+
 namespace {
 
 struct Case {
@@ -99,3 +101,5 @@ TEST(Evaluate, NumbersIgnoreTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace curveedit_expression_test

@@ -9,6 +9,8 @@
 #include "curves/bezier_surface_shape.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_akima_curves_test {
+
 namespace {
 
 std::vector<double> doubles_of(const Words& rec) {
@@ -125,3 +127,5 @@ TEST(AkimaCurves, RepeatedPointsAndCorners) {
 }
 
 }  // namespace
+
+}  // namespace curves_akima_curves_test

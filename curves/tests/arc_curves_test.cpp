@@ -7,6 +7,8 @@
 
 #include "core/records.h"
 
+namespace curves_arc_curves_test {
+
 namespace {
 
 struct Pt {
@@ -208,3 +210,5 @@ TEST(ArcCurves, StackedSections) {
     row += rec_totlen(row);
   }
 }
+
+}  // namespace curves_arc_curves_test

@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "curves/bezier_basis.h"
 
+namespace curves_bezier_basis_test {
+
 namespace {
 
 class BezierBasis : public testing::Test {
@@ -258,3 +260,5 @@ TEST_F(BezierBasis, PointAtArcLengthClampsItsSteps) {
   EXPECT_EQ(bezier_point_at_arc_length_3d(c.data(), 8.0f, &start, &t, p, 8), 0);
   EXPECT_EQ(start, 5);  // untouched
 }
+
+}  // namespace curves_bezier_basis_test

@@ -7,6 +7,8 @@
 
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_bezier_segment_test {
+
 namespace {
 
 using SegmentEval = BasisTables;
@@ -196,3 +198,5 @@ TEST(SegmentLines, PointOnLineAndProjections) {
   EXPECT_EQ(r[0], 3.0f);
   EXPECT_EQ(r[1], 0.0f);
 }
+
+}  // namespace curves_bezier_segment_test

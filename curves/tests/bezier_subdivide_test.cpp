@@ -11,6 +11,8 @@
 #include "curves/bezier_segment.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_bezier_subdivide_test {
+
 namespace {
 
 using Subdivision = BasisTables;
@@ -143,3 +145,5 @@ TEST_F(Subdivision, SurfacesItCannotTake) {
   EXPECT_EQ(subdivided_surface_words(s.data(), 14, 14), 0u);
   EXPECT_EQ(subdivide_bezier_surface(s.data(), 40, 40, out.data()), 0);
 }
+
+}  // namespace curves_bezier_subdivide_test

@@ -7,6 +7,8 @@
 
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_bezier_surface_shape_test {
+
 namespace {
 
 std::vector<double> kinked(double degrees, double handle = 1) { return kinked_chain<double>(degrees, handle); }
@@ -57,3 +59,5 @@ TEST(BezierSurfaceShape, GridClosedness) {
 }
 
 }  // namespace
+
+}  // namespace curves_bezier_surface_shape_test

@@ -13,6 +13,8 @@
 #include "curves/tests/bezier_grid_fixture.h"
 #include "curves/trim_curve_map.h"
 
+namespace curves_bezier_wireframe_test {
+
 namespace {
 
 // The trim mapping of the surface library, as far as the curve library has it.
@@ -307,3 +309,5 @@ TEST_F(BezierWireframe, SamplingFollowsCrossingsAndStride) {
     }
   }
 }
+
+}  // namespace curves_bezier_wireframe_test

@@ -7,6 +7,8 @@
 #include "core/point_chain.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_chain_ends_test {
+
 namespace {
 
 // The x of every point.
@@ -133,3 +135,5 @@ TEST(ChainEnds, JointTestTakesTheNearestJoint) {
     for (int j : {1, 3, 4, 12}) EXPECT_EQ(bezier_joint_is_smooth(j, s.data(), 2), 0) << n;
   }
 }
+
+}  // namespace curves_chain_ends_test

@@ -8,6 +8,8 @@
 #include "core/point_chain.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_fitting_geometry_test {
+
 namespace {
 
 using P3 = std::array<float, 3>;
@@ -127,3 +129,5 @@ TEST(FittingGeometry, LinesSegmentsAndPlanes) {
 }
 
 }  // namespace
+
+}  // namespace curves_fitting_geometry_test

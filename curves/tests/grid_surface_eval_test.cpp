@@ -10,6 +10,8 @@
 #include "curves/bezier_basis.h"
 #include "curves/tests/bezier_grid_fixture.h"
 
+namespace curves_grid_surface_eval_test {
+
 namespace {
 
 class GridSurfaceEval : public ::testing::Test {
@@ -227,3 +229,5 @@ TEST_F(GridSurfaceEval, ControlNetMeasures) {
   EXPECT_FALSE(surface_spacing_ratios_match(b, c, g, a, b, c, s.data()));  // 2/3 vs 1/2
   EXPECT_FALSE(surface_spacing_ratios_match(a, a, c, d, e, f, s.data()));  // |AB| = 0
 }
+
+}  // namespace curves_grid_surface_eval_test

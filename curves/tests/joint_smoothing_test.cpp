@@ -15,6 +15,8 @@
 #include "curves/tests/bezier_grid_fixture.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_joint_smoothing_test {
+
 namespace {
 
 std::vector<float> kinked(double degrees, float handle = 1) { return kinked_chain<float>(degrees, handle); }
@@ -160,3 +162,5 @@ TEST_F(SmoothingHooks, AWrappedStraightBezierLineComesOutSmooth) {
 }
 
 }  // namespace
+
+}  // namespace curves_joint_smoothing_test

@@ -9,6 +9,8 @@
 #include "core/record_types.h"
 #include "core/records.h"
 
+namespace curves_polygon_plane_test {
+
 namespace {
 
 std::vector<int32_t> point_list(int32_t listtype, const std::vector<std::vector<float>>& pts) {
@@ -100,3 +102,5 @@ TEST(StoreRecordVector, WritesTheVectorWordsAndAcceptsNoRecord) {
 }
 
 }  // namespace
+
+}  // namespace curves_polygon_plane_test

@@ -11,6 +11,8 @@
 #include "core/shell.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_polyline_thin_test {
+
 namespace {
 
 std::vector<float> coords_of(const Words& rec, int dim) {
@@ -248,3 +250,5 @@ TEST_F(Thinning, ThinningOperationMode1IsGraded) {
 }
 
 }  // namespace
+
+}  // namespace curves_polyline_thin_test

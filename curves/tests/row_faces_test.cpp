@@ -8,6 +8,8 @@
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 
+namespace curves_row_faces_test {
+
 namespace {
 
 Words row3(const std::vector<float>& xyz) { return point_list(POLYL3, PDATA, 12, xyz); }
@@ -97,3 +99,5 @@ TEST(RowFaces, ChainComparisons) {
 }
 
 }  // namespace
+
+}  // namespace curves_row_faces_test

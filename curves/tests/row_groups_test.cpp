@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 
+namespace curves_row_groups_test {
+
 namespace {
 
 std::vector<int32_t*> children(std::vector<int32_t>& g) { return child_records(g.data()); }
@@ -134,3 +136,5 @@ TEST(RowGroups, SectionAlongProfileAndPath) {
 }
 
 }  // namespace
+
+}  // namespace curves_row_groups_test

@@ -12,6 +12,8 @@
 #include "curves/tests/bezier_grid_fixture.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_template_curves_test {
+
 namespace {
 
 const std::vector<float> kJoints = {0, 0, 0, 1, 1, 0, 3, 1, 1, 4, 3, 1, 6, 2, 0};
@@ -163,3 +165,5 @@ TEST(TemplateCurves, SurfacesFromTemplateRows) {
 }
 
 }  // namespace
+
+}  // namespace curves_template_curves_test

@@ -8,6 +8,8 @@
 #include "core/point_chain.h"
 #include "curves/tests/curve_test_util.h"
 
+namespace curves_vector_angles_test {
+
 TEST(VectorAngles, AnglesAndTheirTests) {
   struct Case {
     float a[3], b[3];
@@ -103,3 +105,5 @@ TEST(VectorAngles, RotationAboutAnAxis) {
   rotate_points_about_axis(same.data(), p2, q2, 1.0f);
   EXPECT_EQ(same, before);
 }
+
+}  // namespace curves_vector_angles_test

@@ -10,6 +10,8 @@
 #include "model/operation_values.h"
 #include "view/display_values.h"
 
+namespace dialogs_file_output_options_test {
+
 namespace {
 
 class OutputOptions : public ::testing::Test {
@@ -88,3 +90,5 @@ TEST_F(OutputOptions, DxfChoiceGoesToTheWriterBlock) {
 }
 
 }  // namespace
+
+}  // namespace dialogs_file_output_options_test

@@ -3,6 +3,8 @@
 
 #include "app/tests/probe_on_screen.h"
 
+namespace dialogs_operation_host_test {
+
 namespace {
 
 class HostOnScreen : public ProbeOnScreen {};
@@ -22,3 +24,5 @@ INSTANTIATE_TEST_SUITE_P(Probe, HostOnScreen,
                          probe_test_name);
 
 }  // namespace
+
+}  // namespace dialogs_operation_host_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace dialogs_page_slots_test {
+
 namespace {
 
 class FakePage : public PageExchange {
@@ -68,3 +70,5 @@ TEST(HostLayout, WidestPageAndHeightsAddUp) {
 }
 
 }  // namespace
+
+}  // namespace dialogs_page_slots_test

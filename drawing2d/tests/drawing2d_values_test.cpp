@@ -10,6 +10,8 @@
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 
+namespace drawing2d_drawing2d_values_test {
+
 using namespace stg;
 
 namespace {
@@ -146,3 +148,5 @@ TEST_F(Drawing2dSettings, CopiedInAndBack) {
 }
 
 }  // namespace
+
+}  // namespace drawing2d_drawing2d_values_test

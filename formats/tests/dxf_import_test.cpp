@@ -22,6 +22,8 @@
 #include "formats/dxf_read.h"
 #include "formats/dxf_records.h"
 
+namespace formats_dxf_import_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -682,3 +684,5 @@ TEST_F(DxfImport, SharedModelsOpen) {
 }
 
 }  // namespace
+
+}  // namespace formats_dxf_import_test

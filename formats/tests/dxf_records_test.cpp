@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace formats_dxf_records_test {
+
 namespace {
 
 // The bytes a DxfOutput wrote, through a temporary FILE.
@@ -315,3 +317,5 @@ TEST(DxfRecords, ListsOwnTheirRecordsAndFindByExactName) {
 }
 
 }  // namespace
+
+}  // namespace formats_dxf_records_test

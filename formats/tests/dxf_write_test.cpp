@@ -20,6 +20,8 @@
 #include "curves/arc_curves.h"
 #include "formats/dxf_export.h"
 
+namespace formats_dxf_write_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -528,3 +530,5 @@ TEST_F(DxfWrite, TriangleModelsAreNamed) {
 }
 
 }  // namespace
+
+}  // namespace formats_dxf_write_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace formats_export_options_test {
+
 namespace {
 
 TEST(ExportOptions, DxfOptionsComeBackInTheirOrder) {
@@ -20,3 +22,5 @@ TEST(ExportOptions, DxfOptionsComeBackInTheirOrder) {
 }
 
 }  // namespace
+
+}  // namespace formats_export_options_test

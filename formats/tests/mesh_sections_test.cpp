@@ -11,6 +11,8 @@
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 
+namespace formats_mesh_sections_test {
+
 namespace {
 
 class VecSink final : public ByteSink {
@@ -125,3 +127,5 @@ TEST_F(MeshSections, ReversedTriangleRecord) {
 }
 
 }  // namespace
+
+}  // namespace formats_mesh_sections_test

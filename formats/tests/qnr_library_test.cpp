@@ -17,6 +17,8 @@
 #include "formats/qnr_arrays.h"
 #include "util/byteorder.h"
 
+namespace formats_qnr_library_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -420,3 +422,5 @@ TEST_F(QnrLibrary, InverseConversionUndoesTheMatrix) {
 }
 
 }  // namespace
+
+}  // namespace formats_qnr_library_test

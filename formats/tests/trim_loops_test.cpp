@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 
+namespace formats_trim_loops_test {
+
 namespace {
 
 double signed_area(const TrimLoop& l) {
@@ -276,3 +278,5 @@ TEST(TrimLoops, PreparedRegionsForTheTriangulation) {
 }
 
 }  // namespace
+
+}  // namespace formats_trim_loops_test

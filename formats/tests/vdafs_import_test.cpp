@@ -15,6 +15,8 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 
+namespace formats_vdafs_import_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -397,3 +399,5 @@ TEST_F(VdafsImport, MissingFileFails) {
 }
 
 }  // namespace
+
+}  // namespace formats_vdafs_import_test

@@ -20,6 +20,8 @@
 #include "formats/trim_loops.h"
 #include "formats/vdafs_import.h"
 
+namespace formats_vdafs_write_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -600,3 +602,5 @@ TEST_F(VdafsWrite, ConversionModeWritesSurfaceAndLoopsTransposed) {
   // The model is unchanged.
   EXPECT_EQ(rec_datalen(tree.data() + rec_headlen(tree.data())), static_cast<int32_t>(surface.size() + trims.size()));
 }
+
+}  // namespace formats_vdafs_write_test

@@ -9,6 +9,8 @@
 
 #include "util/utilmem.h"
 
+namespace mesh_boxtree_test {
+
 namespace {
 
 struct Counts {
@@ -334,3 +336,5 @@ TEST(BoxTreePoints, FixedToleranceAndDims) {
 }
 
 }  // namespace
+
+}  // namespace mesh_boxtree_test

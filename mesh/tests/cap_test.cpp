@@ -7,6 +7,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_cap_test {
+
 namespace {
 
 class CapTest : public PolygonListTest {
@@ -117,3 +119,5 @@ TEST_F(CapTest, ListDropsClosingPoints) {
 }
 
 }  // namespace
+
+}  // namespace mesh_cap_test

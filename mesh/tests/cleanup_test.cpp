@@ -9,6 +9,8 @@
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
+namespace mesh_cleanup_test {
+
 namespace {
 
 class CleanupTest : public TopologyTest {
@@ -157,3 +159,5 @@ TEST_F(CleanupTest, LinksToMarkedTrianglesAreCut) {
 }
 
 }  // namespace
+
+}  // namespace mesh_cleanup_test

@@ -15,6 +15,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 
+namespace mesh_cut_test {
+
 namespace {
 
 class CutTest : public MeshTest {
@@ -573,3 +575,5 @@ TEST_F(MeshTest, OverlapModelTracesAndCutsAsAloneAfterAnotherModel) {
 }
 
 }  // namespace
+
+}  // namespace mesh_cut_test

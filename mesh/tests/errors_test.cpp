@@ -29,6 +29,8 @@
 #include "mesh/topology.h"
 #include "mesh/tritri.h"
 
+namespace mesh_errors_test {
+
 namespace {
 
 // ---- Filter --------------------------------------------------------------------------
@@ -984,3 +986,5 @@ TEST(DuplicateMarks, SortedLeavesMarkAsThePairByPairWalk) {
 }
 
 }  // namespace
+
+}  // namespace mesh_errors_test

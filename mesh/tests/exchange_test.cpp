@@ -22,6 +22,8 @@
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
+namespace mesh_exchange_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -862,3 +864,5 @@ TEST_F(Exchange, RecordLinksInOnePassAreTheLinksOfThePhases) {
 }
 
 }  // namespace
+
+}  // namespace mesh_exchange_test

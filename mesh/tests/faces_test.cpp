@@ -17,6 +17,8 @@
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
+namespace mesh_faces_test {
+
 namespace {
 
 uint32_t fixed_clock() { return 1000; }
@@ -239,3 +241,5 @@ TEST_F(FacesTest, OneSetWithoutBordersGivesOneFacePerShell) {
 }
 
 }  // namespace
+
+}  // namespace mesh_faces_test

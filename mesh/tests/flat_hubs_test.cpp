@@ -25,6 +25,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 
+namespace mesh_flat_hubs_test {
+
 namespace {
 
 using Facet = std::array<float, 9>;
@@ -237,3 +239,5 @@ TEST(FlatHubSearch, CheckGivesTheRunsWalkResults) {
 }
 
 }  // namespace
+
+}  // namespace mesh_flat_hubs_test

@@ -22,6 +22,8 @@
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 
+namespace mesh_holes_test {
+
 namespace {
 
 // ---- Polygon services ------------------------------------------------------------------------
@@ -886,3 +888,5 @@ TEST(FillHostile, PartialFillsLeaveTheRestOfTheHoleInOrder) {
 
 
 }  // namespace
+
+}  // namespace mesh_holes_test

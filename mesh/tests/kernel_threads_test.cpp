@@ -32,6 +32,8 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 
+namespace mesh_kernel_threads_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -669,3 +671,5 @@ TEST(KernelTree, TreeFromTheListsCellsHasTheSameLeaves) {
   fs::remove(strip);
   expect_pools_empty();
 }
+
+}  // namespace mesh_kernel_threads_test

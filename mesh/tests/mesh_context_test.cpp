@@ -4,6 +4,8 @@
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_mesh_context_test {
+
 namespace {
 
 class MeshContextTest : public ::testing::Test {
@@ -301,3 +303,5 @@ TEST_F(MeshContextTest, KernelValuesStartAsDocumented) {
 }
 
 }  // namespace
+
+}  // namespace mesh_mesh_context_test

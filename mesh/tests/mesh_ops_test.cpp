@@ -12,6 +12,8 @@
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
+namespace mesh_mesh_ops_test {
+
 namespace {
 
 // A main model with one ICKTXT group holding a context of three triangles (two
@@ -114,3 +116,5 @@ TEST_F(MeshOps, DeletingAPartInTheCoreReleasesItsTriangles) {
 }
 
 }  // namespace
+
+}  // namespace mesh_mesh_ops_test

@@ -23,6 +23,8 @@
 #include "mesh/triangles.h"
 #include "mesh/tricolour.h"
 
+namespace mesh_mesh_read_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -366,3 +368,5 @@ TEST_F(MeshRead, BadFilesGiveTheReasonTheReaderFound) {
     return refused && fault.fault == STL_FAULT_SYSTEM && fault.err == EACCES;
   }));
 }
+
+}  // namespace mesh_mesh_read_test

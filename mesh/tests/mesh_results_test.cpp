@@ -24,6 +24,8 @@
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
+namespace mesh_mesh_results_test {
+
 namespace {
 
 class MeshResultsTest : public TopologyTest {
@@ -461,3 +463,5 @@ TEST_F(MeshResultsTest, SplittingAnEdgePairGivesFourLinkedTriangles) {
 }
 
 }  // namespace
+
+}  // namespace mesh_mesh_results_test

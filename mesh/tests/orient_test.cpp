@@ -20,6 +20,8 @@
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 
+namespace mesh_orient_test {
+
 namespace {
 
 class OrientTest : public TopologyTest {
@@ -588,3 +590,5 @@ TEST_F(OrientTest, SeedSearchPassesLongOrientedRunsAtOnce) {
     return true;
   });
 }
+
+}  // namespace mesh_orient_test

@@ -16,6 +16,8 @@
 
 #include "core/file_io.h"
 
+namespace mesh_output_beside_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,3 +102,5 @@ TEST_F(OutputBeside, TargetsThatAreNoRegularFilesAreRefused) {
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo.stl")));
   EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo.stl"));
 }
+
+}  // namespace mesh_output_beside_test

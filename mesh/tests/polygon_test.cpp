@@ -18,6 +18,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 
+namespace mesh_polygon_test {
+
 namespace {
 
 using P = std::array<float, 3>;
@@ -446,3 +448,5 @@ TEST_F(TriangulateNeedlesTest, NeedleBoxesFillAsTheFullSearch) {
 }
 
 }  // namespace
+
+}  // namespace mesh_polygon_test

@@ -7,6 +7,8 @@
 #include "mesh/pool.h"
 #include "mesh/triangles.h"
 
+namespace mesh_pool_test {
+
 namespace {
 
 class PoolTest : public ::testing::Test {
@@ -88,3 +90,5 @@ TEST_F(PoolTest, TrimGivesBackOnlyEmptyPools) {
 }
 
 }  // namespace
+
+}  // namespace mesh_pool_test

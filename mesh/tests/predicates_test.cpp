@@ -7,6 +7,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_predicates_test {
+
 namespace {
 
 bool near3(const float* a, Pt b, float eps = 1e-6f) {
@@ -385,3 +387,5 @@ TEST(PlaneFit, ThroughThreePoints) {
 }
 
 }  // namespace
+
+}  // namespace mesh_predicates_test

@@ -14,6 +14,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 
+namespace mesh_ray_pick_test {
+
 namespace {
 
 class RayPickTest : public TopologyTest {
@@ -193,3 +195,5 @@ TEST_F(RayPickTest, PickWindowWalkFindsWhatEveryTriangleTestFinds) {
 }
 
 }  // namespace
+
+}  // namespace mesh_ray_pick_test

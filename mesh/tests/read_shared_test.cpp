@@ -31,6 +31,8 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 
+namespace mesh_read_shared_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -530,3 +532,5 @@ TEST(ReadShared, ReadWhoseMemoryRunsOutLeavesNothing) {
   fs::remove(p);
   expect_pools_empty();
 }
+
+}  // namespace mesh_read_shared_test

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace mesh_refine_test {
+
 namespace {
 
 using Facet = std::array<float, 12>;
@@ -226,3 +228,5 @@ TEST(RefineMeasures, AnglesAndLengths) {
 }
 
 }  // namespace
+
+}  // namespace mesh_refine_test

@@ -22,6 +22,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 
+namespace mesh_shell_output_test {
+
 namespace {
 
 int g_yes_no_calls = 0;
@@ -426,3 +428,5 @@ TEST_F(ShellOutputTest, FaceVariantsWriteFaceRecordsWithoutContexts) {
 }
 
 }  // namespace
+
+}  // namespace mesh_shell_output_test

@@ -14,6 +14,8 @@
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
+namespace mesh_shells_test {
+
 namespace {
 
 class ShellsTest : public TopologyTest {
@@ -347,3 +349,5 @@ TEST_F(ShellsTest, StopEndsTheBuilderWithoutError) {
 }
 
 }  // namespace
+
+}  // namespace mesh_shells_test

@@ -12,6 +12,8 @@
 #include "mesh/tree_build.h"
 #include "mesh/tree_walk.h"
 
+namespace mesh_spatial_tree_test {
+
 namespace {
 
 const float kUnitBox[6] = {0, 0, 0, 1, 1, 1};
@@ -664,3 +666,5 @@ TEST_F(TreeTest, FailedAllocationDuringInsertReportsZero) {
 }
 
 }  // namespace
+
+}  // namespace mesh_spatial_tree_test

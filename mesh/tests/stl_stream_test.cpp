@@ -16,6 +16,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_stl_stream_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -528,3 +530,5 @@ TEST(StlData, InvalidFilesAreRefusedOrReadAsFarAsValid) {
 }
 
 }  // namespace
+
+}  // namespace mesh_stl_stream_test

@@ -22,6 +22,8 @@
 #include "mesh/trace.h"
 #include "mesh/tritri.h"
 
+namespace mesh_threads_test {
+
 namespace {
 
 // Everything the check and the trace leave, in the tree's order.
@@ -121,3 +123,5 @@ TEST(Threads, CheckAndTraceAgreeOnOneAndEightThreads) {
 }
 
 }  // namespace
+
+}  // namespace mesh_threads_test

@@ -9,6 +9,8 @@
 #include "mesh/mesh_state.h"
 #include "mesh/tritri.h"
 
+namespace mesh_tolerance_test {
+
 namespace {
 
 class ToleranceTest : public ::testing::Test {
@@ -80,3 +82,5 @@ TEST_F(ToleranceTest, SettingsLiveInTheKernelRecordAndResetTogether) {
 }
 
 }  // namespace
+
+}  // namespace mesh_tolerance_test

@@ -11,6 +11,8 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tool_messages.h"
 
+namespace mesh_tool_messages_test {
+
 namespace {
 
 int g_poll_answer = 1;
@@ -194,3 +196,5 @@ TEST(ToolFiles, ReadRefusesWhatIsNoRegularFile) {
   }
   std::filesystem::remove_all(dir);
 }
+
+}  // namespace mesh_tool_messages_test

@@ -21,6 +21,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tree_walk.h"
 
+namespace mesh_topology_test {
+
 namespace {
 
 struct Counts {
@@ -776,3 +778,5 @@ TEST_F(TopoTest, StlFilesGiveKnownOpenEdgeCounts) {
 }
 
 }  // namespace
+
+}  // namespace mesh_topology_test

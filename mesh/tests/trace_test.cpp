@@ -23,6 +23,8 @@
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 
+namespace mesh_trace_test {
+
 namespace {
 
 
@@ -820,3 +822,5 @@ TEST_F(TraceTest, PassingOverFlatHubsTracesTheSameCurves) {
 }
 
 }  // namespace
+
+}  // namespace mesh_trace_test

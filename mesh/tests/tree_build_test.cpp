@@ -32,6 +32,8 @@
 #include "mesh/topology.h"
 #include "mesh/tree_build.h"
 
+namespace mesh_tree_build_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -531,3 +533,5 @@ TEST(TreeBuild, LineSplitsKeepTheCheckResults) {
   }
   expect_pools_empty();
 }
+
+}  // namespace mesh_tree_build_test

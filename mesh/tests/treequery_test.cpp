@@ -10,6 +10,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/triquery.h"
 
+namespace mesh_treequery_test {
+
 namespace {
 
 const float kBox[6] = {-1, -1, -1, 2, 2, 2};
@@ -396,3 +398,5 @@ TEST_F(TreeQueryTest, ChangingWalks) {
 }
 
 }  // namespace
+
+}  // namespace mesh_treequery_test

@@ -9,6 +9,8 @@
 #include "core/shell.h"
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_triangles_test {
+
 namespace {
 
 class TrianglesTest : public MeshTest {};
@@ -682,3 +684,5 @@ TEST_F(TrianglesTest, EdgeSearchInCellListsUsesTheTolerance) {
 }
 
 }  // namespace
+
+}  // namespace mesh_triangles_test

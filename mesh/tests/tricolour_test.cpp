@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_tricolour_test {
+
 namespace {
 
 class TriColourTest : public MeshTest {};
@@ -459,3 +461,5 @@ TEST_F(TriColourTest, BestCornerNormal) {
 }
 
 }  // namespace
+
+}  // namespace mesh_tricolour_test

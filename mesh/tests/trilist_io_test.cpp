@@ -14,6 +14,8 @@
 #include "mesh/tolerance.h"
 #include "mesh/triquery.h"
 
+namespace mesh_trilist_io_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -246,3 +248,5 @@ TEST_F(TrilistIo, ClearCornerMarks) {
 }
 
 }  // namespace
+
+}  // namespace mesh_trilist_io_test

@@ -10,6 +10,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_triquery_test {
+
 namespace {
 
 // Triangles sharing vertex objects, in a list and (on request) in a tree.
@@ -553,3 +555,5 @@ TEST(Progress, PrintsOrAsks) {
 }
 
 }  // namespace
+
+}  // namespace mesh_triquery_test

@@ -5,6 +5,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tritri.h"
 
+namespace mesh_tritri_test {
+
 namespace {
 
 class TriPairTest : public MeshTest {
@@ -321,3 +323,5 @@ TEST_F(TriPairTest, CrossingFromBoundaryToBoundary) {
 }
 
 }  // namespace
+
+}  // namespace mesh_tritri_test

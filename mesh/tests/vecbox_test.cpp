@@ -6,6 +6,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_vecbox_test {
+
 namespace {
 
 class VecBoxTest : public MeshTest {};
@@ -183,3 +185,5 @@ TEST_F(VecBoxTest, SortByValueDescending) {
 }
 
 }  // namespace
+
+}  // namespace mesh_vecbox_test

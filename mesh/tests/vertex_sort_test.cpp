@@ -6,6 +6,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_vertex_sort_test {
+
 namespace {
 
 class VertexSortTest : public MeshTest {
@@ -66,3 +68,5 @@ TEST_F(VertexSortTest, EqualCornersAndEdges) {
 }
 
 }  // namespace
+
+}  // namespace mesh_vertex_sort_test

@@ -21,6 +21,8 @@
 #include "mesh/tree_build.h"
 #include "mesh/trilist_io.h"
 
+namespace mesh_weld_test {
+
 namespace {
 
 // The welds run on the list; tree_over puts it in the tree and keeps it.
@@ -488,3 +490,5 @@ TEST(WeldApart, LeavesAnswerAsTheListOfTheirTriangles) {
 }
 
 }  // namespace
+
+}  // namespace mesh_weld_test

@@ -32,6 +32,8 @@
 #include "mesh/trilist_io.h"
 #include "mesh/weld.h"
 
+namespace mesh_weld_tol_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -422,3 +424,5 @@ TEST_F(WeldTol, AStopKeepsTheMergesBeforeIt) {
 }
 
 }  // namespace
+
+}  // namespace mesh_weld_tol_test

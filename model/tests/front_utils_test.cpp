@@ -3,6 +3,8 @@
 #include "core/shell.h"
 #include "model/front_utils.h"
 
+namespace model_front_utils_test {
+
 TEST(FrontUtils, TrimNumberZeros) {
   struct Case {
     const char* in;
@@ -67,3 +69,5 @@ TEST(FrontUtils, InvertTransform) {
   EXPECT_EQ(invert_matrix_3x4(singular, out), 0);
   EXPECT_EQ(out[0], 7.0f);
 }
+
+}  // namespace model_front_utils_test

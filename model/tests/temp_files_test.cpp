@@ -11,6 +11,8 @@
 #include "core/shell.h"
 #include "model/temp_files.h"
 
+namespace model_temp_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,3 +120,5 @@ TEST_F(TempFiles, EscapedToolPathsAndLogKeepsPercentSigns) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "100%d done\n");
 }
+
+}  // namespace model_temp_files_test

@@ -8,6 +8,8 @@
 
 #include "platform/instance_lock.h"
 
+namespace platform_instance_lock_test {
+
 namespace fs = std::filesystem;
 
 class InstanceLock : public testing::Test {
@@ -67,3 +69,5 @@ TEST_F(InstanceLock, HeldLocksAreSeenAndFreeOnesRemoved) {
   EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
   ::close(dir);
 }
+
+}  // namespace platform_instance_lock_test

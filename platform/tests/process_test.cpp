@@ -2,6 +2,8 @@
 
 #include "platform/process.h"
 
+namespace platform_process_test {
+
 TEST(Process, ProgramFolderHoldsTheTestProgram) {
   auto dir = program_folder();
   EXPECT_TRUE(std::filesystem::is_directory(dir));
@@ -14,3 +16,5 @@ TEST(Process, ProgramFolderHoldsTheTestProgram) {
 TEST(Process, ExitEndsWithTheGivenCode) {
   EXPECT_EXIT(process_exit(3), testing::ExitedWithCode(3), "");
 }
+
+}  // namespace platform_process_test

@@ -10,6 +10,8 @@
 
 #include "platform/shared_memory.h"
 
+namespace platform_shared_memory_test {
+
 namespace {
 
 std::string unique_name(const char* stem) {
@@ -87,3 +89,5 @@ TEST(SharedMemory, ImageBlockSizeAndLimits) {
   EXPECT_FALSE(shared_image_block().is_open());
   EXPECT_FALSE(name_exists(name));
 }
+
+}  // namespace platform_shared_memory_test

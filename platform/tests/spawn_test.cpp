@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace platform_spawn_test {
+
 namespace fs = std::filesystem;
 
 TEST(Spawn, ExitCodesAndFailedStarts) {
@@ -151,3 +153,5 @@ TEST(Folders, PrivateFolderIsMadeAndCheckedAndSymlinksRefused) {
   EXPECT_EQ(make_private_folder(base / "file", &why), 0);
   fs::remove_all(base);
 }
+
+}  // namespace platform_spawn_test

@@ -15,6 +15,8 @@
 
 #include "model/operation_values.h"
 
+namespace prefs_platforms_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -222,3 +224,5 @@ TEST_F(Platforms, SameBytesUnderAGermanLocale) {
 }
 
 }  // namespace
+
+}  // namespace prefs_platforms_test

@@ -13,6 +13,8 @@
 #include "model/operation_values.h"
 #include "view/display_values.h"
 
+namespace prefs_pref_values_test {
+
 using namespace stg;
 
 namespace {
@@ -123,3 +125,5 @@ TEST_F(PrefValues, ResultFitAndPagesGoBack) {
 }
 
 }  // namespace
+
+}  // namespace prefs_pref_values_test

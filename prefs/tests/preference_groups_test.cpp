@@ -9,6 +9,8 @@
 #include "core/edition.h"
 #include "prefs/pref_values.h"
 
+namespace prefs_preference_groups_test {
+
 namespace {
 
 class PreferenceGroups : public ::testing::Test {
@@ -130,3 +132,5 @@ TEST_F(PreferenceGroups, ShowInCommandFlagsFollowTheSettings) {
 }
 
 }  // namespace
+
+}  // namespace prefs_preference_groups_test

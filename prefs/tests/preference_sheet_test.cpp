@@ -3,6 +3,8 @@
 
 #include "app/tests/probe_on_screen.h"
 
+namespace prefs_preference_sheet_test {
+
 namespace {
 
 class SheetOnScreen : public ProbeOnScreen {};
@@ -24,3 +26,5 @@ INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                          probe_test_name);
 
 }  // namespace
+
+}  // namespace prefs_preference_sheet_test

@@ -11,6 +11,8 @@
 #include "model/operation_values.h"
 #include "prefs/platforms.h"
 
+namespace prefs_support_pages_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(SupportPages, VolumeBottomFromThePlatformIsStoredOnOkOnly) {
 }
 
 }  // namespace
+
+}  // namespace prefs_support_pages_test

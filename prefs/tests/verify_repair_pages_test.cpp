@@ -13,6 +13,8 @@
 #include "model/ops/repair_drivers.h"
 #include "prefs/number_text.h"
 
+namespace prefs_verify_repair_pages_test {
+
 using namespace stg;
 
 namespace {
@@ -230,3 +232,5 @@ TEST_F(PageData, SurfaceToleranceMustBePositiveOrZero) {
 }
 
 }  // namespace
+
+}  // namespace prefs_verify_repair_pages_test

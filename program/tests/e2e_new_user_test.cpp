@@ -8,6 +8,8 @@
 
 #include "commands/tests/gui_steps.h"
 
+namespace program_e2e_new_user_test {
+
 using namespace gui_test;
 
 namespace {
@@ -252,3 +254,5 @@ TEST_F(E2eNewUser, WholeJob) {
 }
 
 }  // namespace
+
+}  // namespace program_e2e_new_user_test

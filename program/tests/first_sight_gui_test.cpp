@@ -19,6 +19,8 @@
 #include "program/tests/window_text_log.h"
 #include "view/shortcuts.h"
 
+namespace program_first_sight_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -321,3 +323,5 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
 }
 
 }  // namespace
+
+}  // namespace program_first_sight_gui_test

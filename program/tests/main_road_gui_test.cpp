@@ -31,6 +31,8 @@
 #include "commands/tests/gui_steps.h"
 #include "program/tests/window_text_log.h"
 
+namespace program_main_road_gui_test {
+
 using namespace gui_test;
 
 namespace {
@@ -1549,3 +1551,5 @@ TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
 }
 
 }  // namespace
+
+}  // namespace program_main_road_gui_test

@@ -8,6 +8,8 @@
 
 #include "platform/shared_memory.h"
 
+namespace render_embedded_image_test {
+
 namespace {
 
 // A w x h RGBA image, bottom row first, pixel (x, row) = {row, x, 7, 255}.
@@ -70,3 +72,5 @@ TEST(EmbeddedImage, FrameStatusGoesIntoTheBlocksLastByte) {
 }
 
 }  // namespace
+
+}  // namespace render_embedded_image_test

@@ -10,6 +10,8 @@
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 
+namespace render_render_values_test {
+
 using namespace stg;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(RenderValues, CopiedInAndBack) {
 }
 
 }  // namespace
+
+}  // namespace render_render_values_test

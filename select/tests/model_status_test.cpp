@@ -20,6 +20,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace select_model_status_test {
+
 namespace {
 
 const ModelStatusTexts kTexts{"Errors found in the model:", "Please open the tree.",
@@ -161,3 +163,5 @@ TEST_F(VerifiedModelStatus, VerifyReportNamesEveryKindTheCheckFound) {
 }
 
 }  // namespace
+
+}  // namespace select_model_status_test

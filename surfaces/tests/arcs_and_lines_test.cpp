@@ -8,6 +8,8 @@
 #include "core/records.h"
 #include "curves/arc_curves.h"
 
+namespace surfaces_arcs_and_lines_test {
+
 namespace {
 
 std::vector<int32_t> arc(double cx, double cy, double start_deg, double sweep_deg, double r) {
@@ -70,3 +72,5 @@ TEST(ArcsAndLines, CurveSplitsIntoArcsAndLines) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_arcs_and_lines_test

@@ -5,6 +5,8 @@
 #include "core/records.h"
 #include "surfaces/bspline_basis.h"
 
+namespace surfaces_bspline_basis_test {
+
 namespace {
 
 class BsplineBasis : public testing::Test {
@@ -193,3 +195,5 @@ TEST_F(BsplineBasis, KnotPointsAndDefiningPointCounts) {
   EXPECT_EQ(bspline_defining_point_count_2d(ten(0).data()), 8);
   EXPECT_EQ(bspline_defining_point_count_3d(point_list(BSP_CURV3, {}).data()), 0);
 }
+
+}  // namespace surfaces_bspline_basis_test

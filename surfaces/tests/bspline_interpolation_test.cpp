@@ -11,6 +11,8 @@
 #include "core/tests/record_fixture.h"
 #include "surfaces/bspline_basis.h"
 
+namespace surfaces_bspline_interpolation_test {
+
 namespace {
 
 class BsplineInterpolation : public ::testing::Test {
@@ -189,3 +191,5 @@ TEST_F(BsplineInterpolation, GridColumnsAndGridSubdivision) {
   EXPECT_EQ(static_cast<std::size_t>(rec_totlen(sub.data())), sub.size());
   EXPECT_EQ(subdivide_bspline_grid(grid.data(), 1, 1, sub.data()), 0);  // not B-spline
 }
+
+}  // namespace surfaces_bspline_interpolation_test

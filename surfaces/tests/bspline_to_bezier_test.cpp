@@ -14,6 +14,8 @@
 #include "surfaces/tests/grid_fixture.h"
 #include "surfaces/surface_services.h"
 
+namespace surfaces_bspline_to_bezier_test {
+
 namespace {
 
 
@@ -184,3 +186,5 @@ TEST(BsplineToBezier, MatrixHelpersAndTheBufferForm) {
   EXPECT_EQ(bspline_surface_to_bezier(bez.data(), &buf, 0), 0);  // already Bezier
   EXPECT_EQ(buf.root, nullptr);
 }
+
+}  // namespace surfaces_bspline_to_bezier_test

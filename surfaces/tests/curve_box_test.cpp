@@ -20,6 +20,8 @@
 #include "surfaces/bspline_basis.h"
 #include "surfaces/surfaces_init.h"
 
+namespace surfaces_curve_box_test {
+
 namespace {
 
 // The core measures curve records on the curve and surface libraries' samplers.
@@ -154,3 +156,5 @@ TEST_F(CurveBox, CollectorTakesIsoCurvesAndMappedTrimsOfABezierSurface) {
   EXPECT_EQ(child_names(out), (std::vector<std::string>(4, line)));
   free_words(out);
 }
+
+}  // namespace surfaces_curve_box_test

@@ -15,6 +15,8 @@
 #include "core/tree_edit.h"
 #include "surfaces/surfaces_init.h"
 
+namespace surfaces_curve_sets_test {
+
 namespace {
 
 class CurveSets : public FileTest {
@@ -183,3 +185,5 @@ TEST_F(CurveSets, CommandNotInUse) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_curve_sets_test

@@ -17,6 +17,8 @@
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/tests/grid_fixture.h"
 
+namespace surfaces_grid_operations_test {
+
 namespace {
 
 class GridOperations : public FileTest {
@@ -162,3 +164,5 @@ TEST_F(GridOperations, RecordsThatAreNoGridGetTheMessage) {
   EXPECT_EQ(subdivide_bspline_grid(rows2d.data(), 1, 1, out.data()), 0);
   EXPECT_EQ(g_boxes, (std::vector<std::string>{"M83", "M83", "M83"}));
 }
+
+}  // namespace surfaces_grid_operations_test

@@ -13,6 +13,8 @@
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/isocurve.h"
 
+namespace surfaces_grid_test {
+
 namespace {
 
 using PointFn = std::function<void(int r, int c, float p[3])>;
@@ -412,3 +414,5 @@ TEST_F(BsplineWireframe, SmallBufferFailsThenFitsAfterDoubling) {
   // Too small even for the empty list.
   EXPECT_EQ(bspline_surface_wireframe(g.data(), 2, 2, 8, nullptr, nullptr, out.data(), 10), 0);
 }
+
+}  // namespace surfaces_grid_test

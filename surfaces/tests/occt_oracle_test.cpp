@@ -27,6 +27,8 @@
 #include "surfaces/tests/grid_fixture.h"
 #include "surfaces/trim_curves.h"
 
+namespace surfaces_occt_oracle_test {
+
 namespace {
 
 using OcctOracle = RayCastFixture;
@@ -126,3 +128,5 @@ TEST_F(OcctOracle, NearestRayHitsAgreeWithTheIntersection) {
   RecordProperty("compared", compared);
   RecordProperty("largest_distance", std::to_string(worst));
 }
+
+}  // namespace surfaces_occt_oracle_test

@@ -11,6 +11,8 @@
 #include "core/tests/record_fixture.h"
 #include "surfaces/surface_services.h"
 
+namespace surfaces_patch_triangulation_test {
+
 namespace {
 
 // A recording engine: keeps what it was given, answers 2 triangles a call,
@@ -221,3 +223,5 @@ TEST_F(PatchTriangulation, InstalledPreparerGivesTheRegions) {
   EXPECT_EQ(r.triangles, 4);
   EXPECT_FALSE(r.failed);
 }
+
+}  // namespace surfaces_patch_triangulation_test

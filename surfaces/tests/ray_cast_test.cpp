@@ -16,6 +16,8 @@
 #include "surfaces/ray_patch.h"
 #include "surfaces/trim_curves.h"
 
+namespace surfaces_ray_cast_test {
+
 namespace {
 
 
@@ -240,3 +242,5 @@ TEST_F(RayCast, TrimLoopsCutHolesIntoThePatch) {
   best = 1e30;
   EXPECT_EQ(ray_bezier_patch_hit(o, d, &best, net.data(), hit, normal, &row, &col, 6, &trims), 1);
 }
+
+}  // namespace surfaces_ray_cast_test

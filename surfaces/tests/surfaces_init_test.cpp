@@ -17,6 +17,8 @@
 #include "surfaces/trim_curves.h"
 #include "curves/curves_init.h"
 
+namespace surfaces_surfaces_init_test {
+
 namespace {
 
 class SurfacesInit : public ::testing::Test {
@@ -117,3 +119,5 @@ TEST_F(SurfacesInit, WrappedTallBsplineSurfaceKeepsItsColumns) {
   EXPECT_EQ(grid_row_length(w), 4);
   EXPECT_GT(grid_row_count(w), 4);
 }
+
+}  // namespace surfaces_surfaces_init_test

@@ -10,6 +10,8 @@
 #include "core/records.h"
 #include "core/record_types.h"
 
+namespace surfaces_trim_curves_test {
+
 namespace {
 
 using Words = std::vector<int32_t>;
@@ -243,3 +245,5 @@ TEST(TrimCurves, CurveGroupTessellatedChildByChild) {
   tessellate_curve_group_2d(plain.data(), 4, &out);
   EXPECT_EQ(out, plain);
 }
+
+}  // namespace surfaces_trim_curves_test

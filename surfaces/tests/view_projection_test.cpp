@@ -13,6 +13,8 @@
 #include "core/transform.h"
 #include "core/tree_edit.h"
 
+namespace surfaces_view_projection_test {
+
 namespace {
 
 using M = std::array<float, 12>;
@@ -188,3 +190,5 @@ TEST_F(ViewProjection, ProjectionToTheViewport) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_view_projection_test

@@ -16,6 +16,8 @@
 #include "texture/texture_files.h"
 #include "texture/tests/image_fixtures.h"
 
+namespace texture_image_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -369,3 +371,5 @@ TEST_F(ImageFiles, LoadingResizesToTextureSizes) {
 }
 
 }  // namespace
+
+}  // namespace texture_image_files_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace texture_marker_values_test {
+
 namespace {
 
 TEST(MarkerValues, SettersAnswerTheOldValue) {
@@ -16,3 +18,5 @@ TEST(MarkerValues, SettersAnswerTheOldValue) {
 }
 
 }  // namespace
+
+}  // namespace texture_marker_values_test

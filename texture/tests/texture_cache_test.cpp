@@ -19,6 +19,8 @@
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
 
+namespace texture_texture_cache_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -338,3 +340,5 @@ TEST(TextureOutputFlag, SwapGivesThePreviousValue) {
 }
 
 }  // namespace
+
+}  // namespace texture_texture_cache_test

@@ -23,6 +23,8 @@
 #include "texture/texture_cache.h"
 #include "texture/tests/image_fixtures.h"
 
+namespace texture_texture_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -374,3 +376,5 @@ TEST_F(TextureFiles, ATextureWhoseImageIsMissingLeavesItsFacesWithoutTexture) {
 }
 
 }  // namespace
+
+}  // namespace texture_texture_files_test

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace texture_texture_images_test {
+
 namespace {
 
 std::vector<uint32_t> g_released;
@@ -59,3 +61,5 @@ TEST(TextureImages, FormatNames) {
 }
 
 }  // namespace
+
+}  // namespace texture_texture_images_test

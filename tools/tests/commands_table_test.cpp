@@ -9,6 +9,8 @@
 
 #include "tools/texts_table.h"
 
+namespace tools_commands_table_test {
+
 namespace {
 
 using commands::CommandRow;
@@ -115,3 +117,5 @@ TEST(CommandTable, MenuTextsJoinTheMenuTableUnlessItHasTheKey) {
 }
 
 }  // namespace
+
+}  // namespace tools_commands_table_test

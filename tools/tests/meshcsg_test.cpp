@@ -10,6 +10,8 @@
 #include "tools/tests/tool_meshes.h"
 #include "tools/tests/tool_process.h"
 
+namespace tools_meshcsg_test {
+
 namespace {
 
 using namespace tooltest;
@@ -195,3 +197,5 @@ TEST_F(CubePairTest, FailuresExitOneWithOneLineAndKeepTheTarget) {
 }
 
 }  // namespace
+
+}  // namespace tools_meshcsg_test

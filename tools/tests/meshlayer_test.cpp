@@ -13,6 +13,8 @@
 #include "tools/tests/tool_process.h"
 #include "triangulate/slice_records.h"
 
+namespace tools_meshlayer_test {
+
 namespace {
 
 using namespace tooltest;
@@ -359,3 +361,5 @@ TEST(SliceConverterTest, ConvertersAnswerNotAvailable) {
 }
 
 }  // namespace
+
+}  // namespace tools_meshlayer_test

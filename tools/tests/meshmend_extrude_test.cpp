@@ -8,6 +8,8 @@
 #include "tools/tests/tool_meshes.h"
 #include "tools/tests/tool_process.h"
 
+namespace tools_meshmend_extrude_test {
+
 namespace {
 
 using namespace tooltest;
@@ -70,3 +72,5 @@ TEST_F(MeshmendExtrudeTest, StlSurfaceGivesStlAndFailuresKeepTheTarget) {
 }
 
 }  // namespace
+
+}  // namespace tools_meshmend_extrude_test

@@ -31,6 +31,8 @@
 #include "model/triangle_topology.h"
 #include "tools/tests/tool_process.h"
 
+namespace tools_meshmend_report_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -419,3 +421,5 @@ TEST_F(AutoRepairReadBack, SurfaceRepairTakesTheTrianglesAtGapsBackWithTheGapCur
 }
 
 }  // namespace
+
+}  // namespace tools_meshmend_report_test

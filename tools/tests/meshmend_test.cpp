@@ -25,6 +25,8 @@
 #include "mesh/vecbox.h"
 #include "tools/tests/tool_process.h"
 
+namespace tools_meshmend_test {
+
 namespace {
 
 using tooltest::data_dir;
@@ -316,3 +318,5 @@ TEST_F(MeshmendProgram, OutputFilesFollowTheRulesOfTheProgramsSaves) {
   for (const auto& e : fs::directory_iterator(scratch.dir))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
+
+}  // namespace tools_meshmend_test

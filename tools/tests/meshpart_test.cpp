@@ -9,6 +9,8 @@
 
 #include "tools/tests/tool_process.h"
 
+namespace tools_meshpart_test {
+
 namespace {
 
 using namespace tooltest;
@@ -148,3 +150,5 @@ TEST_F(MeshpartProgram, FailuresEndWithACodeAndAMessage) {
 }
 
 }  // namespace
+
+}  // namespace tools_meshpart_test

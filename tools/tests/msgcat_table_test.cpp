@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace tools_msgcat_table_test {
+
 namespace {
 
 int32_t le32(const std::string& bytes, std::size_t pos) {
@@ -78,3 +80,5 @@ TEST(MsgTable, RefusesBadTables) {
 }
 
 }  // namespace
+
+}  // namespace tools_msgcat_table_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tools_texts_table_test {
+
 namespace {
 
 TEST(TextsTable, ParsesTheFourTables) {
@@ -96,3 +98,5 @@ TEST(TextsTable, RefusesBadTables) {
 }
 
 }  // namespace
+
+}  // namespace tools_texts_table_test

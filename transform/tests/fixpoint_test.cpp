@@ -7,6 +7,8 @@
 
 #include "transform/tests/transform_fixture.h"
 
+namespace transform_fixpoint_test {
+
 namespace {
 
 class FixpointTest : public TransformModelTest {};
@@ -174,3 +176,5 @@ TEST_F(FixpointTest, SelectionBoxOfAnObjectInsideAnother) {
 }
 
 }  // namespace
+
+}  // namespace transform_fixpoint_test

@@ -18,6 +18,8 @@
 #include "transform/operations.h"
 #include "transform/undo_repeat.h"
 
+namespace transform_mesh_transform_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -154,3 +156,5 @@ TEST_F(MeshTransformTest, RotateAndMoveEachVertexOnce) {
 }
 
 }  // namespace
+
+}  // namespace transform_mesh_transform_test

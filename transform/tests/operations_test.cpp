@@ -11,6 +11,8 @@
 #include "transform/undo_repeat.h"
 #include "transform/units.h"
 
+namespace transform_operations_test {
+
 namespace {
 
 // The steps the operations record, kept here instead of a history.
@@ -419,3 +421,5 @@ TEST_F(FlipTest, APartsSurfaceIsTransposedAndItsNeighboursFollow) {
 }
 
 }  // namespace
+
+}  // namespace transform_operations_test

@@ -6,6 +6,8 @@
 
 #include "transform/tests/pane_fixture.h"
 
+namespace transform_preview_draw_test {
+
 namespace {
 
 using namespace pane_fixture;
@@ -202,3 +204,5 @@ TEST(SameSegment, EitherDirection) {
 }
 
 }  // namespace
+
+}  // namespace transform_preview_draw_test

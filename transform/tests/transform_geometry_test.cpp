@@ -13,6 +13,8 @@
 #include "transform/user_plane.h"
 #include "transform/view_plane.h"
 
+namespace transform_transform_geometry_test {
+
 namespace {
 
 using namespace pane_fixture;
@@ -272,3 +274,5 @@ TEST_F(TransformGeometry, PlaceMarkerMovesItsSquares) {
 }
 
 }  // namespace
+
+}  // namespace transform_transform_geometry_test

@@ -11,6 +11,8 @@
 #include "transform/transform_values.h"
 #include "transform/view_link.h"
 
+namespace transform_transform_state_test {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -239,3 +241,5 @@ TEST_F(TransformStateMachine, ResumeRedrawsThePickModesMarks) {
 }
 
 }  // namespace
+
+}  // namespace transform_transform_state_test

@@ -4,6 +4,8 @@
 
 #include "core/edition.h"
 
+namespace transform_transform_values_test {
+
 namespace {
 
 TEST(TransformValues, FacetedPrimitivesByEdition) {
@@ -19,3 +21,5 @@ TEST(TransformValues, FacetedPrimitivesByEdition) {
 }
 
 }  // namespace
+
+}  // namespace transform_transform_values_test

@@ -17,6 +17,8 @@
 #include "model/ops/model_init.h"
 #include "model/io/model_state.h"
 
+namespace transform_units_test {
+
 namespace {
 
 class Units : public ::testing::Test {
@@ -60,3 +62,5 @@ TEST_F(Units, PartsKeepTheirUnitsElseTheModels) {
 }
 
 }  // namespace
+
+}  // namespace transform_units_test

@@ -20,6 +20,8 @@
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
 
+namespace triangulate_slice_records_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -426,3 +428,5 @@ TEST_F(SliceIntoModel, ContoursComeFirstAndErrorsAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace triangulate_slice_records_test

@@ -11,6 +11,8 @@
 #include "util/poly.h"
 #include "util/poly2.h"
 
+namespace util_approx_test {
+
 namespace {
 
 struct FreeState : ::testing::Environment {
@@ -247,3 +249,5 @@ TEST(BoundaryFit, CubicOfSmallDegreeIsCopied) {
 }
 
 }  // namespace
+
+}  // namespace util_approx_test

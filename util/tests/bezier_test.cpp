@@ -12,6 +12,8 @@
 #include "util/poly.h"
 #include "util/poly2.h"
 
+namespace util_bezier_test {
+
 namespace {
 
 struct FreeHandle {
@@ -376,3 +378,5 @@ TEST_F(BezierPatchTest, SplitMethodOnExtractedPatches) {
 }
 
 }  // namespace
+
+}  // namespace util_bezier_test

@@ -7,6 +7,8 @@
 
 #include "util/utilmem.h"
 
+namespace util_breakpoints_test {
+
 namespace {
 
 struct FreeVector {
@@ -167,3 +169,5 @@ TEST(Breakpoints, ExpandToKnots) {
 }
 
 }  // namespace
+
+}  // namespace util_breakpoints_test

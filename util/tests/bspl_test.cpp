@@ -12,6 +12,8 @@
 #include "util/matrix.h"
 #include "util/patchstore.h"
 
+namespace util_bspl_test {
+
 namespace {
 
 struct FreeHandle {
@@ -356,3 +358,5 @@ TEST_F(BsplineSurfaceTest, CurveSegmentToPower) {
 }
 
 }  // namespace
+
+}  // namespace util_bspl_test

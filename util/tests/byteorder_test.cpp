@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+namespace util_byteorder_test {
+
 namespace {
 
 struct FileCloser {
@@ -82,3 +84,5 @@ TEST(ByteOrder, LittleEndianBufferFieldsRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace util_byteorder_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace util_curveseg_test {
+
 namespace {
 
 struct FreeCaches : ::testing::Environment {
@@ -192,3 +194,5 @@ TEST(CurveSegments, Log2Ceil) {
 }
 
 }  // namespace
+
+}  // namespace util_curveseg_test

@@ -16,6 +16,8 @@
 #include "util/poly2.h"
 #include "util/surfcurv.h"
 
+namespace util_economize_test {
+
 namespace {
 
 struct FreeCaches : ::testing::Environment {
@@ -368,3 +370,5 @@ TEST(Economize, RefusedPieceFailsTheCall) {
 }
 
 }  // namespace
+
+}  // namespace util_economize_test

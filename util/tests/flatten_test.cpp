@@ -9,6 +9,8 @@
 #include "util/poly.h"
 #include "util/roots.h"
 
+namespace util_flatten_test {
+
 namespace {
 
 struct FreeState : ::testing::Environment {
@@ -163,3 +165,5 @@ TEST(Flatten, BadToleranceRaises) {
 }
 
 }  // namespace
+
+}  // namespace util_flatten_test

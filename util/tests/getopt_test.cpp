@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace util_getopt_test {
+
 namespace {
 
 // Owns a writable argument vector.
@@ -129,3 +131,5 @@ TEST_F(GetoptTest, ResetAfterOperandEnd) {
 }
 
 }  // namespace
+
+}  // namespace util_getopt_test

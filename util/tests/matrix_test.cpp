@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace util_matrix_test {
+
 namespace {
 
 // An owned matrix filled row by row.
@@ -200,3 +202,5 @@ TEST(Matrix, Inverse) {
 }
 
 }  // namespace
+
+}  // namespace util_matrix_test

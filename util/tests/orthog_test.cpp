@@ -8,6 +8,8 @@
 #include "util/chebyshev.h"
 #include "util/poly.h"
 
+namespace util_orthog_test {
+
 namespace {
 
 std::vector<double> coefs(const RealArray* p) { return std::vector<double>(p->data, p->data + p->length); }
@@ -144,3 +146,5 @@ TEST(Miser, SubdividesFromSixtyPoints) {
 }
 
 }  // namespace
+
+}  // namespace util_orthog_test

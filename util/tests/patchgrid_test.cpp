@@ -11,6 +11,8 @@
 #include "util/orthog.h"
 #include "util/poly2.h"
 
+namespace util_patchgrid_test {
+
 namespace {
 
 struct FreeCaches : ::testing::Environment {
@@ -240,3 +242,5 @@ TEST_F(RebuildTest, ApproximatedWithOffset) {
 }
 
 }  // namespace
+
+}  // namespace util_patchgrid_test

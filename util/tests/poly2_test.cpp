@@ -7,6 +7,8 @@
 
 #include "util/poly.h"
 
+namespace util_poly2_test {
+
 namespace {
 
 struct Matrix : AutoRealArray {
@@ -93,3 +95,5 @@ TEST(Poly2, OuterProductAndSignChanges) {
 }
 
 }  // namespace
+
+}  // namespace util_poly2_test

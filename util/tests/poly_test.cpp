@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace util_poly_test {
+
 namespace {
 
 struct Poly : AutoRealArray {
@@ -323,3 +325,5 @@ TEST(Poly, Binomials) {
 }
 
 }  // namespace
+
+}  // namespace util_poly_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace util_realarray_test {
+
 namespace {
 
 void fill_counting(RealArray* a, std::size_t n) {
@@ -158,3 +160,5 @@ TEST(RealArray, Prints) {
 }
 
 }  // namespace
+
+}  // namespace util_realarray_test

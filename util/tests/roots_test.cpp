@@ -11,6 +11,8 @@
 
 #include "util/poly.h"
 
+namespace util_roots_test {
+
 namespace {
 
 struct Poly : AutoRealArray {
@@ -270,3 +272,5 @@ TEST_F(RootsTest, BoundsAndRootTest) {
 }
 
 }  // namespace
+
+}  // namespace util_roots_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace util_runtime_test {
+
 namespace {
 
 std::string report(float user, float system = 0.0f) {
@@ -106,3 +108,5 @@ TEST(RunTimer, PairStartAndStop) {
 }
 
 }  // namespace
+
+}  // namespace util_runtime_test

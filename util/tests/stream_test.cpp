@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace util_stream_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -375,3 +377,5 @@ TEST_F(StreamTest, SkipOnWriteStreamStaysInBuffer) {
 }
 
 }  // namespace
+
+}  // namespace util_stream_test

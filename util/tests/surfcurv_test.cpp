@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace util_surfcurv_test {
+
 namespace {
 
 // A surface whose components are given as coefficient matrices (rows: u).
@@ -161,3 +163,5 @@ TEST(ComponentCurves, EvaluateAndDerive) {
 }
 
 }  // namespace
+
+}  // namespace util_surfcurv_test

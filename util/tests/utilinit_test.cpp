@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace util_utilinit_test {
+
 namespace {
 
 TEST(UtilInit, FillsOwnRecord) {
@@ -48,3 +50,5 @@ TEST(UtilInit, MismatchRaisesSixteenToATrap) {
 }
 
 }  // namespace
+
+}  // namespace util_utilinit_test

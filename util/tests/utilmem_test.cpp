@@ -11,6 +11,8 @@
 // instead of aborting.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
+namespace util_utilmem_test {
+
 namespace {
 
 constexpr std::size_t kHuge = std::size_t{1} << 52;
@@ -209,3 +211,5 @@ TEST(UtilHandle, KindsLeadToTheirObjects) {
 }
 
 }  // namespace
+
+}  // namespace util_utilmem_test

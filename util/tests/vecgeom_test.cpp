@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+namespace util_vecgeom_test {
+
 namespace {
 
 struct Vec : AutoRealArray {
@@ -260,3 +262,5 @@ TEST(VecGeom, SafeAcos) {
 }
 
 }  // namespace
+
+}  // namespace util_vecgeom_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace view_display_values_test {
+
 namespace {
 
 TEST(DisplayValues, HighlightPercent) {
@@ -36,3 +38,5 @@ TEST(DisplayValues, ViewSwitchSettersAnswerTheOldValue) {
 }
 
 }  // namespace
+
+}  // namespace view_display_values_test

@@ -14,6 +14,8 @@
 #include "texture/texture_images.h"
 #include "view/texture_preview.h"
 
+namespace view_environment_maps_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(EnvironmentSlots, ThePreviewReportsTheFileSizeAndShowsA86By86Copy) {
 }
 
 }  // namespace
+
+}  // namespace view_environment_maps_test

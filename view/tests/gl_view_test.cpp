@@ -79,6 +79,8 @@ extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
 }
 
+namespace view_gl_view_test {
+
 // A document for the template (the framework's own is abstract).
 class TestDocument : public wxDocument {
   wxDECLARE_DYNAMIC_CLASS(TestDocument);
@@ -1160,3 +1162,5 @@ TEST_F(GlView, TextListsMadeWithTheFirstViewAndDeletedWithTheLast) {
 
 
 }  // namespace
+
+}  // namespace view_gl_view_test

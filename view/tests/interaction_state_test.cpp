@@ -5,6 +5,8 @@
 
 #include "view/interaction_state.h"
 
+namespace view_interaction_state_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -262,3 +264,5 @@ TEST_F(InteractionState, ViewingDragSavesTheModeOnce) {
 }
 
 }  // namespace
+
+}  // namespace view_interaction_state_test

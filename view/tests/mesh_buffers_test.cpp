@@ -17,6 +17,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 
+namespace view_mesh_buffers_test {
+
 namespace {
 
 using Buckets = std::vector<std::vector<const TopoTriangle*>>;
@@ -148,3 +150,5 @@ TEST_F(MeshBuffersTest, EachTriangleEndsOnAVertexOfItsOwnWithItsNormalAndTheSame
 }
 
 }  // namespace
+
+}  // namespace view_mesh_buffers_test

@@ -6,6 +6,8 @@
 
 #include "view/text_lists.h"
 
+namespace view_pixel_format_test {
+
 namespace {
 
 constexpr uint32_t kWindowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
@@ -152,3 +154,5 @@ TEST(TextLists, Utf8BecomesLatin1) {
 }
 
 }  // namespace
+
+}  // namespace view_pixel_format_test

@@ -12,6 +12,8 @@
 #include "view/shell_view.h"
 #include "view/view_hooks.h"
 
+namespace view_redraw_test {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -400,3 +402,5 @@ TEST_F(OverlayPass, AFigureDrawnTwiceInOverlayModeIsGone) {
 }
 
 }  // namespace
+
+}  // namespace view_redraw_test

@@ -8,6 +8,8 @@
 
 #include "mesh/triangles.h"
 
+namespace view_repair_colours_test {
+
 namespace {
 
 struct Case {
@@ -65,3 +67,5 @@ TEST(RepairColours, OpenEdgesAreTheEdgesWithoutNeighbour) {
 }
 
 }  // namespace
+
+}  // namespace view_repair_colours_test

@@ -10,6 +10,8 @@
 #include "model/ops/model_init.h"
 #include "surfaces/view_projection.h"
 
+namespace view_scene_test {
+
 namespace {
 
 class Scene : public testing::Test {
@@ -104,3 +106,5 @@ TEST_F(Scene, TheCoreViewStateFollowsThePanes) {
 }
 
 }  // namespace
+
+}  // namespace view_scene_test

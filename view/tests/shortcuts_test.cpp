@@ -9,6 +9,8 @@
 #include "core/shell.h"
 #include "view/view_settings.h"
 
+namespace view_shortcuts_test {
+
 namespace {
 
 class Shortcuts : public ::testing::Test {
@@ -158,3 +160,5 @@ TEST_F(Shortcuts, AcceleratorsHoldEveryBinding) {
 }
 
 }  // namespace
+
+}  // namespace view_shortcuts_test

@@ -29,6 +29,8 @@ extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
 }
 
+namespace view_texture_gl_test {
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Rgb = std::array<int, 3>;
@@ -186,3 +188,5 @@ TEST_F(TextureGl, TenOpeningsLeaveOneContext) {
 }
 
 }  // namespace
+
+}  // namespace view_texture_gl_test

@@ -12,6 +12,8 @@
 #include "view/interaction_state.h"
 #include "view/view_mouse.h"
 
+namespace view_transform_link_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -66,3 +68,5 @@ TEST_F(TransformLink, APickModeRunsModalAndItsEndComesBackToTheDragMode) {
 }
 
 }  // namespace
+
+}  // namespace view_transform_link_test

@@ -16,6 +16,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace view_triangle_counts_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(TriangleCounts, ShellsAndTheirFaces) {
 }
 
 }  // namespace
+
+}  // namespace view_triangle_counts_test

@@ -15,6 +15,8 @@
 #include "view/view_camera.h"
 #include "view/view_commands.h"
 
+namespace view_view_move_test {
+
 namespace {
 
 class FakeWindow : public ViewWindowPort {
@@ -435,3 +437,5 @@ TEST_F(ViewMove, EscapeEndsViewing) {
 }
 
 }  // namespace
+
+}  // namespace view_view_move_test

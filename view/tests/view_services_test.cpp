@@ -14,6 +14,8 @@
 #include "view/display_values.h"
 #include "view/view_services.h"
 
+namespace view_view_services_test {
+
 namespace {
 
 int32_t* add(int32_t* list, int32_t listtype, int32_t subtype, const char* name = nullptr) {
@@ -135,3 +137,5 @@ TEST(ViewServices, MarkerPointsHoldAtMost497) {
   EXPECT_EQ(view_marker_count(), 0u);
   shell_services_install(saved);
 }
+
+}  // namespace view_view_services_test

@@ -6,6 +6,8 @@
 #include "core/shell.h"
 #include "view/view_settings.h"
 
+namespace view_view_settings_test {
+
 namespace {
 
 const SettingsDefaultRow kA[] = {{1, "A1", kSettingInt, 0, 0.0f, 0.0, ""},
@@ -136,3 +138,5 @@ TEST(ViewSettings, ShortcutSetOfTheEdition) {
   EXPECT_EQ(shortcuts_init(2, 1), 1);
   EXPECT_EQ(shortcuts_current_set(), 6);
 }
+
+}  // namespace view_view_settings_test

@@ -10,6 +10,8 @@
 #include "vrml/tests/vrml_text_file.h"
 #include "vrml/vrml_node.h"
 
+namespace vrml_vrml_fields_test {
+
 namespace {
 
 template <class F>
@@ -266,3 +268,5 @@ TEST_F(VrmlFields, ValuesCutAtEveryLengthEnd) {
 }
 
 }  // namespace
+
+}  // namespace vrml_vrml_fields_test

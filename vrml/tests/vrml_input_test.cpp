@@ -15,6 +15,8 @@
 
 #include "vrml/tests/vrml_text_file.h"
 
+namespace vrml_vrml_input_test {
+
 namespace {
 
 const char kV1[] = "#VRML V1.0 ascii\n";
@@ -401,3 +403,5 @@ TEST(VrmlInputRealFiles, EveryTokenIsReadAndLinesAreCounted) {
 }
 
 }  // namespace
+
+}  // namespace vrml_vrml_input_test

@@ -8,6 +8,8 @@
 
 #include "vrml/tests/vrml_text_file.h"
 
+namespace vrml_vrml_node_test {
+
 namespace {
 
 int g_destroyed = 0;
@@ -235,3 +237,5 @@ TEST_F(VrmlNode, NodeListsHoldOneReferencePerEntry) {
 }
 
 }  // namespace
+
+}  // namespace vrml_vrml_node_test

@@ -10,6 +10,8 @@
 #include "vrml/vrml_parse.h"
 #include "vrml/tests/vrml_text_file.h"
 
+namespace vrml_vrml_nodes_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -356,3 +358,5 @@ TEST(VrmlRealFiles, MotionCapture) {
 }
 
 }  // namespace
+
+}  // namespace vrml_vrml_nodes_test

@@ -7,6 +7,8 @@
 
 #include "core/transform.h"
 
+namespace vrml_vrml_transform_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -69,3 +71,5 @@ TEST_F(VrmlTransform, AMatrixInVrmlLayoutIsTransposed) {
 }
 
 }  // namespace
+
+}  // namespace vrml_vrml_transform_test

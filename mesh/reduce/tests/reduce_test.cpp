@@ -23,6 +23,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/triquery.h"
 
+namespace mesh_reduce_reduce_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -518,3 +520,5 @@ TEST_F(Reduce, MemoryFailureKeepsTheCollapsesMade) {
 }
 
 }  // namespace
+
+}  // namespace mesh_reduce_reduce_test

@@ -17,6 +17,8 @@
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
 
+namespace mesh_repair_chains_test {
+
 namespace {
 
 class ChainTest : public TopologyTest {
@@ -378,3 +380,5 @@ TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_chains_test

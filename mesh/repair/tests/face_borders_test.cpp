@@ -7,6 +7,8 @@
 #include "mesh/repair/face_groups.h"
 #include "mesh/repair/tests/face_fixture.h"
 
+namespace mesh_repair_face_borders_test {
+
 namespace {
 
 // A square face (two triangles) with a spike on its top edge, whose apex lies
@@ -229,3 +231,5 @@ TEST_F(FaceBordersTest, CornerQuantities) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_face_borders_test

@@ -6,6 +6,8 @@
 #include "mesh/repair/face_groups.h"
 #include "mesh/repair/tests/face_fixture.h"
 
+namespace mesh_repair_face_cleanup_test {
+
 namespace {
 
 using FaceCleanupTest = FaceTest;
@@ -222,3 +224,5 @@ TEST_F(FaceCleanupTest, NormalSpreadAndItsUpdate) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_face_cleanup_test

@@ -7,6 +7,8 @@
 #include "mesh/repair/tests/face_fixture.h"
 #include "mesh/tritri.h"
 
+namespace mesh_repair_face_groups_test {
+
 namespace {
 
 using FaceGroupsTest = FaceTest;
@@ -299,3 +301,5 @@ TEST_F(FaceGroupsTest, PlaneToleranceDependsOnTheModelOnly) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_face_groups_test

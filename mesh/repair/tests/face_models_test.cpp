@@ -13,6 +13,8 @@
 #include "mesh/repair/tests/face_fixture.h"
 #include "mesh/tests/thread_runs.h"
 
+namespace mesh_repair_face_models_test {
+
 namespace {
 
 // Each face's class, origin, triangle count and area (to 1e-6), then every
@@ -170,3 +172,5 @@ TEST_F(FaceModelsTest, SmallModelGroupsAlikeBeforeAndAfterALargeOne) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_face_models_test

@@ -10,6 +10,8 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
 
+namespace mesh_repair_gap_fill_test {
+
 namespace {
 
 const Facet kLoneTriangle = {40, 0, 0, 41, 0, 0, 40, 1, 0};
@@ -303,3 +305,5 @@ TEST_F(GapFillTest, HoleModelsEndWithoutOpenEdges) {
     shell_services_install(shell_services_headless());
   }
 }
+
+}  // namespace mesh_repair_gap_fill_test

@@ -13,6 +13,8 @@
 #include "mesh/tricolour.h"
 #include "util/getopt.h"
 
+namespace mesh_repair_meshpart_options_test {
+
 namespace {
 
 // An argument vector the parser may scan.
@@ -231,3 +233,5 @@ TEST_F(MeshpartOptionsTest, ExtensionOfANameStopsAtTheFolder) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_meshpart_options_test

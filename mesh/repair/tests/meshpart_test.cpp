@@ -10,6 +10,8 @@
 #include "mesh/repair/meshpart_steps.h"
 #include "mesh/repair/tests/face_fixture.h"
 
+namespace mesh_repair_meshpart_test {
+
 namespace {
 
 std::vector<int> g_progress;
@@ -316,3 +318,5 @@ TEST_F(MeshpartTest, OrientationByRays) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_meshpart_test

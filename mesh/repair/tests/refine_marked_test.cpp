@@ -11,6 +11,8 @@
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
+namespace mesh_repair_refine_marked_test {
+
 namespace {
 
 class RefineMarkedTest : public MeshTest {
@@ -150,3 +152,5 @@ TEST_F(RefineMarkedTest, MeanEdgeLeavesOutTheExtremesOfMoreThanTenEdges) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_refine_marked_test

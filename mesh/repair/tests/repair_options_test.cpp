@@ -15,6 +15,8 @@
 #include "mesh/tool_messages.h"
 #include "util/getopt.h"
 
+namespace mesh_repair_repair_options_test {
+
 namespace {
 
 // An argument vector as the drivers build it: "meshmend" first, a null last.
@@ -318,3 +320,5 @@ TEST(RepairJob, ReportNameIsCutInTheLastComponent) {
   EXPECT_EQ(report_file_name("a.b/part"), "a.b/part-report.rv");
   EXPECT_EQ(decode_space_escapes("a%20b%2"), "a b%2");
 }
+
+}  // namespace mesh_repair_repair_options_test

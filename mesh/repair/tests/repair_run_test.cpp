@@ -29,6 +29,8 @@
 #include "mesh/tree_walk.h"
 #include "util/getopt.h"
 
+namespace mesh_repair_repair_run_test {
+
 namespace {
 
 std::vector<int> g_percents;
@@ -367,3 +369,5 @@ TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
   EXPECT_EQ(meshmend_error_exit(5), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshmend: STL-file input error\n\n");
 }
+
+}  // namespace mesh_repair_repair_run_test

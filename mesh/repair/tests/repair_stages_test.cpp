@@ -15,6 +15,8 @@
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
 
+namespace mesh_repair_repair_stages_test {
+
 namespace {
 
 // Two halves of the box [0, 10] x [0, 4] x [0, 4], cut at x = 5; the upper
@@ -526,3 +528,5 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithTheOpenSetKeptOrWalkedAgain) {
     EXPECT_EQ(kept.second, walked.second);
   }
 }
+
+}  // namespace mesh_repair_repair_stages_test

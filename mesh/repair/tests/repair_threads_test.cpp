@@ -19,6 +19,8 @@
 #include "mesh/tests/thread_runs.h"
 #include "mesh/triangles.h"
 
+namespace mesh_repair_repair_threads_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -268,3 +270,5 @@ TEST_F(RepairThreadsTest, ShellNumberingResetsTheNormalsAsTheTreeResetDoes) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_repair_threads_test

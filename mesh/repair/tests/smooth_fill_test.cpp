@@ -22,6 +22,8 @@
 #include "mesh/tricolour.h"
 #include "surfaces/surfaces_init.h"
 
+namespace mesh_repair_smooth_fill_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -476,3 +478,5 @@ TEST(TriangulateFittedSurfaces, FacetSetsCopiedSurfacesTriedEachCounted) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_smooth_fill_test

@@ -16,6 +16,8 @@
 #include "mesh/shells.h"
 #include "mesh/triquery.h"
 
+namespace mesh_repair_zip_test {
+
 namespace {
 
 // The triangles under test and the gap borders traced from them.
@@ -489,3 +491,5 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipSharedModelsAlike) {
 }
 
 }  // namespace
+
+}  // namespace mesh_repair_zip_test

@@ -17,6 +17,8 @@
 
 #include "core/tests/locale_fixture.h"
 
+namespace mesh_slice_cli_stream_test {
+
 namespace {
 
 // ---- files in memory ----------------------------------------------------------
@@ -827,3 +829,5 @@ TEST(CliStream, PointsEqualWithin2PowMinus23) {
 }
 
 }  // namespace
+
+}  // namespace mesh_slice_cli_stream_test

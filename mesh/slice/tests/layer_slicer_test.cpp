@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace mesh_slice_layer_slicer_test {
+
 namespace {
 
 TEST(LayerPlanTest, LayersWhoseMiddleLiesInTheModel) {
@@ -103,3 +105,5 @@ TEST(ThinContourTest, KeepsCornersDropsPointsOnLines) {
 }
 
 }  // namespace
+
+}  // namespace mesh_slice_layer_slicer_test

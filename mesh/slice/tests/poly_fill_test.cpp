@@ -10,6 +10,8 @@
 
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_slice_poly_fill_test {
+
 namespace {
 
 class PolyFillTest : public MeshTest {
@@ -229,3 +231,5 @@ TEST_F(PolyFillTest, SliverTest) {
 }
 
 }  // namespace
+
+}  // namespace mesh_slice_poly_fill_test

@@ -10,6 +10,8 @@
 #include "mesh/tests/section_records.h"
 #include "mesh/tolerance.h"
 
+namespace mesh_slice_resample_test {
+
 namespace {
 
 using P = std::array<float, 3>;
@@ -138,3 +140,5 @@ TEST_F(ResampleTest, SectionsKeepTheirOrderAndShortCurvesAreLeftOut) {
 }
 
 }  // namespace
+
+}  // namespace mesh_slice_resample_test

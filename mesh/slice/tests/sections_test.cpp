@@ -11,6 +11,8 @@
 #include "mesh/slice/layer_slicer.h"
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_slice_sections_test {
+
 namespace {
 
 struct Face {
@@ -347,3 +349,5 @@ TEST_F(SectionsTest, AllocationFailures) {
 }
 
 }  // namespace
+
+}  // namespace mesh_slice_sections_test

@@ -24,6 +24,8 @@
 #include "mesh/tests/section_records.h"
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_slice_skin_test {
+
 namespace {
 
 using P = std::array<float, 3>;
@@ -451,3 +453,5 @@ TEST_F(SkinTest, WithoutAPathTheSkinBecomesATriangleModel) {
   core_state_reset();
 }
 }  // namespace
+
+}  // namespace mesh_slice_skin_test

@@ -21,6 +21,8 @@
 #include "core/tests/text_file_util.h"
 #include "mesh/tests/mesh_test_util.h"
 
+namespace mesh_slice_support_params_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -256,3 +258,5 @@ TEST(SupportParams, WritesToAnOpenStream) {
 }
 
 }  // namespace
+
+}  // namespace mesh_slice_support_params_test

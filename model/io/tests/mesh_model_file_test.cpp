@@ -27,6 +27,8 @@
 #include "mesh/tolerance.h"
 #include "mesh/vecbox.h"
 
+namespace model_io_mesh_model_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -477,3 +479,5 @@ TEST_F(MeshModelFile, SeedFilesForTheFuzzTarget) {
 }
 
 }  // namespace
+
+}  // namespace model_io_mesh_model_file_test

@@ -22,6 +22,8 @@
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
 
+namespace model_io_running_instance_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(Recovery, OnlyRegularFilesOfTheUserAreTouched) {
   EXPECT_TRUE(fs::is_symlink(g_folder / "RVundo_link"));
   EXPECT_TRUE(fs::exists(outside));
 }
+
+}  // namespace model_io_running_instance_test

@@ -24,6 +24,8 @@
 #include "mesh/triangles.h"
 #include "model/io/mesh_model_file.h"
 
+namespace model_io_unreadable_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,3 +177,5 @@ TEST_F(UnreadableFiles, StlStreamOnAFolderIsAReadError) {
 }
 
 }  // namespace
+
+}  // namespace model_io_unreadable_files_test

@@ -33,6 +33,8 @@
 #include "model/io/tool_runner.h"
 #include "model/triangle_topology.h"
 
+namespace model_ops_auto_repair_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -453,3 +455,5 @@ TEST_F(AutoRepairTest, LargeStlModeKeepsTheModelWhenAnOutputFailsToRead) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_auto_repair_test

@@ -32,6 +32,8 @@
 #include "model/io/triangle_collect.h"
 #include "model/triangle_topology.h"
 
+namespace model_ops_boolean_ops_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -458,3 +460,5 @@ TEST_F(BooleanTest, ResultOfAFaceOperandJoinsTheFacesGroup) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_boolean_ops_test

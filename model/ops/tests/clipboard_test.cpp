@@ -23,6 +23,8 @@
 #include "model/temp_files.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_clipboard_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -405,3 +407,5 @@ TEST_F(ClipboardTest, MeshGroupOfARealFile) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_clipboard_test

@@ -9,6 +9,8 @@
 #include "model/entity_kinds.h"
 #include "model/ops/tests/output_fixture.h"
 
+namespace model_ops_direct_output_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,3 +125,5 @@ TEST_F(DirectOutput, ObjWriterIsNotAvailableYetAndQnrWritesNoModelWithoutMeshes)
 }
 
 }  // namespace
+
+}  // namespace model_ops_direct_output_test

@@ -18,6 +18,8 @@
 #include "model/model_list.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace model_ops_dxf_input_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -125,3 +127,5 @@ TEST_F(DxfInput, RefusalsAndNoticesNameTheFile) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_dxf_input_test

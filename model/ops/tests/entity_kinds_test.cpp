@@ -13,6 +13,8 @@
 #include "model/model_list.h"
 #include "model/ops/tests/model_store_fixture.h"
 
+namespace model_ops_entity_kinds_test {
+
 namespace {
 
 class EntityKinds : public ModelStoreTest {
@@ -138,3 +140,5 @@ TEST_F(EntityKinds, NodeVisibilityAndLabels) {
   node_set_visible(on, true);
   EXPECT_TRUE(node_is_visible(on));
 }
+
+}  // namespace model_ops_entity_kinds_test

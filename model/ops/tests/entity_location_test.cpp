@@ -7,6 +7,8 @@
 #include "model/io/entity_names.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_entity_location_test {
+
 namespace {
 
 bool same(const EntityLocation& a, const EntityLocation& b) {
@@ -125,3 +127,5 @@ TEST_F(EntityLocationTest, ListingRules) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_entity_location_test

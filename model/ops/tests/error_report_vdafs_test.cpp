@@ -13,6 +13,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_error_report_vdafs_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,3 +67,5 @@ TEST_F(ErrorReportVdafs, GapsAndFlagSetsAreRead) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_error_report_vdafs_test

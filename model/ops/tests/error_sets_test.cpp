@@ -24,6 +24,8 @@
 #include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
 
+namespace model_ops_error_sets_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -372,3 +374,5 @@ TEST_F(ErrorSetsTest, DeletingEveryTriangleLeavesAnEmptyModel) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_error_sets_test

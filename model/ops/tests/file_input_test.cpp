@@ -41,6 +41,8 @@
 #include "model/temp_files.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace model_ops_file_input_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1430,3 +1432,5 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_file_input_test

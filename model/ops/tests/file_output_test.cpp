@@ -25,6 +25,8 @@
 #include "model/selection.h"
 #include "model/ops/tests/output_fixture.h"
 
+namespace model_ops_file_output_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -650,3 +652,5 @@ TEST_F(FileOutput, DxfTargetIsKept) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_file_output_test

@@ -23,6 +23,8 @@
 #include "model/ops/model_init.h"
 #include "model/temp_files.h"
 
+namespace model_ops_gap_surface_fit_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -201,3 +203,5 @@ TEST_F(SmoothFillWithoutFitter, TheGapStaysOpenAndNoFileIsLeft) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_gap_surface_fit_test

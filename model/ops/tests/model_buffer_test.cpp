@@ -8,6 +8,8 @@
 #include "model/model_list.h"
 #include "model/ops/tests/model_store_fixture.h"
 
+namespace model_ops_model_buffer_test {
+
 namespace {
 
 using ModelBufferGrowth = ModelStoreTest;
@@ -55,3 +57,5 @@ TEST_F(ModelBufferGrowth, ResizeNeverShrinksAndWorkReserveGrowsByHalf) {
   work_buffer_reserve(600000);
   EXPECT_EQ(work_buffer_capacity, 900000u);
 }
+
+}  // namespace model_ops_model_buffer_test

@@ -17,6 +17,8 @@
 #include "model/model_list.h"
 #include "model/ops/tests/model_store_fixture.h"
 
+namespace model_ops_model_list_test {
+
 namespace {
 
 // A fresh model store: ROOT with groups added by the tests.
@@ -396,3 +398,5 @@ TEST_F(ModelTree, DeletingTheOnlyInterCurveRemovesItsSetAndEmptiesTheTextureBox)
   EXPECT_STREQ(get_record_name(model_node_entity(after)), "after");
   EXPECT_EQ(model_list_count(), 4u);
 }
+
+}  // namespace model_ops_model_list_test

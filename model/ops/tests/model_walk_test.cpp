@@ -11,6 +11,8 @@
 #include "model/selection.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_model_walk_test {
+
 namespace {
 
 class ModelWalkTest : public ModelTreeTest {
@@ -154,3 +156,5 @@ TEST(UnitNames, ByCode) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_model_walk_test

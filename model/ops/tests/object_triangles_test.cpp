@@ -20,6 +20,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "vrml/vrml_new_object.h"
 
+namespace model_ops_object_triangles_test {
+
 namespace {
 
 struct Seen {
@@ -179,3 +181,5 @@ TEST(VrmlNewObject, StartsClearAndKeepsItsValue) {
   EXPECT_EQ(get_vrml_new_object(), 1);
   set_vrml_new_object(0);
 }
+
+}  // namespace model_ops_object_triangles_test

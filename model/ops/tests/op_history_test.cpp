@@ -9,6 +9,8 @@
 #include "core/records.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_op_history_test {
+
 namespace {
 
 class OpHistory : public ModelTreeTest {
@@ -121,3 +123,5 @@ TEST_F(OpHistory, SplitShellFlagOfMeshGroups) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_op_history_test

@@ -18,6 +18,8 @@
 #include "model/ops/tests/model_store_fixture.h"
 #include "model/ops/tests/tool_sandbox.h"
 
+namespace model_ops_op_support_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -198,3 +200,5 @@ TEST(DisplayString, KeptForNDrawsThenGone) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_op_support_test

@@ -29,6 +29,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/tests/printer_test_util.h"
 
+namespace model_ops_printer_handoff_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -265,3 +267,5 @@ TEST_F(PrinterHandoff, OnlyGroupsAreSent) {
   EXPECT_FALSE(fs::exists(log_));
   EXPECT_TRUE(temp_files().empty());
 }
+
+}  // namespace model_ops_printer_handoff_test

@@ -30,6 +30,8 @@
 #include "util/byteorder.h"
 #include "vrml/vrml_transform.h"
 
+namespace model_ops_qnr_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -680,3 +682,5 @@ TEST_F(QnrFile, SeedFilesForTheFuzzTarget) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_qnr_file_test

@@ -27,6 +27,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace model_ops_qnr_rebuild_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -333,3 +335,5 @@ TEST_F(QnrRebuildFile, SeedFileForTheFuzzTarget) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_qnr_rebuild_test

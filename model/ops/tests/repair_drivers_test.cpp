@@ -35,6 +35,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/ops/tests/tool_sandbox.h"
 
+namespace model_ops_repair_drivers_test {
+
 namespace fs = std::filesystem;
 
 #define REQUIRE_TEST_DATA() \
@@ -578,3 +580,7 @@ TEST_F(RepairDrivers, VerifyCountsEveryErrorAndKeepsTheTriangles) {
     EXPECT_EQ(k.STG_ED_REPAIR_TYPE, 1);
   }
 }
+
+}  // namespace model_ops_repair_drivers_test
+
+#undef REQUIRE_TEST_DATA

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace model_ops_repair_report_test {
+
 namespace {
 
 struct Case {
@@ -175,3 +177,5 @@ TEST(RepairReport, BinaryStlWriteKeepsOrderAcrossChunks) {
   EXPECT_EQ(write_stl_file(dir / "out.stl", cells.data(), false, "meshmend", &err), 0);
   EXPECT_EQ(err, ENOENT);
 }
+
+}  // namespace model_ops_repair_report_test

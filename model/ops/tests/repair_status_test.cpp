@@ -17,6 +17,8 @@
 #include "model/ops/tests/model_tree_fixture.h"
 #include "model/triangle_topology.h"
 
+namespace model_ops_repair_status_test {
+
 namespace {
 
 std::vector<std::string> boxes;
@@ -303,3 +305,5 @@ TEST_F(RepairStatusTest, TextureSpacesAndTheFillTextureQuestion) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_repair_status_test

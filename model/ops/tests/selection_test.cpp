@@ -12,6 +12,8 @@
 #include "model/selection.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_selection_test {
+
 TEST(Selection, MarksOfTheModelList) {
   core_memory_reset();
   model_init();
@@ -150,3 +152,5 @@ TEST(OperationState, ActiveWhileTheStatusCodeIsSet) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_selection_test

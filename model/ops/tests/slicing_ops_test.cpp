@@ -25,6 +25,8 @@
 #include "model/io/tool_runner.h"
 #include "model/triangle_topology.h"
 
+namespace model_ops_slicing_ops_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(SlicingTest, FixClosesAndColoursContours) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_slicing_ops_test

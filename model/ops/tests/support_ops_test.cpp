@@ -10,6 +10,8 @@
 #include "core/shell.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_support_ops_test {
+
 namespace {
 
 class SupportOpsTest : public ModelTreeTest {
@@ -232,3 +234,5 @@ TEST_F(SupportOpsTest, InternalSupportCurvesPairUpIntoWalls) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_support_ops_test

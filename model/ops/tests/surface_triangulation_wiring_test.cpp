@@ -12,6 +12,8 @@
 #include "model/ops/model_init.h"
 #include "surfaces/patch_triangulation.h"
 
+namespace model_ops_surface_triangulation_wiring_test {
+
 namespace {
 
 std::vector<PatchLoops> g_given;
@@ -61,3 +63,5 @@ TEST(SurfaceTriangulationWiring, PolygonsAndTrimLoopsReachTheirServices) {
   }
   core_state_reset();
 }
+
+}  // namespace model_ops_surface_triangulation_wiring_test

@@ -18,6 +18,8 @@
 #include "model/temp_files.h"
 #include "model/ops/tests/tool_sandbox.h"
 
+namespace model_ops_tool_runner_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -184,3 +186,5 @@ TEST_F(ToolRunner, ProgramsByAbsolutePathAndBatchSilence) {
   EXPECT_EQ(spawn_program("relative/tool", {"tool"}), 0);
   EXPECT_EQ(g_boxes.size(), 1u);
 }
+
+}  // namespace model_ops_tool_runner_test

@@ -8,6 +8,8 @@
 #include "mesh/triangles.h"
 #include "model/ops/tests/output_fixture.h"
 
+namespace model_ops_triangle_collect_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -200,3 +202,5 @@ TEST(DrawColourCache, ResetForgetsTheLastColour) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_triangle_collect_test

@@ -23,6 +23,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
+namespace model_ops_triangle_topology_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -393,3 +395,5 @@ TEST_F(TopologyTest, FaceMarksByKind) {
 }
 
 }  // namespace
+
+}  // namespace model_ops_triangle_topology_test

@@ -28,6 +28,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "util/byteorder.h"
 
+namespace model_ops_undo_mesh_blocks_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -223,3 +225,5 @@ TEST_F(UndoMeshBlocks, SeedFilesForTheFuzzTarget) {
   fs::copy_file(slot_->file_name, fs::path(out) / "three_triangles.undo",
                 fs::copy_options::overwrite_existing);
 }
+
+}  // namespace model_ops_undo_mesh_blocks_test

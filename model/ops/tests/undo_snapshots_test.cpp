@@ -32,6 +32,8 @@
 #include "model/view_state.h"
 #include "model/ops/tests/model_file_fixture.h"
 
+namespace model_ops_undo_snapshots_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -385,3 +387,5 @@ TEST_F(UndoSnapshots, DamagedSnapshotLeavesTheModelAndItsMesh) {
   EXPECT_EQ(context_of(mesh_group())->tri_count, triangles);
   undo_record_free(slot);
 }
+
+}  // namespace model_ops_undo_snapshots_test

@@ -12,6 +12,8 @@
 #include "surfaces/kernel/kernel_uvcurve.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
+namespace surfaces_kernel_curve_on_surface_test {
+
 namespace {
 
 class CurveTest : public ::testing::Test {
@@ -347,3 +349,5 @@ TEST_F(CurveTest, OutOfRangePartsAreKernelErrorOne) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_curve_on_surface_test

@@ -11,6 +11,8 @@
 #include "surfaces/kernel/numeric_arrays.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 
+namespace surfaces_kernel_dense_linear_test {
+
 namespace {
 
 using Dense = KernelTest;
@@ -283,3 +285,5 @@ TEST_F(Dense, LuSolvesAKnownSystemWithRowExchanges) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_dense_linear_test

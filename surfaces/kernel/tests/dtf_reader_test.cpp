@@ -12,6 +12,8 @@
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 
+namespace surfaces_kernel_dtf_reader_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -267,3 +269,5 @@ TEST_F(DtfTest, GridHelpers) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_dtf_reader_test

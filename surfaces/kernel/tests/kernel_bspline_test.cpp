@@ -8,6 +8,8 @@
 #include "surfaces/kernel/bspline_eval.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 
+namespace surfaces_kernel_kernel_bspline_test {
+
 namespace {
 
 using KernelBSpline = KernelTest;
@@ -170,3 +172,5 @@ TEST_F(KernelBSpline, CurvesEvaluateTheirCoordinatesAndDerivatives) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_kernel_bspline_test

@@ -10,6 +10,8 @@
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 
+namespace surfaces_kernel_kernel_memory_test {
+
 namespace {
 
 using KernelMemory = KernelTest;
@@ -209,3 +211,5 @@ TEST_F(KernelMemory, OutsideAnOperationTheErrorStillLeaves) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_kernel_memory_test

@@ -13,6 +13,8 @@
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
+namespace surfaces_kernel_kernel_surface_test {
+
 namespace {
 
 class KernelSurfaceTest : public ::testing::Test {
@@ -308,3 +310,5 @@ TEST_F(KernelSurfaceTest, ANetWithoutPatchesIsKernelErrorOne) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_kernel_surface_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace surfaces_kernel_kernel_vector_test {
+
 namespace {
 
 TEST(KernelVector, NormalizeGuardsOnlyTheResultFirstForms) {
@@ -131,3 +133,5 @@ TEST(KernelVector, Matrix3ProductsMayAlias) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_kernel_vector_test

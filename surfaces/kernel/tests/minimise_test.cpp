@@ -7,6 +7,8 @@
 #include "surfaces/kernel/numeric_arrays.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 
+namespace surfaces_kernel_minimise_test {
+
 namespace {
 
 using Minimise = KernelTest;
@@ -146,3 +148,5 @@ TEST_F(Minimise, AFunctionWithoutMinimumExhaustsBrent) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_minimise_test

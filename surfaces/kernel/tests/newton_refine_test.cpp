@@ -10,6 +10,8 @@
 #include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
+namespace surfaces_kernel_newton_refine_test {
+
 namespace {
 
 // A x = b with a counter of Jacobian calls.
@@ -285,3 +287,5 @@ TEST_F(NewtonTest, LineMeetsAKernelSurface) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_newton_refine_test

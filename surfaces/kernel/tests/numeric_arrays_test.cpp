@@ -7,6 +7,8 @@
 #include "surfaces/kernel/kernel_bspline.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 
+namespace surfaces_kernel_numeric_arrays_test {
+
 namespace {
 
 using NumericArrays = KernelTest;
@@ -118,3 +120,5 @@ TEST_F(NumericArrays, ReleasingThePascalTableOnlyWhenTheBlendBuiltIt) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_numeric_arrays_test

@@ -39,6 +39,8 @@ void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, do
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
 }
 
+namespace surfaces_kernel_oracle_test {
+
 namespace {
 
 using Oracle = KernelTest;
@@ -350,3 +352,5 @@ TEST_F(Oracle, BezierNetCurvaturesAsOcct) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_oracle_test

@@ -10,6 +10,8 @@
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
+namespace surfaces_kernel_surface_curvature_test {
+
 namespace {
 
 // Derivatives of a sphere of radius R at (u, v) (longitude, latitude); Su x Sv
@@ -138,3 +140,5 @@ TEST(SurfaceCurvature, BezierQuarterCylinder) {
 }
 
 }  // namespace
+
+}  // namespace surfaces_kernel_surface_curvature_test
