@@ -30,6 +30,8 @@
 #include "vrml/vrml_lights.h"
 #include "vrml/vrml_reader.h"
 
+namespace texture_vrml_open_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(VrmlOpen, AFileThatIsNoVrmlLeavesTheModelAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace texture_vrml_open_test

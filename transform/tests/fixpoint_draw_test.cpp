@@ -13,6 +13,8 @@
 #include "transform/transform_values.h"
 #include "transform/user_plane.h"
 
+namespace transform_fixpoint_draw_test {
+
 namespace {
 
 struct WorldLines {
@@ -160,3 +162,5 @@ TEST_F(FixpointDrawTest, OrientationsTurnZOntoTheUserPlaneNormal) {
 }
 
 }  // namespace
+
+}  // namespace transform_fixpoint_draw_test

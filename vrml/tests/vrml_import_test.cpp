@@ -28,6 +28,8 @@
 #include "vrml/vrml_lights.h"
 #include "vrml/vrml_pixtex.h"
 
+namespace vrml_vrml_import_test {
+
 namespace {
 
 struct Tri {
@@ -443,3 +445,5 @@ TEST_F(VrmlImport, MissingPrimitiveFilesAreReportedAndAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace vrml_vrml_import_test
