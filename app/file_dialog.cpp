@@ -2,6 +2,7 @@
 
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -104,6 +105,13 @@ class CMyFileDialog::OpenOptions : public wxFileDialogCustomizeHook {
     nonconvex_->SetValue(vrml_nonconvex_option != 0);
     nonconvex_->Bind(wxEVT_CHECKBOX,
                      [](wxCommandEvent& e) { vrml_nonconvex_option = e.IsChecked() ? 1 : 0; });
+    // GTK does not always tell of a filter change: the panel also follows
+    // the filter of the shown dialog a few times a second (its controls end
+    // with the dialog's modal run).
+    follow_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (dialog_.IsShown()) UpdateCustomControls();
+    });
+    follow_.Start(200);
   }
 
   void UpdateCustomControls() override {
@@ -111,6 +119,8 @@ class CMyFileDialog::OpenOptions : public wxFileDialogCustomizeHook {
     if (row == wxNOT_FOUND) row = dialog_.GetFilterIndex();
     const bool vrml = row >= 0 && row < static_cast<int>(request_.rows.size()) &&
                       request_.rows[static_cast<std::size_t>(row)].type == FT_VRML;
+    if (shown_ == static_cast<int>(vrml)) return;
+    shown_ = vrml;
     nonconvex_->Show(vrml);
   }
 
@@ -118,6 +128,8 @@ class CMyFileDialog::OpenOptions : public wxFileDialogCustomizeHook {
   wxFileDialog& dialog_;
   OpenDialogRequest& request_;
   wxFileDialogCheckBox* nonconvex_ = nullptr;
+  int shown_ = -1;
+  wxTimer follow_;
 };
 
 namespace {
