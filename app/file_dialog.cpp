@@ -2,8 +2,12 @@
 
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/doc_files.h"
 #include "app/editions.h"
@@ -12,6 +16,7 @@
 #include "app/shell_doc.h"
 #include "model/io/file_input.h"
 #include "model/operation_values.h"
+#include "vrml/vrml_import.h"
 
 namespace fs = std::filesystem;
 
@@ -89,29 +94,89 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
   bool stl_ = false;
 };
 
+// Open and Insert: "Retriangulate trims" on the VRML row, the reader's
+// option as the user leaves it.
+class CMyFileDialog::OpenOptions : public wxFileDialogCustomizeHook {
+ public:
+  OpenOptions(wxFileDialog& dialog, OpenDialogRequest& request) : dialog_(dialog), request_(request) {}
+
+  void AddCustomControls(wxFileDialogCustomize& c) override {
+    nonconvex_ = c.AddCheckBox("Retriangulate trims");
+    nonconvex_->SetValue(vrml_nonconvex_option != 0);
+    nonconvex_->Bind(wxEVT_CHECKBOX,
+                     [](wxCommandEvent& e) { vrml_nonconvex_option = e.IsChecked() ? 1 : 0; });
+    // GTK does not always tell of a filter change: the panel also follows
+    // the filter of the shown dialog a few times a second (its controls end
+    // with the dialog's modal run).
+    follow_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (dialog_.IsShown()) UpdateCustomControls();
+    });
+    follow_.Start(200);
+  }
+
+  void UpdateCustomControls() override {
+    int row = dialog_.GetCurrentlySelectedFilterIndex();
+    if (row == wxNOT_FOUND) row = dialog_.GetFilterIndex();
+    const bool vrml = row >= 0 && row < static_cast<int>(request_.rows.size()) &&
+                      request_.rows[static_cast<std::size_t>(row)].type == FT_VRML;
+    if (shown_ == static_cast<int>(vrml)) return;
+    shown_ = vrml;
+    nonconvex_->Show(vrml);
+  }
+
+ private:
+  wxFileDialog& dialog_;
+  OpenDialogRequest& request_;
+  wxFileDialogCheckBox* nonconvex_ = nullptr;
+  int shown_ = -1;
+  wxTimer follow_;
+};
+
 namespace {
 
-// The toolkit's filter list; patterns are given in both cases so that GTK,
-// which compares them exactly, matches names without case.
+// One filter's patterns for the toolkit; each is given in both cases so that
+// GTK, which compares them exactly, matches names without case.
+wxString toolkit_patterns(const std::string& list) {
+  wxString patterns;
+  for (wxString p : wxSplit(wxString::FromUTF8(list), ';')) {
+    p.Trim(true).Trim(false);
+    if (p.empty()) continue;
+    if (!patterns.empty()) patterns += ';';
+    patterns += p;
+    if (p.Lower() != p) patterns += ';' + p.Lower();
+    if (p.Upper() != p) patterns += ';' + p.Upper();
+  }
+  return patterns;
+}
+
+// The toolkit's filter list of the rows.
 template <class Row>
 wxString dialog_filters(const std::vector<Row>& rows) {
   wxString text;
   for (const Row& r : rows) {
     if (!text.empty()) text += '|';
-    wxString patterns;
-    wxString one;
-    for (const wxString& p : wxSplit(wxString::FromUTF8(r.patterns), ';')) {
-      if (!patterns.empty()) patterns += ';';
-      patterns += p;
-      if (p.Lower() != p) patterns += ';' + p.Lower();
-      if (p.Upper() != p) patterns += ';' + p.Upper();
-    }
-    text += wxString::FromUTF8(r.label) + '|' + patterns;
+    text += wxString::FromUTF8(r.label) + '|' + toolkit_patterns(r.patterns);
   }
   return text;
 }
 
 }  // namespace
+
+wxString toolkit_filter(const std::string& filter) {
+  struct Row {
+    std::string label, patterns;
+  };
+  std::vector<Row> rows;
+  std::size_t at = 0;
+  while (at < filter.size()) {
+    const std::size_t bar = filter.find('|', at);
+    if (bar == std::string::npos || bar == at) break;
+    const std::size_t end = std::min(filter.find('|', bar + 1), filter.size());
+    rows.push_back({filter.substr(at, bar - at), filter.substr(bar + 1, end - bar - 1)});
+    at = end + 1;
+  }
+  return dialog_filters(rows);
+}
 
 void save_request_from_stored_options(SaveDialogRequest& request) {
   const OperationValues& ov = operation_values();
@@ -145,6 +210,8 @@ CMyFileDialog::CMyFileDialog(wxWindow* parent, OpenDialogRequest& request)
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
       open_(&request) {
   SetFilterIndex(request.filter_index - 1);
+  open_options_ = std::make_unique<OpenOptions>(*this, request);
+  SetCustomizeHook(*open_options_);
 }
 
 CMyFileDialog::CMyFileDialog(wxWindow* parent, SaveDialogRequest& request)

@@ -1,12 +1,14 @@
 // The open and save dialog of the document: the toolkit's file dialog with
 // an option panel below it (Encrypt on native rows; Separate files,
 // numbering, ASCII and the scope on STL rows; "Properties" opens the
-// output options of STL, DXF and IGES rows through output_options_hooks()).
+// output options of STL, DXF and IGES rows through output_options_hooks();
+// "Retriangulate trims" on the VRML row of Open and Insert).
 #pragma once
 
 #include <wx/filedlg.h>
 
 #include <memory>
+#include <string>
 
 class wxWindow;
 
@@ -22,6 +24,10 @@ void save_request_from_stored_options(SaveDialogRequest& request);
 // options, none are installed, or the user cancelled.
 bool save_row_properties(SaveDialogRequest& request, int row, wxWindow* parent);
 
+// A filter text of the form "description|patterns|...||" (patterns
+// separated by ";" and spaces) as the toolkit's file dialogs take it.
+wxString toolkit_filter(const std::string& filter);
+
 class CMyFileDialog : public wxFileDialog {
  public:
   // Open or Insert: several files may be chosen.
@@ -35,7 +41,9 @@ class CMyFileDialog : public wxFileDialog {
 
  private:
   class Options;
+  class OpenOptions;
   OpenDialogRequest* open_ = nullptr;
   SaveDialogRequest* save_ = nullptr;
   std::unique_ptr<Options> options_;
+  std::unique_ptr<OpenOptions> open_options_;
 };

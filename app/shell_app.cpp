@@ -22,6 +22,7 @@
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
+#include "app/missing_image.h"
 #include "app/profile.h"
 #include "app/program_folders.h"
 #include "app/settings_store.h"
@@ -183,6 +184,7 @@ bool CShellApp::InitInstance() {
   model_init();
   install_language_services();
   install_message_box_services();
+  install_missing_image_service();
   if (!g_modal_count_registered) {
     g_modal_count.Register();
     g_modal_count_registered = true;

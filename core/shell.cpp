@@ -158,6 +158,7 @@ void message_output(MessageKind kind, const char* text) {
 std::string get_home_dir() { return g_services.home_folder(); }
 int edition_number() { return g_services.edition_number(); }
 std::string ask_missing_image(const char* name, int* ask) {
+  if (ask && *ask == 1) close_file_progress();
   return g_services.ask_missing_image ? g_services.ask_missing_image(name, ask) : std::string();
 }
 

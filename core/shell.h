@@ -101,8 +101,9 @@ void shell_services_reset();
 // and may set it itself to stop a run after a question.
 extern int progress_stop_flag;
 
-// Entry points with the names the core's code uses. The message boxes and
-// error reports first hide the file progress window when
+// Entry points with the names the core's code uses. The message boxes,
+// error reports and an asked Missing Image question first hide the file
+// progress window when
 // file_progress_show showed it (and no file_progress_hide came since), so
 // that no box stands behind it; the work's own hide later does no harm.
 int MsgBoxOk(const char* text);

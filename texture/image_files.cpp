@@ -787,3 +787,29 @@ int write_image_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, int32
     default: return 0;
   }
 }
+
+std::string MakeImageFileFilter(bool with_all) {
+  struct Type {
+    const char* description;
+    const char* patterns;
+  };
+  static constexpr Type kTypes[] = {
+      {"BMP files", "*.bmp"},          {"GIF files", "*.gif"},
+      {"JPEG files", "*.jpg"},         {"PCX files", "*.pcx"},
+      {"PNG files", "*.png"},          {"SUN rasterfiles", "*.ras; *.pic"},
+      {"Targa files", "*.tga"},        {"TIFF files", "*.tif"},
+      {"Tarvolund RGB files", "*.rgb; *.raw"},
+  };
+  std::string entries;
+  std::string all;
+  for (const Type& t : kTypes) {
+    if (!entries.empty()) {
+      entries += '|';
+      all += "; ";
+    }
+    entries += std::string(t.description) + " (" + t.patterns + ")|" + t.patterns;
+    all += t.patterns;
+  }
+  if (with_all) return "All image files|" + all + "|" + entries + "|All Files (*.*)|*.*||";
+  return entries + "||";
+}

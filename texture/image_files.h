@@ -89,3 +89,8 @@ int write_raw_rgb_file(const uint8_t* pixels, int32_t width, int32_t height,
 // raster are not written) and for missing pixels or path.
 int write_image_file(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
                      int32_t code, const std::filesystem::path& path);
+
+// The filter text of the image file dialogs: "description|pattern|" per
+// readable type, ending with "||"; with_all puts "All image files" (every
+// pattern) first and "All Files (*.*)" last.
+std::string MakeImageFileFilter(bool with_all);

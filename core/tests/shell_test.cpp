@@ -150,6 +150,10 @@ int record_box(const char* text) {
   return 1;
 }
 int record_question(const char* text, int) { return record_box(text); }
+std::string record_missing(const char* name, int*) {
+  record_box(name);
+  return {};
+}
 void record_show() { g_calls.push_back("show"); }
 void record_hide() { g_calls.push_back("hide"); }
 void record_output(MessageKind kind, const char* text) {
@@ -166,6 +170,7 @@ TEST(Shell, BoxesCloseTheFileProgressWindowFirst) {
   s.file_progress_show = record_show;
   s.file_progress_hide = record_hide;
   s.message_output = record_output;
+  s.ask_missing_image = record_missing;
   shell_services_install(s);
   struct Box {
     const char* name;
@@ -181,6 +186,7 @@ TEST(Shell, BoxesCloseTheFileProgressWindowFirst) {
       {"question", [] { MsgBoxQuestion("b", 1); }, true},
       {"error report", [] { message_output(MessageKind::kError, "b"); }, true},
       {"note", [] { message_output(MessageKind::kNote, "b"); }, false},
+      {"missing image", [] { int ask = 1; ask_missing_image("b", &ask); }, true},
   };
   for (const Box& b : boxes) {
     SCOPED_TRACE(b.name);
@@ -200,6 +206,13 @@ TEST(Shell, BoxesCloseTheFileProgressWindowFirst) {
     b.show();
     EXPECT_EQ(g_calls.size(), 1u);
   }
+  // A question that is not asked leaves the window.
+  g_calls.clear();
+  file_progress_show();
+  int ask = 0;
+  ask_missing_image("b", &ask);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"show", "box b"}));
+  file_progress_hide();
   shell_services_reset();
 }
 

@@ -372,4 +372,17 @@ TEST_F(ImageFiles, LoadingResizesToTextureSizes) {
 
 }  // namespace
 
+TEST(ImageFileFilter, ListsTheTypesWithAndWithoutAll) {
+  EXPECT_EQ(MakeImageFileFilter(true),
+            "All image files|*.bmp; *.gif; *.jpg; *.pcx; *.png; *.ras; *.pic; *.tga; *.tif; "
+            "*.rgb; *.raw|BMP files (*.bmp)|*.bmp|GIF files (*.gif)|*.gif|JPEG files "
+            "(*.jpg)|*.jpg|PCX files (*.pcx)|*.pcx|PNG files (*.png)|*.png|SUN rasterfiles "
+            "(*.ras; *.pic)|*.ras; *.pic|Targa files (*.tga)|*.tga|TIFF files (*.tif)|*.tif|"
+            "Tarvolund RGB files (*.rgb; *.raw)|*.rgb; *.raw|All Files (*.*)|*.*||");
+  const std::string plain = MakeImageFileFilter(false);
+  EXPECT_EQ(plain.rfind("BMP files (*.bmp)|*.bmp|GIF files", 0), 0u);
+  EXPECT_TRUE(plain.ends_with("Tarvolund RGB files (*.rgb; *.raw)|*.rgb; *.raw||"));
+  EXPECT_EQ(plain.find("All"), std::string::npos);
+}
+
 }  // namespace texture_image_files_test
