@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,7 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = "../shared/data/assimp/wrl";
 
 std::vector<std::string> g_boxes;
 int record_box(const char* text) {
@@ -53,11 +53,10 @@ std::vector<int32_t*> children(int32_t* list) {
   return out;
 }
 
-// The data folder of the repository's siblings, from the source tree.
+// A VRML file of the shared test models (RV_TEST_DATA).
 fs::path data_file(const char* name) {
-  for (fs::path dir = fs::current_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-    if (fs::exists(dir / kData / name)) return dir / kData / name;
-  return "/work/shared/data/assimp/wrl/" + std::string(name);
+  const char* data = std::getenv("RV_TEST_DATA");
+  return fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / name;
 }
 
 class VrmlOpen : public ::testing::Test {
