@@ -10,7 +10,6 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,15 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "../stage_clock.h"
+
 #include "../curve_nets.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 std::vector<Handle(Geom_BezierCurve)> segments_of(int segments) {
   const std::vector<float> net = curve_nets::random_bezier_net(segments, 1);
@@ -89,8 +84,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("stage total %.6f\n", seconds_since(start));
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  std::printf("peak_mb %.1f\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
+  std::printf("peak_mb %.1f\n", peak_mb());
   return 0;
 }

@@ -20,15 +20,7 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-}  // namespace
+#include "../stage_clock.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {

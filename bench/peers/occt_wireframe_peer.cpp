@@ -25,13 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "../stage_clock.h"
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 float grid_coordinate(int k) { return static_cast<float>((k - 1) - (k - 1) / 4); }
 
