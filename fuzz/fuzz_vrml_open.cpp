@@ -16,6 +16,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "fuzz/folder_file.h"
 #include "fuzz/fuzz_util.h"
 #include "mesh/mesh_context.h"
 #include "model/io/file_input.h"
@@ -27,42 +28,30 @@
 
 namespace {
 
-std::filesystem::path g_file;
-
-void remove_folder() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_file.parent_path(), ec);
-}
+fuzz::FolderFile g_file;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::start_file_target();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("fuzz_vrml_open-" + std::to_string(getpid()));
+  if (!g_file.create("fuzz_vrml_open", "input.wrl")) return 1;
   std::error_code ec;
-  std::filesystem::create_directories(dir / "cache", ec);
+  std::filesystem::create_directories(g_file.folder() / "cache", ec);
   if (ec) return 1;
-  g_file = dir / "input.wrl";
-  std::atexit(remove_folder);
-  texture_cache_set_dir(dir / "cache");
+  texture_cache_set_dir(g_file.folder() / "cache");
   texture_cache_install();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) return 0;
-  }
+  if (!g_file.fill(data, size)) return 0;
   file_input_reset();
   reset_operation_state();
   vrml_ask_missing_images = 0;
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
-  if (processfile(g_file, &result, &short_name, &base_name, &records) &&
+  if (processfile(g_file.path(), &result, &short_name, &base_name, &records) &&
       merge_input_into_model(1, result, nullptr, short_name, base_name, "a", "b", records))
     vrml_apply_lights_to_scene(model_buffer);
   vrml_clear_lights();
@@ -71,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model_buffer_new_root();
   // Inline images of the input go with it.
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(g_file.parent_path() / "cache", ec))
+  for (const auto& e : std::filesystem::directory_iterator(g_file.folder() / "cache", ec))
     std::filesystem::remove(e.path(), ec);
   return 0;
 }
