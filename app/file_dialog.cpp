@@ -20,6 +20,17 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The row of the filter shown; before the user picks one the toolkit knows
+// none and the dialog's start filter holds.
+int current_filter_row(const wxFileDialog& dialog) {
+  const int row = dialog.GetCurrentlySelectedFilterIndex();
+  return row == wxNOT_FOUND ? dialog.GetFilterIndex() : row;
+}
+
+}  // namespace
+
 class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
  public:
   Options(wxFileDialog& dialog, SaveDialogRequest& request) : dialog_(dialog), request_(request) {}
@@ -40,15 +51,8 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
     properties_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnProperties(); });
   }
 
-  // Before the user picks a filter the toolkit knows none: the dialog's
-  // start filter holds.
-  int CurrentRow() const {
-    const int row = dialog_.GetCurrentlySelectedFilterIndex();
-    return row == wxNOT_FOUND ? dialog_.GetFilterIndex() : row;
-  }
-
   void UpdateCustomControls() override {
-    const int row = CurrentRow();
+    const int row = current_filter_row(dialog_);
     int type = 0;
     if (row >= 0 && row < static_cast<int>(request_.rows.size()))
       type = request_.rows[static_cast<std::size_t>(row)].type;
@@ -66,7 +70,7 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
 
   // The row's output options; after OK the STL choice shows in the panel.
   void OnProperties() {
-    if (!save_row_properties(request_, CurrentRow(), &dialog_)) return;
+    if (!save_row_properties(request_, current_filter_row(dialog_), &dialog_)) return;
     separate_->SetValue(request_.one_per_object);
     ascii_->SetValue(request_.stl_text);
     if (request_.one_per_object) scope_->SetSelection(2);
@@ -115,8 +119,7 @@ class CMyFileDialog::OpenOptions : public wxFileDialogCustomizeHook {
   }
 
   void UpdateCustomControls() override {
-    int row = dialog_.GetCurrentlySelectedFilterIndex();
-    if (row == wxNOT_FOUND) row = dialog_.GetFilterIndex();
+    const int row = current_filter_row(dialog_);
     const bool vrml = row >= 0 && row < static_cast<int>(request_.rows.size()) &&
                       request_.rows[static_cast<std::size_t>(row)].type == FT_VRML;
     if (shown_ == static_cast<int>(vrml)) return;
