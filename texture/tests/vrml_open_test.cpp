@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/scene.h"
 #include "core/shell.h"
+#include "core/tests/record_fixture.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "model/io/file_input.h"
@@ -42,15 +43,6 @@ std::vector<std::string> g_boxes;
 int record_box(const char* text) {
   g_boxes.emplace_back(text);
   return 1;
-}
-
-std::vector<int32_t*> children(int32_t* list) {
-  std::vector<int32_t*> out;
-  rec_for_each_child(list, [&](int32_t* c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
 }
 
 // A VRML file of the shared test models (RV_TEST_DATA).
@@ -105,7 +97,7 @@ class VrmlOpen : public ::testing::Test {
     EXPECT_EQ(result, IR_VRML);
     EXPECT_EQ(model_units, UNIT_M);
     if (!out) return {};
-    return children(out);
+    return child_records(out);
   }
   static void expect_box(const float* box, const std::array<float, 6>& want, float tol) {
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], want[static_cast<size_t>(k)], tol) << "box word " << k;
@@ -114,7 +106,7 @@ class VrmlOpen : public ::testing::Test {
   static std::array<float, 6> box_of(const std::vector<int32_t*>& objs) {
     std::array<float, 6> b = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
     for (int32_t* o : objs)
-      for (int32_t* s : children(o)) {
+      for (int32_t* s : child_records(o)) {
         float sb[6];
         if (!get_record_cached_bbox(s, sb)) continue;
         for (int k = 0; k < 3; ++k) {
@@ -131,7 +123,7 @@ TEST_F(VrmlOpen, WusonIsOneTriangleModelInPlaceWithItsLight) {
   const auto objs = open(data_file("Wuson.wrl"));
   ASSERT_EQ(objs.size(), 1u);
   EXPECT_EQ(rec_subtype(objs[0]), ICKTXT);
-  const auto surfs = children(objs[0]);
+  const auto surfs = child_records(objs[0]);
   ASSERT_EQ(surfs.size(), 1u);
   EXPECT_EQ(rec_subtype(surfs[0]), ICSURF);
   MeshContext* ctx = context_of(objs[0]);
@@ -163,7 +155,7 @@ TEST_F(VrmlOpen, MotionCaptureRomIsOneObjectOfTwentyFourMaterialFaceSets) {
   add_scene_light(model_buffer);
   const auto objs = open(data_file("MotionCaptureROM.WRL"));
   ASSERT_EQ(objs.size(), 1u);
-  const auto surfs = children(objs[0]);
+  const auto surfs = child_records(objs[0]);
   ASSERT_EQ(surfs.size(), 24u);
   MeshContext* ctx = context_of(objs[0]);
   ASSERT_NE(ctx, nullptr);
@@ -195,7 +187,7 @@ TEST_F(VrmlOpen, AnInlinedFileAndABoxFromAnotherWorkingFolder) {
   EXPECT_EQ(context_of(objs[0])->tri_count, 3732u);
   EXPECT_EQ(rec_subtype(objs[1]), GROUP);
   EXPECT_STREQ(get_record_name(objs[1]), "Box");
-  const auto prims = children(objs[1]);
+  const auto prims = child_records(objs[1]);
   ASSERT_EQ(prims.size(), 1u);
   EXPECT_EQ(rec_subtype(prims[0]), PRIMIT);
   EXPECT_EQ(get_record_word20(prims[0]), 64);
@@ -228,7 +220,7 @@ TEST_F(VrmlOpen, PrimitiveShapesAreSizedPlacedAndSplitIntoTheirParts) {
     const auto objs = open(p);
     ASSERT_EQ(objs.size(), 1u) << c.shape;
     EXPECT_STREQ(get_record_name(objs[0]), c.name);
-    const auto prims = children(objs[0]);
+    const auto prims = child_records(objs[0]);
     ASSERT_EQ(prims.size(), c.parts) << c.shape;
     for (int32_t* r : prims) {
       EXPECT_EQ(rec_subtype(r), PRIMIT);
@@ -265,7 +257,7 @@ TEST_F(VrmlOpen, TexturesAreTakenFromTheFilesFolderAndCopiedIntoTheCache) {
   vrml_ask_missing_images = 0;
   const auto objs = open(p);
   ASSERT_EQ(objs.size(), 1u);
-  const auto recs = children(objs[0]);
+  const auto recs = child_records(objs[0]);
   // wood.png: ICSURF and its texture space; fake.png: missing; the pixel
   // texture: ICSURF and texture space.
   ASSERT_EQ(recs.size(), 5u);
@@ -275,7 +267,7 @@ TEST_F(VrmlOpen, TexturesAreTakenFromTheFilesFolderAndCopiedIntoTheCache) {
   EXPECT_EQ(rec_subtype(recs[2]), ICSURF);
   EXPECT_EQ(get_record_word35(recs[2]), -1);
   EXPECT_EQ(rec_subtype(recs[4]), TEXTURE_SPACE);
-  const auto areas = children(recs[1]);
+  const auto areas = child_records(recs[1]);
   ASSERT_EQ(areas.size(), 2u);
   EXPECT_EQ(rec_subtype(areas[0]), FRAME);
   EXPECT_EQ(rec_subtype(areas[1]), TEXTURE_BOX);
@@ -288,7 +280,7 @@ TEST_F(VrmlOpen, TexturesAreTakenFromTheFilesFolderAndCopiedIntoTheCache) {
   EXPECT_EQ(pts[1], 0.0f);
   EXPECT_EQ(pts[4], 0.5f);
   EXPECT_EQ(pts[5], 1.0f);
-  EXPECT_STREQ(get_texture_long_name(children(recs[4])[1]), "pixtex0000.rgb");
+  EXPECT_STREQ(get_texture_long_name(child_records(recs[4])[1]), "pixtex0000.rgb");
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "The following textures were not found:\r\nfake.png");
 }

@@ -1,5 +1,6 @@
 // The VRML import: traversal, face sets, lights, inline images and failures,
 // on small files of each node kind.
+#include "core/tests/record_fixture.h"
 #include "vrml/vrml_reader.h"
 
 #include <gtest/gtest.h>
@@ -48,15 +49,6 @@ int record_box(const char* text) {
 }
 
 MeshContext* context_of(const int32_t* g) { return mesh_context_from_handle(get_record_word26_ptr(g)); }
-
-std::vector<int32_t*> children(int32_t* list) {
-  std::vector<int32_t*> out;
-  rec_for_each_child(list, [&](int32_t* c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
-}
 
 // The triangles of an object's mesh, ordered by their ids.
 std::vector<Tri> triangles_of(const int32_t* object) {
@@ -127,7 +119,7 @@ class VrmlImport : public ::testing::Test {
   std::vector<int32_t*> read(const std::string& text, int expect = 1) {
     const auto path = files_.write("in.wrl", text);
     EXPECT_EQ(read_vrml_file(path), expect);
-    return children(work_buffer);
+    return child_records(work_buffer);
   }
   VrmlFiles files_;
 };
@@ -178,7 +170,7 @@ TEST_F(VrmlImport, ConvexQuadIsAFanAndNonConvexFacesGoThroughTheTriangulator) {
 TEST_F(VrmlImport, ShortFacesGiveNoTrianglesButTheFaceSetKeepsItsRecord) {
   const auto objs = read(std::string(kV2) + shape(kQuad, "0 1 -1 2 -1"));
   ASSERT_EQ(objs.size(), 1u);
-  const auto surfs = children(objs[0]);
+  const auto surfs = child_records(objs[0]);
   ASSERT_EQ(surfs.size(), 1u);
   EXPECT_EQ(rec_subtype(surfs[0]), ICSURF);
   EXPECT_EQ(get_record_word20(surfs[0]), 2);
@@ -249,7 +241,7 @@ TEST_F(VrmlImport, GroupingNodesDecideWhatConvertsAndWhatStartsAnObject) {
     const auto objs = read(std::string(kV2) + c.body);
     ASSERT_EQ(objs.size(), c.objects) << c.body;
     if (c.objects > 0) {
-      EXPECT_EQ(children(objs[0]).size(), c.surfaces_in_first) << c.body;
+      EXPECT_EQ(child_records(objs[0]).size(), c.surfaces_in_first) << c.body;
     }
   }
 }
@@ -257,7 +249,7 @@ TEST_F(VrmlImport, GroupingNodesDecideWhatConvertsAndWhatStartsAnObject) {
 TEST_F(VrmlImport, TwoFaceSetsOfOneObjectShareAContextAndAreNumberedInTurn) {
   const auto objs = read(std::string(kV2) + shape(kQuad, "0 1 2 -1") + shape(kQuad, "0 2 3 -1"));
   ASSERT_EQ(objs.size(), 1u);
-  const auto surfs = children(objs[0]);
+  const auto surfs = child_records(objs[0]);
   ASSERT_EQ(surfs.size(), 2u);
   EXPECT_EQ(get_record_word34(surfs[1]), get_record_word34(surfs[0]) + 1);
   const auto tris = triangles_of(objs[0]);
@@ -298,7 +290,7 @@ TEST_F(VrmlImport, MaterialsGoIntoTheModelAndColourTheFaceSet) {
   const auto objs = read(std::string(kV2) + "Shape { " + mat +
                          "geometry IndexedFaceSet { coord Coordinate { point [" + kQuad +
                          "] } coordIndex [0 1 2] } }");
-  const auto surfs = children(objs[0]);
+  const auto surfs = child_records(objs[0]);
   ASSERT_EQ(surfs.size(), 1u);
   const std::string name = get_record_material_name(surfs[0]);
   EXPECT_EQ(name.rfind("vrml_", 0), 0u);
@@ -341,7 +333,7 @@ TEST_F(VrmlImport, MissingTexturesAreListedInOneReportAndUnsafeNamesCountAsMissi
   EXPECT_EQ(g_boxes[0],
             "The following textures were not found:\r\n/etc/passwd\r\n../../x.png\r\nhttp://example.org/a.png");
   // Untextured: no texture space, no texture id on the triangles.
-  for (int32_t* s : children(objs[0])) EXPECT_EQ(rec_subtype(s), ICSURF);
+  for (int32_t* s : child_records(objs[0])) EXPECT_EQ(rec_subtype(s), ICSURF);
   for (const Tri& t : triangles_of(objs[0])) EXPECT_EQ(t.texture, -1);
   EXPECT_EQ(vrml_ask_missing_images, 1);
 }
