@@ -1,6 +1,5 @@
 // The VRML import: traversal, face sets, lights, inline images and failures,
 // on small files of each node kind.
-#include "core/tests/record_fixture.h"
 #include "vrml/vrml_reader.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "core/records.h"
 #include "core/scene.h"
 #include "core/shell.h"
+#include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
