@@ -29,6 +29,24 @@ int current_filter_row(const wxFileDialog& dialog) {
   return row == wxNOT_FOUND ? dialog.GetFilterIndex() : row;
 }
 
+// The file type of the filter shown, 0 for none.
+template <class Request>
+int current_filter_type(const wxFileDialog& dialog, const Request& request) {
+  const int row = current_filter_row(dialog);
+  if (row < 0 || row >= static_cast<int>(request.rows.size())) return 0;
+  return request.rows[static_cast<std::size_t>(row)].type;
+}
+
+// GTK does not always tell a panel of a filter change: the panel also
+// follows the filter of the shown dialog a few times a second (its controls
+// end with the dialog's modal run).
+void follow_filter(wxTimer& timer, wxFileDialog& dialog, wxFileDialogCustomizeHook& panel) {
+  timer.Bind(wxEVT_TIMER, [&dialog, &panel](wxTimerEvent&) {
+    if (dialog.IsShown()) panel.UpdateCustomControls();
+  });
+  timer.Start(200);
+}
+
 }  // namespace
 
 class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
@@ -49,17 +67,13 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
     // The full product writes only its own formats: no output options.
     if (is_full_product(g_edition)) properties_->Hide();
     properties_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnProperties(); });
+    follow_filter(follow_, dialog_, *this);
   }
 
   void UpdateCustomControls() override {
-    const int row = current_filter_row(dialog_);
-    int type = 0;
-    if (row >= 0 && row < static_cast<int>(request_.rows.size()))
-      type = request_.rows[static_cast<std::size_t>(row)].type;
+    const int type = current_filter_type(dialog_, request_);
     const bool native = type == FT_NATIVE_SIBLING;
     const bool stl = type == FT_STL;
-    native_ = native;
-    stl_ = stl;
     encrypt_->Enable(native);
     separate_->Enable(stl);
     numbered_->Enable(stl && separate_->GetValue());
@@ -77,11 +91,16 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
     UpdateCustomControls();
   }
 
+  // The options count for the filter shown at OK, whatever the panel last
+  // showed.
   void TransferDataFromCustomControls() override {
-    request_.encrypt = native_ && encrypt_->GetValue();
-    request_.one_per_object = stl_ && separate_->GetValue();
+    const int type = current_filter_type(dialog_, request_);
+    const bool native = type == FT_NATIVE_SIBLING;
+    const bool stl = type == FT_STL;
+    request_.encrypt = native && encrypt_->GetValue();
+    request_.one_per_object = stl && separate_->GetValue();
     request_.numbered = request_.one_per_object && numbered_->GetValue();
-    request_.stl_text = stl_ && ascii_->GetValue();
+    request_.stl_text = stl && ascii_->GetValue();
     request_.scope = scope_->GetSelection();
   }
 
@@ -94,8 +113,7 @@ class CMyFileDialog::Options : public wxFileDialogCustomizeHook {
   wxFileDialogCheckBox* ascii_ = nullptr;
   wxFileDialogChoice* scope_ = nullptr;
   wxFileDialogButton* properties_ = nullptr;
-  bool native_ = false;
-  bool stl_ = false;
+  wxTimer follow_;
 };
 
 // Open and Insert: "Retriangulate trims" on the VRML row, the reader's
@@ -109,19 +127,11 @@ class CMyFileDialog::OpenOptions : public wxFileDialogCustomizeHook {
     nonconvex_->SetValue(vrml_nonconvex_option != 0);
     nonconvex_->Bind(wxEVT_CHECKBOX,
                      [](wxCommandEvent& e) { vrml_nonconvex_option = e.IsChecked() ? 1 : 0; });
-    // GTK does not always tell of a filter change: the panel also follows
-    // the filter of the shown dialog a few times a second (its controls end
-    // with the dialog's modal run).
-    follow_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      if (dialog_.IsShown()) UpdateCustomControls();
-    });
-    follow_.Start(200);
+    follow_filter(follow_, dialog_, *this);
   }
 
   void UpdateCustomControls() override {
-    const int row = current_filter_row(dialog_);
-    const bool vrml = row >= 0 && row < static_cast<int>(request_.rows.size()) &&
-                      request_.rows[static_cast<std::size_t>(row)].type == FT_VRML;
+    const bool vrml = current_filter_type(dialog_, request_) == FT_VRML;
     if (shown_ == static_cast<int>(vrml)) return;
     shown_ = vrml;
     nonconvex_->Show(vrml);

@@ -362,6 +362,47 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
   }
 }
 
+// Encrypt ticked for the native row, then another filter chosen: the file is
+// written as that filter's type, unencrypted, under the typed name.
+TEST_F(DocGui, EncryptTickedThenQuendleFilterSavesAPlainQuendleFile) {
+  const fs::path out = fs::path("/tmp") / ("docgui-qnr" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  struct RemoveAtEnd {
+    fs::path p;
+    ~RemoveAtEnd() { fs::remove_all(p); }
+  } remove_at_end{out};
+  Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
+  ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
+  ASSERT_TRUE(answer_units());
+  const Window frame = run.wait_window("Morvel Pro - block");
+  ASSERT_NE(frame, 0u) << run.log();
+  g_x->settled_screenshot(5);
+  Window dialog = 0;
+  ASSERT_TRUE(through_menu(frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
+    return (dialog = run.wait_window("Save As", 60)) != 0;
+  })) << run.log();
+  g_x->settled_screenshot(10);
+  // "Encrypt", then the filter list and its second row.
+  fake_click(116, 853);
+  fake_click(1109, 853);
+  g_x->settled_screenshot(5);
+  fake_click(1093, 885);
+  EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "1-quendle-row.png"));
+  fake_click(660, 127);
+  send_key(g_x->display(), dialog, XK_a, ControlMask);
+  type_text(g_x->display(), dialog, (out / "plain.qnr").string());
+  ASSERT_TRUE(confirm(dialog)) << run.log();
+  const auto end = Clock::now() + std::chrono::seconds(kPatience);
+  while (!fs::exists(out / "plain.qnr") && Clock::now() < end && g_x->find_window("Password") == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "2-saved.png"));
+  EXPECT_EQ(g_x->find_window("Password"), 0u) << run.log();
+  EXPECT_TRUE(fs::exists(out / "plain.qnr")) << run.log();
+  EXPECT_FALSE(fs::exists(out / "plain.rve"));
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
 // File > Open through the real dialog: the path typed, Return; false when
 // the dialog did not come.
 bool open_through_dialog(Window frame, const fs::path& file) {
