@@ -212,7 +212,9 @@ struct MarchEngine {
   double** jacobian = nullptr;   // 1..n x 1..n
   double*** hessian = nullptr;   // 1..n x 1..n x 1..n
 
-  // The march under way (driver's chain). Vectors are 1..n.
+  // The march under way (driver's chain, one block made by march_init
+  // besides the positions). Vectors are 1..n.
+  void* engine_block = nullptr;
   MarchPosition* current = nullptr;  // x and t of the march
   double* accepted = nullptr;
   double* f = nullptr;
