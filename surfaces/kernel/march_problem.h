@@ -227,8 +227,8 @@ struct MarchEngine {
   double* insert_mid = nullptr;
   double* located = nullptr;
   double* work = nullptr;
-  EndCondition** lower_border = nullptr;  // 0..n-1
-  EndCondition** upper_border = nullptr;  // 0..n-1
+  EndCondition* lower_border = nullptr;  // 0..n-1, the variables' BORDER conditions
+  EndCondition* upper_border = nullptr;  // 0..n-1
   int* var_marks = nullptr;               // 0..n-1
   EndCondition* conditions = nullptr;
   MarchPosition* first = nullptr;
