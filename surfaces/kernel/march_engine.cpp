@@ -108,16 +108,7 @@ void append_position(MarchEngine& e, int a) {
     if (merged) last->flags |= a;
   }
   if (!merged) {
-    MarchPosition* p = march_new_position(n);
-    march_copy(n, x, p->x);
-    march_copy(n, t, p->tangent_out);
-    march_copy(n, t, p->tangent_in);
-    if (p->curvature_out) {
-      march_curvature(p->curvature_out);
-      march_copy(n, p->curvature_out, p->curvature_in);
-    }
-    p->flags = a;
-    p->m_peps = e.m_peps;
+    MarchPosition* p = march_position_at(x, t, a);
     if (e.march_fill_position) e.march_fill_position(p, last, e.march_user);
     ++e.count;
     ++e.direction_count;
@@ -395,6 +386,22 @@ void march_curvature(double* w) {
   const ChordRecord chord{e.chord[0], e.chord[1]};
   double step = 0;
   reg_stepzize(e.hessian, &chord, w, &step, e.predictor_ws);
+}
+
+MarchPosition* march_position_at(const double* x, const double* t, int flags) {
+  const MarchEngine& e = march_engine();
+  const int n = e.march_dimension;
+  MarchPosition* p = march_new_position(n);
+  march_copy(n, x, p->x);
+  march_copy(n, t, p->tangent_out);
+  march_copy(n, t, p->tangent_in);
+  if (p->curvature_out) {
+    march_curvature(p->curvature_out);
+    march_copy(n, p->curvature_out, p->curvature_in);
+  }
+  p->flags = flags;
+  p->m_peps = e.m_peps;
+  return p;
 }
 
 void march_copy(int n, const double* src, double* dst) {

@@ -127,16 +127,7 @@ void InPos(MarchPosition* p, MarchCurve* c) {
     march_report(15);
     kernel_memory_error(15);
   }
-  MarchPosition* position = march_new_position(n);
-  march_copy(n, x, position->x);
-  march_copy(n, t, position->tangent_out);
-  march_copy(n, t, position->tangent_in);
-  if (position->curvature_out) {
-    march_curvature(position->curvature_out);
-    march_copy(n, position->curvature_out, position->curvature_in);
-  }
-  position->flags = kPosInserted;
-  position->m_peps = e.m_peps;
+  MarchPosition* position = march_position_at(x, t, kPosInserted);
   if (e.march_fill_position) e.march_fill_position(position, p, e.march_user);
   position->next = q;
   p->next = position;

@@ -19,5 +19,8 @@ void march_print_point(const double* x);
 // Second-derivative vector of the curve at the last evaluated point (zeros
 // when the tangent state is not regular).
 void march_curvature(double* w);
+// A new position at x with both tangents t, the curvature at the last
+// evaluated point (when stored), the flags and the current m_peps.
+MarchPosition* march_position_at(const double* x, const double* t, int flags);
 // Copies n values of 1-based vectors.
 void march_copy(int n, const double* src, double* dst);

@@ -40,15 +40,21 @@ void wave(int, const double* x, double* f, double** j, double*** h) {
   }
 }
 
-TEST_F(MarchBorderTest, CircleCrossesPatchBordersAndCloses) {
+// The unit circle in [-2, 2]^2 with patch breakpoints in both variables.
+Problem patch_circle(std::vector<double> breaks, int x_flags) {
   Problem p;
   p.evaluate = march_test::circle;
   for (int i = 0; i < 2; ++i) {
     p.low[i] = -2;
     p.high[i] = 2;
-    p.flags[i] = kVarPatchBorders | (i == 0 ? kVarMarkCrossing : 0);
-    p.breaks[i] = {-0.5, 0.5};
+    p.flags[i] = kVarPatchBorders | (i == 0 ? x_flags : 0);
+    p.breaks[i] = breaks;
   }
+  return p;
+}
+
+TEST_F(MarchBorderTest, CircleCrossesPatchBordersAndCloses) {
+  Problem p = patch_circle({-0.5, 0.5}, kVarMarkCrossing);
   march_test::install(p);
   static std::vector<std::uint64_t> records;
   records.clear();
@@ -86,14 +92,7 @@ TEST_F(MarchBorderTest, CircleCrossesPatchBordersAndCloses) {
 }
 
 TEST_F(MarchBorderTest, CornerCheckStaysOffUnlessEnabled) {
-  Problem p;
-  p.evaluate = march_test::circle;
-  for (int i = 0; i < 2; ++i) {
-    p.low[i] = -2;
-    p.high[i] = 2;
-    p.flags[i] = kVarPatchBorders;
-    p.breaks[i] = {0.5};
-  }
+  Problem p = patch_circle({0.5}, 0);
   march_test::install(p);
   static int calls;
   calls = 0;

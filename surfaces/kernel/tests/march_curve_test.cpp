@@ -178,46 +178,36 @@ TEST_F(MarchCurveTest, SingularStartGivesAnEmptyCurve) {
   free_march_curve(curve);
 }
 
-TEST_F(MarchCurveTest, ThirteenthHalvingAborts) {
-  Problem p = box_problem(march_test::cross9, -10, 10, 9);
-  march_test::install(p, 0.1, 1e-4, 1e-6);
-  march_set_auto_peps(0);
-  // Every new point jumps to the other branch: the tangent turns by 90
-  // degrees at a regular point, so each step is halved.
-  static int adjustments;
-  adjustments = 0;
-  march_engine().march_adjust_position = [](double* x, void*) {
-    ++adjustments;
-    x[9] = -x[8];
+// Every new point jumps to the other branch of x8^2 = x9^2: the tangent
+// turns by 90 degrees at a regular point, so each step is halved until the
+// march gives up: the 13th halving by default, or one more than the setting.
+TEST_F(MarchCurveTest, TooManyHalvingsAbort) {
+  struct Case {
+    int max_halvings;
+    int attempts;
   };
-  std::vector<double> c(9, 0.0);
-  c[7] = c[8] = 1;
-  Point start(c);
-  MarchCurve* curve = nullptr;
-  EXPECT_EQ(march_curve(1, &start.tp, nullptr, &curve), -1);
-  EXPECT_EQ(adjustments, 13);
-  EXPECT_EQ(curve->count, 0);
-  free_march_curve(curve);
-}
-
-TEST_F(MarchCurveTest, MaxHalvingsIsASetting) {
-  Problem p = box_problem(march_test::cross9, -10, 10, 9);
-  march_test::install(p, 0.1, 1e-4, 1e-6);
-  march_set_auto_peps(0);
-  EXPECT_EQ(march_set_max_halvings(3), 3);
-  static int adjustments;
-  adjustments = 0;
-  march_engine().march_adjust_position = [](double* x, void*) {
-    ++adjustments;
-    x[9] = -x[8];
-  };
-  std::vector<double> c(9, 0.0);
-  c[7] = c[8] = 1;
-  Point start(c);
-  MarchCurve* curve = nullptr;
-  EXPECT_EQ(march_curve(1, &start.tp, nullptr, &curve), -1);
-  EXPECT_EQ(adjustments, 4);
-  free_march_curve(curve);
+  for (const Case c : {Case{0, 13}, Case{3, 4}}) {
+    Problem p = box_problem(march_test::cross9, -10, 10, 9);
+    march_test::install(p, 0.1, 1e-4, 1e-6);
+    march_set_auto_peps(0);
+    if (c.max_halvings) {
+      EXPECT_EQ(march_set_max_halvings(c.max_halvings), c.max_halvings);
+    }
+    static int adjustments;
+    adjustments = 0;
+    march_engine().march_adjust_position = [](double* x, void*) {
+      ++adjustments;
+      x[9] = -x[8];
+    };
+    std::vector<double> coords(9, 0.0);
+    coords[7] = coords[8] = 1;
+    Point start(coords);
+    MarchCurve* curve = nullptr;
+    EXPECT_EQ(march_curve(1, &start.tp, nullptr, &curve), -1);
+    EXPECT_EQ(adjustments, c.attempts);
+    EXPECT_EQ(curve->count, 0);
+    free_march_curve(curve);
+  }
 }
 
 TEST_F(MarchCurveTest, EndPointStopsTheMarch) {

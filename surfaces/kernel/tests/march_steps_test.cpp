@@ -130,7 +130,7 @@ TEST_F(MarchStepsTest, BranchDirectionsAtACrossing) {
   EXPECT_NEAR(std::fabs(t1[1]), std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(std::fabs(t1[2]), std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(t1[1] * t2[1] + t1[2] * t2[2], 0, 1e-12);
-  march_test::circle(2, x, f, j.get(), h);  // x^2 + y^2: no real branch
+  march_test::dot(2, x, f, j.get(), h);  // x^2 + y^2: no real branch
   ASSERT_EQ(predictor_tangent(2, j.get(), 1e-6, t, &second, predictor_), 1);
   EXPECT_EQ(sder1_prd(h, t1, t2, predictor_), 0);
   free_dtensor(h, 3, 1, 2, 1, 2);
@@ -260,18 +260,7 @@ TEST_F(MarchStepsTest, SingularPointClasses) {
   e.march_tolerance_set = march_tol_on_surface;
   EXPECT_EQ(ANAL_SING(x, root, t), kSingTouchingCurve);
   e.march_tolerance_set = march_tol_standard;
-  p.evaluate = [](int, const double* x, double* f, double** j, double*** h) {
-    // x^2 + y^2: an isolated point at the origin.
-    f[1] = x[1] * x[1] + x[2] * x[2];
-    if (j) {
-      j[1][1] = 2 * x[1];
-      j[1][2] = 2 * x[2];
-    }
-    if (h) {
-      h[1][1][1] = h[1][2][2] = 2;
-      h[1][1][2] = h[1][2][1] = 0;
-    }
-  };
+  p.evaluate = march_test::dot;
   EXPECT_EQ(ANAL_SING(x, root, t), kSingTouchingPoint);
 }
 

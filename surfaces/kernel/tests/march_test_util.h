@@ -111,9 +111,9 @@ inline void install(Problem& p, double max_step = 0.1, double m_eps = 1e-3, doub
   march_init(p.n);
 }
 
-// x^2 + y^2 = 1.
-inline void circle(int, const double* x, double* f, double** j, double*** h) {
-  f[1] = x[1] * x[1] + x[2] * x[2] - 1;
+// x^2 + y^2 = 0: an isolated point at the origin.
+inline void dot(int, const double* x, double* f, double** j, double*** h) {
+  f[1] = x[1] * x[1] + x[2] * x[2];
   if (j) {
     j[1][1] = 2 * x[1];
     j[1][2] = 2 * x[2];
@@ -122,6 +122,12 @@ inline void circle(int, const double* x, double* f, double** j, double*** h) {
     h[1][1][1] = h[1][2][2] = 2;
     h[1][1][2] = h[1][2][1] = 0;
   }
+}
+
+// x^2 + y^2 = 1.
+inline void circle(int n, const double* x, double* f, double** j, double*** h) {
+  dot(n, x, f, j, h);
+  f[1] -= 1;
 }
 
 // x + y = 1.
