@@ -69,6 +69,23 @@ TEST_F(MarchCurveTest, CircleClosesInTheForwardDirection) {
   free_march_curve(curve);
 }
 
+TEST_F(MarchCurveTest, FourVariableCircleCloses) {
+  Problem p = box_problem(march_test::circle4, -2, 2, 4);
+  march_test::install(p);
+  Point start({0, 1, 0, 1});
+  start.t[1] = start.t[3] = 1;
+  MarchCurve* curve = nullptr;
+  EXPECT_EQ(march_curve(0, &start.tp, nullptr, &curve), kStepClosed);
+  EXPECT_GT(curve->count, 30);
+  EXPECT_GT(curve->first->next->x[1], 0);
+  for (const MarchPosition* q = curve->first; q; q = q->next) {
+    EXPECT_NEAR(std::hypot(q->x[1], q->x[2]), 1.0, 1e-6);
+    EXPECT_NEAR(q->x[3], q->x[1], 1e-9);
+    EXPECT_NEAR(q->x[4], q->x[2], 1e-9);
+  }
+  free_march_curve(curve);
+}
+
 TEST_F(MarchCurveTest, ReversedStartTangentRunsClockwise) {
   Problem p = box_problem(march_test::circle, -2, 2);
   march_test::install(p);

@@ -130,6 +130,25 @@ inline void circle(int n, const double* x, double* f, double** j, double*** h) {
   f[1] -= 1;
 }
 
+// Four variables: x1 = x3, x2 = x4, x1^2 + x2^2 = 1 (a circle seen twice,
+// like an intersection of two surfaces).
+inline void circle4(int, const double* x, double* f, double** j, double*** h) {
+  f[1] = x[1] - x[3];
+  f[2] = x[2] - x[4];
+  f[3] = x[1] * x[1] + x[2] * x[2] - 1;
+  if (j) {
+    const double rows[3][4] = {{1, 0, -1, 0}, {0, 1, 0, -1}, {2 * x[1], 2 * x[2], 0, 0}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) j[r + 1][c + 1] = rows[r][c];
+  }
+  if (h) {
+    for (int i = 1; i <= 3; ++i)
+      for (int a = 1; a <= 4; ++a)
+        for (int b = 1; b <= 4; ++b) h[i][a][b] = 0;
+    h[3][1][1] = h[3][2][2] = 2;
+  }
+}
+
 // x + y = 1.
 inline void line(int, const double* x, double* f, double** j, double*** h) {
   f[1] = x[1] + x[2] - 1;
