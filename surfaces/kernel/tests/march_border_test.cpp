@@ -142,6 +142,10 @@ TEST_F(MarchBorderTest, GlobalBorderOfAPatchVariableEndsTheDirection) {
     p.breaks[i] = {0.5};
   }
   march_test::install(p);
+  static std::vector<std::uint64_t> records;
+  records.clear();
+  march_engine().march_corner_check_step = [](std::uint64_t record, void*) { records.push_back(record); };
+  march_enable_corner_check();
   Point start({0.2, 0.8});
   start.t[1] = 1;
   start.t[2] = -1;
@@ -157,6 +161,10 @@ TEST_F(MarchBorderTest, GlobalBorderOfAPatchVariableEndsTheDirection) {
   for (const MarchPosition* q = curve->first; q; q = q->next)
     if (q->flags & kPosBorderCrossed) ++crossings;
   EXPECT_EQ(crossings, 1);  // x = y = 0.5 at one point
+  // Both switched on that step: x's upper border (bits 1 of variable 0) and
+  // y's lower border (bits 2 of variable 1).
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], 1u | (2u << 2));
   free_march_curve(curve);
 }
 

@@ -243,6 +243,23 @@ TEST_F(MarchCurveTest, EndPointStopsTheMarch) {
   free_march_curve(curve);
 }
 
+TEST_F(MarchCurveTest, GoOnPointIsPassedOnceThenStopsTheNextMarch) {
+  Problem p = box_problem(march_test::line, -10, 10);
+  march_test::install(p);
+  Point end({1.2, -0.2});
+  end.tp.go_on = 1;
+  for (const int expected : {kStepGlobal, kStepEndPoint}) {
+    Point start({0.5, 0.5});
+    start.t[1] = 1;
+    start.t[2] = -1;
+    MarchCurve* curve = nullptr;
+    EXPECT_EQ(march_curve(1, &start.tp, &end.tp, &curve), expected);
+    EXPECT_EQ(end.tp.used, 1);
+    EXPECT_NEAR(curve->last->x[1], expected == kStepGlobal ? 10.0 : 1.2, 1e-9);
+    free_march_curve(curve);
+  }
+}
+
 TEST_F(MarchCurveTest, StopTestAbortsAndDiscards) {
   Problem p = box_problem(march_test::line, -10, 10);
   march_test::install(p);
