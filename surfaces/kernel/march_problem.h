@@ -7,6 +7,11 @@
 //
 // The engine state is one object in the kernel context; one march runs at a
 // time. Vectors handed to callbacks are 1-based.
+//
+// A solver: sets march_max_step; calls its tolerance set; march_set_auto_peps;
+// installs the mandatory slots (and march_tolerance_set, march_user);
+// march_init(n); installs the optional slots; march_curve per start point;
+// march_free_workspace. After a kernel error exit: march_abandon.
 #pragma once
 
 #include <cstdint>

@@ -229,6 +229,20 @@ TEST_F(MarchStepsTest, EndPointsSortedAlongTheStep) {
   EXPECT_EQ(list, &c[3]);
 }
 
+TEST_F(MarchStepsTest, RefinePointOntoTheCurve) {
+  Problem p;
+  p.evaluate = march_test::circle;
+  p.low[0] = p.low[1] = -2;
+  p.high[0] = p.high[1] = 2;
+  march_test::install(p);
+  march_test::prepare(&p);
+  for (int i = 0; i < 2; ++i) march_engine().march_bounds[i].tol = 1;
+  double x[3] = {0, 1.1, 0.1}, out[3] = {};
+  EXPECT_GE(march_refine_point(x, out), 0);
+  EXPECT_NEAR(std::hypot(out[1], out[2]), 1, 1e-6);
+  EXPECT_EQ(x[1], 1.1);
+}
+
 TEST_F(MarchStepsTest, SingularPointClasses) {
   {
     Problem p;
