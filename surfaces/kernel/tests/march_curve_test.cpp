@@ -69,6 +69,30 @@ TEST_F(MarchCurveTest, CircleClosesInTheForwardDirection) {
   free_march_curve(curve);
 }
 
+TEST_F(MarchCurveTest, StoredCurvaturePointsToTheCentre) {
+  Problem p = box_problem(march_test::circle, -2, 2);
+  march_test::install(p);
+  EXPECT_EQ(march_store_curvature(1), 0);
+  for (const int mode : {0, 2}) {
+    Point start({0.6, 0.8});
+    start.t[1] = -0.8;
+    start.t[2] = 0.6;
+    p.high[1] = mode == 0 ? 0.9 : 2;  // mode 0: both directions end at y = 0.9
+    MarchCurve* curve = nullptr;
+    march_curve(mode, &start.tp, nullptr, &curve);
+    ASSERT_GT(curve->count, 2);
+    for (const MarchPosition* q = curve->first; q; q = q->next) {
+      ASSERT_NE(q->curvature_out, nullptr);
+      for (int i = 1; i <= 2; ++i) {
+        EXPECT_NEAR(q->curvature_out[i], -q->x[i], 1e-6);
+        EXPECT_NEAR(q->curvature_in[i], -q->x[i], 1e-6);
+      }
+    }
+    free_march_curve(curve);
+  }
+  EXPECT_EQ(march_store_curvature(0), 1);
+}
+
 TEST_F(MarchCurveTest, FourVariableCircleCloses) {
   Problem p = box_problem(march_test::circle4, -2, 2, 4);
   march_test::install(p);
