@@ -31,4 +31,6 @@ void kernel_context_reset() {
   k.message.clear();
   k.refine_current = nullptr;
   k.refine_solve = nullptr;
+  k.distmin_solve = nullptr;
+  k.march = MarchEngine{};
 }
