@@ -31,4 +31,5 @@ void kernel_context_reset() {
   k.message.clear();
   k.refine_current = nullptr;
   k.refine_solve = nullptr;
+  k.debug_draw = DebugDrawState{};
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_memory.h"
 
 struct SvdWorkspace;
@@ -55,6 +56,9 @@ struct KernelContext {
   // callbacks and data, for the line function).
   RefineWorkspace* refine_current = nullptr;
   const void* refine_solve = nullptr;
+
+  // Debug drawing.
+  DebugDrawState debug_draw;
 };
 
 KernelContext& kernel_context();
