@@ -31,5 +31,7 @@ void kernel_context_reset() {
   k.message.clear();
   k.refine_current = nullptr;
   k.refine_solve = nullptr;
+  k.distmin_solve = nullptr;
+  k.march = MarchEngine{};
   k.debug_draw = DebugDrawState{};
 }

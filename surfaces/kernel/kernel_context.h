@@ -8,6 +8,7 @@
 
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/march_problem.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -56,6 +57,11 @@ struct KernelContext {
   // callbacks and data, for the line function).
   RefineWorkspace* refine_current = nullptr;
   const void* refine_solve = nullptr;
+
+  // The bounded least-squares search under way (for its value function).
+  const void* distmin_solve = nullptr;
+  // The marching engine and its installed problem.
+  MarchEngine march;
 
   // Debug drawing.
   DebugDrawState debug_draw;
