@@ -310,6 +310,15 @@ int sxs_march(KernelSurface* a, KernelSurface* b, int mode, TerminationPoint* st
   return result;
 }
 
+void sxs_intersection_tolerances(double step_tol, double accuracy) {
+  MarchEngine& e = engine();
+  e.march_max_step = 0.1;
+  e.m_peps = accuracy;
+  march_tol_intersection(step_tol, accuracy);
+  e.march_tolerance_set = march_tol_intersection;
+  march_set_auto_peps(1);
+}
+
 void sxs_reinstall() {
   MarchEngine& e = engine();
   KernelSurface* released = e.sxs_released_surface;

@@ -46,6 +46,10 @@ void sxs_install();
 // result. An error leaves the engine released and the window as it was.
 int sxs_march(KernelSurface* a, KernelSurface* b, int mode, TerminationPoint* start,
               TerminationPoint* others, MarchCurve** out);
+// The march settings of a surface intersection: largest step 0.1, m_peps the
+// accuracy, the intersection tolerance set (step tolerance as m_eps) installed,
+// m_peps estimated anew on every step.
+void sxs_intersection_tolerances(double step_tol, double accuracy);
 // Puts SXS back in the engine after another problem used it, keeping the
 // released surface; prepared, with the patch window off.
 void sxs_reinstall();
