@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "surfaces/kernel/corner_check.h"
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
@@ -27,6 +29,23 @@ TestNet plane_z() {
 }
 TestNet plane_x() {
   return make_net(2, 2, [](int r, int k, double* p) { p[0] = 0.5, p[1] = k / 3.0, p[2] = r / 3.0 - 0.5; });
+}
+
+// z = 0 for x <= 1, then turned up by `degrees` about the line x = 1, z = 0:
+// two patches in u meeting at a crease.
+TestNet crease(double degrees) {
+  const double t = degrees * std::numbers::pi / 180;
+  return make_net(2, 1, [t](int r, int k, double* p) {
+    const double s = k / 3.0;
+    p[1] = r / 3.0;
+    p[0] = s <= 1 ? s : 1 + std::cos(t) * (s - 1);
+    p[2] = s <= 1 ? 0 : std::sin(t) * (s - 1);
+  });
+}
+
+// y = 0.5 over x, z in [-0.5, 2.5] x [-1.5, 1.5].
+TestNet plane_y() {
+  return make_net(1, 1, [](int r, int k, double* p) { p[0] = -0.5 + k, p[1] = 0.5, p[2] = -1.5 + r; });
 }
 
 class Sxs : public KernelTest {
@@ -103,7 +122,7 @@ TEST_F(Sxs, EquationsAndDerivativesOfPlainAndOffsetSurfaces) {
       xm[c] -= step;
       sxs_eval_jacobian(xp, fp, jpp, nullptr);
       sxs_eval_jacobian(xm, fm, jmp, nullptr);
-      sxs_eval_hessian(x, fh, h, nullptr);
+      sxs_eval_hessian(x, fh, j, h, nullptr);
       for (int k = 1; k <= 3; ++k) {
         jd[k][c] = (fp[k] - fm[k]) / (2 * step);
         EXPECT_NEAR(j[k][c], jd[k][c], 1e-6) << offset;
@@ -250,6 +269,41 @@ TEST_F(Sxs, StoredPositionsAndTheirDebugLines) {
   EXPECT_EQ(p2.offset, 0.2);
 }
 
+TEST_F(Sxs, CornerCheckComparesBothSidesOfTheSwitchedBorder) {
+  struct Case {
+    double degrees;
+    std::uint64_t record;
+    int code;
+  };
+  // Variable 0 (u of A) switched up at u = 1, or down; 5 degrees pass.
+  for (const Case c : {Case{6, 1, 16}, Case{5, 1, 0}, Case{6, 2, 16}, Case{6, 4, 0}}) {
+    KernelOperation op;
+    TestNet na = crease(c.degrees), nb = plane_y();
+    use(na, nb);
+    sxs_prepare(nullptr);
+    MarchEngine& e = march_engine();
+    e.march_switch_border = sxs_switch_border;
+    double x[5] = {0, 1.0, 0.5, 0.5, 0.5};
+    MarchPosition current;
+    current.x = x;
+    e.current = &current;
+    a_->window_u = c.record == 2 ? 0 : 1;
+    testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+      march_corner_check_step(c.record, nullptr);
+    } catch (const KernelError& k) {
+      code = k.code;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    e.current = nullptr;
+    EXPECT_EQ(code, c.code) << c.degrees << " " << c.record;
+    EXPECT_EQ(out, code ? "\n Error : sharp corner on the first surface" : "");
+    if (!code) EXPECT_EQ(a_->window_u, 1);  // back on the patch after the border
+    set_patch_window(0);
+  }
+}
+
 // Positions of a march: the 3D curve points.
 std::vector<const MarchPosition*> positions(const MarchCurve* c) {
   std::vector<const MarchPosition*> out;
@@ -338,23 +392,6 @@ TEST_F(SxsMarch, AReleasedSurfacesBordersNeverStopAMarch) {
     EXPECT_NEAR(ps.back()->solver[7], release ? 2 : 1, 1e-9) << release;
     free_march_curve(c);
   }
-}
-
-// z = 0 for x <= 1, then turned up by `degrees` about the line x = 1, z = 0:
-// two patches in u meeting at a crease.
-TestNet crease(double degrees) {
-  const double t = degrees * std::numbers::pi / 180;
-  return make_net(2, 1, [t](int r, int k, double* p) {
-    const double s = k / 3.0;
-    p[1] = r / 3.0;
-    p[0] = s <= 1 ? s : 1 + std::cos(t) * (s - 1);
-    p[2] = s <= 1 ? 0 : std::sin(t) * (s - 1);
-  });
-}
-
-// y = 0.5 over x, z in [-0.5, 2.5] x [-1.5, 1.5].
-TestNet plane_y() {
-  return make_net(1, 1, [](int r, int k, double* p) { p[0] = -0.5 + k, p[1] = 0.5, p[2] = -1.5 + r; });
 }
 
 TEST_F(SxsMarch, ASharpCreaseEndsTheMarchWhileTheCheckIsOn) {
