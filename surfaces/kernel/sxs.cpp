@@ -349,6 +349,29 @@ void sxs_setup_refinement(KernelSurface* a, KernelSurface* b) {
   e.sxs_refine_jacobian = dmatrix(1, 3, 1, 4);
 }
 
+int sxs_refine_point(double* x) {
+  RefineBound bounds[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    const KernelSurface* s = surface_of(i);
+    const int count = patch_count(i);
+    const double* q = i % 2 == 0 ? s->u_params : s->v_params;
+    bounds[i + 1] = {q[0], q[count], 1e-12};
+  }
+  RefineWorkspace* ws = nullptr;
+  RefineControl control;
+  double residual = 0;
+  int r;
+  try {
+    r = solve_refine(4, 3, x, sxs_eval_values, sxs_eval_jacobian, bounds, 1e-24, march_sv_default,
+                     &control, x, &residual, &ws);
+  } catch (...) {
+    refine_sol(0, 0, 0, &ws);
+    throw;
+  }
+  refine_sol(0, 0, 0, &ws);
+  return r;
+}
+
 int solve_tangent_coefficients(const double t[3], const double a[3], const double b[3], double* out1,
                                double* out2) {
   const double A = kvec3_dot(a, a), B = kvec3_dot(a, b), C = kvec3_dot(b, b);

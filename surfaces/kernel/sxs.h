@@ -57,6 +57,9 @@ void sxs_reinstall();
 // full parameter ranges, periodic flags, the equations only, and the 3 x 4
 // Jacobian sxs_refine_jacobian (numeric chain).
 void sxs_setup_refinement(KernelSurface* a, KernelSurface* b);
+// Refines x[1..4] onto the intersection of the installed surfaces within
+// their parameter ranges (Gauss-Newton, steps below 1e-12); solve_refine's code.
+int sxs_refine_point(double* x);
 // sxs_same_point with a threshold ten times larger.
 int sxs_same_start_point(const double* x, const double* y);
 
