@@ -3,10 +3,15 @@
 // minimiser, and OCCT's B-spline evaluation, Bezier surfaces and surface
 // curvatures.
 #include <BSplCLib.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <gp_Ax3.hxx>
@@ -27,8 +32,10 @@
 #include "surfaces/kernel/dense_linear.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/line_minimise.h"
+#include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/numeric_arrays.h"
 #include "surfaces/kernel/surface_curvature.h"
+#include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
@@ -348,6 +355,79 @@ TEST_F(Oracle, BezierNetCurvaturesAsOcct) {
     const int i = patch_of(u, 3), j = patch_of(v, 2);
     expect_curvatures_as_occt(patches[static_cast<std::size_t>(j) * 3 + i], u - i, v - j, e + 9, e + 3, e + 18,
                               e + 12, e + 6, dir(rng), dir(rng));
+  }
+}
+
+// The net as one cubic B-spline surface with the kernel's parameters: knots
+// 0 .. n, inner ones triple.
+Handle(Geom_BSplineSurface) occt_bspline(const TestNet& net) {
+  const int cols = 3 * net.n + 1, rows = 3 * net.m + 1;
+  TColgp_Array2OfPnt poles(1, cols, 1, rows);
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < cols; ++k) {
+      const double* p = net.at(r, k);
+      poles.SetValue(k + 1, r + 1, gp_Pnt(p[0], p[1], p[2]));
+    }
+  auto knots = [](int count, TColStd_Array1OfReal& values, TColStd_Array1OfInteger& mults) {
+    for (int i = 0; i <= count; ++i) {
+      values.SetValue(i + 1, i);
+      mults.SetValue(i + 1, i == 0 || i == count ? 4 : 3);
+    }
+  };
+  TColStd_Array1OfReal uk(1, net.n + 1), vk(1, net.m + 1);
+  TColStd_Array1OfInteger um(1, net.n + 1), vm(1, net.m + 1);
+  knots(net.n, uk, um);
+  knots(net.m, vk, vm);
+  return new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3);
+}
+
+// A wavy wall x ~ 1.5 across the random net's y range, z over its z range.
+TestNet random_wall(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  return make_net(3, 3, [&](int r, int k, double* out) {
+    out[0] = 1.5 + 0.3 * d(rng);
+    out[1] = k / 3.0 + 0.1 * d(rng);
+    out[2] = 1.5 * (r / 3.0 - 1.5);
+  });
+}
+
+// Started on OCCT's curve, the march stays on both surfaces and on that curve.
+TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
+  for (const unsigned seed : {71u, 72u, 73u}) {
+    KernelOperation op;
+    TestNet na = random_net(3, 3, seed), nb = random_wall(seed + 100);
+    PatchNet pa = na.patch_net(), pb = nb.patch_net();
+    KernelSurface* a = new_kernel_surface(&pa, nullptr);
+    KernelSurface* b = new_kernel_surface(&pb, nullptr);
+    const Handle(Geom_BSplineSurface) sa = occt_bspline(na), sb = occt_bspline(nb);
+    GeomAPI_IntSS inter(sa, sb, 1e-7);
+    ASSERT_TRUE(inter.IsDone());
+    ASSERT_GE(inter.NbLines(), 1) << seed;
+    const Handle(Geom_Curve) curve = inter.Line(1);
+    const gp_Pnt mid = curve->Value(0.5 * (curve->FirstParameter() + curve->LastParameter()));
+    double x[5] = {}, tangent[5] = {};
+    GeomAPI_ProjectPointOnSurf(mid, sa).LowerDistanceParameters(x[1], x[2]);
+    GeomAPI_ProjectPointOnSurf(mid, sb).LowerDistanceParameters(x[3], x[4]);
+    sxs_intersection_tolerances(1e-3, 1e-4);
+    march_engine().sxs_surface_a = a;
+    march_engine().sxs_surface_b = b;
+    sxs_refine_point(x);
+    TerminationPoint start;
+    start.x = x;
+    start.tangent = tangent;
+    MarchCurve* traced = nullptr;
+    sxs_march(a, b, 0, &start, nullptr, &traced);
+    ASSERT_NE(traced, nullptr);
+    ASSERT_GE(traced->count, 2) << seed;
+    for (const MarchPosition* p = traced->first; p; p = p->next) {
+      const double* d = p->solver;
+      EXPECT_LT(std::hypot(d[0] - d[3], d[1] - d[4], d[2] - d[5]), 1e-6) << seed;
+      GeomAPI_ProjectPointOnCurve on_curve(gp_Pnt(d[6], d[7], d[8]), curve);
+      ASSERT_GE(on_curve.NbPoints(), 1);
+      EXPECT_LT(on_curve.LowerDistance(), 1e-4) << seed << " at " << d[6] << " " << d[7] << " " << d[8];
+    }
+    free_march_curve(traced);
   }
 }
 
