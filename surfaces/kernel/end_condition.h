@@ -47,6 +47,8 @@ struct CheckmarchWorkspace {
   RefineBound* bounds;  // 1..b (entry 0 unused)
   double* y;            // 1..b
   double* z;            // 1..b
+  double* x;            // 1..n
+  double** j;           // 1..n x 1..n
   RefineWorkspace* refine;
 };
 

@@ -212,7 +212,9 @@ struct MarchEngine {
   double** jacobian = nullptr;   // 1..n x 1..n
   double*** hessian = nullptr;   // 1..n x 1..n x 1..n
 
-  // The march under way (driver's chain). Vectors are 1..n.
+  // The march under way (driver's chain, one block made by march_init
+  // besides the positions). Vectors are 1..n.
+  void* engine_block = nullptr;
   MarchPosition* current = nullptr;  // x and t of the march
   double* accepted = nullptr;
   double* f = nullptr;
@@ -225,8 +227,8 @@ struct MarchEngine {
   double* insert_mid = nullptr;
   double* located = nullptr;
   double* work = nullptr;
-  EndCondition** lower_border = nullptr;  // 0..n-1
-  EndCondition** upper_border = nullptr;  // 0..n-1
+  EndCondition* lower_border = nullptr;  // 0..n-1, the variables' BORDER conditions
+  EndCondition* upper_border = nullptr;  // 0..n-1
   int* var_marks = nullptr;               // 0..n-1
   EndCondition* conditions = nullptr;
   MarchPosition* first = nullptr;
