@@ -299,7 +299,9 @@ TEST_F(Sxs, CornerCheckComparesBothSidesOfTheSwitchedBorder) {
     e.current = nullptr;
     EXPECT_EQ(code, c.code) << c.degrees << " " << c.record;
     EXPECT_EQ(out, code ? "\n Error : sharp corner on the first surface" : "");
-    if (!code) EXPECT_EQ(a_->window_u, 1);  // back on the patch after the border
+    if (!code) {
+      EXPECT_EQ(a_->window_u, 1);  // back on the patch after the border
+    }
     set_patch_window(0);
   }
 }
