@@ -392,7 +392,22 @@ TestNet random_wall(unsigned seed) {
   });
 }
 
-// Started on OCCT's curve, the march stays on both surfaces and on that curve.
+// Distance of p from the nearest of the intersection's curves (their ends
+// included, where no foot of a perpendicular exists).
+double distance_to_curves(const gp_Pnt& p, const GeomAPI_IntSS& inter) {
+  double best = 1e300;
+  for (int c = 1; c <= inter.NbLines(); ++c) {
+    const Handle(Geom_Curve) curve = inter.Line(c);
+    best = std::min({best, p.Distance(curve->Value(curve->FirstParameter())),
+                     p.Distance(curve->Value(curve->LastParameter()))});
+    GeomAPI_ProjectPointOnCurve on_curve(p, curve);
+    if (on_curve.NbPoints() > 0) best = std::min(best, on_curve.LowerDistance());
+  }
+  return best;
+}
+
+// Started on OCCT's curve, the march stays on both surfaces and on OCCT's
+// curves (which may split one curve into pieces).
 TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
   for (const unsigned seed : {71u, 72u, 73u}) {
     KernelOperation op;
@@ -423,9 +438,8 @@ TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
     for (const MarchPosition* p = traced->first; p; p = p->next) {
       const double* d = p->solver;
       EXPECT_LT(std::hypot(d[0] - d[3], d[1] - d[4], d[2] - d[5]), 1e-6) << seed;
-      GeomAPI_ProjectPointOnCurve on_curve(gp_Pnt(d[6], d[7], d[8]), curve);
-      ASSERT_GE(on_curve.NbPoints(), 1);
-      EXPECT_LT(on_curve.LowerDistance(), 1e-4) << seed << " at " << d[6] << " " << d[7] << " " << d[8];
+      EXPECT_LT(distance_to_curves(gp_Pnt(d[6], d[7], d[8]), inter), 1e-4)
+          << seed << " at " << d[6] << " " << d[7] << " " << d[8];
     }
     free_march_curve(traced);
   }
