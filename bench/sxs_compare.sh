@@ -9,7 +9,8 @@
 # OCCT's curve (its polyline of 4000 samples). Then both as whole processes
 # in pairs that alternate which goes first (one warm-up pair, then N pairs,
 # default 5): the medians of wall time and peak memory and of the pair-by-pair
-# ratios (ours / OCCT), and the marched positions per second.
+# ratios (ours / OCCT), the marched positions per second and the medians of
+# the march and intersection stages.
 # Needs the OCCT headers (libocct-modeling-algorithms-dev).
 # Environment: SURFBENCH (default build/bench/surfbench, built in Release
 # when missing), PEER_DIR (default build/bench-peers).
@@ -51,11 +52,15 @@ awk '
 
 ours() { timed "$tmp/A" "$tmp/a_out" "$surfbench" --sxs "$tmp/a.dtf" "$tmp/b.dtf" "$start"; \
          sed -n 's/^stage march //p' "$tmp/a_out" >>"$tmp/march"; }
-theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" "$tmp/a.net" "$tmp/b.net"; }
+theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" "$tmp/a.net" "$tmp/b.net"; \
+           sed -n 's/^stage intss //p' "$tmp/b_out" >>"$tmp/intss"; }
 alternate ours theirs
 positions=$(sed -n 's/^count positions //p' "$tmp/a_out")
 echo "one intersection curve of two $patches x $patches-patch surfaces (surfbench --sxs / OCCT GeomAPI_IntSS):"
 pair_medians "$tmp/A" "$tmp/B"
 print_pair_medians surfbench occt
 march=$(tail -n +2 "$tmp/march" | median)
-awk -v p="$positions" -v t="$march" 'BEGIN { printf "  positions  %d, march %.6f s (median), %.0f positions per second\n", p, t, t > 0 ? p / t : 0 }'
+intss=$(tail -n +2 "$tmp/intss" | median)
+awk -v p="$positions" -v t="$march" -v o="$intss" 'BEGIN {
+  printf "  positions  %d, %.0f per second (march stage %.6f s; GeomAPI_IntSS stage %.6f s, ratio %.2f)\n",
+    p, (t > 0 ? p / t : 0), t, o, (o > 0 ? t / o : 0) }'
