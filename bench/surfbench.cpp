@@ -88,15 +88,8 @@ int run_sxs(const std::string& path_a, const std::string& path_b, const double s
     std::printf("stage read %.6f\n", seconds_since(t));
     t = Clock::now();
     sxs_intersection_tolerances(0.01, 1e-4);
-    double x[5] = {0, start_x[0], start_x[1], start_x[2], start_x[3]}, tangent[5] = {};
-    march_engine().sxs_surface_a = a;
-    march_engine().sxs_surface_b = b;
-    sxs_refine_point(x);
-    TerminationPoint tp;
-    tp.x = x;
-    tp.tangent = tangent;
     MarchCurve* curve = nullptr;
-    const int result = sxs_march(a, b, 0, &tp, nullptr, &curve);
+    const int result = sxs_march_from(a, b, 0, start_x, &curve);
     std::printf("stage march %.6f\n", seconds_since(t));
     int positions = 0, borders = 0;
     for (const MarchPosition* p = curve ? curve->first : nullptr; p; p = p->next) {

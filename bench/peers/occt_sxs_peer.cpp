@@ -10,11 +10,7 @@
 // Built by bench/sxs_compare.sh, not by the project's CMake.
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <Geom_BSplineSurface.hxx>
 #include <Geom_Curve.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <gp_Pnt.hxx>
 
 #include <cstdio>
@@ -22,31 +18,7 @@
 
 #include "../stage_clock.h"
 #include "bezier_net.h"
-
-namespace {
-
-// Cubic B-spline surface of the net: knots 0 .. n and 0 .. m, inner ones triple.
-Handle(Geom_BSplineSurface) bspline_of(const BezierNet& net) {
-  TColgp_Array2OfPnt poles(1, net.cols(), 1, net.rows());
-  for (int r = 0; r < net.rows(); ++r)
-    for (int k = 0; k < net.cols(); ++k) {
-      const double* p = net.at(r, k);
-      poles.SetValue(k + 1, r + 1, gp_Pnt(p[0], p[1], p[2]));
-    }
-  auto knots = [](int count, TColStd_Array1OfReal& values, TColStd_Array1OfInteger& mults) {
-    for (int i = 0; i <= count; ++i) {
-      values.SetValue(i + 1, i);
-      mults.SetValue(i + 1, i == 0 || i == count ? 4 : 3);
-    }
-  };
-  TColStd_Array1OfReal uk(1, net.n + 1), vk(1, net.m + 1);
-  TColStd_Array1OfInteger um(1, net.n + 1), vm(1, net.m + 1);
-  knots(net.n, uk, um);
-  knots(net.m, vk, vm);
-  return new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3);
-}
-
-}  // namespace
+#include "../../surfaces/kernel/tests/occt_bspline.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -57,7 +29,8 @@ int main(int argc, char** argv) {
   if (!read_bezier_net(argv[1], &na) || !read_bezier_net(argv[2], &nb)) return 2;
   const int samples = argc == 4 ? std::atoi(argv[3]) : 0;
   auto t = Clock::now();
-  Handle(Geom_BSplineSurface) a = bspline_of(na), b = bspline_of(nb);
+  Handle(Geom_BSplineSurface) a = occt_bspline_surface(na.n, na.m, na.p.data());
+  Handle(Geom_BSplineSurface) b = occt_bspline_surface(nb.n, nb.m, nb.p.data());
   std::printf("stage build %.6f\n", seconds_since(t));
   t = Clock::now();
   GeomAPI_IntSS inter(a, b, 1e-7);

@@ -310,6 +310,17 @@ int sxs_march(KernelSurface* a, KernelSurface* b, int mode, TerminationPoint* st
   return result;
 }
 
+int sxs_march_from(KernelSurface* a, KernelSurface* b, int mode, const double x[4], MarchCurve** out) {
+  double start_x[5] = {0, x[0], x[1], x[2], x[3]}, tangent[5] = {};
+  engine().sxs_surface_a = a;
+  engine().sxs_surface_b = b;
+  sxs_refine_point(start_x);
+  TerminationPoint start;
+  start.x = start_x;
+  start.tangent = tangent;
+  return sxs_march(a, b, mode, &start, nullptr, out);
+}
+
 void sxs_intersection_tolerances(double step_tol, double accuracy) {
   MarchEngine& e = engine();
   e.march_max_step = 0.1;

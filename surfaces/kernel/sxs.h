@@ -50,6 +50,9 @@ int sxs_march(KernelSurface* a, KernelSurface* b, int mode, TerminationPoint* st
 // accuracy, the intersection tolerance set (step tolerance as m_eps) installed,
 // m_peps estimated anew on every step.
 void sxs_intersection_tolerances(double step_tol, double accuracy);
+// Marches from x[0..3] = (uA, vA, uB, vB) after refining it onto the
+// intersection, with the settings in force; sxs_march's result.
+int sxs_march_from(KernelSurface* a, KernelSurface* b, int mode, const double x[4], MarchCurve** out);
 // Puts SXS back in the engine after another problem used it, keeping the
 // released surface; prepared, with the patch window off.
 void sxs_reinstall();

@@ -6,12 +6,10 @@
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <Geom_BSplineSurface.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <gp_Ax3.hxx>
@@ -37,6 +35,7 @@
 #include "surfaces/kernel/surface_curvature.h"
 #include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
+#include "surfaces/kernel/tests/occt_bspline.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
 extern "C" {
@@ -358,29 +357,6 @@ TEST_F(Oracle, BezierNetCurvaturesAsOcct) {
   }
 }
 
-// The net as one cubic B-spline surface with the kernel's parameters: knots
-// 0 .. n, inner ones triple.
-Handle(Geom_BSplineSurface) occt_bspline(const TestNet& net) {
-  const int cols = 3 * net.n + 1, rows = 3 * net.m + 1;
-  TColgp_Array2OfPnt poles(1, cols, 1, rows);
-  for (int r = 0; r < rows; ++r)
-    for (int k = 0; k < cols; ++k) {
-      const double* p = net.at(r, k);
-      poles.SetValue(k + 1, r + 1, gp_Pnt(p[0], p[1], p[2]));
-    }
-  auto knots = [](int count, TColStd_Array1OfReal& values, TColStd_Array1OfInteger& mults) {
-    for (int i = 0; i <= count; ++i) {
-      values.SetValue(i + 1, i);
-      mults.SetValue(i + 1, i == 0 || i == count ? 4 : 3);
-    }
-  };
-  TColStd_Array1OfReal uk(1, net.n + 1), vk(1, net.m + 1);
-  TColStd_Array1OfInteger um(1, net.n + 1), vm(1, net.m + 1);
-  knots(net.n, uk, um);
-  knots(net.m, vk, vm);
-  return new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3);
-}
-
 // A wavy wall x ~ 1.5 across the random net's y range, z over its z range.
 TestNet random_wall(unsigned seed) {
   std::mt19937 rng(seed);
@@ -415,24 +391,19 @@ TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
     PatchNet pa = na.patch_net(), pb = nb.patch_net();
     KernelSurface* a = new_kernel_surface(&pa, nullptr);
     KernelSurface* b = new_kernel_surface(&pb, nullptr);
-    const Handle(Geom_BSplineSurface) sa = occt_bspline(na), sb = occt_bspline(nb);
+    const Handle(Geom_BSplineSurface) sa = occt_bspline_surface(na.n, na.m, na.p.data());
+    const Handle(Geom_BSplineSurface) sb = occt_bspline_surface(nb.n, nb.m, nb.p.data());
     GeomAPI_IntSS inter(sa, sb, 1e-7);
     ASSERT_TRUE(inter.IsDone());
     ASSERT_GE(inter.NbLines(), 1) << seed;
     const Handle(Geom_Curve) curve = inter.Line(1);
     const gp_Pnt mid = curve->Value(0.5 * (curve->FirstParameter() + curve->LastParameter()));
-    double x[5] = {}, tangent[5] = {};
-    GeomAPI_ProjectPointOnSurf(mid, sa).LowerDistanceParameters(x[1], x[2]);
-    GeomAPI_ProjectPointOnSurf(mid, sb).LowerDistanceParameters(x[3], x[4]);
+    double x[4];
+    GeomAPI_ProjectPointOnSurf(mid, sa).LowerDistanceParameters(x[0], x[1]);
+    GeomAPI_ProjectPointOnSurf(mid, sb).LowerDistanceParameters(x[2], x[3]);
     sxs_intersection_tolerances(1e-3, 1e-4);
-    march_engine().sxs_surface_a = a;
-    march_engine().sxs_surface_b = b;
-    sxs_refine_point(x);
-    TerminationPoint start;
-    start.x = x;
-    start.tangent = tangent;
     MarchCurve* traced = nullptr;
-    sxs_march(a, b, 0, &start, nullptr, &traced);
+    sxs_march_from(a, b, 0, x, &traced);
     ASSERT_NE(traced, nullptr);
     ASSERT_GE(traced->count, 2) << seed;
     for (const MarchPosition* p = traced->first; p; p = p->next) {
