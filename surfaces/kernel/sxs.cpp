@@ -21,10 +21,20 @@ MarchEngine& engine() { return march_engine(); }
 
 KernelSurface* surface_of(int i) { return i < 2 ? engine().sxs_surface_a : engine().sxs_surface_b; }
 
-// Patch count and parameters of variable i's direction.
+// Patch count and patch parameters of variable i's direction.
 int patch_count(int i) {
   const KernelSurface* s = surface_of(i);
   return i % 2 == 0 ? s->n : s->m;
+}
+
+const double* patch_params(int i) {
+  const KernelSurface* s = surface_of(i);
+  return i % 2 == 0 ? s->u_params : s->v_params;
+}
+
+// Variable i's whole parameter range.
+RefineBound full_range(int i, double tol) {
+  return {patch_params(i)[0], patch_params(i)[patch_count(i)], tol};
 }
 
 bool periodic(const KernelSurface* s, int i) {
@@ -138,11 +148,8 @@ void sxs_prepare(void*) {
   MarchEngine& e = engine();
   for (int i = 0; i < 4; ++i) {
     const KernelSurface* s = surface_of(i);
-    const bool u = i % 2 == 0;
-    const int count = u ? s->n : s->m;
-    const double* q = u ? s->u_params : s->v_params;
     RefineBound& b = e.march_bounds[i];
-    b = {q[0], q[count], e.m_peps};
+    b = full_range(i, e.m_peps);
     const bool wraps = periodic(s, i);
     e.march_var_flags[i] = kVarPatchBorders | kVarMarkCrossing | (wraps ? kVarPeriodic : 0);
     if (s == e.sxs_released_surface && !wraps) {
@@ -172,10 +179,9 @@ int sxs_same_start_point(const double* x, const double* y) {
 void sxs_switch_border(int i, double value, int direction, void*) {
   MarchEngine& e = engine();
   KernelSurface* s = surface_of(i);
-  const bool u = i % 2 == 0;
-  const int count = u ? s->n : s->m;
-  const double* q = u ? s->u_params : s->v_params;
-  int& current = u ? s->window_u : s->window_v;
+  const int count = patch_count(i);
+  const double* q = patch_params(i);
+  int& current = i % 2 == 0 ? s->window_u : s->window_v;
   const bool wraps = (e.march_var_flags[i] & kVarPeriodic) != 0;
   int k;
   if (direction == 0) {
@@ -346,12 +352,8 @@ void sxs_setup_refinement(KernelSurface* a, KernelSurface* b) {
   e.sxs_surface_b = b;
   march_init(4);
   for (int i = 0; i < 4; ++i) {
-    const KernelSurface* s = surface_of(i);
-    const bool u = i % 2 == 0;
-    const int count = u ? s->n : s->m;
-    const double* q = u ? s->u_params : s->v_params;
-    e.march_bounds[i] = {q[0], q[count], e.m_peps};
-    e.march_var_flags[i] = periodic(s, i) ? kVarPeriodic : 0;
+    e.march_bounds[i] = full_range(i, e.m_peps);
+    e.march_var_flags[i] = periodic(surface_of(i), i) ? kVarPeriodic : 0;
   }
   e.march_eval_values = sxs_eval_values;
   e.march_eval_jacobian = sxs_eval_jacobian;
@@ -362,12 +364,7 @@ void sxs_setup_refinement(KernelSurface* a, KernelSurface* b) {
 
 int sxs_refine_point(double* x) {
   RefineBound bounds[5] = {};
-  for (int i = 0; i < 4; ++i) {
-    const KernelSurface* s = surface_of(i);
-    const int count = patch_count(i);
-    const double* q = i % 2 == 0 ? s->u_params : s->v_params;
-    bounds[i + 1] = {q[0], q[count], 1e-12};
-  }
+  for (int i = 0; i < 4; ++i) bounds[i + 1] = full_range(i, 1e-12);
   RefineWorkspace* ws = nullptr;
   RefineControl control;
   double residual = 0;

@@ -14,6 +14,7 @@
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/numeric_arrays.h"
 #include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
@@ -349,6 +350,42 @@ class SxsMarch : public KernelTest {
   TerminationPoint start_;
   double start_x_[5] = {}, start_t_[5] = {};
 };
+
+TEST_F(SxsMarch, ReinstallAndTheRefinementSetUp) {
+  KernelOperation op;
+  TestNet na = plane_z(), nb = plane_x();
+  PatchNet pa = na.patch_net(1), pb = nb.patch_net();
+  KernelSurface *a = nullptr, *b = nullptr;
+  new_kernel_surface(&pa, &a);
+  new_kernel_surface(&pb, &b);
+  a->closed = 1;
+  MarchEngine& e = march_engine();
+  e.sxs_surface_a = a;
+  e.sxs_surface_b = b;
+  e.m_peps = 1e-4;
+  e.sxs_released_surface = b;
+  set_patch_window(1);
+  sxs_reinstall();
+  EXPECT_EQ(e.sxs_released_surface, b);
+  EXPECT_EQ(get_patch_window(), 0);
+  EXPECT_EQ(e.march_eval_hessian, sxs_eval_hessian);
+  EXPECT_EQ(e.march_switch_border, sxs_switch_border);
+  EXPECT_EQ(e.march_bounds[2].low, -1000);
+  EXPECT_EQ(e.march_var_flags[0], kVarPatchBorders | kVarMarkCrossing | kVarPeriodic);
+  march_free_workspace();
+
+  sxs_setup_refinement(a, b);
+  EXPECT_EQ(e.sxs_released_surface, nullptr);
+  EXPECT_EQ(e.march_var_flags[0], kVarPeriodic);
+  EXPECT_EQ(e.march_var_flags[3], 0);
+  EXPECT_EQ(e.march_bounds[2].low, 0);
+  EXPECT_EQ(e.march_bounds[2].high, 2);
+  EXPECT_EQ(e.march_bounds[2].tol, 1e-4);
+  ASSERT_NE(e.sxs_refine_jacobian, nullptr);
+  free_dmatrix(e.sxs_refine_jacobian, 1, 3, 1, 4);
+  e.sxs_refine_jacobian = nullptr;
+  march_free_workspace();
+}
 
 TEST_F(SxsMarch, TwoPlanesGiveOneCurveAcrossThePatchBorder) {
   MarchCurve* c = nullptr;
