@@ -405,7 +405,7 @@ TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
     MarchCurve* traced = nullptr;
     sxs_march_from(a, b, 0, x, &traced);
     ASSERT_NE(traced, nullptr);
-    ASSERT_GE(traced->count, 2) << seed;
+    ASSERT_GE(traced->count, 10) << seed;
     for (const MarchPosition* p = traced->first; p; p = p->next) {
       const double* d = p->solver;
       EXPECT_LT(std::hypot(d[0] - d[3], d[1] - d[4], d[2] - d[5]), 1e-6) << seed;
