@@ -302,7 +302,10 @@ int check_step() {
       if (vi < 32) e.border_record |= std::uint64_t{2} << (2 * vi);
     }
   }
-  for (int i = 0; i < n; ++i) {
+  // A step that ends at a termination point keeps its point, which may lie
+  // in another patch interval than the one being traced.
+  const bool at_termination = flags & (kStepClosed | kStepEndPoint);
+  for (int i = 0; i < n && !at_termination; ++i) {
     if (!e.var_marks[i]) continue;
     const double low = e.lower_border[i].value, high = e.upper_border[i].value;
     if (x[i + 1] < low) e.accepted[i + 1] = x[i + 1] = low;

@@ -2,6 +2,7 @@
 // equations given by one evaluation routine, a box and per-variable flags.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Problem {
   double low[10] = {};
   double high[10] = {};
   int flags[10] = {};
+  std::vector<double> breaks[10];  // interior patch breakpoints of a variable
+  int patch[10] = {};
   std::vector<int> errors;
   int fills = 0;
   int finishes = 0;
@@ -61,11 +64,30 @@ inline int same_point(const double* x, const double* y, void* user) {
 
 inline void fill(MarchPosition*, const MarchPosition*, void* user) { ++static_cast<Problem*>(user)->fills; }
 
-// One patch interval: the whole range.
-inline void switch_border(int i, double, int, void* user) {
+// Patch intervals between the range ends and the variable's breakpoints.
+inline void switch_border(int i, double value, int direction, void* user) {
   auto* p = static_cast<Problem*>(user);
-  march_engine().march_border_low = p->low[i];
-  march_engine().march_border_high = p->high[i];
+  std::vector<double> q{p->low[i]};
+  q.insert(q.end(), p->breaks[i].begin(), p->breaks[i].end());
+  q.push_back(p->high[i]);
+  const int count = static_cast<int>(q.size()) - 1;
+  const bool periodic = p->flags[i] & kVarPeriodic;
+  int k = p->patch[i];
+  if (direction == 0) {
+    k = count - 1;
+    for (int j = 1; j <= count; ++j)
+      if (q[j] > value) {
+        k = std::min(j - 1, count - 1);
+        break;
+      }
+  } else if (direction > 0) {
+    k = k + 1 >= count ? (periodic ? 0 : count - 1) : k + 1;
+  } else {
+    k = k - 1 < 0 ? (periodic ? count - 1 : 0) : k - 1;
+  }
+  p->patch[i] = k;
+  march_engine().march_border_low = q[k];
+  march_engine().march_border_high = q[k + 1];
 }
 
 // Installs the problem with the standard tolerance set and initialises the engine.
