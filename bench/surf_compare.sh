@@ -17,6 +17,7 @@
 # when missing), PEER_DIR (default build/bench-peers).
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
+. "$(dirname "$0")/lib/surface_files.sh"
 patches=10
 option() { case $1 in --patches) patches=$2 ;; *) return 1 ;; esac; }
 pairs_args "[--pairs N] [--patches K] EVALS" "$@"
@@ -60,13 +61,7 @@ for grid in "2 2 1" "2 2 2" "4 3 3" "4 3 4"; do
 done
 
 dtf=$tmp/wavy.dtf
-awk -v k="$patches" 'BEGIN {
-  printf "N %d;%d\n", k + 1, k + 1
-  for (j = 0; j <= k; ++j) {
-    if (j) print "%"
-    for (i = 0; i <= k; ++i) printf "P%d;%d;%.6f\n", i, j, 0.5 * sin(0.7 * i) * cos(0.5 * j)
-  }
-  print "$" }' >"$dtf"
+wavy_dtf "$patches" >"$dtf"
 "$surfbench" --net "$dtf" | sed -n '/^net /,$p' >"$tmp/net"
 
 ours() { timed "$tmp/A" "$tmp/a_out" "$surfbench" --evals "$evals" "$dtf"; }

@@ -14,6 +14,17 @@
 //   order 00 10 01 20 11 02 30 21 12 03   (with --points: K random points)
 //   stage total SECONDS
 //   peak_mb MB
+// surfbench --sxs A B UA,VA,UB,VB: the intersection curve of the surfaces of
+// files A and B traced from that start (refined onto the curve first) as the
+// intersection core marches (step tolerance 0.01, accuracy 1e-4, largest
+// step 0.1), forward and backward:
+//   stage read SECONDS
+//   stage march SECONDS
+//   count positions N / count border_positions K (patch borders crossed)
+//   count march_result R
+//   point X Y Z                           (per position, in curve order)
+//   stage total SECONDS
+//   peak_mb MB
 // A refused file ends the run with its message and exit status 1.
 #include <charconv>
 #include <cstdio>
@@ -28,17 +39,75 @@
 #include "surfaces/kernel/dtf_reader.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/sxs.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n");
+  std::fprintf(stderr,
+               "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n"
+               "       surfbench --sxs A B UA,VA,UB,VB\n");
   return 2;
 }
 
 bool parse_number(std::string_view s, double* out) {
   const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// count numbers separated by commas.
+bool parse_numbers(std::string_view s, double* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const size_t comma = i + 1 < count ? s.find(',') : s.size();
+    if (comma == std::string_view::npos || !parse_number(s.substr(0, comma), out + i)) return false;
+    s.remove_prefix(i + 1 < count ? comma + 1 : s.size());
+  }
+  return true;
+}
+
+// The surface of a file, or null after the refusal's message.
+KernelSurface* read_surface(const std::string& path) {
+  KernelSurface* s = open_dtf_surface(path.c_str());
+  if (!s)
+    std::fprintf(stderr, "surfbench: %s: %s\n", path.c_str(),
+                 kernel_message().empty() ? "refused" : kernel_message().c_str());
+  return s;
+}
+
+int run_sxs(const std::string& path_a, const std::string& path_b, const double start_x[4],
+            Clock::time_point start) {
+  std::printf("file %s\nfile %s\n", path_a.c_str(), path_b.c_str());
+  std::fflush(stdout);
+  KernelOperation op;
+  try {
+    Clock::time_point t = Clock::now();
+    KernelSurface* a = read_surface(path_a);
+    KernelSurface* b = a ? read_surface(path_b) : nullptr;
+    if (!b) return 1;
+    std::printf("stage read %.6f\n", seconds_since(t));
+    t = Clock::now();
+    sxs_intersection_tolerances(0.01, 1e-4);
+    MarchCurve* curve = nullptr;
+    const int result = sxs_march_from(a, b, 0, start_x, &curve);
+    std::printf("stage march %.6f\n", seconds_since(t));
+    int positions = 0, borders = 0;
+    for (const MarchPosition* p = curve ? curve->first : nullptr; p; p = p->next) {
+      ++positions;
+      if (p->flags & kPosBorderCrossed) ++borders;
+    }
+    std::printf("count positions %d\ncount border_positions %d\ncount march_result %d\n", positions,
+                borders, result);
+    for (const MarchPosition* p = curve ? curve->first : nullptr; p; p = p->next)
+      std::printf("point %.17g %.17g %.17g\n", p->solver[6], p->solver[7], p->solver[8]);
+    if (curve) free_march_curve(curve);
+  } catch (const KernelError& e) {
+    std::fprintf(stderr, "surfbench: kernel error %d\n", e.code);
+    return 1;
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
 }
 
 }  // namespace
@@ -50,14 +119,18 @@ int main(int argc, char** argv) {
   bool print_net = false;
   long long points = 0;
   std::vector<std::string> files;
+  if (argc >= 2 && std::string_view(argv[1]) == "--sxs") {
+    double x[4];
+    if (argc != 5 || !parse_numbers(argv[4], x, 4)) return usage();
+    return run_sxs(argv[2], argv[3], x, start);
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--at" && i + 1 < argc) {
-      const std::string_view v = argv[++i];
-      const size_t comma = v.find(',');
-      if (comma == std::string_view::npos || !parse_number(v.substr(0, comma), &at_u) ||
-          !parse_number(v.substr(comma + 1), &at_v))
-        return usage();
+      double uv[2];
+      if (!parse_numbers(argv[++i], uv, 2)) return usage();
+      at_u = uv[0];
+      at_v = uv[1];
     } else if (a == "--evals" && i + 1 < argc) {
       const std::string_view v = argv[++i];
       const auto r = std::from_chars(v.data(), v.data() + v.size(), evals);
@@ -82,16 +155,12 @@ int main(int argc, char** argv) {
     KernelSurface* s = nullptr;
     Clock::time_point t = Clock::now();
     try {
-      s = open_dtf_surface(path.c_str());
+      s = read_surface(path);
     } catch (const KernelError& e) {
       std::fprintf(stderr, "surfbench: %s: kernel error %d\n", path.c_str(), e.code);
       return 1;
     }
-    if (!s) {
-      std::fprintf(stderr, "surfbench: %s: %s\n", path.c_str(),
-                   kernel_message().empty() ? "refused" : kernel_message().c_str());
-      return 1;
-    }
+    if (!s) return 1;
     std::printf("stage read %.6f\n", seconds_since(t));
     std::printf("count patches_u %d\n", s->n);
     std::printf("count patches_v %d\n", s->m);

@@ -73,7 +73,12 @@ release_build() {
 occt_peer() {
   local dir=$1 name=$2; shift 2
   local src=$root/bench/peers/$name.cpp out=$dir/$name
-  if [[ ! -x $out || $src -nt $out || $root/bench/curve_nets.h -nt $out ]]; then
+  local stale=0 header
+  for header in "$root"/bench/curve_nets.h "$root"/bench/peers/*.h \
+                "$root"/surfaces/kernel/tests/occt_bspline.h; do
+    if [[ $header -nt $out ]]; then stale=1; fi
+  done
+  if [[ ! -x $out || $src -nt $out || $stale == 1 ]]; then
     [[ -f /usr/include/opencascade/Standard.hxx ]] || {
       echo "$script: the OCCT headers are missing (libocct-modeling-data-dev)" >&2; exit 1; }
     mkdir -p "$dir"

@@ -21,22 +21,17 @@
 #include <vector>
 
 #include "../stage_clock.h"
+#include "bezier_net.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: occt_surface_peer NET_FILE EVALS [POINTS_FILE]\n");
     return 2;
   }
-  std::FILE* f = std::fopen(argv[1], "r");
-  if (!f) return 2;
+  BezierNet bn;
+  if (!read_bezier_net(argv[1], &bn)) return 2;
   const long long evals = std::atoll(argv[2]);
-  int n = 0, m = 0;
-  if (std::fscanf(f, "net %d %d", &n, &m) != 2 || n < 1 || m < 1 || n > 1000 || m > 1000) return 2;
-  const int cols = 3 * n + 1, rows = 3 * m + 1;
-  std::vector<double> net(3 * static_cast<size_t>(cols) * rows);
-  for (double& x : net)
-    if (std::fscanf(f, "%lf", &x) != 1) return 2;
-  std::fclose(f);
+  const int n = bn.n, m = bn.m;
   auto t = Clock::now();
   std::vector<Handle(Geom_BezierSurface)> patches;
   for (int j = 0; j < m; ++j)
@@ -44,7 +39,7 @@ int main(int argc, char** argv) {
       TColgp_Array2OfPnt poles(1, 4, 1, 4);
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
-          const double* p = &net[3 * (static_cast<size_t>(3 * j + r) * cols + 3 * i + c)];
+          const double* p = bn.at(3 * j + r, 3 * i + c);
           poles.SetValue(c + 1, r + 1, gp_Pnt(p[0], p[1], p[2]));
         }
       patches.push_back(new Geom_BezierSurface(poles));

@@ -33,4 +33,5 @@ void kernel_context_reset() {
   k.refine_solve = nullptr;
   k.distmin_solve = nullptr;
   k.march = MarchEngine{};
+  k.debug_draw = DebugDrawState{};
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/march_problem.h"
 
@@ -61,6 +62,9 @@ struct KernelContext {
   const void* distmin_solve = nullptr;
   // The marching engine and its installed problem.
   MarchEngine march;
+
+  // Debug drawing.
+  DebugDrawState debug_draw;
 };
 
 KernelContext& kernel_context();

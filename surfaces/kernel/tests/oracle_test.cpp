@@ -3,6 +3,9 @@
 // minimiser, and OCCT's B-spline evaluation, Bezier surfaces and surface
 // curvatures.
 #include <BSplCLib.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -27,9 +30,12 @@
 #include "surfaces/kernel/dense_linear.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/line_minimise.h"
+#include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/numeric_arrays.h"
 #include "surfaces/kernel/surface_curvature.h"
+#include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
+#include "surfaces/kernel/tests/occt_bspline.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
 extern "C" {
@@ -348,6 +354,65 @@ TEST_F(Oracle, BezierNetCurvaturesAsOcct) {
     const int i = patch_of(u, 3), j = patch_of(v, 2);
     expect_curvatures_as_occt(patches[static_cast<std::size_t>(j) * 3 + i], u - i, v - j, e + 9, e + 3, e + 18,
                               e + 12, e + 6, dir(rng), dir(rng));
+  }
+}
+
+// A wavy wall x ~ 1.5 across the random net's y range, z over its z range.
+TestNet random_wall(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  return make_net(3, 3, [&](int r, int k, double* out) {
+    out[0] = 1.5 + 0.3 * d(rng);
+    out[1] = k / 3.0 + 0.1 * d(rng);
+    out[2] = 1.5 * (r / 3.0 - 1.5);
+  });
+}
+
+// Distance of p from the nearest of the intersection's curves (their ends
+// included, where no foot of a perpendicular exists).
+double distance_to_curves(const gp_Pnt& p, const GeomAPI_IntSS& inter) {
+  double best = 1e300;
+  for (int c = 1; c <= inter.NbLines(); ++c) {
+    const Handle(Geom_Curve) curve = inter.Line(c);
+    best = std::min({best, p.Distance(curve->Value(curve->FirstParameter())),
+                     p.Distance(curve->Value(curve->LastParameter()))});
+    GeomAPI_ProjectPointOnCurve on_curve(p, curve);
+    if (on_curve.NbPoints() > 0) best = std::min(best, on_curve.LowerDistance());
+  }
+  return best;
+}
+
+// Started on OCCT's curve, the march stays on both surfaces and on OCCT's
+// curves (which may split one curve into pieces).
+TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
+  for (const unsigned seed : {71u, 72u, 73u}) {
+    KernelOperation op;
+    TestNet na = random_net(3, 3, seed), nb = random_wall(seed + 100);
+    PatchNet pa = na.patch_net(), pb = nb.patch_net();
+    KernelSurface* a = new_kernel_surface(&pa, nullptr);
+    KernelSurface* b = new_kernel_surface(&pb, nullptr);
+    const Handle(Geom_BSplineSurface) sa = occt_bspline_surface(na.n, na.m, na.p.data());
+    const Handle(Geom_BSplineSurface) sb = occt_bspline_surface(nb.n, nb.m, nb.p.data());
+    GeomAPI_IntSS inter(sa, sb, 1e-7);
+    ASSERT_TRUE(inter.IsDone());
+    ASSERT_GE(inter.NbLines(), 1) << seed;
+    const Handle(Geom_Curve) curve = inter.Line(1);
+    const gp_Pnt mid = curve->Value(0.5 * (curve->FirstParameter() + curve->LastParameter()));
+    double x[4];
+    GeomAPI_ProjectPointOnSurf(mid, sa).LowerDistanceParameters(x[0], x[1]);
+    GeomAPI_ProjectPointOnSurf(mid, sb).LowerDistanceParameters(x[2], x[3]);
+    sxs_intersection_tolerances(1e-3, 1e-4);
+    MarchCurve* traced = nullptr;
+    sxs_march_from(a, b, 0, x, &traced);
+    ASSERT_NE(traced, nullptr);
+    ASSERT_GE(traced->count, 10) << seed;
+    for (const MarchPosition* p = traced->first; p; p = p->next) {
+      const double* d = p->solver;
+      EXPECT_LT(std::hypot(d[0] - d[3], d[1] - d[4], d[2] - d[5]), 1e-6) << seed;
+      EXPECT_LT(distance_to_curves(gp_Pnt(d[6], d[7], d[8]), inter), 1e-4)
+          << seed << " at " << d[6] << " " << d[7] << " " << d[8];
+    }
+    free_march_curve(traced);
   }
 }
 
