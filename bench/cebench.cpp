@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +31,7 @@
 #include "bench/stage_clock.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_state.h"
+#include "platform/heap.h"
 #include "util/parse_number.h"
 
 namespace {
@@ -40,42 +41,60 @@ int fail(const char* what) {
   return 1;
 }
 
+// The curves of a file: x, y, z of every point, curve after curve, and where
+// each curve ends (in floats).
+struct CurveInput {
+  std::vector<float> xyz;
+  std::vector<std::size_t> ends;
+};
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // Reads the curves; false on a line that is not three numbers.
-bool read_curves(const char* path, std::vector<std::vector<float>>& curves) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-  in.seekg(0);
-  const std::unique_ptr<char[]> data(new char[size]);
-  if (!in.read(data.get(), static_cast<std::streamsize>(size))) return false;
-  std::vector<float> current;
-  std::string_view text(data.get(), size);
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view rest = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
+bool read_curves(const char* path, CurveInput& curves) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::vector<char> data;
+  bool read = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = read ? std::ftell(f) : -1;
+  read = read && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (read) {
+    data.resize(static_cast<std::size_t>(size));
+    read = std::fread(data.data(), 1, data.size(), f) == data.size();
+  }
+  std::fclose(f);
+  if (!read) return false;
+  const char* p = data.data();
+  const char* const end = p + data.size();
+  std::size_t lines = 1;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
+       ++q)
+    ++lines;
+  curves.xyz.reserve(3 * lines);
+  std::size_t curve_start = 0;
+  while (p < end) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!eol) eol = end;
     float xyz[3];
     int n = 0;
-    while (true) {
-      const std::size_t b = rest.find_first_not_of(" \t\r");
-      if (b == std::string_view::npos) break;
-      rest.remove_prefix(b);
-      const std::size_t e = std::min(rest.find_first_of(" \t\r"), rest.size());
+    for (;;) {
+      while (p < eol && blank(*p)) ++p;
+      if (p == eol) break;
       double v = 0;
-      if (n == 3 || !parse_real(rest.substr(0, e), &v)) return false;
+      const char* e = n < 3 ? scan_real(p, eol, &v) : nullptr;
+      if (!e || (e < eol && !blank(*e))) return false;
       xyz[n++] = static_cast<float>(v);
-      rest.remove_prefix(e);
+      p = e;
     }
+    p = eol + (eol < end ? 1 : 0);
     if (n == 0) {
-      if (!current.empty()) curves.push_back(std::move(current));
-      current.clear();
+      if (curves.xyz.size() > curve_start) curves.ends.push_back(curve_start = curves.xyz.size());
       continue;
     }
     if (n != 3) return false;
-    current.insert(current.end(), xyz, xyz + 3);
+    curves.xyz.insert(curves.xyz.end(), xyz, xyz + 3);
   }
-  if (!current.empty()) curves.push_back(std::move(current));
+  if (curves.xyz.size() > curve_start) curves.ends.push_back(curves.xyz.size());
   return true;
 }
 
@@ -134,7 +153,12 @@ int main(int argc, char** argv) {
   if (!until.empty() && until != "add" && until != "sample" && until != "edit" && until != "undo")
     return fail("unknown stage");
 
-  std::vector<std::vector<float>> input;
+  // The text, the points and their samples: about six bytes a byte of text
+  // (up to sixteen with the undo history), in huge pages.
+  std::error_code size_error;
+  const std::uintmax_t file_size = std::filesystem::file_size(file, size_error);
+  if (!size_error) reserve_huge_page_heap(static_cast<std::size_t>(std::min<std::uintmax_t>(file_size, 1u << 26) * 16));
+  CurveInput input;
   if (!read_curves(file, input)) return fail("cannot read the curves");
   const Clock::time_point start = Clock::now();
 
@@ -148,15 +172,16 @@ int main(int argc, char** argv) {
   const float to_screen[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
   curveedit_set_view(0, to_model, to_screen, 0, 0, 1000, 1000);
   long long entries = 0;
-  for (std::size_t k = 0; k < input.size(); ++k) {
-    const auto& pts = input[k];
-    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>(pts.size() / 3), 1, 1.0f, 1.0f, 1.0f, 6,
-                             0, pts.data()))
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < input.ends.size(); ++k) {
+    const std::size_t to = input.ends[k];
+    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>((to - from) / 3), 1, 1.0f, 1.0f, 1.0f, 6,
+                             0, input.xyz.data() + from))
       return fail("a curve was refused");
     entries += curve_at(static_cast<int32_t>(k)).count();
+    from = to;
   }
-  input.clear();
-  input.shrink_to_fit();
+  input = CurveInput();
   std::printf("stage add %.6f\n", seconds_since(t));
   std::printf("count curves %d\n", curve_count());
   std::printf("count entries %lld\n", entries);

@@ -25,28 +25,31 @@ bool parse_int(std::string_view text, int32_t* value) {
 }
 
 bool parse_real(std::string_view text, double* value) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return scan_real(text.data(), text.data() + text.size(), value) != nullptr;
+}
+
+const char* scan_real(const char* first, const char* last, double* value) {
+  const char* p = first;
+  while (p < last && (*p == ' ' || *p == '\t')) ++p;
   bool negative = false;
-  if (i < text.size() && text[i] == '+') {
-    ++i;
-  } else if (i < text.size() && text[i] == '-') {
+  if (p < last && *p == '+') {
+    ++p;
+  } else if (p < last && *p == '-') {
     negative = true;
-    ++i;
+    ++p;
   }
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return false;
+  if (p < last && (*p == '+' || *p == '-')) return nullptr;
   double v = 0;
-  const char* begin = text.data() + i;
-  const auto r = std::from_chars(begin, text.data() + text.size(), v);
-  if (r.ptr == begin) return false;
-  if (r.ec == std::errc::invalid_argument) return false;
+  const auto r = std::from_chars(p, last, v);
+  if (r.ptr == p) return nullptr;
+  if (r.ec == std::errc::invalid_argument) return nullptr;
   // Out of range: from_chars leaves v alone; the C library gives +-HUGE_VAL or 0.
   if (r.ec == std::errc::result_out_of_range) {
     bool tiny = false;
-    for (const char* p = begin; p < r.ptr; ++p)
-      if (*p == 'e' || *p == 'E') tiny = p + 1 < r.ptr && p[1] == '-';
+    for (const char* q = p; q < r.ptr; ++q)
+      if (*q == 'e' || *q == 'E') tiny = q + 1 < r.ptr && q[1] == '-';
     v = tiny ? 0.0 : HUGE_VAL;
   }
   if (value) *value = negative ? -v : v;
-  return true;
+  return r.ptr;
 }
