@@ -17,6 +17,8 @@
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
 // line.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cinttypes>
 #include <cstdint>
@@ -54,18 +56,19 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool read_curves(const char* path, CurveInput& curves) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
-  std::vector<char> data;
   bool read = std::fseek(f, 0, SEEK_END) == 0;
   const long size = read ? std::ftell(f) : -1;
   read = read && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  // Not zeroed first: the read writes every byte.
+  std::unique_ptr<char[]> data;
   if (read) {
-    data.resize(static_cast<std::size_t>(size));
-    read = std::fread(data.data(), 1, data.size(), f) == data.size();
+    data.reset(new char[static_cast<std::size_t>(size)]);
+    read = std::fread(data.get(), 1, static_cast<std::size_t>(size), f) == static_cast<std::size_t>(size);
   }
   std::fclose(f);
   if (!read) return false;
-  const char* p = data.data();
-  const char* const end = p + data.size();
+  const char* p = data.get();
+  const char* const end = p + size;
   std::size_t lines = 1;
   for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
        ++q)
@@ -99,9 +102,11 @@ bool read_curves(const char* path, CurveInput& curves) {
 }
 
 // Sum and digest of every sample of every curve (all spans filled first).
+// The digest hashes x, y and z in lanes of their own (three chains instead of
+// one long one).
 struct SampleDigest {
   double sum = 0.0;
-  uint64_t hash = 1469598103934665603ull;
+  std::array<uint64_t, 3> hash{1469598103934665603ull, 1469598103934665603ull, 1469598103934665603ull};
   long long spans = 0;
   bool operator==(const SampleDigest& o) const { return hash == o.hash && spans == o.spans; }
 };
@@ -114,11 +119,7 @@ SampleDigest sample_all(std::FILE* out) {
       ++d.spans;
       for (const auto& p : *slot) {
         d.sum += double{p[0]} + double{p[1]} + double{p[2]} + 150.0;
-        for (float v : p) {
-          uint32_t bits;
-          std::memcpy(&bits, &v, sizeof bits);
-          d.hash = (d.hash ^ bits) * 1099511628211ull;
-        }
+        for (std::size_t k = 0; k < 3; ++k) d.hash[k] = (d.hash[k] ^ std::bit_cast<uint32_t>(p[k])) * 1099511628211ull;
         if (out) std::fprintf(out, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
       }
     }
