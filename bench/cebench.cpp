@@ -16,11 +16,14 @@
 // edits), `value sample_sum` (x + y + z + 150 over all samples) and
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
 // line.
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,7 @@
 #include "curveedit/editor_state.h"
 #include "platform/heap.h"
 #include "util/parse_number.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -46,13 +50,62 @@ int fail(const char* what) {
 // The curves of a file: x, y, z of every point, curve after curve, and where
 // each curve ends (in floats).
 struct CurveInput {
-  std::vector<float> xyz;
+  UnfilledVector<float> xyz;
   std::vector<std::size_t> ends;
 };
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// Reads the curves; false on a line that is not three numbers.
+std::size_t count_lines(const char* p, const char* end) {
+  std::size_t n = 0;
+  for (; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) ++n;
+  return n;
+}
+
+// One piece of the text: its lines, the number of lines before it and the
+// floats read from it.
+struct Piece {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::size_t lines = 0;
+  std::size_t first_line = 0;
+  std::size_t floats = 0;
+  // After how many of its floats each blank line came.
+  std::vector<std::size_t> blanks;
+  bool ok = false;
+};
+
+// The points of a piece, written from out on; false on a line that is not
+// three numbers.
+bool read_piece(Piece& piece, float* out) {
+  const char* p = piece.begin;
+  while (p < piece.end) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(piece.end - p)));
+    if (!eol) eol = piece.end;
+    int n = 0;
+    for (;;) {
+      while (p < eol && blank(*p)) ++p;
+      if (p == eol) break;
+      double v = 0;
+      const char* e = n < 3 ? scan_real(p, eol, &v) : nullptr;
+      if (!e || (e < eol && !blank(*e))) return false;
+      out[piece.floats + static_cast<std::size_t>(n++)] = static_cast<float>(v);
+      p = e;
+    }
+    p = eol + (eol < piece.end ? 1 : 0);
+    if (n == 0) {
+      piece.blanks.push_back(piece.floats);
+      continue;
+    }
+    if (n != 3) return false;
+    piece.floats += 3;
+  }
+  return true;
+}
+
+// Reads the curves; false on a line that is not three numbers. Pieces of
+// about a megabyte that end at line ends are read on all cores, each into its
+// own lines' room, then closed up in order.
 bool read_curves(const char* path, CurveInput& curves) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
@@ -67,37 +120,43 @@ bool read_curves(const char* path, CurveInput& curves) {
   }
   std::fclose(f);
   if (!read) return false;
-  const char* p = data.get();
-  const char* const end = p + size;
-  std::size_t lines = 1;
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
-       ++q)
-    ++lines;
-  curves.xyz.reserve(3 * lines);
-  std::size_t curve_start = 0;
-  while (p < end) {
-    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (!eol) eol = end;
-    float xyz[3];
-    int n = 0;
-    for (;;) {
-      while (p < eol && blank(*p)) ++p;
-      if (p == eol) break;
-      double v = 0;
-      const char* e = n < 3 ? scan_real(p, eol, &v) : nullptr;
-      if (!e || (e < eol && !blank(*e))) return false;
-      xyz[n++] = static_cast<float>(v);
-      p = e;
+  const char* const end = data.get() + size;
+  std::vector<Piece> pieces;
+  for (const char* p = data.get(); p < end;) {
+    const char* q = p + std::min<std::ptrdiff_t>(end - p, std::ptrdiff_t{1} << 20);
+    if (q < end) {
+      q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
+      q = q ? q + 1 : end;
     }
-    p = eol + (eol < end ? 1 : 0);
-    if (n == 0) {
-      if (curves.xyz.size() > curve_start) curves.ends.push_back(curve_start = curves.xyz.size());
-      continue;
-    }
-    if (n != 3) return false;
-    curves.xyz.insert(curves.xyz.end(), xyz, xyz + 3);
+    Piece& piece = pieces.emplace_back();
+    piece.begin = p;
+    piece.end = q;
+    p = q;
   }
-  if (curves.xyz.size() > curve_start) curves.ends.push_back(curves.xyz.size());
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+    // Lines, the last one counted when no line end closes it.
+    pieces[i].lines = count_lines(pieces[i].begin, pieces[i].end) + (pieces[i].end[-1] != '\n' ? 1 : 0);
+  });
+  std::size_t lines = 0;
+  for (Piece& piece : pieces) {
+    piece.first_line = lines;
+    lines += piece.lines;
+  }
+  curves.xyz.resize(3 * lines);
+  float* const xyz = curves.xyz.data();
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+    pieces[i].ok = read_piece(pieces[i], xyz + 3 * pieces[i].first_line);
+  });
+  std::size_t used = 0, curve_start = 0;
+  for (const Piece& piece : pieces) {
+    if (!piece.ok) return false;
+    for (std::size_t b : piece.blanks)
+      if (used + b > curve_start) curves.ends.push_back(curve_start = used + b);
+    std::memmove(xyz + used, xyz + 3 * piece.first_line, piece.floats * sizeof(float));
+    used += piece.floats;
+  }
+  curves.xyz.resize(used);
+  if (used > curve_start) curves.ends.push_back(used);
   return true;
 }
 
