@@ -15,7 +15,8 @@
 // redo_restored (1 when the samples equal those before, then after, the
 // edits), `value sample_sum` (x + y + z + 150 over all samples) and
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
-// line.
+// line. The heap is offered huge pages first (platform/heap.h), and the text
+// is read on all cores before the clock starts.
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -217,7 +218,8 @@ int main(int argc, char** argv) {
   // (up to sixteen with the undo history), in huge pages.
   std::error_code size_error;
   const std::uintmax_t file_size = std::filesystem::file_size(file, size_error);
-  if (!size_error) reserve_huge_page_heap(static_cast<std::size_t>(std::min<std::uintmax_t>(file_size, 1u << 26) * 16));
+  if (!size_error)
+    reserve_huge_page_heap(static_cast<std::size_t>(std::min<std::uintmax_t>(file_size, 1u << 26) * 16));
   CurveInput input;
   if (!read_curves(file, input)) return fail("cannot read the curves");
   const Clock::time_point start = Clock::now();
