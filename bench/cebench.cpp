@@ -18,6 +18,7 @@
 // line. The heap is offered huge pages first (platform/heap.h), and the text
 // is read on all cores before the clock starts.
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <array>
@@ -171,18 +172,29 @@ struct SampleDigest {
   bool operator==(const SampleDigest& o) const { return hash == o.hash && spans == o.spans; }
 };
 
+void add_curve_samples(int32_t c, SampleDigest& d, std::FILE* out) {
+  for (const auto& slot : curve_at(c).span_cache) {
+    ++d.spans;
+    for (const auto& p : *slot) {
+      d.sum += double{p[0]} + double{p[1]} + double{p[2]} + 150.0;
+      for (std::size_t k = 0; k < 3; ++k) d.hash[k] = (d.hash[k] ^ std::bit_cast<uint32_t>(p[k])) * 1099511628211ull;
+      if (out) std::fprintf(out, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
+    }
+  }
+}
+
+// While curve c is summed here, curve c + 1 is sampled on the other cores.
 SampleDigest sample_all(std::FILE* out) {
   SampleDigest d;
-  for (int32_t c = 0; c < curve_count(); ++c) {
-    if (!fill_span_cache(c)) continue;
-    for (const auto& slot : curve_at(c).span_cache) {
-      ++d.spans;
-      for (const auto& p : *slot) {
-        d.sum += double{p[0]} + double{p[1]} + double{p[2]} + 150.0;
-        for (std::size_t k = 0; k < 3; ++k) d.hash[k] = (d.hash[k] ^ std::bit_cast<uint32_t>(p[k])) * 1099511628211ull;
-        if (out) std::fprintf(out, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
-      }
-    }
+  const int32_t n = curve_count();
+  std::vector<char> has_spans(static_cast<std::size_t>(n));
+  if (n > 0) has_spans[0] = fill_span_cache(0) != 0;
+  tbb::task_group next;
+  for (int32_t c = 0; c < n; ++c) {
+    if (c + 1 < n)
+      next.run([&has_spans, c] { has_spans[static_cast<std::size_t>(c + 1)] = fill_span_cache(c + 1) != 0; });
+    if (has_spans[static_cast<std::size_t>(c)]) add_curve_samples(c, d, out);
+    next.wait();
   }
   return d;
 }

@@ -26,6 +26,8 @@ bool reserve_huge_page_heap(std::size_t bytes) {
   const int pad = static_cast<int>(bytes);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, pad + (32 << 20));
+  // Other threads allocate from it too, not from arenas of their own.
+  mallopt(M_ARENA_MAX, 1);
   // A block a little larger than the heap's free top makes it grow by the
   // pad; the new top's header is then written just past the old end, before
   // the pages can be offered huge ones.
