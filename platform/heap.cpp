@@ -24,6 +24,8 @@ bool reserve_huge_page_heap(std::size_t bytes) {
   if (bytes == 0 || g_front) return false;
   if (bytes > kLimit) bytes = kLimit;
   const int pad = static_cast<int>(bytes);
+  const std::size_t top = mallinfo2().keepcost;
+  if (top > (std::size_t{16} << 20)) return false;
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, pad + (32 << 20));
   // Other threads allocate from it too, not from arenas of their own.
@@ -32,8 +34,6 @@ bool reserve_huge_page_heap(std::size_t bytes) {
   // pad; the new top's header is then written just past the old end, before
   // the pages can be offered huge ones.
   constexpr std::size_t kPast = std::size_t{64} << 10;
-  const std::size_t top = mallinfo2().keepcost;
-  if (top > (std::size_t{16} << 20)) return false;
   mallopt(M_TOP_PAD, pad);
   void* const old_end = sbrk(0);
   void* volatile probe = std::malloc(top + kPast);
