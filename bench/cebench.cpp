@@ -15,8 +15,7 @@
 // redo_restored (1 when the samples equal those before, then after, the
 // edits), `value sample_sum` (x + y + z + 150 over all samples) and
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
-// line. The heap is offered huge pages first (platform/heap.h), and the text
-// is read on all cores before the clock starts.
+// line. The text is read on all cores before the clock starts.
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
@@ -29,7 +28,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +36,6 @@
 #include "bench/stage_clock.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_state.h"
-#include "platform/heap.h"
 #include "util/parse_number.h"
 #include "util/unfilled_vector.h"
 
@@ -226,12 +223,6 @@ int main(int argc, char** argv) {
   if (!until.empty() && until != "add" && until != "sample" && until != "edit" && until != "undo")
     return fail("unknown stage");
 
-  // The text, the points and their samples: about six bytes a byte of text
-  // (up to sixteen with the undo history), in huge pages.
-  std::error_code size_error;
-  const std::uintmax_t file_size = std::filesystem::file_size(file, size_error);
-  if (!size_error)
-    reserve_huge_page_heap(static_cast<std::size_t>(std::min<std::uintmax_t>(file_size, 1u << 26) * 16));
   CurveInput input;
   if (!read_curves(file, input)) return fail("cannot read the curves");
   const Clock::time_point start = Clock::now();
