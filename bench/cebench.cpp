@@ -15,14 +15,19 @@
 // redo_restored (1 when the samples equal those before, then after, the
 // edits), `value sample_sum` (x + y + z + 150 over all samples) and
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
-// line.
+// line. The text is read on all cores before the clock starts.
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +37,7 @@
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_state.h"
 #include "util/parse_number.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -40,69 +46,152 @@ int fail(const char* what) {
   return 1;
 }
 
-// Reads the curves; false on a line that is not three numbers.
-bool read_curves(const char* path, std::vector<std::vector<float>>& curves) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-  in.seekg(0);
-  const std::unique_ptr<char[]> data(new char[size]);
-  if (!in.read(data.get(), static_cast<std::streamsize>(size))) return false;
-  std::vector<float> current;
-  std::string_view text(data.get(), size);
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view rest = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    float xyz[3];
+// The curves of a file: x, y, z of every point, curve after curve, and where
+// each curve ends (in floats).
+struct CurveInput {
+  UnfilledVector<float> xyz;
+  std::vector<std::size_t> ends;
+};
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::size_t count_lines(const char* p, const char* end) {
+  std::size_t n = 0;
+  for (; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) ++n;
+  return n;
+}
+
+// One piece of the text: its lines, the number of lines before it and the
+// floats read from it.
+struct Piece {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::size_t lines = 0;
+  std::size_t first_line = 0;
+  std::size_t floats = 0;
+  // After how many of its floats each blank line came.
+  std::vector<std::size_t> blanks;
+  bool ok = false;
+};
+
+// The points of a piece, written from out on; false on a line that is not
+// three numbers.
+bool read_piece(Piece& piece, float* out) {
+  const char* p = piece.begin;
+  while (p < piece.end) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(piece.end - p)));
+    if (!eol) eol = piece.end;
     int n = 0;
-    while (true) {
-      const std::size_t b = rest.find_first_not_of(" \t\r");
-      if (b == std::string_view::npos) break;
-      rest.remove_prefix(b);
-      const std::size_t e = std::min(rest.find_first_of(" \t\r"), rest.size());
+    for (;;) {
+      while (p < eol && blank(*p)) ++p;
+      if (p == eol) break;
       double v = 0;
-      if (n == 3 || !parse_real(rest.substr(0, e), &v)) return false;
-      xyz[n++] = static_cast<float>(v);
-      rest.remove_prefix(e);
+      const char* e = n < 3 ? scan_real(p, eol, &v) : nullptr;
+      if (!e || (e < eol && !blank(*e))) return false;
+      out[piece.floats + static_cast<std::size_t>(n++)] = static_cast<float>(v);
+      p = e;
     }
+    p = eol + (eol < piece.end ? 1 : 0);
     if (n == 0) {
-      if (!current.empty()) curves.push_back(std::move(current));
-      current.clear();
+      piece.blanks.push_back(piece.floats);
       continue;
     }
     if (n != 3) return false;
-    current.insert(current.end(), xyz, xyz + 3);
+    piece.floats += 3;
   }
-  if (!current.empty()) curves.push_back(std::move(current));
+  return true;
+}
+
+// Reads the curves; false on a line that is not three numbers. Pieces of
+// about a megabyte that end at line ends are read on all cores, each into its
+// own lines' room, then closed up in order.
+bool read_curves(const char* path, CurveInput& curves) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  bool read = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = read ? std::ftell(f) : -1;
+  read = read && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  // Not zeroed first: the read writes every byte.
+  std::unique_ptr<char[]> data;
+  if (read) {
+    data.reset(new char[static_cast<std::size_t>(size)]);
+    read = std::fread(data.get(), 1, static_cast<std::size_t>(size), f) == static_cast<std::size_t>(size);
+  }
+  std::fclose(f);
+  if (!read) return false;
+  const char* const end = data.get() + size;
+  std::vector<Piece> pieces;
+  for (const char* p = data.get(); p < end;) {
+    const char* q = p + std::min<std::ptrdiff_t>(end - p, std::ptrdiff_t{1} << 20);
+    if (q < end) {
+      q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
+      q = q ? q + 1 : end;
+    }
+    Piece& piece = pieces.emplace_back();
+    piece.begin = p;
+    piece.end = q;
+    p = q;
+  }
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+    // Lines, the last one counted when no line end closes it.
+    pieces[i].lines = count_lines(pieces[i].begin, pieces[i].end) + (pieces[i].end[-1] != '\n' ? 1 : 0);
+  });
+  std::size_t lines = 0;
+  for (Piece& piece : pieces) {
+    piece.first_line = lines;
+    lines += piece.lines;
+  }
+  curves.xyz.resize(3 * lines);
+  float* const xyz = curves.xyz.data();
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+    pieces[i].ok = read_piece(pieces[i], xyz + 3 * pieces[i].first_line);
+  });
+  std::size_t used = 0, curve_start = 0;
+  for (const Piece& piece : pieces) {
+    if (!piece.ok) return false;
+    for (std::size_t b : piece.blanks)
+      if (used + b > curve_start) curves.ends.push_back(curve_start = used + b);
+    std::memmove(xyz + used, xyz + 3 * piece.first_line, piece.floats * sizeof(float));
+    used += piece.floats;
+  }
+  curves.xyz.resize(used);
+  if (used > curve_start) curves.ends.push_back(used);
   return true;
 }
 
 // Sum and digest of every sample of every curve (all spans filled first).
+// The digest hashes x, y and z in lanes of their own (three chains instead of
+// one long one).
 struct SampleDigest {
   double sum = 0.0;
-  uint64_t hash = 1469598103934665603ull;
+  std::array<uint64_t, 3> hash{1469598103934665603ull, 1469598103934665603ull, 1469598103934665603ull};
   long long spans = 0;
   bool operator==(const SampleDigest& o) const { return hash == o.hash && spans == o.spans; }
 };
 
+void add_curve_samples(int32_t c, SampleDigest& d, std::FILE* out) {
+  for (const auto& slot : curve_at(c).span_cache) {
+    ++d.spans;
+    for (const auto& p : *slot) {
+      d.sum += double{p[0]} + double{p[1]} + double{p[2]} + 150.0;
+      for (std::size_t k = 0; k < 3; ++k) d.hash[k] = (d.hash[k] ^ std::bit_cast<uint32_t>(p[k])) * 1099511628211ull;
+      if (out) std::fprintf(out, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
+    }
+  }
+}
+
+// While curve c is summed here, curve c + 1 is sampled on the other cores.
 SampleDigest sample_all(std::FILE* out) {
   SampleDigest d;
-  for (int32_t c = 0; c < curve_count(); ++c) {
-    if (!fill_span_cache(c)) continue;
-    for (const auto& slot : curve_at(c).span_cache) {
-      ++d.spans;
-      for (const auto& p : *slot) {
-        d.sum += double{p[0]} + double{p[1]} + double{p[2]} + 150.0;
-        for (float v : p) {
-          uint32_t bits;
-          std::memcpy(&bits, &v, sizeof bits);
-          d.hash = (d.hash ^ bits) * 1099511628211ull;
-        }
-        if (out) std::fprintf(out, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
-      }
-    }
+  const int32_t n = curve_count();
+  std::vector<char> has_spans(static_cast<std::size_t>(n));
+  if (n > 0) has_spans[0] = fill_span_cache(0) != 0;
+  tbb::task_group next;
+  for (int32_t c = 0; c < n; ++c) {
+    if (c + 1 < n)
+      next.run([&has_spans, c] { has_spans[static_cast<std::size_t>(c + 1)] = fill_span_cache(c + 1) != 0; });
+    if (has_spans[static_cast<std::size_t>(c)]) add_curve_samples(c, d, out);
+    next.wait();
   }
   return d;
 }
@@ -134,7 +223,7 @@ int main(int argc, char** argv) {
   if (!until.empty() && until != "add" && until != "sample" && until != "edit" && until != "undo")
     return fail("unknown stage");
 
-  std::vector<std::vector<float>> input;
+  CurveInput input;
   if (!read_curves(file, input)) return fail("cannot read the curves");
   const Clock::time_point start = Clock::now();
 
@@ -148,15 +237,16 @@ int main(int argc, char** argv) {
   const float to_screen[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
   curveedit_set_view(0, to_model, to_screen, 0, 0, 1000, 1000);
   long long entries = 0;
-  for (std::size_t k = 0; k < input.size(); ++k) {
-    const auto& pts = input[k];
-    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>(pts.size() / 3), 1, 1.0f, 1.0f, 1.0f, 6,
-                             0, pts.data()))
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < input.ends.size(); ++k) {
+    const std::size_t to = input.ends[k];
+    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>((to - from) / 3), 1, 1.0f, 1.0f, 1.0f, 6,
+                             0, input.xyz.data() + from))
       return fail("a curve was refused");
     entries += curve_at(static_cast<int32_t>(k)).count();
+    from = to;
   }
-  input.clear();
-  input.shrink_to_fit();
+  input = CurveInput();
   std::printf("stage add %.6f\n", seconds_since(t));
   std::printf("count curves %d\n", curve_count());
   std::printf("count entries %lld\n", entries);

@@ -103,6 +103,27 @@ SpanSamples sample_span(const EditorPoint* p) {
   return out;
 }
 
+using SpanSlot = std::optional<SpanSamples>;
+
+// Makes the cache one slot a span long; true when its slots are new and still
+// to be constructed.
+bool size_span_cache(const EditorCurve& c) {
+  const std::size_t spans = at(c.count() - 3);
+  if (c.span_cache.size() == spans) return false;
+  c.span_cache.clear();
+  c.span_cache.resize(spans);
+  return true;
+}
+
+// fn(j) for every slot j of the cache, on all cores.
+template <class Fn>
+void for_each_slot(const EditorCurve& c, Fn fn) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, c.span_cache.size(), 1024),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t j = r.begin(); j < r.end(); ++j) fn(j);
+                    });
+}
+
 // Splines: clamped ends on open curves, wrap entries on closed ones.
 void normalise(int32_t curve) {
   const EditorCurve& c = curve_at(curve);
@@ -327,10 +348,8 @@ int alloc_span_cache(int32_t curve) {
   if (!valid_curve(curve)) return 0;
   const EditorCurve& c = curve_at(curve);
   if (!c.spline() || c.count() < 4) return 0;
-  if (c.span_cache.size() != at(c.count() - 3)) {
-    c.span_cache.clear();
-    c.span_cache.resize(at(c.count() - 3));
-  }
+  if (size_span_cache(c))
+    for_each_slot(c, [&](std::size_t j) { ::new (static_cast<void*>(&c.span_cache[j])) SpanSlot(); });
   return 1;
 }
 
@@ -349,13 +368,18 @@ int evaluate_span(int32_t curve, int i) {
 }
 
 int fill_span_cache(int32_t curve) {
-  if (!alloc_span_cache(curve)) return 0;
+  if (!valid_curve(curve)) return 0;
   const EditorCurve& c = curve_at(curve);
-  const std::size_t spans = c.span_cache.size();
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, spans, 1024), [&](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t j = r.begin(); j < r.end(); ++j)
+  if (!c.spline() || c.count() < 4) return 0;
+  if (size_span_cache(c)) {
+    for_each_slot(c, [&](std::size_t j) {
+      ::new (static_cast<void*>(&c.span_cache[j])) SpanSlot(sample_span(&c.points[j]));
+    });
+  } else {
+    for_each_slot(c, [&](std::size_t j) {
       if (!c.span_cache[j]) c.span_cache[j] = sample_span(&c.points[j]);
-  });
+    });
+  }
   return 1;
 }
 

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "util/unfilled_vector.h"
+
 // One point entry. weight is the run length (1..3) on the first entry of a
 // run of coincident entries, 0 on the copies that follow it.
 struct EditorPoint {
@@ -29,9 +31,13 @@ struct EditorPoint {
 // 11 samples of one spline span, t = 0, 0.1, ..., 1.
 using SpanSamples = std::array<std::array<float, 3>, 11>;
 
+// The slots of a span cache. Growing it leaves the new slots unconstructed:
+// the threads that fill them construct them (and so fault their pages in).
+using SpanSlots = UnfilledVector<std::optional<SpanSamples>>;
+
 // One slot per span, empty until sampled. Derived from the points alone: a
 // copy of a curve starts without samples; a move takes them along.
-struct SpanCache : std::vector<std::optional<SpanSamples>> {
+struct SpanCache : SpanSlots {
   SpanCache() = default;
   SpanCache(const SpanCache&) : SpanCache() {}
   SpanCache(SpanCache&&) = default;

@@ -11,3 +11,6 @@ bool parse_int(std::string_view text, int32_t* value);
 // A real number (leading blanks and a "+" sign allowed); true when at least
 // one character was used.
 bool parse_real(std::string_view text, double* value);
+// The same number at the start of [first, last): the end of the characters
+// used, or null when none were.
+const char* scan_real(const char* first, const char* last, double* value);

@@ -98,7 +98,7 @@ TEST_F(CurveCore, FilledSpansAreTheSameForAnyThreadCount) {
   }
   ASSERT_EQ(add(1, 1, 0, pts), 1);
   move_point(0, -1, 0, 0, 0);
-  std::vector<std::vector<std::optional<SpanSamples>>> runs;
+  std::vector<SpanSlots> runs;
   for (int threads : {1, 4}) {
     free_span_cache(0);
     tbb::task_arena arena(threads);
