@@ -138,7 +138,6 @@
 #include "core/scene.h"
 #include "model/ops/model_init.h"
 #include "texture/image_files.h"
-#include "texture/mesh_projection.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
 #include "texture/texture_projection.h"
@@ -692,32 +691,54 @@ double triangle_area(const double* p) {
   return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
 }
 
-// The mesh groups of the model (child positions) and their triangles' x and
-// y extent.
-std::vector<int> mesh_group_positions(float box[4]) {
-  std::vector<int> at;
-  box[0] = box[1] = 3e38f;
-  box[2] = box[3] = -3e38f;
+// A mesh group of the model: its child position and triangles.
+struct TexturedMesh {
+  int at = 0;
+  std::vector<TopoTriangle*> tris;
+};
+
+constexpr std::size_t kTextureChunk = kTextureSplitChunk;
+
+// The mesh groups of the model and the x and y extent of their triangles.
+std::vector<TexturedMesh> textured_meshes(float box[4]) {
+  std::vector<TexturedMesh> meshes;
   int k = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     const int here = k++;
     if (rec_subtype(g) != ICKTXT) return true;
     MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g));
     if (c == nullptr || c->tree == nullptr) return true;
-    at.push_back(here);
+    TexturedMesh& mesh = meshes.emplace_back();
+    mesh.at = here;
     TriCell* list = nullptr;
     int n = 0;
     ++c->visit_stamp;
     tree_collect_all(c->tree, &list, &n, c);
-    for (TriCell* cell = list; cell; cell = cell->next)
-      for (const MeshVertex* v : cell->tri->topo->v) {
-        box[0] = std::min(box[0], v->x), box[2] = std::max(box[2], v->x);
-        box[1] = std::min(box[1], v->y), box[3] = std::max(box[3], v->y);
-      }
+    mesh.tris.reserve(static_cast<std::size_t>(n));
+    for (TriCell* cell = list; cell; cell = cell->next) mesh.tris.push_back(cell->tri->topo);
     trilist_free(&list, c);
     return true;
   });
-  return at;
+  box[0] = box[1] = 3e38f;
+  box[2] = box[3] = -3e38f;
+  for (const TexturedMesh& mesh : meshes) {
+    const std::size_t chunks = (mesh.tris.size() + kTextureChunk - 1) / kTextureChunk;
+    std::vector<std::array<float, 4>> part(chunks);
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+      std::array<float, 4> b = {3e38f, 3e38f, -3e38f, -3e38f};
+      for (std::size_t i = c * kTextureChunk; i < std::min(mesh.tris.size(), (c + 1) * kTextureChunk); ++i)
+        for (const MeshVertex* v : mesh.tris[i]->v) {
+          b[0] = std::min(b[0], v->x), b[2] = std::max(b[2], v->x);
+          b[1] = std::min(b[1], v->y), b[3] = std::max(b[3], v->y);
+        }
+      part[c] = b;
+    });
+    for (const auto& b : part) {
+      box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
+      box[2] = std::max(box[2], b[2]), box[3] = std::max(box[3], b[3]);
+    }
+  }
+  return meshes;
 }
 
 int32_t* nth_child(int32_t* list, int n) {
@@ -780,7 +801,6 @@ std::vector<int32_t> projection_list(float x0, float x1, float y0, float y1) {
 
 // One chunk of triangles cut on a thread of its own.
 struct TextureChunk {
-  TexturedTriangleBuffers buffers;
   std::int64_t unclaimed = 0;
   double unclaimed_area = 0, model_area = 0;
 };
@@ -788,7 +808,7 @@ struct TextureChunk {
 bool stage_texture_split(BenchModel& m) {
   if (!m.opened) return fail(m, "nothing opened");
   float box[4];
-  const std::vector<int> groups = mesh_group_positions(box);
+  const std::vector<TexturedMesh> meshes = textured_meshes(box);
   const float dx = box[2] - box[0], dy = box[3] - box[1];
   const float x0 = box[0] - 0.1f * dx, x1 = static_cast<float>(box[0] + texture_fraction * dx);
   const float y0 = box[1] - 0.1f * dy, y1 = box[3] + 0.1f * dy;
@@ -798,16 +818,15 @@ bool stage_texture_split(BenchModel& m) {
   image->kind = kImageWithoutFile;
   std::int64_t claimed = 0, unclaimed = 0;
   double claimed_area = 0, unclaimed_area = 0, model_area = 0;
-  for (int at : groups) {
+  for (const TexturedMesh& mesh : meshes) {
+    const int at = mesh.at;
     int32_t* surface = first_surface(nth_child(model_buffer, at));
     if (surface == nullptr) continue;
     const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + list.size() + 16;
     if (need > model_buffer_capacity && !grow_model_buffer(&surface, &model_buffer, need))
       return fail(m, "no more memory");
     if (!nextinsert(surface, model_buffer, list.data())) return fail(m, "cannot add the texture list");
-    int32_t* group = nth_child(model_buffer, at);
-    surface = first_surface(group);
-    MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
+    surface = first_surface(nth_child(model_buffer, at));
 
     // The texturing cycle of the surface.
     set_current_texture_image(image);
@@ -819,56 +838,56 @@ bool stage_texture_split(BenchModel& m) {
     set_texture_split_option(0);
     build_texture_split_lines(nullptr, 0);
     if (!alloc_textured_triangle_buffers()) return fail(m, "no more memory");
-    prepare_texture_projections();
 
-    std::vector<TopoTriangle*> tris;
-    TriCell* cells = nullptr;
-    int n = 0;
-    ++ctx->visit_stamp;
-    tree_collect_all(ctx->tree, &cells, &n, ctx);
-    tris.reserve(static_cast<std::size_t>(n));
-    for (TriCell* cell = cells; cell; cell = cell->next) tris.push_back(cell->tri->topo);
-    constexpr std::size_t kChunk = 4096;
-    std::vector<TextureChunk> chunks((tris.size() + kChunk - 1) / kChunk);
-    const std::size_t records = static_cast<std::size_t>(get_current_projection()) + 1;
-    tbb::parallel_for(std::size_t{0}, chunks.size(), [&](std::size_t c) {
-      TextureChunk& chunk = chunks[c];
-      chunk.buffers.vertices.resize(records);
-      chunk.buffers.present.assign(records, 1);
-      TextureSplitWork work;
-      work.buffers = &chunk.buffers;
-      TriangleArrays t;
-      const double uv[6] = {0, 0, 0, 0, 0, 0};
+    const std::vector<TopoTriangle*>& tris = mesh.tris;
+    constexpr std::size_t kChunk = kTextureChunk;
+    // Per chunk of triangles, summed in order: the same on any thread count.
+    const std::size_t chunk_count = (tris.size() + kChunk - 1) / kChunk;
+    std::vector<TextureChunk> chunks(chunk_count);
+    ParallelTriangles job;
+    job.count = tris.size();
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
+      const TopoTriangle* tri = tris[i];
+      for (int k = 0; k < 3; ++k) {
+        pos[3 * k] = tri->v[k]->x, pos[3 * k + 1] = tri->v[k]->y, pos[3 * k + 2] = tri->v[k]->z;
+        for (int j = 0; j < 3; ++j) nrm[3 * k + j] = tri->normal[j];
+      }
+      *tag = tri;
+    };
+    job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
+      TextureChunk& chunk = chunks[i / kChunk];
+      chunk.unclaimed += static_cast<std::int64_t>(pieces.count());
+      for (std::size_t k = 0; k < pieces.count(); ++k) chunk.unclaimed_area += triangle_area(&pieces.positions[9 * k]);
+    };
+    split_triangles_in_parallel(job);
+    tbb::parallel_for(std::size_t{0}, chunk_count, [&](std::size_t c) {
       for (std::size_t i = c * kChunk; i < std::min(tris.size(), (c + 1) * kChunk); ++i) {
-        const TopoTriangle* tri = tris[i];
-        double pos[9], nrm[9];
-        for (int k = 0; k < 3; ++k) {
-          pos[3 * k] = tri->v[k]->x, pos[3 * k + 1] = tri->v[k]->y, pos[3 * k + 2] = tri->v[k]->z;
-          for (int j = 0; j < 3; ++j) nrm[3 * k + j] = tri->normal[j];
-        }
-        chunk.model_area += triangle_area(pos);
-        t.set_one(pos, nrm, uv, nullptr);
-        const int pieces = split_triangles_by_texture(work, t, tri);
-        chunk.unclaimed += pieces;
-        for (int k = 0; k < pieces; ++k) chunk.unclaimed_area += triangle_area(&t.positions[9 * static_cast<std::size_t>(k)]);
+        double pos[9];
+        for (int k = 0; k < 3; ++k)
+          for (int j = 0; j < 3; ++j) pos[3 * k + j] = (&tris[i]->v[k]->x)[j];
+        chunks[c].model_area += triangle_area(pos);
       }
     });
-    trilist_free(&cells, ctx);
-    for (TextureChunk& chunk : chunks) {
-      merge_textured_triangle_buffers(chunk.buffers);
+    for (const TextureChunk& chunk : chunks) {
       unclaimed += chunk.unclaimed;
       unclaimed_area += chunk.unclaimed_area;
       model_area += chunk.model_area;
     }
     draw_textured_triangles(0, surface, [&](const int32_t*, TextureImage*, const TexturedVertex* v,
                                             std::size_t count) {
-      claimed += static_cast<std::int64_t>(count / 3);
-      for (std::size_t i = 0; i + 2 < count; i += 3) {
-        double p[9];
-        for (int k = 0; k < 3; ++k)
-          for (int j = 0; j < 3; ++j) p[3 * k + j] = v[i + static_cast<std::size_t>(k)].position[j];
-        claimed_area += triangle_area(p);
-      }
+      const std::size_t triangles = count / 3;
+      claimed += static_cast<std::int64_t>(triangles);
+      // Summed in fixed chunks, in order: the same sum on any thread count.
+      std::vector<double> sums((triangles + kChunk - 1) / kChunk, 0.0);
+      tbb::parallel_for(std::size_t{0}, sums.size(), [&](std::size_t c) {
+        for (std::size_t t = c * kChunk; t < std::min(triangles, (c + 1) * kChunk); ++t) {
+          double p[9];
+          for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) p[3 * k + j] = v[3 * t + static_cast<std::size_t>(k)].position[j];
+          sums[c] += triangle_area(p);
+        }
+      });
+      for (double x : sums) claimed_area += x;
     });
   }
   set_current_texture_image(nullptr);

@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "texture/mesh_projection.h"
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
@@ -105,7 +108,7 @@ void clip_direction(TextureSplitWork& w, const TexturePolygon* in, std::size_t i
     if (out.size() <= out_count) out.emplace_back();
     out[out_count++] = p;
   };
-  TexturePolygon cur;
+  TexturePolygon& cur = w.clip;
   for (std::size_t i = 0; i < in_count; ++i) {
     const TexturePolygon& poly = in[i];
     if (lines.empty()) {
@@ -243,7 +246,7 @@ int split_polygon_at_line(const TexturePolygon& poly, TexturePolygon out[2], dou
       else
         next_on = true;
     } else {
-      TexturedVertex m;
+      TexturedVertex m{};
       for (int c = 0; c < 3; ++c) {
         m.position[c] = a.position[c] + s * (b.position[c] - a.position[c]);
         m.normal[c] = static_cast<float>(a.normal[c] + s * (b.normal[c] - a.normal[c]));
@@ -476,8 +479,7 @@ int build_textured_triangles(TextureSplitWork& w, TriangleArrays& tris, const vo
       }
       continue;
     }
-    TexturedVertex centre;
-    centre.colour[0] = centre.colour[1] = centre.colour[2] = 0;
+    TexturedVertex centre{};
     double normal[3] = {0, 0, 0};
     for (const TexturedVertex& v : piece)
       for (int c = 0; c < 3; ++c) {
@@ -526,7 +528,7 @@ int build_textured_triangles(TextureSplitWork& w, TriangleArrays& tris, const vo
     const auto jj = static_cast<std::size_t>(j);
     if (jj >= buffers.vertices.size() || !buffers.present[jj]) continue;
     if (!mesh) compute_texture_coordinates(p, t.data());
-    std::vector<TexturedVertex>& out = buffers.vertices[jj];
+    TexturedVertexBuffer& out = buffers.vertices[jj];
     for (int k = 0; k < 3; ++k) {
       TexturedVertex v = t[static_cast<std::size_t>(k)];
       for (float& c : v.normal) c = -c;
@@ -539,6 +541,13 @@ int build_textured_triangles(TextureSplitWork& w, TriangleArrays& tris, const vo
 int split_triangles_by_texture(TextureSplitWork& w, TriangleArrays& tris, const void* tag) {
   TexturingState& st = texturing_state();
   if (st.current_projection < 0 || tris.count() < 1) return 1;
+  if (st.current_projection == 0) {
+    // One record: its pieces are the result.
+    w.filter = 0;
+    const int pieces = build_textured_triangles(w, tris, tag);
+    w.filter = -1;
+    return pieces;
+  }
   copy_one(w.current, tris, 0);
   for (int j = 0; j <= st.current_projection; ++j) {
     w.filter = j;
@@ -603,18 +612,62 @@ int alloc_textured_triangle_buffers() {
 
 void free_textured_triangle_buffers() {
   TexturedTriangleBuffers& b = textured_triangle_buffers();
-  std::vector<std::vector<TexturedVertex>>().swap(b.vertices);
+  std::vector<TexturedVertexBuffer>().swap(b.vertices);
   b.present.clear();
   texturing_state().current_projection = -1;
 }
 
-void merge_textured_triangle_buffers(TexturedTriangleBuffers& other) {
+void split_triangles_in_parallel(const ParallelTriangles& in) {
   TexturedTriangleBuffers& b = textured_triangle_buffers();
-  for (std::size_t i = 0; i < other.vertices.size() && i < b.vertices.size(); ++i) {
-    if (!b.present[i]) continue;
-    b.vertices[i].insert(b.vertices[i].end(), other.vertices[i].begin(), other.vertices[i].end());
-    other.vertices[i].clear();
+  if (get_current_projection() < 0 || b.vertices.empty()) return;
+  prepare_texture_projections();
+  const std::size_t records = b.vertices.size(), chunk = kTextureSplitChunk;
+  const std::size_t chunks = (in.count + chunk - 1) / chunk;
+  struct Scratch {
+    TextureSplitWork work;
+    TexturedTriangleBuffers buffers;
+    TriangleArrays tris;
+  };
+  tbb::enumerable_thread_specific<Scratch> scratch;
+  // Splits chunk c into the thread's scratch buffers.
+  auto run = [&](std::size_t c, bool last_pass) -> Scratch& {
+    Scratch& s = scratch.local();
+    s.work.buffers = &s.buffers;
+    s.buffers.vertices.resize(records);
+    s.buffers.present = b.present;
+    for (TexturedVertexBuffer& v : s.buffers.vertices) v.clear();
+    const double zero[6] = {0, 0, 0, 0, 0, 0};
+    for (std::size_t i = c * chunk; i < std::min(in.count, (c + 1) * chunk); ++i) {
+      double pos[9], nrm[9], uv[6];
+      std::copy(zero, zero + 6, uv);
+      const void* tag = nullptr;
+      in.source(i, pos, nrm, uv, &tag);
+      s.tris.set_one(pos, nrm, uv, nullptr);
+      split_triangles_by_texture(s.work, s.tris, tag);
+      if (last_pass && in.unclaimed && s.tris.count() > 0) in.unclaimed(i, s.tris);
+    }
+    return s;
+  };
+  std::vector<std::size_t> sizes(chunks * records, 0);
+  tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+    Scratch& s = run(c, false);
+    for (std::size_t r = 0; r < records; ++r) sizes[c * records + r] = s.buffers.vertices[r].size();
+  });
+  // Where each chunk's vertices go.
+  std::vector<std::size_t> at(chunks * records, 0);
+  for (std::size_t r = 0; r < records; ++r) {
+    std::size_t end = b.vertices[r].size();
+    for (std::size_t c = 0; c < chunks; ++c) at[c * records + r] = end, end += sizes[c * records + r];
+    if (b.present[r]) b.vertices[r].resize(end);
   }
+  tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+    Scratch& s = run(c, true);
+    for (std::size_t r = 0; r < records; ++r) {
+      if (!b.present[r]) continue;
+      const TexturedVertexBuffer& from = s.buffers.vertices[r];
+      std::copy(from.begin(), from.end(), b.vertices[r].begin() + static_cast<std::ptrdiff_t>(at[c * records + r]));
+    }
+  });
 }
 
 TexturedDrawingHooks& textured_drawing_hooks() {
@@ -636,7 +689,7 @@ std::size_t draw_textured_triangles(int draw, const int32_t* object,
       const TextureProjection& p = st.projections[jj];
       const bool untextured = !p.image || p.image->kind == kImageWithoutFile;
       if (untextured != (pass == 0)) continue;
-      const std::vector<TexturedVertex>& v = b.vertices[jj];
+      const TexturedVertexBuffer& v = b.vertices[jj];
       if (callback)
         callback(object, p.image, v.data(), v.size());
       else if (hooks.draw_buffer)

@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "mesh/pool.h"
 #include "texture/texture_projection.h"
 
 struct TextureImage;
@@ -18,15 +22,48 @@ struct TextureImage;
 // fan centre, and the slot bits 1, 2, 4.
 constexpr int32_t kTexturedCorner = 8, kTexturedMade = 16, kTexturedSlots = 7;
 
+// Plain data: `TexturedVertex v{}` is all zeros; the buffers leave new
+// vertices unset until they are written.
 struct TexturedVertex {
-  double position[3] = {};
-  float normal[3] = {};   // in the buffers: negated, ready to draw
-  double uv[2] = {};      // in the buffers: the texture coordinates
-  double colour[3] = {1, 1, 1};
-  const void* source_tag = nullptr;
-  int32_t flags = 0;
+  double position[3];
+  float normal[3];  // in the buffers: negated, ready to draw
+  double uv[2];     // in the buffers: the texture coordinates
+  double colour[3];
+  const void* source_tag;
+  int32_t flags;
 };
 
+// An allocator of large arrays on huge pages whose new elements are
+// default-initialised: growing a buffer writes nothing, so that its pages are
+// first touched by whoever fills it.
+template <class T>
+struct UnsetAllocator {
+  using value_type = T;
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    void* p = huge_block_alloc(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) noexcept { huge_block_free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const UnsetAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using TexturedVertexBuffer = std::vector<TexturedVertex, UnsetAllocator<TexturedVertex>>;
 using TexturePolygon = std::vector<TexturedVertex>;
 
 // Triangles given to and taken back from the splitter, triangle-wise: 9
@@ -43,7 +80,7 @@ struct TriangleArrays {
 
 // Claimed triangles per projection record: three vertices each.
 struct TexturedTriangleBuffers {
-  std::vector<std::vector<TexturedVertex>> vertices;
+  std::vector<TexturedVertexBuffer> vertices;
   std::vector<char> present;  // 0: the record has no buffer (its triangles are dropped)
 };
 
@@ -54,7 +91,7 @@ struct TextureSplitWork {
   TexturedTriangleBuffers* buffers = nullptr;  // null: the program-wide buffers
   int filter = -1;                             // the record being processed
   std::vector<TexturePolygon> first, second, pieces;
-  TexturePolygon parts[2];
+  TexturePolygon parts[2], clip;
   TriangleArrays current, next, single;
 };
 TextureSplitWork& texture_split_work();
@@ -96,8 +133,23 @@ int alloc_textured_triangle_buffers();
 // Frees them and empties the table.
 void free_textured_triangle_buffers();
 TexturedTriangleBuffers& textured_triangle_buffers();
-// Appends other's triangles record by record to the program-wide buffers.
-void merge_textured_triangle_buffers(TexturedTriangleBuffers& other);
+// The triangles of a split on all threads: source fills triangle i (u v
+// and colours may be left; colours are not used), unclaimed takes the pieces
+// of triangle i that no record claimed, from any thread.
+struct ParallelTriangles {
+  std::size_t count = 0;
+  std::function<void(std::size_t i, double position[9], double normal[9], double uv[6],
+                     const void** tag)>
+      source;
+  std::function<void(std::size_t i, const TriangleArrays& pieces)> unclaimed;
+};
+// Triangles go in chunks of this many: chunk c holds c * size on.
+constexpr std::size_t kTextureSplitChunk = 6144;
+// split_triangles_by_texture for every triangle, on all threads, the claimed
+// ones appended to the program-wide buffers in triangle order: the same
+// buffers for any thread count. Each chunk is split twice, first to size the
+// buffers, so that the claimed triangles are written once.
+void split_triangles_in_parallel(const ParallelTriangles& triangles);
 
 using TexturedTrianglesCallback =
     std::function<void(const int32_t* object, TextureImage* image, const TexturedVertex* vertices,

@@ -66,7 +66,7 @@ class Cycle : public ::testing::Test {
     alloc_textured_triangle_buffers();
     return n;
   }
-  const std::vector<TexturedVertex>& buffer(int i) { return textured_triangle_buffers().vertices[static_cast<size_t>(i)]; }
+  const TexturedVertexBuffer& buffer(int i) { return textured_triangle_buffers().vertices[static_cast<size_t>(i)]; }
   TextureImage* image_ = nullptr;
 };
 
@@ -163,7 +163,7 @@ TEST_F(Cycle, TextureCoordinatesWithRepeatsAndTheCellShift) {
     EXPECT_NEAR(buffer(0)[k].uv[1], second[k], 1e-12);
   }
   // The area's lower corner gets (0, 0).
-  TexturedVertex tri[3];
+  TexturedVertex tri[3] = {};
   const double corner[3][2] = {{0, 0}, {0.1, 0}, {0, 0.1}};
   for (int k = 0; k < 3; ++k) tri[k].uv[0] = corner[k][0], tri[k].uv[1] = corner[k][1];
   TextureProjection q = *p;
@@ -313,6 +313,62 @@ TEST_F(Mesh, ADegenerateFrameConcernsNoTriangle) {
   TriangleArrays t = uv_triangle(uv);
   EXPECT_EQ(split_triangles_by_texture(t, nullptr), 1);
   EXPECT_EQ(t.uv, std::vector<double>(uv, uv + 6));
+}
+
+TEST_F(Mesh, SplittingOnAllThreadsMatchesOneByOne) {
+  PlanarBlock b;
+  const float frame[4][3] = {{-1, -1, 0}, {-1, 2, 0}, {0.55f, 2, 0}, {0.55f, -1, 0}};
+  std::copy(&frame[0][0], &frame[0][0] + 12, &b.frame[0][0]);
+  // A strip of 3 x 10000 triangles across the frame's edge x = 0.55.
+  const std::size_t n = 30000;
+  auto triangle = [](std::size_t i, double pos[9]) {
+    const double x = double(i % 3) * 0.4, y = double(i / 3) * 1e-4;
+    const double p[9] = {x, y, 0, x + 0.4, y, 0, x + 0.2, y + 1e-4, 0};
+    std::copy(p, p + 9, pos);
+  };
+  auto run = [&](bool parallel, std::vector<double>* unclaimed) {
+    with_block(b);
+    TexturedVertexBuffer out;
+    unclaimed->assign(n * 18, -1);
+    std::vector<std::size_t> counts(n, 0);
+    if (parallel) {
+      ParallelTriangles job;
+      job.count = n;
+      job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void**) {
+        triangle(i, pos);
+        for (int k = 0; k < 9; ++k) nrm[k] = k % 3 == 2;
+      };
+      job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
+        counts[i] = pieces.count();
+        std::copy(pieces.positions.begin(), pieces.positions.begin() + std::min<std::ptrdiff_t>(18, pieces.positions.size()),
+                  unclaimed->begin() + static_cast<std::ptrdiff_t>(18 * i));
+      };
+      split_triangles_in_parallel(job);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        double pos[9], nrm[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+        const double uv[6] = {};
+        triangle(i, pos);
+        TriangleArrays t;
+        t.set_one(pos, nrm, uv, nullptr);
+        counts[i] = static_cast<std::size_t>(split_triangles_by_texture(t, nullptr));
+        std::copy(t.positions.begin(), t.positions.begin() + std::min<std::ptrdiff_t>(18, t.positions.size()),
+                  unclaimed->begin() + static_cast<std::ptrdiff_t>(18 * i));
+      }
+    }
+    out = buffer(0);
+    free_textured_triangle_buffers();
+    return std::make_pair(out, counts);
+  };
+  std::vector<double> u1, u2;
+  const auto [one, c1] = run(false, &u1);
+  const auto [all, c2] = run(true, &u2);
+  ASSERT_EQ(one.size(), all.size());
+  EXPECT_GT(one.size(), 3 * n / 3);
+  for (std::size_t i = 0; i < one.size(); ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(one[i].position[c], all[i].position[c]) << i;
+  EXPECT_EQ(c1, c2);
+  EXPECT_EQ(u1, u2);
 }
 
 // A type-10 block: axis point, wrap, keep, radius, height and frame.
