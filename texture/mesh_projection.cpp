@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/transform.h"
@@ -53,15 +54,6 @@ void cross3d(double out[3], const double a[3], const double b[3]) {
 // A zero vector becomes (0, 0, 1).
 void normalize(double v[3]) {
   const double l = std::sqrt(dot3d(v, v));
-  if (l == 0) {
-    v[0] = v[1] = 0, v[2] = 1;
-    return;
-  }
-  v[0] /= l, v[1] /= l, v[2] /= l;
-}
-
-void normalize(float v[3]) {
-  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (l == 0) {
     v[0] = v[1] = 0, v[2] = 1;
     return;
@@ -174,7 +166,7 @@ int project_cylinder(TextureProjection& p, const double pos[3][3], double uv[3][
       const float* p2 = pw[(k + 2) % 3];
       for (int i = 0; i < 3; ++i) r[i] = (p2[i] - pw[k][i]) + (p1[i] - pw[k][i]);
     }
-    normalize(r);
+    normalize3d(r);
     const double rd[3] = {r[0], r[1], r[2]};
     const double cosine = dot3d(c.view_dir, rd);
     if (cosine < -0.99999) {

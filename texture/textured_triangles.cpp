@@ -9,6 +9,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include "core/geometry.h"
 #include "texture/mesh_projection.h"
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
@@ -89,15 +90,6 @@ void copy_one(TriangleArrays& to, const TriangleArrays& from, std::size_t i) {
   to.clear();
   to.has_colours = from.has_colours;
   append_from(to, from, i);
-}
-
-void normalize_float(float n[3]) {
-  const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (l == 0) {
-    n[0] = n[1] = 0, n[2] = 1;
-    return;
-  }
-  n[0] /= l, n[1] /= l, n[2] /= l;
 }
 
 // Clips every polygon of `in` along the split lines of one coordinate.
@@ -252,7 +244,7 @@ int split_polygon_at_line(const TexturePolygon& poly, TexturePolygon out[2], dou
         m.normal[c] = static_cast<float>(a.normal[c] + s * (b.normal[c] - a.normal[c]));
         m.colour[c] = a.colour[c] + s * (b.colour[c] - a.colour[c]);
       }
-      normalize_float(m.normal);
+      normalize3d(m.normal);
       m.uv[0] = a.uv[0] + s * (b.uv[0] - a.uv[0]);
       m.uv[1] = a.uv[1] + s * (b.uv[1] - a.uv[1]);
       m.source_tag = a.source_tag;
@@ -489,7 +481,7 @@ int build_textured_triangles(TextureSplitWork& w, TriangleArrays& tris, const vo
         if (c < 2) centre.uv[c] += v.uv[c] / static_cast<double>(m);
       }
     for (int c = 0; c < 3; ++c) centre.normal[c] = static_cast<float>(normal[c]);
-    normalize_float(centre.normal);
+    normalize3d(centre.normal);
     centre.source_tag = piece[0].source_tag;
     centre.flags = kTexturedMade | 4;
     for (std::size_t k = 0; k < m; ++k) {

@@ -37,6 +37,18 @@ double area_of(const double* p) {
   return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
 }
 
+// The area of a buffer's triangles.
+double buffer_area(const TexturedVertexBuffer& b) {
+  double area = 0;
+  for (size_t i = 0; i + 2 < b.size(); i += 3) {
+    double p[9];
+    for (int k = 0; k < 3; ++k)
+      for (int c = 0; c < 3; ++c) p[3 * k + c] = b[i + static_cast<size_t>(k)].position[c];
+    area += area_of(p);
+  }
+  return area;
+}
+
 class Cycle : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,17 +105,12 @@ TEST_F(Cycle, ARepeatLineCutsATriangleAndAFan) {
   const auto& b = buffer(0);
   ASSERT_EQ(b.size(), 15u);
   int fan = 0;
-  double area = 0;
   for (size_t i = 0; i < b.size(); i += 3) {
-    double p[9];
-    for (int k = 0; k < 3; ++k)
-      for (int c = 0; c < 3; ++c) p[3 * k + c] = b[i + static_cast<size_t>(k)].position[c];
-    area += area_of(p);
     fan += b[i + 2].position[0] == b[14].position[0] && b[i + 2].position[1] == b[14].position[1];
     EXPECT_EQ(b[i].normal[2], -1.0f);
   }
   EXPECT_EQ(fan, 4);  // the fan's triangles end at its centre
-  EXPECT_NEAR(area, 0.04, 1e-12);
+  EXPECT_NEAR(buffer_area(b), 0.04, 1e-12);
 }
 
 TEST(SplitPolygon, ALineThroughAVertexInsertsNone) {
@@ -181,13 +188,7 @@ TEST_F(Cycle, ATriangleCutIntoManyPiecesStaysInBounds) {
   EXPECT_EQ(split_triangles_by_texture(t, nullptr), 0);
   const auto& b = buffer(0);
   EXPECT_GT(b.size() / 3, 500u);
-  double area = 0;
-  for (size_t i = 0; i < b.size(); i += 3) {
-    double p[9];
-    for (int k = 0; k < 3; ++k)
-      for (int c = 0; c < 3; ++c) p[3 * k + c] = b[i + static_cast<size_t>(k)].position[c];
-    area += area_of(p);
-  }
+  const double area = buffer_area(b);
   double src[9] = {uv[0], uv[1], 0, uv[2], uv[3], 0, uv[4], uv[5], 0};
   EXPECT_NEAR(area, area_of(src), 1e-12);
 }
