@@ -710,13 +710,8 @@ std::vector<TexturedMesh> textured_meshes(float box[4]) {
     if (c == nullptr || c->tree == nullptr) return true;
     TexturedMesh& mesh = meshes.emplace_back();
     mesh.at = here;
-    TriCell* list = nullptr;
-    int n = 0;
-    ++c->visit_stamp;
-    tree_collect_all(c->tree, &list, &n, c);
-    mesh.tris.reserve(static_cast<std::size_t>(n));
-    for (TriCell* cell = list; cell; cell = cell->next) mesh.tris.push_back(cell->tri->topo);
-    trilist_free(&list, c);
+    mesh.tris.reserve(c->tri_count);
+    tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) { return mesh.tris.push_back(t), true; });
     return true;
   });
   box[0] = box[1] = 3e38f;
