@@ -78,6 +78,15 @@ class Cycle : public ::testing::Test {
     alloc_textured_triangle_buffers();
     return n;
   }
+  // One surface-mode area over 0..1 with the packed repeats claims the whole
+  // triangle: its buffer.
+  const TexturedVertexBuffer& claimed_whole(int32_t repeats, const double uv[6]) {
+    auto recs = model_with({surface(7, 7), texture_space({area(0, 0, 1, 1, 0, repeats)})});
+    EXPECT_EQ(start(recs[0], 1), 1);
+    TriangleArrays t = uv_triangle(uv);
+    EXPECT_EQ(split_triangles_by_texture(t, nullptr), 0);
+    return buffer(0);
+  }
   const TexturedVertexBuffer& buffer(int i) { return textured_triangle_buffers().vertices[static_cast<size_t>(i)]; }
   TextureImage* image_ = nullptr;
 };
@@ -97,12 +106,8 @@ TEST_F(Cycle, InsideIsClaimedWholeOutsideComesBack) {
 }
 
 TEST_F(Cycle, ARepeatLineCutsATriangleAndAFan) {
-  auto recs = model_with({surface(7, 7), texture_space({area(0, 0, 1, 1, 0, 1002)})});
-  ASSERT_EQ(start(recs[0], 1), 1);
   const double uv[6] = {0.3, 0.2, 0.7, 0.1, 0.7, 0.3};
-  TriangleArrays t = uv_triangle(uv);
-  EXPECT_EQ(split_triangles_by_texture(t, nullptr), 0);
-  const auto& b = buffer(0);
+  const auto& b = claimed_whole(1002, uv);
   ASSERT_EQ(b.size(), 15u);
   int fan = 0;
   for (size_t i = 0; i < b.size(); i += 3) {
@@ -154,16 +159,12 @@ TEST_F(Cycle, AnAreaAcrossTheSeamWraps) {
 }
 
 TEST_F(Cycle, TextureCoordinatesWithRepeatsAndTheCellShift) {
-  auto recs = model_with({surface(7, 7), texture_space({area(0, 0, 1, 1, 0, 3001)})});
-  ASSERT_EQ(start(recs[0], 1), 1);
+  // v (the area's x) in the middle third: 3 t lies in 1..2, then 0..1.
+  const double uv[6] = {0.2, 0.4, 0.2, 0.6, 0.4, 0.5};
+  ASSERT_EQ(claimed_whole(3001, uv).size(), 3u);
   const TextureProjection* p = get_texture_projection();
   ASSERT_EQ(p->orientation[0], 0);
   ASSERT_EQ(p->orientation[1], 4);
-  // v (the area's x) in the middle third: 3 t lies in 1..2, then 0..1.
-  const double uv[6] = {0.2, 0.4, 0.2, 0.6, 0.4, 0.5};
-  TriangleArrays t = uv_triangle(uv);
-  EXPECT_EQ(split_triangles_by_texture(t, nullptr), 0);
-  ASSERT_EQ(buffer(0).size(), 3u);
   const double first[3] = {0.2, 0.8, 0.5}, second[3] = {0.2, 0.2, 0.4};
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_NEAR(buffer(0)[k].uv[0], first[k], 1e-12);
@@ -181,12 +182,8 @@ TEST_F(Cycle, TextureCoordinatesWithRepeatsAndTheCellShift) {
 }
 
 TEST_F(Cycle, ATriangleCutIntoManyPiecesStaysInBounds) {
-  auto recs = model_with({surface(7, 7), texture_space({area(0, 0, 1, 1, 0, 1999)})});
-  ASSERT_EQ(start(recs[0], 1), 1);
   const double uv[6] = {0.0005, 0.2, 0.9995, 0.25, 0.5, 0.3};
-  TriangleArrays t = uv_triangle(uv);
-  EXPECT_EQ(split_triangles_by_texture(t, nullptr), 0);
-  const auto& b = buffer(0);
+  const auto& b = claimed_whole(1999, uv);
   EXPECT_GT(b.size() / 3, 500u);
   const double area = buffer_area(b);
   double src[9] = {uv[0], uv[1], 0, uv[2], uv[3], 0, uv[4], uv[5], 0};
