@@ -1,7 +1,7 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
 //   meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F]
-//             [--transform KIND:ARGS] [--save-stl PATH] FILE...
+//             [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
@@ -64,6 +64,15 @@
 // coordinate nodes) and vrml_coord_index, each node once however often used.
 // With --until open (or a later model stage) a .wrl file opens as File > Open
 // opens it instead: the scene takes the file's lights (count scene_lights).
+// --texture F adds the model stage texture_split after open: every mesh group's
+// surface gets a planar projection area (unit area, one repeat, seen along
+// -z, no depth, angle or visibility test) whose frame covers the model box in
+// y with 10 % margins and in x from 10 % before it to xmin + F (xmax - xmin);
+// every triangle goes through the texturing cycle in mesh mode, on all
+// threads in fixed chunks, and the claimed triangles through the callback of
+// draw_textured_triangles. It counts texture_claimed and texture_unclaimed
+// (triangles and pieces) and prints the values texture_claimed_area,
+// texture_unclaimed_area and texture_model_area.
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -119,6 +128,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "formats/export_options.h"
 #include "formats/vdafs_write.h"
 #include "model/io/direct_output.h"
@@ -127,7 +137,12 @@
 #include "model/io/input_merge.h"
 #include "core/scene.h"
 #include "model/ops/model_init.h"
+#include "texture/image_files.h"
 #include "texture/texture_cache.h"
+#include "texture/texture_images.h"
+#include "texture/texture_projection.h"
+#include "texture/texture_space.h"
+#include "texture/textured_triangles.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "transform/fixpoint.h"
@@ -149,6 +164,7 @@ struct BenchModel {
   ShellArray shells = {};
   bool matched = false;  // vertex and edge counts are taken after the timed stages
   std::vector<std::pair<std::string, std::int64_t>> counts;
+  std::vector<std::pair<std::string, double>> values;
   bool opened = false;  // the open stage filled the model
   std::string save_dir;  // scratch folder of the model stages' saves
   // Saved files to open again after the timed stages, with their count names.
@@ -664,6 +680,221 @@ bool is_vrml_file(const std::string& path) {
   return ext == ".wrl";
 }
 
+// ---- --texture ----
+
+double texture_fraction = -1.0;  // --texture F; negative: no stage texture_split
+
+double triangle_area(const double* p) {
+  const double a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+  const double b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
+}
+
+// A mesh group of the model: its child position and triangles.
+struct TexturedMesh {
+  int at = 0;
+  std::vector<TopoTriangle*> tris;
+};
+
+constexpr std::size_t kTextureChunk = kTextureSplitChunk;
+
+// The mesh groups of the model and the x and y extent of their triangles.
+std::vector<TexturedMesh> textured_meshes(float box[4]) {
+  std::vector<TexturedMesh> meshes;
+  int k = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    const int here = k++;
+    if (rec_subtype(g) != ICKTXT) return true;
+    MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g));
+    if (c == nullptr || c->tree == nullptr) return true;
+    TexturedMesh& mesh = meshes.emplace_back();
+    mesh.at = here;
+    mesh.tris.reserve(c->tri_count);
+    tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) { return mesh.tris.push_back(t), true; });
+    return true;
+  });
+  box[0] = box[1] = 3e38f;
+  box[2] = box[3] = -3e38f;
+  for (const TexturedMesh& mesh : meshes) {
+    const std::size_t chunks = (mesh.tris.size() + kTextureChunk - 1) / kTextureChunk;
+    std::vector<std::array<float, 4>> part(chunks);
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+      std::array<float, 4> b = {3e38f, 3e38f, -3e38f, -3e38f};
+      for (std::size_t i = c * kTextureChunk; i < std::min(mesh.tris.size(), (c + 1) * kTextureChunk); ++i)
+        for (const MeshVertex* v : mesh.tris[i]->v) {
+          b[0] = std::min(b[0], v->x), b[2] = std::max(b[2], v->x);
+          b[1] = std::min(b[1], v->y), b[3] = std::max(b[3], v->y);
+        }
+      part[c] = b;
+    });
+    for (const auto& b : part) {
+      box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
+      box[2] = std::max(box[2], b[2]), box[3] = std::max(box[3], b[3]);
+    }
+  }
+  return meshes;
+}
+
+int32_t* nth_child(int32_t* list, int n) {
+  int32_t* found = nullptr;
+  rec_for_each_child(list, [&](int32_t* c) {
+    if (n-- == 0) found = c;
+    return found == nullptr;
+  });
+  return found;
+}
+
+int32_t* first_surface(int32_t* group) {
+  int32_t* found = nullptr;
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (is_surface_like_record(c)) found = c;
+    return found == nullptr;
+  });
+  return found;
+}
+
+// A texture list of one planar projection area whose frame spans x0..x1 by
+// y0..y1 seen along -z.
+std::vector<int32_t> projection_list(float x0, float x1, float y0, float y1) {
+  std::vector<int32_t> block(38, 0);
+  auto f = [&](int at, float v) { block[static_cast<std::size_t>(at)] = float_word(v); };
+  block[0] = 3456, block[1] = 1, block[2] = 3457;
+  f(3, 0), f(4, 0), f(5, 1), f(6, 0);
+  block[7] = 3458, block[9] = 3459;
+  f(10, -1), f(11, 1);
+  block[12] = 3460;
+  f(13, (x0 + x1) / 2), f(14, (y0 + y1) / 2), f(15, 0);
+  block[16] = 3461, block[17] = 4, block[18] = 3462, block[20] = 3463, block[22] = 3464, block[24] = 3465;
+  const float corners[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) f(26 + 3 * i + k, corners[i][k]);
+  const auto head = [](int32_t sub) { return static_cast<std::size_t>(get_header_length_for_subtype(sub)); };
+  std::vector<int32_t> rec(head(TEXTURE_SPACE) + head(FRAME) + 8 + head(TEXTURE_BOX) + 18 + 38, 0);
+  int32_t* ts = rec.data();
+  init_record(ts, NODE, TEXTURE_SPACE);
+  int32_t* frame = ts + head(TEXTURE_SPACE);
+  init_record(frame, POLYG2, FRAME);
+  const float fp[8] = {-0.1f, -0.1f, 1.1f, -0.1f, 1.1f, 1.1f, -0.1f, 1.1f};
+  for (int k = 0; k < 8; ++k) rec_data(frame)[k] = float_word(fp[k]);
+  frame[W_DATALEN] = 8;
+  int32_t* area = frame + rec_totlen(frame);
+  init_record(area, POLYL2, TEXTURE_BOX);
+  const float pts[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  for (int k = 0; k < 8; ++k) rec_data(area)[k] = float_word(pts[k]);
+  area[W_DATALEN] = 18;
+  set_texture_area_arrow(area);
+  for (std::size_t k = 0; k < block.size(); ++k) rec_data(area)[18 + k] = block[k];
+  area[W_DATALEN] = 56;
+  set_record_word14(area, -1);
+  set_texture_word17(area, 7);
+  set_record_name(area, "projection.png");
+  set_texture_long_name(area, "projection.png");
+  ts[W_DATALEN] = rec_totlen(frame) + rec_totlen(area);
+  return rec;
+}
+
+// One chunk of triangles cut on a thread of its own.
+struct TextureChunk {
+  std::int64_t unclaimed = 0;
+  double unclaimed_area = 0, model_area = 0;
+};
+
+bool stage_texture_split(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  float box[4];
+  const std::vector<TexturedMesh> meshes = textured_meshes(box);
+  const float dx = box[2] - box[0], dy = box[3] - box[1];
+  const float x0 = box[0] - 0.1f * dx, x1 = static_cast<float>(box[0] + texture_fraction * dx);
+  const float y0 = box[1] - 0.1f * dy, y1 = box[3] + 0.1f * dy;
+  const std::vector<int32_t> list = projection_list(x0, x1, y0, y1);
+  TextureImage* image = new_texture_image();
+  if (image == nullptr) return fail(m, "no more memory");
+  image->kind = kImageWithoutFile;
+  std::int64_t claimed = 0, unclaimed = 0;
+  double claimed_area = 0, unclaimed_area = 0, model_area = 0;
+  for (const TexturedMesh& mesh : meshes) {
+    const int at = mesh.at;
+    int32_t* surface = first_surface(nth_child(model_buffer, at));
+    if (surface == nullptr) continue;
+    const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + list.size() + 16;
+    if (need > model_buffer_capacity && !grow_model_buffer(&surface, &model_buffer, need))
+      return fail(m, "no more memory");
+    if (!nextinsert(surface, model_buffer, list.data())) return fail(m, "cannot add the texture list");
+    surface = first_surface(nth_child(model_buffer, at));
+
+    // The texturing cycle of the surface.
+    set_current_texture_image(image);
+    int32_t* area = nullptr;
+    int32_t* method = nullptr;
+    int32_t* texture = find_surface_texture(model_buffer, nullptr, surface, &area, &method, 1, nullptr);
+    if (texture == nullptr) return fail(m, "the projection area is not found");
+    set_texture_projection(surface, texture, area, method);
+    set_texture_split_option(0);
+    build_texture_split_lines(nullptr, 0);
+    if (!alloc_textured_triangle_buffers()) return fail(m, "no more memory");
+
+    const std::vector<TopoTriangle*>& tris = mesh.tris;
+    constexpr std::size_t kChunk = kTextureChunk;
+    // Per chunk of triangles, summed in order: the same on any thread count.
+    const std::size_t chunk_count = (tris.size() + kChunk - 1) / kChunk;
+    std::vector<TextureChunk> chunks(chunk_count);
+    ParallelTriangles job;
+    job.count = tris.size();
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
+      const TopoTriangle* tri = tris[i];
+      for (int k = 0; k < 3; ++k) {
+        pos[3 * k] = tri->v[k]->x, pos[3 * k + 1] = tri->v[k]->y, pos[3 * k + 2] = tri->v[k]->z;
+        for (int j = 0; j < 3; ++j) nrm[3 * k + j] = tri->normal[j];
+      }
+      *tag = tri;
+    };
+    job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
+      TextureChunk& chunk = chunks[i / kChunk];
+      chunk.unclaimed += static_cast<std::int64_t>(pieces.count());
+      for (std::size_t k = 0; k < pieces.count(); ++k) chunk.unclaimed_area += triangle_area(&pieces.positions[9 * k]);
+    };
+    split_triangles_in_parallel(job);
+    tbb::parallel_for(std::size_t{0}, chunk_count, [&](std::size_t c) {
+      for (std::size_t i = c * kChunk; i < std::min(tris.size(), (c + 1) * kChunk); ++i) {
+        double pos[9];
+        for (int k = 0; k < 3; ++k)
+          for (int j = 0; j < 3; ++j) pos[3 * k + j] = (&tris[i]->v[k]->x)[j];
+        chunks[c].model_area += triangle_area(pos);
+      }
+    });
+    for (const TextureChunk& chunk : chunks) {
+      unclaimed += chunk.unclaimed;
+      unclaimed_area += chunk.unclaimed_area;
+      model_area += chunk.model_area;
+    }
+    draw_textured_triangles(0, surface, [&](const int32_t*, TextureImage*, const TexturedVertex* v,
+                                            std::size_t count) {
+      const std::size_t triangles = count / 3;
+      claimed += static_cast<std::int64_t>(triangles);
+      // Summed in fixed chunks, in order: the same sum on any thread count.
+      std::vector<double> sums((triangles + kChunk - 1) / kChunk, 0.0);
+      tbb::parallel_for(std::size_t{0}, sums.size(), [&](std::size_t c) {
+        for (std::size_t t = c * kChunk; t < std::min(triangles, (c + 1) * kChunk); ++t) {
+          double p[9];
+          for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) p[3 * k + j] = v[3 * t + static_cast<std::size_t>(k)].position[j];
+          sums[c] += triangle_area(p);
+        }
+      });
+      for (double x : sums) claimed_area += x;
+    });
+  }
+  set_current_texture_image(nullptr);
+  free_texture_image(image);
+  m.counts.emplace_back("texture_claimed", claimed);
+  m.counts.emplace_back("texture_unclaimed", unclaimed);
+  m.values.emplace_back("texture_claimed_area", claimed_area);
+  m.values.emplace_back("texture_unclaimed_area", unclaimed_area);
+  m.values.emplace_back("texture_model_area", model_area);
+  return true;
+}
+
 // ---- --transform and --save-stl ----
 
 std::string transform_spec;  // KIND:ARGS; empty: no stage transform
@@ -766,7 +997,7 @@ bool stage_transform(BenchModel& m) {
 
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
-  return name == "open" || name == "transform" || name == "undo" || name == "save_stl" || name == "save_native" ||
+  return name == "open" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
          name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
          name == "dxf_write" || name == "dxf_read" ||
          name == "vda_write" || name == "vda_read";
@@ -775,7 +1006,7 @@ bool is_model_stage(const std::string& name) {
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"vrml_parse", stage_vrml_parse},
-      {"open", stage_open},       {"transform", stage_transform}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
+      {"open", stage_open},       {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
       {"save_stl_text", stage_save_stl_text},
@@ -824,6 +1055,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     if (!vrml && !chosen(name, until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     if (std::string(name) == "transform" && transform_spec.empty()) continue;
+    if (std::string(name) == "texture_split" && texture_fraction < 0) continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();
@@ -842,11 +1074,13 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   drop_qnr_contexts(m);
   auto t1 = Clock::now();
   const auto counts = std::move(m.counts);
+  const auto values = std::move(m.values);
   owned.reset();
   auto t2 = Clock::now();
   std::printf("stage count %.6f\nstage teardown %.6f\nstage total %.6f\n", seconds(t0, t1),
               seconds(t1, t2), seconds(start, t2));
   for (const auto& [name, value] : counts) std::printf("count %s %" PRId64 "\n", name.c_str(), value);
+  for (const auto& [name, value] : values) std::printf("value %s %.17g\n", name.c_str(), value);
   std::printf("peak_mb %.1f\n", peak_mb());
   std::fflush(stdout);
   return ok;
@@ -892,6 +1126,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meshbench: --reduce needs a fraction from 0 to 1\n");
         return 2;
       }
+    } else if (opt == "--texture") {
+      texture_fraction = std::atof(argv[first + 1]);
+      if (!(texture_fraction > 0)) {
+        std::fprintf(stderr, "meshbench: --texture needs a fraction above 0\n");
+        return 2;
+      }
     } else if (opt == "--transform") {
       transform_spec = argv[first + 1];
     } else if (opt == "--save-stl") {
@@ -908,7 +1148,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--save-stl PATH] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {
@@ -917,6 +1157,7 @@ int main(int argc, char** argv) {
   }
   if (reduce_fraction >= 0 && until.empty()) until = "reduce";
   if (!transform_spec.empty() && until.empty()) until = "transform";
+  if (texture_fraction > 0 && until.empty()) until = "texture_split";
   if (!save_stl_target.empty() && until.empty()) until = "open";
   std::unique_ptr<tbb::global_control> cap;
   if (threads > 0)

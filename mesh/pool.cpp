@@ -65,6 +65,27 @@ void free_chunk(void* c, std::size_t bytes) {
     std::free(c);
 }
 
+constexpr std::size_t kHugeBlockFrom = std::size_t{1} << 20;
+
+std::size_t huge_block_bytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
+
+void* huge_block_alloc(std::size_t bytes) {
+  if (bytes < kHugeBlockFrom) return std::malloc(bytes ? bytes : 1);
+  return map_chunk(huge_block_bytes(bytes));
+}
+
+void huge_block_free(void* block, std::size_t bytes) {
+  if (!block) return;
+  if (bytes < kHugeBlockFrom)
+    std::free(block);
+  else
+    munmap(block, huge_block_bytes(bytes));
+}
+
+namespace {
+
 struct Pool {
   std::size_t slot = 0;        // bytes per object, aligned
   std::size_t next_chunk = 256;  // objects in the next chunk

@@ -21,6 +21,7 @@
 #include "platform/folders.h"
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
+#include "texture/texture_projection.h"
 #include "texture/texture_space.h"
 #include "texture/image_files.h"
 #include "model/io/file_upgrades.h"
@@ -29,7 +30,7 @@
 
 namespace fs = std::filesystem;
 
-std::vector<TextureFileRef> (*texture_file_refs)() = nullptr;
+std::vector<TextureFileRef> (*texture_file_refs)() = model_texture_file_refs;
 
 namespace {
 

@@ -71,8 +71,8 @@ struct TextureFileRef {
   std::string file_name;
   std::function<void(const std::string&)> rename;
 };
-// The model's texture records, from the texture lookup on surfaces and
-// triangle models; while none is installed the model has none.
+// The model's texture records; at start the texture lookup on the objects of
+// the model's groups (model_texture_file_refs).
 extern std::vector<TextureFileRef> (*texture_file_refs)();
 
 // Loading (null path): copies the model's texture files into the cache;

@@ -23,6 +23,8 @@ struct TextureImage {
   int32_t loaded = 0;
   uint32_t gl_texture = 0;
   int32_t uploaded = 0;
+  // The texture record the image renders now; compared, never read through.
+  const int32_t* served_texture = nullptr;
 };
 
 // The largest texture side OpenGL takes; 0 (no cap) until a view sets it.

@@ -19,7 +19,10 @@ std::vector<KeptTextureSet>& kept_sets() {
   return sets;
 }
 
+TextureImage* g_current = nullptr;
+
 void release_object(TextureImage* image) {
+  if (g_current == image) g_current = nullptr;
   if (texture_object_release) texture_object_release(image);
   image->gl_texture = 0;
   image->uploaded = 0;
@@ -150,3 +153,6 @@ int free_texture_images_except_sets(int keep_sets) {
   for (void (*after)() : freed_hooks()) after();
   return 1;
 }
+
+TextureImage* set_current_texture_image(TextureImage* image) { return g_current = image; }
+TextureImage* get_current_texture_image() { return g_current; }

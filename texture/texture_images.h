@@ -35,6 +35,11 @@ std::vector<TextureImage*> listed_texture_images();
 std::size_t texture_image_count();
 bool texture_image_listed(const TextureImage* image);
 
+// The image the texture projection takes (none at start); freeing the image
+// clears it. set_ answers the image.
+TextureImage* set_current_texture_image(TextureImage* image);
+TextureImage* get_current_texture_image();
+
 // Deletes an image's texture object (the view's, installed with its GL code);
 // none: the name is only forgotten.
 extern void (*texture_object_release)(TextureImage* image);

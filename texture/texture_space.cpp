@@ -18,8 +18,19 @@ int get_surface_domain(const int32_t* s, double* umin, double* umax, double* vmi
   *umin = *umax = *vmin = *vmax = 0;
   if (!s) return 0;
   const int32_t sub = rec_subtype(s);
-  if (is_triangle_object_kind(s) || sub == POLYHD || sub == ICSURF) {
+  if (is_triangle_object_kind(s) || sub == ICSURF) {
     *umax = *vmax = 1;
+  } else if (sub == POLYHD) {
+    const int32_t* first = nullptr;
+    int children = 0;
+    rec_for_each_child(s, [&](const int32_t* c) {
+      if (!first) first = c;
+      return ++children, true;
+    });
+    if (first) {
+      *umax = children - 1;
+      *vmax = rec_datalen(first) / 2 - 1;
+    }
   } else if (get_record_maintype(s) == 400) {
     const int per_row = get_surface_row_length(s, 3), rows = get_surface_row_count(s);
     if (get_record_curve_form(s) == BEZIER) {

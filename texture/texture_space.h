@@ -7,8 +7,9 @@
 #include <filesystem>
 
 // The parameter domain of a surface: u 0..U, v 0..V (triangle models and
-// POLYHD or ICSURF records 1 by 1; Bezier surfaces their patches, other
-// surfaces their spans). 0 for a null record.
+// ICSURF records 1 by 1; Bezier surfaces their patches, other surfaces their
+// spans; a POLYHD its children less one by the first child's 2D points less
+// one; anything else 0 by 0). 0 for a null record.
 int get_surface_domain(const int32_t* surface, double* umin, double* umax, double* vmin,
                        double* vmax);
 

@@ -1,4 +1,5 @@
 #include "texture/texture_cache.h"
+#include "texture/texture_projection.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -120,7 +121,7 @@ class CacheFolder : public ::testing::Test {
   }
   void TearDown() override {
     shell_services() = saved_;
-    texture_file_refs = nullptr;
+    texture_file_refs = model_texture_file_refs;
     set_textures_dir(nullptr);
     if (had_old_)
       ::setenv("XDG_CACHE_HOME", old_.c_str(), 1);
