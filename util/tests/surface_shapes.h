@@ -14,6 +14,7 @@
 #include "util/bspl.h"
 #include "util/patchstore.h"
 #include "util/surfdomain.h"
+#include "util/tests/projection_curves.h"
 
 namespace surface_shapes {
 
@@ -63,22 +64,6 @@ inline UtilHandle* bezier_surface(int nu, int nv, const PatchPoint& at) {
   int one = 1;
   set_spline_property(&basis, SPLINE_NET_COMPLETE, &one);
   return ctx;
-}
-
-// Control values of a unit circle of four quarter arcs: index 0 to 12 (up to
-// 24 goes round again).
-inline std::array<double, 2> circle(int k) {
-  constexpr double c = 0.5522847498307936;
-  static const double q[4][2] = {{1, 0}, {1, c}, {c, 1}, {0, 1}};
-  if (k > 12) k -= 12;
-  const int arc = k == 12 ? 3 : k / 3, l = k == 12 ? 3 : k % 3;
-  double x = q[l][0], y = q[l][1];
-  for (int r = 0; r < arc; ++r) {
-    const double t = x;
-    x = -y;
-    y = t;
-  }
-  return {x, y};
 }
 
 struct Shape {
