@@ -385,7 +385,7 @@ int project(const char* shape, int n) {
   surface_shapes::Shape s;
   if (!surface_shapes::named(s, shape)) return usage();
   CurveSegmentList* curve = new_curve_segment_list();
-  double first[3], a[3], b[3];
+  double first[3] = {}, a[3] = {}, b[3] = {};
   projection_curve_point(shape, 0, n, first);
   std::copy_n(first, 3, a);
   for (int i = 1; i <= n; ++i) {

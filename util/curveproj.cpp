@@ -26,6 +26,10 @@ struct CurveNode {
   CurveNode* prev = nullptr;
   BoxItem* leaf = nullptr;
   int32_t mark = 0;  // -1 on a seam, -2 one of a pair marking a cut
+  // The other nodes of the same best sample, and the position on the curve.
+  CurveNode* mate_next = nullptr;
+  CurveNode* mate_prev = nullptr;
+  int32_t index = 0;
 };
 
 namespace {
@@ -63,6 +67,34 @@ inline double sq(double x) { return x * x; }
 
 double dist_sq(const CurveNode* n, const SurfaceSample* s) {
   return sq(n->x - s->x) + sq(n->y - s->y) + sq(n->z - s->z);
+}
+
+void unlink_mate(CurveNode* n) {
+  if (!n->sample) return;
+  if (n->mate_prev)
+    n->mate_prev->mate_next = n->mate_next;
+  else
+    n->sample->nodes = n->mate_next;
+  if (n->mate_next) n->mate_next->mate_prev = n->mate_prev;
+  n->mate_next = n->mate_prev = nullptr;
+}
+
+// n's best sample becomes s, keeping the samples' node lists.
+void set_sample(CurveNode* n, SurfaceSample* s) {
+  unlink_mate(n);
+  n->sample = s;
+  if (!s) return;
+  n->mate_next = s->nodes;
+  if (s->nodes) s->nodes->mate_prev = n;
+  s->nodes = n;
+}
+
+// A private copy of a sample, holding no node yet.
+void copy_sample(const SurfaceSample* from, SurfaceSample* to) {
+  *to = *from;
+  to->refcount = 0;
+  to->link = nullptr;
+  to->nodes = nullptr;
 }
 
 // A tree node's bound (the largest dist_sq below it) kept in its flag as a
@@ -149,6 +181,7 @@ struct ProjectionContext {
 
   void append_node(const double p[3]) {
     CurveNode* n = nodes.make();
+    n->index = node_count;
     n->x = p[0];
     n->y = p[1];
     n->z = p[2];
@@ -241,7 +274,7 @@ struct ProjectionContext {
     CurveNode* n = loop;
     do {
       n->dist_sq = DBL_MAX;
-      n->sample = s;
+      set_sample(n, s);
       n = n->next;
     } while (n != loop);
     level = 1.5;
@@ -267,7 +300,7 @@ struct ProjectionContext {
     do {
       if (n->dist_sq == DBL_MAX) {
         --n->sample->refcount;
-        n->sample = s;
+        set_sample(n, s);
         ++s->refcount;
       }
       n = n->next;
@@ -279,21 +312,12 @@ struct ProjectionContext {
     return c->u_hi - c->u_lo < 1.5e-6 * width(0) && c->v_hi - c->v_lo < 1.5e-6 * width(1);
   }
 
-  CurveNode* only_node(SurfaceSample* s) {
-    if (s->farthest && s->farthest->sample == s) return s->farthest;
-    CurveNode* n = loop;
-    do {
-      if (n->sample == s) return n;
-      n = n->next;
-    } while (n != loop);
-    return nullptr;
-  }
 
   void retire(SurfaceSample* s) {
     s->link = retired_samples;
     retired_samples = s;
     if (s->refcount != 1) return;
-    CurveNode* n = only_node(s);
+    CurveNode* n = s->nodes;
     if (!n || !n->leaf) return;
     box_tree_remove(n->leaf, &tree);
     n->leaf = nullptr;
@@ -379,7 +403,7 @@ struct ProjectionContext {
         n->moves = 1;
       }
     }
-    n->sample = s;
+    set_sample(n, s);
     n->pass = walk_pass;
     ++walk_updates;
   }
@@ -400,7 +424,7 @@ struct ProjectionContext {
     ++s->refcount;
     s->farthest = n;
     n->dist_sq = d;
-    n->sample = s;
+    set_sample(n, s);
     if (old) {
       const double du = s->u - old->u, dv = s->v - old->v;
       if (du != 0 && dv != 0) {
@@ -602,13 +626,31 @@ struct ProjectionContext {
     return true;
   }
 
+  // The last position on the curve of a node of s (-1 when none).
+  static int32_t last_index(const SurfaceSample* s) {
+    int32_t last = -1;
+    for (const CurveNode* m = s->nodes; m; m = m->mate_next) last = std::max(last, m->index);
+    return last;
+  }
+
+  // One walk along the curve over the nodes of the cell's sample r; after a
+  // node moved to a new sample, r is that one. The walk starts at r's first
+  // node and ends behind r's last.
   void refine_cell(DomainCell* c) {
     SurfaceSample* r = c->sample;
-    CurveNode* n = loop;
-    do {
-      if (n->sample && n->dist_sq < DBL_MAX && n->sample == r && refine_node(n, c)) r = n->sample;
+    CurveNode* n = nullptr;
+    for (CurveNode* m = r->nodes; m; m = m->mate_next)
+      if (!n || m->index < n->index) n = m;
+    if (!n) return;
+    int32_t last = last_index(r);
+    while (true) {
+      if (n->sample == r && n->dist_sq < DBL_MAX && refine_node(n, c)) {
+        r = n->sample;
+        last = last_index(r);
+      }
+      if (n->index >= last || n->next == loop) return;
       n = n->next;
-    } while (n != loop);
+    }
   }
 
   // ---- the search ----------------------------------------------------------
@@ -656,7 +698,7 @@ struct ProjectionContext {
     n->y = s->y;
     n->z = s->z;
     n->dist_sq = 0;
-    n->sample = s;
+    set_sample(n, s);
     s->refcount = 1;
     s->max_dist_sq = 0;
     s->farthest = n;
@@ -674,6 +716,7 @@ struct ProjectionContext {
     if (n->leaf) box_tree_remove(n->leaf, &tree);
     n->leaf = nullptr;
     if (n->sample) --n->sample->refcount;
+    unlink_mate(n);
     if (n->next == n) {
       first = nullptr;
       return;
@@ -799,9 +842,7 @@ struct ProjectionContext {
     if (pdist(other) < pdist(here)) {
       if (a->sample->refcount >= 2) {
         SurfaceSample* copy = samples.make();
-        *copy = *a->sample;
-        copy->refcount = 0;
-        copy->link = nullptr;
+        copy_sample(a->sample, copy);
         assign(a, copy, a->dist_sq);
         coord(copy, d) = other;
       } else if (a->mark) {
@@ -871,9 +912,7 @@ struct ProjectionContext {
         const CurveNode* outer = end == b ? b->prev : a->next;
         if (end->sample->refcount >= 2) {
           SurfaceSample* copy = samples.make();
-          *copy = *end->sample;
-          copy->refcount = 0;
-          copy->link = nullptr;
+          copy_sample(end->sample, copy);
           assign(end, copy, end->dist_sq);
         }
         coord(end->sample, along) = coord(outer->sample, along);

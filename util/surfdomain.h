@@ -40,6 +40,7 @@ struct SurfaceSample {
   double max_dist_sq = -DBL_MAX;  // largest squared distance among them
   CurveNode* farthest = nullptr;  // the node that set it
   SurfaceSample* link = nullptr;  // next in the list that holds it
+  CurveNode* nodes = nullptr;     // the nodes whose best sample it is, when kept
 };
 
 inline constexpr double kDomainTolerance = 0.0001;
