@@ -36,8 +36,9 @@
 //   curvebench project SHAPE N
 // A bicubic surface made in code (SHAPE plane, cylinder closed in u, sphere
 // with poles at vmin and vmax, or torus; util/tests/surface_shapes.h) and a
-// closed polyline of N points near it (util/tests/projection_curves.h), projected
-// into the surface's domain at tolerance 0.01: stage build, stage analyse
+// closed polyline of N points within 0.002 of it
+// (util/tests/projection_curves.h), projected into the surface's domain at
+// tolerance 0.01: stage build, stage analyse
 // (analyse_surface_domain), stage project (project_curve_to_surface_domain);
 // counts pole1, pole2, seam1, seam2, loops, open_loops, max_distance_um and
 // peak_mb.
@@ -379,26 +380,19 @@ int thin(const char* path, const char* tol_text) {
   return 0;
 }
 
+// How far the curves of `project` stray from their surfaces: trim curves are
+// drawn on or near the surface they trim.
+constexpr double kProjectionOffset = 0.002;
+
 int project(const char* shape, int n) {
   const auto start = Clock::now();
   auto t = Clock::now();
   surface_shapes::Shape s;
   if (!surface_shapes::named(s, shape)) return usage();
-  CurveSegmentList* curve = new_curve_segment_list();
-  double first[3] = {}, a[3] = {}, b[3] = {};
-  projection_curve_point(shape, 0, n, first);
-  std::copy_n(first, 3, a);
-  for (int i = 1; i <= n; ++i) {
-    if (i < n)
-      projection_curve_point(shape, i, n, b);
-    else
-      std::copy_n(first, 3, b);
-    CurveSegment* seg = new_curve_segment(1);
-    seg->form = SEGMENT_BEZIER;
-    for (int k = 0; k < 3; ++k) seg->c[k].data[0] = a[k], seg->c[k].data[1] = b[k];
-    push_curve_segment(curve, seg);
-    std::copy_n(b, 3, a);
-  }
+  std::vector<surface_shapes::Point> points(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    projection_curve_point(shape, i, n, points[static_cast<std::size_t>(i)].data(), kProjectionOffset);
+  CurveSegmentList* curve = surface_shapes::closed_polygon(points);
   std::printf("stage build %.6f\n", seconds_since(t));
   t = Clock::now();
   SurfaceDomain analysed = s.domain;

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   TColgp_Array1OfPnt cp(1, n + 1);
   double p[3];
   for (int i = 0; i < n; ++i) {
-    projection_curve_point("cylinder", i, n, p);
+    projection_curve_point("cylinder", i, n, p, 0.002);
     cp.SetValue(i + 1, gp_Pnt(p[0], p[1], p[2]));
   }
   cp.SetValue(n + 1, cp.Value(1));

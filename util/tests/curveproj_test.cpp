@@ -21,22 +21,7 @@ struct FreeList {
 };
 using CurveList = std::unique_ptr<CurveSegmentList, FreeList>;
 
-// A closed polygon of linear Bezier segments.
-CurveList polygon(const std::vector<Point>& points) {
-  CurveList c(new_curve_segment_list());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point& a = points[i];
-    const Point& b = points[(i + 1) % points.size()];
-    CurveSegment* s = new_curve_segment(1);
-    s->form = SEGMENT_BEZIER;
-    for (int k = 0; k < 3; ++k) {
-      s->c[k].data[0] = a[k];
-      s->c[k].data[1] = b[k];
-    }
-    push_curve_segment(c.get(), s);
-  }
-  return c;
-}
+CurveList polygon(const std::vector<Point>& points) { return CurveList(closed_polygon(points)); }
 
 std::vector<Point> circle_points(int n, double r, double z) {
   std::vector<Point> p;

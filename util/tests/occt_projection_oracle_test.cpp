@@ -54,18 +54,10 @@ TEST_F(OcctProjectionOracle, WavyRingRoundACylinder) {
   cylinder(s, 10, 20, 2);
   Handle(Geom_BSplineSurface) occt = occt_cylinder();
   constexpr int n = 60;
-  std::vector<std::array<double, 3>> points(n);
-  for (int i = 0; i < n; ++i) projection_curve_point("cylinder", i, n, points[static_cast<std::size_t>(i)].data());
-  CurveSegmentList* curve = new_curve_segment_list();
-  for (int i = 0; i < n; ++i) {
-    CurveSegment* seg = new_curve_segment(1);
-    seg->form = SEGMENT_BEZIER;
-    for (int k = 0; k < 3; ++k) {
-      seg->c[k].data[0] = points[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-      seg->c[k].data[1] = points[static_cast<std::size_t>((i + 1) % n)][static_cast<std::size_t>(k)];
-    }
-    push_curve_segment(curve, seg);
-  }
+  std::vector<Point> points(n);
+  for (int i = 0; i < n; ++i)
+    projection_curve_point("cylinder", i, n, points[static_cast<std::size_t>(i)].data(), 0.3);
+  CurveSegmentList* curve = closed_polygon(points);
   const int loops = project_curve_to_surface_domain(&s.domain, curve, 0.001, nullptr, &result);
   free_curve_segment_list(curve);
   ASSERT_GE(loops, 1);

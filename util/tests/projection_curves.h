@@ -24,19 +24,20 @@ inline std::array<double, 2> circle(int k) {
 
 // Point i of n of a closed curve near the named shape of surface_shapes.h
 // (plane 40 x 40 at z = 0, cylinder of radius 10 and height 20 round z, sphere
-// of radius 10, torus 10 / 3); false for another name.
-inline bool projection_curve_point(const char* shape, int i, int n, double p[3]) {
+// of radius 10, torus 10 / 3), off the surface by up to `offset`; false for
+// another name.
+inline bool projection_curve_point(const char* shape, int i, int n, double p[3], double offset) {
   const double t = 2 * M_PI * (i + 0.5) / n;
   if (std::strcmp(shape, "plane") == 0) {
-    p[0] = 20 + 12 * std::cos(t), p[1] = 20 + 12 * std::sin(t), p[2] = 0.5 * std::sin(3 * t);
+    p[0] = 20 + 12 * std::cos(t), p[1] = 20 + 12 * std::sin(t), p[2] = offset * std::sin(3 * t);
   } else if (std::strcmp(shape, "cylinder") == 0) {
-    const double r = 10 + 0.3 * std::sin(5 * t);
+    const double r = 10 + offset * std::sin(5 * t);
     p[0] = r * std::cos(t), p[1] = r * std::sin(t), p[2] = 10 + 3 * std::sin(2 * t);
   } else if (std::strcmp(shape, "sphere") == 0) {
-    const double lat = 0.5 + 0.15 * std::sin(2 * t), r = 10.2;
+    const double lat = 0.5 + 0.15 * std::sin(2 * t), r = 10 + offset;
     p[0] = r * std::cos(lat) * std::cos(t), p[1] = r * std::cos(lat) * std::sin(t), p[2] = r * std::sin(lat);
   } else if (std::strcmp(shape, "torus") == 0) {
-    p[0] = 10 * std::cos(t), p[1] = 10 * std::sin(t), p[2] = 3.1 + 0.2 * std::sin(6 * t);
+    p[0] = 10 * std::cos(t), p[1] = 10 * std::sin(t), p[2] = 3 + offset * std::sin(6 * t);
   } else {
     return false;
   }

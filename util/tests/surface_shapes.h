@@ -9,9 +9,11 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "util/bezier.h"
 #include "util/bspl.h"
+#include "util/curveseg.h"
 #include "util/patchstore.h"
 #include "util/surfdomain.h"
 #include "util/tests/projection_curves.h"
@@ -125,6 +127,22 @@ inline void cone(Shape& s) {
     const double t = i / 3.0;
     return Point{t * c[0], t * c[1], t};
   });
+}
+
+// A closed polygon through the points as linear Bezier segments (free with
+// free_curve_segment_list).
+inline CurveSegmentList* closed_polygon(const std::vector<Point>& points) {
+  CurveSegmentList* c = new_curve_segment_list();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    CurveSegment* s = new_curve_segment(1);
+    s->form = SEGMENT_BEZIER;
+    for (int k = 0; k < 3; ++k) {
+      s->c[k].data[0] = points[i][static_cast<std::size_t>(k)];
+      s->c[k].data[1] = points[(i + 1) % points.size()][static_cast<std::size_t>(k)];
+    }
+    push_curve_segment(c, s);
+  }
+  return c;
 }
 
 // The named shape of the bench: plane, cylinder, sphere or torus.
