@@ -5,9 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "basis_fixture.h"
+#include "projection_fixture.h"
 #include "surface_shapes.h"
-#include "util/flatten.h"
 #include "util/vecgeom.h"
 
 namespace util_curveproj_test {
@@ -58,16 +57,6 @@ double polygon_distance(const std::vector<Point>& poly, const double q[3]) {
   }
   return std::sqrt(best);
 }
-
-class ProjectionTest : public BasisTest {
- protected:
-  void TearDown() override {
-    free_projection_result(&result);
-    reset_flatten_state();
-    BasisTest::TearDown();
-  }
-  ProjectionResult result;
-};
 
 TEST_F(ProjectionTest, CurveOnAPlaneMapsToItsParameters) {
   Shape s;

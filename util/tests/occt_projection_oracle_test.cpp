@@ -13,10 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#include "basis_fixture.h"
+#include "projection_fixture.h"
 #include "surface_shapes.h"
-#include "util/curveproj.h"
-#include "util/flatten.h"
 
 namespace util_occt_projection_oracle_test {
 
@@ -39,15 +37,7 @@ Handle(Geom_BSplineSurface) occt_cylinder() {
   return new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3);
 }
 
-class OcctProjectionOracle : public BasisTest {
- protected:
-  void TearDown() override {
-    free_projection_result(&result);
-    reset_flatten_state();
-    BasisTest::TearDown();
-  }
-  ProjectionResult result;
-};
+using OcctProjectionOracle = ProjectionTest;
 
 TEST_F(OcctProjectionOracle, WavyRingRoundACylinder) {
   Shape s;
