@@ -901,21 +901,45 @@ struct ProjectionContext {
     if (domain.pole1 || domain.pole2) align_pole_runs(stretches);
   }
 
-  // An end of a border run on a pole edge takes, along the edge, the
-  // coordinate of its neighbour in the stretch.
+  // A private sample for n when it shares one.
+  void own_sample(CurveNode* n) {
+    if (n->sample->refcount < 2) return;
+    SurfaceSample* copy = samples.make();
+    copy_sample(n->sample, copy);
+    assign(n, copy, n->dist_sq);
+  }
+
+  // The two ends of each border run (a stretch's B, then the next stretch's
+  // A): an end on a pole edge takes, along the edge, the coordinate of its
+  // neighbour in the stretch; an end elsewhere settles its neighbour in the
+  // run: removed when inside the domain, kept when both lie on one edge,
+  // else moved onto the end's edge (and along a pole edge it then lies on).
   void align_pole_runs(const std::vector<std::pair<CurveNode*, CurveNode*>>& stretches) {
     for (const auto& [a, b] : stretches)
       for (CurveNode* end : {b, a}) {
         const int c = sample_on_any_pole_edge(&domain, end->sample);
-        if (!c) continue;
-        const int along = c & 1 ? 0 : 1;
-        const CurveNode* outer = end == b ? b->prev : a->next;
-        if (end->sample->refcount >= 2) {
-          SurfaceSample* copy = samples.make();
-          copy_sample(end->sample, copy);
-          assign(end, copy, end->dist_sq);
+        if (c) {
+          const int along = c & 1 ? 0 : 1;
+          const CurveNode* outer = end == b ? b->prev : a->next;
+          own_sample(end);
+          coord(end->sample, along) = coord(outer->sample, along);
+          continue;
         }
-        coord(end->sample, along) = coord(outer->sample, along);
+        CurveNode* inner = end == b ? b->next : a->prev;
+        if (inner == end || inner == (end == b ? b->prev : a->next)) continue;
+        if (sample_bound_direction(inner->sample, &domain) == 0) {
+          remove_node(loop, inner);
+          continue;
+        }
+        double pe[2] = {end->sample->u, end->sample->v}, pi[2] = {inner->sample->u, inner->sample->v};
+        if (snap_pair_to_edge(domain.bounds, pe, pi)) continue;
+        const int edge = sample_edge_code(&domain, end->sample);
+        if (!edge) continue;
+        const int across = edge & 1;
+        own_sample(inner);
+        coord(inner->sample, across) = coord(end->sample, across);
+        const int pole = sample_on_any_pole_edge(&domain, inner->sample);
+        if (pole) coord(inner->sample, pole & 1 ? 0 : 1) = coord(end->sample, pole & 1 ? 0 : 1);
       }
   }
 
