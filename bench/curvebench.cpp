@@ -33,6 +33,16 @@
 // wireframe_polylines, rays, ray_hits; value ray_max_error, the largest
 // distance of a hit from the Bezier form at the hit's parameters.
 //
+//   curvebench project SHAPE N
+// A bicubic surface made in code (SHAPE plane, cylinder closed in u, sphere
+// with poles at vmin and vmax, or torus; util/tests/surface_shapes.h) and a
+// closed polyline of N points within 0.002 of it
+// (util/tests/projection_curves.h), projected into the surface's domain at
+// tolerance 0.01: stage build, stage analyse
+// (analyse_surface_domain), stage project (project_curve_to_surface_domain);
+// counts pole1, pole2, seam1, seam2, loops, open_loops, max_distance_um and
+// peak_mb.
+//
 // surface_points prints a random Bezier net of PATCHES x PATCHES patches
 // ("net ROWS COLUMNS", then one "x y z" line a control point, row by row) and
 // POINTS random surface points evaluated exactly ("point U V X Y Z"), for
@@ -65,6 +75,9 @@
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/ray_cast.h"
 #include "surfaces/surfaces_init.h"
+#include "util/curveproj.h"
+#include "util/flatten.h"
+#include "util/tests/surface_shapes.h"
 
 namespace {
 
@@ -367,13 +380,50 @@ int thin(const char* path, const char* tol_text) {
   return 0;
 }
 
+// How far the curves of `project` stray from their surfaces: trim curves are
+// drawn on or near the surface they trim.
+constexpr double kProjectionOffset = 0.002;
+
+int project(const char* shape, int n) {
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  surface_shapes::Shape s;
+  if (!surface_shapes::named(s, shape)) return usage();
+  std::vector<surface_shapes::Point> points(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    projection_curve_point(shape, i, n, points[static_cast<std::size_t>(i)].data(), kProjectionOffset);
+  CurveSegmentList* curve = surface_shapes::closed_polygon(points);
+  std::printf("stage build %.6f\n", seconds_since(t));
+  t = Clock::now();
+  SurfaceDomain analysed = s.domain;
+  analyse_surface_domain(&analysed);
+  std::printf("stage analyse %.6f\n", seconds_since(t));
+  t = Clock::now();
+  ProjectionResult result;
+  const int loops = project_curve_to_surface_domain(&s.domain, curve, 0.01, nullptr, &result);
+  std::printf("stage project %.6f\n", seconds_since(t));
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("count pole1 %d\ncount pole2 %d\ncount seam1 %d\ncount seam2 %d\n", analysed.pole1,
+              analysed.pole2, analysed.seam1, analysed.seam2);
+  std::printf("count loops %d\ncount open_loops %d\n", loops, result.open_loops);
+  std::printf("count max_distance_um %.0f\n", result.max_distance * 1000);
+  std::printf("peak_mb %.1f\n", peak_mb());
+  free_projection_result(&result);
+  free_curve_segment_list(curve);
+  reset_flatten_state();
+  reset_patch_scratch();
+  free_bernstein_caches();
+  return loops > 0 ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
                "       curvebench thin FILE TOL\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
                "       curvebench surface_points PATCHES POINTS SEED\n"
-               "       curvebench grid ROWS COLUMNS\n");
+               "       curvebench grid ROWS COLUMNS\n"
+               "       curvebench project plane|cylinder|sphere|torus POINTS\n");
   return 2;
 }
 
@@ -431,6 +481,8 @@ int main(int argc, char** argv) {
                    a <= 2000 && b <= 2000
                ? grid(a, b)
                : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "project") == 0)
+    return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
     return argc == 4 ? thin(argv[2], argv[3]) : usage();
   int seed = 0;

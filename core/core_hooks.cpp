@@ -43,6 +43,8 @@ CoreHooks defaults() {
   h.trim_curve_to_3d = [](const int32_t*, const int32_t*, std::vector<int32_t>*) -> int {
     missing("trim_curve_to_3d");
   };
+  h.bspline_surface_to_bezier = [](const int32_t*, RecordBuffer*) { return 0; };
+  h.prepare_trim_group = [](const int32_t*, const int32_t*, std::vector<int32_t>*) { return 0; };
   h.release_mesh_topology = [](int32_t*) { return 1; };
   h.mesh_subobject_bounds = [](const int32_t*, float*, float*) { return 0; };
   h.model_list_relocate = [](const int32_t*, int32_t*) {};

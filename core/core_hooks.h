@@ -10,13 +10,16 @@
 // else.
 //
 // Until installed, the mesh and model-list entries answer as if no mesh
-// context or model list existed; a curve or surface entry stops the program
+// context or model list existed, the B-spline conversion and the trim-group
+// preparation answer 0; a curve or surface entry stops the program
 // with a message, since nothing can stand in for a missing sampler.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+struct RecordBuffer;
 
 struct CoreHooks {
   // Curve library.
@@ -53,6 +56,12 @@ struct CoreHooks {
   // becomes a NODE / INTERSET3 list of 3D pieces; 1 when mapped.
   int (*trim_curve_to_3d)(const int32_t* surface, const int32_t* curve,
                           std::vector<int32_t>* out);
+  // The Bezier form of a B-spline grid surface as the root of the empty
+  // buffer `out`; 1 when converted (default: 0, nothing converted).
+  int (*bspline_surface_to_bezier)(const int32_t* surface, RecordBuffer* out);
+  // Formats library: the trim group `group` of a surface prepared for the
+  // triangulation into `out`; 1 when made (default: 0).
+  int (*prepare_trim_group)(const int32_t* surface, const int32_t* group, std::vector<int32_t>* out);
   // Mesh library: a record is about to be deleted (default answers 1), and the
   // box of a triangle-set record's part (default answers 0, box unknown).
   int (*release_mesh_topology)(int32_t* rec);
@@ -109,6 +118,13 @@ inline int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32
 inline int trim_curve_to_3d(const int32_t* surface, const int32_t* curve,
                             std::vector<int32_t>* out) {
   return core_hooks().trim_curve_to_3d(surface, curve, out);
+}
+inline int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out) {
+  return core_hooks().bspline_surface_to_bezier(surface, out);
+}
+inline int prepare_trim_group(const int32_t* surface, const int32_t* group,
+                              std::vector<int32_t>* out) {
+  return core_hooks().prepare_trim_group(surface, group, out);
 }
 inline int release_mesh_topology(int32_t* rec) { return core_hooks().release_mesh_topology(rec); }
 inline int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {

@@ -1,6 +1,6 @@
 #include "mesh/mesh_state.h"
 
-#include "mesh/boxtree.h"
+#include "util/boxtree.h"
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"

@@ -7,7 +7,7 @@
 // - the kernel values, the tool hooks, the mesh-context handle table and the
 //   simulated allocation failure (mesh_context.h);
 // - the run states of topology (topology.h), hole filling (holes.h),
-//   retriangulation (refine.h), box-tree removal (boxtree.h), slicing
+//   retriangulation (refine.h), box-tree removal (util/boxtree.h), slicing
 //   (sections.h), tracing (trace.h), plane fitting (predicates.h);
 // - the result counters of shell output (shell_output.h) and of the mesh
 //   results (mesh_results.h);

@@ -5,6 +5,7 @@
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_interpolation.h"
 #include "surfaces/isocurve.h"
+#include "surfaces/surface_services.h"
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/trim_curves.h"
 
@@ -18,4 +19,7 @@ void surfaces_init() {
   h.trim_curve_to_3d = trim_curve_to_3d;
   h.bspline_surface_isocurve = bspline_surface_isocurve;
   h.bspline_surface_from_rows = bspline_surface_from_rows;
+  h.bspline_surface_to_bezier = [](const int32_t* surface, RecordBuffer* out) {
+    return bspline_surface_to_bezier(surface, out, 0);
+  };
 }

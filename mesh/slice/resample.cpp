@@ -6,7 +6,7 @@
 #include <new>
 
 #include "core/records.h"
-#include "mesh/boxtree.h"
+#include "util/boxtree.h"
 #include "mesh/tolerance.h"
 
 namespace {

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/boxtree.h"
+#include "util/boxtree.h"
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
 

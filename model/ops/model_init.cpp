@@ -28,6 +28,10 @@ void model_init() {
   CoreHooks& h = core_hooks();
   h.model_list_relocate = model_list_relocate;
   h.model_list_shift_all = model_list_shift_all;
+  h.prepare_trim_group = [](const int32_t* surface, const int32_t* group, std::vector<int32_t>* out) {
+    *out = prepare_trim_group(surface, group);
+    return 1;
+  };
   set_gap_surface_fitter(fit_gap_surface);
   icktxt_update_topology = icktxt_update_topology_run;
   object_triangles_install();

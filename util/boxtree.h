@@ -81,6 +81,9 @@ int box_tree_insert(BoxItem* item, BoxTree* tree);
 void box_tree_remove(BoxItem* item, BoxTree* tree);
 // The same for an item the caller goes on using: it is never released here.
 void box_tree_detach(BoxItem* item, BoxTree* tree);
+// Recomputes the boxes bottom-up from the items: subtrees without items are
+// freed and a node with one empty half takes the other half's place.
+void box_tree_refit(BoxTree* tree);
 // Frees every leaf list and every node (through release_cb, reason 4); root := null.
 void box_tree_free(BoxTree* tree);
 

@@ -1,8 +1,8 @@
-#include "mesh/boxtree.h"
+#include "util/boxtree.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "mesh/vecbox.h"
 #include "util/utilmem.h"
 
 namespace {
@@ -16,9 +16,19 @@ RemoveState remove_state;
 
 inline int dims_of(const BoxTree* tree) { return static_cast<int>(tree->dims); }
 
+// Closed intervals on the first dims axes.
 inline bool overlaps(const float* a, const float* b, const BoxTree* tree) {
-  return box_overlaps_inline(a, b, dims_of(tree));
+  for (int i = 0; i < dims_of(tree); ++i)
+    if (!(a[i] <= b[i + 3] && b[i] <= a[i + 3])) return false;
+  return true;
 }
+
+void box_init_empty(float* box) {
+  std::fill_n(box, 3, 1e30f);
+  std::fill_n(box + 3, 3, -1e30f);
+}
+
+void box_copy(const float* from, float* to) { std::copy_n(from, 6, to); }
 
 BoxNode* new_node() {
   auto* n = static_cast<BoxNode*>(mm_malloc(sizeof(BoxNode)));
@@ -153,6 +163,45 @@ bool collapse(BoxNode* n, BoxTree* tree) {
   return true;
 }
 
+// Bottom-up: boxes shrink to their items; empty halves go and a node with
+// one empty half takes the other's place. Answers whether n holds items.
+bool refit(BoxNode* n, BoxTree* tree) {
+  box_init_empty(n->box);
+  if (!n->left && !n->right) {
+    for (BoxCell* c = n->items; c; c = c->next)
+      if (c->item)
+        for (int i = 0; i < 3; ++i) {
+          n->box[i] = std::min(n->box[i], c->item->box[i]);
+          n->box[i + 3] = std::max(n->box[i + 3], c->item->box[i + 3]);
+        }
+    return n->count > 0;
+  }
+  const bool l = n->left && refit(n->left, tree);
+  const bool r = n->right && refit(n->right, tree);
+  if (!l || !r) {
+    BoxNode* keep = l ? n->left : (r ? n->right : nullptr);
+    free_subtree(l ? n->right : n->left, tree);
+    if (keep == nullptr) free_subtree(n->right, tree);
+    n->left = n->right = nullptr;
+    if (!keep) return false;
+    n->count = keep->count;
+    n->items = keep->items;
+    box_copy(keep->box, n->box);
+    n->left = keep->left;
+    n->right = keep->right;
+    keep->items = nullptr;
+    keep->count = 0;
+    keep->left = keep->right = nullptr;
+    box_node_release(keep, tree);
+    return true;
+  }
+  for (int i = 0; i < 3; ++i) {
+    n->box[i] = std::min(n->left->box[i], n->right->box[i]);
+    n->box[i + 3] = std::max(n->left->box[i + 3], n->right->box[i + 3]);
+  }
+  return true;
+}
+
 void remove_common(BoxItem* item, BoxTree* tree) {
   remove_state = RemoveState{};
   if (tree->root) remove_walk(tree->root, item, tree);
@@ -238,6 +287,10 @@ void box_tree_detach(BoxItem* item, BoxTree* tree) {
   box_item_addref(item);
   remove_common(item, tree);
   --item->refs;
+}
+
+void box_tree_refit(BoxTree* tree) {
+  if (tree->root) refit(tree->root, tree);
 }
 
 void box_tree_free(BoxTree* tree) {

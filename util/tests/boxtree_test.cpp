@@ -1,4 +1,4 @@
-#include "mesh/boxtree.h"
+#include "util/boxtree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "util/utilmem.h"
 
-namespace mesh_boxtree_test {
+namespace util_boxtree_test {
 
 namespace {
 
@@ -337,4 +337,4 @@ TEST(BoxTreePoints, FixedToleranceAndDims) {
 
 }  // namespace
 
-}  // namespace mesh_boxtree_test
+}  // namespace util_boxtree_test
