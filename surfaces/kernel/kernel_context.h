@@ -9,6 +9,7 @@
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/march_shared.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -62,6 +63,8 @@ struct KernelContext {
   const void* distmin_solve = nullptr;
   // The marching engine and its installed problem.
   MarchEngine march;
+  // The configuration of the march clients.
+  MarchClientState march_client;
 
   // Debug drawing.
   DebugDrawState debug_draw;

@@ -8,6 +8,7 @@
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/march_shared.h"
 #include "surfaces/kernel/numeric_arrays.h"
 
 namespace {
@@ -177,31 +178,9 @@ int sxs_same_start_point(const double* x, const double* y) {
 }
 
 void sxs_switch_border(int i, double value, int direction, void*) {
-  MarchEngine& e = engine();
   KernelSurface* s = surface_of(i);
-  const int count = patch_count(i);
-  const double* q = patch_params(i);
-  int& current = i % 2 == 0 ? s->window_u : s->window_v;
-  const bool wraps = (e.march_var_flags[i] & kVarPeriodic) != 0;
-  int k;
-  if (direction == 0) {
-    k = count;
-    for (int j = 1; j <= count; ++j)
-      if (q[j] > value) {
-        k = j - 1;
-        break;
-      }
-    if (k >= count) k = count - 1;
-  } else if (direction > 0) {
-    k = current + 1;
-    if (k >= count) k = wraps ? 0 : count - 1;
-  } else {
-    k = current - 1;
-    if (k < 0) k = wraps ? count - 1 : 0;
-  }
-  current = k;
-  e.march_border_low = k == 0 ? e.march_bounds[i].low : q[k];
-  e.march_border_high = k == count - 1 ? e.march_bounds[i].high : q[k + 1];
+  int* current = i % 2 == 0 ? &s->window_u : &s->window_v;
+  march_update_span(i, value, direction, patch_count(i), patch_params(i), current);
 }
 
 void sxs_start_tangent(TerminationPoint* start, void*) {

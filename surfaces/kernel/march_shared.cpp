@@ -1,0 +1,198 @@
+#include "surfaces/kernel/march_shared.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "surfaces/kernel/debug_draw.h"
+#include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/march_engine.h"
+
+namespace {
+
+constexpr double kStartTangent = 1e8;
+constexpr double kCoincidence = 1e-5;
+
+MarchClientState& state() { return kernel_context().march_client; }
+
+void configure(int n, int pref, MarchSamePoint same) {
+  MarchClientState& s = state();
+  s.n = n;
+  s.pref = pref;
+  march_init(n);
+  s.saved_mode = march_get_auto_peps();
+  march_set_auto_peps(0);
+  MarchEngine& e = march_engine();
+  e.march_finish = march_leave_patch_window;
+  e.march_start_tangent = march_start_direction;
+  e.march_fill_position = march_output_none;
+  e.march_same_point = same;
+}
+
+// Into [low, high] by whole periods; high itself stays.
+double wrap_into(double a, double low, double high, double period) {
+  if (a < low) {
+    a = low + std::fmod(a - low, period);
+    if (a < low) a += period;
+  } else if (a > high) {
+    a = low + std::fmod(a - low, period);
+  }
+  return a;
+}
+
+int same_point(const double* x, const double* y, int first_periodic) {
+  const MarchEngine& e = march_engine();
+  const int n = e.march_dimension;
+  for (int i = 0; i < n; ++i) {
+    const int flags = e.march_var_flags[i];
+    double d;
+    const RefineBound& b = e.march_bounds[i];
+    const double period = b.high - b.low;
+    if (i >= first_periodic && (flags & kVarPeriodic) && period > 0) {
+      d = std::fabs(wrap_into(x[i + 1], b.low, b.high, period) - wrap_into(y[i + 1], b.low, b.high, period));
+      d = std::fmin(d, period - d);
+    } else {
+      d = std::fabs(x[i + 1] - y[i + 1]);
+    }
+    const double tol = (flags & kVarPointTol) ? e.m_peps : e.m_eps;
+    if (d > tol) return 0;
+  }
+  return 1;
+}
+
+// One of the first min(count, 4) variables is a whole number.
+bool march_point_on_knot(const MarchPosition* p, int count) {
+  const int k = count < 4 ? count : 4;
+  for (int i = 1; i <= k; ++i)
+    if (p->x[i] == std::trunc(p->x[i])) return true;
+  return false;
+}
+
+bool march_points_coincide(const MarchPosition* a, const MarchPosition* b, int count) {
+  double sum = 0.0;
+  for (int i = 1; i <= count; ++i) sum += std::fabs(a->x[i] - b->x[i]);
+  return sum <= kCoincidence;
+}
+
+void release_successor(MarchPosition* p) {
+  MarchPosition* gone = p->next;
+  p->next = gone->next;
+  free_position_record(gone);
+}
+
+// Removes coincident positions strictly between p and q; the number removed.
+int remove_duplicate_run(MarchPosition* p, MarchPosition* q, int count) {
+  int length = 1;
+  for (const MarchPosition* r = p; r != q; r = r->next) ++length;
+  if (length < 3) return 0;
+  int removed = 0;
+  while (march_points_coincide(p, p->next, count)) {
+    if (p->next == q) return removed;
+    release_successor(p);
+    ++removed;
+  }
+  MarchPosition* cur = p->next;
+  while (cur != q && cur->next != q) {
+    while (march_points_coincide(cur, cur->next, count)) {
+      if (cur->next == q) return removed;
+      release_successor(cur);
+      ++removed;
+    }
+    if (cur->next == q) break;
+    cur = cur->next;
+  }
+  if (length - removed > 2) {
+    MarchPosition* before = p;
+    while (before->next->next != q) before = before->next;
+    if (march_points_coincide(before->next, q, count)) {
+      release_successor(before);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+}  // namespace
+
+void march_configure(int n, int pref) { configure(n, pref, march_same_point); }
+
+void march_configure_open_first(int n, int pref) { configure(n, pref, march_same_point_open_first); }
+
+void march_restore_mode() { march_set_auto_peps(state().saved_mode); }
+
+void march_enter_patch_window() { state().saved_window = set_patch_window(1); }
+
+void march_leave_patch_window(MarchCurve*, void*) { set_patch_window(state().saved_window); }
+
+void march_start_direction(TerminationPoint* start, void*) {
+  const MarchClientState& s = state();
+  for (int i = 1; i <= s.n; ++i) start->tangent[i] = 0.0;
+  start->tangent[s.pref + 1] = kStartTangent;
+}
+
+void march_output_none(MarchPosition*, const MarchPosition*, void*) {}
+
+void march_update_span(int variable, double value, int direction, int count, const double* params,
+                       int* current) {
+  MarchEngine& e = march_engine();
+  const bool periodic = (e.march_var_flags[variable] & kVarPeriodic) != 0;
+  int c;
+  if (direction == 0) {
+    c = count - 1;
+    for (int j = 1; j <= count; ++j)
+      if (params[j] > value) {
+        c = j - 1;
+        break;
+      }
+    if (c >= count) c = count - 1;
+  } else if (direction < 0) {
+    c = *current - 1;
+    if (c < 0) c = periodic ? count - 1 : 0;
+  } else {
+    c = *current + 1;
+    if (c >= count) c = periodic ? 0 : count - 1;
+  }
+  *current = c;
+  e.march_border_low = c == 0 ? e.march_bounds[variable].low : params[c];
+  e.march_border_high = c == count - 1 ? e.march_bounds[variable].high : params[c + 1];
+}
+
+int march_same_point(const double* x, const double* y, void*) { return same_point(x, y, 0); }
+
+int march_same_point_open_first(const double* x, const double* y, void*) { return same_point(x, y, 1); }
+
+MarchCurve* march_remove_duplicates(MarchCurve* curve, int count) {
+  if (!curve || !curve->first) return nullptr;
+  int removed = 0;
+  MarchPosition* p = curve->first;
+  while (p != curve->last && p->next) {
+    MarchPosition* q = p->next;
+    while (q != curve->last && q->next && !march_point_on_knot(q, count)) q = q->next;
+    removed += remove_duplicate_run(p, q, count);
+    p = q;
+  }
+  curve->count -= removed;
+  return curve;
+}
+
+double periodic_difference(double a, double b, double period) {
+  const double d = a - b;
+  const double plus = std::fabs(d + period), minus = std::fabs(d - period);
+  if (std::fabs(d) < plus && std::fabs(d) < minus) return d;
+  return plus < minus ? d + period : d - period;
+}
+
+void trace_march_step(const MarchPosition* previous, const MarchPosition* current) {
+  if (!debug_draw_enabled()) return;
+  const bool inserted = (current->flags & kPosInserted) != 0;
+  if (previous && !inserted) {
+    set_debug_draw_colour(3);
+    debug_move_to(previous->solver);
+    debug_line_to(current->solver);
+    debug_move_to(previous->solver + 3);
+    debug_line_to(current->solver + 3);
+  }
+  set_debug_draw_colour(inserted ? 6 : 5);
+  debug_mark_point(current->solver);
+  debug_mark_point(current->solver + 3);
+}

@@ -1,0 +1,51 @@
+// What the kernel's march clients share: a standard configuration of the
+// marching engine with default callbacks, the span update of patch
+// parameters, same-point tests, the removal of coincident positions from a
+// traced curve, the least-magnitude periodic difference and step drawing.
+#pragma once
+
+struct MarchCurve;
+struct MarchPosition;
+struct TerminationPoint;
+
+// Configuration kept between march_configure and march_restore_mode.
+struct MarchClientState {
+  int n = 0;
+  int pref = 0;            // 0-based variable the start tangent points along
+  int saved_mode = 0;      // the engine's auto m_peps flag before configuring
+  int saved_window = 0;    // the patch window before march_enter_patch_window
+};
+
+// Initialises the engine for n variables, keeps and clears its auto m_peps
+// flag, and installs the default finish, start tangent, position fill and
+// same-point test (the second form never wraps variable 0).
+void march_configure(int n, int pref);
+void march_configure_open_first(int n, int pref);
+void march_restore_mode();
+void march_enter_patch_window();
+void march_leave_patch_window(MarchCurve* curve, void* user);
+// Tangent 0 except 1e8 along the preferred variable.
+void march_start_direction(TerminationPoint* start, void* user);
+void march_output_none(MarchPosition* position, const MarchPosition* previous, void* user);
+
+// Span update of a patch-bordered variable (0-based) with count spans on
+// params[0..count]: direction 0 locates value, +1 / -1 steps (periodic
+// variables wrap, others stay at the end). Stores the span in current and
+// publishes its bounds to the engine.
+void march_update_span(int variable, double value, int direction, int count, const double* params,
+                       int* current);
+
+// 1 when x[1..n] and y[1..n] denote the same point within m_eps (m_peps for
+// variables flagged kVarPointTol), periodic variables compared across the seam.
+int march_same_point(const double* x, const double* y, void* user);
+int march_same_point_open_first(const double* x, const double* y, void* user);
+
+// Removes coincident neighbouring positions (knot positions and the last one
+// stay); count variables are compared. The curve, or null without positions.
+MarchCurve* march_remove_duplicates(MarchCurve* curve, int count);
+
+// a - b as the least-magnitude of d, d + period, d - period (ties: d - period).
+double periodic_difference(double a, double b, double period);
+
+// Drawing of one step of a two-rail march (solver points 0-2 and 3-5).
+void trace_march_step(const MarchPosition* previous, const MarchPosition* current);
