@@ -34,5 +34,6 @@ void kernel_context_reset() {
   k.distmin_solve = nullptr;
   k.march = MarchEngine{};
   k.march_client = MarchClientState{};
+  k.vrb_end = VrbEndState{};
   k.debug_draw = DebugDrawState{};
 }

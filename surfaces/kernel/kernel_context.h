@@ -10,6 +10,7 @@
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/march_problem.h"
 #include "surfaces/kernel/march_shared.h"
+#include "surfaces/kernel/vrb_end_point.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -65,6 +66,8 @@ struct KernelContext {
   MarchEngine march;
   // The configuration of the march clients.
   MarchClientState march_client;
+  // The end-point marches of variable-radius blends.
+  VrbEndState vrb_end;
 
   // Debug drawing.
   DebugDrawState debug_draw;
