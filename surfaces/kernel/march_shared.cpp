@@ -6,6 +6,7 @@
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/march_engine.h"
 
 namespace {
@@ -195,4 +196,47 @@ void trace_march_step(const MarchPosition* previous, const MarchPosition* curren
   set_debug_draw_colour(inserted ? 6 : 5);
   debug_mark_point(current->solver);
   debug_mark_point(current->solver + 3);
+}
+
+void set_trace_colours() {
+  static constexpr int kStyles[4][4] = {{1, 21, 0, 22}, {1, 24, 0, 23}, {1, 22, 0, 26}, {1, 21, 0, 26}};
+  MarchClientState& s = state();
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) s.trace_styles[i][k] = kStyles[i][k];
+}
+
+void bernstein3(double t, double* b) {
+  const double r = 1 - t;
+  b[0] = r * r * r;
+  b[1] = 3 * t * r * r;
+  b[2] = 3 * t * t * r;
+  b[3] = t * t * t;
+}
+
+void bezier_cubic_point(const double* p0, const double* p1, const double* p2, const double* p3, const double* b,
+                        double* out) {
+  dvec3_lincomb4(b[0], p0, b[1], p1, b[2], p2, b[3], p3, out);
+}
+
+void trace_bezier_cubic(const double* p0, const double* p1, const double* p2, const double* p3, int style) {
+  if (!debug_draw_enabled() || style < 0 || style > 3) return;
+  const int* s = state().trace_styles[style];
+  if (s[2] == 1) {
+    set_debug_draw_colour(s[3]);
+    debug_move_to(p0);
+    debug_line_to(p1);
+    debug_line_to(p2);
+    debug_line_to(p3);
+  }
+  if (s[0] == 1) {
+    set_debug_draw_colour(s[1]);
+    debug_move_to(p0);
+    for (int k = 1; k <= 10; ++k) {
+      double b[4], q[3];
+      bernstein3(k / 11.0, b);
+      bezier_cubic_point(p0, p1, p2, p3, b, q);
+      debug_line_to(q);
+    }
+    debug_line_to(p3);
+  }
 }

@@ -14,6 +14,9 @@ struct MarchClientState {
   int pref = 0;            // 0-based variable the start tangent points along
   int saved_mode = 0;      // the engine's auto m_peps flag before configuring
   int saved_window = 0;    // the patch window before march_enter_patch_window
+  // Bezier trace styles: draw-curve flag, curve colour, draw-polygon flag,
+  // polygon colour.
+  int trace_styles[4][4] = {{0, 24, 0, 27}, {0, 26, 0, 23}, {0, 22, 0, 20}, {0, 21, 0, 20}};
 };
 
 // Initialises the engine for n variables, keeps and clears its auto m_peps
@@ -46,6 +49,17 @@ MarchCurve* march_remove_duplicates(MarchCurve* curve, int count);
 
 // a - b as the least-magnitude of d, d + period, d - period (ties: d - period).
 double periodic_difference(double a, double b, double period);
+
+// The four Bezier trace styles drawn: curves on, polygons off.
+void set_trace_colours();
+// Cubic Bernstein values at t into b[0..3].
+void bernstein3(double t, double* b);
+// The cubic Bezier point of p0..p3 from Bernstein values b.
+void bezier_cubic_point(const double* p0, const double* p1, const double* p2, const double* p3, const double* b,
+                        double* out);
+// Drawing of one cubic Bezier segment in trace style 0..3: its control
+// polygon and the curve through its points at k / 11.
+void trace_bezier_cubic(const double* p0, const double* p1, const double* p2, const double* p3, int style);
 
 // Drawing of one step of a two-rail march (solver points 0-2 and 3-5).
 void trace_march_step(const MarchPosition* previous, const MarchPosition* current);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/march_shared.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ int chain_segment(double t, double* s) {
 
 void bezier2_point(const double* p0, const double* p1, const double* p2, const double* p3, double t,
                    double* out) {
-  const double r = 1 - t;
-  const double b0 = r * r * r, b1 = 3 * t * r * r, b2 = 3 * t * t * r, b3 = t * t * t;
-  dvec2_lincomb4(b0, p0, b1, p1, b2, p2, b3, p3, out);
+  double b[4];
+  bernstein3(t, b);
+  dvec2_lincomb4(b[0], p0, b[1], p1, b[2], p2, b[3], p3, out);
 }
 
 void bezier2_derivative(const double* p0, const double* p1, const double* p2, const double* p3, double t,

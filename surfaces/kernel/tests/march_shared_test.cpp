@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/march_problem.h"
 
@@ -150,6 +152,57 @@ TEST_F(RemoveDuplicates, DistinctPositionsStay) {
   build({0.1, 0.2, 0.3, 0.4});
   march_remove_duplicates(&curve, 2);
   EXPECT_EQ(curve.count, 4);
+}
+
+
+TEST(MarchConfigure, InstallsDefaultsAndRestoresTheMode) {
+  kernel_context_reset();
+  {
+    KernelOperation op;
+    march_set_auto_peps(1);
+    march_configure(3, 1);
+    MarchEngine& e = march_engine();
+    EXPECT_EQ(march_get_auto_peps(), 0);
+    EXPECT_EQ(e.march_same_point, &march_same_point);
+    EXPECT_EQ(e.march_fill_position, &march_output_none);
+    double x[4] = {}, t[4] = {9, 9, 9, 9};
+    TerminationPoint start;
+    start.x = x;
+    start.tangent = t;
+    e.march_start_tangent(&start, nullptr);
+    EXPECT_EQ(t[1], 0.0);
+    EXPECT_EQ(t[2], 1e8);
+    EXPECT_EQ(t[3], 0.0);
+    set_patch_window(0);
+    march_enter_patch_window();
+    EXPECT_EQ(get_patch_window(), 1);
+    e.march_finish(nullptr, nullptr);
+    EXPECT_EQ(get_patch_window(), 0);
+    march_restore_mode();
+    EXPECT_EQ(march_get_auto_peps(), 1);
+    march_configure_open_first(2, 0);
+    EXPECT_EQ(e.march_same_point, &march_same_point_open_first);
+    march_free_workspace();
+  }
+  kernel_context_reset();
+}
+
+void count_segments(const DebugPolyline* record, void* user) {
+  static_cast<std::vector<int>*>(user)->push_back(record->colour);
+}
+
+TEST(TraceBezierCubic, DrawsOnlyWithTheTraceColoursSet) {
+  kernel_context_reset();
+  std::vector<int> colours;
+  set_debug_draw_output(count_segments, &colours);
+  const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0}, p2[3] = {2, 1, 0}, p3[3] = {3, 1, 0};
+  trace_bezier_cubic(p0, p1, p2, p3, 1);
+  EXPECT_TRUE(colours.empty());
+  set_trace_colours();
+  trace_bezier_cubic(p0, p1, p2, p3, 1);
+  ASSERT_EQ(colours.size(), 11u);
+  EXPECT_EQ(kernel_context().debug_draw.colour, 24);
+  kernel_context_reset();
 }
 
 }  // namespace

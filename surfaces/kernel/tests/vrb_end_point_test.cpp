@@ -137,6 +137,21 @@ TEST_F(VrbEndPoint, ProjectionOntoThePlane) {
   EXPECT_NEAR(uv[1], 0.75, 1e-9);
 }
 
+TEST(VrbEndError, ReportsAndRaises24) {
+  kernel_context_reset();
+  testing::internal::CaptureStdout();
+  int code = 0;
+  try {
+    KernelOperation op;
+    vrb_end_error(13, nullptr);
+  } catch (const KernelError& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "VRB_END_MARCH_ERROR. CODE: 13\n");
+  EXPECT_EQ(code, 24);
+  kernel_context_reset();
+}
+
 TEST(WrapPeriodicUv, AddsWholePeriods) {
   KernelSurface s;
   s.n = 4;
