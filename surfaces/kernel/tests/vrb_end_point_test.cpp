@@ -137,6 +137,57 @@ TEST_F(VrbEndPoint, ProjectionOntoThePlane) {
   EXPECT_NEAR(uv[1], 0.75, 1e-9);
 }
 
+// 1-based 4 x 5 matrix and 4 x 5 x 5 tensor on the stack.
+struct Derivatives {
+  double jv[5][6] = {}, hv[5][6][6] = {};
+  double* j[5];
+  double* hrows[5][6];
+  double** h[5];
+  Derivatives() {
+    for (int i = 0; i < 5; ++i) {
+      j[i] = jv[i];
+      for (int p = 0; p < 6; ++p) hrows[i][p] = hv[i][p];
+      h[i] = hrows[i];
+    }
+  }
+};
+
+TEST_F(VrbEndPoint, DerivativesMatchDifferences) {
+  TestNet ra = random_net(2, 2, 7), rb = random_net(2, 2, 11);
+  PatchNet qa = ra.patch_net(), qb = rb.patch_net();
+  new_kernel_surface(&qa, &a);
+  new_kernel_surface(&qb, &b);
+  b->side = -1;
+  VrbEndState& st = kernel_context().vrb_end;
+  st.a = a;
+  st.b = b;
+  const double t = 1 / std::sqrt(3.0);
+  st.plane_normal[0] = st.plane_normal[1] = st.plane_normal[2] = t;
+  st.plane_offset = 0.3;
+  const double x[6] = {0, 0.7, 1.2, 1.4, 0.6, 0.35};
+  Derivatives d;
+  double f[5], fj[5];
+  vrb_end_hessian(x, f, d.j, d.h, nullptr);
+  vrb_end_residuals(x, fj, nullptr);
+  for (int i = 1; i <= 4; ++i) EXPECT_NEAR(f[i], fj[i], 1e-12);
+  const double step = 1e-6;
+  for (int q = 1; q <= 5; ++q) {
+    double xp[6], xm[6];
+    for (int k = 0; k < 6; ++k) xp[k] = xm[k] = x[k];
+    xp[q] += step;
+    xm[q] -= step;
+    Derivatives dp, dm;
+    double fp[5], fm[5];
+    vrb_end_jacobian(xp, fp, dp.j, nullptr);
+    vrb_end_jacobian(xm, fm, dm.j, nullptr);
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_NEAR(d.j[i][q], (fp[i] - fm[i]) / (2 * step), 1e-6) << i << " " << q;
+      for (int p = 1; p <= 5; ++p)
+        EXPECT_NEAR(d.h[i][p][q], (dp.j[i][p] - dm.j[i][p]) / (2 * step), 1e-5) << i << " " << p << " " << q;
+    }
+  }
+}
+
 TEST(VrbEndError, ReportsAndRaises24) {
   kernel_context_reset();
   testing::internal::CaptureStdout();
