@@ -151,21 +151,24 @@ void march_to_bound(int mode, double* x, double* t, const char* message) {
   free_march_curve(curve);
 }
 
-// Runs body with the engine configured; the engine's workspaces and the
-// patch window are released on every way out.
+// Runs body with the engine configured; the engine's workspaces, the patch
+// window, the mode and the largest step are put back on every way out.
 template <class F>
 void with_engine(F body) {
   const int window = get_patch_window();
+  const double max_step = march_engine().march_max_step;
   try {
     body();
   } catch (...) {
     march_abandon();
     set_patch_window(window);
     march_restore_mode();
+    march_engine().march_max_step = max_step;
     throw;
   }
   march_restore_mode();
   march_free_workspace();
+  march_engine().march_max_step = max_step;
 }
 
 void inv_pos_residuals(const double* x, double* f, void*) {

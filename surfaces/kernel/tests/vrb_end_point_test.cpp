@@ -58,11 +58,13 @@ void expect_end(const VrbEndRecord& e, double r, double y) {
 
 TEST_F(VrbEndPoint, CentresAtTheRadiusFromBothPlanesInTheEndPlane) {
   make(0.0);
+  march_engine().march_max_step = 0.25;
   VrbEndRecord e1{}, e2{};
   double direction[3];
   testing::internal::CaptureStdout();
   VRB_END_POINT(a, b, chains, 1e-3, 1.0, 0.25, 0.5, &e1, &e2, direction);
   testing::internal::GetCapturedStdout();
+  EXPECT_EQ(march_engine().march_max_step, 0.25);
   expect_end(e1, 0.25, 1.0);
   expect_end(e2, 0.5, 1.0);
   EXPECT_NEAR(direction[0], 0.0, 1e-12);
