@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -393,7 +395,11 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   std::vector<const TopoTriangle*> tris;
   std::unordered_map<const TopoTriangle*, uint32_t> seen;
   std::vector<Corner> corners;
+  // A record met before was taken or passed over then.
+  std::vector<uint8_t> met(index.records.size(), 0);
   for (const LeafSlot& slot : index.entries) {
+    if (met[slot.record]) continue;
+    met[slot.record] = 1;
     const TopoTriangle* t = index.records[slot.record].topo;
     if (!t) continue;
     bool often = false;
@@ -519,13 +525,21 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   out.near.shrink_to_fit();
   // Each entry's member and each member's entry places.
   std::vector<uint32_t> owner(index.entries.size(), UINT32_MAX);  // member number by entry
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                        auto it = out.index_of.find(leaf_entry(index, k).topo);
-                        if (it != out.index_of.end()) owner[k] = it->second;
-                      }
-                    });
+  {
+    std::vector<uint32_t> of_record(index.records.size(), UINT32_MAX);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                          auto it = out.index_of.find(index.records[k].topo);
+                          if (it != out.index_of.end()) of_record[k] = it->second;
+                        }
+                      });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k)
+                          owner[k] = of_record[index.entries[k].record];
+                      });
+  }
   // Places by member (a count sort keeps them ascending).
   std::size_t total = 0;
   for (uint32_t x : owner)

@@ -85,6 +85,9 @@ inline LeafEntry leaf_entry(const LeafIndex& index, std::size_t k) {
 
 // Builds the index of the tree under root (all cores).
 void leaf_index_build(TreeNode* root, LeafIndex& index);
+// Tests: false numbers the records one by one through a table of their
+// addresses (true: by their pool slots, on all cores); the same index.
+void leaf_index_number_by_slot(bool on);
 
 // Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
 // whose regions overlap box (and region, when not null), leaves in depth-first
