@@ -20,6 +20,7 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 struct TopoTriangle;
 struct TriRecord;
@@ -72,7 +73,7 @@ struct LeafIndex {
   std::vector<FlatNode> nodes;
   std::vector<TreeNode*> leaves;
   std::vector<LeafSpan> spans;
-  std::vector<LeafSlot> entries;
+  UnfilledVector<LeafSlot> entries;  // written by the leaves' threads first
   std::vector<LeafRecord> records;
   std::vector<LeafStrip> strips;
 };
