@@ -124,7 +124,8 @@ bool near_pairs(const std::vector<HubMember>& ms, const std::vector<const TopoTr
     ends.emplace_back(t->v[(ms[i].c + 2) % 3], i);
   }
   const std::less<const MeshVertex*> before;
-  std::sort(ends.begin(), ends.end(), [&before](const auto& x, const auto& y) {
+  // A total order: the same on all cores.
+  tbb::parallel_sort(ends.begin(), ends.end(), [&before](const auto& x, const auto& y) {
     return x.first != y.first ? before(x.first, y.first) : x.second < y.second;
   });
   for (std::size_t s = 0; s < ends.size();) {
@@ -159,7 +160,7 @@ bool near_pairs(const std::vector<HubMember>& ms, const std::vector<const TopoTr
     spans.push_back({s, e, i});
     spans.push_back({s + 2 * kPi, e + 2 * kPi, i});
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) {
+  tbb::parallel_sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) {
     return x.s != y.s ? x.s < y.s : x.m < y.m;
   });
   std::vector<std::pair<double, uint32_t>> open;  // a min-heap on the end
@@ -301,7 +302,7 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
       if (it != out.index_of.end() && out.member[it->second].primary == h + 1)
         by_angle.emplace_back(hm.s.lo + 0.5 * hm.s.len, it->second);
     }
-    std::sort(by_angle.begin(), by_angle.end());
+    tbb::parallel_sort(by_angle.begin(), by_angle.end());
     for (const auto& [angle, x] : by_angle) {
       const FlatHubMember& y = out.member[x];
       if (y.entry_count > 0) add_item(index, out, y.first_entry, y.entry_count, y.primary, hs);

@@ -59,18 +59,6 @@ struct RecordNumbers {
   }
 };
 
-// Whether r lies on a slot of the pool's chunks.
-bool in_pool(const MeshPoolSlots& slots, const TriRecord* r) {
-  const auto p = reinterpret_cast<std::uintptr_t>(r);
-  const auto it = std::upper_bound(slots.base.begin(), slots.base.end(), p);
-  if (it == slots.base.begin()) return false;
-  const auto c = static_cast<std::size_t>(it - slots.base.begin()) - 1;
-  const std::size_t in_chunk =
-      (c + 1 < slots.first.size() ? slots.first[c + 1] : slots.total) - slots.first[c];
-  const std::uintptr_t off = p - slots.base[c];
-  return off % slots.slot == 0 && off / slots.slot < in_chunk;
-}
-
 // The records numbered in order of their first cell on all cores: each
 // record's slot keeps the least place of its cells, the records in order of
 // those places take their numbers. False (nothing numbered) when a record
@@ -88,7 +76,7 @@ bool number_records_by_slot(LeafIndex& index, const MeshPoolSlots& slots,
       for (TriCell* c = index.leaves[i]->tris; c; c = c->next) {
         const TriRecord* rec = c->tri;
         if (!indexed(rec)) continue;
-        if (!in_pool(slots, rec)) {
+        if (!slots.holds(rec)) {
           outside.store(true, std::memory_order_relaxed);
           return;
         }

@@ -715,16 +715,8 @@ class ListCells {
   bool run_on_all_cores(TriCell* head, std::size_t count) {
     const MeshPoolSlots slots = mesh_pool_slots(POOL_CELL);
     if (slots.slot != sizeof(TriCell) || slots.base.empty()) return false;
-    const auto p = reinterpret_cast<std::uintptr_t>(head);
-    const auto it = std::upper_bound(slots.base.begin(), slots.base.end(), p);
-    if (it == slots.base.begin()) return false;
-    const auto c = static_cast<std::size_t>(it - slots.base.begin()) - 1;
-    const std::size_t slots_in =
-        (c + 1 < slots.first.size() ? slots.first[c + 1] : slots.total) - slots.first[c];
-    const std::uintptr_t base = slots.base[c];
-    if ((p - base) % sizeof(TriCell) != 0 || (p - base) / sizeof(TriCell) >= slots_in ||
-        (p - base) / sizeof(TriCell) + 1 < count)
-      return false;
+    std::size_t below = 0;
+    if (!slots.holds(head, &below) || below + 1 < count) return false;
     using Range = tbb::blocked_range<std::size_t>;
     const auto rec_top = reinterpret_cast<std::uintptr_t>(head->tri);
     struct Seen {
