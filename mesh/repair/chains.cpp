@@ -34,16 +34,13 @@ uint64_t tol_cell_key(const float* p, double cell, int dx, int dy, int dz) {
   return (q(p[0], dx) << 42) | (q(p[1], dy) << 21) | q(p[2], dz);
 }
 
-bool g_tol_cells_all = false;
-
 // The cells of that grid a point within the tolerance of p can lie in: per
 // axis the offsets lo..hi from p's cell (the tolerance being half a cell,
 // the one below or the one above, both where p lies near the middle, with
-// room for rounding); all 27 for huge coordinates or when tests ask.
+// room for rounding); all 27 for huge coordinates.
 struct TolCells {
   int lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
   TolCells(const float* p, double cell) {
-    if (g_tol_cells_all) return;
     for (int a = 0; a < 3; ++a) {
       const double x = double(p[a]) / cell;
       if (!(std::fabs(x) < 0x1p40)) continue;
@@ -441,8 +438,6 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
 }
 
 void chain_leaf_index_from(std::size_t n) { g_indexed_leaf = n; }
-
-void chain_tol_cells_all(bool on) { g_tol_cells_all = on; }
 
 int tree_collect_isolated(TreeNode* node, TriCell** out, int* counter, int* err,
                           const ChainHooks* hooks, MeshContext* ctx) {

@@ -68,10 +68,6 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
 // the next triangle through an index of their corners from their second
 // search on (64 unless set); SIZE_MAX for no index.
 void chain_leaf_index_from(std::size_t n);
-// Tests: true makes the searches for equal points read all 27 grid cells
-// around a point (false: only those a point within the tolerance can lie
-// in); the same results.
-void chain_tol_cells_all(bool on);
 
 // Triangles with no linked edge: a new cell (one reference) at the head of
 // *out for each, *counter raised, records stamped. 1, or 0 with *err = 1.
