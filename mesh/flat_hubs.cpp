@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -122,7 +124,8 @@ bool near_pairs(const std::vector<HubMember>& ms, const std::vector<const TopoTr
     ends.emplace_back(t->v[(ms[i].c + 2) % 3], i);
   }
   const std::less<const MeshVertex*> before;
-  std::sort(ends.begin(), ends.end(), [&before](const auto& x, const auto& y) {
+  // A total order: the same on all cores.
+  tbb::parallel_sort(ends.begin(), ends.end(), [&before](const auto& x, const auto& y) {
     return x.first != y.first ? before(x.first, y.first) : x.second < y.second;
   });
   for (std::size_t s = 0; s < ends.size();) {
@@ -157,7 +160,7 @@ bool near_pairs(const std::vector<HubMember>& ms, const std::vector<const TopoTr
     spans.push_back({s, e, i});
     spans.push_back({s + 2 * kPi, e + 2 * kPi, i});
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) {
+  tbb::parallel_sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) {
     return x.s != y.s ? x.s < y.s : x.m < y.m;
   });
   std::vector<std::pair<double, uint32_t>> open;  // a min-heap on the end
@@ -299,7 +302,7 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
       if (it != out.index_of.end() && out.member[it->second].primary == h + 1)
         by_angle.emplace_back(hm.s.lo + 0.5 * hm.s.len, it->second);
     }
-    std::sort(by_angle.begin(), by_angle.end());
+    tbb::parallel_sort(by_angle.begin(), by_angle.end());
     for (const auto& [angle, x] : by_angle) {
       const FlatHubMember& y = out.member[x];
       if (y.entry_count > 0) add_item(index, out, y.first_entry, y.entry_count, y.primary, hs);
@@ -393,7 +396,11 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   std::vector<const TopoTriangle*> tris;
   std::unordered_map<const TopoTriangle*, uint32_t> seen;
   std::vector<Corner> corners;
+  // A record met before was taken or passed over then.
+  std::vector<uint8_t> met(index.records.size(), 0);
   for (const LeafSlot& slot : index.entries) {
+    if (met[slot.record]) continue;
+    met[slot.record] = 1;
     const TopoTriangle* t = index.records[slot.record].topo;
     if (!t) continue;
     bool often = false;
@@ -519,13 +526,21 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   out.near.shrink_to_fit();
   // Each entry's member and each member's entry places.
   std::vector<uint32_t> owner(index.entries.size(), UINT32_MAX);  // member number by entry
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                        auto it = out.index_of.find(leaf_entry(index, k).topo);
-                        if (it != out.index_of.end()) owner[k] = it->second;
-                      }
-                    });
+  {
+    std::vector<uint32_t> of_record(index.records.size(), UINT32_MAX);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                          auto it = out.index_of.find(index.records[k].topo);
+                          if (it != out.index_of.end()) of_record[k] = it->second;
+                        }
+                      });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k)
+                          owner[k] = of_record[index.entries[k].record];
+                      });
+  }
   // Places by member (a count sort keeps them ascending).
   std::size_t total = 0;
   for (uint32_t x : owner)

@@ -1644,7 +1644,9 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
     // Open edges that exactly one triangle uses. Every user of an edge lies
     // in the leaves around it, so one count over the whole tree gives what a
     // box search per edge would.
-    const EdgeUsers users(root, ctx);
+    // The edges without a neighbour first: the count is made only when
+    // there are some (a closed mesh has none; its marks are cleared all the
+    // same, as the count leaves them).
     std::vector<BorderEdge> border;
     tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
       TopoTriangle* t = r->topo;
@@ -1653,10 +1655,18 @@ int mesh_trace_holes(MeshContext* ctx, PolygonNode** holes, int* count, int* err
         if (t->nb[k]) continue;
         MeshVertex* a = t->v[k];
         MeshVertex* b = t->v[(k + 1) % 3];
-        if (a != b && users.count(a, b) == 1) border.push_back({r, k, a, b});
+        if (a != b) border.push_back({r, k, a, b});
       }
       return true;
     });
+    if (border.empty()) {
+      tree_clear_marks(root);
+    } else {
+      const EdgeUsers users(root, ctx);
+      border.erase(std::remove_if(border.begin(), border.end(),
+                                  [&](const BorderEdge& e) { return users.count(e.a, e.b) != 1; }),
+                   border.end());
+    }
     // Border edges at each vertex, in the order found, with the places
     // before which every edge is used (any) or used or not leaving the
     // vertex (leaving): edges once used stay used.

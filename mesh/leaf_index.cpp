@@ -1,15 +1,21 @@
 #include "mesh/leaf_index.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
+#include "mesh/pool.h"
 #include "mesh/record_places.h"
 #include "mesh/triangles.h"
 
 namespace {
+
+bool g_number_by_slot = true;
 
 inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
 
@@ -43,8 +49,68 @@ int32_t flatten(TreeNode* n, LeafIndex& index) {
   return at;
 }
 
+// Record numbers by the records' pool slots (numbers[slot]), or by address.
+struct RecordNumbers {
+  const MeshPoolSlots* slots = nullptr;
+  const std::vector<uint32_t>* numbers = nullptr;
+  const RecordPlaces* ids = nullptr;
+  uint32_t find(const TriRecord* r) const {
+    return slots ? (*numbers)[slots->index(r)] : ids->find(r);
+  }
+};
+
+// The records numbered in order of their first cell on all cores: each
+// record's slot keeps the least place of its cells, the records in order of
+// those places take their numbers. False (nothing numbered) when a record
+// lies outside the pool.
+bool number_records_by_slot(LeafIndex& index, const MeshPoolSlots& slots,
+                            std::vector<uint32_t>& numbers) {
+  using Range = tbb::blocked_range<std::size_t>;
+  if (slots.slot != sizeof(TriRecord) || slots.base.empty() || slots.total >= UINT32_MAX)
+    return false;
+  numbers.assign(slots.total, UINT32_MAX);
+  std::atomic<bool> outside{false};
+  tbb::parallel_for(Range(0, index.leaves.size(), 16), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      auto place = static_cast<uint32_t>(index.spans[i].first_entry);
+      for (TriCell* c = index.leaves[i]->tris; c; c = c->next) {
+        const TriRecord* rec = c->tri;
+        if (!indexed(rec)) continue;
+        if (!slots.holds(rec)) {
+          outside.store(true, std::memory_order_relaxed);
+          return;
+        }
+        std::atomic_ref<uint32_t> least(numbers[slots.index(rec)]);
+        uint32_t seen = least.load(std::memory_order_relaxed);
+        while (place < seen && !least.compare_exchange_weak(seen, place, std::memory_order_relaxed)) {
+        }
+        ++place;
+      }
+    }
+  });
+  if (outside.load()) return false;
+  std::vector<std::pair<uint32_t, uint32_t>> first;  // least place, slot
+  for (std::size_t k = 0; k < numbers.size(); ++k)
+    if (numbers[k] != UINT32_MAX) first.emplace_back(numbers[k], static_cast<uint32_t>(k));
+  tbb::parallel_sort(first.begin(), first.end());
+  if (first.size() >= RecordPlaces::kNone) throw std::bad_alloc();
+  index.records.resize(first.size());
+  tbb::parallel_for(Range(0, first.size(), 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      const uint32_t slot = first[k].second;
+      const auto c = static_cast<std::size_t>(
+          std::upper_bound(slots.first.begin(), slots.first.end(), std::size_t{slot}) -
+          slots.first.begin() - 1);
+      auto* rec = reinterpret_cast<TriRecord*>(slots.base[c] + (slot - slots.first[c]) * slots.slot);
+      index.records[k] = {rec, rec->topo, 0};
+      numbers[slot] = static_cast<uint32_t>(k);
+    }
+  });
+  return true;
+}
+
 // One leaf's entries and strips, into the places counted for it.
-void index_leaf(TreeNode* n, LeafSpan& span, const RecordPlaces& ids, LeafIndex& index) {
+void index_leaf(TreeNode* n, LeafSpan& span, const RecordNumbers& ids, LeafIndex& index) {
   float lo[3] = {BOX_EMPTY_MIN, BOX_EMPTY_MIN, BOX_EMPTY_MIN};
   float hi[3] = {BOX_EMPTY_MAX, BOX_EMPTY_MAX, BOX_EMPTY_MAX};
   auto begin = index.entries.begin() + static_cast<std::ptrdiff_t>(span.first_entry);
@@ -122,20 +188,31 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
     entries += span.entry_count;
     strips += span.strip_count;
   }
-  // Records numbered in order of their first cell.
-  RecordPlaces ids;
-  for (TreeNode* leaf : index.leaves)
-    for (TriCell* c = leaf->tris; c; c = c->next) {
-      TriRecord* r = c->tri;
-      if (!indexed(r)) continue;
-      if (index.records.size() >= RecordPlaces::kNone) throw std::bad_alloc();
-      bool added = false;
-      ids.add(r, static_cast<uint32_t>(index.records.size()), &added);
-      if (added) index.records.push_back({r, r->topo, 0});
-    }
-  index.records.shrink_to_fit();
+  // Records numbered in order of their first cell: by their pool slots on
+  // all cores (g_number_by_slot), else one by one.
   index.entries.resize(entries);
   index.strips.resize(strips);
+  RecordPlaces places;
+  const MeshPoolSlots slots =
+      g_number_by_slot ? mesh_pool_slots(POOL_RECORD) : MeshPoolSlots{};
+  std::vector<uint32_t> numbers;
+  RecordNumbers ids;
+  if (g_number_by_slot && number_records_by_slot(index, slots, numbers)) {
+    ids.slots = &slots;
+    ids.numbers = &numbers;
+  } else {
+    for (TreeNode* leaf : index.leaves)
+      for (TriCell* c = leaf->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!indexed(r)) continue;
+        if (index.records.size() >= RecordPlaces::kNone) throw std::bad_alloc();
+        bool added = false;
+        places.add(r, static_cast<uint32_t>(index.records.size()), &added);
+        if (added) index.records.push_back({r, r->topo, 0});
+      }
+    index.records.shrink_to_fit();
+    ids.ids = &places;
+  }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
                     [&index, &ids](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -214,3 +291,5 @@ void leaf_runs_build(const LeafIndex& index, std::vector<uint32_t> keys, LeafRun
     for (std::size_t i = 0; i < nodes; ++i)
       if (index.nodes[i].leaf < 0) runs.node_key[i] = 0;
 }
+
+void leaf_index_number_by_slot(bool on) { g_number_by_slot = on; }

@@ -20,6 +20,7 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 struct TopoTriangle;
 struct TriRecord;
@@ -72,7 +73,7 @@ struct LeafIndex {
   std::vector<FlatNode> nodes;
   std::vector<TreeNode*> leaves;
   std::vector<LeafSpan> spans;
-  std::vector<LeafSlot> entries;
+  UnfilledVector<LeafSlot> entries;  // written by the leaves' threads first
   std::vector<LeafRecord> records;
   std::vector<LeafStrip> strips;
 };
@@ -85,6 +86,9 @@ inline LeafEntry leaf_entry(const LeafIndex& index, std::size_t k) {
 
 // Builds the index of the tree under root (all cores).
 void leaf_index_build(TreeNode* root, LeafIndex& index);
+// Tests: false numbers the records one by one through a table of their
+// addresses (true: by their pool slots, on all cores); the same index.
+void leaf_index_number_by_slot(bool on);
 
 // Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
 // whose regions overlap box (and region, when not null), leaves in depth-first

@@ -6,6 +6,7 @@
 // object went back release their chunks in mesh_pools_trim().
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -76,6 +77,19 @@ struct MeshPoolSlots {
         hi = mid;
     }
     return first[lo] + (p - base[lo]) / slot;
+  }
+  // Whether obj starts one of the slots; *below (when given): the slots
+  // before it in its chunk.
+  bool holds(const void* obj, std::size_t* below = nullptr) const {
+    const auto p = reinterpret_cast<std::uintptr_t>(obj);
+    if (base.empty() || slot == 0 || p < base[0]) return false;
+    const std::size_t c = static_cast<std::size_t>(
+        std::upper_bound(base.begin(), base.end(), p) - base.begin()) - 1;
+    const std::size_t in_chunk = (c + 1 < first.size() ? first[c + 1] : total) - first[c];
+    const std::uintptr_t off = p - base[c];
+    if (off % slot != 0 || off / slot >= in_chunk) return false;
+    if (below) *below = off / slot;
+    return true;
   }
 };
 // Throws std::bad_alloc.

@@ -103,6 +103,8 @@ struct Replay {
   // order (exact); the halves replayed apart keep theirs per thread.
   uint64_t leaf_cells = 0;
   uint64_t tri_count = 0;
+  // Splits the cell budget refused while in order.
+  uint64_t refused = 0;
   PerThread prefix;
   bool in_order = true;
   tbb::combinable<PerThread> local;
@@ -160,6 +162,7 @@ struct Replay {
     const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
     const bool over_budget =
         in_order && leaf_cells + copies > 8 * (tri_count + 1) + 4ull * bucket;
+    if (over_budget) ++refused;  // only while in order
     if ((same_boxes && in_l == total && in_r == total) || over_budget) {
       n.split_retry = count > UINT32_MAX / 2 ? UINT32_MAX : static_cast<uint32_t>(2 * count);
       return false;
@@ -712,16 +715,8 @@ class ListCells {
   bool run_on_all_cores(TriCell* head, std::size_t count) {
     const MeshPoolSlots slots = mesh_pool_slots(POOL_CELL);
     if (slots.slot != sizeof(TriCell) || slots.base.empty()) return false;
-    const auto p = reinterpret_cast<std::uintptr_t>(head);
-    const auto it = std::upper_bound(slots.base.begin(), slots.base.end(), p);
-    if (it == slots.base.begin()) return false;
-    const auto c = static_cast<std::size_t>(it - slots.base.begin()) - 1;
-    const std::size_t slots_in =
-        (c + 1 < slots.first.size() ? slots.first[c + 1] : slots.total) - slots.first[c];
-    const std::uintptr_t base = slots.base[c];
-    if ((p - base) % sizeof(TriCell) != 0 || (p - base) / sizeof(TriCell) >= slots_in ||
-        (p - base) / sizeof(TriCell) + 1 < count)
-      return false;
+    std::size_t below = 0;
+    if (!slots.holds(head, &below) || below + 1 < count) return false;
     using Range = tbb::blocked_range<std::size_t>;
     const auto rec_top = reinterpret_cast<std::uintptr_t>(head->tri);
     struct Seen {
@@ -873,6 +868,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
   // In order from next up to `until` and on while the depth is to grow.
   auto in_order = [&](std::size_t until, bool to_full_depth) {
     replay.in_order = true;
+    replay.refused = 0;
     replay.prefix = std::move(all);
     replay.tri_count = static_cast<uint64_t>(
         std::count(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(next), 1));
@@ -905,11 +901,15 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
     in_order(std::max<std::size_t>(n / 32, 4096), true);
   // Records apart in windows while the depth may grow, each twice the last
   // (back to the first size after the depth grew): a window the depth grows
-  // in is taken back, and the shorter the window, the less work is lost.
+  // in is taken back, and the shorter the window, the less work is lost. So
+  // too at full depth after the budget refused a split in order (caps that
+  // fan round one corner): a window whose splits pass the budget grows, and
+  // the first that does not sends the rest in order.
   const std::size_t first_window = std::max<std::size_t>(n / 32, 4096);
   std::size_t window = first_window;
   while (next < n) {
-    const std::size_t end = replay.depth_limit < 16 ? std::min(n, next + window) : n;
+    const bool probe = replay.depth_limit < 16 || replay.refused > 0;
+    const std::size_t end = probe ? std::min(n, next + window) : n;
     replay.trigger.store(UINT32_MAX);
     replay.copies.store(0);
     replay.overflow.store(false);
@@ -929,11 +929,14 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
     replay.local.clear();
     const bool overflow = replay.overflow.load();
     gave_up = gave_up || overflow;
+    bool rest_in_order = false;
     if (overflow ||
         (trigger == UINT32_MAX &&
          !splits_within_budget(apart.splits, *top, all.drops + apart.drops, counted,
-                               next, replay.bucket)))
+                               next, replay.bucket))) {
       trigger = static_cast<uint32_t>(end - 2);  // all of it in order
+      rest_in_order = replay.depth_limit >= 16;
+    }
     if (trigger == UINT32_MAX) {
       all.max_depth = std::max(all.max_depth, apart.max_depth);
       all.max_leaf = std::max(all.max_leaf, apart.max_leaf);
@@ -945,7 +948,7 @@ int build(TriCell** list, std::size_t count, bool consume, bool clear_stamps, bo
     }
     replay.take_back();
     window = first_window;
-    in_order(static_cast<std::size_t>(trigger) + 2, false);
+    in_order(rest_in_order ? n : static_cast<std::size_t>(trigger) + 2, false);
   }
   ctx->replay_in_order = all_in_order ? ctx->replay_in_order + 1 : (gave_up ? 1 : 0);
   // The replay is the one-by-one build's tree: make it.

@@ -34,6 +34,30 @@ uint64_t tol_cell_key(const float* p, double cell, int dx, int dy, int dz) {
   return (q(p[0], dx) << 42) | (q(p[1], dy) << 21) | q(p[2], dz);
 }
 
+// The cells of that grid a point within the tolerance of p can lie in: per
+// axis the offsets lo..hi from p's cell (the tolerance being half a cell,
+// the one below or the one above, both where p lies near the middle, with
+// room for rounding); all 27 for huge coordinates.
+struct TolCells {
+  int lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+  TolCells(const float* p, double cell) {
+    for (int a = 0; a < 3; ++a) {
+      const double x = double(p[a]) / cell;
+      if (!(std::fabs(x) < 0x1p40)) continue;
+      const double frac = x - std::floor(x);
+      constexpr double kRoom = 1e-3;
+      lo[a] = frac < 0.5 + kRoom ? -1 : 0;
+      hi[a] = frac > 0.5 - kRoom ? 1 : 0;
+    }
+  }
+  template <class Fn>
+  void each(Fn&& fn) const {
+    for (int dx = lo[0]; dx <= hi[0]; ++dx)
+      for (int dy = lo[1]; dy <= hi[1]; ++dy)
+        for (int dz = lo[2]; dz <= hi[2]; ++dz) fn(dx, dy, dz);
+  }
+};
+
 // Leaves from this size on are searched through an index of their corners
 // while chains are traced: a long chain would otherwise read its leaf once
 // per point.
@@ -71,12 +95,10 @@ struct CornerIndex {
     out.clear();
     if (!finite_point(q)) return;
     const double cell = tol_cell_size();
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          auto it = cells.find(tol_cell_key(q, cell, dx, dy, dz));
-          if (it != cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-        }
+    TolCells(q, cell).each([&](int dx, int dy, int dz) {
+      auto it = cells.find(tol_cell_key(q, cell, dx, dy, dz));
+      if (it != cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    });
     std::sort(out.begin(), out.end(), [](const Cell& a, const Cell& b) { return a.place < b.place; });
     out.erase(std::unique(out.begin(), out.end(),
                           [](const Cell& a, const Cell& b) { return a.place == b.place; }),
@@ -602,24 +624,22 @@ struct TouchGrid {
                       int32_t before) {
     int32_t best = before;
     if (!finite(p)) return INT32_MAX;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          auto it = ranges.find(key_of(p, dx, dy, dz));
-          if (it == ranges.end()) continue;
-          const auto [from, to] = it->second;
-          auto first = std::upper_bound(entries.begin() + from, entries.begin() + to, after,
-                                        [](int32_t v, const Entry& x) { return v < x.at; });
-          for (int32_t e = live(static_cast<int32_t>(first - entries.begin())); e < to;
-               e = live(e + 1)) {
-            const int32_t q = entries[static_cast<std::size_t>(e)].at;
-            if (q >= best) break;
-            if (points_equal_tol(p, pts[at[q]].pos, 3)) {
-              best = q;
-              break;
-            }
-          }
+    TolCells(p, cell).each([&](int dx, int dy, int dz) {
+      auto it = ranges.find(key_of(p, dx, dy, dz));
+      if (it == ranges.end()) return;
+      const auto [from, to] = it->second;
+      auto first = std::upper_bound(entries.begin() + from, entries.begin() + to, after,
+                                    [](int32_t v, const Entry& x) { return v < x.at; });
+      for (int32_t e = live(static_cast<int32_t>(first - entries.begin())); e < to;
+           e = live(e + 1)) {
+        const int32_t q = entries[static_cast<std::size_t>(e)].at;
+        if (q >= best) break;
+        if (points_equal_tol(p, pts[at[q]].pos, 3)) {
+          best = q;
+          break;
         }
+      }
+    });
     return best == before ? INT32_MAX : best;
   }
 };

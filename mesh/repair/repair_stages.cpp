@@ -742,16 +742,48 @@ double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least) {
   // Runs of consecutive points in a binary tree of boxes; pairs of nodes are
   // opened only while their boxes can hold a pair farther apart than the
   // best so far: exact, and close to n log n for the curves a border makes.
+  // Each node also holds the segment from its first point to its last and
+  // how far its points lie from it (a run along a smooth curve lies close to
+  // its chord): no pair of two nodes is farther apart than the farthest ends
+  // of their segments plus both distances.
   struct Node {
     float box[6];
     int lo, hi, left, right;
+    double off;
   };
   std::vector<Node> nodes;
   nodes.reserve(static_cast<std::size_t>(2 * (n / 16 + 1)));
   constexpr int kRun = 32;
+  // The farthest point of [lo, hi) from the segment p[lo]-p[hi-1].
+  auto off_chord = [&](int lo, int hi) {
+    const float* a = p[lo].pos;
+    const float* b = p[hi - 1].pos;
+    const double v[3] = {static_cast<double>(b[0]) - a[0], static_cast<double>(b[1]) - a[1],
+                         static_cast<double>(b[2]) - a[2]};
+    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    double far = 0.0;
+    for (int i = lo; i < hi; ++i) {
+      const double w[3] = {static_cast<double>(p[i].pos[0]) - a[0],
+                           static_cast<double>(p[i].pos[1]) - a[1],
+                           static_cast<double>(p[i].pos[2]) - a[2]};
+      const double t = vv > 0.0 ? std::clamp((w[0] * v[0] + w[1] * v[1] + w[2] * v[2]) / vv, 0.0, 1.0)
+                                : 0.0;
+      double s = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double d = w[k] - t * v[k];
+        s += d * d;
+      }
+      far = std::max(far, s);
+    }
+    return std::sqrt(far);
+  };
+  // Coordinates' size, for the rounding room of the chord bound.
+  double extent = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) extent = std::max(extent, std::fabs(static_cast<double>(p[i].pos[k])));
   auto build = [&](auto&& self, int lo, int hi) -> int {
     const int id = static_cast<int>(nodes.size());
-    nodes.push_back(Node{{}, lo, hi, -1, -1});
+    nodes.push_back(Node{{}, lo, hi, -1, -1, off_chord(lo, hi)});
     if (hi - lo <= kRun) {
       box_init_empty(nodes[static_cast<std::size_t>(id)].box);
       for (int i = lo; i < hi; ++i) box_add_point(nodes[static_cast<std::size_t>(id)].box, p[i].pos);
@@ -783,11 +815,22 @@ double gap_polygon_diameter(const IntersectionPolygon* plg, double at_least) {
     }
     return sum;
   };
+  // Whether no pair of the nodes can be farther apart than best, by their
+  // chords (with room for rounding).
+  auto chords_below = [&](int a, int b) {
+    const Node& na = nodes[static_cast<std::size_t>(a)];
+    const Node& nb = nodes[static_cast<std::size_t>(b)];
+    const double ends = std::max(std::max(d2(na.lo, nb.lo), d2(na.lo, nb.hi - 1)),
+                                 std::max(d2(na.hi - 1, nb.lo), d2(na.hi - 1, nb.hi - 1)));
+    const double bound = std::sqrt(ends) + na.off + nb.off;
+    const double room = 1e-9 * (bound + extent);
+    return (bound + room) * (bound + room) <= best;
+  };
   std::vector<std::pair<int, int>> stack{{root, root}};
   while (!stack.empty()) {
     const auto [a, b] = stack.back();
     stack.pop_back();
-    if (reach2(a, b) <= best) continue;
+    if (reach2(a, b) <= best || chords_below(a, b)) continue;
     const Node& na = nodes[static_cast<std::size_t>(a)];
     const Node& nb = nodes[static_cast<std::size_t>(b)];
     const bool leaf_a = na.left < 0, leaf_b = nb.left < 0;

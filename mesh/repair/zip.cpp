@@ -95,13 +95,37 @@ class SegmentGrid {
     bool has_dir;
   };
 
+  // What every segment ever filed in a cell has in common: one polygon
+  // (seg_poly of the keys) and directions within `spread` of `dir`.
+  struct Common {
+    bool one = false;  // all of one polygon, each with a direction
+    int32_t poly = -1;
+    double dir[3] = {};
+    double spread = 0;
+  };
+
   explicit SegmentGrid(double cell) : cell_(cell > 0 ? cell : 1.0) {}
 
   void add(uint64_t key, const float* box, const float* a = nullptr, const float* b = nullptr) {
     Filed f{key, {}, {}, false};
     std::copy(box, box + 6, f.box);
     if (a && b) f.has_dir = unit(a, b, f.dir);
-    for_cells(box, [&](uint64_t c) { cells_[c].push_back(f); });
+    for_cells(box, [&](uint64_t c) {
+      Cell& cell = cells_[c];
+      Common& k = cell.common;
+      if (cell.filed.empty()) {
+        k.one = f.has_dir;
+        k.poly = seg_poly(key);
+        std::copy(f.dir, f.dir + 3, k.dir);
+        k.spread = 0;
+      } else if (k.one && (!f.has_dir || seg_poly(key) != k.poly)) {
+        k.one = false;
+      } else if (k.one) {
+        const double d[3] = {f.dir[0] - k.dir[0], f.dir[1] - k.dir[1], f.dir[2] - k.dir[2]};
+        k.spread = std::max(k.spread, std::sqrt(dot(d, d)));
+      }
+      cell.filed.push_back(f);
+    });
   }
 
   // Removes the keys `which` takes from the cells of the box.
@@ -110,7 +134,7 @@ class SegmentGrid {
     for_cells(box, [&](uint64_t c) {
       auto it = cells_.find(c);
       if (it == cells_.end()) return;
-      auto& v = it->second;
+      auto& v = it->second.filed;
       v.erase(std::remove_if(v.begin(), v.end(), [&](const Filed& f) { return which(f.key); }),
               v.end());
     });
@@ -124,7 +148,7 @@ class SegmentGrid {
     for_cells(box, [&](uint64_t c) {
       auto it = cells_.find(c);
       if (it == cells_.end()) return;
-      for (const Filed& f : it->second) {
+      for (const Filed& f : it->second.filed) {
         float sb[6];
         box_of(f.key, sb);
         if (boxes_meet(sb, box)) out.push_back(f.key);
@@ -134,15 +158,17 @@ class SegmentGrid {
   }
 
   // The same with the boxes the keys were filed with (the caller files a key
-  // again when its segment changes), leaving out the entries keep refuses.
-  template <class Keep, class Less>
-  void collect_filed(const float* box, std::vector<uint64_t>& out, Keep&& keep,
-                     Less&& less) const {
+  // again when its segment changes), leaving out the entries keep refuses
+  // and the cells refuse_all refuses whole (by what their entries share:
+  // keep would refuse each of them).
+  template <class Keep, class Less, class RefuseAll>
+  void collect_filed(const float* box, std::vector<uint64_t>& out, Keep&& keep, Less&& less,
+                     RefuseAll&& refuse_all) const {
     const std::size_t from = out.size();
     for_cells(box, [&](uint64_t c) {
       auto it = cells_.find(c);
-      if (it == cells_.end()) return;
-      for (const Filed& f : it->second)
+      if (it == cells_.end() || refuse_all(it->second.common)) return;
+      for (const Filed& f : it->second.filed)
         if (boxes_meet(f.box, box) && keep(f)) out.push_back(f.key);
     });
     sort_unique(out, from, less);
@@ -169,8 +195,13 @@ class SegmentGrid {
              uint64_t(z & 0x1fffff));
   }
 
+  struct Cell {
+    std::vector<Filed> filed;
+    Common common;
+  };
+
   double cell_;
-  std::unordered_map<uint64_t, std::vector<Filed>> cells_;
+  std::unordered_map<uint64_t, Cell> cells_;
 };
 
 // The grid over the polygons' segments keyed (polygon, start index): a
@@ -364,6 +395,15 @@ bool directions_refuse(const PointDirs& pd, double c, bool same, const double* w
     return cw <= -c || (!same && cw >= c);
   };
   return !passes(pd.has_u, pd.u) && pd.has_prev && !passes(pd.has_up, pd.up);
+}
+
+// Whether directions_refuse refuses, for a segment of the point's own
+// polygon, every direction w within spread of the unit dir (|w - dir| <=
+// spread, so w.u >= dir.u - spread), with room for rounding.
+bool same_refuses_all(const PointDirs& pd, double c, const double* dir, double spread) {
+  if (!pd.has_u || !pd.has_prev || !pd.has_up) return false;
+  constexpr double kRoom = 1e-9;
+  return dot(pd.u, dir) - spread - kRoom > -c && dot(pd.up, dir) - spread - kRoom > -c;
 }
 
 bool directions_refuse(const PointDirs& pd, double c, bool same, const float* A,
@@ -1040,15 +1080,20 @@ class LinkedZipper {
 
   // Segments whose boxes meet the box, in polygon and label order, except
   // those keep refuses; a segment is filed again whenever its box changes.
-  template <class Keep>
-  void grid_collect(const float* box, std::vector<uint64_t>& out, Keep&& keep) const {
-    grid_->collect_filed(box, out, keep, [&](uint64_t a, uint64_t b) {
-      const int32_t pa = seg_poly(a), pb = seg_poly(b);
-      return pa != pb ? pa < pb : node(seg_index(a)).label < node(seg_index(b)).label;
-    });
+  template <class Keep, class RefuseAll>
+  void grid_collect(const float* box, std::vector<uint64_t>& out, Keep&& keep,
+                    RefuseAll&& refuse_all) const {
+    grid_->collect_filed(
+        box, out, keep,
+        [&](uint64_t a, uint64_t b) {
+          const int32_t pa = seg_poly(a), pb = seg_poly(b);
+          return pa != pb ? pa < pb : node(seg_index(a)).label < node(seg_index(b)).label;
+        },
+        refuse_all);
   }
   void grid_collect(const float* box, std::vector<uint64_t>& out) const {
-    grid_collect(box, out, [](const SegmentGrid::Filed&) { return true; });
+    grid_collect(box, out, [](const SegmentGrid::Filed&) { return true; },
+                 [](const SegmentGrid::Common&) { return false; });
   }
 
   // The point two places back (wrapping round a closed polygon); -1 for the
@@ -1075,13 +1120,19 @@ class LinkedZipper {
              (!directions_refuse(pd, p_.direction_cos, seg_poly(f.key) == q, f.dir, f.has_dir) &&
               !skipped(q, h, first, f.key));
     };
+    // A cell of the point's own polygon whose segments all run close to one
+    // direction: refused whole when every direction within the spread is
+    // (a long smooth border fills its cells with such runs).
+    auto refuse_all = [&](const SegmentGrid::Common& k) {
+      return refuse && k.one && k.poly == q && same_refuses_all(pd, p_.direction_cos, k.dir, k.spread);
+    };
     float box[6];
     if (prev >= 0) {
       segment_box(pos(prev), pos(h), by, box);
-      grid_collect(box, out, keep);
+      grid_collect(box, out, keep, refuse_all);
     }
     seg_box(h, by, box);
-    grid_collect(box, out, keep);
+    grid_collect(box, out, keep, refuse_all);
   }
 
   // Segments point h of polygon q never matches: of a finished polygon, or

@@ -142,6 +142,34 @@ TEST(LeafIndexSlots, NameEachListedRecordOnce) {
   mesh_state_reset();
 }
 
+// Records numbered through their pool slots on all cores or one by one
+// through their addresses: the same index.
+TEST(LeafIndexSlots, NumberedBySlotOrOneByOneAlike) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    mesh_state_reset();
+    MeshContext* ctx = built(s.facets);
+    LeafIndex ways[2];
+    for (int way = 0; way < 2; ++way) {
+      leaf_index_number_by_slot(way == 0);
+      leaf_index_build(ctx->tree, ways[way]);
+    }
+    leaf_index_number_by_slot(true);
+    ASSERT_EQ(ways[0].records.size(), ways[1].records.size());
+    for (std::size_t k = 0; k < ways[0].records.size(); ++k) {
+      EXPECT_EQ(ways[0].records[k].rec, ways[1].records[k].rec) << k;
+      EXPECT_EQ(ways[0].records[k].topo, ways[1].records[k].topo) << k;
+    }
+    ASSERT_EQ(ways[0].entries.size(), ways[1].entries.size());
+    for (std::size_t k = 0; k < ways[0].entries.size(); ++k) {
+      EXPECT_EQ(ways[0].entries[k].record, ways[1].entries[k].record) << k;
+      EXPECT_EQ(ways[0].entries[k].ordinal, ways[1].entries[k].ordinal) << k;
+    }
+    mesh_context_free(ctx);
+  }
+  mesh_state_reset();
+}
+
 // The searches find each triangle's partners as the walks over the index's
 // runs do (all partners for triangles of no hub), first sightings in the
 // same order at the same leaves: with near partners and without, in regions

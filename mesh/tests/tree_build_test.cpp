@@ -383,6 +383,30 @@ TEST(TreeBuild, FanReplayedInOrderAtOnceGivesTheOneByOneTree) {
   expect_one_by_one_trees(p, kinds);
 }
 
+// A closed cylinder whose caps fan round their centres: at full depth the
+// budget refuses splits in order, windows apart are tried and the first
+// refused one sends the rest in order. The one-by-one tree.
+TEST(TreeBuild, FanCappedCylinderGivesTheOneByOneTree) {
+  std::vector<std::array<unsigned char, kFacet>> v;
+  const int seg = 6000;
+  auto at = [&](int k) {
+    const double a = 2 * M_PI * k / seg;
+    return std::array<float, 2>{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+  };
+  for (int k = 0; k < seg; ++k) {
+    const auto [x0, y0] = at(k);
+    const auto [x1, y1] = at((k + 1) % seg);
+    v.push_back(facet_of({0, 0, 0, x0, y0, 0, x1, y1, 0, x1, y1, 1}));
+    v.push_back(facet_of({0, 0, 0, x0, y0, 0, x1, y1, 1, x0, y0, 1}));
+    v.push_back(facet_of({0, 0, 0, 0, 0, 0, x1, y1, 0, x0, y0, 0}));
+    v.push_back(facet_of({0, 0, 0, 0, 0, 1, x0, y0, 1, x1, y1, 1}));
+  }
+  const fs::path p = scratch_path("rv_tree_cylinder.stl");
+  write_facets(p, v);
+  const Prepare kinds[] = {[](TriCell*, MeshContext*) {}};
+  expect_one_by_one_trees(p, kinds);
+}
+
 // Out of memory at the end of the build: nothing has changed, no triangle
 // keeps an id.
 TEST(TreeBuild, NoMemoryLeavesTheListAndItsIds) {

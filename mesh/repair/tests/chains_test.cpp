@@ -146,9 +146,12 @@ TEST_F(ChainTest, TouchingPolygonsSplitAsOneTouchAfterAnother) {
                   // sides within the tolerance of each other
     bool closed;
     unsigned seed;
+    float step = 0.004f;  // of the jitter; a tolerance or half of one puts points on the
+                          // tolerance's edge and between grid cells
   } cases[] = {{6, 2, true, 1},    {20, 3, true, 2},   {20, 3, false, 3},  {64, 4, true, 4},
                {65, 4, true, 5},   {200, 5, true, 6},  {200, 5, false, 7}, {500, 12, true, 8},
-               {1000, 3, true, 9}, {1000, 30, false, 10}, {300, 0, true, 11}};
+               {1000, 3, true, 9}, {1000, 30, false, 10}, {300, 0, true, 11},
+               {400, 6, true, 12, 0.01f}, {400, 6, false, 13, 0.005f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);
     SCOPED_TRACE(c.seed);
@@ -169,7 +172,7 @@ TEST_F(ChainTest, TouchingPolygonsSplitAsOneTouchAfterAnother) {
       pts.push_back({static_cast<float>(k), i < c.points / 2 ? 0.0f : 0.001f, 0});
     }
     for (int i = 0; i < c.points && c.lattice > 0; ++i) {
-      const float jitter = 0.004f * static_cast<float>(draw(3));  // within the tolerance or not
+      const float jitter = c.step * static_cast<float>(draw(3));  // within the tolerance or not
       pts.push_back({static_cast<float>(draw(c.lattice)) + jitter,
                      static_cast<float>(draw(c.lattice)), 0.5f * jitter});
     }
