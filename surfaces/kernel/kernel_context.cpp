@@ -33,5 +33,6 @@ void kernel_context_reset() {
   k.refine_solve = nullptr;
   k.distmin_solve = nullptr;
   k.march = MarchEngine{};
+  k.segment_fit = SegmentFitState{};
   k.debug_draw = DebugDrawState{};
 }

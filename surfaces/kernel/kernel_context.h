@@ -9,6 +9,7 @@
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/segment_chain_fit.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -62,6 +63,8 @@ struct KernelContext {
   const void* distmin_solve = nullptr;
   // The marching engine and its installed problem.
   MarchEngine march;
+  // The segment chain fit under way and its hooks.
+  SegmentFitState segment_fit;
 
   // Debug drawing.
   DebugDrawState debug_draw;
