@@ -14,7 +14,7 @@
 //   order 00 10 01 20 11 02 30 21 12 03   (with --points: K random points)
 //   stage total SECONDS
 //   peak_mb MB
-// surfbench --sxs A B UA,VA,UB,VB: the intersection curve of the surfaces of
+// surfbench --sxs A B UA,VA,UB,VB [--fit]: the intersection curve of the surfaces of
 // files A and B traced from that start (refined onto the curve first) as the
 // intersection core marches (step tolerance 0.01, accuracy 1e-4, largest
 // step 0.1), forward and backward:
@@ -23,10 +23,18 @@
 //   count positions N / count border_positions K (patch borders crossed)
 //   count march_result R
 //   point X Y Z                           (per position, in curve order)
+//   stage fit SECONDS                     (with --fit: the traced curve made a
+//                                          general curve, evaluated at 101
+//                                          even parameters)
+//   count fit_segments S
+//   value fit_max_error E                 (largest distance of an evaluated
+//                                          point from the positions' polyline)
 //   stage total SECONDS
 //   peak_mb MB
 // A refused file ends the run with its message and exit status 1.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +45,11 @@
 
 #include "bench/stage_clock.h"
 #include "surfaces/kernel/dtf_reader.h"
+#include "surfaces/kernel/general_curve.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/segment_chain_fit.h"
 #include "surfaces/kernel/sxs.h"
 
 namespace {
@@ -47,7 +57,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n"
-               "       surfbench --sxs A B UA,VA,UB,VB\n");
+               "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n");
   return 2;
 }
 
@@ -75,7 +85,43 @@ KernelSurface* read_surface(const std::string& path) {
   return s;
 }
 
-int run_sxs(const std::string& path_a, const std::string& path_b, const double start_x[4],
+// Distance of p from the polyline of the curve's position points.
+double polyline_distance(const MarchCurve* curve, const double p[3]) {
+  double best = 1e300;
+  for (const MarchPosition* a = curve->first; a; a = a->next) {
+    const double* u = a->solver + 6;
+    const double* v = a->next ? a->next->solver + 6 : u;
+    double d[3], e[3];
+    for (int c = 0; c < 3; ++c) d[c] = v[c] - u[c], e[c] = p[c] - u[c];
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    double f = dd > 0 ? (e[0] * d[0] + e[1] * d[1] + e[2] * d[2]) / dd : 0.0;
+    f = f < 0 ? 0 : f > 1 ? 1 : f;
+    for (int c = 0; c < 3; ++c) e[c] -= f * d[c];
+    best = std::min(best, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]));
+  }
+  return best;
+}
+
+// The traced curve as a general curve, evaluated at 101 even parameters.
+void fit_traced_curve(MarchCurve* curve) {
+  const Clock::time_point t = Clock::now();
+  // The fit tolerance is the curve's m_eps; the intersection march leaves it
+  // to the caller.
+  if (curve->m_eps == 0) curve->m_eps = march_engine().m_eps;
+  fit_install_sxs_hooks();
+  GeneralCurve* g = gcurve_from_march(curve);
+  double worst = 0;
+  for (int i = 0; i <= 100; ++i) {
+    double p[3];
+    INQUIRE_GCURVE(g, i / 100.0, 0, p);
+    worst = std::max(worst, polyline_distance(curve, p));
+  }
+  std::printf("stage fit %.6f\n", seconds_since(t));
+  std::printf("count fit_segments %d\nvalue fit_max_error %.17g\n", g->m, worst);
+  free_gcurve(g);
+}
+
+int run_sxs(const std::string& path_a, const std::string& path_b, const double start_x[4], bool fit,
             Clock::time_point start) {
   std::printf("file %s\nfile %s\n", path_a.c_str(), path_b.c_str());
   std::fflush(stdout);
@@ -100,6 +146,7 @@ int run_sxs(const std::string& path_a, const std::string& path_b, const double s
                 borders, result);
     for (const MarchPosition* p = curve ? curve->first : nullptr; p; p = p->next)
       std::printf("point %.17g %.17g %.17g\n", p->solver[6], p->solver[7], p->solver[8]);
+    if (fit && curve) fit_traced_curve(curve);
     if (curve) free_march_curve(curve);
   } catch (const KernelError& e) {
     std::fprintf(stderr, "surfbench: kernel error %d\n", e.code);
@@ -121,8 +168,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   if (argc >= 2 && std::string_view(argv[1]) == "--sxs") {
     double x[4];
-    if (argc != 5 || !parse_numbers(argv[4], x, 4)) return usage();
-    return run_sxs(argv[2], argv[3], x, start);
+    const bool fit = argc == 6 && std::string_view(argv[5]) == "--fit";
+    if ((argc != 5 && !fit) || !parse_numbers(argv[4], x, 4)) return usage();
+    return run_sxs(argv[2], argv[3], x, fit, start);
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];

@@ -35,5 +35,6 @@ void kernel_context_reset() {
   k.march = MarchEngine{};
   k.march_client = MarchClientState{};
   k.vrb_end = VrbEndState{};
+  k.segment_fit = SegmentFitState{};
   k.debug_draw = DebugDrawState{};
 }

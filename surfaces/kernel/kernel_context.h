@@ -11,6 +11,7 @@
 #include "surfaces/kernel/march_problem.h"
 #include "surfaces/kernel/march_shared.h"
 #include "surfaces/kernel/vrb_end_point.h"
+#include "surfaces/kernel/segment_chain_fit.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -68,6 +69,8 @@ struct KernelContext {
   MarchClientState march_client;
   // The end-point marches of variable-radius blends.
   VrbEndState vrb_end;
+  // The segment chain fit under way and its hooks.
+  SegmentFitState segment_fit;
 
   // Debug drawing.
   DebugDrawState debug_draw;
