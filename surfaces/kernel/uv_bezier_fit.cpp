@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/planar_vector.h"
 
 namespace {
 
@@ -14,15 +15,20 @@ struct Sample {
   double h[4];
 };
 
-void weights(Sample& s, double t) {
-  s.t = t;
-  s.h[1] = t * t * (3 - 2 * t);
-  s.h[0] = 1 - s.h[1];
-  s.h[2] = t * (1 - t) * (1 - t);
-  s.h[3] = t * t * (t - 1);
+// The cubic Hermite weights at t: the two ends, then the two tangents.
+void hermite_weights(double t, double* h) {
+  h[1] = t * t * (3 - 2 * t);
+  h[0] = 1 - h[1];
+  h[2] = t * (1 - t) * (1 - t);
+  h[3] = t * t * (t - 1);
 }
 
-double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1]; }
+void weights(Sample& s, double t) {
+  s.t = t;
+  hermite_weights(t, s.h);
+}
+
+double dot(const double* a, const double* b) { return dvec2_dot(a, b); }
 
 // One Hermite cubic from p to p1 with unit tangents m, o and lengths a, b.
 struct Hermite {
@@ -30,8 +36,9 @@ struct Hermite {
   double a = 0, b = 0;
 
   void at(double t, double* out) const {
-    const double h1 = t * t * (3 - 2 * t), h0 = 1 - h1, h2 = t * (1 - t) * (1 - t), h3 = t * t * (t - 1);
-    for (int c = 0; c < 2; ++c) out[c] = h0 * p[c] + h1 * p1[c] + h2 * a * m[c] + h3 * b * o[c];
+    double h[4];
+    hermite_weights(t, h);
+    for (int c = 0; c < 2; ++c) out[c] = h[0] * p[c] + h[1] * p1[c] + h[2] * a * m[c] + h[3] * b * o[c];
   }
   void derivative(double t, double* out) const {
     const double g0 = 6 * t * (t - 1), g1 = 6 * t * (1 - t), g2 = 1 - 4 * t + 3 * t * t, g3 = t * (3 * t - 2);
