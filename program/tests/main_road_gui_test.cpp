@@ -533,8 +533,11 @@ class MainRoad : public ProgramOnScreen {
     activate(dialog.id);
     wait_quiet();
     type_key(location ? XK_l : XK_a, ControlMask);
+    // A question has a button with a text (the dialog's own lists have
+    // buttons without).
     const auto asks = [](const Shown& s) {
-      return !s.changed && std::any_of(s.labels.begin(), s.labels.end(), [](const Label& l) { return l.button; });
+      return !s.changed && std::any_of(s.labels.begin(), s.labels.end(),
+                                       [](const Label& l) { return l.button && !l.text.empty(); });
     };
     for (int tries = 0; tries < 5 && mapped(dialog.id) && !pending(asks); ++tries) {
       if (tries > 0) {
