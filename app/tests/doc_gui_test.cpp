@@ -192,16 +192,18 @@ bool enter_password(Program& run, const std::string& text) {
   return taken(g_x->screenshot_when(taken));
 }
 
-// Keys through the menus from the frame, each once the screen settled after
-// the one before (a menu takes keys once it is up); again after Escape when
-// `came` (a wait of its own) says the menu did not take them. Whether it did.
+// Keys through the menus from the frame, each once the program is quiet
+// after the one before (a menu takes keys once it is up); again after Escape
+// when `came` (a wait of its own) says the menu did not take them. Whether
+// it did.
 template <class Came>
-bool through_menu(Window frame, const std::vector<std::pair<KeySym, unsigned>>& keys, Came came) {
+bool through_menu(Program& run, Window frame, const std::vector<std::pair<KeySym, unsigned>>& keys,
+                  Came came) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
     for (const auto& [sym, state] : keys) {
       fake_key(sym, state);
-      g_x->settled_screenshot(5);
+      wait_quiet(run.pid());
     }
     if (came()) return true;
     fake_key(XK_Escape, 0);
@@ -237,13 +239,15 @@ TEST_F(DocGui, StlFromTheCommandLineNamesTheModelAndFillsTheTree) {
 
   // The tree: the group opens to its mesh item, and a click selects it.
   fake_click(31, 107);
+  wait_quiet(run.pid());
   fake_click(110, 130);
+  wait_quiet(run.pid());
   const Shot picked = g_x->settled_screenshot(5);
   EXPECT_TRUE(picked.save_png(dir_ / "tree-picked.png"));
   // View > Hide Object hides the picked mesh: its item's icon turns to the
   // hidden one, and its group's to the partly shown one.
   const auto item_changed = [&](const Shot& s) { return !(s.at(71, 130) == picked.at(71, 130)); };
-  through_menu(frame, {{XK_v, Mod1Mask}, {XK_h, 0}, {XK_Return, 0}},
+  through_menu(run, frame, {{XK_v, Mod1Mask}, {XK_h, 0}, {XK_Return, 0}},
                [&] { return item_changed(g_x->screenshot_when(item_changed, 60)); });
   const Shot hidden = g_x->settled_screenshot(5);
   EXPECT_TRUE(hidden.save_png(dir_ / "tree-hidden.png"));
@@ -270,14 +274,13 @@ TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
   send_key(g_x->display(), frame, XK_s, ControlMask);
   const Window dialog = run.wait_window("Save As");
   ASSERT_NE(dialog, 0u) << run.log();
+  wait_quiet(run.pid());
   g_x->settled_screenshot(10);
   // The name field has the focus: select it all, type the path, Return.
   send_key(g_x->display(), dialog, XK_a, ControlMask);
   type_text(g_x->display(), dialog, (out / "copy.stl").string());
   confirm(dialog);
-  const auto end = Clock::now() + std::chrono::seconds(kPatience);
-  while (!fs::exists(out / "copy.stl") && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  wait_until([&] { return fs::exists(out / "copy.stl"); });
   const Shot shot = g_x->settled_screenshot(5);
   EXPECT_TRUE(shot.save_png(dir_ / "screen.png"));
   ASSERT_TRUE(fs::exists(out / "copy.stl")) << run.log();
@@ -305,14 +308,17 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     g_x->settled_screenshot(5);
     // File > Save As from the keyboard: Ctrl+S would save beside the STL.
     Window dialog = 0;
-    ASSERT_TRUE(through_menu(frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
+    ASSERT_TRUE(through_menu(run, frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
       return (dialog = run.wait_window("Save As", 60)) != 0;
     })) << run.log();
     // The dialog laid out and painted before its parts are clicked.
+    wait_quiet(run.pid());
     g_x->settled_screenshot(10);
     // "Encrypt" below the file list, then the name.
     fake_click(116, 853);
+    wait_quiet(run.pid());
     fake_click(660, 127);
+    wait_quiet(run.pid());
     send_key(g_x->display(), dialog, XK_a, ControlMask);
     type_text(g_x->display(), dialog, (out / "enc.cvl").string());
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "1-save-as.png"));
@@ -327,13 +333,11 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "2-mismatch.png"));
     ASSERT_NE(note, 0u) << run.log();
     press_return(g_x->display(), note);
-    ASSERT_TRUE(g_x->wait_gone(note)) << run.log();
+    ASSERT_TRUE(g_x->gone_or_quiet(note) || confirm(note)) << run.log();
     EXPECT_FALSE(fs::exists(out / "enc.rve"));
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
     ASSERT_TRUE(enter_password(run, "abc")) << run.log();
-    const auto end = Clock::now() + std::chrono::seconds(kPatience);
-    while (!fs::exists(out / "enc.rve") && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_until([&] { return fs::exists(out / "enc.rve"); });
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-saved.png"));
     EXPECT_TRUE(fs::exists(out / "enc.rve")) << run.log();
     EXPECT_FALSE(fs::exists(out / "enc.cvl"));
@@ -348,7 +352,7 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "4-wrong-password.png"));
     ASSERT_NE(note, 0u) << run.log();
     press_return(g_x->display(), note);
-    EXPECT_TRUE(g_x->wait_gone(note)) << run.log();
+    EXPECT_TRUE(g_x->gone_or_quiet(note) || confirm(note)) << run.log();
     // No model comes: the program goes quiet without its title.
     EXPECT_FALSE(until_done_or_quiet(run.pid(), [] { return g_x->find_window("Morvel Pro - enc") != 0; }));
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
@@ -405,11 +409,12 @@ TEST_F(DocGui, EncryptTickedThenQuendleFilterSavesAPlainQuendleFile) {
 
 // File > Open through the real dialog: the path typed, Return; false when
 // the dialog did not come.
-bool open_through_dialog(Window frame, const fs::path& file) {
+bool open_through_dialog(Program& run, Window frame, const fs::path& file) {
   XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
   send_key(g_x->display(), frame, XK_o, ControlMask);
   const Window dialog = window_titled_exactly("Open", kPatience);
   if (!dialog) return false;
+  wait_quiet(run.pid());
   g_x->settled_screenshot(10);
   if (file.empty()) {
     XSetInputFocus(g_x->display(), dialog, RevertToParent, CurrentTime);
@@ -419,10 +424,7 @@ bool open_through_dialog(Window frame, const fs::path& file) {
     type_text(g_x->display(), dialog, file.string());
     confirm(dialog);
   }
-  const auto end = Clock::now() + std::chrono::seconds(kPatience);
-  while (g_x->find_window("Open") && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  return !g_x->find_window("Open");
+  return wait_until([] { return !g_x->find_window("Open"); });
 }
 
 // File > Open keeps the model and its title when the dialog is cancelled or
@@ -451,7 +453,7 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     const Window frame = run.wait_window("Morvel Pro - Untitled");
     ASSERT_NE(frame, 0u) << run.log();
     g_x->settled_screenshot(5);
-    ASSERT_TRUE(open_through_dialog(frame, files / "block.stl")) << run.log();
+    ASSERT_TRUE(open_through_dialog(run, frame, files / "block.stl")) << run.log();
     ASSERT_TRUE(answer_units()) << run.log();
     ASSERT_NE(run.wait_window("Morvel Pro - block"), 0u) << run.log();
     // The model drawn on the view's background.
@@ -463,14 +465,14 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     ASSERT_NE(opened.at(780, 540), background);
 
     // Cancel in the dialog.
-    ASSERT_TRUE(open_through_dialog(frame, {})) << run.log();
+    ASSERT_TRUE(open_through_dialog(run, frame, {})) << run.log();
     EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
     const Shot cancelled = g_x->settled_screenshot(10);
     EXPECT_TRUE(cancelled.save_png(dir_ / "2-cancelled.png"));
     EXPECT_EQ(cancelled.at(780, 540), opened.at(780, 540));
 
     // A file that does not load: its message, then the model as it was.
-    ASSERT_TRUE(open_through_dialog(frame, files / "cut.stl")) << run.log();
+    ASSERT_TRUE(open_through_dialog(run, frame, files / "cut.stl")) << run.log();
     const Window box = window_titled_exactly("Morvel Pro", kPatience);
     EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "3-message.png"));
     ASSERT_NE(box, 0u) << run.log();
@@ -481,10 +483,7 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
       until_done_or_quiet(run.pid(), [&] { return (next = window_titled_exactly("Morvel Pro", 0)) != 0; });
       return next;
     };
-    for (Window w = box; w && Clock::now() < end; w = next_box()) {
-      press_return(g_x->display(), w);
-      g_x->wait_gone(w, 10);
-    }
+    for (Window w = box; w && Clock::now() < end; w = next_box()) confirm(w);
     EXPECT_NE(window_titled_exactly("Morvel Pro - block", 5), 0u);
     const Shot kept = g_x->settled_screenshot(10);
     EXPECT_TRUE(kept.save_png(dir_ / "4-kept.png"));
@@ -503,7 +502,7 @@ TEST_F(DocGui, OpenKeepsTheModelAndTheRecentListOutlivesTheRun) {
     ASSERT_NE(frame, 0u) << run.log();
     g_x->settled_screenshot(5);
     // File, Open Recently Used Files, the first entry.
-    ASSERT_TRUE(through_menu(frame, {{XK_f, Mod1Mask}, {XK_f, 0}, {XK_Return, 0}}, [&] {
+    ASSERT_TRUE(through_menu(run, frame, {{XK_f, Mod1Mask}, {XK_f, 0}, {XK_Return, 0}}, [&] {
       return run.wait_window("Choose units for part", 60) != 0;
     })) << run.log();
     ASSERT_TRUE(answer_units()) << run.log();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/aui/aui.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -87,6 +88,7 @@ struct Frame {
   CMainFrame* frame = nullptr;
   wxDocManager* manager = nullptr;
   bool gone = false;
+  bool painted = false;
   wxPanel* view = nullptr;
   ~Frame() {
     if (frame && !gone) {
@@ -112,11 +114,16 @@ void make_frame(Frame& f, int edition = 2) {
     e.Skip();
   });
   f.view = new wxPanel(f.frame, wxID_ANY);
+  f.view->Bind(wxEVT_PAINT, [&f](wxPaintEvent&) {
+    wxPaintDC dc(f.view);
+    f.painted = true;
+  });
   f.frame->SetViewWindow(f.view);
   f.frame->SetSize(0, 0, 1200, 900);
   f.frame->Show();
   wxTheApp->SetTopWindow(f.frame);
-  spin(300);
+  // Mapped, laid out and painted.
+  spin_until([&f] { return f.painted; }, kPatienceMs);
 }
 
 // Sends a command as a menu or a toolbar button would.
@@ -375,12 +382,13 @@ void status_texts() {
   FrameServices& s = frame_services();
   s.get_view_state = [&] { return state; };
   s.view_mouse_mode = [] { return 0x12; };
-  spin(200);
+  wxWakeUpIdle();
+  spin_until([&] { return bar->GetStatusText(kStatusPaneState) == "Viewing rb-zoom"; }, kPatienceMs);
   const wxString pane = bar->GetStatusText(kStatusPaneState);
   check(pane == "Viewing rb-zoom", "state pane: " + pane.utf8_string());
   state = frame_ids::IDS_STATE_SELECT;
   wxWakeUpIdle();
-  spin(200);
+  spin_until([&] { return bar->GetStatusText(kStatusPaneState) == "Select"; }, kPatienceMs);
   check(bar->GetStatusText(kStatusPaneState) == "Select", "state pane follows the state");
 
   // The prompt of a highlighted menu item.
@@ -444,7 +452,7 @@ void shortcuts() {
     sim.MouseMove(f.view->GetScreenRect().GetPosition() + wxPoint(100, 100));
     spin(100);
     sim.Char('e', wxMOD_CONTROL);
-    spin_until([&] { return releases > released && ran >= runs; }, 20000);
+    spin_until([&] { return releases > released && ran >= runs; }, kPatienceMs);
     spin(100);
   };
   press(1);

@@ -187,6 +187,22 @@ bool until_done_or_quiet(pid_t pid, Done done, std::chrono::milliseconds quiet =
   return done();
 }
 
+// Polls `done` until it holds or `seconds` passed; whether it held. Every
+// wait of the GUI tests is for a condition: never a fixed time.
+template <class Done>
+bool wait_until(Done done, int seconds = kPatience) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() >= end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// Waits until the process is quiet: done with the input it was given (a
+// menu up, a drag drawn, a click taken), however slow the machine.
+inline void wait_quiet(pid_t pid) { until_done_or_quiet(pid, [] { return false; }); }
+
 // The process that owns a window (_NET_WM_PID), or 0.
 inline pid_t window_pid(Display* d, Window w) {
   Atom type;
@@ -317,9 +333,17 @@ class XServer {
   }
   // Waits until the window is gone or unmapped; whether it went in time.
   bool wait_gone(Window w, int seconds = kPatience) const {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (shown(w) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return !shown(w);
+    return wait_until([&] { return !shown(w); }, seconds);
+  }
+  // Waits until the window is gone, or its program has been quiet with it
+  // still up (the input given to it was lost: a Return taken by a
+  // completion list, a click before its buttons were placed); whether it
+  // went. Input given again only after this never meets a program still at
+  // work on the first.
+  bool gone_or_quiet(Window w, int seconds = kPatience) const {
+    const pid_t owner = window_pid(display_, w);
+    if (owner <= 0) return wait_gone(w, seconds);
+    return until_done_or_quiet(owner, [&] { return !shown(w); }, std::chrono::milliseconds(2000), seconds);
   }
   // The first screenshot that shows `ready` and agrees with the one taken
   // 700 ms before (painting done); the last one when that did not come
@@ -507,7 +531,7 @@ inline void press_return(Display* d, Window w) {
 inline bool confirm(Window dialog) {
   for (int i = 0; i < 10 && g_x->shown(dialog); ++i) {
     press_return(g_x->display(), dialog);
-    g_x->wait_gone(dialog, 20);
+    g_x->gone_or_quiet(dialog);
   }
   return !g_x->shown(dialog);
 }
@@ -515,15 +539,12 @@ inline bool confirm(Window dialog) {
 // Answers a new user's units question (OK); false when it did not come
 // within the time or did not go away.
 inline bool answer_units(int seconds = kPatience) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
   Window units = 0;
-  while (!(units = g_x->find_window("Choose units for part")) && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  if (!units) return false;
-  const auto gone = Clock::now() + std::chrono::seconds(kPatience);
-  while (g_x->find_window("Choose units for part") && Clock::now() < gone) {
+  if (!wait_until([&] { return (units = g_x->find_window("Choose units for part")) != 0; }, seconds))
+    return false;
+  for (int i = 0; i < 10 && g_x->find_window("Choose units for part"); ++i) {
     press_return(g_x->display(), units);
-    g_x->wait_gone(units, 5);
+    g_x->gone_or_quiet(units);
   }
   return !g_x->find_window("Choose units for part");
 }

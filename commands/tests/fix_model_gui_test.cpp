@@ -74,9 +74,7 @@ TEST_F(FixModelGui, VerifyRepairVerifySaveAndReopen) {
     type_text(save, saved.string());
     shot("4-save-as-typed");
     confirm(save);
-    const auto end = Clock::now() + std::chrono::seconds(kPatience);
-    while (!fs::exists(saved) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_until([&] { return fs::exists(saved); });
     shot("4-saved");
     ASSERT_TRUE(fs::exists(saved)) << run.log();
     EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();

@@ -86,13 +86,15 @@ inline void click(Window w, int x, int y) {
 
 // Waits for a window with exactly that title; 0 when none came in time.
 inline Window wait_titled(const std::string& title, int seconds) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    const auto found = windows_titled(title);
-    if (!found.empty()) return found.front();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return 0;
+  Window w = 0;
+  wait_until(
+      [&] {
+        const auto found = windows_titled(title);
+        w = found.empty() ? 0 : found.front();
+        return w != 0;
+      },
+      seconds);
+  return w;
 }
 
 // Whether the window is a mapped top-level window.
@@ -111,13 +113,12 @@ inline bool viewable(Window w) {
   return found;
 }
 
-// Presses Return in the window until it is gone (its default button).
-inline bool answer(Window w, int seconds = 20) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    if (!viewable(w)) return true;
+// Presses Return in the window until it is gone (its default button):
+// again only when the program is quiet with the window still up.
+inline bool answer(Window w) {
+  for (int i = 0; i < 10 && viewable(w); ++i) {
     press(w, XK_Return);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    g_x->gone_or_quiet(w);
   }
   return !viewable(w);
 }
@@ -311,20 +312,13 @@ class GuiSteps : public ProgramOnScreen {
   bool accept_sheet(const std::string& step) {
     const Window sheet = wait_titled("In Command", kPatience);
     if (!sheet) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     shot(step);
     press(sheet, XK_Return);
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (viewable(sheet) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (viewable(sheet)) {
+    for (int i = 0; i < 5 && !g_x->gone_or_quiet(sheet); ++i) {
       // OK is the first of the four buttons at the sheet's bottom right.
       int x, y, w, h;
       if (g_x->geometry(sheet, x, y, w, h)) click_at(x + w - 342, y + h - 26);
     }
-    const auto gone = Clock::now() + std::chrono::seconds(kPatience);
-    while (viewable(sheet) && Clock::now() < gone)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return !viewable(sheet);
   }
   // Answers the message boxes as they come (Return: OK or Yes), a
@@ -336,7 +330,7 @@ class GuiSteps : public ProgramOnScreen {
     for (;;) {
       Window box = 0;
       if (heights.empty() || owner <= 0) {
-        box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 20);
+        box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 60);
       } else {
         until_done_or_quiet(owner, [&] {
           const auto found = windows_titled("Morvel Pro");

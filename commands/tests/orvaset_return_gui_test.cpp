@@ -29,14 +29,6 @@ void on_usr1(int, siginfo_t* info, void*) {
   g_from = info->si_pid;
 }
 
-void press_until_gone(Window w) {
-  const auto end = Clock::now() + std::chrono::seconds(kPatience);
-  while (g_x->find_window("Choose units for part") == w && Clock::now() < end) {
-    press_return(g_x->display(), w);
-    g_x->wait_gone(w, 5);
-  }
-}
-
 // The viewable top-level windows other than `except`.
 std::vector<Window> other_windows(Window except) {
   std::vector<Window> out = gui_test::viewable_windows();
@@ -53,7 +45,7 @@ class OrvasetReturnGui : public ProgramOnScreen {
     ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
     const Window units = run.wait_window("Choose units for part");
     ASSERT_NE(units, 0u) << run.log();
-    press_until_gone(units);
+    ASSERT_TRUE(answer(units)) << run.log();
     const Window frame = run.wait_window("Morvel Pro - my part");
     ASSERT_NE(frame, 0u) << run.log();
     // The toolbars painted, the Orvaset button among them.
@@ -86,7 +78,7 @@ TEST_F(OrvasetReturnGui, TheButtonWritesTheFileTellsTheCallerAndCloses) {
     click_update(run);
     EXPECT_EQ(run.wait_exit(), 0) << run.log();
   }
-  for (int i = 0; i < 500 && g_from == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  wait_until([] { return g_from != 0; }, 60);
   EXPECT_NE(static_cast<int>(g_from), 0);
   EXPECT_EQ(static_cast<int>(g_value), 7);
   EXPECT_NE(fs::last_write_time(file), before);  // written back
@@ -103,9 +95,7 @@ TEST_F(OrvasetReturnGui, AForeignCallerLeavesTheProgramOpen) {
               {"GDK_CORE_DEVICE_EVENTS=1"});
   click_update(run);
   // The failure box comes; the program stays.
-  const auto shown = Clock::now() + std::chrono::seconds(kPatience);
-  while (other_windows(frame_).empty() && !run.exited() && Clock::now() < shown)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  wait_until([&] { return !other_windows(frame_).empty() || run.exited(); });
   g_x->settled_screenshot(5);
   EXPECT_FALSE(run.exited()) << run.log();
   EXPECT_EQ(fs::last_write_time(file), before);
@@ -113,10 +103,7 @@ TEST_F(OrvasetReturnGui, AForeignCallerLeavesTheProgramOpen) {
   // The failure box is the one other window; OK closes it.
   const std::vector<Window> boxes = other_windows(frame_);
   EXPECT_EQ(boxes.size(), 1u);
-  for (Window box : boxes) {
-    press_return(g_x->display(), box);
-    g_x->wait_gone(box);
-  }
+  for (Window box : boxes) answer(box);
   EXPECT_TRUE(other_windows(frame_).empty());
   EXPECT_FALSE(run.exited());
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();

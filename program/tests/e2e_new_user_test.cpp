@@ -47,19 +47,18 @@ class E2eNewUser : public GuiSteps {
     click_at(682, 853);
     const Window options = wait_titled("STL Output Options", kPatience);
     ASSERT_NE(options, 0u) << run.log();
-    // The options painted and settled before their boxes are clicked.
+    // The options up, painted and settled before their boxes are clicked.
+    wait_quiet(run.pid());
     shot(step + "-options");
     int x, y, w, h;
     ASSERT_TRUE(g_x->geometry(options, x, y, w, h));
     // The four boxes in a column at the left, ASCII second; OK at the
     // bottom left.
     click_at(x + 15, y + 44);
+    wait_quiet(run.pid());
     shot(step + "-options-ascii");
     click_at(x + 46, y + h - 24);
-    const auto end = Clock::now() + std::chrono::seconds(kPatience);
-    while (viewable(options) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_FALSE(viewable(options)) << run.log();
+    ASSERT_TRUE(wait_until([&] { return !viewable(options); })) << run.log();
     shot(step + "-options-closed");
   }
 
@@ -81,6 +80,7 @@ class E2eNewUser : public GuiSteps {
       XFlush(d);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    wait_quiet(run.pid());
     if (ascii) {
       stl_options_ascii(run, step);
       if (HasFatalFailure()) return;
@@ -90,9 +90,7 @@ class E2eNewUser : public GuiSteps {
     type_text(save, file.string());
     shot(step + "-typed");
     confirm(save);
-    const auto end = Clock::now() + std::chrono::seconds(kPatience);
-    while (!fs::exists(file) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_until([&] { return fs::exists(file); });
     shot(step + "-saved");
     ASSERT_TRUE(fs::exists(file)) << run.log();
   }
@@ -214,8 +212,7 @@ TEST_F(E2eNewUser, WholeJob) {
       click_at(bx + 1, by);
       EXPECT_EQ(run.wait_exit(), 0) << run.log();
     }
-    for (int i = 0; i < 500 && g_from == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_until([] { return g_from != 0; }, 60);
     ASSERT_EQ(::sigaction(SIGUSR1, &old, nullptr), 0);
     EXPECT_NE(static_cast<int>(g_from), 0);
     EXPECT_EQ(static_cast<int>(g_value), 7);

@@ -144,7 +144,7 @@ class FirstSight : public ProgramOnScreen {
   }
 
   // The lines the logging browser wrote, once there are `count`.
-  std::vector<std::string> opened(std::size_t count, int seconds = 15) {
+  std::vector<std::string> opened(std::size_t count, int seconds = kPatience) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     std::vector<std::string> lines;
     do {
@@ -172,17 +172,18 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
       [](const Shown& s) {
         return !s.changed && s.title.rfind("Morvel Pro", 0) == 0 && s.label("File");
       },
-      90);
+      kPatience);
   ASSERT_TRUE(frame) << "the main window did not come\n" << run->log();
   const auto units =
-      next([](const Shown& s) { return !s.changed && s.title == "Choose units for part"; }, 60);
+      next([](const Shown& s) { return !s.changed && s.title == "Choose units for part"; }, kPatience);
   ASSERT_TRUE(units && units->label("OK", true)) << "no units question\n" << run->log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  click_label(*units, *units->label("OK", true));
-  const auto gone = Clock::now() + std::chrono::seconds(20);
-  while (g_x->find_window("Choose units for part") && Clock::now() < gone)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_NE(g_x->find_window("Morvel Pro - block"), 0u) << "block.stl did not open\n" << run->log();
+  wait_quiet(run->pid());
+  for (int i = 0; i < 5 && g_x->shown(units->id); ++i) {
+    click_label(*units, *units->label("OK", true));
+    g_x->gone_or_quiet(units->id);
+  }
+  ASSERT_TRUE(wait_until([] { return g_x->find_window("Morvel Pro - block") != 0; }))
+      << "block.stl did not open\n" << run->log();
   int fx = 0, fy = 0, fw = 0, fh = 0;
   ASSERT_TRUE(g_x->geometry(frame->id, fx, fy, fw, fh));
   const int rest_x = fx + fw / 2, rest_y = fy + fh / 2;
@@ -217,7 +218,9 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
   std::vector<Button> buttons;
   for (int x = fx + 2; x < fx + fw - 2; x += 3) {
     hover(x, mid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The status bar read once the program took the move (a short quiet:
+    // the row has hundreds of steps).
+    until_done_or_quiet(run->pid(), [] { return false; }, std::chrono::milliseconds(200), 60);
     std::vector<Rgb> status = grab(sx, sy, sw, sh);
     if (status == blank) continue;
     if (!buttons.empty() && buttons.back().prompt == status && x - buttons.back().x1 <= 3) {
@@ -238,10 +241,14 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
     std::optional<Shown> tip;
     for (int tries = 0; tries < 3 && !tip; ++tries) {
       hover(rest_x, rest_y);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300 + 500 * tries));
+      // Any tip shown before is gone, and passed over.
+      wait_quiet(run->pid());
       next([](const Shown&) { return false; }, 0);
       hover(b.centre(), mid);
-      tip = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 4);
+      until_done_or_quiet(run->pid(), [&] {
+        return (tip = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 0))
+            .has_value();
+      });
     }
     if (n++ == 2) g_x->screenshot().save_png(shots_ / "2-tip.png");
     ASSERT_TRUE(tip) << "no tooltip over the button at x " << b.centre();
@@ -287,7 +294,7 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
 
   // F1 opens the contents page.
   XSetInputFocus(g_x->display(), frame->id, RevertToParent, CurrentTime);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  wait_quiet(run->pid());
   type_key(XK_F1);
   std::vector<std::string> pages = opened(1);
   ASSERT_EQ(pages.size(), 1u) << "F1 opened no page\n" << run->log();
@@ -298,17 +305,17 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
   const Label* fix = frame->label("Fix Model");
   ASSERT_TRUE(fix) << "no Fix Model menu";
   click_label(*frame, *fix);
-  const auto menu = next([](const Shown& s) { return !s.changed && s.label("Verify Shells..."); }, 10);
+  const auto menu = next([](const Shown& s) { return !s.changed && s.label("Verify Shells..."); }, kPatience);
   ASSERT_TRUE(menu) << "the Fix Model menu did not come";
   click_label(*menu, *menu->label("Verify Shells..."));
   std::optional<Shown> page;
   while ((page = next([](const Shown& s) {
             return !s.changed && (s.title == "Morvel Pro" || s.title == "In Command");
-          }, 30)) && page->title == "Morvel Pro") {
+          }, kPatience)) && page->title == "Morvel Pro") {
     if (const Label* ok = page->label("OK", true)) click_label(*page, *ok);
   }
   ASSERT_TRUE(page) << "the Verify Shells page did not come\n" << run->log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wait_quiet(run->pid());
   g_x->screenshot().save_png(shots_ / "3-verify-page.png");
   const Label* help = page->label("Help", true);
   ASSERT_TRUE(help) << "the Verify Shells page has no Help button";

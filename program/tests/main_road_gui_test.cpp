@@ -84,7 +84,6 @@ bool focused(Window w) {
 
 // Asks the window manager to raise and focus the window.
 bool activate(Window w) {
-
   Display* d = g_x->display();
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -95,10 +94,7 @@ bool activate(Window w) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(d);
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (!focused(w) && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return focused(w);
+  return wait_until([&] { return focused(w); }, 60);
 }
 
 // The window's top left corner on the screen.
@@ -110,8 +106,7 @@ bool origin(Window w, int& x, int& y) {
 void mouse_to(int x, int y) {
   Display* d = g_x->display();
   fake_input().motion(d, -1, x, y, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  XSync(d, False);
 }
 
 // Types the text on the keyboard into the focused window.
@@ -335,6 +330,14 @@ class MainRoad : public ProgramOnScreen {
       if (!all[i].changed && want(all[i])) return true;
     return false;
   }
+  // The next window that fits `want` (see next()), or none once the
+  // program is quiet without one.
+  std::optional<Shown> next_or_quiet(const std::function<bool(const Shown&)>& want,
+                                     bool changes = false) {
+    std::optional<Shown> found;
+    until_done_or_quiet(run_pid_, [&] { return (found = next(want, 0, changes)).has_value(); });
+    return found;
+  }
   // The next box, or none once the program is quiet without one (at most
   // `seconds`, or the patience when longer).
   std::optional<Shown> next_box_or_quiet(double seconds) {
@@ -345,14 +348,14 @@ class MainRoad : public ProgramOnScreen {
     return box;
   }
   // Waits until the program is quiet: started, or done with what it was given.
-  void wait_quiet() { until_done_or_quiet(run_pid_, [] { return false; }); }
+  void wait_quiet() { gui_test::wait_quiet(run_pid_); }
 
   // The main window: the first window shown with its title.
   void find_frame(const std::vector<Shown>& all) {
     for (std::size_t i = 0; i < all.size() && frame_.id == 0; ++i)
       if (!all[i].changed && all[i].title.rfind("Morvel Pro - ", 0) == 0) frame_ = all[i];
   }
-  bool wait_frame(int seconds = 90) {
+  bool wait_frame(int seconds = kPatience) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (frame_.id == 0 && Clock::now() < end) {
       find_frame(read_shown(log_));
@@ -363,7 +366,10 @@ class MainRoad : public ProgramOnScreen {
   std::string frame_title() { return title_of(frame_.id); }
   bool frame_origin(int& x, int& y) { return origin(frame_.id, x, y); }
 
+  // The screen once the program is done with what it was given and its
+  // painting settled.
   Shot snap(const std::string& step, int settle = 3) {
+    if (run_pid_ > 0) wait_quiet();
     Shot s = g_x->settled_screenshot(settle);
     EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
     return s;
@@ -382,18 +388,16 @@ class MainRoad : public ProgramOnScreen {
     return true;
   }
   bool wait_gone(Window w, int seconds = kPatience) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (mapped(w) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return !mapped(w);
+    return wait_until([&] { return !mapped(w); }, seconds);
   }
-  // Answers a box with the button, else its first of OK and Yes, until it
-  // is gone.
+  // Answers a box (or a dialog) with the button, else its first of OK and
+  // Yes, until it is gone: clicked again only when the program is quiet
+  // with it still up.
   bool answer_box(const Shown& box, const std::string& button = "") {
-    for (int tries = 0; tries < 3 && mapped(box.id); ++tries) {
+    for (int tries = 0; tries < 5 && mapped(box.id); ++tries) {
       if (!(!button.empty() && press(box, button)) && !press(box, "OK") && !press(box, "Yes"))
         return false;
-      if (wait_gone(box.id, 5)) return true;
+      if (g_x->gone_or_quiet(box.id)) return true;
     }
     return !mapped(box.id);
   }
@@ -433,13 +437,14 @@ class MainRoad : public ProgramOnScreen {
     const auto fits = [&](const Shown& s) {
       return s.title.empty() && (item.empty() ? !s.labels.empty() : s.label(item) != nullptr);
     };
-    for (int tries = 0; tries < 2; ++tries) {
+    for (int tries = 0; tries < 3; ++tries) {
       click_label(frame_, *title);
-      if (auto m = next(fits, 8)) {
+      if (auto m = next_or_quiet(fits)) {
         if (!step.empty()) snap(step + "-menu", 1);
         return m;
       }
       type_key(XK_Escape);
+      wait_quiet();
     }
     return std::nullopt;
   }
@@ -479,7 +484,7 @@ class MainRoad : public ProgramOnScreen {
     if (!frame_origin(x, y)) return;
     click_at(x + kItemX, y + kItemY);
     rest_mouse();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    wait_quiet();
   }
   // Rests the mouse on the status bar.
   void rest_mouse() {
@@ -495,7 +500,7 @@ class MainRoad : public ProgramOnScreen {
   // After an open: the units question answered when it comes, until the
   // title names the model and the program is quiet; the first box that
   // comes instead is returned, unanswered.
-  std::optional<Shown> settle_open(const std::string& stem, int seconds = 90) {
+  std::optional<Shown> settle_open(const std::string& stem, int seconds = kPatience) {
     const std::string want = "Morvel Pro - " + stem;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     const auto asks = [](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; };
@@ -503,9 +508,7 @@ class MainRoad : public ProgramOnScreen {
       const auto s = next(asks, 0.5);
       if (s && s->is_box()) return s;
       if (s) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        press(*s, "OK");
-        wait_gone(s->id);
+        answer_box(*s, "OK");
         continue;
       }
       if (frame_title() != want || !progress_left().empty()) continue;
@@ -520,30 +523,54 @@ class MainRoad : public ProgramOnScreen {
     return std::nullopt;
   }
 
+  // Types the path into the file dialog's name field (the location field
+  // with `location`) and presses Return, until the dialog goes or asks
+  // something (a window with buttons); whether it went. The program quiet
+  // with the dialog up means the text or the Return was lost (a completion
+  // list took it, the dialog took keys before its field): typed again over
+  // the field's whole text.
+  bool enter_path(const Shown& dialog, const fs::path& file, bool location) {
+    activate(dialog.id);
+    wait_quiet();
+    type_key(location ? XK_l : XK_a, ControlMask);
+    // A question has a button with a text (the dialog's own lists have
+    // buttons without).
+    const auto asks = [](const Shown& s) {
+      return !s.changed && std::any_of(s.labels.begin(), s.labels.end(),
+                                       [](const Label& l) { return l.button && !l.text.empty(); });
+    };
+    for (int tries = 0; tries < 5 && mapped(dialog.id) && !pending(asks); ++tries) {
+      if (tries > 0) {
+        activate(dialog.id);
+        type_key(XK_a, ControlMask);
+      }
+      type_string(file.string());
+      type_key(XK_Return);
+      until_done_or_quiet(run_pid_, [&] { return !mapped(dialog.id) || pending(asks); });
+    }
+    return !mapped(dialog.id);
+  }
+
   // File > Open..., the path typed into the dialog's location field. Save
   // questions on the way are answered No and kept in `asked`.
   bool open_file(const fs::path& file, const std::string& step, std::vector<std::string>* asked,
                  bool cancel = false) {
     if (!menu_command("File", "Open...")) return false;
     std::optional<Shown> dialog;
-    while ((dialog = next([](const Shown& s) { return s.is_box() || s.title == "Open"; }, 30)) &&
+    while ((dialog = next([](const Shown& s) { return s.is_box() || s.title == "Open"; }, kPatience)) &&
            dialog->is_box()) {
       if (asked) asked->push_back(dialog->text());
       snap(step + "-question", 1);
       if (!answer_box(*dialog, "No")) return false;
     }
     if (!dialog) return false;
-    activate(dialog->id);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (cancel) {
+      activate(dialog->id);
       snap(step + "-dialog", 1);
       if (!press(*dialog, "Cancel")) type_key(XK_Escape);
-      return wait_gone(dialog->id);
+      return g_x->gone_or_quiet(dialog->id) || answer_box(*dialog, "Cancel");
     }
-    type_key(XK_l, ControlMask);
-    type_string(file.string());
-    type_key(XK_Return);
-    return wait_gone(dialog->id);
+    return enter_path(*dialog, file, true);
   }
 
   // Fix Model > Verify Shells... on the selected model, its page with OK;
@@ -552,14 +579,14 @@ class MainRoad : public ProgramOnScreen {
   std::optional<Shown> verify(const std::string& step) {
     if (!menu_command("Fix Model", "Verify Shells...")) return std::nullopt;
     std::optional<Shown> page;
-    while ((page = next([](const Shown& s) { return s.is_box() || s.title == "In Command"; }, 60)) &&
+    while ((page = next([](const Shown& s) { return s.is_box() || s.title == "In Command"; }, kPatience)) &&
            page->is_box()) {
       snap(step + "-note", 1);
       if (!answer_box(*page)) return std::nullopt;
     }
     if (!page) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    if (!press(*page, "OK") || !wait_gone(page->id)) return std::nullopt;
+    wait_quiet();
+    if (!answer_box(*page, "OK")) return std::nullopt;
     return next_box(300);
   }
 
@@ -628,7 +655,7 @@ TEST_F(MainRoad, VerifyTellsTheTruth) {
     EXPECT_TRUE(menu->label("Fill Gap")->greyed)
         << "Fill Gap, which has no core in the program, is not greyed";
     type_key(XK_Escape);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_gone(menu->id);
   }
   {
     SCOPED_TRACE("step 1: Verify Shells of logo-flipped.stl (812 reversed facets)");
@@ -746,7 +773,7 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
     std::vector<std::string> asked;
     ASSERT_TRUE(open_file(truncated, "3-open-truncated", &asked)) << "the Open dialog did not come";
     EXPECT_TRUE(asked.empty()) << "the unchanged model asked to be saved: " << asked.front();
-    const auto refusal = next_box(60);
+    const auto refusal = next_box(kPatience);
     EXPECT_TRUE(refusal) << "no box told that logo-cut.stl cannot be read";
     if (refusal) {
       snap("3-refused", 1);
@@ -770,13 +797,13 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
     select_model_item();
     ASSERT_TRUE(menu_command("Fix Model", "Verify Shells..."));
     std::optional<Shown> page;
-    while ((page = next([](const Shown& s) { return s.is_box() || s.title == "In Command"; }, 60)) &&
+    while ((page = next([](const Shown& s) { return s.is_box() || s.title == "In Command"; }, kPatience)) &&
            page->is_box())
       answer_box(*page);
     ASSERT_TRUE(page) << "the Verify page did not come";
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(press(*page, "OK"));
-    const auto progress = next([](const Shown& s) { return s.is_progress() || s.is_box(); }, 120);
+    wait_quiet();
+    ASSERT_TRUE(answer_box(*page, "OK"));
+    const auto progress = next([](const Shown& s) { return s.is_progress() || s.is_box(); }, kPatience);
     ASSERT_TRUE(progress) << "no progress window came";
     ASSERT_FALSE(progress->is_box())
         << "Verify ended before Stop could be pressed: " << progress->text();
@@ -806,18 +833,11 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
     const fs::path saved = dir_ / "saved" / "after-stop.cvl";
     fs::create_directories(saved.parent_path());
     ASSERT_TRUE(menu_command("File", "Save As...")) << "no File > Save As...";
-    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, 30);
+    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, kPatience);
     ASSERT_TRUE(dialog) << "the Save As dialog did not come";
-    activate(dialog->id);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    type_key(XK_a, ControlMask);
-    type_string(saved.string());
-    snap("5-save-typed", 1);
-    type_key(XK_Return);
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < end && (!fs::exists(saved) || mapped(dialog->id) ||
-                                  !progress_left().empty()))
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    snap("5-save-dialog", 1);
+    EXPECT_TRUE(enter_path(*dialog, saved, false)) << "the Save As dialog did not take the name";
+    wait_until([&] { return fs::exists(saved) && !mapped(dialog->id) && progress_left().empty(); });
     answer_boxes("5-saved", 2);
     ASSERT_TRUE(fs::exists(saved)) << "the model was not saved\n" << run->log();
     EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
@@ -835,7 +855,7 @@ TEST_F(MainRoad, BadFilesGiveTheirReasons) {
     SCOPED_TRACE("step 1: a missing file on the command line; SIGTERM with its box open");
     auto run = start("missing", {missing.string()});
     ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-    const auto box = next_box(60);
+    const auto box = next_box(kPatience);
     ASSERT_TRUE(box) << "no box told that the file is missing\n" << run->log();
     snap("1-missing", 1);
     const std::string text = box->text();
@@ -856,7 +876,7 @@ TEST_F(MainRoad, BadFilesGiveTheirReasons) {
   ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
   {
     SCOPED_TRACE("step 2: a folder on the command line");
-    const auto box = next_box(60);
+    const auto box = next_box(kPatience);
     EXPECT_TRUE(box) << "no box told that the name is a folder";
     if (box) {
       snap("2-folder", 1);
@@ -899,7 +919,7 @@ TEST_F(MainRoad, BadFilesGiveTheirReasons) {
     const std::string title = frame_title();
     std::vector<std::string> asked;
     EXPECT_TRUE(open_file(c.file, step, &asked)) << "File > Open did not take the file";
-    const auto box = settle_open(c.file.stem().string(), 60);
+    const auto box = settle_open(c.file.stem().string());
     EXPECT_TRUE(box) << name << " was not refused with a box";
     if (!box) continue;
     snap(step + "-refused", 1);
@@ -957,7 +977,7 @@ TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
   const std::string stem = fs::path(name).stem().string();
   {
     SCOPED_TRACE("step 1: the odd name on the command line opens as a file");
-    const auto box = settle_open(stem, 90);
+    const auto box = settle_open(stem);
     EXPECT_FALSE(box) << "a box came instead of the model: " << (box ? box->text() : "");
     if (box) answer_box(*box);
     snap("1-opened");
@@ -967,13 +987,11 @@ TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
   {
     SCOPED_TRACE("step 2: File > Save As to a FIFO");
     ASSERT_TRUE(menu_command("File", "Save As...")) << "no File > Save As...";
-    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, 30);
+    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, kPatience);
     ASSERT_TRUE(dialog) << "the Save As dialog did not come";
-    activate(dialog->id);
-    type_key(XK_a, ControlMask);
-    type_string(save_fifo.string());
-    snap("2-save-typed", 1);
-    type_key(XK_Return);
+    snap("2-save-dialog", 1);
+    // The dialog stays up when it asks whether to replace the FIFO.
+    enter_path(*dialog, save_fifo, false);
     // The dialog may ask whether to replace what has that name: yes.
     const auto replace = [](const Shown& s) {
       for (const Label& l : s.labels)
@@ -981,8 +999,8 @@ TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
       return static_cast<const Label*>(nullptr);
     };
     std::vector<std::string> texts;
-    while (const auto w = next([&](const Shown& s) { return s.is_box() || replace(s); },
-                               texts.empty() ? 60 : 3)) {
+    while (const auto w = texts.empty() ? next([&](const Shown& s) { return s.is_box() || replace(s); }, kPatience)
+                                        : next_or_quiet([&](const Shown& s) { return s.is_box() || replace(s); })) {
       if (!w->is_box()) {
         click_label(*w, *replace(*w));
         wait_gone(w->id);
@@ -1006,7 +1024,7 @@ TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
     SCOPED_TRACE("step 3: File > Open of a FIFO named .stl");
     std::vector<std::string> asked;
     EXPECT_TRUE(open_file(open_fifo, "3-open-fifo", &asked)) << "File > Open did not take the FIFO";
-    const auto box = settle_open(open_fifo.stem().string(), 60);
+    const auto box = settle_open(open_fifo.stem().string());
     ASSERT_TRUE(box) << "the FIFO was not refused with a box\n" << run->log();
     snap("3-refused", 1);
     const std::string text = box->text();
@@ -1037,7 +1055,7 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
     snap("1-opened");
     ASSERT_TRUE(menu_command("File", "Exit"));
     std::vector<std::string> asked;
-    const auto end = Clock::now() + std::chrono::seconds(60);
+    const auto end = Clock::now() + std::chrono::seconds(kPatience);
     while (!run->exited() && Clock::now() < end)
       if (const auto q = next_box(0.5)) {
         asked.push_back(q->text());
@@ -1080,11 +1098,11 @@ TEST_F(MainRoad, RecentFilesAndAutoRepair) {
         mouse_to(x + item->x + item->w / 2 + 4, y + item->y + item->h / 2);
         const Window menu_id = file_menu->id;
         const auto submenu = [&](const Shown& s) { return s.title.empty() && s.id != menu_id; };
-        list = next(submenu, 3);
+        list = next_or_quiet(submenu);
         if (!list) {
           // The item under the pointer is the menu's current one: Right opens it.
           type_key(XK_Right);
-          list = next(submenu, 5);
+          list = next_or_quiet(submenu);
         }
         EXPECT_TRUE(list) << "the recent list did not open";
         if (list)
@@ -1182,7 +1200,7 @@ TEST_F(EditCommandsGui, DeleteThenUndo) {
     EXPECT_EQ(undo->text, "Undo");
     EXPECT_TRUE(undo->greyed);
     type_key(XK_Escape);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_gone(menu->id);
   }
   const Rect tree = tree_rect();
   Shot deleted;
@@ -1261,13 +1279,9 @@ class ViewInteractionGui : public MainRoad {
   // within the patience), saved under the step's name.
   template <class Ready>
   Shot shot_when(const std::string& step, Ready ready) {
-    Shot s = g_x->screenshot_when(ready, 90);
+    Shot s = g_x->screenshot_when(ready);
     EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
     return s;
-  }
-  Shot shot_changed(const std::string& step, const Shot& before) {
-    const Rect r = view();
-    return shot_when(step, [&](const Shot& s) { return differing_pixels(before, s, r) > 200; });
   }
   void wheel(int x, int y, unsigned button, int notches) {
     Display* d = g_x->display();
@@ -1293,7 +1307,8 @@ class ViewInteractionGui : public MainRoad {
     }
     fake_input().button(d, Button1, False, CurrentTime);
     XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Done once the program has taken the whole drag.
+    wait_quiet();
   }
   // The toolbar button whose tooltip is the command's, looked for about
   // the screen x; its centre x, or -1.
@@ -1303,10 +1318,11 @@ class ViewInteractionGui : public MainRoad {
     frame_origin(ox, oy);
     for (const int dx : {0, -8, 8, -16, 16}) {
       mouse_to(ox + kRestX, oy + kRestY);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // Any tip shown before is gone, and passed over.
+      wait_quiet();
       next([](const Shown&) { return false; }, 0);
       mouse_to(ox + guess + dx, oy + kToolY);
-      const auto shown = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 4);
+      const auto shown = next_or_quiet([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; });
       if (shown && shown->labels[0].text == tip) return ox + guess + dx;
     }
     return -1;
@@ -1375,13 +1391,19 @@ TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
   }
   {
     SCOPED_TRACE("step 4: pan and zoom from the toolbar, then F7 fits");
-    Shot before = snap("4-before", 1);
+    const Shot before = snap("4-before", 1);
+    const Box b4 = model_box(before);
     click_tool(ID_VIEWMODE_PAN, kPanX);
     drag(r.x0 + 300, r.y0 + 300, r.x0 + 360, r.y0 + 340);
-    Shot panned = shot_changed("4-panned", before);
+    // A frame drawn part way through the drag is no answer: the view once
+    // it shows the whole pan.
+    const Shot panned = shot_when("4-panned", [&](const Shot& now) {
+      const Box b = model_box(now);
+      return std::abs(b.x0 - b4.x0 - 60) <= 3 && std::abs(b.y0 - b4.y0 - 40) <= 3;
+    });
     const Box bp = model_box(panned);
-    EXPECT_NEAR(bp.x0 - b0.x0, 60, 3);
-    EXPECT_NEAR(bp.y0 - b0.y0, 40, 3);
+    EXPECT_NEAR(bp.x0 - b4.x0, 60, 3);
+    EXPECT_NEAR(bp.y0 - b4.y0, 40, 3);
     click_tool(ID_VIEWMODE_ZOOM, kZoomX);
     drag(r.x0 + 300, r.y0 + 300, r.x0 + 300, r.y0 + 250);
     const Shot zoomed = shot_when("4-zoomed", [&](const Shot& now) {
@@ -1405,7 +1427,9 @@ TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
     const Shot before = snap("5-before", 1);
     drag(static_cast<int>(b0.cx()), static_cast<int>(b0.cy()), static_cast<int>(b0.cx()) + 120,
          static_cast<int>(b0.cy()) + 40);
-    turned = shot_changed("5-orbited", before);
+    turned = shot_when("5-orbited", [&](const Shot& now) {
+      return differing_pixels(before, now, r) > 5000 && model_box(now).n > 20000;
+    });
     EXPECT_GT(differing_pixels(before, turned, r), 5000);
     EXPECT_GT(model_box(turned).n, 20000);
   }
@@ -1420,11 +1444,11 @@ TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
     mouse_to(mx + ortho->x + ortho->w / 2, my + ortho->y + ortho->h / 2);
     mouse_to(mx + ortho->x + ortho->w / 2 + 4, my + ortho->y + ortho->h / 2);
     const auto holds_top = [&](const Shown& s) { return s.title.empty() && s.id != menu->id && s.label("Top (+Z)"); };
-    auto sub = next(holds_top, 3);
+    auto sub = next_or_quiet(holds_top);
     if (!sub) {
       // The item under the pointer is the menu's current one: Right opens it.
       type_key(XK_Right);
-      sub = next(holds_top, 5);
+      sub = next_or_quiet(holds_top);
     }
     ASSERT_TRUE(sub) << "the Ortho View menu did not come";
     const Label* top = sub->label("Top (+Z)");
@@ -1442,7 +1466,10 @@ TEST_F(ViewInteractionGui, WheelDragFitOrthoAndToolbars) {
     SCOPED_TRACE("step 7: the front button, wireframe and shaded");
     Shot before = snap("7-before", 1);
     click_tool(ID_VIEW_TB_X, kFrontX);
-    const Shot front = shot_changed("7-front", before);
+    const Shot front = shot_when("7-front", [&](const Shot& now) {
+      const Box b = model_box(now);
+      return differing_pixels(before, now, r) > 200 && b.n > 0.9 * b.w() * b.h();
+    });
     const Box bf = model_box(front);
     EXPECT_GT(bf.n, 0.9 * bf.w() * bf.h()) << "the front view is no filled rectangle";
     click_tool(ID_DPY_WIREFRAME, kWireX);
@@ -1476,7 +1503,7 @@ class ObjectDisplayGui : public MainRoad {
   // The screen once the view shows the model (shown) or none of it.
   Shot view_when(const Rect& view, bool shown, const std::string& step) {
     const Shot s = g_x->screenshot_when(
-        [&](const Shot& shot) { return (model_pixels(shot, view) > 500) == shown; }, 60);
+        [&](const Shot& shot) { return (model_pixels(shot, view) > 500) == shown; });
     EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
     return s;
   }
@@ -1527,7 +1554,8 @@ TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
   const Rect tree = tree_rect();
   const auto rename = [&](const std::string& typed, const std::string& step) {
     if (!menu_command("Edit", "Rename...", step)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The item's editor is up once the program is quiet.
+    wait_quiet();
     type_string(typed);
     type_key(XK_Return);
     rest_mouse();

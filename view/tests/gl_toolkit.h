@@ -74,6 +74,24 @@ inline std::array<int, 3> screen_pixel(wxWindow* w, int x, int y) {
           static_cast<int>(p & 0xff)};
 }
 
+// The colour the screen shows at the point once `ready` holds for it (the
+// window drawn and on the screen), events run meanwhile; the last one read
+// when it did not within `ms`.
+template <class Ready>
+std::array<int, 3> screen_pixel_when(wxWindow* w, int x, int y, Ready ready, int ms = 60000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::array<int, 3> c = screen_pixel(w, x, y);
+  while (!ready(c) && std::chrono::steady_clock::now() < end) {
+    pump(20);
+    c = screen_pixel(w, x, y);
+  }
+  return c;
+}
+inline std::array<int, 3> screen_pixel_when(wxWindow* w, int x, int y, std::array<int, 3> want,
+                                            int ms = 60000) {
+  return screen_pixel_when(w, x, y, [&](const std::array<int, 3>& c) { return c == want; }, ms);
+}
+
 // Ends the event loop, the toolkit and the Xvfb (windows already destroyed).
 inline void end() {
   if (loop()) {

@@ -113,14 +113,19 @@ Rgb pixel(int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
-// The pixel the screen shows at a point of the window (y from the top).
-Rgb screen_pixel(wxWindow* w, int x, int y) {
-  glFinish();
-  pump(100);
-  return gl_toolkit::screen_pixel(w, x, y);
-}
-
 bool is_background(const Rgb& c) { return c[0] == 0 && c[1] == 0 && (c[2] == 127 || c[2] == 128); }
+
+// The pixel the screen shows at a point of the window (y from the top),
+// once it is `want` (or the background); the last one read when it did not
+// come.
+Rgb screen_pixel(wxWindow* w, int x, int y, Rgb want) {
+  glFinish();
+  return gl_toolkit::screen_pixel_when(w, x, y, want);
+}
+Rgb screen_background(wxWindow* w, int x, int y) {
+  glFinish();
+  return gl_toolkit::screen_pixel_when(w, x, y, is_background);
+}
 
 // The documents and the frame, before the toolkit and its Xvfb end.
 void close_windows() {
@@ -958,17 +963,17 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   wxWindow* win = view_->window();
   redraw_all_views("test");  // keeps the finished scene, then swaps
   const int y = h() / 2;
-  const Rgb shown = screen_pixel(win, w() / 2, y);
+  const Rgb shown = screen_background(win, w() / 2, y);
   EXPECT_TRUE(is_background(shown)) << shown[0] << " " << shown[1] << " " << shown[2];
   set_overlay_invert_mode(1);
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
-  EXPECT_EQ(screen_pixel(win, w() / 2, y), (Rgb{255, 255, 255}));
-  EXPECT_TRUE(is_background(screen_pixel(win, w() / 2, y - 20)));
+  EXPECT_EQ(screen_pixel(win, w() / 2, y, Rgb{255, 255, 255}), (Rgb{255, 255, 255}));
+  EXPECT_TRUE(is_background(screen_background(win, w() / 2, y - 20)));
   set_overlay_invert_mode(1);
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
-  EXPECT_TRUE(is_background(screen_pixel(win, w() / 2, y)));
+  EXPECT_TRUE(is_background(screen_background(win, w() / 2, y)));
 }
 
 std::string g_status_line;

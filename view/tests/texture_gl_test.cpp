@@ -49,7 +49,8 @@ void wait_shown(wxWindow* w) {
   pump(100);
 }
 
-Rgb screen_pixel(wxWindow* w, int x, int y) { return gl_toolkit::screen_pixel(w, x, y); }
+// The pixel once it is `want`; the last one read when it did not come.
+Rgb screen_pixel(wxWindow* w, int x, int y, Rgb want) { return gl_toolkit::screen_pixel_when(w, x, y, want); }
 
 // The preview, the contexts and the frame, before the toolkit ends.
 void close_windows() {
@@ -154,18 +155,17 @@ TEST_F(TextureGl, A300By200PreviewShows86By86AndReports300By200) {
   ASSERT_EQ(preview_create_gl_context(window), 1);
   preview_redraw(window);
   glFinish();
-  pump(100);
   const int bottom = window->GetClientSize().y - 1;
-  EXPECT_EQ(screen_pixel(window, 0, bottom), (Rgb{250, 20, 10}));
-  EXPECT_EQ(screen_pixel(window, 85, bottom - 85), (Rgb{250, 20, 10}));
-  EXPECT_EQ(screen_pixel(window, 86, bottom), (Rgb{0, 0, 0}));
-  EXPECT_EQ(screen_pixel(window, 0, bottom - 86), (Rgb{0, 0, 0}));
+  const Rgb red{250, 20, 10}, black{0, 0, 0};
+  EXPECT_EQ(screen_pixel(window, 0, bottom, red), red);
+  EXPECT_EQ(screen_pixel(window, 85, bottom - 85, red), red);
+  EXPECT_EQ(screen_pixel(window, 86, bottom, black), black);
+  EXPECT_EQ(screen_pixel(window, 0, bottom - 86, black), black);
   // Cleared, the preview shows black only.
   preview_clear_display_copy();
   preview_redraw(window);
   glFinish();
-  pump(100);
-  EXPECT_EQ(screen_pixel(window, 0, bottom), (Rgb{0, 0, 0}));
+  EXPECT_EQ(screen_pixel(window, 0, bottom, black), black);
   preview_delete_gl_context();
   window->Destroy();
   pump(50);
