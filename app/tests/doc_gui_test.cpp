@@ -383,17 +383,19 @@ TEST_F(DocGui, EncryptTickedThenQuendleFilterSavesAPlainQuendleFile) {
   ASSERT_NE(frame, 0u) << run.log();
   g_x->settled_screenshot(5);
   Window dialog = 0;
-  ASSERT_TRUE(through_menu(frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
+  ASSERT_TRUE(through_menu(run, frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
     return (dialog = run.wait_window("Save As", 60)) != 0;
   })) << run.log();
+  wait_quiet(run.pid());
   g_x->settled_screenshot(10);
   // "Encrypt", then the filter list and its second row.
-  fake_click(116, 853);
-  fake_click(1109, 853);
-  g_x->settled_screenshot(5);
-  fake_click(1093, 885);
+  for (const auto& [x, y] : {std::pair{116, 853}, std::pair{1109, 853}, std::pair{1093, 885}}) {
+    fake_click(x, y);
+    wait_quiet(run.pid());
+  }
   EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "1-quendle-row.png"));
   fake_click(660, 127);
+  wait_quiet(run.pid());
   send_key(g_x->display(), dialog, XK_a, ControlMask);
   type_text(g_x->display(), dialog, (out / "plain.qnr").string());
   ASSERT_TRUE(confirm(dialog)) << run.log();
