@@ -290,30 +290,42 @@ TEST_F(DocGui, PlainEditionSavesStlThroughTheRealDialog) {
   fs::remove_all(out);
 }
 
+// A folder the test can type (lower-case letters and digits), removed at
+// the end.
+struct TypedFolder {
+  fs::path path;
+  explicit TypedFolder(const std::string& stem)
+      : path(fs::path("/tmp") / (stem + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TypedFolder() { fs::remove_all(path); }
+};
+
+// block.stl opened and its units answered, then File > Save As from the
+// keyboard (Ctrl+S would save beside the STL): the dialog, laid out and
+// painted, or 0.
+Window save_as_on_block(Program& run) {
+  if (run.wait_window("Morvel Pro") == 0 || !answer_units()) return 0;
+  const Window frame = run.wait_window("Morvel Pro - block");
+  if (frame == 0) return 0;
+  g_x->settled_screenshot(5);
+  Window dialog = 0;
+  if (!through_menu(run, frame, {{XK_f, Mod1Mask}, {XK_a, 0}},
+                    [&] { return (dialog = run.wait_window("Save As", 60)) != 0; }))
+    return 0;
+  wait_quiet(run.pid());
+  g_x->settled_screenshot(10);
+  return dialog;
+}
+
 TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
-  // A folder the test can type (lower-case letters and digits).
-  const fs::path out = fs::path("/tmp") / ("docgui-enc" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  fs::create_directories(out);
-  struct RemoveAtEnd {
-    fs::path p;
-    ~RemoveAtEnd() { fs::remove_all(p); }
-  } remove_at_end{out};
+  const TypedFolder folder("docgui-enc");
+  const fs::path& out = folder.path;
   {
     Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
-    ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-    ASSERT_TRUE(answer_units());
-    const Window frame = run.wait_window("Morvel Pro - block");
-    ASSERT_NE(frame, 0u) << run.log();
-    g_x->settled_screenshot(5);
-    // File > Save As from the keyboard: Ctrl+S would save beside the STL.
-    Window dialog = 0;
-    ASSERT_TRUE(through_menu(run, frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
-      return (dialog = run.wait_window("Save As", 60)) != 0;
-    })) << run.log();
-    // The dialog laid out and painted before its parts are clicked.
-    wait_quiet(run.pid());
-    g_x->settled_screenshot(10);
+    const Window dialog = save_as_on_block(run);
+    ASSERT_NE(dialog, 0u) << run.log();
     // "Encrypt" below the file list, then the name.
     fake_click(116, 853);
     wait_quiet(run.pid());
@@ -369,25 +381,11 @@ TEST_F(DocGui, EncryptedSaveAsAsksTwiceAndReopensWithThePasswordOnly) {
 // Encrypt ticked for the native row, then another filter chosen: the file is
 // written as that filter's type, unencrypted, under the typed name.
 TEST_F(DocGui, EncryptTickedThenQuendleFilterSavesAPlainQuendleFile) {
-  const fs::path out = fs::path("/tmp") / ("docgui-qnr" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  fs::create_directories(out);
-  struct RemoveAtEnd {
-    fs::path p;
-    ~RemoveAtEnd() { fs::remove_all(p); }
-  } remove_at_end{out};
+  const TypedFolder folder("docgui-qnr");
+  const fs::path& out = folder.path;
   Program run(dir_, {data("admesh/block.stl")}, true, kCoreKeys);
-  ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
-  ASSERT_TRUE(answer_units());
-  const Window frame = run.wait_window("Morvel Pro - block");
-  ASSERT_NE(frame, 0u) << run.log();
-  g_x->settled_screenshot(5);
-  Window dialog = 0;
-  ASSERT_TRUE(through_menu(run, frame, {{XK_f, Mod1Mask}, {XK_a, 0}}, [&] {
-    return (dialog = run.wait_window("Save As", 60)) != 0;
-  })) << run.log();
-  wait_quiet(run.pid());
-  g_x->settled_screenshot(10);
+  const Window dialog = save_as_on_block(run);
+  ASSERT_NE(dialog, 0u) << run.log();
   // "Encrypt", then the filter list and its second row.
   for (const auto& [x, y] : {std::pair{116, 853}, std::pair{1109, 853}, std::pair{1093, 885}}) {
     fake_click(x, y);
@@ -399,9 +397,7 @@ TEST_F(DocGui, EncryptTickedThenQuendleFilterSavesAPlainQuendleFile) {
   send_key(g_x->display(), dialog, XK_a, ControlMask);
   type_text(g_x->display(), dialog, (out / "plain.qnr").string());
   ASSERT_TRUE(confirm(dialog)) << run.log();
-  const auto end = Clock::now() + std::chrono::seconds(kPatience);
-  while (!fs::exists(out / "plain.qnr") && Clock::now() < end && g_x->find_window("Password") == 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  wait_until([&] { return fs::exists(out / "plain.qnr") || g_x->find_window("Password") != 0; });
   EXPECT_TRUE(g_x->settled_screenshot(5).save_png(dir_ / "2-saved.png"));
   EXPECT_EQ(g_x->find_window("Password"), 0u) << run.log();
   EXPECT_TRUE(fs::exists(out / "plain.qnr")) << run.log();

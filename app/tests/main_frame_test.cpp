@@ -23,6 +23,7 @@ TEST_P(FrameOnScreen, Scenario) {
                       {"XDG_CONFIG_HOME=" + home + "/config", "HOME=" + home}, output),
             0)
       << output;
+  std::filesystem::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, FrameOnScreen,

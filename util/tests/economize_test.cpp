@@ -157,19 +157,24 @@ TEST(Qsm, ClosedForms) {
   EXPECT_NEAR(norm, std::sqrt(0.2) * 0.64, 1e-15);
 }
 
-std::string write_file(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path) << text;
-  return path;
-}
+// A text file in the test's temporary folder, removed with the object.
+struct TempText {
+  std::string path;
+  TempText(const std::string& name, const std::string& text) : path(::testing::TempDir() + name) {
+    std::ofstream(path) << text;
+  }
+  TempText(const TempText&) = delete;
+  ~TempText() { std::remove(path.c_str()); }
+};
 
 TEST(Qsm, TableFile) {
   econ_options_init();
   // Entries for s = 2 before s = 3; the reader stops at the first larger s.
-  const std::string path = write_file("qsm_table.txt",
-                                      "2 2 0 0.125\n1 2 3 4 5 6 7\n"
-                                      "2 3 0 0.0625\n1 2 3 4 5 6 7 8\n"
-                                      "3 2 0 0.03125\n1 2 3 4 5 6 7 8 9\n");
+  const TempText table("qsm_table.txt",
+                       "2 2 0 0.125\n1 2 3 4 5 6 7\n"
+                       "2 3 0 0.0625\n1 2 3 4 5 6 7 8\n"
+                       "3 2 0 0.03125\n1 2 3 4 5 6 7 8 9\n");
+  const std::string& path = table.path;
   AutoRealArray q;
   double norm = 0;
   ASSERT_EQ(read_qsm_table_entry(2, 3, path.c_str(), &q, &norm), 1);
@@ -180,10 +185,10 @@ TEST(Qsm, TableFile) {
   EXPECT_EQ(read_qsm_table_entry(2, 5, path.c_str(), &q, &norm), 0);
   EXPECT_EQ(read_qsm_table_entry(2, 2, "/nonexistent/qsm.txt", &q, &norm), 0);
   // Broken fields end the search.
-  const std::string broken = write_file("qsm_broken.txt", "2 2 0 0.125\n1 2 3x 4 5 6 7\n2 3 0 1\n1 2 3 4 5 6 7 8\n");
-  EXPECT_EQ(read_qsm_table_entry(2, 3, broken.c_str(), &q, &norm), 0);
-  const std::string negative = write_file("qsm_negative.txt", "-7 -100 0 1\n2 3 0 1\n");
-  EXPECT_EQ(read_qsm_table_entry(2, 3, negative.c_str(), &q, &norm), 0);
+  const TempText broken("qsm_broken.txt", "2 2 0 0.125\n1 2 3x 4 5 6 7\n2 3 0 1\n1 2 3 4 5 6 7 8\n");
+  EXPECT_EQ(read_qsm_table_entry(2, 3, broken.path.c_str(), &q, &norm), 0);
+  const TempText negative("qsm_negative.txt", "-7 -100 0 1\n2 3 0 1\n");
+  EXPECT_EQ(read_qsm_table_entry(2, 3, negative.path.c_str(), &q, &norm), 0);
 
   // get_qsm_polynomial reads the file of tag 9; a missing entry fails the
   // call, prints the message and the process goes on.
