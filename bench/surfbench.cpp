@@ -105,9 +105,6 @@ double polyline_distance(const MarchCurve* curve, const double p[3]) {
 // The traced curve as a general curve, evaluated at 101 even parameters.
 void fit_traced_curve(MarchCurve* curve) {
   const Clock::time_point t = Clock::now();
-  // The fit tolerance is the curve's m_eps; the intersection march leaves it
-  // to the caller.
-  if (curve->m_eps == 0) curve->m_eps = march_engine().m_eps;
   fit_install_sxs_hooks();
   GeneralCurve* g = gcurve_from_march(curve);
   double worst = 0;

@@ -287,9 +287,12 @@ int sxs_march(KernelSurface* a, KernelSurface* b, int mode, TerminationPoint* st
     set_patch_window(window);
     throw;
   }
+  // The traced curve gets its surfaces and the march's m_eps (the tolerance
+  // of InPos and of the fits).
   if (result != 16 && *out) {
     (*out)->solver_pointer[0] = a;
     (*out)->solver_pointer[1] = b;
+    (*out)->m_eps = e.m_eps;
   }
   march_free_workspace();
   return result;

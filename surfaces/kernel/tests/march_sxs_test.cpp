@@ -411,6 +411,9 @@ TEST_F(SxsMarch, TwoPlanesGiveOneCurveAcrossThePatchBorder) {
     }
   }
   EXPECT_GE(borders, 1);
+  // The curve carries the march's tolerance for InPos and the fits.
+  EXPECT_EQ(c->m_eps, march_engine().m_eps);
+  EXPECT_GT(c->m_eps, 0);
   free_march_curve(c);
 }
 
