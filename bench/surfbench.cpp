@@ -49,7 +49,6 @@
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
-#include "surfaces/kernel/segment_chain_fit.h"
 #include "surfaces/kernel/sxs.h"
 
 namespace {
@@ -105,8 +104,7 @@ double polyline_distance(const MarchCurve* curve, const double p[3]) {
 // The traced curve as a general curve, evaluated at 101 even parameters.
 void fit_traced_curve(MarchCurve* curve) {
   const Clock::time_point t = Clock::now();
-  fit_install_sxs_hooks();
-  GeneralCurve* g = gcurve_from_march(curve);
+  GeneralCurve* g = sxs_gcurve_from_march(curve);
   double worst = 0;
   for (int i = 0; i <= 100; ++i) {
     double p[3];

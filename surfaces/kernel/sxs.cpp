@@ -5,11 +5,13 @@
 
 #include "surfaces/kernel/corner_check.h"
 #include "surfaces/kernel/debug_draw.h"
+#include "surfaces/kernel/general_curve.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/march_shared.h"
 #include "surfaces/kernel/numeric_arrays.h"
+#include "surfaces/kernel/segment_chain_fit.h"
 
 namespace {
 
@@ -307,6 +309,31 @@ int sxs_march_from(KernelSurface* a, KernelSurface* b, int mode, const double x[
   start.x = start_x;
   start.tangent = tangent;
   return sxs_march(a, b, mode, &start, nullptr, out);
+}
+
+GeneralCurve* sxs_gcurve_from_march(MarchCurve* curve) {
+  MarchEngine& e = engine();
+  fit_install_sxs_hooks();
+  if (e.initialised) return gcurve_from_march(curve);
+  // As sxs_march set it up: the curve's surfaces, no radius, nothing released.
+  e.sxs_surface_a = static_cast<KernelSurface*>(curve->solver_pointer[0]);
+  e.sxs_surface_b = static_cast<KernelSurface*>(curve->solver_pointer[1]);
+  e.sxs_blend_radius = 0.0;
+  e.sxs_blend_mode = 0;
+  e.sxs_released_surface = nullptr;
+  const int window = get_patch_window();
+  GeneralCurve* g;
+  try {
+    sxs_reinstall();
+    g = gcurve_from_march(curve);
+  } catch (...) {
+    march_abandon();
+    set_patch_window(window);
+    throw;
+  }
+  march_free_workspace();
+  set_patch_window(window);
+  return g;
 }
 
 void sxs_intersection_tolerances(double step_tol, double accuracy) {

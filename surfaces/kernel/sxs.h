@@ -6,6 +6,7 @@
 // released surface) is the engine's.
 #pragma once
 
+struct GeneralCurve;
 struct KernelSurface;
 struct MarchCurve;
 struct MarchPosition;
@@ -46,6 +47,12 @@ void sxs_install();
 // result. An error leaves the engine released and the window as it was.
 int sxs_march(KernelSurface* a, KernelSurface* b, int mode, TerminationPoint* start,
               TerminationPoint* others, MarchCurve** out);
+// The traced curve of sxs_march as a general curve (gcurve_from_march with the
+// SXS fill). The fit's insertions trace new positions with the installed
+// problem; when the engine was released after the march, SXS is set up again
+// on the curve's two surfaces for the fit and released after it (also on an
+// error), the patch window left as it was.
+GeneralCurve* sxs_gcurve_from_march(MarchCurve* curve);
 // The march settings of a surface intersection: largest step 0.1, m_peps the
 // accuracy, the intersection tolerance set (step tolerance as m_eps) installed,
 // m_peps estimated anew on every step.

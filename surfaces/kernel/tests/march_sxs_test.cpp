@@ -12,6 +12,7 @@
 
 #include "surfaces/kernel/corner_check.h"
 #include "surfaces/kernel/debug_draw.h"
+#include "surfaces/kernel/general_curve.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/numeric_arrays.h"
@@ -42,6 +43,13 @@ TestNet crease(double degrees) {
     p[0] = s <= 1 ? s : 1 + std::cos(t) * (s - 1);
     p[2] = s <= 1 ? 0 : std::sin(t) * (s - 1);
   });
+}
+
+// A wall standing on z = 0 over the S-shaped cubic x = 0.5 + S(y / 2), S with
+// the Bezier ordinates 0, 0.3, -0.3, 0: one patch in u, y = 2 u_B, z = 3 v_B - 0.5.
+constexpr double kWallS[4] = {0, 0.3, -0.3, 0};
+TestNet s_wall() {
+  return make_net(1, 1, [](int r, int k, double* p) { p[0] = 0.5 + kWallS[k], p[1] = 2 * k / 3.0, p[2] = r - 0.5; });
 }
 
 // y = 0.5 over x, z in [-0.5, 2.5] x [-1.5, 1.5].
@@ -466,6 +474,59 @@ TEST_F(SxsMarch, ASharpCreaseEndsTheMarchWhileTheCheckIsOn) {
       free_march_curve(curve);
     }
   }
+}
+
+TEST_F(SxsMarch, AReleasedMarchIsFittedWithTracedInsertions) {
+  KernelOperation op;
+  TestNet na = plane_z(), nb = s_wall();
+  PatchNet pa = na.patch_net(), pb = nb.patch_net();
+  KernelSurface *a = nullptr, *b = nullptr;
+  new_kernel_surface(&pa, &a);
+  new_kernel_surface(&pb, &b);
+  sxs_intersection_tolerances(1e-3, 1e-4);
+  MarchCurve* c = nullptr;
+  const double x[4] = {0.5, 0.1, 0.05, 1.0 / 6};
+  ASSERT_GE(sxs_march_from(a, b, 0, x, &c), 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(march_engine().initialised, 0);
+  // Three positions kept (the first, one a third on, the last): the fit must insert.
+  ASSERT_GE(c->count, 6);
+  MarchPosition* kept = c->first;
+  for (int i = 0; i < c->count / 3; ++i) kept = kept->next;
+  for (MarchPosition* from : {c->first, kept})
+    while (from->next != kept && from->next != c->last) {
+      MarchPosition* gone = from->next;
+      from->next = gone->next;
+      free_position_record(gone);
+    }
+  c->count = 3;
+  set_patch_window(1);
+  GeneralCurve* g = sxs_gcurve_from_march(c);
+  EXPECT_EQ(march_engine().initialised, 0);
+  EXPECT_EQ(get_patch_window(), 1);
+  set_patch_window(0);
+  int inserted = 0, count = 0;
+  for (const MarchPosition* p = c->first; p; p = p->next, ++count) {
+    if (!(p->flags & kPosInserted)) continue;
+    ++inserted;
+    double on_b[3];
+    INQ_SURF(b, p->x[3], p->x[4], 0, on_b);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->solver[6 + k], on_b[k], 1e-6);
+    EXPECT_NEAR(p->solver[8], 0, 1e-9);
+  }
+  EXPECT_GT(inserted, 0);
+  EXPECT_EQ(count, c->count);
+  EXPECT_EQ(count, 3 + inserted);
+  // The fitted curve follows the wall's foot.
+  for (int i = 0; i <= 20; ++i) {
+    double p[3];
+    INQUIRE_GCURVE(g, i / 20.0, 0, p);
+    const double t = p[1] / 2, s = 1 - t;
+    const double foot = 0.5 + 3 * t * s * (s * kWallS[1] + t * kWallS[2]);
+    EXPECT_NEAR(p[0], foot, 1e-3) << i;  // the fit tolerance, m_eps
+    EXPECT_NEAR(p[2], 0, 1e-9) << i;
+  }
+  free_march_curve(c);
 }
 
 }  // namespace
