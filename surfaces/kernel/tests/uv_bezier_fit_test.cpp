@@ -47,16 +47,28 @@ TEST_F(UvBezierFit, TwoPointsGiveTheLeastBendingSpan) {
 }
 
 TEST_F(UvBezierFit, PointsOnOneCubicGiveOneSegment) {
-  const double c[4][2] = {{0, 0}, {0.4, 0.6}, {1.1, 0.7}, {1.5, 0.1}};
-  for (int n : {3}) {
+  // The merge places inner points by the joints' parameter ratios, which
+  // follow the chord lengths: five unevenly paced points fit one cubic of
+  // nearly even speed (x = 3t); three points fit any.
+  struct Case {
+    double c[4][2];
+    std::vector<double> t;
+    double tol;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {0.4, 0.6}, {1.1, 0.7}, {1.5, 0.1}}, {0, 0.5, 1}, 2e-2},
+      {{{0, 0}, {1, 0.3}, {2, 0.5}, {3, 0.5}}, {0, 0.1, 0.35, 0.6, 1}, 1e-3},
+  };
+  for (const Case& k : cases) {
     KernelOperation op;
+    const int n = static_cast<int>(k.t.size());
     std::vector<double> p(6 * n);
-    for (int i = 0; i < n; ++i) cubic(c, double(i) / (n - 1), &p[6 * i]);
+    for (int i = 0; i < n; ++i) cubic(k.c, k.t[i], &p[6 * i]);
     UvFitChain chain{};
-    fit_uv_bezier_chain(nullptr, 2e-2, 2e-2, p.data(), 0, n - 1, 0, &chain);
+    fit_uv_bezier_chain(nullptr, k.tol, k.tol, p.data(), 0, n - 1, 0, &chain);
     ASSERT_EQ(chain.count, 1) << n;
-    EXPECT_EQ(chain.first->p[2][0], 1.5);
-    EXPECT_EQ(chain.first->p[2][1], 0.1);
+    EXPECT_EQ(chain.first->p[2][0], k.c[3][0]);
+    EXPECT_EQ(chain.first->p[2][1], k.c[3][1]);
   }
 }
 
