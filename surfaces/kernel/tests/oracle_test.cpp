@@ -7,16 +7,22 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <gsl/gsl_errno.h>
+#include <math_Householder.hxx>
+#include <math_Matrix.hxx>
+#include <math_Vector.hxx>
 #include <gsl/gsl_min.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +34,8 @@
 
 #include "surfaces/kernel/bspline_eval.h"
 #include "surfaces/kernel/dense_linear.h"
+#include "surfaces/kernel/end_tangent_fit.h"
+#include "surfaces/kernel/kernel_bspline.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/line_minimise.h"
 #include "surfaces/kernel/march_engine.h"
@@ -413,6 +421,114 @@ TEST_F(Oracle, SxsMarchFollowsIntSSCurve) {
           << seed << " at " << d[6] << " " << d[7] << " " << d[8];
     }
     free_march_curve(traced);
+  }
+}
+
+// The same least-squares problem solved by OCCT: BSplCLib's basis at the
+// chord-length parameters, the end conditions substituted, Householder QR on
+// the overdetermined system; then its deviations and one Newton step of each
+// parameter on the Geom_BSplineCurve.
+TEST_F(Oracle, EndTangentFitAgreesWithHouseholderOnBSplCLibBasis) {
+  std::mt19937_64 rng(20323);
+  std::uniform_real_distribution<double> unit(0, 1), noise(-0.02, 0.02);
+  for (const int a : {4, 7, 11}) {
+    KernelOperation op;
+    const int count = 12 + 4 * a;
+    std::vector<double> s(count);
+    for (double& x : s) x = unit(rng);
+    std::sort(s.begin(), s.end());
+    std::vector<double> q;
+    for (int i = 0; i < count; ++i) {
+      const double v = 3 * (s[i] - s[0]) / (s[count - 1] - s[0]);
+      q.insert(q.end(), {std::cos(v) + noise(rng), std::sin(v) + noise(rng), 0.4 * v + noise(rng)});
+    }
+    double t0[3] = {0.1, 1, 0.5}, t1[3] = {-0.2, -1, 0.3};
+    for (double* t : {t0, t1}) {
+      const double len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+      for (int c = 0; c < 3; ++c) t[c] /= len;
+    }
+    auto* knots = static_cast<double*>(kernel_alloc((a + 5) * sizeof(double)));
+    for (int i = 0; i <= 3; ++i) knots[i] = 0, knots[a + 1 + i] = 1;
+    for (int i = 4; i <= a; ++i) knots[i] = (i - 3.0 + 0.3 * unit(rng)) / (a - 2);
+    std::vector<double> flat_knots(knots, knots + a + 5);
+    double dev = -1, par = -1;
+    std::vector<double> params(count);
+    KernelBSplineCurve* ours =
+        fit_bspline_end_tangents(a, knots, count, q.data(), t0, t1, &dev, &par, params.data());
+    ASSERT_NE(ours, nullptr);
+
+    std::vector<double> t(count, 0.0);
+    for (int i = 1; i < count; ++i)
+      t[i] = t[i - 1] + std::hypot(q[3 * i] - q[3 * i - 3], q[3 * i + 1] - q[3 * i - 2], q[3 * i + 2] - q[3 * i - 1]);
+    for (double& x : t) x /= t[count - 1];
+    const double* q0 = q.data();
+    const double* ql = q.data() + 3 * (count - 1);
+    TColStd_Array1OfReal flat(1, a + 5);
+    for (int i = 0; i < a + 5; ++i) flat.SetValue(i + 1, flat_knots[i]);
+    const int unknowns = 3 * a - 7, alpha = unknowns, beta = unknowns + 1;  // math_Matrix is 1-based
+    math_Matrix m(1, 3 * (count - 2), 1, unknowns, 0.0);
+    math_Vector rhs(1, 3 * (count - 2), 0.0);
+    for (int i = 1; i + 1 < count; ++i) {
+      math_Matrix basis(1, 1, 1, 4);
+      int first = 0;
+      BSplCLib::EvalBsplineBasis(0, 4, flat, t[i], first, basis);
+      for (int c = 0; c < 3; ++c) {
+        const int row = 3 * (i - 1) + c + 1;
+        double r = q[3 * i + c];
+        for (int k = 0; k < 4; ++k) {
+          const int j = first - 1 + k;  // control point 0..a
+          const double b = basis(1, k + 1);
+          if (j <= 1) r -= b * q0[c];
+          if (j >= a - 1) r -= b * ql[c];
+          if (j == 1) m(row, alpha - 1) += b * t0[c];
+          if (j == a - 1) m(row, beta - 1) += b * t1[c];
+          if (j >= 2 && j <= a - 2) m(row, 3 * (j - 2) + c + 1) += b;
+        }
+        rhs(row) = r;
+      }
+    }
+    math_Householder qr(m, rhs);
+    ASSERT_TRUE(qr.IsDone());
+    math_Vector x(1, unknowns);
+    qr.Value(x);
+    TColgp_Array1OfPnt poles(1, a + 1);
+    for (int j = 0; j <= a; ++j) {
+      double p[3];
+      for (int c = 0; c < 3; ++c)
+        p[c] = j == 0 ? q0[c]
+               : j == 1 ? q0[c] + x(alpha - 1) * t0[c]
+               : j == a - 1 ? ql[c] + x(beta - 1) * t1[c]
+               : j == a ? ql[c]
+                        : x(3 * (j - 2) + c + 1);
+      poles.SetValue(j + 1, gp_Pnt(p[0], p[1], p[2]));
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(ours->points[3 * j + c], p[c], 1e-11) << a << " P" << j;
+    }
+    TColStd_Array1OfReal uk(1, a - 1);
+    TColStd_Array1OfInteger um(1, a - 1);
+    for (int i = 0; i < a - 1; ++i) {
+      uk.SetValue(i + 1, flat_knots[i + 3]);
+      um.SetValue(i + 1, i == 0 || i == a - 2 ? 4 : 1);
+    }
+    const Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, uk, um, 3);
+    double worst = -1, worst_t = 0;
+    std::vector<double> corrected = t;
+    for (int i = 1; i + 1 < count; ++i) {
+      gp_Pnt p;
+      gp_Vec d;
+      curve->D1(t[i], p, d);
+      const gp_Vec e(p, gp_Pnt(q[3 * i], q[3 * i + 1], q[3 * i + 2]));
+      if (e.SquareMagnitude() > worst) worst = e.SquareMagnitude(), worst_t = t[i];
+      double next = t[i] + e.Dot(d) / d.SquareMagnitude();
+      if (next <= corrected[i - 1])
+        next = (corrected[i - 1] + t[i]) / 2;
+      else if (next >= t[i + 1])
+        next = (t[i + 1] + t[i]) / 2;
+      corrected[i] = next;
+    }
+    EXPECT_NEAR(dev, std::sqrt(worst), 1e-11) << a;
+    EXPECT_NEAR(par, worst_t, 1e-15) << a;
+    for (int i = 0; i < count; ++i) EXPECT_NEAR(params[i], corrected[i], 1e-11) << a << " " << i;
+    free_kernel_bspline_curve(ours);
   }
 }
 
