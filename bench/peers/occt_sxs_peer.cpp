@@ -5,11 +5,14 @@
 //   stage build SECONDS
 //   stage intss SECONDS
 //   count curves N
+//   count poles P       (of the first curve, when it is a B-spline: the
+//                        approximation GeomAPI_IntSS makes by default)
 //   start UA VA UB VB   (the middle of the first curve, on both surfaces)
 //   sample X Y Z        (with SAMPLES: that many points of each curve)
 // Built by bench/sxs_compare.sh, not by the project's CMake.
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_Curve.hxx>
 #include <gp_Pnt.hxx>
 
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
     Handle(Geom_Curve) curve = inter.Line(c);
     const double t0 = curve->FirstParameter(), t1 = curve->LastParameter();
     if (c == 1) {
+      const Handle(Geom_BSplineCurve) spline = Handle(Geom_BSplineCurve)::DownCast(curve);
+      if (!spline.IsNull()) std::printf("count poles %d\n", spline->NbPoles());
       const gp_Pnt mid = curve->Value(0.5 * (t0 + t1));
       double ua, va, ub, vb;
       GeomAPI_ProjectPointOnSurf(mid, a).LowerDistanceParameters(ua, va);
