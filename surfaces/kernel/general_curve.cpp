@@ -92,7 +92,13 @@ double component_ratio(const double* outgoing, const double* incoming) {
     std::fprintf(stderr, "gcurve_parametrise error: zero tangent at a joint\n");
     kernel_memory_error(1);
   }
-  return outgoing[k] / incoming[k];
+  // Knots must increase: a leg that stops or turns back leaves no parametrisation.
+  const double r = outgoing[k] / incoming[k];
+  if (!(r > 0)) {
+    std::fprintf(stderr, "gcurve_parametrise error: tangent stops or turns back at a joint\n");
+    kernel_memory_error(1);
+  }
+  return r;
 }
 
 double joint_tangent_ratio(const double* p, int i) {

@@ -75,13 +75,23 @@ TEST_F(GeneralCurveTest, ParametrisedChainIsC1AtJointsAndSeam) {
   free_gcurve(g);
 }
 
-TEST_F(GeneralCurveTest, ZeroIncomingLegIsKernelError) {
-  KernelOperation op;
-  GeneralCurve* g = new_gcurve(0, 3, 2, 7, false);
-  for (int i = 0; i < 7; ++i) g->points[3 * i] = i;
-  g->points[3 * 2] = g->points[3 * 3];  // P2 == P3
-  const std::string text = kernel_error_text([&] { gcurve_parametrise(g); });
-  EXPECT_NE(text.find("gcurve_parametrise"), std::string::npos);
+TEST_F(GeneralCurveTest, AJointWithoutAForwardRatioIsKernelError) {
+  // Points 0..6 on the x axis; the joint P3 gets a zero incoming leg, a zero
+  // outgoing leg, or an outgoing leg that turns back.
+  struct Case {
+    int point;
+    double x;
+    const char* text;
+  };
+  for (const Case c : {Case{2, 3, "zero tangent"}, Case{4, 3, "stops or turns back"},
+                       Case{4, 2.5, "stops or turns back"}}) {
+    KernelOperation op;
+    GeneralCurve* g = new_gcurve(0, 3, 2, 7, false);
+    for (int i = 0; i < 7; ++i) g->points[3 * i] = i;
+    g->points[3 * c.point] = c.x;
+    const std::string text = kernel_error_text([&] { gcurve_parametrise(g); });
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
 }
 
 // Two rational quintic segments (weights off 1) over breakpoints 0, 0.4, 1.
