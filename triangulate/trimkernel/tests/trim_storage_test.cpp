@@ -80,38 +80,29 @@ struct Square {
   TrimUVPoint* at(int32_t i) { return list()->entries[i].point; }
 };
 
-TEST(TrimVertexList, RemovingTheLastRealPointKeepsTheClosingEntry) {
-  Square s;
-  TrimUVPoint* p0 = s.at(0);
-  trim_vertex_list_remove(s.c, s.list(), 3, 1);
-  ASSERT_EQ(s.list()->count, 4);
-  EXPECT_EQ(s.at(3), p0);
-  EXPECT_EQ(s.list()->entries[3].flags, 0xc0);
-  EXPECT_EQ(s.c->points.uv_points, 3);
-}
-
-TEST(TrimVertexList, RemovingUpToTheClosingEntryTakesEntryZero) {
-  Square s;
-  TrimUVPoint* p1 = s.at(1);
-  TrimUVPoint* p2 = s.at(2);
-  trim_vertex_list_remove(s.c, s.list(), 3, 2);
-  ASSERT_EQ(s.list()->count, 3);
-  EXPECT_EQ(s.at(0), p1);
-  EXPECT_EQ(s.at(1), p2);
-  EXPECT_EQ(s.at(2), p1);
-  EXPECT_EQ(s.list()->entries[2].flags, 0xc0);
-  EXPECT_EQ(s.c->points.uv_points, 2);
-}
-
-TEST(TrimVertexList, RemovingEntryZeroMovesTheClosingEntry) {
-  Square s;
-  TrimUVPoint* p1 = s.at(1);
-  trim_vertex_list_remove(s.c, s.list(), 0, 1);
-  ASSERT_EQ(s.list()->count, 4);
-  EXPECT_EQ(s.at(0), p1);
-  EXPECT_EQ(s.at(3), p1);
-  trim_vertex_list_remove(s.c, s.list(), 0, 0);
-  EXPECT_EQ(s.list()->count, 4);
+TEST(TrimVertexList, RemovalKeepsTheClosingEntryOnPointZero) {
+  // Entries after the removal, as indices of the square's points.
+  struct Case {
+    int32_t index, n;
+    std::vector<int> after;
+  } cases[] = {
+      {3, 1, {0, 1, 2, 0}},     // the last real point
+      {3, 2, {1, 2, 1}},        // up to the closing entry: entry 0 goes instead
+      {0, 1, {1, 2, 3, 1}},     // entry 0: the closing entry follows
+      {1, 2, {0, 3, 0}},
+      {0, 0, {0, 1, 2, 3, 0}},  // nothing
+  };
+  for (const Case& k : cases) {
+    Square s;
+    std::vector<TrimUVPoint*> before;
+    for (int i = 0; i < 4; ++i) before.push_back(s.at(i));
+    trim_vertex_list_remove(s.c, s.list(), k.index, k.n);
+    ASSERT_EQ(s.list()->count, static_cast<int32_t>(k.after.size())) << k.index << "+" << k.n;
+    for (size_t i = 0; i < k.after.size(); ++i)
+      EXPECT_EQ(s.at(static_cast<int32_t>(i)), before[k.after[i]]) << k.index << "+" << k.n;
+    EXPECT_EQ(s.list()->entries[k.after.size() - 1].flags, 0xc0);
+    EXPECT_EQ(s.c->points.uv_points, static_cast<int64_t>(k.after.size()) - 1);
+  }
 }
 
 TEST(TrimVertexList, OpenListGetsANewLastEntry) {
