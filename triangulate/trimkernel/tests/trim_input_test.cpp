@@ -11,6 +11,8 @@
 #include "triangulate/trimkernel/trim_context.h"
 #include "triangulate/trimkernel/trim_geom.h"
 #include "triangulate/trimkernel/trim_storage.h"
+#include "util/tests/basis_fixture.h"
+#include "util/tests/surface_shapes.h"
 
 namespace triangulate_trimkernel_trim_input_test {
 
@@ -269,6 +271,44 @@ TEST(TrimAddLoop, SimplificationDropsPointsOnTheChord) {
   EXPECT_EQ(trim_loop(c, square)->flags & kLoopSimplified, 0);
   EXPECT_EQ(trim_loop(c, square)->list.count, 5);
   trim_context_free(c);
+}
+
+int domain_eval(void* data, int32_t, int32_t, double u, double v, double out[3]) {
+  return domain_evaluate(static_cast<const SurfaceDomain*>(data), u, v, out) ? 1 : 0;
+}
+
+using TrimAddLoopOnShapes = BasisTest;
+
+// A cone with its apex along u = 0: the loop visits the apex twice, at v = 1
+// and v = 3. Each apex point lies on the chord of its neighbours in 3D, yet a
+// point on the pole side next to one off it stays when the surface is given.
+TEST_F(TrimAddLoopOnShapes, SimplificationKeepsPolePointsNextToOthers) {
+  surface_shapes::Shape cone;
+  surface_shapes::cone(cone);
+  const std::vector<TrimUV> pts = {{0.5, 1}, {0, 1}, {0, 3}, {0.5, 3}, {1, 3}, {1, 1}, {0.5, 1}};
+  struct Case {
+    bool with_surface;
+    std::vector<TrimUV> kept;
+  } cases[] = {
+      {false, {{0.5, 1}, {0, 3}, {1, 3}, {1, 1}}},
+      {true, {{0.5, 1}, {0, 1}, {0, 3}, {1, 3}, {1, 1}}},
+  };
+  for (const Case& k : cases) {
+    TrimContext* c = context_with(domain_eval, &cone.domain);
+    trim_set_option(c, 11, 1);
+    trim_set_option(c, 16, 1e-6);
+    const int32_t id = trim_add_loop(c, k.with_surface ? &cone.domain : nullptr, 1,
+                                     static_cast<int32_t>(pts.size()), pts.data(), nullptr);
+    ASSERT_NE(id, 0);
+    const TrimLoop* l = trim_loop(c, id);
+    ASSERT_EQ(l->list.count, static_cast<int32_t>(k.kept.size()) + 1) << k.with_surface;
+    EXPECT_EQ(l->list.closed, 1);
+    for (size_t i = 0; i < k.kept.size(); ++i)
+      EXPECT_TRUE(trim_uv_equal(l->list.entries[i].point->uv, k.kept[i]))
+          << k.with_surface << " " << i;
+    EXPECT_EQ(l->flags & kLoopSimplified, kLoopSimplified);
+    trim_context_free(c);
+  }
 }
 
 }  // namespace triangulate_trimkernel_trim_input_test
