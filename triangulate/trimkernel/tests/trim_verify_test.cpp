@@ -348,7 +348,7 @@ TEST_F(Verify, FailureInABucketCheckAnswersZero) {
   const int32_t square = add_square(2, 0, 0);
   // The untying needs the 3D points of its new vertices.
   trim_set_option(ctx, 1, TrimEvaluateFn{failing});
-  const TrimUV uv[6] = {{0, 0}, {4, 4}, {4, 0}, {0, 4}, {-0.5, 2}, {0, 0}};
+  const TrimUV uv[6] = {{0, 0}, {6, 6}, {4, 0}, {0, 4}, {-0.5, 2}, {0, 0}};
   TrimVec xyz[6];
   for (int i = 0; i < 6; ++i) xyz[i] = {uv[i].u, uv[i].v, 0};
   const int32_t eight = trim_add_loop(ctx, nullptr, 1, 6, uv, xyz);
