@@ -172,15 +172,35 @@ TEST_F(Verify, ExactDuplicateDeletesTheLaterLoop) {
   EXPECT_EQ(messages[0].b, a);
 }
 
-TEST_F(Verify, ReversedCopyIsNoExactDuplicate) {
-  const int32_t a = add_square(1, 0, 0);
-  const int32_t b = add(1, {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
-  EXPECT_EQ(verify(), 1);
-  EXPECT_EQ(count("exact duplicate curves"), 0);
-  // It still lies on the first one: the pair check keeps the newer loop.
-  EXPECT_EQ(count("near duplicate curves"), 1);
-  EXPECT_FALSE(trim_loop_live(ctx, a));
-  EXPECT_TRUE(trim_loop_live(ctx, b));
+// A second loop on or near the unit square.
+TEST_F(Verify, LoopsOnEachOther) {
+  struct Case {
+    const char* name;
+    std::vector<TrimUV> points;
+    int exact, near;
+    bool first_kept, second_kept;
+  };
+  const Case cases[] = {
+      // Not an exact duplicate; the pair check then keeps the newer loop.
+      {"reversed", {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 0, 1, false, true},
+      {"shifted", {{1e-15, 0}, {1, 1e-15}, {1, 1}, {0, 1}}, 0, 1, false, true},
+      // Tips on the square's corners, inner corners away from every side:
+      // the square's box, but not on it.
+      {"star",
+       {{0, 0}, {0.5, 0.3}, {1, 0}, {0.7, 0.5}, {1, 1}, {0.5, 0.7}, {0, 1}, {0.3, 0.5}},
+       0, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    messages.clear();
+    const int32_t a = add_square(1, 0, 0);
+    const int32_t b = add(1, c.points);
+    EXPECT_EQ(verify(), 1) << c.name;
+    EXPECT_EQ(count("exact duplicate curves"), c.exact) << c.name;
+    EXPECT_EQ(count("near duplicate curves"), c.near) << c.name;
+    EXPECT_EQ(trim_loop_live(ctx, a), c.first_kept) << c.name;
+    EXPECT_EQ(trim_loop_live(ctx, b), c.second_kept) << c.name;
+    trim_clear_loops(ctx);
+  }
 }
 
 TEST_F(Verify, OtherSurfacesAndGroupsAreNotCompared) {
@@ -192,27 +212,6 @@ TEST_F(Verify, OtherSurfacesAndGroupsAreNotCompared) {
   EXPECT_TRUE(trim_loop_live(ctx, b));
   EXPECT_TRUE(trim_loop_live(ctx, c));
   EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(Verify, NearDuplicateIsDeleted) {
-  const int32_t a = add_square(1, 0, 0);
-  const int32_t b = add(1, {{1e-15, 0}, {1, 1e-15}, {1, 1}, {0, 1}});
-  EXPECT_EQ(verify(), 1);
-  EXPECT_EQ(count("near duplicate curves"), 1);
-  EXPECT_EQ(trim_count_loops(ctx), 1);
-  EXPECT_TRUE(trim_loop_live(ctx, a) != trim_loop_live(ctx, b));
-}
-
-// A star with its tips on the square's corners and its inner corners away
-// from every side: it has the square's box but does not lie on it.
-TEST_F(Verify, SameBoxOtherShapeIsNoNearDuplicate) {
-  const int32_t a = add_square(1, 0, 0);
-  const int32_t b = add(1, {{0, 0}, {0.5, 0.3}, {1, 0}, {0.7, 0.5}, {1, 1}, {0.5, 0.7}, {0, 1},
-                            {0.3, 0.5}});
-  EXPECT_EQ(verify(), 1);
-  EXPECT_EQ(count("near duplicate curves"), 0);
-  EXPECT_TRUE(trim_loop_live(ctx, a));
-  EXPECT_TRUE(trim_loop_live(ctx, b));
 }
 
 TEST_F(Verify, SquaresSharingAnEdgeAreJoined) {
@@ -247,21 +246,30 @@ TEST_F(Verify, StopOnOverlapFlag) {
 }
 
 TEST_F(Verify, FigureEightIsUntiedOnce) {
-  // Segments 0 and 2 cross at (2, 2).
-  const int32_t id = add(1, {{0, 0}, {4, 4}, {4, 0}, {0, 4}, {-0.5, 2}});
-  ASSERT_EQ(trim_loop(ctx, id)->list.count, 6);
-  ASSERT_FALSE(polygon(id).is_simple());
-  EXPECT_EQ(verify(), 1);
-  EXPECT_EQ(count("self-intersecting curve"), 1);
-  ASSERT_TRUE(trim_loop_live(ctx, id));
-  const TrimLoop* loop = trim_loop(ctx, id);
-  EXPECT_EQ(loop->list.entries[0].point, loop->list.entries[loop->list.count - 1].point);
-  EXPECT_TRUE(polygon(id).is_simple());
-  // New vertices carry their evaluated 3D points.
-  for (int32_t i = 0; i + 1 < loop->list.count; ++i) {
-    const TrimUVPoint* p = loop->list.entries[i].point;
-    EXPECT_EQ(p->xyz->pos.x, p->uv.u);
-    EXPECT_EQ(p->xyz->pos.y, p->uv.v);
+  // Segments 0 and 2 cross at (2, 2): in the middle of both, then off the
+  // middle of segment 0 (a vertex is inserted there).
+  const std::vector<TrimUV> shapes[] = {
+      {{0, 0}, {4, 4}, {4, 0}, {0, 4}, {-0.5, 2}},
+      {{0, 0}, {6, 6}, {4, 0}, {0, 4}, {-0.5, 2}},
+  };
+  for (const auto& shape : shapes) {
+    messages.clear();
+    const int32_t id = add(1, shape);
+    ASSERT_EQ(trim_loop(ctx, id)->list.count, 6);
+    ASSERT_FALSE(polygon(id).is_simple());
+    EXPECT_EQ(verify(), 1);
+    EXPECT_EQ(count("self-intersecting curve"), 1);
+    ASSERT_TRUE(trim_loop_live(ctx, id));
+    const TrimLoop* loop = trim_loop(ctx, id);
+    EXPECT_EQ(loop->list.entries[0].point, loop->list.entries[loop->list.count - 1].point);
+    EXPECT_TRUE(polygon(id).is_simple());
+    // Every vertex carries its evaluated 3D point.
+    for (int32_t i = 0; i + 1 < loop->list.count; ++i) {
+      const TrimUVPoint* p = loop->list.entries[i].point;
+      EXPECT_EQ(p->xyz->pos.x, p->uv.u);
+      EXPECT_EQ(p->xyz->pos.y, p->uv.v);
+    }
+    trim_clear_loops(ctx);
   }
 }
 
