@@ -8,26 +8,19 @@
 #include "triangulate/trimkernel/trim_geom.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/trimkernel/trim_storage.h"
+#include "triangulate/trimkernel/tests/trim_test_surfaces.h"
 #include "util/boxtree.h"
 
 namespace triangulate_trimkernel_trim_cleanup_test {
 
 using namespace trimk;
 
-int plane(void*, int32_t, int32_t, double u, double v, double out[3]) {
-  out[0] = u;
-  out[1] = v;
-  out[2] = 0;
-  return 1;
-}
-
 void quiet(void*, const char*) {}
 
 class Cleanup : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = trim_context_new();
-    trim_set_option(ctx, 1, TrimEvaluateFn{plane});
+    ctx = trimk_test::context_with(trimk_test::plane_eval);
     trim_set_option(ctx, 7, 0.1);
     trim_set_log(ctx, quiet, nullptr);
     match.context = ctx;

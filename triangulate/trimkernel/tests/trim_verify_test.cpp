@@ -11,6 +11,7 @@
 #include "triangulate/trimkernel/trim_geom.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/trimkernel/trim_verify.h"
+#include "triangulate/trimkernel/tests/trim_test_surfaces.h"
 
 namespace triangulate_trimkernel_trim_verify_test {
 
@@ -18,13 +19,6 @@ using namespace trimk;
 
 using Kernel = CGAL::Simple_cartesian<double>;
 using Polygon = CGAL::Polygon_2<Kernel>;
-
-int plane(void*, int32_t, int32_t, double u, double v, double out[3]) {
-  out[0] = u;
-  out[1] = v;
-  out[2] = 0;
-  return 1;
-}
 
 struct Message {
   int duplicate;
@@ -40,14 +34,11 @@ int record(void* data, int duplicate, int code, const char* text, int32_t a, int
 
 int refuse(void*, int, int, const char*, int32_t, int32_t) { return 0; }
 
-void collect(void* data, const char* text) { *static_cast<std::string*>(data) += text; }
-
 class Verify : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = trim_context_new();
-    trim_set_option(ctx, 1, TrimEvaluateFn{plane});
-    trim_set_log(ctx, collect, &log);
+    ctx = trimk_test::context_with(trimk_test::plane_eval);
+    trim_set_log(ctx, trimk_test::collect_log, &log);
   }
   void TearDown() override { trim_context_free(ctx); }
 
@@ -350,12 +341,10 @@ TEST_F(Verify, TouchingCornerIsCut) {
   EXPECT_EQ(trim_loop(ctx, below)->list.count, 5);
 }
 
-int failing(void*, int32_t, int32_t, double, double, double*) { return 0; }
-
 TEST_F(Verify, FailureInABucketCheckAnswersZero) {
   const int32_t square = add_square(2, 0, 0);
   // The untying needs the 3D points of its new vertices.
-  trim_set_option(ctx, 1, TrimEvaluateFn{failing});
+  trim_set_option(ctx, 1, TrimEvaluateFn{trimk_test::failing_eval});
   const TrimUV uv[6] = {{0, 0}, {6, 6}, {4, 0}, {0, 4}, {-0.5, 2}, {0, 0}};
   TrimVec xyz[6];
   for (int i = 0; i < 6; ++i) xyz[i] = {uv[i].u, uv[i].v, 0};
