@@ -273,23 +273,23 @@ Res pair_checks(const Verifier& vf, const std::vector<int32_t>& order) {
 
 // Where a crossing segment gets its new vertex: X becomes the midpoint of
 // the part (next to the nearer end) that holds it.
-struct SplitPlan {
+struct CrossingSplit {
   bool insert = false;
   bool near_start = false;
   TrimUV at;
 };
 
-SplitPlan plan_split(const TrimUVSegment& s, TrimUV x, const TrimBox& box) {
-  SplitPlan plan;
+CrossingSplit crossing_split(const TrimUVSegment& s, TrimUV x, const TrimBox& box) {
+  CrossingSplit split;
   const double da = trim_uv_distance2(x, s.a), db = trim_uv_distance2(x, s.b);
-  if (std::fabs(da - db) <= kEqualFar2) return plan;
-  plan.insert = true;
-  plan.near_start = da < db;
-  const TrimUV e = plan.near_start ? s.a : s.b;
-  const double dn = plan.near_start ? da : db;
+  if (std::fabs(da - db) <= kEqualFar2) return split;
+  split.insert = true;
+  split.near_start = da < db;
+  const TrimUV e = split.near_start ? s.a : s.b;
+  const double dn = split.near_start ? da : db;
   const TrimUV n = dn < kTol ? trim_uv_mid(s.a, s.b) : TrimUV{2 * x.u - e.u, 2 * x.v - e.v};
-  plan.at = trim_uv_clamp(n, box);
-  return plan;
+  split.at = trim_uv_clamp(n, box);
+  return split;
 }
 
 // Replaces the crossing parts a1-b1 and a2-b2 (a1 < b1 <= a2 < b2) by
@@ -328,8 +328,8 @@ Res repair_self(const Verifier& vf, TrimLoop* loop, int32_t i, int32_t k, TrimUV
     vf.remove_vertex(loop, k);
     return Res::kChanged;
   }
-  const SplitPlan pi = plan_split(si, x, loop->uvbox);
-  const SplitPlan pk = plan_split(seg_at(loop, k), x, loop->uvbox);
+  const CrossingSplit pi = crossing_split(si, x, loop->uvbox);
+  const CrossingSplit pk = crossing_split(seg_at(loop, k), x, loop->uvbox);
   if (pk.insert && !vf.insert_vertex(loop, k + 1, pk.at)) return Res::kFailed;
   if (pi.insert && !vf.insert_vertex(loop, i + 1, pi.at)) return Res::kFailed;
   const int32_t a1 = pi.insert && !pi.near_start ? i + 1 : i;
