@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CGAL/Polygon_2.h>
@@ -206,23 +207,34 @@ TEST_F(Verify, OtherSurfacesAndGroupsAreNotCompared) {
 }
 
 TEST_F(Verify, SquaresSharingAnEdgeAreJoined) {
-  const int32_t a = add_square(1, 0, 0);
-  const int32_t b = add_square(1, 1, 0);
-  EXPECT_EQ(verify(), 1);
-  EXPECT_EQ(count("overlapping curves"), 1);
-  ASSERT_EQ(trim_count_loops(ctx), 1);
-  const int32_t kept = trim_first_loop_id(ctx);
-  EXPECT_TRUE(kept == a || kept == b);
-  const TrimLoop* loop = trim_loop(ctx, kept);
-  EXPECT_EQ(loop->list.closed & 1, 1);
-  EXPECT_EQ(loop->list.entries[loop->list.count - 1].flags, kVertexClosing | kVertexLast);
-  const Polygon p = polygon(kept);
-  EXPECT_TRUE(p.is_simple());
-  EXPECT_DOUBLE_EQ(p.area(), 2.0);  // counter-clockwise as both squares were
-  for (const auto& v : p.vertices()) EXPECT_GE(v.x(), 0);
-  for (int32_t i = 0; i + 1 < loop->list.count; ++i)
-    EXPECT_EQ(loop->list.entries[i].point->loop, kept);
-  EXPECT_EQ(loop->uvbox.xmax, 2);
+  // Counter-clockwise squares, then clockwise ones (holes): the joined loop
+  // turns the way they did.
+  for (const double turn : {1.0, -1.0}) {
+    messages.clear();
+    const auto square = [&](double x) {
+      std::vector<TrimUV> p = {{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}};
+      if (turn < 0) std::swap(p[1], p[3]);
+      return add(1, p);
+    };
+    const int32_t a = square(0);
+    const int32_t b = square(1);
+    EXPECT_EQ(verify(), 1);
+    EXPECT_EQ(count("overlapping curves"), 1);
+    ASSERT_EQ(trim_count_loops(ctx), 1);
+    const int32_t kept = trim_first_loop_id(ctx);
+    EXPECT_TRUE(kept == a || kept == b);
+    const TrimLoop* loop = trim_loop(ctx, kept);
+    EXPECT_EQ(loop->list.closed & 1, 1);
+    EXPECT_EQ(loop->list.entries[loop->list.count - 1].flags, kVertexClosing | kVertexLast);
+    const Polygon p = polygon(kept);
+    EXPECT_TRUE(p.is_simple());
+    EXPECT_DOUBLE_EQ(p.area(), 2.0 * turn);
+    for (int32_t i = 0; i + 1 < loop->list.count; ++i)
+      EXPECT_EQ(loop->list.entries[i].point->loop, kept);
+    EXPECT_EQ(loop->uvbox.xmin, 0);
+    EXPECT_EQ(loop->uvbox.xmax, 2);
+    trim_clear_loops(ctx);
+  }
 }
 
 TEST_F(Verify, StopOnOverlapFlag) {
@@ -284,6 +296,16 @@ TEST_F(Verify, SelfIntersectionStepByStep) {
   // A refused message stops the check.
   const int32_t other = add(1, {{0, 0}, {4, 4}, {4, 0}, {0, 4}, {-0.5, 2}}, 1);
   EXPECT_EQ(trim_check_self_intersection(ctx, refuse, nullptr, other, nullptr), 0);
+}
+
+TEST_F(Verify, RepeatedVerticesGoQuietly) {
+  // The last vertex repeats the first, the third the second (within 1e-15).
+  const int32_t id = add(1, {{0, 0}, {2, 0}, {2, 1e-15}, {2, 2}, {0, 2}, {1e-15, 0}});
+  ASSERT_EQ(trim_loop(ctx, id)->list.count, 7);
+  EXPECT_EQ(trim_check_self_intersection(ctx, record, &messages, id, nullptr), 1);
+  EXPECT_EQ(trim_loop(ctx, id)->list.count, 5);
+  EXPECT_DOUBLE_EQ(polygon(id).area(), 4.0);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Verify, SpikeTipIsRemovedNotItsBase) {
