@@ -21,6 +21,7 @@ ladder=(
   "mesh"
   "mesh/repair mesh/slice mesh/reduce"
   "formats vrml"
+  "triangulate/trimkernel"
   "triangulate"
   "model"
   "model/io"

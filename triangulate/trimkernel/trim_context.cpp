@@ -1,0 +1,5 @@
+#include "triangulate/trimkernel/trim_context.h"
+
+#include "triangulate/trimkernel/trim_geom.h"
+#include "triangulate/trimkernel/trim_input.h"
+#include "triangulate/trimkernel/trim_storage.h"
