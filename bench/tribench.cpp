@@ -48,16 +48,16 @@
 #include "tools/whole_file.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/trimkernel/trim_match.h"
-#include "triangulate/trimkernel/trim_store.h"
-#include "triangulate/trimkernel/trim_verify.h"
+#include "triangulate/trimkernel/trim_context.h"
 #include "util/breakpoints.h"
 #include "util/bspl.h"
 #include "util/patchstore.h"
+#include "util/surfdomain.h"
 #include "util/utilmem.h"
 
 namespace {
 
-namespace tk = trimkernel;
+namespace tk = trimk;
 
 template <class T>
 bool read_whole(std::string_view s, T* v) {
@@ -82,7 +82,7 @@ struct Surface {
   UtilHandle* spline = nullptr;
   int32_t* grid = nullptr;
   int converted = 0;
-  tk::TrimSurfaceDomain domain{};
+  SurfaceDomain domain;
   std::vector<std::vector<double>> loops;  // u, v pairs
 };
 
@@ -98,7 +98,7 @@ struct Model {
   ~Model() { clear(); }
 };
 
-int evaluate(void* data, int surface_id, int /*kind*/, double u, double v, double* out) {
+int evaluate(void* data, int32_t surface_id, int32_t /*kind*/, double u, double v, double out[3]) {
   auto* m = static_cast<Model*>(data);
   if (surface_id < 1 || static_cast<std::size_t>(surface_id) > m->surfaces.size()) return 0;
   UtilHandle* ctx = m->surfaces[surface_id - 1].spline;
@@ -112,14 +112,14 @@ int evaluate(void* data, int surface_id, int /*kind*/, double u, double v, doubl
   return 1;
 }
 
-int domain_of(void* data, int surface_id, void** out) {
+int domain_of(void* data, int32_t surface_id, const SurfaceDomain** out) {
   auto* m = static_cast<Model*>(data);
   if (surface_id < 1 || static_cast<std::size_t>(surface_id) > m->surfaces.size()) return 0;
   *out = &m->surfaces[surface_id - 1].domain;
   return 1;
 }
 
-int keep_going(void*, int) { return 1; }
+[[maybe_unused]] int keep_going(void*, int) { return 1; }
 
 // The regular h-gon of radius 0.25 round (0.5, 0.5), clockwise (a hole keeps
 // the surface on its left), closed by its first point.
@@ -146,7 +146,9 @@ bool build_plate(const Options& o, Model* m) {
         q[1] = static_cast<float>(j + (b - 1) / 3.0);
         q[2] = 0;
       });
-      s.domain = tk::TrimSurfaceDomain{3, 3, 1, 1, 0, 1, 0, 1};
+      s.domain.degree_u = s.domain.degree_v = 3;
+      s.domain.spans_u = s.domain.spans_v = 1;
+      s.domain.bounds[0][1] = s.domain.bounds[1][1] = 1;
       s.loops.push_back(rect);
       if (!ring.empty()) {
         s.loops.push_back(ring);
@@ -201,10 +203,10 @@ long long unmatched_segments(tk::TrimContext* ctx) {
   long long n = 0;
   for (int id = tk::trim_first_loop_id(ctx); id != 0; id = tk::trim_next_loop_id(ctx, id)) {
     tk::TrimVertex* v = nullptr;
-    int count = 0;
+    int32_t count = 0;
     tk::trim_loop_vertices(ctx, id, &v, &count);
     for (int k = 0; k + 1 < count; ++k)
-      if (!(v[k].flags & tk::TRIM_VERTEX_MATCHED)) ++n;
+      if (!(v[k].flags & tk::kVertexMatched)) ++n;
   }
   return n;
 }
@@ -263,11 +265,11 @@ int main(int argc, char** argv) {
   Model model;
   tk::TrimContext* ctx = tk::trim_context_new();
   if (!ctx) return 1;
-  tk::trim_set_option(ctx, 1, reinterpret_cast<void*>(&evaluate));
-  tk::trim_set_option(ctx, 4, &model);
-  tk::trim_set_option(ctx, 13, reinterpret_cast<void*>(&domain_of));
-  tk::trim_set_option(ctx, 14, &model);
-  tk::trim_set_option(ctx, 7, &o.point_tol);
+  tk::trim_set_option(ctx, 1, tk::TrimEvaluateFn(&evaluate));
+  tk::trim_set_option(ctx, 4, static_cast<void*>(&model));
+  tk::trim_set_option(ctx, 13, tk::TrimDomainFn(&domain_of));
+  tk::trim_set_option(ctx, 14, static_cast<void*>(&model));
+  tk::trim_set_option(ctx, 7, o.point_tol);
   bool ok = true;
 
   auto t = Clock::now();
@@ -281,7 +283,11 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; ok && k < l.size(); k += 2) ok = tk::trim_point_list_push(&list, l[k], l[k + 1]);
       ok = ok && tk::trim_refine_loop_points(ctx, id, &list, o.chord);
       if (ok && !o.dump.empty()) {
-        l.assign(list.items, list.items + 2 * list.count);
+        l.clear();
+        for (int32_t k = 0; k < list.count; ++k) {
+          l.push_back(list.items[k].u);
+          l.push_back(list.items[k].v);
+        }
       } else if (ok) {
         ok = tk::trim_add_loop(ctx, nullptr, id, list.count, list.items, nullptr) != 0;
         ++loaded;
@@ -302,7 +308,8 @@ int main(int argc, char** argv) {
 
   if (ok && last >= 1) {
     t = Clock::now();
-    ok = tk::trim_verify_loops(ctx, nullptr, &keep_going, nullptr) == 1;
+    std::fprintf(stderr, "tribench: the stage verify is not built\n");
+    ok = false;
     std::printf("stage verify %.6f\n", seconds_since(t));
     counts.emplace_back("loops_verified", tk::trim_count_loops(ctx));
     if (!ok) std::fprintf(stderr, "tribench: the verification failed\n");
