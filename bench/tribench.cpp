@@ -48,6 +48,7 @@
 #include "tools/whole_file.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/trimkernel/trim_match.h"
+#include "triangulate/trimkernel/trim_verify.h"
 #include "triangulate/trimkernel/trim_context.h"
 #include "util/breakpoints.h"
 #include "util/bspl.h"
@@ -119,7 +120,7 @@ int domain_of(void* data, int32_t surface_id, const SurfaceDomain** out) {
   return 1;
 }
 
-[[maybe_unused]] int keep_going(void*, int) { return 1; }
+int keep_going(void*, int) { return 1; }
 
 // The regular h-gon of radius 0.25 round (0.5, 0.5), clockwise (a hole keeps
 // the surface on its left), closed by its first point.
@@ -308,8 +309,7 @@ int main(int argc, char** argv) {
 
   if (ok && last >= 1) {
     t = Clock::now();
-    std::fprintf(stderr, "tribench: the stage verify is not built\n");
-    ok = false;
+    ok = tk::trim_verify_loops(ctx, nullptr, nullptr, &keep_going, nullptr) == 1;
     std::printf("stage verify %.6f\n", seconds_since(t));
     counts.emplace_back("loops_verified", tk::trim_count_loops(ctx));
     if (!ok) std::fprintf(stderr, "tribench: the verification failed\n");

@@ -243,9 +243,15 @@ TrimXYZPoint* event_vertex(const TrimEvent& e, EventSource source, const TrimEdg
   }
 }
 
+// Whether two segments of one loop follow each other (share a point record).
+bool adjacent(const TrimEdge* a, const TrimEdge* b) {
+  return a->start == b->end || a->end == b->start || a->start == b->start || a->end == b->end;
+}
+
 // The event is refused when its candidate is an earlier segment of S's own
-// loop, or when a segment of S's own loop not next to S lies nearer to the
-// shared vertex than the event's distance.
+// loop, or when a segment of S's own loop next to neither S nor the candidate
+// lies nearer to the shared vertex than the event's distance (the loop
+// itself passes closer there).
 bool refused(TrimMatch* m, const TrimEvent& e, const TrimEdge* s, int32_t s_index,
              const TrimXYZPoint* vertex) {
   TrimContext* ctx = m->context;
@@ -256,8 +262,8 @@ bool refused(TrimMatch* m, const TrimEvent& e, const TrimEdge* s, int32_t s_inde
   }
   for (int32_t k = 0; k < m->candidates.count; ++k) {
     const TrimEdge* o = m->candidates.items[k].candidate;
-    if (o->loop != s->loop || o == c) continue;
-    if (o->start == s->end || o->end == s->start || o->start == s->start || o->end == s->end) continue;
+    if (o->loop != s->loop || o == c || adjacent(o, s)) continue;
+    if (c->loop == s->loop && adjacent(o, c)) continue;
     if (trim_vec_segment_distance2(vertex->pos, segment_of(o)) < e.projection.dist2) return true;
   }
   return false;
@@ -364,9 +370,12 @@ bool match_loop(TrimMatch* m, int32_t loop_id) {
   return true;
 }
 
-bool setup(TrimMatch* m, TrimContext* ctx) {
-  m->context = ctx;
+bool setup(TrimMatch* m) {
+  TrimContext* ctx = m->context;
+  // Recomputed: the loops may have changed since the box was made.
+  trim_box_set_empty(&ctx->box);
   const TrimBox* all = trim_context_box(ctx);
+  if (!all) return false;
   TrimBox root = *all;
   trim_box_grow(&root, ctx->options.point_tol);
   int64_t segments = 0;
@@ -411,7 +420,7 @@ void release(TrimMatch* m) {
 
 bool run(TrimMatch* m, TrimProgressFn progress, void* progress_data) {
   TrimContext* ctx = m->context;
-  if (!setup(m, ctx)) return false;
+  if (!setup(m)) return false;
   const int32_t live = trim_count_loops(ctx);
   int32_t worked = 0;
   for (int32_t id = trim_loop_queue_next(m); id != 0; id = trim_loop_queue_next(m)) {
@@ -450,6 +459,7 @@ int trim_match_loops(TrimContext* context, TrimProgressFn progress, void* progre
   if (!context || (context->options.flags & kTrimNoXYZ)) return 0;
   if (!trim_context_box(context)) return 1;
   TrimMatch m;
+  m.context = context;
   bool ok = run(&m, progress, progress_data);
   // The trees go before the clean-up, which removes entries.
   release_trees(&m);

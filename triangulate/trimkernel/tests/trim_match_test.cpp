@@ -205,8 +205,9 @@ TEST_F(MatchTest, ATVertexSplitsTheNeighbourAndBothSidesShareItsPoint) {
   EXPECT_DOUBLE_EQ(list(a).entries[2].point->uv.u, 1);
   EXPECT_NEAR(list(a).entries[2].point->uv.v, 0.5, 1e-9);
   EXPECT_EQ(matched_segments(a), std::vector<int32_t>({1, 2}));
-  EXPECT_EQ(matched_segments(b), std::vector<int32_t>({3}));
-  EXPECT_EQ(matched_segments(c), std::vector<int32_t>({3}));
+  // b's top lies on c's bottom.
+  EXPECT_EQ(matched_segments(b), std::vector<int32_t>({2, 3}));
+  EXPECT_EQ(matched_segments(c), std::vector<int32_t>({0, 3}));
   // One point at (1, 1) for all three: a's new vertex, b's corner (0, 1), c's (0, 0).
   TrimXYZPoint* t = xyz(a, 2);
   EXPECT_EQ(xyz(b, 3), t);
@@ -235,9 +236,11 @@ TEST_F(MatchTest, ASpikeOnAdjacentNeighbourSegmentsLeavesBothLoops) {
   for (int32_t loop : {a, b})
     for (int32_t k = 0; k < list(loop).count; ++k)
       EXPECT_GT(std::fabs(xyz(loop, k)->pos.x - 1.5), 0.1) << loop << " " << k;
-  // The sides u = 1 of a and u = 0 of b stay matched with each other.
-  EXPECT_FALSE(matched_segments(a).empty());
-  EXPECT_FALSE(matched_segments(b).empty());
+  // One entry less each; the spike's foot is one point of both loops.
+  EXPECT_EQ(list(a).count, 7);
+  EXPECT_EQ(list(b).count, 7);
+  EXPECT_EQ(xyz(a, 2), xyz(b, 4));
+  EXPECT_EQ(xyz(a, 2)->user_count, 4);
 }
 
 TEST(MatchDomainSide, SidesOfTheParameterRectangle) {
