@@ -45,7 +45,7 @@
 #include "bench/stage_clock.h"
 #include "core/geometry.h"
 #include "core/surface_bridge.h"
-#include "tools/whole_file.h"
+#include "platform/whole_file.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/trimkernel/trim_match.h"
 #include "triangulate/trimkernel/trim_verify.h"
