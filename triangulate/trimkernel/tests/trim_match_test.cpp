@@ -136,6 +136,31 @@ TEST_F(MatchTest, TwoSquaresShareTheirCommonEdgeAndReportTheRestAsRunsThatNeverW
   EXPECT_EQ(trim_collect_gap_runs(ctx, nullptr), 3);
 }
 
+TEST_F(MatchTest, AGridOfSquaresKeepsOnlyItsOutlineUnmatched) {
+  // 5 x 5 unit squares: more segments than a tree leaf holds.
+  const int n = 5;
+  std::vector<int32_t> loops;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) loops.push_back(add_loop(add_surface(flat(i, j)), kRect));
+  ASSERT_EQ(trim_match_loops(ctx, nullptr, nullptr), 1);
+  int unmatched = 0;
+  for (int32_t loop : loops) {
+    EXPECT_EQ(list(loop).count, 5);
+    unmatched += list(loop).unmatched;
+    EXPECT_EQ(list(loop).unmatched, 4 - static_cast<int>(matched_segments(loop).size()));
+  }
+  EXPECT_EQ(unmatched, 4 * n);
+  // An inner corner is one point of the four squares round it.
+  const TrimXYZPoint* corner = xyz(loops[0], 2);
+  EXPECT_EQ(corner->user_count, 4);
+  EXPECT_EQ(xyz(loops[1], 1), corner);
+  EXPECT_EQ(xyz(loops[n], 3), corner);
+  EXPECT_EQ(xyz(loops[n + 1], 0), corner);
+  // The outline: one run per outer square, two at the corner square (0, 0)
+  // whose unmatched sides are segments 0 and 3.
+  EXPECT_EQ(trim_collect_gap_runs(ctx, nullptr), 4 * (n - 1) + 1);
+}
+
 TEST_F(MatchTest, WithPointToleranceZeroNothingIsMatched) {
   trim_set_option(ctx, 7, 0.0);
   const int32_t a = add_loop(add_surface(flat(0, 0)), kRect);
@@ -144,7 +169,16 @@ TEST_F(MatchTest, WithPointToleranceZeroNothingIsMatched) {
   EXPECT_TRUE(matched_segments(a).empty());
   EXPECT_TRUE(matched_segments(b).empty());
   EXPECT_NE(xyz(a, 1), xyz(b, 0));
-  EXPECT_EQ(trim_collect_gap_runs(ctx, nullptr), 2);
+  // Each loop one whole run: more runs than the list's first growth.
+  for (int k = 0; k < 5; ++k) add_loop(add_surface(flat(0, 2 + k)), kRect);
+  TrimGapRunList runs{};
+  ASSERT_EQ(trim_collect_gap_runs(ctx, &runs), 7);
+  EXPECT_GE(runs.capacity, 7);
+  for (int32_t k = 0; k < runs.count; ++k) {
+    EXPECT_EQ(runs.items[k].count, 5);
+    EXPECT_EQ(runs.items[k].coverage, 2);
+  }
+  trim_free_gap_runs(ctx, &runs);
 }
 
 TEST_F(MatchTest, TheSeamSidesOfOneSurfaceCylinderMatchEachOther) {
