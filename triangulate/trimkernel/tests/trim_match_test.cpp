@@ -311,6 +311,16 @@ TEST_F(MatchTest, ALoopWithoutDomainFailsTheRun) {
   EXPECT_EQ(trim_match_loops(ctx, nullptr, nullptr), 0);
 }
 
+TEST_F(MatchTest, LoopsWithoutPointsInSpaceAreRefused) {
+  trim_set_option(ctx, 12, 1);
+  const int32_t a = add_loop(add_surface(flat(0, 0)), kRect);
+  add_loop(add_surface(flat(1, 0)), kRect);
+  EXPECT_EQ(trim_match_loops(ctx, nullptr, nullptr), 0);
+  EXPECT_TRUE(matched_segments(a).empty());
+}
+
+TEST_F(MatchTest, NoLoopsNothingToDo) { EXPECT_EQ(trim_match_loops(ctx, nullptr, nullptr), 1); }
+
 }  // namespace
 
 }  // namespace triangulate_trimkernel_trim_match_test
