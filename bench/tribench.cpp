@@ -281,7 +281,8 @@ int main(int argc, char** argv) {
     const int id = tk::trim_new_surface_id(ctx);
     for (std::vector<double>& l : s.loops) {
       tk::TrimPointList list{};
-      for (std::size_t k = 0; ok && k < l.size(); k += 2) ok = tk::trim_point_list_push(&list, l[k], l[k + 1]);
+      for (std::size_t k = 0; ok && k < l.size(); k += 2)
+        ok = tk::trim_point_list_push(&list, l[k], l[k + 1]);
       ok = ok && tk::trim_refine_loop_points(ctx, id, &list, o.chord);
       if (ok && !o.dump.empty()) {
         l.clear();

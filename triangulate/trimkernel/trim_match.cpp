@@ -88,8 +88,9 @@ void event_lists_clear(TrimMatch* m) {
   m->candidate_events.count = 0;
 }
 
-// The unmatched box and count of loop's segments, each given an edge in the
-// segment tree when it has none; false when memory ran out.
+// Gives every unmatched segment of the loop (within: only those whose box
+// meets it) that has none an edge in the segment tree; false when memory ran
+// out.
 bool add_loop_edges(TrimMatch* m, TrimLoop* loop, const TrimBox* within) {
   TrimContext* ctx = m->context;
   const int32_t id = loop->id;
@@ -106,7 +107,9 @@ bool add_loop_edges(TrimMatch* m, TrimLoop* loop, const TrimBox* within) {
   return true;
 }
 
-// Step 3 and 4 for the loop about to be worked on.
+// For the loop about to be worked on: its unmatched segments, with their box
+// and count, into the segment tree, and the loops near them queued with their
+// unmatched segments in that box.
 bool gather_neighbourhood(TrimMatch* m, TrimLoop* loop) {
   if (!add_loop_edges(m, loop, nullptr)) return false;
   TrimBox box;
@@ -349,7 +352,7 @@ bool match_segment(TrimMatch* m, int32_t loop_id, int32_t* index) {
   return true;
 }
 
-// Step 5: the loop's entries walked from the first, each unmatched segment matched.
+// The loop's entries walked from the first, each unmatched segment matched.
 bool match_loop(TrimMatch* m, int32_t loop_id) {
   TrimContext* ctx = m->context;
   const TrimLoop* loop = trim_loop(ctx, loop_id);

@@ -288,7 +288,8 @@ TEST(MatchDomainSide, SidesOfTheParameterRectangle) {
       {{0.1, 1}, {0.3, 1}, 3}, {{0, 0}, {1, 0}, 2},         {{0.5, 0}, {0.5, 1}, -1},
       {{0, 0}, {1e-6, 1}, -1}, {{0, 0}, {0, 0}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(trim_domain_side(c.a, c.b, 0, 1, 0, 1), c.side) << c.a.u << " " << c.b.u;
+  for (const Case& c : cases)
+    EXPECT_EQ(trim_domain_side(c.a, c.b, 0, 1, 0, 1), c.side) << c.a.u << " " << c.b.u;
 }
 
 TEST_F(MatchTest, AProgressCallbackThatStopsEndsTheRun) {
