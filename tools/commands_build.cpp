@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/whole_file.h"
 #include "tools/commands_table.h"
-#include "tools/whole_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/tsv_rows.h"
-#include "tools/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace msgcat {
 

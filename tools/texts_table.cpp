@@ -6,7 +6,7 @@
 
 #include "tools/cpp_literal.h"
 #include "tools/tsv_rows.h"
-#include "tools/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace texts {
 

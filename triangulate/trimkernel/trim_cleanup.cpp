@@ -288,18 +288,18 @@ TrimEdge* trim_find_partner(TrimContext* context, const TrimEdge* segment) {
     const TrimVertexList& list = loop->list;
     const int32_t c = trim_vertex_list_find(&list, user.point);
     if (c < 0) continue;
-    int32_t d = -1, candidate = -1;
-    if (trim_step_distinct(&list, c, -1, &d) && list.entries[d].point->xyz == qx) {
-      candidate = d;
-    } else if (trim_step_distinct(&list, c, 1, &d) && list.entries[d].point->xyz == qx) {
-      candidate = d > 0 ? d - 1 : list.count - 2;
+    // The segment ending at c, then the one starting at c: at a spike both
+    // join the same two points and the first may be taken already.
+    for (int direction : {-1, 1}) {
+      int32_t d = -1;
+      if (!trim_step_distinct(&list, c, direction, &d) || list.entries[d].point->xyz != qx) continue;
+      const int32_t candidate = direction < 0 ? d : (d > 0 ? d - 1 : list.count - 2);
+      const TrimVertex& entry = list.entries[candidate];
+      if (entry.flags & kVertexMatched) continue;
+      if (loop->id == segment->loop && (entry.point == a || entry.point == b)) continue;
+      if (entry.item != nullptr && entry.item->user != nullptr)
+        return static_cast<TrimEdge*>(entry.item->user);
     }
-    if (candidate < 0) continue;
-    const TrimVertex& entry = list.entries[candidate];
-    if (entry.flags & kVertexMatched) continue;
-    if (loop->id == segment->loop && (entry.point == a || entry.point == b)) continue;
-    if (entry.item != nullptr && entry.item->user != nullptr)
-      return static_cast<TrimEdge*>(entry.item->user);
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
-// Files the build tools write: the whole text at once, through a temporary
-// file beside the target, so that a failed run leaves the old file whole.
+// Files written whole (by the build tools and the bench dumps): the text at
+// once, through a temporary file beside the target, so that a failed run
+// leaves the old file whole.
 #pragma once
 
 #include <unistd.h>

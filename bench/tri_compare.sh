@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# tri_compare.sh [--pairs N] [--tol T] MODEL
+#
+# `tribench --until gaps MODEL` (loading, verification, boundary matching and
+# gap runs of its trimmed surfaces, default plate:50:16) against
+# `occt_mesh --sew T` (default 0.01) on tribench's dump of the same model:
+# OCCT faces from the same surfaces and (u, v) loops, sewn with
+# BRepBuilderAPI_Sewing. Whole processes in pairs that alternate which goes
+# first (one warm-up pair, then N pairs, default 5): the medians of wall time
+# and peak memory and of the pair-by-pair ratios (tribench / OCCT), and both
+# free-segment counts, which must agree.
+# Needs the OCCT headers (libocct-modeling-algorithms-dev).
+# Environment: TRIBENCH (default build/bench/tribench, built in Release when
+# missing), PEER_DIR (default build/bench-peers).
+set -euo pipefail
+. "$(dirname "$0")/lib/pairs.sh"
+tol=0.01
+option() { case $1 in --tol) tol=$2 ;; *) return 1 ;; esac; }
+if [[ $# -eq 0 ]]; then set -- plate:50:16; fi
+pairs_args_one "[--pairs N] [--tol T] MODEL" "$@"
+need_peers g++:g++
+
+tribench=${TRIBENCH:-$root/build/bench/tribench}
+release_build "$tribench" tribench
+peer_dir=${PEER_DIR:-$root/build/bench-peers}
+peer=$(occt_peer "$peer_dir" occt_mesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
+
+"$tribench" --point-tol "$tol" --dump "$tmp/model.txt" "$model" >/dev/null
+ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until gaps --point-tol "$tol" "$model"; }
+theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" --sew "$tol" "$tmp/model.txt"; }
+alternate ours theirs
+echo "$model at point tolerance $tol (tribench / OCCT sewing):"
+pair_medians "$tmp/A" "$tmp/B"
+print_pair_medians tribench occt
+a=$(sed -n 's/^count unmatched_segments //p' "$tmp/a_out")
+b=$(sed -n 's/^count free_edges //p' "$tmp/b_out")
+echo "  free       tribench $a   occt $b"
+[[ -n $a && $a == "$b" ]] || { echo "$script: the free-segment counts differ" >&2; exit 1; }

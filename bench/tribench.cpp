@@ -1,0 +1,344 @@
+// tribench: times the trimming-loop kernel's stages on trimmed surfaces made
+// in code.
+//
+//   tribench [--until STAGE] [--point-tol T] [--chord C] [--gap] [--dup]
+//            [--dump FILE] MODEL
+//
+// MODEL plate:G:H is G x G unit squares: square (i, j) is one flat one-patch
+// Bezier SURFACE record over [i, i+1] x [j, j+1] (net point (a, b) at
+// (i + a/3, j + b/3, 0)), trimmed by its parameter rectangle and, for H >= 3,
+// by a regular H-gon hole of radius 0.25 at its centre. --gap leaves the
+// centre square (G/2, G/2) out; --dup loads every hole twice.
+// The surfaces are evaluated through their spline contexts; every loop is
+// refined to the chord tolerance (--chord, default 0.01) and added to one
+// kernel context with the point tolerance --point-tol (default 0.01).
+// Stages, each building on the one before (--until ends the run after it):
+//   load    the surfaces, their loops refined and added
+//   verify  the loops verified and repaired
+//   match   the boundaries matched
+//   gaps    the gap runs collected
+// It prints
+//   stage <name> <seconds>   one line per stage, then
+//   stage teardown <seconds>
+//   stage total <seconds>    from the start of main to the end of the teardown
+//   count <name> <value>     surfaces, loops_loaded, loops_verified,
+//                            unmatched_segments, gap_runs (those reached)
+//   peak_mb <megabytes>
+// --dump FILE writes the surfaces (4 x 4 nets) and their refined (u, v)
+// loops as text and ends:
+//   trim_dump 1
+//   surface ID ROWS COLS      then ROWS x COLS lines "x y z", rows along u
+//   loop ID N                 then N lines "u v" (a closed loop repeats its
+//                             first point), the surface's own loops after it
+// bench/tri_compare.sh runs it against OCCT's sewing (occt_mesh.cpp).
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/grid_surface.h"
+#include "bench/stage_clock.h"
+#include "core/geometry.h"
+#include "core/surface_bridge.h"
+#include "platform/whole_file.h"
+#include "triangulate/trimkernel/trim_input.h"
+#include "triangulate/trimkernel/trim_match.h"
+#include "triangulate/trimkernel/trim_verify.h"
+#include "triangulate/trimkernel/trim_context.h"
+#include "util/breakpoints.h"
+#include "util/bspl.h"
+#include "util/patchstore.h"
+#include "util/surfdomain.h"
+#include "util/utilmem.h"
+
+namespace {
+
+namespace tk = trimk;
+
+template <class T>
+bool read_whole(std::string_view s, T* v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+struct Options {
+  std::string until = "gaps";
+  double point_tol = 0.01;
+  double chord = 0.01;
+  bool gap = false;
+  bool dup = false;
+  std::string dump;
+  int g = 0, h = 0;
+};
+
+// One surface of the model: its record, spline context and (u, v) loops.
+struct Surface {
+  int id = 0;
+  std::vector<int32_t> record;
+  UtilHandle* spline = nullptr;
+  int32_t* grid = nullptr;
+  int converted = 0;
+  SurfaceDomain domain;
+  std::vector<std::vector<double>> loops;  // u, v pairs
+};
+
+struct Model {
+  std::vector<Surface> surfaces;  // surface id k at k - 1
+  void clear() {
+    for (Surface& s : surfaces) {
+      if (s.spline) free_util_handle(s.spline);
+      if (s.converted) mm_free(s.grid);
+    }
+    surfaces.clear();
+  }
+  ~Model() { clear(); }
+};
+
+int evaluate(void* data, int32_t surface_id, int32_t /*kind*/, double u, double v, double out[3]) {
+  auto* m = static_cast<Model*>(data);
+  if (surface_id < 1 || static_cast<std::size_t>(surface_id) > m->surfaces.size()) return 0;
+  UtilHandle* ctx = m->surfaces[surface_id - 1].spline;
+  const ParameterValue at[2] = {{PARAMETER_GLOBAL, 0, 0, u}, {PARAMETER_GLOBAL, 0, 0, v}};
+  double p[4] = {};
+  EvaluationRecord rec{MASK_X | MASK_Y | MASK_Z, VALUES_DOUBLE, p};
+  if (evaluate_surface_point(ctx, at, &rec) != UTIL_OK) return 0;
+  out[0] = p[0];
+  out[1] = p[1];
+  out[2] = p[2];
+  return 1;
+}
+
+int domain_of(void* data, int32_t surface_id, const SurfaceDomain** out) {
+  auto* m = static_cast<Model*>(data);
+  if (surface_id < 1 || static_cast<std::size_t>(surface_id) > m->surfaces.size()) return 0;
+  *out = &m->surfaces[surface_id - 1].domain;
+  return 1;
+}
+
+int keep_going(void*, int) { return 1; }
+
+// The regular h-gon of radius 0.25 round (0.5, 0.5), clockwise (a hole keeps
+// the surface on its left), closed by its first point.
+std::vector<double> hole(int h) {
+  std::vector<double> uv;
+  for (int k = 0; k <= h; ++k) {
+    const double a = -2 * M_PI * (k % h) / h;
+    uv.push_back(0.5 + 0.25 * std::cos(a));
+    uv.push_back(0.5 + 0.25 * std::sin(a));
+  }
+  return uv;
+}
+
+bool build_plate(const Options& o, Model* m) {
+  const std::vector<double> rect = {0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
+  const std::vector<double> ring = o.h >= 3 ? hole(o.h) : std::vector<double>();
+  for (int i = 0; i < o.g; ++i)
+    for (int j = 0; j < o.g; ++j) {
+      if (o.gap && i == o.g / 2 && j == o.g / 2) continue;
+      Surface s;
+      s.id = static_cast<int>(m->surfaces.size()) + 1;
+      s.record = grid_surface(4, 4, BEZ_CTRL3, [&](int a, int b, float q[3]) {
+        q[0] = static_cast<float>(i + (a - 1) / 3.0);
+        q[1] = static_cast<float>(j + (b - 1) / 3.0);
+        q[2] = 0;
+      });
+      s.domain.degree_u = s.domain.degree_v = 3;
+      s.domain.spans_u = s.domain.spans_v = 1;
+      s.domain.bounds[0][1] = s.domain.bounds[1][1] = 1;
+      s.loops.push_back(rect);
+      if (!ring.empty()) {
+        s.loops.push_back(ring);
+        if (o.dup) s.loops.push_back(ring);
+      }
+      m->surfaces.push_back(std::move(s));
+      Surface& t = m->surfaces.back();
+      t.spline = surface_to_spline_context(t.record.data(), &t.grid, &t.converted);
+      if (!t.spline) return false;
+    }
+  return true;
+}
+
+void put_number(std::string& out, double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+bool write_dump(const std::string& path, const Model& m) {
+  std::string text = "trim_dump 1\n";
+  for (const Surface& s : m.surfaces) {
+    text += "surface " + std::to_string(s.id) + " 4 4\n";
+    for (int a = 1; a <= 4; ++a)
+      for (int b = 1; b <= 4; ++b) {
+        const int32_t* p = get_surface_control_point(s.grid, a, b);
+        for (int k = 0; k < 3; ++k) {
+          put_number(text, word_float(p[k]));
+          text += k < 2 ? ' ' : '\n';
+        }
+      }
+    for (const std::vector<double>& l : s.loops) {
+      text += "loop " + std::to_string(s.id) + " " + std::to_string(l.size() / 2) + "\n";
+      for (std::size_t k = 0; k < l.size(); k += 2) {
+        put_number(text, l[k]);
+        text += ' ';
+        put_number(text, l[k + 1]);
+        text += '\n';
+      }
+    }
+  }
+  std::string error;
+  if (!replace_whole_file(path, text, error)) {
+    std::fprintf(stderr, "tribench: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Segments of live loops whose start entry is not matched.
+long long unmatched_segments(tk::TrimContext* ctx) {
+  long long n = 0;
+  for (int id = tk::trim_first_loop_id(ctx); id != 0; id = tk::trim_next_loop_id(ctx, id)) {
+    tk::TrimVertex* v = nullptr;
+    int32_t count = 0;
+    tk::trim_loop_vertices(ctx, id, &v, &count);
+    for (int k = 0; k + 1 < count; ++k)
+      if (!(v[k].flags & tk::kVertexMatched)) ++n;
+  }
+  return n;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: tribench [--until load|verify|match|gaps] [--point-tol T] [--chord C] [--gap] "
+               "[--dup] [--dump FILE] plate:G:H\n");
+  return 2;
+}
+
+bool read_model(std::string_view s, Options* o) {
+  if (s.substr(0, 6) != "plate:") return false;
+  s.remove_prefix(6);
+  const std::size_t colon = s.find(':');
+  if (colon == std::string_view::npos) return false;
+  return read_whole(s.substr(0, colon), &o->g) && read_whole(s.substr(colon + 1), &o->h) && o->g >= 1 &&
+         o->g <= 2000 && o->h >= 0 && o->h <= 100000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto start = Clock::now();
+  Options o;
+  bool have_model = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (a == "--until" && has_value) {
+      o.until = argv[++i];
+    } else if (a == "--point-tol" && has_value) {
+      if (!read_whole(std::string_view(argv[++i]), &o.point_tol) || !(o.point_tol >= 0)) return usage();
+    } else if (a == "--chord" && has_value) {
+      if (!read_whole(std::string_view(argv[++i]), &o.chord) || !(o.chord > 0) || !std::isfinite(o.chord))
+        return usage();
+    } else if (a == "--gap") {
+      o.gap = true;
+    } else if (a == "--dup") {
+      o.dup = true;
+    } else if (a == "--dump" && has_value) {
+      o.dump = argv[++i];
+    } else if (!have_model && read_model(a, &o)) {
+      have_model = true;
+    } else {
+      return usage();
+    }
+  }
+  static const char* const stages[] = {"load", "verify", "match", "gaps"};
+  int last = -1;
+  for (int k = 0; k < 4; ++k)
+    if (o.until == stages[k]) last = k;
+  if (!have_model || last < 0) return usage();
+
+  std::vector<std::pair<std::string, long long>> counts;
+  Model model;
+  tk::TrimContext* ctx = tk::trim_context_new();
+  if (!ctx) return 1;
+  tk::trim_set_option(ctx, 1, tk::TrimEvaluateFn(&evaluate));
+  tk::trim_set_option(ctx, 4, static_cast<void*>(&model));
+  tk::trim_set_option(ctx, 13, tk::TrimDomainFn(&domain_of));
+  tk::trim_set_option(ctx, 14, static_cast<void*>(&model));
+  tk::trim_set_option(ctx, 7, o.point_tol);
+  bool ok = true;
+
+  auto t = Clock::now();
+  ok = build_plate(o, &model);
+  long long loaded = 0;
+  for (Surface& s : model.surfaces) {
+    if (!ok) break;
+    const int id = tk::trim_new_surface_id(ctx);
+    for (std::vector<double>& l : s.loops) {
+      tk::TrimPointList list{};
+      for (std::size_t k = 0; ok && k < l.size(); k += 2)
+        ok = tk::trim_point_list_push(&list, l[k], l[k + 1]);
+      ok = ok && tk::trim_refine_loop_points(ctx, id, &list, o.chord);
+      if (ok && !o.dump.empty()) {
+        l.clear();
+        for (int32_t k = 0; k < list.count; ++k) {
+          l.push_back(list.items[k].u);
+          l.push_back(list.items[k].v);
+        }
+      } else if (ok) {
+        ok = tk::trim_add_loop(ctx, nullptr, id, list.count, list.items, nullptr) != 0;
+        ++loaded;
+      }
+      tk::trim_point_list_free(&list);
+    }
+  }
+  if (ok && !o.dump.empty()) {
+    ok = write_dump(o.dump, model);
+    std::printf("stage dump %.6f\n", seconds_since(t));
+    last = -1;
+  } else {
+    std::printf("stage load %.6f\n", seconds_since(t));
+    counts.emplace_back("surfaces", static_cast<long long>(model.surfaces.size()));
+    counts.emplace_back("loops_loaded", loaded);
+  }
+  if (!ok) std::fprintf(stderr, "tribench: the model could not be loaded\n");
+
+  if (ok && last >= 1) {
+    t = Clock::now();
+    ok = tk::trim_verify_loops(ctx, nullptr, nullptr, &keep_going, nullptr) == 1;
+    std::printf("stage verify %.6f\n", seconds_since(t));
+    counts.emplace_back("loops_verified", tk::trim_count_loops(ctx));
+    if (!ok) std::fprintf(stderr, "tribench: the verification failed\n");
+  }
+  if (ok && last >= 2) {
+    t = Clock::now();
+    ok = tk::trim_match_loops(ctx, nullptr, nullptr) == 1;
+    std::printf("stage match %.6f\n", seconds_since(t));
+    counts.emplace_back("unmatched_segments", unmatched_segments(ctx));
+    if (!ok) std::fprintf(stderr, "tribench: the matching failed\n");
+  }
+  if (ok && last >= 3) {
+    t = Clock::now();
+    tk::TrimGapRunList runs{};
+    const int n = tk::trim_collect_gap_runs(ctx, &runs);
+    tk::trim_free_gap_runs(ctx, &runs);
+    std::printf("stage gaps %.6f\n", seconds_since(t));
+    counts.emplace_back("gap_runs", n);
+    ok = n >= 0;
+    if (!ok) std::fprintf(stderr, "tribench: the gap runs could not be collected\n");
+  }
+
+  t = Clock::now();
+  tk::trim_context_free(ctx);
+  model.clear();
+  std::printf("stage teardown %.6f\n", seconds_since(t));
+  std::printf("stage total %.6f\n", seconds_since(start));
+  for (const auto& [name, value] : counts) std::printf("count %s %lld\n", name.c_str(), value);
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return ok ? 0 : 1;
+}
