@@ -299,27 +299,40 @@ int32_t trim_count_surface_loops(const TrimContext* context, int32_t surface) {
   return n;
 }
 
+namespace {
+
+// The slot of a handed-out id, live or not; none outside the table.
+TrimLoop* slot_of(const TrimContext* context, int32_t loop) {
+  if (loop < 1 || loop > context->slots.used) return nullptr;
+  return &context->slots.loops[loop - 1];
+}
+
+}  // namespace
+
 int32_t trim_loop_surface_id(const TrimContext* context, int32_t loop) {
-  return context->slots.loops[loop - 1].surface;
+  const TrimLoop* l = slot_of(context, loop);
+  return l ? l->surface : 0;
 }
 
 int32_t trim_loop_vertex_count(const TrimContext* context, int32_t loop) {
-  return context->slots.loops[loop - 1].list.count;
+  const TrimLoop* l = slot_of(context, loop);
+  return l ? l->list.count : 0;
 }
 
 void trim_loop_vertices(TrimContext* context, int32_t loop, TrimVertex** entries,
                         int32_t* count) {
-  TrimLoop* l = &context->slots.loops[loop - 1];
-  if (entries) *entries = l->list.entries;
-  if (count) *count = l->list.count;
+  const TrimLoop* l = slot_of(context, loop);
+  if (entries) *entries = l ? l->list.entries : nullptr;
+  if (count) *count = l ? l->list.count : 0;
 }
 
 void trim_set_loop_group(TrimContext* context, int32_t loop, int32_t key) {
-  context->slots.loops[loop - 1].group = key;
+  if (TrimLoop* l = slot_of(context, loop)) l->group = key;
 }
 
 int32_t trim_get_loop_group(const TrimContext* context, int32_t loop) {
-  return context->slots.loops[loop - 1].group;
+  const TrimLoop* l = slot_of(context, loop);
+  return l ? l->group : 0;
 }
 
 int trim_print_loop(const TrimContext* context, const TrimLoop* loop, int print) {

@@ -78,7 +78,7 @@ int trim_for_each_loop(TrimContext* context, int (*fn)(void* data, int32_t loop)
 int32_t trim_count_loops(const TrimContext* context);
 int32_t trim_count_surface_loops(const TrimContext* context, int32_t surface);
 
-// Fields of a slot, read without a liveness test.
+// Fields of a slot, read without a liveness test; ids never handed out read 0 and are not written.
 int32_t trim_loop_surface_id(const TrimContext* context, int32_t loop);
 int32_t trim_loop_vertex_count(const TrimContext* context, int32_t loop);
 void trim_loop_vertices(TrimContext* context, int32_t loop, TrimVertex** entries,

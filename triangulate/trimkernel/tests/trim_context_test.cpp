@@ -154,6 +154,15 @@ TEST(TrimStore, SurfaceIdsRatioAndGroups) {
   EXPECT_EQ(count, 5);
   EXPECT_EQ(trim_loop_vertex_count(c, d), 5);
   EXPECT_EQ(entries, trim_loop(c, d)->list.entries);
+  // Ids no slot was handed out for (a failed add gives 0) touch nothing.
+  for (const int32_t bad : {0, -1, 4, 1000}) {
+    trim_set_loop_group(c, bad, 9);
+    EXPECT_EQ(trim_get_loop_group(c, bad), 0);
+    EXPECT_EQ(trim_loop_vertex_count(c, bad), 0);
+    trim_loop_vertices(c, bad, &entries, &count);
+    EXPECT_EQ(entries, nullptr);
+    EXPECT_EQ(count, 0);
+  }
   trim_context_free(c);
 }
 
