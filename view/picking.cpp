@@ -198,6 +198,40 @@ int pick_at_window_point(int x, int y) {
   return last_pick_hit_count;
 }
 
+int pick_triangle_vertices(int x, int y, double out[3][3]) {
+  if (!model_buffer) return 0;
+  const double wx = x, wy = view_panes().height - y;
+  const PaneTransform& to_window = view_panes().world_to_window[get_active_pane()];
+  const double window[4] = {wx - kPickHalfWindow, wy - kPickHalfWindow, wx + kPickHalfWindow,
+                            wy + kPickHalfWindow};
+  const TopoTriangle* best = nullptr;
+  double best_z = 2.0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    MeshContext* ctx = mesh_group_context(g);
+    if (!ctx || !record_drawn(g)) return true;
+    const GroupObjects objects = group_objects(g);
+    std::vector<WindowCrossing> crossings;
+    if (!mesh_window_crossings(ctx->tree, to_window.data(), window, &crossings)) return true;
+    for (const WindowCrossing& c : crossings) {
+      const int slot = objects.slot_of(toptri_set_id(c.tri));
+      const int32_t* rec = slot < 0 ? g : objects.by_set[static_cast<std::size_t>(slot)].second;
+      // The nearest drawn one; the first of equal depths in record order.
+      if (record_drawn(rec) && c.zmin < best_z) {
+        best = c.tri;
+        best_z = c.zmin;
+      }
+    }
+    return true;
+  });
+  if (!best) return 0;
+  for (int i = 0; i < 3; ++i) {
+    out[i][0] = best->v[i]->x;
+    out[i][1] = best->v[i]->y;
+    out[i][2] = best->v[i]->z;
+  }
+  return 1;
+}
+
 const std::vector<PickHit>& pick_hits() {
   check_model();
   return g_hits;
