@@ -25,6 +25,7 @@
 
 #include "core/alloc.h"
 #include "core/drawing_services.h"
+#include "core/rubber_band.h"
 #include "core/shell.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
@@ -55,6 +56,7 @@
 #include "transform/preview_draw.h"
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
+#include "transform/user_plane.h"
 
 #include <wx/menu.h>
 
@@ -1052,6 +1054,59 @@ TEST_F(GlView, APreviewBoxDrawnTwiceLeavesTheFrameAsItWas) {
   preview_draw_reset();
 }
 
+// The reference-plane modes through the view's routing of the Transform
+// state: three points picked on the model show their markers and lines, Esc
+// erases them all; a triangle picked on the model gives the plane through it.
+TEST_F(Picking, ReferencePlanesArePickedOnTheModel) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  user_plane_reset();
+  const auto start = [](int mode) {
+    save_transform_state();
+    transform_runtime().state = mode;
+    push_view_state(STATE_TRANSFORM);
+    transform_pick_begin();
+  };
+  const auto event = [this](int button, int message, int x, int y) {
+    view_->ButtonEvent(button, message, 0, {x, y});
+  };
+  redraw_all_views("test");
+  ASSERT_TRUE(view_->MakeCurrent());
+  const std::vector<unsigned char> before = frame_pixels(w(), h());
+  start(XF_REFPL_POINTS);
+  event(1, MSG_LBUTTONUP, at.x, at.y);
+  event(0, MSG_MOUSEMOVE, at.x + 20, at.y + 10);
+  event(1, MSG_LBUTTONUP, at.x + 3, at.y);
+  event(0, MSG_MOUSEMOVE, at.x + 20, at.y + 20);
+  ASSERT_EQ(get_setrefplane_step(), 3);
+  EXPECT_NE(frame_pixels(w(), h()), before);
+  view_->OnKeyDown(27, 1, 0);
+  EXPECT_EQ(get_setrefplane_step(), 1);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_EQ(frame_pixels(w(), h()), before);
+  EXPECT_FALSE(is_user_plane_defined());
+
+  start(XF_REFPL_TRIANGLE);
+  event(1, MSG_LBUTTONUP, 2, 2);  // the background
+  EXPECT_EQ(get_setrefptr_step(), 1);
+  event(1, MSG_LBUTTONUP, at.x, at.y);
+  ASSERT_EQ(get_setrefptr_step(), 4);
+  event(3, MSG_RBUTTONUP, at.x, at.y);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  ASSERT_TRUE(is_user_plane_defined());
+  const UserPlane& u = user_plane();
+  double along = 0, length = 0;
+  for (int k = 0; k < 3; ++k) {
+    along += u.n[k] * (u.p3[k] - u.p1[k]);
+    length += u.n[k] * u.n[k];
+  }
+  EXPECT_NEAR(length, 1, 1e-6);
+  EXPECT_NEAR(along, 0, 1e-3);
+  user_plane_reset();
+}
+
 TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
   struct Event {
     int button, message;
@@ -1087,6 +1142,67 @@ TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
   wxTheApp->CallAfter([this] { view_->OnKeyUp(27, 1, 0); });
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
+}
+
+// The rubber band's shapes: shown while dragged, gone after; the press and
+// release in view-plane coordinates; 4 when cancelled.
+TEST_F(GlView, ARubberBandShowsItsShapeWhileDraggedAndGivesItsEnds) {
+  struct Event {
+    int button, message;  // message 0: the frame is read
+    ViewPoint at;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Event> events;
+    int result;
+    std::array<float, 4> out;
+  };
+  // Press, move, the frame read, release.
+  const auto drag = [](int button, int down, int up) {
+    return std::vector<Event>{
+        {button, down, {60, 50}}, {0, MSG_MOUSEMOVE, {80, 70}}, {0, 0, {}}, {button, up, {90, 60}}};
+  };
+  const std::vector<Event> left = drag(1, MSG_LBUTTONDOWN, MSG_LBUTTONUP);
+  const std::vector<Event> right = drag(3, MSG_RBUTTONDOWN, MSG_RBUTTONUP);
+  const Case cases[] = {
+      {"line", 1, left, 1, {60, 50, 90, 60}},
+      {"circle", 2, left, 1, {60, 50, 90, 60}},
+      {"polygon", 3, left, 1, {60, 50, 90, 60}},
+      {"arc", 4, left, 0, {60, 50, 90, 60}},
+      {"arc the other way", 4, right, 1, {60, 50, 90, 60}},
+      {"right button", 1, right, 4, {40, 40, 120, 40}},
+  };
+  draw_once();
+  const std::vector<unsigned char> before = frame_pixels(w(), h());
+  for (const Case& c : cases) {
+    const int state = get_view_state();
+    std::vector<unsigned char> during;
+    for (const Event& e : c.events)
+      wxTheApp->CallAfter([this, e, &during] {
+        if (e.message)
+          view_->ButtonEvent(e.button, e.message, 0, e.at);
+        else
+          during = frame_pixels(w(), h());
+      });
+    std::array<float, 4> out = {40, 40, 120, 40};  // the arc's chord
+    EXPECT_EQ(rubber_band_drag(&out[0], &out[1], &out[2], &out[3], c.mode), c.result) << c.what;
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_EQ(get_view_state(), state) << c.what;
+    if (c.result != 4) {
+      EXPECT_NE(during, before) << c.what;
+    }
+    EXPECT_EQ(frame_pixels(w(), h()), before) << c.what;
+    pump(20);
+  }
+  // A key ends it with nothing taken and the shape erased.
+  wxTheApp->CallAfter([this] { view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {60, 50}); });
+  wxTheApp->CallAfter([this] { view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {80, 90}); });
+  wxTheApp->CallAfter([this] { view_->OnKeyUp(27, 1, 0); });
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_EQ(rubber_band_drag(&x1, &y1, &x2, &y2, 2), 4);
+  EXPECT_EQ(frame_pixels(w(), h()), before);
+  EXPECT_EQ(rubber_band_drag(&x1, &y1, &x2, &y2, 5), 4);
 }
 
 // Pixels of the colour in the back buffer's lower left w x h corner.
