@@ -566,7 +566,7 @@ int trimcrved_domain_box(float* umin, float* umax, float* vmin, float* vmax) {
 
 int trimcrved_all_box(float* umin, float* umax, float* vmin, float* vmax) {
   if (!trimcrved_domain_box(umin, umax, vmin, vmax)) return 0;
-  int32_t* set = interset_after(edited_surface());
+  int32_t* set = trimcrved_surface_set();
   int found = 0;
   if (set)
     rec_for_each_child(set, [&](int32_t* t) {
@@ -579,6 +579,8 @@ int trimcrved_all_box(float* umin, float* umax, float* vmin, float* vmax) {
     });
   return found;
 }
+
+int32_t* trimcrved_surface_set() { return interset_after(edited_surface()); }
 
 int trimcrved_object_box(float* umin, float* umax, float* vmin, float* vmax) {
   int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;

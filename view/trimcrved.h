@@ -100,6 +100,29 @@ void trimcrved_toggle_fixpoint();
 void trimcrved_toggle_grid();
 void trimcrved_set_colours(const double colour[3], const double selected[3]);
 
+// The intersection set after the surface being edited (the current node's,
+// or the current trim's owner), or null.
+int32_t* trimcrved_surface_set();
+
+// Drawing in the editor window's GL context. The frames of the surface's
+// intersection set whose form is linear, in the current colour and
+// projection.
+void trimcrved_draw_frames();
+// The trim curves in the (u, v) projection, the edited one from the working
+// copy, then its markers in the pixel projection: fix point, knot points,
+// the selected points and the picked ones.
+void trimcrved_draw_trims();
+// What the drawing asks of the editor window.
+struct TrimDrawHooks {
+  void (*ortho_uv)() = nullptr;
+  void (*ortho_pixels)() = nullptr;
+  // GL pixels of a (u, v), origin at the bottom left; 0 when there are none.
+  int (*uv_to_pixel)(double u, double v, double* x, double* y) = nullptr;
+  // How many of the picks the editor's mode shows at its step (0-2).
+  int (*shown_picks)() = nullptr;
+};
+TrimDrawHooks& trim_draw_hooks();
+
 // Parameter boxes: 1 when written.
 int trimcrved_domain_box(float* umin, float* umax, float* vmin, float* vmax);
 int trimcrved_all_box(float* umin, float* umax, float* vmin, float* vmax);

@@ -42,6 +42,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/interaction_state.h"
+#include "view/trimcrved.h"
 #include "view/mesh_buffers.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -1107,11 +1108,13 @@ TEST_F(Picking, ReferencePlanesArePickedOnTheModel) {
   user_plane_reset();
 }
 
+// A mouse event handed to the view (message 0: a step of the test's own).
+struct Event {
+  int button, message;
+  ViewPoint at;
+};
+
 TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
-  struct Event {
-    int button, message;
-    ViewPoint at;
-  };
   struct Case {
     const char* what;
     int mode;
@@ -1147,10 +1150,6 @@ TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
 // The rubber band's shapes: shown while dragged, gone after; the press and
 // release in view-plane coordinates; 4 when cancelled.
 TEST_F(GlView, ARubberBandShowsItsShapeWhileDraggedAndGivesItsEnds) {
-  struct Event {
-    int button, message;  // message 0: the frame is read
-    ViewPoint at;
-  };
   struct Case {
     const char* what;
     int mode;
@@ -1215,6 +1214,87 @@ int back_buffer_pixels_of(int w, int h, std::array<unsigned char, 3> rgb) {
   for (std::size_t i = 0; i + 2 < px.size(); i += 3)
     if (px[i] == rgb[0] && px[i + 1] == rgb[1] && px[i + 2] == rgb[2]) ++lit;
   return lit;
+}
+
+// Whether a pixel within one of (x, y) of the back buffer has the colour.
+bool colour_near(int x, int y, std::array<unsigned char, 3> rgb) {
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  unsigned char px[27];
+  glReadPixels(x - 1, y - 1, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, px);
+  for (int i = 0; i < 9; ++i)
+    if (px[3 * i] == rgb[0] && px[3 * i + 1] == rgb[1] && px[3 * i + 2] == rgb[2]) return true;
+  return false;
+}
+
+// A surface with a frame and a trim square, its square edited: the frame in
+// the current colour, the trim in the trim colour, the current point's
+// square marker over it; (u, v) in [0, 4] x [0, 3] fill the window.
+TEST_F(GlView, TrimCurvesAreDrawnWithTheirMarkers) {
+  ASSERT_TRUE(view_->MakeCurrent());
+  model_block_init();
+  const auto add = [](int32_t* parent, int32_t lt, int32_t subtype, std::vector<float> uv) {
+    std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+    init_record(r.data(), lt, subtype);
+    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+    for (float v : uv) r.push_back(float_word(v));
+    r[W_DATALEN] = static_cast<int32_t>(uv.size());
+    return std::ptrdiff_t(lastinsert(parent, model_buffer, r.data()) - model_buffer);
+  };
+  const std::ptrdiff_t group = add(nullptr, NODE, GROUP, {});
+  const std::ptrdiff_t surface = add(model_buffer + group, NODE, POLYHD, {});
+  const std::ptrdiff_t set = add(model_buffer + group, NODE, INTERSET2, {});
+  add(model_buffer + set, POLYG2, FRAME, {0.2f, 0.2f, 3.8f, 0.2f, 3.8f, 2.8f, 0.2f, 2.8f});
+  add(model_buffer + set, POLYG2, INTER, {1, 1, 2, 1, 2, 2, 1, 2});
+  ModelNode* node = model_node_for_entity(model_buffer + surface);
+  current_node = node;
+  trim_edit_state_reset();
+  ASSERT_EQ(trimcrved_begin_edit(), 1);
+  trimcrved_set_show_knots(0);
+  trimcrved_set_show_fixpoint(0);
+  static int width = 0, height = 0;
+  width = w(), height = h();
+  TrimDrawHooks& d = trim_draw_hooks();
+  d.ortho_uv = [] {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 4, 0, 3, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  };
+  d.ortho_pixels = [] {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+  };
+  d.uv_to_pixel = [](double u, double v, double* x, double* y) {
+    *x = u / 4 * width, *y = v / 3 * height;
+    return 1;
+  };
+  glViewport(0, 0, w(), h());
+  glDrawBuffer(GL_BACK);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  d.ortho_uv();
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(1, 0, 0);
+  trimcrved_draw_frames();
+  glPopAttrib();
+  trimcrved_draw_trims();
+  glFinish();
+  const auto px = [&](double u, double v) { return std::array<int, 2>{int(u / 4 * w()), int(v / 3 * h())}; };
+  const auto frame = px(2, 0.2), trim = px(1.5, 2), current = px(1, 1);
+  EXPECT_TRUE(colour_near(frame[0], frame[1], {255, 0, 0}));
+  EXPECT_TRUE(colour_near(trim[0], trim[1], {255, 191, 0}));
+  EXPECT_TRUE(colour_near(current[0] + 5, current[1] + 2, {255, 255, 0}));
+  EXPECT_FALSE(colour_near(current[0] + 8, current[1] + 8, {255, 255, 0}));
+  trim_edit_state_reset();
+  trim_draw_hooks() = TrimDrawHooks{};
+  current_node = nullptr;
+  model_node_free(node);
+  model_block_init();
 }
 
 TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
