@@ -438,9 +438,11 @@ void trimcrved_mirror_points(int x, int y) {
   fixpoint(f);
   const float* ref = point(n);
   const float* c = point(g.current);
-  // The reference chooses the axis; each point is mirrored about the fix point.
+  // The selected points take the reference's mirror image about the fix
+  // point in the coordinate it differs most in from the current point.
   const int k = std::fabs(ref[0] - c[0]) > std::fabs(ref[1] - c[1]) ? 0 : 1;
-  for_selected([&](float* p, int) { p[k] = 2 * f[k] - p[k]; });
+  const float to = 2 * f[k] - ref[k];
+  for_selected([&](float* p, int) { p[k] = to; });
 }
 
 void trimcrved_twist(int x1, int y1, int x2, int y2) {

@@ -149,9 +149,11 @@ TEST_F(TrimEdit, MovesAboutTheFixPointAndOneLevelOfUndo) {
   EXPECT_NEAR(u, 0.5f + 0.70710678f, 1e-6);
   EXPECT_NEAR(v, 0.5f - 0.70710678f, 1e-6);
   trimcrved_undo();
-  // Mirror along u (the reference differs most in u): about the fix point.
+  // Mirror: the reference (0, 0) differs most in u, so the current point
+  // takes its mirror image's u about the fix point (0.3, 0.5).
+  trimcrved_set_fixpoint(3, 5);
   trimcrved_mirror_points(0, 0);
-  EXPECT_EQ(points(), (Points{0, 0, 0, 0, 1, 1, 0, 1}));
+  EXPECT_EQ(points(), (Points{0, 0, 0.6f, 0, 1, 1, 0, 1}));
   trimcrved_undo();
   trimcrved_set_grid_step(0.25);
   trimcrved_move_to_grid(0, 0, 13, 6);
