@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_ids.h"
+#include "app/macros.h"
 #include "app/menus.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
@@ -18,13 +19,17 @@
 #include "select/pick_buffers.h"
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
+#include "transform/transform_state.h"
 #include "transform/units.h"
 #include "transform/user_plane.h"
+#include "view/interaction_state.h"
 #include "view/object_display.h"
+#include "view/scene.h"
 
 namespace {
 
 constexpr int kDuplicateName = 40721;  // IDS_DUPLICATE
+constexpr int kEmptySelection = 40079;  // IDS_EMPTY_SELECTION
 
 int32_t* current_record() { return current_node ? model_node_entity(current_node) : nullptr; }
 bool busy() { return GetOperationStatus() != 0; }
@@ -58,6 +63,26 @@ bool drawable_selection() { return !busy() && !entity_nothing_to_draw(current_re
 int set_fixpoint_here(double x, double y, double z) {
   if (selection_is_multiple()) return set_multiselect_fixpoint(x, y, z, 1);
   return set_object_fixpoint(x, y, z, 1);
+}
+
+// The reference-plane pick modes run in the single view, not while a macro
+// is recorded.
+bool pick_mode_allowed() {
+  return !busy() && current_node && !view_panes().four_view && !macro_recording;
+}
+
+// Starts a pick mode: its state written over the one it found, the Transform
+// interaction state pushed, the view's modal bracket begun.
+int start_pick_mode(int state) {
+  if (entity_nothing_to_draw(current_record())) {
+    MsgBoxWarn(GetLangTextOr(kEmptySelection, "The selected model has no data.").c_str());
+    return 0;
+  }
+  save_transform_state();
+  transform_runtime().state = state;
+  push_view_state(STATE_TRANSFORM);
+  transform_pick_begin();
+  return 1;
 }
 
 int scale_units(int from_code, int to_code) {
@@ -119,6 +144,8 @@ bool transform_command_enabled(int command) {
     case ID_TRANS_FIXP_FREEZE:
     case ID_TRANS_FIXP_SHOW:
     case ID_TRANS_REFPL_VIEW: return !busy();
+    case ID_TRANS_REFPL_POINTS:
+    case ID_TRANS_REFPL_TRIANGLE: return pick_mode_allowed();
     default: return false;
   }
 }
@@ -158,6 +185,8 @@ int run_transform_command(int command) {
       set_user_plane_from(4);
       done = 1;
       break;
+    case ID_TRANS_REFPL_POINTS: return start_pick_mode(XF_REFPL_POINTS);
+    case ID_TRANS_REFPL_TRIANGLE: return start_pick_mode(XF_REFPL_TRIANGLE);
     default: break;
   }
   if (done && command != ID_TRANS_REPEAT && command != ID_TRANS_DUPLICATE) redraw("transform command");
@@ -169,7 +198,7 @@ void CShellDoc::BindTransformCommands() {
   static constexpr int kCommands[] = {ID_TRANS_REPEAT,         ID_TRANS_DUPLICATE,    ID_TRANS_SCALE_MMTOINCH,
                                       ID_TRANS_SCALE_INCHTOMM, ID_TRANS_FIXP_TO_ORIGIN, ID_TRANS_FIXP_COPY,
                                       ID_TRANS_FIXP_PASTE,     ID_TRANS_FIXP_FREEZE,   ID_TRANS_FIXP_SHOW,
-                                      ID_TRANS_REFPL_VIEW};
+                                      ID_TRANS_REFPL_VIEW,     ID_TRANS_REFPL_POINTS,  ID_TRANS_REFPL_TRIANGLE};
   for (int id : kCommands) {
     Bind(wxEVT_MENU, [id](wxCommandEvent&) { run_transform_command(id); }, id);
     Bind(wxEVT_UPDATE_UI, [id](wxUpdateUIEvent& e) {

@@ -75,7 +75,7 @@ void pick_step(int x, int y) {
   int* step = step_of(state);
   if (!step) return;
   const int s = *step;
-  if (g_hooks.pick) g_hooks.pick(state, s, x, y);
+  if (g_hooks.pick && !g_hooks.pick(state, s, x, y)) return;
   const int next = next_step(state, s);
   if (next == 0) {
     *step = 1;

@@ -64,10 +64,11 @@ struct TransformModeHooks {
   // Pin placement: start answers 0 when it did not start (state 0 again).
   int (*pin_start)() = nullptr;
   void (*pin_cancel)() = nullptr;
-  // A pick mode's pick at the sub-step (4 confirms), its back step at the
-  // sub-step, its escape (markers erased), its motion and its redraw after a
-  // resume; the dialog bar of modes 11 and 19 hidden.
-  void (*pick)(int state, int step, int x, int y) = nullptr;
+  // A pick mode's pick at the sub-step (4 confirms; 0 when nothing was
+  // picked, the sub-step then stays), its back step at the sub-step, its
+  // escape (markers erased), its motion and its redraw after a resume; the
+  // dialog bar of modes 11 and 19 hidden.
+  int (*pick)(int state, int step, int x, int y) = nullptr;
   void (*back)(int state, int step) = nullptr;
   void (*escape)(int state) = nullptr;
   void (*motion)(int state, int prev_x, int prev_y, int x, int y) = nullptr;

@@ -57,6 +57,13 @@ struct TransformViewServices {
   // Transform state and releases the mouse.
   void (*begin_interactive_operation)() = nullptr;
   void (*end_interactive_operation)() = nullptr;
+  // The model point under a window point; 0 when nothing is there.
+  int (*pick_point)(int x, int y, double out[3]) = nullptr;
+  // The three corners of the triangle under a window point (a record that is
+  // no triangle: its first point three times), highlighted until
+  // tri_edit_reset; 0 when nothing is there.
+  int (*pick_triangle)(int x, int y, double out[3][3]) = nullptr;
+  void (*tri_edit_reset)() = nullptr;
 };
 
 TransformViewServices& transform_view_services();

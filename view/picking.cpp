@@ -63,17 +63,14 @@ uint32_t depth_word(double t) {
   return static_cast<uint32_t>(std::llround(z));
 }
 
-// Triangle models: one hit per drawn object that has a triangle in the pick
-// window, with the depth range of its clipped triangles as the selection pass
-// records it.
-void cpu_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
+// Every triangle of a drawn triangle model in the pick window about the GL
+// window point, with the drawn record it belongs to.
+template <class Fn>
+void for_each_window_crossing(double wx, double wy, Fn&& fn) {
   if (!model_buffer) return;
-  const int pane = get_active_pane();
-  const PaneTransform& to_window = view_panes().world_to_window[pane];
+  const PaneTransform& to_window = view_panes().world_to_window[get_active_pane()];
   const double window[4] = {wx - kPickHalfWindow, wy - kPickHalfWindow, wx + kPickHalfWindow,
                             wy + kPickHalfWindow};
-  const bool errors_only = get_show_errors_only() != 0;
-  const DisplayValues& d = display_values();
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     MeshContext* ctx = mesh_group_context(g);
     if (!ctx || !record_drawn(g)) return true;
@@ -83,17 +80,27 @@ void cpu_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
     for (const WindowCrossing& c : crossings) {
       const int slot = objects.slot_of(toptri_set_id(c.tri));
       const int32_t* rec = slot < 0 ? g : objects.by_set[static_cast<std::size_t>(slot)].second;
-      if (!record_drawn(rec)) continue;
-      if (errors_only && repair_shade(c.tri, d) == REPAIR_SHADE_NONE) continue;
-      const uint32_t name = record_gl_name(rec);
-      const uint32_t zmin = depth_word(c.zmin), zmax = depth_word(c.zmax);
-      auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
-      if (!fresh) {
-        it->second.zmin = std::min(it->second.zmin, zmin);
-        it->second.zmax = std::max(it->second.zmax, zmax);
-      }
+      if (record_drawn(rec)) fn(c, rec);
     }
     return true;
+  });
+}
+
+// Triangle models: one hit per drawn object that has a triangle in the pick
+// window, with the depth range of its clipped triangles as the selection pass
+// records it.
+void cpu_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
+  const bool errors_only = get_show_errors_only() != 0;
+  const DisplayValues& d = display_values();
+  for_each_window_crossing(wx, wy, [&](const WindowCrossing& c, const int32_t* rec) {
+    if (errors_only && repair_shade(c.tri, d) == REPAIR_SHADE_NONE) return;
+    const uint32_t name = record_gl_name(rec);
+    const uint32_t zmin = depth_word(c.zmin), zmax = depth_word(c.zmax);
+    auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
+    if (!fresh) {
+      it->second.zmin = std::min(it->second.zmin, zmin);
+      it->second.zmax = std::max(it->second.zmax, zmax);
+    }
   });
 }
 
@@ -196,6 +203,22 @@ int pick_at_window_point(int x, int y) {
                    [](const PickHit& a, const PickHit& b) { return a.zmin < b.zmin; });
   last_pick_hit_count = held ? static_cast<int>(g_hits.size()) : -1;
   return last_pick_hit_count;
+}
+
+int pick_triangle_vertices(int x, int y, double out[3][3]) {
+  const TopoTriangle* best = nullptr;
+  double best_z = 2.0;
+  // The nearest; the first of equal depths in record order.
+  for_each_window_crossing(x, view_panes().height - y, [&](const WindowCrossing& c, const int32_t*) {
+    if (c.zmin < best_z) best = c.tri, best_z = c.zmin;
+  });
+  if (!best) return 0;
+  for (int i = 0; i < 3; ++i) {
+    out[i][0] = best->v[i]->x;
+    out[i][1] = best->v[i]->y;
+    out[i][2] = best->v[i]->z;
+  }
+  return 1;
 }
 
 const std::vector<PickHit>& pick_hits() {

@@ -41,6 +41,9 @@ void set_pick_pass(int flag);
 // only triangle models are found. Returns the hit count, -1 on overflow.
 int pick_at_window_point(int x, int y);
 const std::vector<PickHit>& pick_hits();
+// The corners of the nearest drawn triangle of a triangle model under a
+// window point (y from the top) in the active pane; 0 when none lies there.
+int pick_triangle_vertices(int x, int y, double out[3][3]);
 // Words of the select buffer the last GL pass used (grows on overflow).
 int pick_select_buffer_words();
 // Steps through the hits: direction 1 deeper, -1 nearer; the first call

@@ -4,10 +4,12 @@
 
 #include "core/alloc.h"
 #include "core/geometry.h"
+#include "transform/refplane_modes.h"
 #include "transform/transform_state.h"
 #include "transform/view_link.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
+#include "view/picking.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -103,6 +105,10 @@ void transform_link_install() {
   s.draw_world_lines = draw_world_lines;
   s.begin_interactive_operation = begin_interactive_operation;
   s.end_interactive_operation = end_interactive_operation;
+  s.pick_point = model_point_at_window_point;
+  s.pick_triangle = pick_triangle_vertices;
+  s.tri_edit_reset = [] { call(interaction_state_hooks().tri_edit_reset); };
+  install_refplane_modes();
   InteractionStateHooks& h = interaction_state_hooks();
   h.transform_start = enter_transform_state;
   h.transform_set_inactive = suspend_transform_state;

@@ -163,14 +163,21 @@ void view_set_standard_direction(int pane, int kind, int keep) {
 int is_fixpoint_enabled() { return g_fix.enabled; }
 void set_fixpoint_enabled(int on) { g_fix.enabled = on ? 1 : 0; }
 
-int set_fixpoint_at_window_point(int x, int y) {
+int model_point_at_window_point(int x, int y, double out[3]) {
   const ViewPanes& v = view_panes();
-  const int pane = get_active_pane();
   if (!gl_window_current() || x < 0 || y < 0 || x >= v.width || y >= v.height) return 0;
   float depth = 1.0f;
   glReadPixels(x, v.height - 1 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   if (!(depth < 1.0f)) return 0;
-  g_fix.point[pane] = window_to_world(pane, x + 0.5, y + 0.5, depth);
+  const Vec3 p = window_to_world(get_active_pane(), x + 0.5, y + 0.5, depth);
+  for (int k = 0; k < 3; ++k) out[k] = p[k];
+  return 1;
+}
+
+int set_fixpoint_at_window_point(int x, int y) {
+  double p[3];
+  if (!model_point_at_window_point(x, y, p)) return 0;
+  g_fix.point[get_active_pane()] = {p[0], p[1], p[2]};
   g_fix.enabled = 1;
   return 1;
 }

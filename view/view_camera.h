@@ -36,6 +36,9 @@ void set_fixpoint_enabled(int on);
 // point (read from the depth buffer of the current GL context) and enables
 // it. 0 when no surface lies there.
 int set_fixpoint_at_window_point(int x, int y);
+// The model point under the window point (y from the top), from the depth
+// buffer of the current GL context; 0 when no surface lies there.
+int model_point_at_window_point(int x, int y, double out[3]);
 // Copies the active pane's fix point and enabled state aside / puts them back.
 void save_fixpoint();
 void restore_fixpoint();

@@ -1,5 +1,6 @@
 // The view's keys and its cursor choice.
 #include "core/shell.h"
+#include "transform/transform_state.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
@@ -96,6 +97,12 @@ void CShellView::OnKeyDown(int key, int, int) {
     pop_view_state();
     return;
   }
+  if (state == STATE_TRANSFORM && key != KEY_SHIFT && key != KEY_CONTROL) {
+    // Backspace, Esc and Space go to the transform modes with the pointer's
+    // position; other keys may open the numeric dialogs.
+    const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
+    if (transform_key(key, (vi.cursor_flags & (CURSOR_SHIFT | CURSOR_CTRL)) ? 1 : 0, p.x, p.y)) return;
+  }
   switch (key) {
     case KEY_SHIFT:
       if (!(vi.cursor_flags & CURSOR_SHIFT)) {
@@ -166,7 +173,11 @@ void CShellView::OnKeyUp(int key, int, int) {
   ViewInteraction& vi = view_interaction();
   const int state = get_view_state();
   if (state == STATE_CURVE_EDIT) return;
-  if (state == STATE_RUBBERBAND || state == STATE_SURFACE_DEFORMATION) {
+  if (state == STATE_RUBBERBAND) {
+    rubber_band_key_up();
+    return;
+  }
+  if (state == STATE_SURFACE_DEFORMATION) {
     pop_view_state();
     return;
   }

@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+#include <algorithm>
 
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "transform/transform_state.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
@@ -26,13 +29,16 @@ namespace {
 
 ViewInteraction g_vi;
 
-// The line dragged in the rubber-band state for drag_line_in_view.
-struct DragLine {
+// The shape dragged in the rubber-band state.
+struct RubberDrag {
+  int mode = 1;
   bool pressed = false;
   bool taken = false;
+  bool opposite = false;  // an arc dragged with the right button
   ViewPoint a{}, b{};
+  float chord[4] = {0, 0, 0, 0};
 };
-DragLine g_drag;
+RubberDrag g_drag;
 
 bool is_press(int m) { return m == MSG_LBUTTONDOWN || m == MSG_RBUTTONDOWN || m == MSG_MBUTTONDOWN; }
 bool is_release(int m) { return m == MSG_LBUTTONUP || m == MSG_RBUTTONUP || m == MSG_MBUTTONUP; }
@@ -46,21 +52,26 @@ void rubber_line(ViewPoint a, ViewPoint b) {
   if (!(a == b)) draw_overlay_line(a.x, a.y, b.x, b.y);
 }
 
-// Box mode for a drag (the view setting) handed to the scene.
-void fast_drawing_for_drag() {
-  if (auto f = interaction_state_hooks().set_fast_drawing) f(display_values().use_box_mode);
+// The dragged shape from the press to the point, in invert mode: drawing it
+// again erases it.
+void rubber_shape(const RubberDrag& d, ViewPoint to) {
+  if (d.a == to && d.mode != 4) return;
+  const std::vector<float> pts =
+      rubber_shape_points(d.mode, float(d.a.x), float(d.a.y), float(to.x), float(to.y), d.chord, d.opposite);
+  set_overlay_invert_mode(1);
+  for (std::size_t i = 0; i + 3 < pts.size(); i += 2)
+    draw_overlay_line(int(std::lround(pts[i])), int(std::lround(pts[i + 1])), int(std::lround(pts[i + 2])),
+                      int(std::lround(pts[i + 3])));
+  set_overlay_invert_mode(0);
 }
 
-}  // namespace
-
-ViewInteraction& view_interaction() { return g_vi; }
-
-int view_drag_line(int* x1, int* y1, int* x2, int* y2, int mode) {
+// Runs the window messages in the rubber-band state until the view's mouse
+// or key handling ends it. false without a view or a message loop.
+bool run_rubber_band(const RubberDrag& start) {
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (mode != 1 || !get_active_view() || !loop) return 0;
-  g_drag = DragLine{};
+  if (!get_active_view() || !loop) return false;
+  g_drag = start;
   push_view_state(STATE_RUBBERBAND);
-  // The view's mouse and key handling end the state.
   while (get_view_state() == STATE_RUBBERBAND) {
     if (!get_active_view()) {
       pop_view_state();
@@ -70,9 +81,91 @@ int view_drag_line(int* x1, int* y1, int* x2, int* y2, int mode) {
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
     if (get_view_state() == STATE_RUBBERBAND) wxMilliSleep(5);
   }
-  if (!g_drag.taken) return 0;
+  return true;
+}
+
+// Box mode for a drag (the view setting) handed to the scene.
+void fast_drawing_for_drag() {
+  if (auto f = interaction_state_hooks().set_fast_drawing) f(display_values().use_box_mode);
+}
+
+}  // namespace
+
+ViewInteraction& view_interaction() { return g_vi; }
+
+std::vector<float> rubber_shape_points(int mode, float x1, float y1, float x2, float y2, const float chord[4],
+                                       bool opposite) {
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<float> out;
+  const auto add = [&out](double x, double y) {
+    out.push_back(static_cast<float>(x));
+    out.push_back(static_cast<float>(y));
+  };
+  const double dx = x2 - x1, dy = y2 - y1, r = std::hypot(dx, dy);
+  switch (mode) {
+    case 1:
+      add(x1, y1);
+      add(x2, y2);
+      break;
+    case 2:
+      for (int i = 0; i <= 64; ++i) add(x1 + r * std::cos(2 * kPi * i / 64), y1 + r * std::sin(2 * kPi * i / 64));
+      break;
+    case 3:
+      // From the centre to a point at distance r: a square of half side r.
+      add(x1 - r, y1 - r);
+      add(x1 + r, y1 - r);
+      add(x1 + r, y1 + r);
+      add(x1 - r, y1 + r);
+      add(x1 - r, y1 - r);
+      break;
+    case 4: {
+      // About the pointer from the chord's start to its end, at the end's
+      // distance; counter-clockwise on the screen (y down), or the other way.
+      const double radius = std::hypot(chord[2] - x2, chord[3] - y2);
+      if (radius <= 0) break;
+      const double a0 = std::atan2(-(chord[1] - y2), chord[0] - x2);
+      const double a1 = std::atan2(-(chord[3] - y2), chord[2] - x2);
+      double sweep = std::remainder(a1 - a0, 2 * kPi);
+      if (sweep <= 0) sweep += 2 * kPi;
+      if (opposite) sweep -= 2 * kPi;
+      const int n = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) / (2 * kPi) * 64)));
+      for (int i = 0; i <= n; ++i) {
+        const double t = a0 + sweep * i / n;
+        add(x2 + radius * std::cos(t), y2 - radius * std::sin(t));
+      }
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+int view_drag_line(int* x1, int* y1, int* x2, int* y2, int mode) {
+  if (mode != 1 || !run_rubber_band(RubberDrag{}) || !g_drag.taken) return 0;
   *x1 = g_drag.a.x, *y1 = g_drag.a.y, *x2 = g_drag.b.x, *y2 = g_drag.b.y;
   return 1;
+}
+
+int view_rubber_band_drag(float* x1, float* y1, float* x2, float* y2, int mode) {
+  if (mode < 1 || mode > 4) return 4;
+  RubberDrag d;
+  d.mode = mode;
+  if (mode == 4) d.chord[0] = *x1, d.chord[1] = *y1, d.chord[2] = *x2, d.chord[3] = *y2;
+  if (!run_rubber_band(d) || !g_drag.taken) return 4;
+  *x1 = float(g_drag.a.x), *y1 = float(g_drag.a.y), *x2 = float(g_drag.b.x), *y2 = float(g_drag.b.y);
+  if (mode == 4) return g_drag.opposite ? 1 : 0;
+  return 1;
+}
+
+void rubber_band_key_up() {
+  if (g_drag.pressed) {
+    rubber_shape(g_drag, g_drag.b);
+    g_drag.pressed = false;
+    if (CShellView* v = get_active_view())
+      if (ViewWindowPort* port = v->window_port(); port && port->HasCapture()) port->ReleaseMouse();
+  }
+  g_drag.taken = false;
+  pop_view_state();
 }
 void view_interaction_reset() { g_vi = ViewInteraction{}; }
 
@@ -405,7 +498,7 @@ void CShellView::ViewingRelease(int message, int flags, ViewPoint point) {
   }
 }
 
-void CShellView::OtherStateEvent(int state, int message, int, ViewPoint point) {
+void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint point) {
   ViewInteraction& vi = g_vi;
   switch (state) {
     case STATE_PICK:
@@ -423,30 +516,55 @@ void CShellView::OtherStateEvent(int state, int message, int, ViewPoint point) {
       SetOperationStatus(0, nullptr);
       UpdateCursor(vi.cursor_flags);
       break;
-    case STATE_RUBBERBAND:
-      // A line dragged with the left button, shown inverted while it moves.
-      if (message == MSG_LBUTTONDOWN) {
-        g_drag = DragLine{true, false, point, point};
+    case STATE_RUBBERBAND: {
+      // A shape dragged with the left button (an arc also with the right
+      // one, the other way round), shown inverted while it moves.
+      const bool arc_right = g_drag.mode == 4 && (message == MSG_RBUTTONDOWN || message == MSG_RBUTTONUP);
+      if (message == MSG_LBUTTONDOWN || (arc_right && message == MSG_RBUTTONDOWN)) {
+        g_drag.pressed = true;
+        g_drag.taken = false;
+        g_drag.opposite = arc_right;
+        g_drag.a = g_drag.b = point;
+        rubber_shape(g_drag, point);
         Capture();
       } else if (message == MSG_MOUSEMOVE && g_drag.pressed) {
-        set_overlay_invert_mode(1);
-        rubber_line(g_drag.a, g_drag.b);
-        rubber_line(g_drag.a, point);
-        set_overlay_invert_mode(0);
+        rubber_shape(g_drag, g_drag.b);
+        rubber_shape(g_drag, point);
         g_drag.b = point;
       } else if (is_release(message)) {
         if (g_drag.pressed) {
-          set_overlay_invert_mode(1);
-          rubber_line(g_drag.a, g_drag.b);
-          set_overlay_invert_mode(0);
+          rubber_shape(g_drag, g_drag.b);
           Release();
         }
-        g_drag.taken = g_drag.pressed && message == MSG_LBUTTONUP;
+        g_drag.taken = g_drag.pressed && (message == MSG_LBUTTONUP || arc_right);
         g_drag.pressed = false;
         g_drag.b = point;
         pop_view_state();
       }
       break;
+    }
+    case STATE_TRANSFORM: {
+      // The transform modes: picks at the release, drags under the capture.
+      const int mode = transform_runtime().state;
+      const ViewPoint prev = vi.last_point;
+      if (message == MSG_MOUSEMOVE) vi.last_point = point;
+      if (is_transform_pick_state(mode)) {
+        if (message == MSG_LBUTTONUP) transform_pick_button_up(1, point.x, point.y);
+        if (message == MSG_RBUTTONUP) transform_pick_button_up(3, point.x, point.y);
+        if (message == MSG_MOUSEMOVE) transform_pick_motion(prev.x, prev.y, point.x, point.y);
+      } else if (message == MSG_LBUTTONDOWN) {
+        Capture();
+        transform_button_down(1, (flags & MK_ALT_FLAG) ? 1 : 0, point.x, point.y);
+      } else if (message == MSG_MOUSEMOVE && HasCapture()) {
+        transform_pointer_move(1, prev.x, prev.y, point.x, point.y);
+      } else if (message == MSG_LBUTTONUP) {
+        Release();
+        transform_button_up(1, point.x, point.y);
+      } else if (message == MSG_RBUTTONDOWN) {
+        cancel_transform_state();
+      }
+      break;
+    }
     case STATE_LOCPOINT:
     case STATE_LOCPOINT2:
     case STATE_SURFACE_DEFORMATION:

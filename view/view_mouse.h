@@ -2,6 +2,8 @@
 // key handling share, and the window services it asks of its canvas.
 #pragma once
 
+#include <vector>
+
 // Window messages of the mouse, the codes ButtonEvent takes.
 enum : int {
   MSG_MOUSEMOVE = 512,
@@ -84,3 +86,18 @@ class ViewWindowPort {
 // gives the window points of the press and the release and answers 1. 0 for
 // another mode, without a view, or when a key or the right button ended it.
 int view_drag_line(int* x1, int* y1, int* x2, int* y2, int mode);
+// A rubber band dragged in the active view: a line (mode 1), a circle about
+// the press (2), an axis-parallel square about the press whose half side is
+// the drag's length (3), or an arc (4) about the pointer from the start to
+// the end of the chord given in the four values, at the end's distance. The
+// press and release in the active pane's view-plane coordinates (window
+// pixels, y down). 4 when cancelled (a key, the right button outside arc
+// mode, no view); else 1, and in arc mode 0, or 1 when the arc was dragged
+// with the right button and runs clockwise on the screen.
+int view_rubber_band_drag(float* x1, float* y1, float* x2, float* y2, int mode);
+// The shape's outline as x, y pairs of a polyline (arc: `opposite` turns it
+// the other way round).
+std::vector<float> rubber_shape_points(int mode, float x1, float y1, float x2, float y2, const float chord[4],
+                                       bool opposite);
+// A key ends the rubber band: the shape erased, nothing taken.
+void rubber_band_key_up();

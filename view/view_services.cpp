@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/rubber_band.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "model/model_buffer.h"
@@ -102,6 +103,7 @@ void install_view_drawing_services() {
   d.set_display_string_keep = display_strings_keep;
   d.model_get_box = view_model_get_box;
   d.drag_line_in_view = view_drag_line;
+  set_rubber_band_drag(view_rubber_band_drag);
   d.marker_point_add = view_marker_point_add;
   d.marker_points_clear = view_marker_points_clear;
 }

@@ -25,6 +25,7 @@
 #include "app/shell_values.h"
 #include "app/transform_commands.h"
 #include "transform/fixpoint.h"
+#include "transform/transform_state.h"
 #include "transform/user_plane.h"
 #include "transform/view_link.h"
 #include "app/undo_history.h"
@@ -44,7 +45,9 @@
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
 #include "model/ops/tests/model_file_fixture.h"
+#include "view/interaction_state.h"
 #include "view/scene.h"
+#include "view/transform_link.h"
 #include "view/shortcuts.h"
 
 namespace app_doc_edit_test {
@@ -462,6 +465,55 @@ TEST_F(DocEditTest, ShowFixPointAndViewingPlaneCommands) {
   user_plane_reset();
   set_transform_panes(TransformPanes{});
   fixpoint_state_reset();
+}
+
+// To Triangle: a pick mode in the single view, not while a macro is
+// recorded; one triangle picked and confirmed makes the plane through it the
+// user plane, and the view comes back to Select.
+TEST_F(DocEditTest, ReferencePlaneToATrianglePickedInTheView) {
+  load({"admesh/block.stl"});
+  select_only({group_nodes().at(0)});
+  user_plane_reset();
+  transform_state_reset();
+  view_state_stack_reset();
+  transform_link_install();
+  transform_view_services().pick_triangle = [](int, int, double out[3][3]) {
+    const double t[3][3] = {{0, 0, 1}, {0, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) out[i][k] = t[i][k];
+    return 1;
+  };
+  const auto enabled = [&] {
+    wxUpdateUIEvent e(ID_TRANS_REFPL_TRIANGLE);
+    doc_->ProcessEvent(e);
+    return e.GetEnabled();
+  };
+  view_panes().four_view = 1;
+  EXPECT_FALSE(enabled());
+  view_panes().four_view = 0;
+  macro_recording = 1;
+  EXPECT_FALSE(enabled());
+  macro_recording = 0;
+  ASSERT_TRUE(enabled());
+
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_REFPL_TRIANGLE));
+  EXPECT_EQ(transform_runtime().state, XF_REFPL_TRIANGLE);
+  EXPECT_EQ(get_view_state(), STATE_TRANSFORM);
+  transform_pick_button_up(1, 40, 40);
+  EXPECT_EQ(get_setrefptr_step(), 4);
+  EXPECT_FALSE(is_user_plane_defined());
+  transform_pick_button_up(3, 40, 40);  // the right button confirms too
+  EXPECT_EQ(get_setrefptr_step(), 1);
+  EXPECT_EQ(transform_runtime().state, XF_NONE);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_EQ(user_plane().kind, 5);
+  EXPECT_EQ(std::vector<double>(user_plane().n, user_plane().n + 3), (std::vector<double>{-1, 0, 0}));
+
+  transform_state_reset();
+  transform_view_services_reset();
+  view_state_stack_reset();
+  interaction_state_hooks_reset();
+  user_plane_reset();
 }
 
 // Delete at the root: Cancel does nothing, No empties the model, Yes starts

@@ -51,7 +51,10 @@ class TransformStateMachine : public ::testing::Test {
           std::to_string(y));
     };
     h.drag_end = [](int s, int alt, int, int) { log("up " + std::to_string(s) + " " + std::to_string(alt)); };
-    h.pick = [](int s, int step, int, int) { log("pick " + std::to_string(s) + " " + std::to_string(step)); };
+    h.pick = [](int s, int step, int, int) {
+      log("pick " + std::to_string(s) + " " + std::to_string(step));
+      return 1;
+    };
     h.back = [](int s, int step) { log("back " + std::to_string(s) + " " + std::to_string(step)); };
     h.escape = [](int s) { log("escape " + std::to_string(s)); };
     h.resume = [](int s) { log("resume " + std::to_string(s)); };

@@ -25,6 +25,7 @@
 
 #include "core/alloc.h"
 #include "core/drawing_services.h"
+#include "core/rubber_band.h"
 #include "core/shell.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
@@ -41,6 +42,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/interaction_state.h"
+#include "view/trimcrved.h"
 #include "view/mesh_buffers.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -55,6 +57,7 @@
 #include "transform/preview_draw.h"
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
+#include "transform/user_plane.h"
 
 #include <wx/menu.h>
 
@@ -1052,11 +1055,66 @@ TEST_F(GlView, APreviewBoxDrawnTwiceLeavesTheFrameAsItWas) {
   preview_draw_reset();
 }
 
-TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
-  struct Event {
-    int button, message;
-    ViewPoint at;
+// The reference-plane modes through the view's routing of the Transform
+// state: three points picked on the model show their markers and lines, Esc
+// erases them all; a triangle picked on the model gives the plane through it.
+TEST_F(Picking, ReferencePlanesArePickedOnTheModel) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  user_plane_reset();
+  const auto start = [](int mode) {
+    save_transform_state();
+    transform_runtime().state = mode;
+    push_view_state(STATE_TRANSFORM);
+    transform_pick_begin();
   };
+  const auto event = [this](int button, int message, int x, int y) {
+    view_->ButtonEvent(button, message, 0, {x, y});
+  };
+  redraw_all_views("test");
+  ASSERT_TRUE(view_->MakeCurrent());
+  const std::vector<unsigned char> before = frame_pixels(w(), h());
+  start(XF_REFPL_POINTS);
+  event(1, MSG_LBUTTONUP, at.x, at.y);
+  event(0, MSG_MOUSEMOVE, at.x + 20, at.y + 10);
+  event(1, MSG_LBUTTONUP, at.x + 3, at.y);
+  event(0, MSG_MOUSEMOVE, at.x + 20, at.y + 20);
+  ASSERT_EQ(get_setrefplane_step(), 3);
+  EXPECT_NE(frame_pixels(w(), h()), before);
+  view_->OnKeyDown(27, 1, 0);
+  EXPECT_EQ(get_setrefplane_step(), 1);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_EQ(frame_pixels(w(), h()), before);
+  EXPECT_FALSE(is_user_plane_defined());
+
+  start(XF_REFPL_TRIANGLE);
+  event(1, MSG_LBUTTONUP, 2, 2);  // the background
+  EXPECT_EQ(get_setrefptr_step(), 1);
+  event(1, MSG_LBUTTONUP, at.x, at.y);
+  ASSERT_EQ(get_setrefptr_step(), 4);
+  event(3, MSG_RBUTTONUP, at.x, at.y);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  ASSERT_TRUE(is_user_plane_defined());
+  const UserPlane& u = user_plane();
+  double along = 0, length = 0;
+  for (int k = 0; k < 3; ++k) {
+    along += u.n[k] * (u.p3[k] - u.p1[k]);
+    length += u.n[k] * u.n[k];
+  }
+  EXPECT_NEAR(length, 1, 1e-6);
+  EXPECT_NEAR(along, 0, 1e-3);
+  user_plane_reset();
+}
+
+// A mouse event handed to the view (message 0: a step of the test's own).
+struct Event {
+  int button, message;
+  ViewPoint at;
+};
+
+TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
   struct Case {
     const char* what;
     int mode;
@@ -1089,6 +1147,63 @@ TEST_F(GlView, ALineDraggedInTheViewGivesItsEnds) {
   EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
 }
 
+// The rubber band's shapes: shown while dragged, gone after; the press and
+// release in view-plane coordinates; 4 when cancelled.
+TEST_F(GlView, ARubberBandShowsItsShapeWhileDraggedAndGivesItsEnds) {
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Event> events;
+    int result;
+    std::array<float, 4> out;
+  };
+  // Press, move, the frame read, release.
+  const auto drag = [](int button, int down, int up) {
+    return std::vector<Event>{
+        {button, down, {60, 50}}, {0, MSG_MOUSEMOVE, {80, 70}}, {0, 0, {}}, {button, up, {90, 60}}};
+  };
+  const std::vector<Event> left = drag(1, MSG_LBUTTONDOWN, MSG_LBUTTONUP);
+  const std::vector<Event> right = drag(3, MSG_RBUTTONDOWN, MSG_RBUTTONUP);
+  const Case cases[] = {
+      {"line", 1, left, 1, {60, 50, 90, 60}},
+      {"circle", 2, left, 1, {60, 50, 90, 60}},
+      {"polygon", 3, left, 1, {60, 50, 90, 60}},
+      {"arc", 4, left, 0, {60, 50, 90, 60}},
+      {"arc the other way", 4, right, 1, {60, 50, 90, 60}},
+      {"right button", 1, right, 4, {40, 40, 120, 40}},
+  };
+  draw_once();
+  const std::vector<unsigned char> before = frame_pixels(w(), h());
+  for (const Case& c : cases) {
+    const int state = get_view_state();
+    std::vector<unsigned char> during;
+    for (const Event& e : c.events)
+      wxTheApp->CallAfter([this, e, &during] {
+        if (e.message)
+          view_->ButtonEvent(e.button, e.message, 0, e.at);
+        else
+          during = frame_pixels(w(), h());
+      });
+    std::array<float, 4> out = {40, 40, 120, 40};  // the arc's chord
+    EXPECT_EQ(rubber_band_drag(&out[0], &out[1], &out[2], &out[3], c.mode), c.result) << c.what;
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_EQ(get_view_state(), state) << c.what;
+    if (c.result != 4) {
+      EXPECT_NE(during, before) << c.what;
+    }
+    EXPECT_EQ(frame_pixels(w(), h()), before) << c.what;
+    pump(20);
+  }
+  // A key ends it with nothing taken and the shape erased.
+  wxTheApp->CallAfter([this] { view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {60, 50}); });
+  wxTheApp->CallAfter([this] { view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {80, 90}); });
+  wxTheApp->CallAfter([this] { view_->OnKeyUp(27, 1, 0); });
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_EQ(rubber_band_drag(&x1, &y1, &x2, &y2, 2), 4);
+  EXPECT_EQ(frame_pixels(w(), h()), before);
+  EXPECT_EQ(rubber_band_drag(&x1, &y1, &x2, &y2, 5), 4);
+}
+
 // Pixels of the colour in the back buffer's lower left w x h corner.
 int back_buffer_pixels_of(int w, int h, std::array<unsigned char, 3> rgb) {
   std::vector<unsigned char> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
@@ -1099,6 +1214,87 @@ int back_buffer_pixels_of(int w, int h, std::array<unsigned char, 3> rgb) {
   for (std::size_t i = 0; i + 2 < px.size(); i += 3)
     if (px[i] == rgb[0] && px[i + 1] == rgb[1] && px[i + 2] == rgb[2]) ++lit;
   return lit;
+}
+
+// Whether a pixel within one of (x, y) of the back buffer has the colour.
+bool colour_near(int x, int y, std::array<unsigned char, 3> rgb) {
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  unsigned char px[27];
+  glReadPixels(x - 1, y - 1, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, px);
+  for (int i = 0; i < 9; ++i)
+    if (px[3 * i] == rgb[0] && px[3 * i + 1] == rgb[1] && px[3 * i + 2] == rgb[2]) return true;
+  return false;
+}
+
+// A surface with a frame and a trim square, its square edited: the frame in
+// the current colour, the trim in the trim colour, the current point's
+// square marker over it; (u, v) in [0, 4] x [0, 3] fill the window.
+TEST_F(GlView, TrimCurvesAreDrawnWithTheirMarkers) {
+  ASSERT_TRUE(view_->MakeCurrent());
+  model_block_init();
+  const auto add = [](int32_t* parent, int32_t lt, int32_t subtype, std::vector<float> uv) {
+    std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+    init_record(r.data(), lt, subtype);
+    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+    for (float v : uv) r.push_back(float_word(v));
+    r[W_DATALEN] = static_cast<int32_t>(uv.size());
+    return std::ptrdiff_t(lastinsert(parent, model_buffer, r.data()) - model_buffer);
+  };
+  const std::ptrdiff_t group = add(nullptr, NODE, GROUP, {});
+  const std::ptrdiff_t surface = add(model_buffer + group, NODE, POLYHD, {});
+  const std::ptrdiff_t set = add(model_buffer + group, NODE, INTERSET2, {});
+  add(model_buffer + set, POLYG2, FRAME, {0.2f, 0.2f, 3.8f, 0.2f, 3.8f, 2.8f, 0.2f, 2.8f});
+  add(model_buffer + set, POLYG2, INTER, {1, 1, 2, 1, 2, 2, 1, 2});
+  ModelNode* node = model_node_for_entity(model_buffer + surface);
+  current_node = node;
+  trim_edit_state_reset();
+  ASSERT_EQ(trimcrved_begin_edit(), 1);
+  trimcrved_set_show_knots(0);
+  trimcrved_set_show_fixpoint(0);
+  static int width = 0, height = 0;
+  width = w(), height = h();
+  TrimDrawHooks& d = trim_draw_hooks();
+  d.ortho_uv = [] {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 4, 0, 3, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  };
+  d.ortho_pixels = [] {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+  };
+  d.uv_to_pixel = [](double u, double v, double* x, double* y) {
+    *x = u / 4 * width, *y = v / 3 * height;
+    return 1;
+  };
+  glViewport(0, 0, w(), h());
+  glDrawBuffer(GL_BACK);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  d.ortho_uv();
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(1, 0, 0);
+  trimcrved_draw_frames();
+  glPopAttrib();
+  trimcrved_draw_trims();
+  glFinish();
+  const auto px = [&](double u, double v) { return std::array<int, 2>{int(u / 4 * w()), int(v / 3 * h())}; };
+  const auto frame = px(2, 0.2), trim = px(1.5, 2), current = px(1, 1);
+  EXPECT_TRUE(colour_near(frame[0], frame[1], {255, 0, 0}));
+  EXPECT_TRUE(colour_near(trim[0], trim[1], {255, 191, 0}));
+  EXPECT_TRUE(colour_near(current[0] + 5, current[1] + 2, {255, 255, 0}));
+  EXPECT_FALSE(colour_near(current[0] + 8, current[1] + 8, {255, 255, 0}));
+  trim_edit_state_reset();
+  trim_draw_hooks() = TrimDrawHooks{};
+  current_node = nullptr;
+  model_node_free(node);
+  model_block_init();
 }
 
 TEST_F(GlView, DisplayStringsDrawTheirTextsInTheirColour) {
