@@ -171,6 +171,15 @@ TEST(SeamMarks, EarSplits) {
   }
 }
 
+TEST(SeamMarks, SplitEarOfThreePointLoop) {
+  Fixture f(kTriangle);
+  f.ear(0, kEarFirst);
+  f.ear(1, kEarMiddle);
+  EXPECT_EQ(f.triangles(), (std::vector<Triple>{{0, 1, 2}}));
+  ASSERT_EQ(f.split(0, {1, 0}), 1);
+  EXPECT_EQ(f.triangles(), (std::vector<Triple>{{0, 1, 3}, {1, 2, 3}}));
+}
+
 TEST(SeamMarks, WrappedEar) {
   // Ear (3, 0, 1): value 1 on point 0, value 2 on point 3.
   Fixture f(kSquare);
