@@ -22,6 +22,7 @@ ladder=(
   "mesh/repair mesh/slice mesh/reduce"
   "formats vrml"
   "triangulate/trimkernel"
+  "triangulate/vdamesh"
   "triangulate"
   "model"
   "model/io"

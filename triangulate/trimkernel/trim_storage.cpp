@@ -50,7 +50,7 @@ TrimUVPoint* trim_uvpoint_new(TrimContext* context) {
 void trim_uvpoint_free(TrimContext* context, TrimUVPoint* point, bool run_hook) {
   if (!point) return;
   const TrimOptions& o = context->options;
-  if (run_hook && point->seam && o.release) o.release(o.release_data, point);
+  if (run_hook && seam_marked(point->seam) && o.release) o.release(o.release_data, point);
   if (point->xyz) trim_xyz_remove_user(context, point);
   mm_free(point);
   --context->points.uv_points;

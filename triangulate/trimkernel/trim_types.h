@@ -20,6 +20,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <variant>
 
 #include "util/boxtree.h"
 
@@ -139,10 +140,22 @@ struct TrimOptionValue {
 
 struct TrimXYZPoint;
 
+// The seam-mark record of the triangulation engine that owns the context;
+// the kernel only carries it.
+struct SeamMark;
+// A point's seam mark: 0 (none), a small value of the engine (3, 4), or a
+// mark record.
+using SeamSlot = std::variant<int32_t, SeamMark*>;
+
+inline bool seam_marked(const SeamSlot& slot) {
+  if (const auto* mark = std::get_if<SeamMark*>(&slot)) return *mark != nullptr;
+  return std::get<int32_t>(slot) != 0;
+}
+
 struct TrimUVPoint {
   TrimUV uv;
   int32_t loop = 0;             // owning loop id
-  int32_t seam = 0;             // seam mark (the engine's)
+  SeamSlot seam = 0;            // seam mark (the engine's)
   TrimXYZPoint* xyz = nullptr;  // null when the context keeps no 3D points
 };
 
