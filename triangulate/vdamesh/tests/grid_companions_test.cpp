@@ -18,10 +18,8 @@ constexpr double kOff = 2 * kSpacing;  // a companion's distance from its line
 
 // Links nodes into one trim ring in the order given, with a loop number.
 void trim_ring(const std::vector<GridNode*>& nodes, int32_t loop = 1) {
-  const size_t n = nodes.size();
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i]->trim_next = nodes[(i + 1) % n];
-    nodes[i]->trim_prev = nodes[(i + n - 1) % n];
+  link_ring(nodes, &GridNode::trim_prev, &GridNode::trim_next);
+  for (size_t i = 0; i < nodes.size(); ++i) {
     nodes[i]->loop = loop;
     nodes[i]->point = int32_t(i + 1);
   }
@@ -57,19 +55,16 @@ GridNode* node_at(const Grid& g, double u, double v) {
 
 // Runs both passes over every u-line, then over every v-line.
 int offset_all(const Grid& g, trimk::TrimLoop* const* loops, const LoopBox* boxes, int* skip) {
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList* l = g.u_lines;
-    do {
-      if (!offset_u_extremes(loops, boxes, l, pass, skip)) return 0;
-      l = l->next;
-    } while (l != g.u_lines);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList* l = g.v_lines;
-    do {
-      if (!offset_v_extremes(loops, boxes, l, pass, skip)) return 0;
-      l = l->next;
-    } while (l != g.v_lines);
+  using Pass = int (*)(trimk::TrimLoop* const*, const LoopBox*, VertexList*, int, int*);
+  const std::pair<VertexList*, Pass> rings[] = {{g.u_lines, offset_u_extremes}, {g.v_lines, offset_v_extremes}};
+  for (auto [ring, offset] : rings) {
+    for (int pass = 0; pass < 2; ++pass) {
+      VertexList* l = ring;
+      do {
+        if (!offset(loops, boxes, l, pass, skip)) return 0;
+        l = l->next;
+      } while (l != ring);
+    }
   }
   return 1;
 }

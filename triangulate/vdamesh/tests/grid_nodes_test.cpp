@@ -17,11 +17,7 @@ using GridNodes = GridRun;
 std::vector<GridNode*> v_line(std::vector<double> us, double v = 0) {
   std::vector<GridNode*> nodes;
   for (double u : us) nodes.push_back(make_node(u, v));
-  const size_t n = nodes.size();
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i]->u_next = nodes[(i + 1) % n];
-    nodes[i]->u_prev = nodes[(i + n - 1) % n];
-  }
+  link_ring(nodes, &GridNode::u_prev, &GridNode::u_next);
   return nodes;
 }
 
@@ -146,11 +142,7 @@ TEST_F(GridNodes, LinkNodeBelowOrLeftOfPlace) {
 std::vector<GridNode*> trim_ring(std::vector<int32_t> types) {
   std::vector<GridNode*> nodes;
   for (size_t i = 0; i < types.size(); ++i) nodes.push_back(make_node(double(i), 0, types[i]));
-  const size_t n = nodes.size();
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i]->trim_next = nodes[(i + 1) % n];
-    nodes[i]->trim_prev = nodes[(i + n - 1) % n];
-  }
+  link_ring(nodes, &GridNode::trim_prev, &GridNode::trim_next);
   return nodes;
 }
 
