@@ -262,4 +262,20 @@ TEST_F(GridNodes, MergeListRingsKeepsTheOrder) {
   EXPECT_EQ(spans(dest).size(), want.size());
 }
 
+TEST(GridRunObject, NodesComeFromTheCurrentRun) {
+  VdameshRun a, b;
+  ASSERT_EQ(vdamesh_run_begin(a), 1);
+  EXPECT_EQ(vdamesh_run_begin(b), 0) << "one run at a time";
+  EXPECT_EQ(&vdamesh_current_run(), &a);
+  free_node(make_node(0, 0));
+  EXPECT_EQ(a.pooled_nodes, 1u);
+  drain_node_pool();
+  EXPECT_EQ(a.node_blocks, nullptr);
+  vdamesh_run_end(a);
+  EXPECT_NE(&vdamesh_current_run(), &a);
+  ASSERT_EQ(vdamesh_run_begin(b), 1);
+  EXPECT_EQ(&vdamesh_current_run(), &b);
+  vdamesh_run_end(b);
+}
+
 }  // namespace triangulate_vdamesh_grid_nodes_test
