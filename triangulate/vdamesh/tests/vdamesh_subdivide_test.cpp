@@ -78,7 +78,8 @@ struct Split {
   }
   ~Split() {
     if (result) {
-      (void)v_lines;
+      free_u_lines(u_lines);
+      free_v_lines(v_lines);
     }
     if (patch) free_util_handle(patch);
     drain_node_pool();
