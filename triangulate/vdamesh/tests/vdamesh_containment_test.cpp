@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "triangulate/vdamesh/vdamesh_containment.h"
 #include "triangulate/vdamesh/vdamesh_predicates.h"
+#include "triangulate/vdamesh/tests/loops_in_code.h"
 #include "util/utilmem.h"
 
 namespace triangulate_vdamesh_vdamesh_containment_test {
@@ -14,37 +14,7 @@ namespace triangulate_vdamesh_vdamesh_containment_test {
 using namespace vdm;
 using trimk::TrimUV;
 
-// Closed loops made in code: the points as given, then the closing repeat.
-struct Loops {
-  std::vector<std::unique_ptr<trimk::TrimUVPoint[]>> points;
-  std::vector<std::unique_ptr<trimk::TrimVertex[]>> entries;
-  std::vector<std::unique_ptr<trimk::TrimLoop>> loops;
-  std::vector<trimk::TrimLoop*> array{nullptr};
-  std::vector<LoopBox> boxes;
-
-  trimk::TrimLoop* add(const std::vector<TrimUV>& uv) {
-    const size_t n = uv.size();
-    points.emplace_back(new trimk::TrimUVPoint[n]);
-    entries.emplace_back(new trimk::TrimVertex[n + 1]);
-    for (size_t k = 0; k <= n; ++k) {
-      if (k < n) points.back()[k].uv = uv[k];
-      entries.back()[k].point = &points.back()[k % n];
-    }
-    loops.emplace_back(new trimk::TrimLoop);
-    trimk::TrimLoop* l = loops.back().get();
-    l->list.entries = entries.back().get();
-    l->list.count = static_cast<int32_t>(n + 1);
-    array.back() = l;
-    array.push_back(nullptr);
-    boxes.emplace_back();
-    loop_box(l->list.entries, l->list.count, &boxes.back());
-    return l;
-  }
-  trimk::TrimLoop* square(double lo, double hi) { return add({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}); }
-  int classify(double ulo, double uhi, double vlo, double vhi, int* crossing) {
-    return classify_cell_rect(array.data(), boxes.data(), ulo, uhi, vlo, vhi, crossing);
-  }
-};
+using vdm_test::Loops;
 
 VdameshRun run_with_tol(double tol) {
   VdameshRun run;
