@@ -148,6 +148,34 @@ TEST_F(Companions, CompanionStopsATenthOfTheWayToTheNextNode) {
   EXPECT_EQ(c->type, kNodeCrossV);
 }
 
+// r ends its v-line at a T-junction: the link on the loop's side wraps to
+// the line's other end, so the companion stays off the lines.
+TEST_F(Companions, TouchingWhereTheCrossingLineEnds) {
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side ? "maximum" : "minimum");
+    const Band fine{side ? 0.5 : 0, side ? 1 : 0.5, {0, 0.5, 1}};
+    const Band coarse{side ? 0 : 0.5, side ? 0.5 : 1, {0, 1}};
+    Grid g = make_grid(side ? std::vector<Band>{coarse, fine} : std::vector<Band>{fine, coarse}, true);
+    GridNode* r = node_at(g, 0.5, 0.5);
+    r->type = kNodeCrossBoth;
+    GridNode* wrap = side ? r->u_prev : r->u_next;
+    ASSERT_EQ(wrap->u, side ? 1 : 0);
+    const double beside = side ? 0.25 : 0.75;
+    GridNode* a = make_node(beside, 0.25, kNodeTrimInner);
+    GridNode* b = make_node(beside, 0.75, kNodeTrimInner);
+    trim_ring({r, b, a});
+    int skip = 0;
+    ASSERT_EQ(offset_u_extremes(kNoLoops, nullptr, u_line_at(g, 0.5), side, &skip), 1);
+    GridNode* c = a->trim_next;
+    ASSERT_NE(c, r);
+    EXPECT_EQ(c->type, kNodeTrimInner);
+    EXPECT_EQ(c->u, side ? 0.5 - kOff : 0.5 + kOff);
+    EXPECT_EQ(c->u_next, nullptr);
+    EXPECT_EQ(side ? r->u_prev : r->u_next, wrap);
+    expect_valid(g);
+  }
+}
+
 TEST_F(Companions, TouchingAVLine) {
   for (int corner = 0; corner < 2; ++corner) {
     SCOPED_TRACE(corner ? "corner" : "between corners");
