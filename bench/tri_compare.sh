@@ -1,29 +1,49 @@
 #!/usr/bin/env bash
-# tri_compare.sh [--pairs N] [--tol T] MODEL
+# tri_compare.sh [--pairs N] [--tol T] [--mesh DEFL] MODEL
 #
 # `tribench --until gaps MODEL` (loading, verification, boundary matching and
 # gap runs of its trimmed surfaces, default plate:50:16) against
 # `occt_mesh --sew T` (default 0.01) on tribench's dump of the same model:
 # OCCT faces from the same surfaces and (u, v) loops, sewn with
-# BRepBuilderAPI_Sewing. Whole processes in pairs that alternate which goes
-# first (one warm-up pair, then N pairs, default 5): the medians of wall time
-# and peak memory and of the pair-by-pair ratios (tribench / OCCT), and both
-# free-segment counts, which must agree.
+# BRepBuilderAPI_Sewing. With --mesh DEFL instead `tribench --until grid
+# --chord DEFL MODEL` (the stages up to the patch subdivision into grid cells
+# at the chord tolerance DEFL) against `occt_mesh --mesh DEFL` (the same
+# faces meshed with BRepMesh_IncrementalMesh at the linear deflection DEFL).
+# Whole processes in pairs that alternate which goes first (one warm-up
+# pair, then N pairs, default 5): the medians of wall time and peak memory
+# and of the pair-by-pair ratios (tribench / OCCT); the sewing comparison
+# also prints both free-segment counts, which must agree, the mesh
+# comparison tribench's cells and largest cell deviation and OCCT's area.
 # Needs the OCCT headers (libocct-modeling-algorithms-dev).
 # Environment: TRIBENCH (default build/bench/tribench, built in Release when
 # missing), PEER_DIR (default build/bench-peers).
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 tol=0.01
-option() { case $1 in --tol) tol=$2 ;; *) return 1 ;; esac; }
+mesh=
+option() { case $1 in --tol) tol=$2 ;; --mesh) mesh=$2 ;; *) return 1 ;; esac; }
 if [[ $# -eq 0 ]]; then set -- plate:50:16; fi
-pairs_args_one "[--pairs N] [--tol T] MODEL" "$@"
+pairs_args_one "[--pairs N] [--tol T] [--mesh DEFL] MODEL" "$@"
 need_peers g++:g++
 
 tribench=${TRIBENCH:-$root/build/bench/tribench}
 release_build "$tribench" tribench
 peer_dir=${PEER_DIR:-$root/build/bench-peers}
-peer=$(occt_peer "$peer_dir" occt_mesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
+peer=$(occt_peer "$peer_dir" occt_mesh TKMesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
+
+if [[ -n $mesh ]]; then
+  "$tribench" --point-tol "$tol" --chord "$mesh" --dump "$tmp/model.txt" "$model" >/dev/null
+  ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until grid --point-tol "$tol" --chord "$mesh" "$model"; }
+  theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" --mesh "$mesh" "$tmp/model.txt"; }
+  alternate ours theirs
+  echo "$model at chord $mesh (tribench grid / OCCT meshing):"
+  pair_medians "$tmp/A" "$tmp/B"
+  print_pair_medians tribench occt
+  echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
+       "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
+  echo "  occt       area $(sed -n 's/^value area //p' "$tmp/b_out")"
+  exit 0
+fi
 
 "$tribench" --point-tol "$tol" --dump "$tmp/model.txt" "$model" >/dev/null
 ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until gaps --point-tol "$tol" "$model"; }

@@ -7,8 +7,10 @@
 // MODEL plate:G:H is G x G unit squares: square (i, j) is one flat one-patch
 // Bezier SURFACE record over [i, i+1] x [j, j+1] (net point (a, b) at
 // (i + a/3, j + b/3, 0)), trimmed by its parameter rectangle and, for H >= 3,
-// by a regular H-gon hole of radius 0.25 at its centre. --gap leaves the
-// centre square (G/2, G/2) out; --dup loads every hole twice.
+// by a regular H-gon hole of radius 0.25 at its centre. wave:G:H is the same
+// with net point (x, y, 0.25 sin x cos y), so neighbours share their border
+// nets exactly. --gap leaves the centre square (G/2, G/2) out; --dup loads
+// every hole twice.
 // The surfaces are evaluated through their spline contexts; every loop is
 // refined to the chord tolerance (--chord, default 0.01) and added to one
 // kernel context with the point tolerance --point-tol (default 0.01).
@@ -17,12 +19,19 @@
 //   verify  the loops verified and repaired
 //   match   the boundaries matched
 //   gaps    the gap runs collected
+//   grid    every patch of every surface subdivided into grid cells at the
+//           chord tolerance (the engine's patch subdivision, no trimming),
+//           then released
 // It prints
 //   stage <name> <seconds>   one line per stage, then
 //   stage teardown <seconds>
 //   stage total <seconds>    from the start of main to the end of the teardown
 //   count <name> <value>     surfaces, loops_loaded, loops_verified,
-//                            unmatched_segments, gap_runs (those reached)
+//                            unmatched_segments, gap_runs, cells (those reached)
+//   value max_cell_deviation <d>  (grid) over all cells, the distance of the
+//                            surface point at the cell's parameter centre
+//                            from the nearest of the four planes through
+//                            three of its corners
 //   peak_mb <megabytes>
 // --dump FILE writes the surfaces (4 x 4 nets) and their refined (u, v)
 // loops as text and ends:
@@ -50,6 +59,9 @@
 #include "triangulate/trimkernel/trim_match.h"
 #include "triangulate/trimkernel/trim_verify.h"
 #include "triangulate/trimkernel/trim_context.h"
+#include "triangulate/vdamesh/grid_companions.h"
+#include "triangulate/vdamesh/vdamesh_output.h"
+#include "triangulate/vdamesh/vdamesh_subdivide.h"
 #include "util/breakpoints.h"
 #include "util/bspl.h"
 #include "util/patchstore.h"
@@ -72,6 +84,7 @@ struct Options {
   double chord = 0.01;
   bool gap = false;
   bool dup = false;
+  bool wave = false;
   std::string dump;
   int g = 0, h = 0;
 };
@@ -143,9 +156,10 @@ bool build_plate(const Options& o, Model* m) {
       Surface s;
       s.id = static_cast<int>(m->surfaces.size()) + 1;
       s.record = grid_surface(4, 4, BEZ_CTRL3, [&](int a, int b, float q[3]) {
-        q[0] = static_cast<float>(i + (a - 1) / 3.0);
-        q[1] = static_cast<float>(j + (b - 1) / 3.0);
-        q[2] = 0;
+        const double x = i + (a - 1) / 3.0, y = j + (b - 1) / 3.0;
+        q[0] = static_cast<float>(x);
+        q[1] = static_cast<float>(y);
+        q[2] = o.wave ? static_cast<float>(0.25 * std::sin(x) * std::cos(y)) : 0.0f;
       });
       s.domain.degree_u = s.domain.degree_v = 3;
       s.domain.spans_u = s.domain.spans_v = 1;
@@ -212,16 +226,101 @@ long long unmatched_segments(tk::TrimContext* ctx) {
   return n;
 }
 
+// ---- grid stage ----------------------------------------------------------------
+
+// A node with a line going up (larger v) and one going right (larger u) is
+// the lower left corner of exactly one cell.
+bool goes_up(const vdm::GridNode* n) { return n->v_next && n->v_next->v > n->v; }
+bool goes_right(const vdm::GridNode* n) { return n->u_next && n->u_next->u > n->u; }
+
+// Distance of q from the plane through a, b, c; -1 for a degenerate plane.
+double plane_distance(const double* a, const double* b, const double* c, const double* q) {
+  const double e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double f[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0)) return -1;
+  return std::fabs(n[0] * (q[0] - a[0]) + n[1] * (q[1] - a[1]) + n[2] * (q[2] - a[2])) / len;
+}
+
+// The cells of one patch grid: their count and largest centre deviation.
+bool measure_cells(UtilHandle* spline, vdm::VertexList* u_lines, long long* cells, double* deviation) {
+  vdm::VertexList* line = u_lines;
+  do {
+    for (vdm::GridNode* a = line->first;; a = a->v_next) {
+      if (goes_up(a) && goes_right(a)) {
+        const vdm::GridNode* r = a->u_next;
+        while (!goes_up(r)) r = r->u_next;
+        const vdm::GridNode* t = a->v_next;
+        while (!goes_right(t)) t = t->v_next;
+        const double uv[5][2] = {{a->u, a->v}, {r->u, a->v}, {r->u, t->v}, {a->u, t->v},
+                                 {(a->u + r->u) * 0.5, (a->v + t->v) * 0.5}};
+        double p[5][4] = {};
+        for (int k = 0; k < 5; ++k)
+          if (!vdm::evaluate_patch_point(spline, uv[k][0], uv[k][1], p[k])) return false;
+        double nearest = -1;
+        for (int k = 0; k < 4; ++k) {
+          const double d = plane_distance(p[k], p[(k + 1) % 4], p[(k + 2) % 4], p[4]);
+          if (d >= 0 && (nearest < 0 || d < nearest)) nearest = d;
+        }
+        if (nearest > *deviation) *deviation = nearest;
+        ++*cells;
+      }
+      if (a == line->last) break;
+    }
+    line = line->next;
+  } while (line != u_lines);
+  return true;
+}
+
+// Every patch of every surface subdivided at the chord tolerance, measured
+// and released, as the engine's run does before it trims.
+bool grid_stage(const Model& m, double chord, long long* cells, double* deviation) {
+  vdm::VdameshEngine engine;
+  vdm::VdameshRun& run = engine.run;
+  if (!vdm::vdamesh_run_begin(run)) return false;
+  run.chord_tol = chord;
+  run.chord_in_use = true;
+  run.parameter_tol = 2.220446049250313e-14;
+  bool ok = true;
+  for (const Surface& s : m.surfaces) {
+    const int counts[2] = {get_segments_in_direction(s.spline, 1), get_segments_in_direction(s.spline, 0)};
+    UtilHandle* patch = nullptr;
+    for (int j = 0; ok && j < counts[0]; ++j)
+      for (int k = 0; ok && k < counts[1]; ++k) {
+        vdm::VertexList *u_lines = nullptr, *v_lines = nullptr;
+        vdm::GridNode* first = nullptr;
+        ok = vdm::get_patch_definition(s.spline, j, k, &patch) &&
+             vdm::subdivide_patch(run, s.spline, counts, patch, j, j + 1, k, k + 1, nullptr, nullptr, &u_lines,
+                                  &v_lines, &first, 0, &run.collapsed_done) &&
+             measure_cells(s.spline, u_lines, cells, deviation);
+        if (u_lines) vdm::free_u_lines(u_lines);
+        if (v_lines) vdm::free_v_lines(v_lines);
+      }
+    if (patch) free_util_handle(patch);
+  }
+  if (!ok) vdm::vdamesh_print_error(run);
+  vdm::drain_node_pool();
+  vdm::drain_list_pool();
+  vdm::vdamesh_run_end(run);
+  return ok;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: tribench [--until load|verify|match|gaps] [--point-tol T] [--chord C] [--gap] "
-               "[--dup] [--dump FILE] plate:G:H\n");
+               "usage: tribench [--until load|verify|match|gaps|grid] [--point-tol T] [--chord C] [--gap] "
+               "[--dup] [--dump FILE] plate:G:H|wave:G:H\n");
   return 2;
 }
 
 bool read_model(std::string_view s, Options* o) {
-  if (s.substr(0, 6) != "plate:") return false;
-  s.remove_prefix(6);
+  if (s.substr(0, 6) == "plate:")
+    o->wave = false;
+  else if (s.substr(0, 5) == "wave:")
+    o->wave = true;
+  else
+    return false;
+  s.remove_prefix(o->wave ? 5 : 6);
   const std::size_t colon = s.find(':');
   if (colon == std::string_view::npos) return false;
   return read_whole(s.substr(0, colon), &o->g) && read_whole(s.substr(colon + 1), &o->h) && o->g >= 1 &&
@@ -256,9 +355,9 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  static const char* const stages[] = {"load", "verify", "match", "gaps"};
+  static const char* const stages[] = {"load", "verify", "match", "gaps", "grid"};
   int last = -1;
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 5; ++k)
     if (o.until == stages[k]) last = k;
   if (!have_model || last < 0) return usage();
 
@@ -332,6 +431,15 @@ int main(int argc, char** argv) {
     ok = n >= 0;
     if (!ok) std::fprintf(stderr, "tribench: the gap runs could not be collected\n");
   }
+  double deviation = 0;
+  if (ok && last >= 4) {
+    t = Clock::now();
+    long long cells = 0;
+    ok = grid_stage(model, o.chord, &cells, &deviation);
+    std::printf("stage grid %.6f\n", seconds_since(t));
+    counts.emplace_back("cells", cells);
+    if (!ok) std::fprintf(stderr, "tribench: the patch subdivision failed\n");
+  }
 
   t = Clock::now();
   tk::trim_context_free(ctx);
@@ -339,6 +447,7 @@ int main(int argc, char** argv) {
   std::printf("stage teardown %.6f\n", seconds_since(t));
   std::printf("stage total %.6f\n", seconds_since(start));
   for (const auto& [name, value] : counts) std::printf("count %s %lld\n", name.c_str(), value);
+  if (last >= 4) std::printf("value max_cell_deviation %.9g\n", deviation);
   std::printf("peak_mb %.1f\n", peak_mb());
   return ok ? 0 : 1;
 }

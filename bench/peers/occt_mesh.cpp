@@ -1,13 +1,17 @@
-// occt_mesh --sew TOL FILE: the surfaces and (u, v) trim loops of a
-// `tribench --dump` file as OCCT faces (one Geom_BezierSurface a surface, its
-// first loop the outer wire, the others holes, every loop segment one edge
-// with a straight (u, v) curve and its 3D curve), sewn with
-// BRepBuilderAPI_Sewing at TOL. Prints
+// occt_mesh --sew TOL FILE / occt_mesh --mesh DEFL FILE: the surfaces and
+// (u, v) trim loops of a `tribench --dump` file as OCCT faces (one
+// Geom_BezierSurface a surface, its first loop the outer wire, the others
+// holes, every loop segment one edge with a straight (u, v) curve and its 3D
+// curve). --sew sews them with BRepBuilderAPI_Sewing at TOL; --mesh meshes
+// them with BRepMesh_IncrementalMesh at the linear deflection DEFL and
+// measures the area of the triangulation (BRepGProp::SurfaceProperties).
+// Prints
 //   stage read SECONDS
 //   stage faces SECONDS
-//   stage sew SECONDS
+//   stage sew SECONDS / stage mesh SECONDS
 //   count faces N
-//   count free_edges N
+//   count free_edges N        (--sew)
+//   value area A              (--mesh, 12 significant digits)
 //   peak_mb MB
 // Only one-patch surfaces (4 x 4 nets) are read. What includes
 // Poly_Triangulation.hxx does not compile against Debian 12's OCCT 7.6
@@ -19,7 +23,12 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <TopoDS_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <TopoDS_Compound.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -147,8 +156,9 @@ TopoDS_Wire make_wire(const Handle(Geom_BezierSurface)& surface, const Loop& loo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "--sew") != 0) {
-    std::fprintf(stderr, "usage: occt_mesh --sew TOL FILE\n");
+  const bool mesh = argc == 4 && std::strcmp(argv[1], "--mesh") == 0;
+  if (argc != 4 || (!mesh && std::strcmp(argv[1], "--sew") != 0)) {
+    std::fprintf(stderr, "usage: occt_mesh --sew TOL FILE | --mesh DEFL FILE\n");
     return 2;
   }
   double tol = 0;
@@ -156,7 +166,7 @@ int main(int argc, char** argv) {
     const char* s = argv[2];
     auto [q, ec] = std::from_chars(s, s + std::strlen(s), tol);
     if (ec != std::errc() || *q != 0 || !(tol > 0)) {
-      std::fprintf(stderr, "occt_mesh: --sew needs a tolerance above 0\n");
+      std::fprintf(stderr, "occt_mesh: %s needs a value above 0\n", argv[1]);
       return 2;
     }
   }
@@ -188,6 +198,23 @@ int main(int argc, char** argv) {
     faces.push_back(f);
   }
   std::printf("stage faces %.6f\n", seconds_since(t));
+
+  if (mesh) {
+    t = Clock::now();
+    TopoDS_Compound all;
+    TopoDS_Builder builder;
+    builder.MakeCompound(all);
+    for (const TopoDS_Face& f : faces) builder.Add(all, f);
+    BRepMesh_IncrementalMesh mesher(all, tol);
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(all, props, Standard_False, Standard_True);
+    std::printf("stage mesh %.6f\n", seconds_since(t));
+    std::printf("stage total %.6f\n", seconds_since(start));
+    std::printf("count faces %zu\n", faces.size());
+    std::printf("value area %.12g\n", props.Mass());
+    std::printf("peak_mb %.1f\n", peak_mb());
+    return mesher.IsDone() ? 0 : 1;
+  }
 
   t = Clock::now();
   BRepBuilderAPI_Sewing sewing(tol);

@@ -61,8 +61,20 @@ size_t grown(size_t capacity) {
 
 // ---- run ---------------------------------------------------------------------
 
+namespace {
+
+VdameshRun* current_run = nullptr;
+
+}  // namespace
+
+VdameshRun& vdamesh_current_run() {
+  static VdameshRun idle;
+  return current_run ? *current_run : idle;
+}
+
 int vdamesh_run_begin(VdameshRun& run) {
-  if (run.active) return 0;
+  if (run.active || (current_run && current_run->active)) return 0;
+  current_run = &run;
   run.active = true;
   run.memory_exhausted = false;
   run.walk_stamp = 0;
@@ -86,6 +98,7 @@ void vdamesh_run_end(VdameshRun& run) {
   run.triangles = nullptr;
   run.second = nullptr;
   run.active = false;
+  if (current_run == &run) current_run = nullptr;
 }
 
 int vdamesh_alloc_buffers(VdameshRun& run, size_t patches, size_t points) {

@@ -28,11 +28,15 @@ inline constexpr int32_t kErrCodes = 20;
 
 // Starts a run: clears the pools, counters, buffers and the memory flag
 // (the error code, output mode and parameter tolerance stay). 0 when a run
-// is already active.
+// (of any engine) is already active.
 int vdamesh_run_begin(VdameshRun& run);
 // Ends the run: frees the working buffers and the loop boxes. The grid's
 // pools are emptied by their own drains before this.
 void vdamesh_run_end(VdameshRun& run);
+// The run in progress (from vdamesh_run_begin to vdamesh_run_end), reached
+// by the grid operations, whose arguments carry no run; an idle run object
+// while none is in progress.
+VdameshRun& vdamesh_current_run();
 
 // Working buffers of a run: one int per patch, the polygon rows and the
 // point buffer (room for `points` 3D points). 1, or 0 with the memory flag set.

@@ -119,6 +119,8 @@ using VdameshOutputFn = int (*)(void* data, const OutputTriangle* triangle);
 
 struct GridNode;
 struct VertexList;
+struct GridNodeBlock;
+struct VertexListBlock;
 struct SweepItem;
 struct LoopBox;
 
@@ -238,11 +240,13 @@ struct VdameshRun {
   trimk::TrimLoop** loops = nullptr;  // null-terminated
   LoopBox* loop_boxes = nullptr;
 
-  // Pools.
+  // Pools. Nodes and lines come from blocks that the drains free.
   GridNode* node_pool = nullptr;  // linked through v_next
   size_t pooled_nodes = 0;
   VertexList* list_pool = nullptr;  // linked through next
   size_t pooled_lists = 0;
+  GridNodeBlock* node_blocks = nullptr;
+  VertexListBlock* list_blocks = nullptr;
   SweepItem* sweep_pool = nullptr;
   size_t pooled_sweep_items = 0;
 
