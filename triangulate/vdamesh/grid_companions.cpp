@@ -68,8 +68,11 @@ int offset_extremum(const LineAxis& x, trimk::TrimLoop* const* loops, const Loop
   }
 
   // The companion goes onto r's crossing line on the loop's side when there
-  // is one, a tenth of the gap at most towards the next node.
-  GridNode* const n = neighbour(minimum ? r->*x.side_next : r->*x.side_prev, r);
+  // is one, a tenth of the gap at most towards the next node. Where r ends
+  // its crossing line the link wraps to the line's other end: no neighbour.
+  GridNode*& link = minimum ? r->*x.side_next : r->*x.side_prev;
+  GridNode* n = neighbour(link, r);
+  if (n && (minimum ? n->*x.across <= at : n->*x.across >= at)) n = nullptr;
   if (minimum && !(r->*x.side_prev)) r->*x.side_prev = r;
   if (n) {
     const double there = n->*x.across;
@@ -77,8 +80,8 @@ int offset_extremum(const LineAxis& x, trimk::TrimLoop* const* loops, const Loop
     link_node(x.link_direction, c, minimum ? n : r);
     c->*x.line_prev = c->*x.line_next = nullptr;
     c->type = x.companion_type;
-  } else {
-    (minimum ? r->*x.side_next : r->*x.side_prev) = r;
+  } else if (!link) {
+    link = r;
   }
   if (!minimum && !(r->*x.side_next)) r->*x.side_next = r;
   return 1;

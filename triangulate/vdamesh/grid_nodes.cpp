@@ -13,13 +13,13 @@ namespace vdm {
 struct GridNodeBlock {
   GridNodeBlock* next = nullptr;
   size_t used = 0;
-  GridNode nodes[512];
+  GridNode items[512];
 };
 
 struct VertexListBlock {
   VertexListBlock* next = nullptr;
   size_t used = 0;
-  VertexList lists[256];
+  VertexList items[256];
 };
 
 namespace {
@@ -42,27 +42,45 @@ GridNode* other(GridNode* neighbour, const GridNode* node) {
 
 // ---- records ---------------------------------------------------------------------
 
+namespace {
+
+// A pooled record (cleared), else the next one of the newest block; null when
+// no block can be had.
+template <typename Record, typename Block>
+Record* take_record(Record*& pool, size_t& pooled, Record* Record::*link, Block*& blocks) {
+  if (Record* record = pool) {
+    pool = record->*link;
+    --pooled;
+    *record = Record{};
+    return record;
+  }
+  if (!blocks || blocks->used == std::size(blocks->items)) {
+    void* memory = mm_malloc(sizeof(Block));
+    if (!memory) return nullptr;
+    Block* block = new (memory) Block;
+    block->next = blocks;
+    blocks = block;
+  }
+  return &blocks->items[blocks->used++];
+}
+
+template <typename Record, typename Block>
+void free_records(Record*& pool, size_t& pooled, Block*& blocks) {
+  while (Block* block = blocks) {
+    blocks = block->next;
+    mm_free(block);
+  }
+  pool = nullptr;
+  pooled = 0;
+}
+
+}  // namespace
+
 GridNode* alloc_node() {
   VdameshRun& run = vdamesh_current_run();
-  GridNode* node = run.node_pool;
-  if (node) {
-    run.node_pool = node->v_next;
-    --run.pooled_nodes;
-    *node = GridNode{};
-    return node;
-  }
-  GridNodeBlock* block = run.node_blocks;
-  if (!block || block->used == std::size(block->nodes)) {
-    void* memory = mm_malloc(sizeof(GridNodeBlock));
-    if (!memory) {
-      vdamesh_report_memory(run);
-      return nullptr;
-    }
-    block = new (memory) GridNodeBlock;
-    block->next = run.node_blocks;
-    run.node_blocks = block;
-  }
-  return &block->nodes[block->used++];
+  GridNode* node = take_record(run.node_pool, run.pooled_nodes, &GridNode::v_next, run.node_blocks);
+  if (!node) vdamesh_report_memory(run);
+  return node;
 }
 
 void free_node(GridNode* node) {
@@ -81,35 +99,14 @@ void free_node(GridNode* node) {
 
 void drain_node_pool() {
   VdameshRun& run = vdamesh_current_run();
-  while (GridNodeBlock* block = run.node_blocks) {
-    run.node_blocks = block->next;
-    mm_free(block);
-  }
-  run.node_pool = nullptr;
-  run.pooled_nodes = 0;
+  free_records(run.node_pool, run.pooled_nodes, run.node_blocks);
 }
 
 VertexList* alloc_list() {
   VdameshRun& run = vdamesh_current_run();
-  VertexList* list = run.list_pool;
-  if (list) {
-    run.list_pool = list->next;
-    --run.pooled_lists;
-    *list = VertexList{};
-    return list;
-  }
-  VertexListBlock* block = run.list_blocks;
-  if (!block || block->used == std::size(block->lists)) {
-    void* memory = mm_malloc(sizeof(VertexListBlock));
-    if (!memory) {
-      run.memory_exhausted = true;
-      return nullptr;
-    }
-    block = new (memory) VertexListBlock;
-    block->next = run.list_blocks;
-    run.list_blocks = block;
-  }
-  return &block->lists[block->used++];
+  VertexList* list = take_record(run.list_pool, run.pooled_lists, &VertexList::next, run.list_blocks);
+  if (!list) run.memory_exhausted = true;
+  return list;
 }
 
 void free_list(VertexList* list) {
@@ -124,12 +121,7 @@ void free_list(VertexList* list) {
 
 void drain_list_pool() {
   VdameshRun& run = vdamesh_current_run();
-  while (VertexListBlock* block = run.list_blocks) {
-    run.list_blocks = block->next;
-    mm_free(block);
-  }
-  run.list_pool = nullptr;
-  run.pooled_lists = 0;
+  free_records(run.list_pool, run.pooled_lists, run.list_blocks);
 }
 
 int new_node(int32_t type, double u, double v, GridNode** out) {

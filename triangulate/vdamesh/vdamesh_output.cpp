@@ -73,7 +73,7 @@ VdameshRun& vdamesh_current_run() {
 }
 
 int vdamesh_run_begin(VdameshRun& run) {
-  if (run.active) return 0;
+  if (run.active || (current_run && current_run->active)) return 0;
   current_run = &run;
   run.active = true;
   run.memory_exhausted = false;

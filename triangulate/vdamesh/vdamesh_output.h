@@ -28,7 +28,7 @@ inline constexpr int32_t kErrCodes = 20;
 
 // Starts a run: clears the pools, counters, buffers and the memory flag
 // (the error code, output mode and parameter tolerance stay). 0 when a run
-// is already active.
+// (of any engine) is already active.
 int vdamesh_run_begin(VdameshRun& run);
 // Ends the run: frees the working buffers and the loop boxes. The grid's
 // pools are emptied by their own drains before this.

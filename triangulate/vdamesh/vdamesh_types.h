@@ -89,7 +89,7 @@ struct VdameshSurface {
   // Degrees, patch counts, u and v ranges, pole sides, closed direction and
   // the definition; the kernel's domain callback hands out its address.
   SurfaceDomain domain;
-  UtilHandle* definition = nullptr;  // spline context (kind 1)
+  UtilHandle* definition = nullptr;  // spline context (kind 1), owned; domain.surface is the same
   uint8_t kind = kSurfaceDefinitionOnly;
   BreakpointVector* u_breaks = nullptr;
   BreakpointVector* v_breaks = nullptr;

@@ -18,10 +18,8 @@ constexpr double kOff = 2 * kSpacing;  // a companion's distance from its line
 
 // Links nodes into one trim ring in the order given, with a loop number.
 void trim_ring(const std::vector<GridNode*>& nodes, int32_t loop = 1) {
-  const size_t n = nodes.size();
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i]->trim_next = nodes[(i + 1) % n];
-    nodes[i]->trim_prev = nodes[(i + n - 1) % n];
+  link_ring(nodes, &GridNode::trim_prev, &GridNode::trim_next);
+  for (size_t i = 0; i < nodes.size(); ++i) {
     nodes[i]->loop = loop;
     nodes[i]->point = int32_t(i + 1);
   }
@@ -57,19 +55,16 @@ GridNode* node_at(const Grid& g, double u, double v) {
 
 // Runs both passes over every u-line, then over every v-line.
 int offset_all(const Grid& g, trimk::TrimLoop* const* loops, const LoopBox* boxes, int* skip) {
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList* l = g.u_lines;
-    do {
-      if (!offset_u_extremes(loops, boxes, l, pass, skip)) return 0;
-      l = l->next;
-    } while (l != g.u_lines);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList* l = g.v_lines;
-    do {
-      if (!offset_v_extremes(loops, boxes, l, pass, skip)) return 0;
-      l = l->next;
-    } while (l != g.v_lines);
+  using Pass = int (*)(trimk::TrimLoop* const*, const LoopBox*, VertexList*, int, int*);
+  const std::pair<VertexList*, Pass> rings[] = {{g.u_lines, offset_u_extremes}, {g.v_lines, offset_v_extremes}};
+  for (auto [ring, offset] : rings) {
+    for (int pass = 0; pass < 2; ++pass) {
+      VertexList* l = ring;
+      do {
+        if (!offset(loops, boxes, l, pass, skip)) return 0;
+        l = l->next;
+      } while (l != ring);
+    }
   }
   return 1;
 }
@@ -151,6 +146,34 @@ TEST_F(Companions, CompanionStopsATenthOfTheWayToTheNextNode) {
   ASSERT_EQ(c->u_next, near);
   EXPECT_EQ(c->u, 0.5 + (near->u - 0.5) / 10);
   EXPECT_EQ(c->type, kNodeCrossV);
+}
+
+// r ends its v-line at a T-junction: the link on the loop's side wraps to
+// the line's other end, so the companion stays off the lines.
+TEST_F(Companions, TouchingWhereTheCrossingLineEnds) {
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side ? "maximum" : "minimum");
+    const Band fine{side ? 0.5 : 0, side ? 1 : 0.5, {0, 0.5, 1}};
+    const Band coarse{side ? 0 : 0.5, side ? 0.5 : 1, {0, 1}};
+    Grid g = make_grid(side ? std::vector<Band>{coarse, fine} : std::vector<Band>{fine, coarse}, true);
+    GridNode* r = node_at(g, 0.5, 0.5);
+    r->type = kNodeCrossBoth;
+    GridNode* wrap = side ? r->u_prev : r->u_next;
+    ASSERT_EQ(wrap->u, side ? 1 : 0);
+    const double beside = side ? 0.25 : 0.75;
+    GridNode* a = make_node(beside, 0.25, kNodeTrimInner);
+    GridNode* b = make_node(beside, 0.75, kNodeTrimInner);
+    trim_ring({r, b, a});
+    int skip = 0;
+    ASSERT_EQ(offset_u_extremes(kNoLoops, nullptr, u_line_at(g, 0.5), side, &skip), 1);
+    GridNode* c = a->trim_next;
+    ASSERT_NE(c, r);
+    EXPECT_EQ(c->type, kNodeTrimInner);
+    EXPECT_EQ(c->u, side ? 0.5 - kOff : 0.5 + kOff);
+    EXPECT_EQ(c->u_next, nullptr);
+    EXPECT_EQ(side ? r->u_prev : r->u_next, wrap);
+    expect_valid(g);
+  }
 }
 
 TEST_F(Companions, TouchingAVLine) {

@@ -15,17 +15,6 @@ using GridJoins = GridRun;
 
 using Values = std::vector<double>;
 
-// The nodes of a line from its start, in order.
-std::vector<GridNode*> line_nodes(GridNode* start, GridNode* GridNode::*next) {
-  std::vector<GridNode*> out;
-  GridNode* n = start;
-  do {
-    out.push_back(n);
-    n = n->*next;
-  } while (n != start && out.size() < 1000);
-  return out;
-}
-
 TEST_F(GridJoins, CompareStepsKeepsTheDecisionOnATie) {
   struct Case {
     double a_step, b_step;
@@ -65,13 +54,13 @@ TEST_F(GridJoins, CellsJoinedSideBySide) {
 TEST_F(GridJoins, EqualBreakpointsKeepTheLowerNodes) {
   Grid lower = make_grid({{0, 0.5, {0, 0.5, 1}}});
   Grid upper = make_grid({{0.5, 1, {0, 0.5, 1}}});
-  const std::vector<GridNode*> top = line_nodes(lower.first->v_prev, &GridNode::u_next);
-  const std::vector<GridNode*> bottom = line_nodes(upper.first, &GridNode::u_next);
+  const std::vector<GridNode*> top = ring_nodes(lower.first->v_prev, &GridNode::u_next);
+  const std::vector<GridNode*> bottom = ring_nodes(upper.first, &GridNode::u_next);
   ASSERT_EQ(merge_v_halves(lower.first, upper.first, lower.u_lines, lower.v_lines, upper.u_lines,
                            upper.v_lines),
             1);
   expect_valid(lower);
-  EXPECT_EQ(line_nodes(lower.first->v_prev->v_prev, &GridNode::u_next), top);
+  EXPECT_EQ(ring_nodes(lower.first->v_prev->v_prev, &GridNode::u_next), top);
   for (GridNode* n : top) {
     EXPECT_NE(n->stamp, kStampPooled);
     // Every u-line goes on through the merged line: no T-junction.

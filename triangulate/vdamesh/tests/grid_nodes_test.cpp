@@ -17,11 +17,7 @@ using GridNodes = GridRun;
 std::vector<GridNode*> v_line(std::vector<double> us, double v = 0) {
   std::vector<GridNode*> nodes;
   for (double u : us) nodes.push_back(make_node(u, v));
-  const size_t n = nodes.size();
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i]->u_next = nodes[(i + 1) % n];
-    nodes[i]->u_prev = nodes[(i + n - 1) % n];
-  }
+  link_ring(nodes, &GridNode::u_prev, &GridNode::u_next);
   return nodes;
 }
 
@@ -146,11 +142,7 @@ TEST_F(GridNodes, LinkNodeBelowOrLeftOfPlace) {
 std::vector<GridNode*> trim_ring(std::vector<int32_t> types) {
   std::vector<GridNode*> nodes;
   for (size_t i = 0; i < types.size(); ++i) nodes.push_back(make_node(double(i), 0, types[i]));
-  const size_t n = nodes.size();
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i]->trim_next = nodes[(i + 1) % n];
-    nodes[i]->trim_prev = nodes[(i + n - 1) % n];
-  }
+  link_ring(nodes, &GridNode::trim_prev, &GridNode::trim_next);
   return nodes;
 }
 
@@ -268,6 +260,22 @@ TEST_F(GridNodes, MergeListRingsKeepsTheOrder) {
   EXPECT_EQ(dest->prev->coordinate, 2);
   EXPECT_EQ(merge_list_rings(dest, nullptr), 1);
   EXPECT_EQ(spans(dest).size(), want.size());
+}
+
+TEST(GridRunObject, NodesComeFromTheCurrentRun) {
+  VdameshRun a, b;
+  ASSERT_EQ(vdamesh_run_begin(a), 1);
+  EXPECT_EQ(vdamesh_run_begin(b), 0) << "one run at a time";
+  EXPECT_EQ(&vdamesh_current_run(), &a);
+  free_node(make_node(0, 0));
+  EXPECT_EQ(a.pooled_nodes, 1u);
+  drain_node_pool();
+  EXPECT_EQ(a.node_blocks, nullptr);
+  vdamesh_run_end(a);
+  EXPECT_NE(&vdamesh_current_run(), &a);
+  ASSERT_EQ(vdamesh_run_begin(b), 1);
+  EXPECT_EQ(&vdamesh_current_run(), &b);
+  vdamesh_run_end(b);
 }
 
 }  // namespace triangulate_vdamesh_grid_nodes_test

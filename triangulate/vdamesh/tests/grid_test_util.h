@@ -94,26 +94,36 @@ inline Grid make_grid(const std::vector<Band>& bands, bool columns = false) {
   return grid;
 }
 
-// The along values of a line from its start node.
-inline std::vector<double> u_values(GridNode* start) {
-  std::vector<double> out;
+// Links the nodes into a ring in the order given.
+inline void link_ring(const std::vector<GridNode*>& nodes, GridNode* GridNode::*prev,
+                      GridNode* GridNode::*next) {
+  const size_t n = nodes.size();
+  for (size_t i = 0; i < n; ++i) {
+    nodes[i]->*next = nodes[(i + 1) % n];
+    nodes[i]->*prev = nodes[(i + n - 1) % n];
+  }
+}
+
+// The nodes of a ring from start, in order.
+inline std::vector<GridNode*> ring_nodes(GridNode* start, GridNode* GridNode::*next) {
+  std::vector<GridNode*> out;
   GridNode* n = start;
   do {
-    out.push_back(n->u);
-    n = n->u_next;
+    out.push_back(n);
+    n = n->*next;
   } while (n != start && out.size() < 1000);
   return out;
 }
 
-inline std::vector<double> v_values(GridNode* start) {
+inline std::vector<double> ring_values(GridNode* start, double GridNode::*at, GridNode* GridNode::*next) {
   std::vector<double> out;
-  GridNode* n = start;
-  do {
-    out.push_back(n->v);
-    n = n->v_next;
-  } while (n != start && out.size() < 1000);
+  for (GridNode* n : ring_nodes(start, next)) out.push_back(n->*at);
   return out;
 }
+
+// The u values of a v-line and the v values of a u-line, from start.
+inline std::vector<double> u_values(GridNode* start) { return ring_values(start, &GridNode::u, &GridNode::u_next); }
+inline std::vector<double> v_values(GridNode* start) { return ring_values(start, &GridNode::v, &GridNode::v_next); }
 
 // Coordinates, low and high of the lines of a ring.
 struct LineSpan {
