@@ -1,5 +1,5 @@
 // Subdivision of one Bezier patch of a run into grid cells: the patch is
-// halved, its definition with it, one direction at a time until the piece is
+// halved, its definition with it, one direction at a time until its surface is
 // flat and short enough for the run's tolerances, holds no whole trim loop
 // and no more trim points than the run allows; every leaf becomes a cell of
 // four grid nodes and four lines, and the halves are joined on the way up.
