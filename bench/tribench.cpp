@@ -60,6 +60,7 @@
 #include "triangulate/trimkernel/trim_verify.h"
 #include "triangulate/trimkernel/trim_context.h"
 #include "triangulate/vdamesh/grid_companions.h"
+#include "triangulate/vdamesh/tests/grid_cells.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_subdivide.h"
 #include "util/breakpoints.h"
@@ -228,11 +229,6 @@ long long unmatched_segments(tk::TrimContext* ctx) {
 
 // ---- grid stage ----------------------------------------------------------------
 
-// A node with a line going up (larger v) and one going right (larger u) is
-// the lower left corner of exactly one cell.
-bool goes_up(const vdm::GridNode* n) { return n->v_next && n->v_next->v > n->v; }
-bool goes_right(const vdm::GridNode* n) { return n->u_next && n->u_next->u > n->u; }
-
 // Distance of q from the plane through a, b, c; -1 for a degenerate plane.
 double plane_distance(const double* a, const double* b, const double* c, const double* q) {
   const double e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
@@ -244,33 +240,22 @@ double plane_distance(const double* a, const double* b, const double* c, const d
 }
 
 // The cells of one patch grid: their count and largest centre deviation.
-bool measure_cells(UtilHandle* spline, vdm::VertexList* u_lines, long long* cells, double* deviation) {
-  vdm::VertexList* line = u_lines;
-  do {
-    for (vdm::GridNode* a = line->first;; a = a->v_next) {
-      if (goes_up(a) && goes_right(a)) {
-        const vdm::GridNode* r = a->u_next;
-        while (!goes_up(r)) r = r->u_next;
-        const vdm::GridNode* t = a->v_next;
-        while (!goes_right(t)) t = t->v_next;
-        const double uv[5][2] = {{a->u, a->v}, {r->u, a->v}, {r->u, t->v}, {a->u, t->v},
-                                 {(a->u + r->u) * 0.5, (a->v + t->v) * 0.5}};
-        double p[5][4] = {};
-        for (int k = 0; k < 5; ++k)
-          if (!vdm::evaluate_patch_point(spline, uv[k][0], uv[k][1], p[k])) return false;
-        double nearest = -1;
-        for (int k = 0; k < 4; ++k) {
-          const double d = plane_distance(p[k], p[(k + 1) % 4], p[(k + 2) % 4], p[4]);
-          if (d >= 0 && (nearest < 0 || d < nearest)) nearest = d;
-        }
-        if (nearest > *deviation) *deviation = nearest;
-        ++*cells;
-      }
-      if (a == line->last) break;
+bool measure_cells(UtilHandle* spline, const vdm::VertexList* u_lines, long long* cells, double* deviation) {
+  return vdm_test::for_each_cell(u_lines, [&](const vdm_test::GridCell& c) {
+    const double uv[5][2] = {{c.ulo, c.vlo}, {c.uhi, c.vlo}, {c.uhi, c.vhi}, {c.ulo, c.vhi},
+                             {(c.ulo + c.uhi) * 0.5, (c.vlo + c.vhi) * 0.5}};
+    double p[5][4] = {};
+    for (int k = 0; k < 5; ++k)
+      if (!vdm::evaluate_patch_point(spline, uv[k][0], uv[k][1], p[k])) return false;
+    double nearest = -1;
+    for (int k = 0; k < 4; ++k) {
+      const double d = plane_distance(p[k], p[(k + 1) % 4], p[(k + 2) % 4], p[4]);
+      if (d >= 0 && (nearest < 0 || d < nearest)) nearest = d;
     }
-    line = line->next;
-  } while (line != u_lines);
-  return true;
+    if (nearest > *deviation) *deviation = nearest;
+    ++*cells;
+    return true;
+  });
 }
 
 // Every patch of every surface subdivided at the chord tolerance, measured

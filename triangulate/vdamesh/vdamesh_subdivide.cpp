@@ -44,9 +44,19 @@ double largest_deviation(const VdameshRun& run, const TrimVec* net, int rows, in
   return most;
 }
 
-// The four corners and four lines of one cell.
-int make_leaf(VdameshRun& run, int32_t type, double ulo, double uhi, double vlo, double vhi, VertexList** u_lines,
-              VertexList** v_lines, GridNode** first) {
+// Owns the two halves of a split definition.
+struct Halves {
+  UtilHandle* h[2] = {};
+  ~Halves() {
+    for (UtilHandle* x : h)
+      if (x) free_util_handle(x);
+  }
+};
+
+}  // namespace
+
+int new_grid_cell(int32_t type, double ulo, double uhi, double vlo, double vhi, VertexList** u_lines,
+                  VertexList** v_lines, GridNode** first) {
   GridNode* n[4] = {};  // (ulo,vlo), (ulo,vhi), (uhi,vhi), (uhi,vlo)
   VertexList* l[4] = {};  // u-lines at ulo, uhi; v-lines at vlo, vhi
   const bool ok = new_node(type, ulo, vlo, &n[0]) && new_node(type, ulo, vhi, &n[1]) &&
@@ -57,8 +67,6 @@ int make_leaf(VdameshRun& run, int32_t type, double ulo, double uhi, double vlo,
     for (GridNode* node : n) free_node(node);
     for (VertexList* list : l)
       if (list) free_list(list);
-    run.memory_exhausted = true;
-    run.error = kErrSubdivision;
     return 0;
   }
   auto line = [](VertexList* list, GridNode* a, GridNode* b) {
@@ -92,17 +100,6 @@ int make_leaf(VdameshRun& run, int32_t type, double ulo, double uhi, double vlo,
   return 1;
 }
 
-// Owns the two halves of a split definition.
-struct Halves {
-  UtilHandle* h[2] = {};
-  ~Halves() {
-    for (UtilHandle* x : h)
-      if (x) free_util_handle(x);
-  }
-};
-
-}  // namespace
-
 int get_patch_definition(UtilHandle* surface, int j, int k, UtilHandle** slot) {
   if (*slot) {
     free_util_handle(*slot);
@@ -115,7 +112,9 @@ int get_patch_definition(UtilHandle* surface, int j, int k, UtilHandle** slot) {
 
 int split_definition(UtilHandle* patch, int direction, UtilHandle* halves[2]) {
   halves[0] = halves[1] = nullptr;
-  return split_bezier_patch(patch, direction, kXYZ, &halves[0], &halves[1]) == UTIL_OK ? 1 : 0;
+  const int status = split_bezier_patch(patch, direction, kXYZ, &halves[0], &halves[1]);
+  if (status == UTIL_OK) return 1;
+  return status == UTIL_ERR_NO_MEMORY ? -1 : 0;
 }
 
 int split_definition_first(UtilHandle* patch, UtilHandle* halves[2]) { return split_definition(patch, 1, halves); }
@@ -294,43 +293,39 @@ int subdivide_patch(VdameshRun& run, UtilHandle* surface, const int* patch_count
 
   if (split_v || split_u) {
     Halves halves;
-    const int ok = split_v ? split_definition_second(patch, halves.h) : split_definition_first(patch, halves.h);
-    if (!ok) {
-      run.error = kErrPatchConversion;
+    const int split = split_v ? split_definition_second(patch, halves.h) : split_definition_first(patch, halves.h);
+    if (split != 1) {
+      if (split < 0) run.memory_exhausted = true;
+      run.error = split < 0 ? kErrSubdivision : kErrPatchConversion;
       return 0;
     }
+    // The low half, the high half, then the join along their common line.
+    const double mu = split_u ? (ulo + uhi) * 0.5 : uhi;
+    const double mv = split_v ? (vlo + vhi) * 0.5 : vhi;
+    const double low[4] = {ulo, mu, vlo, mv};
+    const double high[4] = {split_u ? mu : ulo, uhi, split_v ? mv : vlo, vhi};
     VertexList *au = nullptr, *av = nullptr, *bu = nullptr, *bv = nullptr;
     GridNode *a = nullptr, *b = nullptr;
-    if (split_v) {
-      const double m = (vlo + vhi) * 0.5;
-      if (!subdivide_patch(run, surface, patch_counts, halves.h[0], ulo, uhi, vlo, m, loops, boxes, &au, &av, &a,
-                           depth + 1, collapsed) ||
-          !subdivide_patch(run, surface, patch_counts, halves.h[1], ulo, uhi, m, vhi, loops, boxes, &bu, &bv, &b,
-                           depth + 1, collapsed))
-        return 0;
-      if (!merge_v_halves(a, b, au, av, bu, bv)) {
-        run.error = kErrSubdivision;
-        return 0;
-      }
-    } else {
-      const double m = (ulo + uhi) * 0.5;
-      if (!subdivide_patch(run, surface, patch_counts, halves.h[0], ulo, m, vlo, vhi, loops, boxes, &au, &av, &a,
-                           depth + 1, collapsed) ||
-          !subdivide_patch(run, surface, patch_counts, halves.h[1], m, uhi, vlo, vhi, loops, boxes, &bu, &bv, &b,
-                           depth + 1, collapsed))
-        return 0;
-      if (!merge_u_halves(a, b, au, av, bu, &bv)) {
-        run.error = kErrSubdivision;
-        return 0;
-      }
+    if (!subdivide_patch(run, surface, patch_counts, halves.h[0], low[0], low[1], low[2], low[3], loops, boxes, &au,
+                         &av, &a, depth + 1, collapsed) ||
+        !subdivide_patch(run, surface, patch_counts, halves.h[1], high[0], high[1], high[2], high[3], loops, boxes,
+                         &bu, &bv, &b, depth + 1, collapsed))
+      return 0;
+    if (!(split_v ? merge_v_halves(a, b, au, av, bu, bv) : merge_u_halves(a, b, au, av, bu, &bv))) {
+      run.error = kErrSubdivision;
+      return 0;
     }
     *u_lines = au;
     *v_lines = av;
     *first = a;
     return 1;
   }
-  return make_leaf(run, cls == kRectOutside ? kNodeOutside : kNodeInside, ulo, uhi, vlo, vhi, u_lines, v_lines,
-                   first);
+  if (!new_grid_cell(cls == kRectOutside ? kNodeOutside : kNodeInside, ulo, uhi, vlo, vhi, u_lines, v_lines, first)) {
+    run.memory_exhausted = true;
+    run.error = kErrSubdivision;
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace vdm

@@ -1,5 +1,5 @@
 // Subdivision of one Bezier patch of a run into grid cells: the patch is
-// halved, its definition with it, one direction at a time until the piece is
+// halved, its definition with it, one direction at a time until its surface is
 // flat and short enough for the run's tolerances, holds no whole trim loop
 // and no more trim points than the run allows; every leaf becomes a cell of
 // four grid nodes and four lines, and the halves are joined on the way up.
@@ -30,10 +30,17 @@ inline constexpr int kDeepestToleranceSplit = 20;
 // the library failed.
 int get_patch_definition(UtilHandle* surface, int j, int k, UtilHandle** slot);
 // The two halves of a patch definition, the low half first: direction 1
-// halves u, 0 halves v. 1, or 0.
+// halves u, 0 halves v. 1, -1 when memory ran short, 0 on another failure.
 int split_definition(UtilHandle* patch, int direction, UtilHandle* halves[2]);
 int split_definition_first(UtilHandle* patch, UtilHandle* halves[2]);
 int split_definition_second(UtilHandle* patch, UtilHandle* halves[2]);
+
+// One cell of four corner nodes of the type, at (ulo, vlo), (ulo, vhi),
+// (uhi, vhi), (uhi, vlo), with u-lines at ulo and uhi and v-lines at vlo and
+// vhi, each direction a ring of two: its first u-line, first v-line and the
+// node (ulo, vlo). 1, or 0 with the memory flag set (nothing kept).
+int new_grid_cell(int32_t type, double ulo, double uhi, double vlo, double vhi, VertexList** u_lines,
+                  VertexList** v_lines, GridNode** first);
 
 // The patch's control points into the run's point buffer: 1 with the row
 // and column counts, or 0 (with the memory flag set when the buffer could

@@ -11,6 +11,7 @@
 #include "triangulate/vdamesh/grid_joins.h"
 #include "triangulate/vdamesh/grid_nodes.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
+#include "triangulate/vdamesh/vdamesh_subdivide.h"
 
 namespace vdm_grid_test {
 
@@ -49,37 +50,9 @@ inline GridNode* make_node(double u, double v, int32_t type = kNodeInside) {
 // One cell: corners (ulo,vlo), (ulo,vhi), (uhi,vhi), (uhi,vlo); u-lines at
 // ulo and uhi, v-lines at vlo and vhi.
 inline Grid make_cell(double ulo, double uhi, double vlo, double vhi, int32_t type = kNodeInside) {
-  GridNode* n[4] = {make_node(ulo, vlo, type), make_node(ulo, vhi, type), make_node(uhi, vhi, type),
-                    make_node(uhi, vlo, type)};
-  VertexList* l[4] = {};
-  EXPECT_EQ(new_list(ulo, vlo, vhi, &l[0]), 1);
-  EXPECT_EQ(new_list(uhi, vlo, vhi, &l[1]), 1);
-  EXPECT_EQ(new_list(vlo, ulo, uhi, &l[2]), 1);
-  EXPECT_EQ(new_list(vhi, ulo, uhi, &l[3]), 1);
-  auto line = [](VertexList* list, GridNode* a, GridNode* b) {
-    list->first = a;
-    list->last = b;
-  };
-  line(l[0], n[0], n[1]);
-  line(l[1], n[3], n[2]);
-  line(l[2], n[0], n[3]);
-  line(l[3], n[1], n[2]);
-  l[0]->prev = l[0]->next = l[1];
-  l[1]->prev = l[1]->next = l[0];
-  l[2]->prev = l[2]->next = l[3];
-  l[3]->prev = l[3]->next = l[2];
-  auto corner = [](GridNode* node, VertexList* u_line, VertexList* v_line, GridNode* on_u_line,
-                   GridNode* on_v_line) {
-    node->u_line_end = u_line;
-    node->v_line_end = v_line;
-    node->v_prev = node->v_next = on_u_line;
-    node->u_prev = node->u_next = on_v_line;
-  };
-  corner(n[0], l[0], l[2], n[1], n[3]);
-  corner(n[1], l[0], l[3], n[0], n[2]);
-  corner(n[2], l[1], l[3], n[3], n[1]);
-  corner(n[3], l[1], l[2], n[2], n[0]);
-  return {n[0], l[0], l[2]};
+  Grid g;
+  EXPECT_EQ(new_grid_cell(type, ulo, uhi, vlo, vhi, &g.u_lines, &g.v_lines, &g.first), 1);
+  return g;
 }
 
 // A band of cells: from lo to hi across, cut at the breaks along.

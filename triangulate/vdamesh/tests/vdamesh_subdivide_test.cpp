@@ -235,6 +235,26 @@ TEST(Subdivide, ToleranceSplitsStopAtDepth20) {
   EXPECT_EQ(run.smallest_height(), std::ldexp(1.0, -20));
 }
 
+TEST(Subdivide, TrimPointLimitSplitsByDepthParity) {
+  const Patch flat([](int r, int c) { return Point{c / 3.0, r / 3.0, 0}; });
+  Loops loops;
+  loops.add({{0.1, -1}, {0.2, -1}, {0.2, 0.3}, {0.3, 0.35}, {0.4, 0.3}, {0.5, 0.35}, {0.6, 0.3}, {0.6, 2}, {0.1, 2}});
+  EXPECT_EQ(count_trim_points(loops.array.data(), loops.boxes.data(), 0, 1, 0, 1), 5);
+  EXPECT_EQ(count_trim_points(loops.array.data(), loops.boxes.data(), 0, 0.3, 0, 1), 2);
+  {
+    Split unlimited(1e-3);
+    ASSERT_EQ(unlimited.subdivide(flat, &loops), 1);
+    EXPECT_EQ(unlimited.cells.size(), 1u);
+  }
+  Split limited(1e-3);
+  limited.run.subdivision_limit = 2;
+  ASSERT_EQ(limited.subdivide(flat, &loops), 1);
+  EXPECT_GT(limited.cells.size(), 2u);
+  EXPECT_TRUE(limited.has_cell(0, 1, 0.5, 1));  // the first split halves v
+  for (const GridCell& c : limited.cells)
+    EXPECT_LE(count_trim_points(loops.array.data(), loops.boxes.data(), c.ulo, c.uhi, c.vlo, c.vhi), 2);
+}
+
 TEST(Subdivide, LengthTieHalvesU) {
   VdameshRun run;
   run.edge_length_tol = 0.5;
