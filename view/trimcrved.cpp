@@ -11,6 +11,8 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
+#include "surfaces/arc_chains.h"
+#include "surfaces/bspline_interpolation.h"
 
 namespace {
 
@@ -107,6 +109,63 @@ bool uv_delta(int x1, int y1, int x2, int y2, float d[2]) {
   d[0] = b[0] - a[0], d[1] = b[1] - a[1];
   return true;
 }
+
+// ---- Arcs ----
+
+constexpr int kArcPoints = 9;  // 8 segments
+
+// Room for an edit that needs `words`: copies below count * 2 + 116 words
+// grow to (count + 50) * 2 + 100. false when memory runs out.
+bool grow_copies(std::size_t words) {
+  const std::size_t n = static_cast<std::size_t>(count());
+  std::size_t room = g.work.capacity();
+  if (room < n * 2 + 116) room = (n + 50) * 2 + 100;
+  try {
+    g.work.reserve(std::max(room, words));
+    g.undo.reserve(std::max(room, words));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Moves lo down and hi up over up to two neighbours each that coincide with
+// them.
+void widen(int* lo, int* hi) {
+  const float* a = point(*lo);
+  for (int k = 0; k < 2 && *lo > 1 && points2d_equal(point(*lo - 1), a); ++k) --*lo;
+  const float* b = point(*hi);
+  for (int k = 0; k < 2 && *hi < count() && points2d_equal(point(*hi + 1), b); ++k) ++*hi;
+}
+
+// Replaces the points strictly between lo and hi by the open curve through
+// the arc's points (all its control points but the first two and the last
+// two), or removes them when there is no arc; the current index becomes
+// lo + 1. Nothing changes when memory runs out.
+void put_arc(int lo, int hi, const std::vector<int32_t>* arc) {
+  std::vector<float> uv;
+  if (arc) {
+    std::vector<int32_t> curve(static_cast<std::size_t>(rec_headlen(arc->data()) + rec_datalen(arc->data()) + 12));
+    if (!interpolate_bezier_curve(arc->data(), curve.data(), kInterpolateOpen)) return;
+    const float* c = reinterpret_cast<const float*>(rec_data(curve.data()));
+    const int m = rec_datalen(curve.data()) / 2;
+    uv.assign(c + 4, c + 2 * (m - 2));
+  }
+  if (!grow_copies(g.work.size() + uv.size())) return;
+  if (hi - lo > 1) erase_points(lo + 1, hi - 1);
+  insert_points(lo, uv);
+  g.current = lo + 1;
+  g.range = 0;
+}
+
+// Pick i (0-based) set to the point nearest to the pixel; its index, or 0.
+int set_pick(int i, int x, int y) {
+  const int n = nearest(x, y);
+  if (n) g.pick[i] = n;
+  return n;
+}
+
+bool valid_pick(int i) { return g.pick[i] >= 1 && g.pick[i] <= count(); }
 
 // The surface a trim curve belongs to (the surface-like record before the
 // intersection sets holding it), with the trim's 1-based number.
@@ -479,14 +538,10 @@ void trimcrved_project_setup() {
   project_selected();
 }
 
-void trimcrved_project_pick_start(int x, int y) {
-  if (const int n = nearest(x, y)) g.pick[0] = n;
-}
+void trimcrved_project_pick_start(int x, int y) { set_pick(0, x, y); }
 
 void trimcrved_project_pick_end(int x, int y) {
-  const int n = nearest(x, y);
-  if (!n) return;
-  g.pick[1] = n;
+  if (!set_pick(1, x, y)) return;
   if (g.pick[0] < 1 || g.pick[0] > count() || g.pick[0] == g.pick[1]) return;
   for (int k = 0; k < 2; ++k) g.line[0][k] = point(g.pick[0])[k], g.line[1][k] = point(g.pick[1])[k];
   project_selected();
@@ -497,6 +552,62 @@ void trimcrved_project_move(int x1, int y1, int x2, int y2) {
   if (!uv_delta(x1, y1, x2, y2, d)) return;
   trimcrved_offset_points(d[0], d[1]);
   project_selected();
+}
+
+void trimcrved_arc2_pick_start(int x, int y) { set_pick(0, x, y); }
+void trimcrved_arc2_pick_end(int x, int y) { set_pick(1, x, y); }
+
+void trimcrved_arc2_centre(int x, int y) {
+  float centre[2];
+  if (!valid_pick(0) || !valid_pick(1) || g.pick[0] == g.pick[1] || !uv_at(x, y, centre)) return;
+  const float* p = point(g.pick[0]);
+  const float* q = point(g.pick[1]);
+  const double half = std::hypot(double{q[0]} - p[0], double{q[1]} - p[1]) / 2;
+  double r = std::max(std::hypot(double{centre[0]} - p[0], double{centre[1]} - p[1]),
+                      std::hypot(double{centre[0]} - q[0], double{centre[1]} - q[1]));
+  if (r < half - 0.001) return;
+  r = std::max(r, half + 1e-6);
+  int lo = std::min(g.pick[0], g.pick[1]), hi = std::max(g.pick[0], g.pick[1]);
+  widen(&lo, &hi);
+  std::vector<int32_t> arc(arc_chain_words(kArcPoints));
+  if (arc_center_from_radius(point(lo), point(hi), static_cast<float>(r), kArcPoints, arc.data(), centre, 1))
+    put_arc(lo, hi, &arc);
+}
+
+void trimcrved_arc3_pick_start(int x, int y) { set_pick(0, x, y); }
+void trimcrved_arc3_pick_middle(int x, int y) { set_pick(1, x, y); }
+
+void trimcrved_arc3_pick_end(int x, int y) {
+  if (!set_pick(2, x, y) || !valid_pick(0) || !valid_pick(1)) return;
+  const int first = g.pick[0], middle = g.pick[1], last = g.pick[2];
+  if (first == middle || first == last || middle == last) return;
+  int lo = std::min(first, last), hi = std::max(first, last);
+  widen(&lo, &hi);
+  float mid[2] = {point(middle)[0], point(middle)[1]};
+  // A middle point on an end moves 0.01 into the arc, along the curve's
+  // direction through that end (from the point outside it); with no point
+  // outside it there is no arc.
+  int outside = -1, end = 0;
+  if (points2d_equal(mid, point(lo))) {
+    end = lo, outside = lo - 1;
+  } else if (points2d_equal(mid, point(hi))) {
+    end = hi, outside = hi < count() ? hi + 1 : 0;
+  }
+  if (outside == 0) {
+    put_arc(lo, hi, nullptr);
+    return;
+  }
+  if (end) {
+    const float* e = point(end);
+    const float* o = point(outside);
+    const double dx = double{e[0]} - o[0], dy = double{e[1]} - o[1], l = std::hypot(dx, dy);
+    if (l > 0) {
+      mid[0] = static_cast<float>(mid[0] + 0.01 * dx / l);
+      mid[1] = static_cast<float>(mid[1] + 0.01 * dy / l);
+    }
+  }
+  std::vector<int32_t> arc(arc_chain_words(kArcPoints));
+  if (circle_through_3_points(point(lo), mid, point(hi), kArcPoints, arc.data(), 1)) put_arc(lo, hi, &arc);
 }
 
 void trimcrved_save_undo() {

@@ -82,6 +82,15 @@ void trimcrved_project_setup();
 void trimcrved_project_pick_start(int x, int y);
 void trimcrved_project_pick_end(int x, int y);
 void trimcrved_project_move(int x1, int y1, int x2, int y2);
+// Arcs between picked points, replacing the points between them: of the
+// radius the pixel's (u, v) gives as centre position, or through a middle
+// point. The last step of each makes the arc.
+void trimcrved_arc2_pick_start(int x, int y);
+void trimcrved_arc2_pick_end(int x, int y);
+void trimcrved_arc2_centre(int x, int y);
+void trimcrved_arc3_pick_start(int x, int y);
+void trimcrved_arc3_pick_middle(int x, int y);
+void trimcrved_arc3_pick_end(int x, int y);
 
 void trimcrved_save_undo();
 void trimcrved_undo();

@@ -15,6 +15,11 @@ namespace {
 
 using Points = std::vector<float>;
 
+void expect_near(const Points& got, const Points& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << what << " word " << i;
+}
+
 class TrimEdit : public ModelTreeTest {
  protected:
   void SetUp() override {
@@ -27,10 +32,10 @@ class TrimEdit : public ModelTreeTest {
     const Off g = add_group("part");
     surface_ = add_child(g, NODE, POLYHD);
     for (int r = 0; r < 4; ++r) add_points(surface_, POLYL3, 3);
-    const Off set = add_child(g, NODE, INTERSET2);
-    add_2d(set, POLYG2, FRAME, {-1, -2, 5, -2, 5, 6, -1, 6});
-    square_ = add_2d(set, POLYG2, INTER, {0, 0, 1, 0, 1, 1, 0, 1});
-    line_ = add_2d(set, POLYL2, INTER, {0, 0, 2, 0, 4, 0});
+    set_ = add_child(g, NODE, INTERSET2);
+    add_2d(set_, POLYG2, FRAME, {-1, -2, 5, -2, 5, 6, -1, 6});
+    square_ = add_2d(set_, POLYG2, INTER, {0, 0, 1, 0, 1, 1, 0, 1});
+    line_ = add_2d(set_, POLYL2, INTER, {0, 0, 2, 0, 4, 0});
     after_ = add_group("after");
     build_list();
   }
@@ -60,7 +65,19 @@ class TrimEdit : public ModelTreeTest {
     for (int i = 0; w && i < rec_datalen(w); ++i) out.push_back(word_float(w[rec_headlen(w) + i]));
     return out;
   }
-  Off surface_ = 0, square_ = 0, line_ = 0, after_ = 0;
+  // Edits a new open trim curve of the surface.
+  int edit_new(const Points& uv) { return edit(add_2d(set_, POLYL2, INTER, uv)); }
+  // The knot of point i of the working copy, (p[i-1] + 4 p[i] + p[i+1]) / 6.
+  static Points knot(int i) {
+    const Points p = points();
+    Points k(2);
+    for (int c = 0; c < 2; ++c) {
+      const auto at = [&](int j) { return p[static_cast<std::size_t>(2 * (j - 1) + c)]; };
+      k[static_cast<std::size_t>(c)] = (at(i - 1) + 4 * at(i) + at(i + 1)) / 6;
+    }
+    return k;
+  }
+  Off surface_ = 0, set_ = 0, square_ = 0, line_ = 0, after_ = 0;
   std::vector<ModelNode*> made_;
 };
 
@@ -178,6 +195,135 @@ TEST_F(TrimEdit, ApplyPutsTheEditIntoTheModelAndMovesTheNodesBehind) {
   EXPECT_EQ(rec_subtype(model_node_entity(after)), GROUP);
   ASSERT_EQ(trim_edit_hooks().node_update_display, nullptr);
   EXPECT_EQ(trimcrved_refresh_surface(), 1);
+}
+
+TEST_F(TrimEdit, TwoPointArcOfTheRadiusTheCentrePositionGives) {
+  const Points line = {0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+  struct Case {
+    const char* what;
+    int cx, cy;  // pixels
+    Points top;  // the knot of the arc's middle point
+  } cases[] = {
+      // Centre (2, -1): radius sqrt 2 about it.
+      {"centre below", 20, -10, {2, 0.41421f}},
+      // On the chord's middle: half the chord + 1e-6, the half circle on the
+      // side away from the first centre candidate (below by 0.0014).
+      {"half chord", 20, 0, {2, 0.9986f}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_new(line), 1) << c.what;
+    trimcrved_arc2_pick_start(10, 0);
+    trimcrved_arc2_pick_end(30, 0);
+    trimcrved_select_range_end(40, 0);
+    trimcrved_arc2_centre(c.cx, c.cy);
+    const Points p = points();
+    ASSERT_EQ(p.size(), 26u) << c.what;
+    // Points 1, 2, the nine inner points of the curve through the arc, 4, 5.
+    expect_near(Points(p.begin(), p.begin() + 6), {0, 0, 1, 0, 1, 0}, c.what);
+    expect_near(Points(p.end() - 6, p.end()), {3, 0, 3, 0, 4, 0}, c.what);
+    const Points top = knot(7);
+    EXPECT_NEAR(top[0], c.top[0], 0.002) << c.what;
+    EXPECT_NEAR(top[1], c.top[1], 0.002) << c.what;
+    EXPECT_EQ(trimcrved_current_index(), 3) << c.what;
+    EXPECT_FALSE(trimcrved_has_range()) << c.what;
+  }
+  // One pick twice: nothing.
+  ASSERT_EQ(edit_new(line), 1);
+  trimcrved_arc2_pick_start(10, 0);
+  trimcrved_arc2_pick_end(10, 0);
+  trimcrved_arc2_centre(20, -10);
+  EXPECT_EQ(points(), line);
+}
+
+TEST_F(TrimEdit, ArcEndsWidenOverTwoCoincidingNeighbours) {
+  struct Case {
+    const char* what;
+    Points curve;
+    int pick_a, pick_b;
+    int count, lower;  // points after the arc; the lower end kept
+  } cases[] = {
+      {"none", {0, 0, 1, 0, 2, 0.5f, 3, 0, 4, 0}, 2, 4, 13, 2},
+      {"lower by two, higher by one", {0, 0, 1, 0, 1, 0, 1, 0, 2, 0.5f, 3, 0, 3, 0, 4, 0}, 6, 4, 13, 2},
+      // Three copies above the higher end: two are passed over, one stays.
+      {"at most two", {0, 0, 1, 0, 2, 0.5f, 3, 0, 3, 0, 3, 0, 3, 0, 4, 0}, 2, 4, 14, 2},
+      {"to the first point", {1, 0, 1, 0, 1, 0, 2, 0.5f, 3, 0, 4, 0}, 3, 5, 12, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_new(c.curve), 1) << c.what;
+    trim_edit_state().pick[0] = c.pick_a;
+    trim_edit_state().pick[1] = c.pick_b;
+    trimcrved_arc2_centre(20, -10);
+    const Points p = points();
+    EXPECT_EQ(p.size(), 2u * c.count) << c.what;
+    EXPECT_EQ(trimcrved_current_index(), c.lower + 1) << c.what;
+    // The kept lower end, then the arc's first point on it.
+    expect_near(Points(p.begin() + 2 * (c.lower - 1), p.begin() + 2 * (c.lower + 1)), {1, 0, 1, 0}, c.what);
+  }
+}
+
+TEST_F(TrimEdit, ThreePointArcs) {
+  struct Case {
+    const char* what;
+    Points curve;
+    int first, middle, last;  // picks; 0: by the pixel (30, 0)
+    Points after;             // the points, or empty when an arc was made
+    int count;
+  } cases[] = {
+      {"through the middle", {0, 0, 1, 0, 2, 0.41421f, 3, 0, 4, 0}, 2, 3, 0, {}, 13},
+      {"picked from the end", {0, 0, 1, 0, 2, 0.41421f, 3, 0, 4, 0}, 4, 3, 2, {}, 13},
+      // The middle on an end moves 0.01 along the curve's direction into
+      // that end, here (1, 1) / sqrt 2, and for the end from the point after it.
+      {"middle on the start", {0, -1, 1, 0, 1, 0, 2, 1, 3, 0, 4, 0}, 2, 3, 0, {}, 13},
+      {"middle on the end", {0, 0, 1, 0, 2, 1, 3, 0, 3, 0, 4, -1}, 2, 5, 0, {}, 13},
+      // With no point beyond that end, the points between go and no arc comes.
+      {"middle on the first point", {1, 0, 1, 0, 2, 1, 3, 0, 4, 0}, 1, 2, 0, {1, 0, 3, 0, 4, 0}, 3},
+      {"middle on the last point", {0, 0, 1, 0, 2, 1, 3, 0, 3, 0}, 2, 5, 0, {0, 0, 1, 0, 3, 0}, 3},
+      {"on one line", {0, 0, 1, 0, 2, 0, 3, 0}, 2, 3, 4, {0, 0, 1, 0, 2, 0, 3, 0}, 4},
+      {"two picks alike", {0, 0, 1, 0, 2, 1, 3, 0}, 2, 2, 4, {0, 0, 1, 0, 2, 1, 3, 0}, 4},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_new(c.curve), 1) << c.what;
+    trim_edit_state().pick[0] = c.first;
+    trim_edit_state().pick[1] = c.middle;
+    if (c.last) {
+      const Points p = points();
+      const float* at = &p[static_cast<std::size_t>(2 * (c.last - 1))];
+      trimcrved_arc3_pick_end(static_cast<int>(at[0] * 10), static_cast<int>(at[1] * 10));
+    } else {
+      trimcrved_arc3_pick_end(30, 0);
+    }
+    const Points p = points();
+    ASSERT_EQ(p.size(), 2u * c.count) << c.what;
+    if (!c.after.empty()) {
+      EXPECT_EQ(p, c.after) << c.what;
+      continue;
+    }
+    // The arc over the chord from (1, 0) to (3, 0) about a centre near (2, -1).
+    expect_near(Points(p.begin() + 2, p.begin() + 6), {1, 0, 1, 0}, c.what);
+    expect_near(Points(p.end() - 6, p.end() - 2), {3, 0, 3, 0}, c.what);
+    const Points top = knot(7);
+    EXPECT_NEAR(top[0], 2, 0.002) << c.what;
+    EXPECT_NEAR(top[1], 0.415f, 0.004) << c.what;
+    EXPECT_EQ(trimcrved_current_index(), 3) << c.what;
+  }
+  // The pick steps set picks 1 and 2 to the nearest points.
+  ASSERT_EQ(edit_new({0, 0, 1, 0, 2, 1, 3, 0}), 1);
+  trimcrved_arc3_pick_start(29, 1);
+  trimcrved_arc3_pick_middle(21, 9);
+  EXPECT_EQ(std::vector<int>(trim_edit_state().pick, trim_edit_state().pick + 2), (std::vector<int>{4, 3}));
+}
+
+TEST_F(TrimEdit, ArcsGrowBothCopies) {
+  ASSERT_EQ(edit_new({0, 0, 1, 0, 2, 0, 3, 0, 4, 0}), 1);
+  TrimEditState& s = trim_edit_state();
+  s.work.shrink_to_fit();
+  s.undo.shrink_to_fit();
+  ASSERT_LT(s.work.capacity(), 5u * 2 + 116);
+  s.pick[0] = 2, s.pick[1] = 4;
+  trimcrved_arc2_centre(20, -10);
+  EXPECT_EQ(rec_datalen(trimcrved_working_copy()), 26);
+  EXPECT_GE(s.work.capacity(), (5u + 50) * 2 + 100);
+  EXPECT_GE(s.undo.capacity(), (5u + 50) * 2 + 100);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Circular arcs as 2D point chains: evenly spaced arc points, the support
+// points of an interpolated arc, the arc of a radius between two points and
+// the arc through three points.
+//
+// Angles are radians about the centre, taken with atan2. Every routine writes
+// an open POLYL2 / PDATA record of `count` points into `out`, which needs
+// arc_chain_words(count) words; the chain runs from the first angle or point
+// to the last.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Words a chain of `count` points takes, header included.
+std::size_t arc_chain_words(int count);
+
+// Points at the angles lo + i (hi - lo) / (count - 1), lo and hi the smaller
+// and larger of a0 and a1, reversed when a0 > a1. count of at least 2 (a
+// single point sits at a0).
+void arc_polyline_2d(float radius, float a0, float a1, float cx, float cy, int count, int32_t* out);
+
+// The support points of a Bezier-interpolated arc: the two end points, next
+// to each the point on its end tangent where the ray at one half step from
+// the end meets it, and count - 4 points on the arc between. Direction as
+// arc_polyline_2d; fewer than 4 points: arc_polyline_2d.
+void arc_interp_points_2d(float radius, float a0, float a1, float cx, float cy, int count,
+                          int32_t* out);
+
+// The shorter arc of `radius` from p1 to p2 about the centre candidate nearer
+// to `near` (the one at m + h n, n the chord turned clockwise, on a tie).
+// type 1 writes it with arc_polyline_2d, 2 with arc_interp_points_2d. A
+// radius below half the chord is taken as half the chord. 1 when written;
+// 0 (nothing written) for another type or p1 at p2.
+int arc_center_from_radius(const float p1[2], const float p2[2], float radius, int count,
+                           int32_t* out, const float near[2], int type);
+
+// The arc from p1 through p2 to p3 on the circle through them; type as above.
+// 1 when written; 0 (nothing written) for another type or points on one
+// line.
+int circle_through_3_points(const float p1[2], const float p2[2], const float p3[2], int count,
+                            int32_t* out, int type);
