@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "triangulate/vdamesh/grid_nodes.h"
 #include "util/breakpoints.h"
 #include "util/patchstore.h"
 #include "util/utilmem.h"
@@ -84,6 +85,10 @@ int vdamesh_run_begin(VdameshRun& run) {
 }
 
 void vdamesh_run_end(VdameshRun& run) {
+  if (current_run == &run) {
+    drain_node_pool();
+    drain_list_pool();
+  }
   mm_free(run.patch_words);
   run.patch_words = nullptr;
   run.patch_word_count = 0;

@@ -30,8 +30,8 @@ inline constexpr int32_t kErrCodes = 20;
 // (the error code, output mode and parameter tolerance stay). 0 when a run
 // (of any engine) is already active.
 int vdamesh_run_begin(VdameshRun& run);
-// Ends the run: frees the working buffers and the loop boxes. The grid's
-// pools are emptied by their own drains before this.
+// Ends the run: frees the working buffers, the loop boxes and the grid's
+// node and line memory.
 void vdamesh_run_end(VdameshRun& run);
 // The run in progress (from vdamesh_run_begin to vdamesh_run_end), reached
 // by the grid operations, whose arguments carry no run; an idle run object

@@ -275,7 +275,12 @@ TEST(GridRunObject, NodesComeFromTheCurrentRun) {
   EXPECT_NE(&vdamesh_current_run(), &a);
   ASSERT_EQ(vdamesh_run_begin(b), 1);
   EXPECT_EQ(&vdamesh_current_run(), &b);
+  // Nodes and lines still in a grid go with the run's end.
+  make_node(0, 0);
+  ASSERT_NE(alloc_list(), nullptr);
   vdamesh_run_end(b);
+  EXPECT_EQ(b.node_blocks, nullptr);
+  EXPECT_EQ(b.list_blocks, nullptr);
 }
 
 }  // namespace triangulate_vdamesh_grid_nodes_test
