@@ -487,7 +487,12 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       const int patch = shell_is_patch(acc, sh.gaps);
       set_record_word73(obj, patch);
       trilist_free(&acc, ctx);
-      if (patch) set_record_thin_shell_count(obj, gaps && mesh_is_thin_shell(oc) ? 1 : 0);
+      if (patch) {
+        bool stopped = false;
+        const int thin = gaps ? mesh_is_thin_shell(oc, &stopped) : 0;
+        if (stopped) throw FloodStop{false};
+        set_record_thin_shell_count(obj, thin);
+      }
       write_faces(off, &faces, p, err, oc);
       plg_list_free(&sh.outline);
       sh.outline_count = 0;
