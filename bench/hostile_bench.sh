@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # hostile_bench.sh [--sizes "N1 N2 N3"] [--shapes "KIND..."] [--timeout S] [--threads N]
-#                  [--dxf 0|1]
+#                  [--dxf 0|1] [--runs "RUN..."] [--probes grouped|one-by-one]
 #
 # Runs the mesh kernel on the hostile shapes of bench/make_hostile.py, each at
 # three sizes (default 10000 30000 100000 facets; the fan-capped cylinder at
@@ -9,12 +9,20 @@
 #   meshmend with Auto Repair's arguments (wall seconds and peak):
 #     -h R -o OUT -f FILE -I0 -p E -P1 -g S -G 0.0 -b 0.010000 -u1 -m T
 #     (S the model's largest side, T = S / 1e6 and at least 1e-5)
+#   meshbench --only open,verify_shells FILE and --only open,repair_shells FILE:
+#     the file opened as File > Open does, then Fix Model > Verify Shells and
+#     Repair through the model's driver, as the program runs them (runs verify
+#     and repair: the stages open, verify_shells or repair_shells and their
+#     parts .kernel, .items, .groups and .status)
+# --runs picks among fill, meshmend, verify and repair (default all four);
+# --probes is meshbench's (the way of the thin-shell probes).
 # and the INSERT-bomb DXF files of make_hostile.py (blocks nested 7 deep, ten
 # inserts each; one INSERT of 100000 x 100000 copies) and an old native file
 # of 500000 empty groups (16 MB, upgraded on opening) opened as the document
 # opens them (openbench: its read and open seconds and the peak; --dxf 0 leaves
 # them out). A run still going after the timeout (default 180 s) is killed and
-# shows as "killed". It prints one line per shape, size, run and stage:
+# shows as "killed" (and as "killed@N" at the larger sizes, not tried again).
+# It prints one line per shape, size, run and stage:
 #   SHAPE N RUN STAGE SECONDS PEAK_MB
 # then, per shape, run and stage, the growth of the time from the middle size
 # to the largest (near-linear stays well under the size ratio).
@@ -30,6 +38,8 @@ shapes="identical stacked fan spike thinstrip degenerate cylinder strip sliver h
 limit=180
 threads=""
 dxf=1
+runs="fill meshmend verify repair"
+probes=""
 while [[ $# -gt 0 ]]; do
   case $1 in
     --sizes) sizes=$2 ;;
@@ -37,7 +47,9 @@ while [[ $# -gt 0 ]]; do
     --timeout) limit=$2 ;;
     --threads) threads=$2 ;;
     --dxf) dxf=$2 ;;
-    *) echo "usage: bench/$script [--sizes \"N1 N2 N3\"] [--shapes \"KIND...\"] [--timeout S] [--threads N] [--dxf 0|1]" >&2; exit 2 ;;
+    --runs) runs=$2 ;;
+    --probes) probes=$2 ;;
+    *) echo "usage: bench/$script [--sizes \"N1 N2 N3\"] [--shapes \"KIND...\"] [--timeout S] [--threads N] [--dxf 0|1] [--runs \"RUN...\"] [--probes grouped|one-by-one]" >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -64,6 +76,7 @@ print("%f" % max(hi[k] - lo[k] for k in range(3)))
 PY
 }
 
+declare -A killed_at=()
 out="$tmp/lines"
 : >"$out"
 printf '%-11s %8s %-9s %-10s %9s %8s\n' shape N run stage seconds peak_mb
@@ -72,18 +85,36 @@ for shape in $shapes; do
     [[ $shape == cylinder ]] && n=$((8 * n))
     model="$tmp/$shape-$n.stl"
     python3 "$root/bench/make_hostile.py" "$shape" "$n" "$model"
-    # meshbench: its own stage lines and peak.
-    args=(--until fill)
-    [[ -n $threads ]] && args+=(--threads "$threads")
-    status=0
-    # Line-buffered, so that the stages before a kill are kept.
-    (timeout -s KILL "$limit" stdbuf -oL "$meshbench" "${args[@]}" "$model" >"$tmp/mb" 2>"$tmp/mberr") \
-      2>/dev/null || status=$?
-    peak=$(awk '$1=="peak_mb" {print $2}' "$tmp/mb")
-    awk -v s="$shape" -v n="$n" -v p="${peak:--}" '$1=="stage" {printf "%-11s %8s %-9s %-10s %9.3f %8s\n", s, n, "meshbench", $2, $3, p}' "$tmp/mb" | tee -a "$out"
-    if ((status != 0)); then
-      printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" meshbench "$( ((status == 137)) && echo killed || echo "failed:$status")" "-" "-" | tee -a "$out"
-    fi
+    # meshbench: its own stage lines and peak, for the kernel's stages up to
+    # the fill, and for the program's Verify Shells and Repair.
+    for run in fill verify repair; do
+      [[ " $runs " == *" $run "* ]] || continue
+      case $run in
+        fill) args=(--until fill) ;;
+        verify) args=(--only open,verify_shells) ;;
+        repair) args=(--only open,repair_shells) ;;
+      esac
+      [[ -n $threads ]] && args+=(--threads "$threads")
+      [[ -n $probes ]] && args+=(--probes "$probes")
+      label=meshbench
+      [[ $run != fill ]] && label=$run
+      # A run killed at a smaller size is not tried at the larger ones.
+      if [[ -n ${killed_at[$shape $run]-} ]]; then
+        printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" "$label" "killed@${killed_at[$shape $run]}" "-" "-" | tee -a "$out"
+        continue
+      fi
+      status=0
+      # Line-buffered, so that the stages before a kill are kept.
+      (timeout -s KILL "$limit" stdbuf -oL "$meshbench" "${args[@]}" "$model" >"$tmp/mb" 2>"$tmp/mberr") \
+        2>/dev/null || status=$?
+      peak=$(awk '$1=="peak_mb" {print $2}' "$tmp/mb")
+      awk -v s="$shape" -v n="$n" -v p="${peak:--}" -v l="$label" '$1=="stage" {printf "%-11s %8s %-9s %-10s %9.3f %8s\n", s, n, l, $2, $3, p}' "$tmp/mb" | tee -a "$out"
+      if ((status != 0)); then
+        printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" "$label" "$( ((status == 137)) && echo killed || echo "failed:$status")" "-" "-" | tee -a "$out"
+        ((status == 137)) && killed_at[$shape $run]=$n
+      fi
+    done
+    [[ " $runs " == *" meshmend "* ]] || { rm -f "$model"; continue; }
     # meshmend as Auto Repair starts it.
     size=$(model_size "$model")
     tol=$(awk -v s="$size" 'BEGIN { t = s / 1e6; if (!(t > 1e-5)) t = 1e-5; printf "%f", t }')

@@ -1,11 +1,15 @@
 // meshbench: times the mesh kernel's stages on STL files (text or binary).
 //
-//   meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F]
+//   meshbench [--threads N] [--probes grouped|one-by-one]
+//             [--until STAGE | --only STAGE,...] [--reduce F]
 //             [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
 // --threads caps the worker threads (default: every core).
+// --probes one-by-one makes the thin-shell and thin-wall probes walk every
+// record whose box meets theirs, one triangle after the other (as they did
+// before they were grouped; default grouped).
 // For each file it prints
 //   file <path>
 //   stage <name> <seconds>      one line per stage, in order, then
@@ -46,6 +50,12 @@
 // as VDA-FS (count vda_curves: the CURVE elements written); vda_read opens
 // that file in place of the model as File > Open does (count vda_curves_back:
 // the records of the curve lists it made).
+// The model stages verify_shells and repair_shells run Fix Model > Verify
+// Shells and Repair on the opened model through the model's driver (as the
+// commands do, with their settings), each timed also in its parts
+// (verify_shells.kernel, .items, .groups, .status), and count the result
+// groups, their triangles, open and thin shells and error counters; run them
+// apart (--only open,verify_shells), as each replaces the model's groups.
 // --reduce F adds the stage reduce after match (edge collapse, method 1, down
 // to F of the triangles; the run ends there unless --until names a later
 // stage) and counts reduced_triangles.
@@ -137,6 +147,10 @@
 #include "model/io/input_merge.h"
 #include "core/scene.h"
 #include "model/ops/model_init.h"
+#include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
+#include "model/operation_values.h"
+#include "core/shell.h"
 #include "texture/image_files.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
@@ -658,6 +672,122 @@ bool stage_vda_read(BenchModel& m) {
   return true;
 }
 
+// ---- model stages: Fix Model > Verify Shells and Repair ----
+
+// Times of the run's progress steps (the percent and when it was set), taken
+// through the shell's progress service.
+std::vector<std::pair<int, std::chrono::steady_clock::time_point>> progress_marks;
+void mark_percent(int percent) { progress_marks.emplace_back(percent, std::chrono::steady_clock::now()); }
+
+// The run's questions, answered No (go on, keep everything), as the user who
+// waits for the result answers them.
+int questions_asked = 0;
+int answer_no(const char* text) {
+  ++questions_asked;
+  std::fprintf(stderr, "question (No): %s\n", text ? text : "");
+  return 0;
+}
+int answer_no_question(const char* text, int) { return answer_no(text); }
+
+// The groups of the model the commands run on: the opened file's groups (as
+// a selection of all of them when there are several).
+std::vector<int32_t*> model_groups() {
+  std::vector<int32_t*> groups;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT) groups.push_back(g);
+    return true;
+  });
+  return groups;
+}
+
+// Verify Shells (mode 0) or Repair (mode 1) of the opened model through the
+// model's driver, with the settings the commands set before it: Verify checks
+// intersections; Repair fixes them, stitches with the size the command
+// suggests and repairs the parts apart. Prints the run's parts as stages
+// NAME.kernel (topology, checks and repairs up to 90 %), NAME.items (the
+// shells and their gaps, to 98 %), NAME.groups (the result groups, to 100 %)
+// and NAME.status (histories and statuses). Counts NAME_groups, NAME_triangles
+// (of the results), NAME_open_shells and NAME_thin_shells (words 73 and 75),
+// NAME_errors (the results' error counters), NAME_questions (asked, answered
+// No: go on, keep everything; their texts go to stderr) and NAME_stopped.
+bool stage_shells_command(BenchModel& m, int mode, const char* name) {
+  if (!m.opened) return fail(m, "nothing opened");
+  std::vector<int32_t*> groups = model_groups();
+  if (groups.empty()) return fail(m, "no triangle model");
+  RepairValues& rv = operation_values().repair;
+  if (mode == 0) {
+    rv.repair_intersections = 1;
+  } else {
+    rv.fix_intersections = 1;
+    double size = 0;
+    if (selection_mesh_size(groups.front(), &size)) rv.gap_stitch_tolerance = static_cast<float>(size);
+    rv.separate_parts = 1;
+  }
+  const int before = count_child_records(model_buffer) - static_cast<int>(groups.size());
+  ShellServices& s = shell_services();
+  const ShellServices saved = s;
+  s.progress_set_percent = mark_percent;
+  s.msg_box_yes_no = answer_no;
+  s.msg_box_ok_cancel = answer_no;
+  s.msg_box_yes_no_cancel = answer_no;
+  s.msg_box_question = answer_no_question;
+  questions_asked = 0;
+  progress_marks.clear();
+  const auto start = std::chrono::steady_clock::now();
+  RepairRunRequest req;
+  req.entity = groups.front();
+  req.delete_sources = 1;
+  req.mode = mode;
+  req.name_suffix = mode == 0 ? "Verified" : "Repaired";
+  if (groups.size() > 1) {
+    req.entity = model_buffer;
+    req.list = groups.data();
+    req.count = static_cast<int>(groups.size());
+  }
+  int32_t* result = verify_repair_shells(req);
+  const auto end = std::chrono::steady_clock::now();
+  s = saved;
+  // The parts between the progress steps.
+  auto reached = [&](int percent) {
+    for (const auto& [p, t] : progress_marks)
+      if (p >= percent) return t;
+    return end;
+  };
+  const std::pair<const char*, std::pair<int, int>> parts[] = {
+      {"kernel", {-1, 90}}, {"items", {90, 98}}, {"groups", {98, 100}}, {"status", {100, 101}}};
+  for (const auto& [part, range] : parts) {
+    const auto from = range.first < 0 ? start : reached(range.first);
+    std::printf("stage %s.%s %.6f\n", name, part, std::chrono::duration<double>(reached(range.second) - from).count());
+  }
+  std::int64_t made = 0, triangles = 0, open = 0, thin = 0, errors = 0;
+  int index = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (index++ < before) return true;
+    ++made;
+    if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) triangles += c->tri_count;
+    open += get_record_word73(g);
+    thin += get_record_thin_shell_count(g);
+    int32_t totals[kErrorCounters] = {};
+    int32_t closed = 0;
+    group_error_totals(g, totals, &closed);
+    for (int32_t v : totals) errors += v;
+    return true;
+  });
+  const std::string prefix = name;
+  m.counts.emplace_back(prefix + "_groups", made);
+  m.counts.emplace_back(prefix + "_triangles", triangles);
+  m.counts.emplace_back(prefix + "_open_shells", open);
+  m.counts.emplace_back(prefix + "_thin_shells", thin);
+  m.counts.emplace_back(prefix + "_errors", errors);
+  m.counts.emplace_back(prefix + "_questions", questions_asked);
+  m.counts.emplace_back(prefix + "_stopped", progress_stop_flag ? 1 : 0);
+  if (!result) return fail(m, "the run did not start");
+  return true;
+}
+
+bool stage_verify_shells(BenchModel& m) { return stage_shells_command(m, 0, "verify_shells"); }
+bool stage_repair_shells(BenchModel& m) { return stage_shells_command(m, 1, "repair_shells"); }
+
 // A VRML file parsed into its scene graph; the counts come from the graph.
 bool stage_vrml_parse(BenchModel& m) {
   m.vrml = parse_vrml_file(m.path);
@@ -1000,7 +1130,8 @@ bool is_model_stage(const std::string& name) {
   return name == "open" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
          name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
          name == "dxf_write" || name == "dxf_read" ||
-         name == "vda_write" || name == "vda_read";
+         name == "vda_write" || name == "vda_read" || name == "verify_shells" ||
+         name == "repair_shells";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
@@ -1012,6 +1143,7 @@ const std::vector<std::pair<const char*, StageFn>>& stages() {
       {"save_stl_text", stage_save_stl_text},
       {"dxf_write", stage_dxf_write}, {"vda_write", stage_vda_write},
       {"dxf_read", stage_dxf_read},   {"vda_read", stage_vda_read},
+      {"verify_shells", stage_verify_shells}, {"repair_shells", stage_repair_shells},
       {"read", stage_read},       {"tree", stage_tree},       {"weld", stage_weld},
       {"match", stage_match},     {"reduce", stage_reduce},
       {"chains", stage_chains},   {"normals", stage_normals},
@@ -1136,6 +1268,13 @@ int main(int argc, char** argv) {
       transform_spec = argv[first + 1];
     } else if (opt == "--save-stl") {
       save_stl_target = argv[first + 1];
+    } else if (opt == "--probes") {
+      const std::string way = argv[first + 1];
+      if (way != "grouped" && way != "one-by-one") {
+        std::fprintf(stderr, "meshbench: --probes is grouped or one-by-one\n");
+        return 2;
+      }
+      normal_probe_grouped = way == "grouped" ? 1 : 0;
     } else if (opt == "--threads") {
       threads = std::atoi(argv[first + 1]);
       if (threads < 1) {
@@ -1148,7 +1287,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {

@@ -22,6 +22,8 @@ struct MeshKernelState {
   int flat_hub_search = 1;
   // edge_fans.h
   int edge_fan_min = 64;
+  // orient.h
+  int normal_probe_grouped = 1;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   // zip.h

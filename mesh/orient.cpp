@@ -6,18 +6,24 @@
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "mesh/errors.h"
+#include "mesh/kernel_values.h"
+#include "mesh/leaf_index.h"
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/predicates.h"
 #include "mesh/ray_parity.h"
 #include "mesh/tolerance.h"
@@ -27,6 +33,8 @@
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 #include "util/utilmem.h"
+
+int& normal_probe_grouped = g_mesh_kernel.normal_probe_grouped;
 
 namespace {
 
@@ -680,31 +688,60 @@ int orient_run(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
 
 // ---- Probes along the normal ------------------------------------------------------------------
 
+// The probe from near corner j of t, thickness against its normal n: from g
+// to h, with the box the walks search (widened by the point tolerance). False
+// when the corner has no direction to step in.
+bool probe_segment(const TopoTriangle* t, const D3& n, double thickness, double step_factor, int j,
+                   float* gf, float* hf, float* box) {
+  const D3 p = d3(t->v[j]);
+  D3 e1 = d3(t->v[(j + 1) % 3]) - p;
+  D3 e2 = d3(t->v[(j + 2) % 3]) - p;
+  const double l1 = norm(e1), l2 = norm(e2);
+  if (!unit(e1) || !unit(e2)) return false;
+  D3 bis = e1 + e2;
+  if (!unit(bis)) return false;
+  const double m = std::min(l1 / 2.0, l2);
+  const double s = std::min(step_factor * point_tolerance, m / 2.0);
+  const D3 g = p + s * bis;
+  const D3 h = g - thickness * n;
+  store(g, gf);
+  store(h, hf);
+  box_of_points(gf, hf, box);
+  box_widen(box, point_tolerance);
+  return true;
+}
+
+// Whether e's normal ne faces n (the probes' test, always this arithmetic).
+bool faces(const D3& n, const float* ne) { return dot(n, d3(ne)) < -0.707; }
+
+// Whether the probe g -> h meets e (normal ne) inside or on its boundary: 1,
+// 0 when not, -1 when memory ran out.
+int probe_meets(const TopoTriangle* e, const float* ne, const float* gf, const float* hf) {
+  float pts[9];
+  for (int k = 0; k < 3; ++k) {
+    pts[3 * k] = e->v[k]->x;
+    pts[3 * k + 1] = e->v[k]->y;
+    pts[3 * k + 2] = e->v[k]->z;
+  }
+  float at[3];
+  int e_err = 0, edge = -1, cls = HIT_NONE;
+  double tt = 0.0;
+  if (!segment_polygon_hit(pts, 3, ne, nullptr, gf, hf, at, &e_err, &edge, &cls, &tt))
+    return e_err ? -1 : 0;
+  return cls == HIT_INSIDE || cls == HIT_ON_BOUNDARY ? 1 : 0;
+}
+
 // Whether a probe from near one of t's corners, thickness against its normal,
-// meets a triangle facing t. step_factor bounds the step off the corner in
-// point tolerances. 0 with *err on exhausted memory.
+// meets a triangle facing t: every record of the tree whose box meets the
+// probe's, one by one. step_factor bounds the step off the corner in point
+// tolerances. 0 with *err on exhausted memory.
 int probe_hits(TopoTriangle* t, const float* normal, double thickness, double step_factor,
                bool* hit, int* err, MeshContext* ctx) {
   *hit = false;
   const D3 n = d3(normal);
   for (int j = 0; j < 3 && !*hit; ++j) {
-    const D3 p = d3(t->v[j]);
-    D3 e1 = d3(t->v[(j + 1) % 3]) - p;
-    D3 e2 = d3(t->v[(j + 2) % 3]) - p;
-    const double l1 = norm(e1), l2 = norm(e2);
-    if (!unit(e1) || !unit(e2)) continue;
-    D3 bis = e1 + e2;
-    if (!unit(bis)) continue;
-    const double m = std::min(l1 / 2.0, l2);
-    const double s = std::min(step_factor * point_tolerance, m / 2.0);
-    const D3 g = p + s * bis;
-    const D3 h = g - thickness * n;
-    float gf[3], hf[3];
-    store(g, gf);
-    store(h, hf);
-    float box[6];
-    box_of_points(gf, hf, box);
-    box_widen(box, point_tolerance);
+    float gf[3], hf[3], box[6];
+    if (!probe_segment(t, n, thickness, step_factor, j, gf, hf, box)) continue;
     int status = 1;
     tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
       TopoTriangle* e = r->topo;
@@ -715,25 +752,14 @@ int probe_hits(TopoTriangle* t, const float* normal, double thickness, double st
       } else if (!toptri_normal(e, ne)) {
         return true;
       }
-      if (dot(n, d3(ne)) >= -0.707) return true;
+      if (!faces(n, ne)) return true;
       if (toptri_area(e) <= kEps23) return true;
-      float pts[9];
-      for (int k = 0; k < 3; ++k) {
-        pts[3 * k] = e->v[k]->x;
-        pts[3 * k + 1] = e->v[k]->y;
-        pts[3 * k + 2] = e->v[k]->z;
+      const int met = probe_meets(e, ne, gf, hf);
+      if (met < 0) {
+        status = 0;
+        return false;
       }
-      float at[3];
-      int e_err = 0, edge = -1, cls = HIT_NONE;
-      double tt = 0.0;
-      if (!segment_polygon_hit(pts, 3, ne, nullptr, gf, hf, at, &e_err, &edge, &cls, &tt)) {
-        if (e_err) {
-          status = 0;
-          return false;
-        }
-        return true;
-      }
-      if (cls == HIT_INSIDE || cls == HIT_ON_BOUNDARY) {
+      if (met > 0) {
         *hit = true;
         return false;
       }
@@ -752,6 +778,199 @@ bool valid_normal(TopoTriangle* t, float* out) {
   if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) && !toptri_compute_normal(t)) return false;
   vec3_copy(t->normal, out);
   return true;
+}
+
+// A probe's normal as the walk reads it: the stored one when valid, else
+// computed (not stored).
+bool probe_normal(const TopoTriangle* e, float* ne) {
+  if (toptri_bit(e, TRI_BIT_NORMAL_VALID)) {
+    vec3_copy(e->normal, ne);
+    return true;
+  }
+  return toptri_normal(e, ne) != 0;
+}
+
+// ---- Grouped probes ---------------------------------------------------------------------------
+//
+// A probe meets only triangles facing it, so the records are keyed by the
+// direction of their normals (a cell of a cube map) and a walk passes over
+// whole runs, leaves and subtrees of a key whose normals cannot face the
+// probe. The bound of the dot product over a cell's normals is summed with the
+// roundings of the test itself (products of floats are exact in doubles, sums
+// round monotonically), so no record the test would try is passed over: the
+// corner of a spike, many triangles in one plane, is one run. The records are
+// found through a leaf index of the tree (the walk's leaves and boxes), the
+// probes of the triangles run on all cores, and each triangle's answer is the
+// one of the walk record by record. A triangle's normal is read as the walk
+// reads it at the probing triangle's place in the list: before its own turn
+// as it was, from its turn on as its turn left it.
+
+constexpr uint32_t kNeverMet = 1;  // key of the records no probe meets
+constexpr int kCellSide = 4;       // cube-map cells along a face's side
+constexpr uint32_t kNoTurn = UINT32_MAX;
+
+struct ProbeRecord {
+  float before[3] = {0, 0, 0};  // the normal the walk reads before the triangle's turn
+  float after[3] = {0, 0, 0};   // and from its turn on
+  uint32_t turn = kNoTurn;      // list place of the triangle's own turn
+  bool met = false;             // whole, not degenerate, not too small
+  bool has_before = false;
+  bool has_after = false;
+};
+
+struct NormalBound {
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+};
+
+// The cube-map cell of a finite normal, 0 for the zero vector.
+uint32_t normal_cell(const float* n) {
+  int a = 0;
+  for (int k = 1; k < 3; ++k)
+    if (std::fabs(n[k]) > std::fabs(n[a])) a = k;
+  const double m = std::fabs(double(n[a]));
+  if (!(m > 0.0)) return 0;
+  auto side = [m](double c) { return std::clamp(static_cast<int>((c / m + 1.0) * 0.5 * kCellSide), 0, kCellSide - 1); };
+  const int face = 2 * a + (n[a] < 0 ? 1 : 0);
+  return static_cast<uint32_t>((face * kCellSide + side(n[(a + 1) % 3])) * kCellSide + side(n[(a + 2) % 3]));
+}
+
+bool finite3(const float* n) { return std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]); }
+
+// The probe's answer for one triangle place: hits, or an error.
+struct ProbeAnswer {
+  uint8_t hits = 0;
+  bool error = false;
+};
+
+class ProbeSearch {
+ public:
+  // The tree's records and the list's triangles (in order, nulls kept);
+  // turns[k]: the walk gives the triangle at place k its own normal (valid_normal) there.
+  ProbeSearch(MeshContext* ctx, const std::vector<TopoTriangle*>& list, const std::vector<bool>& turns) {
+    leaf_index_build(ctx->tree, index_);
+    recs_.resize(index_.records.size());
+    std::unordered_map<const TopoTriangle*, uint32_t> place;
+    place.reserve(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k)
+      if (list[k] && turns[k]) place.emplace(list[k], static_cast<uint32_t>(k));
+    for (std::size_t i = 0; i < index_.records.size(); ++i) {
+      LeafRecord& lr = index_.records[i];
+      lr.tag = static_cast<uint32_t>(i);
+      ProbeRecord& r = recs_[i];
+      const TopoTriangle* e = lr.topo;
+      r.met = has_corners(e) && !toptri_bit(e, TRI_BIT_DEGENERATE) && toptri_area(e) > kEps23;
+      if (!r.met) continue;
+      r.has_before = probe_normal(e, r.before);
+      if (auto it = place.find(e); it != place.end()) r.turn = it->second;
+    }
+  }
+
+  // After the turns were taken: the normals they left, the keys and runs.
+  void finish() {
+    std::vector<uint32_t> record_key(recs_.size(), kNeverMet);
+    for (std::size_t i = 0; i < recs_.size(); ++i) {
+      ProbeRecord& r = recs_[i];
+      if (!r.met) continue;
+      if (r.turn != kNoTurn) {
+        r.has_after = probe_normal(index_.records[i].topo, r.after);
+      } else {
+        r.has_after = r.has_before;
+        vec3_copy(r.before, r.after);
+      }
+      if (!r.has_before && !r.has_after) continue;
+      if ((r.has_before && !finite3(r.before)) || (r.has_after && !finite3(r.after))) {
+        record_key[i] = 0;  // never passed over
+        continue;
+      }
+      const uint32_t cell = normal_cell(r.has_before ? r.before : r.after);
+      if (bounds_.size() <= cell) bounds_.resize(cell + 1);
+      NormalBound& b = bounds_[cell];
+      for (int side = 0; side < 2; ++side) {
+        if (!(side == 0 ? r.has_before : r.has_after)) continue;
+        const float* n = side == 0 ? r.before : r.after;
+        for (int k = 0; k < 3; ++k) {
+          b.lo[k] = std::min(b.lo[k], double(n[k]));
+          b.hi[k] = std::max(b.hi[k], double(n[k]));
+        }
+      }
+      record_key[i] = cell + 2;
+    }
+    std::vector<uint32_t> keys(index_.entries.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = record_key[index_.entries[k].record];
+    leaf_runs_build(index_, std::move(keys), runs_);
+  }
+
+  // Whether a probe of t (at list place `place`, normal n) from near one of
+  // its corners meets a triangle facing it: 1, 0, or -1 when memory ran out.
+  int probe(const TopoTriangle* t, uint32_t place, const D3& n, double thickness,
+            double step_factor, std::vector<int32_t>& stack) const {
+    const auto passes = [&](uint32_t key) {
+      if (key == kNeverMet) return true;
+      const NormalBound& b = bounds_[key - 2];
+      const double lower = std::min(n.x * b.lo[0], n.x * b.hi[0]) +
+                           std::min(n.y * b.lo[1], n.y * b.hi[1]) +
+                           std::min(n.z * b.lo[2], n.z * b.hi[2]);
+      return lower >= -0.707;
+    };
+    static const std::vector<uint32_t> kKeepNone;
+    for (int j = 0; j < 3; ++j) {
+      float gf[3], hf[3], box[6];
+      if (!probe_segment(t, n, thickness, step_factor, j, gf, hf, box)) continue;
+      int state = 0;
+      leaf_index_query_runs(index_, runs_, box, nullptr, stack, passes, kKeepNone,
+                            [&](int32_t, const LeafEntry& en) {
+                              if (state != 0 || en.topo == t) return;
+                              const ProbeRecord& r = recs_[en.tag];
+                              if (!r.met) return;
+                              const bool late = r.turn != kNoTurn && place > r.turn;
+                              const bool has = late ? r.has_after : r.has_before;
+                              const float* ne = late ? r.after : r.before;
+                              if (!has || !faces(n, ne)) return;
+                              state = probe_meets(en.topo, ne, gf, hf);
+                            });
+      if (state != 0) return state;
+    }
+    return 0;
+  }
+
+ private:
+  LeafIndex index_;
+  LeafRuns runs_;
+  std::vector<ProbeRecord> recs_;
+  std::vector<NormalBound> bounds_;
+};
+
+// The probes of the places [0, n) in blocks, each block's places on all
+// cores (one by one, in order, up to an error, while allocations are counted
+// down for a test): probe(k, stack) answers place k. After each block
+// done(from, to) sees the answers and says whether to go on; then the stop
+// is polled. 0 when the user stopped, else 1.
+template <class Probe, class Done>
+int run_probe_blocks(std::size_t n, std::vector<ProbeAnswer>& answers, Probe&& probe, Done&& done) {
+  constexpr std::size_t kBlock = 1024;
+  answers.assign(n, ProbeAnswer{});
+  const bool serial = mesh_alloc_countdown_armed();
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = std::min(n, from + kBlock);
+    if (serial) {
+      std::vector<int32_t> stack;
+      for (std::size_t k = from; k < to; ++k) {
+        answers[k] = probe(k, stack);
+        if (answers[k].error) break;
+      }
+    } else {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(from, to, 8),
+                        [&](const tbb::blocked_range<std::size_t>& r) {
+                          std::vector<int32_t> stack;
+                          for (std::size_t k = r.begin(); k != r.end(); ++k)
+                            answers[k] = probe(k, stack);
+                        });
+    }
+    if (!done(from, to)) return 1;
+    if (topo_poll_stop_n(to - from) != to - from) return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -939,6 +1158,153 @@ int tree_turn_back_turned(MeshContext* ctx) {
 
 // ---- Thin walls and classification ----------------------------------------------------------------
 
+namespace {
+
+// The list's triangles in order (nulls kept).
+std::vector<TopoTriangle*> list_triangles(const TriCell* all) {
+  std::vector<TopoTriangle*> tris;
+  for (const TriCell* c = all; c; c = c->next) tris.push_back(c->tri->topo);
+  return tris;
+}
+
+// The grouped search over ctx's tree for the places whose turn it is; takes
+// the turns (valid_normal, in list order) and gives each place's normal.
+// Null when no place takes a turn.
+std::unique_ptr<ProbeSearch> probe_search_for(MeshContext* ctx, const std::vector<TopoTriangle*>& tris,
+                                              const std::vector<bool>& turns,
+                                              std::vector<std::array<float, 3>>& normals,
+                                              std::vector<bool>& normal_ok) {
+  normals.assign(tris.size(), {0.0f, 0.0f, 0.0f});
+  normal_ok.assign(tris.size(), false);
+  if (std::find(turns.begin(), turns.end(), true) == turns.end()) return nullptr;
+  auto search = std::make_unique<ProbeSearch>(ctx, tris, turns);
+  for (std::size_t k = 0; k < tris.size(); ++k)
+    if (turns[k]) normal_ok[k] = valid_normal(tris[k], normals[k].data());
+  search->finish();
+  return search;
+}
+
+int mark_thin_walls_grouped(MeshContext* ctx, const TriCell* all, float thickness, int* marked) {
+  const std::vector<TopoTriangle*> tris = list_triangles(all);
+  std::vector<bool> turns(tris.size());
+  for (std::size_t k = 0; k < tris.size(); ++k) turns[k] = has_corners(tris[k]);
+  std::vector<std::array<float, 3>> normals;
+  std::vector<bool> normal_ok;
+  const auto search = probe_search_for(ctx, tris, turns, normals, normal_ok);
+  if (!search) return 1;
+  std::vector<ProbeAnswer> answers;
+  int ok = 1;
+  const int go_on = run_probe_blocks(
+      tris.size(), answers,
+      [&](std::size_t k, std::vector<int32_t>& stack) {
+        ProbeAnswer a;
+        if (!normal_ok[k]) return a;
+        const int met = search->probe(tris[k], static_cast<uint32_t>(k), d3(normals[k].data()),
+                                      thickness, 100.0, stack);
+        a.hits = met > 0 ? 1 : 0;
+        a.error = met < 0;
+        return a;
+      },
+      [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          if (answers[k].error) {
+            ok = 0;
+            return false;
+          }
+          if (answers[k].hits) {
+            toptri_set_bit(tris[k], TRI_BIT_THIN_WALL);
+            if (marked) ++*marked;
+          }
+        }
+        return true;
+      });
+  return go_on ? ok : 0;
+}
+
+int mark_thin_walls_one_by_one(MeshContext* ctx, const TriCell* all, float thickness, int* marked) {
+  int ok = 1;
+  for (const TriCell* c = all; c && ok; c = c->next) {
+    TopoTriangle* t = c->tri->topo;
+    float n[3];
+    if (!has_corners(t) || !valid_normal(t, n)) continue;
+    bool hit = false;
+    int err = 0;
+    if (!probe_hits(t, n, thickness, 100.0, &hit, &err, ctx)) ok = 0;
+    if (hit) {
+      toptri_set_bit(t, TRI_BIT_THIN_WALL);
+      if (marked) ++*marked;
+    }
+    if (topo_poll_stop()) return 0;
+  }
+  return ok;
+}
+
+// Whether a triangle's probes run in the thin-shell test.
+bool open_triangle(const TopoTriangle* t) { return has_corners(t) && toptri_neighbour_count(t) < 3; }
+
+// The thin-shell answer: hits of the open triangles' probes both ways over
+// their number; the probes end once the answer is decided. -1 when the user
+// stopped.
+int thin_shell_grouped(MeshContext* ctx, const TriCell* all, double size) {
+  const std::vector<TopoTriangle*> tris = list_triangles(all);
+  std::vector<bool> turns(tris.size());
+  int64_t open = 0;
+  for (std::size_t k = 0; k < tris.size(); ++k) {
+    turns[k] = open_triangle(tris[k]);
+    if (turns[k]) ++open;
+  }
+  std::vector<std::array<float, 3>> normals;
+  std::vector<bool> normal_ok;
+  const auto search = probe_search_for(ctx, tris, turns, normals, normal_ok);
+  if (!search) return 0;
+  // Probing places still to come, for the most hits they may add.
+  std::vector<int64_t> probing_after(tris.size() + 1, 0);
+  for (std::size_t k = tris.size(); k-- > 0;) probing_after[k] = probing_after[k + 1] + (normal_ok[k] ? 1 : 0);
+  int64_t hits = 0;
+  int result = 0;
+  std::vector<ProbeAnswer> answers;
+  const int go_on = run_probe_blocks(
+      tris.size(), answers,
+      [&](std::size_t k, std::vector<int32_t>& stack) {
+        ProbeAnswer a;
+        if (!normal_ok[k]) return a;
+        const D3 n = d3(normals[k].data());
+        for (double offset : {-size / 5.0, size / 5.0})
+          if (search->probe(tris[k], static_cast<uint32_t>(k), n, offset, 1000.0, stack) > 0) ++a.hits;
+        return a;
+      },
+      [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) hits += answers[k].hits;
+        if (hits > open / 2) {
+          result = 1;
+          return false;
+        }
+        return hits + 2 * probing_after[to] > open / 2;
+      });
+  return go_on ? result : -1;
+}
+
+int thin_shell_one_by_one(MeshContext* ctx, const TriCell* all, double size) {
+  int open = 0, hits = 0;
+  for (const TriCell* c = all; c; c = c->next) {
+    TopoTriangle* t = c->tri->topo;
+    if (!open_triangle(t)) continue;
+    ++open;
+    float n[3];
+    if (!valid_normal(t, n)) continue;
+    for (double offset : {-size / 5.0, size / 5.0}) {
+      bool hit = false;
+      int err = 0;
+      probe_hits(t, n, offset, 1000.0, &hit, &err, ctx);
+      if (hit) ++hits;
+    }
+    if (topo_poll_stop()) return -1;
+  }
+  return hits > open / 2 ? 1 : 0;
+}
+
+}  // namespace
+
 int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* marked) {
   if (cleared) *cleared = 0;
   if (marked) *marked = 0;
@@ -958,18 +1324,8 @@ int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* m
   }
   int ok = 1;
   try {
-    for (TriCell* c = all; c && ok; c = c->next) {
-      TopoTriangle* t = c->tri->topo;
-      float n[3];
-      if (!has_corners(t) || !valid_normal(t, n)) continue;
-      bool hit = false;
-      int err = 0;
-      if (!probe_hits(t, n, thickness, 100.0, &hit, &err, ctx)) ok = 0;
-      if (hit) {
-        toptri_set_bit(t, TRI_BIT_THIN_WALL);
-        if (marked) ++*marked;
-      }
-    }
+    ok = normal_probe_grouped ? mark_thin_walls_grouped(ctx, all, thickness, marked)
+                              : mark_thin_walls_one_by_one(ctx, all, thickness, marked);
   } catch (const std::bad_alloc&) {
     ok = 0;
   }
@@ -977,7 +1333,8 @@ int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* m
   return ok;
 }
 
-int mesh_is_thin_shell(MeshContext* ctx) {
+int mesh_is_thin_shell(MeshContext* ctx, bool* stopped) {
+  if (stopped) *stopped = false;
   if (!ctx || !ctx->tree || ctx->tri_count < 3) return 0;
   TriCell* all = nullptr;
   int total = 0;
@@ -989,25 +1346,16 @@ int mesh_is_thin_shell(MeshContext* ctx) {
   int result = 0;
   if (total >= 3) {
     const double size = box_max_side(ctx->tree->box);
-    int open = 0, hits = 0;
     try {
-      for (TriCell* c = all; c; c = c->next) {
-        TopoTriangle* t = c->tri->topo;
-        if (!has_corners(t) || toptri_neighbour_count(t) >= 3) continue;
-        ++open;
-        float n[3];
-        if (!valid_normal(t, n)) continue;
-        for (double offset : {-size / 5.0, size / 5.0}) {
-          bool hit = false;
-          int err = 0;
-          probe_hits(t, n, offset, 1000.0, &hit, &err, ctx);
-          if (hit) ++hits;
-        }
-      }
+      result = normal_probe_grouped ? thin_shell_grouped(ctx, all, size)
+                                    : thin_shell_one_by_one(ctx, all, size);
     } catch (const std::bad_alloc&) {
-      hits = 0;
+      result = 0;
     }
-    result = hits > open / 2 ? 1 : 0;
+    if (result < 0) {
+      result = 0;
+      if (stopped) *stopped = true;
+    }
   }
   trilist_free(&all, ctx);
   return result;

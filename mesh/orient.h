@@ -84,15 +84,22 @@ int tree_turn_back_turned(MeshContext* ctx);
 
 // ---- Thin walls and classification ----------------------------------------------------
 
+// 1 (at start): the probes of the two below pass over whole groups of
+// triangles whose normals cannot face them and run on all cores; 0: they walk
+// every record whose box meets theirs, one triangle after the other (tests
+// compare both ways). The answers are the same.
+extern int& normal_probe_grouped;
 // Clears bit 37 everywhere (*cleared counts the triangles that had it) and
 // gives it to every triangle from one of whose corners a probe of length
 // thickness against the normal meets a triangle facing it (*marked). 1; 0 when
-// memory runs out. The counters may be null.
+// memory runs out or the user stopped (topo_poll_stop; the triangles probed
+// before keep their marks). The counters may be null.
 int mesh_mark_thin_walls(MeshContext* ctx, float thickness, int* cleared, int* marked);
 // 1 when probes of a fifth of the mesh size both ways from the open triangles
 // meet facing triangles for more than half of them; 0 also for fewer than
-// three triangles.
-int mesh_is_thin_shell(MeshContext* ctx);
+// three triangles. The probes end once the answer is certain. A user stop
+// (topo_poll_stop) answers 0 with *stopped (may be null) set.
+int mesh_is_thin_shell(MeshContext* ctx, bool* stopped = nullptr);
 // *cls: 1 on the mesh (within the point tolerance), 2 inside, 3 outside. 1, or
 // 0 with *err = 1 when memory runs out.
 int point_classify(const float* point, int* cls, int* err, MeshContext* ctx);

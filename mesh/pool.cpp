@@ -240,6 +240,8 @@ bool mesh_alloc_permitted() {
 
 void mesh_alloc_fail_after(long n) { fail_countdown = n; }
 
+bool mesh_alloc_countdown_armed() { return fail_countdown >= 0; }
+
 void* mesh_pool_alloc(MeshPoolKind kind) {
   if (!mesh_alloc_permitted()) return nullptr;
   return pool(kind).alloc();

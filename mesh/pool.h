@@ -105,3 +105,5 @@ T* pool_new(MeshPoolKind kind) {
 void mesh_alloc_fail_after(long n);
 // Consumes one allocation of the countdown; false when the allocation must fail.
 bool mesh_alloc_permitted();
+// Whether a countdown is running (work that allocates then runs in order).
+bool mesh_alloc_countdown_armed();

@@ -346,11 +346,18 @@ void outline_build(MeshContext* ctx, PolygonNode** out, int32_t* count) {
     return true;
   });
   std::vector<bool> used(edges.size(), false);
+  // Each vertex's edges before its cursor are used (edges are only ever
+  // taken), so the first unused one is found from there.
+  std::vector<std::size_t> cursor(starts.size(), 0);
+  // New polygons go after the last one of the list, found once.
+  PolygonNode** tail = out;
+  while (*tail) tail = &(*tail)->next;
   for (std::size_t e0 = 0; e0 < edges.size(); ++e0) {
     if (used[e0]) continue;
     IntersectionPolygon* plg = nullptr;
     int err = 0;
-    if (!plg_list_new(&plg, out, 0, 0, &err)) throw FloodStop{true};
+    if (!plg_list_new(&plg, tail, 0, 0, &err)) throw FloodStop{true};
+    tail = &(*tail)->next;
     ++*count;
     if (!plg_add_point(plg, vertex_point(edges[e0].a), nullptr, 0)) throw FloodStop{true};
     std::size_t e = e0;
@@ -359,11 +366,10 @@ void outline_build(MeshContext* ctx, PolygonNode** out, int32_t* count) {
       if (!plg_add_point(plg, vertex_point(edges[e].b), nullptr, 0)) throw FloodStop{true};
       if (edges[e].to == edges[e0].from) break;
       int next = -1;
-      for (int k : starts[static_cast<std::size_t>(edges[e].to)])
-        if (!used[static_cast<std::size_t>(k)]) {
-          next = k;
-          break;
-        }
+      const std::vector<int>& from = starts[static_cast<std::size_t>(edges[e].to)];
+      std::size_t& at = cursor[static_cast<std::size_t>(edges[e].to)];
+      while (at < from.size() && used[static_cast<std::size_t>(from[at])]) ++at;
+      if (at < from.size()) next = from[at];
       if (next < 0) break;
       e = static_cast<std::size_t>(next);
     }
@@ -487,7 +493,12 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       const int patch = shell_is_patch(acc, sh.gaps);
       set_record_word73(obj, patch);
       trilist_free(&acc, ctx);
-      if (patch) set_record_thin_shell_count(obj, gaps && mesh_is_thin_shell(oc) ? 1 : 0);
+      if (patch) {
+        bool stopped = false;
+        const int thin = gaps ? mesh_is_thin_shell(oc, &stopped) : 0;
+        if (stopped) throw FloodStop{false};
+        set_record_thin_shell_count(obj, thin);
+      }
       write_faces(off, &faces, p, err, oc);
       plg_list_free(&sh.outline);
       sh.outline_count = 0;

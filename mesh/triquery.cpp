@@ -276,15 +276,15 @@ int toptri_in_box(const TriRecord* rec, const TopoTriangle* t) {
 
 namespace {
 
-// Marks in found[] the edges of t that another triangle under node shares.
-void open_edge_walk(const TreeNode* node, const TopoTriangle* t, const float* box, bool* found,
+// Marks in found[] the edges of t that another triangle under node shares;
+// the walk ends once all three are found (copies of t end it at once). True
+// then.
+bool open_edge_walk(const TreeNode* node, const TopoTriangle* t, const float* box, bool* found,
                     MeshContext* ctx) {
-  if (!node || !box_overlaps_inline(node->box, box, 3)) return;
-  if (node->left) {
-    open_edge_walk(node->left, t, box, found, ctx);
-    open_edge_walk(node->right, t, box, found, ctx);
-    return;
-  }
+  if (!node || !box_overlaps_inline(node->box, box, 3)) return false;
+  if (node->left)
+    return open_edge_walk(node->left, t, box, found, ctx) ||
+           open_edge_walk(node->right, t, box, found, ctx);
   for (const TriCell* c = node->tris; c; c = c->next) {
     TriRecord* r = c->tri;
     if (!r || r->stamp == ctx->visit_stamp) continue;
@@ -294,7 +294,9 @@ void open_edge_walk(const TreeNode* node, const TopoTriangle* t, const float* bo
     for (int i = 0; i < 3; ++i)
       if (!found[i] && toptri_find_edge(P(t->v[i]), P(t->v[(i + 1) % 3]), o, nullptr))
         found[i] = true;
+    if (found[0] && found[1] && found[2]) return true;
   }
+  return false;
 }
 
 }  // namespace

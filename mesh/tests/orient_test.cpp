@@ -1,6 +1,7 @@
 #include "mesh/orient.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "core/shell.h"
 #include "mesh/errors.h"
+#include "mesh/kernel_values.h"
 #include "mesh/ray_parity.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
@@ -514,6 +516,123 @@ TEST_F(OrientTest, ThinShellOfAnOpenDoubleSheet) {
   build_topology();
   for (TopoTriangle* t : tris()) toptri_compute_normal(t);
   EXPECT_EQ(mesh_is_thin_shell(&ctx), 1);
+}
+
+// The probes of the thin-wall marks and the thin-shell test grouped (on one
+// thread and on all) and walked record by record give the same marks, the
+// same answer and leave the same normals: hostile hubs (a spike's corner
+// with a spike facing it above, a fan of faces on one edge), a slab, real
+// files with a thin crack and open edges, and a closed solid. Half the cases
+// start without normals, so that the normals the probes read change as they go.
+TEST_F(OrientTest, GroupedProbesGiveTheOneByOneResult) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  struct Case {
+    const char* name;
+    bool normals;  // computed before the probes
+  };
+  const Case cases[] = {{"spike", true},
+                        {"spike", false},
+                        {"fan", false},
+                        {"slab", true},
+                        {"defects/logo-slit.stl", true},
+                        {"admesh/conveyor.stl", false},
+                        {"assimp/stl/Wuson.stl", true},
+                        {"openscad/LetterBlock.stl", false}};
+  constexpr int kRays = 400;
+  const double pi = std::acos(-1.0);
+  auto build = [&](const Case& c) {
+    clear_tree();
+    const std::string name = c.name;
+    if (name == "spike") {
+      // Around the origin facing down, and above it a second one facing up:
+      // the two faces of a thin plate.
+      for (int i = 0; i < kRays; ++i) {
+        const double a = 2 * pi * i / kRays, b = 2 * pi * (i + 1) / kRays;
+        const Pt p = {float(std::cos(a)), float(std::sin(a)), 0};
+        const Pt q = {float(std::cos(b)), float(std::sin(b)), 0};
+        add({0, 0, 0}, q, p);
+        add({0, 0, 0.05f}, {p[0], p[1], 0.05f}, {q[0], q[1], 0.05f});
+      }
+    } else if (name == "fan") {
+      for (int i = 0; i < kRays; ++i) {
+        const double a = 2 * pi * i / kRays;
+        add({0, 0, 0}, {1, 0, 0}, {0.5f, float(std::cos(a)), float(std::sin(a))});
+      }
+    } else if (name == "slab") {
+      add_box({0, 0, 0, 10, 10, 0.01f});
+    } else {
+      if (!data) return false;
+      EXPECT_GT(add_stl(std::filesystem::path(data) / name), 0);
+    }
+    build_topology();
+    if (c.normals)
+      for (TopoTriangle* t : tris()) toptri_compute_normal(t);
+    return true;
+  };
+  struct Result {
+    std::vector<int> marks;   // per thickness, per triangle
+    std::vector<int> thin;    // per run of the thin-shell test
+    std::vector<float> normals;
+    std::vector<int> valid;
+    bool operator==(const Result&) const = default;
+  };
+  auto run = [&](const Case& c, int grouped, int threads) {
+    Result r;
+    if (!build(c)) return r;
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    normal_probe_grouped = grouped;
+    const float size = static_cast<float>(box_max_side(ctx.tree->box));
+    r.thin.push_back(mesh_is_thin_shell(&ctx));
+    for (float thickness : {size / 5, size / 50, 0.02f}) {
+      int cleared = 0, marked = 0;
+      EXPECT_EQ(mesh_mark_thin_walls(&ctx, thickness, &cleared, &marked), 1);
+      for (TopoTriangle* t : tris()) r.marks.push_back(toptri_bit(t, TRI_BIT_THIN_WALL));
+    }
+    r.thin.push_back(mesh_is_thin_shell(&ctx));
+    for (TopoTriangle* t : tris()) {
+      r.valid.push_back(toptri_bit(t, TRI_BIT_NORMAL_VALID));
+      r.normals.insert(r.normals.end(), t->normal, t->normal + 3);
+    }
+    normal_probe_grouped = 1;
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.normals ? " with normals" : " without normals"));
+    const Result walked = run(c, 0, 1);
+    if (walked.marks.empty()) continue;  // no test data
+    int marks = 0;
+    for (int m : walked.marks) marks += m;
+    const std::string name = c.name;
+    if (name == "spike" || name == "slab" || name == "defects/logo-slit.stl") {
+      EXPECT_GT(marks, 0);
+    }
+    EXPECT_TRUE(run(c, 1, 1) == walked);
+    EXPECT_TRUE(run(c, 1, 4) == walked);
+  }
+}
+
+// A stop ends the probes of both: the thin-shell test answers 0 and says it
+// stopped, the thin-wall marks fail.
+TEST_F(OrientTest, StopEndsTheProbes) {
+  for (int i = 0; i < 3000; ++i) {
+    const float x = float(i);
+    add({x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0});
+    add({x, 0, 0.01f}, {x, 1, 0.01f}, {x + 1, 0, 0.01f});
+  }
+  build_topology();
+  for (int grouped : {1, 0}) {
+    SCOPED_TRACE(grouped);
+    normal_probe_grouped = grouped;
+    bool stopped = false;
+    EXPECT_EQ(mesh_is_thin_shell(&ctx, &stopped), 1);
+    EXPECT_FALSE(stopped);
+    progress_stop_flag = 1;
+    EXPECT_EQ(mesh_is_thin_shell(&ctx, &stopped), 0);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(mesh_mark_thin_walls(&ctx, 0.1f, nullptr, nullptr), 0);
+    progress_stop_flag = 0;
+  }
+  normal_probe_grouped = 1;
 }
 
 TEST_F(OrientTest, StopEndsThePassWithoutError) {
