@@ -285,6 +285,9 @@ bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, 
 // ---- Sorting ---------------------------------------------------------------------------
 
 static int point_keys_sort_parallel(PointKey* keys, PointKey* tmp, std::size_t n, int words);
+namespace {
+int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups);
+}  // namespace
 
 // Key counts from which the passes run on all cores.
 constexpr std::size_t kParallelKeySort = std::size_t{1} << 17;
@@ -857,7 +860,13 @@ int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* grou
                         std::size_t* groups) {
   const std::size_t m = 3 * n;
   if (m >= 0xffffffffu) return 0;
-  if (m >= kParallelCorners) return corner_point_groups_parallel(tris, m, group, groups);
+  if (m >= kParallelCorners) {
+    // Where corners at one point share a vertex (after the shared read or a
+    // weld) the vertices' points are grouped, numbered alike.
+    const int shared = shared_vertex_groups(tris, n, group, groups);
+    if (shared != 0) return shared > 0 ? 1 : 0;
+    return corner_point_groups_parallel(tris, m, group, groups);
+  }
   ScratchScope scope;
   std::size_t cap = 64;
   while (cap < n) cap <<= 1;
@@ -1623,8 +1632,7 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
   std::size_t g = 0;
   if (!group) return false;
   // Corners welded exactly before are grouped by their vertices.
-  const int shared = shared_vertex_groups(tris, n, group, &g);
-  if (shared < 0 || (shared == 0 && !corner_point_groups(tris, n, group, &g))) return false;
+  if (!corner_point_groups(tris, n, group, &g)) return false;
   if (!u.alloc(scope, g, m) || !spare.alloc(scope, g, m)) return false;
   u.count = g;
   uint32_t* at = spare.beg;  // fill positions
