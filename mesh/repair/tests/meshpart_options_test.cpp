@@ -53,6 +53,27 @@ class MeshpartOptionsTest : public ::testing::Test {
     mesh_state_reset();
   }
 
+  // A GROUP holding the twelve facets of a box as one triangle set.
+  static Words box_group() {
+    std::vector<Words> facets;
+    for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
+      facets.push_back(face_record_words({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
+    });
+    return list_record_words(GROUP, {list_record_words(POLYHD, facets)});
+  }
+
+  // The drawing's entry (views) or the plain one on a record, its messages
+  // dropped.
+  static MeshContext* run_entry(bool views, const std::vector<std::string>& words, const Words& record) {
+    Args a(words);
+    util_getopt_reset();
+    testing::internal::CaptureStderr();
+    MeshContext* ctx = views ? meshpart_run_views(a.argc(), a.argv(), record.data())
+                             : meshpart_run(a.argc(), a.argv(), record.data());
+    testing::internal::GetCapturedStderr();
+    return ctx;
+  }
+
   // Parses the words; the result and what went to the error stream.
   int parse(std::vector<std::string> words, std::string* err) {
     Args a(std::move(words));
@@ -188,11 +209,7 @@ TEST_F(MeshpartOptionsTest, ReleasePutsBackTheToleranceAndKillValue) {
 }
 
 TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
-  std::vector<Words> facets;
-  for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
-    facets.push_back(face_record_words({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
-  });
-  const Words group = list_record_words(GROUP, {list_record_words(POLYHD, facets)});
+  const Words group = box_group();
   const Words empty = list_record_words(GROUP, {});
   // As the drawing passes them: "-t 1" as one element, files not opened.
   const std::vector<std::string> words = {"-Fb", "-f", "dummy", "-V7", "-Ob", "-o", "dummy2",
@@ -206,12 +223,7 @@ TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
   const Case cases[] = {{true, &group, true, 6}, {false, &group, true, 0}, {true, &empty, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.views * 10 + c.faces);
-    Args a(words);
-    util_getopt_reset();
-    testing::internal::CaptureStderr();
-    MeshContext* ctx = c.views ? meshpart_run_views(a.argc(), a.argv(), c.record->data())
-                               : meshpart_run(a.argc(), a.argv(), c.record->data());
-    testing::internal::GetCapturedStderr();
+    MeshContext* ctx = run_entry(c.views, words, *c.record);
     EXPECT_EQ(ctx != nullptr, c.result);
     if (ctx) {
       EXPECT_EQ(ctx, meshpart_context);
@@ -225,11 +237,7 @@ TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
 }
 
 TEST_F(MeshpartOptionsTest, TheDrawingsEntryCopiesTheTrianglesOfACollectionsOwnContext) {
-  std::vector<Words> facets;
-  for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
-    facets.push_back(face_record_words({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
-  });
-  const Words group = list_record_words(GROUP, {list_record_words(POLYHD, facets)});
+  const Words group = box_group();
   // The collection's own context holds the box; an empty one holds nothing.
   MeshContext* own = nullptr;
   MeshContext* empty = nullptr;
@@ -272,12 +280,7 @@ TEST_F(MeshpartOptionsTest, TheDrawingsEntryCopiesTheTrianglesOfACollectionsOwnC
                         {"no context", true, &without, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Args a(words);
-    util_getopt_reset();
-    testing::internal::CaptureStderr();
-    MeshContext* ctx = c.views ? meshpart_run_views(a.argc(), a.argv(), c.record->data())
-                               : meshpart_run(a.argc(), a.argv(), c.record->data());
-    testing::internal::GetCapturedStderr();
+    MeshContext* ctx = run_entry(c.views, words, *c.record);
     EXPECT_EQ(ctx != nullptr, c.result);
     if (ctx) {
       // The run works on copies: six faces of its own triangles.
