@@ -865,8 +865,15 @@ int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* grou
     // weld) the vertices' points are grouped, numbered alike.
     const int shared = shared_vertex_groups(tris, n, group, groups);
     if (shared != 0) return shared > 0 ? 1 : 0;
-    return corner_point_groups_parallel(tris, m, group, groups);
   }
+  return corner_point_groups_of_points(tris, n, group, groups);
+}
+
+int corner_point_groups_of_points(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
+                                  std::size_t* groups) {
+  const std::size_t m = 3 * n;
+  if (m >= 0xffffffffu) return 0;
+  if (m >= kParallelCorners) return corner_point_groups_parallel(tris, m, group, groups);
   ScratchScope scope;
   std::size_t cap = 64;
   while (cap < n) cap <<= 1;
@@ -1631,8 +1638,11 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
   uint32_t* group = scope.alloc<uint32_t>(m);
   std::size_t g = 0;
   if (!group) return false;
-  // Corners welded exactly before are grouped by their vertices.
-  if (!corner_point_groups(tris, n, group, &g)) return false;
+  // Corners welded exactly before are grouped by their vertices; each such
+  // unit's corners hold one vertex already.
+  const int shared = shared_vertex_groups(tris, n, group, &g);
+  if (shared < 0 || (shared == 0 && !corner_point_groups_of_points(tris, n, group, &g))) return false;
+  const uint8_t finite_flags = shared > 0 ? kUnitFinite | kUnitUniform : kUnitFinite;
   if (!u.alloc(scope, g, m) || !spare.alloc(scope, g, m)) return false;
   u.count = g;
   uint32_t* at = spare.beg;  // fill positions
@@ -1660,7 +1670,7 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
       const float* p = corner_point(tris, h);
       std::memcpy(u.point + 3 * q, p, 3 * sizeof(float));
       const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-      u.flags[q] = finite ? kUnitFinite : 0;
+      u.flags[q] = finite ? finite_flags : 0;
     }
   });
   return true;
