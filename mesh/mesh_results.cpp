@@ -374,32 +374,38 @@ int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_
 }
 
 int buffer_add_polygon_set(const PolygonNode* list, RecordBuffer* target) {
+  return buffer_add_polygon_lists({&list, 1}, target);
+}
+
+int buffer_add_polygon_lists(std::span<const PolygonNode* const> lists, RecordBuffer* target) {
   if (!target) return 0;
   RecordBuffer tmp{};
   int32_t* set = nullptr;
   int ok = buffer_append_new_record(&tmp, NODE, INTERSET3, &set) ? 1 : 0;
-  for (const PolygonNode* n = list; n && ok; n = n->next) {
-    const IntersectionPolygon* p = n->polygon;
-    if (!p) continue;
-    int32_t* rec = nullptr;
-    if (!buffer_append_new_record(&tmp, POLYL3, PDATA, &rec)) {
-      ok = 0;
-      break;
+  for (const PolygonNode* list : lists) {
+    for (const PolygonNode* n = list; n && ok; n = n->next) {
+      const IntersectionPolygon* p = n->polygon;
+      if (!p) continue;
+      int32_t* rec = nullptr;
+      if (!buffer_append_new_record(&tmp, POLYL3, PDATA, &rec)) {
+        ok = 0;
+        break;
+      }
+      // A closed polygon drops its first point, which it repeats at its end.
+      const bool closed = p->count > 2 && polygon_closed_tol(p);
+      const int32_t first = closed ? 1 : 0;
+      const std::size_t words = 3 * static_cast<std::size_t>(p->count - first);
+      const int32_t old_data = rec_datalen(rec);
+      if (words && !grow_last_record(&tmp, rec, words)) {
+        ok = 0;
+      } else {
+        int32_t* d = rec + rec_headlen(rec) + old_data;
+        for (int32_t i = first; i < p->count; ++i)
+          for (int k = 0; k < 3; ++k) *d++ = float_word(p->points[i].pos[k]);
+        if (closed) set_record_listtype(rec, POLYG3);
+      }
+      release_buffer_pointer(&tmp, &rec);
     }
-    // A closed polygon drops its first point, which it repeats at its end.
-    const bool closed = p->count > 2 && polygon_closed_tol(p);
-    const int32_t first = closed ? 1 : 0;
-    const std::size_t words = 3 * static_cast<std::size_t>(p->count - first);
-    const int32_t old_data = rec_datalen(rec);
-    if (words && !grow_last_record(&tmp, rec, words)) {
-      ok = 0;
-    } else {
-      int32_t* d = rec + rec_headlen(rec) + old_data;
-      for (int32_t i = first; i < p->count; ++i)
-        for (int k = 0; k < 3; ++k) *d++ = float_word(p->points[i].pos[k]);
-      if (closed) set_record_listtype(rec, POLYG3);
-    }
-    release_buffer_pointer(&tmp, &rec);
   }
   if (ok) {
     int32_t* root = tmp.root;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "mesh/mesh_context.h"
 #include "mesh/tricolour.h"
@@ -102,6 +103,8 @@ int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_
 // the list as a POLYL3 record, or as a POLYG3 without its repeated first point
 // when it is closed. 1; 0 when memory runs out (the target unchanged).
 int buffer_add_polygon_set(const PolygonNode* list, RecordBuffer* target);
+// The same with the polygons of several lists, in order, in the one set.
+int buffer_add_polygon_lists(std::span<const PolygonNode* const> lists, RecordBuffer* target);
 
 // ---- Triangle models ---------------------------------------------------------------------
 

@@ -285,6 +285,9 @@ bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, 
 // ---- Sorting ---------------------------------------------------------------------------
 
 static int point_keys_sort_parallel(PointKey* keys, PointKey* tmp, std::size_t n, int words);
+namespace {
+int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups);
+}  // namespace
 
 // Key counts from which the passes run on all cores.
 constexpr std::size_t kParallelKeySort = std::size_t{1} << 17;
@@ -857,6 +860,19 @@ int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* grou
                         std::size_t* groups) {
   const std::size_t m = 3 * n;
   if (m >= 0xffffffffu) return 0;
+  if (m >= kParallelCorners) {
+    // Where corners at one point share a vertex (after the shared read or a
+    // weld) the vertices' points are grouped, numbered alike.
+    const int shared = shared_vertex_groups(tris, n, group, groups);
+    if (shared != 0) return shared > 0 ? 1 : 0;
+  }
+  return corner_point_groups_of_points(tris, n, group, groups);
+}
+
+int corner_point_groups_of_points(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
+                                  std::size_t* groups) {
+  const std::size_t m = 3 * n;
+  if (m >= 0xffffffffu) return 0;
   if (m >= kParallelCorners) return corner_point_groups_parallel(tris, m, group, groups);
   ScratchScope scope;
   std::size_t cap = 64;
@@ -1070,47 +1086,70 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
     });
   };
   auto vertex = [&](std::size_t k) { return tris[k / 3]->v[k % 3]; };
-  auto is_first = [&](std::size_t k) { return vertex(k)->mark == static_cast<int32_t>(k); };
+  ScratchScope scope;
+  // Each corner's vertex named by its first corner, read once; every later
+  // step works on these names.
+  auto* first = scope.alloc<uint32_t>(m);
+  if (!first) {
+    clear_marks();
+    return -1;
+  }
+  auto is_first = [&](std::size_t k) { return first[k] == k; };
   // The named vertices' points, in order of their first corners.
   const std::size_t blocks = (m + kGrain - 1) / kGrain;
   std::vector<std::size_t> at(blocks + 1, 0);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t c = 0;
-    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) c += is_first(k);
+    for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) {
+      first[k] = static_cast<uint32_t>(vertex(k)->mark);
+      c += is_first(k);
+    }
     at[b + 1] = c;
   });
+  // The marks go back to 0, through the first corners.
+  auto clear_first_marks = [&]() {
+    tbb::parallel_for(Range(0, m, kGrain), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        if (is_first(k)) vertex(k)->mark = 0;
+    });
+  };
   for (std::size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
   const std::size_t u = at[blocks];
   if (2 * u > m) {
-    clear_marks();
+    clear_first_marks();
     return 0;
   }
-  ScratchScope scope;
   float* xyz = scope.alloc<float>(3 * u);
   uint32_t* vgroup = scope.alloc<uint32_t>(u);
-  if (!xyz || !vgroup) {
-    clear_marks();
+  // Whether a vertex's point has a NaN, at its first corner.
+  auto* nan_at = scope.alloc<uint8_t>(m);
+  if (!xyz || !vgroup || !nan_at) {
+    clear_first_marks();
     return -1;
   }
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     std::size_t q = at[b];
     for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k)
-      if (is_first(k)) std::memcpy(xyz + 3 * q++, vertex_point(vertex(k)), 3 * sizeof(float));
+      if (is_first(k)) {
+        const float* p = vertex_point(vertex(k));
+        std::memcpy(xyz + 3 * q++, p, 3 * sizeof(float));
+        nan_at[k] = has_nan(p) ? 1 : 0;
+      }
   });
   std::size_t g = 0;
   if (!point_groups(xyz, u, vgroup, &g)) {
-    clear_marks();
+    clear_first_marks();
     return -1;
   }
   if (g != u) {
-    clear_marks();
+    clear_first_marks();
     return 0;
   }
   if (group) {
     // As the corners' grouping numbers them: a finite vertex's corners are one
     // group, numbered at its first corner; every corner at a point with a NaN
     // is a group of its own.
-    auto opens = [&](std::size_t k) { return is_first(k) || has_nan(vertex_point(vertex(k))); };
+    auto opens = [&](std::size_t k) { return is_first(k) || nan_at[first[k]]; };
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
       std::size_t c = 0;
       for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k) c += opens(k);
@@ -1126,10 +1165,10 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
     });
     tbb::parallel_for(Range(0, m, kGrain), [&](const Range& r) {
       for (std::size_t k = r.begin(); k != r.end(); ++k)
-        if (!opens(k)) group[k] = group[static_cast<std::size_t>(vertex(k)->mark)];
+        if (!opens(k)) group[k] = group[first[k]];
     });
   }
-  clear_marks();
+  clear_first_marks();
   if (groups) *groups = g;
   return 1;
 }
@@ -1599,9 +1638,11 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
   uint32_t* group = scope.alloc<uint32_t>(m);
   std::size_t g = 0;
   if (!group) return false;
-  // Corners welded exactly before are grouped by their vertices.
+  // Corners welded exactly before are grouped by their vertices; each such
+  // unit's corners hold one vertex already.
   const int shared = shared_vertex_groups(tris, n, group, &g);
-  if (shared < 0 || (shared == 0 && !corner_point_groups(tris, n, group, &g))) return false;
+  if (shared < 0 || (shared == 0 && !corner_point_groups_of_points(tris, n, group, &g))) return false;
+  const uint8_t finite_flags = shared > 0 ? kUnitFinite | kUnitUniform : kUnitFinite;
   if (!u.alloc(scope, g, m) || !spare.alloc(scope, g, m)) return false;
   u.count = g;
   uint32_t* at = spare.beg;  // fill positions
@@ -1629,7 +1670,7 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
       const float* p = corner_point(tris, h);
       std::memcpy(u.point + 3 * q, p, 3 * sizeof(float));
       const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-      u.flags[q] = finite ? kUnitFinite : 0;
+      u.flags[q] = finite ? finite_flags : 0;
     }
   });
   return true;
@@ -1646,7 +1687,11 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
 // its neighbour), and the next sweep then has the same units. 1 yes; 0 no;
 // -1 when memory runs out. The answer does not depend on the triangles' order
 // or the threads.
-int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
+//
+// With `close_is_no`, two taken points within t on every axis answer 0 at
+// once (for the weld, which then finds what joins; without joins it changes
+// nothing).
+int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool close_is_no = false) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
@@ -1683,7 +1728,7 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
   sort_from(0);
   const std::size_t budget = 8 * u + 4096;
   std::atomic<std::size_t> pairs{0};
-  std::atomic<bool> ended{false};
+  std::atomic<bool> ended{false}, found_close{false};
   tbb::parallel_for(Range(0, u, kWeldGrain), [&](const Range& r) {
     std::size_t local = 0;
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -1691,6 +1736,7 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
       const float x = pts[i].at(0);
       for (std::size_t j = i + 1; j < u && within(x, pts[j].at(0), t); ++j) {
         if (close(pts[i], pts[j])) {
+          found_close.store(true, std::memory_order_relaxed);
           ended.store(true, std::memory_order_relaxed);
           return;
         }
@@ -1705,6 +1751,7 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t) {
     }
   });
   if (!ended.load()) return 1;
+  if (close_is_no && found_close.load()) return 0;
   // Close points, or too many to tell: with every unit of the sweeps one
   // vertex, a sweep joins nothing when no two points next to each other in
   // its order are within t (a head meets only its neighbour), and the next
@@ -1926,7 +1973,7 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
     return 1;
   }
   if (m == 0) return 1;
-  if (tol_vertices_apart(tris, n, t) > 0) {
+  if (tol_vertices_apart(tris, n, t, true) > 0) {
     // Nothing moves; each sweep's stop polls are made all the same.
     for (int sweep = 0; sweep < 3; ++sweep)
       if (topo_poll_stop_n(m) < m) return 0;

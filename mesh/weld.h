@@ -128,9 +128,12 @@ bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, 
 // group[3 i + c] for corner c of tris[i]: equal numbers for equal points (x, y
 // and z exactly equal; a point with a NaN equals nothing), numbered 0, 1, ...
 // in order of first appearance; *groups gets the number of groups. 0 on
-// exhausted memory.
+// exhausted memory. Many corners may use the vertices' scratch marks (left 0).
 int corner_point_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
                         std::size_t* groups);
+// The same from the corners' points alone, whatever their vertices.
+int corner_point_groups_of_points(TopoTriangle* const* tris, std::size_t n, uint32_t* group,
+                                  std::size_t* groups);
 // The same for m points of three floats side by side: group[k] for point k.
 int point_groups(const float* xyz, std::size_t m, uint32_t* group, std::size_t* groups);
 // point_groups (1 <= m < 2^32) in the caller's room, key_room of 16 m bytes

@@ -10,10 +10,14 @@
 // kinds up, up_ve, vert, down and down_ve and n counting from 0 per kind,
 // each through a new file beside its target renamed over it when complete.
 // Exit status 0 on success, 1 on failure (the reason is on the error stream).
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/file_io.h"
 #include "mesh/repair/face_groups.h"
@@ -38,26 +42,41 @@ const char* kind_name(int32_t kind) {
   }
 }
 
-// One file per labelled face.
+// One file per labelled face, the files written side by side; a failure
+// names the first failing file in set order.
 bool write_pieces(const std::string& base) {
   const MeshFaceSet& set = meshpart_faces();
+  struct Piece {
+    std::string path;
+    std::vector<TopoTriangle*> tris;
+    int error = 0;
+  };
+  std::vector<Piece> pieces;
   std::map<int32_t, int> next;  // per kind
-  std::vector<TopoTriangle*> tris;
   for (int32_t i = 0; i < set.count; ++i) {
     const MeshFace& f = set.faces[i];
     const char* name = kind_name(f.kind);
     if (!name) continue;
-    tris.clear();
+    Piece& p = pieces.emplace_back();
+    p.path = base + "-" + name + std::to_string(next[f.kind]++) + ".stl";
+    p.tris.reserve(static_cast<std::size_t>(std::max(f.tri_count, 0)));
     for (const TriCell* c = f.tris; c; c = c->next)
-      if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
-    const std::string path = base + "-" + name + std::to_string(next[f.kind]++) + ".stl";
-    int e = 0;
-    if (!write_binary_stl_file(path, tris.data(), tris.size(), kMeshpartVersion, &e)) {
-      error("unable to access (mode:wb) \"" + path + "\" (" + file_error_text(e) + ")");
-      return false;
-    }
+      if (c->tri && c->tri->topo) p.tris.push_back(c->tri->topo);
   }
-  return true;
+  // Files after a failing one are not started.
+  std::atomic<std::size_t> failed{pieces.size()};
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
+    if (k > failed.load(std::memory_order_relaxed)) return;
+    Piece& p = pieces[k];
+    if (write_binary_stl_file(p.path, p.tris.data(), p.tris.size(), kMeshpartVersion, &p.error)) return;
+    std::size_t seen = failed.load();
+    while (k < seen && !failed.compare_exchange_weak(seen, k)) {
+    }
+  });
+  if (failed.load() == pieces.size()) return true;
+  const Piece& p = pieces[failed.load()];
+  error("unable to access (mode:wb) \"" + p.path + "\" (" + file_error_text(p.error) + ")");
+  return false;
 }
 
 int run(int argc, char** argv) {

@@ -490,6 +490,19 @@ bool edge_find_partner_open(MeshFaceSet* set, int32_t i, IntersectionPolygon* pl
   return true;
 }
 
+void face_stitch_open_edges(MeshFaceSet* set, int32_t i, IntersectionPolygon* plg, const float* box,
+                            MeshContext* ctx) {
+  for (int32_t k = 0; k + 1 < plg->count; ++k) {
+    const int state = segment_state(plg, k);
+    if (state == 1 || state == 2) continue;
+    float bp[6];
+    box_of_points(plg->points[k].pos, plg->points[k].pos, bp);
+    box_widen(bp, point_tolerance);
+    if (!box_overlaps(bp, box, 3)) continue;
+    if (edge_find_partner_open(set, i, plg, k, ctx)) segment_set_state(plg, k, 1);
+  }
+}
+
 int faces_stitch(SeparationParams* /*params*/, MeshFaceSet* set, int32_t i, int32_t d, int* err,
                  MeshContext* ctx) {
   float bi[6];
@@ -498,16 +511,7 @@ int faces_stitch(SeparationParams* /*params*/, MeshFaceSet* set, int32_t i, int3
   try {
     for (PolygonNode* node = set->faces[d].plgs; node; node = node->next) {
       IntersectionPolygon* plg = node->polygon;
-      if (!plg || plg->split_mark != 0) continue;
-      for (int32_t k = 0; k + 1 < plg->count; ++k) {
-        const int state = segment_state(plg, k);
-        if (state == 1 || state == 2) continue;
-        float bp[6];
-        box_of_points(plg->points[k].pos, plg->points[k].pos, bp);
-        box_widen(bp, point_tolerance);
-        if (!box_overlaps(bp, bi, 3)) continue;
-        if (edge_find_partner_open(set, i, plg, k, ctx)) segment_set_state(plg, k, 1);
-      }
+      if (plg && plg->split_mark == 0) face_stitch_open_edges(set, i, plg, bi, ctx);
     }
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;

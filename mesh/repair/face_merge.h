@@ -101,6 +101,11 @@ int face_overlaps_face(MeshContext* ctx, const MeshFace* c, const MeshFace* f,
 // Links the touching open edges of faces i and d.
 int faces_stitch(SeparationParams* params, MeshFaceSet* set, int32_t i, int32_t d, int* err,
                  MeshContext* ctx);
+// Links each open segment of polygon plg (a face merged into face i) whose
+// first point lies within the point tolerance of box (face i's box, widened
+// by it) with the open edge of a triangle of face i. Throws std::bad_alloc.
+void face_stitch_open_edges(MeshFaceSet* set, int32_t i, IntersectionPolygon* plg, const float* box,
+                            MeshContext* ctx);
 // Links segment k of polygon plg (face d) with the open edge of a triangle of
 // face i; true when linked.
 bool edge_find_partner_open(MeshFaceSet* set, int32_t i, IntersectionPolygon* plg, int32_t k,

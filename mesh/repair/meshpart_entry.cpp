@@ -594,7 +594,8 @@ void meshpart_close_progress() { file_progress_hide(); }
 
 void meshpart_release() {
   reset_faces();
-  if (meshpart_context) mesh_context_free(meshpart_context);
+  // At once when nothing else holds the pools' objects.
+  if (meshpart_context) mesh_context_drop(meshpart_context);
   meshpart_context = nullptr;
   meshpart_params = nullptr;
   meshpart_close_files(0);

@@ -1,6 +1,10 @@
 #include "mesh/repair/meshpart_steps.h"
 
+#include <new>
+#include <vector>
+
 #include "mesh/mesh_read.h"
+#include "mesh/mesh_results.h"
 #include "mesh/repair/face_merge.h"
 #include "mesh/repair/face_parting.h"
 #include "mesh/shells.h"
@@ -180,4 +184,17 @@ int faces_unlink_creases(SeparationParams* params, MeshFaceSet* set, MeshContext
     }
   }
   return 1;
+}
+
+int faces_export_borders(const MeshFaceSet* set, const PolygonNode* extra, int /*ignored*/,
+                         RecordBuffer* out) {
+  if (!set || !out) return 0;
+  std::vector<const PolygonNode*> lists;
+  try {
+    for (int32_t i = 0; i < set->count; ++i) lists.push_back(set->faces[i].plgs);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!buffer_add_polygon_lists(lists, out)) return 0;
+  return !extra || buffer_add_polygon_set(extra, out) ? 1 : 0;
 }

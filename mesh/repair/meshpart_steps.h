@@ -8,6 +8,8 @@
 
 #include "mesh/repair/face_groups.h"
 
+struct RecordBuffer;
+
 // Topology build with the run's merge tolerance (per triangle set when the
 // kernel's set passes are on), every triangle's normal (the degenerate mark
 // where there is none), then the shells. Progress 30 and 32.
@@ -31,6 +33,12 @@ void faces_clear_marks(MeshFaceSet* set);
 // Inside faces made by pass 4 or 5, unlinks neighbours whose normals' dot
 // product is below area_cos (neither degenerate). 1.
 int faces_unlink_creases(SeparationParams* params, MeshFaceSet* set, MeshContext* ctx);
+
+// Appends to out an INTERSET3 set holding the border polygons of every face as
+// polyline records (closed ones as POLYG3), then, when extra is given, a
+// second set made from extra. 1; 0 when a record operation fails.
+int faces_export_borders(const MeshFaceSet* set, const PolygonNode* extra, int ignored,
+                         RecordBuffer* out);
 
 // Each progress value a step reports goes here too, when set (tests).
 using MeshpartProgressSink = void (*)(int percent);

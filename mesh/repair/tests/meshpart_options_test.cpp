@@ -1,14 +1,18 @@
 // The separation tool's options, defaults, entries and release.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/repair/face_groups.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_read.h"
 #include "mesh/repair/meshpart_entry.h"
 #include "mesh/tolerance.h"
+#include "mesh/triangles.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tricolour.h"
 #include "util/getopt.h"
@@ -47,6 +51,27 @@ class MeshpartOptionsTest : public ::testing::Test {
     util_getopt_reset();
     point_tolerance = saved_tolerance;
     mesh_state_reset();
+  }
+
+  // A GROUP holding the twelve facets of a box as one triangle set.
+  static Words box_group() {
+    std::vector<Words> facets;
+    for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
+      facets.push_back(face_record_words({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
+    });
+    return list_record_words(GROUP, {list_record_words(POLYHD, facets)});
+  }
+
+  // The drawing's entry (views) or the plain one on a record, its messages
+  // dropped.
+  static MeshContext* run_entry(bool views, const std::vector<std::string>& words, const Words& record) {
+    Args a(words);
+    util_getopt_reset();
+    testing::internal::CaptureStderr();
+    MeshContext* ctx = views ? meshpart_run_views(a.argc(), a.argv(), record.data())
+                             : meshpart_run(a.argc(), a.argv(), record.data());
+    testing::internal::GetCapturedStderr();
+    return ctx;
   }
 
   // Parses the words; the result and what went to the error stream.
@@ -184,11 +209,7 @@ TEST_F(MeshpartOptionsTest, ReleasePutsBackTheToleranceAndKillValue) {
 }
 
 TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
-  std::vector<Words> facets;
-  for_each_box_triangle(Box{0, 0, 0, 1, 2, 3}, [&](Pt a, Pt b, Pt c) {
-    facets.push_back(face_record_words({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}));
-  });
-  const Words group = list_record_words(GROUP, {list_record_words(POLYHD, facets)});
+  const Words group = box_group();
   const Words empty = list_record_words(GROUP, {});
   // As the drawing passes them: "-t 1" as one element, files not opened.
   const std::vector<std::string> words = {"-Fb", "-f", "dummy", "-V7", "-Ob", "-o", "dummy2",
@@ -202,12 +223,7 @@ TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
   const Case cases[] = {{true, &group, true, 6}, {false, &group, true, 0}, {true, &empty, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.views * 10 + c.faces);
-    Args a(words);
-    util_getopt_reset();
-    testing::internal::CaptureStderr();
-    MeshContext* ctx = c.views ? meshpart_run_views(a.argc(), a.argv(), c.record->data())
-                               : meshpart_run(a.argc(), a.argv(), c.record->data());
-    testing::internal::GetCapturedStderr();
+    MeshContext* ctx = run_entry(c.views, words, *c.record);
     EXPECT_EQ(ctx != nullptr, c.result);
     if (ctx) {
       EXPECT_EQ(ctx, meshpart_context);
@@ -218,6 +234,79 @@ TEST_F(MeshpartOptionsTest, TheDrawingsEntryGroupsAGroupsFacetsIntoFaces) {
     meshpart_release();
     EXPECT_EQ(meshpart_faces().count, 0);
   }
+}
+
+TEST_F(MeshpartOptionsTest, TheDrawingsEntryCopiesTheTrianglesOfACollectionsOwnContext) {
+  const Words group = box_group();
+  // The collection's own context holds the box; an empty one holds nothing.
+  MeshContext* own = nullptr;
+  MeshContext* empty = nullptr;
+  ASSERT_EQ(mesh_context_alloc(0, &own), 1);
+  ASSERT_EQ(mesh_context_alloc(0, &empty), 1);
+  TriCell* list = nullptr;
+  float box[6];
+  box_init_empty(box);
+  int32_t ids = 0;
+  int err = 0;
+  ASSERT_EQ(mesh_add_record_triangles(&list, box, &ids, &err, own, group.data(), nullptr), 1);
+  ASSERT_EQ(mesh_tree_fill(list, 12, box, &err, own), 1);
+  trilist_free(&list, own);
+  auto collection = [](MeshContext* ctx) {
+    Words w = list_record_words(ICKTXT, {});
+    set_record_word26_ptr(w.data(), mesh_context_handle(ctx));
+    return w;
+  };
+  std::set<const TopoTriangle*> originals;
+  {
+    ++own->visit_stamp;
+    TriCell* all = nullptr;
+    int n = 0;
+    ASSERT_EQ(tree_collect_all(own->tree, &all, &n, own), 1);
+    for (const TriCell* t = all; t; t = t->next) originals.insert(t->tri->topo);
+    trilist_free(&all, own);
+  }
+  ASSERT_EQ(originals.size(), 12u);
+  const Words with_box = collection(own), with_nothing = collection(empty), without = collection(nullptr);
+  const std::vector<std::string> words = {"-V7", "-t 1", "-m", "0.001000"};
+  struct Case {
+    const char* name;
+    bool views;
+    const Words* record;
+    bool result;
+  };
+  const Case cases[] = {{"the drawing's entry", true, &with_box, true},
+                        {"the plain entry", false, &with_box, false},
+                        {"a context without triangles", true, &with_nothing, false},
+                        {"no context", true, &without, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshContext* ctx = run_entry(c.views, words, *c.record);
+    EXPECT_EQ(ctx != nullptr, c.result);
+    if (ctx) {
+      // The run works on copies: six faces of its own triangles.
+      EXPECT_NE(ctx, own);
+      EXPECT_EQ(ctx->tri_count, 12u);
+      EXPECT_EQ(meshpart_faces().count, 6);
+      for (int32_t i = 0; i < meshpart_faces().count; ++i)
+        for (const TriCell* t = meshpart_faces().faces[i].tris; t; t = t->next)
+          EXPECT_EQ(originals.count(t->tri->topo), 0u);
+    }
+    meshpart_release();
+  }
+  // The collection's triangles are left as they were.
+  EXPECT_EQ(own->tri_count, 12u);
+  ++own->visit_stamp;
+  TriCell* left = nullptr;
+  int n = 0;
+  ASSERT_EQ(tree_collect_all(own->tree, &left, &n, own), 1);
+  EXPECT_EQ(trilist_length(left), 12);
+  for (const TriCell* t = left; t; t = t->next) {
+    EXPECT_EQ(t->tri->topo->group, 0);
+    for (const TopoTriangle* nb : t->tri->topo->nb) EXPECT_EQ(nb, nullptr);
+  }
+  trilist_free(&left, own);
+  mesh_context_free(own);
+  mesh_context_free(empty);
 }
 
 TEST_F(MeshpartOptionsTest, ExtensionOfANameStopsAtTheFolder) {

@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/record_buffer.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tests/record_fixture.h"
+#include "mesh/polygon.h"
 #include "mesh/repair/face_merge.h"
 #include "mesh/repair/face_parting.h"
 #include "mesh/repair/meshpart_entry.h"
@@ -207,6 +212,52 @@ TEST_F(MeshpartTest, TypesZeroAndOneRunTheSameStepsAndOthersNone) {
   }
 }
 
+TEST_F(MeshpartTest, BordersGoOutAsOneSetOfPolylinesAndTheExtraAsASecond) {
+  // Two faces of one square each, side by side: a closed border each.
+  squares({{0, 0}, {1, 0}});
+  build();
+  for (float x : {0.0f, 1.0f}) {
+    auto [a, b] = square(x, 0);
+    make_face({a, b});
+  }
+  ASSERT_NO_FATAL_FAILURE(borders());
+  std::vector<const IntersectionPolygon*> borders;
+  for (int32_t i = 0; i < set.count; ++i)
+    for (const PolygonNode* n = set.faces[i].plgs; n; n = n->next) borders.push_back(n->polygon);
+  ASSERT_EQ(borders.size(), 2u);
+  PolygonNode* extra = nullptr;
+  IntersectionPolygon* open = nullptr;
+  ASSERT_NE(plg_list_new(&open, &extra, 0, 0, nullptr), nullptr);
+  for (const Pt& p : {Pt{0, 0, 5}, Pt{1, 0, 5}, Pt{1, 1, 5}}) plg_add_point(open, p.data(), nullptr, 0);
+  for (const PolygonNode* with : {static_cast<PolygonNode*>(nullptr), extra}) {
+    SCOPED_TRACE(with ? "with the extra list" : "alone");
+    RecordBuffer out{};
+    ASSERT_NE(buffer_append_new_record(&out, NODE, ROOT, nullptr), nullptr);
+    ASSERT_EQ(faces_export_borders(&set, with, 0, &out), 1);
+    const auto sets = child_records(out.root);
+    ASSERT_EQ(sets.size(), with ? 2u : 1u);
+    EXPECT_EQ(rec_listtype(sets[0]), NODE);
+    EXPECT_EQ(rec_subtype(sets[0]), INTERSET3);
+    const auto polys = child_records(sets[0]);
+    ASSERT_EQ(polys.size(), borders.size());
+    for (std::size_t k = 0; k < polys.size(); ++k) {
+      // Closed: the repeated first point left out.
+      EXPECT_EQ(rec_listtype(polys[k]), POLYG3);
+      EXPECT_EQ(rec_datalen(polys[k]), 3 * (borders[k]->count - 1));
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(word_float(rec_data(polys[k])[a]), borders[k]->points[1].pos[a]);
+    }
+    if (with) {
+      const auto more = child_records(sets[1]);
+      ASSERT_EQ(more.size(), 1u);
+      EXPECT_EQ(rec_subtype(sets[1]), INTERSET3);
+      EXPECT_EQ(rec_listtype(more[0]), POLYL3);
+      EXPECT_EQ(rec_datalen(more[0]), 9);
+    }
+    free_record_buffer(&out);
+  }
+  plg_list_free(&extra);
+}
+
 // ---- Merging ---------------------------------------------------------------------------------
 
 TEST_F(MeshpartTest, TheLongerContactIsTakenFirstAndTheFirstFaceNeverMoves) {
@@ -232,6 +283,71 @@ TEST_F(MeshpartTest, TheLongerContactIsTakenFirstAndTheFirstFaceNeverMoves) {
   // Seen from face 2, its only contact is the first face: no partner.
   ASSERT_EQ(face_find_partner(&params, &set, 1, &partner, &flip, &err, &ctx), 1);
   EXPECT_EQ(partner, 0);
+}
+
+// The choice among ok faces whose longest contact is crowded: candidates as
+// face_collect_contacts leaves them (position, kind and contact figures).
+struct ChoiceCase {
+  const char* name;
+  struct Contact {
+    int32_t position;
+    double length;
+    int32_t entries, crowded, convexity;
+    double opening;
+  };
+  std::vector<Contact> contacts;  // all of kind 1
+  int32_t expected;
+};
+
+TEST_F(MeshpartTest, ACrowdedLongestContactIsWeighedAgainstTheOthers) {
+  const double t = point_tolerance;
+  // B is always position 1: the longest, crowded, with 2 entries.
+  const ChoiceCase cases[] = {
+      {"an uncrowded one as long as B wins", {{1, 2, 2, 1, 0, 0}, {2, 1, 2, 0, 1, 0.5}, {3, 2 - t / 2, 2, 0, 0, 0}}, 3},
+      {"up to two like B: B", {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 1, 2, 0, 1, 0.5}}, 1},
+      {"two like B and one of other entries: B", {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 3, 1, 0, 0}}, 1},
+      {"three like B: the shorter convex one of least opening",
+       {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}, {5, 1, 2, 1, 1, 0.5},
+        {6, 1, 2, 1, 2, 0.25}, {7, 1, 3, 1, 1, -0.5}},
+       6},
+      {"B convex and opening least: B",
+       {{1, 2, 2, 1, 1, 0.2}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}, {5, 1, 2, 1, 1, 0.5}},
+       1},
+      {"only a concave one: it", {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}, {5, 1, 2, 1, -1, 0.3}}, 5},
+      {"a concave one, then a convex one below its opening: the convex one",
+       {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}, {5, 1, 2, 1, -1, 0.3},
+        {6, 1, 2, 1, 1, 0.2}},
+       6},
+      {"a convex one at position 0 counts as none: the concave one",
+       {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}, {0, 1, 2, 1, 1, 0.1},
+        {5, 1, 2, 1, -1, 0.3}},
+       5},
+      {"nothing convex or concave: none", {{1, 2, 2, 1, 0, 0}, {2, 2, 2, 1, 0, 0}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}}, 0},
+  };
+  constexpr int32_t kExamined = 8;
+  for (int32_t k = 0; k <= kExamined; ++k) make_face({});
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FaceContact> contacts(static_cast<std::size_t>(set.count), FaceContact{});
+    for (const auto& q : c.contacts) {
+      FaceContact& r = contacts[static_cast<std::size_t>(q.position)];
+      r.length = q.length;
+      r.entries = q.entries;
+      r.crowded = q.crowded;
+      r.convexity = q.convexity;
+      r.opening = q.opening;
+      r.normal_cos = 1.0;
+    }
+    std::vector<FaceContact> candidates;
+    ContactSummary summary;
+    contacts_compact(contacts, &set, candidates, &summary);
+    ASSERT_EQ(candidates[static_cast<std::size_t>(summary.longest_ok)].face, 1);
+    int32_t partner = -1;
+    int flip = -1, err = 0;
+    ASSERT_EQ(partner_choose(&params, &set, kExamined, candidates, summary, &partner, &flip, &err, &ctx), 1);
+    EXPECT_EQ(partner, c.expected);
+    EXPECT_EQ(flip, 0);
+  }
 }
 
 TEST_F(MeshpartTest, AFaceTurnedAwayIsFlippedBeforeItMerges) {
