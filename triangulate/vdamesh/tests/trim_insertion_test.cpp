@@ -1,0 +1,211 @@
+#include "triangulate/vdamesh/trim_insertion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "triangulate/trimkernel/tests/trim_test_surfaces.h"
+#include "triangulate/trimkernel/trim_context.h"
+#include "triangulate/trimkernel/trim_input.h"
+#include "triangulate/vdamesh/tests/grid_test_util.h"
+#include "triangulate/vdamesh/tests/loops_in_code.h"
+
+namespace triangulate_vdamesh_trim_insertion_test {
+
+using namespace vdm;
+using trimk::TrimUV;
+using vdm_grid_test::Band;
+using vdm_grid_test::Grid;
+
+class Insertion : public vdm_grid_test::GridRun {
+ protected:
+  void SetUp() override {
+    GridRun::SetUp();
+    // Four unit cells over [0, 2] x [0, 2].
+    grid = vdm_grid_test::make_grid({Band{0, 1, {0, 1, 2}}, Band{1, 2, {0, 1, 2}}});
+  }
+  void TearDown() override {
+    if (ctx) trimk::trim_context_free(ctx);
+    GridRun::TearDown();
+  }
+  // Inserts loop k (from 0) alone; its ring from the head.
+  std::vector<GridNode*> insert(int k) {
+    GridNode* head = nullptr;
+    EXPECT_EQ(insert_trim_loop(loops.boxes[k], &head, loops.array.data(), loops.boxes.data(), grid.u_lines,
+                               grid.v_lines, loops.array[k], k + 1),
+              1);
+    return head ? vdm_grid_test::ring_nodes(head, &GridNode::trim_next) : std::vector<GridNode*>{};
+  }
+  int insert_all() {
+    return insert_trim_loops(grid.u_lines, grid.v_lines, loops.array.data(), loops.boxes.data());
+  }
+  // The grid node at (u, v), found along the u-lines.
+  GridNode* grid_node(double u, double v) {
+    VertexList* l = grid.u_lines;
+    do {
+      for (GridNode* n = l->first;; n = n->v_next) {
+        if (n->u == u && n->v == v) return n;
+        if (n == l->last) break;
+      }
+      l = l->next;
+    } while (l != grid.u_lines);
+    return nullptr;
+  }
+  static double ring_area(const std::vector<GridNode*>& ring) {
+    double a = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const GridNode* p = ring[i];
+      const GridNode* q = ring[(i + 1) % ring.size()];
+      a += p->u * q->v - q->u * p->v;
+    }
+    return a / 2;
+  }
+  // Loop k as a kernel loop on the plane (its points as given).
+  void kernel_loop(const std::vector<TrimUV>& points) {
+    ctx = trimk_test::context_with(trimk_test::plane_eval);
+    std::vector<TrimUV> closed = points;
+    closed.push_back(points.front());
+    const int32_t id = trimk::trim_add_loop(ctx, nullptr, 1, static_cast<int32_t>(closed.size()), closed.data(), nullptr);
+    ASSERT_GT(id, 0);
+    kernel = trimk::trim_loop(ctx, id);
+    loops.array = {kernel, nullptr};
+    loops.boxes.assign(1, LoopBox{});
+    loop_box(kernel->list.entries, kernel->list.count, &loops.boxes[0]);
+    run.kernel = ctx;
+  }
+
+  Grid grid;
+  vdm_test::Loops loops;
+  trimk::TrimContext* ctx = nullptr;
+  trimk::TrimLoop* kernel = nullptr;
+};
+
+TEST_F(Insertion, WholeDomainRectangleRunsAlongTheSides) {
+  loops.rect(0, 2, 0, 2);
+  const std::vector<GridNode*> ring = insert(0);
+  ASSERT_EQ(ring.size(), 8u);
+  for (GridNode* n : ring) {
+    EXPECT_EQ(n->type, kNodeCrossBoth) << n->u << " " << n->v;
+    EXPECT_EQ(n, grid_node(n->u, n->v));
+    EXPECT_EQ(n->loop, 1);
+  }
+  EXPECT_EQ(ring[0], grid_node(0, 0));
+  EXPECT_EQ(ring[1], grid_node(1, 0));
+  EXPECT_GT(ring_area(ring), 0);
+}
+
+TEST_F(Insertion, WholeDomainRectangleKeepsTheMiddleInside) {
+  loops.rect(0, 2, 0, 2);
+  ASSERT_EQ(insert_all(), 1);
+  EXPECT_EQ(grid_node(1, 1)->type, kNodeInside);
+}
+
+TEST_F(Insertion, SegmentThroughAGridNodeUsesItOnce) {
+  loops.add({{0.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});
+  const std::vector<GridNode*> ring = insert(0);
+  GridNode* corner = grid_node(1, 1);
+  int at_corner = 0;
+  for (GridNode* n : ring) at_corner += n->u == 1 && n->v == 1;
+  EXPECT_EQ(at_corner, 1);
+  ASSERT_EQ(ring.size(), 6u);
+  EXPECT_EQ(ring[1], corner);
+  EXPECT_EQ(corner->type, kNodeCrossBoth);
+  const std::vector<int32_t> types = {kNodeTrimInner, kNodeCrossBoth, kNodeTrimInner,
+                                      kNodeCrossU,    kNodeTrimInner, kNodeCrossV};
+  for (size_t i = 0; i < ring.size(); ++i) EXPECT_EQ(ring[i]->type, types[i]) << i;
+}
+
+TEST_F(Insertion, CrossingOnALoopPointIsNotSplitAgain) {
+  kernel_loop({{0.5, 0.5}, {1, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});
+  const std::vector<GridNode*> ring = insert(0);
+  // Three new points where the loop crosses lines elsewhere, none at (1, 0.5).
+  EXPECT_EQ(kernel->list.count, 9);
+  int at_point = 0;
+  for (int32_t i = 0; i + 1 < kernel->list.count; ++i) {
+    const TrimUV& p = kernel->list.entries[i].point->uv;
+    at_point += p.u == 1 && p.v == 0.5;
+  }
+  EXPECT_EQ(at_point, 1);
+  GridNode* on_line = nullptr;
+  for (GridNode* n : ring)
+    if (n->u == 1 && n->v == 0.5) on_line = n;
+  ASSERT_NE(on_line, nullptr);
+  EXPECT_EQ(on_line->type, kNodeCrossU);
+  EXPECT_EQ(on_line->point, 2);
+  for (GridNode* n : ring) {
+    ASSERT_LE(n->point, kernel->list.count);
+    const TrimUV& p = kernel->list.entries[n->point - 1].point->uv;
+    EXPECT_EQ(p.u, n->u);
+    EXPECT_EQ(p.v, n->v);
+  }
+}
+
+TEST_F(Insertion, RepeatedLoopPointsAddNothing) {
+  loops.add({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});
+  loops.add({{0.5, 0.5}, {0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {1.5, 1.5}, {0.5, 1.5}, {0.5, 1.5}});
+  const size_t plain = insert(0).size();
+  Grid other = vdm_grid_test::make_grid({Band{0, 1, {0, 1, 2}}, Band{1, 2, {0, 1, 2}}});
+  std::swap(grid, other);
+  EXPECT_EQ(insert(1).size(), plain);
+  EXPECT_EQ(plain, 8u);
+}
+
+TEST_F(Insertion, KeptRegionOnTheRightReversesTheRing) {
+  loops.add({{0.5, 0.5}, {0.5, 1.5}, {1.5, 1.5}, {1.5, 0.5}});  // clockwise: kept inside, on its right
+  EXPECT_EQ(loop_needs_reverse(loops.array.data(), loops.boxes.data(), loops.array[0]), 1);
+  const std::vector<GridNode*> ring = insert(0);
+  EXPECT_GT(ring_area(ring), 0);
+}
+
+TEST_F(Insertion, HoleInsideTheDomainKeepsItsDirection) {
+  loops.rect(0, 2, 0, 2);
+  loops.add({{0.5, 0.5}, {0.5, 1.5}, {1.5, 1.5}, {1.5, 0.5}});  // a hole, clockwise
+  EXPECT_EQ(loop_needs_reverse(loops.array.data(), loops.boxes.data(), loops.array[1]), 0);
+  ASSERT_EQ(insert_all(), 1);
+  EXPECT_EQ(grid_node(1, 1)->type, kNodeOutside);  // inside the hole
+  EXPECT_EQ(grid_node(0, 0)->type, kNodeCrossBoth);
+  EXPECT_EQ(grid_node(1, 2)->type, kNodeCrossBoth);
+}
+
+TEST_F(Insertion, TwoLoopsCrossingALineAtOnePlace) {
+  loops.add({{0.5, 0.5}, {1.5, 0.5}, {1.5, 0.9}, {0.5, 0.9}});
+  loops.add({{0.5, 0.25}, {1.5, 0.75}, {0.5, 0.75}});
+  run.error = 0;
+  EXPECT_EQ(insert_all(), 0);
+  EXPECT_EQ(run.error, kErrIntersectingTrims);
+}
+
+TEST_F(Insertion, TwoLoopsThroughOneGridCorner) {
+  loops.add({{0.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});
+  loops.add({{1.5, 0.5}, {1.7, 1.7}, {0.5, 1.5}});
+  run.error = 0;
+  EXPECT_EQ(insert_all(), 0);
+  EXPECT_EQ(run.error, kErrIntersectingTrims);
+}
+
+TEST_F(Insertion, DirectionCodes) {
+  struct Case {
+    TrimUV p, c;
+    int code;
+  };
+  const std::vector<Case> cases = {{{0, 0}, {0, 1}, 2},  {{0, 1}, {0, 0}, 1},   {{0, 0}, {1, 0}, 10},
+                                   {{1, 0}, {0, 0}, 20}, {{0, 0}, {1, 1}, 12},  {{1, 1}, {0, 0}, 21},
+                                   {{0, 0}, {0, 0}, 0},  {{0, 0}, {1e-16, 0}, 0}};
+  for (const Case& c : cases) EXPECT_EQ(segment_direction(c.p, c.c), c.code) << c.c.u << " " << c.c.v;
+}
+
+TEST_F(Insertion, SnapsToTheDomainSides) {
+  GridBox box;
+  box.umax = 2;
+  box.vmax = 3;
+  TrimUV p{1e-15, 3 - 1e-15};
+  snap_to_domain(box, &p);
+  EXPECT_EQ(p.u, 0);
+  EXPECT_EQ(p.v, 3);
+  TrimUV q{0.5, 1e-3};
+  snap_to_domain(box, &q);
+  EXPECT_EQ(q.v, 1e-3);
+}
+
+}  // namespace triangulate_vdamesh_trim_insertion_test
