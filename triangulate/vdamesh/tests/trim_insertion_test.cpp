@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -182,6 +183,51 @@ TEST_F(Insertion, TwoLoopsThroughOneGridCorner) {
   run.error = 0;
   EXPECT_EQ(insert_all(), 0);
   EXPECT_EQ(run.error, kErrIntersectingTrims);
+}
+
+TEST_F(Insertion, OrientationOnABoundaryEveryTimeDecidesByAreaAndNesting) {
+  // The test point beside the first segment's middle (0.5, 1) always lies on
+  // the second loop's edge along v = 1.
+  loops.add({{0.5, 0.5}, {0.5, 1.5}, {1.5, 1.5}, {1.5, 0.5}});
+  loops.add({{0.25, 1}, {0.75, 1}, {0.75, 1.25}, {0.25, 1.25}});
+  EXPECT_EQ(loop_needs_reverse(loops.array.data(), loops.boxes.data(), loops.array[0]), 1);
+  // Inside another loop the clockwise ring is a hole: kept on its left.
+  loops.rect(0, 2, 0, 2);
+  EXPECT_EQ(loop_needs_reverse(loops.array.data(), loops.boxes.data(), loops.array[0]), 0);
+}
+
+TEST_F(Insertion, CircularHoleClassifiesTheGrid) {
+  const std::vector<double> breaks = {0, 0.5, 1, 1.5, 2};
+  std::vector<Band> bands;
+  for (size_t i = 0; i + 1 < breaks.size(); ++i) bands.push_back({breaks[i], breaks[i + 1], breaks});
+  grid = vdm_grid_test::make_grid(bands);
+  loops.rect(0, 2, 0, 2);
+  std::vector<TrimUV> circle;
+  const double r = 0.6;
+  for (int k = 64; k > 0; --k) {  // clockwise
+    const double a = 2 * 3.141592653589793 * k / 64;
+    circle.push_back({1 + r * std::cos(a), 1 + r * std::sin(a)});
+  }
+  loops.add(circle);
+  ASSERT_EQ(insert_all(), 1);
+  vdm_grid_test::expect_valid(grid);
+  VertexList* l = grid.u_lines;
+  int rings = 0;
+  do {
+    for (GridNode* n = l->first;; n = n->v_next) {
+      const double d = std::hypot(n->u - 1, n->v - 1);
+      if (n->type != kNodeCrossBoth && n->type != kNodeCrossU && n->type != kNodeTrimOnLine) {
+        EXPECT_EQ(n->type, d < r ? kNodeOutside : kNodeInside) << n->u << " " << n->v;
+      } else {
+        ++rings;
+        EXPECT_NE(n->trim_next, nullptr);
+        EXPECT_EQ(n->trim_next->trim_prev, n);
+      }
+      if (n == l->last) break;
+    }
+    l = l->next;
+  } while (l != grid.u_lines);
+  EXPECT_GT(rings, 16);
 }
 
 TEST_F(Insertion, DirectionCodes) {
