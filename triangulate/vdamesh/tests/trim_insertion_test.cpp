@@ -230,6 +230,32 @@ TEST_F(Insertion, CircularHoleClassifiesTheGrid) {
   EXPECT_GT(rings, 16);
 }
 
+TEST_F(Insertion, LoopAcrossShorterLines) {
+  // The upper row has lines at u = 0.5 and 1.5 that end on v = 1.
+  grid = vdm_grid_test::make_grid({Band{0, 1, {0, 1, 2}}, Band{1, 2, {0, 0.5, 1, 1.5, 2}}});
+  loops.add({{1, 0.25}, {1.75, 1.25}, {1, 1.75}, {0.25, 1.25}});
+  ASSERT_EQ(insert_all(), 1);
+  vdm_grid_test::expect_valid(grid);
+  EXPECT_EQ(grid_node(1, 1)->type, kNodeInside);
+  EXPECT_EQ(grid_node(0.5, 1)->type, kNodeInside);
+  EXPECT_EQ(grid_node(0.5, 2)->type, kNodeOutside);
+  EXPECT_EQ(grid_node(0, 1)->type, kNodeOutside);
+  EXPECT_EQ(grid_node(2, 0)->type, kNodeOutside);
+  // The ring crosses the short line u = 1.5 once, at v = 1.25 (between its
+  // ends) and the line u = 0.5 at 1.25 too.
+  int crossings = 0;
+  VertexList* l = grid.u_lines;
+  do {
+    if (l->coordinate == 0.5 || l->coordinate == 1.5)
+      for (GridNode* n = l->first;; n = n->v_next) {
+        crossings += n->trim_next != nullptr;
+        if (n == l->last) break;
+      }
+    l = l->next;
+  } while (l != grid.u_lines);
+  EXPECT_EQ(crossings, 2);
+}
+
 TEST_F(Insertion, DirectionCodes) {
   struct Case {
     TrimUV p, c;
