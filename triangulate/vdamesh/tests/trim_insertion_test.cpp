@@ -9,6 +9,9 @@
 #include "triangulate/trimkernel/tests/trim_test_surfaces.h"
 #include "triangulate/trimkernel/trim_context.h"
 #include "triangulate/trimkernel/trim_input.h"
+#include "triangulate/trimkernel/trim_match.h"
+#include "triangulate/trimkernel/trim_storage.h"
+#include "util/surfdomain.h"
 #include "triangulate/vdamesh/tests/grid_test_util.h"
 #include "triangulate/vdamesh/tests/loops_in_code.h"
 
@@ -254,6 +257,60 @@ TEST_F(Insertion, LoopAcrossShorterLines) {
     l = l->next;
   } while (l != grid.u_lines);
   EXPECT_EQ(crossings, 2);
+}
+
+// Surface 1 is the plane over [0, 1]^2, surface 2 its right neighbour.
+int two_planes(void*, int32_t surface, int32_t, double u, double v, double out[3]) {
+  out[0] = surface == 1 ? u : 1 + u;
+  out[1] = v;
+  out[2] = 0;
+  return 1;
+}
+
+int unit_domain(void* data, int32_t, const SurfaceDomain** out) {
+  *out = static_cast<const SurfaceDomain*>(data);
+  return 1;
+}
+
+TEST_F(Insertion, SplitsOnASharedSideReachTheNeighbour) {
+  SurfaceDomain domain;
+  domain.degree_u = domain.degree_v = 3;
+  domain.spans_u = domain.spans_v = 1;
+  domain.bounds[0][1] = domain.bounds[1][1] = 1;
+  ctx = trimk::trim_context_new();
+  trimk::trim_set_option(ctx, 1, trimk::TrimEvaluateFn(&two_planes));
+  trimk::trim_set_option(ctx, 13, trimk::TrimDomainFn(&unit_domain));
+  trimk::trim_set_option(ctx, 14, static_cast<void*>(&domain));
+  trimk::trim_set_option(ctx, 7, 0.01);
+  const TrimUV square[5] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  const int32_t a = trimk::trim_add_loop(ctx, nullptr, 1, 5, square, nullptr);
+  const int32_t b = trimk::trim_add_loop(ctx, nullptr, 2, 5, square, nullptr);
+  ASSERT_EQ(trimk::trim_match_loops(ctx, nullptr, nullptr), 1);
+  // The run holds loop a as (v, u).
+  kernel = trimk::trim_loop(ctx, a);
+  for (int32_t i = 0; i + 1 < kernel->list.count; ++i) {
+    TrimUV& p = kernel->list.entries[i].point->uv;
+    std::swap(p.u, p.v);
+  }
+  loops.array = {kernel, nullptr};
+  loops.boxes.assign(1, LoopBox{});
+  loop_box(kernel->list.entries, kernel->list.count, &loops.boxes[0]);
+  run.kernel = ctx;
+  grid = vdm_grid_test::make_grid({Band{0, 0.5, {0, 0.5, 1}}, Band{0.5, 1, {0, 0.5, 1}}});
+  const std::vector<GridNode*> ring = insert(0);
+  EXPECT_EQ(ring.size(), 8u);
+  EXPECT_EQ(kernel->list.count, 9);
+  trimk::TrimLoop* g = trimk::trim_loop(ctx, b);
+  ASSERT_EQ(g->list.count, 6);
+  // The neighbour's new point shares the 3D point (1, 0.5, 0) of a's.
+  const trimk::TrimUVPoint* t = nullptr;
+  for (int32_t i = 0; i + 1 < g->list.count; ++i)
+    if (g->list.entries[i].point->uv.v == 0.5) t = g->list.entries[i].point;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->uv.u, 0);
+  EXPECT_NEAR(t->xyz->pos.x, 1, 1e-12);
+  EXPECT_NEAR(t->xyz->pos.y, 0.5, 1e-12);
+  EXPECT_NE(trimk::trim_xyz_find_user(t->xyz, a), nullptr);
 }
 
 TEST_F(Insertion, DirectionCodes) {
