@@ -233,6 +233,28 @@ TEST_F(Insertion, CircularHoleClassifiesTheGrid) {
   EXPECT_GT(rings, 16);
 }
 
+TEST_F(Insertion, OctagonWithCornersOnGridNodes) {
+  const std::vector<double> breaks = {0, 0.25, 0.5, 0.75, 1};
+  std::vector<Band> bands;
+  for (size_t i = 0; i + 1 < breaks.size(); ++i) bands.push_back({breaks[i], breaks[i + 1], breaks});
+  grid = vdm_grid_test::make_grid(bands);
+  loops.rect(0, 1, 0, 1);
+  std::vector<TrimUV> octagon;
+  for (int k = 0; k < 8; ++k) {
+    const double a = 2 * 3.141592653589793 * k / 8;
+    TrimUV p{0.5 + 0.25 * std::cos(a), 0.5 + 0.25 * std::sin(a)};
+    if (k % 2 == 0) p = {std::round(p.u * 4) / 4, std::round(p.v * 4) / 4};  // on grid nodes
+    octagon.push_back(p);
+  }
+  loops.add(octagon);
+  ASSERT_EQ(insert_all(), 1);
+  vdm_grid_test::expect_valid(grid);
+  EXPECT_EQ(grid_node(0.5, 0.5)->type, kNodeOutside);
+  EXPECT_EQ(grid_node(0.25, 0.25)->type, kNodeInside);
+  EXPECT_EQ(grid_node(0.75, 0.75)->type, kNodeInside);
+  EXPECT_EQ(grid_node(0.25, 0.75)->type, kNodeInside);
+}
+
 TEST_F(Insertion, LoopAcrossShorterLines) {
   // The upper row has lines at u = 0.5 and 1.5 that end on v = 1.
   grid = vdm_grid_test::make_grid({Band{0, 1, {0, 1, 2}}, Band{1, 2, {0, 0.5, 1, 1.5, 2}}});
