@@ -217,6 +217,27 @@ TEST_F(Sweep, CombsWithSplitAndMergeVerticesAndVerticalEdges) {
   }
 }
 
+TEST_F(Sweep, RectilinearPolygonsWithVerticalRuns) {
+  const std::vector<std::vector<UV>> cases = {
+      {{1, 1}, {3, 1}, {3, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 3}, {1, 3}},                          // staircase
+      {{1, 1}, {3, 1}, {3, 2}, {3, 3}, {1, 3}, {1, 2.5}, {1, 2}},                                // runs of three
+      {{3, 1}, {4, 1}, {4, 3}, {6, 3}, {6, 4}, {4, 4}, {4, 6}, {3, 6}, {3, 4}, {1, 4}, {1, 3}, {3, 3}},  // plus
+      {{1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 1}, {4, 1}, {4, 4}, {1, 4}},                          // notch from below
+      {{1, 1}, {4, 1}, {4, 4}, {3, 4}, {3, 2}, {2, 2}, {2, 4}, {1, 4}},                          // notch from above
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "case " << c << (reversed ? " clockwise" : ""));
+      std::vector<UV> p = cases[c];
+      if (reversed) std::reverse(p.begin(), p.end());
+      for (size_t r = 0; r < p.size(); ++r) {
+        std::rotate(p.begin(), p.begin() + 1, p.end());  // every start number
+        expect_covers(p, sweep(p));
+      }
+    }
+  }
+}
+
 TEST_F(Sweep, StarPolygonsMatchTheOracle) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> radius(0.5, 3.5);
