@@ -13,9 +13,12 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "triangulate/vdamesh/tests/grid_test_util.h"
+#include "triangulate/vdamesh/tests/loops_in_code.h"
+#include "triangulate/vdamesh/vdamesh_seam.h"
 #include "util/tests/surface_shapes.h"
 #include "util/utilmem.h"
 
@@ -84,21 +87,28 @@ class Sweep : public vdm_grid_test::GridRun {
     surface_shapes::plane(shape, 8, 8, 1.0, 1.0);
   }
   void TearDown() override {
+    for (trimk::TrimLoop* l : loops.array)
+      if (l)
+        for (int32_t i = 0; i + 1 < l->list.count; ++i) {
+          seam_mark_release(l->list.entries[i].point->seam, nullptr);
+          l->list.entries[i].point->seam = 0;
+        }
     mm_free(out.items);
     GridRun::TearDown();
   }
 
   // Sweeps the polygon (numbered in the order given); its triangles in (u, v).
-  std::vector<Triangle> sweep(const std::vector<UV>& polygon, int expect = 1) {
+  std::vector<Triangle> sweep(const std::vector<UV>& polygon, const std::vector<GridNode*>& given = {}) {
     PolygonSet set;
     set.polygons.resize(1);
     set.count = 1;
     for (size_t i = 0; i < polygon.size(); ++i)
-      set.polygons[0].push_back({static_cast<int32_t>(i + 1), make_node(polygon[i].u, polygon[i].v), 0});
+      set.polygons[0].push_back({static_cast<int32_t>(i + 1),
+                                 i < given.size() ? given[i] : make_node(polygon[i].u, polygon[i].v), 0});
     const size_t before = out.count;
-    EXPECT_EQ(triangulate_cell_polygons(shape.surface, 8, 8, nullptr, nullptr, set, nullptr, nullptr, nullptr,
-                                        nullptr, out, nullptr),
-              expect);
+    EXPECT_EQ(triangulate_cell_polygons(shape.surface, 8, 8, loops.array.data(), loops.boxes.data(), set, nullptr,
+                                        nullptr, nullptr, nullptr, out, nullptr),
+              1);
     std::vector<Triangle> t;
     for (size_t i = before; i < out.count; ++i) {
       const double* p = out.items[i].p;
@@ -144,6 +154,7 @@ class Sweep : public vdm_grid_test::GridRun {
 
   surface_shapes::Shape shape;
   TriangleArray out;
+  vdm_test::Loops loops;
 };
 
 TEST_F(Sweep, TriangleGivesOneClockwiseTriangle) {
@@ -260,6 +271,27 @@ TEST_F(Sweep, CollinearTriplesGiveNoZeroAreaTriangle) {
   expect_covers(p, t);
   const std::vector<UV> q{{1, 1}, {2, 2}, {3, 3}, {1, 3}};
   expect_covers(q, sweep(q));
+}
+
+TEST_F(Sweep, TriangleAlongALoopSegmentBecomesASeamMark) {
+  trimk::TrimLoop* loop = loops.rect(1, 3, 1, 3);
+  auto on_loop = [&](int32_t point) {
+    const trimk::TrimUV uv = loop->list.entries[point - 1].point->uv;
+    GridNode* n = make_node(uv.u, uv.v, kNodeTrimOnLine);
+    n->loop = 1;
+    n->point = point;
+    return n;
+  };
+  // Loop points 1 and 2 with a grid node: kept on point 1 as an apex mark;
+  // the second triangle has one loop point and is emitted.
+  GridNode* g = make_node(2.5, 2);
+  GridNode* h = make_node(1.5, 2);
+  const auto t = sweep({{1, 1}, {3, 1}, {2.5, 2}, {1.5, 2}}, {on_loop(1), on_loop(2), g, h});
+  EXPECT_EQ(t.size(), 1u);
+  const auto* mark = std::get_if<SeamMark*>(&loop->list.entries[0].point->seam);
+  ASSERT_TRUE(mark && *mark);
+  EXPECT_EQ((*mark)->kind, kSeamApex);
+  EXPECT_EQ(run.error, 0);
 }
 
 TEST_F(Sweep, FewerThanThreeVerticesGiveNothing) {
