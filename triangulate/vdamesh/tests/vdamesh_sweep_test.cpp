@@ -405,4 +405,34 @@ TEST_F(Cells, OctagonHoleAcrossCells) {
   EXPECT_NEAR(triangulate_grid(5), 36 - std::fabs(polygon_area(ring)), 1e-12);
 }
 
+TEST_F(Cells, ManyRoundHolesOnFinerGrids) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    loops = vdm_test::Loops{};
+    out.count = 0;
+    loops.rect(1, 7, 1, 7);
+    double holes = 0;
+    // Holes in a 3 x 3 pattern of 2 x 2 squares, each inside its square.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double r = 0.3 + 0.6 * unit(rng);
+        const double cu = 2 + 2 * i + (0.95 - r) * (2 * unit(rng) - 1);
+        const double cv = 2 + 2 * j + (0.95 - r) * (2 * unit(rng) - 1);
+        const int n = 12 + static_cast<int>(20 * unit(rng));
+        std::vector<trimk::TrimUV> hole;
+        std::vector<UV> ring;
+        for (int k = 0; k < n; ++k) {
+          const double a = -2 * M_PI * k / n;
+          hole.push_back({cu + r * std::cos(a), cv + r * std::sin(a)});
+          ring.push_back({hole.back().u, hole.back().v});
+        }
+        loops.add(hole);
+        holes += std::fabs(polygon_area(ring));
+      }
+    EXPECT_NEAR(triangulate_grid(5 + round), 36 - holes, 1e-11);
+  }
+}
+
 }  // namespace triangulate_vdamesh_vdamesh_sweep_test
