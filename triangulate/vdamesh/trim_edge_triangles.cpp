@@ -58,8 +58,8 @@ int32_t nearest_loop_point(double u, double v, const TrimVertexList& list) {
 
 int loop_points_adjacent(const TrimUV uv[3], const TrimLoop* loop, int32_t k[3], int* all) {
   const int32_t n = point_count(loop->list);
-  for (int i = 0; i < 3; ++i)
-    if (k[i] == 0) k[i] = nearest_loop_point(uv[i].u, uv[i].v, loop->list);
+  for (int i = 0; i < 3; ++i)  // a number that names no point is found again
+    if (k[i] <= 0 || k[i] > n) k[i] = nearest_loop_point(uv[i].u, uv[i].v, loop->list);
   bool adjacent[3];
   for (int i = 0; i < 3; ++i) {
     adjacent[i] = next_to(k, i);
@@ -165,6 +165,9 @@ int trim_edge_triangle(const GridNode* p, TrimLoop* const* loops, const GridNode
   else if (lo == 1 && hi == n && n > 2) first = n;
   else return kEdgeTriangleEmit;
 
+  // A segment collapsed onto one 3D point bounds no area: nothing to keep.
+  const trimk::TrimXYZPoint* x0 = loop->list.entries[k0 - 1].point->xyz;
+  if (x0 != nullptr && x0 == loop->list.entries[k1 - 1].point->xyz) return kEdgeTriangleTaken;
   SeamSlot& slot = slot_of(loop, first);
   if (trimk::seam_marked(slot)) return kEdgeTriangleTaken;
   TrimVec apex = xyz[off];
