@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "triangulate/vdamesh/grid_nodes.h"
+#include "triangulate/vdamesh/vdamesh_sweep.h"
 #include "util/breakpoints.h"
 #include "util/patchstore.h"
 #include "util/utilmem.h"
@@ -92,8 +93,8 @@ void vdamesh_run_end(VdameshRun& run) {
   mm_free(run.patch_words);
   run.patch_words = nullptr;
   run.patch_word_count = 0;
-  mm_free(run.polygons.rows);
   run.polygons = {};
+  sweep_pool_free(run);
   mm_free(run.points);
   run.points = nullptr;
   run.point_capacity = 0;
@@ -116,14 +117,6 @@ int vdamesh_alloc_buffers(VdameshRun& run, size_t patches, size_t points) {
       return 0;
     }
     run.patch_word_count = patches;
-  }
-  if (!run.polygons.rows) {
-    run.polygons.rows = static_cast<PolygonEntry*>(mm_malloc(kPolygonRows * sizeof(PolygonEntry)));
-    if (!run.polygons.rows) {
-      run.memory_exhausted = true;
-      return 0;
-    }
-    run.polygons.capacity = kPolygonRows;
   }
   return vdamesh_reserve_points(run, points);
 }

@@ -30,16 +30,15 @@ inline constexpr int32_t kErrCodes = 20;
 // (the error code, output mode and parameter tolerance stay). 0 when a run
 // (of any engine) is already active.
 int vdamesh_run_begin(VdameshRun& run);
-// Ends the run: frees the working buffers, the loop boxes and the grid's
-// node and line memory.
+// Ends the run: frees the working buffers, the loop boxes, the grid's node
+// and line memory and the sweep's item pool.
 void vdamesh_run_end(VdameshRun& run);
 // The run in progress (from vdamesh_run_begin to vdamesh_run_end), reached
 // by the grid operations, whose arguments carry no run; an idle run object
 // while none is in progress.
 VdameshRun& vdamesh_current_run();
 
-// Working buffers of a run: one int per patch, the polygon rows and the
-// point buffer (room for `points` 3D points). 1, or 0 with the memory flag set.
+// Working buffers of a run: one int per patch and the point buffer (room for `points` 3D points). 1, or 0 with the memory flag set.
 int vdamesh_alloc_buffers(VdameshRun& run, size_t patches, size_t points);
 // Grows the point buffer to hold at least n points (never shrinks). 1, or 0
 // with the memory flag set.

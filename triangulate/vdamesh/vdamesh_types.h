@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "triangulate/trimkernel/trim_types.h"
 #include "util/surfdomain.h"
@@ -169,20 +170,22 @@ struct VertexList {
 
 // ---- polygons of a cell ------------------------------------------------------------
 
-// A row of the polygon set: row 0 holds the polygon count in number; a
-// polygon's header row its entry count; an entry row its entry number, node
-// and sorted rank.
+// A vertex of a cell polygon: its number (1..n in boundary order), its node
+// and, once sorted, the sorted position of vertex number (index + 1).
 struct PolygonEntry {
   int32_t number = 0;
   GridNode* node = nullptr;
   int32_t rank = 0;
 };
 
-inline constexpr size_t kPolygonRows = 5000;
+// One polygon, closed from its last entry back to its first.
+using CellPolygon = std::vector<PolygonEntry>;
 
+// The polygons of the cell at hand: the first `count` of `polygons`. The
+// set is reused from cell to cell and keeps its memory.
 struct PolygonSet {
-  PolygonEntry* rows = nullptr;  // kPolygonRows rows
-  size_t capacity = 0;
+  std::vector<CellPolygon> polygons;
+  size_t count = 0;
 };
 
 // ---- loops --------------------------------------------------------------------------
@@ -192,6 +195,33 @@ struct LoopBox {
 };
 
 // ---- the run -------------------------------------------------------------------------
+
+// ---- the polygon sweep ---------------------------------------------------------------
+
+// A status edge (kSweepEdge) or a chain vertex (kSweepChain) of the sweep.
+inline constexpr int32_t kSweepEdge = 0;
+inline constexpr int32_t kSweepChain = 1;
+
+struct SweepItem {
+  int32_t kind = kSweepEdge;
+  int32_t vertex = 0;  // edge: start vertex number (0: a sentinel); chain: the polygon vertex
+  int32_t end = 0;     // edge: end vertex number
+  int32_t side = 0;    // edge: 1 the interior lies below it (upper boundary), 0 above
+  SweepItem* last = nullptr;  // edge: the chain vertex added last
+  SweepItem* head = nullptr;  // edge: its reflex chain (the head's prev and the
+  SweepItem* tail = nullptr;  // tail's next lead back to the edge)
+  SweepItem* next = nullptr;  // edge: the edge below; chain: towards the tail; pool link
+  SweepItem* prev = nullptr;  // edge: the edge above; chain: towards the head
+};
+
+struct SweepState {
+  SweepItem* head = nullptr;  // status list sentinels, top and bottom
+  SweepItem* tail = nullptr;
+  double u = -1e30;           // the sweep line
+  int32_t same_u = 0;         // vertical-run state 0 to 4
+  bool first_vertex = false;
+  trimk::TrimUV sentinel[2] = {{-1e30, 0}, {-1e30, 0}};  // vertical segment, top then bottom
+};
 
 struct VdameshEngine;
 
@@ -247,8 +277,11 @@ struct VdameshRun {
   size_t pooled_lists = 0;
   GridNodeBlock* node_blocks = nullptr;
   VertexListBlock* list_blocks = nullptr;
-  SweepItem* sweep_pool = nullptr;
+  SweepItem* sweep_pool = nullptr;  // linked through next
   size_t pooled_sweep_items = 0;
+
+  // The polygon sweep of one cell polygon.
+  SweepState sweep;
 
   // Counters.
   uint32_t walk_stamp = 0;

@@ -140,7 +140,6 @@ TEST(RunBuffers, MadeAndFreed) {
   VdameshRun run;
   ASSERT_EQ(vdamesh_run_begin(run), 1);
   ASSERT_EQ(vdamesh_alloc_buffers(run, 6, 16), 1);
-  EXPECT_EQ(run.polygons.capacity, kPolygonRows);
   EXPECT_EQ(run.patch_word_count, 6u);
   ASSERT_EQ(vdamesh_reserve_points(run, 40), 1);
   EXPECT_EQ(run.point_capacity, 40u);
@@ -148,7 +147,7 @@ TEST(RunBuffers, MadeAndFreed) {
   EXPECT_EQ(run.point_capacity, 40u) << "never shrinks";
   vdamesh_run_end(run);
   EXPECT_EQ(run.points, nullptr);
-  EXPECT_EQ(run.polygons.rows, nullptr);
+  EXPECT_EQ(run.polygons.polygons.capacity(), 0u);
   EXPECT_FALSE(run.active);
 }
 
