@@ -182,4 +182,33 @@ TEST_F(CellWalk, EverySideNodeIsACorner) {
   }
 }
 
+// The walk over a grid: (triangles, area) of the cells it triangulates.
+TEST_F(CellWalk, ShorterRightLineEndsItsColumn) {
+  // The line u = 1 ends at v = 1 below the wide cell [0, 2] x [1, 2].
+  Grid g = make_grid({{0, 1, {0, 1, 2}}, {1, 2, {0, 2}}});
+  vdm_grid_test::expect_valid(g);
+  using Span = vdm_grid_test::LineSpan;
+  ASSERT_EQ(vdm_grid_test::spans(g.u_lines), (std::vector<Span>{{0, 0, 2}, {1, 0, 1}, {2, 0, 2}}));
+  ASSERT_EQ(triangulate_cells(run, shape.surface, counts, nullptr, nullptr, g.u_lines, g.v_lines, out, nullptr), 1);
+  // Two for each small cell, three for the wide one with its bottom node.
+  EXPECT_EQ(out.count, 7u);
+  EXPECT_NEAR(clockwise_area(), 4.0, 1e-12) << "every cell once";
+  vdm_grid_test::expect_valid(g);
+}
+
+TEST_F(CellWalk, OutsideCornerGivesNothing) {
+  Grid g = make_grid({{0, 1, {0, 1, 2}}, {1, 2, {0, 1, 2}}});
+  g.first->type = kNodeOutside;  // (0, 0)
+  ASSERT_EQ(triangulate_cells(run, shape.surface, counts, nullptr, nullptr, g.u_lines, g.v_lines, out, nullptr), 1);
+  EXPECT_EQ(out.count, 6u);
+  EXPECT_NEAR(clockwise_area(), 3.0, 1e-12);
+  for (const UvTriangle& t : triangles())
+    EXPECT_FALSE(std::max({t.u[0], t.u[1], t.u[2]}) <= 1 && std::max({t.v[0], t.v[1], t.v[2]}) <= 1);
+}
+
+TEST_F(CellWalk, NoLinesNoTriangles) {
+  EXPECT_EQ(triangulate_cells(run, shape.surface, counts, nullptr, nullptr, nullptr, nullptr, out, nullptr), 1);
+  EXPECT_EQ(out.count, 0u);
+}
+
 }  // namespace triangulate_vdamesh_cell_walk_test
