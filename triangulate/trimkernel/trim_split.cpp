@@ -95,7 +95,7 @@ int trim_split_edge_one_sided(int32_t j, TrimContext* context, TrimLoop* loop, i
 }
 
 int trim_split_edge_shared(TrimUV p, TrimContext* context, TrimLoop* loop, int32_t i) {
-  if (i < 0 || i + 1 >= loop->list.count) return kSplitNearEnd;
+  if (i < 0 || i + 1 >= loop->list.count) return kSplitNearEnd;  // no edge starts there
   {
     const TrimVertex* en = loop->list.entries;
     if (en[i].point->xyz != nullptr && en[i].point->xyz == en[i + 1].point->xyz)
@@ -159,6 +159,7 @@ int trim_split_edge_shared(TrimUV p, TrimContext* context, TrimLoop* loop, int32
 
 int trim_insert_edge_point(TrimContext* context, TrimLoop* loop, int32_t index, TrimUV point,
                            TrimVertex** entries, int32_t* moved) {
+  if (index < 0 || index + 1 >= loop->list.count) return kSplitNearEnd;  // no edge starts there
   const TrimUVPoint* start = loop->list.entries[index].point;
   const int code = trim_split_edge_shared(point, context, loop, index);
   if (entries != nullptr) *entries = loop->list.entries;

@@ -25,7 +25,8 @@ inline constexpr int kSplitEvaluation = -5;
 // (when given) receives the loop's entries afterwards, *moved (when given)
 // the entry that now holds the edge's start point. 1, 0 (memory), -2 (the
 // neighbour had no point there: the new vertex collapsed onto the nearer
-// end), -4 (a notification refused) or -5 (the surface failed).
+// end), -4 (a notification refused) or -5 (the surface failed); -1 when no
+// edge starts at index.
 int trim_insert_edge_point(TrimContext* context, TrimLoop* loop, int32_t index, TrimUV point,
                            TrimVertex** entries, int32_t* moved);
 // The work of trim_insert_edge_point.

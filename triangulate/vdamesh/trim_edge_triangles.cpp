@@ -58,8 +58,8 @@ int32_t nearest_loop_point(double u, double v, const TrimVertexList& list) {
 
 int loop_points_adjacent(const TrimUV uv[3], const TrimLoop* loop, int32_t k[3], int* all) {
   const int32_t n = point_count(loop->list);
-  for (int i = 0; i < 3; ++i)
-    if (k[i] == 0) k[i] = nearest_loop_point(uv[i].u, uv[i].v, loop->list);
+  for (int i = 0; i < 3; ++i)  // a number that names no point is found again
+    if (k[i] <= 0 || k[i] > n) k[i] = nearest_loop_point(uv[i].u, uv[i].v, loop->list);
   bool adjacent[3];
   for (int i = 0; i < 3; ++i) {
     adjacent[i] = next_to(k, i);

@@ -641,19 +641,19 @@ int insert_trim_loops(VertexList* u_lines, VertexList* v_lines, TrimLoop* const*
   classify_lines(run, loops, boxes, u_lines, true);
   classify_lines(run, loops, boxes, v_lines, false);
   int skip = loop_only_touches_lines(loops, u_lines, v_lines, last_head);
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList* l = u_lines;
-    do {
-      if (!offset_u_extremes(loops, boxes, l, pass, &skip)) return 0;
-      l = l->next;
-    } while (l != u_lines);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList* l = v_lines;
-    do {
-      if (!offset_v_extremes(loops, boxes, l, pass, &skip)) return 0;
-      l = l->next;
-    } while (l != v_lines);
+  using Pass = int (*)(TrimLoop* const*, const LoopBox*, VertexList*, int, int*);
+  const struct {
+    VertexList* ring;
+    Pass pass;
+  } passes[2] = {{u_lines, offset_u_extremes}, {v_lines, offset_v_extremes}};
+  for (const auto& p : passes) {
+    for (int pass = 0; pass < 2; ++pass) {
+      VertexList* l = p.ring;
+      do {
+        if (!p.pass(loops, boxes, l, pass, &skip)) return 0;
+        l = l->next;
+      } while (l != p.ring);
+    }
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "triangulate/vdamesh/polygon_sort.h"
+#include "triangulate/vdamesh/trim_edge_triangles.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_predicates.h"
 #include "util/utilmem.h"
@@ -60,12 +61,6 @@ int node_position(const SweepPolygon& s, const GridNode* n, trimk::TrimUV* uv, t
   return 1;
 }
 
-// Seam-mark decision for a triangle with two or more trim points: 4 emits it.
-int trim_edge_decision(const SweepPolygon&, const GridNode* const[3], const trimk::TrimVec[3],
-                       const trimk::TrimUV[3]) {
-  return 4;
-}
-
 // Triangle (p, a, b) in this order.
 int emit_sweep_triangle(SweepPolygon& s, const GridNode* p, const GridNode* a, const GridNode* b) {
   const GridNode* nodes[3] = {p, a, b};
@@ -79,8 +74,8 @@ int emit_sweep_triangle(SweepPolygon& s, const GridNode* p, const GridNode* a, c
     if (is_trim_point(nodes[k])) ++trims;
   }
   if (trims >= 2) {
-    const int answer = trim_edge_decision(s, nodes, xyz, uv);
-    if (answer != 4) return answer;
+    const int answer = trim_edge_triangle(p, s.loops, a, b, xyz, uv);
+    if (answer != kEdgeTriangleEmit) return answer;
   }
   return emit_cell_triangle(s.run, xyz, s.out, s.second);
 }

@@ -122,6 +122,15 @@ TEST_F(EdgeTriangles, TrimNodeOffTheLoopIsNotPointZero) {
   EXPECT_EQ(nearest_loop_point(1, 1, loops.array[0]->list), 3);
 }
 
+TEST_F(EdgeTriangles, PointNumberBeyondTheLoopIsFoundAgain) {
+  loops.add({{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}});
+  GridNode* first = on_loop(1, 1);
+  first->point = 7;  // no point of the loop
+  EXPECT_EQ(triangle(first, on_loop(1, 2), on_loop(1, 3)), kEdgeTriangleTaken);
+  EXPECT_EQ(ear(slot(1, 1)), kEarFirst);
+  EXPECT_EQ(ear(slot(1, 2)), kEarMiddle);
+}
+
 TEST_F(EdgeTriangles, OtherLoopsAndPlainTrianglesAreEmitted) {
   loops.square(0, 1);
   loops.square(2, 3);
