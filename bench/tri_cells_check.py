@@ -2,11 +2,16 @@
 """tri_cells_check.py TRIBENCH DIR
 
 Runs `TRIBENCH --until cells --stl DIR/tri_cells.stl plate:6:8` and checks the
-triangulation of the 6 x 6 plate with octagonal holes: its area is
-36 (1 - sin(pi/4) / 4) within 1e-9 relative, no triangle is degenerate, and in
+triangulation of the 6 x 6 plate with octagonal holes: its area is that of
+the model within 1e-9 relative, no triangle is degenerate, and in
 the STL file (corners welded where they agree to 1e-6) no edge is used more
 than twice and the edges used once form exactly 37 closed loops: the border
 and the 36 holes, no crack between the squares.
+
+The model's area is 36 (1 - sin(pi/4) / 4) but for its nets, held in single
+precision: a square's net point i + 1/3 is rounded, so the map from (u, v)
+is not quite linear and moves the octagons' corners by up to 2e-7. The area
+wanted is each unit square less the octagon through its corners' images.
 """
 import math
 import os
@@ -27,6 +32,31 @@ def read_stl(path):
     return tris
 
 
+def f32(v):
+    return struct.unpack("<f", struct.pack("<f", v))[0]
+
+
+def bezier(c, t):
+    s = 1 - t
+    return s * s * s * c[0] + 3 * s * s * t * c[1] + 3 * s * t * t * c[2] + t * t * t * c[3]
+
+
+def plate_area(g, h):
+    """g x g unit squares less their h-gon holes, through the rounded nets."""
+    area = 0.0
+    for i in range(g):
+        for j in range(g):
+            cx = [f32(i + k / 3.0) for k in range(4)]
+            cy = [f32(j + k / 3.0) for k in range(4)]
+            pts = []
+            for k in range(h):
+                a = -2 * math.pi * k / h
+                pts.append((bezier(cx, 0.5 + 0.25 * math.cos(a)), bezier(cy, 0.5 + 0.25 * math.sin(a))))
+            twice = sum(pts[k][0] * pts[(k + 1) % h][1] - pts[(k + 1) % h][0] * pts[k][1] for k in range(h))
+            area += 1 - abs(twice) / 2
+    return area
+
+
 def main():
     tribench, folder = sys.argv[1], sys.argv[2]
     stl = os.path.join(folder, "tri_cells.stl")
@@ -40,7 +70,9 @@ def main():
         w = line.split()
         if len(w) == 3 and w[0] in ("count", "value"):
             values[w[1]] = float(w[2])
-    want = 36 * (1 - math.sin(math.pi / 4) / 4)
+    want = plate_area(6, 8)
+    exact = 36 * (1 - math.sin(math.pi / 4) / 4)
+    print("area of the model %.12g, of the exact plate %.12g" % (want, exact))
     ok = True
     if abs(values.get("area", 0) - want) > 1e-9 * want:
         print("area %r, want %r" % (values.get("area"), want))
