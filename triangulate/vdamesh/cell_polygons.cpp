@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "triangulate/vdamesh/trim_insertion.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 
 namespace vdm {
@@ -82,6 +83,21 @@ CellPolygon& open_polygon(PolygonSet& set, size_t index) {
   return set.polygons[index];
 }
 
+double cross(double au, double av, double bu, double bv) { return au * bv - av * bu; }
+
+// 1 when the direction (wu, wv) from node p lies on the kept (left) side of
+// the ring a -> p -> b.
+bool keeps_direction(const GridNode* a, const GridNode* p, const GridNode* b, double wu, double wv) {
+  const double iu = p->u - a->u, iv = p->v - a->v;
+  const double ou = b->u - p->u, ov = b->v - p->v;
+  const double turn = cross(iu, iv, ou, ov);
+  const bool left_of_in = cross(iu, iv, wu, wv) > 0;
+  const bool left_of_out = cross(ou, ov, wu, wv) > 0;
+  if (turn > 0) return left_of_in && left_of_out;
+  if (turn < 0) return left_of_in || left_of_out;
+  return iu * ou + iv * ov > 0 && left_of_out;
+}
+
 uint32_t next_walk_stamp(VdameshRun& run) {
   // Starts at 1: nodes fresh from the pool carry 0.
   if (++run.walk_stamp >= kStampWalkLimit) run.walk_stamp = 1;
@@ -95,21 +111,17 @@ int node_in_box(double u, double v, const GridNode* bl, const GridNode* tr) {
 }
 
 int direction_code(const GridNode* node, const GridNode* from) {
-  const double eps = vdamesh_current_run().parameter_tol;
-  const double du = node->u - from->u, dv = node->v - from->v;
-  const int tens = du > eps ? 1 : du < -eps ? 2 : 0;
-  const int units = dv > eps ? 2 : dv < -eps ? 1 : 0;
-  return 10 * tens + units;
+  return segment_direction({from->u, from->v}, {node->u, node->v});
 }
 
 int trim_next_in_cell(const GridNode* node, const GridNode* bl, const GridNode* tr) {
   const GridNode* n = node->trim_next;
   if (!n || !node_in_box(n->u, n->v, bl, tr)) return 0;
   switch (direction_code(n, node)) {
-    case 10: return n->v == tr->v ? 0 : 1;
-    case 20: return n->v == bl->v ? 0 : 1;
-    case 1: return n->u == tr->u ? 0 : 1;
-    case 2: return n->u == bl->u ? 0 : 1;
+    case kMoveUUp: return n->v == tr->v ? 0 : 1;
+    case kMoveUDown: return n->v == bl->v ? 0 : 1;
+    case kMoveVDown: return n->u == tr->u ? 0 : 1;
+    case kMoveVUp: return n->u == bl->u ? 0 : 1;
     default: return 1;
   }
 }
@@ -118,16 +130,22 @@ int trim_prev_in_cell(const GridNode* node, const GridNode* bl, const GridNode* 
   const GridNode* q = node->trim_prev;
   if (q && node_in_box(q->u, q->v, bl, tr)) {
     switch (direction_code(q, node)) {
-      case 20: return q->v == tr->v ? 0 : 1;
-      case 10: return q->v == bl->v ? 0 : 1;
-      case 1: return q->u == bl->u ? 0 : 1;
-      case 2: return q->u == tr->u ? 0 : 1;
+      case kMoveUDown: return q->v == tr->v ? 0 : 1;
+      case kMoveUUp: return q->v == bl->v ? 0 : 1;
+      case kMoveVDown: return q->u == bl->u ? 0 : 1;
+      case kMoveVUp: return q->u == tr->u ? 0 : 1;
       default: return 1;
     }
   }
   for (const GridNode* g : {node->u_next, node->u_prev, node->v_next, node->v_prev})
     if (g && g->type == kNodeInside && node_in_box(g->u, g->v, bl, tr)) return 1;
-  return 0;
+  // A ring that only touches the cell at this node, with no inside grid node
+  // beside it (every neighbour on a ring): the node belongs to the cell's
+  // polygon when the ring keeps the cell's interior next to it.
+  return q && node->trim_next && keeps_direction(q, node, node->trim_next, 0.5 * (bl->u + tr->u) - node->u,
+                                                 0.5 * (bl->v + tr->v) - node->v)
+             ? 1
+             : 0;
 }
 
 int collinear_nodes(const GridNode* node, const GridNode* two_back, int* kind, const GridNode* one_back) {
@@ -241,7 +259,9 @@ void gather_cell_polygons(GridNode* bl, GridNode* tl, GridNode* tr, GridNode* br
         polygon = &open_polygon(set, ++current);
       } else if (trim_prev_in_cell(walker, bl, tr)) {
         append_node(*polygon, walker, stamp);
-        first = walker;
+        // A polygon already begun keeps its first node, so that its walk
+        // still closes there.
+        if (!first || polygon->size() == 1) first = walker;
       }
     } else if (walker->type == kNodeInside) {
       if (!repeats_last(*polygon, walker)) append_node(*polygon, walker, stamp);

@@ -34,7 +34,8 @@ int follow_trim_in_cell(int mode, GridNode* walker, int side, GridNode* first, G
 int trim_next_in_cell(const GridNode* node, const GridNode* bl, const GridNode* tr);
 // 1 when the node's trim-prev lies in the box likewise, or, with the
 // trim-prev outside, when its u-next, u-prev, v-next or v-prev is an inside
-// node in the box.
+// node in the box, or else when the ring's turn at the node keeps the
+// direction towards the cell's centre.
 int trim_prev_in_cell(const GridNode* node, const GridNode* bl, const GridNode* tr);
 
 // Kind of a fold found by collinear_nodes.

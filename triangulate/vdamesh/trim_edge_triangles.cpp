@@ -165,6 +165,9 @@ int trim_edge_triangle(const GridNode* p, TrimLoop* const* loops, const GridNode
   else if (lo == 1 && hi == n && n > 2) first = n;
   else return kEdgeTriangleEmit;
 
+  // A segment collapsed onto one 3D point bounds no area: nothing to keep.
+  const trimk::TrimXYZPoint* x0 = loop->list.entries[k0 - 1].point->xyz;
+  if (x0 != nullptr && x0 == loop->list.entries[k1 - 1].point->xyz) return kEdgeTriangleTaken;
   SeamSlot& slot = slot_of(loop, first);
   if (trimk::seam_marked(slot)) return kEdgeTriangleTaken;
   TrimVec apex = xyz[off];

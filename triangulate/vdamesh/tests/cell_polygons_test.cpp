@@ -127,6 +127,30 @@ TEST_F(Gathering, TrimNodeOffTheSidesFailsOnlyItsPolygon) {
   EXPECT_EQ(nodes_of(set, 1), (std::vector<GridNode*>{y2, tr, t2}));
 }
 
+TEST_F(Gathering, RingTurningAtACornerWithNoInsideNeighbourKeepsIt) {
+  // Every corner is a ring node: the outer ring runs down the left side and
+  // along the top, a hole's ring comes up to BR from below and turns right.
+  corners(kNodeCrossBoth, kNodeCrossBoth, kNodeCrossBoth, kNodeCrossBoth);
+  link_cell({bl, br}, {br, tr}, {tl, tr}, {bl, tl});
+  link_trim({make_node(2, 1), tr, tl, bl, make_node(0, -1, kNodeCrossBoth)});
+  GridNode* below = make_node(1, -1, kNodeCrossBoth);
+  GridNode* right = make_node(2, 0, kNodeCrossBoth);
+  link_trim({below, br, right});
+  br->v_prev = below;
+  br->u_next = right;
+  gather_cell_polygons(bl, tl, tr, br, set);
+  ASSERT_EQ(set.count, 1u);
+  EXPECT_EQ(nodes_of(set, 0), (std::vector<GridNode*>{bl, br, tr, tl}));
+  EXPECT_EQ(run.error, 0);
+  // Turning the other way (kept region away from the cell) leaves it out.
+  link_trim({right, br, below});
+  below->trim_next = nullptr;
+  right->trim_prev = nullptr;
+  gather_cell_polygons(bl, tl, tr, br, set);
+  ASSERT_EQ(set.count, 1u);
+  EXPECT_EQ(nodes_of(set, 0), (std::vector<GridNode*>{bl, tr, tl}));
+}
+
 TEST_F(Gathering, CellOfManyNodesIsGatheredWhole) {
   corners(kNodeInside, kNodeInside, kNodeInside, kNodeInside);
   const size_t n = 6000;

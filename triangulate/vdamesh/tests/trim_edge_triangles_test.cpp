@@ -74,6 +74,17 @@ TEST_F(EdgeTriangles, OneOnALoopSegmentLeavesAnApexMark) {
   EXPECT_TRUE(std::holds_alternative<SeamMark*>(slot(1, 4)));
 }
 
+TEST_F(EdgeTriangles, SegmentOnOneThreeDPointLeavesNoMark) {
+  loops.square(0, 1);
+  trimk::TrimXYZPoint shared;
+  loops.array[0]->list.entries[0].point->xyz = &shared;
+  loops.array[0]->list.entries[1].point->xyz = &shared;
+  EXPECT_EQ(triangle(at(0, 0, {0.5, 0.5}), on_loop(1, 1), on_loop(1, 2)), kEdgeTriangleTaken);
+  EXPECT_EQ(small(slot(1, 1)), 0);
+  loops.array[0]->list.entries[0].point->xyz = nullptr;
+  loops.array[0]->list.entries[1].point->xyz = nullptr;
+}
+
 TEST_F(EdgeTriangles, ThreeConsecutivePointsLeaveEarMarks) {
   struct Case {
     int32_t a, b, c;        // 1-based point numbers of a five-point loop

@@ -72,11 +72,21 @@ class Insertion : public vdm_grid_test::GridRun {
     closed.push_back(points.front());
     const int32_t id = trimk::trim_add_loop(ctx, nullptr, 1, static_cast<int32_t>(closed.size()), closed.data(), nullptr);
     ASSERT_GT(id, 0);
+    use_kernel_loop(id);
+  }
+  // The kernel's loop as the run's only loop.
+  void use_kernel_loop(int32_t id) {
     kernel = trimk::trim_loop(ctx, id);
     loops.array = {kernel, nullptr};
     loops.boxes.assign(1, LoopBox{});
     loop_box(kernel->list.entries, kernel->list.count, &loops.boxes[0]);
     run.kernel = ctx;
+  }
+  // Square cells cut at the same breaks in u and v.
+  void uniform_grid(const std::vector<double>& breaks) {
+    std::vector<Band> bands;
+    for (size_t i = 0; i + 1 < breaks.size(); ++i) bands.push_back({breaks[i], breaks[i + 1], breaks});
+    grid = vdm_grid_test::make_grid(bands);
   }
 
   Grid grid;
@@ -200,10 +210,7 @@ TEST_F(Insertion, OrientationOnABoundaryEveryTimeDecidesByAreaAndNesting) {
 }
 
 TEST_F(Insertion, CircularHoleClassifiesTheGrid) {
-  const std::vector<double> breaks = {0, 0.5, 1, 1.5, 2};
-  std::vector<Band> bands;
-  for (size_t i = 0; i + 1 < breaks.size(); ++i) bands.push_back({breaks[i], breaks[i + 1], breaks});
-  grid = vdm_grid_test::make_grid(bands);
+  uniform_grid({0, 0.5, 1, 1.5, 2});
   loops.rect(0, 2, 0, 2);
   std::vector<TrimUV> circle;
   const double r = 0.6;
@@ -234,10 +241,7 @@ TEST_F(Insertion, CircularHoleClassifiesTheGrid) {
 }
 
 TEST_F(Insertion, OctagonWithCornersOnGridNodes) {
-  const std::vector<double> breaks = {0, 0.25, 0.5, 0.75, 1};
-  std::vector<Band> bands;
-  for (size_t i = 0; i + 1 < breaks.size(); ++i) bands.push_back({breaks[i], breaks[i + 1], breaks});
-  grid = vdm_grid_test::make_grid(bands);
+  uniform_grid({0, 0.25, 0.5, 0.75, 1});
   loops.rect(0, 1, 0, 1);
   std::vector<TrimUV> octagon;
   for (int k = 0; k < 8; ++k) {
@@ -309,16 +313,13 @@ TEST_F(Insertion, SplitsOnASharedSideReachTheNeighbour) {
   const int32_t b = trimk::trim_add_loop(ctx, nullptr, 2, 5, square, nullptr);
   ASSERT_EQ(trimk::trim_match_loops(ctx, nullptr, nullptr), 1);
   // The run holds loop a as (v, u).
-  kernel = trimk::trim_loop(ctx, a);
-  for (int32_t i = 0; i + 1 < kernel->list.count; ++i) {
-    TrimUV& p = kernel->list.entries[i].point->uv;
+  trimk::TrimLoop* own = trimk::trim_loop(ctx, a);
+  for (int32_t i = 0; i + 1 < own->list.count; ++i) {
+    TrimUV& p = own->list.entries[i].point->uv;
     std::swap(p.u, p.v);
   }
-  loops.array = {kernel, nullptr};
-  loops.boxes.assign(1, LoopBox{});
-  loop_box(kernel->list.entries, kernel->list.count, &loops.boxes[0]);
-  run.kernel = ctx;
-  grid = vdm_grid_test::make_grid({Band{0, 0.5, {0, 0.5, 1}}, Band{0.5, 1, {0, 0.5, 1}}});
+  use_kernel_loop(a);
+  uniform_grid({0, 0.5, 1});
   const std::vector<GridNode*> ring = insert(0);
   EXPECT_EQ(ring.size(), 8u);
   EXPECT_EQ(kernel->list.count, 9);

@@ -16,7 +16,11 @@
 #include <variant>
 #include <vector>
 
+#include "triangulate/trimkernel/trim_context.h"
+#include "triangulate/vdamesh/cell_polygons.h"
+#include "triangulate/vdamesh/tests/grid_cells.h"
 #include "triangulate/vdamesh/tests/grid_test_util.h"
+#include "triangulate/vdamesh/trim_insertion.h"
 #include "triangulate/vdamesh/tests/loops_in_code.h"
 #include "triangulate/vdamesh/vdamesh_seam.h"
 #include "util/tests/surface_shapes.h"
@@ -311,6 +315,124 @@ TEST_F(Sweep, PoolIsReusedAndFreedAtTheRunsEnd) {
   EXPECT_EQ(run.sweep_pool, nullptr);
   EXPECT_EQ(run.pooled_sweep_items, 0u);
   ASSERT_EQ(vdamesh_run_begin(run), 1);
+}
+
+// Gathering and sweep over every cell of a grid with a loop inserted: the
+// triangles cover the kept region once.
+class Cells : public Sweep {
+ protected:
+  void SetUp() override {
+    Sweep::SetUp();
+    run.parameter_tol = 1e-10;
+    // Loops without 3D points: every triangle is emitted, none kept as a mark.
+    run.kernel = trimk::trim_context_new();
+    run.kernel->options.flags |= trimk::kTrimNoXYZ;
+  }
+  void TearDown() override {
+    trimk::trim_context_free(run.kernel);
+    run.kernel = nullptr;
+    Sweep::TearDown();
+  }
+  // Area of the triangles made over the cells of an n x n grid of [1, 7]^2.
+  double triangulate_grid(int n) {
+    std::vector<double> breaks;
+    for (int i = 0; i <= n; ++i) breaks.push_back(1 + 6.0 * i / n);
+    std::vector<vdm_grid_test::Band> bands;
+    for (int i = 0; i < n; ++i) bands.push_back({breaks[i], breaks[i + 1], breaks});
+    const vdm_grid_test::Grid grid = vdm_grid_test::make_grid(bands);
+    EXPECT_EQ(insert_trim_loops(grid.u_lines, grid.v_lines, loops.array.data(), loops.boxes.data()), 1);
+    EXPECT_EQ(run.error, 0);
+    PolygonSet set;
+    size_t cells = 0;
+    vdm_test::for_each_cell(grid.u_lines, [&](const vdm_test::GridCell& c) {
+      GridNode* bl = const_cast<GridNode*>(c.corner);
+      GridNode* br = bl->u_next;
+      while (br->u < c.uhi) br = br->u_next;
+      GridNode* tl = bl->v_next;
+      while (tl->v < c.vhi) tl = tl->v_next;
+      GridNode* tr = br->v_next;
+      while (tr->v < c.vhi) tr = tr->v_next;
+      gather_cell_polygons(bl, tl, tr, br, set);
+      EXPECT_EQ(triangulate_cell_polygons(shape.surface, 8, 8, loops.array.data(), loops.boxes.data(), set, bl,
+                                          tl, tr, br, out, nullptr),
+                1);
+      ++cells;
+      return true;
+    });
+    EXPECT_EQ(cells, static_cast<size_t>(n * n));
+    EXPECT_EQ(run.error, 0);
+    double area = 0;
+    for (size_t i = 0; i < out.count; ++i) {
+      const double* p = out.items[i].p;
+      const double a = signed_area({p[1], p[0]}, {p[4], p[3]}, {p[7], p[6]});
+      EXPECT_LT(a, -1e-14) << "triangle " << i;
+      area += std::fabs(a);
+    }
+    return area;
+  }
+};
+
+TEST_F(Cells, SquareHoleAcrossCells) {
+  loops.rect(1, 7, 1, 7);
+  loops.add({{2.2, 2.3}, {2.2, 5.1}, {5.4, 5.1}, {5.4, 2.3}});  // a hole, clockwise
+  EXPECT_NEAR(triangulate_grid(4), 36 - 3.2 * 2.8, 1e-12);
+}
+
+TEST_F(Cells, HoleAlongGridLines) {
+  loops.rect(1, 7, 1, 7);
+  loops.add({{2.5, 2.5}, {2.5, 5.5}, {5.5, 5.5}, {5.5, 2.5}});
+  EXPECT_NEAR(triangulate_grid(4), 36 - 9, 1e-12);
+}
+
+// Loop points lying on grid nodes are given a second node at the grid
+// node's place, which the gathering refuses (error 11).
+TEST_F(Cells, DISABLED_DiamondHoleThroughGridNodes) {
+  loops.rect(1, 7, 1, 7);
+  loops.add({{4, 2.5}, {2.5, 4}, {4, 5.5}, {5.5, 4}});
+  EXPECT_NEAR(triangulate_grid(4), 36 - 4.5, 1e-12);
+}
+
+TEST_F(Cells, OctagonHoleAcrossCells) {
+  loops.rect(1, 7, 1, 7);
+  std::vector<trimk::TrimUV> hole;
+  for (int k = 0; k < 8; ++k) {
+    const double a = -2 * M_PI * (k + 0.3) / 8;
+    hole.push_back({4 + 2 * std::cos(a), 4 + 2 * std::sin(a)});
+  }
+  loops.add(hole);
+  std::vector<UV> ring;
+  for (const trimk::TrimUV& p : hole) ring.push_back({p.u, p.v});
+  EXPECT_NEAR(triangulate_grid(5), 36 - std::fabs(polygon_area(ring)), 1e-12);
+}
+
+TEST_F(Cells, ManyRoundHolesOnFinerGrids) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    loops = vdm_test::Loops{};
+    out.count = 0;
+    loops.rect(1, 7, 1, 7);
+    double holes = 0;
+    // Holes in a 3 x 3 pattern of 2 x 2 squares, each inside its square.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double r = 0.3 + 0.6 * unit(rng);
+        const double cu = 2 + 2 * i + (0.95 - r) * (2 * unit(rng) - 1);
+        const double cv = 2 + 2 * j + (0.95 - r) * (2 * unit(rng) - 1);
+        const int n = 12 + static_cast<int>(20 * unit(rng));
+        std::vector<trimk::TrimUV> hole;
+        std::vector<UV> ring;
+        for (int k = 0; k < n; ++k) {
+          const double a = -2 * M_PI * k / n;
+          hole.push_back({cu + r * std::cos(a), cv + r * std::sin(a)});
+          ring.push_back({hole.back().u, hole.back().v});
+        }
+        loops.add(hole);
+        holes += std::fabs(polygon_area(ring));
+      }
+    EXPECT_NEAR(triangulate_grid(5 + round), 36 - holes, 1e-11);
+  }
 }
 
 }  // namespace triangulate_vdamesh_vdamesh_sweep_test
