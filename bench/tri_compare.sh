@@ -36,35 +36,29 @@ release_build "$tribench" tribench
 peer_dir=${PEER_DIR:-$root/build/bench-peers}
 peer=$(occt_peer "$peer_dir" occt_mesh TKMesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
 
-if [[ -n $cells ]]; then
+if [[ -n $mesh ]]; then
+  stage=${cells:+cells}
+  stage=${stage:-grid}
   "$tribench" --point-tol "$tol" --chord "$mesh" --dump "$tmp/model.txt" "$model" >/dev/null
-  ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until cells --point-tol "$tol" --chord "$mesh" "$model"; }
+  ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until "$stage" --point-tol "$tol" --chord "$mesh" "$model"; }
   theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" --mesh "$mesh" "$tmp/model.txt"; }
   alternate ours theirs
-  echo "$model at chord $mesh (tribench cells / OCCT meshing):"
+  echo "$model at chord $mesh (tribench $stage / OCCT meshing):"
   pair_medians "$tmp/A" "$tmp/B"
   print_pair_medians tribench occt
-  a=$(sed -n 's/^value area //p' "$tmp/a_out")
   b=$(sed -n 's/^value area //p' "$tmp/b_out")
+  if [[ -z $cells ]]; then
+    echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
+         "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
+    echo "  occt       area $b"
+    exit 0
+  fi
+  a=$(sed -n 's/^value area //p' "$tmp/a_out")
   echo "  tribench   triangles $(sed -n 's/^count triangles //p' "$tmp/a_out")" \
        "  degenerate $(sed -n 's/^count degenerate_triangles //p' "$tmp/a_out")   area $a"
   echo "  occt       area $b"
   awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a > 0 && d <= 1e-9 * a) }' || {
     echo "$script: the areas differ" >&2; exit 1; }
-  exit 0
-fi
-
-if [[ -n $mesh ]]; then
-  "$tribench" --point-tol "$tol" --chord "$mesh" --dump "$tmp/model.txt" "$model" >/dev/null
-  ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until grid --point-tol "$tol" --chord "$mesh" "$model"; }
-  theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" --mesh "$mesh" "$tmp/model.txt"; }
-  alternate ours theirs
-  echo "$model at chord $mesh (tribench grid / OCCT meshing):"
-  pair_medians "$tmp/A" "$tmp/B"
-  print_pair_medians tribench occt
-  echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
-       "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
-  echo "  occt       area $(sed -n 's/^value area //p' "$tmp/b_out")"
   exit 0
 fi
 

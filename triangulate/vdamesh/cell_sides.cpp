@@ -160,39 +160,42 @@ int triangulate_cell_sides(VdameshRun& run, const CellCorners& cell, UtilHandle*
   GridNode* second_walker = bl;
   GridNode* second_end = far_corner;
   bool f1_is_tr = false;
+  // Steps from `from` to `to` along `step`, each giving make(previous, next).
+  const auto fan = [&](GridNode* from, GridNode* to, GridNode* GridNode::*step, auto&& make) {
+    for (GridNode* prev = from; prev != to;) {
+      GridNode* const next = prev->*step;
+      if (!valid(next) || !make(prev, next)) return false;
+      prev = next;
+    }
+    return true;
+  };
 
   if (near_count > 0) {
     GridNode* const f1 = first_start->*along;
     if (!valid(f1)) return 0;
-    for (GridNode* prev = near_start; prev != bl;) {
-      GridNode* const next = prev->*down;
-      if (!valid(next)) return 0;
-      if (!(row ? e.corners(next, prev, f1) : e.corners(prev, next, f1))) return 0;
-      prev = next;
-    }
+    if (!fan(near_start, bl, down, [&](GridNode* prev, GridNode* next) {
+          return row ? e.corners(next, prev, f1) : e.corners(prev, next, f1);
+        }))
+      return 0;
     first = f1;
     f1_is_tr = f1 == tr;
   }
   if (far_count > 0) {
     if (!f1_is_tr) {
       GridNode* const p = tr->*back;
-      for (GridNode* prev = tr; prev != far_corner;) {
-        GridNode* const next = prev->*down;
-        if (!valid(next)) return 0;
-        if (!(row ? e.corners(next, p, prev) : e.corners(p, next, prev))) return 0;
-        prev = next;
-      }
+      if (!fan(tr, far_corner, down, [&](GridNode* prev, GridNode* next) {
+            return row ? e.corners(next, p, prev) : e.corners(p, next, prev);
+          }))
+        return 0;
       first_end = p;
     } else {
       GridNode* const q = far_corner->*back;
       // From the far corner toward TR: up the right side, or right along the top.
       GridNode* GridNode::*const up = row ? &GridNode::v_next : &GridNode::u_next;
-      for (GridNode* prev = far_corner; prev != tr;) {
-        GridNode* const next = prev->*up;
-        if (!valid(next)) return 0;
-        if (!(row ? e.corners(prev, q, next) : e.corners(next, q, prev))) return 0;
-        prev = next;
-      }
+      if (!fan(far_corner, tr, up, [&](GridNode* prev, GridNode* next) {
+            return row ? e.corners(prev, q, next) : e.corners(next, q, prev);
+          }))
+        return 0;
       second_end = q;
     }
   }
