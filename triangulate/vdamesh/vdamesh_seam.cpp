@@ -79,17 +79,12 @@ SeamMark* apex_mark(const TrimVertex* entries, int32_t k, void* alloc_context) {
 
 // Appends three corners, growing by 3 x 20 pointers below 80, else by
 // 3 x (capacity / 4).
-bool same_place(const TrimVec& p, const TrimVec& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }
-
 struct CornerArray {
   const TrimVec** items = nullptr;
   size_t count = 0;
   size_t capacity = 0;
 
-  // A triangle with two corners at one place has no area and would leave
-  // an edge used three times: it is left out.
   bool add(const TrimVec* a, const TrimVec* b, const TrimVec* c) {
-    if (same_place(*a, *b) || same_place(*b, *c) || same_place(*c, *a)) return true;
     if (count + 3 > capacity) {
       const size_t to = capacity + 3 * (capacity < 80 ? 20 : capacity / 4);
       void* block = mm_realloc(items, capacity * sizeof *items, to * sizeof *items);

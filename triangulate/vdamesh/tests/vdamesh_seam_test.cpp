@@ -218,16 +218,6 @@ TEST(SeamMarks, EarStartWithoutMiddleMakesNoTriangle) {
   EXPECT_EQ(corners, nullptr);
 }
 
-TEST(SeamMarks, SegmentOfOnePlaceMakesNoTriangle) {
-  // Points 0 and 1 end up at one 3D place (a neighbour's projection next to
-  // a grid crossing): the apex triangle on that segment has no area.
-  Fixture f(kSquare);
-  f.apex(0, {0.5, 0.5, 0});
-  f.apex(1, {0.5, 0.5, 0});
-  f.at(1)->xyz->pos = f.at(0)->xyz->pos;
-  EXPECT_EQ(f.triangles(), (std::vector<Triple>{{1, 2, -1}}));
-}
-
 TEST(SeamMarks, StreamedPointBecomesAnEar) {
   Fixture f(kSquare);
   f.slot(0) = kSeamStreamed;
