@@ -9,6 +9,10 @@
 # --chord DEFL MODEL` (the stages up to the patch subdivision into grid cells
 # at the chord tolerance DEFL) against `occt_mesh --mesh DEFL` (the same
 # faces meshed with BRepMesh_IncrementalMesh at the linear deflection DEFL).
+# With --cells DEFL `tribench --until cells --chord DEFL MODEL` (the whole
+# triangulation: matching, subdivision, trim insertion, cell walk and the
+# loops' boundary triangles) against `occt_mesh --mesh DEFL`; both areas are
+# printed and must agree within 1e-9 relative.
 # Whole processes in pairs that alternate which goes first (one warm-up
 # pair, then N pairs, default 5): the medians of wall time and peak memory
 # and of the pair-by-pair ratios (tribench / OCCT); the sewing comparison
@@ -21,9 +25,10 @@ set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 tol=0.01
 mesh=
-option() { case $1 in --tol) tol=$2 ;; --mesh) mesh=$2 ;; *) return 1 ;; esac; }
+cells=
+option() { case $1 in --tol) tol=$2 ;; --mesh) mesh=$2 ;; --cells) mesh=$2; cells=1 ;; *) return 1 ;; esac; }
 if [[ $# -eq 0 ]]; then set -- plate:50:16; fi
-pairs_args_one "[--pairs N] [--tol T] [--mesh DEFL] MODEL" "$@"
+pairs_args_one "[--pairs N] [--tol T] [--mesh DEFL | --cells DEFL] MODEL" "$@"
 need_peers g++:g++
 
 tribench=${TRIBENCH:-$root/build/bench/tribench}
@@ -32,16 +37,28 @@ peer_dir=${PEER_DIR:-$root/build/bench-peers}
 peer=$(occt_peer "$peer_dir" occt_mesh TKMesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
 
 if [[ -n $mesh ]]; then
+  stage=${cells:+cells}
+  stage=${stage:-grid}
   "$tribench" --point-tol "$tol" --chord "$mesh" --dump "$tmp/model.txt" "$model" >/dev/null
-  ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until grid --point-tol "$tol" --chord "$mesh" "$model"; }
+  ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until "$stage" --point-tol "$tol" --chord "$mesh" "$model"; }
   theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" --mesh "$mesh" "$tmp/model.txt"; }
   alternate ours theirs
-  echo "$model at chord $mesh (tribench grid / OCCT meshing):"
+  echo "$model at chord $mesh (tribench $stage / OCCT meshing):"
   pair_medians "$tmp/A" "$tmp/B"
   print_pair_medians tribench occt
-  echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
-       "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
-  echo "  occt       area $(sed -n 's/^value area //p' "$tmp/b_out")"
+  b=$(sed -n 's/^value area //p' "$tmp/b_out")
+  if [[ -z $cells ]]; then
+    echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
+         "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
+    echo "  occt       area $b"
+    exit 0
+  fi
+  a=$(sed -n 's/^value area //p' "$tmp/a_out")
+  echo "  tribench   triangles $(sed -n 's/^count triangles //p' "$tmp/a_out")" \
+       "  degenerate $(sed -n 's/^count degenerate_triangles //p' "$tmp/a_out")   area $a"
+  echo "  occt       area $b"
+  awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a > 0 && d <= 1e-9 * a) }' || {
+    echo "$script: the areas differ" >&2; exit 1; }
   exit 0
 fi
 

@@ -22,6 +22,11 @@
 //   grid    every patch of every surface subdivided into grid cells at the
 //           chord tolerance (the engine's patch subdivision, no trimming),
 //           then released
+//   cells   (after match, instead of gaps and grid) every surface
+//           triangulated as the first engine's run does it: each group of its
+//           loops swapped to the run's (v, u), the patch subdivided, the loops
+//           inserted and the cells triangulated; after the last surface the
+//           boundary triangles of every loop's seam marks
 // It prints
 //   stage <name> <seconds>   one line per stage, then
 //   stage teardown <seconds>
@@ -32,6 +37,9 @@
 //                            surface point at the cell's parameter centre
 //                            from the nearest of the four planes through
 //                            three of its corners
+//   count triangles <n>, count degenerate_triangles <n>, value area <a>
+//                            (cells) the triangles, those whose corners lie on
+//                            one line, and their area summed in double
 //   peak_mb <megabytes>
 // --dump FILE writes the surfaces (4 x 4 nets) and their refined (u, v)
 // loops as text and ends:
@@ -39,8 +47,13 @@
 //   surface ID ROWS COLS      then ROWS x COLS lines "x y z", rows along u
 //   loop ID N                 then N lines "u v" (a closed loop repeats its
 //                             first point), the surface's own loops after it
+// --stl FILE (cells) writes the triangles as binary STL.
 // bench/tri_compare.sh runs it against OCCT's sewing (occt_mesh.cpp).
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +65,8 @@
 
 #include "bench/grid_surface.h"
 #include "bench/stage_clock.h"
+#include "mesh/output_beside.h"
+#include "mesh/stl_stream.h"
 #include "core/geometry.h"
 #include "core/surface_bridge.h"
 #include "platform/whole_file.h"
@@ -59,9 +74,13 @@
 #include "triangulate/trimkernel/trim_match.h"
 #include "triangulate/trimkernel/trim_verify.h"
 #include "triangulate/trimkernel/trim_context.h"
+#include "triangulate/vdamesh/cell_walk.h"
 #include "triangulate/vdamesh/grid_companions.h"
+#include "triangulate/vdamesh/trim_insertion.h"
 #include "triangulate/vdamesh/tests/grid_cells.h"
+#include "triangulate/vdamesh/vdamesh_containment.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
+#include "triangulate/vdamesh/vdamesh_seam.h"
 #include "triangulate/vdamesh/vdamesh_subdivide.h"
 #include "util/breakpoints.h"
 #include "util/bspl.h"
@@ -87,6 +106,7 @@ struct Options {
   bool dup = false;
   bool wave = false;
   std::string dump;
+  std::string stl;
   int g = 0, h = 0;
 };
 
@@ -291,10 +311,180 @@ bool grid_stage(const Model& m, double chord, long long* cells, double* deviatio
   return ok;
 }
 
+// ---- cells stage ---------------------------------------------------------------
+
+// Swaps u and v of every point of the loops (a closing entry repeats the
+// first point and is not swapped again).
+void swap_loop_uv(tk::TrimLoop* const* loops) {
+  for (; *loops; ++loops) {
+    const tk::TrimVertexList& l = (*loops)->list;
+    for (int32_t k = 0; k < l.count; ++k) {
+      tk::TrimUVPoint* p = l.entries[k].point;
+      if (!p || (k > 0 && p == l.entries[0].point)) continue;
+      std::swap(p->uv.u, p->uv.v);
+    }
+  }
+}
+
+// One group of loops of a one-patch surface into out, as the engine's run
+// does it (the loops already in (v, u)).
+bool run_group(vdm::VdameshEngine& engine, const Surface& s, tk::TrimLoop** loops, double chord,
+               vdm::TriangleArray& out) {
+  vdm::VdameshRun& run = engine.run;
+  if (!vdm::vdamesh_run_begin(run)) return false;
+  run.engine = &engine;
+  run.kernel = engine.kernel;
+  run.definition = s.spline;
+  run.rows = run.columns = 1;
+  run.chord_tol = chord;
+  run.edge_length_tol = -1;
+  run.chord_in_use = chord > run.parameter_tol;
+  run.edge_length_in_use = false;
+  // Breakpoints 0 and 1.
+  run.parameter_spacing = 2.220446049250313e-13;
+  run.parameter_tol = run.parameter_spacing / 10;
+  run.subdivision_limit = INT_MAX;
+  run.loops = loops;
+  const size_t first_count = out.count;
+  const int counts[2] = {1, 1};
+  vdm::VertexList *u_lines = nullptr, *v_lines = nullptr;
+  vdm::GridNode* first = nullptr;
+  UtilHandle* patch = nullptr;
+  bool ok = vdm::vdamesh_alloc_buffers(run, 1, 1666) && vdm::build_loop_boxes(run, loops, &run.loop_boxes) &&
+            vdm::get_patch_definition(s.spline, 0, 0, &patch) &&
+            vdm::subdivide_patch(run, s.spline, counts, patch, 0, 1, 0, 1, loops, run.loop_boxes, &u_lines,
+                                 &v_lines, &first, 0, &run.collapsed_done) &&
+            vdm::insert_trim_loops(u_lines, v_lines, loops, run.loop_boxes) &&
+            vdm::triangulate_cells(run, s.spline, counts, loops, run.loop_boxes, u_lines, v_lines, out, nullptr);
+  if (u_lines) vdm::free_u_lines(u_lines);
+  if (v_lines) vdm::free_v_lines(v_lines);
+  if (patch) free_util_handle(patch);
+  if (!ok) {
+    out.count = first_count;
+    if (run.error == 0) run.error = vdm::kErrUnknown;
+    vdm::vdamesh_print_error(run);
+  }
+  vdm::vdamesh_run_end(run);
+  return ok;
+}
+
+// Every surface's groups of loops, then the loops' boundary triangles, into
+// tris (9 doubles each).
+bool cells_stage(const Model& m, vdm::VdameshEngine& engine, double chord, std::vector<vdm::OutputTriangle>* tris) {
+  tk::TrimContext* ctx = engine.kernel;
+  bool ok = true;
+  std::vector<tk::TrimLoop*> mine, group;
+  for (const Surface& s : m.surfaces) {
+    mine.clear();
+    for (tk::TrimLoop* l = tk::trim_first_loop(ctx); l; l = tk::trim_next_loop(ctx, l))
+      if (l->surface == s.id) mine.push_back(l);
+    vdm::TriangleArray out;
+    for (size_t taken = 0; ok && taken < mine.size();) {
+      // The group of the first loop not yet taken, in kernel order.
+      tk::TrimLoop* lead = nullptr;
+      for (tk::TrimLoop* l : mine)
+        if (l) {
+          lead = l;
+          break;
+        }
+      group.clear();
+      for (tk::TrimLoop*& l : mine)
+        if (l && l->group == lead->group) {
+          group.push_back(l);
+          l = nullptr;
+          ++taken;
+        }
+      group.push_back(nullptr);
+      swap_loop_uv(group.data());
+      if (!run_group(engine, s, group.data(), chord, out)) out.count = 0;
+      swap_loop_uv(group.data());
+    }
+    tris->insert(tris->end(), out.items, out.items + out.count);
+    mm_free(out.items);
+  }
+  for (int id = tk::trim_first_loop_id(ctx); ok && id != 0; id = tk::trim_next_loop_id(ctx, id)) {
+    const tk::TrimVec** corners = nullptr;
+    const size_t n = vdm::vdamesh_region_triangles(&engine, id, &corners);
+    for (size_t i = 0; i < n; ++i) {
+      vdm::OutputTriangle t;
+      for (int k = 0; k < 3; ++k) {
+        t.p[3 * k] = corners[3 * i + k]->x;
+        t.p[3 * k + 1] = corners[3 * i + k]->y;
+        t.p[3 * k + 2] = corners[3 * i + k]->z;
+      }
+      tris->push_back(t);
+    }
+    mm_free(corners);
+  }
+  return ok;
+}
+
+// Twice the area of a triangle and whether its corners lie on one line.
+double twice_area(const vdm::OutputTriangle& t, bool* degenerate) {
+  const double* a = t.p;
+  const double e[3] = {t.p[3] - a[0], t.p[4] - a[1], t.p[5] - a[2]};
+  const double f[3] = {t.p[6] - a[0], t.p[7] - a[1], t.p[8] - a[2]};
+  const double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  const double ff = f[0] * f[0] + f[1] * f[1] + f[2] * f[2];
+  *degenerate = !(len > 1e-12 * std::max(ee, ff));
+  return len;
+}
+
+// The triangles as binary STL through the mesh library's STL writer, into a
+// file beside path that then replaces it.
+bool write_stl(const std::string& path, const std::vector<vdm::OutputTriangle>& tris) {
+  std::string tmp;
+  const int fd = open_beside(path, &tmp);
+  if (fd < 0) {
+    std::fprintf(stderr, "tribench: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  StlStream* st = stl_stream_new();
+  bool ok = st != nullptr;
+  if (ok) {
+    const int format = STL_FORMAT_BINARY, writing = STL_WRITING;
+    stl_stream_set(st, STL_OPT_FILE, f);
+    stl_stream_set(st, STL_OPT_NAME, "tribench");
+    stl_stream_set(st, STL_OPT_FORMAT, &format);
+    stl_stream_set(st, STL_OPT_DIRECTION, &writing);
+    for (const vdm::OutputTriangle& t : tris) {
+      StlFacet facet;
+      const double* a = t.p;
+      const double e[3] = {t.p[3] - a[0], t.p[4] - a[1], t.p[5] - a[2]};
+      const double g[3] = {t.p[6] - a[0], t.p[7] - a[1], t.p[8] - a[2]};
+      const double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+      const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (int k = 0; k < 3; ++k) facet.v[k] = len > 0 ? static_cast<float>(n[k] / len) : 0.0f;
+      for (int k = 0; k < 9; ++k) facet.v[3 + k] = static_cast<float>(t.p[k]);
+      if (!stl_stream_write_facet(st, &facet)) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (st) ok = stl_stream_close(st) != 0 && ok;
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    std::fprintf(stderr, "tribench: cannot write %s\n", path.c_str());
+  }
+  return ok;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: tribench [--until load|verify|match|gaps|grid] [--point-tol T] [--chord C] [--gap] "
-               "[--dup] [--dump FILE] plate:G:H|wave:G:H\n");
+               "usage: tribench [--until load|verify|match|gaps|grid|cells] [--point-tol T] [--chord C] [--gap] "
+               "[--dup] [--dump FILE] [--stl FILE] plate:G:H|wave:G:H\n");
   return 2;
 }
 
@@ -334,6 +524,8 @@ int main(int argc, char** argv) {
       o.dup = true;
     } else if (a == "--dump" && has_value) {
       o.dump = argv[++i];
+    } else if (a == "--stl" && has_value) {
+      o.stl = argv[++i];
     } else if (!have_model && read_model(a, &o)) {
       have_model = true;
     } else {
@@ -344,6 +536,9 @@ int main(int argc, char** argv) {
   int last = -1;
   for (int k = 0; k < 5; ++k)
     if (o.until == stages[k]) last = k;
+  // The cells stage follows the matching.
+  const bool cells = o.until == "cells";
+  if (cells) last = 2;
   if (!have_model || last < 0) return usage();
 
   std::vector<std::pair<std::string, long long>> counts;
@@ -355,6 +550,14 @@ int main(int argc, char** argv) {
   tk::trim_set_option(ctx, 13, tk::TrimDomainFn(&domain_of));
   tk::trim_set_option(ctx, 14, static_cast<void*>(&model));
   tk::trim_set_option(ctx, 7, o.point_tol);
+  // The engine's seam-mark hooks, as the engine registers them.
+  vdm::VdameshEngine engine;
+  engine.kernel = ctx;
+  tk::trim_set_option(ctx, 2, tk::TrimInsertedFn(&vdm::vdamesh_on_vertex_inserted));
+  tk::trim_set_option(ctx, 5, static_cast<void*>(&engine));
+  tk::trim_set_option(ctx, 3, tk::TrimReleaseFn(&vdm::vdamesh_on_vertex_freed));
+  tk::trim_set_option(ctx, 6, static_cast<void*>(&engine));
+  tk::trim_set_option(ctx, 14, static_cast<void*>(&model));  // code 6 also set the domain data
   bool ok = true;
 
   auto t = Clock::now();
@@ -425,6 +628,23 @@ int main(int argc, char** argv) {
     counts.emplace_back("cells", cells);
     if (!ok) std::fprintf(stderr, "tribench: the patch subdivision failed\n");
   }
+  std::vector<vdm::OutputTriangle> tris;
+  double area = 0;
+  if (ok && cells && o.dump.empty()) {
+    t = Clock::now();
+    ok = cells_stage(model, engine, o.chord, &tris);
+    long long degenerate = 0;
+    for (const vdm::OutputTriangle& x : tris) {
+      bool flat = false;
+      area += twice_area(x, &flat) / 2;
+      if (flat) ++degenerate;
+    }
+    std::printf("stage cells %.6f\n", seconds_since(t));
+    counts.emplace_back("triangles", static_cast<long long>(tris.size()));
+    counts.emplace_back("degenerate_triangles", degenerate);
+    if (!ok) std::fprintf(stderr, "tribench: the triangulation failed\n");
+    if (ok && !o.stl.empty()) ok = write_stl(o.stl, tris);
+  }
 
   t = Clock::now();
   tk::trim_context_free(ctx);
@@ -433,6 +653,7 @@ int main(int argc, char** argv) {
   std::printf("stage total %.6f\n", seconds_since(start));
   for (const auto& [name, value] : counts) std::printf("count %s %lld\n", name.c_str(), value);
   if (last >= 4) std::printf("value max_cell_deviation %.9g\n", deviation);
+  if (cells && o.dump.empty()) std::printf("value area %.12g\n", area);
   std::printf("peak_mb %.1f\n", peak_mb());
   return ok ? 0 : 1;
 }
