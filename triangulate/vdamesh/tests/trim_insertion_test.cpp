@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -257,6 +258,44 @@ TEST_F(Insertion, OctagonWithCornersOnGridNodes) {
   EXPECT_EQ(grid_node(0.25, 0.25)->type, kNodeInside);
   EXPECT_EQ(grid_node(0.75, 0.75)->type, kNodeInside);
   EXPECT_EQ(grid_node(0.25, 0.75)->type, kNodeInside);
+}
+
+// Loop points on grid nodes where the loop turns back: the insertion makes
+// each the grid node itself, of type 9; the extremum passes then hand its
+// place to a companion just inside the hole on the crossing line.
+TEST_F(Insertion, DiamondWithCornersOnGridNodes) {
+  uniform_grid({0, 1, 2, 3, 4});
+  const std::vector<TrimUV> corners = {{2, 1}, {1, 2}, {2, 3}, {3, 2}};
+  loops.add(corners);
+  const std::vector<GridNode*> ring = insert(0);
+  ASSERT_EQ(ring.size(), 4u);
+  for (const TrimUV& p : corners) {
+    GridNode* corner = grid_node(p.u, p.v);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), corner), 1) << p.u << " " << p.v;
+    EXPECT_EQ(corner->type, kNodeCrossBoth) << p.u << " " << p.v;
+  }
+
+  loops = vdm_test::Loops{};
+  uniform_grid({0, 1, 2, 3, 4});
+  loops.rect(0, 4, 0, 4);
+  loops.add(corners);
+  ASSERT_EQ(insert_all(), 1);
+  vdm_grid_test::expect_valid(grid);
+  const double step = 2 * vdm_grid_test::kSpacing;
+  // Each companion moves toward the diamond's middle along the crossing line.
+  const int32_t companion_types[] = {kNodeCrossU, kNodeCrossV, kNodeCrossU, kNodeCrossV};
+  for (size_t i = 0; i < corners.size(); ++i) {
+    SCOPED_TRACE(i);
+    GridNode* corner = grid_node(corners[i].u, corners[i].v);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->type, kNodeInside);
+    EXPECT_EQ(corner->trim_next, nullptr);
+    GridNode* c = companion_types[i] == kNodeCrossU ? (corner->v < 2 ? corner->v_next : corner->v_prev)
+                                                    : (corner->u < 2 ? corner->u_next : corner->u_prev);
+    EXPECT_EQ(c->type, companion_types[i]);
+    EXPECT_NE(c->trim_next, nullptr);
+    EXPECT_NEAR(std::fabs(c->u - corner->u) + std::fabs(c->v - corner->v), step, 1e-15);
+  }
 }
 
 TEST_F(Insertion, LoopAcrossShorterLines) {

@@ -323,7 +323,9 @@ class Cells : public Sweep {
  protected:
   void SetUp() override {
     Sweep::SetUp();
-    run.parameter_tol = 1e-10;
+    // The engine's own tolerance, a tenth of the offset step: a companion
+    // put beside a grid node the loop touches lies off it by more than that.
+    run.parameter_tol = vdm_grid_test::kSpacing / 10;
     // Loops without 3D points: every triangle is emitted, none kept as a mark.
     run.kernel = trimk::trim_context_new();
     run.kernel->options.flags |= trimk::kTrimNoXYZ;
@@ -384,12 +386,14 @@ TEST_F(Cells, HoleAlongGridLines) {
   EXPECT_NEAR(triangulate_grid(4), 36 - 9, 1e-12);
 }
 
-// Loop points lying on grid nodes are given a second node at the grid
-// node's place, which the gathering refuses (error 11).
-TEST_F(Cells, DISABLED_DiamondHoleThroughGridNodes) {
+// Each corner of the diamond touches a grid line at a grid node and turns
+// back: its companion moves two offset steps into the hole, which shrinks
+// the hole by that much at every corner.
+TEST_F(Cells, DiamondHoleThroughGridNodes) {
   loops.rect(1, 7, 1, 7);
   loops.add({{4, 2.5}, {2.5, 4}, {4, 5.5}, {5.5, 4}});
-  EXPECT_NEAR(triangulate_grid(4), 36 - 4.5, 1e-12);
+  const double half = 1.5 - 2 * vdm_grid_test::kSpacing;
+  EXPECT_NEAR(triangulate_grid(4), 36 - 2 * half * half, 1e-13);
 }
 
 TEST_F(Cells, OctagonHoleAcrossCells) {
