@@ -16,10 +16,11 @@ shift
 program=$1
 shift
 
-# The selected tests, Suite.Name, in the program's order.
+# The selected tests, Suite.Name, in the program's order (the disabled ones
+# are listed but do not run).
 mapfile -t tests < <("$program" "$@" --gtest_list_tests | awk '
   /^[^ ]/ { suite = $1; next }
-  /^  [^ ]/ { print suite $1 }')
+  /^  [^ ]/ && suite !~ /^DISABLED_/ && $1 !~ /^DISABLED_/ { print suite $1 }')
 if [ ${#tests[@]} -eq 0 ]; then
   echo "no test selected in $program (GTEST_FILTER=${GTEST_FILTER-})" >&2
   exit 1
