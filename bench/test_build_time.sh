@@ -85,6 +85,11 @@ phase build cmake --build build-test -j "$jobs"
 steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$work/build.log" | tail -n 1 | tr -d '[]' | cut -d/ -f2)
 echo "build steps ${steps:-?}, build-test $(du -sh build-test | cut -f1)" | tee -a "$report"
 if [ "$build_only" = 0 ]; then
+  # As scripts/test.sh does, where it has the tests' measured times.
+  if [ -f scripts/test_costs.txt ] && [ ! -f build-test/Testing/Temporary/CTestCostData.txt ]; then
+    mkdir -p build-test/Testing/Temporary
+    cp scripts/test_costs.txt build-test/Testing/Temporary/CTestCostData.txt
+  fi
   phase test env ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
   grep -E 'tests passed|tests failed' "$work/test.log" | tee -a "$report" || true

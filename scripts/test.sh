@@ -8,6 +8,14 @@ scripts/deps.sh
 jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_SANITIZE=ON -DRV_TESTS=ON -DRV_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
+# A build that has not run its tests yet takes the long ones' times measured
+# before (scripts/test_costs.txt), so that CTest starts them first instead of
+# finishing with them; CTest keeps its own measures after the first run.
+costs=build-test/Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp scripts/test_costs.txt "$costs"
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cctype>
@@ -249,18 +250,27 @@ int differing_pixels(const Shot& a, const Shot& b, const Rect& r) {
 
 class MainRoad : public ProgramOnScreen {
  protected:
+  // Each suite keeps its screenshots in a folder of its name. The tests of a
+  // suite may run side by side, each in a process of its own on an Xvfb of
+  // its own: each process keeps to its own files there.
   static void SetUpTestSuite() {
     ProgramOnScreen::SetUpTestSuite();
     if (!g_x) return;
     XSetErrorHandler(ignore_x_errors);
-    // Each suite keeps its screenshots in a folder of its name.
     const fs::path out = fs::path(RV_GUI_OUT) / testing::UnitTest::GetInstance()->current_test_suite()->name();
-    fs::remove_all(out);
-    start_wm(out / "work" / "wm");
+    wm_home() = out / "work" / ("wm-" + std::to_string(::getpid()));
+    fs::remove_all(wm_home());
+    start_wm(wm_home());
   }
   static void TearDownTestSuite() {
     if (g_wm > 0) rv_test::stop_process(g_wm);
+    std::error_code ignored;
+    if (!wm_home().empty()) fs::remove_all(wm_home(), ignored);
     ProgramOnScreen::TearDownTestSuite();
+  }
+  static fs::path& wm_home() {
+    static fs::path home;
+    return home;
   }
   void SetUp() override {
     ProgramOnScreen::SetUp();
@@ -271,6 +281,12 @@ class MainRoad : public ProgramOnScreen {
     prefix_ = name;
     dir_ = shots_ / "work" / name;
     fs::remove_all(dir_);
+    // The screenshots of this test's last run.
+    std::vector<fs::path> old_shots;
+    if (fs::is_directory(shots_))
+      for (const auto& e : fs::directory_iterator(shots_))
+        if (e.path().filename().string().rfind(prefix_ + "-", 0) == 0) old_shots.push_back(e.path());
+    for (const fs::path& p : old_shots) fs::remove(p);
     fs::create_directories(dir_ / "models");
     ASSERT_TRUE(fake_input().ok()) << "the X test extension's library (libXtst) is missing";
     ASSERT_GT(g_wm, 0) << "no window manager: openbox is not installed (scripts/deps.sh installs it)";
