@@ -499,7 +499,7 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
       const float z = 1e-7f * static_cast<float>(k);
       f.push_back({0, 0, z, 1, 0, z, 0, 1, z});
     }
-    cases.push_back({"stacked", f});
+    cases.push_back({"stacked", f});  // welded within the tolerance below
   }
   if (const char* data = std::getenv("RV_TEST_DATA")) {
     std::vector<Facet> f;
@@ -528,7 +528,8 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
       made.push_back(add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]}));
     build_tree();
     int err = 0;
-    EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    const float tol = 1e-5f;
+    EXPECT_EQ(topo_prepare_vertices(ctx.tree, &tol, &rs, &err, &ctx), 1);
     made = tris();
     std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
     if (flags) {
