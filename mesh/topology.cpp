@@ -542,24 +542,46 @@ struct PairEntry {
   uint32_t pos = 0;  // place in the run
 };
 
+// The n records from keys[k] marked and in pairing order: fewest open edges
+// first, then lower id; equal entries keep run order.
+void run_table(Directed& d, std::size_t k, std::size_t n, PairEntry* table, MeshContext* ctx) {
+  for (std::size_t i = 0; i < n; ++i) {
+    uint32_t r = d.keys[k + i].idx;
+    TopoTriangle* t = d.tri(r);
+    toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
+    toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
+    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t),
+                         static_cast<uint32_t>(i)};
+  }
+  std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {
+    if (a.open != b.open) return a.open < b.open;
+    return a.id < b.id;
+  });
+}
+
+// Whether two unused entries next in a run link in the overlap mode.
+bool overlap_pairs(TopoTriangle* a, TopoTriangle* b, bool marks) {
+  return !toptri_same_vertices(a, b) && !tripair_overlap(a, b, 1, nullptr) &&
+         !(marks && marks_clash(a, b));
+}
+
+// What the plain pairing does with entry a and a later candidate b.
+enum class RunStep { stop, skip, link };
+RunStep plain_step(TopoTriangle* a, TopoTriangle* b, bool marks, int pass) {
+  if (marks && marks_clash(a, b)) return RunStep::stop;
+  bool flagged = has_dup_or_overlap(a) || has_dup_or_overlap(b);
+  if (pass == 0 ? flagged : !flagged) return RunStep::skip;
+  if (toptri_same_vertices(a, b) || tripair_overlap(a, b, 0, nullptr)) return RunStep::skip;
+  return RunStep::link;
+}
+
 // Multi-edge pairing of one run (n records from keys[k]).
 bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, int pass,
                    MeshContext* ctx) {
   ScratchScope scope;
   PairEntry* table = scope.alloc<PairEntry>(n);
   if (!table) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    uint32_t r = d.keys[k + i].idx;
-    TopoTriangle* t = d.tri(r);
-    toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
-    toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
-    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t)};
-  }
-  // Fewest open edges first, then lower id; equal entries keep run order.
-  std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {
-    if (a.open != b.open) return a.open < b.open;
-    return a.id < b.id;
-  });
+  run_table(d, k, n, table, ctx);
   const bool marks = g_state.ignore_input_marks == 0;
   if (overlap_mode) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -567,10 +589,7 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
       std::size_t j = i + 1;
       while (j < n && !d.alive(table[j].rec)) ++j;
       if (j >= n) break;
-      TopoTriangle* a = d.tri(table[i].rec);
-      TopoTriangle* b = d.tri(table[j].rec);
-      if (!toptri_same_vertices(a, b) && !tripair_overlap(a, b, 1, nullptr) &&
-          !(marks && marks_clash(a, b)))
+      if (overlap_pairs(d.tri(table[i].rec), d.tri(table[j].rec), marks))
         d.link(table[i].rec, table[j].rec);
     }
     return true;
@@ -581,11 +600,9 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
     TopoTriangle* a = d.tri(table[i].rec);
     for (std::size_t j = (pass == 0 ? i + 1 : 0); j < n; ++j) {
       if (j == i || !d.alive(table[j].rec)) continue;
-      TopoTriangle* b = d.tri(table[j].rec);
-      if (marks && marks_clash(a, b)) break;
-      bool flagged = has_dup_or_overlap(a) || has_dup_or_overlap(b);
-      if (pass == 0 ? flagged : !flagged) continue;
-      if (toptri_same_vertices(a, b) || tripair_overlap(a, b, 0, nullptr)) continue;
+      RunStep step = plain_step(a, d.tri(table[j].rec), marks, pass);
+      if (step == RunStep::stop) break;
+      if (step == RunStep::skip) continue;
       d.link(table[i].rec, table[j].rec);
       break;
     }
@@ -617,18 +634,7 @@ class RunTable {
     } catch (const std::bad_alloc&) {
       return false;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      uint32_t r = d.keys[k + i].idx;
-      TopoTriangle* t = d.tri(r);
-      toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
-      toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
-      table_[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t),
-                            static_cast<uint32_t>(i)};
-    }
-    std::stable_sort(table_.begin(), table_.end(), [](const PairEntry& a, const PairEntry& b) {
-      if (a.open != b.open) return a.open < b.open;
-      return a.id < b.id;
-    });
+    run_table(d, k, n, table_.data(), ctx);
     for (std::size_t i = 0; i < n; ++i) at_[table_[i].pos] = static_cast<uint32_t>(i);
     uint32_t last = 0;
     for (std::size_t p = n; p-- > 0;) tail_[p] = last = std::max(last, at_[p]);
@@ -660,10 +666,7 @@ class RunTable {
       for (uint32_t i = live(next_[end]); i != end; i = live(next_[i])) {
         uint32_t j = live(next_[i]);
         if (j == end) break;
-        TopoTriangle* a = d.tri(table_[i].rec);
-        TopoTriangle* b = d.tri(table_[j].rec);
-        if (!toptri_same_vertices(a, b) && !tripair_overlap(a, b, 1, nullptr) &&
-            !(marks && marks_clash(a, b)))
+        if (overlap_pairs(d.tri(table_[i].rec), d.tri(table_[j].rec), marks))
           d.link(table_[i].rec, table_[j].rec);
       }
       return;
@@ -673,11 +676,9 @@ class RunTable {
       TopoTriangle* a = d.tri(table_[i].rec);
       for (uint32_t j = live(pass == 0 ? next_[i] : next_[end]); j != end; j = live(next_[j])) {
         if (j == i) continue;
-        TopoTriangle* b = d.tri(table_[j].rec);
-        if (marks && marks_clash(a, b)) break;
-        bool flagged = has_dup_or_overlap(a) || has_dup_or_overlap(b);
-        if (pass == 0 ? flagged : !flagged) continue;
-        if (toptri_same_vertices(a, b) || tripair_overlap(a, b, 0, nullptr)) continue;
+        RunStep step = plain_step(a, d.tri(table_[j].rec), marks, pass);
+        if (step == RunStep::stop) break;
+        if (step == RunStep::skip) continue;
         d.link(table_[i].rec, table_[j].rec);
         break;
       }
