@@ -26,6 +26,7 @@ struct MeshKernelState {
   int normal_probe_grouped = 1;
   // topology.h
   int edge_uses_sorted_in_place = 0;
+  int guarded_run_rebuilt = 0;
   // zip.h
   int zip_split_in_place = 0;
   int zip_refile_always = 0;

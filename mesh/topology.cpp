@@ -30,6 +30,7 @@
 #include "util/unfilled_vector.h"
 
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
+int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
 
 namespace {
 
@@ -538,7 +539,41 @@ struct PairEntry {
   int open;
   int32_t id;
   int32_t set_id;
+  uint32_t pos = 0;  // place in the run
 };
+
+// The n records from keys[k] marked and in pairing order: fewest open edges
+// first, then lower id; equal entries keep run order.
+void run_table(Directed& d, std::size_t k, std::size_t n, PairEntry* table, MeshContext* ctx) {
+  for (std::size_t i = 0; i < n; ++i) {
+    uint32_t r = d.keys[k + i].idx;
+    TopoTriangle* t = d.tri(r);
+    toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
+    toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
+    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t),
+                         static_cast<uint32_t>(i)};
+  }
+  std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {
+    if (a.open != b.open) return a.open < b.open;
+    return a.id < b.id;
+  });
+}
+
+// Whether two unused entries next in a run link in the overlap mode.
+bool overlap_pairs(TopoTriangle* a, TopoTriangle* b, bool marks) {
+  return !toptri_same_vertices(a, b) && !tripair_overlap(a, b, 1, nullptr) &&
+         !(marks && marks_clash(a, b));
+}
+
+// What the plain pairing does with entry a and a later candidate b.
+enum class RunStep { stop, skip, link };
+RunStep plain_step(TopoTriangle* a, TopoTriangle* b, bool marks, int pass) {
+  if (marks && marks_clash(a, b)) return RunStep::stop;
+  bool flagged = has_dup_or_overlap(a) || has_dup_or_overlap(b);
+  if (pass == 0 ? flagged : !flagged) return RunStep::skip;
+  if (toptri_same_vertices(a, b) || tripair_overlap(a, b, 0, nullptr)) return RunStep::skip;
+  return RunStep::link;
+}
 
 // Multi-edge pairing of one run (n records from keys[k]).
 bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, int pass,
@@ -546,18 +581,7 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
   ScratchScope scope;
   PairEntry* table = scope.alloc<PairEntry>(n);
   if (!table) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    uint32_t r = d.keys[k + i].idx;
-    TopoTriangle* t = d.tri(r);
-    toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
-    toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
-    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t)};
-  }
-  // Fewest open edges first, then lower id; equal entries keep run order.
-  std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {
-    if (a.open != b.open) return a.open < b.open;
-    return a.id < b.id;
-  });
+  run_table(d, k, n, table, ctx);
   const bool marks = g_state.ignore_input_marks == 0;
   if (overlap_mode) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -565,10 +589,7 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
       std::size_t j = i + 1;
       while (j < n && !d.alive(table[j].rec)) ++j;
       if (j >= n) break;
-      TopoTriangle* a = d.tri(table[i].rec);
-      TopoTriangle* b = d.tri(table[j].rec);
-      if (!toptri_same_vertices(a, b) && !tripair_overlap(a, b, 1, nullptr) &&
-          !(marks && marks_clash(a, b)))
+      if (overlap_pairs(d.tri(table[i].rec), d.tri(table[j].rec), marks))
         d.link(table[i].rec, table[j].rec);
     }
     return true;
@@ -579,17 +600,105 @@ bool edge_run_pair(Directed& d, std::size_t k, std::size_t n, int overlap_mode, 
     TopoTriangle* a = d.tri(table[i].rec);
     for (std::size_t j = (pass == 0 ? i + 1 : 0); j < n; ++j) {
       if (j == i || !d.alive(table[j].rec)) continue;
-      TopoTriangle* b = d.tri(table[j].rec);
-      if (marks && marks_clash(a, b)) break;
-      bool flagged = has_dup_or_overlap(a) || has_dup_or_overlap(b);
-      if (pass == 0 ? flagged : !flagged) continue;
-      if (toptri_same_vertices(a, b) || tripair_overlap(a, b, 0, nullptr)) continue;
+      RunStep step = plain_step(a, d.tri(table[j].rec), marks, pass);
+      if (step == RunStep::stop) break;
+      if (step == RunStep::skip) continue;
       d.link(table[i].rec, table[j].rec);
       break;
     }
   }
   return true;
 }
+
+// A run's table kept while the pass walks the run: the pairing of the run's
+// tail from a later record is the pairing of the table's entries from that
+// place on (links share equal points only, so the open-edge counts and their
+// order stay), in a list that drops the entries found used or passed.
+class RunTable {
+ public:
+  // Whether keys[k] lies in the run kept.
+  bool holds(std::size_t k) const { return n0_ && k >= k0_ && k < k0_ + n0_; }
+  std::size_t end() const { return k0_ + n0_; }
+
+  // The run of n records from keys[k] in pairing order, the members marked.
+  bool build(Directed& d, std::size_t k, std::size_t n, MeshContext* ctx) {
+    k0_ = k;
+    n0_ = 0;
+    from_ = 0;
+    try {
+      table_.resize(n);
+      at_.resize(n);
+      tail_.resize(n);
+      next_.resize(n + 1);
+      prev_.resize(n + 1);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    run_table(d, k, n, table_.data(), ctx);
+    for (std::size_t i = 0; i < n; ++i) at_[table_[i].pos] = static_cast<uint32_t>(i);
+    uint32_t last = 0;
+    for (std::size_t p = n; p-- > 0;) tail_[p] = last = std::max(last, at_[p]);
+    const auto end = static_cast<uint32_t>(n);
+    for (uint32_t i = 0; i <= end; ++i) {
+      next_[i] = i == end ? 0 : i + 1;
+      prev_[i] = i == 0 ? end : i - 1;
+    }
+    if (n == 0) next_[0] = prev_[0] = 0;
+    n0_ = n;
+    return true;
+  }
+
+  // What edge_run_pair does to the records from keys[k] to the run's end.
+  void pair_from(Directed& d, std::size_t k, int overlap_mode, int pass) {
+    const auto s = static_cast<uint32_t>(k - k0_);
+    for (; from_ < s; ++from_) drop(at_[from_]);
+    const uint32_t end = static_cast<uint32_t>(n0_), last = tail_[s];
+    const bool marks = g_state.ignore_input_marks == 0;
+    auto live = [&](uint32_t i) {  // the first entry from i on still unused
+      while (i != end && !d.alive(table_[i].rec)) {
+        uint32_t nx = next_[i];
+        drop(i);
+        i = nx;
+      }
+      return i;
+    };
+    if (overlap_mode) {
+      for (uint32_t i = live(next_[end]); i != end; i = live(next_[i])) {
+        uint32_t j = live(next_[i]);
+        if (j == end) break;
+        if (overlap_pairs(d.tri(table_[i].rec), d.tri(table_[j].rec), marks))
+          d.link(table_[i].rec, table_[j].rec);
+      }
+      return;
+    }
+    for (uint32_t i = live(next_[end]); i != end; i = live(next_[i])) {
+      if (pass == 1 && i == last) break;
+      TopoTriangle* a = d.tri(table_[i].rec);
+      for (uint32_t j = live(pass == 0 ? next_[i] : next_[end]); j != end; j = live(next_[j])) {
+        if (j == i) continue;
+        RunStep step = plain_step(a, d.tri(table_[j].rec), marks, pass);
+        if (step == RunStep::stop) break;
+        if (step == RunStep::skip) continue;
+        d.link(table_[i].rec, table_[j].rec);
+        break;
+      }
+    }
+  }
+
+ private:
+  void drop(uint32_t i) {
+    if (next_[i] == i) return;  // dropped before
+    next_[prev_[i]] = next_[i];
+    prev_[next_[i]] = prev_[i];
+    next_[i] = prev_[i] = i;
+  }
+  std::size_t k0_ = 0, n0_ = 0;
+  uint32_t from_ = 0;                   // places before it are dropped
+  std::vector<PairEntry> table_;        // pairing order
+  std::vector<uint32_t> at_;            // place -> table entry
+  std::vector<uint32_t> tail_;          // the last table entry of the places from p on
+  std::vector<uint32_t> next_, prev_;   // list of the entries kept; n0_ heads it
+};
 
 // Asks once per program run whether to stop on an edge of n triangles; true
 // when the user chose to stop.
@@ -610,12 +719,18 @@ bool ask_multi_edge_stop(std::size_t n) {
 // One guarded pass over the sorted records; false on memory or stop.
 bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshContext* ctx) {
   const std::size_t m = d.m;
+  RunTable run;
+  const bool kept = guarded_run_rebuilt == 0;
   for (std::size_t k = 0; k < m; ++k) {
     uint32_t p = d.keys[k].idx;
     if (!d.alive(p)) continue;
     if (topo_poll_stop()) return false;
     std::size_t n = 1;
-    while (k + n < m && same_pair(d.keys[k + n], d.keys[k])) ++n;
+    if (kept && run.holds(k)) {
+      n = run.end() - k;
+    } else {
+      while (k + n < m && same_pair(d.keys[k + n], d.keys[k])) ++n;
+    }
     if (n >= 3) {
       if (ask_multi_edge_stop(n)) return false;
       ++g_state.multi_edge_count;
@@ -626,6 +741,9 @@ bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshC
           if (t->shell == g_state.current_shell) toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
         }
         k += n - 1;
+      } else if (kept) {
+        if (!run.holds(k) && !run.build(d, k, n, ctx)) return false;
+        run.pair_from(d, k, overlap_mode, pass);
       } else if (!edge_run_pair(d, k, n, overlap_mode, pass, ctx)) {
         return false;
       }

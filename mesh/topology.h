@@ -97,6 +97,10 @@ int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecor
 // Tests: edge_error_add sorts the uses comparing areas worked out at each
 // comparison (1) instead of once per use (0, the default); the same order.
 extern int& edge_uses_sorted_in_place;
+// Tests: the guarded matching sorts a run of one edge again from each of its
+// records left unused (1) instead of keeping the run's sorted table (0, the
+// default); the same links.
+extern int& guarded_run_rebuilt;
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 

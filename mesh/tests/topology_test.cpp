@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -459,6 +460,115 @@ TEST_F(TopoTest, RepeatedFacetsMatchInOnePassOverTheCopies) {
   const Run many = run(100000, 256);
   EXPECT_EQ(many.errors, 99999);
   EXPECT_EQ(std::count_if(many.links.begin(), many.links.end(), [](int p) { return p != 0; }), 2);
+}
+
+// A run of one edge sorted once and walked again from each record left
+// unused pairs as sorting the run again from each record: fans (odd and even,
+// with copies and turned members), identical and stacked copies, a model with
+// copies added; plainly and in the overlap mode, with and without duplicate
+// flags and input marks. Same links, vertex objects, bits and run count.
+TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
+  using Facet = std::array<float, 9>;
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  auto fan_facets = [](int n, bool copies) {
+    std::vector<Facet> f;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2.0 * M_PI * k / n;
+      Facet x = {0, 0, 0, 1, 0, 0, 0.5f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+      if (k % 4 == 1) x = {x[3], x[4], x[5], x[0], x[1], x[2], x[6], x[7], x[8]};
+      f.push_back(x);
+      if (copies && k % 3 == 0) f.push_back(x);
+    }
+    return f;
+  };
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<Case> cases = {{"fan", fan_facets(60, false)},
+                             {"odd fan", fan_facets(61, false)},
+                             {"fan with copies", fan_facets(45, true)},
+                             {"identical", std::vector<Facet>(40, one)}};
+  {
+    std::vector<Facet> f(30, one);
+    f.push_back({1, 0, 0, 0, 0, 0, 0, -1, 0});
+    for (int k = 0; k < 9; ++k) f.push_back({1, 0, 0, 0, 0, 0, 0, -1, 0});
+    cases.push_back({"identical with neighbours", f});
+    f.clear();
+    for (int k = 0; k < 40; ++k) {
+      const float z = 1e-7f * static_cast<float>(k);
+      f.push_back({0, 0, z, 1, 0, z, 0, 1, z});
+    }
+    cases.push_back({"stacked", f});  // welded within the tolerance below
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    std::vector<Facet> f;
+    stl_read_facets(std::filesystem::path(data) / "openscad/example010.stl", [&](const float* v) {
+      Facet x;
+      std::copy(v, v + 9, x.begin());
+      f.push_back(x);
+    });
+    ASSERT_GT(f.size(), 100u);
+    const std::size_t n = f.size();
+    for (std::size_t k = 0; k < 12; ++k) f.push_back(f[k % 3]);
+    for (std::size_t k = 0; k < 7; ++k) f.insert(f.begin() + 40, f[n / 2]);
+    cases.push_back({"model with copies", f});
+  }
+  struct Outcome {
+    std::vector<int> links, corners;
+    std::vector<uint8_t> bits;
+    int runs = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [this](const std::vector<Facet>& facets, int overlap, bool flags, int rebuilt) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    std::vector<TopoTriangle*> made;
+    for (const Facet& x : facets)
+      made.push_back(add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]}));
+    build_tree();
+    int err = 0;
+    const float tol = 1e-5f;
+    EXPECT_EQ(topo_prepare_vertices(ctx.tree, &tol, &rs, &err, &ctx), 1);
+    made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    if (flags) {
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (i % 5 == 1) toptri_set_bit(made[i], TRI_BIT_DUPLICATE);
+        if (i % 7 == 3) toptri_set_bit(made[i], TRI_BIT_INPUT_MARK_A);
+        if (i % 11 == 4) toptri_set_bit(made[i], TRI_BIT_INPUT_MARK_B);
+      }
+    }
+    guarded_run_rebuilt = rebuilt;
+    EXPECT_EQ(topo_match_edges(ctx.tree, overlap, &rs, &err, &ctx), 1);
+    guarded_run_rebuilt = 0;
+    EXPECT_EQ(err, 0);
+    std::map<const TopoTriangle*, int> place;
+    std::map<const MeshVertex*, int> vertex;
+    for (std::size_t i = 0; i < made.size(); ++i) place[made[i]] = static_cast<int>(i) + 1;
+    Outcome o;
+    for (TopoTriangle* t : made) {
+      for (int i = 0; i < 3; ++i) {
+        o.links.push_back(t->nb[i] ? place[t->nb[i]] : 0);
+        o.corners.push_back(vertex.emplace(t->v[i], static_cast<int>(vertex.size())).first->second);
+      }
+      o.bits.insert(o.bits.end(), t->status, t->status + sizeof t->status);
+    }
+    o.runs = topology_state().multi_edge_count;
+    topology_state_reset();
+    clear_tree();
+    return o;
+  };
+  for (const Case& c : cases) {
+    for (int overlap : {0, 1}) {
+      for (bool flags : {false, true}) {
+        SCOPED_TRACE(c.name + (overlap ? ", overlap mode" : "") + (flags ? ", flagged" : ""));
+        const Outcome again = run(c.facets, overlap, flags, 1);
+        EXPECT_GT(again.runs, 0);
+        EXPECT_TRUE(run(c.facets, overlap, flags, 0) == again);
+      }
+    }
+  }
 }
 
 std::vector<std::string> g_questions;
