@@ -83,10 +83,15 @@ class FileSettingsCommand : public ::testing::Test {
 };
 
 struct PlaybackCase {
+  const char* name;
   const char* line;
   float tolerance;
   int units, recompute, check, vdasets;
 };
+
+// Names the case in test names (the default prints the record's bytes, its
+// pointer and padding included, which change from build to build).
+void PrintTo(const PlaybackCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaybackWithoutAsking : public FileSettingsCommand,
                               public ::testing::WithParamInterface<PlaybackCase> {};
@@ -109,19 +114,23 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, PlaybackWithoutAsking,
     ::testing::Values(
         // A missing FileSettingsUnits gives 2; a tolerance of -2 gives 0.5.
-        PlaybackCase{"FileSettingsInpTol=-2.0000000,FileSettingsRedoTc=1,FileSettingsCheck=0,"
+        PlaybackCase{"no-units",
+                     "FileSettingsInpTol=-2.0000000,FileSettingsRedoTc=1,FileSettingsCheck=0,"
                      "FileSettingsSepVda=1",
                      0.5f, 2, 1, 0, 1},
         // The recorded line of the command itself.
-        PlaybackCase{"FileSettingsInpTol=0.2500000,FileSettingsUnits=1,FileSettingsRedoTc=0,"
+        PlaybackCase{"recorded",
+                     "FileSettingsInpTol=0.2500000,FileSettingsUnits=1,FileSettingsRedoTc=0,"
                      "FileSettingsCheck=1,FileSettingsSepVda=0",
                      0.25f, 1, 0, 1, 0},
         // The lowest tolerance is kept.
-        PlaybackCase{"FileSettingsInpTol=-1.0000000,FileSettingsUnits=0", -1.0f, 0, 0, 1, 0},
+        PlaybackCase{"lowest-tolerance", "FileSettingsInpTol=-1.0000000,FileSettingsUnits=0",
+                     -1.0f, 0, 0, 1, 0},
         // Empty: every default.
-        PlaybackCase{"", 0.5f, 2, 0, 1, 0},
+        PlaybackCase{"empty", "", 0.5f, 2, 0, 1, 0},
         // Keys are case-sensitive; out of range gives the default.
-        PlaybackCase{"fileSettingsUnits=1,FileSettingsCheck=7", 0.5f, 2, 0, 1, 0}));
+        PlaybackCase{"case-and-range", "fileSettingsUnits=1,FileSettingsCheck=7", 0.5f, 2, 0, 1,
+                     0}));
 
 TEST_F(FileSettingsCommand, PlaybackWithAskShowsTheSheet) {
   play("FileSettingsUnits=0", 1);
