@@ -731,6 +731,16 @@ int probe_meets(const TopoTriangle* e, const float* ne, const float* gf, const f
   return cls == HIT_INSIDE || cls == HIT_ON_BOUNDARY ? 1 : 0;
 }
 
+// A probe's normal as the walk reads it: the stored one when valid, else
+// computed (not stored).
+bool probe_normal(const TopoTriangle* e, float* ne) {
+  if (toptri_bit(e, TRI_BIT_NORMAL_VALID)) {
+    vec3_copy(e->normal, ne);
+    return true;
+  }
+  return toptri_normal(e, ne) != 0;
+}
+
 // Whether a probe from near one of t's corners, thickness against its normal,
 // meets a triangle facing t: every record of the tree whose box meets the
 // probe's, one by one. step_factor bounds the step off the corner in point
@@ -747,11 +757,7 @@ int probe_hits(TopoTriangle* t, const float* normal, double thickness, double st
       TopoTriangle* e = r->topo;
       if (e == t || !has_corners(e) || toptri_bit(e, TRI_BIT_DEGENERATE)) return true;
       float ne[3];
-      if (toptri_bit(e, TRI_BIT_NORMAL_VALID)) {
-        vec3_copy(e->normal, ne);
-      } else if (!toptri_normal(e, ne)) {
-        return true;
-      }
+      if (!probe_normal(e, ne)) return true;
       if (!faces(n, ne)) return true;
       if (toptri_area(e) <= kEps23) return true;
       const int met = probe_meets(e, ne, gf, hf);
@@ -778,16 +784,6 @@ bool valid_normal(TopoTriangle* t, float* out) {
   if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) && !toptri_compute_normal(t)) return false;
   vec3_copy(t->normal, out);
   return true;
-}
-
-// A probe's normal as the walk reads it: the stored one when valid, else
-// computed (not stored).
-bool probe_normal(const TopoTriangle* e, float* ne) {
-  if (toptri_bit(e, TRI_BIT_NORMAL_VALID)) {
-    vec3_copy(e->normal, ne);
-    return true;
-  }
-  return toptri_normal(e, ne) != 0;
 }
 
 // ---- Grouped probes ---------------------------------------------------------------------------

@@ -1507,7 +1507,10 @@ int vertices_weld_exact_tris(TopoTriangle* const* tris, std::size_t n, bool apar
   const std::size_t m = 3 * n;
   std::size_t g = 0;
   uint32_t* group = scope.alloc<uint32_t>(m);
-  if (!group || !corner_point_groups(tris, n, group, &g)) return 0;
+  // Shared vertices that are not apart cannot group the corners: the points do.
+  const int grouped = apart_checked ? corner_point_groups(tris, n, group, &g)
+                                    : corner_point_groups_of_points(tris, n, group, &g);
+  if (!group || !grouped) return 0;
   // The first corner of each group by the tie rule (triangle id, then corner)
   // donates its vertex: the smallest (id, corner) word of the group.
   auto* best = scope.alloc<uint64_t>(g);

@@ -28,11 +28,6 @@ int interpolate_bspline_curve_2d(const int32_t* chain, int32_t* out, int type);
 // drops a last point equal to the first and closes, else closes a POLYG3 and
 // leaves other chains open. `out` needs header + 3 (n + 4) words.
 int interpolate_bspline_curve_3d(const int32_t* chain, int32_t* out, int type);
-// The name the arc, fillet and trim-curve code know the 2D interpolation by.
-inline int interpolate_bezier_curve(const int32_t* chain, int32_t* out, int type) {
-  return interpolate_bspline_curve_2d(chain, out, type);
-}
-
 // One uniform subdivision of a control polygon of n >= 3 points: 2n - 3
 // points (2n - 5 for a clamped one, whose ends stay tripled); the input's
 // header. The 2D form tests the input's end condition itself, the 3D form is

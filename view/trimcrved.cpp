@@ -146,7 +146,7 @@ void put_arc(int lo, int hi, const std::vector<int32_t>* arc) {
   std::vector<float> uv;
   if (arc) {
     std::vector<int32_t> curve(static_cast<std::size_t>(rec_headlen(arc->data()) + rec_datalen(arc->data()) + 12));
-    if (!interpolate_bezier_curve(arc->data(), curve.data(), kInterpolateOpen)) return;
+    if (!interpolate_bspline_curve_2d(arc->data(), curve.data(), kInterpolateOpen)) return;
     const float* c = reinterpret_cast<const float*>(rec_data(curve.data()));
     const int m = rec_datalen(curve.data()) / 2;
     uv.assign(c + 4, c + 2 * (m - 2));

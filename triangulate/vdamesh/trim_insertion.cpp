@@ -6,6 +6,7 @@
 
 #include "triangulate/trimkernel/trim_split.h"
 #include "triangulate/trimkernel/trim_storage.h"
+#include "triangulate/trimkernel/trim_verify.h"
 #include "triangulate/vdamesh/grid_companions.h"
 #include "triangulate/vdamesh/grid_nodes.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
@@ -212,13 +213,7 @@ int add_crossings(LoopInsertion& s) {
 // The kept region's side by signed area and nesting: 1 when it lies on the
 // right.
 int reverse_by_area(TrimLoop* const* loops, const TrimLoop* loop) {
-  const int32_t n = loop->list.count - 1;
-  double area = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const TrimUV& a = uv_at(loop, i);
-    const TrimUV& b = uv_at(loop, i + 1);
-    area += a.u * b.v - b.u * a.v;
-  }
+  const double area = trim_loop_area2(loop);
   const TrimUV& first = uv_at(loop, 0);
   int nesting = 0;
   for (TrimLoop* const* l = loops; *l; ++l)
