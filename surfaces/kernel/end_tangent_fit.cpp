@@ -7,11 +7,10 @@
 #include "surfaces/kernel/dense_linear.h"
 #include "surfaces/kernel/kernel_bspline.h"
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/numeric_arrays.h"
 
 namespace {
-
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool clamped(int a, const double* k) {
   for (int i = 0; i <= 3; ++i)
@@ -53,7 +52,7 @@ KernelBSplineCurve* fit_bspline_end_tangents(int a, double* knots, int count, co
   for (int i = 1; i < count; ++i) {
     double d[3];
     for (int c = 0; c < 3; ++c) d[c] = Q[3 * i + c] - Q[3 * (i - 1) + c];
-    t[i] = t[i - 1] + std::sqrt(dot3(d, d));
+    t[i] = t[i - 1] + std::sqrt(kvec3_dot(d, d));
   }
   for (int i = 1; i < count; ++i) t[i] /= t[count - 1];
 
@@ -81,8 +80,8 @@ KernelBSplineCurve* fit_bspline_end_tangents(int a, double* knots, int count, co
     const double* qi = Q + 3 * i;
     for (int j = std::max(s - 4, 2); j <= s - 1; ++j)
       for (int c = 0; c < 3; ++c) r[j][c] += basis[j] * qi[c];
-    sa += dot3(qi, T0) * basis[1];
-    sb += dot3(qi, T1) * basis[a - 1];
+    sa += kvec3_dot(qi, T0) * basis[1];
+    sb += kvec3_dot(qi, T1) * basis[a - 1];
   }
   for (int j = 0; j <= a; ++j)
     for (int l = 0; l < j; ++l) g[j][l] = g[l][j];
@@ -94,7 +93,7 @@ KernelBSplineCurve* fit_bspline_end_tangents(int a, double* knots, int count, co
     v[i] = 0;
     for (int j = 1; j <= p; ++j) m[i][j] = 0;
   }
-  const double t0t1 = dot3(T0, T1);
+  const double t0t1 = kvec3_dot(T0, T1);
   for (int rr = 2; rr <= a - 2; ++rr)
     for (int c = 0; c < 3; ++c) {
       const int row = 3 * rr - 5 + c;
@@ -110,10 +109,12 @@ KernelBSplineCurve* fit_bspline_end_tangents(int a, double* knots, int count, co
     }
   m[ia][ia] = g[1][1];
   m[ia][ib] = t0t1 * g[a - 1][1];
-  v[ia] = sa - (g[0][1] + g[1][1]) * dot3(q0, T0) - (g[a - 1][1] + g[a][1]) * dot3(ql, T0);
+  v[ia] = sa - (g[0][1] + g[1][1]) * kvec3_dot(q0, T0) -
+          (g[a - 1][1] + g[a][1]) * kvec3_dot(ql, T0);
   m[ib][ia] = t0t1 * g[a - 1][1];
   m[ib][ib] = g[a - 1][a - 1];
-  v[ib] = sb - (g[0][a - 1] + g[1][a - 1]) * dot3(q0, T1) - (g[a - 1][a - 1] + g[a][a - 1]) * dot3(ql, T1);
+  v[ib] = sb - (g[0][a - 1] + g[1][a - 1]) * kvec3_dot(q0, T1) -
+          (g[a - 1][a - 1] + g[a][a - 1]) * kvec3_dot(ql, T1);
 
   int* indx = int_vector(1, p);
   double parity;
@@ -138,12 +139,12 @@ KernelBSplineCurve* fit_bspline_end_tangents(int a, double* knots, int count, co
     const double* cd = curve->result + 3;
     double e[3];
     for (int c = 0; c < 3; ++c) e[c] = Q[3 * i + c] - cp[c];
-    const double e2 = dot3(e, e);
+    const double e2 = kvec3_dot(e, e);
     if (e2 > worst) {
       worst = e2;
       worst_t = t[i];
     }
-    double tn = t[i] + dot3(e, cd) / dot3(cd, cd);
+    double tn = t[i] + kvec3_dot(e, cd) / kvec3_dot(cd, cd);
     if (tn <= t[i - 1])
       tn = (t[i - 1] + t[i]) / 2;
     else if (tn >= t[i + 1])

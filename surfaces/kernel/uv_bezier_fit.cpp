@@ -28,8 +28,6 @@ void weights(Sample& s, double t) {
   hermite_weights(t, s.h);
 }
 
-double dot(const double* a, const double* b) { return dvec2_dot(a, b); }
-
 // One Hermite cubic from p to p1 with unit tangents m, o and lengths a, b.
 struct Hermite {
   const double *p, *p1, *m, *o;
@@ -47,16 +45,17 @@ struct Hermite {
   // Least-squares a, b over the samples; false when the system is singular.
   bool solve(const Sample* s, int count) {
     double s22 = 0, s23 = 0, s33 = 0, f = 0, g = 0;
-    const double mp = dot(m, p), mp1 = dot(m, p1), op = dot(o, p), op1 = dot(o, p1);
+    const double mp = dvec2_dot(m, p), mp1 = dvec2_dot(m, p1);
+    const double op = dvec2_dot(o, p), op1 = dvec2_dot(o, p1);
     for (int i = 0; i < count; ++i) {
       const double* h = s[i].h;
       s22 += h[2] * h[2];
       s23 += h[2] * h[3];
       s33 += h[3] * h[3];
-      f += dot(s[i].q, m) * h[2] - mp * h[2] * h[0] - mp1 * h[2] * h[1];
-      g += dot(s[i].q, o) * h[3] - op * h[3] * h[0] - op1 * h[3] * h[1];
+      f += dvec2_dot(s[i].q, m) * h[2] - mp * h[2] * h[0] - mp1 * h[2] * h[1];
+      g += dvec2_dot(s[i].q, o) * h[3] - op * h[3] * h[0] - op1 * h[3] * h[1];
     }
-    s23 *= dot(m, o);
+    s23 *= dvec2_dot(m, o);
     const double det = s22 * s33 - s23 * s23;
     if (!(det > 0)) return false;
     a = (s33 * f - s23 * g) / det;
@@ -93,10 +92,10 @@ void fit_uv_bezier_chain(KernelSurface*, double pos_tol, double tan_tol, double*
     const double* m = T(k);
     const double* o = T(k + 1);
     const double d[2] = {Q(k + 1)[0] - Q(k)[0], Q(k + 1)[1] - Q(k)[1]};
-    const double c = dot(m, o);
+    const double c = dvec2_dot(m, o);
     Hermite h{Q(k), Q(k + 1), m, o};
-    h.a = (6 * dot(m, d) - 3 * c * dot(o, d)) / (4 - c * c);
-    h.b = (6 * dot(o, d) - 3 * c * dot(m, d)) / (4 - c * c);
+    h.a = (6 * dvec2_dot(m, d) - 3 * c * dvec2_dot(o, d)) / (4 - c * c);
+    h.b = (6 * dvec2_dot(o, d) - 3 * c * dvec2_dot(m, d)) / (4 - c * c);
     for (int cc = 0; cc < 2; ++cc) {
       span[k].p[0][cc] = Q(k)[cc] + h.a / 3 * m[cc];
       span[k].p[1][cc] = Q(k + 1)[cc] - h.b / 3 * o[cc];
@@ -119,13 +118,13 @@ void fit_uv_bezier_chain(KernelSurface*, double pos_tol, double tan_tol, double*
       h.at(tau, hp);
       h.derivative(tau, dh);
       e[0] = Q(i + 1)[0] - hp[0], e[1] = Q(i + 1)[1] - hp[1];
-      const double dd = dot(dh, dh);
+      const double dd = dvec2_dot(dh, dh);
       if (!(dd > 0)) break;
-      const double next = tau + dot(e, dh) / dd;
+      const double next = tau + dvec2_dot(e, dh) / dd;
       if (next < 0 || next > 1) break;
       h.at(next, hp);
       const double e2[2] = {Q(i + 1)[0] - hp[0], Q(i + 1)[1] - hp[1]};
-      if (dot(e2, e2) >= dot(e, e)) break;
+      if (dvec2_dot(e2, e2) >= dvec2_dot(e, e)) break;
       tau = next;
     }
     r[i] = (1 - tau) / tau;
@@ -154,9 +153,9 @@ void fit_uv_bezier_chain(KernelSurface*, double pos_tol, double tan_tol, double*
       h.derivative(tk[k], dh);
       const double len = std::hypot(dh[0], dh[1]);
       const double pe[2] = {hp[0] - Q(k)[0], hp[1] - Q(k)[1]};
-      if (dot(pe, pe) > pos_tol * pos_tol || !(len > 0)) return false;
+      if (dvec2_dot(pe, pe) > pos_tol * pos_tol || !(len > 0)) return false;
       const double te[2] = {T(k)[0] - dh[0] / len, T(k)[1] - dh[1] / len};
-      if (dot(te, te) > tan_tol * tan_tol) return false;
+      if (dvec2_dot(te, te) > tan_tol * tan_tol) return false;
     }
     for (int c = 0; c < 2; ++c) {
       trial_seg.p[0][c] = Q(R)[c] + h.a / 3 * T(R)[c];

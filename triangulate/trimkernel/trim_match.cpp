@@ -122,7 +122,6 @@ bool gather_neighbourhood(TrimMatch* m, TrimLoop* loop) {
     trim_box_add_point(&box, loop->list.entries[k + 1].point->xyz->pos);
   }
   loop->list.unmatched = unmatched;
-  m->unmatched_box = box;
   if (unmatched == 0) return true;
   TrimBox query = box;
   trim_box_grow(&query, m->context->options.point_tol);

@@ -320,7 +320,6 @@ struct TrimMatch {
   TrimEventList start_events;
   TrimEventList end_events;
   TrimEventList candidate_events;
-  TrimBox unmatched_box;  // of the current loop's unmatched segments
   TrimLoopQueue queue;
   int32_t result = 0;
   bool releasing_segments = false;  // the segment tree is being released
