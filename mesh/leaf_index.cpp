@@ -76,11 +76,12 @@ bool number_records_by_slot(LeafIndex& index, const MeshPoolSlots& slots,
       for (TriCell* c = index.leaves[i]->tris; c; c = c->next) {
         const TriRecord* rec = c->tri;
         if (!indexed(rec)) continue;
-        if (!slots.holds(rec)) {
+        const std::size_t k = slots.find(rec);
+        if (k == MeshPoolSlots::kNone) {
           outside.store(true, std::memory_order_relaxed);
           return;
         }
-        std::atomic_ref<uint32_t> least(numbers[slots.index(rec)]);
+        std::atomic_ref<uint32_t> least(numbers[k]);
         uint32_t seen = least.load(std::memory_order_relaxed);
         while (place < seen && !least.compare_exchange_weak(seen, place, std::memory_order_relaxed)) {
         }

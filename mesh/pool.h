@@ -78,18 +78,23 @@ struct MeshPoolSlots {
     }
     return first[lo] + (p - base[lo]) / slot;
   }
-  // Whether obj starts one of the slots; *below (when given): the slots
-  // before it in its chunk.
-  bool holds(const void* obj, std::size_t* below = nullptr) const {
+  static constexpr std::size_t kNone = SIZE_MAX;
+  // Number of the slot obj starts, kNone when it starts none; *below (when
+  // given): the slots before it in its chunk.
+  std::size_t find(const void* obj, std::size_t* below = nullptr) const {
     const auto p = reinterpret_cast<std::uintptr_t>(obj);
-    if (base.empty() || slot == 0 || p < base[0]) return false;
+    if (base.empty() || slot == 0 || p < base[0]) return kNone;
     const std::size_t c = static_cast<std::size_t>(
         std::upper_bound(base.begin(), base.end(), p) - base.begin()) - 1;
     const std::size_t in_chunk = (c + 1 < first.size() ? first[c + 1] : total) - first[c];
     const std::uintptr_t off = p - base[c];
-    if (off % slot != 0 || off / slot >= in_chunk) return false;
+    if (off % slot != 0 || off / slot >= in_chunk) return kNone;
     if (below) *below = off / slot;
-    return true;
+    return first[c] + off / slot;
+  }
+  // Whether obj starts one of the slots (see find).
+  bool holds(const void* obj, std::size_t* below = nullptr) const {
+    return find(obj, below) != kNone;
   }
 };
 // Throws std::bad_alloc.
