@@ -97,12 +97,12 @@ struct VdameshSurface {
   VdameshOptions options;
   TriangleArray triangles;
   TriangleArray second;  // only under kEngineSecondOutput
-  int32_t key = 0;       // identity key of the definition
+  uint32_t key = 0;      // identity key of the definition
 };
 
 // One bucket of the key table.
 struct VdameshKeyPair {
-  int32_t key = 0;
+  uint32_t key = 0;
   int32_t surface = 0;
 };
 
