@@ -4,6 +4,9 @@
 //   tribench [--until STAGE] [--point-tol T] [--chord C] [--gap] [--dup]
 //            [--dump FILE] MODEL
 //
+// MODEL box is the unit cube's six faces, each a flat one-patch Bezier
+// SURFACE record with its normal out and no trim loop but its rectangle;
+// box:5 leaves the top out.
 // MODEL plate:G:H is G x G unit squares: square (i, j) is one flat one-patch
 // Bezier SURFACE record over [i, i+1] x [j, j+1] (net point (a, b) at
 // (i + a/3, j + b/3, 0)), trimmed by its parameter rectangle and, for H >= 3,
@@ -11,8 +14,8 @@
 // with net point (x, y, 0.25 sin x cos y), so neighbours share their border
 // nets exactly. --gap leaves the centre square (G/2, G/2) out; --dup loads
 // every hole twice.
-// The surfaces are evaluated through their spline contexts; every loop is
-// refined to the chord tolerance (--chord, default 0.01) and added to one
+// The surfaces are added to the first engine as spline contexts; every loop
+// is refined to the chord tolerance (--chord, default 0.01) and added to its
 // kernel context with the point tolerance --point-tol (default 0.01).
 // Stages, each building on the one before (--until ends the run after it):
 //   load    the surfaces, their loops refined and added
@@ -23,10 +26,13 @@
 //           chord tolerance (the engine's patch subdivision, no trimming),
 //           then released
 //   cells   (after match, instead of gaps and grid) every surface
-//           triangulated as the first engine's run does it: each group of its
-//           loops swapped to the run's (v, u), the patch subdivided, the loops
-//           inserted and the cells triangulated; after the last surface the
-//           boundary triangles of every loop's seam marks
+//           triangulated by the engine (vdamesh_triangulate_surface); after
+//           the last surface the boundary triangles of every loop's seam marks
+//   create  (instead of all the others) the model as SURFACE records with
+//           INTERSET2 trim groups in a model group, loaded into a new engine
+//           by add_surfaces_to_triangulation (chord and edge options, point
+//           tolerance), then the driver's verification and creation stages
+//           and every surface buffer's lists merged into one buffer
 // It prints
 //   stage <name> <seconds>   one line per stage, then
 //   stage teardown <seconds>
@@ -38,8 +44,10 @@
 //                            from the nearest of the four planes through
 //                            three of its corners
 //   count triangles <n>, count degenerate_triangles <n>, value area <a>
-//                            (cells) the triangles, those whose corners lie on
-//                            one line, and their area summed in double
+//                            (cells, create) the triangles, those whose
+//                            corners lie on one line, and their area summed
+//                            in double
+//   count failed_surfaces <n>, count gap_polylines <n>   (create)
 //   peak_mb <megabytes>
 // --dump FILE writes the surfaces (4 x 4 nets) and their refined (u, v)
 // loops as text and ends:
@@ -47,7 +55,9 @@
 //   surface ID ROWS COLS      then ROWS x COLS lines "x y z", rows along u
 //   loop ID N                 then N lines "u v" (a closed loop repeats its
 //                             first point), the surface's own loops after it
-// --stl FILE (cells) writes the triangles as binary STL.
+// --stl FILE (cells, create) writes the triangles as binary STL.
+// --gapcheck runs the model gap check (check_model_surface_gaps) on the
+// model group instead of the stages and prints count gap_polylines.
 // bench/tri_compare.sh runs it against OCCT's sewing (occt_mesh.cpp).
 #include <unistd.h>
 
@@ -70,6 +80,14 @@
 #include "core/geometry.h"
 #include "core/surface_bridge.h"
 #include "platform/whole_file.h"
+#include "core/core_hooks.h"
+#include "core/record_buffer.h"
+#include "core/records.h"
+#include "core/surface_bridge.h"
+#include "formats/trim_loops.h"
+#include "surfaces/surfaces_init.h"
+#include "triangulate/surface_triangulation.h"
+#include "triangulate/trim_loading.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/trimkernel/trim_match.h"
 #include "triangulate/trimkernel/trim_verify.h"
@@ -79,6 +97,7 @@
 #include "triangulate/vdamesh/trim_insertion.h"
 #include "triangulate/vdamesh/tests/grid_cells.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
+#include "triangulate/vdamesh/vdamesh_engine.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_seam.h"
 #include "triangulate/vdamesh/vdamesh_subdivide.h"
@@ -105,6 +124,8 @@ struct Options {
   bool gap = false;
   bool dup = false;
   bool wave = false;
+  bool box = false;
+  bool gapcheck = false;
   std::string dump;
   std::string stl;
   int g = 0, h = 0;
@@ -114,7 +135,8 @@ struct Options {
 struct Surface {
   int id = 0;
   std::vector<int32_t> record;
-  UtilHandle* spline = nullptr;
+  UtilHandle* spline = nullptr;  // the engine's once added
+  bool added = false;
   int32_t* grid = nullptr;
   int converted = 0;
   SurfaceDomain domain;
@@ -125,34 +147,13 @@ struct Model {
   std::vector<Surface> surfaces;  // surface id k at k - 1
   void clear() {
     for (Surface& s : surfaces) {
-      if (s.spline) free_util_handle(s.spline);
+      if (s.spline && !s.added) free_util_handle(s.spline);
       if (s.converted) mm_free(s.grid);
     }
     surfaces.clear();
   }
   ~Model() { clear(); }
 };
-
-int evaluate(void* data, int32_t surface_id, int32_t /*kind*/, double u, double v, double out[3]) {
-  auto* m = static_cast<Model*>(data);
-  if (surface_id < 1 || static_cast<std::size_t>(surface_id) > m->surfaces.size()) return 0;
-  UtilHandle* ctx = m->surfaces[surface_id - 1].spline;
-  const ParameterValue at[2] = {{PARAMETER_GLOBAL, 0, 0, u}, {PARAMETER_GLOBAL, 0, 0, v}};
-  double p[4] = {};
-  EvaluationRecord rec{MASK_X | MASK_Y | MASK_Z, VALUES_DOUBLE, p};
-  if (evaluate_surface_point(ctx, at, &rec) != UTIL_OK) return 0;
-  out[0] = p[0];
-  out[1] = p[1];
-  out[2] = p[2];
-  return 1;
-}
-
-int domain_of(void* data, int32_t surface_id, const SurfaceDomain** out) {
-  auto* m = static_cast<Model*>(data);
-  if (surface_id < 1 || static_cast<std::size_t>(surface_id) > m->surfaces.size()) return 0;
-  *out = &m->surfaces[surface_id - 1].domain;
-  return 1;
-}
 
 int keep_going(void*, int) { return 1; }
 
@@ -196,6 +197,67 @@ bool build_plate(const Options& o, Model* m) {
       if (!t.spline) return false;
     }
   return true;
+}
+
+// The unit cube's faces: origin, the direction across the rows (u) and the
+// one along them (v), their cross product pointing out.
+bool build_box(const Options& o, Model* m) {
+  static const float faces[6][3][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+  const std::vector<double> rect = {0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
+  for (int f = 0; f < o.g; ++f) {
+    Surface s;
+    s.id = static_cast<int>(m->surfaces.size()) + 1;
+    s.record = grid_surface(4, 4, BEZ_CTRL3, [&](int a, int b, float q[3]) {
+      const float x = (a - 1) / 3.0f, y = (b - 1) / 3.0f;
+      for (int k = 0; k < 3; ++k) q[k] = faces[f][0][k] + x * faces[f][1][k] + y * faces[f][2][k];
+    });
+    s.domain.degree_u = s.domain.degree_v = 3;
+    s.domain.spans_u = s.domain.spans_v = 1;
+    s.domain.bounds[0][1] = s.domain.bounds[1][1] = 1;
+    s.loops.push_back(rect);
+    m->surfaces.push_back(std::move(s));
+    Surface& t = m->surfaces.back();
+    t.spline = surface_to_spline_context(t.record.data(), &t.grid, &t.converted);
+    if (!t.spline) return false;
+  }
+  return true;
+}
+
+// The model as a group of SURFACE records, each but a box face followed by
+// an INTERSET2 trim group of its loops (record point (a, b) = (v, u)).
+std::vector<int32_t> model_group(const Model& m, bool box) {
+  std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+  init_record(g.data(), NODE, GROUP);
+  const int32_t loop_head = get_header_length_for_subtype(INTER);
+  for (const Surface& s : m.surfaces) {
+    g.insert(g.end(), s.record.begin(), s.record.end());
+    if (box) continue;
+    const std::size_t at = g.size();
+    g.resize(at + static_cast<std::size_t>(get_header_length_for_subtype(INTERSET2)), 0);
+    init_record(g.data() + at, NODE, INTERSET2);
+    for (const std::vector<double>& l : s.loops) {
+      const std::size_t r = g.size();
+      g.resize(r + static_cast<std::size_t>(loop_head), 0);
+      init_record(g.data() + r, POLYG2, INTER);
+      for (std::size_t k = 0; k < l.size(); k += 2) {
+        g.push_back(float_word(static_cast<float>(l[k + 1])));
+        g.push_back(float_word(static_cast<float>(l[k])));
+      }
+      g[r + W_DATALEN] = static_cast<int32_t>(g.size() - r) - loop_head;
+    }
+    g[at + W_DATALEN] = static_cast<int32_t>(g.size() - at) - get_header_length_for_subtype(INTERSET2);
+  }
+  g[W_DATALEN] = static_cast<int32_t>(g.size()) - get_header_length_for_subtype(GROUP);
+  return g;
+}
+
+// Children of the buffer's root.
+long long root_children(const RecordBuffer& b) {
+  long long n = 0;
+  if (b.root) rec_for_each_child(b.root, [&](const int32_t*) { return ++n > 0; });
+  return n;
 }
 
 void put_number(std::string& out, double v) {
@@ -313,98 +375,12 @@ bool grid_stage(const Model& m, double chord, long long* cells, double* deviatio
 
 // ---- cells stage ---------------------------------------------------------------
 
-// Swaps u and v of every point of the loops (a closing entry repeats the
-// first point and is not swapped again).
-void swap_loop_uv(tk::TrimLoop* const* loops) {
-  for (; *loops; ++loops) {
-    const tk::TrimVertexList& l = (*loops)->list;
-    for (int32_t k = 0; k < l.count; ++k) {
-      tk::TrimUVPoint* p = l.entries[k].point;
-      if (!p || (k > 0 && p == l.entries[0].point)) continue;
-      std::swap(p->uv.u, p->uv.v);
-    }
-  }
-}
-
-// One group of loops of a one-patch surface into out, as the engine's run
-// does it (the loops already in (v, u)).
-bool run_group(vdm::VdameshEngine& engine, const Surface& s, tk::TrimLoop** loops, double chord,
-               vdm::TriangleArray& out) {
-  vdm::VdameshRun& run = engine.run;
-  if (!vdm::vdamesh_run_begin(run)) return false;
-  run.engine = &engine;
-  run.kernel = engine.kernel;
-  run.definition = s.spline;
-  run.rows = run.columns = 1;
-  run.chord_tol = chord;
-  run.edge_length_tol = -1;
-  run.chord_in_use = chord > run.parameter_tol;
-  run.edge_length_in_use = false;
-  // Breakpoints 0 and 1.
-  run.parameter_spacing = 2.220446049250313e-13;
-  run.parameter_tol = run.parameter_spacing / 10;
-  run.subdivision_limit = INT_MAX;
-  run.loops = loops;
-  const size_t first_count = out.count;
-  const int counts[2] = {1, 1};
-  vdm::VertexList *u_lines = nullptr, *v_lines = nullptr;
-  vdm::GridNode* first = nullptr;
-  UtilHandle* patch = nullptr;
-  bool ok = vdm::vdamesh_alloc_buffers(run, 1, 1666) && vdm::build_loop_boxes(run, loops, &run.loop_boxes) &&
-            vdm::get_patch_definition(s.spline, 0, 0, &patch) &&
-            vdm::subdivide_patch(run, s.spline, counts, patch, 0, 1, 0, 1, loops, run.loop_boxes, &u_lines,
-                                 &v_lines, &first, 0, &run.collapsed_done) &&
-            vdm::insert_trim_loops(u_lines, v_lines, loops, run.loop_boxes) &&
-            vdm::triangulate_cells(run, s.spline, counts, loops, run.loop_boxes, u_lines, v_lines, out, nullptr);
-  if (u_lines) vdm::free_u_lines(u_lines);
-  if (v_lines) vdm::free_v_lines(v_lines);
-  if (patch) free_util_handle(patch);
-  if (!ok) {
-    out.count = first_count;
-    if (run.error == 0) run.error = vdm::kErrUnknown;
-    vdm::vdamesh_print_error(run);
-  }
-  vdm::vdamesh_run_end(run);
-  return ok;
-}
-
-// Every surface's groups of loops, then the loops' boundary triangles, into
-// tris (9 doubles each).
-bool cells_stage(const Model& m, vdm::VdameshEngine& engine, double chord, std::vector<vdm::OutputTriangle>* tris) {
-  tk::TrimContext* ctx = engine.kernel;
-  bool ok = true;
-  std::vector<tk::TrimLoop*> mine, group;
-  for (const Surface& s : m.surfaces) {
-    mine.clear();
-    for (tk::TrimLoop* l = tk::trim_first_loop(ctx); l; l = tk::trim_next_loop(ctx, l))
-      if (l->surface == s.id) mine.push_back(l);
-    vdm::TriangleArray out;
-    for (size_t taken = 0; ok && taken < mine.size();) {
-      // The group of the first loop not yet taken, in kernel order.
-      tk::TrimLoop* lead = nullptr;
-      for (tk::TrimLoop* l : mine)
-        if (l) {
-          lead = l;
-          break;
-        }
-      group.clear();
-      for (tk::TrimLoop*& l : mine)
-        if (l && l->group == lead->group) {
-          group.push_back(l);
-          l = nullptr;
-          ++taken;
-        }
-      group.push_back(nullptr);
-      swap_loop_uv(group.data());
-      if (!run_group(engine, s, group.data(), chord, out)) out.count = 0;
-      swap_loop_uv(group.data());
-    }
-    tris->insert(tris->end(), out.items, out.items + out.count);
-    mm_free(out.items);
-  }
-  for (int id = tk::trim_first_loop_id(ctx); ok && id != 0; id = tk::trim_next_loop_id(ctx, id)) {
+// The loops' boundary triangles of their seam marks into tris.
+void boundary_triangles(vdm::VdameshEngine* engine, std::vector<vdm::OutputTriangle>* tris) {
+  tk::TrimContext* ctx = vdm::vdamesh_kernel(engine);
+  for (int id = tk::trim_first_loop_id(ctx); id != 0; id = tk::trim_next_loop_id(ctx, id)) {
     const tk::TrimVec** corners = nullptr;
-    const size_t n = vdm::vdamesh_region_triangles(&engine, id, &corners);
+    const size_t n = vdm::vdamesh_region_triangles(engine, id, &corners);
     for (size_t i = 0; i < n; ++i) {
       vdm::OutputTriangle t;
       for (int k = 0; k < 3; ++k) {
@@ -416,6 +392,67 @@ bool cells_stage(const Model& m, vdm::VdameshEngine& engine, double chord, std::
     }
     mm_free(corners);
   }
+}
+
+// Every surface triangulated by the engine, then the loops' boundary
+// triangles, into tris (9 doubles each).
+bool cells_stage(const Model& m, vdm::VdameshEngine* engine, std::vector<vdm::OutputTriangle>* tris) {
+  bool ok = true;
+  for (const Surface& s : m.surfaces) {
+    if (!vdm::vdamesh_triangulate_surface(engine, s.id, 1)) ok = false;
+    const auto* n = static_cast<const size_t*>(vdm::vdamesh_surface_data(engine, s.id, vdm::kDataTriangleCount));
+    auto* items = static_cast<vdm::OutputTriangle*>(vdm::vdamesh_surface_data(engine, s.id, vdm::kDataTriangles));
+    if (n && items) tris->insert(tris->end(), items, items + *n);
+    vdm::vdamesh_free_block(items);
+    engine->surfaces[s.id - 1].triangles = vdm::TriangleArray{};
+  }
+  boundary_triangles(engine, tris);
+  return ok;
+}
+
+// The FACE records of the merged lists as triangles.
+void face_triangles(const RecordBuffer& b, std::vector<vdm::OutputTriangle>* tris) {
+  if (!b.root) return;
+  rec_for_each_child(b.root, [&](const int32_t* list) {
+    rec_for_each_child(list, [&](const int32_t* face) {
+      if (rec_subtype(face) != FACE || rec_datalen(face) != 9) return true;
+      vdm::OutputTriangle t;
+      const int32_t* p = face + rec_headlen(face);
+      for (int k = 0; k < 9; ++k) t.p[k] = word_float(p[k]);
+      tris->push_back(t);
+      return true;
+    });
+    return true;
+  });
+}
+
+// The model group loaded into a new engine, verified and triangulated by the
+// driver, the surface buffers merged into one.
+bool create_stage(const Options& o, const std::vector<int32_t>& group, std::vector<vdm::OutputTriangle>* tris,
+                  std::vector<std::pair<std::string, long long>>* counts) {
+  vdm::VdameshEngine* engine = vdm::vdamesh_new();
+  if (!engine) return false;
+  const double params[4] = {o.point_tol, 0, o.chord, -1};
+  const int n = add_surfaces_to_triangulation(group.data(), params, reinterpret_cast<TriEngine*>(engine));
+  bool ok = n > 0;
+  if (!ok) std::fprintf(stderr, "tribench: the engine refused the model\n");
+  RecordBuffer errors;
+  std::vector<RecordBuffer> buffers(static_cast<std::size_t>(std::max(n, 0)));
+  const TriangulationProgress quiet;
+  for (RecordBuffer& b : buffers) ok = ok && open_surface_result_buffer(&b);
+  ok = ok && triangulation_verify_stage(engine, &errors, quiet) == 1;
+  counts->emplace_back("gap_polylines", root_children(errors));
+  int failed = -1;
+  if (ok) failed = create_surface_triangulation(engine, buffers.data(), n, quiet);
+  counts->emplace_back("failed_surfaces", failed);
+  RecordBuffer merged;
+  ok = ok && failed >= 0 && buffer_append_new_record(&merged, NODE, GROUP, nullptr) &&
+       append_surface_results(&merged, buffers.data(), n) >= 0;
+  face_triangles(merged, tris);
+  free_record_buffer(&merged);
+  for (RecordBuffer& b : buffers) free_record_buffer(&b);
+  free_record_buffer(&errors);
+  vdm::vdamesh_free(engine);
   return ok;
 }
 
@@ -481,14 +518,82 @@ bool write_stl(const std::string& path, const std::vector<vdm::OutputTriangle>& 
   return ok;
 }
 
+// Their count, degenerate count and area (returned).
+double measure_triangles(const std::vector<vdm::OutputTriangle>& tris,
+                         std::vector<std::pair<std::string, long long>>* counts) {
+  double area = 0;
+  long long degenerate = 0;
+  for (const vdm::OutputTriangle& x : tris) {
+    bool flat = false;
+    area += twice_area(x, &flat) / 2;
+    if (flat) ++degenerate;
+  }
+  counts->emplace_back("triangles", static_cast<long long>(tris.size()));
+  counts->emplace_back("degenerate_triangles", degenerate);
+  return area;
+}
+
+// The create stage or the gap check on the model as records.
+int run_on_records(const Options& o, Clock::time_point start) {
+  surfaces_init();
+  triangulation_engine_install();
+  core_hooks().prepare_trim_group = [](const int32_t* surface, const int32_t* group, std::vector<int32_t>* out) {
+    *out = prepare_trim_group(surface, group);
+    return 1;
+  };
+  std::vector<std::pair<std::string, long long>> counts;
+  auto t = Clock::now();
+  std::vector<int32_t> group;
+  bool ok;
+  {
+    Model model;
+    ok = o.box ? build_box(o, &model) : build_plate(o, &model);
+    if (ok) group = model_group(model, o.box);
+  }
+  std::printf("stage records %.6f\n", seconds_since(t));
+  if (!ok) std::fprintf(stderr, "tribench: the model could not be made\n");
+  std::vector<vdm::OutputTriangle> tris;
+  double area = 0;
+  t = Clock::now();
+  if (ok && o.gapcheck) {
+    RecordBuffer errors;
+    const double params[2] = {o.point_tol, o.chord};
+    ok = check_model_surface_gaps(group.data(), &errors, params, TriangulationProgress{}) == 1;
+    std::printf("stage gapcheck %.6f\n", seconds_since(t));
+    counts.emplace_back("gap_polylines", root_children(errors));
+    free_record_buffer(&errors);
+    if (!ok) std::fprintf(stderr, "tribench: the gap check failed\n");
+  } else if (ok) {
+    ok = create_stage(o, group, &tris, &counts);
+    std::printf("stage create %.6f\n", seconds_since(t));
+    area = measure_triangles(tris, &counts);
+    if (!ok) std::fprintf(stderr, "tribench: the triangulation failed\n");
+    if (ok && !o.stl.empty()) ok = write_stl(o.stl, tris);
+  }
+  t = Clock::now();
+  std::vector<vdm::OutputTriangle>().swap(tris);
+  std::vector<int32_t>().swap(group);
+  std::printf("stage teardown %.6f\n", seconds_since(t));
+  std::printf("stage total %.6f\n", seconds_since(start));
+  for (const auto& [name, value] : counts) std::printf("count %s %lld\n", name.c_str(), value);
+  if (!o.gapcheck) std::printf("value area %.12g\n", area);
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return ok ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: tribench [--until load|verify|match|gaps|grid|cells] [--point-tol T] [--chord C] [--gap] "
-               "[--dup] [--dump FILE] [--stl FILE] plate:G:H|wave:G:H\n");
+               "usage: tribench [--until load|verify|match|gaps|grid|cells|create] [--point-tol T] [--chord C] "
+               "[--gap] [--dup] [--gapcheck] [--dump FILE] [--stl FILE] plate:G:H|wave:G:H|box|box:5\n");
   return 2;
 }
 
 bool read_model(std::string_view s, Options* o) {
+  if (s == "box" || s == "box:5") {
+    o->box = true;
+    o->g = s == "box" ? 6 : 5;
+    return true;
+  }
   if (s.substr(0, 6) == "plate:")
     o->wave = false;
   else if (s.substr(0, 5) == "wave:")
@@ -522,6 +627,8 @@ int main(int argc, char** argv) {
       o.gap = true;
     } else if (a == "--dup") {
       o.dup = true;
+    } else if (a == "--gapcheck") {
+      o.gapcheck = true;
     } else if (a == "--dump" && has_value) {
       o.dump = argv[++i];
     } else if (a == "--stl" && has_value) {
@@ -536,36 +643,30 @@ int main(int argc, char** argv) {
   int last = -1;
   for (int k = 0; k < 5; ++k)
     if (o.until == stages[k]) last = k;
-  // The cells stage follows the matching.
+  // The cells stage follows the matching; the create stage runs alone.
   const bool cells = o.until == "cells";
+  const bool create = o.until == "create";
   if (cells) last = 2;
+  if (create || o.gapcheck) last = 0;
   if (!have_model || last < 0) return usage();
 
   std::vector<std::pair<std::string, long long>> counts;
   Model model;
-  tk::TrimContext* ctx = tk::trim_context_new();
-  if (!ctx) return 1;
-  tk::trim_set_option(ctx, 1, tk::TrimEvaluateFn(&evaluate));
-  tk::trim_set_option(ctx, 4, static_cast<void*>(&model));
-  tk::trim_set_option(ctx, 13, tk::TrimDomainFn(&domain_of));
-  tk::trim_set_option(ctx, 14, static_cast<void*>(&model));
+  if (create || o.gapcheck) return run_on_records(o, start);
+  vdm::VdameshEngine* engine = vdm::vdamesh_new();
+  if (!engine) return 1;
+  tk::TrimContext* ctx = vdm::vdamesh_kernel(engine);
   tk::trim_set_option(ctx, 7, o.point_tol);
-  // The engine's seam-mark hooks, as the engine registers them.
-  vdm::VdameshEngine engine;
-  engine.kernel = ctx;
-  tk::trim_set_option(ctx, 2, tk::TrimInsertedFn(&vdm::vdamesh_on_vertex_inserted));
-  tk::trim_set_option(ctx, 5, static_cast<void*>(&engine));
-  tk::trim_set_option(ctx, 3, tk::TrimReleaseFn(&vdm::vdamesh_on_vertex_freed));
-  tk::trim_set_option(ctx, 6, static_cast<void*>(&engine));
-  tk::trim_set_option(ctx, 14, static_cast<void*>(&model));  // code 6 also set the domain data
   bool ok = true;
 
   auto t = Clock::now();
-  ok = build_plate(o, &model);
+  ok = o.box ? build_box(o, &model) : build_plate(o, &model);
   long long loaded = 0;
   for (Surface& s : model.surfaces) {
     if (!ok) break;
-    const int id = tk::trim_new_surface_id(ctx);
+    const int id = vdm::vdamesh_add_surface(engine, vdm::kAddSpline, 3, 3, 1, 1, s.spline, nullptr);
+    s.added = id != 0;
+    ok = id == s.id;
     for (std::vector<double>& l : s.loops) {
       tk::TrimPointList list{};
       for (std::size_t k = 0; ok && k < l.size(); k += 2)
@@ -632,22 +733,15 @@ int main(int argc, char** argv) {
   double area = 0;
   if (ok && cells && o.dump.empty()) {
     t = Clock::now();
-    ok = cells_stage(model, engine, o.chord, &tris);
-    long long degenerate = 0;
-    for (const vdm::OutputTriangle& x : tris) {
-      bool flat = false;
-      area += twice_area(x, &flat) / 2;
-      if (flat) ++degenerate;
-    }
+    ok = cells_stage(model, engine, &tris);
     std::printf("stage cells %.6f\n", seconds_since(t));
-    counts.emplace_back("triangles", static_cast<long long>(tris.size()));
-    counts.emplace_back("degenerate_triangles", degenerate);
+    area = measure_triangles(tris, &counts);
     if (!ok) std::fprintf(stderr, "tribench: the triangulation failed\n");
     if (ok && !o.stl.empty()) ok = write_stl(o.stl, tris);
   }
 
   t = Clock::now();
-  tk::trim_context_free(ctx);
+  vdm::vdamesh_free(engine);
   model.clear();
   std::printf("stage teardown %.6f\n", seconds_since(t));
   std::printf("stage total %.6f\n", seconds_since(start));
