@@ -63,9 +63,10 @@ int vdamesh_set_output_callback(VdameshEngine* engine, int code, VdameshOutputFn
 trimk::TrimContext* vdamesh_kernel(VdameshEngine* engine);
 
 // Adds a surface: kind 0 keeps only the definition, kind 2 also its
-// breakpoints, ranges and degeneracies. The engine owns the definition from
-// a successful add on (released with the surface); after a failure (0) it
-// stays with the caller. twin (may be null) receives the id of an earlier
+// breakpoints, ranges and degeneracies (the patch counts must match them).
+// The engine owns a kind-2 definition from a successful add on (released
+// with the surface); a kind-0 one, or any after a failure (0), stays with
+// the caller. twin (may be null) receives the id of an earlier
 // surface with an identical definition, or 0.
 int32_t vdamesh_add_surface(VdameshEngine* engine, int kind, int degree_u, int degree_v, int patches_u,
                             int patches_v, UtilHandle* definition, int32_t* twin);

@@ -36,9 +36,11 @@ int32_t vdamesh_knot_index(double x, const double* breaks);
 // Moves x onto the nearer of breaks[i - 1] and breaks[i] (on a tie
 // breaks[i]) when it lies within t of it, relative unless x or the knot is 0.
 void vdamesh_snap_to_knot(double* x, const double* breaks, int32_t i, double t);
-// The knot strictly between c0 and c1 (in either order) after both were
-// snapped to their neighbouring knots: 1 with it in *knot, else 0.
-int vdamesh_knot_inside(double c0, double c1, const double* breaks, double t, double* knot);
+// The first knot strictly between *c0 and *c1 (in either order) after both
+// were snapped to the knots around it (the values are snapped in place): 1
+// with it in *knot, else 0. An end that snaps onto a knot passes on to the
+// next knot.
+int vdamesh_knot_inside(double* c0, double* c1, const double* breaks, double t, double* knot);
 // Gives the loop's vertex at index a new 3D point shared by nobody else,
 // evaluated on the loop's surface, and grows the loop's 3D box. 1, or 0.
 int vdamesh_make_loop_point(trimk::TrimLoop* loop, int32_t index, trimk::TrimContext* kernel);
