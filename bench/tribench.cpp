@@ -657,6 +657,9 @@ int main(int argc, char** argv) {
   if (!engine) return 1;
   tk::TrimContext* ctx = vdm::vdamesh_kernel(engine);
   tk::trim_set_option(ctx, 7, o.point_tol);
+  double chord = o.chord, edge = -1;
+  vdm::vdamesh_set_option(engine, vdm::kOptChordTol, &chord);
+  vdm::vdamesh_set_option(engine, vdm::kOptEdgeLengthTol, &edge);
   bool ok = true;
 
   auto t = Clock::now();

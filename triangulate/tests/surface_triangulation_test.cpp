@@ -1,0 +1,284 @@
+#include "triangulate/surface_triangulation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/core_hooks.h"
+#include "core/geometry.h"
+#include "core/record_buffer.h"
+#include "core/records.h"
+#include "core/surface_bridge.h"
+#include "core/tests/record_fixture.h"
+#include "core/tri_engine.h"
+#include "formats/trim_loops.h"
+#include "triangulate/trim_loading.h"
+#include "triangulate/vdamesh/vdamesh_engine.h"
+
+namespace triangulate_surface_triangulation_test {
+
+namespace {
+
+// A flat Bezier surface of n x n unit patches in z = 0, point (x, y) at
+// record net (row y, column x).
+Words flat_patches(int n) {
+  std::vector<Words> rows;
+  for (int i = 0; i < 3 * n + n; ++i) {
+    std::vector<float> xs;
+    const float y = static_cast<float>(i / 4) + static_cast<float>(i % 4) / 3;
+    for (int j = 0; j < 4 * n; ++j) {
+      xs.push_back(static_cast<float>(j / 4) + static_cast<float>(j % 4) / 3);
+      xs.push_back(y);
+      xs.push_back(0);
+    }
+    rows.push_back(point_list(BEZ_CTRL3, CONTROL, get_header_length_for_subtype(CONTROL), xs));
+  }
+  return node_list(SURFACE, get_header_length_for_subtype(SURFACE), rows);
+}
+
+// The regular k-gon of radius r round (c, c) in record points, turned by
+// half a step so that no corner touches a knot line.
+std::vector<float> polygon(int k, double c, double r) {
+  std::vector<float> p;
+  for (int i = 0; i < k; ++i) {
+    const double a = 2 * M_PI * (i + 0.5) / k;
+    p.push_back(static_cast<float>(c + r * std::cos(a)));
+    p.push_back(static_cast<float>(c + r * std::sin(a)));
+  }
+  return p;
+}
+
+Words trim_group(const std::vector<std::vector<float>>& loops) {
+  std::vector<Words> kids;
+  for (const std::vector<float>& l : loops)
+    kids.push_back(point_list(POLYG2, INTER, get_header_length_for_subtype(INTER), l));
+  return node_list(INTERSET2, get_header_length_for_subtype(INTERSET2), kids);
+}
+
+struct Triangle {
+  float p[9];
+};
+
+std::vector<Triangle> faces_of(const RecordBuffer& b) {
+  std::vector<Triangle> out;
+  if (!b.root) return out;
+  rec_for_each_child(b.root, [&](const int32_t* list) {
+    rec_for_each_child(list, [&](const int32_t* face) {
+      Triangle t;
+      for (int k = 0; k < 9; ++k) t.p[k] = word_float(face[rec_headlen(face) + k]);
+      out.push_back(t);
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+// The engine loaded with the group, N buffers opened and an error buffer.
+class DriverTest : public ::testing::Test {
+ protected:
+  vdm::VdameshEngine* engine = nullptr;
+  std::vector<RecordBuffer> buffers;
+  RecordBuffer errors;
+  int n = 0;
+
+  void SetUp() override {
+    triangulation_engine_install();
+    core_hooks().prepare_trim_group = [](const int32_t* s, const int32_t* g, std::vector<int32_t>* out) {
+      *out = prepare_trim_group(s, g);
+      return 1;
+    };
+    engine = vdm::vdamesh_new();
+    ASSERT_NE(engine, nullptr);
+  }
+  void TearDown() override {
+    for (RecordBuffer& b : buffers) free_record_buffer(&b);
+    free_record_buffer(&errors);
+    vdm::vdamesh_free(engine);
+    tri_engine_table_reset();
+    core_hooks_reset();
+  }
+  void load(const Words& group, double chord) {
+    const double params[4] = {0.01, 0, chord, -1};
+    n = add_surfaces_to_triangulation(group.data(), params, reinterpret_cast<TriEngine*>(engine));
+    ASSERT_GT(n, 0);
+    buffers.resize(static_cast<std::size_t>(n));
+    for (RecordBuffer& b : buffers) ASSERT_EQ(open_surface_result_buffer(&b), 1);
+  }
+};
+
+TEST_F(DriverTest, APlaneWithAHoleBecomesAManifoldWithTwoBorderLoopsAndItsArea) {
+  const int k = 64;
+  const std::vector<float> hole = polygon(k, 5, 3);
+  load(node_list(GROUP, get_header_length_for_subtype(GROUP),
+                 {flat_patches(10), trim_group({{0, 0, 10, 0, 10, 10, 0, 10}, hole})}),
+       0.01);
+  const TriangulationProgress quiet;
+  ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
+  ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);
+  const std::vector<Triangle> tris = faces_of(buffers[0]);
+  ASSERT_FALSE(tris.empty());
+  // The area wanted: the square less the k-gon through the float corners.
+  double twice = 0;
+  for (int i = 0; i < k; ++i) {
+    const int j = (i + 1) % k;
+    twice += double{hole[2 * i]} * hole[2 * j + 1] - double{hole[2 * j]} * hole[2 * i + 1];
+  }
+  const double want = 100 - std::fabs(twice) / 2;
+  double area = 0;
+  std::map<std::pair<long long, long long>, int> edges;
+  std::map<std::pair<long long, long long>, long long> ids;
+  int degenerate = 0;
+  for (const Triangle& t : tris) {
+    const double e[2] = {double{t.p[3]} - t.p[0], double{t.p[4]} - t.p[1]};
+    const double f[2] = {double{t.p[6]} - t.p[0], double{t.p[7]} - t.p[1]};
+    const double a = (e[0] * f[1] - e[1] * f[0]) / 2;
+    if (!(std::fabs(a) > 1e-12)) ++degenerate;
+    area += std::fabs(a);
+    long long v[3];
+    for (int c = 0; c < 3; ++c) {
+      const auto key = std::make_pair(std::llround(t.p[3 * c] * 1e6), std::llround(t.p[3 * c + 1] * 1e6));
+      v[c] = ids.emplace(key, static_cast<long long>(ids.size())).first->second;
+    }
+    for (int c = 0; c < 3; ++c) ++edges[std::minmax(v[c], v[(c + 1) % 3])];
+  }
+  EXPECT_EQ(degenerate, 0);
+  EXPECT_NEAR(area, want, 1e-9 * want);
+  // Edges used once form two closed loops; none is used more than twice.
+  std::map<long long, std::vector<long long>> links;
+  int over = 0;
+  for (const auto& [e, uses] : edges) {
+    if (uses > 2) ++over;
+    if (uses != 1) continue;
+    links[e.first].push_back(e.second);
+    links[e.second].push_back(e.first);
+  }
+  EXPECT_EQ(over, 0);
+  std::set<long long> seen;
+  int loops = 0;
+  for (const auto& [start, next] : links) {
+    EXPECT_EQ(next.size(), 2u);
+    if (!seen.insert(start).second) continue;
+    ++loops;
+    std::vector<long long> stack = {start};
+    while (!stack.empty()) {
+      const long long v = stack.back();
+      stack.pop_back();
+      for (long long w : links[v])
+        if (seen.insert(w).second) stack.push_back(w);
+    }
+  }
+  EXPECT_EQ(loops, 2);
+}
+
+// Stops at the first percentage step above 0.
+int stop_at_first_surface(void*, int percent) { return percent > 0 ? 0 : 1; }
+
+TEST_F(DriverTest, StopInTheCreationStageEndsBeforeThatSurfacesTriangles) {
+  const Words square = flat_patches(1);
+  load(node_list(GROUP, get_header_length_for_subtype(GROUP), {square, square}), 0.01);
+  TriangulationProgress stop;
+  stop.step = &stop_at_first_surface;
+  ASSERT_EQ(triangulation_verify_stage(engine, &errors, TriangulationProgress{}), 1);
+  EXPECT_EQ(create_surface_triangulation(engine, buffers.data(), n, stop), -2);
+  for (const RecordBuffer& b : buffers) EXPECT_TRUE(faces_of(b).empty());
+}
+
+TEST_F(DriverTest, StopInTheVerificationFailsIt) {
+  load(node_list(GROUP, get_header_length_for_subtype(GROUP), {flat_patches(1)}), 0.01);
+  TriangulationProgress stop;
+  stop.step = [](void*, int) { return 0; };
+  EXPECT_EQ(triangulation_verify_stage(engine, &errors, stop), 0);
+  EXPECT_EQ(errors.root, nullptr);
+}
+
+TEST_F(DriverTest, SurfacesApartAreEachTriangulatedIntoTheirOwnBuffer) {
+  // Two squares far apart (each its own group), both whole.
+  Words far = flat_patches(1);
+  rec_for_each_child(far.data(), [](int32_t* row) {
+    for (int p = 0; p < get_point3d_count(row); ++p) {
+      int32_t* q = get_point3d(row, p + 1);
+      q[0] = float_word(word_float(q[0]) + 5);
+    }
+    return true;
+  });
+  load(node_list(GROUP, get_header_length_for_subtype(GROUP), {flat_patches(1), far}), 0.01);
+  const TriangulationProgress quiet;
+  ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
+  ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);
+  ASSERT_EQ(n, 2);
+  for (const RecordBuffer& b : buffers) {
+    EXPECT_EQ(faces_of(b).size(), 2u);
+    // The registration of the current list is gone.
+    EXPECT_EQ(b.current, nullptr);
+  }
+  // Each square's border is one closed gap polygon.
+  int polygons = 0;
+  rec_for_each_child(errors.root, [&](const int32_t* p) {
+    polygons += rec_listtype(p) == POLYG3;
+    return true;
+  });
+  EXPECT_EQ(polygons, 2);
+}
+
+TEST(GapPolyline, EndsThatAgreeCloseThePolygonOnePointShorter) {
+  trimk::TrimXYZPoint pts[4];
+  const double xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.0005, 0, 0}};
+  trimk::TrimXYZPoint* list[4];
+  for (int k = 0; k < 4; ++k) {
+    pts[k].pos = {xyz[k][0], xyz[k][1], xyz[k][2]};
+    list[k] = &pts[k];
+  }
+  struct Case {
+    int count;
+    int32_t listtype;
+    int points;
+  };
+  // All four: the last agrees with the first; three: open.
+  for (const Case c : {Case{4, POLYG3, 3}, Case{3, POLYL3, 3}}) {
+    RecordBuffer b;
+    ASSERT_NE(buffer_append_new_record(&b, NODE, INTERSET3, nullptr), nullptr);
+    trimk::TrimGapRun run;
+    run.points = list;
+    run.count = c.count;
+    ASSERT_EQ(append_gap_polyline(&b, run), 1);
+    const int32_t* rec = b.root + rec_headlen(b.root);
+    EXPECT_EQ(rec_listtype(rec), c.listtype);
+    EXPECT_EQ(rec_subtype(rec), PDATA);
+    EXPECT_EQ(get_point3d_count(rec), c.points);
+    EXPECT_EQ(rec_datalen(b.root), rec_totlen(rec));
+    free_record_buffer(&b);
+  }
+}
+
+TEST(SurfaceResults, EveryListThatHoldsTrianglesReachesTheTarget) {
+  RecordBuffer a, b, target;
+  const double p[3] = {0, 0, 0}, q[3] = {1, 0, 0}, r[3] = {0, 1, 0};
+  ASSERT_EQ(open_surface_result_buffer(&a), 1);
+  ASSERT_EQ(open_surface_result_buffer(&b), 1);
+  ASSERT_EQ(append_face_triangle(&a, p, q, r), 1);
+  // A second list in a: both lists count their FACE records.
+  release_buffer_pointer(&a, &a.current);
+  ASSERT_NE(buffer_append_new_record(&a, NODE, POLYHD, &a.current), nullptr);
+  ASSERT_EQ(append_face_triangle(&a, p, r, q), 1);
+  ASSERT_EQ(append_face_triangle(&a, q, r, p), 1);
+  ASSERT_EQ(buffer_append_new_record(&target, NODE, GROUP, nullptr), target.root);
+  RecordBuffer both[2] = {a, b};
+  // b's list is empty and is left out.
+  EXPECT_EQ(append_surface_results(&target, both, 2), 2);
+  EXPECT_EQ(faces_of(target).size(), 3u);
+  const std::vector<Triangle> t = faces_of(target);
+  EXPECT_EQ(t[1].p[3], 0.0f);
+  EXPECT_EQ(t[1].p[4], 1.0f);
+  free_record_buffer(&a);
+  free_record_buffer(&b);
+  free_record_buffer(&target);
+}
+
+}  // namespace
+
+}  // namespace triangulate_surface_triangulation_test
