@@ -16,6 +16,7 @@
 #include "core/tests/record_fixture.h"
 #include "core/tri_engine.h"
 #include "formats/trim_loops.h"
+#include "triangulate/tests/driver_fixture.h"
 #include "triangulate/trim_loading.h"
 #include "triangulate/vdamesh/vdamesh_engine.h"
 
@@ -23,60 +24,7 @@ namespace triangulate_surface_triangulation_test {
 
 namespace {
 
-// A flat Bezier surface of n x n unit patches in z = 0, point (x, y) at
-// record net (row y, column x).
-Words flat_patches(int n) {
-  std::vector<Words> rows;
-  for (int i = 0; i < 3 * n + n; ++i) {
-    std::vector<float> xs;
-    const float y = static_cast<float>(i / 4) + static_cast<float>(i % 4) / 3;
-    for (int j = 0; j < 4 * n; ++j) {
-      xs.push_back(static_cast<float>(j / 4) + static_cast<float>(j % 4) / 3);
-      xs.push_back(y);
-      xs.push_back(0);
-    }
-    rows.push_back(point_list(BEZ_CTRL3, CONTROL, get_header_length_for_subtype(CONTROL), xs));
-  }
-  return node_list(SURFACE, get_header_length_for_subtype(SURFACE), rows);
-}
-
-// The regular k-gon of radius r round (c, c) in record points, turned by
-// half a step so that no corner touches a knot line.
-std::vector<float> polygon(int k, double c, double r) {
-  std::vector<float> p;
-  for (int i = 0; i < k; ++i) {
-    const double a = 2 * M_PI * (i + 0.5) / k;
-    p.push_back(static_cast<float>(c + r * std::cos(a)));
-    p.push_back(static_cast<float>(c + r * std::sin(a)));
-  }
-  return p;
-}
-
-Words trim_group(const std::vector<std::vector<float>>& loops) {
-  std::vector<Words> kids;
-  for (const std::vector<float>& l : loops)
-    kids.push_back(point_list(POLYG2, INTER, get_header_length_for_subtype(INTER), l));
-  return node_list(INTERSET2, get_header_length_for_subtype(INTERSET2), kids);
-}
-
-struct Triangle {
-  float p[9];
-};
-
-std::vector<Triangle> faces_of(const RecordBuffer& b) {
-  std::vector<Triangle> out;
-  if (!b.root) return out;
-  rec_for_each_child(b.root, [&](const int32_t* list) {
-    rec_for_each_child(list, [&](const int32_t* face) {
-      Triangle t;
-      for (int k = 0; k < 9; ++k) t.p[k] = word_float(face[rec_headlen(face) + k]);
-      out.push_back(t);
-      return true;
-    });
-    return true;
-  });
-  return out;
-}
+using namespace driver_fixture;
 
 // The engine loaded with the group, N buffers opened and an error buffer.
 class DriverTest : public ::testing::Test {
@@ -112,23 +60,15 @@ class DriverTest : public ::testing::Test {
 };
 
 TEST_F(DriverTest, APlaneWithAHoleBecomesAManifoldWithTwoBorderLoopsAndItsArea) {
-  const int k = 64;
-  const std::vector<float> hole = polygon(k, 5, 3);
-  load(node_list(GROUP, get_header_length_for_subtype(GROUP),
-                 {flat_patches(10), trim_group({{0, 0, 10, 0, 10, 10, 0, 10}, hole})}),
-       0.01);
+  std::vector<float> hole;
+  load(plane_with_hole(&hole), 0.01);
   const TriangulationProgress quiet;
   ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
   ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);
   const std::vector<Triangle> tris = faces_of(buffers[0]);
   ASSERT_FALSE(tris.empty());
   // The area wanted: the square less the k-gon through the float corners.
-  double twice = 0;
-  for (int i = 0; i < k; ++i) {
-    const int j = (i + 1) % k;
-    twice += double{hole[2 * i]} * hole[2 * j + 1] - double{hole[2 * j]} * hole[2 * i + 1];
-  }
-  const double want = 100 - std::fabs(twice) / 2;
+  const double want = 100 - std::fabs(twice_polygon_area(hole)) / 2;
   double area = 0;
   std::map<std::pair<long long, long long>, int> edges;
   std::map<std::pair<long long, long long>, long long> ids;
@@ -180,7 +120,7 @@ int stop_at_first_surface(void*, int percent) { return percent > 0 ? 0 : 1; }
 
 TEST_F(DriverTest, StopInTheCreationStageEndsBeforeThatSurfacesTriangles) {
   const Words square = flat_patches(1);
-  load(node_list(GROUP, get_header_length_for_subtype(GROUP), {square, square}), 0.01);
+  load(group_of({square, square}), 0.01);
   TriangulationProgress stop;
   stop.step = &stop_at_first_surface;
   ASSERT_EQ(triangulation_verify_stage(engine, &errors, TriangulationProgress{}), 1);
@@ -189,7 +129,7 @@ TEST_F(DriverTest, StopInTheCreationStageEndsBeforeThatSurfacesTriangles) {
 }
 
 TEST_F(DriverTest, StopInTheVerificationFailsIt) {
-  load(node_list(GROUP, get_header_length_for_subtype(GROUP), {flat_patches(1)}), 0.01);
+  load(group_of({flat_patches(1)}), 0.01);
   TriangulationProgress stop;
   stop.step = [](void*, int) { return 0; };
   EXPECT_EQ(triangulation_verify_stage(engine, &errors, stop), 0);
@@ -198,15 +138,7 @@ TEST_F(DriverTest, StopInTheVerificationFailsIt) {
 
 TEST_F(DriverTest, SurfacesApartAreEachTriangulatedIntoTheirOwnBuffer) {
   // Two squares far apart (each its own group), both whole.
-  Words far = flat_patches(1);
-  rec_for_each_child(far.data(), [](int32_t* row) {
-    for (int p = 0; p < get_point3d_count(row); ++p) {
-      int32_t* q = get_point3d(row, p + 1);
-      q[0] = float_word(word_float(q[0]) + 5);
-    }
-    return true;
-  });
-  load(node_list(GROUP, get_header_length_for_subtype(GROUP), {flat_patches(1), far}), 0.01);
+  load(group_of({flat_patches(1), flat_patches(1, 5)}), 0.01);
   const TriangulationProgress quiet;
   ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
   ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);

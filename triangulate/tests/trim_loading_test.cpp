@@ -7,40 +7,14 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
+#include "triangulate/tests/driver_fixture.h"
 #include "triangulate/trimkernel/trim_context.h"
 
 namespace triangulate_trim_loading_test {
 
+using namespace driver_fixture;
+
 namespace {
-
-// A flat grid surface of rows x cols control points, point (i, j) at
-// (x0 + (j - 1) / 3, y0 + (i - 1) / 3, 0) (Bezier: one unit a patch along
-// each row) or a B-spline net spaced one unit.
-Words flat_surface(int rows, int cols, int32_t listtype, float x0 = 0, float y0 = 0) {
-  const float step = listtype == BEZ_CTRL3 ? 1.0f / 3 : 1.0f;
-  std::vector<Words> kids;
-  for (int i = 0; i < rows; ++i) {
-    std::vector<float> xs;
-    for (int j = 0; j < cols; ++j) {
-      xs.push_back(x0 + step * static_cast<float>(j));
-      xs.push_back(y0 + step * static_cast<float>(i));
-      xs.push_back(0);
-    }
-    kids.push_back(point_list(listtype, CONTROL, get_header_length_for_subtype(CONTROL), xs));
-  }
-  return node_list(SURFACE, get_header_length_for_subtype(SURFACE), kids);
-}
-
-Words trim_group(const std::vector<std::vector<float>>& loops, int32_t listtype = POLYG2) {
-  std::vector<Words> kids;
-  for (const std::vector<float>& l : loops)
-    kids.push_back(point_list(listtype, INTER, get_header_length_for_subtype(INTER), l));
-  return node_list(INTERSET2, get_header_length_for_subtype(INTERSET2), kids);
-}
-
-Words group_of(const std::vector<Words>& records) {
-  return node_list(GROUP, get_header_length_for_subtype(GROUP), records);
-}
 
 int plane(void*, int32_t, int32_t, double u, double v, double out[3]) {
   out[0] = u;
@@ -73,7 +47,7 @@ class LoadTest : public ::testing::Test {
 };
 
 TEST_F(LoadTest, RecordPointsReachTheKernelWithTheirCoordinatesExchanged) {
-  const Words s = flat_surface(16, 16, BEZ_CTRL3);
+  const Words s = flat_patches(4);
   const Words t = trim_group({{1, 2, 3, 2, 3, 3, 1, 3}});
   const int32_t id = trimk::trim_new_surface_id(ctx);
   ASSERT_EQ(add_surface_trim_loops(ctx, s.data(), t.data(), id, 0.01), 1);
@@ -89,7 +63,7 @@ TEST_F(LoadTest, RecordPointsReachTheKernelWithTheirCoordinatesExchanged) {
 
 TEST_F(LoadTest, WithoutLoopsTheParameterRectangleIsLoaded) {
   // 8 rows (2 patches across the rows) of 12 points (3 patches along them).
-  const Words s = flat_surface(8, 12, BEZ_CTRL3);
+  const Words s = flat_grid(8, 12, BEZ_CTRL3);
   const Words empty = trim_group({{}});
   for (const int32_t* trim : {static_cast<const int32_t*>(nullptr), empty.data()}) {
     trimk::trim_clear_loops(ctx);
@@ -107,7 +81,7 @@ TEST_F(LoadTest, WithoutLoopsTheParameterRectangleIsLoaded) {
 }
 
 TEST_F(LoadTest, ALoopTheKernelRefusesFailsTheLoad) {
-  const Words s = flat_surface(4, 4, BEZ_CTRL3);
+  const Words s = flat_patches(1);
   const Words t = trim_group({{0.5f, 0.5f, 0.5f, 0.5f}});
   EXPECT_EQ(add_surface_trim_loops(ctx, s.data(), t.data(), trimk::trim_new_surface_id(ctx), 0.01), 0);
 }
@@ -117,8 +91,8 @@ const double kParams[2] = {0.01, 0.01};
 TEST(ModelTrimContext, ATrimGroupThatVanishesGivesNoLoopAndNoTrimGroupTheRectangle) {
   // Surface 1: its only loop is an open polyline, which the preparation drops;
   // surface 2 has no trim group.
-  const Words g = group_of({flat_surface(4, 4, BEZ_CTRL3), trim_group({{0.2f, 0.2f, 0.8f, 0.2f, 0.8f, 0.8f}}, POLYL2),
-                            flat_surface(4, 4, BEZ_CTRL3, 1)});
+  const Words g = group_of({flat_patches(1), trim_group({{0.2f, 0.2f, 0.8f, 0.2f, 0.8f, 0.8f}}, POLYL2),
+                            flat_patches(1, 1)});
   int32_t count = 0;
   auto m = build_model_trim_context(g.data(), kParams, &count);
   ASSERT_TRUE(m);
@@ -135,7 +109,7 @@ int gap_polylines(const RecordBuffer& b) {
 }
 
 TEST(ModelGapCheck, TwoSquaresSideBySideLeaveTheirOuterBorderAsGaps) {
-  const Words g = group_of({flat_surface(4, 4, BEZ_CTRL3), flat_surface(4, 4, BEZ_CTRL3, 1)});
+  const Words g = group_of({flat_patches(1), flat_patches(1, 1)});
   RecordBuffer errors;
   TriangulationProgress quiet;
   ASSERT_EQ(check_model_surface_gaps(g.data(), &errors, kParams, quiet), 1);
@@ -148,7 +122,7 @@ TEST(ModelGapCheck, TwoSquaresSideBySideLeaveTheirOuterBorderAsGaps) {
 }
 
 TEST(ModelGapCheck, ABsplineSurfaceStaysBspline) {
-  const Words s = flat_surface(5, 6, BSP_CTRL3);
+  const Words s = flat_grid(5, 6, BSP_CTRL3);
   const Words g = group_of({s});
   const Words before = g;
   RecordBuffer errors;
