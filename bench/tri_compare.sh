@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tri_compare.sh [--pairs N] [--tol T] [--mesh DEFL] MODEL
+# tri_compare.sh [--pairs N] [--tol T] [--mesh DEFL | --cells DEFL | --create DEFL] MODEL
 #
 # `tribench --until gaps MODEL` (loading, verification, boundary matching and
 # gap runs of its trimmed surfaces, default plate:50:16) against
@@ -12,7 +12,11 @@
 # With --cells DEFL `tribench --until cells --chord DEFL MODEL` (the whole
 # triangulation: matching, subdivision, trim insertion, cell walk and the
 # loops' boundary triangles) against `occt_mesh --mesh DEFL`; both areas are
-# printed and must agree within 1e-9 relative.
+# printed and must agree within 1e-9 relative. With --create DEFL
+# `tribench --until create --chord DEFL MODEL` (the driver's stages on the
+# model as SURFACE records: loading, verification, matching, gap polylines,
+# triangulation into FACE records, the buffers merged) against the same
+# `occt_mesh --mesh DEFL`; both areas are printed (FACE records hold floats).
 # Whole processes in pairs that alternate which goes first (one warm-up
 # pair, then N pairs, default 5): the medians of wall time and peak memory
 # and of the pair-by-pair ratios (tribench / OCCT); the sewing comparison
@@ -26,9 +30,15 @@ set -euo pipefail
 tol=0.01
 mesh=
 cells=
-option() { case $1 in --tol) tol=$2 ;; --mesh) mesh=$2 ;; --cells) mesh=$2; cells=1 ;; *) return 1 ;; esac; }
+create=
+option() {
+  case $1 in
+    --tol) tol=$2 ;; --mesh) mesh=$2 ;; --cells) mesh=$2; cells=1 ;; --create) mesh=$2; create=1 ;;
+    *) return 1 ;;
+  esac
+}
 if [[ $# -eq 0 ]]; then set -- plate:50:16; fi
-pairs_args_one "[--pairs N] [--tol T] [--mesh DEFL | --cells DEFL] MODEL" "$@"
+pairs_args_one "[--pairs N] [--tol T] [--mesh DEFL | --cells DEFL | --create DEFL] MODEL" "$@"
 need_peers g++:g++
 
 tribench=${TRIBENCH:-$root/build/bench/tribench}
@@ -38,6 +48,7 @@ peer=$(occt_peer "$peer_dir" occt_mesh TKMesh TKTopAlgo TKBRep TKGeomAlgo TKGeom
 
 if [[ -n $mesh ]]; then
   stage=${cells:+cells}
+  stage=${create:+create}${stage}
   stage=${stage:-grid}
   "$tribench" --point-tol "$tol" --chord "$mesh" --dump "$tmp/model.txt" "$model" >/dev/null
   ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until "$stage" --point-tol "$tol" --chord "$mesh" "$model"; }
@@ -47,13 +58,20 @@ if [[ -n $mesh ]]; then
   pair_medians "$tmp/A" "$tmp/B"
   print_pair_medians tribench occt
   b=$(sed -n 's/^value area //p' "$tmp/b_out")
-  if [[ -z $cells ]]; then
+  if [[ -z $cells && -z $create ]]; then
     echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
          "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
     echo "  occt       area $b"
     exit 0
   fi
   a=$(sed -n 's/^value area //p' "$tmp/a_out")
+  if [[ -n $create ]]; then
+    echo "  tribench   triangles $(sed -n 's/^count triangles //p' "$tmp/a_out")" \
+         "  failed_surfaces $(sed -n 's/^count failed_surfaces //p' "$tmp/a_out")" \
+         "  gap_polylines $(sed -n 's/^count gap_polylines //p' "$tmp/a_out")   area $a"
+    echo "  occt       area $b"
+    exit 0
+  fi
   echo "  tribench   triangles $(sed -n 's/^count triangles //p' "$tmp/a_out")" \
        "  degenerate $(sed -n 's/^count degenerate_triangles //p' "$tmp/a_out")   area $a"
   echo "  occt       area $b"
