@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "triangulate/trimkernel/surface_order.h"
 #include "triangulate/trimkernel/trim_context.h"
 #include "triangulate/trimkernel/trim_input.h"
 #include "triangulate/vdamesh/vdamesh_group.h"
@@ -369,6 +370,16 @@ int vdamesh_triangulate_surface(VdameshEngine* engine, int32_t surface, int /*ke
 
 int vdamesh_triangulate_all(VdameshEngine* engine) {
   if (!engine) return 0;
+  trimk::SurfaceOrder* order = trimk::surface_order_new(engine->kernel);
+  if (order && trimk::surface_order_start(order, nullptr, nullptr)) {
+    int result = 1;
+    int32_t id;
+    while (result && (id = trimk::surface_order_next(order, nullptr)) != 0)
+      result = id > 0 && vdamesh_triangulate_surface(engine, id, 1) ? 1 : 0;
+    trimk::surface_order_free(order);
+    return result;
+  }
+  trimk::surface_order_free(order);
   for (size_t id = 1; id <= engine->surface_count; ++id)
     if (!vdamesh_triangulate_surface(engine, static_cast<int32_t>(id), 1)) return 0;
   return 1;

@@ -98,7 +98,8 @@ int vdamesh_same_surface(VdameshEngine* engine, int32_t a, int32_t b, double tol
 // group fails, the triangles it made are dropped, the other groups still
 // run, and the result is 0. A released surface fails.
 int vdamesh_triangulate_surface(VdameshEngine* engine, int32_t surface, int keep);
-// Every surface (ids 1 to count); the first failure ends the walk with 0.
+// Every surface in the kernel's surface order (ids 1 to count when no
+// order can be built); the first failure ends the walk with 0.
 int vdamesh_triangulate_all(VdameshEngine* engine);
 
 // Frees a block the engine handed out (a triangle array); null is accepted.
