@@ -44,40 +44,32 @@ class LoadTest : public ::testing::Test {
     trimk::trim_set_option(ctx, 7, 0.01);
   }
   void TearDown() override { trimk::trim_context_free(ctx); }
+  // The surface with the trim group loads as one loop of these points.
+  void expect_one_loop(const Words& surface, const int32_t* trim, const std::vector<trimk::TrimUV>& want) {
+    trimk::trim_clear_loops(ctx);
+    const int32_t id = trimk::trim_new_surface_id(ctx);
+    ASSERT_EQ(add_surface_trim_loops(ctx, surface.data(), trim, id, 0.01), 1);
+    ASSERT_EQ(trimk::trim_count_loops(ctx), 1);
+    const std::vector<trimk::TrimUV> p = loop_points(ctx, trimk::trim_first_loop_id(ctx));
+    ASSERT_EQ(p.size(), want.size());
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      EXPECT_EQ(p[k].u, want[k].u) << k;
+      EXPECT_EQ(p[k].v, want[k].v) << k;
+    }
+  }
 };
 
 TEST_F(LoadTest, RecordPointsReachTheKernelWithTheirCoordinatesExchanged) {
-  const Words s = flat_patches(4);
   const Words t = trim_group({{1, 2, 3, 2, 3, 3, 1, 3}});
-  const int32_t id = trimk::trim_new_surface_id(ctx);
-  ASSERT_EQ(add_surface_trim_loops(ctx, s.data(), t.data(), id, 0.01), 1);
-  ASSERT_EQ(trimk::trim_count_loops(ctx), 1);
-  const std::vector<trimk::TrimUV> p = loop_points(ctx, trimk::trim_first_loop_id(ctx));
-  ASSERT_EQ(p.size(), 4u);
-  const double want[4][2] = {{2, 1}, {2, 3}, {3, 3}, {3, 1}};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(p[k].u, want[k][0]) << k;
-    EXPECT_EQ(p[k].v, want[k][1]) << k;
-  }
+  expect_one_loop(flat_patches(4), t.data(), {{2, 1}, {2, 3}, {3, 3}, {3, 1}});
 }
 
 TEST_F(LoadTest, WithoutLoopsTheParameterRectangleIsLoaded) {
   // 8 rows (2 patches across the rows) of 12 points (3 patches along them).
   const Words s = flat_grid(8, 12, BEZ_CTRL3);
   const Words empty = trim_group({{}});
-  for (const int32_t* trim : {static_cast<const int32_t*>(nullptr), empty.data()}) {
-    trimk::trim_clear_loops(ctx);
-    const int32_t id = trimk::trim_new_surface_id(ctx);
-    ASSERT_EQ(add_surface_trim_loops(ctx, s.data(), trim, id, 0.01), 1);
-    ASSERT_EQ(trimk::trim_count_loops(ctx), 1);
-    const std::vector<trimk::TrimUV> p = loop_points(ctx, trimk::trim_first_loop_id(ctx));
-    ASSERT_EQ(p.size(), 4u);
-    const double want[4][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}};
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(p[k].u, want[k][0]) << k;
-      EXPECT_EQ(p[k].v, want[k][1]) << k;
-    }
-  }
+  for (const int32_t* trim : {static_cast<const int32_t*>(nullptr), empty.data()})
+    expect_one_loop(s, trim, {{0, 0}, {2, 0}, {2, 3}, {0, 3}});
 }
 
 TEST_F(LoadTest, ALoopTheKernelRefusesFailsTheLoad) {
