@@ -29,6 +29,7 @@ TriangulationProgress make_shell_progress() {
   p.data = &state;
   p.title = [](void* data, const char* text) {
     static_cast<ShellProgress*>(data)->last = 0;
+    progress_stop_flag = 0;
     file_progress_set_title(text);
     file_progress_reset();
     file_progress_show();
@@ -43,7 +44,9 @@ TriangulationProgress make_shell_progress() {
     if (progress_stop_flag) return 0;
     if (percent != s->last) file_progress_set_percent(percent);
     s->last = percent;
-    return progress_poll() && !progress_stop_flag ? 1 : 0;
+    // Stop pressed: the latch keeps it for the caller.
+    if (!progress_poll()) progress_stop_flag = 1;
+    return progress_stop_flag ? 0 : 1;
   };
   p.close = [](void*) { file_progress_hide(); };
   return p;

@@ -12,6 +12,7 @@
 #include "core/geometry.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/surface_bridge.h"
 #include "core/tests/record_fixture.h"
 #include "core/tri_engine.h"
@@ -209,6 +210,26 @@ TEST(SurfaceResults, EveryListThatHoldsTrianglesReachesTheTarget) {
   free_record_buffer(&a);
   free_record_buffer(&b);
   free_record_buffer(&target);
+}
+
+TEST(ShellProgress, AStopAtThePollIsLatchedAndANewTitleClearsIt) {
+  ShellServices services = shell_services_headless();
+  static int answer = 1;
+  services.progress_poll = [] { return answer; };
+  shell_services_install(services);
+  const TriangulationProgress p = shell_triangulation_progress();
+  p.title(p.data, "t");
+  EXPECT_EQ(p.step(p.data, 10), 1);
+  answer = 0;
+  EXPECT_EQ(p.step(p.data, 20), 0);
+  EXPECT_EQ(progress_stop_flag, 1);
+  answer = 1;
+  EXPECT_EQ(p.step(p.data, 30), 0);
+  p.title(p.data, "t");
+  EXPECT_EQ(progress_stop_flag, 0);
+  EXPECT_EQ(p.step(p.data, 40), 1);
+  p.close(p.data);
+  shell_services_reset();
 }
 
 }  // namespace
