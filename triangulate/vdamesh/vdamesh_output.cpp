@@ -195,8 +195,19 @@ int emit_uv_triangle(VdameshRun& run, UtilHandle* definition, const trimk::TrimU
   return append_output_triangle(run, out, second, t, nullptr);
 }
 
+int corners_distinct(const double* a, const double* b, const double* c) {
+  const auto same = [](const double* p, const double* q) {
+    return static_cast<float>(p[0]) == static_cast<float>(q[0]) && static_cast<float>(p[1]) == static_cast<float>(q[1]) &&
+           static_cast<float>(p[2]) == static_cast<float>(q[2]);
+  };
+  return same(a, b) || same(b, c) || same(c, a) ? 0 : 1;
+}
+
 int append_output_triangle(VdameshRun& run, TriangleArray& out, TriangleArray* second,
                            const OutputTriangle& triangle, const OutputTriangle* second_record) {
+  // Two corners at one place (such as a corner and its extremum companion)
+  // would leave an edge used three times.
+  if (!corners_distinct(triangle.p, triangle.p + 3, triangle.p + 6)) return 1;
   if (out.count == out.capacity && !resize_triangles(out, grown(out.capacity))) {
     run.memory_exhausted = true;
     return 0;

@@ -64,8 +64,12 @@ int evaluate_patch_point(UtilHandle* definition, double u, double v, double out[
 int emit_uv_triangle(VdameshRun& run, UtilHandle* definition, const trimk::TrimUV& a,
                      const trimk::TrimUV& b, const trimk::TrimUV& c, TriangleArray& out,
                      TriangleArray* second);
+// 1 when the three corners (x, y, z each) are three distinct points in
+// single precision, the precision of the records the triangles end in.
+int corners_distinct(const double* a, const double* b, const double* c);
 // Appends the triangle (and to the second array, when given, second_record
-// or else the triangle). The arrays grow by half their size (at least 250
+// or else the triangle); a triangle whose corners are not distinct
+// (corners_distinct) has no area and is left out, answering 1. The arrays grow by half their size (at least 250
 // triangles); a failed growth keeps every triangle made, sets the memory
 // flag and returns 0.
 int append_output_triangle(VdameshRun& run, TriangleArray& out, TriangleArray* second,

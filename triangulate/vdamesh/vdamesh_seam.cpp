@@ -3,6 +3,7 @@
 #include <new>
 
 #include "triangulate/trimkernel/trim_context.h"
+#include "triangulate/vdamesh/vdamesh_output.h"
 #include "util/utilmem.h"
 
 namespace vdm {
@@ -85,6 +86,8 @@ struct CornerArray {
   size_t capacity = 0;
 
   bool add(const TrimVec* a, const TrimVec* b, const TrimVec* c) {
+    // Two corners at one place: no area, and an edge used three times.
+    if (!corners_distinct(&a->x, &b->x, &c->x)) return true;
     if (count + 3 > capacity) {
       const size_t to = capacity + 3 * (capacity < 80 ? 20 : capacity / 4);
       void* block = mm_realloc(items, capacity * sizeof *items, to * sizeof *items);
@@ -240,9 +243,11 @@ size_t vdamesh_region_triangles(VdameshEngine* engine, int32_t loop, const TrimV
         // Ear (k, k + 1, k + 2); k + 2 wraps to point 1 through the closing entry.
         const TrimVec* r = position_at(entries, k + 2 <= real ? k + 2 : 1);
         ok = r && corners.add(p, q, r);
-      } else if (trimk::seam_marked(next) && k <= 1) {
-        // The wrapped ear of the first point: (0, 1, last real point). An
-        // ear start whose successor has no mark has no ear to emit.
+      } else if (k == 0 || (trimk::seam_marked(next) && k == 1)) {
+        // The wrapped ear of the first point: (0, 1, last real point), also
+        // when point 1 has no mark (its segment collapsed onto one 3D
+        // point). Another ear start whose successor has no mark has no ear
+        // to emit.
         const TrimVec* r = position_at(entries, k + real - 1);
         ok = r && corners.add(p, q, r);
       }

@@ -111,6 +111,18 @@ TEST_F(EngineTest, SurfaceWithoutLoopsSucceedsWithoutTriangles) {
   EXPECT_EQ(vdamesh_surface_data(engine, id, kDataTriangles), nullptr);
 }
 
+TEST_F(EngineTest, OutputModeIsThatOfTheRun) {
+  set_tolerances(0.01, -1);
+  const int32_t id = add_plane(1, 1);
+  int on = 1, off = 0;
+  vdamesh_set_option(engine, kOptStreaming, &on);
+  ASSERT_EQ(vdamesh_triangulate_surface(engine, id, 1), 1);
+  EXPECT_EQ(engine->run.output_mode, kEngineStreaming | kEngineStreamVariant);
+  vdamesh_set_option(engine, kOptStreaming, &off);
+  ASSERT_EQ(vdamesh_triangulate_surface(engine, id, 1), 1);
+  EXPECT_EQ(engine->run.output_mode, 0);
+}
+
 TEST_F(EngineTest, ReleasedSurfaceFails) {
   set_tolerances(0.01, -1);
   const int32_t id = add_plane(1, 1);

@@ -209,13 +209,30 @@ TEST(SeamMarks, WrappedEarMiddleSplit) {
 
 TEST(SeamMarks, EarStartWithoutMiddleMakesNoTriangle) {
   Fixture f(kSquare);
-  f.ear(0, kEarFirst);
   f.ear(2, kEarFirst);
   EXPECT_TRUE(f.triangles().empty()) << "no (k, q, k) triangle";
   const TrimVec* stale[1] = {};
   const TrimVec** corners = stale;
   EXPECT_EQ(vdamesh_region_triangles(&f.engine, f.id, &corners), 0u);
   EXPECT_EQ(corners, nullptr);
+}
+
+TEST(SeamMarks, WrappedEarOverAnUnmarkedSecondPoint) {
+  // Ear (3, 0, 1) where point 1 carries no mark (its own segment collapsed
+  // onto one 3D point): the ear is still there.
+  Fixture f(kSquare);
+  f.ear(0, kEarFirst);
+  f.ear(3, kEarMiddle);
+  EXPECT_EQ(f.triangles(), (std::vector<Triple>{{0, 1, 3}}));
+}
+
+TEST(SeamMarks, TriangleWithTwoCornersAtOnePlaceIsLeftOut) {
+  // Points 1 and 2 a rounding step apart, as a split by a neighbour leaves
+  // them: the apex triangle of segment 1 has no area in single precision.
+  Fixture f({{0, 0}, {1, 0}, {1 + 1e-12, 0}, {1, 1}, {0, 1}});
+  f.apex(1, {1, 0.5, 0});
+  f.apex(0, {0.5, -1, 0});
+  EXPECT_EQ(f.triangles(), (std::vector<Triple>{{0, 1, -1}}));
 }
 
 TEST(SeamMarks, StreamedPointBecomesAnEar) {
