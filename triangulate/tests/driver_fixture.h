@@ -37,12 +37,12 @@ inline Words flat_grid(int rows, int cols, int32_t listtype, float x0 = 0) {
 // n x n unit Bezier patches over [x0, x0 + n] x [0, n].
 inline Words flat_patches(int n, float x0 = 0) { return flat_grid(4 * n, 4 * n, BEZ_CTRL3, x0); }
 
-// The regular k-gon of radius r round (c, c) in record points, turned by
-// half a step so that no corner touches a knot line.
+// The regular k-gon of radius r round (c, c) in record points, its first
+// corner at angle 0.
 inline std::vector<float> polygon(int k, double c, double r) {
   std::vector<float> p;
   for (int i = 0; i < k; ++i) {
-    const double a = 2 * M_PI * (i + 0.5) / k;
+    const double a = 2 * M_PI * i / k;
     p.push_back(static_cast<float>(c + r * std::cos(a)));
     p.push_back(static_cast<float>(c + r * std::sin(a)));
   }
