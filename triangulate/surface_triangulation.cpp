@@ -211,10 +211,10 @@ int append_gap_polyline(RecordBuffer* buffer, const trimk::TrimGapRun& run) {
 }
 
 int output_gap_polylines(trimk::TrimContext* kernel, RecordBuffer* buffer) {
-  // The list counts its polylines as the buffer's current list while they
-  // are written (unless it is the root).
+  // Neither the list nor its polylines count into the buffer's current list.
   int32_t* saved = buffer->current;
   if (saved && !register_buffer_pointer(buffer, &saved)) return 0;
+  buffer->current = nullptr;
   int32_t* list = nullptr;
   const bool root = buffer->root == nullptr;
   bool ok = buffer_append_new_record(buffer, NODE, INTERSET3, &list) != nullptr;

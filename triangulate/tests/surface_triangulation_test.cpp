@@ -19,6 +19,7 @@
 #include "formats/trim_loops.h"
 #include "triangulate/tests/driver_fixture.h"
 #include "triangulate/trim_loading.h"
+#include "triangulate/trimkernel/trim_context.h"
 #include "triangulate/vdamesh/vdamesh_engine.h"
 
 namespace triangulate_surface_triangulation_test {
@@ -186,6 +187,23 @@ TEST(GapPolyline, EndsThatAgreeCloseThePolygonOnePointShorter) {
     EXPECT_EQ(rec_datalen(b.root), rec_totlen(rec));
     free_record_buffer(&b);
   }
+}
+
+TEST(GapPolyline, TheListFollowsTheBuffersCurrentListWithoutJoiningIt) {
+  RecordBuffer b;
+  ASSERT_EQ(open_surface_result_buffer(&b), 1);
+  trimk::TrimContext* kernel = trimk::trim_context_new();
+  ASSERT_NE(kernel, nullptr);
+  // No loop, no run: an empty INTERSET3 list behind the POLYHD list.
+  ASSERT_EQ(output_gap_polylines(kernel, &b), 1);
+  const std::vector<int32_t*> kids = child_records(b.root);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(rec_subtype(kids[0]), POLYHD);
+  EXPECT_EQ(rec_datalen(kids[0]), 0);
+  EXPECT_EQ(rec_subtype(kids[1]), INTERSET3);
+  EXPECT_EQ(b.current, kids[0]);
+  trimk::trim_context_free(kernel);
+  free_record_buffer(&b);
 }
 
 TEST(SurfaceResults, EveryListThatHoldsTrianglesReachesTheTarget) {
