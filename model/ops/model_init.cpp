@@ -15,6 +15,7 @@
 #include "model/triangle_topology.h"
 #include "surfaces/patch_triangulation.h"
 #include "surfaces/surfaces_init.h"
+#include "triangulate/trim_loading.h"
 #include "vrml/vrml_import.h"
 
 void model_init() {
@@ -32,6 +33,7 @@ void model_init() {
     *out = prepare_trim_group(surface, group);
     return 1;
   };
+  triangulation_engine_install();
   set_gap_surface_fitter(fit_gap_surface);
   icktxt_update_topology = icktxt_update_topology_run;
   object_triangles_install();

@@ -8,9 +8,11 @@
 #include "core/core_state.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/tri_engine.h"
 #include "core/tests/record_fixture.h"
 #include "model/ops/model_init.h"
 #include "surfaces/patch_triangulation.h"
+#include "triangulate/vdamesh/vdamesh_engine.h"
 
 namespace model_ops_surface_triangulation_wiring_test {
 
@@ -61,6 +63,20 @@ TEST(SurfaceTriangulationWiring, PolygonsAndTrimLoopsReachTheirServices) {
     ASSERT_EQ(l.loops.size(), 1u);
     EXPECT_GT(signed_area(l.loops[0]), 0);
   }
+  core_state_reset();
+}
+
+TEST(SurfaceTriangulationWiring, TheCoresEngineTableReachesTheFirstEngine) {
+  model_init();
+  vdm::VdameshEngine* engine = vdm::vdamesh_new();
+  ASSERT_NE(engine, nullptr);
+  auto* e = reinterpret_cast<TriEngine*>(engine);
+  EXPECT_EQ(tri_engine_inner_context(e), reinterpret_cast<TriContext*>(vdm::vdamesh_kernel(engine)));
+  const double chord = 0.25;
+  EXPECT_EQ(tri_engine_set_option(e, 2, &chord), 1);
+  EXPECT_EQ(engine->options.chord_tol, 0.25);
+  vdm::vdamesh_free(engine);
+  tri_engine_table_reset();
   core_state_reset();
 }
 
