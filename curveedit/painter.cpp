@@ -8,6 +8,7 @@ class NoPainter : public EditorPainter {
  public:
   void begin(int) override {}
   void end() override {}
+  void set_view(int) override {}
   void begin_transient(PictureKey) override {}
   void end_transient() override {}
   void colour(float, float, float) override {}
@@ -75,6 +76,14 @@ void overlay_drawing(int begin, int v) {
   if (g_overlay_view < 0) return;
   g_overlay_view = -1;
   g_painter->end();
+}
+
+int overlay_view() { return g_overlay_view; }
+
+void overlay_switch_view(int v) {
+  if (g_overlay_view < 0 || v == g_overlay_view) return;
+  g_overlay_view = v;
+  g_painter->set_view(v);
 }
 
 // ---- RecordingPainter --------------------------------------------------------

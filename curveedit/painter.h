@@ -60,6 +60,8 @@ class EditorPainter {
   // colour is white, the width 1, no stipple. end() shows what changed.
   virtual void begin(int view) = 0;
   virtual void end() = 0;
+  // Drawing goes on over another view (its clip) without ending.
+  virtual void set_view(int view) = 0;
   // A transient picture under the key: what is drawn up to end_transient.
   // When the key is shown already, the picture is removed instead.
   virtual void begin_transient(PictureKey key) = 0;
@@ -93,6 +95,10 @@ void set_ce_painter(EditorPainter* painter);
 // Begin (1) / end (0) of drawing over view v; an end without a begin does
 // nothing.
 void overlay_drawing(int begin, int v);
+// The view drawn over now; -1 outside overlay_drawing.
+int overlay_view();
+// Drawing between begin and end goes on over view v.
+void overlay_switch_view(int v);
 
 // Records every call, and which transient pictures are shown.
 class RecordingPainter : public EditorPainter {
@@ -123,6 +129,7 @@ class RecordingPainter : public EditorPainter {
 
   void begin(int view) override;
   void end() override;
+  void set_view(int view) override { view_ = view; }
   void begin_transient(PictureKey key) override;
   void end_transient() override;
   void colour(float red, float green, float blue) override;
