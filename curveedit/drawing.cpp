@@ -42,20 +42,15 @@ PaintPoint pixel_of(int v, const EditorPoint& p) {
   return pixel_of(v, xyz);
 }
 
-// A transient picture (flag 0) around what is drawn while it lives.
+// A keyed picture around what is drawn while it lives: transient for flag
+// 0, normal for 1.
 class Picture {
  public:
-  Picture(int flag, PictureKey key) : transient_(flag == 0) {
-    if (transient_) ce_painter().begin_transient(key);
-  }
-  ~Picture() {
-    if (transient_) ce_painter().end_transient();
-  }
+  Picture(int flag, PictureKey key) : Picture(flag == 0 ? PictureMode::transient : PictureMode::normal, key) {}
+  Picture(PictureMode mode, PictureKey key) { ce_painter().begin_picture(key, mode); }
+  ~Picture() { ce_painter().end_picture(); }
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
-
- private:
-  bool transient_;
 };
 
 // Drawing over view v: the overlay begun on v when none is, else switched
@@ -347,6 +342,7 @@ void draw_point_marker(EditorWindow window, int32_t v, int32_t curve, int32_t in
   const PaintPoint at = pixel_of(v, c.points[static_cast<std::size_t>(index)]);
   const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
   const ViewScope scope(v);
+  const Picture pic(PictureMode::amend, PictureKey{PictureKind::curve_points, v, curve});
   if (index == 0)
     draw_marker_box(x, y, s ? 2 : 3, fill[0], fill[1], fill[2], s ? 3 : 4, 1, c.red, c.green, c.blue);
   draw_marker_box(x, y, t ? 1 : 2, fill[0], fill[1], fill[2], t ? 2 : 3, 1, c.red, c.green, c.blue);
@@ -460,6 +456,7 @@ void paint_view(int v) {
   if (!valid_view(v)) return;
   const EditorBlock& b = ce_block();
   overlay_drawing(1, v);
+  ce_painter().clear_view(v);
   if (b.GridOn) draw_grid(v);
   for (int32_t i = 0; i < curve_count(); ++i) {
     const EditorCurve& c = curve_at(i);

@@ -9,8 +9,9 @@ class NoPainter : public EditorPainter {
   void begin(int) override {}
   void end() override {}
   void set_view(int) override {}
-  void begin_transient(PictureKey) override {}
-  void end_transient() override {}
+  void begin_picture(PictureKey, PictureMode) override {}
+  void end_picture() override {}
+  void clear_view(int) override {}
   void colour(float, float, float) override {}
   void width(float) override {}
   void stipple(bool on) override { stipple_ = on; }
@@ -115,9 +116,10 @@ void RecordingPainter::add(Op op, std::vector<float> values, std::vector<PaintPo
   c.values = std::move(values);
   c.points = std::move(points);
   c.window = window;
-  c.transient = in_transient_;
-  c.key = in_transient_ ? key_ : PictureKey{};
-  if (in_transient_) picture_.push_back(c);
+  c.keyed = in_picture_;
+  c.mode = mode_;
+  c.key = in_picture_ ? key_ : PictureKey{};
+  if (in_picture_) picture_.push_back(c);
   calls.push_back(std::move(c));
 }
 
@@ -132,22 +134,40 @@ void RecordingPainter::end() {
   view_ = -1;
 }
 
-void RecordingPainter::begin_transient(PictureKey key) {
-  in_transient_ = true;
+void RecordingPainter::begin_picture(PictureKey key, PictureMode mode) {
+  in_picture_ = true;
   key_ = key;
+  mode_ = mode;
   picture_.clear();
 }
 
-void RecordingPainter::end_transient() {
-  if (!in_transient_) return;
-  in_transient_ = false;
-  if (shown.erase(key_)) {
-    ++transient_removed;
-  } else {
-    shown[key_] = picture_;
-    ++transient_added;
+void RecordingPainter::end_picture() {
+  if (!in_picture_) return;
+  in_picture_ = false;
+  const auto it = shown.find(key_);
+  switch (mode_) {
+    case PictureMode::normal:
+      shown[key_] = Shown{true, picture_};
+      break;
+    case PictureMode::transient:
+      if (it != shown.end()) {
+        shown.erase(it);
+        ++transient_removed;
+      } else {
+        shown[key_] = Shown{false, picture_};
+        ++transient_added;
+      }
+      break;
+    case PictureMode::amend:
+      if (it != shown.end()) it->second.calls.insert(it->second.calls.end(), picture_.begin(), picture_.end());
+      break;
   }
   picture_.clear();
+  mode_ = PictureMode::normal;
+}
+
+void RecordingPainter::clear_view(int view) {
+  std::erase_if(shown, [&](const auto& e) { return e.second.normal && e.first.view == view; });
 }
 
 void RecordingPainter::colour(float red, float green, float blue) { add(Op::colour, {red, green, blue}); }
