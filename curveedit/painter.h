@@ -60,6 +60,13 @@ struct PictureKey {
 // into the view when it shows none).
 enum class PictureMode : uint8_t { normal, transient, amend };
 
+// What a paint of the view forgets: its curve pictures, also those a drag
+// drew, and its fixed point unless a drag drew it.
+inline bool forgotten_by_paint(const PictureKey& key, int view, bool normal) {
+  if (key.view != view) return false;
+  return key.kind < PictureKind::fixed_point || (key.kind == PictureKind::fixed_point && normal);
+}
+
 // The fixed point marker: 21 x 21 RGBA, top row first.
 constexpr int kFixedMarkerSize = 21;
 const uint8_t* fixed_point_marker_image();
@@ -76,7 +83,8 @@ class EditorPainter {
   // A keyed picture: what is drawn up to end_picture.
   virtual void begin_picture(PictureKey key, PictureMode mode) = 0;
   virtual void end_picture() = 0;
-  // A paint of the view starts: its normal pictures are forgotten.
+  // A paint of the view starts: the pictures it paints again are forgotten
+  // (forgotten_by_paint).
   virtual void clear_view(int view) = 0;
 
   virtual void colour(float red, float green, float blue) = 0;
