@@ -52,6 +52,10 @@ struct PictureKey {
            uint64_t{static_cast<uint32_t>(curve + 1)} << 8 | static_cast<uint8_t>(kind);
   }
   auto operator<=>(const PictureKey& o) const { return packed() <=> o.packed(); }
+  static PictureKey from_packed(uint64_t p) {
+    return {static_cast<PictureKind>(p & 0xFF), static_cast<int32_t>((p >> 48) & 0xFFF),
+            static_cast<int32_t>(static_cast<uint32_t>(p >> 8)) - 1};
+  }
 };
 
 // How a keyed picture is drawn: normal (part of the painted view, in place
