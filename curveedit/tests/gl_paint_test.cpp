@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "curveedit/context_menus.h"
+#include "curveedit/curve_core.h"
 #include "curveedit/drawing.h"
 #include "curveedit/editor_host.h"
 #include "curveedit/editor_state.h"
@@ -280,6 +282,83 @@ TEST_F(GlPaint, APointsContextMenuOpensWithWeightAndMirrorAndEscapeClosesIt) {
   // Gone from the screen.
   const Rgb after = screen_when(sx, sy, [&](const Rgb& c) { return near(c, before, 2); });
   EXPECT_TRUE(near(after, before, 2)) << text(after) << " / " << text(before);
+}
+
+// The window's pixels on the screen, row by row.
+std::vector<uint32_t> window_image(wxWindow* w) {
+  Display* dpy = wxGetX11Display();
+  const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+  const wxSize size = w->GetClientSize();
+  XSync(dpy, False);
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), at.x, at.y, static_cast<unsigned>(size.x),
+                          static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+  std::vector<uint32_t> out;
+  if (!img) return out;
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(img, x, y) & 0xffffff));
+  XDestroyImage(img);
+  return out;
+}
+
+// The screen once it stopped changing (at most ms).
+std::vector<uint32_t> settled_image(wxWindow* w, int ms = 5000) {
+  glFinish();
+  std::vector<uint32_t> last = window_image(w);
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    gl_toolkit::pump(150);
+    std::vector<uint32_t> now = window_image(w);
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The drag of a corner as the window input draws it: the curve's pictures
+// taken away, the point moved, the pictures put back, the guides shown and
+// hidden; the screen then equals a fresh repaint's.
+TEST_F(GlPaint, ACornerDraggedByTheFeedbackLeavesWhatAFreshRepaintShows) {
+  square(100, 80, 300, 220);
+  const Rgb green{0, 255, 0};
+  EXPECT_EQ(screen(200, 80, green), green);
+  const ModelPoint to = model_at(350, 130);
+  for (int step = 0; step < 5; ++step) {
+    const ModelPoint at = model_at(300 + 10 * step, 80 + 10 * step);
+    overlay_drawing(1, 0);
+    show_horizontal_guide(window_, 80 + 10 * step, 1);
+    show_vertical_guide(window_, 300 + 10 * step, 1);
+    draw_control_polygon(0, 0, 0);
+    draw_curve_points(0, 0, 0);
+    move_point(0, 1, step == 4 ? to[0] : at[0], step == 4 ? to[1] : at[1], 0.0f);
+    draw_control_polygon(0, 0, 0);
+    draw_curve_points(0, 0, 0);
+    overlay_drawing(0, 0);
+    gl_toolkit::pump(30);
+  }
+  // While dragged: the old edge gone, the guide shown.
+  const Rgb background = gl_toolkit::screen_pixel(view_->window(), 5, 5);
+  const Rgb old_edge = screen_when(200, 80, [&](const Rgb& c) { return c != green; });
+  EXPECT_NE(old_edge, green);
+  overlay_drawing(1, 0);
+  hide_guides();
+  overlay_drawing(0, 0);
+  const std::vector<uint32_t> dragged = settled_image(view_->window());
+  redraw_views(1);
+  redraw_all_views("test");
+  const std::vector<uint32_t> fresh = settled_image(view_->window());
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(differing(dragged, fresh), 0);
+  // The moved corner's edges are where a repaint draws them.
+  EXPECT_EQ(screen(100 + 125, 80 + 25, green), green);
+  EXPECT_NE(background, green);
+  EXPECT_TRUE(g_messages.empty());
 }
 
 }  // namespace
