@@ -264,13 +264,9 @@ void draw_texture(GLuint texture, int w, int h) {
   glDisable(GL_TEXTURE_2D);
 }
 
-// The kept scene of the current window with the figures over it, then a swap.
-void show_figures() {
-  GlWindowNode* node = gl_window_current();
-  if (!node || !node->window) return;
-  KeptScene* k = kept_for(node->window);
-  int w = 0, h = 0;
-  current_size(w, h);
+// The back buffer of the current window (w x h) drawn in 2D from here on,
+// without depth, lighting, logic operation or blending.
+void begin_back_buffer_2d(int w, int h) {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glDrawBuffer(GL_BACK);
   glViewport(0, 0, w, h);
@@ -278,25 +274,20 @@ void show_figures() {
   glDisable(GL_LIGHTING);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_COLOR_LOGIC_OP);
+  glDisable(GL_BLEND);
   begin_overlay_2d();
+}
+
+// The kept scene of the current window with the figures over it, then a swap.
+void show_figures() {
+  GlWindowNode* node = gl_window_current();
+  if (!node || !node->window) return;
+  KeptScene* k = kept_for(node->window);
+  int w = 0, h = 0;
+  current_size(w, h);
+  begin_back_buffer_2d(w, h);
   const GLuint shown = k ? (k->painted_valid ? k->painted : k->texture) : 0;
-  if (shown) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, shown);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2i(0, 0);
-    glVertex2i(0, 0);
-    glTexCoord2i(1, 0);
-    glVertex2i(k->width, 0);
-    glTexCoord2i(1, 1);
-    glVertex2i(k->width, k->height);
-    glTexCoord2i(0, 1);
-    glVertex2i(0, k->height);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-  }
+  if (shown) draw_texture(shown, k->width, k->height);
   glColor3f(1.0f, 1.0f, 1.0f);
   for (const Figure& f : g_figures) draw_figure(f, h);
   glDisable(GL_SCISSOR_TEST);
@@ -540,14 +531,7 @@ void overlay_paint_begin(int left, int top, int right, int bottom, int fresh) {
   KeptScene* k = kept_current();
   int w = 0, h = 0;
   current_size(w, h);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glDrawBuffer(GL_BACK);
-  glViewport(0, 0, w, h);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_COLOR_LOGIC_OP);
-  glDisable(GL_BLEND);
-  begin_overlay_2d();
+  begin_back_buffer_2d(w, h);
   if (k && k->texture && k->width == w && k->height == h) {
     // Before the first pane the whole kept scene; then the pane's own part.
     if (k->painted_valid) scissor_to(g_paint_rect, h);
