@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "curveedit/curve_core.h"
-#include "curveedit/draw_pending.h"
+#include "curveedit/drawing.h"
 #include "curveedit/editor_input.h"
 
 namespace {

@@ -45,7 +45,6 @@ EditorBlock& block() { return ce_state().block; }
 int active_view() { return block().active_view; }
 bool valid_view(int v) { return v >= 0 && v < view_count(); }
 const EditorView& view(int v) { return block().views[at(v)]; }
-EditorWindow active_window() { return valid_view(active_view()) ? view(active_view()).window : nullptr; }
 
 bool draw_state(int s) { return s == kStateDrawPick || s == kStateDrawPrepend || s == kStateDrawAppend; }
 bool point_drag_state(int s) {
