@@ -498,8 +498,10 @@ int drag_step(BandPixel p) {
     snap_to_angle(s.drag_screen, p);
     const float a = std::atan2(static_cast<float>(p.y - f.y), static_cast<float>(p.x - f.x)) -
                     std::atan2(static_cast<float>(s.drag_screen.y - f.y), static_cast<float>(s.drag_screen.x - f.x));
-    matrix_rotate_about(total, a, &fp, &axis_end);
-    matrix_rotate_about(inverse, -a, &fp, &axis_end);
+    // a turns clockwise on the screen (y down): against the right-handed
+    // turn about the depth axis, which points at the viewer.
+    matrix_rotate_about(total, -a, &fp, &axis_end);
+    matrix_rotate_about(inverse, a, &fp, &axis_end);
     status = "Angle = " + number_text(a * 180.0f / 3.1415927f, 2);
   } else if (!alt && ctrl) {
     set_cursor(kCursorScale);
