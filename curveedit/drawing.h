@@ -33,6 +33,8 @@ void hide_guides();
 // Draws (or, drawn before, removes) the band of band_state / band_points in
 // the window (null: the window it was last drawn in). 0.
 int DoBand(EditorWindow window);
+// The window the band was last drawn in.
+extern EditorWindow band_window;
 
 void draw_fixed_point_marker(int view, int flag);
 // No grid for a step <= 0 or under 2 pixels.

@@ -8,8 +8,10 @@ class NoPainter : public EditorPainter {
  public:
   void begin(int) override {}
   void end() override {}
-  void begin_transient(PictureKey) override {}
-  void end_transient() override {}
+  void set_view(int) override {}
+  void begin_picture(PictureKey, PictureMode) override {}
+  void end_picture() override {}
+  void clear_view(int) override {}
   void colour(float, float, float) override {}
   void width(float) override {}
   void stipple(bool on) override { stipple_ = on; }
@@ -77,6 +79,14 @@ void overlay_drawing(int begin, int v) {
   g_painter->end();
 }
 
+int overlay_view() { return g_overlay_view; }
+
+void overlay_switch_view(int v) {
+  if (g_overlay_view < 0 || v == g_overlay_view) return;
+  g_overlay_view = v;
+  g_painter->set_view(v);
+}
+
 // ---- RecordingPainter --------------------------------------------------------
 
 void RecordingPainter::clear() {
@@ -106,9 +116,10 @@ void RecordingPainter::add(Op op, std::vector<float> values, std::vector<PaintPo
   c.values = std::move(values);
   c.points = std::move(points);
   c.window = window;
-  c.transient = in_transient_;
-  c.key = in_transient_ ? key_ : PictureKey{};
-  if (in_transient_) picture_.push_back(c);
+  c.keyed = in_picture_;
+  c.mode = mode_;
+  c.key = in_picture_ ? key_ : PictureKey{};
+  if (in_picture_) picture_.push_back(c);
   calls.push_back(std::move(c));
 }
 
@@ -123,22 +134,40 @@ void RecordingPainter::end() {
   view_ = -1;
 }
 
-void RecordingPainter::begin_transient(PictureKey key) {
-  in_transient_ = true;
+void RecordingPainter::begin_picture(PictureKey key, PictureMode mode) {
+  in_picture_ = true;
   key_ = key;
+  mode_ = mode;
   picture_.clear();
 }
 
-void RecordingPainter::end_transient() {
-  if (!in_transient_) return;
-  in_transient_ = false;
-  if (shown.erase(key_)) {
-    ++transient_removed;
-  } else {
-    shown[key_] = picture_;
-    ++transient_added;
+void RecordingPainter::end_picture() {
+  if (!in_picture_) return;
+  in_picture_ = false;
+  const auto it = shown.find(key_);
+  switch (mode_) {
+    case PictureMode::normal:
+      shown[key_] = Shown{true, picture_};
+      break;
+    case PictureMode::transient:
+      if (it != shown.end()) {
+        shown.erase(it);
+        ++transient_removed;
+      } else {
+        shown[key_] = Shown{false, picture_};
+        ++transient_added;
+      }
+      break;
+    case PictureMode::amend:
+      if (it != shown.end()) it->second.calls.insert(it->second.calls.end(), picture_.begin(), picture_.end());
+      break;
   }
   picture_.clear();
+  mode_ = PictureMode::normal;
+}
+
+void RecordingPainter::clear_view(int view) {
+  std::erase_if(shown, [&](const auto& e) { return e.second.normal && e.first.view == view; });
 }
 
 void RecordingPainter::colour(float red, float green, float blue) { add(Op::colour, {red, green, blue}); }

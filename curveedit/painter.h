@@ -1,10 +1,11 @@
 // What the curve editor draws with: a small painter over the views' windows.
 //
 // Coordinates are window pixels (x right, y down, integers at pixel
-// centres), the pixels model_to_pixel gives. A picture is normal (part of the
-// painted view) or transient: a transient picture is drawn under a key, and
-// drawing a picture under a key that is shown removes it again, so feedback
-// disappears without repainting the view.
+// centres), the pixels model_to_pixel gives. What a view's paint draws is
+// normal; the pictures of a curve and the fixed point marker are also kept
+// under keys, so that feedback can take them away and put them back without
+// a repaint: a transient picture drawn under a key that shows a picture
+// removes it, else shows it (as drawing twice in exclusive-or would).
 //
 // The application paints through the view's GL overlay (gl_painter.h); tests
 // and the bench record what would be drawn (RecordingPainter).
@@ -23,31 +24,41 @@ struct PaintPoint {
   bool operator==(const PaintPoint&) const = default;
 };
 
-// Transient pictures, one of each kind per view (guides and band: per
-// window of the active view) and per curve.
+// Keyed pictures: the pictures of a curve in a view, the fixed point marker
+// of a view, and the guides and band of the active view's window. Kinds of
+// one curve in the order they are painted.
 enum class PictureKind : uint8_t {
-  horizontal_guide = 1,
+  spline = 1,
+  control_polygon,
+  curve_points,
+  knots,
+  fixed_point,
+  horizontal_guide,
   vertical_guide,
   angle_guide,
   band,
-  curve_points,
-  control_polygon,
-  spline,
-  knots,
-  fixed_point,
 };
 
 struct PictureKey {
   PictureKind kind{};
   int32_t view = 0;
   int32_t curve = -1;
-  auto operator<=>(const PictureKey&) const = default;
-  // One number of the key (for the view's overlay).
+  bool operator==(const PictureKey&) const = default;
+  // Curve pictures below the fixed point below guides and band; by view,
+  // curve and kind within.
   uint64_t packed() const {
-    return uint64_t{static_cast<uint8_t>(kind)} << 56 | uint64_t{static_cast<uint16_t>(view)} << 40 |
-           uint64_t{static_cast<uint32_t>(curve)};
+    const uint64_t layer = kind < PictureKind::fixed_point ? 0 : kind == PictureKind::fixed_point ? 1 : 2;
+    return layer << 60 | (uint64_t{static_cast<uint32_t>(view)} & 0xFFF) << 48 |
+           uint64_t{static_cast<uint32_t>(curve + 1)} << 8 | static_cast<uint8_t>(kind);
   }
+  auto operator<=>(const PictureKey& o) const { return packed() <=> o.packed(); }
 };
+
+// How a keyed picture is drawn: normal (part of the painted view, in place
+// of what the key showed), transient (removes the picture when the key is
+// shown, else shows it), amend (added to the picture the key shows; drawn
+// into the view when it shows none).
+enum class PictureMode : uint8_t { normal, transient, amend };
 
 // The fixed point marker: 21 x 21 RGBA, top row first.
 constexpr int kFixedMarkerSize = 21;
@@ -60,10 +71,13 @@ class EditorPainter {
   // colour is white, the width 1, no stipple. end() shows what changed.
   virtual void begin(int view) = 0;
   virtual void end() = 0;
-  // A transient picture under the key: what is drawn up to end_transient.
-  // When the key is shown already, the picture is removed instead.
-  virtual void begin_transient(PictureKey key) = 0;
-  virtual void end_transient() = 0;
+  // Drawing goes on over another view (its clip) without ending.
+  virtual void set_view(int view) = 0;
+  // A keyed picture: what is drawn up to end_picture.
+  virtual void begin_picture(PictureKey key, PictureMode mode) = 0;
+  virtual void end_picture() = 0;
+  // A paint of the view starts: its normal pictures are forgotten.
+  virtual void clear_view(int view) = 0;
 
   virtual void colour(float red, float green, float blue) = 0;
   virtual void width(float w) = 0;
@@ -93,8 +107,12 @@ void set_ce_painter(EditorPainter* painter);
 // Begin (1) / end (0) of drawing over view v; an end without a begin does
 // nothing.
 void overlay_drawing(int begin, int v);
+// The view drawn over now; -1 outside overlay_drawing.
+int overlay_view();
+// Drawing between begin and end goes on over view v.
+void overlay_switch_view(int v);
 
-// Records every call, and which transient pictures are shown.
+// Records every call, and which keyed pictures are shown.
 class RecordingPainter : public EditorPainter {
  public:
   enum class Op : uint8_t { begin, end, colour, width, stipple, lines, strip, fill_box, marker, invalidate, update };
@@ -105,16 +123,23 @@ class RecordingPainter : public EditorPainter {
     std::vector<float> values;
     std::vector<PaintPoint> points;
     EditorWindow window = nullptr;
-    // Set for calls inside a transient picture.
-    bool transient = false;
+    // Set for calls inside a keyed picture.
+    bool keyed = false;
+    PictureMode mode{};
     PictureKey key{};
   };
+  struct Shown {
+    bool normal = false;
+    std::vector<Call> calls;
+  };
   std::vector<Call> calls;
-  // Transient pictures shown now, with the calls that drew them.
-  std::map<PictureKey, std::vector<Call>> shown;
-  // Transient pictures drawn (added) and removed.
+  // Keyed pictures shown now, with the calls that drew them.
+  std::map<PictureKey, Shown> shown;
+  // Transient pictures shown (added) and removed.
   int transient_added = 0;
   int transient_removed = 0;
+  // Whether the key shows a picture now.
+  bool showing(PictureKey key) const { return shown.count(key) != 0; }
 
   void clear();
   // The calls of one kind.
@@ -123,8 +148,10 @@ class RecordingPainter : public EditorPainter {
 
   void begin(int view) override;
   void end() override;
-  void begin_transient(PictureKey key) override;
-  void end_transient() override;
+  void set_view(int view) override { view_ = view; }
+  void begin_picture(PictureKey key, PictureMode mode) override;
+  void end_picture() override;
+  void clear_view(int view) override;
   void colour(float red, float green, float blue) override;
   void width(float w) override;
   void stipple(bool on) override;
@@ -141,7 +168,8 @@ class RecordingPainter : public EditorPainter {
            EditorWindow window = nullptr);
   int view_ = -1;
   bool stipple_ = false;
-  bool in_transient_ = false;
+  bool in_picture_ = false;
+  PictureMode mode_{};
   PictureKey key_{};
   std::vector<Call> picture_;
 };
