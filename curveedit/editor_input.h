@@ -103,8 +103,6 @@ struct EditorInputState {
   int32_t right_finish_latch = 0;
   // The inverse of the drag's transform so far.
   CeMatrix drag_matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-  // The dragged curves' pictures are shown as transient ones.
-  int drag_pictures_shown = 0;
   // Counts for the bench: drag steps, steps that snapped onto a curve, steps
   // with an alignment.
   long long drag_steps = 0;

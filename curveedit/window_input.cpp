@@ -110,7 +110,6 @@ void reset_drag_matrix() { matrix_identity(g_input.drag_matrix); }
 void begin_point_drag(EditorWindow w, int32_t c, int n) {
   EditorState& s = state();
   reset_drag_matrix();
-  g_input.drag_pictures_shown = 0;
   s.drag_origin = position(c, n);
   s.drag_screen = pixel_of(s.drag_origin);
   s.drag_selection_index = find_selected_point(c, n);
@@ -395,11 +394,10 @@ void draw_dragged_pictures(int v) {
 void apply_drag(const CeMatrix& total, const CeMatrix& inverse) {
   CeMatrix increment = g_input.drag_matrix;
   matrix_multiply(increment, total);
-  if (g_input.drag_pictures_shown)
-    for (int v = 0; v < view_count(); ++v) {
-      Overlay o(v);
-      draw_dragged_pictures(v);
-    }
+  for (int v = 0; v < view_count(); ++v) {
+    Overlay o(v);
+    draw_dragged_pictures(v);
+  }
   const std::vector<SelectedPoint> selection = state().point_selection;
   for (const SelectedPoint& sp : selection) {
     if (sp.curve < 0 || sp.curve >= curve_count() || sp.entry < 0 || sp.entry >= curve_at(sp.curve).count()) continue;
@@ -411,19 +409,8 @@ void apply_drag(const CeMatrix& total, const CeMatrix& inverse) {
     Overlay o(v);
     draw_dragged_pictures(v);
   }
-  g_input.drag_pictures_shown = 1;
   g_input.drag_matrix = inverse;
   snap_buckets_points_moved();
-}
-
-// The dragged pictures go before a full repaint.
-void remove_dragged_pictures() {
-  if (!g_input.drag_pictures_shown) return;
-  for (int v = 0; v < view_count(); ++v) {
-    Overlay o(v);
-    draw_dragged_pictures(v);
-  }
-  g_input.drag_pictures_shown = 0;
 }
 
 // The extension snap through the grabbed point's neighbour (next when
@@ -711,7 +698,6 @@ int point_drag_release(EditorWindow w, BandPixel p) {
         snap_pixel_to_grid(p, type, &q);
       }
     }
-    remove_dragged_pictures();
     const ModelPoint d{q[0] - p0[0], q[1] - p0[1], q[2] - p0[2]};
     if (d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f) {
       const std::vector<SelectedPoint> selection = s.point_selection;

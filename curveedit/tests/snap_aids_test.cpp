@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "curveedit/curve_core.h"
+#include "curveedit/drawing.h"
 #include "curveedit/editor_input.h"
+#include "curveedit/painter.h"
 #include "curveedit/snap_aids.h"
 #include "curveedit/tests/ce_fixture.h"
 
@@ -16,13 +18,18 @@ uint32_t held_keys() { return g_keys; }
 
 class SnapAidsTest : public CurveEditorTest {
  protected:
+  RecordingPainter painter_;
+
   void SetUp() override {
     CurveEditorTest::SetUp();
     g_keys = 0;
     editor_input_host().key_state = held_keys;
+    set_ce_painter(&painter_);
     open_top_view();
   }
   void TearDown() override {
+    hide_guides();
+    set_ce_painter(nullptr);
     snap_buckets_end_drag();
     editor_input_host_reset();
     CurveEditorTest::TearDown();
@@ -134,10 +141,13 @@ TEST_F(SnapAidsTest, AltSwitchesTheLocksOffButCtrlKeepsTheYAlignment) {
     g_keys = c.keys;
     BandPixel p{100, 50};
     EXPECT_EQ(align_pixel_y(p, 0, -1, -1), c.y) << c.keys;
+    EXPECT_EQ(painter_.showing({PictureKind::horizontal_guide, 0, -1}), c.y == 1) << c.keys;
     BandPixel q{100, 50};
     EXPECT_EQ(align_pixel_x(q, 0, -1, -1), c.x) << c.keys;
+    EXPECT_EQ(painter_.showing({PictureKind::vertical_guide, 0, -1}), c.x == 1) << c.keys;
     BandPixel r{83, 73};
     EXPECT_EQ(snap_to_angle({100, 50}, r), c.angle) << c.keys;
+    EXPECT_EQ(painter_.showing({PictureKind::angle_guide, 0, -1}), c.angle == 1) << c.keys;
     BandPixel s{150, 52};
     EXPECT_EQ(snap_to_extension({10, 50}, {60, 50}, s, kSnapFree), c.extension) << c.keys;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "curveedit/curve_core.h"
+#include "curveedit/drawing.h"
 #include "curveedit/editor_input.h"
 #include "curveedit/painter.h"
 #include "curveedit/tests/ce_fixture.h"
@@ -56,6 +57,7 @@ class WindowInputTest : public CurveEditorTest {
     curveedit_set_callback(document);
   }
   void TearDown() override {
+    hide_guides();
     set_ce_painter(nullptr);
     editor_input_host_reset();
     CurveEditorTest::TearDown();
