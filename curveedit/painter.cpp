@@ -167,7 +167,7 @@ void RecordingPainter::end_picture() {
 }
 
 void RecordingPainter::clear_view(int view) {
-  std::erase_if(shown, [&](const auto& e) { return e.second.normal && e.first.view == view; });
+  std::erase_if(shown, [&](const auto& e) { return forgotten_by_paint(e.first, view, e.second.normal); });
 }
 
 void RecordingPainter::colour(float red, float green, float blue) { add(Op::colour, {red, green, blue}); }

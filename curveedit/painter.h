@@ -52,6 +52,10 @@ struct PictureKey {
            uint64_t{static_cast<uint32_t>(curve + 1)} << 8 | static_cast<uint8_t>(kind);
   }
   auto operator<=>(const PictureKey& o) const { return packed() <=> o.packed(); }
+  static PictureKey from_packed(uint64_t p) {
+    return {static_cast<PictureKind>(p & 0xFF), static_cast<int32_t>((p >> 48) & 0xFFF),
+            static_cast<int32_t>(static_cast<uint32_t>(p >> 8)) - 1};
+  }
 };
 
 // How a keyed picture is drawn: normal (part of the painted view, in place
@@ -59,6 +63,13 @@ struct PictureKey {
 // shown, else shows it), amend (added to the picture the key shows; drawn
 // into the view when it shows none).
 enum class PictureMode : uint8_t { normal, transient, amend };
+
+// What a paint of the view forgets: its curve pictures, also those a drag
+// drew, and its fixed point unless a drag drew it.
+inline bool forgotten_by_paint(const PictureKey& key, int view, bool normal) {
+  if (key.view != view) return false;
+  return key.kind < PictureKind::fixed_point || (key.kind == PictureKind::fixed_point && normal);
+}
 
 // The fixed point marker: 21 x 21 RGBA, top row first.
 constexpr int kFixedMarkerSize = 21;
@@ -76,7 +87,8 @@ class EditorPainter {
   // A keyed picture: what is drawn up to end_picture.
   virtual void begin_picture(PictureKey key, PictureMode mode) = 0;
   virtual void end_picture() = 0;
-  // A paint of the view starts: its normal pictures are forgotten.
+  // A paint of the view starts: the pictures it paints again are forgotten
+  // (forgotten_by_paint).
   virtual void clear_view(int view) = 0;
 
   virtual void colour(float red, float green, float blue) = 0;

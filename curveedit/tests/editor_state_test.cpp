@@ -293,7 +293,9 @@ TEST_F(EditorState_, TheViewHookFeedsTheEditor) {
   PaneTransform to_window{0.5, 0, 0, 0, 0, -0.5, 0, 25, 0, 0, 1, 0};
   EXPECT_EQ(redraw_hooks().curveedit_set_view(0, to_world, to_window, 1, 2, 3, 4), 1);
   EXPECT_EQ(ce_block().views[0].pixel_size, 2.0f);
-  EXPECT_EQ(ce_block().views[0].bottom, 4);
+  // GL's y up turned into the window's y down.
+  EXPECT_EQ(ce_block().views[0].top, view_panes().height - 4);
+  EXPECT_EQ(ce_block().views[0].bottom, view_panes().height - 2);
   to_world[0] = 1e300;
   EXPECT_EQ(redraw_hooks().curveedit_set_view(0, to_world, to_window, 1, 2, 3, 4), 0);
 }
