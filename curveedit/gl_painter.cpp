@@ -12,6 +12,8 @@
 #include "view/overlays.h"
 #include "view/shell_view.h"
 
+void (*curveedit_menu_probe)(wxMenu* menu) = nullptr;
+
 namespace {
 
 // The view window the editor names; null for one that is not a view's.
@@ -206,6 +208,7 @@ int popup_menu(EditorWindow window, BandPixel pixel, const ContextMenu& menu) {
   if (!w) return 0;
   wxMenu popup;
   append_items(popup, menu.items);
+  if (curveedit_menu_probe) curveedit_menu_probe(&popup);
   const int id = w->GetPopupMenuSelectionFromUser(popup, wxPoint(pixel.x, pixel.y));
   return id == wxID_NONE ? 0 : id;
 }

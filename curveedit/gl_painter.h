@@ -6,6 +6,7 @@
 #pragma once
 
 class EditorPainter;
+class wxMenu;
 
 // The painter over the view's GL overlay.
 EditorPainter& gl_painter();
@@ -13,3 +14,5 @@ EditorPainter& gl_painter();
 void curveedit_paint(int view, int x, int y, int width, int height);
 // Installs the painter, the overlay provider and the popup menus.
 void curveedit_install_painter();
+// While set, called with each popup menu built, before it shows (tests).
+extern void (*curveedit_menu_probe)(wxMenu* menu);
