@@ -6,6 +6,7 @@
 #include "app/message_boxes.h"
 #include "curveedit/editor_state.h"
 #include "curveedit/gl_painter.h"
+#include "curveedit/input_host.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 
@@ -49,4 +50,5 @@ void curveedit_install_hooks() {
   set_ce_message_box(titled_box);
   redraw_hooks().curveedit_set_view = set_view_from_pane;
   curveedit_install_painter();
+  curveedit_install_input_host();
 }
