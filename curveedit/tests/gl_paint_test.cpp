@@ -27,6 +27,7 @@
 #include "curveedit/curve_core.h"
 #include "curveedit/drawing.h"
 #include "curveedit/editor_host.h"
+#include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
 #include "curveedit/editor_view.h"
 #include "curveedit/gl_painter.h"
@@ -358,6 +359,100 @@ TEST_F(GlPaint, ACornerDraggedByTheFeedbackLeavesWhatAFreshRepaintShows) {
   // The moved corner's edges are where a repaint draws them.
   EXPECT_EQ(screen(100 + 125, 80 + 25, green), green);
   EXPECT_NE(background, green);
+  EXPECT_TRUE(g_messages.empty());
+}
+
+// The mouse as the X test extension gives it: a move to a screen point, or
+// the left button pressed (1) or released (0).
+void fake_mouse(int x, int y, int press) {
+  using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+  using MotionFn = int (*)(Display*, int, int, int, unsigned long);
+  static void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  auto button = reinterpret_cast<ButtonFn>(dlsym(lib, "XTestFakeButtonEvent"));
+  auto motion = reinterpret_cast<MotionFn>(dlsym(lib, "XTestFakeMotionEvent"));
+  Display* d = wxGetX11Display();
+  if (press < 0)
+    motion(d, -1, x, y, CurrentTime);
+  else
+    button(d, Button1, press ? True : False, CurrentTime);
+  XFlush(d);
+}
+
+// The view's mouse handed to the editor, as the host view does in curve
+// editing; a 2 (navigation) is left alone here.
+class TestHost {
+ public:
+  explicit TestHost(wxWindow* w) : w_(w) {
+    w_->Bind(wxEVT_LEFT_DOWN, &TestHost::on_mouse, this);
+    w_->Bind(wxEVT_LEFT_UP, &TestHost::on_mouse, this);
+    w_->Bind(wxEVT_MOTION, &TestHost::on_mouse, this);
+  }
+  ~TestHost() {
+    w_->Unbind(wxEVT_LEFT_DOWN, &TestHost::on_mouse, this);
+    w_->Unbind(wxEVT_LEFT_UP, &TestHost::on_mouse, this);
+    w_->Unbind(wxEVT_MOTION, &TestHost::on_mouse, this);
+  }
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+  std::vector<int> results;
+
+ private:
+  void on_mouse(wxMouseEvent& e) {
+    EditorEvent ev;
+    const wxEventType t = e.GetEventType();
+    ev.kind = t == wxEVT_LEFT_DOWN ? EditorEventKind::LeftDown
+              : t == wxEVT_LEFT_UP ? EditorEventKind::LeftUp
+                                   : EditorEventKind::Move;
+    ev.window = w_;
+    ev.x = e.GetX();
+    ev.y = e.GetY();
+    ev.buttons = (e.LeftIsDown() ? 1u : 0u) | (e.RightIsDown() ? 2u : 0u);
+    ev.modifiers = (e.ControlDown() ? kEditorCtrl : 0u) | (e.ShiftDown() ? kEditorShift : 0u) |
+                   (e.AltDown() ? kEditorAlt : 0u);
+    if (ev.kind != EditorEventKind::Move || ev.x != last_x_ || ev.y != last_y_)
+      results.push_back(curveedit_window_proc(ev));
+    last_x_ = ev.x, last_y_ = ev.y;
+  }
+  wxWindow* w_;
+  int last_x_ = -1, last_y_ = -1;
+};
+
+// The drag of a corner by the mouse through the editor's event entry: after
+// the release the screen is what a fresh repaint shows.
+TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
+  square(100, 80, 300, 220);
+  ce_block().edit_state = kStateSelect;
+  const Rgb green{0, 255, 0};
+  EXPECT_EQ(screen(200, 80, green), green);
+  TestHost host(view_->window());
+  const wxPoint corner = view_->window()->ClientToScreen(wxPoint(300, 80));
+  fake_mouse(corner.x, corner.y, -1);
+  gl_toolkit::pump(100);
+  fake_mouse(0, 0, 1);
+  gl_toolkit::pump(150);
+  ASSERT_EQ(ce_block().edit_state, kStateDragPoints);
+  for (int k = 1; k <= 10; ++k) {
+    fake_mouse(corner.x + 5 * k, corner.y + 5 * k, -1);
+    gl_toolkit::pump(40);
+  }
+  // While dragged the old edge is gone.
+  const Rgb old_edge = screen_when(200, 80, [&](const Rgb& c) { return c != green; });
+  EXPECT_NE(old_edge, green);
+  fake_mouse(0, 0, 0);
+  gl_toolkit::pump(200);
+  EXPECT_EQ(ce_block().edit_state, kStateSelect);
+  const EditorPoint& p = curve_at(0).points[1];
+  BandPixel moved{};
+  model_to_pixel(0, {p.x, p.y, p.z}, &moved);
+  EXPECT_NEAR(moved.x, 350, 6);
+  EXPECT_NEAR(moved.y, 130, 6);
+  const std::vector<uint32_t> released = settled_image(view_->window());
+  redraw_all_views("test");
+  const std::vector<uint32_t> fresh = settled_image(view_->window());
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(differing(released, fresh), 0);
+  EXPECT_FALSE(host.results.empty());
   EXPECT_TRUE(g_messages.empty());
 }
 
