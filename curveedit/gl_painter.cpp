@@ -1,5 +1,6 @@
 #include "curveedit/gl_painter.h"
 
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
@@ -57,7 +58,7 @@ class GlPainter : public EditorPainter {
       changed_ = true;
     }
     panes_.clear();
-    if (changed_) overlay_present();
+    if (changed_) present();
   }
 
   void set_view(int view) override {
@@ -125,6 +126,8 @@ class GlPainter : public EditorPainter {
 
   // The next begin paints its view afresh over the kept scene.
   bool fresh_ = false;
+  // Set while the view's overlay pass paints (it shows the result at its end).
+  bool in_pass_ = false;
 
  private:
   struct Pane {
@@ -186,6 +189,22 @@ class GlPainter : public EditorPainter {
     start_view(view_);
   }
 
+  // Outside the pass the screen is brought up to date once the events
+  // waiting now are handled, so that a burst of changes shows once.
+  void present() {
+    if (in_pass_ || !wxTheApp) {
+      overlay_present();
+      return;
+    }
+    if (present_due_) return;
+    present_due_ = true;
+    wxTheApp->CallAfter([this] {
+      present_due_ = false;
+      if (gl_ready()) overlay_present();
+    });
+  }
+
+  bool present_due_ = false;
   bool open_ = false;
   bool ready_ = false;
   int view_ = -1;
@@ -235,7 +254,11 @@ int popup_menu(EditorWindow window, BandPixel pixel, const ContextMenu& menu) {
 
 EditorPainter& gl_painter() { return g_gl_painter; }
 
-void curveedit_paint(int view, int /*x*/, int /*y*/, int /*width*/, int /*height*/) { paint_view(view); }
+void curveedit_paint(int view, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {
+  g_gl_painter.in_pass_ = true;
+  paint_view(view);
+  g_gl_painter.in_pass_ = false;
+}
 
 void curveedit_install_painter() {
   set_ce_painter(&g_gl_painter);
