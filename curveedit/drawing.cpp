@@ -141,7 +141,7 @@ void show_guide(GuideRecord& record, const GuideRecord& wanted, int kind) {
 
 // Grid lines of one direction: the lines origin + n step axis whose pixel
 // coordinate lies strictly between lo and hi; majors where n is a multiple
-// of 5. False when a step moves less than 2 pixels.
+// of 5. False when a step moves the lines less than 2 pixels.
 bool grid_lines(int v, const std::array<float, 3>& axis, float step, int coord, int lo, int hi,
                 std::vector<int>& minor, std::vector<int>& major) {
   const ModelPoint origin{0.0f, 0.0f, 0.0f};
@@ -151,9 +151,7 @@ bool grid_lines(int v, const std::array<float, 3>& axis, float step, int coord, 
   model_to_screen_xy(v, next, &nx, &ny);
   const double o = coord == 0 ? ox : oy;
   const double d = (coord == 0 ? nx : ny) - o;
-  if (!(std::hypot(double{nx} - ox, double{ny} - oy) >= 2.0) || !std::isfinite(o)) return false;
-  // Lines that do not move along this coordinate are all one line.
-  if (std::fabs(d) < 1e-6) return true;
+  if (!(std::fabs(d) >= 2.0) || !std::isfinite(o)) return false;
   const double a = (lo - o) / d, b = (hi - o) / d;
   const double first = std::floor(std::min(a, b)) - 1, last = std::ceil(std::max(a, b)) + 1;
   if (!(first >= -4e18 && last <= 4e18)) return false;

@@ -245,7 +245,7 @@ TEST_F(Drawing, AStepUnderTwoPixelsOrNotAboveZeroDrawsNoGrid) {
 
 TEST_F(Drawing, NoGridInObliqueViewsUnlessAskedInASingleView) {
   open_top_view();
-  const float to_model[12] = {0.8f, 0, 0, 0, 0.6f, -1, 0, 0, 0, 0, 0, 0};
+  const float to_model[12] = {0.8f, 0, 0, 0, 0.6f, 0, 0, 0, 0, -1, 0, 0};
   const float to_screen[12] = {0.8f, 0.6f, 0, 0, 0, 0, -1, 0, 0.6f, -0.8f, 0, 0};
   ASSERT_EQ(curveedit_set_view(0, to_model, to_screen, 0, 0, 200, 100), 1);
   ASSERT_EQ(ce_block().views[0].axis_view, 0);
