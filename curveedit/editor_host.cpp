@@ -16,14 +16,17 @@ void titled_box(const char* text) { MsgBoxTitled(text, "Tavel Veltra", MB_OK); }
 
 // The pane's transforms are of GL window coordinates (y up, pixel centres
 // at halves) and its corners GL's; the editor's pixels are the window's
-// (y down, pixel centres at integers) and its depth row a unit vector.
+// (y down, pixel centres at integers), read back at the depth of the model
+// origin, and its depth row a unit vector.
 int set_view_from_pane(int view, const PaneTransform& to_world, const PaneTransform& to_window, int x0,
                        int y0, int x1, int y1) {
   const double h = view_panes().height;
+  // Pixels are read at the depth of the model origin.
+  const double z0 = to_window[11];
   PaneTransform s2m = to_world, m2s = to_window;
   for (int i = 0; i < 3; ++i) {
     double* r = &s2m[static_cast<std::size_t>(4 * i)];
-    r[3] += 0.5 * r[0] + (h - 0.5) * r[1];
+    r[3] += 0.5 * r[0] + (h - 0.5) * r[1] + z0 * r[2];
     r[1] = -r[1];
   }
   m2s[3] -= 0.5;

@@ -321,6 +321,7 @@ TEST_F(EditorState_, TheViewHookTurnsGlCoordinatesIntoWindowPixels) {
   pixel_to_model(0, {10, 279}, &m);
   EXPECT_FLOAT_EQ(m[0], 10.5f);
   EXPECT_FLOAT_EQ(m[1], 20.5f);
+  EXPECT_FLOAT_EQ(m[2], 0.0f);  // at the model origin's depth
   // The depth row a unit vector: a view along z.
   EXPECT_EQ(v.axis_view, 3);
   panes.height = saved;
