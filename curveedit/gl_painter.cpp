@@ -35,9 +35,7 @@ class GlPainter : public EditorPainter {
  public:
   void begin(int view) override {
     open_ = true;
-    stipple_ = false;
-    colour_ = {1.0f, 1.0f, 1.0f};
-    width_ = 1.0f;
+    now_ = State{};
     changed_ = false;
     ready_ = gl_ready();
     start_view(view);
@@ -73,10 +71,7 @@ class GlPainter : public EditorPainter {
     mode_ = mode;
     picture_ = OverlayPicture{};
     picture_.clip = direct_.clip;
-    // A picture is shown alone: it starts in the state of the moment.
-    picture_.add(OverlayPicture::colour, {colour_[0], colour_[1], colour_[2], 0.0f});
-    picture_.add(OverlayPicture::width, {width_, 0, 0, 0});
-    picture_.add(OverlayPicture::stipple, {stipple_ ? 1.0f : 0.0f, 0, 0, 0});
+    picture_state_ = State{};
   }
 
   void end_picture() override {
@@ -87,7 +82,12 @@ class GlPainter : public EditorPainter {
                            : mode_ == PictureMode::transient ? OverlayPut::toggle
                                                              : OverlayPut::amend;
     // An amendment of nothing shown is drawn into the view.
-    if (!overlay_put_picture(key_.packed(), picture_, how) && how == OverlayPut::amend) direct_.append(picture_);
+    if (!overlay_put_picture(key_.packed(), picture_, how) && how == OverlayPut::amend) {
+      // The picture's commands start from a picture's first state.
+      sync(direct_, direct_state_, State{});
+      direct_.append(picture_);
+      direct_state_ = picture_state_;
+    }
     changed_ = true;
   }
 
@@ -100,19 +100,10 @@ class GlPainter : public EditorPainter {
     changed_ = true;
   }
 
-  void colour(float red, float green, float blue) override {
-    colour_ = {red, green, blue};
-    target().add(OverlayPicture::colour, {red, green, blue, 0.0f});
-  }
-  void width(float w) override {
-    width_ = w;
-    target().add(OverlayPicture::width, {w, 0, 0, 0});
-  }
-  void stipple(bool on) override {
-    stipple_ = on;
-    target().add(OverlayPicture::stipple, {on ? 1.0f : 0.0f, 0, 0, 0});
-  }
-  bool stippled() const override { return stipple_; }
+  void colour(float red, float green, float blue) override { now_.colour = {red, green, blue}; }
+  void width(float w) override { now_.width = w; }
+  void stipple(bool on) override { now_.stipple = on; }
+  bool stippled() const override { return now_.stipple; }
   void lines(std::span<const PaintPoint> ends) override { add_points(OverlayPicture::lines, ends); }
   void strip(std::span<const PaintPoint> points) override { add_points(OverlayPicture::strip, points); }
   void fill_box(float x0, float y0, float x1, float y1) override {
@@ -141,17 +132,46 @@ class GlPainter : public EditorPainter {
     int fresh = 0;
   };
 
-  OverlayPicture& target() { return in_picture_ ? picture_ : direct_; }
+  // Colour, width and stipple: as set, and as the picture's commands leave
+  // them (a picture starts white, 1 wide, solid).
+  struct State {
+    std::array<float, 3> colour{1.0f, 1.0f, 1.0f};
+    float width = 1.0f;
+    bool stipple = false;
+  };
+
+  // Commands that take the picture from the state it had to want.
+  static void sync(OverlayPicture& t, State& had, const State& want) {
+    if (had.colour != want.colour) t.add(OverlayPicture::colour, {want.colour[0], want.colour[1], want.colour[2], 0});
+    if (had.width != want.width) t.add(OverlayPicture::width, {want.width, 0, 0, 0});
+    if (had.stipple != want.stipple) t.add(OverlayPicture::stipple, {want.stipple ? 1.0f : 0.0f, 0, 0, 0});
+    had = want;
+  }
+
+  // The picture drawn into, its state brought up to the one set.
+  OverlayPicture& target() {
+    OverlayPicture& t = in_picture_ ? picture_ : direct_;
+    sync(t, in_picture_ ? picture_state_ : direct_state_, now_);
+    return t;
+  }
 
   void add_points(OverlayPicture::Kind kind, std::span<const PaintPoint> points) {
     if (points.empty()) return;
     static_assert(sizeof(PaintPoint) == 2 * sizeof(float));
-    target().add_points(kind, &points.data()->x, points.size());
+    OverlayPicture& t = target();
+    // Separate lines after separate lines are one command.
+    if (kind == OverlayPicture::lines && !t.commands.empty() && t.commands.back().kind == OverlayPicture::lines) {
+      t.xy.insert(t.xy.end(), &points.data()->x, &points.data()->x + 2 * points.size());
+      t.commands.back().count += static_cast<uint32_t>(points.size());
+      return;
+    }
+    t.add_points(kind, &points.data()->x, points.size());
   }
 
   void start_view(int view) {
     view_ = view;
     direct_ = OverlayPicture{};
+    direct_state_ = State{};
     if (view >= 0 && view < view_count()) {
       const EditorView& v = ce_block().views[static_cast<std::size_t>(view)];
       direct_.clip = {v.left, v.top, v.right, v.bottom};
@@ -169,9 +189,7 @@ class GlPainter : public EditorPainter {
   bool open_ = false;
   bool ready_ = false;
   int view_ = -1;
-  bool stipple_ = false;
-  std::array<float, 3> colour_{1.0f, 1.0f, 1.0f};
-  float width_ = 1.0f;
+  State now_, direct_state_, picture_state_;
   bool changed_ = false;
   OverlayPicture direct_;
   std::vector<Pane> panes_;

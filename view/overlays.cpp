@@ -89,6 +89,10 @@ struct KeptScene {
   GLuint painted = 0;
   bool painted_valid = false;
   std::map<uint64_t, KeyedPicture> pictures;
+  // The painted copy with the normal pictures over it, while they stay as
+  // they are: a present then draws only the transient ones.
+  GLuint composed = 0;
+  bool composed_valid = false;
 };
 
 // A figure in window pixels, y downwards: kind 0 line, 1 rectangle; the clip
@@ -264,13 +268,9 @@ void draw_texture(GLuint texture, int w, int h) {
   glDisable(GL_TEXTURE_2D);
 }
 
-// The kept scene of the current window with the figures over it, then a swap.
-void show_figures() {
-  GlWindowNode* node = gl_window_current();
-  if (!node || !node->window) return;
-  KeptScene* k = kept_for(node->window);
-  int w = 0, h = 0;
-  current_size(w, h);
+// The back buffer of the current window (w x h) drawn in 2D from here on,
+// without depth, lighting, logic operation or blending.
+void begin_back_buffer_2d(int w, int h) {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glDrawBuffer(GL_BACK);
   glViewport(0, 0, w, h);
@@ -278,30 +278,46 @@ void show_figures() {
   glDisable(GL_LIGHTING);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_COLOR_LOGIC_OP);
+  glDisable(GL_BLEND);
   begin_overlay_2d();
-  const GLuint shown = k ? (k->painted_valid ? k->painted : k->texture) : 0;
-  if (shown) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, shown);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2i(0, 0);
-    glVertex2i(0, 0);
-    glTexCoord2i(1, 0);
-    glVertex2i(k->width, 0);
-    glTexCoord2i(1, 1);
-    glVertex2i(k->width, k->height);
-    glTexCoord2i(0, 1);
-    glVertex2i(0, k->height);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+}
+
+// The kept scene of the current window with the figures over it, then a swap.
+void show_figures() {
+  GlWindowNode* node = gl_window_current();
+  if (!node || !node->window) return;
+  KeptScene* k = kept_for(node->window);
+  int w = 0, h = 0;
+  current_size(w, h);
+  begin_back_buffer_2d(w, h);
+  const GLuint base = k ? (k->painted_valid ? k->painted : k->texture) : 0;
+  const bool whole = k && base && k->width == w && k->height == h;
+  const bool normals = k && std::any_of(k->pictures.begin(), k->pictures.end(),
+                                        [](const auto& e) { return e.second.normal; });
+  if (whole && normals && k->composed_valid) {
+    draw_texture(k->composed, w, h);
+  } else {
+    if (base) draw_texture(base, k->width, k->height);
+    if (normals)
+      for (const auto& [key, p] : k->pictures)
+        if (p.normal) draw_picture(p.picture, w, h);
+    if (whole && normals) {
+      if (!k->composed) glGenTextures(1, &k->composed);
+      glBindTexture(GL_TEXTURE_2D, k->composed);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glReadBuffer(GL_BACK);
+      glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, w, h, 0);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      k->composed_valid = true;
+    }
   }
   glColor3f(1.0f, 1.0f, 1.0f);
   for (const Figure& f : g_figures) draw_figure(f, h);
   glDisable(GL_SCISSOR_TEST);
   if (k)
-    for (const auto& [key, p] : k->pictures) draw_picture(p.picture, w, h);
+    for (const auto& [key, p] : k->pictures)
+      if (!p.normal) draw_picture(p.picture, w, h);
   end_overlay_2d();
   glPopAttrib();
   node->window->SwapBuffers();
@@ -397,12 +413,14 @@ void overlay_keep_finished_scene(GlWindowTarget* window) {
   k->width = w;
   k->height = h;
   k->painted_valid = false;
+  k->composed_valid = false;
 }
 
 void overlay_release() {
   for (KeptScene& k : g_kept) {
     if (k.texture) glDeleteTextures(1, &k.texture);
     if (k.painted) glDeleteTextures(1, &k.painted);
+    if (k.composed) glDeleteTextures(1, &k.composed);
   }
   g_kept.clear();
   pass_running = present_pending = false;
@@ -491,9 +509,11 @@ int overlay_put_picture(uint64_t key, OverlayPicture picture, OverlayPut how) {
   switch (how) {
     case OverlayPut::replace:
       k->pictures[key] = KeyedPicture{std::move(picture), true};
+      k->composed_valid = false;
       return 1;
     case OverlayPut::toggle:
       if (it != k->pictures.end()) {
+        if (it->second.normal) k->composed_valid = false;
         k->pictures.erase(it);
         return 0;
       }
@@ -501,6 +521,7 @@ int overlay_put_picture(uint64_t key, OverlayPicture picture, OverlayPut how) {
       return 1;
     case OverlayPut::amend:
       if (it == k->pictures.end()) return 0;
+      if (it->second.normal) k->composed_valid = false;
       it->second.picture.append(picture);
       return 1;
   }
@@ -511,7 +532,8 @@ void overlay_forget_pictures(const std::function<bool(uint64_t key, bool normal)
   GlWindowNode* node = gl_window_current();
   if (!node || !node->window) return;
   if (KeptScene* k = kept_for(node->window))
-    std::erase_if(k->pictures, [&](const auto& e) { return which(e.first, e.second.normal); });
+    if (std::erase_if(k->pictures, [&](const auto& e) { return which(e.first, e.second.normal); }))
+      k->composed_valid = false;
 }
 
 int overlay_picture_count() {
@@ -540,14 +562,7 @@ void overlay_paint_begin(int left, int top, int right, int bottom, int fresh) {
   KeptScene* k = kept_current();
   int w = 0, h = 0;
   current_size(w, h);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glDrawBuffer(GL_BACK);
-  glViewport(0, 0, w, h);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_COLOR_LOGIC_OP);
-  glDisable(GL_BLEND);
-  begin_overlay_2d();
+  begin_back_buffer_2d(w, h);
   if (k && k->texture && k->width == w && k->height == h) {
     // Before the first pane the whole kept scene; then the pane's own part.
     if (k->painted_valid) scissor_to(g_paint_rect, h);
@@ -574,6 +589,7 @@ void overlay_paint_end() {
     } else if (gl_rect(g_paint_rect, w, h, x, y, rw, rh)) {
       glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, rw, rh);
     }
+    k->composed_valid = false;
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   end_overlay_2d();

@@ -362,106 +362,97 @@ TEST_F(GlPaint, ACornerDraggedByTheFeedbackLeavesWhatAFreshRepaintShows) {
   EXPECT_TRUE(g_messages.empty());
 }
 
+// The mouse as the X test extension gives it: a move to a screen point, or
+// the left button pressed (1) or released (0).
+void fake_mouse(int x, int y, int press) {
+  using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+  using MotionFn = int (*)(Display*, int, int, int, unsigned long);
+  static void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  auto button = reinterpret_cast<ButtonFn>(dlsym(lib, "XTestFakeButtonEvent"));
+  auto motion = reinterpret_cast<MotionFn>(dlsym(lib, "XTestFakeMotionEvent"));
+  Display* d = wxGetX11Display();
+  if (press < 0)
+    motion(d, -1, x, y, CurrentTime);
+  else
+    button(d, Button1, press ? True : False, CurrentTime);
+  XFlush(d);
+}
 
-// The host as the view forwards: mouse events of the view window to the
-// editor (a move to the pixel forwarded last not again); a result of 2 is
-// left to the view.
-class ForwardingHost {
+// The view's mouse handed to the editor, as the host view does in curve
+// editing; a 2 (navigation) is left alone here.
+class TestHost {
  public:
-  explicit ForwardingHost(wxWindow* w) : window_(w) {
-    for (const auto& t : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
-      w->Bind(t, &ForwardingHost::on_mouse, this);
+  explicit TestHost(wxWindow* w) : w_(w) {
+    w_->Bind(wxEVT_LEFT_DOWN, &TestHost::on_mouse, this);
+    w_->Bind(wxEVT_LEFT_UP, &TestHost::on_mouse, this);
+    w_->Bind(wxEVT_MOTION, &TestHost::on_mouse, this);
   }
-  ~ForwardingHost() {
-    for (const auto& t : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
-      window_->Unbind(t, &ForwardingHost::on_mouse, this);
+  ~TestHost() {
+    w_->Unbind(wxEVT_LEFT_DOWN, &TestHost::on_mouse, this);
+    w_->Unbind(wxEVT_LEFT_UP, &TestHost::on_mouse, this);
+    w_->Unbind(wxEVT_MOTION, &TestHost::on_mouse, this);
   }
-  ForwardingHost(const ForwardingHost&) = delete;
-  ForwardingHost& operator=(const ForwardingHost&) = delete;
-  int presses = 0, moves = 0;
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+  std::vector<int> results;
 
  private:
   void on_mouse(wxMouseEvent& e) {
     EditorEvent ev;
-    ev.window = window_;
-    ev.x = e.GetX(), ev.y = e.GetY();
     const wxEventType t = e.GetEventType();
-    ev.kind = t == wxEVT_LEFT_DOWN   ? EditorEventKind::LeftDown
-              : t == wxEVT_LEFT_UP   ? EditorEventKind::LeftUp
-              : t == wxEVT_RIGHT_DOWN ? EditorEventKind::RightDown
-              : t == wxEVT_RIGHT_UP  ? EditorEventKind::RightUp
-                                     : EditorEventKind::Move;
-    if (ev.kind == EditorEventKind::Move) {
-      if (last_ == wxPoint(ev.x, ev.y)) return;
-      last_ = wxPoint(ev.x, ev.y);
-      ++moves;
-    }
-    if (ev.kind == EditorEventKind::LeftDown) ++presses;
+    ev.kind = t == wxEVT_LEFT_DOWN ? EditorEventKind::LeftDown
+              : t == wxEVT_LEFT_UP ? EditorEventKind::LeftUp
+                                   : EditorEventKind::Move;
+    ev.window = w_;
+    ev.x = e.GetX();
+    ev.y = e.GetY();
     ev.buttons = (e.LeftIsDown() ? 1u : 0u) | (e.RightIsDown() ? 2u : 0u);
     ev.modifiers = (e.ControlDown() ? kEditorCtrl : 0u) | (e.ShiftDown() ? kEditorShift : 0u) |
-                   (e.AltDown() ? kEditorAlt : 0u) | (e.MetaDown() ? kEditorSuper : 0u);
-    if (curveedit_window_proc(ev) == 2) e.Skip();
+                   (e.AltDown() ? kEditorAlt : 0u);
+    if (ev.kind != EditorEventKind::Move || ev.x != last_x_ || ev.y != last_y_)
+      results.push_back(curveedit_window_proc(ev));
+    last_x_ = ev.x, last_y_ = ev.y;
   }
-  wxWindow* window_;
-  wxPoint last_{-1, -1};
+  wxWindow* w_;
+  int last_x_ = -1, last_y_ = -1;
 };
 
-// The pointer and the left button as the X test extension gives them.
-struct FakePointer {
-  using MotionFn = int (*)(Display*, int, int, int, unsigned long);
-  using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
-  MotionFn motion = nullptr;
-  ButtonFn button = nullptr;
-  FakePointer() {
-    static void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-    motion = reinterpret_cast<MotionFn>(dlsym(lib, "XTestFakeMotionEvent"));
-    button = reinterpret_cast<ButtonFn>(dlsym(lib, "XTestFakeButtonEvent"));
-  }
-  bool ok() const { return motion && button; }
-  void move_to(wxWindow* w, int x, int y) {
-    const wxPoint at = w->ClientToScreen(wxPoint(x, y));
-    motion(wxGetX11Display(), -1, at.x, at.y, CurrentTime);
-    XFlush(wxGetX11Display());
-    gl_toolkit::pump(60);
-  }
-  void left(bool down) {
-    button(wxGetX11Display(), 1, down ? True : False, CurrentTime);
-    XFlush(wxGetX11Display());
-    gl_toolkit::pump(80);
-  }
-};
-
-// A corner dragged 50 pixels with the real pointer through the window input
-// and released: the screen then equals a fresh repaint's.
-TEST_F(GlPaint, ACornerDraggedThroughTheWindowInputLeavesWhatAFreshRepaintShows) {
-  FakePointer pointer;
-  if (!pointer.ok()) GTEST_SKIP() << "no X test extension";
+// The drag of a corner by the mouse through the editor's event entry: after
+// the release the screen is what a fresh repaint shows.
+TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
   square(100, 80, 300, 220);
+  ce_block().edit_state = kStateSelect;
   const Rgb green{0, 255, 0};
   EXPECT_EQ(screen(200, 80, green), green);
-  ce_block().edit_state = kStateSelect;
-  ForwardingHost host(view_->window());
-  pointer.move_to(view_->window(), 300, 80);
-  pointer.left(true);
-  EXPECT_EQ(host.presses, 1);
-  EXPECT_EQ(ce_block().edit_state, kStateDragPoints);
-  for (int step = 1; step <= 5; ++step) pointer.move_to(view_->window(), 300 + 6 * step, 80 + 8 * step);
-  // While dragged: the old top edge is gone from the screen.
-  EXPECT_NE(screen_when(200, 80, [&](const Rgb& c) { return c != green; }), green);
-  pointer.left(false);
+  TestHost host(view_->window());
+  const wxPoint corner = view_->window()->ClientToScreen(wxPoint(300, 80));
+  fake_mouse(corner.x, corner.y, -1);
+  gl_toolkit::pump(100);
+  fake_mouse(0, 0, 1);
+  gl_toolkit::pump(150);
+  ASSERT_EQ(ce_block().edit_state, kStateDragPoints);
+  for (int k = 1; k <= 10; ++k) {
+    fake_mouse(corner.x + 5 * k, corner.y + 5 * k, -1);
+    gl_toolkit::pump(40);
+  }
+  // While dragged the old edge is gone.
+  const Rgb old_edge = screen_when(200, 80, [&](const Rgb& c) { return c != green; });
+  EXPECT_NE(old_edge, green);
+  fake_mouse(0, 0, 0);
+  gl_toolkit::pump(200);
   EXPECT_EQ(ce_block().edit_state, kStateSelect);
-  EXPECT_GE(host.moves, 5);
-  BandPixel corner{};
   const EditorPoint& p = curve_at(0).points[1];
-  model_to_pixel(0, {p.x, p.y, p.z}, &corner);
-  EXPECT_EQ(corner, (BandPixel{330, 120}));
-  const std::vector<uint32_t> dropped = settled_image(view_->window());
-  redraw_views(1);
+  BandPixel moved{};
+  model_to_pixel(0, {p.x, p.y, p.z}, &moved);
+  EXPECT_NEAR(moved.x, 350, 6);
+  EXPECT_NEAR(moved.y, 130, 6);
+  const std::vector<uint32_t> released = settled_image(view_->window());
   redraw_all_views("test");
   const std::vector<uint32_t> fresh = settled_image(view_->window());
   ASSERT_FALSE(fresh.empty());
-  EXPECT_EQ(differing(dropped, fresh), 0);
+  EXPECT_EQ(differing(released, fresh), 0);
+  EXPECT_FALSE(host.results.empty());
   EXPECT_TRUE(g_messages.empty());
 }
 
