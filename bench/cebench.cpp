@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstring>
 #include <chrono>
+#include <climits>
 #include <map>
 #include <memory>
 #include <span>
@@ -377,14 +378,14 @@ bool drag_stage(int moves, const char* polylines_path, const SampleDigest& befor
   EditorInputState& input = editor_input_state();
   input = EditorInputState{};
   send(EditorEventKind::LeftDown, first);
-  BandPixel last = first;
+  BandPixel last{INT_MIN, INT_MIN};
   for (const BandPixel p : path) {
-    // The host forwards a move only to a new pixel.
+    // The host forwards a move only to a pixel other than the last move's.
     if (p == last) continue;
     send(EditorEventKind::Move, p);
     last = p;
   }
-  send(EditorEventKind::LeftUp, last);
+  send(EditorEventKind::LeftUp, last.x == INT_MIN ? first : last);
   undo_step();
   const SampleDigest undone = sample_all(nullptr);
   std::printf("stage drag %.6f\n", seconds_since(t));

@@ -73,8 +73,8 @@ struct PointFilter {
   int32_t own_curve = -1;
   int prev = -1, next = -1;
   bool all_curves = false;
-  // Selected points' mirror copies (curve, entry), sorted.
-  std::vector<SelectedPoint> mirrors;
+  // The selected points and their mirror copies (curve, entry), sorted.
+  std::vector<SelectedPoint> skipped;
 
   PointFilter(int32_t curve, int entry) : own_curve(curve) {
     const EditorBlock& b = ce_block();
@@ -87,11 +87,14 @@ struct PointFilter {
     }
     std::vector<int> copies;
     for (const SelectedPoint& s : ce_state().point_selection) {
+      skipped.push_back(s);
       mirror_copy_entries(s.curve, s.entry, copies);
-      for (int g : copies) mirrors.push_back({g, s.curve});
+      for (int g : copies) skipped.push_back({g, s.curve});
     }
-    std::sort(mirrors.begin(), mirrors.end(),
-              [](const SelectedPoint& a, const SelectedPoint& b) { return a.curve != b.curve ? a.curve < b.curve : a.entry < b.entry; });
+    std::sort(skipped.begin(), skipped.end(), by_curve_entry);
+  }
+  static bool by_curve_entry(const SelectedPoint& a, const SelectedPoint& b) {
+    return a.curve != b.curve ? a.curve < b.curve : a.entry < b.entry;
   }
   bool curve_scanned(int32_t c) const {
     return (curve_at(c).flags & kCurveLockable) && (all_curves || c == own_curve);
@@ -100,12 +103,7 @@ struct PointFilter {
     const EditorBlock& b = ce_block();
     const EditorCurve& k = curve_at(c);
     if (h < 0 || h >= alignment_limit(k) || k.points[at(h)].weight == 0) return false;
-    if (is_point_selected(c, h)) return false;
-    if (!mirrors.empty() &&
-        std::binary_search(mirrors.begin(), mirrors.end(), SelectedPoint{h, c}, [](const SelectedPoint& a, const SelectedPoint& b) {
-          return a.curve != b.curve ? a.curve < b.curve : a.entry < b.entry;
-        }))
-      return false;
+    if (std::binary_search(skipped.begin(), skipped.end(), SelectedPoint{h, c}, by_curve_entry)) return false;
     if (b.LockNeighbours && c == own_curve && (h == prev || h == next)) return true;
     if (b.LockPoints) return true;
     return b.LockEnds && k.closed == 0 && (h == 0 || h == previous_point_index(k, k.count()));

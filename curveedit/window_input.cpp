@@ -119,6 +119,16 @@ void begin_point_drag(EditorWindow w, int32_t c, int n) {
   snap_buckets_start_drag();
 }
 
+// align_pixel_y, align_pixel_x, then the grid with the lock type they leave
+// (3 when y aligned, else 4 when x did, else 0); the type.
+int align_and_snap(BandPixel& p, int use_fixed, int32_t curve, int entry, ModelPoint* model = nullptr) {
+  const int ay = align_pixel_y(p, use_fixed, curve, entry, model);
+  const int ax = align_pixel_x(p, use_fixed, curve, entry, model);
+  const int type = ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree;
+  snap_pixel_to_grid(p, type, model);
+  return type;
+}
+
 // ---- Presses ---------------------------------------------------------------------------
 
 int handle_select_press(EditorWindow w, BandPixel p) {
@@ -205,9 +215,7 @@ int draw_pick_press(EditorWindow w, BandPixel p) {
   const int v = active_view();
   Overlay o(v);
   clear_point_selection();
-  const int ay = align_pixel_y(p, 1, -1, -1);
-  const int ax = align_pixel_x(p, 1, -1, -1);
-  snap_pixel_to_grid(p, ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree);
+  align_and_snap(p, 1, -1, -1);
   hide_guides();
   enum Kind { kNone, kStart, kEnd, kInsert, kEmpty };
   Kind kind = kNone;
@@ -292,9 +300,7 @@ int handle_draw_press(EditorWindow w, BandPixel p) {
   const int insert_at = prepend ? 0 : curve_at(c).count();
   {
     Overlay o(v);
-    const int ay = align_pixel_y(p, 1, c, insert_at);
-    const int ax = align_pixel_x(p, 1, c, insert_at);
-    snap_pixel_to_grid(p, ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree);
+    align_and_snap(p, 1, c, insert_at);
     hide_guides();
   }
   curveedit_push_undo();
@@ -552,9 +558,7 @@ int fixed_point_step(BandPixel p) {
   const int v = active_view();
   {
     Overlay o(v);
-    const int ay = align_pixel_y(p, 0, -1, -1);
-    const int ax = align_pixel_x(p, 0, -1, -1);
-    snap_pixel_to_grid(p, ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree);
+    align_and_snap(p, 0, -1, -1);
   }
   for (int w = 0; w < view_count(); ++w) {
     Overlay o(w);
@@ -609,9 +613,7 @@ int mouse_move(const EditorEvent& e) {
       for (int32_t c = 0; c < curve_count() && !any_empty; ++c) any_empty = curve_at(c).count() == 0;
       if (!any_empty) return 1;
     }
-    const int ay = align_pixel_y(p, 1, -1, -1);
-    const int ax = align_pixel_x(p, 1, -1, -1);
-    snap_pixel_to_grid(p, ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree);
+    align_and_snap(p, 1, -1, -1);
   } else if (s.band_state != 0) {
     Overlay o(v);
     erase_band(e.window);
@@ -627,9 +629,7 @@ int mouse_move(const EditorEvent& e) {
       const int index = !drawing || c < 0 || c >= curve_count() ? -1
                         : b.edit_state == kStateDrawPrepend ? 0
                                                            : curve_at(c).count();
-      const int ay = align_pixel_y(p, 1, c, index);
-      const int ax = align_pixel_x(p, 1, c, index);
-      snap_pixel_to_grid(p, ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree);
+      align_and_snap(p, 1, c, index);
       s.band_points[1] = p;
       status = xyz_text("", model_of(p));
     }
@@ -744,9 +744,7 @@ int left_release(const EditorEvent& e) {
     case kStateDragFixedPoint: {
       {
         Overlay o(active_view());
-        const int ay = align_pixel_y(p, 0, -1, -1, &b.fixed_point);
-        const int ax = align_pixel_x(p, 0, -1, -1, &b.fixed_point);
-        snap_pixel_to_grid(p, ay ? kSnapAlongX : ax ? kSnapAlongY : kSnapFree, &b.fixed_point);
+        align_and_snap(p, 0, -1, -1, &b.fixed_point);
         hide_guides();
         b.edit_state = kStateSelect;
       }

@@ -166,6 +166,19 @@ TEST_F(WindowInputTest, DrawPickTakesAnEmptyCurveOnlyWithNothingWithinFive) {
   EXPECT_EQ(state(), kStateDrawAppend);
 }
 
+TEST_F(WindowInputTest, DrawPickPassesAnEmptyCurveWhenAnEndLiesWithinFive) {
+  locks_off();
+  ASSERT_EQ(add_pixels(1, {{10, 10}, {30, 10}}), 1);
+  ASSERT_EQ(add_pixels(2, {}), 1);
+  locks_off();
+  ce_block().edit_state = kStateDrawPick;
+  EXPECT_EQ(send(EditorEventKind::LeftDown, 33, 12), 1);
+  EXPECT_EQ(state(), kStateDrawAppend);
+  EXPECT_EQ(ce_state().current_curve, 0);
+  EXPECT_EQ(ce_state().band_state, -1);
+  EXPECT_EQ(curve_at(1).count(), 0);
+}
+
 TEST_F(WindowInputTest, HiddenToolsFinishOnTheRightRelease) {
   ASSERT_EQ(add_pixels(1, {{20, 20}, {60, 20}, {60, 60}}, 0, 0, 2), 1);
   ASSERT_EQ(add_pixels(2, {{120, 20}, {160, 20}, {160, 60}}), 1);
