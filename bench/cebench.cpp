@@ -2,6 +2,7 @@
 // from a text file.
 //
 //   cebench [--edits N] [--until STAGE] [--samples OUT] FILE
+//   cebench --drag N [--polylines OUT] FILE
 //
 // FILE holds "x y z" a line and a blank line between curves (CR-LF allowed).
 // The curves are added as the host adds them (edit parameter 12 first, one
@@ -16,6 +17,21 @@
 // edits), `value sample_sum` (x + y + z + 150 over all samples) and
 // `peak_mb`. --samples writes the samples of the sample stage, "x y z" a
 // line. The text is read on all cores before the clock starts.
+//
+// --drag N: after add and sample, the stage drag instead of edit and undo:
+// one top view of 1000 x 1000 pixels over the curves' box (x and y of the
+// points), the settings as after the reset, the fixed point out of the
+// view, a paint, a left press on the
+// first point of curve 0, N moves along the box's diagonal (move k at
+// min + k / (N - 1) (max - min)) and the release, all through
+// curveedit_window_proc with a painter that counts what it is given and
+// keeps which pictures are shown, then one undo. Counts moves, curve_snaps,
+// aligned (steps with an alignment) and drag_undone (1 when the undo gives
+// back the samples before the press). --polylines writes, before the clock
+// starts again, what a peer needs for the same queries: the samples of the
+// curves after curve 0 as float64 x y z, the ends of the curves (int64
+// points), the pixel size and the N query points (float64 x y), each block
+// preceded by its int64 length.
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
@@ -28,14 +44,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <climits>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/stage_clock.h"
 #include "curveedit/curve_core.h"
+#include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
+#include "curveedit/editor_view.h"
+#include "curveedit/painter.h"
 #include "util/parse_number.h"
 #include "util/unfilled_vector.h"
 
@@ -196,10 +219,191 @@ SampleDigest sample_all(std::FILE* out) {
   return d;
 }
 
+// Counts the figures it is given and keeps which keyed pictures are shown
+// (a transient one drawn again goes), as the view's overlay does.
+class CountingPainter : public EditorPainter {
+ public:
+  long long figures = 0;
+  long long points = 0;
+  std::map<PictureKey, bool> shown;
+
+  void begin(int) override {}
+  void end() override {}
+  void set_view(int) override {}
+  void begin_picture(PictureKey key, PictureMode mode) override {
+    key_ = key;
+    mode_ = mode;
+  }
+  void end_picture() override {
+    const auto it = shown.find(key_);
+    if (mode_ == PictureMode::normal)
+      shown[key_] = true;
+    else if (mode_ == PictureMode::transient) {
+      if (it != shown.end())
+        shown.erase(it);
+      else
+        shown[key_] = false;
+    }
+    mode_ = PictureMode::normal;
+  }
+  void clear_view(int view) override {
+    std::erase_if(shown, [&](const auto& e) { return e.second && e.first.view == view; });
+  }
+  void colour(float, float, float) override {}
+  void width(float) override {}
+  void stipple(bool on) override { stipple_ = on; }
+  bool stippled() const override { return stipple_; }
+  void lines(std::span<const PaintPoint> ends) override { add(ends.size()); }
+  void strip(std::span<const PaintPoint> p) override { add(p.size()); }
+  void fill_box(float, float, float, float) override { add(2); }
+  void marker(float, float) override { add(1); }
+  void invalidate(EditorWindow, int) override {}
+  void update(EditorWindow) override {}
+
+ private:
+  void add(std::size_t n) {
+    ++figures;
+    points += static_cast<long long>(n);
+  }
+  PictureKey key_{};
+  PictureMode mode_ = PictureMode::normal;
+  bool stipple_ = false;
+};
+
+// The curves' box in x and y.
+struct Box {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+
+Box curves_box() {
+  Box b{1e30f, 1e30f, -1e30f, -1e30f};
+  for (int32_t c = 0; c < curve_count(); ++c)
+    for (const EditorPoint& p : curve_at(c).points) {
+      b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
+      b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+    }
+  if (b.x0 > b.x1) b = Box{};
+  return b;
+}
+
+// The top view of 1000 x 1000 pixels over the box; the model length of a
+// pixel.
+float set_top_view(const Box& b) {
+  const float extent = std::max(b.x1 - b.x0, b.y1 - b.y0);
+  const float s = extent > 0.0f ? 999.0f / extent : 1.0f;
+  const float to_model[12] = {1.0f / s, 0, 0, b.x0, 0, -1.0f / s, 0, b.y1, 0, 0, 0, 0};
+  const float to_screen[12] = {s, 0, 0, -b.x0 * s, 0, -s, 0, b.y1 * s, 0, 0, 1, 0};
+  curveedit_set_view(0, to_model, to_screen, 0, 0, 1000, 1000);
+  return 1.0f / s;
+}
+
+bool write_block(std::FILE* f, const void* data, int64_t n, std::size_t size) {
+  return std::fwrite(&n, sizeof n, 1, f) == 1 &&
+         (n == 0 || std::fwrite(data, size, static_cast<std::size_t>(n), f) == static_cast<std::size_t>(n));
+}
+
+// What a peer needs for the drag's curve queries (see the top).
+bool write_polylines(const char* path, const std::vector<BandPixel>& moves, float pixel) {
+  std::vector<double> xyz;
+  std::vector<int64_t> ends;
+  for (int32_t c = 1; c < curve_count(); ++c) {
+    const EditorCurve& k = curve_at(c);
+    if (!(k.flags & kCurveLockable)) continue;
+    for (std::size_t span = 0; span < k.span_cache.size(); ++span) {
+      if (!k.span_cache[span]) continue;
+      const auto& s = *k.span_cache[span];
+      for (std::size_t j = span == 0 ? 0 : 1; j < s.size(); ++j) xyz.insert(xyz.end(), {s[j][0], s[j][1], s[j][2]});
+    }
+    ends.push_back(static_cast<int64_t>(xyz.size() / 3));
+  }
+  std::vector<double> queries;
+  for (const BandPixel m : moves) {
+    ModelPoint p{};
+    pixel_to_model(0, m, &p);
+    queries.insert(queries.end(), {p[0], p[1]});
+  }
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const double size = pixel;
+  bool ok = write_block(f, xyz.data(), static_cast<int64_t>(xyz.size()), sizeof(double)) &&
+            write_block(f, ends.data(), static_cast<int64_t>(ends.size()), sizeof(int64_t)) &&
+            write_block(f, &size, 1, sizeof(double)) &&
+            write_block(f, queries.data(), static_cast<int64_t>(queries.size()), sizeof(double));
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+// The drag stage; false when a file cannot be written.
+bool drag_stage(int moves, const char* polylines_path, const SampleDigest& before) {
+  int dummy_window = 0;
+  const EditorWindow window = &dummy_window;
+  Clock::time_point t = Clock::now();
+  CountingPainter painter;
+  set_ce_painter(&painter);
+  ce_block().views[0].window = window;
+  const Box box = curves_box();
+  const float pixel = set_top_view(box);
+  std::vector<BandPixel> path;
+  for (int k = 0; k < moves; ++k) {
+    const float f = moves > 1 ? static_cast<float>(k) / static_cast<float>(moves - 1) : 0.0f;
+    const ModelPoint m{box.x0 + f * (box.x1 - box.x0), box.y0 + f * (box.y1 - box.y0), 0.0f};
+    BandPixel p{};
+    model_to_pixel(0, m, &p);
+    path.push_back(p);
+  }
+  if (polylines_path) {
+    const double paused = seconds_since(t);
+    if (!write_polylines(polylines_path, path, pixel)) return false;
+    t = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(paused));
+  }
+  auto send = [&](EditorEventKind kind, BandPixel p) {
+    EditorEvent e;
+    e.kind = kind;
+    e.window = window;
+    e.x = p.x, e.y = p.y;
+    e.buttons = kind == EditorEventKind::Paint ? 0 : 1;
+    return curveedit_window_proc(e);
+  };
+  // The fixed point (the origin, which may lie under curve 0's first point)
+  // out of the view, so that the press takes the point.
+  const float extent = std::max(box.x1 - box.x0, box.y1 - box.y0);
+  ce_block().fixed_point = {box.x0 - extent, box.y0 - extent, 0.0f};
+  send(EditorEventKind::Paint, {});
+  ce_block().edit_state = 0;
+  BandPixel first{};
+  if (curve_count() > 0 && curve_at(0).count() > 0) {
+    const EditorPoint& p = curve_at(0).points[0];
+    model_to_pixel(0, {p.x, p.y, p.z}, &first);
+  }
+  EditorInputState& input = editor_input_state();
+  input = EditorInputState{};
+  send(EditorEventKind::LeftDown, first);
+  BandPixel last{INT_MIN, INT_MIN};
+  for (const BandPixel p : path) {
+    // The host forwards a move only to a pixel other than the last move's.
+    if (p == last) continue;
+    send(EditorEventKind::Move, p);
+    last = p;
+  }
+  send(EditorEventKind::LeftUp, last.x == INT_MIN ? first : last);
+  undo_step();
+  const SampleDigest undone = sample_all(nullptr);
+  std::printf("stage drag %.6f\n", seconds_since(t));
+  std::printf("count moves %lld\n", input.drag_steps);
+  std::printf("count curve_snaps %lld\n", input.curve_snaps);
+  std::printf("count aligned %lld\n", input.aligned);
+  std::printf("count drag_undone %d\n", undone == before ? 1 : 0);
+  std::printf("count figures %lld\n", painter.figures);
+  set_ce_painter(nullptr);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int edits = 500;
+  int drag = -1;
+  const char* polylines_path = nullptr;
   std::string until;
   const char* samples_path = nullptr;
   const char* file = nullptr;
@@ -209,6 +413,12 @@ int main(int argc, char** argv) {
       const std::string_view v = argv[++i];
       const auto r = std::from_chars(v.data(), v.data() + v.size(), edits);
       if (r.ec != std::errc() || r.ptr != v.data() + v.size() || edits < 0) return fail("bad --edits");
+    } else if (a == "--drag" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), drag);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || drag < 1) return fail("bad --drag");
+    } else if (a == "--polylines" && i + 1 < argc) {
+      polylines_path = argv[++i];
     } else if (a == "--until" && i + 1 < argc) {
       until = argv[++i];
     } else if (a == "--samples" && i + 1 < argc) {
@@ -216,10 +426,10 @@ int main(int argc, char** argv) {
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
-      return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] FILE");
+      return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] [--drag N [--polylines OUT]] FILE");
     }
   }
-  if (!file) return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] FILE");
+  if (!file) return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] [--drag N [--polylines OUT]] FILE");
   if (!until.empty() && until != "add" && until != "sample" && until != "edit" && until != "undo")
     return fail("unknown stage");
 
@@ -229,7 +439,9 @@ int main(int argc, char** argv) {
 
   // add
   Clock::time_point t = Clock::now();
-  const int32_t hide = 1;
+  // The host hides the tools, except for the drag, which runs with the
+  // settings of the reset.
+  const int32_t hide = drag < 0 ? 1 : 0;
   curveedit_set_edit_param(12, &hide);
   const EditorWindow window = nullptr;
   curveedit_open(1, &window, 1.0f, 1.0f, 1.0f, 10.0f, 0, 0);
@@ -270,6 +482,10 @@ int main(int argc, char** argv) {
   std::printf("count samples %lld\n", before.spans * 11);
   std::printf("value sample_sum %.17g\n", before.sum);
   if (until == "sample" || curve_count() == 0) return finish();
+  if (drag > 0) {
+    if (!drag_stage(drag, polylines_path, before)) return fail("cannot write the polylines");
+    return finish();
+  }
 
   // edit
   t = Clock::now();

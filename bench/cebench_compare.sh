@@ -27,36 +27,7 @@ release_build "$cebench" cebench
 peer=$root/bench/peers/scipy_bspline_peer.py
 
 curves=$tmp/curves.txt
-"$python" - "$stl" "$ncurves" "$npoints" >"$curves" <<'PY'
-import math, struct, sys
-path, ncurves, npoints = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-out = []
-kept = []
-done = 0
-with open(path, "rb") as f:
-    f.seek(80)
-    (count,) = struct.unpack("<I", f.read(4))
-    for _ in range(count):
-        rec = f.read(50)
-        if len(rec) < 50:
-            break
-        v = struct.unpack("<12f", rec[:48])
-        for k in range(3):
-            p = v[3 + 3 * k: 6 + 3 * k]
-            if any(math.dist(p, q) < 0.0011 for q in kept[-2:]):
-                continue
-            kept.append(p)
-            out.append("%.9g %.9g %.9g\n" % p)
-            if len(kept) == npoints:
-                out.append("\n")
-                kept = []
-                done += 1
-                if done == ncurves:
-                    break
-        if done == ncurves:
-            break
-sys.stdout.write("".join(out))
-PY
+"$python" "$root/bench/stl_curves.py" "$stl" "$ncurves" "$npoints" >"$curves"
 
 ours() { timed "$tmp/A" "$tmp/a_out" "$cebench" --until sample "$curves"; }
 theirs() { timed "$tmp/B" "$tmp/b_out" "$python" "$peer" "$curves"; }

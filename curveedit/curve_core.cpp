@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "curveedit/editor_view.h"
 
@@ -184,13 +185,29 @@ void place(int32_t curve, int f, const ModelPoint& p) {
   place_point_entries(curve, f, p[0], p[1], p[2]);
 }
 
+// The entries that mirror entry f in the units after the first, in order.
+std::vector<int> mirror_copies(const EditorCurve& c, int f) {
+  std::vector<int> out;
+  const int unit = unit_length(c);
+  const int count = c.count();
+  const int wf = c.points[at(f)].weight;
+  if (c.closed == 1) {
+    const int total = count - wrap_count(c);
+    for (int t = 2 * (unit - f) - wf, g = f + t; g < total; t = 2 * unit - t, g += t) out.push_back(g);
+  } else {
+    const int last = count - wrap_count(c);
+    for (int t = 2 * (unit - f) + (c.spline() ? 3 - wf : 0), g = f + t; g <= last; t = 2 * unit - t, g += t)
+      out.push_back(g);
+  }
+  return out;
+}
+
 // The copies of entry f follow it.
 void propagate(int32_t curve, int f, ModelPoint running) {
   const EditorCurve& c = curve_at(curve);
   const int unit = unit_length(c);
   const int wrap = wrap_count(c);
   const int count = c.count();
-  const int wf = c.points[at(f)].weight;
   if (c.closed == 1) {
     const int total = count - wrap;
     if (total <= 0) return;
@@ -200,14 +217,10 @@ void propagate(int32_t curve, int f, ModelPoint running) {
       const float d0 = into_half_turn(pixel_angle(position(c, f)) - t0);
       const float r = into_half_turn(pixel_angle(position(c, std::min(unit - 1, count - 1))) - t0);
       float d = 2.0f * d0 - u + (u - r) / 2.0f;
-      int t = 2 * (unit - f) - wf;
-      for (;;) {
-        f += t;
-        if (f >= total) break;
-        t = 2 * unit - t;
+      for (int g : mirror_copies(c, f)) {
         d = -d;
         turn_about_axis(running, u + d);
-        place(curve, f, running);
+        place(curve, g, running);
       }
     } else {
       for (;;) {
@@ -223,17 +236,13 @@ void propagate(int32_t curve, int f, ModelPoint running) {
   const ModelPoint s = position(c, std::min(unit, count - 1));
   const ModelPoint step{s[0] - a[0], s[1] - a[1], s[2] - a[2]};
   if (c.mirror_repeats) {
-    int t = 2 * (unit - f) + (c.spline() ? 3 - wf : 0);
     ModelPoint e{2.0f * (running[0] - a[0]), 2.0f * (running[1] - a[1]), 2.0f * (running[2] - a[2])};
-    for (;;) {
-      f += t;
-      if (f > count - wrap) break;
-      t = 2 * unit - t;
+    for (int g : mirror_copies(c, f)) {
       for (int k = 0; k < 3; ++k) {
         e[at(k)] = 2.0f * step[at(k)] - e[at(k)];
         running[at(k)] += e[at(k)];
       }
-      place(curve, f, running);
+      place(curve, g, running);
     }
   } else {
     for (;;) {
@@ -568,6 +577,14 @@ int32_t move_point(int32_t curve, int f, float x, float y, float z) {
   }
   normalise(curve);
   return curve;
+}
+
+void mirror_copy_entries(int32_t curve, int f, std::vector<int>& out) {
+  out.clear();
+  if (!valid_curve(curve)) return;
+  const EditorCurve& c = curve_at(curve);
+  if (!c.repeat || !c.mirror_repeats || f < 0 || f >= c.count()) return;
+  out = mirror_copies(c, group_start(c, f));
 }
 
 int32_t toggle_curve_closed(int32_t curve) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "curveedit/editor_state.h"
 
@@ -53,6 +54,9 @@ int32_t set_point_weight(int32_t curve, int i, int weight);
 // Moves the point of entry i under the curve's lock mode and its copies,
 // then normalises; with i < 0 only normalises.
 int32_t move_point(int32_t curve, int i, float x, float y, float z);
+// The entries of a repeated, point-mirrored curve that mirror the point of
+// entry f (none for other curves).
+void mirror_copy_entries(int32_t curve, int f, std::vector<int>& out);
 int32_t toggle_curve_closed(int32_t curve);
 void reverse_curve(int32_t curve);
 // Appends a copy of the curve under a key no other curve has; the new

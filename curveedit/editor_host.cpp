@@ -1,13 +1,12 @@
 #include "curveedit/editor_host.h"
 
-#include <GL/gl.h>
-
 #include <cfloat>
 #include <cmath>
 
 #include "app/message_boxes.h"
 #include "curveedit/editor_state.h"
-#include "view/overlays.h"
+#include "curveedit/gl_painter.h"
+#include "curveedit/input_host.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 
@@ -15,46 +14,44 @@ namespace {
 
 void titled_box(const char* text) { MsgBoxTitled(text, "Tavel Veltra", MB_OK); }
 
+// The pane's transforms are of GL window coordinates (y up, pixel centres
+// at halves) and its corners GL's; the editor's pixels are the window's
+// (y down, pixel centres at integers), read back at the depth of the model
+// origin, and its depth row a unit vector.
 int set_view_from_pane(int view, const PaneTransform& to_world, const PaneTransform& to_window, int x0,
                        int y0, int x1, int y1) {
-  float s2m[12], m2s[12];
-  for (int i = 0; i < 12; ++i) {
-    const double a = to_world[static_cast<std::size_t>(i)], b = to_window[static_cast<std::size_t>(i)];
-    if (!(std::fabs(a) <= double{FLT_MAX}) || !(std::fabs(b) <= double{FLT_MAX})) return 0;
-    s2m[i] = static_cast<float>(a);
-    m2s[i] = static_cast<float>(b);
+  const double h = view_panes().height;
+  // Pixels are read at the depth of the model origin.
+  const double z0 = to_window[11];
+  PaneTransform s2m = to_world, m2s = to_window;
+  for (int i = 0; i < 3; ++i) {
+    double* r = &s2m[static_cast<std::size_t>(4 * i)];
+    r[3] += 0.5 * r[0] + (h - 0.5) * r[1] + z0 * r[2];
+    r[1] = -r[1];
   }
-  return curveedit_set_view(view, s2m, m2s, x0, y0, x1, y1);
+  m2s[3] -= 0.5;
+  for (int j = 4; j < 8; ++j) m2s[static_cast<std::size_t>(j)] = -m2s[static_cast<std::size_t>(j)];
+  m2s[7] += h - 0.5;
+  const double depth = std::sqrt(m2s[8] * m2s[8] + m2s[9] * m2s[9] + m2s[10] * m2s[10]);
+  if (depth > 0.0) {
+    for (int j = 8; j < 12; ++j) m2s[static_cast<std::size_t>(j)] /= depth;
+    for (int i = 0; i < 3; ++i) s2m[static_cast<std::size_t>(4 * i + 2)] *= depth;
+  }
+  float a[12], b[12];
+  for (std::size_t i = 0; i < 12; ++i) {
+    if (!(std::fabs(s2m[i]) <= double{FLT_MAX}) || !(std::fabs(m2s[i]) <= double{FLT_MAX})) return 0;
+    a[i] = static_cast<float>(s2m[i]);
+    b[i] = static_cast<float>(m2s[i]);
+  }
+  const int top = static_cast<int>(h) - y1, bottom = static_cast<int>(h) - y0;
+  return curveedit_set_view(view, a, b, x0, top, x1, bottom);
 }
-
-GLboolean g_depth_was = GL_FALSE;
-GLboolean g_lighting_was = GL_FALSE;
 
 }  // namespace
 
 void curveedit_install_hooks() {
   set_ce_message_box(titled_box);
   redraw_hooks().curveedit_set_view = set_view_from_pane;
+  curveedit_install_painter();
+  curveedit_install_input_host();
 }
-
-void overlay_drawing(int begin, int v) {
-  if (begin) {
-    g_depth_was = glIsEnabled(GL_DEPTH_TEST);
-    g_lighting_was = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    begin_overlay_2d();
-    if (v >= 0 && v < view_count()) {
-      const EditorView& view = ce_block().views[static_cast<std::size_t>(v)];
-      set_overlay_clip(1, view.left, view.top, view.right, view.bottom);
-    }
-    glColor3f(1.0f, 1.0f, 1.0f);
-    return;
-  }
-  set_overlay_clip(0, 0, 0, 0, 0);
-  end_overlay_2d();
-  if (g_depth_was) glEnable(GL_DEPTH_TEST);
-  if (g_lighting_was) glEnable(GL_LIGHTING);
-}
-
-void xor_drawing(int on) { set_overlay_invert_mode(on ? 1 : 0); }

@@ -2,11 +2,7 @@
 // camera hook and drawing over the view's panes.
 #pragma once
 
-// Puts the titled message box behind the editor's messages and
-// curveedit_set_view behind the 3D view's hook. Start-up calls it.
+// Puts the titled message box behind the editor's messages,
+// curveedit_set_view behind the 3D view's hook, and the editor's painting
+// and menus into the view (gl_painter.h). Start-up calls it.
 void curveedit_install_hooks();
-
-// Begin (1) / end (0) of drawing over view v in window pixels.
-void overlay_drawing(int begin, int v);
-// On: figures drawn twice are gone (the view's overlay mode); off: shown.
-void xor_drawing(int on);

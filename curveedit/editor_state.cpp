@@ -136,8 +136,6 @@ void set_ce_message_box(void (*box)(const char* text)) { g_message_box = box ? b
 void refresh_tool_buttons() {}
 void refresh_tool_fields() {}
 void destroy_tool_window() {}
-void redraw_views(int /*erase*/) {}
-void draw_point_marker(EditorWindow /*window*/, int32_t /*view*/, int32_t /*curve*/, int32_t /*entry*/) {}
 
 // ---- Host interface -------------------------------------------------------------------
 

@@ -206,10 +206,11 @@ class CE_DB_Tools;
 void refresh_tool_buttons();
 void refresh_tool_fields();
 void destroy_tool_window();
-// Asks all view windows to repaint (with or without erasing): nothing until
-// the editor draws.
-void redraw_views(int erase);
-// A point's selection changed: nothing until the editor draws.
+// Asks every window of the views to repaint (with or without erasing), each
+// window once; the number of views (drawing.cpp).
+int redraw_views(int erase);
+// A point's selection changed: its marker drawn again in the view (normal
+// mode), when the window is the view's (drawing.cpp).
 void draw_point_marker(EditorWindow window, int32_t view, int32_t curve, int32_t entry);
 
 // ---- Host interface ------------------------------------------------------------

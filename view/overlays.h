@@ -7,6 +7,11 @@
 // managers. Drawing a figure twice in overlay mode still removes it.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 class GlWindowTarget;
 
 // Interaction state ids the pass tests.
@@ -75,3 +80,60 @@ void draw_rubber_line(int x1, int y1, int x2, int y2);
 extern int rubber_line_flag;
 // Figures collected in overlay mode now (for tests).
 int overlay_figure_count();
+
+// ---- Pictures over the kept scene ------------------------------------------------
+//
+// A picture: commands in window pixels (y downwards, integers at pixel
+// centres), clipped to a window rectangle. Panes are painted over the kept
+// scene into a painted copy of it; keyed pictures of a window are shown over
+// that copy at each present, in key order, until taken away.
+
+struct OverlayPicture {
+  enum Kind : uint8_t { colour, width, stipple, lines, strip, fill_box, image };
+  // colour: v = r, g, b; width: v[0]; stipple: v[0] 1 on (factor 4, 0xAAAA)
+  // or 0; lines and strip: points first .. first + count of xy; fill_box:
+  // v = x0, y0, x1, y1 (pixels, inclusive); image: v = centre x, y.
+  struct Command {
+    Kind kind = colour;
+    std::array<float, 4> v{};
+    uint32_t first = 0, count = 0;
+  };
+  std::vector<Command> commands;
+  std::vector<float> xy;
+  // left, top, right, bottom; none when right <= left.
+  std::array<int, 4> clip{};
+  // The image: RGBA, image_size square, top row first (data that outlives
+  // the picture).
+  const uint8_t* pixels = nullptr;
+  int image_size = 0;
+
+  bool empty() const { return commands.empty(); }
+  void add(Kind kind, std::array<float, 4> v = {}) { commands.push_back({kind, v, 0, 0}); }
+  void add_points(Kind kind, const float* points, std::size_t count);
+  // The commands of another picture after these.
+  void append(const OverlayPicture& other);
+};
+
+// Draws the picture into the back buffer of the current window now.
+void overlay_draw_picture(const OverlayPicture& picture);
+
+enum class OverlayPut { replace, toggle, amend };
+// A keyed picture of the current window: replace shows it in place of the
+// key's picture; toggle removes the key's picture when there is one, else
+// shows it; amend adds it to the key's picture. Returns 1 when the key shows
+// a picture afterwards (amend: 0 when there was none, nothing kept). normal
+// marks a picture the paint draws (replace), kept with it by amend.
+int overlay_put_picture(uint64_t key, OverlayPicture picture, OverlayPut how);
+// Takes away the current window's keyed pictures that `which` names.
+void overlay_forget_pictures(const std::function<bool(uint64_t key, bool normal)>& which);
+// Keyed pictures of the current window.
+int overlay_picture_count();
+
+// Painting a pane rectangle (left, top, right, bottom) of the current
+// window: begin puts back the rectangle of the kept scene (fresh) or of the
+// painted copy, clipped to it; end copies the rectangle into the painted copy.
+void overlay_paint_begin(int left, int top, int right, int bottom, int fresh);
+void overlay_paint_end();
+// Shows the painted copy (else the kept scene), the figures and the keyed
+// pictures, and swaps; inside the overlay pass at the pass's end.
+void overlay_present();

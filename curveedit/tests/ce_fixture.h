@@ -9,6 +9,7 @@
 
 #include "app/message_boxes.h"
 #include "curveedit/editor_host.h"
+#include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
 #include "view/redraw.h"
 
@@ -42,6 +43,8 @@ class CurveEditorTest : public ::testing::Test {
   void SetUp() override {
     ce_state() = EditorState{};
     curveedit_install_hooks();
+    // No windowing: the tests act as the host.
+    editor_input_host_reset();
     set_message_box_ui(&boxes_);
   }
   void TearDown() override {

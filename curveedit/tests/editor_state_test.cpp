@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "curveedit/curve_core.h"
+#include "curveedit/editor_view.h"
 #include "curveedit/tests/ce_fixture.h"
 #include "view/redraw.h"
 
@@ -293,9 +294,37 @@ TEST_F(EditorState_, TheViewHookFeedsTheEditor) {
   PaneTransform to_window{0.5, 0, 0, 0, 0, -0.5, 0, 25, 0, 0, 1, 0};
   EXPECT_EQ(redraw_hooks().curveedit_set_view(0, to_world, to_window, 1, 2, 3, 4), 1);
   EXPECT_EQ(ce_block().views[0].pixel_size, 2.0f);
-  EXPECT_EQ(ce_block().views[0].bottom, 4);
+  // GL's y up turned into the window's y down.
+  EXPECT_EQ(ce_block().views[0].top, view_panes().height - 4);
+  EXPECT_EQ(ce_block().views[0].bottom, view_panes().height - 2);
   to_world[0] = 1e300;
   EXPECT_EQ(redraw_hooks().curveedit_set_view(0, to_world, to_window, 1, 2, 3, 4), 0);
+}
+
+// The view's transforms are of GL window coordinates (y up); the editor's
+// pixels are the window's (y down, integers at pixel centres).
+TEST_F(EditorState_, TheViewHookTurnsGlCoordinatesIntoWindowPixels) {
+  open_top_view();
+  ViewPanes& panes = view_panes();
+  const int saved = panes.height;
+  panes.height = 300;
+  // One GL unit a model unit; depth 0.5 z + 0.5 as the viewport gives it.
+  const PaneTransform to_window{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5, 0.5};
+  const PaneTransform to_world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, -1};
+  ASSERT_EQ(redraw_hooks().curveedit_set_view(0, to_world, to_window, 0, 150, 200, 300), 1);
+  const EditorView& v = ce_block().views[0];
+  EXPECT_EQ((std::array<int, 4>{v.left, v.top, v.right, v.bottom}), (std::array<int, 4>{0, 0, 200, 150}));
+  BandPixel p{};
+  model_to_pixel(0, {10.2f, 20.2f, 0.0f}, &p);
+  EXPECT_EQ(p, (BandPixel{10, 279}));  // GL row 20 is window row 300 - 1 - 20
+  ModelPoint m{};
+  pixel_to_model(0, {10, 279}, &m);
+  EXPECT_FLOAT_EQ(m[0], 10.5f);
+  EXPECT_FLOAT_EQ(m[1], 20.5f);
+  EXPECT_FLOAT_EQ(m[2], 0.0f);  // at the model origin's depth
+  // The depth row a unit vector: a view along z.
+  EXPECT_EQ(v.axis_view, 3);
+  panes.height = saved;
 }
 
 TEST_F(EditorState_, UndoThenRedoGivesTheStateBack) {

@@ -373,13 +373,20 @@ TEST_F(OverlayPass, SinglePaneIsNotClippedAndIdleToolsDrawNothing) {
 TEST_F(OverlayPass, CurveEditUnderATemporaryStateRepaintsTheEditorInEachPane) {
   static std::vector<int> painted;
   painted.clear();
-  overlay_providers().curveedit_paint = [](int v, int, int, int, int) { painted.push_back(v); };
+  overlay_providers().curveedit_paint = [](int v, int, int, int, int) {
+    painted.push_back(v);
+    log("paint " + std::to_string(v));
+  };
   g_four = 1;
   g_active = 1;
   g_state = 40000;  // some temporary state over Curve edit
   g_previous = kStateCurveEdit;
   draw_view_overlays();
-  EXPECT_EQ(painted, (std::vector<int>{0, 1, 2, 3, 0}));
+  EXPECT_EQ(painted, (std::vector<int>{0, 1, 2, 3}));
+  // The active pane's view goes to the editor once more, without a paint.
+  ASSERT_GE(g_log.size(), 2u);
+  EXPECT_EQ(g_log.back(), "curve view 0");
+  EXPECT_EQ(g_log[g_log.size() - 2], "pane 1");
   EXPECT_EQ(view_painted_once, 1);
 }
 
