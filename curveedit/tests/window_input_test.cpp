@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/locale_fixture.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/drawing.h"
 #include "curveedit/editor_input.h"
@@ -238,6 +239,24 @@ TEST_F(WindowInputTest, MoveDragShowsThePointAndReleaseEndsInSelect) {
   EXPECT_EQ(g_log.status.back(), "");
   undo_step();
   EXPECT_EQ(pixel(0, 1), (BandPixel{60, 20}));
+}
+
+TEST_F(WindowInputTest, StatusTextsIgnoreTheLocale) {
+  locks_off();
+  ASSERT_EQ(add_pixels(1, {{80, 50}, {20, 20}}), 1);
+  locks_off();
+  ce_block().fixed_point = {50.0f, 50.0f, 0.0f};
+  toggle_point_selection(0, 0);
+  toggle_point_selection(0, 1);
+  CommaLocale locale;
+  ASSERT_TRUE(locale.active()) << "no comma-decimal locale could be had";
+  EXPECT_EQ(send(EditorEventKind::LeftDown, 80, 50), 1);
+  EXPECT_EQ(send(EditorEventKind::Move, 81, 53), 0);
+  EXPECT_EQ(g_log.status.back(), "Move x=1.0000 y=-3.0000 z=0.0000");
+  EXPECT_EQ(send(EditorEventKind::Move, 50, 80, kEditorShift), 0);
+  EXPECT_EQ(g_log.status.back(), "Angle = 90.00");
+  EXPECT_EQ(send(EditorEventKind::Move, 65, 50, kEditorCtrl), 0);
+  EXPECT_EQ(g_log.status.back(), "Scale  x=0.500 y=1.000");
 }
 
 TEST_F(WindowInputTest, RotateDragTurnsTheStartTowardTheCursor) {
