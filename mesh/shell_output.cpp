@@ -391,9 +391,11 @@ std::string gap_question(int shells, int open) {
 // the model buffer and the context; throws FloodStop on exhausted memory (the
 // object stays in the model).
 std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
-                           TriCell* list, int count, MeshContext* ctx, MeshContext** made) {
+                           TriCell* list, int count, MeshContext* ctx, MeshContext** made,
+                           int* children = nullptr) {
   std::size_t off = 0;
-  int32_t* obj = model_add_named_group(p.model_name, p.name_suffix, 1, &off);
+  int32_t* obj = children ? model_add_named_group_counted(p.model_name, p.name_suffix, children, &off)
+                          : model_add_named_group(p.model_name, p.name_suffix, 1, &off);
   if (!obj) throw FloodStop{true};
   if (first && index) *index = off;
   MeshContext* oc = mesh_context_new();
@@ -426,7 +428,7 @@ void write_faces(std::ptrdiff_t off, ShellArray* faces, const ShellOutputParams&
   work_start_group();
   if (!faces_write(faces, p.textures, err, oc)) throw FloodStop{true};
   int32_t* obj = model_buffer + off;
-  work_flush_to_group(&obj, p.output_mode);
+  work_flush_to_model_group(&obj, p.output_mode);
 }
 
 // Error summary and kind of the object.
@@ -470,6 +472,8 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   std::vector<MeshContext*> made;
   std::ptrdiff_t last = -1;
   bool complete = true;
+  // Only the objects add children to the model's root.
+  int children = model_buffer ? count_child_records(model_buffer) : 0;
   for (int32_t i = 0; i < shells->count; ++i) {
     ShellRecord& sh = shells->records[i];
     if (!written_shell(sh, total, p)) continue;
@@ -486,7 +490,8 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
         faces_release(&faces, ctx);
         continue;
       }
-      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc);
+      const std::ptrdiff_t off =
+          make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children);
       made.push_back(oc);
       last = off;
       int32_t* obj = model_buffer + off;
@@ -522,6 +527,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   }
 
   if (complete && made.size() > 1) {
+    const bool rays = orient_shells_rays(shells);
     for (MeshContext* oc : made) {
       mesh_mark_face_corners(oc);
       tree_clear_marks(oc->tree);
@@ -536,7 +542,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       if (p.keep_triangles) tree_clear_flip_parity(oc);
       tree_reset_normals(oc->tree);
       int e = 0;
-      orient_shells(oc->tree, shells, rs, &e, oc);
+      orient_shells_with(oc->tree, rays, rs, &e, oc);
       if (e) *err = 1;
       if (p.keep_triangles) tree_turn_back_turned(oc);
       sync_stamps(ctx, oc);
