@@ -455,10 +455,13 @@ TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
         tri({0, 0, z}, {3, 0, z}, {0, 3, z}, 9);
       }
       build();
+      params.keep_triangles = true;  // lone triangles are objects too, as Verify keeps them
+      modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
       shells_output_search_every_shell(every != 0);
       int err = 0;
       ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
       shells_output_search_every_shell(false);
+      modification_stamps_reset();
       EXPECT_EQ(err, 0);
       for (int32_t* g : child_records(model_buffer)) {
         std::vector<int32_t> words(g, g + rec_totlen(g));
