@@ -236,12 +236,14 @@ void shift_words_down(int32_t* pos, std::size_t n, int32_t* end) {
   std::memmove(pos - n, pos, static_cast<std::size_t>(end - pos) * sizeof(int32_t));
 }
 
-int insert_record_words(int32_t* pos, int32_t* list, int32_t* root, const int32_t* src,
-                        int32_t n) {
-  if (n < 0 || (n > 0 && !src)) return 0;
-  std::vector<int32_t*> chain;
-  if (!chain_to(list, root, chain) || !lengths_take(chain, 0, n) || !has_room(root, n)) return 0;
+namespace {
+
+// insert_record_words with the chain from the root down to the list.
+int insert_words_on_chain(int32_t* pos, const std::vector<int32_t*>& chain, int32_t* root,
+                          const int32_t* src, int32_t n) {
+  if (!lengths_take(chain, 0, n) || !has_room(root, n)) return 0;
   if (n == 0) return 1;
+  int32_t* list = chain.back();
   int32_t* data = rec_data(list);
   int32_t* data_end = rec_end(list);
   if (!pos || lt(pos, data)) pos = data;
@@ -253,6 +255,16 @@ int insert_record_words(int32_t* pos, int32_t* list, int32_t* root, const int32_
   shift_words_up(pos, static_cast<std::size_t>(n), tree_end);
   std::memcpy(pos, src, static_cast<std::size_t>(n) * sizeof(int32_t));
   return 1;
+}
+
+}  // namespace
+
+int insert_record_words(int32_t* pos, int32_t* list, int32_t* root, const int32_t* src,
+                        int32_t n) {
+  if (n < 0 || (n > 0 && !src)) return 0;
+  std::vector<int32_t*> chain;
+  if (!chain_to(list, root, chain)) return 0;
+  return insert_words_on_chain(pos, chain, root, src, n);
 }
 
 int remove_record_words(int32_t* pos, int32_t* list, int32_t* root, int32_t n) {
@@ -293,6 +305,15 @@ int32_t* lastinsert(int32_t* list, int32_t* root, const int32_t* src) {
   }
   if (rec_listtype(list) != NODE) return nextinsert(list, root, src);
   return insert_record_words(at, list, root, src, n) ? at : nullptr;
+}
+
+int32_t* lastinsert_in_child(int32_t* child, int32_t* root, const int32_t* src) {
+  if (!record_sane(child) || !record_sane(root) || !record_sane(src)) return nullptr;
+  if (!lt(root, child) || lt(rec_end(root), rec_end(child))) return nullptr;
+  if (rec_listtype(child) != NODE) return nextinsert(child, root, src);
+  int32_t* at = rec_end(child);
+  const std::vector<int32_t*> chain{root, child};
+  return insert_words_on_chain(at, chain, root, src, rec_totlen(src)) ? at : nullptr;
 }
 
 int32_t* nextinsert(int32_t* rec, int32_t* root, const int32_t* src) {

@@ -303,7 +303,8 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
 // ---- Coincident groups -------------------------------------------------------------
 //
 // A group is a set of triangles of the list on the same three vertex objects,
-// in any corner order, in one shell and with one box. Its members fall into a
+// in any corner order, all in one shell or each in a shell of its own (their
+// pairs then take the bits of another shell), and with one box. Its members fall into a
 // few classes by corner order, normal and degenerate bit: a pair test answers
 // the same for any two members of the same two classes, the neighbour links
 // apart. Two members always have the same corners and never cross, so their
@@ -334,6 +335,7 @@ struct CoincidentGroup {
   std::vector<std::pair<uint32_t, TopoTriangle*>> cross;  // partners not plain to some class, walk order
   std::vector<uint16_t> cross_facts;  // [k * classes + c]: facts of class c with cross partner k, links apart
   bool isolated = false;
+  bool across = false;  // every member in a shell of its own (else all in one)
 
   std::size_t classes() const { return class_members.size(); }
   TopoTriangle* rep(std::size_t c) const { return members[class_members[c][0]]; }
@@ -406,30 +408,51 @@ std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
     return x.place < y.place;
   });
   const auto min = static_cast<std::size_t>(check_group_min);
+  // The keys [s, e) in order as one group (too few members: none).
+  auto add_group = [&](std::size_t s, std::size_t e, bool across) {
+    CoincidentGroup g;
+    g.across = across;
+    const TriRecord* first = order[keys[s].place];
+    for (std::size_t k = s; k < e; ++k) {
+      const TriRecord* r = order[keys[k].place];
+      // A copy with another box stays outside; its pairs with the members
+      // then keep the group walking.
+      if (!same_box(r, first)) continue;
+      std::size_t c = 0;
+      while (c < g.classes() && !same_class(g.rep(c), r->topo)) ++c;
+      if (c == kMaxGroupClasses) {
+        g.members.clear();
+        break;
+      }
+      if (c == g.classes()) g.class_members.emplace_back();
+      g.slot.push_back(static_cast<uint32_t>(g.class_members[c].size()));
+      g.class_members[c].push_back(static_cast<uint32_t>(g.members.size()));
+      g.cls.push_back(static_cast<uint8_t>(c));
+      g.members.push_back(r->topo);
+    }
+    if (g.members.size() >= min) groups.push_back(std::move(g));
+  };
+  auto same_vertices = [](const Key& x, const Key& y) {
+    return x.v[0] == y.v[0] && x.v[1] == y.v[1] && x.v[2] == y.v[2];
+  };
   for (std::size_t s = 0; s < keys.size();) {
     std::size_t e = s + 1;
-    while (e < keys.size() && same_set(keys[e], keys[s])) ++e;
-    if (e - s >= min) {
-      CoincidentGroup g;
-      const TriRecord* first = order[keys[s].place];
-      for (std::size_t k = s; k < e; ++k) {
-        const TriRecord* r = order[keys[k].place];
-        // A copy with another box stays outside; its pairs with the members
-        // then keep the group walking.
-        if (!same_box(r, first)) continue;
-        std::size_t c = 0;
-        while (c < g.classes() && !same_class(g.rep(c), r->topo)) ++c;
-        if (c == kMaxGroupClasses) {
-          g.members.clear();
-          break;
-        }
-        if (c == g.classes()) g.class_members.emplace_back();
-        g.slot.push_back(static_cast<uint32_t>(g.class_members[c].size()));
-        g.class_members[c].push_back(static_cast<uint32_t>(g.members.size()));
-        g.cls.push_back(static_cast<uint8_t>(c));
-        g.members.push_back(r->topo);
+    while (e < keys.size() && same_vertices(keys[e], keys[s])) ++e;
+    // Copies each in a shell of its own make one group, in list order.
+    bool across = e - s >= min;
+    for (std::size_t k = s + 1; k < e && across; ++k) across = keys[k].shell != keys[k - 1].shell;
+    if (across) {
+      std::sort(keys.begin() + std::ptrdiff_t(s), keys.begin() + std::ptrdiff_t(e),
+                [](const Key& x, const Key& y) { return x.place < y.place; });
+      add_group(s, e, true);
+    } else {
+      // Else the copies of each shell.
+      for (std::size_t r = s; r < e;) {
+        std::size_t q = r + 1;
+        while (q < e && same_set(keys[q], keys[r])) ++q;
+        if (q - r >= min) add_group(r, q, false);
+        r = q;
       }
-      if (g.members.size() >= min) groups.push_back(std::move(g));
     }
     s = e;
   }
@@ -543,8 +566,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
   const std::vector<TopoTriangle*>& m = g.members;
   const auto n = static_cast<uint32_t>(m.size());
   const std::size_t nc = g.classes();
-  // Members share their shell.
-  const int ovl = TRI_BIT_OVERLAP_IN_SHELL;
+  // Members share their shell, or each has its own.
+  const int ovl = g.across ? TRI_BIT_OVERLAP : TRI_BIT_OVERLAP_IN_SHELL;
   std::size_t* ovl_count = counts ? &counts->overlaps : nullptr;
   // Later plain outside partners holding each edge of a member of each
   // class, counted from the end.

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -58,6 +60,14 @@ struct HandleTable {
   // Generation of the next handle; never reset, so that handles made before
   // a reset do not find the contexts made after it.
   int32_t next_generation = 1;
+  std::unordered_map<const MeshContext*, std::size_t> slot_of;  // contexts holding a slot
+  std::set<std::size_t> free_slots;                             // empty slots below the end
+
+  void clear() {
+    slots.clear();
+    slot_of.clear();
+    free_slots.clear();
+  }
 };
 
 HandleTable& handle_table() {
@@ -66,8 +76,12 @@ HandleTable& handle_table() {
 }
 
 void drop_handle(MeshContext* ctx) {
-  for (HandleSlot& e : handle_table().slots)
-    if (e.ctx == ctx) e = HandleSlot{};
+  HandleTable& t = handle_table();
+  auto it = t.slot_of.find(ctx);
+  if (it == t.slot_of.end()) return;
+  t.slots[it->second] = HandleSlot{};
+  t.free_slots.insert(it->second);
+  t.slot_of.erase(it);
 }
 
 // The context record itself and what it owns besides its tree (already freed
@@ -769,8 +783,9 @@ void mesh_contexts_drop(MeshContext* const* ctxs, std::size_t n) {
   };
   std::vector<MeshContext*> set;
   try {
+    std::unordered_set<const MeshContext*> seen;
     for (std::size_t i = 0; i < n; ++i)
-      if (first_time(i)) set.push_back(ctxs[i]);
+      if (ctxs[i] && seen.insert(ctxs[i]).second) set.push_back(ctxs[i]);
   } catch (const std::bad_alloc&) {
     for (std::size_t i = 0; i < n; ++i)
       if (first_time(i)) mesh_context_free(ctxs[i]);
@@ -797,14 +812,16 @@ void mesh_context_drop(MeshContext* ctx) { mesh_contexts_drop(&ctx, 1); }
 int32_t mesh_context_handle(MeshContext* ctx) {
   if (!ctx) return 0;
   HandleTable& t = handle_table();
-  for (std::size_t i = 0; i < t.slots.size(); ++i)
-    if (t.slots[i].ctx == ctx) return handle_of(i, t.slots[i].generation);
-  std::size_t slot = 0;
-  while (slot < t.slots.size() && t.slots[slot].ctx) ++slot;
+  if (auto it = t.slot_of.find(ctx); it != t.slot_of.end())
+    return handle_of(it->second, t.slots[it->second].generation);
+  // The lowest empty slot, else a new one.
+  std::size_t slot = t.free_slots.empty() ? t.slots.size() : *t.free_slots.begin();
   if (slot == t.slots.size()) {
     if (slot >= kMaxSlots) return 0;
     t.slots.emplace_back();
   }
+  t.slot_of.emplace(ctx, slot);
+  t.free_slots.erase(slot);
   const int32_t generation = t.next_generation;
   t.next_generation = generation == kMaxGeneration ? 1 : generation + 1;
   t.slots[slot] = HandleSlot{ctx, generation};
@@ -862,7 +879,7 @@ void mesh_kernel_state_reset() {
   plane_parallel_cos = 0.9998;
   plane_distance_factor = 10.0;
   hooks() = ToolHookState{};
-  handle_table().slots.clear();
+  handle_table().clear();
   mesh_alloc_fail_after(-1);
 }
 

@@ -145,8 +145,10 @@ void count_result_errors(const TopoTriangle* t) {
 }
 
 // Name with " (text)" in place of its "(...)" ending, fitted into a field of
-// `width` bytes with room for the tree's number prefix.
-std::string name_with_suffix(const char* name, const char* text, std::size_t width) {
+// `width` bytes with room for the tree's number prefix; children: the model
+// buffer's children (counted when negative).
+std::string name_with_suffix(const char* name, const char* text, std::size_t width,
+                             int children) {
   std::string base = name ? name : "";
   if (!text || !*text) return base;
   const std::size_t paren = base.find('(');
@@ -155,7 +157,7 @@ std::string name_with_suffix(const char* name, const char* text, std::size_t wid
     while (!base.empty() && base.back() == ' ') base.pop_back();
   }
   const std::string tail = std::string(" (") + text + ")";
-  const int children = model_buffer ? count_child_records(model_buffer) : 0;
+  if (children < 0) children = model_buffer ? count_child_records(model_buffer) : 0;
   const std::size_t prefix = children <= 9      ? 3
                              : children <= 99   ? 4
                              : children <= 999  ? 5
@@ -212,12 +214,14 @@ int32_t* model_add_result_group() {
   return lastinsert(nullptr, model_buffer, g.data());
 }
 
-int32_t* model_add_named_group(const char* name, const char* suffix, int want_offset,
-                               std::size_t* offset) {
+namespace {
+
+int32_t* add_named_group(const char* name, const char* suffix, int want_offset,
+                         std::size_t* offset, int children) {
   std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
   init_record(g.data(), NODE, GROUP);
   model_room(g.size(), {});
-  set_record_name(g.data(), name_with_suffix(name, suffix, 32).c_str());
+  set_record_name(g.data(), name_with_suffix(name, suffix, 32, children).c_str());
   float rgb[3];
   default_object_colour(rgb);
   entity_set_color(g.data(), rgb);
@@ -225,6 +229,20 @@ int32_t* model_add_named_group(const char* name, const char* suffix, int want_of
   int32_t* at = lastinsert(nullptr, model_buffer, g.data());
   for (int32_t& c : result_error_counters.group) c = 0;
   if (at && want_offset && offset) *offset = static_cast<std::size_t>(at - model_buffer);
+  return at;
+}
+
+}  // namespace
+
+int32_t* model_add_named_group(const char* name, const char* suffix, int want_offset,
+                               std::size_t* offset) {
+  return add_named_group(name, suffix, want_offset, offset, -1);
+}
+
+int32_t* model_add_named_group_counted(const char* name, const char* suffix, int* children,
+                                       std::size_t* offset) {
+  int32_t* at = add_named_group(name, suffix, 1, offset, *children);
+  if (at) ++*children;
   return at;
 }
 
@@ -263,7 +281,10 @@ int work_add_face(TopoTriangle* t, const CoordTransform* tr, int32_t** object) {
   return 1;
 }
 
-int work_flush_to_group(int32_t** group, int32_t kind) {
+namespace {
+
+// work_flush_to_group; in_root: the group is one of the model's own children.
+int flush_work(int32_t** group, int32_t kind, bool in_root) {
   if (!group || !*group) return 0;
   int32_t* g = *group;
   if (work_buffer && rec_headlen(work_buffer) >= 4) {
@@ -271,7 +292,8 @@ int work_flush_to_group(int32_t** group, int32_t kind) {
     float rgb[3];
     default_object_colour(rgb);
     rec_for_each_child(work_buffer, [&](int32_t* c) {
-      int32_t* at = lastinsert(g, model_buffer, c);
+      int32_t* at =
+          in_root ? lastinsert_in_child(g, model_buffer, c) : lastinsert(g, model_buffer, c);
       if (at) {
         entity_set_kind(at, kind);
         entity_set_color(at, rgb);
@@ -282,6 +304,14 @@ int work_flush_to_group(int32_t** group, int32_t kind) {
   work_replace_fresh();
   *group = g;
   return 1;
+}
+
+}  // namespace
+
+int work_flush_to_group(int32_t** group, int32_t kind) { return flush_work(group, kind, false); }
+
+int work_flush_to_model_group(int32_t** group, int32_t kind) {
+  return flush_work(group, kind, true);
 }
 
 int work_add_face_list(int32_t** group, int mode, int32_t kind, TriCell* list, int count,

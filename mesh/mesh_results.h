@@ -65,6 +65,10 @@ int32_t* model_add_result_group();
 // counters.
 int32_t* model_add_named_group(const char* name, const char* suffix, int want_offset,
                                std::size_t* offset);
+// The same with the offset, for a caller that keeps the count of the model
+// buffer's children (*children, raised by the group added).
+int32_t* model_add_named_group_counted(const char* name, const char* suffix, int* children,
+                                       std::size_t* offset);
 // A new empty POLYHD object at the end of the work buffer's root. With a
 // template (a record outside the work buffer), a copy of the template follows
 // the object and the object takes the template's texture number (word 35).
@@ -81,6 +85,8 @@ int work_add_face(TopoTriangle* t, const CoordTransform* tr, int32_t** object);
 // then replaces the work buffer by a fresh one of 400,000 words. 1; 0 without a
 // group.
 int work_flush_to_group(int32_t** group, int32_t kind);
+// The same for a group that is one of the model buffer's own children.
+int work_flush_to_model_group(int32_t** group, int32_t kind);
 // Writes the listed triangles as one POLYHD object of FACE records into *group
 // with the object kind. Written are triangles that are not degenerate and: kind
 // 4 and no error shown; kind other than 4, mode 1 and status bit 13 clear; or

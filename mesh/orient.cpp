@@ -578,12 +578,7 @@ Step OrientPass::run() {
 
 // ---- Inverted check -----------------------------------------------------------------------
 
-Step orient_pass(TreeNode* root, ShellArray* shells, RepairRunState* rs, MeshContext* ctx) {
-  bool rays = true;
-  if (shells && shells->count > 10000) {
-    const int open = shells_open_count(shells, nullptr);
-    if (open > shells->count / 2) rays = false;
-  }
+Step orient_pass(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* ctx) {
   OrientPass pass(root, rs, ctx, rays);
   return pass.run();
 }
@@ -597,7 +592,7 @@ int count_bit33(TreeNode* root, MeshContext* ctx) {
   return n;
 }
 
-Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, MeshContext* ctx) {
+Step inverted_check(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* ctx) {
   const int before = count_bit33(root, ctx);
   if (before == 0) {
     tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
@@ -660,13 +655,12 @@ Step inverted_check(TreeNode* root, ShellArray* shells, RepairRunState* rs, Mesh
   tree_clear_marks(root);
   if (after > before) {
     tree_reset_normals(root);
-    return orient_pass(root, shells, rs, ctx);
+    return orient_pass(root, rays, rs, ctx);
   }
   return Step::kOk;
 }
 
-int orient_run(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
-               MeshContext* ctx) {
+int orient_run(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
   if (!ctx) return 0;
   RepairRunState defaults{};
   if (!rs) {
@@ -676,8 +670,8 @@ int orient_run(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
   }
   Step st;
   try {
-    st = orient_pass(root, shells, rs, ctx);
-    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, shells, rs, ctx);
+    st = orient_pass(root, rays, rs, ctx);
+    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, rays, rs, ctx);
   } catch (const std::bad_alloc&) {
     st = Step::kMemory;
   }
@@ -1103,12 +1097,20 @@ void trilist_refresh_normals(TriCell* list) {
 // ---- Orientation --------------------------------------------------------------------------------
 
 int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
-  return orient_run(root, nullptr, rs, err, ctx);
+  return orient_run(root, true, rs, err, ctx);
+}
+
+bool orient_shells_rays(const ShellArray* shells) {
+  return !shells || shells->count <= 10000 || shells_open_count(shells, nullptr) <= shells->count / 2;
 }
 
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx) {
-  return orient_run(root, shells, rs, err, ctx);
+  return orient_run(root, orient_shells_rays(shells), rs, err, ctx);
+}
+
+int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
+  return orient_run(root, rays, rs, err, ctx);
 }
 
 void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }

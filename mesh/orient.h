@@ -60,6 +60,10 @@ int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 // and more than half of them open.
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx);
+// Whether orient_shells casts rays for these shells, and orient_shells with
+// that answer (for many objects of the same shells).
+bool orient_shells_rays(const ShellArray* shells);
+int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx);
 // Breadth-first levels of at least n triangles (1024 unless set) are worked on
 // all cores with the result of the one-by-one flood; tests set 1 to send every
 // level there, or SIZE_MAX for none.

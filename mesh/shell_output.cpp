@@ -262,10 +262,34 @@ class BoxSeedSearch {
 
 using FaceDone = std::function<void(ShellRecord&)>;
 
+// The triangles of each shell number, to see whether a shell's floods left
+// any: when none is left the search of its box finds no seed.
+struct ShellMembers {
+  std::vector<std::pair<int32_t, TopoTriangle*>> by_shell;  // sorted by shell
+
+  void build(MeshContext* ctx) {
+    tree_for_each_triangle(ctx->tree, ctx, [this](TopoTriangle* t) {
+      by_shell.emplace_back(t->shell, t);
+      return true;
+    });
+    std::stable_sort(by_shell.begin(), by_shell.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  bool all_marked(int32_t shell) const {
+    auto it = std::lower_bound(by_shell.begin(), by_shell.end(), shell,
+                               [](const auto& a, int32_t s) { return a.first < s; });
+    for (; it != by_shell.end() && it->first == shell; ++it)
+      if (it->second->mark == 0 || it->second->shell != shell) return false;
+    return true;
+  }
+};
+
+bool g_search_every_shell = false;
+
 // Floods every face of the shell: from its seed, then from the seeds left in
 // its box. on_face sees each face right after its flood.
 void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshContext* ctx,
-                 const FaceDone& on_face) {
+                 const FaceDone& on_face, const ShellMembers* members = nullptr) {
   TopoTriangle* seed = shell.first;
   if (!seed) return;
   g_state.current_shell = seed->shell;
@@ -276,6 +300,7 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
     const int32_t k = flood_face(seed, faces, simple, ctx);
     on_face(faces->records[k]);
   }
+  if (members && !g_search_every_shell && members->all_marked(seed->shell)) return;
   BoxSeedSearch search(ctx->tree, shell.box, stamp);
   while (TopoTriangle* s = search.next()) {
     s->mark = 1;
@@ -391,9 +416,11 @@ std::string gap_question(int shells, int open) {
 // the model buffer and the context; throws FloodStop on exhausted memory (the
 // object stays in the model).
 std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
-                           TriCell* list, int count, MeshContext* ctx, MeshContext** made) {
+                           TriCell* list, int count, MeshContext* ctx, MeshContext** made,
+                           int* children = nullptr) {
   std::size_t off = 0;
-  int32_t* obj = model_add_named_group(p.model_name, p.name_suffix, 1, &off);
+  int32_t* obj = children ? model_add_named_group_counted(p.model_name, p.name_suffix, children, &off)
+                          : model_add_named_group(p.model_name, p.name_suffix, 1, &off);
   if (!obj) throw FloodStop{true};
   if (first && index) *index = off;
   MeshContext* oc = mesh_context_new();
@@ -426,7 +453,7 @@ void write_faces(std::ptrdiff_t off, ShellArray* faces, const ShellOutputParams&
   work_start_group();
   if (!faces_write(faces, p.textures, err, oc)) throw FloodStop{true};
   int32_t* obj = model_buffer + off;
-  work_flush_to_group(&obj, p.output_mode);
+  work_flush_to_model_group(&obj, p.output_mode);
 }
 
 // Error summary and kind of the object.
@@ -453,6 +480,8 @@ void write_face_records(ShellRecord& f, MeshContext* ctx) {
 
 // ---- Output ------------------------------------------------------------------------------
 
+void shells_output_search_every_shell(bool every) { g_search_every_shell = every; }
+
 int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
                                MeshContext* ctx, std::size_t* index) {
   int local_err = 0;
@@ -470,6 +499,15 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   std::vector<MeshContext*> made;
   std::ptrdiff_t last = -1;
   bool complete = true;
+  ShellMembers members;
+  try {
+    members.build(ctx);
+  } catch (const std::bad_alloc&) {
+    *err = 1;
+    return nullptr;
+  }
+  // Only the objects add children to the model's root.
+  int children = model_buffer ? count_child_records(model_buffer) : 0;
   for (int32_t i = 0; i < shells->count; ++i) {
     ShellRecord& sh = shells->records[i];
     if (!written_shell(sh, total, p)) continue;
@@ -478,15 +516,19 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     int acc_count = 0;
     MeshContext* oc = nullptr;
     try {
-      flood_shell(sh, &faces, false, ctx, [&](ShellRecord& f) {
-        int e = 0;
-        if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
-      });
+      flood_shell(
+          sh, &faces, false, ctx,
+          [&](ShellRecord& f) {
+            int e = 0;
+            if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
+          },
+          &members);
       if (!acc) {
         faces_release(&faces, ctx);
         continue;
       }
-      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc);
+      const std::ptrdiff_t off =
+          make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children);
       made.push_back(oc);
       last = off;
       int32_t* obj = model_buffer + off;
@@ -522,6 +564,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   }
 
   if (complete && made.size() > 1) {
+    const bool rays = orient_shells_rays(shells);
     for (MeshContext* oc : made) {
       mesh_mark_face_corners(oc);
       tree_clear_marks(oc->tree);
@@ -536,7 +579,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       if (p.keep_triangles) tree_clear_flip_parity(oc);
       tree_reset_normals(oc->tree);
       int e = 0;
-      orient_shells(oc->tree, shells, rs, &e, oc);
+      orient_shells_with(oc->tree, rays, rs, &e, oc);
       if (e) *err = 1;
       if (p.keep_triangles) tree_turn_back_turned(oc);
       sync_stamps(ctx, oc);

@@ -520,6 +520,7 @@ struct Directed {
   PointKey* keys = nullptr;
   std::size_t m = 0;
   uint8_t* consumed = nullptr;  // per triangle edge
+  uint64_t links = 0;           // made so far
 
   explicit Directed(const EdgeInput& e) : in(e) {}
   TopoTriangle* tri(uint32_t r) const { return in.tris[r / 6]; }
@@ -530,6 +531,7 @@ struct Directed {
     if (!edge_link(tri(p), edge(p), is_start(p), tri(q), edge(q), is_start(q))) return false;
     consumed[p / 2] = 1;
     consumed[q / 2] = 1;
+    ++links;
     return true;
   }
 };
@@ -645,13 +647,20 @@ class RunTable {
     }
     if (n == 0) next_[0] = prev_[0] = 0;
     n0_ = n;
+    quiet_ = false;
     return true;
   }
 
   // What edge_run_pair does to the records from keys[k] to the run's end.
   void pair_from(Directed& d, std::size_t k, int overlap_mode, int pass) {
     const auto s = static_cast<uint32_t>(k - k0_);
-    for (; from_ < s; ++from_) drop(at_[from_]);
+    for (; from_ < s; ++from_) {
+      const uint32_t x = at_[from_];
+      quiet_ = quiet_ && next_[x] != x;  // still listed
+      quiet_prev_ = prev_[x];
+      quiet_next_ = next_[x];
+      drop(x);
+    }
     const uint32_t end = static_cast<uint32_t>(n0_), last = tail_[s];
     const bool marks = g_state.ignore_input_marks == 0;
     auto live = [&](uint32_t i) {  // the first entry from i on still unused
@@ -663,11 +672,28 @@ class RunTable {
       return i;
     };
     if (overlap_mode) {
+      // After a walk that linked nothing, with no link made since, the walk
+      // from the next place meets the same neighbours but the two around the
+      // one entry dropped: it links nothing unless those two do.
+      if (quiet_ && d.links == quiet_links_ && s == quiet_s_ + 1) {
+        quiet_s_ = s;
+        const uint32_t p = quiet_prev_, q = quiet_next_;
+        if (p == end || q == end ||
+            !overlap_pairs(d.tri(table_[p].rec), d.tri(table_[q].rec), marks))
+          return;
+      }
+      quiet_ = false;
+      const uint64_t before = d.links;
       for (uint32_t i = live(next_[end]); i != end; i = live(next_[i])) {
         uint32_t j = live(next_[i]);
         if (j == end) break;
         if (overlap_pairs(d.tri(table_[i].rec), d.tri(table_[j].rec), marks))
           d.link(table_[i].rec, table_[j].rec);
+      }
+      if (d.links == before) {
+        quiet_ = true;
+        quiet_links_ = d.links;
+        quiet_s_ = s;
       }
       return;
     }
@@ -698,6 +724,11 @@ class RunTable {
   std::vector<uint32_t> at_;            // place -> table entry
   std::vector<uint32_t> tail_;          // the last table entry of the places from p on
   std::vector<uint32_t> next_, prev_;   // list of the entries kept; n0_ heads it
+  // The last overlap walk linked nothing (from place quiet_s_, with
+  // quiet_links_ links made); the neighbours of the entry dropped last.
+  bool quiet_ = false;
+  uint64_t quiet_links_ = 0;
+  uint32_t quiet_s_ = 0, quiet_prev_ = 0, quiet_next_ = 0;
 };
 
 // Asks once per program run whether to stop on an edge of n triangles; true

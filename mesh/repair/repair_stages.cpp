@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -32,6 +33,7 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 #include "mesh/repair/zip.h"
+#include "mesh/shells.h"
 
 namespace {
 
@@ -1058,6 +1060,8 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
   return n >= 1 && n <= 2;
 }
 
+bool item_search_all = false;
+
 int item_corner_filter(const TopoTriangle* t, int k, void*) {
   // Corner k joins edges k and k - 1.
   const bool a = t->nb[k] != nullptr, b = t->nb[(k + 2) % 3] != nullptr;
@@ -1065,6 +1069,8 @@ int item_corner_filter(const TopoTriangle* t, int k, void*) {
 }
 
 }  // namespace
+
+void item_gaps_search_every_item(bool every) { item_search_all = every; }
 
 int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter, int* err) {
   if (!ctx || !items) return 0;
@@ -1075,9 +1081,21 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
   hooks.corner_on_border = item_corner_filter;
   hooks.data = &trace;
   meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
+  // Shells with a triangle that may start a trace (one or two neighbours);
+  // the others' searches find nothing.
+  std::unordered_set<int32_t> may_start;
+  tree_for_each_triangle(ctx->tree, ctx, [&may_start](TopoTriangle* t) {
+    const int n = (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+    if (n >= 1 && n <= 2) may_start.insert(t->shell);
+    return true;
+  });
   ++ctx->visit_stamp;
   for (int32_t i = 0; i < items->count; ++i) {
     ShellRecord& item = items->records[i];
+    if (!may_start.count(item.number) && !item_search_all) {
+      if (topo_poll_stop()) return 0;
+      continue;
+    }
     trace.value = item.number;
     int n = 0;
     if (!tree_visit_intersections(ctx->tree, item.box, &item.gaps, &n, err, &hooks, ctx) ||

@@ -50,6 +50,9 @@ int meshmend_stitch(MeshContext* ctx, int* err, int mode);
 // Gap borders of each error item's triangles into the item's polygon list;
 // *counter grows by the number found.
 int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter, int* err);
+// Items of shells without a triangle of one or two neighbours are passed over
+// (they hold no gap border); tests set true to search every item's box.
+void item_gaps_search_every_item(bool every);
 
 // Refinement for -d: the marked triangles are refined; *changed receives the
 // number of triangles selected (the caller then rebuilds the topology with

@@ -551,7 +551,8 @@ struct CheckOutcome {
 };
 
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
-                          int hub_min = 64, int fan_min = 64, bool recheck = false) {
+                          int hub_min = 64, int fan_min = 64, bool recheck = false,
+                          int32_t (*shell_of)(int32_t id) = nullptr) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
@@ -565,6 +566,11 @@ CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool 
   build_tree_sized(list, static_cast<uint32_t>(facets.size()), &err, ctx);
   trilist_free(&list, ctx);
   EXPECT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+  if (shell_of)
+    tree_for_each_triangle(ctx->tree, ctx, [shell_of](TopoTriangle* t) {
+      t->shell = shell_of(t->id);
+      return true;
+    });
   MeshPairErrorCounts n;
   EXPECT_EQ(mesh_count_pair_errors(ctx, &n, &err), 1);
   out.counts[0] = n.duplicates;
@@ -730,6 +736,60 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
       EXPECT_TRUE(check_facets(c.facets, 2) == walked) << c.name << " on one thread";
     }
   }
+  expect_pools_empty();
+}
+
+// Copies each in a shell of their own (as unlinked copies are when shells are
+// numbered) are checked as one group with the bits of other shells, and give
+// the pair-by-pair result; copies of which some share a shell walk as before.
+TEST(CheckerGroups, CopiesInShellsOfTheirOwnGiveThePairByPairResult) {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"identical", std::vector<Facet>(300, one)});
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 60; ++i) f.push_back(rotated(i % 4 ? one : reversed(one), i % 3));
+    cases.push_back({"copies in mixed orders", f});
+    f.assign(40, one);
+    f.insert(f.begin() + 20, piercing(one));
+    f.push_back({1, 0, 0, 1, 1, 0, 0, 1, 0});
+    f.insert(f.begin() + 3, {0, 0, 0, 0, 1, 0, -1, 0, 0});
+    cases.push_back({"pierced copies with neighbours", f});
+    f.assign(30, one);
+    f.insert(f.begin() + 7, {0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0});
+    cases.push_back({"copies and an overlapping triangle", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    std::vector<Facet> f = read_facets(std::filesystem::path(data) / "openscad/example010.stl");
+    ASSERT_GT(f.size(), 100u);
+    std::vector<Facet> g = f;
+    for (std::size_t k = 0; k < 40; ++k) g.push_back(f[0]);
+    for (std::size_t k = 0; k < 12; ++k) g.insert(g.begin() + 50, reversed(f[1]));
+    g.push_back(piercing(f[0]));
+    cases.push_back({"model with copies", g});
+  }
+  using ShellOf = int32_t (*)(int32_t);
+  const std::pair<const char*, ShellOf> numberings[] = {
+      {"own shells", [](int32_t id) { return id; }},
+      {"shells of two", [](int32_t id) { return id / 2; }},
+      {"one shell in three apart", [](int32_t id) { return id % 3 ? int32_t{0} : id; }}};
+  for (const Case& c : cases)
+    for (const auto& [numbering, shell_of] : numberings) {
+      const CheckOutcome walked = check_facets(c.facets, 0, true, 64, 64, false, shell_of);
+      const CheckOutcome grouped = check_facets(c.facets, 8, true, 64, 64, false, shell_of);
+      EXPECT_TRUE(grouped == walked) << c.name << ", " << numbering;
+      for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(grouped.counts[k], walked.counts[k]) << c.name << ", " << numbering << " " << k;
+      if (c.facets.size() < 1000) {
+        tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+        EXPECT_TRUE(check_facets(c.facets, 2, true, 64, 64, false, shell_of) == walked)
+            << c.name << ", " << numbering << " on one thread";
+      }
+    }
   expect_pools_empty();
 }
 

@@ -427,6 +427,56 @@ TEST_F(ShellOutputTest, FaceVariantsWriteFaceRecordsWithoutContexts) {
   }
 }
 
+// Shells whose floods left none of their triangles are not searched again:
+// the objects, their names (past ten children of the model), faces and
+// records are those of searching every shell's box. Copies of one triangle,
+// copies lifted a little, and cubes among copies.
+TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
+  struct Case {
+    const char* name;
+    int copies;
+    float lift;
+    bool cubes;
+  };
+  const Case cases[] = {{"identical", 14, 0.0f, false},
+                        {"lifted", 14, 0.25f, false},
+                        {"cubes among copies", 11, 0.0f, true}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<int32_t>> outcome[2];
+    for (int every = 0; every < 2; ++every) {
+      SCOPED_TRACE(std::string(c.name) + (every ? ", every shell searched" : ""));
+      if (c.cubes) {
+        auto big = cube(0, 1, 5);
+        toptri_set_set_id(big[0], 7);
+        cube(0.5f, 1, 8);
+      }
+      for (int k = 0; k < c.copies; ++k) {
+        const float z = c.lift * static_cast<float>(k);
+        tri({0, 0, z}, {3, 0, z}, {0, 3, z}, 9);
+      }
+      build();
+      params.keep_triangles = true;  // lone triangles are objects too, as Verify keeps them
+      modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
+      shells_output_search_every_shell(every != 0);
+      int err = 0;
+      ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
+      shells_output_search_every_shell(false);
+      modification_stamps_reset();
+      EXPECT_EQ(err, 0);
+      for (int32_t* g : child_records(model_buffer)) {
+        std::vector<int32_t> words(g, g + rec_totlen(g));
+        set_record_word26_ptr(words.data(), 0);
+        outcome[every].push_back(words);
+        mesh_context_free(context_of(g));
+      }
+      next_case();
+    }
+    EXPECT_GT(outcome[0].size(), 10u) << c.name;
+    EXPECT_TRUE(outcome[0] == outcome[1]) << c.name;
+  }
+  expect_pools_empty();
+}
+
 }  // namespace
 
 }  // namespace mesh_shell_output_test

@@ -500,6 +500,11 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
       f.push_back({0, 0, z, 1, 0, z, 0, 1, z});
     }
     cases.push_back({"stacked", f});  // welded within the tolerance below
+    // Copies on a fan's edge, some turned over: walks that link between
+    // long ones that do not.
+    f = fan_facets(30, false);
+    for (int k = 0; k < 50; ++k) f.insert(f.begin() + 7 * (k % 5), k % 9 ? f[3] : f[4]);
+    cases.push_back({"fan among copies", f});
   }
   if (const char* data = std::getenv("RV_TEST_DATA")) {
     std::vector<Facet> f;

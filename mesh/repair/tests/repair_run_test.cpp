@@ -16,11 +16,13 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "mesh/errors.h"
 #include "mesh/repair/error_items.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/repair/repair_job.h"
 #include "mesh/repair/repair_options.h"
+#include "mesh/repair/repair_stages.h"
 #include "mesh/shell_output.h"
 #include "mesh/stl_stream.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
@@ -159,7 +161,8 @@ class RepairRunTest : public ::testing::Test {
   VerifyOutcome verify(const std::string& file, Args&& args) {
     VerifyOutcome out;
     const char* data = std::getenv("RV_TEST_DATA");
-    std::FILE* f = data ? std::fopen((std::string(data) + "/" + file).c_str(), "rb") : nullptr;
+    const std::string path = file.front() == '/' ? file : std::string(data ? data : "") + "/" + file;
+    std::FILE* f = data || file.front() == '/' ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!f) {
       out.err = "no file";
       return out;
@@ -356,6 +359,85 @@ TEST_F(RepairRunTest, VerifyWithoutCorrectionKeepsTheTriangles) {
     TearDown();
     SetUp();
   }
+}
+
+// The Verify run through the grouped ways (coincident copies across shells,
+// overlap matching that skips walks, shells and items with nothing left to
+// find) gives the pair-by-pair outcome: bits, counts, messages and the result
+// groups word for word.
+TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
+  struct Run {
+    VerifyOutcome out;
+    std::vector<std::vector<int32_t>> groups;
+  };
+  auto run = [this](const char* file, bool pair_by_pair) {
+    const int saved_group_min = check_group_min;
+    if (pair_by_pair) {
+      check_group_min = 0;
+      guarded_run_rebuilt = 1;
+    }
+    shells_output_search_every_shell(pair_by_pair);
+    item_gaps_search_every_item(pair_by_pair);
+    modification_stamps_reset([] { return 1000u; });
+    shell_services().msg_box_yes_no = [](const char*) { return 0; };  // long edges: go on
+    Run r;
+    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                               "0.0001"}));
+    check_group_min = saved_group_min;
+    guarded_run_rebuilt = 0;
+    shells_output_search_every_shell(false);
+    item_gaps_search_every_item(false);
+    modification_stamps_reset();
+    rec_for_each_child(model_buffer, [&r](int32_t* g) {
+      std::vector<int32_t> words(g, g + rec_totlen(g));
+      set_record_word26_ptr(words.data(), 0);
+      r.groups.push_back(words);
+      return true;
+    });
+    TearDown();
+    SetUp();
+    return r;
+  };
+  // Copies of one facet, and copies lifted by 1e-7 each, as binary STL files.
+  auto write_copies = [](const std::string& name, float lift) {
+    const std::string path = testing::TempDir() + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return path;
+    const char header[80] = {};
+    const uint32_t n = 300;
+    std::fwrite(header, 1, sizeof header, f);
+    std::fwrite(&n, 4, 1, f);
+    for (uint32_t i = 0; i < n; ++i) {
+      const float z = lift * static_cast<float>(i);
+      const float v[12] = {0, 0, 1, 0, 0, z, 1, 0, z, 0, 1, z};
+      const uint16_t attr = 0;
+      std::fwrite(v, 4, 12, f);
+      std::fwrite(&attr, 2, 1, f);
+    }
+    std::fclose(f);
+    return path;
+  };
+  const std::string identical = write_copies("verify_identical.stl", 0.0f);
+  const std::string stacked = write_copies("verify_stacked.stl", 1e-7f);
+  for (const std::string& file :
+       {identical, stacked, std::string("defects/logo-dups.stl"),
+        std::string("defects/example010-dups.stl"), std::string("openscad/example010.stl"),
+        std::string("admesh/block-remove-unconnected-bad.stl")}) {
+    SCOPED_TRACE(file);
+    const Run grouped = run(file.c_str(), false);
+    const Run walked = run(file.c_str(), true);
+    ASSERT_TRUE(grouped.out.ran) << grouped.out.err;
+    ASSERT_TRUE(walked.out.ran) << walked.out.err;
+    EXPECT_EQ(grouped.out.inverted, walked.out.inverted);
+    EXPECT_EQ(grouped.out.floating, walked.out.floating);
+    EXPECT_EQ(grouped.out.turned, walked.out.turned);
+    EXPECT_EQ(grouped.out.written, walked.out.written);
+    EXPECT_EQ(grouped.out.err, walked.out.err);
+    EXPECT_GT(grouped.groups.size(), 0u);
+    EXPECT_TRUE(grouped.groups == walked.groups);
+  }
+  std::remove(identical.c_str());
+  std::remove(stacked.c_str());
 }
 
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {

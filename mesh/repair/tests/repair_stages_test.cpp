@@ -400,6 +400,37 @@ TEST_F(RepairStageTest, ItemGapsAreTracedPerItem) {
   EXPECT_TRUE(has(printed(), "gap(s) in the triangle mesh, searching ....\n"));
 }
 
+// Items whose shells have no triangle of one or two neighbours (lone
+// triangles, closed boxes) are passed over: the gaps found are those of
+// searching every item's box.
+TEST_F(RepairStageTest, ItemGapsPassOverShellsWithoutBorders) {
+  std::vector<Facet> f = cube_without_facet();
+  std::vector<Facet> h = box_facets({40, 0, 0}, {45, 5, 5});
+  f.insert(f.end(), h.begin(), h.end());
+  for (int k = 0; k < 6; ++k) f.push_back({0.5f, 0.5f, 0.5f, 2, 0.5f, 0.5f, 0.5f, 2, 0.5f});
+  for (int k = 0; k < 4; ++k) {
+    const float z = 10.0f + static_cast<float>(k);
+    f.push_back({0, 0, z, 1, 0, z, 0, 1, z});
+  }
+  std::vector<std::vector<int>> found;
+  for (bool every : {false, true}) {
+    SCOPED_TRACE(every);
+    reset();
+    ASSERT_TRUE(start({"-m", "0.00001"}, f));
+    ErrorItemList& items = error_items();
+    ASSERT_GT(items.count, 3);
+    int counter = 0, err = 0;
+    item_gaps_search_every_item(every);
+    EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, &counter, &err), 1);
+    item_gaps_search_every_item(false);
+    EXPECT_EQ(counter, 1);
+    std::vector<int> per_item;
+    for (int32_t i = 0; i < items.count; ++i) per_item.push_back(plg_list_count(items.records[i].gaps));
+    found.push_back(per_item);
+  }
+  EXPECT_EQ(found[0], found[1]);
+}
+
 TEST_F(RepairStageTest, RefiningGapTrianglesKeepsTheMeshWhole) {
   ASSERT_TRUE(start({"-m", "0.00001", "-d", "2"}, cube_without_facet()));
   int err = 0;
