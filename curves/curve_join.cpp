@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/geometry.h"
 #include "core/msgout.h"
 #include "core/point_chain.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int32_t kMsgNotACurveSet = 192;
 constexpr int32_t kMsgMixedForms = 2618;
+constexpr int32_t kMsgFormsDiffer = 2594;
 constexpr int32_t kWhite = 240;
 constexpr float kCloseTol = 0.1f;
 constexpr float kTouchTol = 0.001f;
@@ -433,4 +436,29 @@ CurveWords join_curve_records(const CurveWords& first, const CurveWords& second)
     }
   }
   return s;
+}
+
+int32_t* join_picked_curves(int32_t* first, int32_t* second, const float pick1[2],
+                            const float pick2[2], ViewPlaneProjection project) {
+  if (!first || !second || !model_buffer || first == second) return nullptr;
+  if (get_record_curve_form(first) != get_record_curve_form(second) ||
+      rec_listtype(first) / 10 != rec_listtype(second) / 10) {
+    show_message(kMsgFormsDiffer);
+    return nullptr;
+  }
+  CurveWords a(first, rec_end(first)), b(second, rec_end(second));
+  orient_for_join(pick1, pick2, a, b, project);
+  const CurveWords joined = join_curve_records(a, b);
+  // Room first, so that a refusal leaves both curves in place.
+  const std::ptrdiff_t at = std::min(first, second) - model_buffer;
+  const std::ptrdiff_t later = std::max(first, second) - model_buffer;
+  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + joined.size();
+  if (need > model_buffer_capacity) {
+    int32_t* const old = model_buffer;
+    if (!grow_model_buffer(nullptr, &model_buffer, need)) return nullptr;
+    if (model_buffer != old) hook::model_list_relocate(old, model_buffer);
+  }
+  if (!delete_record(model_buffer + later, model_buffer)) return nullptr;
+  if (!replace_record(model_buffer + at, model_buffer, joined.data())) return nullptr;
+  return model_buffer + at;
 }

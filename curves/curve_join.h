@@ -53,3 +53,11 @@ void orient_for_join(const float pick1[2], const float pick2[2], CurveWords& fir
 // the seam point, a Bezier gap gets a straight segment, B-spline clamps at
 // the seam are thinned; a curve ending on its start is closed in its form.
 CurveWords join_curve_records(const CurveWords& first, const CurveWords& second);
+
+// The record part of Join Two Curves on two curves of the model buffer,
+// picked at pick1 and pick2 (view plane points): turned by orient_for_join,
+// joined by join_curve_records; the later of the two records is deleted and
+// the earlier replaced by the joined curve (the buffer grows as needed).
+// Answers the joined curve; null after message 2594 when the forms differ.
+int32_t* join_picked_curves(int32_t* first, int32_t* second, const float pick1[2],
+                            const float pick2[2], ViewPlaneProjection project);

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/alloc.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
+#include "core/tree_edit.h"
 
 namespace curves_curve_join_test {
 
@@ -16,7 +18,7 @@ namespace {
 
 class CurveJoin : public FileTest {
  protected:
-  CurveJoin() : FileTest("curve_join_test", {192, 2618}) {}
+  CurveJoin() : FileTest("curve_join_test", {192, 2594, 2618}) {}
 };
 
 Words curve(int32_t lt, const std::vector<float>& xs) { return point_list(lt, PDATA, 12, xs); }
@@ -203,6 +205,34 @@ TEST_F(CurveJoin, BezierGapGetsOneStraightSegment) {
   // Touching ends take no segment.
   const CurveWords b2 = curve(BEZ_CURV3, {3, 0, 0, 4, 1, 0, 5, 1, 0, 6, 0, 0});
   EXPECT_EQ(rec_datalen(join_curve_records(a, b2).data()), 24);
+}
+
+TEST_F(CurveJoin, PickedCurvesOfTheModelBecomeOne) {
+  model_buffer = init_model_arena(1 << 16);
+  ASSERT_NE(model_buffer, nullptr);
+  const Words a = curve(BEZ_CURV3, {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0});
+  const Words b = curve(BEZ_CURV3, {6, 0, 0, 7, 1, 0, 8, 1, 0, 9, 0, 0});
+  const Words p = curve(POLYL3, {0, 5, 0, 1, 5, 0});
+  const Words model = node_list(ROOT, 99, {node_list(TMPSET, 99, {a, p, b})});
+  std::copy(model.begin(), model.end(), model_buffer);
+  int32_t* set = rec_data(model_buffer);
+  const float pick1[2] = {3, 0}, pick2[2] = {6, 0};
+  // Forms differ: message, nothing changes.
+  EXPECT_EQ(join_picked_curves(get_nth_child(set, 1), get_nth_child(set, 2), pick1, pick2, nullptr), nullptr);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M2594"});
+  EXPECT_EQ(Words(model_buffer, model_buffer + model.size()), model);
+  // The later pick first: the earlier record takes the joined curve.
+  int32_t* joined = join_picked_curves(get_nth_child(set, 3), get_nth_child(set, 1), pick2, pick1, nullptr);
+  ASSERT_EQ(joined, rec_data(set));
+  const auto k = kids(set);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[0].listtype, BEZ_CURV3);
+  ASSERT_EQ(k[0].xs.size(), 36u);
+  // Picked near b's start and a's end, b comes first, then the gap, then a.
+  EXPECT_FLOAT_EQ(k[0].xs[0], 9);
+  EXPECT_FLOAT_EQ(k[0].xs[33], 0);
+  EXPECT_EQ(k[1].listtype, POLYL3);
+  EXPECT_EQ(rec_datalen(model_buffer), rec_totlen(set));
 }
 
 }  // namespace
