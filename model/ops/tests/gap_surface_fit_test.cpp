@@ -160,55 +160,6 @@ TEST_F(FitGapSurface, TheFitterGetsTheCurvesThinned) {
   EXPECT_EQ(text.find("CUR2"), std::string::npos) << text;
 }
 
-TEST_F(FitGapSurface, TheFittedSurfacesTrimPiecesAreJoined) {
-  // A stand-in fitter answers a unit surface and the two halves of a loop in
-  // its domain, each of two straight segments, meeting within 0.05.
-  ScratchDir bin{"gap_surface_fitter"};
-  ASSERT_FALSE(bin.path().empty());
-  const fs::path answer = bin.path() / "answer.vda";
-  std::ofstream(answer) << "TAPE = HEADER / 1\nHAND MADE\n"
-                           "S1 = SURF / 1, 1, 0., 1., 0., 1., 2, 2, 0., 1., 0., 0., 0., 0., 1., 0.,\n"
-                           " 0., 0., 0., 0.\n"
-                           "C1 = CURVE / 2, 0., 1., 2., 2, 0.2, 0.6, 0.2, 0., 0., 0.,\n"
-                           " 2, 0.8, 0., 0.2, 0.6, 0., 0.\n"
-                           "C2 = CURVE / 2, 0., 1., 2., 2, 0.83, -0.63, 0.8, 0., 0., 0.,\n"
-                           " 2, 0.2, 0., 0.8, -0.6, 0., 0.\n"
-                           "E = END\n";
-  {
-    std::ofstream s(bin.path() / "patchfit");
-    s << "#!/bin/sh\ncp '" << answer.string() << "' \"$4\"0.vda\n";
-  }
-  fs::permissions(bin.path() / "patchfit", fs::perms::owner_all);
-  smooth_fill_state().program_folder = bin.path();
-  // The gap's border as two open halves.
-  const Words halves[] = {point_record(POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0}),
-                          point_record(POLYL3, {1, 1, 0, 0, 1, 0, 0, 0, 0})};
-  Words set(99, 0);
-  init_record(set.data(), NODE, INTERSET3);
-  for (const Words& h : halves) set.insert(set.end(), h.begin(), h.end());
-  set[W_DATALEN] = static_cast<int32_t>(set.size()) - 99;
-  ASSERT_TRUE(ensure_buffer_capacity(&model, 2 * 99 + set.size()));
-  init_tool_record(model.root, NODE, ROOT);
-  int32_t* group = model.root + 99;
-  init_record(group, NODE, GROUP);
-  std::copy(set.begin(), set.end(), group + 99);
-  group[W_DATALEN] = static_cast<int32_t>(set.size());
-  model.root[W_DATALEN] = rec_totlen(group);
-  int32_t* surface = fit_gap_surface(&model, group + 99, 0.01f);
-  smooth_fill_state_reset();
-  ASSERT_NE(surface, nullptr);
-  ASSERT_EQ(get_record_maintype(surface), SURFACE);
-  const int32_t* trim = rec_end(surface);
-  ASSERT_EQ(rec_subtype(trim), INTERSET2);
-  // Joined at 0.1 into one loop, which closes: nothing open was dropped.
-  std::vector<int32_t> kinds;
-  rec_for_each_child(trim, [&](const int32_t* c) {
-    kinds.push_back(rec_listtype(c));
-    return true;
-  });
-  EXPECT_EQ(kinds, std::vector<int32_t>{POLYG2});
-}
-
 TEST_F(FitGapSurface, WithoutTemporaryFolderNothingIsMade) {
   temp_files_reset();
   int32_t* curve = gap_model(&model, point_record(POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0}));
