@@ -13,6 +13,10 @@
 //     stage read (FILE: one "x y" point a line), stage thin (the 2D polyline
 //     thinned at TOL keeping the farthest points, as the thinning command
 //     does); count thinned_points.
+//   curvebench join FILE
+//     stage read (FILE: polylines of "x y" lines, a blank line between two),
+//     stage join (the open 2D curves joined as the surface operations join
+//     them); count pieces, curves and closed_curves.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -65,10 +69,12 @@
 #include "core/point_chain.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "core/wireframe_settings.h"
 #include "curves/bezier_basis.h"
 #include "curves/bezier_segment.h"
 #include "curves/bezier_wireframe.h"
+#include "curves/curve_join.h"
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
 #include "curves/polyline_thin.h"
@@ -303,22 +309,25 @@ bool positive(const char* s, int* v) { return read_int(s, v) && *v >= 1 && *v <=
 // message when the file cannot be read or holds something else.
 int usage();
 
-bool read_polyline(const char* path, std::vector<int32_t>* rec) {
+// The whole file; false with a message when it cannot be read.
+bool read_text(const char* path, std::string* text) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) {
     std::perror(path);
     return false;
   }
-  std::string text;
   char buf[1 << 16];
   std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) {
-    std::perror(path);
-    return false;
-  }
+  if (failed) std::perror(path);
+  return !failed;
+}
+
+bool read_polyline(const char* path, std::vector<int32_t>* rec) {
+  std::string text;
+  if (!read_text(path, &text)) return false;
   rec->assign(12, 0);
   init_record(rec->data(), POLYL2, PDATA);
   const char* p = text.data();
@@ -352,6 +361,73 @@ int thin(const char* path, const char* tol_text) {
   std::printf("stage thin %.6f\n", seconds_since(t));
   std::printf("count points %d\n", rec_datalen(poly.data()) / 2);
   std::printf("count thinned_points %d\n", rec_datalen(out.data()) / 2);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+// The polylines of a text file of "x y" lines, a blank line between two, as
+// the POLYL2 children of a CURVESET; false with a message on anything else.
+bool read_polylines(const char* path, std::vector<int32_t>* set) {
+  std::string text;
+  if (!read_text(path, &text)) return false;
+  set->assign(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)), 0);
+  init_record(set->data(), NODE, CURVESET);
+  std::size_t open = 0;  // offset of the polyline being read, 0: none
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!eol) eol = end;
+    const char* q = p;
+    float x = 0, y = 0;
+    if (read_number(q, eol, &x)) {
+      while (q < eol && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+      if (!read_number(q, eol, &y)) break;
+      while (q < eol && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+      if (q != eol) break;
+      if (!open) {
+        open = set->size();
+        set->resize(open + 12, 0);
+        init_record(set->data() + open, POLYL2, PDATA);
+      }
+      set->push_back(float_word(x));
+      set->push_back(float_word(y));
+      (*set)[open + W_DATALEN] += 2;
+    } else {
+      while (q < eol && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+      if (q != eol) break;
+      open = 0;
+    }
+    p = eol < end ? eol + 1 : end;
+  }
+  if (p < end || set->size() > 2'000'000'000u) {
+    std::fprintf(stderr, "%s: not polylines of x y points\n", path);
+    return false;
+  }
+  (*set)[W_DATALEN] = static_cast<int32_t>(set->size()) - rec_headlen(set->data());
+  return true;
+}
+
+int join(const char* path) {
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> set;
+  if (!read_polylines(path, &set)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  const int pieces = count_child_records(set.data());
+  t = Clock::now();
+  join_open_curves(set.data(), set.data());
+  std::printf("stage join %.6f\n", seconds_since(t));
+  int curves = 0, closed = 0;
+  rec_for_each_child(set.data(), [&](const int32_t* c) {
+    ++curves;
+    if (rec_listtype(c) == POLYG2) ++closed;
+    return true;
+  });
+  std::printf("count pieces %d\n", pieces);
+  std::printf("count curves %d\n", curves);
+  std::printf("count closed_curves %d\n", closed);
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
   return 0;
@@ -397,6 +473,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
                "       curvebench thin FILE TOL\n"
+               "       curvebench join FILE\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
                "       curvebench surface_points PATCHES POINTS SEED\n"
                "       curvebench grid ROWS COLUMNS\n"
@@ -460,6 +537,7 @@ int main(int argc, char** argv) {
                : usage();
   if (argc >= 2 && std::strcmp(argv[1], "project") == 0)
     return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
     return argc == 4 ? thin(argv[2], argv[3]) : usage();
   int seed = 0;

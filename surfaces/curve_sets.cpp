@@ -15,12 +15,9 @@
 
 namespace {
 
-constexpr int32_t kMsgNotACurveSet = 192;
-constexpr int32_t kMsgMixedForms = 2618;
 constexpr int32_t kMsgNotSplineCurves = 417;
 constexpr int32_t kMsgPointCountsDiffer = 94;
 constexpr int32_t kMsgNotCompleted = 324;
-constexpr int32_t kWhite = 240;
 
 using Rec = std::vector<int32_t>;
 
@@ -45,114 +42,6 @@ void append_points(Rec& r, const Rec& q, int from) {
 }
 
 void reverse(Rec& r) { reverse_record_points(r.data()); }
-
-std::vector<Rec> children_of(const int32_t* set) {
-  std::vector<Rec> out;
-  rec_for_each_child(set, [&](const int32_t* c) {
-    out.emplace_back(c, rec_end(c));
-    return true;
-  });
-  return out;
-}
-
-// Puts the set with the given children in place of the old one.
-void rebuild_set(int32_t* set, int32_t* root, const std::vector<Rec>& kids) {
-  Rec s(set, set + rec_headlen(set));
-  for (const Rec& k : kids) s.insert(s.end(), k.begin(), k.end());
-  s[W_DATALEN] = static_cast<int32_t>(s.size()) - rec_headlen(set);
-  if (set == root) {
-    std::memcpy(set, s.data(), s.size() * sizeof(int32_t));
-  } else {
-    replace_record(set, root, s.data());
-  }
-}
-
-bool closed_chain(const Rec& r, float tol) {
-  return count3(r) >= 2 && points3d_within(first_of(r), last_of(r), tol);
-}
-
-// Takes part in the joining: of the set's form, not already closed.
-bool joinable(const Rec& r, int32_t form) {
-  const int32_t* c = r.data();
-  if (get_record_curve_form(c) != form || rec_listtype(c) / 10 != 3 || count3(r) < 1) return false;
-  if (rec_listtype(c) == POLYG3) return false;
-  if (form == BSPLINE && curve3d_end_condition(c) == 2) return false;
-  if (form == BEZIER && curve3d_is_closed(c) == 2) return false;
-  return true;
-}
-
-// Appends q to s as the curve form joins: a B-spline drops its last point and
-// q's first three, a polyline q's first point, a Bezier chain nothing.
-void append_curve(Rec& s, const Rec& q, int32_t form) {
-  if (form == BSPLINE) {
-    delete_point(s, count3(s) - 1);
-    append_points(s, q, 3);
-  } else if (form == BEZIER) {
-    append_points(s, q, 0);
-  } else {
-    append_points(s, q, 1);
-  }
-}
-
-// Closes a joined curve whose ends meet: a polyline loses its first point and
-// becomes a polygon, a B-spline chain its first and last point and gets its
-// third again at the end.
-void close_curve(Rec& s, int32_t form) {
-  if (form == BSPLINE && count3(s) >= 3) {
-    delete_point(s, 0);
-    delete_point(s, count3(s) - 1);
-    const Rec copy(s);
-    const int32_t* third = word_pt(copy, 2);
-    s.insert(s.end(), third, third + 3);
-    s[W_DATALEN] += 3;
-  } else if (form == LINEAR) {
-    delete_point(s, 0);
-    s[W_LISTTYPE] = POLYG3;
-  }
-}
-
-// One joining pass at the tolerance; true when some curve stays open.
-bool join_pass(std::vector<Rec>& kids, int32_t form, float tol) {
-  for (std::size_t i = 0; i < kids.size(); ++i) {
-    Rec& s = kids[i];
-    bool again = joinable(s, form);
-    while (again) {
-      again = false;
-      for (std::size_t j = i + 1; j < kids.size(); ++j) {
-        Rec q = kids[j];
-        if (!joinable(q, form)) continue;
-        if (points3d_within(last_of(s), first_of(q), tol)) {
-        } else if (points3d_within(last_of(q), first_of(s), tol)) {
-          reverse(s);
-          reverse(q);
-        } else if (points3d_within(first_of(q), first_of(s), tol)) {
-          reverse(s);
-        } else if (points3d_within(last_of(q), last_of(s), tol)) {
-          reverse(q);
-        } else {
-          continue;
-        }
-        append_curve(s, q, form);
-        kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(j));
-        if (closed_chain(s, tol)) {
-          close_curve(s, form);
-        } else {
-          again = true;
-        }
-        break;
-      }
-    }
-  }
-  bool open = false;
-  for (Rec& k : kids) {
-    if (rec_listtype(k.data()) == POLYG3 || closed_chain(k, tol)) {
-      set_record_colour_code(k.data(), kWhite);
-    } else {
-      open = true;
-    }
-  }
-  return open;
-}
 
 // The midpoint of two points into a.
 void to_midpoint(int32_t* a, const int32_t* b) {
@@ -210,34 +99,6 @@ float curve_to_polyline(const int32_t* curve) {
   return len;
 }
 
-void join_curve_set(int32_t* set, int32_t* root) {
-  if (!set || rec_listtype(set) != NODE ||
-      (get_record_maintype(set) != CURVESET && get_record_maintype(set) != LINESET) ||
-      get_record_dimension(set) != 3) {
-    show_message(kMsgNotACurveSet);
-    return;
-  }
-  std::vector<Rec> kids = children_of(set);
-  if (kids.empty()) return;
-  const int32_t form = get_record_curve_form(kids.front().data());
-  for (const Rec& k : kids)
-    if (get_record_curve_form(k.data()) != form) {
-      message_hook_c(kMsgMixedForms);
-      break;
-    }
-  bool open = true;
-  for (double tol = 0.001; open && tol < 0.09;) {
-    tol *= 10;
-    open = join_pass(kids, form, static_cast<float>(tol));
-  }
-  for (Rec& k : kids)
-    if (rec_listtype(k.data()) == POLYL3 && count3(k) >= 2 && points3d_equal(first_of(k), last_of(k))) {
-      delete_point(k, count3(k) - 1);
-      k[W_LISTTYPE] = POLYG3;
-    }
-  rebuild_set(set, root ? root : set, kids);
-}
-
 int32_t* curve_set_to_bezier_3d(const int32_t* set, int form) {
   if (!set) return nullptr;
   const std::size_t size = static_cast<std::size_t>(rec_totlen(set)) * (form == 2 ? 12 : 3);
@@ -282,7 +143,7 @@ int32_t* curve_set_to_bezier_3d(const int32_t* set, int form) {
 void drop_degenerate_curves(int32_t* set, int32_t* root, float d) {
   if (!set || rec_listtype(set) != NODE) return;
   std::vector<Rec> kids;
-  for (Rec& k : children_of(set)) {
+  for (Rec& k : curve_set_children(set)) {
     const int n = count3(k);
     if (rec_listtype(k.data()) / 10 == 3 && (n < 2 || (n == 2 && points3d_equal(first_of(k), last_of(k)))))
       continue;
@@ -332,7 +193,7 @@ void drop_degenerate_curves(int32_t* set, int32_t* root, float d) {
     delete_point(k, 0);
     k[W_LISTTYPE] = POLYG3;
   }
-  rebuild_set(set, root ? root : set, kids);
+  replace_curve_set_children(set, root ? root : set, kids);
 }
 
 int command_not_in_use(const int32_t*, const int32_t*) {

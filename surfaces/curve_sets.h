@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "curves/curve_join.h"  // join_curve_set
+
 // A polyline of the curve in `out`: B-spline and Bezier forms sampled at 64
 // steps a span, a linear curve copied as it is; 2D or 3D as the curve. Answers
 // the polyline's length.
 float curve_to_polyline(const int32_t* curve, std::vector<int32_t>& out);
 // The same into the core's work record (grown as needed).
 float curve_to_polyline(const int32_t* curve);
-
-// Joins the curves of a 3D curve or line set (lying in the tree under root)
-// whose ends meet: passes at tolerance 0.01 and, while some curve stays open,
-// 0.1. Closed results are coloured white, and open polylines ending on their
-// start become closed polygons. Message 192 for another record.
-void join_curve_set(int32_t* set, int32_t* root);
 
 // A new block (free_words) holding the set with every 3D B-spline curve in
 // Bezier form, sized 12 times the set for form 2 and 3 times otherwise. Null

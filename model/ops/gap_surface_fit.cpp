@@ -12,7 +12,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
-#include "curves/curve_services.h"
+#include "curves/curve_join.h"
 #include "curves/polyline_thin.h"
 #include "formats/exchange_readers.h"
 #include "formats/exchange_writers.h"
