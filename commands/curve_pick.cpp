@@ -6,12 +6,14 @@
 
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
+#include "app/macros.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "core/alloc.h"
 #include "core/core_hooks.h"
 #include "core/header_fields.h"
@@ -247,6 +249,13 @@ int32_t* pick_curves(int32_t* start) {
   int32_t* parent = find_parent_record(holder, model_buffer);
   if (!parent) return nullptr;
   return nextinsert(after_object(holder, parent), model_buffer, set.data());
+}
+
+bool pick_curves_enabled() {
+  const int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
+  if (!rec || selection_is_multiple() || macro_recording) return false;
+  const int32_t s = rec_subtype(rec);
+  return s != TEXTURE_BOX && s != INTER;
 }
 
 void OnPickCurves() {

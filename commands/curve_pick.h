@@ -19,3 +19,6 @@ int32_t* pick_curves(int32_t* start);
 // The Pick Curves command: one undo step, the collection on the current
 // node, the model tree and views refreshed.
 void OnPickCurves();
+// Its update rule: a current node that is neither a texture box nor an
+// intersection curve, no multiple selection, no macro being recorded.
+bool pick_curves_enabled();
