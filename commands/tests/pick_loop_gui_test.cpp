@@ -13,12 +13,23 @@
 #include <wx/window.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "app/tests/toolkit_in_test.h"
 #include "commands/command_handlers.h"
+#include "commands/curve_pick.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/transform.h"
+#include "core/tree_edit.h"
+#include "model/model_list.h"
+#include "transform/view_link.h"
+#include "transform/view_plane.h"
 #include "view/interaction_state.h"
 
 extern "C" const char* __lsan_default_options() {
@@ -52,19 +63,7 @@ class TestView : public wxWindow {
   }
 };
 
-// Runs the event loop until the predicate holds or max_ms passed.
-bool spin_until(const std::function<bool()>& done, int max_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    while (loop.Pending()) loop.Dispatch();
-    loop.ProcessIdle();
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-  return done();
-}
+using toolkit_test::spin_until;
 
 // Cancels a loop that nothing ended within the time.
 class Watchdog {
@@ -84,13 +83,23 @@ class Watchdog {
   bool fired_ = false;
 };
 
-class PickLoop : public testing::Test {
- protected:
-  static void SetUpTestSuite() { started_ = toolkit_test::start("commands_pick_loop_gui_test", xvfb_); }
-  static void TearDownTestSuite() {
+// The toolkit on its Xvfb, once for all suites of the program.
+bool started_ = false;
+pid_t xvfb_ = 0;
+
+class Toolkit : public testing::Environment {
+ public:
+  void SetUp() override { started_ = toolkit_test::start("commands_pick_loop_gui_test", xvfb_); }
+  void TearDown() override {
     toolkit_test::stop(started_, xvfb_);
     started_ = false;
   }
+};
+
+testing::Environment* const g_toolkit = testing::AddGlobalTestEnvironment(new Toolkit);
+
+class PickLoop : public testing::Test {
+ protected:
 
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "no Xvfb";
@@ -116,8 +125,6 @@ class PickLoop : public testing::Test {
     wxTheApp->CallAfter([action] { action(); });
   }
 
-  inline static bool started_ = false;
-  inline static pid_t xvfb_ = 0;
   wxFrame* frame_ = nullptr;
   TestView* view_ = nullptr;
   wxUIActionSimulator sim_;
@@ -283,7 +290,145 @@ TEST_F(PickLoop, ClosingTheFrameEndsThePickThenCloses) {
   frame_ = nullptr;
 }
 
-TEST_F(PickLoop, TargetPickRunsInTheSameLoop) {
+// A model of one part with a curve set: A and B on the x axis left and
+// right of the origin, C a closed polyline far above.
+class CurvePicking : public PickLoop {
+ protected:
+  void SetUp() override {
+    PickLoop::SetUp();
+    if (!started_) return;
+    model_block_init();
+    TransformPanes panes;
+    TransformPane& p = panes.pane[0];
+    p.viewport = {0, 0, 400, 300};
+    p.half_width = 100;
+    p.half_height = 75;
+    set_transform_panes(panes);
+    std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)) + 4);
+    init_record(group.data(), NODE, GROUP);
+    ASSERT_NE(lastinsert(model_buffer, model_buffer, group.data()), nullptr);
+    std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(TMPSET)) + 4);
+    init_record(set.data(), NODE, TMPSET);
+    ASSERT_NE(lastinsert(part(), model_buffer, set.data()), nullptr);
+    add_curve({-60, 0, 0, -10, 0, 0});                    // A
+    add_curve({10, 0, 0, 60, 0, 0});                      // B
+    add_curve({-20, 60, 0, 20, 60, 0, 0, 70, 0, -20, 60, 0});  // C
+  }
+  void TearDown() override {
+    PickLoop::TearDown();
+    free_model_arenas();
+  }
+  static int32_t* part() { return model_buffer + rec_headlen(model_buffer); }
+  static int32_t* curve_set() { return part() + rec_headlen(part()); }
+  static void add_curve(const std::vector<float>& xyz) {
+    std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 4);
+    init_record(c.data(), POLYL3, PDATA);
+    c.resize(static_cast<std::size_t>(rec_headlen(c.data())));
+    for (float v : xyz) c.push_back(float_word(v));
+    c[W_DATALEN] = static_cast<int32_t>(xyz.size());
+    ASSERT_NE(lastinsert(curve_set(), model_buffer, c.data()), nullptr);
+  }
+  // The view pixel of a model point.
+  wxPoint pixel(float x, float y) const {
+    float m[12];
+    map_record_to_view_plane(m);
+    float p[3] = {x, y, 0};
+    transform_point3d(p, m);
+    return wxPoint(static_cast<int>(std::lround(p[0])), static_cast<int>(std::lround(p[1])));
+  }
+  void click_at(wxPoint p, int button = wxMOUSE_BTN_LEFT) {
+    sim_.MouseMove(view_->ClientToScreen(p));
+    sim_.MouseClick(button);
+  }
+};
+
+TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
+  Watchdog dog;
+  const wxPoint a = pixel(-12, 0), c = pixel(0, 69);
+  ASSERT_TRUE(wxRect(0, 0, 400, 300).Contains(a));
+  ASSERT_TRUE(wxRect(0, 0, 400, 300).Contains(c));
+  // One click for each pick the collection waits for; it ends when no
+  // curve is left.
+  const std::vector<std::pair<wxPoint, int>> clicks = {
+      {a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_LEFT}, {c, wxMOUSE_BTN_LEFT}};
+  std::size_t next = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+      const auto& [p, button] = clicks[next++];
+      click_at(p, button);
+    }
+  });
+  script.Start(150);
+  int32_t* made = pick_curves(part());
+  script.Stop();
+  EXPECT_EQ(next, clicks.size());
+  EXPECT_FALSE(dog.fired());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(rec_subtype(made), INTERSET3);
+  EXPECT_EQ(get_record_word20(made), 31);
+  std::vector<int32_t*> kids;
+  rec_for_each_child(made, [&](int32_t* k) {
+    kids.push_back(k);
+    return true;
+  });
+  ASSERT_EQ(kids.size(), 3u);
+  // A, then the next nearest B, then C closed with one point less.
+  EXPECT_EQ(word_float(rec_data(kids[0])[0]), -60.0f);
+  EXPECT_EQ(word_float(rec_data(kids[1])[0]), 10.0f);
+  EXPECT_EQ(rec_listtype(kids[2]), POLYG3);
+  EXPECT_EQ(rec_datalen(kids[2]), 9);
+  // The collection is the part's last child.
+  int32_t* last = nullptr;
+  rec_for_each_child(part(), [&](int32_t* k) {
+    last = k;
+    return true;
+  });
+  EXPECT_EQ(last, made);
+}
+
+TEST_F(CurvePicking, ACancelPicksNothing) {
+  Watchdog dog;
+  during_loop([] { cancel_pick_loop(); });
+  const int32_t before = rec_totlen(model_buffer);
+  EXPECT_EQ(pick_curves(part()), nullptr);
+  EXPECT_EQ(rec_totlen(model_buffer), before);
+  during_loop([] { cancel_pick_loop(); });
+  int32_t* b = curve_set() + rec_headlen(curve_set());
+  EXPECT_EQ(pick_curve_point(b, 0), 0);
+}
+
+TEST_F(CurvePicking, NearestCurveAndPoint) {
+  const wxPoint b = pixel(40, 1);
+  int32_t* set = curve_set();
+  int32_t* first = set + rec_headlen(set);
+  int32_t* second = first + rec_totlen(first);
+  EXPECT_EQ(pick_curve_near(b.x, b.y, set, nullptr), second);
+  EXPECT_NE(pick_curve_near(b.x, b.y, set, second), second);
+  Watchdog dog;
+  during_loop([&] { click_at(pixel(58, 2)); });
+  EXPECT_EQ(pick_curve_point(second, 0), 2);
+}
+
+TEST_F(CurvePicking, PickCurvesUpdateRule) {
+  current_node = nullptr;
+  EXPECT_FALSE(pick_curves_enabled());
+  ModelNode* node = model_node_create(curve_set(), "set");
+  ASSERT_NE(node, nullptr);
+  current_node = node;
+  EXPECT_TRUE(pick_curves_enabled());
+  int32_t* first = curve_set() + rec_headlen(curve_set());
+  model_node_set_entity(node, first);
+  set_record_subtype(first, INTER);
+  EXPECT_FALSE(pick_curves_enabled());
+  current_node = nullptr;
+  model_node_free(node);
+}
+
+// Last: it installs the program's command services.
+class TargetPick : public PickLoop {};
+
+TEST_F(TargetPick, RunsInTheSameLoop) {
   install_operation_commands(nullptr);
   Watchdog dog;
   during_loop([this] {
