@@ -3,6 +3,7 @@
 // 0 when every check held.
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
