@@ -1,0 +1,178 @@
+#include "commands/primitive_curves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/curve_dialog_hooks.h"
+#include "app/macros.h"
+#include "commands/curve_creation.h"
+#include "core/alloc.h"
+#include "core/core_hooks.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "model/model_list.h"
+#include "model/ops/tests/model_store_fixture.h"
+#include "view/view_camera.h"
+
+namespace commands_primitive_curves_test {
+
+namespace {
+
+struct P3 {
+  float x, y, z;
+};
+
+std::vector<P3> points_of(const int32_t* rec) {
+  std::vector<P3> out;
+  const int32_t* d = rec + rec_headlen(rec);
+  for (int i = 0; i + 2 < rec_datalen(rec); i += 3)
+    out.push_back({word_float(d[i]), word_float(d[i + 1]), word_float(d[i + 2])});
+  return out;
+}
+
+class PrimitiveCurves : public ModelStoreTest {
+ protected:
+  void SetUp() override {
+    ModelStoreTest::SetUp();
+    curve_shape_params_reset();
+    current_view_kind = 5;
+  }
+  void TearDown() override {
+    curve_dialog_hooks() = CurveDialogHooks{};
+    ModelStoreTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(PrimitiveCurves, CircleIsAClosedSplineFrom45Degrees) {
+  ASSERT_EQ(build_circle_or_polygon(false, kCurveBspline, 50, 16, 0, 0, 5), 1);
+  const int32_t* c = work_buffer;
+  EXPECT_EQ(rec_listtype(c), BSP_CURV3);
+  const auto p = points_of(c);
+  ASSERT_EQ(p.size(), 19u) << "16 points and the three closing repeats";
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(p[16 + k].x, p[k].x);
+    EXPECT_FLOAT_EQ(p[16 + k].y, p[k].y);
+  }
+  for (const P3& q : p) EXPECT_EQ(q.z, 0.0f);
+  // The curve passes through 50 (cos 45, sin 45): the control points about
+  // the first data point average to it.
+  const float x = (p[15].x + 4 * p[0].x + p[1].x) / 6, y = (p[15].y + 4 * p[0].y + p[1].y) / 6;
+  EXPECT_NEAR(x, 50 * std::cos(M_PI / 4), 0.05);
+  EXPECT_NEAR(y, 50 * std::sin(M_PI / 4), 0.05);
+}
+
+TEST_F(PrimitiveCurves, SquareHasAxisParallelSides) {
+  ASSERT_EQ(build_circle_or_polygon(true, kCurvePlain, 10, 4, 3, 4, 5), 1);
+  const auto p = points_of(work_buffer);
+  EXPECT_EQ(rec_listtype(work_buffer), POLYG3);
+  ASSERT_EQ(p.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const P3& a = p[i];
+    const P3& b = p[(i + 1) % 4];
+    EXPECT_TRUE(std::fabs(a.x - b.x) < 1e-4 || std::fabs(a.y - b.y) < 1e-4) << i;
+  }
+  float centre[3];
+  get_record_vector23(work_buffer, centre, 3);
+  EXPECT_EQ(centre[0], 3.0f);
+  EXPECT_EQ(centre[1], 4.0f);
+}
+
+TEST_F(PrimitiveCurves, PolygonSplineTriplesItsCorners) {
+  ASSERT_EQ(build_circle_or_polygon(true, kCurveBspline, 10, 6, 0, 0, 3), 1);
+  const auto p = points_of(work_buffer);
+  EXPECT_EQ(rec_listtype(work_buffer), BSP_CURV3);
+  ASSERT_EQ(p.size(), 21u);
+  // In the YZ plane: x is 0.
+  for (const P3& q : p) EXPECT_EQ(q.x, 0.0f);
+  EXPECT_FLOAT_EQ(p[0].y, p[2].y);
+  EXPECT_FLOAT_EQ(p[18].z, p[0].z);
+}
+
+TEST_F(PrimitiveCurves, BadRadiusOrCountIsRefused) {
+  EXPECT_EQ(build_circle_or_polygon(false, kCurveBspline, 0, 16, 0, 0, 5), 0);
+  EXPECT_EQ(build_circle_or_polygon(false, kCurveBspline, 5, 2, 0, 0, 5), 0);
+}
+
+TEST_F(PrimitiveCurves, SpiralRisesOneHeightATurn) {
+  struct Case {
+    int turns;
+    int points;
+  };
+  for (const Case& c : {Case{4, 41}, Case{0, 11}, Case{1, 11}, Case{200, 2001}}) {
+    ASSERT_EQ(build_spiral(c.turns, 5, 20), 1);
+    const auto p = points_of(work_buffer);
+    ASSERT_EQ(static_cast<int>(p.size()), c.points + 4) << c.turns;
+    EXPECT_EQ(rec_listtype(work_buffer), BSP_CURV3);
+    EXPECT_EQ(rec_subtype(work_buffer), PDATA);
+    const int t = std::max(c.turns, 1);
+    EXPECT_NEAR(p.back().z, 5.0f * t, 1e-3) << c.turns;
+    EXPECT_EQ(p.front().z, 0.0f);
+    // The curve's points (the control points' averages) lie on the circle
+    // of diameter 20.
+    for (std::size_t k = 3; k + 3 < p.size(); ++k) {
+      const float x = (p[k - 1].x + 4 * p[k].x + p[k + 1].x) / 6;
+      const float y = (p[k - 1].y + 4 * p[k].y + p[k + 1].y) / 6;
+      ASSERT_NEAR(std::hypot(x, y), 10.0f, 0.05f) << c.turns << " point " << k;
+    }
+  }
+}
+
+TEST_F(PrimitiveCurves, BsplineArcNeedsEnoughPoints) {
+  EXPECT_EQ(arc_min_bspline_points(200), 8);
+  EXPECT_EQ(build_arc(kCurveBspline, 7, 0, 0, 10, 0, 200, 5), 0);
+  ASSERT_EQ(build_arc(kCurveBspline, 8, 0, 0, 10, 0, 200, 5), 1);
+  EXPECT_EQ(rec_listtype(work_buffer), BSP_CURV3);
+  EXPECT_EQ(points_of(work_buffer).size(), 12u);
+  ASSERT_EQ(build_arc(kCurvePlain, 3, 1, 1, 2, 0, 90, 4), 1);
+  const auto p = points_of(work_buffer);
+  EXPECT_EQ(rec_listtype(work_buffer), POLYL3);
+  ASSERT_EQ(p.size(), 3u);
+  // XZ plane: y is 0, the plane's second coordinate is z.
+  EXPECT_NEAR(p[0].x, 3, 1e-5);
+  EXPECT_NEAR(p[0].y, 0, 1e-5);
+  EXPECT_NEAR(p[2].z, 3, 1e-5);
+}
+
+TEST_F(PrimitiveCurves, CircleInEmptyModelMakesPartAndGeneralSet) {
+  curve_dialog_hooks().circle = [] { return 1; };
+  int32_t* curve = create_prim(kPrimCircle, TMPSET, nullptr, 3, 0, 0, 0);
+  ASSERT_NE(curve, nullptr);
+  int32_t* root = model_buffer;
+  ASSERT_EQ(count_child_records(root), 1);
+  int32_t* group = get_nth_child(root, 1);
+  EXPECT_EQ(rec_subtype(group), GROUP);
+  EXPECT_STREQ(get_record_name(group), "Part");
+  ASSERT_EQ(count_child_records(group), 1);
+  int32_t* set = get_nth_child(group, 1);
+  EXPECT_EQ(rec_subtype(set), TMPSET);
+  ASSERT_EQ(count_child_records(set), 1);
+  EXPECT_EQ(get_nth_child(set, 1), curve);
+  EXPECT_EQ(rec_listtype(curve), BSP_CURV3);
+  EXPECT_EQ(rec_datalen(curve), 3 * 19);
+}
+
+TEST_F(PrimitiveCurves, CancelledDialogMakesNoCurve) {
+  curve_dialog_hooks().spiral = [](int*, float*, float*) { return 0; };
+  EXPECT_EQ(create_prim(kPrimSpiral, DPROJSET, nullptr, 0, 0, 0, 0), nullptr);
+}
+
+TEST_F(PrimitiveCurves, SpiralOfTheDialogGoesIntoAProfileSet) {
+  curve_dialog_hooks().spiral = [](int* loops, float* h, float* w) {
+    *loops = 200;
+    *h = 1;
+    *w = 4;
+    return 1;
+  };
+  int32_t* curve = create_prim(kPrimSpiral, DPROJSET, nullptr, 0, 0, 0, 0);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(rec_datalen(curve), 3 * 2005);
+  EXPECT_EQ(rec_subtype(curve), DPROJ);
+}
+
+}  // namespace commands_primitive_curves_test
