@@ -7,7 +7,9 @@
 
 #include "app/curve_dialog_hooks.h"
 #include "app/macros.h"
+#include "commands/command_handlers.h"
 #include "commands/curve_creation.h"
+#include "app/command_ids.h"
 #include "core/alloc.h"
 #include "core/core_hooks.h"
 #include "core/header_fields.h"
@@ -173,6 +175,17 @@ TEST_F(PrimitiveCurves, SpiralOfTheDialogGoesIntoAProfileSet) {
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(rec_datalen(curve), 3 * 2005);
   EXPECT_EQ(rec_subtype(curve), DPROJ);
+}
+
+TEST_F(PrimitiveCurves, CommandsNeedTheirDialogs) {
+  for (int id : {ID_CURVE_CIRCLE, ID_NSIDED_POLYGON, ID_CURVE_SPIRAL, ID_CURVE_ARC})
+    EXPECT_FALSE(command_core_present(id)) << id;
+  CurveDialogHooks& h = curve_dialog_hooks();
+  h.circle = h.polygon = [] { return 1; };
+  h.arc = [](int*, float*, float*, float*, float*, float*) { return 1; };
+  h.spiral = [](int*, float*, float*) { return 1; };
+  for (int id : {ID_CURVE_CIRCLE, ID_NSIDED_POLYGON, ID_CURVE_SPIRAL, ID_CURVE_ARC})
+    EXPECT_TRUE(command_core_present(id)) << id;
 }
 
 }  // namespace commands_primitive_curves_test
