@@ -15,8 +15,13 @@
 
 #include "app/curve_dialog_hooks.h"
 #include "app/language.h"
+#include "app/macro_files.h"
+#include "app/macros.h"
 #include "app/window_texts.h"
+#include "core/record_types.h"
 #include "core/shell.h"
+#include "curves/curve_sets.h"
+#include "view/view_camera.h"
 
 namespace {
 
@@ -471,11 +476,62 @@ int offset_parameters_dialog(float* distance, int* refine) {
   return 1;
 }
 
+int new_curve_dialog(const int32_t* record, int* type, int* axis, int* new_shell) {
+  const int axis_in = *axis;
+  int proposed_axis = 0;
+  if (record) {
+    proposed_axis = curve_plane_of(current_view_kind, record) - 1;
+  } else {
+    const int k = current_view_kind;
+    proposed_axis = k == 0 || k == 3 ? 0 : k == 1 || k == 4 ? 1 : k == 2 || k == 5 ? 2 : 0;
+  }
+  *axis = proposed_axis;
+  int proposed_type = 0;
+  if (record) {
+    const int kind = curve_set_kind_of(record);
+    const int edition = edition_number();
+    if (kind == SECTIONSET) proposed_type = 1;
+    if (kind == TMPSET) proposed_type = edition == 4 || edition == 5 ? 0 : 2;
+  }
+  *type = proposed_type;
+  if (macro_playing && !macro_line_read(current_macro_line(), true)) return 0;
+  int32_t t = *type, a = *axis, shell = *new_shell;
+  macro_params_reset();
+  macro_params_add_int(&t, "CurveCircleType", 0, -32767, 32767);
+  macro_params_add_int(&a, "CurveCircleAxis", 0, -32767, 32767);
+  macro_params_add_int(&shell, "CurveCircleNewPart", 0, 0, 1);
+  macro_params_replay();
+  if (macro_playing) *type = t, *axis = a, *new_shell = shell;
+
+  ParameterHost host(GetLangString(41086));
+  xyzChildDialog direction(*axis, "Direction");
+  curveSetChildDlg set_type(*type, axis_in != 3 ? &direction : nullptr);
+  CsurfaceNewPartChildDialog shell_page;
+  if (macro_playing) shell_page.value_ = *new_shell;
+  if (axis_in != 3) host.AddChildPage(&direction);
+  host.AddChildPage(&set_type);
+  if (record) host.AddChildPage(&shell_page);
+  const bool hidden = macro_playing && !macro_ask_params;
+  if (!hidden && !host.Run()) {
+    macro_params_record_line(kMacroDlgCancel);
+    return 0;
+  }
+  t = set_type.Value();
+  a = axis_in != 3 ? direction.Value() : *axis;
+  shell = record ? shell_page.Value() : 0;
+  macro_params_record_line(1);  // MACRO_DLG_CURVEPARAMS
+  *type = t;
+  *axis = a;
+  *new_shell = shell;
+  return 1;
+}
+
 void install_curve_dialogs() {
   CurveDialogHooks& h = curve_dialog_hooks();
   h.circle = circle_parameters_dialog;
   h.polygon = polygon_parameters_dialog;
   h.axis = axis_dialog;
+  h.new_curve = new_curve_dialog;
   h.arc = arc_parameters_dialog;
   h.spiral = spiral_parameters_dialog;
   h.offset = offset_parameters_dialog;

@@ -6,6 +6,7 @@
 // the C locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,10 @@ class curveOffsetDialog : public CurveFieldsDialog {
 
 int circle_parameters_dialog();
 int polygon_parameters_dialog();
+// record may be null. type out: 0 profile, 1 section, 2 general; axis in (3
+// leaves the direction page out) and out: 0 X, 1 Y, 2 Z; new_shell in and
+// out (0 without a record).
+int new_curve_dialog(const int32_t* record, int* type, int* axis, int* new_shell);
 int axis_dialog(int* axis, const char* caption);
 int arc_parameters_dialog(int* count, float* centre_x, float* centre_y, float* radius,
                           float* angle0, float* angle1);

@@ -261,6 +261,32 @@ void direction_pages() {
   check(r == 1 && axis == 3, "the axis dialog answers Z as 3");
 }
 
+void new_curve() {
+  // Axis 3 leaves the direction page out; without a record no new-shell page.
+  int type = -1, axis = 3, shell = 1;
+  bool no_direction = false, no_shell = false;
+  const int r = with_dialog([&] { return new_curve_dialog(nullptr, &type, &axis, &shell); },
+                            [&](wxDialog* d) {
+                              no_direction = d->FindWindow(IDC_XYZ_X) == nullptr;
+                              no_shell = d->FindWindow(IDC_NEW_SHELL) == nullptr;
+                              choose(d, IDC_CURVESET_SECTION);
+                              click(d, wxID_OK);
+                            });
+  check(r == 1 && no_direction && no_shell, "type page alone");
+  check(type == 1 && shell == 0, "Section answers 1, no shell without a record");
+  // With the direction page: the proposal from the top view is Z.
+  type = -1, axis = 0;
+  const int r2 = with_dialog([&] { return new_curve_dialog(nullptr, &type, &axis, &shell); },
+                             [&](wxDialog* d) {
+                               choose(d, IDC_XYZ_Y);
+                               click(d, wxID_OK);
+                             });
+  check(r2 == 1 && axis == 1 && type == 0, "Y answers 1, the type proposal is Profile");
+  const int r3 = with_dialog([&] { return new_curve_dialog(nullptr, &type, &axis, &shell); },
+                             [&](wxDialog* d) { click(d, wxID_CANCEL); });
+  check(r3 == 0, "Cancel answers 0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,7 +294,7 @@ int main(int argc, char** argv) {
       {"polygon-extents", polygon_extents}, {"circle-points", circle_points},
       {"arc-radius", arc_radius},           {"spiral-fields", spiral_fields},
       {"offset-opposite", offset_opposite}, {"facet-locked", facet_locked},
-      {"direction-pages", direction_pages},
+      {"direction-pages", direction_pages}, {"new-curve", new_curve},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

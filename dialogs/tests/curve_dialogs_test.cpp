@@ -19,7 +19,7 @@ TEST_P(CurveDialogsOnScreen, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Probe, CurveDialogsOnScreen,
                          ::testing::Values("polygon-extents", "circle-points", "arc-radius",
                                            "spiral-fields", "offset-opposite", "facet-locked",
-                                           "direction-pages"),
+                                           "direction-pages", "new-curve"),
                          probe_test_name);
 
 }  // namespace
