@@ -36,6 +36,20 @@ void apply_texts(int template_id, wxWindow* window) {
   ApplyDialogLangTexts(template_id, texts);
 }
 
+// A group box holding a label and an edit; the page is sized around it.
+wxTextCtrl* labelled_edit(wxPanel* panel, int group_id, const char* group_text, int label_id,
+                          const char* label, int edit_id) {
+  auto* box = new wxStaticBox(panel, group_id, group_text);
+  auto* sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
+  sizer->Add(new wxStaticText(box, label_id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  auto* edit = new wxTextCtrl(box, edit_id, "");
+  sizer->Add(edit, 1, wxALL, 2);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(sizer, 0, wxEXPAND | wxALL, 4);
+  panel->SetSizerAndFit(outer);
+  return edit;
+}
+
 std::string field_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
 
 }  // namespace
@@ -177,14 +191,7 @@ CsurfaceOrientationDlg::CsurfaceOrientationDlg(int)
 CsurfaceSectspinDlg::CsurfaceSectspinDlg() : MasterPage(IDD_SURFACE_SECTSPIN) {}
 
 void CsurfaceSectspinDlg::BuildControls(wxPanel* panel) {
-  auto* box = new wxStaticBox(panel, 32270, "Section spin");
-  auto* sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
-  sizer->Add(new wxStaticText(box, 32271, "Degrees:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  edit_ = new wxTextCtrl(box, IDC_SECTSPIN_EDIT, "");
-  sizer->Add(edit_, 1, wxALL, 2);
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->Add(sizer, 0, wxEXPAND | wxALL, 4);
-  panel->SetSizerAndFit(outer);
+  edit_ = labelled_edit(panel, 32270, "Section spin", 32271, "Degrees:", IDC_SECTSPIN_EDIT);
 }
 
 bool CsurfaceSectspinDlg::OnInitDialog() {
@@ -208,14 +215,7 @@ CsurfacePipeChildDialog::CsurfacePipeChildDialog(float radius)
     : MasterPage(IDD_SURFACE_PIPE_DIALOG), text_(dialog_number_text(radius, 2)) {}
 
 void CsurfacePipeChildDialog::BuildControls(wxPanel* panel) {
-  auto* box = new wxStaticBox(panel, wxID_ANY, "");
-  auto* sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
-  sizer->Add(new wxStaticText(box, 32031, "Section radius"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  edit_ = new wxTextCtrl(box, IDC_PIPE_RADIUS, "");
-  sizer->Add(edit_, 1, wxALL, 2);
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->Add(sizer, 0, wxEXPAND | wxALL, 4);
-  panel->SetSizerAndFit(outer);
+  edit_ = labelled_edit(panel, wxID_ANY, "", 32031, "Section radius", IDC_PIPE_RADIUS);
 }
 
 bool CsurfacePipeChildDialog::OnInitDialog() {
