@@ -188,4 +188,33 @@ TEST_F(PrimitiveCurves, CommandsNeedTheirDialogs) {
     EXPECT_TRUE(command_core_present(id)) << id;
 }
 
+TEST_F(PrimitiveCurves, CircleGoesRightAfterTheCurrentCurveOfItsSet) {
+  std::vector<int32_t> rec(200, 0);
+  init_record(rec.data(), NODE, GROUP);
+  int32_t* group = lastinsert(model_buffer, model_buffer, rec.data());
+  init_record(rec.data(), NODE, DPROJSET);
+  int32_t* set = lastinsert(group, model_buffer, rec.data());
+  for (int k = 0; k < 2; ++k) {
+    init_record(rec.data(), POLYL3, DPROJ);
+    rec[W_DATALEN] = 6;
+    for (int w = 0; w < 6; ++w) rec[static_cast<std::size_t>(rec[W_HEADLEN] + w)] = float_word(float(w + k));
+    set = get_nth_child(get_nth_child(model_buffer, 1), 1);
+    lastinsert(set, model_buffer, rec.data());
+  }
+  set = get_nth_child(get_nth_child(model_buffer, 1), 1);
+  ModelNode* node = model_node_create(get_nth_child(set, 1), "curve");
+  model_node_link(node, nullptr);
+  current_node = node;
+  curve_dialog_hooks().circle = [] { return 1; };
+  int32_t* curve = create_prim(kPrimCircle, DPROJSET, nullptr, 3, 0, 0, 0);
+  ASSERT_NE(curve, nullptr);
+  set = get_nth_child(get_nth_child(model_buffer, 1), 1);
+  ASSERT_EQ(count_child_records(set), 3);
+  EXPECT_EQ(get_nth_child(set, 2), curve);
+  EXPECT_EQ(rec_subtype(curve), DPROJ);
+  EXPECT_EQ(rec_listtype(curve), BSP_CURV3);
+  EXPECT_EQ(rec_listtype(get_nth_child(set, 3)), POLYL3);
+  EXPECT_EQ(model_node_entity(node), get_nth_child(set, 1)) << "the node before stays";
+}
+
 }  // namespace commands_primitive_curves_test
