@@ -1,8 +1,6 @@
 #include "commands/command_handlers.h"
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/eventfilter.h>
 #include <wx/event.h>
 
 #include "app/command_ids.h"
@@ -13,49 +11,43 @@
 #include "commands/curve_creation.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
 
 namespace {
 
-// Escape cancels the pick, the right mouse button accepts it.
-class PickFilter : public wxEventFilter {
- public:
-  int FilterEvent(wxEvent& event) override {
-    OperationFrameState& f = operation_frame();
-    if (!f.pick_active) return Event_Skip;
-    const wxEventType t = event.GetEventType();
-    if (t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) {
-      if (static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
-        f.pick_cancelled = 1;
-        return Event_Processed;
-      }
-    } else if (t == wxEVT_RIGHT_DOWN) {
-      f.pick_accepted = 1;
-      return Event_Processed;
+// The target pick in the one pick loop: Escape cancels it, the right mouse
+// button accepts it; both are kept from the windows.
+int target_pick_filter(const wxEvent& event) {
+  OperationFrameState& f = operation_frame();
+  if (!f.pick_active) return 1;
+  const wxEventType t = event.GetEventType();
+  if (t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) {
+    if (static_cast<const wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+      cancel_pick_loop();
+      return 0;
     }
-    return Event_Skip;
+  } else if (t == wxEVT_RIGHT_DOWN) {
+    const wxMouseEvent& m = static_cast<const wxMouseEvent&>(event);
+    set_pick_result(m.GetX(), m.GetY());
+    return 0;
   }
-};
+  return 1;
+}
 
-// Dispatches messages until a pick flag is set.
-void run_pick_loop() {
-  if (!wxTheApp) return;
-  PickFilter filter;
-  wxEvtHandler::AddFilter(&filter);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  const OperationFrameState& f = operation_frame();
-  while (!f.pick_accepted && !f.pick_cancelled) {
-    if (loop.Pending()) {
-      loop.Dispatch();
-    } else {
-      wxTheApp->ProcessIdle();
-      loop.DispatchTimeout(50);
-    }
-  }
-  wxEvtHandler::RemoveFilter(&filter);
+// Runs the pick loop until the target pick is accepted or cancelled (a quit
+// cancels it).
+void run_target_pick() {
+  set_pick_message_filter(target_pick_filter);
+  int x = 0, y = 0;
+  OperationFrameState& f = operation_frame();
+  if (run_pick_loop_unbracketed(&x, &y))
+    f.pick_accepted = 1;
+  else
+    f.pick_cancelled = 1;
+  clear_pick_message_filter();
 }
 
 struct CommandBinding {
@@ -118,7 +110,7 @@ bool command_core_present(int command) {
 
 void install_operation_commands(wxEvtHandler* handler) {
   set_tool_report_silence_hook(tool_reports_silenced);
-  if (!document_services().run_pick_loop) document_services().run_pick_loop = run_pick_loop;
+  if (!document_services().run_pick_loop) document_services().run_pick_loop = run_target_pick;
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -31,6 +31,9 @@ enum : int {
 // Runs the loop in the caller's interaction state: 1 with x, y filled when a
 // pick was reported, 0 when cancelled (x, y untouched).
 int run_pick_loop(int* x, int* y);
+// run_pick_loop without the view's interactive bracket (no input disabled,
+// no state popped): for the frame's own target pick.
+int run_pick_loop_unbracketed(int* x, int* y);
 // Pushes the Locpoint state (Locpoint2 with keys_pick) and runs the loop; the
 // code of the event that reported the pick (1 left, 3 right, 5 key with its
 // code through key when key is not null), 0 when cancelled.

@@ -1,12 +1,86 @@
 #include "curves/record_state_tests.h"
 
-bool in_curve_set(const int32_t*) { return false; }
-bool in_section_set(const int32_t*) { return false; }
-bool in_sproj_set(const int32_t*) { return false; }
-bool in_surface_group(const int32_t*) { return false; }
-bool is_subobject_record(const int32_t*) { return false; }
-bool is_curve_object(const int32_t*) { return false; }
-bool is_surface_record(const int32_t*) { return false; }
-bool surface_has_trims(const int32_t*) { return false; }
-int32_t* first_model_surface() { return nullptr; }
-bool model_has_two_surfaces() { return false; }
+#include "core/alloc.h"
+#include "core/finders.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+
+namespace {
+
+// The words of the model's tree: [model_buffer, tree end).
+bool in_model_tree(const int32_t* rec) {
+  if (!rec || !model_buffer) return false;
+  return rec >= model_buffer && rec < rec_end(model_buffer);
+}
+
+bool group_has(const int32_t* rec, int32_t code) {
+  if (!in_model_tree(rec) || get_record_listdepth(rec) == LEVEL_ROOT) return false;
+  int32_t* r = const_cast<int32_t*>(rec);
+  return find_first_in_group(&r, model_buffer, code) != 0;
+}
+
+bool visible_surface(const int32_t* r) {
+  return get_record_maintype(r) == SURFACE && get_record_listdepth(r) == LEVEL_OBJECT &&
+         record_is_displayed(r);
+}
+
+// Visits the model's visible surfaces in tree order until fn answers false.
+template <class Fn>
+void for_each_visible_surface(Fn&& fn) {
+  if (!model_buffer) return;
+  bool go_on = true;
+  auto walk = [&](auto&& self, int32_t* list) -> void {
+    rec_for_each_child(list, [&](int32_t* c) {
+      if (visible_surface(c))
+        go_on = fn(c);
+      else if (c[W_LISTTYPE] == NODE && get_record_listdepth(c) < LEVEL_OBJECT)
+        self(self, c);
+      return go_on;
+    });
+  };
+  walk(walk, model_buffer);
+}
+
+}  // namespace
+
+bool in_curve_set(const int32_t* rec) { return group_has(rec, DPROJSET); }
+bool in_section_set(const int32_t* rec) { return group_has(rec, SECTIONSET); }
+bool in_sproj_set(const int32_t* rec) { return group_has(rec, SPROJSET); }
+bool in_surface_group(const int32_t* rec) { return group_has(rec, SURFACE); }
+
+bool is_subobject_record(const int32_t* rec) {
+  return rec && get_record_listdepth(rec) == LEVEL_SUBOBJECT;
+}
+
+bool is_curve_object(const int32_t* rec) {
+  if (!rec) return false;
+  const int32_t m = get_record_maintype(rec);
+  return m == LINESET || m == CURVESET;
+}
+
+bool is_surface_record(const int32_t* rec) { return rec && get_record_maintype(rec) == SURFACE; }
+
+bool surface_has_trims(const int32_t* rec) {
+  if (!is_surface_record(rec) || !in_model_tree(rec)) return false;
+  const int32_t* next = rec_end(rec);
+  // The next record must lie wholly inside the tree, not merely begin there.
+  const int32_t* end = rec_end(model_buffer);
+  if (end - next < 4) return false;
+  return rec_subtype(next) == INTERSET2 && next + rec_totlen(next) <= end;
+}
+
+int32_t* first_model_surface() {
+  int32_t* first = nullptr;
+  for_each_visible_surface([&](int32_t* s) {
+    first = s;
+    return false;
+  });
+  return first;
+}
+
+bool model_has_two_surfaces() {
+  int n = 0;
+  for_each_visible_surface([&](int32_t*) { return ++n < 2; });
+  return n >= 2;
+}

@@ -81,14 +81,18 @@ void begin_interactive_operation() {
   call(h.suspend_accelerators);
 }
 
-void end_interactive_operation() {
+void end_interactive_input() {
   InteractionStateHooks& h = interaction_state_hooks();
   call(h.enable_user_input, 1);
   view_interaction().pick_capture = 0;
   call(h.resume_accelerators);
-  pop_view_state();
   if (CShellView* v = get_active_view())
     if (ViewWindowPort* port = v->window_port(); port && port->HasCapture()) port->ReleaseMouse();
+}
+
+void end_interactive_operation() {
+  end_interactive_input();
+  pop_view_state();
 }
 
 void transform_link_install() {

@@ -14,3 +14,6 @@ void transform_link_install();
 // interaction state and releases the mouse.
 void begin_interactive_operation();
 void end_interactive_operation();
+// end_interactive_operation without the pop: for a
+// state that its owner has already popped.
+void end_interactive_input();

@@ -1,0 +1,447 @@
+// The pick loop under an Xvfb of its own, with real mouse and key events: a
+// test view reports picks as the 3D view does in the Locpoint states.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "app/tests/toolkit_in_test.h"
+#include "commands/command_handlers.h"
+#include "commands/curve_pick.h"
+#include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/transform.h"
+#include "core/tree_edit.h"
+#include "transform/view_link.h"
+#include "transform/view_plane.h"
+#include "view/interaction_state.h"
+
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
+}
+
+namespace commands_pick_loop_gui_test {
+
+namespace {
+
+// Reports picks as the view does: the release of either button, and in
+// Locpoint2 a key press at the pointer; then pops the state.
+class TestView : public wxWindow {
+ public:
+  explicit TestView(wxWindow* parent)
+      : wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxWANTS_CHARS) {
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { report(e.GetPosition()); });
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { report(e.GetPosition()); });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      if (get_view_state() == STATE_LOCPOINT2) report(ScreenToClient(wxGetMousePosition()));
+      e.Skip();
+    });
+  }
+
+ private:
+  void report(wxPoint p) {
+    const int s = get_view_state();
+    if (s != STATE_LOCPOINT && s != STATE_LOCPOINT2) return;
+    set_pick_result(p.x, p.y);
+    pop_view_state();
+  }
+};
+
+// Runs the event loop until the predicate holds or max_ms passed.
+bool spin_until(const std::function<bool()>& done, int max_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    while (loop.Pending()) loop.Dispatch();
+    loop.ProcessIdle();
+    wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(5);
+  }
+  return done();
+}
+
+// Cancels a loop that nothing ended within the time.
+class Watchdog {
+ public:
+  Watchdog() {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      fired_ = true;
+      cancel_pick_loop();
+    });
+    timer_.StartOnce(8000);
+  }
+  ~Watchdog() { timer_.Stop(); }
+  bool fired() const { return fired_; }
+
+ private:
+  wxTimer timer_;
+  bool fired_ = false;
+};
+
+// The toolkit on its Xvfb, once for all suites of the program.
+bool started_ = false;
+pid_t xvfb_ = 0;
+
+class Toolkit : public testing::Environment {
+ public:
+  void SetUp() override { started_ = toolkit_test::start("commands_pick_loop_gui_test", xvfb_); }
+  void TearDown() override {
+    toolkit_test::stop(started_, xvfb_);
+    started_ = false;
+  }
+};
+
+testing::Environment* const g_toolkit = testing::AddGlobalTestEnvironment(new Toolkit);
+
+class PickLoop : public testing::Test {
+ protected:
+
+  void SetUp() override {
+    if (!started_) GTEST_SKIP() << "no Xvfb";
+    frame_ = new wxFrame(nullptr, wxID_ANY, "pick", wxPoint(0, 0), wxSize(500, 400));
+    wxTheApp->SetTopWindow(frame_);
+    view_ = new TestView(frame_);
+    frame_->Show();
+    spin_until([&] { return view_->IsShownOnScreen(); }, 3000);
+    wxMilliSleep(100);
+    spin_until([] { return false; }, 100);
+    view_->SetFocus();
+    set_view_state(STATE_SELECT);
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    spin_until([] { return false; }, 50);
+  }
+
+  wxPoint screen(int x, int y) const { return view_->ClientToScreen(wxPoint(x, y)); }
+
+  // Runs the action once the loop runs.
+  static void during_loop(std::function<void()> action) {
+    wxTheApp->CallAfter([action] { action(); });
+  }
+
+  wxFrame* frame_ = nullptr;
+  TestView* view_ = nullptr;
+  wxUIActionSimulator sim_;
+};
+
+TEST_F(PickLoop, LeftClickGivesOneAtTheRelease) {
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(40, 50));
+    sim_.MouseDown();
+    sim_.MouseMove(screen(60, 70));
+    sim_.MouseUp();
+  });
+  int x = -1, y = -1;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_LEFT);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(x, 60);
+  EXPECT_EQ(y, 70);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+TEST_F(PickLoop, RightClickGivesThree) {
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(100, 120));
+    sim_.MouseClick(wxMOUSE_BTN_RIGHT);
+  });
+  int x = -1, y = -1;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_RIGHT);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 120);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+TEST_F(PickLoop, SpaceWithKeyPicksGivesFiveAnd32) {
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(150, 90));
+    sim_.Char(' ');
+  });
+  int x = -1, y = -1, key = 0;
+  EXPECT_EQ(pick_loop_with_cursor(&x, &y, 1, &key), PICK_KEY);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(key, 32);
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(y, 90);
+}
+
+TEST_F(PickLoop, KeyWithoutKeyPicksDoesNotEndTheLoop) {
+  Watchdog dog;
+  bool pressed = false;
+  during_loop([&] {
+    sim_.MouseMove(screen(150, 90));
+    sim_.Char(' ');
+    pressed = true;
+    // The key is handled; then a cancel ends the loop.
+    wxTheApp->CallAfter([] { wxTheApp->CallAfter([] { cancel_pick_loop(); }); });
+  });
+  int x = -7, y = -8;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_CANCELLED);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(x, -7);
+  EXPECT_EQ(y, -8);
+}
+
+TEST_F(PickLoop, CancelFromADialogButtonGivesZero) {
+  Watchdog dog;
+  auto* dlg = new wxDialog(frame_, wxID_ANY, "params", wxPoint(420, 0), wxSize(200, 120));
+  auto* ok = new wxButton(dlg, wxID_ANY, "OK", wxPoint(10, 10), wxSize(100, 40));
+  ok->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { cancel_pick_loop(); });
+  dlg->Show();
+  spin_until([&] { return ok->IsShownOnScreen(); }, 3000);
+  spin_until([] { return false; }, 100);
+  during_loop([&] {
+    sim_.MouseMove(ok->ClientToScreen(wxPoint(50, 20)));
+    sim_.MouseClick();
+  });
+  int x = -7, y = -8;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_CANCELLED);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(x, -7);
+  EXPECT_EQ(y, -8);
+  // The pushed state is gone with the cancel.
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  dlg->Destroy();
+}
+
+TEST_F(PickLoop, CancelWhileIdleDoesNotEndTheNextLoop) {
+  cancel_pick_loop();
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(30, 30));
+    sim_.MouseClick();
+  });
+  int x = -1, y = -1;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_LEFT);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(x, 30);
+}
+
+TEST_F(PickLoop, RunPickLoopAnswersOneForARightClick) {
+  Watchdog dog;
+  push_view_state(STATE_LOCPOINT);
+  during_loop([this] {
+    sim_.MouseMove(screen(80, 40));
+    sim_.MouseClick(wxMOUSE_BTN_RIGHT);
+  });
+  int x = -1, y = -1;
+  EXPECT_EQ(run_pick_loop(&x, &y), 1);
+  EXPECT_EQ(x, 80);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+TEST_F(PickLoop, FilterKeepsKeysFromTheWindowAndTheObserverSeesThem) {
+  static int seen_tab = 0, got_tab = 0;
+  seen_tab = got_tab = 0;
+  view_->Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_TAB) ++got_tab;
+    e.Skip();
+  });
+  set_pick_message_hook([](const wxEvent& e) {
+    const wxEventType t = e.GetEventType();
+    if ((t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) &&
+        static_cast<const wxKeyEvent&>(e).GetKeyCode() == WXK_TAB)
+      ++seen_tab;
+  });
+  set_pick_message_filter([](const wxEvent& e) {
+    const wxEventType t = e.GetEventType();
+    if (t != wxEVT_KEY_DOWN && t != wxEVT_CHAR_HOOK && t != wxEVT_CHAR) return 1;
+    const int k = static_cast<const wxKeyEvent&>(e).GetKeyCode();
+    return k == WXK_TAB || k == WXK_RETURN || k == WXK_UP || k == WXK_DOWN ? 0 : 1;
+  });
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(50, 50));
+    sim_.Char(WXK_TAB);
+    sim_.MouseClick();
+  });
+  int x = -1, y = -1;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_LEFT);
+  clear_pick_message_hook();
+  clear_pick_message_filter();
+  EXPECT_GE(seen_tab, 1);
+  EXPECT_EQ(got_tab, 0);
+}
+
+TEST_F(PickLoop, ClosingTheFrameEndsThePickThenCloses) {
+  Watchdog dog;
+  int closes = 0;
+  wxWeakRef<wxFrame> frame(frame_);
+  frame_->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent&) {
+    ++closes;
+    frame_->Destroy();
+  });
+  during_loop([this] { frame_->Close(); });
+  int x = -7, y = -8;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_CANCELLED);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(x, -7);
+  EXPECT_EQ(closes, 0);  // not yet: the close comes again after the loop
+  EXPECT_TRUE(spin_until([&] { return !frame; }, 3000));
+  EXPECT_EQ(closes, 1);
+  frame_ = nullptr;
+}
+
+// A model of one part with a curve set: A and B on the x axis left and
+// right of the origin, C a closed polyline far above.
+class CurvePicking : public PickLoop {
+ protected:
+  void SetUp() override {
+    PickLoop::SetUp();
+    if (!started_) return;
+    model_block_init();
+    TransformPanes panes;
+    TransformPane& p = panes.pane[0];
+    p.viewport = {0, 0, 400, 300};
+    p.half_width = 100;
+    p.half_height = 75;
+    set_transform_panes(panes);
+    std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)) + 4);
+    init_record(group.data(), NODE, GROUP);
+    ASSERT_NE(lastinsert(model_buffer, model_buffer, group.data()), nullptr);
+    std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(TMPSET)) + 4);
+    init_record(set.data(), NODE, TMPSET);
+    ASSERT_NE(lastinsert(part(), model_buffer, set.data()), nullptr);
+    add_curve({-60, 0, 0, -10, 0, 0});                    // A
+    add_curve({10, 0, 0, 60, 0, 0});                      // B
+    add_curve({-20, 60, 0, 20, 60, 0, 0, 70, 0, -20, 60, 0});  // C
+  }
+  void TearDown() override {
+    PickLoop::TearDown();
+    free_model_arenas();
+  }
+  static int32_t* part() { return model_buffer + rec_headlen(model_buffer); }
+  static int32_t* curve_set() { return part() + rec_headlen(part()); }
+  static void add_curve(const std::vector<float>& xyz) {
+    std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 4);
+    init_record(c.data(), POLYL3, PDATA);
+    c.resize(static_cast<std::size_t>(rec_headlen(c.data())));
+    for (float v : xyz) c.push_back(float_word(v));
+    c[W_DATALEN] = static_cast<int32_t>(xyz.size());
+    ASSERT_NE(lastinsert(curve_set(), model_buffer, c.data()), nullptr);
+  }
+  // The view pixel of a model point.
+  wxPoint pixel(float x, float y) const {
+    float m[12];
+    map_record_to_view_plane(m);
+    float p[3] = {x, y, 0};
+    transform_point3d(p, m);
+    return wxPoint(static_cast<int>(std::lround(p[0])), static_cast<int>(std::lround(p[1])));
+  }
+  void click_at(wxPoint p, int button = wxMOUSE_BTN_LEFT) {
+    sim_.MouseMove(view_->ClientToScreen(p));
+    sim_.MouseClick(button);
+  }
+};
+
+TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
+  Watchdog dog;
+  const wxPoint a = pixel(-12, 0), c = pixel(0, 69);
+  ASSERT_TRUE(wxRect(0, 0, 400, 300).Contains(a));
+  ASSERT_TRUE(wxRect(0, 0, 400, 300).Contains(c));
+  // One click for each pick the collection waits for; it ends when no
+  // curve is left.
+  const std::vector<std::pair<wxPoint, int>> clicks = {
+      {a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_LEFT}, {c, wxMOUSE_BTN_LEFT}};
+  std::size_t next = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+      const auto& [p, button] = clicks[next++];
+      click_at(p, button);
+    }
+  });
+  script.Start(150);
+  int32_t* made = pick_curves(part());
+  script.Stop();
+  EXPECT_EQ(next, clicks.size());
+  EXPECT_FALSE(dog.fired());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(rec_subtype(made), INTERSET3);
+  EXPECT_EQ(get_record_word20(made), 31);
+  std::vector<int32_t*> kids;
+  rec_for_each_child(made, [&](int32_t* k) {
+    kids.push_back(k);
+    return true;
+  });
+  ASSERT_EQ(kids.size(), 3u);
+  // A, then the next nearest B, then C closed with one point less.
+  EXPECT_EQ(word_float(rec_data(kids[0])[0]), -60.0f);
+  EXPECT_EQ(word_float(rec_data(kids[1])[0]), 10.0f);
+  EXPECT_EQ(rec_listtype(kids[2]), POLYG3);
+  EXPECT_EQ(rec_datalen(kids[2]), 9);
+  // The collection is the part's last child.
+  int32_t* last = nullptr;
+  rec_for_each_child(part(), [&](int32_t* k) {
+    last = k;
+    return true;
+  });
+  EXPECT_EQ(last, made);
+}
+
+TEST_F(CurvePicking, ACancelPicksNothing) {
+  Watchdog dog;
+  during_loop([] { cancel_pick_loop(); });
+  const int32_t before = rec_totlen(model_buffer);
+  EXPECT_EQ(pick_curves(part()), nullptr);
+  EXPECT_EQ(rec_totlen(model_buffer), before);
+  during_loop([] { cancel_pick_loop(); });
+  int32_t* b = curve_set() + rec_headlen(curve_set());
+  EXPECT_EQ(pick_curve_point(b, 0), 0);
+}
+
+TEST_F(CurvePicking, NearestCurveAndPoint) {
+  const wxPoint b = pixel(40, 1);
+  int32_t* set = curve_set();
+  int32_t* first = set + rec_headlen(set);
+  int32_t* second = first + rec_totlen(first);
+  EXPECT_EQ(pick_curve_near(b.x, b.y, set, nullptr), second);
+  EXPECT_NE(pick_curve_near(b.x, b.y, set, second), second);
+  Watchdog dog;
+  during_loop([&] { click_at(pixel(58, 2)); });
+  EXPECT_EQ(pick_curve_point(second, 0), 2);
+}
+
+// Last: it installs the program's command services.
+class TargetPick : public PickLoop {};
+
+TEST_F(TargetPick, RunsInTheSameLoop) {
+  install_operation_commands(nullptr);
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(70, 70));
+    sim_.MouseClick(wxMOUSE_BTN_RIGHT);
+  });
+  EXPECT_EQ(PickCommandTarget(0), 1);
+  during_loop([this] {
+    sim_.MouseMove(screen(70, 70));
+    sim_.Char(WXK_ESCAPE);
+  });
+  EXPECT_EQ(PickCommandTarget(0), 0);
+  EXPECT_FALSE(dog.fired());
+  // The target pick leaves the view's state alone.
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+}  // namespace
+
+}  // namespace commands_pick_loop_gui_test
