@@ -27,6 +27,7 @@
 #include "model/model_list.h"
 #include "select/pick_buffers.h"
 #include "transform/curve_records.h"
+#include "transform/units.h"
 #include "transform/view_plane.h"
 #include "view/scene.h"
 #include "view/view_camera.h"
@@ -315,7 +316,13 @@ Off append_part_group() {
     model_buffer_resize(&root, need + need / 2);
   }
   int32_t* placed = lastinsert(model_buffer, model_buffer, g.data());
-  return placed ? off_of(placed) : -1;
+  if (!placed) return -1;
+  const int units = get_object_units(model_buffer);
+  entity_set_kind(placed, 1);
+  set_object_units(placed, units);
+  set_default_record_colour(placed);
+  entity_reset_draw_flags(placed);
+  return off_of(placed);
 }
 
 }  // namespace
@@ -329,9 +336,8 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
   const int set_subtype = set_type == SECTIONSET || set_type == DPROJSET ? set_type : TMPSET;
   Off start_off = off_of(start);
   Off set = -1;
-  Off group = -1;
   int position = 0;
-  bool new_set = false, new_group = false;
+  bool new_set = false;
   const int level = get_record_listdepth(start);
   if (level == LEVEL_OBJECT || level == LEVEL_SUBOBJECT) {
     int32_t* object = level == LEVEL_OBJECT ? start : find_parent_record(start, model_buffer);
@@ -342,26 +348,18 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
       int32_t* g = find_parent_record(object, model_buffer);
       if (int32_t* found = g ? child_of_subtype(g, set_subtype) : nullptr) set = off_of(found);
     }
+  } else if (level == LEVEL_GROUP) {
+    if (int32_t* found = child_of_subtype(start, set_subtype)) set = off_of(found);
   } else {
-    if (level == LEVEL_GROUP) group = start_off;
-    if (level == LEVEL_GROUP || level == LEVEL_ROOT) {
-      int32_t* holder = at(group >= 0 ? group : 0);
-      if (level == LEVEL_GROUP)
-        if (int32_t* found = child_of_subtype(holder, set_subtype)) set = off_of(found);
-    }
-    if (set < 0 && level == LEVEL_ROOT) {
-      group = append_part_group();
-      if (group < 0) return nullptr;
-      new_group = true;
-      start_off = group;
-    }
+    // An empty model: a new part first.
+    start_off = append_part_group();
+    if (start_off < 0) return nullptr;
   }
   if (set < 0) {
     int32_t* made = make_curve_set(at(start_off), set_subtype);
     if (!made) return nullptr;
     set = off_of(made);
     new_set = true;
-    if (new_group) group = off_of(find_parent_record(made, model_buffer));
   }
 
   CurveShapeParams& p = curve_shape_params();
@@ -405,12 +403,6 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     set_default_record_colour(s);
     entity_reset_draw_flags(s);
   }
-  if (new_group) {
-    int32_t* g = at(group);
-    entity_set_kind(g, 1);
-    set_default_record_colour(g);
-    entity_reset_draw_flags(g);
-  }
   curve = at(curve_off);
   entity_set_color_index(set_object_kind(set_subtype), curve);
   if (set_subtype == SECTIONSET) set_record_subtype(curve, SECTION);
@@ -439,15 +431,27 @@ int view_plane_choice() {
 // The set kind and plane choice of a new curve: the new-curve dialog in
 // editions 4 and 5, else TMPSET (DPROJSET for the spiral and the arc) and
 // the view's plane. False when cancelled.
-bool ask_new_curve(bool spiral_or_arc, int* set_type, int* choice, bool* asked) {
+bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked) {
   *asked = false;
+  const bool spiral_or_arc = kind == kPrimSpiral || kind == kPrimArc;
   const int edition = edition_number();
   if (edition == 4 || edition == 5) {
     const CurveDialogHooks& h = curve_dialog_hooks();
-    int type = 0, axis = spiral_or_arc ? 3 : 0, new_shell = 0;
+    int type = 0, axis = kind == kPrimSpiral ? 3 : 0, new_shell = 0;
     if (!h.new_curve) return false;
     int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
     if (!h.new_curve(rec, &type, &axis, &new_shell)) return false;
+    if (new_shell) {
+      // The curve starts a new part: a GROUP "Part" that becomes the current
+      // node until the tree is rebuilt.
+      if (!model_buffer) model_block_init();
+      const Off group = append_part_group();
+      if (group < 0) return false;
+      ModelNode* node = model_node_create(at(group), "Part");
+      if (!node) return false;
+      model_node_link(node, model_list_tail());
+      current_node = node;
+    }
     *set_type = kSetKinds[type >= 0 && type <= 2 ? type : 2];
     *choice = axis;
     *asked = true;
@@ -487,8 +491,7 @@ void run_curve_command(int kind, const char* undo_name, const char* prompt) {
   record_undo(undo_name);
   int set_type = TMPSET, choice = 2;
   bool asked = false;
-  const bool spiral_or_arc = kind == kPrimSpiral || kind == kPrimArc;
-  if (!ask_new_curve(spiral_or_arc, &set_type, &choice, &asked)) {
+  if (!ask_new_curve(kind, &set_type, &choice, &asked)) {
     EndBusyCursor();
     return;
   }
