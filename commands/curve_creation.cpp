@@ -183,6 +183,7 @@ int32_t* create_arc_curve(int32_t* target, int position) {
   }
   const Off t = off_of(target);
   const int view_kind = current_view_kind;
+  if (!read_macro_line()) return nullptr;
   float x1 = 0, y1 = 0, x2 = 10, y2 = 10;
   macro_params_reset();
   macro_params_add_float(&x1, "CreateArcLineX1", 0, -32767, 32767);
@@ -200,6 +201,7 @@ int32_t* create_arc_curve(int32_t* target, int position) {
     drag_to_plane(x1, y1, s, view_kind);
     drag_to_plane(x2, y2, e, view_kind);
     float u1 = s[0], v1 = s[1], u2 = e[0], v2 = e[1];
+    if (!read_macro_line()) return nullptr;
     macro_params_reset();
     macro_params_add_float(&u1, "CreateArcX1", 0, -32767, 32767);
     macro_params_add_float(&v1, "CreateArcY1", 0, -32767, 32767);
