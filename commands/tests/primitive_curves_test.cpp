@@ -217,4 +217,36 @@ TEST_F(PrimitiveCurves, CircleGoesRightAfterTheCurrentCurveOfItsSet) {
   EXPECT_EQ(model_node_entity(node), get_nth_child(set, 1)) << "the node before stays";
 }
 
+TEST_F(PrimitiveCurves, ArcAndPolygonOfTheirDialogs) {
+  static int arc_points = 0;
+  curve_dialog_hooks().arc = [](int* count, float* cx, float* cy, float* r, float* a0, float* a1) {
+    EXPECT_EQ(*count, 6) << "a cancelled drag gives the defaults";
+    EXPECT_EQ(*r, 50.0f);
+    EXPECT_EQ(*a1, 90.0f);
+    *count = arc_points;
+    *cx = *cy = 0;
+    *r = 10;
+    *a0 = 0;
+    *a1 = 200;
+    return 1;
+  };
+  arc_points = 7;
+  EXPECT_EQ(create_prim(kPrimArc, DPROJSET, nullptr, 0, 0, 0, 0), nullptr) << "too few points";
+  arc_points = 8;
+  int32_t* arc = create_prim(kPrimArc, DPROJSET, nullptr, 0, 0, 0, 0);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(rec_listtype(arc), BSP_CURV3);
+  EXPECT_EQ(rec_datalen(arc), 3 * 12);
+  curve_dialog_hooks().polygon = [] {
+    curve_shape_params().count = 5;
+    curve_shape_params().radius = 3;
+    return 1;
+  };
+  int32_t* polygon = create_prim(kPrimPolygonPlain, TMPSET, nullptr, 3, 0, 0, 0);
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(rec_listtype(polygon), POLYG3);
+  EXPECT_EQ(rec_datalen(polygon), 3 * 5);
+  EXPECT_EQ(curve_shape_params().curve_form, kCurvePlain);
+}
+
 }  // namespace commands_primitive_curves_test
