@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "app/curve_dialog_hooks.h"
@@ -101,6 +102,19 @@ void drag_to_plane(float x, float y, float out[3], int view_kind) {
   }
 }
 
+// Registers a drag's press and release under prefix + "X1" ... "Y2" (the
+// release defaulting to `release_default`) and replays them.
+void replay_drag_keys(const std::string& prefix, float& x1, float& y1, float& x2, float& y2,
+                      float release_default) {
+  macro_params_reset();
+  const std::string keys[4] = {prefix + "X1", prefix + "Y1", prefix + "X2", prefix + "Y2"};
+  macro_params_add_float(&x1, keys[0].c_str(), 0, -32767, 32767);
+  macro_params_add_float(&y1, keys[1].c_str(), 0, -32767, 32767);
+  macro_params_add_float(&x2, keys[2].c_str(), release_default, -32767, 32767);
+  macro_params_add_float(&y2, keys[3].c_str(), release_default, -32767, 32767);
+  macro_params_replay();
+}
+
 bool drag_moved(float x1, float y1, float x2, float y2) {
   return std::fabs(x2 - x1) >= 0.0001f || std::fabs(y2 - y1) >= 0.0001f;
 }
@@ -120,12 +134,7 @@ int32_t* create_circle_or_polygon(int32_t* target, int is_polygon, int position,
   const Off t = off_of(target);
   if (!read_macro_line()) return nullptr;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  macro_params_reset();
-  macro_params_add_float(&x1, "CreateCircleX1", 0, -32767, 32767);
-  macro_params_add_float(&y1, "CreateCircleY1", 0, -32767, 32767);
-  macro_params_add_float(&x2, "CreateCircleX2", 0, -32767, 32767);
-  macro_params_add_float(&y2, "CreateCircleY2", 0, -32767, 32767);
-  macro_params_replay();
+  replay_drag_keys("CreateCircle", x1, y1, x2, y2, 0);
   int drag = 1;
   if (!dialogs_hidden()) drag = rubber_band_drag(&x1, &y1, &x2, &y2, is_polygon ? 3 : 2);
   record_macro(kDlgGraphCircle);
@@ -185,12 +194,7 @@ int32_t* create_arc_curve(int32_t* target, int position) {
   const int view_kind = current_view_kind;
   if (!read_macro_line()) return nullptr;
   float x1 = 0, y1 = 0, x2 = 10, y2 = 10;
-  macro_params_reset();
-  macro_params_add_float(&x1, "CreateArcLineX1", 0, -32767, 32767);
-  macro_params_add_float(&y1, "CreateArcLineY1", 0, -32767, 32767);
-  macro_params_add_float(&x2, "CreateArcLineX2", 10, -32767, 32767);
-  macro_params_add_float(&y2, "CreateArcLineY2", 10, -32767, 32767);
-  macro_params_replay();
+  replay_drag_keys("CreateArcLine", x1, y1, x2, y2, 10);
   int drag = 1;
   if (!dialogs_hidden()) drag = rubber_band_drag(&x1, &y1, &x2, &y2, 1);
   record_macro(kDlgGraphArcLine);
@@ -202,12 +206,7 @@ int32_t* create_arc_curve(int32_t* target, int position) {
     drag_to_plane(x2, y2, e, view_kind);
     float u1 = s[0], v1 = s[1], u2 = e[0], v2 = e[1];
     if (!read_macro_line()) return nullptr;
-    macro_params_reset();
-    macro_params_add_float(&u1, "CreateArcX1", 0, -32767, 32767);
-    macro_params_add_float(&v1, "CreateArcY1", 0, -32767, 32767);
-    macro_params_add_float(&u2, "CreateArcX2", 10, -32767, 32767);
-    macro_params_add_float(&v2, "CreateArcY2", 10, -32767, 32767);
-    macro_params_replay();
+    replay_drag_keys("CreateArc", u1, v1, u2, v2, 10);
     int way = 0;
     if (!dialogs_hidden()) way = rubber_band_drag(&u1, &v1, &u2, &v2, 4);
     record_macro(kDlgGraphArc);
