@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/curve_dialog_hooks.h"
+#include "app/macro_files.h"
 #include "app/macros.h"
 #include "commands/command_handlers.h"
 #include "commands/curve_creation.h"
@@ -247,6 +250,28 @@ TEST_F(PrimitiveCurves, ArcAndPolygonOfTheirDialogs) {
   EXPECT_EQ(rec_listtype(polygon), POLYG3);
   EXPECT_EQ(rec_datalen(polygon), 3 * 5);
   EXPECT_EQ(curve_shape_params().curve_form, kCurvePlain);
+}
+
+TEST_F(PrimitiveCurves, ReplayedSpiralIsSizedFromItsTurns) {
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / "replayed_spiral.mcr";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << kMacroHeaderLine1 << "\n" << kMacroHeaderLine2 << "\n"
+        << "MACRO_DLG_NUM_SPIRAL,Spiral:CreateSpiralNbr=200,CreateSpiralHeigth=2,"
+           "CreateSpiralWidth=4,;\n";
+  }
+  ASSERT_EQ(macro_file_open(file, MacroFileMode::kRead), 1);
+  macro_playing = 1;
+  macro_ask_params = 0;
+  int32_t* curve = create_prim(kPrimSpiral, DPROJSET, nullptr, 0, 0, 0, 0);
+  macro_playing = 0;
+  macro_files_reset();
+  macro_state_reset();
+  std::filesystem::remove(file);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(rec_datalen(curve), 3 * 2005) << "2001 points interpolated";
+  EXPECT_NEAR(word_float(rec_end(curve)[-1]), 400.0f, 1e-2) << "rise 2 a turn";
 }
 
 }  // namespace commands_primitive_curves_test
