@@ -4,7 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "app/frame_commands.h"
+#include "app/input_lock.h"
+#include "app/macros.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/model_list.h"
+#include "model/selection.h"
 #include "core/alloc.h"
 #include "core/core_hooks.h"
 #include "core/header_fields.h"
@@ -242,5 +251,32 @@ int32_t* pick_curves(int32_t* start) {
   return nextinsert(after_object(holder, parent), model_buffer, set.data());
 }
 
-void OnCreateCurveSet() {}
-void OnPickCurves() {}
+bool pick_curves_enabled() {
+  const int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
+  if (!rec || selection_is_multiple() || macro_recording) return false;
+  const int32_t s = rec_subtype(rec);
+  return s != TEXTURE_BOX && s != INTER;
+}
+
+void OnPickCurves() {
+  if (!current_node || GetOperationStatus() != 0) return;
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, pick curves operation unfinished");
+  FrameServices& frame = frame_services();
+  if (frame.redraw_all_views) frame.redraw_all_views("OnPickCurves");
+  if (!model_is_empty()) {
+    undo_history().RecordStep("Pick Curves", undo_model_snapshot);
+    SetStatusText("Collect curves by picking with left mouse button, end with right mouse button");
+    int32_t* made = pick_curves(model_node_entity(current_node));
+    SetStatusText("");
+    if (made) {
+      DocumentServices& doc = document_services();
+      if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, made, 1, 1);
+      if (frame.redraw_all_views) frame.redraw_all_views("OnJoinPolygons");
+      doc_set_modified(1);
+    }
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}

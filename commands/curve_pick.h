@@ -1,6 +1,6 @@
 // Pointing at curves in the 3D view: the curve of a set nearest to a pixel,
 // the control point of a curve nearest to a click, and the collection of
-// clicked curves into a new set; the New Curveset and Pick Curves commands.
+// clicked curves into a new set; the Pick Curves command.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ int pick_curve_point(const int32_t* curve, int prompt);
 // cancel before any curve was taken).
 int32_t* pick_curves(int32_t* start);
 
-// The command handlers.
-void OnCreateCurveSet();
+// The Pick Curves command: one undo step, the collection on the current
+// node, the model tree and views refreshed.
 void OnPickCurves();
+// Its update rule: a current node that is neither a texture box nor an
+// intersection curve, no multiple selection, no macro being recorded.
+bool pick_curves_enabled();

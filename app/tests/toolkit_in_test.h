@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/tests/xvfb.h"
@@ -36,6 +40,20 @@ inline bool start(const char* program, pid_t& xvfb) {
   static char* wx_argv[] = {name.data(), nullptr};
   int wx_argc = 1;
   return wxEntryStart(wx_argc, wx_argv) && wxTheApp->CallOnInit();
+}
+
+// Runs the event loop until the predicate holds or max_ms passed.
+inline bool spin_until(const std::function<bool()>& done, int max_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    while (loop.Pending()) loop.Dispatch();
+    loop.ProcessIdle();
+    wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(5);
+  }
+  return done();
 }
 
 // Ends what start began.

@@ -76,19 +76,7 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// Runs the event loop until the predicate holds or max_ms passed.
-bool spin_until(const std::function<bool()>& done, int max_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    while (loop.Pending()) loop.Dispatch();
-    loop.ProcessIdle();
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-  return done();
-}
+using toolkit_test::spin_until;
 
 class MacroPlay : public ModelFileTest {
  protected:

@@ -27,6 +27,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
+#include "model/model_list.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
 #include "view/interaction_state.h"
@@ -62,19 +63,7 @@ class TestView : public wxWindow {
   }
 };
 
-// Runs the event loop until the predicate holds or max_ms passed.
-bool spin_until(const std::function<bool()>& done, int max_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    while (loop.Pending()) loop.Dispatch();
-    loop.ProcessIdle();
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-  return done();
-}
+using toolkit_test::spin_until;
 
 // Cancels a loop that nothing ended within the time.
 class Watchdog {
@@ -419,6 +408,21 @@ TEST_F(CurvePicking, NearestCurveAndPoint) {
   Watchdog dog;
   during_loop([&] { click_at(pixel(58, 2)); });
   EXPECT_EQ(pick_curve_point(second, 0), 2);
+}
+
+TEST_F(CurvePicking, PickCurvesUpdateRule) {
+  current_node = nullptr;
+  EXPECT_FALSE(pick_curves_enabled());
+  ModelNode* node = model_node_create(curve_set(), "set");
+  ASSERT_NE(node, nullptr);
+  current_node = node;
+  EXPECT_TRUE(pick_curves_enabled());
+  int32_t* first = curve_set() + rec_headlen(curve_set());
+  model_node_set_entity(node, first);
+  set_record_subtype(first, INTER);
+  EXPECT_FALSE(pick_curves_enabled());
+  current_node = nullptr;
+  model_node_free(node);
 }
 
 // Last: it installs the program's command services.
