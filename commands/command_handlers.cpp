@@ -8,6 +8,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "commands/curve_creation.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
@@ -57,6 +58,10 @@ struct CommandBinding {
 
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
+    {ID_CURVE_CIRCLE, OnCurveCircle, UpdateRule::kIdle},
+    {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},
+    {ID_CURVE_SPIRAL, OnCurveSpiral, UpdateRule::kIdle},
+    {ID_CURVE_ARC, OnCurveArc, UpdateRule::kIdle},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
     {ID_EASY_REPAIR, OnAutoRepair, UpdateRule::kCommonSingle},
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
@@ -97,6 +102,9 @@ const SheetBinding kSheets[] = {
 int tool_reports_silenced() { return macro_hides_dialogs() ? 1 : 0; }
 
 bool command_core_present(int command) {
+  if (command == ID_CURVE_CIRCLE || command == ID_NSIDED_POLYGON || command == ID_CURVE_SPIRAL ||
+      command == ID_CURVE_ARC)
+    return curve_creation_core_present();
   return mesh_modify_core_present(command) && repair_core_present(command);
 }
 

@@ -10,6 +10,7 @@
 #include "commands/printer_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
+#include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -67,6 +68,7 @@ class MorvelProApp : public CShellApp {
     install_printer_commands(this);
     install_document_services();
     install_file_output_options();
+    install_curve_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "core/geometry.h"
 #include "core/record_types.h"
@@ -61,6 +62,16 @@ void arc_polyline_2d(float radius, float a0, float a1, float cx, float cy, int c
     put(d, cx + radius * std::cos(a), cy + radius * std::sin(a));
   }
   finish_chain(out, d, count >= 2 && a0 > a1);
+}
+
+void circle_polyline_2d(float radius, float cx, float cy, int count, int32_t* out) {
+  int32_t* d = start_chain(out);
+  out[W_LISTTYPE] = POLYG2;
+  for (int i = 0; i < count; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / count;
+    put(d, cx + radius * std::cos(a), cy + radius * std::sin(a));
+  }
+  finish_chain(out, d, false);
 }
 
 void arc_interp_points_2d(float radius, float a0, float a1, float cx, float cy, int count,

@@ -19,6 +19,10 @@ std::size_t arc_chain_words(int count);
 // single point sits at a0).
 void arc_polyline_2d(float radius, float a0, float a1, float cx, float cy, int count, int32_t* out);
 
+// A closed POLYG2 / PDATA record of `count` points on the circle about
+// (cx, cy), counterclockwise from angle 0; arc_chain_words(count) words.
+void circle_polyline_2d(float radius, float cx, float cy, int count, int32_t* out);
+
 // The support points of a Bezier-interpolated arc: the two end points, next
 // to each the point on its end tangent where the ray at one half step from
 // the end meets it, and count - 4 points on the arc between. Direction as

@@ -132,4 +132,12 @@ TEST(ArcChains, ArcThroughThreePointsPassesTheMiddleOne) {
   EXPECT_EQ(out[W_DATALEN], -1);
 }
 
+TEST(ArcChains, CirclePointsRunCounterclockwiseFromAngleZero) {
+  auto out = chain(4);
+  circle_polyline_2d(2, 1, -1, 4, out.data());
+  EXPECT_EQ(out[W_LISTTYPE], POLYG2);
+  EXPECT_EQ(out[W_SUBTYPE], PDATA);
+  expect_points(points(out), {3, -1, 1, 1, -1, -1, 1, -3}, "square");
+}
+
 }  // namespace surfaces_arc_chains_test

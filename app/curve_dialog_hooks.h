@@ -1,0 +1,36 @@
+// The parameter dialogs of the curve commands live above the shell: the
+// program installs them here at start-up and the curve commands reach them
+// through this table. Each answers 1 for OK (values written back) and 0 for
+// Cancel (nothing written); a missing dialog counts as Cancel.
+#pragma once
+
+#include <cstdint>
+
+// The circle and polygon values, kept for the whole run; the dialogs show
+// them and OK stores them. The radius is the circumscribed radius.
+struct CurveShapeParams {
+  float radius = 50.0f;
+  int count = 16;
+  float centre_x = 0.0f;
+  float centre_y = 0.0f;
+  int radius_type = 0;  // polygon extent shown: 0 to 4
+  int curve_form = 1;   // 1 plain, 2 B-spline
+};
+CurveShapeParams& curve_shape_params();
+// Back to the values of a fresh start.
+void curve_shape_params_reset();
+
+struct CurveDialogHooks {
+  int (*circle)() = nullptr;
+  int (*polygon)() = nullptr;
+  // record may be null; type out (0 profile, 1 section, 2 general); axis in
+  // (3 leaves the direction out) and out (0 X, 1 Y, 2 Z); new_shell in and out.
+  int (*new_curve)(const int32_t* record, int* type, int* axis, int* new_shell) = nullptr;
+  // axis in and out: 1 X, 2 Y, 3 Z.
+  int (*axis)(int* axis, const char* caption) = nullptr;
+  int (*arc)(int* count, float* centre_x, float* centre_y, float* radius, float* angle0,
+             float* angle1) = nullptr;
+  int (*spiral)(int* loops, float* height, float* width) = nullptr;
+  int (*offset)(float* distance, int* refine) = nullptr;
+};
+CurveDialogHooks& curve_dialog_hooks();
