@@ -15,10 +15,7 @@
 
 void (*curveedit_menu_probe)(wxMenu* menu) = nullptr;
 
-namespace {
-
-// The view window the editor names; null for one that is not a view's.
-wxWindow* view_window(EditorWindow window) {
+wxWindow* curveedit_view_window(EditorWindow window) {
   if (!window) return nullptr;
   for (GlWindowNode* n = gl_window_head(); n; n = n->next) {
     CShellView* v = n->window ? n->window->View() : nullptr;
@@ -26,6 +23,8 @@ wxWindow* view_window(EditorWindow window) {
   }
   return nullptr;
 }
+
+namespace {
 
 bool gl_ready() {
   GlWindowNode* n = gl_window_current();
@@ -118,10 +117,10 @@ class GlPainter : public EditorPainter {
   }
 
   void invalidate(EditorWindow window, int erase) override {
-    if (wxWindow* w = view_window(window)) w->Refresh(erase != 0);
+    if (wxWindow* w = curveedit_view_window(window)) w->Refresh(erase != 0);
   }
   void update(EditorWindow window) override {
-    if (wxWindow* w = view_window(window)) w->Update();
+    if (wxWindow* w = curveedit_view_window(window)) w->Update();
   }
 
   // The next begin paints its view afresh over the kept scene.
@@ -241,7 +240,7 @@ void append_items(wxMenu& menu, const std::vector<MenuItem>& items) {
 
 // The menu at the window pixel, tracked until a choice or a dismissal.
 int popup_menu(EditorWindow window, BandPixel pixel, const ContextMenu& menu) {
-  wxWindow* w = view_window(window);
+  wxWindow* w = curveedit_view_window(window);
   if (!w) return 0;
   wxMenu popup;
   append_items(popup, menu.items);

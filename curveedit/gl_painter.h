@@ -5,8 +5,15 @@
 // The editor's windows are the views' wxWindows (CShellView::window()).
 #pragma once
 
+#include "curveedit/editor_state.h"
+
 class EditorPainter;
 class wxMenu;
+class wxWindow;
+
+// The view window the editor's window handle names, found in the GL window
+// list; null for a handle that is no view's (never cast).
+wxWindow* curveedit_view_window(EditorWindow window);
 
 // The painter over the view's GL overlay.
 EditorPainter& gl_painter();

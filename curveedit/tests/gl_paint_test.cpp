@@ -9,10 +9,12 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <array>
@@ -31,6 +33,7 @@
 #include "curveedit/editor_state.h"
 #include "curveedit/editor_view.h"
 #include "curveedit/gl_painter.h"
+#include "curveedit/input_host.h"
 #include "curveedit/painter.h"
 #include "model/ops/model_init.h"
 #include "view/gl_windows.h"
@@ -454,6 +457,113 @@ TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
   EXPECT_EQ(differing(released, fresh), 0);
   EXPECT_FALSE(host.results.empty());
   EXPECT_TRUE(g_messages.empty());
+}
+
+Rgb g_during_pass{-1, -1, -1};
+wxWindow* g_watched = nullptr;
+
+// The screen inside the overlay pass, before the editor paints.
+void paint_after_reading_the_screen(int view, int x, int y, int width, int height) {
+  glFinish();
+  g_during_pass = gl_toolkit::screen_pixel(g_watched, 200, 80);
+  curveedit_paint(view, x, y, width, height);
+}
+
+// The scene's frame waits for the curves: while the pass paints, the screen
+// still shows the last frame, curves and all, never the bare scene.
+TEST_F(GlPaint, ARedrawNeverShowsTheSceneWithoutTheCurves) {
+  square(100, 80, 300, 220);
+  const Rgb green{0, 255, 0};
+  ASSERT_EQ(screen(200, 80, green), green);
+  g_watched = view_->window();
+  overlay_providers().curveedit_paint = paint_after_reading_the_screen;
+  for (int i = 0; i < 3; ++i) {
+    g_during_pass = {-1, -1, -1};
+    redraw_all_views("test");
+    EXPECT_EQ(g_during_pass, green) << i;
+    EXPECT_EQ(gl_toolkit::screen_pixel(g_watched, 200, 80), green) << i;
+  }
+  overlay_providers().curveedit_paint = curveedit_paint;
+}
+
+// The cursor the server shows: its size, hotspot and black cells.
+struct ShownCursor {
+  int width = 0, height = 0;
+  wxPoint hot{-1, -1};
+  std::vector<bool> inked;
+};
+
+ShownCursor shown_cursor() {
+  using Image = XFixesCursorImage;
+  using QueryFn = int (*)(Display*, int*, int*);
+  using GetFn = Image* (*)(Display*);
+  static void* lib = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
+  auto query = lib ? reinterpret_cast<QueryFn>(dlsym(lib, "XFixesQueryExtension")) : nullptr;
+  auto get = lib ? reinterpret_cast<GetFn>(dlsym(lib, "XFixesGetCursorImage")) : nullptr;
+  ShownCursor out;
+  Display* d = wxGetX11Display();
+  int event = 0, error = 0;
+  if (!query || !get || !query(d, &event, &error)) return out;
+  XSync(d, False);
+  Image* img = get(d);
+  if (!img) return out;
+  out.width = img->width;
+  out.height = img->height;
+  out.hot = wxPoint(img->xhot, img->yhot);
+  for (int i = 0; i < img->width * img->height; ++i) {
+    const unsigned long p = img->pixels[i];
+    out.inked.push_back((p >> 24) > 127 && (p & 0xffffff) == 0);
+  }
+  XFree(img);
+  return out;
+}
+
+template <class Ready>
+ShownCursor shown_cursor_when(Ready ready) {
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  ShownCursor s = shown_cursor();
+  while (!ready(s) && Clock::now() < end) {
+    gl_toolkit::pump(20);
+    s = shown_cursor();
+  }
+  return s;
+}
+
+std::vector<bool> art_inked(const wxImage& art) {
+  std::vector<bool> inked;
+  for (int y = 0; y < art.GetHeight(); ++y)
+    for (int x = 0; x < art.GetWidth(); ++x) inked.push_back(art.GetAlpha(x, y) > 127 && art.GetRed(x, y) == 0);
+  return inked;
+}
+
+TEST_F(GlPaint, TheInputHostActsOnTheViewWindowOnlyAndShowsOurDragCursors) {
+  wxWindow* win = view_->window();
+  ASSERT_EQ(curveedit_view_window(window_), win);
+  int other = 0;
+  const EditorInputHost& host = editor_input_host();
+  host.capture_mouse(&other);
+  EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+  host.capture_mouse(window_);
+  EXPECT_TRUE(win->HasCapture());
+  host.release_mouse(&other);
+  EXPECT_TRUE(win->HasCapture());
+  host.release_mouse(window_);
+  EXPECT_FALSE(win->HasCapture());
+  // The pointer over the view: the server shows the window's cursor.
+  host.warp_pointer(&other, 0, 0);
+  host.warp_pointer(window_, w() / 2, h() / 2);
+  gl_toolkit::pump(100);
+  for (const int c : {kCursorMove, kCursorScale, kCursorRotate}) {
+    host.set_cursor(c);
+    ASSERT_TRUE(win->GetCursor().IsOk()) << c;
+    const wxImage art = curveedit_cursor_image(c);
+    const ShownCursor shown = shown_cursor_when([&](const ShownCursor& s) { return s.width == art.GetWidth(); });
+    EXPECT_EQ(shown.width, art.GetWidth()) << c;
+    EXPECT_EQ(shown.height, art.GetHeight()) << c;
+    EXPECT_EQ(shown.hot, wxPoint(art.GetWidth() / 2, art.GetHeight() / 2)) << c;
+    EXPECT_EQ(shown.inked, art_inked(art)) << c;
+  }
+  host.set_cursor(kCursorArrow);
 }
 
 }  // namespace
