@@ -1,5 +1,6 @@
 // Moving the view with a fake window: wheel, drags, rubber rectangles,
-// arrow keys, cursors, panes and the camera commands.
+// arrow keys, cursors, panes, the camera commands and the point picks of the
+// Locpoint states.
 #include <gtest/gtest.h>
 
 #include <wx/event.h>
