@@ -15,6 +15,7 @@
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
+#include "view/view_hooks.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ bool command_core_present(int command) {
 void install_operation_commands(wxEvtHandler* handler) {
   set_tool_report_silence_hook(tool_reports_silenced);
   if (!document_services().run_pick_loop) document_services().run_pick_loop = run_target_pick;
+  // The view's point picks in the Locpoint states end the pick loop.
+  view_hooks().locpoint_take_point = set_pick_result;
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -8,8 +8,8 @@ class wxEvtHandler;
 
 // Binds the handlers on the handler (the application object: command events
 // reach it after the frame and the document) and notes them for the menus;
-// installs the pick loop, the tool runner's silence hook and the default
-// model-list rebuild. Once, at start-up.
+// installs the pick loop (with the view's point picks), the tool runner's
+// silence hook and the default model-list rebuild. Once, at start-up.
 void install_operation_commands(wxEvtHandler* handler);
 
 // The tool runner's reports are silent while a macro plays without "Ask

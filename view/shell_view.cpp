@@ -140,7 +140,9 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
         return;
       }
       const int key = view_key_code(e.GetKeyCode());
-      const bool used = key == 8 || key == 27 || key == 32 || key == 36 || (key >= 37 && key <= 40);
+      // In Locpoint2 every key is a point pick.
+      const bool used = key == 8 || key == 27 || key == 32 || key == 36 || (key >= 37 && key <= 40) ||
+                        get_view_state() == STATE_LOCPOINT2;
       if (view_ && (used || key == 16 || key == 17)) {
         FlushMove();
         view_->OnKeyDown(key, 1, 0);

@@ -62,6 +62,10 @@ struct ViewHooks {
   // Whether the edition is the full product, the program is busy.
   int (*full_product_edition)() = nullptr;
   int (*program_busy)() = nullptr;
+
+  // Hands a point pick at client pixels to the waiting point-pick loop
+  // (before the view pops the Locpoint state); null: the state just pops.
+  void (*locpoint_take_point)(int x, int y) = nullptr;
 };
 
 ViewHooks& view_hooks();

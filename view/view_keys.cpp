@@ -8,6 +8,7 @@
 #include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/view_camera.h"
+#include "view/view_hooks.h"
 #include "view/view_mouse.h"
 
 namespace {
@@ -94,6 +95,9 @@ void CShellView::OnKeyDown(int key, int, int) {
   const int state = get_view_state();
   if (state == STATE_CURVE_EDIT) return;
   if (state == STATE_LOCPOINT2) {
+    // A key picks the point under the pointer.
+    const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
+    if (auto take = view_hooks().locpoint_take_point) take(p.x, p.y);
     pop_view_state();
     return;
   }

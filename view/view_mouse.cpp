@@ -567,8 +567,14 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
     }
     case STATE_LOCPOINT:
     case STATE_LOCPOINT2:
+      // The release point goes to the waiting point pick, then the state ends.
+      if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) {
+        if (auto take = view_hooks().locpoint_take_point) take(point.x, point.y);
+        pop_view_state();
+      }
+      break;
     case STATE_SURFACE_DEFORMATION:
-      // Their owners take the point; without one the state just ends.
+      // Its owner takes the point; without one the state just ends.
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
       break;
     default:

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "app/tests/toolkit_in_test.h"
 #include "commands/command_handlers.h"
@@ -31,6 +32,8 @@
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
 #include "view/interaction_state.h"
+#include "view/shell_view.h"
+#include "view/view_hooks.h"
 
 extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
@@ -444,6 +447,96 @@ TEST_F(TargetPick, RunsInTheSameLoop) {
   EXPECT_FALSE(dog.fired());
   // The target pick leaves the view's state alone.
   EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+// The program's view object under a plain window that hands it the mouse
+// releases and keys as its canvas does; the pick reaches the loop through
+// the view hook the commands install.
+class ShellViewWindow : public wxWindow, public ViewWindowPort {
+ public:
+  explicit ShellViewWindow(wxWindow* parent)
+      : wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxWANTS_CHARS),
+        view_(std::make_unique<CShellView>()) {
+    view_->SetWindowPort(this);
+    view_->OnSize(400, 300);
+    struct Button {
+      wxEventType type;
+      int button, message;
+    };
+    for (const Button b : {Button{wxEVT_LEFT_DOWN, 1, MSG_LBUTTONDOWN}, Button{wxEVT_LEFT_UP, 1, MSG_LBUTTONUP},
+                           Button{wxEVT_RIGHT_DOWN, 3, MSG_RBUTTONDOWN}, Button{wxEVT_RIGHT_UP, 3, MSG_RBUTTONUP}})
+      Bind(wxEventTypeTag<wxMouseEvent>(b.type), [this, b](wxMouseEvent& e) {
+        view_->ButtonEvent(b.button, b.message, 0, {e.GetX(), e.GetY()});
+      });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { view_->OnKeyDown(e.GetKeyCode(), 1, 0); });
+  }
+  ~ShellViewWindow() override { view_->SetWindowPort(nullptr); }
+
+  void CaptureMouse() override {}
+  void ReleaseMouse() override {}
+  bool HasCapture() const override { return false; }
+  void ShowCursor(int) override {}
+  void WarpPointer(int, int) override {}
+  ViewPoint PointerPosition() const override {
+    const wxPoint p = ScreenToClient(wxGetMousePosition());
+    return {p.x, p.y};
+  }
+
+ private:
+  std::unique_ptr<CShellView> view_;
+};
+
+class ShellViewPick : public PickLoop {
+ protected:
+  void SetUp() override {
+    PickLoop::SetUp();
+    if (!started_) return;
+    install_operation_commands(nullptr);
+    view_->Hide();
+    shell_ = new ShellViewWindow(frame_);
+    spin_until([&] { return shell_->IsShownOnScreen(); }, 3000);
+    spin_until([] { return false; }, 100);
+    shell_->SetFocus();
+    set_view_state(STATE_SELECT);
+  }
+  void TearDown() override {
+    view_hooks().locpoint_take_point = nullptr;
+    PickLoop::TearDown();
+  }
+  wxPoint at(int x, int y) const { return shell_->ClientToScreen(wxPoint(x, y)); }
+
+  ShellViewWindow* shell_ = nullptr;
+};
+
+TEST_F(ShellViewPick, ReleasesAndKeysOfTheViewEndTheLoop) {
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(at(40, 50));
+    sim_.MouseClick();
+  });
+  int x = -1, y = -1, key = 0;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_LEFT);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  during_loop([this] {
+    sim_.MouseMove(at(90, 60));
+    sim_.MouseClick(wxMOUSE_BTN_RIGHT);
+  });
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_RIGHT);
+  EXPECT_EQ(x, 90);
+  EXPECT_EQ(y, 60);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  during_loop([this] {
+    sim_.MouseMove(at(150, 90));
+    sim_.Char('a');
+  });
+  EXPECT_EQ(pick_loop_with_cursor(&x, &y, 1, &key), PICK_KEY);
+  EXPECT_EQ(key, 'A');
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(y, 90);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_FALSE(dog.fired());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Moving the view with a fake window: wheel, drags, rubber rectangles,
-// arrow keys, cursors, panes and the camera commands.
+// arrow keys, cursors, panes, the camera commands and the point picks of the
+// Locpoint states.
 #include <gtest/gtest.h>
 
 #include <wx/event.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "model/model_list.h"
 #include "view/interaction_state.h"
@@ -14,6 +16,7 @@
 #include "view/shell_view.h"
 #include "view/view_camera.h"
 #include "view/view_commands.h"
+#include "view/view_hooks.h"
 
 namespace view_view_move_test {
 
@@ -83,6 +86,7 @@ class ViewMove : public testing::Test {
   }
   void TearDown() override {
     current_node = nullptr;
+    view_hooks().locpoint_take_point = nullptr;
     view.reset();
     view_mode_queries_reset();
     view_state_stack_reset();
@@ -434,6 +438,73 @@ TEST_F(ViewMove, EscapeEndsViewing) {
   view->OnKeyDown(27, 1, 0);
   EXPECT_EQ(view->m_stopRequest, 1);
   clear_skip_next_draw();
+}
+
+// What the point-pick hook saw: each point with the state on top then.
+struct TakenPoint {
+  int x, y, state;
+};
+std::vector<TakenPoint> g_taken;
+void record_point(int x, int y) { g_taken.push_back({x, y, get_view_state()}); }
+
+// Select under the Locpoint state, the recorder in the hook.
+void enter_locpoint(int state, bool hooked) {
+  g_taken.clear();
+  view_hooks().locpoint_take_point = hooked ? record_point : nullptr;
+  set_view_state(STATE_SELECT);
+  push_view_state(state);
+}
+
+TEST_F(ViewMove, ReleasesInLocpointHandThePointThenPop) {
+  struct Case {
+    int state, down, up;
+  };
+  for (const Case c : {Case{STATE_LOCPOINT, MSG_LBUTTONDOWN, MSG_LBUTTONUP},
+                       Case{STATE_LOCPOINT, MSG_RBUTTONDOWN, MSG_RBUTTONUP},
+                       Case{STATE_LOCPOINT2, MSG_LBUTTONDOWN, MSG_LBUTTONUP},
+                       Case{STATE_LOCPOINT2, MSG_RBUTTONDOWN, MSG_RBUTTONUP}}) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.up);
+    enter_locpoint(c.state, true);
+    const std::size_t depth = view_state_stack().stack().size();
+    view->ButtonEvent(1, c.down, 0, {120, 80});
+    view->ButtonEvent(0, MSG_MOUSEMOVE, 0, {125, 82});
+    EXPECT_TRUE(g_taken.empty());  // presses and moves pick nothing
+    EXPECT_EQ(get_view_state(), c.state);
+    view->ButtonEvent(1, c.up, 0, {125, 82});
+    ASSERT_EQ(g_taken.size(), 1u);
+    EXPECT_EQ(g_taken[0].x, 125);
+    EXPECT_EQ(g_taken[0].y, 82);
+    EXPECT_EQ(g_taken[0].state, c.state);  // handed before the pop
+    EXPECT_EQ(view_state_stack().stack().size(), depth - 1);
+    EXPECT_EQ(get_view_state(), STATE_SELECT);
+  }
+}
+
+TEST_F(ViewMove, KeyInLocpoint2HandsThePointerPoint) {
+  enter_locpoint(STATE_LOCPOINT2, true);
+  window.pointer = {210, 140};
+  view->OnKeyDown('A', 1, 0);
+  ASSERT_EQ(g_taken.size(), 1u);
+  EXPECT_EQ(g_taken[0].x, 210);
+  EXPECT_EQ(g_taken[0].y, 140);
+  EXPECT_EQ(g_taken[0].state, STATE_LOCPOINT2);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  // In Locpoint a key picks nothing.
+  enter_locpoint(STATE_LOCPOINT, true);
+  view->OnKeyDown('A', 1, 0);
+  EXPECT_TRUE(g_taken.empty());
+  EXPECT_EQ(get_view_state(), STATE_LOCPOINT);
+}
+
+TEST_F(ViewMove, WithoutThePickHookLocpointOnlyPops) {
+  enter_locpoint(STATE_LOCPOINT, false);
+  view->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {50, 60});
+  view->ButtonEvent(1, MSG_LBUTTONUP, 0, {50, 60});
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  enter_locpoint(STATE_LOCPOINT2, false);
+  view->OnKeyDown('A', 1, 0);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_TRUE(g_taken.empty());
 }
 
 }  // namespace
