@@ -1076,6 +1076,8 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
   hooks.data = &trace;
   meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
   ++ctx->visit_stamp;
+  // The items' walks share the big leaves' corner indexes.
+  ChainIndexScope indexes;
   for (int32_t i = 0; i < items->count; ++i) {
     ShellRecord& item = items->records[i];
     trace.value = item.number;
