@@ -221,6 +221,7 @@ ChainIndexScope::~ChainIndexScope() {
 }
 
 void chain_search_as_before(bool on) { g_search_as_before = on; }
+bool chain_searching_as_before() { return g_search_as_before; }
 
 namespace {
 

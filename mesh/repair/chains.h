@@ -88,8 +88,10 @@ class ChainIndexScope {
 };
 
 // Tests: with on, chains are searched as before the shared indexes and the
-// lazy reading of an index (an outer ChainIndexScope keeps nothing).
+// lazy reading of an index (an outer ChainIndexScope keeps nothing), and
+// callers that can read fewer records do as before.
 void chain_search_as_before(bool on);
+bool chain_searching_as_before();
 
 // Triangles with no linked edge: a new cell (one reference) at the head of
 // *out for each, *counter raised, records stamped. 1, or 0 with *err = 1.
