@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "mesh/repair/chains.h"
 #include "mesh/repair/gap_fill.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
 
@@ -435,14 +435,7 @@ TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
     EXPECT_EQ(err, 0);
     for (int32_t i = 0; i < items.count; ++i) {
       out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
-      for (const PolygonNode* p = items.records[i].gaps; p; p = p->next) {
-        const IntersectionPolygon* P = p->polygon;
-        out.insert(out.end(), {uintptr_t(P->count), uintptr_t(P->edge_count)});
-        for (int32_t k = 0; k < P->count; ++k)
-          for (const float x : P->points[k].pos) out.push_back(std::bit_cast<uint32_t>(x));
-        for (int32_t k = 0; k < P->edge_count; ++k)
-          out.push_back(reinterpret_cast<uintptr_t>(P->edges[k].tri));
-      }
+      append_polygon_words(items.records[i].gaps, out);
       plg_list_free(&items.records[i].gaps);
     }
     return out;
