@@ -31,6 +31,8 @@ struct MeshKernelState {
   int zip_split_in_place = 0;
   int zip_refile_always = 0;
   int zip_refill_one_by_one = 0;
+  // triquery.h
+  int open_edge_lookup_min = 16;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;

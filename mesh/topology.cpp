@@ -547,14 +547,20 @@ struct PairEntry {
 // The n records from keys[k] marked and in pairing order: fewest open edges
 // first, then lower id; equal entries keep run order.
 void run_table(Directed& d, std::size_t k, std::size_t n, PairEntry* table, MeshContext* ctx) {
+  ScratchScope scope;
+  TopoTriangle** tris = scope.alloc<TopoTriangle*>(n);
+  int* open = scope.alloc<int>(n);
   for (std::size_t i = 0; i < n; ++i) {
     uint32_t r = d.keys[k + i].idx;
     TopoTriangle* t = d.tri(r);
     toptri_set_bit(t, TRI_BIT_MULTI_EDGE);
     toptri_set_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL);
-    table[i] = PairEntry{r, toptri_open_edge_count(t, ctx), t->id, toptri_set_id(t),
-                         static_cast<uint32_t>(i)};
+    if (tris) tris[i] = t;
+    table[i] = PairEntry{r, 0, t->id, toptri_set_id(t), static_cast<uint32_t>(i)};
   }
+  if (tris && open) toptri_open_edge_counts(tris, n, open, ctx);
+  for (std::size_t i = 0; i < n; ++i)
+    table[i].open = tris && open ? open[i] : toptri_open_edge_count(d.tri(table[i].rec), ctx);
   std::stable_sort(table, table + n, [](const PairEntry& a, const PairEntry& b) {
     if (a.open != b.open) return a.open < b.open;
     return a.id < b.id;

@@ -1,9 +1,14 @@
 #include "mesh/triquery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
@@ -307,6 +312,196 @@ int toptri_open_edge_count(TopoTriangle* t, MeshContext* ctx) {
   ++ctx->visit_stamp;
   open_edge_walk(ctx->tree, t, t->rec->box, found, ctx);
   return !found[0] + !found[1] + !found[2];
+}
+
+int& open_edge_lookup_min = g_mesh_kernel.open_edge_lookup_min;
+
+namespace {
+
+// The records a tree walk under `reach` meets (boxes overlapping it), each
+// with the paths of nodes to its leaves, and their corners filed by cells of
+// four point tolerances: the cells within two tolerances of a point hold every
+// corner within tolerance of it.
+class CornerCells {
+ public:
+  CornerCells(const TreeNode* root, const float* reach, double tol)
+      : tol_(tol), cell_(4.0 * tol) {
+    std::vector<const TreeNode*> path;
+    walk(root, reach, path);
+    std::sort(corners_.begin(), corners_.end());
+    std::sort(rec_leaves_.begin(), rec_leaves_.end());
+    leaf_from_.assign(recs_.size() + 1, 0);
+    for (const auto& rl : rec_leaves_) ++leaf_from_[rl.first + 1];
+    for (std::size_t i = 0; i < recs_.size(); ++i) leaf_from_[i + 1] += leaf_from_[i];
+  }
+
+  // As the walk: 1 when a record other than t's, reached under box, has an
+  // edge a-b within tolerance; -1 when a point lies off the cells' range.
+  int edge_shared(const TopoTriangle* t, const float* a, const float* b, const float* box) {
+    ranges_a_.clear();
+    ranges_b_.clear();
+    if (!near(a, ranges_a_) || !near(b, ranges_b_)) return -1;
+    const auto& ranges = size_of(ranges_a_) <= size_of(ranges_b_) ? ranges_a_ : ranges_b_;
+    for (const auto& [from, to] : ranges)
+      for (std::size_t k = from; k != to; ++k)
+        if (shares(corners_[k].second, t, a, b, box)) return 1;
+    for (uint32_t r : odd_)
+      if (shares(r, t, a, b, box)) return 1;
+    return 0;
+  }
+
+ private:
+  using Range = std::pair<std::size_t, std::size_t>;
+
+  static std::size_t size_of(const std::vector<Range>& v) {
+    std::size_t n = 0;
+    for (const auto& [from, to] : v) n += to - from;
+    return n;
+  }
+
+  bool cell_of(double x, int64_t* c) const {
+    const double v = std::floor(x / cell_);
+    if (!(std::fabs(v) < 1e15)) return false;
+    *c = static_cast<int64_t>(v);
+    return true;
+  }
+
+  static uint64_t key_of(int64_t x, int64_t y, int64_t z) {
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+    return h;
+  }
+
+  // The ranges of corners_ in the cells within two tolerances of p.
+  bool near(const float* p, std::vector<Range>& out) const {
+    int64_t lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+      if (!cell_of(double(p[i]) - 2.0 * tol_, &lo[i]) || !cell_of(double(p[i]) + 2.0 * tol_, &hi[i]) ||
+          hi[i] - lo[i] > 2)
+        return false;
+    }
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+          const uint64_t key = key_of(x, y, z);
+          auto first = std::lower_bound(corners_.begin(), corners_.end(), std::make_pair(key, 0u));
+          auto last = std::upper_bound(first, corners_.end(), std::make_pair(key, UINT32_MAX));
+          if (first != last)
+            out.emplace_back(static_cast<std::size_t>(first - corners_.begin()),
+                             static_cast<std::size_t>(last - corners_.begin()));
+        }
+    return true;
+  }
+
+  bool shares(uint32_t r, const TopoTriangle* t, const float* a, const float* b,
+              const float* box) const {
+    const TriRecord* rec = recs_[r];
+    const TopoTriangle* o = rec->topo;
+    if (!o || o == t || !box_overlaps_inline(rec->box, box, 3)) return false;
+    if (!toptri_find_edge(a, b, o, nullptr)) return false;
+    // Reached: every node on the path to one of its leaves overlaps the box.
+    for (uint32_t k = leaf_from_[r]; k != leaf_from_[r + 1]; ++k) {
+      const uint32_t leaf = rec_leaves_[k].second;
+      bool all = true;
+      for (uint32_t j = path_from_[leaf]; all && j != path_from_[leaf + 1]; ++j)
+        all = box_overlaps_inline(path_nodes_[j]->box, box, 3);
+      if (all) return true;
+    }
+    return false;
+  }
+
+  void walk(const TreeNode* node, const float* reach, std::vector<const TreeNode*>& path) {
+    if (!node || !box_overlaps_inline(node->box, reach, 3)) return;
+    path.push_back(node);
+    if (node->left) {
+      walk(node->left, reach, path);
+      walk(node->right, reach, path);
+    } else {
+      const auto leaf = static_cast<uint32_t>(path_from_.size() - 1);
+      path_nodes_.insert(path_nodes_.end(), path.begin(), path.end());
+      path_from_.push_back(static_cast<uint32_t>(path_nodes_.size()));
+      for (const TriCell* c = node->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || !has_corners(r->topo) || !box_overlaps_inline(r->box, reach, 3)) continue;
+        auto [it, added] = index_.try_emplace(r, static_cast<uint32_t>(recs_.size()));
+        if (added) {
+          recs_.push_back(r);
+          file(it->second);
+        }
+        rec_leaves_.emplace_back(it->second, leaf);
+      }
+    }
+    path.pop_back();
+  }
+
+  void file(uint32_t r) {
+    const TopoTriangle* o = recs_[r]->topo;
+    for (int i = 0; i < 3; ++i) {
+      const float* p = P(o->v[i]);
+      int64_t c[3];
+      if (!cell_of(p[0], &c[0]) || !cell_of(p[1], &c[1]) || !cell_of(p[2], &c[2])) {
+        odd_.push_back(r);
+        return;
+      }
+      corners_.emplace_back(key_of(c[0], c[1], c[2]), r);
+    }
+  }
+
+  double tol_;
+  double cell_;
+  std::vector<TriRecord*> recs_;
+  std::unordered_map<const TriRecord*, uint32_t> index_;
+  std::vector<std::pair<uint64_t, uint32_t>> corners_;  // (cell key, record), sorted
+  std::vector<uint32_t> odd_;                            // records with a corner off the range
+  std::vector<const TreeNode*> path_nodes_;
+  std::vector<uint32_t> path_from_{0};                   // leaf i: path_nodes_[from[i], from[i+1])
+  std::vector<std::pair<uint32_t, uint32_t>> rec_leaves_;  // (record, leaf), sorted
+  std::vector<uint32_t> leaf_from_;
+  std::vector<Range> ranges_a_, ranges_b_;
+};
+
+}  // namespace
+
+void toptri_open_edge_counts(TopoTriangle* const* tris, std::size_t n, int* out,
+                             MeshContext* ctx) {
+  const double tol = point_tolerance;
+  float reach[6];
+  bool any = false;
+  if (ctx && ctx->tree && tol > 0 && n >= static_cast<std::size_t>(std::max(open_edge_lookup_min, 1)))
+    for (std::size_t i = 0; i < n; ++i) {
+      const TopoTriangle* t = tris[i];
+      if (!has_corners(t) || !t->rec) continue;
+      if (!any) std::copy(t->rec->box, t->rec->box + 6, reach);
+      for (int a = 0; a < 3; ++a) {
+        reach[a] = std::min(reach[a], t->rec->box[a]);
+        reach[a + 3] = std::max(reach[a + 3], t->rec->box[a + 3]);
+      }
+      any = true;
+    }
+  if (any) {
+    try {
+      CornerCells cells(ctx->tree, reach, tol);
+      for (std::size_t i = 0; i < n; ++i) {
+        TopoTriangle* t = tris[i];
+        if (!has_corners(t) || !t->rec) {
+          out[i] = 0;
+          continue;
+        }
+        int open = 0;
+        for (int e = 0; e < 3 && open >= 0; ++e) {
+          const int s = cells.edge_shared(t, P(t->v[e]), P(t->v[(e + 1) % 3]), t->rec->box);
+          open = s < 0 ? -1 : open + (s == 0);
+        }
+        if (open >= 0) ++ctx->visit_stamp;
+        out[i] = open >= 0 ? open : toptri_open_edge_count(t, ctx);
+      }
+      return;
+    } catch (const std::bad_alloc&) {
+      // The walk needs no memory.
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = toptri_open_edge_count(tris[i], ctx);
 }
 
 // ---- Orientation ----------------------------------------------------------------

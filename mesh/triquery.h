@@ -77,6 +77,14 @@ int toptri_in_box(const TriRecord* rec, const TopoTriangle* t);
 // box has a matching edge (ends within tolerance); 0 without a record or tree.
 // Increments visit_stamp.
 int toptri_open_edge_count(TopoTriangle* t, MeshContext* ctx);
+// toptri_open_edge_count of each of n triangles into out[i], the tree and the
+// points unchanged meanwhile. From open_edge_lookup_min triangles on (default
+// 16; tests change it to compare both ways) the other triangles are found
+// through their corners' points, grouped once, instead of a tree walk each:
+// triangles on one edge (a fan) cost about their number, not its square.
+void toptri_open_edge_counts(TopoTriangle* const* tris, std::size_t n, int* out,
+                             MeshContext* ctx);
+extern int& open_edge_lookup_min;
 
 // ---- Orientation ----------------------------------------------------------------
 

@@ -104,6 +104,76 @@ struct CornerIndex {
                           [](const Cell& a, const Cell& b) { return a.place == b.place; }),
               out.end());
   }
+
+  // Per key, the first cell from each place on whose record may not carry
+  // the stamp (records only gain the stamp of a pass while it lasts).
+  struct Skips {
+    uint32_t stamp = 0;
+    std::vector<uint32_t> next;
+  };
+  std::unordered_map<const std::vector<Cell>*, Skips> skips;
+
+  // The first cell of list from i on not stamped with stamp; list.size()
+  // when none.
+  uint32_t unstamped_from(const std::vector<Cell>& list, uint32_t i, uint32_t stamp) {
+    Skips& sk = skips[&list];
+    const auto n = static_cast<uint32_t>(list.size());
+    if (sk.next.size() != n || sk.stamp != stamp) {
+      sk.stamp = stamp;
+      sk.next.resize(n);
+      for (uint32_t k = 0; k < n; ++k) sk.next[k] = k;
+    }
+    uint32_t j = i;
+    while (j < n) {
+      if (sk.next[j] == j) {
+        const TriRecord* r = list[j].rec;
+        if (r->stamp != stamp) break;
+        sk.next[j] = j + 1;
+      }
+      j = sk.next[j];
+    }
+    while (i < j) {
+      const uint32_t k = sk.next[i];
+      sk.next[i] = j;
+      i = k;
+    }
+    return j;
+  }
+
+  // The leaf's cells with a corner that may equal q whose records are not
+  // stamped with stamp, by place, until take answers true: that record, or
+  // null.
+  template <class Take>
+  TriRecord* first_near(const float* q, uint32_t stamp, Take&& take) {
+    if (!finite_point(q)) return nullptr;
+    const double cell = tol_cell_size();
+    struct Head {
+      const std::vector<Cell>* list;
+      uint32_t at;
+    };
+    Head heads[27];
+    int m = 0;
+    TolCells(q, cell).each([&](int dx, int dy, int dz) {
+      auto it = cells.find(tol_cell_key(q, cell, dx, dy, dz));
+      if (it != cells.end()) heads[m++] = Head{&it->second, 0};
+    });
+    for (int h = 0; h < m; ++h) heads[h].at = unstamped_from(*heads[h].list, 0, stamp);
+    for (;;) {
+      const Cell* best = nullptr;
+      for (int h = 0; h < m; ++h)
+        if (heads[h].at < heads[h].list->size()) {
+          const Cell& c = (*heads[h].list)[heads[h].at];
+          if (!best || c.place < best->place) best = &c;
+        }
+      if (!best) return nullptr;
+      TriRecord* r = best->rec;
+      const uint32_t place = best->place;
+      if (take(r)) return r;
+      for (int h = 0; h < m; ++h)
+        if (heads[h].at < heads[h].list->size() && (*heads[h].list)[heads[h].at].place == place)
+          heads[h].at = unstamped_from(*heads[h].list, heads[h].at + 1, stamp);
+    }
+  }
 };
 
 // A big leaf's searches so far, and its index from the second search on (a
@@ -114,23 +184,54 @@ struct LeafSearches {
 };
 using CornerIndexes = std::unordered_map<const TreeNode*, LeafSearches>;
 
+// Searches as before: every tracing call with its own indexes, read through
+// a sorted copy of the cells near each point.
+bool g_search_as_before = false;
+
+}  // namespace
+
+struct ChainCornerIndexes {
+  CornerIndexes leaves;
+};
+
+namespace {
+
 // The corner indexes of the tree's big leaves while chains are traced (the
 // tree does not change meanwhile); null otherwise.
-thread_local CornerIndexes* t_corner_indexes = nullptr;
+thread_local ChainCornerIndexes* t_corner_indexes = nullptr;
+
+}  // namespace
+
+ChainIndexScope::ChainIndexScope() : saved_(t_corner_indexes) {
+  if (saved_ || g_search_as_before) return;
+  // Without memory for it, each call keeps its own.
+  own_ = new (std::nothrow) ChainCornerIndexes;
+  if (own_) t_corner_indexes = own_;
+}
+
+ChainIndexScope::ChainIndexScope(int) : saved_(t_corner_indexes) {
+  if (saved_) return;
+  own_ = new ChainCornerIndexes;
+  t_corner_indexes = own_;
+}
+
+ChainIndexScope::~ChainIndexScope() {
+  t_corner_indexes = saved_;
+  delete own_;
+}
+
+void chain_search_as_before(bool on) { g_search_as_before = on; }
+bool chain_searching_as_before() { return g_search_as_before; }
+
+namespace {
 
 // Installs the indexes of one tracing call unless an outer call did.
 class CornerIndexScope {
  public:
-  CornerIndexScope() : saved_(t_corner_indexes) {
-    if (!saved_) t_corner_indexes = &indexes_;
-  }
-  ~CornerIndexScope() { t_corner_indexes = saved_; }
-  CornerIndexScope(const CornerIndexScope&) = delete;
-  CornerIndexScope& operator=(const CornerIndexScope&) = delete;
+  CornerIndexScope() : scope_(0) {}
 
  private:
-  CornerIndexes indexes_;
-  CornerIndexes* saved_;
+  ChainIndexScope scope_;
 };
 
 constexpr int kChainBitA = TRI_BIT_GAP;         // status byte 3, bit 0x80
@@ -381,8 +482,12 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
   tree_walk_leaves(node, box, dims, stack, [&](TreeNode* n) {
     LeafSearches* searches = nullptr;
     if (t_corner_indexes && n->count >= g_indexed_leaf) {
-      searches = &(*t_corner_indexes)[n];
+      searches = &t_corner_indexes->leaves[n];
       if (++searches->count >= 2 && !searches->index) searches->index = std::make_unique<CornerIndex>(n);
+    }
+    if (searches && searches->index && !g_search_as_before) {
+      found = searches->index->first_near(q, ctx->visit_stamp, takes);
+      return found == nullptr;
     }
     if (searches && searches->index) {
       searches->index->near(q, near);

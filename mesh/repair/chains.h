@@ -69,6 +69,30 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
 // search on (64 unless set); SIZE_MAX for no index.
 void chain_leaf_index_from(std::size_t n);
 
+// Keeps the corner indexes of big leaves from one tracing call to the next
+// while it lives (the tree and its points unchanged meanwhile); an inner
+// scope or tracing call uses the outer one's. With inner, a tracing call's
+// own scope, installed even when searching as before.
+struct ChainCornerIndexes;
+class ChainIndexScope {
+ public:
+  ChainIndexScope();
+  explicit ChainIndexScope(int inner);
+  ~ChainIndexScope();
+  ChainIndexScope(const ChainIndexScope&) = delete;
+  ChainIndexScope& operator=(const ChainIndexScope&) = delete;
+
+ private:
+  ChainCornerIndexes* own_ = nullptr;
+  ChainCornerIndexes* saved_;
+};
+
+// Tests: with on, chains are searched as before the shared indexes and the
+// lazy reading of an index (an outer ChainIndexScope keeps nothing), and
+// callers that can read fewer records do as before.
+void chain_search_as_before(bool on);
+bool chain_searching_as_before();
+
 // Triangles with no linked edge: a new cell (one reference) at the head of
 // *out for each, *counter raised, records stamped. 1, or 0 with *err = 1.
 int tree_collect_isolated(TreeNode* node, TriCell** out, int* counter, int* err,

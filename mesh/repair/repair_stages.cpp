@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -1068,6 +1070,55 @@ int item_corner_filter(const TopoTriangle* t, int k, void*) {
   return a != b;
 }
 
+// The records of the items' shells by shell, in the order a walk over the
+// whole tree meets them (leaves left before right, each leaf's cells in
+// order), each with its leaf's number: an item's walk, which meets the same
+// cells in the same order in the leaves its box reaches, reads only these.
+struct ShellStarts {
+  struct Start {
+    uint32_t leaf;
+    TriRecord* rec;
+  };
+  std::unordered_map<int32_t, std::vector<Start>> by_shell;
+  std::unordered_map<const TreeNode*, uint32_t> leaf_number;
+  std::vector<uint32_t> reached;  // per leaf, the last walk that reached it
+  std::vector<TreeNode*> stack;
+  std::vector<TriCell> cells;
+  uint32_t walk = 0;
+
+  ShellStarts(const ErrorItemList& items, TreeNode* tree, int dims) {
+    for (int32_t i = 0; i < items.count; ++i) by_shell[items.records[i].number];
+    uint32_t leaf = 0;
+    tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
+      leaf_number.emplace(n, leaf);
+      for (TriCell* c = n->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || !r->topo) continue;
+        auto it = by_shell.find(r->topo->shell);
+        if (it != by_shell.end()) it->second.push_back(Start{leaf, r});
+      }
+      ++leaf;
+      return true;
+    });
+    reached.assign(leaf, 0);
+  }
+
+  // The cells of shell's records in the leaves the box reaches, linked in
+  // walk order; null when none.
+  TriCell* starts(int32_t shell, const float* box, TreeNode* tree, int dims) {
+    ++walk;
+    tree_walk_leaves(tree, box, dims, stack, [&](TreeNode* n) {
+      reached[leaf_number.at(n)] = walk;
+      return true;
+    });
+    cells.clear();
+    for (const Start& s : by_shell.at(shell))
+      if (reached[s.leaf] == walk) cells.push_back(TriCell{s.rec, nullptr});
+    for (std::size_t k = 0; k + 1 < cells.size(); ++k) cells[k].next = &cells[k + 1];
+    return cells.empty() ? nullptr : cells.data();
+  }
+};
+
 }  // namespace
 
 void item_gaps_search_every_item(bool every) { item_search_all = every; }
@@ -1090,20 +1141,33 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
     return true;
   });
   ++ctx->visit_stamp;
-  for (int32_t i = 0; i < items->count; ++i) {
-    ShellRecord& item = items->records[i];
-    if (!may_start.count(item.number) && !item_search_all) {
-      if (topo_poll_stop()) return 0;
-      continue;
+  const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
+  try {
+    // The items' walks share the big leaves' corner indexes.
+    ChainIndexScope indexes;
+    std::unique_ptr<ShellStarts> starts;
+    if (ctx->tree && items->count > 0 && !chain_searching_as_before())
+      starts = std::make_unique<ShellStarts>(*items, ctx->tree, dims);
+    for (int32_t i = 0; i < items->count; ++i) {
+      ShellRecord& item = items->records[i];
+      if (!may_start.count(item.number) && !item_search_all) {
+        if (topo_poll_stop()) return 0;
+        continue;
+      }
+      trace.value = item.number;
+      int n = 0;
+      const int traced =
+          starts ? trace_leaf(starts->starts(item.number, item.box, ctx->tree, dims), &item.gaps,
+                              &n, err, &hooks, ctx)
+                 : tree_visit_intersections(ctx->tree, item.box, &item.gaps, &n, err, &hooks, ctx);
+      if (!traced || !plg_list_split_touching(&item.gaps, &n, err)) return 0;
+      const int found = plg_list_count(item.gaps);
+      if (ts) ts->item_gap_count += found;
+      if (counter) *counter += found;
     }
-    trace.value = item.number;
-    int n = 0;
-    if (!tree_visit_intersections(ctx->tree, item.box, &item.gaps, &n, err, &hooks, ctx) ||
-        !plg_list_split_touching(&item.gaps, &n, err))
-      return 0;
-    const int found = plg_list_count(item.gaps);
-    if (ts) ts->item_gap_count += found;
-    if (counter) *counter += found;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
   }
   return 1;
 }

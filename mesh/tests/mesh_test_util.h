@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +79,19 @@ class ScratchDir {
 // ---- Hand-made boxes ----------------------------------------------------------
 
 // The cube [o, o + s]^3.
+// The polygons of a list as words, polygon after polygon: the point and edge
+// counts, the points' coordinate bits, the edges' records.
+inline void append_polygon_words(const PolygonNode* list, std::vector<uintptr_t>& out) {
+  for (const PolygonNode* p = list; p; p = p->next) {
+    const IntersectionPolygon* P = p->polygon;
+    out.insert(out.end(), {uintptr_t(P->count), uintptr_t(P->edge_count)});
+    for (int32_t i = 0; i < P->count; ++i)
+      for (const float x : P->points[i].pos) out.push_back(std::bit_cast<uint32_t>(x));
+    for (int32_t i = 0; i < P->edge_count; ++i)
+      out.push_back(reinterpret_cast<uintptr_t>(P->edges[i].tri));
+  }
+}
+
 inline Box cube_box(float o, float s) { return {o, o, o, o + s, o + s, o + s}; }
 
 // Every triangle's eight status bytes by its id, sorted, each id once.

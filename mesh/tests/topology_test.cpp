@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tree_walk.h"
+#include "mesh/triquery.h"
 
 namespace mesh_topology_test {
 
@@ -466,7 +468,9 @@ TEST_F(TopoTest, RepeatedFacetsMatchInOnePassOverTheCopies) {
 // unused pairs as sorting the run again from each record: fans (odd and even,
 // with copies and turned members), identical and stacked copies, a model with
 // copies added; plainly and in the overlap mode, with and without duplicate
-// flags and input marks. Same links, vertex objects, bits and run count.
+// flags and input marks. Same links, vertex objects, bits and run count; the
+// same again with the open edges of the run's members counted through their
+// corners' points instead of a tree walk each.
 TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
   using Facet = std::array<float, 9>;
   struct Case {
@@ -525,7 +529,8 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
     int runs = 0;
     bool operator==(const Outcome&) const = default;
   };
-  auto run = [this](const std::vector<Facet>& facets, int overlap, bool flags, int rebuilt) {
+  auto run = [this](const std::vector<Facet>& facets, int overlap, bool flags, int rebuilt,
+                    int lookup_min = INT_MAX) {
     mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
     ctx.last_id = 0;
     std::vector<TopoTriangle*> made;
@@ -545,8 +550,10 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
       }
     }
     guarded_run_rebuilt = rebuilt;
+    open_edge_lookup_min = lookup_min;
     EXPECT_EQ(topo_match_edges(ctx.tree, overlap, &rs, &err, &ctx), 1);
     guarded_run_rebuilt = 0;
+    open_edge_lookup_min = 16;
     EXPECT_EQ(err, 0);
     std::map<const TopoTriangle*, int> place;
     std::map<const MeshVertex*, int> vertex;
@@ -571,6 +578,9 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
         const Outcome again = run(c.facets, overlap, flags, 1);
         EXPECT_GT(again.runs, 0);
         EXPECT_TRUE(run(c.facets, overlap, flags, 0) == again);
+        // Open edges counted through the corners' points.
+        EXPECT_TRUE(run(c.facets, overlap, flags, 0, 2) == again);
+        EXPECT_TRUE(run(c.facets, overlap, flags, 1, 2) == again);
       }
     }
   }

@@ -424,6 +424,57 @@ TEST_F(TriQueryTest, OpenEdgesAndVertexReplacement) {
   EXPECT_EQ(toptri_open_edge_count(lone, &ctx), 3);
 }
 
+// The counts of many triangles through their corners' points equal the
+// tree walk's, triangle by triangle: a fan on one edge with corners moved
+// within and beyond the tolerance, partners on its open edges, copies, tight
+// boxes, a triangle far out and one without a record.
+TEST_F(TriQueryTest, OpenEdgeCountsByPointsEqualTheWalk) {
+  const float tol = point_tolerance;
+  const float shift[] = {0.0f, 0.4f * tol, -0.9f * tol, 1.5f * tol, 3.0f * tol};
+  std::vector<TopoTriangle*> all;
+  for (int k = 0; k < 40; ++k) {
+    const double a = 2.0 * M_PI * k / 40;
+    const float s = shift[k % 5], t = shift[(k / 5) % 5];
+    const Pt apex = {0.5f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    MeshVertex* p = vert({s, 0, t});
+    MeshVertex* q = vert({1 + t, s, 0});
+    MeshVertex* r = vert(apex);
+    all.push_back(k % 3 == 0 ? tri(q, p, r) : tri(p, q, r));
+    if (k % 4 == 1) all.push_back(tri(vert({apex[0] + s, apex[1], apex[2] - t}), vert({1, 0, 0}), vert({2, 2, 2})));
+    if (k % 7 == 2) all.push_back(tri(p, q, r));
+    if (k % 6 == 5) {
+      // A tight box: partners within tolerance but outside it are not seen.
+      TriRecord* rec = push_tri_on(&list, vert({apex[0], apex[1], apex[2] + 0.5f * tol}), vert({0, 0, 0}),
+                                   vert({-1, -1, -1}));
+      all.push_back(rec->topo);
+    }
+  }
+  // Tight boxes on both sides of an edge within tolerance: the boxes do not meet.
+  const float d = 0.5f * tol;
+  all.push_back(push_tri_on(&list, vert({0, 0, 5}), vert({1, 0, 5}), vert({0, 1, 5}))->topo);
+  all.push_back(push_tri_on(&list, vert({1, -d, 5}), vert({0, -d, 5}), vert({0.5f, -1, 5}))->topo);
+  all.push_back(tri(vert({1e16f, 0, 0}), vert({1e16f, 1e10f, 0}), vert({1e16f, 0, 1e10f})));
+  all.push_back(tri(vert({1e16f, 0, 0}), vert({1e16f, 1e10f, 0}), vert({1e16f, 0, -1e10f})));
+  build_tree();
+  TopoTriangle* unlisted = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  toptri_addref(unlisted);
+  all.push_back(unlisted);
+  std::vector<int> walked;
+  for (TopoTriangle* t : all) walked.push_back(toptri_open_edge_count(t, &ctx));
+  EXPECT_GT(std::count(walked.begin(), walked.end(), 2), 0);
+  EXPECT_GT(std::count(walked.begin(), walked.end(), 1), 0);
+  EXPECT_GT(std::count(walked.begin(), walked.end(), 0), 0);
+  for (int min : {1, 16, 1000}) {
+    SCOPED_TRACE(min);
+    open_edge_lookup_min = min;
+    std::vector<int> counted(all.size(), -1);
+    toptri_open_edge_counts(all.data(), all.size(), counted.data(), &ctx);
+    EXPECT_EQ(counted, walked);
+  }
+  open_edge_lookup_min = 16;
+  toptri_release(unlisted);
+}
+
 TEST_F(TriQueryTest, ExtrudeOpenEdges) {
   MeshVertex* a = vert({0, 0, 0});
   MeshVertex* b = vert({1, 0, 0});

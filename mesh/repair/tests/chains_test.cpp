@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -352,14 +351,7 @@ TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
     }
     EXPECT_EQ(err, 0);
     out.push_back(uintptr_t(count));
-    for (const PolygonNode* p = chains; p; p = p->next) {
-      const IntersectionPolygon* P = p->polygon;
-      out.insert(out.end(), {uintptr_t(P->count), uintptr_t(P->edge_count)});
-      for (int32_t i = 0; i < P->count; ++i)
-        for (const float x : P->points[i].pos) out.push_back(std::bit_cast<uint32_t>(x));
-      for (int32_t i = 0; i < P->edge_count; ++i)
-        out.push_back(reinterpret_cast<uintptr_t>(P->edges[i].tri));
-    }
+    append_polygon_words(chains, out);
     plg_list_free(&chains);
     return out;
   };

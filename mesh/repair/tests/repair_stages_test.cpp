@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/repair/chains.h"
 #include "mesh/repair/gap_fill.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
 
@@ -429,6 +431,66 @@ TEST_F(RepairStageTest, ItemGapsPassOverShellsWithoutBorders) {
     found.push_back(per_item);
   }
   EXPECT_EQ(found[0], found[1]);
+}
+
+TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
+  // Triangles on one edge (0,0,0)-(1,0,0), their third corners round it.
+  auto fan = [](int n, int copies, float z) {
+    std::vector<Facet> f;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2.0 * 3.141592653589793 * i / n;
+      const Facet t{0, 0, z, 1, 0, z, 0.5f, float(std::cos(a)), float(std::sin(a)) + z};
+      for (int c = 0; c < copies; ++c) f.push_back(t);
+    }
+    return f;
+  };
+  std::vector<std::pair<std::string, std::vector<Facet>>> shapes = {
+      {"even", fan(10, 1, 0)},   {"odd", fan(9, 1, 0)},       {"even copies", fan(40, 2, 0)},
+      {"odd copies", fan(33, 3, 0)}, {"identical", fan(1, 70, 0)}, {"identical pairs", fan(2, 35, 0)}, {"big", fan(150, 1, 0)}};
+  {
+    std::vector<Facet> stacked;
+    for (int k = 0; k < 4; ++k) {
+      const std::vector<Facet> f = fan(21 + k, 1, 0.25f * k);
+      stacked.insert(stacked.end(), f.begin(), f.end());
+    }
+    shapes.emplace_back("stacked", stacked);
+  }
+  if (!test_data().empty()) shapes.emplace_back("defects/logo-holes.stl", std::vector<Facet>{});
+  // Every item's chains: points and edge records, item after item.
+  auto outcome = [&](int* counter) {
+    ErrorItemList& items = error_items();
+    std::vector<uintptr_t> out;
+    int err = 0;
+    *counter = 0;
+    EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, counter, &err), 1);
+    EXPECT_EQ(err, 0);
+    for (int32_t i = 0; i < items.count; ++i) {
+      out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
+      append_polygon_words(items.records[i].gaps, out);
+      plg_list_free(&items.records[i].gaps);
+    }
+    return out;
+  };
+  for (const auto& [name, facets] : shapes) {
+    for (const std::size_t from : {std::size_t{0}, std::size_t{64}}) {
+      SCOPED_TRACE(name + " " + std::to_string(from));
+      chain_leaf_index_from(from);
+      if (facets.empty())
+        ASSERT_TRUE(start_file({"-m", "0.0001"}, test_data() / name));
+      else
+        ASSERT_TRUE(start({"-m", "0.00001"}, facets));
+      EXPECT_GT(error_items().count, 0);
+      int before = 0, now = 0;
+      chain_search_as_before(true);
+      const std::vector<uintptr_t> old = outcome(&before);
+      chain_search_as_before(false);
+      EXPECT_EQ(outcome(&now), old);
+      EXPECT_EQ(now, before);
+      EXPECT_TRUE(before > 0 || name == "identical");
+      reset();
+    }
+  }
+  chain_leaf_index_from(64);
 }
 
 TEST_F(RepairStageTest, RefiningGapTrianglesKeepsTheMeshWhole) {
