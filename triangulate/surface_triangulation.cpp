@@ -264,11 +264,12 @@ int create_surface_triangulation(vdm::VdameshEngine* engine, RecordBuffer* buffe
       trimk::surface_order_free(order);
       order = nullptr;
     }
+    if (!order) result = -1;
   }
   const std::size_t loaded = std::max<std::size_t>(engine->surface_count, 1);
   int32_t group = 0;
   int32_t a = 0;
-  if (result == 0) a = order ? trimk::surface_order_next(order, nullptr) : (vdm::vdamesh_has_surfaces(engine) ? 1 : 0);
+  if (result == 0) a = trimk::surface_order_next(order, nullptr);
   int failed = 0;
   std::size_t done = 0;
   while (result == 0 && a > 0) {
@@ -290,7 +291,7 @@ int create_surface_triangulation(vdm::VdameshEngine* engine, RecordBuffer* buffe
         break;
       }
     }
-    a = order ? trimk::surface_order_next(order, &group) : vdm::vdamesh_next_surface(engine, a);
+    a = trimk::surface_order_next(order, &group);
   }
   if (a < 0) result = -1;
   close(progress);
