@@ -93,8 +93,9 @@ int emit_loop_boundary_triangles(void* data, int32_t loop) {
   trimk::TrimContext* kernel = vdm::vdamesh_kernel(run.engine);
   if (trimk::trim_loop_surface_id(kernel, loop) != visit->surface) return 1;
   const trimk::TrimVec** corners = nullptr;
-  const std::size_t n = vdm::vdamesh_region_triangles(run.engine, loop, &corners);
-  if (n == 0) return 1;
+  bool failed = false;
+  const std::size_t n = vdm::vdamesh_region_triangles(run.engine, loop, &corners, &failed);
+  if (n == 0) return failed ? 0 : 1;
   RecordBuffer* buffer = buffer_of(run, visit->surface);
   bool ok = buffer != nullptr;
   for (std::size_t i = 0; ok && i < n; ++i) {

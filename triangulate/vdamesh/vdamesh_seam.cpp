@@ -214,8 +214,9 @@ int vdamesh_on_vertex_inserted(void* engine, int32_t loop, TrimVertex* entries, 
   return 1;
 }
 
-size_t vdamesh_region_triangles(VdameshEngine* engine, int32_t loop, const TrimVec*** out) {
+size_t vdamesh_region_triangles(VdameshEngine* engine, int32_t loop, const TrimVec*** out, bool* failed) {
   *out = nullptr;
+  if (failed) *failed = false;
   TrimVertex* entries = nullptr;
   int32_t count = 0;
   trimk::trim_loop_vertices(engine->kernel, loop, &entries, &count);
@@ -255,6 +256,7 @@ size_t vdamesh_region_triangles(VdameshEngine* engine, int32_t loop, const TrimV
   }
   if (!ok || corners.count == 0) {
     mm_free(corners.items);
+    if (failed) *failed = !ok;
     return 0;
   }
   *out = corners.items;

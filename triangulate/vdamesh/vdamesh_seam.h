@@ -26,8 +26,9 @@ int vdamesh_on_vertex_inserted(void* engine, int32_t loop, trimk::TrimVertex* en
 
 // The boundary triangles of a loop's marks: *out receives 3 x n corner
 // pointers (free with mm_free), valid while the loop and its marks live.
-// n, or 0 with *out null when there are none or memory ran out.
+// n, or 0 with *out null when there are none or they could not be made;
+// then *failed (when given) tells the second case.
 size_t vdamesh_region_triangles(VdameshEngine* engine, int32_t loop,
-                                const trimk::TrimVec*** out);
+                                const trimk::TrimVec*** out, bool* failed = nullptr);
 
 }  // namespace vdm

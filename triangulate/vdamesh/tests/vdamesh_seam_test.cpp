@@ -213,8 +213,23 @@ TEST(SeamMarks, EarStartWithoutMiddleMakesNoTriangle) {
   EXPECT_TRUE(f.triangles().empty()) << "no (k, q, k) triangle";
   const TrimVec* stale[1] = {};
   const TrimVec** corners = stale;
-  EXPECT_EQ(vdamesh_region_triangles(&f.engine, f.id, &corners), 0u);
+  bool failed = true;
+  EXPECT_EQ(vdamesh_region_triangles(&f.engine, f.id, &corners, &failed), 0u);
   EXPECT_EQ(corners, nullptr);
+  EXPECT_FALSE(failed) << "none is no failure";
+}
+
+TEST(SeamMarks, MarkOnAPointWithoutPositionFails) {
+  Fixture f(kSquare);
+  f.apex(1, {0.5, 2, 0});
+  auto* xyz = f.at(1)->xyz;
+  f.at(1)->xyz = nullptr;
+  const TrimVec** corners = nullptr;
+  bool failed = false;
+  EXPECT_EQ(vdamesh_region_triangles(&f.engine, f.id, &corners, &failed), 0u);
+  f.at(1)->xyz = xyz;
+  EXPECT_EQ(corners, nullptr);
+  EXPECT_TRUE(failed);
 }
 
 TEST(SeamMarks, WrappedEarOverAnUnmarkedSecondPoint) {
