@@ -33,11 +33,13 @@ double& coordinate(TrimUV& p, int d) { return d == 0 ? p.u : p.v; }
 const TrimUV& uv_at(const TrimLoop* loop, int32_t index) { return loop->list.entries[index].point->uv; }
 
 // A new point at index (after index - 1) at uv with its 3D point. 1, or 0
-// with the point taken out again; *failed is set when its 3D point could
-// not be made.
+// with *failed set when the point or its 3D point could not be made.
 int insert_vertex(TrimContext* kernel, TrimLoop* loop, int32_t index, TrimUV uv, bool* failed) {
   trimk::TrimUVPoint* p = trimk::trim_loop_insert_point(kernel, loop, index);
-  if (!p) return 0;
+  if (!p) {
+    if (failed) *failed = true;
+    return 0;
+  }
   p->uv = uv;
   if (vdamesh_make_loop_point(loop, index, kernel)) return 1;
   trimk::trim_vertex_list_remove(kernel, &loop->list, index, 1);
@@ -128,6 +130,8 @@ int32_t refine_edge(TrimContext* kernel, TrimLoop* loop, int32_t k, const Refine
     const ComponentCurves curve{{&poly[0], &poly[1], &poly[2], nullptr}};
     flatten_init(nullptr);
     flatten_curve(&curve, collect_piece_end, &ends, cell.tolerance, 0, 0, nullptr);
+  } else if (failed) {
+    *failed = true;
   }
   for (RealArray& p : poly) destroy_real_vector(&p);
   int32_t inserted = 0;
