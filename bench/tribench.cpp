@@ -403,8 +403,7 @@ bool cells_stage(const Model& m, vdm::VdameshEngine* engine, std::vector<vdm::Ou
     const auto* n = static_cast<const size_t*>(vdm::vdamesh_surface_data(engine, s.id, vdm::kDataTriangleCount));
     auto* items = static_cast<vdm::OutputTriangle*>(vdm::vdamesh_surface_data(engine, s.id, vdm::kDataTriangles));
     if (n && items) tris->insert(tris->end(), items, items + *n);
-    vdm::vdamesh_free_block(items);
-    engine->surfaces[s.id - 1].triangles = vdm::TriangleArray{};
+    vdm::vdamesh_free_triangles(engine, s.id);
   }
   boundary_triangles(engine, tris);
   return ok;

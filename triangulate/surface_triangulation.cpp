@@ -120,13 +120,6 @@ int visit_surface_boundary(void* data, int32_t surface) {
   return 1;
 }
 
-// Frees the surface's triangle array; the surface no longer names it.
-void free_surface_triangles(vdm::VdameshEngine* engine, int32_t surface) {
-  vdm::vdamesh_free_block(vdm::vdamesh_surface_data(engine, surface, vdm::kDataTriangles));
-  if (surface >= 1 && static_cast<std::size_t>(surface) <= engine->surface_count)
-    engine->surfaces[surface - 1].triangles = vdm::TriangleArray{};
-}
-
 // The engine's triangles of the surface into its buffer; the engine's array
 // is freed in every case. 1 when all were appended (also for none).
 int append_surface_triangles(CreateRun& run, int32_t surface) {
@@ -139,7 +132,7 @@ int append_surface_triangles(CreateRun& run, int32_t surface) {
     const double* p = tris[i].p;
     ok = append_face_triangle(buffer, p, p + 3, p + 6) != 0;
   }
-  free_surface_triangles(run.engine, surface);
+  vdm::vdamesh_free_triangles(run.engine, surface);
   return ok ? 1 : 0;
 }
 
@@ -283,7 +276,7 @@ int create_surface_triangulation(vdm::VdameshEngine* engine, RecordBuffer* buffe
       ++done;
       const int percent = static_cast<int>(static_cast<float>(done) / static_cast<float>(loaded) * 100);
       if (!kernel_progress(sink, percent)) {
-        free_surface_triangles(engine, a);
+        vdm::vdamesh_free_triangles(engine, a);
         result = -2;
         break;
       }

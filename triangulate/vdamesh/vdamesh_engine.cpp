@@ -126,7 +126,11 @@ VdameshEngine* vdamesh_new() {
 
 void vdamesh_free(VdameshEngine* engine) {
   if (!engine) return;
-  for (size_t id = 1; id <= engine->surface_count; ++id) vdamesh_release_surface(engine, static_cast<int32_t>(id));
+  for (size_t id = 1; id <= engine->surface_count; ++id) {
+    vdamesh_release_surface(engine, static_cast<int32_t>(id));
+    mm_free(engine->surfaces[id - 1].triangles.items);
+    mm_free(engine->surfaces[id - 1].second.items);
+  }
   mm_free(engine->surfaces);
   engine->surfaces = nullptr;
   engine->surface_count = engine->surface_capacity = 0;
@@ -386,6 +390,13 @@ int vdamesh_triangulate_all(VdameshEngine* engine) {
 }
 
 void vdamesh_free_block(void* block) { mm_free(block); }
+
+void vdamesh_free_triangles(VdameshEngine* engine, int32_t surface) {
+  VdameshSurface* s = surface_of(engine, surface);
+  if (!s) return;
+  mm_free(s->triangles.items);
+  s->triangles = TriangleArray{};
+}
 
 int vdamesh_surface_domain(void* engine, int32_t surface, const SurfaceDomain** out) {
   const VdameshSurface* s = surface_of(static_cast<VdameshEngine*>(engine), surface);

@@ -46,8 +46,9 @@ inline constexpr int kLoopRectangle = 3;
 // A new engine with its kernel context and the kernel's callbacks set, or
 // null when memory is short.
 VdameshEngine* vdamesh_new();
-// Releases every surface, the key table, the kernel context and the engine.
-// Triangle arrays handed out stay with the caller. Null is ignored.
+// Releases every surface with its triangle arrays, the key table, the kernel
+// context and the engine. A caller that keeps an array resets the surface's
+// record to TriangleArray{} first. Null is ignored.
 void vdamesh_free(VdameshEngine* engine);
 
 // 4, 6, 9, 11: the flag is set when the int at value is non-zero; 8: value
@@ -102,10 +103,10 @@ int vdamesh_triangulate_surface(VdameshEngine* engine, int32_t surface, int keep
 // order can be built); the first failure ends the walk with 0.
 int vdamesh_triangulate_all(VdameshEngine* engine);
 
-// Frees a block the engine handed out (a triangle array); null is accepted.
-// The surface's record still names the block, so the surface is not
-// triangulated again after its array was freed.
+// Frees a block the engine handed out; null is accepted.
 void vdamesh_free_block(void* block);
+// Frees the surface's triangle array and empties its record.
+void vdamesh_free_triangles(VdameshEngine* engine, int32_t surface);
 
 // The kernel's domain callback (data: the engine): the surface's record.
 int vdamesh_surface_domain(void* engine, int32_t surface, const SurfaceDomain** out);

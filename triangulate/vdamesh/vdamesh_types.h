@@ -58,8 +58,8 @@ struct OutputTriangle {
   double p[9] = {};
 };
 
-// A growable triangle array (owned by a surface; the caller frees items with
-// vdamesh_free_block).
+// A growable triangle array (owned by a surface; freed by
+// vdamesh_free_triangles or vdamesh_free).
 struct TriangleArray {
   OutputTriangle* items = nullptr;
   size_t count = 0;

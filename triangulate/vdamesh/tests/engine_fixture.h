@@ -56,10 +56,6 @@ class EngineTest : public ::testing::Test {
     vdamesh_set_log(engine->run, collect_text, &log);
   }
   void TearDown() override {
-    for (size_t k = 0; k < engine->surface_count; ++k) {
-      vdamesh_free_block(engine->surfaces[k].triangles.items);
-      vdamesh_free_block(engine->surfaces[k].second.items);
-    }
     vdamesh_free(engine);
     // The library's program-wide matrices and flattening state.
     free_bernstein_caches();

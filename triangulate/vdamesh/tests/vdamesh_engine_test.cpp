@@ -139,6 +139,24 @@ TEST_F(EngineTest, ReleasedSurfaceFails) {
   EXPECT_EQ(add_plane(1, 1), 2);
 }
 
+TEST_F(EngineTest, FreeingTrianglesEmptiesTheRecord) {
+  set_tolerances(0.01, -1);
+  // The second array is left to vdamesh_free (the leak check sees it).
+  int on = 1;
+  vdamesh_set_option(engine, kOptSecondOutput, &on);
+  const int32_t id = add_plane(2, 2);
+  add_rect(id, 0, 0, 2, 2);
+  add_rect(id, 0.6, 0.6, 1.4, 1.4, true);
+  EXPECT_EQ(vdamesh_prepare_loops(engine), 0);
+  ASSERT_EQ(vdamesh_triangulate_surface(engine, id, 1), 1);
+  ASSERT_NE(vdamesh_surface_data(engine, id, kDataTriangles), nullptr);
+  EXPECT_NE(vdamesh_surface_data(engine, id, kDataSecond), nullptr);
+  vdamesh_free_triangles(engine, id);
+  vdamesh_free_triangles(engine, 9);
+  EXPECT_EQ(vdamesh_surface_data(engine, id, kDataTriangles), nullptr);
+  EXPECT_EQ(*static_cast<size_t*>(vdamesh_surface_data(engine, id, kDataTriangleCount)), 0u);
+}
+
 TEST_F(EngineTest, HoledPlaneAcrossFourPatchesIsCoveredOnce) {
   set_tolerances(0.01, -1);
   const int32_t id = add_plane(2, 2);
