@@ -4,6 +4,7 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/surface_bridge.h"
 #include "core/tri_engine.h"
 #include "curves/grid_surface_eval.h"
 #include "formats/trim_loops.h"
@@ -15,9 +16,6 @@
 #include "util/utilmem.h"
 
 namespace {
-
-int patches_u(const int32_t* grid) { return get_surface_row_count(grid) / 4; }
-int patches_v(const int32_t* grid) { return get_surface_row_length(grid, 3) / 4; }
 
 // Refines the closed list and adds it as a loop of the surface.
 bool add_loop(trimk::TrimContext* context, int32_t surface_id, trimk::TrimPointList* list, double chord) {
@@ -78,7 +76,7 @@ int add_surface_trim_loops(trimk::TrimContext* context, const int32_t* surface, 
       return ok;
     });
   if (ok && !any) {
-    const double u = patches_u(surface), v = patches_v(surface);
+    const double u = surface_patch_count_u(surface), v = surface_patch_count_v(surface);
     const double rect[5][2] = {{0, 0}, {u, 0}, {u, v}, {0, v}, {0, 0}};
     list.count = 0;
     for (int k = 0; ok && k < 5; ++k) ok = trimk::trim_point_list_push(&list, rect[k][0], rect[k][1]) != 0;
@@ -130,8 +128,8 @@ std::unique_ptr<ModelTrimContext> build_model_trim_context(const int32_t* group,
       s.grid = s.copy;
     }
     s.domain.degree_u = s.domain.degree_v = 3;
-    s.domain.spans_u = patches_u(s.grid);
-    s.domain.spans_v = patches_v(s.grid);
+    s.domain.spans_u = surface_patch_count_u(s.grid);
+    s.domain.spans_v = surface_patch_count_v(s.grid);
     s.domain.bounds[0][1] = s.domain.spans_u;
     s.domain.bounds[1][1] = s.domain.spans_v;
     m->surfaces.push_back(s);
