@@ -33,7 +33,7 @@ cells=
 create=
 option() {
   case $1 in
-    --tol) tol=$2 ;; --mesh) mesh=$2 ;; --cells) mesh=$2; cells=1 ;; --create) mesh=$2; create=1 ;;
+    --tol) tol=$2 ;; --mesh) mesh=$2; cells=; create= ;; --cells) mesh=$2; cells=1; create= ;; --create) mesh=$2; create=1; cells= ;;
     *) return 1 ;;
   esac
 }
@@ -47,8 +47,7 @@ peer_dir=${PEER_DIR:-$root/build/bench-peers}
 peer=$(occt_peer "$peer_dir" occt_mesh TKMesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
 
 if [[ -n $mesh ]]; then
-  stage=${cells:+cells}
-  stage=${create:+create}${stage}
+  stage=${cells:+cells}${create:+create}
   stage=${stage:-grid}
   "$tribench" --point-tol "$tol" --chord "$mesh" --dump "$tmp/model.txt" "$model" >/dev/null
   ours() { timed "$tmp/A" "$tmp/a_out" "$tribench" --until "$stage" --point-tol "$tol" --chord "$mesh" "$model"; }
