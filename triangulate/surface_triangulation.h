@@ -42,11 +42,11 @@ int open_surface_result_buffer(RecordBuffer* buffer);
 int triangulation_verify_stage(vdm::VdameshEngine* engine, RecordBuffer* errors,
                                const TriangulationProgress& progress = shell_triangulation_progress());
 
-// Triangulates every surface in the kernel's surface order (id order when
-// no order can be built) into buffers[id - 1] as FACE records, with the
-// loops' boundary triangles once a surface and its neighbours are done. The
-// number of surfaces that failed (0: all done); -1 when a record could not
-// be appended or the order failed; -2 when the user stopped (after that
+// Triangulates every surface in the kernel's surface order into
+// buffers[id - 1] as FACE records, with the loops' boundary triangles once a
+// surface and its neighbours are done. The number of surfaces that failed
+// (0: all done); -1 when a record could not be appended or the order could
+// not be built or failed; -2 when the user stopped (after that
 // surface's run, before its triangles). Every buffer's current-list
 // registration is released at the end.
 int create_surface_triangulation(vdm::VdameshEngine* engine, RecordBuffer* buffers, int32_t count,
