@@ -47,8 +47,7 @@ int gl_capture_frame(int kind) {
       if (!g_armed) return 0;
       g_armed = 0;
       return 1;
-    case 0:
-    case kCaptureBackBuffer: {
+    case 0: {
       if (!g_armed) return 0;
       GLint vp[4] = {0, 0, 0, 0};
       glGetIntegerv(GL_VIEWPORT, vp);
@@ -58,7 +57,7 @@ int gl_capture_frame(int kind) {
       g_capture.height = vp[3];
       g_capture.rows.assign(row * static_cast<std::size_t>(vp[3]), 0);
       glPixelStorei(GL_PACK_ALIGNMENT, 4);
-      glReadBuffer(kind == 0 ? GL_FRONT : GL_BACK);
+      glReadBuffer(GL_FRONT);  // the frame was swapped to the front
       glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGB, GL_UNSIGNED_BYTE, g_capture.rows.data());
       return 1;
     }

@@ -12,11 +12,9 @@ int display_list_count();
 void free_display_lists();
 
 // Frame capture: kind 1 arms it; kind 0 (after each redraw) reads the
-// current viewport as RGB rows padded to 4 bytes when armed, else nothing,
-// from the front buffer, kCaptureBackBuffer the same from the back buffer (a
-// frame whose swap waits); kind 2 ends the capture, keeping the image for
-// capture_image(). 1 when it acted, else 0.
-constexpr int kCaptureBackBuffer = 3;
+// current viewport as RGB rows padded to 4 bytes when armed, else nothing;
+// kind 2 ends the capture, keeping the image for capture_image(). 1 when it
+// acted, else 0.
 int gl_capture_frame(int kind);
 // Frees the capture buffer and disarms the capture.
 void gl_capture_release();

@@ -93,8 +93,6 @@ struct KeptScene {
   // they are: a present then draws only the transient ones.
   GLuint composed = 0;
   bool composed_valid = false;
-  // Presented since the scene was kept.
-  bool shown = false;
 };
 
 // A figure in window pixels, y downwards: kind 0 line, 1 rectangle; the clip
@@ -323,7 +321,6 @@ void show_figures() {
   end_overlay_2d();
   glPopAttrib();
   node->window->SwapBuffers();
-  if (k) k->shown = true;
 }
 
 }  // namespace
@@ -393,9 +390,8 @@ void overlay_keep_finished_scene(GlWindowTarget* window) {
   g_figures.clear();
   int w = 0, h = 0;
   window->ClientSize(w, h);
-  KeptScene* k = kept_for(window);
-  if (k) k->shown = false;
   if (w < 1 || h < 1) return;
+  KeptScene* k = kept_for(window);
   if (!k) {
     g_kept.emplace_back();
     g_kept.back().window = window;
@@ -418,13 +414,6 @@ void overlay_keep_finished_scene(GlWindowTarget* window) {
   k->height = h;
   k->painted_valid = false;
   k->composed_valid = false;
-}
-
-void overlay_show_held_frame() {
-  GlWindowNode* node = gl_window_current();
-  if (!node || !node->window) return;
-  const KeptScene* k = kept_for(node->window);
-  if (!k || !k->shown) show_figures();
 }
 
 void overlay_release() {

@@ -60,9 +60,6 @@ void draw_annotation_overlay();
 
 // Keeps the finished back buffer of the window (before its swap).
 void overlay_keep_finished_scene(GlWindowTarget* window);
-// The current window's frame whose swap waited for the pass: shown (as by
-// overlay_present) unless a present showed it since it was kept.
-void overlay_show_held_frame();
 // Forgets every kept scene and overlay figure (the GL context is going).
 void overlay_release();
 

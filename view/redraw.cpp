@@ -23,7 +23,6 @@ void capture(int kind) { gl_capture_frame(kind); }
 void nothing() {}
 int four_view_flag() { return view_panes().four_view; }
 void draw_view_overlays_hook() { draw_view_overlays(); }
-void show_held_frame(GlWindowTarget*) { overlay_show_held_frame(); }
 
 RedrawHooks default_hooks() {
   RedrawHooks h{};
@@ -46,7 +45,6 @@ RedrawHooks default_hooks() {
   h.gl_capture_frame = capture;
   h.keep_finished_scene = overlay_keep_finished_scene;
   h.draw_view_overlays = draw_view_overlays_hook;
-  h.show_held_frame = show_held_frame;
   h.forget_texture_markers = nothing;
   return h;
 }
@@ -83,16 +81,10 @@ void redraw_all_views(const char* /*reason*/) {
     h.begin_busy_cursor();
     h.set_document_wait_cursor(1);
   }
-  // The active window's frame waits in the back buffer for the overlay
-  // pass, which shows it with the overlays in one swap (no bare frame).
-  const bool pass = !pick && overlays_enabled;
-  GlWindowTarget* held = nullptr;
-  GlWindowTarget* last = nullptr;
   for (GlWindowNode* node = gl_window_head(); node; node = node->next) {
     // A window whose context cannot be made current (not yet on screen) is
     // not drawn.
     if (!pick && !node->window->MakeCurrent()) continue;
-    last = node->window;
     int result = 0;
     if (four && !pick) {
       h.remember_four_view_pane(pane);
@@ -112,22 +104,12 @@ void redraw_all_views(const char* /*reason*/) {
         h.embedded_set_frame_status(1);
       }
       h.keep_finished_scene(node->window);
-      if (pass && node == active)
-        held = node->window;
-      else
-        node->window->SwapBuffers();  // a failed swap does not stop the others
+      node->window->SwapBuffers();  // a failed swap does not stop the others
     }
   }
   if (!pick) {
-    // The pass draws on the held window's context.
-    if (held && last != held && !held->MakeCurrent()) {
-      held->SwapBuffers();
-      held = nullptr;
-    }
-    // A held frame is still in the back buffer.
-    h.gl_capture_frame(held ? kCaptureBackBuffer : 0);
+    h.gl_capture_frame(0);
     if (overlays_enabled) h.draw_view_overlays();
-    if (held) h.show_held_frame(held);
     h.end_busy_cursor();
     h.set_document_wait_cursor(0);
   }

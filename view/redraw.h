@@ -1,8 +1,7 @@
 // Redraw of all views: the one operation that brings the screen up to date.
 // It draws every pane of every GL window, swaps, feeds the image block of
 // embedded mode and the frame capture, runs the overlay pass, and never runs
-// inside another redraw. The active window's swap waits for the overlay
-// pass, so its frame shows once, with the overlays.
+// inside another redraw.
 #pragma once
 
 #include "view/scene.h"
@@ -52,9 +51,6 @@ struct RedrawHooks {
   // Keeps the window's finished back buffer for the overlays (before the swap).
   void (*keep_finished_scene)(GlWindowTarget* window);
   void (*draw_view_overlays)();
-  // After the pass: shows the window's frame the redraw held back for it,
-  // unless the pass has shown it.
-  void (*show_held_frame)(GlWindowTarget* window);
   void (*forget_texture_markers)();
 };
 

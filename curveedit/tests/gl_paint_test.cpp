@@ -459,33 +459,6 @@ TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
   EXPECT_TRUE(g_messages.empty());
 }
 
-Rgb g_during_pass{-1, -1, -1};
-wxWindow* g_watched = nullptr;
-
-// The screen inside the overlay pass, before the editor paints.
-void paint_after_reading_the_screen(int view, int x, int y, int width, int height) {
-  glFinish();
-  g_during_pass = gl_toolkit::screen_pixel(g_watched, 200, 80);
-  curveedit_paint(view, x, y, width, height);
-}
-
-// The scene's frame waits for the curves: while the pass paints, the screen
-// still shows the last frame, curves and all, never the bare scene.
-TEST_F(GlPaint, ARedrawNeverShowsTheSceneWithoutTheCurves) {
-  square(100, 80, 300, 220);
-  const Rgb green{0, 255, 0};
-  ASSERT_EQ(screen(200, 80, green), green);
-  g_watched = view_->window();
-  overlay_providers().curveedit_paint = paint_after_reading_the_screen;
-  for (int i = 0; i < 3; ++i) {
-    g_during_pass = {-1, -1, -1};
-    redraw_all_views("test");
-    EXPECT_EQ(g_during_pass, green) << i;
-    EXPECT_EQ(gl_toolkit::screen_pixel(g_watched, 200, 80), green) << i;
-  }
-  overlay_providers().curveedit_paint = curveedit_paint;
-}
-
 // The cursor the server shows: its size, hotspot and black cells.
 struct ShownCursor {
   int width = 0, height = 0;

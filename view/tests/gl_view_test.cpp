@@ -35,7 +35,6 @@
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
 #include "view/tests/gl_toolkit.h"
-#include "view/display_lists.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
@@ -977,30 +976,6 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   set_overlay_invert_mode(1);
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
-  EXPECT_TRUE(is_background(screen_background(win, w() / 2, y)));
-}
-
-// The redraw's capture reads its finished scene while the swap waits for
-// the overlay pass, not the last frame shown.
-TEST_F(GlView, TheFrameCaptureOfARedrawIsItsSceneWithoutTheLastOverlays) {
-  wxWindow* win = view_->window();
-  redraw_all_views("test");
-  const int y = h() / 2;
-  set_overlay_invert_mode(1);
-  draw_overlay_line(10, y, w() - 10, y);
-  set_overlay_invert_mode(0);
-  ASSERT_EQ(screen_pixel(win, w() / 2, y, Rgb{255, 255, 255}), (Rgb{255, 255, 255}));
-  ASSERT_EQ(gl_capture_frame(1), 1);
-  redraw_all_views("test");
-  ASSERT_EQ(gl_capture_frame(2), 1);
-  const CapturedImage& img = capture_image();
-  ASSERT_EQ(img.width, w());
-  ASSERT_EQ(img.height, h());
-  const std::size_t row = (static_cast<std::size_t>(img.width) * 3 + 3) & ~std::size_t{3};
-  const std::size_t at = row * static_cast<std::size_t>(img.height - 1 - y) + static_cast<std::size_t>(w() / 2) * 3;
-  const Rgb captured{img.rows[at], img.rows[at + 1], img.rows[at + 2]};
-  EXPECT_TRUE(is_background(captured)) << captured[0] << " " << captured[1] << " " << captured[2];
-  gl_capture_release();
   EXPECT_TRUE(is_background(screen_background(win, w() / 2, y)));
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "view/display_lists.h"
 #include "view/gl_windows.h"
 #include "view/overlays.h"
 #include "view/shell_view.h"
@@ -106,7 +105,6 @@ class Redraw : public testing::Test {
     h.gl_capture_frame = [](int) { log("capture"); };
     h.keep_finished_scene = [](GlWindowTarget*) {};
     h.draw_view_overlays = [] { log("overlays"); };
-    h.show_held_frame = [](GlWindowTarget*) { log("held shown"); };
     h.forget_texture_markers = [] { log("forget markers"); };
   }
   void TearDown() override {
@@ -140,8 +138,8 @@ TEST_F(Redraw, WithoutAViewNothingHappens) {
 TEST_F(Redraw, SinglePaneDrawsSwapsAndEndsWithOverlays) {
   add_window("A");
   redraw_all_views("test");
-  EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "capture", "overlays",
-                        "held shown", "wait off", "forget markers"}));
+  EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "swap A", "capture",
+                        "overlays", "wait off", "forget markers"}));
   EXPECT_EQ(redraw_running, 0);
 }
 
@@ -150,7 +148,7 @@ TEST_F(Redraw, EveryWindowFromTheHeadAndAFailedSwapGoesOn) {
   add_window("B");
   redraw_all_views("test");
   EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "swap A", "current B",
-                        "pane 0", "draw", "capture", "overlays", "held shown", "wait off",
+                        "pane 0", "draw", "swap B", "capture", "overlays", "wait off",
                         "forget markers"}));
 }
 
@@ -166,31 +164,6 @@ TEST_F(Redraw, ARedrawInsideARedrawDrawsNothingAndLeavesTheCursor) {
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "draw"), 1);
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "wait on"), 1);
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "wait off"), 1);
-}
-
-TEST_F(Redraw, TheActiveWindowIsShownOnceAfterTheOverlayPass) {
-  static std::vector<int> kinds;
-  kinds.clear();
-  redraw_hooks().gl_capture_frame = [](int kind) {
-    kinds.push_back(kind);
-    log("capture");
-  };
-  FakeWindow* a = add_window("A");
-  add_window("B");
-  gl_window_add(a);  // A active, B drawn last
-  redraw_all_views("test");
-  EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "current B", "pane 0",
-                        "draw", "swap B", "current A", "capture", "overlays", "held shown",
-                        "wait off", "forget markers"}));
-  EXPECT_EQ(kinds, (std::vector<int>{kCaptureBackBuffer}));
-  // Without the pass every window swaps at once.
-  g_log.clear();
-  kinds.clear();
-  overlays_enabled = 0;
-  redraw_all_views("test");
-  EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "swap A", "current B",
-                        "pane 0", "draw", "swap B", "capture", "wait off", "forget markers"}));
-  EXPECT_EQ(kinds, (std::vector<int>{0}));
 }
 
 TEST_F(Redraw, NothingDrawnMeansNoSwapButTheWaitCursorStillEnds) {
@@ -232,8 +205,8 @@ TEST_F(Redraw, FourPanesDrawInOrderThenTheActivePaneAndTheFramesLast) {
   g_draw_results = {0, 0, 0, 1};  // the result kept is pane 4's
   redraw_all_views("test");
   EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "remember 2", "pane 1", "draw", "pane 2",
-                        "draw", "pane 3", "draw", "pane 4", "draw", "pane 2", "frames", "capture",
-                        "overlays", "held shown", "wait off", "forget markers"}));
+                        "draw", "pane 3", "draw", "pane 4", "draw", "pane 2", "frames", "swap A",
+                        "capture", "overlays", "wait off", "forget markers"}));
   EXPECT_EQ(g_active, 2);
 }
 
