@@ -85,7 +85,7 @@ bool curve_near(int v, BandPixel at, int32_t& curve, BandPixel& where) {
     for (int i = 0; i < spans; ++i) {
       const auto& slot = c.span_cache[static_cast<std::size_t>(i)];
       if (!slot) continue;
-      for (int j = 0; j < 9; ++j) {
+      for (int j = 0; j < 10; ++j) {
         const BandPixel a = pixel_of(v, (*slot)[static_cast<std::size_t>(j)].data());
         const BandPixel b = pixel_of(v, (*slot)[static_cast<std::size_t>(j + 1)].data());
         BandPixel foot{};

@@ -288,10 +288,15 @@ void build_buckets() {
   });
 }
 
-// The buckets when they answer for the active view now.
+// The buckets when they answer for the active view now; a drag that ended
+// without its release drops them.
 Buckets* buckets() {
   Buckets& k = g_buckets;
   if (!k.wanted) return nullptr;
+  if (!left_drag_state(ce_block().edit_state)) {
+    k = Buckets{};
+    return nullptr;
+  }
   const int v = active_view();
   if (!valid_view(v)) return nullptr;
   if (k.built && (k.view != v || k.matrix != ce_block().views[at(v)].model_to_screen ||

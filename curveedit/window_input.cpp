@@ -47,9 +47,6 @@ bool valid_view(int v) { return v >= 0 && v < view_count(); }
 const EditorView& view(int v) { return block().views[at(v)]; }
 
 bool draw_state(int s) { return s == kStateDrawPick || s == kStateDrawPrepend || s == kStateDrawAppend; }
-bool point_drag_state(int s) {
-  return s == kStateDragPoints || s == kStateDragInserted || s == kStateDragPrepended || s == kStateDragAppended;
-}
 
 bool outside_rectangle(const EditorView& w, BandPixel p) {
   return p.x < w.left || p.x > w.right || p.y < w.top || p.y > w.bottom;
@@ -272,8 +269,8 @@ int draw_pick_press(EditorWindow w, BandPixel p) {
     s.band_state = -1;
     return 1;
   }
-  b.edit_state = kind == kInsert ? kStateDragInserted : kStateDragAppended;
   curveedit_push_undo();
+  b.edit_state = kind == kInsert ? kStateDragInserted : kStateDragAppended;
   const EditorCurve& k = curve_at(curve);
   const int weight = k.type == 2 || (kind == kEmpty && k.type == 1 && k.closed == 0) ? 3 : 1;
   insert_point_at_pixel(curve, v, p.x, p.y, index, weight);
@@ -774,7 +771,7 @@ int handle_context_press(EditorWindow w, BandPixel p) {
     refresh_tool_buttons();
     return 1;
   }
-  if (b.edit_state == kStateDragFixedPoint || b.edit_state == kStateDragPoints) return 1;
+  if (left_drag_state(b.edit_state)) return 1;
   if (ctrl_held() || shift_held()) {
     g_input.saved_edit_state = b.edit_state;
     b.edit_state = kStateHostNavigation;
@@ -848,6 +845,8 @@ int right_release(const EditorEvent& e) {
     if (state().document_callback) state().document_callback(1);
     return 1;
   }
+  // The left drag keeps the capture until its own release.
+  if (left_drag_state(block().edit_state)) return 1;
   handle_press_release(e.window);
   return 0;
 }
@@ -865,7 +864,10 @@ int key_event(const EditorEvent& e) {
 EditorInputState& editor_input_state() { return g_input; }
 
 int curveedit_window_proc(const EditorEvent& e) {
-  if (view_count() == 0) return 0;
+  if (view_count() == 0) {
+    if (e.kind == EditorEventKind::LeftUp || e.kind == EditorEventKind::RightUp) release_mouse(e.window);
+    return 0;
+  }
   const EditorEventScope scope(e);
   set_cursor(draw_state(block().edit_state) ? kCursorCross : kCursorArrow);
   if (e.kind != EditorEventKind::Move) snap_buckets_invalidate();
