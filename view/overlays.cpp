@@ -561,6 +561,12 @@ void overlay_forget_pictures(const std::function<bool(uint64_t key, bool normal)
       k->composed_valid = false;
 }
 
+void overlay_forget_pictures_everywhere(const std::function<bool(uint64_t key, bool normal)>& which) {
+  for (KeptScene& k : g_kept)
+    if (std::erase_if(k.pictures, [&](const auto& e) { return which(e.first, e.second.normal); }))
+      k.composed_valid = false;
+}
+
 int overlay_picture_count() {
   GlWindowNode* node = gl_window_current();
   KeptScene* k = node && node->window ? kept_for(node->window) : nullptr;

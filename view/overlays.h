@@ -135,6 +135,8 @@ enum class OverlayPut { replace, toggle, amend };
 int overlay_put_picture(uint64_t key, OverlayPicture picture, OverlayPut how);
 // Takes away the current window's keyed pictures that `which` names.
 void overlay_forget_pictures(const std::function<bool(uint64_t key, bool normal)>& which);
+// Takes away the keyed pictures that `which` names in every window.
+void overlay_forget_pictures_everywhere(const std::function<bool(uint64_t key, bool normal)>& which);
 // Keyed pictures of the current window.
 int overlay_picture_count();
 
