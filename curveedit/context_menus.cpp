@@ -38,18 +38,13 @@ BandPixel pixel_of(int v, const EditorPoint& p) {
   return pixel_of(v, xyz);
 }
 
-int distinct_limit(const EditorCurve& c) {
-  if (!c.spline()) return c.count();
-  return c.closed == 1 ? c.count() - 3 : c.count() - 2;
-}
-
 // The first distinct point of an editable curve near the pixel.
 bool point_near(int v, BandPixel at, int32_t& curve, int& entry) {
   for (int32_t k = 0; k < curve_count(); ++k) {
     const EditorCurve& c = curve_at(k);
     if (!(c.flags & kCurveEditable)) continue;
     const int limit = distinct_limit(c);
-    for (int i = 0; i < limit; i += std::max(1, c.points[static_cast<std::size_t>(i)].weight))
+    for (int i = 0; i < limit; i += run_length(c, i))
       if (pixel_distance(pixel_of(v, c.points[static_cast<std::size_t>(i)]), at) <= kNear) {
         curve = k;
         entry = i;
@@ -85,7 +80,7 @@ bool curve_near(int v, BandPixel at, int32_t& curve, BandPixel& where) {
     for (int i = 0; i < spans; ++i) {
       const auto& slot = c.span_cache[static_cast<std::size_t>(i)];
       if (!slot) continue;
-      for (int j = 0; j < 9; ++j) {
+      for (int j = 0; j < 10; ++j) {
         const BandPixel a = pixel_of(v, (*slot)[static_cast<std::size_t>(j)].data());
         const BandPixel b = pixel_of(v, (*slot)[static_cast<std::size_t>(j + 1)].data());
         BandPixel foot{};

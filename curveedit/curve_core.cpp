@@ -26,8 +26,6 @@ int group_start(const EditorCurve& c, int i) {
   return i;
 }
 
-int run_length(const EditorCurve& c, int i) { return std::max(c.points[at(i)].weight, 1); }
-
 int last_group_start(const EditorCurve& c) { return c.count() > 0 ? group_start(c, c.count() - 1) : 0; }
 
 // Entries past the last point (closed) or the last entry that starts units
@@ -40,11 +38,6 @@ int wrap_count(const EditorCurve& c) {
 int unit_length(const EditorCurve& c) { return std::max(c.repeat_length, 1); }
 
 int unit_count(const EditorCurve& c) { return std::max((c.count() - wrap_count(c)) / unit_length(c), 1); }
-
-ModelPoint position(const EditorCurve& c, int i) {
-  const EditorPoint& p = c.points[at(i)];
-  return {p.x, p.y, p.z};
-}
 
 bool at_position(const EditorPoint& p, float x, float y, float z) { return p.x == x && p.y == y && p.z == z; }
 

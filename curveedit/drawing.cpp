@@ -107,14 +107,6 @@ void fill_colour(const EditorCurve& c, bool selected, float rgb[3]) {
   rgb[0] = rgb[1] = rgb[2] = v;
 }
 
-int step_of(const EditorCurve& c, int i) { return std::max(1, c.points[static_cast<std::size_t>(i)].weight); }
-
-// The group starts below this index are the curve's distinct points.
-int distinct_limit(const EditorCurve& c) {
-  if (!c.spline()) return c.count();
-  return c.closed == 1 ? c.count() - 3 : c.count() - 2;
-}
-
 // The window's size as its views cover it.
 void window_extent(EditorWindow window, int& w, int& h) {
   w = h = 0;
@@ -364,7 +356,7 @@ void draw_curve_points(int v, int32_t curve, int flag) {
     if (sp.curve == curve && sp.entry >= 0 && sp.entry < c.count()) selected[static_cast<std::size_t>(sp.entry)] = 1;
   const Picture pic(flag, PictureKey{PictureKind::curve_points, v, curve});
   const int limit = distinct_limit(c);
-  for (int i = 0; i < limit; i += step_of(c, i)) {
+  for (int i = 0; i < limit; i += run_length(c, i)) {
     const bool small = small_point(c, i);
     float fill[3];
     fill_colour(c, selected[static_cast<std::size_t>(i)] != 0, fill);
@@ -387,7 +379,7 @@ void draw_control_polygon(int v, int32_t curve, int flag) {
   p.colour(c.red, c.green, c.blue);
   std::vector<PaintPoint> strip{pixel_of(v, c.points[0])};
   const int limit = c.spline() ? c.count() - 2 : c.count();
-  for (int i = step_of(c, 0); i < limit; i += step_of(c, i)) strip.push_back(pixel_of(v, c.points[static_cast<std::size_t>(i)]));
+  for (int i = run_length(c, 0); i < limit; i += run_length(c, i)) strip.push_back(pixel_of(v, c.points[static_cast<std::size_t>(i)]));
   if (!c.spline() && c.closed == 1) strip.push_back(strip.front());
   p.strip(strip);
   p.stipple(false);

@@ -58,6 +58,12 @@ enum EditState : int32_t {
   kStateDragAppended = 13,
 };
 
+inline bool point_drag_state(int s) {
+  return s == kStateDragPoints || s == kStateDragInserted || s == kStateDragPrepended || s == kStateDragAppended;
+}
+// The left drags, which hold the mouse capture until their release.
+inline bool left_drag_state(int s) { return point_drag_state(s) || s == kStateDragFixedPoint; }
+
 // Cursors: the system arrow and cross, and the drag cursors.
 constexpr int kCursorArrow = 0;
 constexpr int kCursorCross = 1;

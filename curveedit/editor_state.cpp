@@ -9,6 +9,7 @@
 
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
+#include "curveedit/painter.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ CE_DB_Tools* curveedit_open(int count, const EditorWindow* windows, float red, f
   if (count < 1 || count > 4) return nullptr;
   EditorState& s = g_state;
   EditorBlock& b = s.block;
+  if (count < view_count()) ce_painter().forget_views_from(count);
   b.views.assign(static_cast<std::size_t>(count), EditorView{});
   for (int i = 0; i < count; ++i)
     b.views[static_cast<std::size_t>(i)].window = windows ? windows[i] : nullptr;
@@ -457,6 +459,7 @@ int curveedit_close() {
   s.undo_position = 0;
   s.undo_count = 0;
   s.block.views.clear();
+  ce_painter().forget_views_from(0);
   s.block.curves.clear();
   s.current_curve = -1;
   s.document_callback = nullptr;

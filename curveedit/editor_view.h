@@ -37,6 +37,23 @@ int previous_point_index(const EditorCurve& curve, int n);
 // Truncation toward zero bounded to the int range (NaN gives 0).
 int32_t truncate_to_int(float v);
 
+// ---- Curve entries ------------------------------------------------------------
+
+inline ModelPoint position(const EditorCurve& c, int i) {
+  const EditorPoint& p = c.points[static_cast<std::size_t>(i)];
+  return {p.x, p.y, p.z};
+}
+// Entries of the group that starts at i (at least 1).
+inline int run_length(const EditorCurve& c, int i) {
+  const int32_t w = c.points[static_cast<std::size_t>(i)].weight;
+  return w > 1 ? w : 1;
+}
+// The group starts below this index are the curve's distinct points.
+inline int distinct_limit(const EditorCurve& c) {
+  if (!c.spline()) return c.count();
+  return c.closed == 1 ? c.count() - 3 : c.count() - 2;
+}
+
 // ---- 2D geometry ------------------------------------------------------------
 
 int segment_foot(BandPixel a, BandPixel b, BandPixel p, BandPixel* out);

@@ -100,6 +100,11 @@ class GlPainter : public EditorPainter {
     changed_ = true;
   }
 
+  void forget_views_from(int first) override {
+    overlay_forget_pictures_everywhere(
+        [first](uint64_t key, bool) { return PictureKey::from_packed(key).view >= first; });
+  }
+
   void colour(float red, float green, float blue) override { now_.colour = {red, green, blue}; }
   void width(float w) override { now_.width = w; }
   void stipple(bool on) override { now_.stipple = on; }

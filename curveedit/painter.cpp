@@ -12,6 +12,7 @@ class NoPainter : public EditorPainter {
   void begin_picture(PictureKey, PictureMode) override {}
   void end_picture() override {}
   void clear_view(int) override {}
+  void forget_views_from(int) override {}
   void colour(float, float, float) override {}
   void width(float) override {}
   void stipple(bool on) override { stipple_ = on; }
@@ -168,6 +169,10 @@ void RecordingPainter::end_picture() {
 
 void RecordingPainter::clear_view(int view) {
   std::erase_if(shown, [&](const auto& e) { return forgotten_by_paint(e.first, view, e.second.normal); });
+}
+
+void RecordingPainter::forget_views_from(int first) {
+  std::erase_if(shown, [&](const auto& e) { return e.first.view >= first; });
 }
 
 void RecordingPainter::colour(float red, float green, float blue) { add(Op::colour, {red, green, blue}); }

@@ -90,6 +90,8 @@ class EditorPainter {
   // A paint of the view starts: the pictures it paints again are forgotten
   // (forgotten_by_paint).
   virtual void clear_view(int view) = 0;
+  // The editor paints no view from first on any more: their keyed pictures go.
+  virtual void forget_views_from(int first) = 0;
 
   virtual void colour(float red, float green, float blue) = 0;
   virtual void width(float w) = 0;
@@ -164,6 +166,7 @@ class RecordingPainter : public EditorPainter {
   void begin_picture(PictureKey key, PictureMode mode) override;
   void end_picture() override;
   void clear_view(int view) override;
+  void forget_views_from(int first) override;
   void colour(float red, float green, float blue) override;
   void width(float w) override;
   void stipple(bool on) override;

@@ -29,11 +29,6 @@ EditorWindow active_window() {
 
 int32_t round_to_int(float v) { return truncate_to_int(std::floor(v + 0.5f)); }
 
-ModelPoint position(const EditorCurve& c, int i) {
-  const EditorPoint& p = c.points[at(i)];
-  return {p.x, p.y, p.z};
-}
-
 enum class LockKind { AlignY, AlignX, Snap };
 
 // Alt (or Super) switches the locks off while LockOn is set and on while it
@@ -61,12 +56,6 @@ void hide_alignment_guide(int axis) {
 void hide_angle_guide() { show_angle_guide(nullptr, 0, 0, 0.0f, 0); }
 
 int coordinate(BandPixel p, int axis) { return axis == 1 ? p.y : p.x; }
-
-// Entries past the last point that alignment reads.
-int alignment_limit(const EditorCurve& c) {
-  if (!c.spline()) return c.count();
-  return c.closed == 1 ? c.count() - 3 : c.count() - 2;
-}
 
 // Which curve points are alignment candidates now.
 struct PointFilter {
@@ -102,7 +91,7 @@ struct PointFilter {
   bool qualifies(int32_t c, int h) const {
     const EditorBlock& b = ce_block();
     const EditorCurve& k = curve_at(c);
-    if (h < 0 || h >= alignment_limit(k) || k.points[at(h)].weight == 0) return false;
+    if (h < 0 || h >= distinct_limit(k) || k.points[at(h)].weight == 0) return false;
     if (std::binary_search(skipped.begin(), skipped.end(), SelectedPoint{h, c}, by_curve_entry)) return false;
     if (b.LockNeighbours && c == own_curve && (h == prev || h == next)) return true;
     if (b.LockPoints) return true;
@@ -239,7 +228,7 @@ void build_buckets() {
   for (int32_t c = 0; c < n; ++c) {
     if (!k.curve_lockable[at(c)] || k.live[at(c)]) continue;
     const EditorCurve& cv = curve_at(c);
-    const int limit = alignment_limit(cv);
+    const int limit = distinct_limit(cv);
     for (int h = 0; h < limit; h += std::max(cv.points[at(h)].weight, 1)) {
       BandPixel p{};
       model_to_pixel(v, position(cv, h), &p);
@@ -288,10 +277,15 @@ void build_buckets() {
   });
 }
 
-// The buckets when they answer for the active view now.
+// The buckets when they answer for the active view now; a drag that ended
+// without its release drops them.
 Buckets* buckets() {
   Buckets& k = g_buckets;
   if (!k.wanted) return nullptr;
+  if (!left_drag_state(ce_block().edit_state)) {
+    k = Buckets{};
+    return nullptr;
+  }
   const int v = active_view();
   if (!valid_view(v)) return nullptr;
   if (k.built && (k.view != v || k.matrix != ce_block().views[at(v)].model_to_screen ||
@@ -317,8 +311,8 @@ PointHit best_point(int axis, BandPixel p, int best_so_far, const PointFilter& f
   auto scan_curve = [&](int32_t c) {
     if (!filter.curve_scanned(c)) return;
     const EditorCurve& k = curve_at(c);
-    const int limit = alignment_limit(k);
-    for (int h = 0; h < limit; h += std::max(k.points[at(h)].weight, 1)) consider(c, h);
+    const int limit = distinct_limit(k);
+    for (int h = 0; h < limit; h += run_length(k, h)) consider(c, h);
   };
   Buckets* k = buckets();
   if (!k) {

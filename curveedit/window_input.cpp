@@ -47,18 +47,12 @@ bool valid_view(int v) { return v >= 0 && v < view_count(); }
 const EditorView& view(int v) { return block().views[at(v)]; }
 
 bool draw_state(int s) { return s == kStateDrawPick || s == kStateDrawPrepend || s == kStateDrawAppend; }
-bool point_drag_state(int s) {
-  return s == kStateDragPoints || s == kStateDragInserted || s == kStateDragPrepended || s == kStateDragAppended;
-}
 
 bool outside_rectangle(const EditorView& w, BandPixel p) {
   return p.x < w.left || p.x > w.right || p.y < w.top || p.y > w.bottom;
 }
 
-ModelPoint position(int32_t c, int i) {
-  const EditorPoint& p = curve_at(c).points[at(i)];
-  return {p.x, p.y, p.z};
-}
+ModelPoint position(int32_t c, int i) { return ::position(curve_at(c), i); }
 
 BandPixel pixel_of(const ModelPoint& m) {
   BandPixel p{};
@@ -78,8 +72,6 @@ int last_point(const EditorCurve& c) { return previous_point_index(c, c.count())
 // Entries past the last distinct point a pick reads (a closed spline's wrap
 // entries copy its first three).
 int pick_limit(const EditorCurve& c) { return c.spline() && c.closed == 1 ? c.count() - 3 : c.count(); }
-
-int step_of(const EditorCurve& c, int i) { return std::max(c.points[at(i)].weight, 1); }
 
 // "%.4f" (or places) in the C locale.
 std::string number_text(float v, int places = 4) {
@@ -168,7 +160,7 @@ int handle_select_press(EditorWindow w, BandPixel p) {
     for (int32_t c = 0; c < curve_count() && hit_curve < 0; ++c) {
       const EditorCurve& k = curve_at(c);
       if (!(k.flags & kCurveEditable)) continue;
-      for (int h = 0; h < pick_limit(k); h += step_of(k, h))
+      for (int h = 0; h < pick_limit(k); h += run_length(k, h))
         if (pixel_distance(p, pixel_of(position(c, h))) < kPickTolerance) {
           hit_curve = c;
           hit_entry = h;
@@ -192,7 +184,7 @@ int handle_select_press(EditorWindow w, BandPixel p) {
         const int last = s.point_selection.back().entry;
         const EditorCurve& k = curve_at(hit_curve);
         const int from = std::min(hit_entry, last), to = std::max(hit_entry, last);
-        for (int h = from; h <= to && h < k.count(); h += step_of(k, h))
+        for (int h = from; h <= to && h < k.count(); h += run_length(k, h))
           if (h != last && !is_point_selected(hit_curve, h)) toggle_point_selection(hit_curve, h);
       }
     } else {
@@ -256,7 +248,7 @@ int draw_pick_press(EditorWindow w, BandPixel p) {
       }
     };
     for (int g = 0;;) {
-      const int n = g + step_of(k, g);
+      const int n = g + run_length(k, g);
       if (n >= end || (k.repeat && n > k.repeat_length)) break;
       segment(g, n, n);
       g = n;
@@ -272,8 +264,8 @@ int draw_pick_press(EditorWindow w, BandPixel p) {
     s.band_state = -1;
     return 1;
   }
-  b.edit_state = kind == kInsert ? kStateDragInserted : kStateDragAppended;
   curveedit_push_undo();
+  b.edit_state = kind == kInsert ? kStateDragInserted : kStateDragAppended;
   const EditorCurve& k = curve_at(curve);
   const int weight = k.type == 2 || (kind == kEmpty && k.type == 1 && k.closed == 0) ? 3 : 1;
   insert_point_at_pixel(curve, v, p.x, p.y, index, weight);
@@ -426,7 +418,7 @@ int neighbour_extension(int32_t c, int g, bool forward, BandPixel& p, ModelPoint
   const int n = k.count();
   int q = -1;
   if (forward) {
-    q = g + step_of(k, g);
+    q = g + run_length(k, g);
     if (q >= pick_limit(k)) q = k.closed == 1 ? 0 : -1;
   } else if (g > 0) {
     q = previous_point_index(k, g);
@@ -655,7 +647,7 @@ int band_release(EditorWindow w) {
     for (int32_t c = 0; c < curve_count(); ++c) {
       const EditorCurve& k = curve_at(c);
       if (!(k.flags & kCurveEditable)) continue;
-      for (int h = 0; h < pick_limit(curve_at(c)); h += step_of(curve_at(c), h)) {
+      for (int h = 0; h < pick_limit(curve_at(c)); h += run_length(curve_at(c), h)) {
         const BandPixel q = pixel_of(position(c, h));
         if (q.x >= x0 && q.x <= x1 && q.y >= y0 && q.y <= y1) toggle_point_selection(c, h);
       }
@@ -774,7 +766,7 @@ int handle_context_press(EditorWindow w, BandPixel p) {
     refresh_tool_buttons();
     return 1;
   }
-  if (b.edit_state == kStateDragFixedPoint || b.edit_state == kStateDragPoints) return 1;
+  if (left_drag_state(b.edit_state)) return 1;
   if (ctrl_held() || shift_held()) {
     g_input.saved_edit_state = b.edit_state;
     b.edit_state = kStateHostNavigation;
@@ -848,6 +840,8 @@ int right_release(const EditorEvent& e) {
     if (state().document_callback) state().document_callback(1);
     return 1;
   }
+  // The left drag keeps the capture until its own release.
+  if (left_drag_state(block().edit_state)) return 1;
   handle_press_release(e.window);
   return 0;
 }
@@ -865,7 +859,10 @@ int key_event(const EditorEvent& e) {
 EditorInputState& editor_input_state() { return g_input; }
 
 int curveedit_window_proc(const EditorEvent& e) {
-  if (view_count() == 0) return 0;
+  if (view_count() == 0) {
+    if (e.kind == EditorEventKind::LeftUp || e.kind == EditorEventKind::RightUp) release_mouse(e.window);
+    return 0;
+  }
   const EditorEventScope scope(e);
   set_cursor(draw_state(block().edit_state) ? kCursorCross : kCursorArrow);
   if (e.kind != EditorEventKind::Move) snap_buckets_invalidate();

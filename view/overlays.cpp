@@ -416,17 +416,31 @@ void overlay_keep_finished_scene(GlWindowTarget* window) {
   k->composed_valid = false;
 }
 
+namespace {
+
+void delete_textures(KeptScene& k) {
+  if (k.texture) glDeleteTextures(1, &k.texture);
+  if (k.painted) glDeleteTextures(1, &k.painted);
+  if (k.composed) glDeleteTextures(1, &k.composed);
+}
+
+}  // namespace
+
 void overlay_release() {
-  for (KeptScene& k : g_kept) {
-    if (k.texture) glDeleteTextures(1, &k.texture);
-    if (k.painted) glDeleteTextures(1, &k.painted);
-    if (k.composed) glDeleteTextures(1, &k.composed);
-  }
+  for (KeptScene& k : g_kept) delete_textures(k);
   g_kept.clear();
   pass_running = present_pending = false;
   g_figures.clear();
   g_overlay_mode = 0;
   g_clip = {};
+}
+
+void overlay_forget_window(GlWindowTarget* window) {
+  std::erase_if(g_kept, [window](KeptScene& k) {
+    if (k.window != window) return false;
+    delete_textures(k);
+    return true;
+  });
 }
 
 void set_overlay_invert_mode(int on) {
@@ -473,6 +487,8 @@ void draw_rubber_line(int x1, int y1, int x2, int y2) {
 
 int overlay_figure_count() { return static_cast<int>(g_figures.size()); }
 
+int overlay_kept_window_count() { return static_cast<int>(g_kept.size()); }
+
 // ---- Pictures -------------------------------------------------------------------------
 
 void OverlayPicture::add_points(Kind kind, const float* points, std::size_t count) {
@@ -497,9 +513,7 @@ void OverlayPicture::append(const OverlayPicture& other) {
 void overlay_draw_picture(const OverlayPicture& picture) {
   int w = 0, h = 0;
   current_size(w, h);
-  begin_overlay_2d();
   draw_picture(picture, w, h);
-  end_overlay_2d();
 }
 
 int overlay_put_picture(uint64_t key, OverlayPicture picture, OverlayPut how) {
@@ -534,6 +548,12 @@ void overlay_forget_pictures(const std::function<bool(uint64_t key, bool normal)
   if (KeptScene* k = kept_for(node->window))
     if (std::erase_if(k->pictures, [&](const auto& e) { return which(e.first, e.second.normal); }))
       k->composed_valid = false;
+}
+
+void overlay_forget_pictures_everywhere(const std::function<bool(uint64_t key, bool normal)>& which) {
+  for (KeptScene& k : g_kept)
+    if (std::erase_if(k.pictures, [&](const auto& e) { return which(e.first, e.second.normal); }))
+      k.composed_valid = false;
 }
 
 int overlay_picture_count() {

@@ -62,6 +62,9 @@ void draw_annotation_overlay();
 void overlay_keep_finished_scene(GlWindowTarget* window);
 // Forgets every kept scene and overlay figure (the GL context is going).
 void overlay_release();
+// Forgets the kept scene and pictures of a window that is going (the GL
+// context current).
+void overlay_forget_window(GlWindowTarget* window);
 
 // Overlay mode: on puts the kept scene back into the back buffer and starts
 // collecting figures; off shows the kept scene with the figures over it (a
@@ -80,6 +83,8 @@ void draw_rubber_line(int x1, int y1, int x2, int y2);
 extern int rubber_line_flag;
 // Figures collected in overlay mode now (for tests).
 int overlay_figure_count();
+// Windows with a kept scene or pictures (for tests).
+int overlay_kept_window_count();
 
 // ---- Pictures over the kept scene ------------------------------------------------
 //
@@ -114,7 +119,8 @@ struct OverlayPicture {
   void append(const OverlayPicture& other);
 };
 
-// Draws the picture into the back buffer of the current window now.
+// Between overlay_paint_begin and overlay_paint_end: draws the picture into
+// the back buffer of the current window.
 void overlay_draw_picture(const OverlayPicture& picture);
 
 enum class OverlayPut { replace, toggle, amend };
@@ -126,6 +132,8 @@ enum class OverlayPut { replace, toggle, amend };
 int overlay_put_picture(uint64_t key, OverlayPicture picture, OverlayPut how);
 // Takes away the current window's keyed pictures that `which` names.
 void overlay_forget_pictures(const std::function<bool(uint64_t key, bool normal)>& which);
+// Takes away the keyed pictures that `which` names in every window.
+void overlay_forget_pictures_everywhere(const std::function<bool(uint64_t key, bool normal)>& which);
 // Keyed pictures of the current window.
 int overlay_picture_count();
 

@@ -446,6 +446,8 @@ void CShellView::OnCanvasGone() {
 void CShellView::ReleaseOpenGL() {
   if (released_) return;
   released_ = true;
+  // The window's kept scene goes while the context is current on it.
+  if (canvas_ && m_hRC && gl_ready_ && m_hRC->SetCurrent(*canvas_)) overlay_forget_window(canvas_);
   if (canvas_) gl_window_remove(canvas_);
   if (g_draw_window == canvas_) g_draw_window = nullptr;
   // The node is already unlinked: the shared resources go with the last window.

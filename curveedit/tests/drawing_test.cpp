@@ -395,6 +395,8 @@ TEST_F(Drawing, APaintKeepsTheCurvePicturesThatADragTakesAwayAndPutsBack) {
   hide_guides();
   // No curves: no fixed point; the fixed point's drag leaves it to the drag.
   curveedit_close();
+  // The closed editor's pictures go with its views.
+  EXPECT_TRUE(painter_.shown.empty());
   open_top_view();
   ce_block().OrigVis = 1;
   painter_.clear();

@@ -244,4 +244,25 @@ TEST_F(SnapAidsTest, BucketsFollowMovedPoints) {
   EXPECT_NE(moved, (BandPixel{60, 58}));
 }
 
+// A drag that left its state without a release leaves no buckets behind.
+TEST_F(SnapAidsTest, BucketsEndWithTheDragState) {
+  EditorBlock& b = ce_block();
+  ASSERT_EQ(add_pixels(1, {{10, 10}, {30, 10}, {50, 10}}), 1);
+  ce_state().point_selection = {{0, 0}};
+  ce_state().drag_selection_index = 0;
+  b.edit_state = kStateDragPoints;
+  snap_buckets_start_drag();
+  BandPixel p{31, 40};
+  align_pixel_x(p, 0, 0, 0);
+  EXPECT_EQ(snap_buckets_active(), 1);
+  b.edit_state = kStateSelect;
+  BandPixel q{31, 40};
+  align_pixel_x(q, 0, 0, 0);
+  EXPECT_EQ(snap_buckets_active(), 0);
+  b.edit_state = kStateDragPoints;
+  BandPixel r{31, 40};
+  align_pixel_x(r, 0, 0, 0);
+  EXPECT_EQ(snap_buckets_active(), 0);
+}
+
 }  // namespace curveedit_snap_aids_test

@@ -288,11 +288,62 @@ TEST_F(WindowInputTest, SuperCountsAsAltAndMovesFreely) {
   EXPECT_EQ(pixel(0, 1).y, 50);
 }
 
-TEST_F(WindowInputTest, NoViewsTakeNothing) {
+TEST_F(WindowInputTest, NoViewsTakeNothingButReleaseTheCapture) {
   curveedit_close();
   EditorEvent e;
   e.kind = EditorEventKind::LeftDown;
   EXPECT_EQ(curveedit_window_proc(e), 0);
+  EXPECT_EQ(g_log.releases, 0);
+  e.kind = EditorEventKind::LeftUp;
+  EXPECT_EQ(curveedit_window_proc(e), 0);
+  e.kind = EditorEventKind::RightUp;
+  EXPECT_EQ(curveedit_window_proc(e), 0);
+  EXPECT_EQ(g_log.releases, 2);
+}
+
+TEST_F(WindowInputTest, RightClickDuringALeftDragKeepsTheDragAndItsCapture) {
+  struct Case {
+    int start_state;
+    BandPixel press;
+    int drag_state;
+  };
+  const Case cases[] = {
+      {kStateSelect, {60, 20}, kStateDragPoints},
+      {kStateSelect, {50, 50}, kStateDragFixedPoint},
+      {kStateDrawPick, {40, 22}, kStateDragInserted},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    locks_off();
+    ASSERT_EQ(add_pixels(1, {{20, 20}, {60, 20}, {60, 60}}), 1);
+    locks_off();
+    ce_block().OrigVis = 1;
+    ce_block().fixed_point = {50.0f, 50.0f, 0.0f};  // pixel (50, 50)
+    if (c.drag_state == kStateDragPoints) toggle_point_selection(0, 1);
+    ce_block().edit_state = c.start_state;
+    EXPECT_EQ(send(EditorEventKind::LeftDown, c.press.x, c.press.y), 1);
+    EXPECT_EQ(state(), c.drag_state);
+    EXPECT_EQ(g_log.captures, 1);
+    EXPECT_EQ(send(EditorEventKind::RightDown, 70, 40), 1);
+    send(EditorEventKind::RightUp, 70, 40);
+    EXPECT_EQ(state(), c.drag_state);
+    EXPECT_EQ(g_log.releases, 0);
+    EXPECT_EQ(send(EditorEventKind::LeftUp, 70, 40), 1);
+    EXPECT_EQ(g_log.releases, 1);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(WindowInputTest, InsertionUndoesBackToDrawPick) {
+  locks_off();
+  ASSERT_EQ(add_pixels(1, {{20, 20}, {60, 20}}), 1);
+  locks_off();
+  ce_block().edit_state = kStateDrawPick;
+  EXPECT_EQ(send(EditorEventKind::LeftDown, 40, 22), 1);
+  ASSERT_EQ(state(), kStateDragInserted);
+  ASSERT_FALSE(ce_state().undo_stack.empty());
+  EXPECT_EQ(ce_state().undo_stack.back().block.edit_state, kStateDrawPick);
 }
 
 }  // namespace curveedit_window_input_test

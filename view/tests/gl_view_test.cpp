@@ -1345,8 +1345,15 @@ TEST_F(GlView, TextListsMadeWithTheFirstViewAndDeletedWithTheLast) {
   pump(200);
   view2->MakeCurrent();
   EXPECT_EQ(text_list_counts().generated, before.generated);
+  OverlayPicture picture;
+  picture.add(OverlayPicture::fill_box, {1, 1, 4, 4});
+  EXPECT_EQ(overlay_put_picture(1, picture, OverlayPut::replace), 1);
+  const int kept = overlay_kept_window_count();
+  EXPECT_GE(kept, 1);
   second->DeleteAllViews();
   pump(50);
+  // Its kept scene and pictures went with it.
+  EXPECT_EQ(overlay_kept_window_count(), kept - 1);
   EXPECT_EQ(text_list_counts().deleted, before.deleted);
   EXPECT_EQ(gl_window_count(), 1);
   // The last one goes: the lists with it, and no context stays current.
