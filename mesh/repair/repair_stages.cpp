@@ -1132,7 +1132,6 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
   hooks.corner_on_border = item_corner_filter;
   hooks.data = &trace;
   meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
-  ++ctx->visit_stamp;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
   try {
     // Shells with a triangle that may start a trace (one or two neighbours);
@@ -1143,6 +1142,7 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
       if (n >= 1 && n <= 2) may_start.insert(t->shell);
       return true;
     });
+    ++ctx->visit_stamp;
     // The items' walks share the big leaves' corner indexes.
     ChainIndexScope indexes;
     std::unique_ptr<ShellStarts> starts;
