@@ -79,9 +79,14 @@ void drop_handle(MeshContext* ctx) {
   HandleTable& t = handle_table();
   auto it = t.slot_of.find(ctx);
   if (it == t.slot_of.end()) return;
-  t.slots[it->second] = HandleSlot{};
-  t.free_slots.insert(it->second);
+  const std::size_t slot = it->second;
   t.slot_of.erase(it);
+  t.slots[slot] = HandleSlot{};
+  try {
+    t.free_slots.insert(slot);
+  } catch (const std::bad_alloc&) {
+    // The slot is not reused; the context is freed all the same.
+  }
 }
 
 // The context record itself and what it owns besides its tree (already freed
@@ -816,11 +821,16 @@ int32_t mesh_context_handle(MeshContext* ctx) {
     return handle_of(it->second, t.slots[it->second].generation);
   // The lowest empty slot, else a new one.
   std::size_t slot = t.free_slots.empty() ? t.slots.size() : *t.free_slots.begin();
+  if (slot == t.slots.size() && slot >= kMaxSlots) return 0;
+  const auto taken = t.slot_of.emplace(ctx, slot).first;
   if (slot == t.slots.size()) {
-    if (slot >= kMaxSlots) return 0;
-    t.slots.emplace_back();
+    try {
+      t.slots.emplace_back();
+    } catch (...) {
+      t.slot_of.erase(taken);
+      throw;
+    }
   }
-  t.slot_of.emplace(ctx, slot);
   t.free_slots.erase(slot);
   const int32_t generation = t.next_generation;
   t.next_generation = generation == kMaxGeneration ? 1 : generation + 1;

@@ -225,15 +225,6 @@ bool chain_searching_as_before() { return g_search_as_before; }
 
 namespace {
 
-// Installs the indexes of one tracing call unless an outer call did.
-class CornerIndexScope {
- public:
-  CornerIndexScope() : scope_(0) {}
-
- private:
-  ChainIndexScope scope_;
-};
-
 constexpr int kChainBitA = TRI_BIT_GAP;         // status byte 3, bit 0x80
 constexpr int kChainBitB = TRI_BIT_GAP_COUNTS;  // status byte 4, bit 0x01
 
@@ -511,7 +502,7 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
 int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
                MeshContext* ctx) {
   try {
-    CornerIndexScope scope;
+    ChainIndexScope scope(0);  // unless an outer call installed the indexes
     for (TriCell* c = cells; c; c = c->next) {
       if (topo_poll_stop()) return 0;
       TriRecord* rec = c->tri;
@@ -530,7 +521,7 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
   if (!node) return 1;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
   try {
-    CornerIndexScope scope;
+    ChainIndexScope scope(0);  // unless an outer call installed the indexes
     return tree_walk_leaves(node, box, dims, [&](TreeNode* n) {
              return trace_leaf(n->tris, list, counter, err, hooks, ctx) != 0;
            })

@@ -1058,7 +1058,7 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
   const auto* it = static_cast<const ItemTrace*>(data);
   const TopoTriangle* t = rec->topo;
   if (!t || t->shell != it->value || rec->stamp == ctx->visit_stamp) return 0;
-  const int n = (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
+  const int n = toptri_neighbour_count(t);
   return n >= 1 && n <= 2;
 }
 
@@ -1132,17 +1132,17 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
   hooks.corner_on_border = item_corner_filter;
   hooks.data = &trace;
   meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
-  // Shells with a triangle that may start a trace (one or two neighbours);
-  // the others' searches find nothing.
-  std::unordered_set<int32_t> may_start;
-  tree_for_each_triangle(ctx->tree, ctx, [&may_start](TopoTriangle* t) {
-    const int n = (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
-    if (n >= 1 && n <= 2) may_start.insert(t->shell);
-    return true;
-  });
-  ++ctx->visit_stamp;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
   try {
+    // Shells with a triangle that may start a trace (one or two neighbours);
+    // the others' searches find nothing.
+    std::unordered_set<int32_t> may_start;
+    tree_for_each_triangle(ctx->tree, ctx, [&may_start](TopoTriangle* t) {
+      const int n = toptri_neighbour_count(t);
+      if (n >= 1 && n <= 2) may_start.insert(t->shell);
+      return true;
+    });
+    ++ctx->visit_stamp;
     // The items' walks share the big leaves' corner indexes.
     ChainIndexScope indexes;
     std::unique_ptr<ShellStarts> starts;

@@ -76,9 +76,6 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// ---- Hand-made boxes ----------------------------------------------------------
-
-// The cube [o, o + s]^3.
 // The polygons of a list as words, polygon after polygon: the point and edge
 // counts, the points' coordinate bits, the edges' records.
 inline void append_polygon_words(const PolygonNode* list, std::vector<uintptr_t>& out) {
@@ -92,6 +89,9 @@ inline void append_polygon_words(const PolygonNode* list, std::vector<uintptr_t>
   }
 }
 
+// ---- Hand-made boxes ----------------------------------------------------------
+
+// The cube [o, o + s]^3.
 inline Box cube_box(float o, float s) { return {o, o, o, o + s, o + s, o + s}; }
 
 // Every triangle's eight status bytes by its id, sorted, each id once.
