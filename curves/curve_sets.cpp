@@ -77,6 +77,7 @@ int32_t* make_curve_set(int32_t* start, int set_type) {
   }
   int32_t* made = after ? nextinsert(after, model_buffer, set.data())
                         : firstinsert(group, model_buffer, set.data());
+  if (made) hook::model_list_shift_from(made, rec_totlen(made));
   return made;
 }
 

@@ -125,9 +125,11 @@ int32_t* replace_curve_points(int32_t* rec, const float* points, int count, int,
   int32_t* parent = find_parent_record(rec, model_buffer);
   set_subrecord_word7(fresh, word7);
   const std::ptrdiff_t parent_at = parent ? parent - model_buffer : -1;
+  const int32_t old_len = rec_totlen(rec);
   const int done = replace_record(rec, model_buffer, fresh);
   free_words(fresh);
   if (!done) return nullptr;
+  model_nodes_shift_pointers(model_list_head, rec + old_len, rec_totlen(rec) - old_len);
   if (parent_at >= 0) parent = model_buffer + parent_at;
   invalidate_record_bbox(rec);
   float box[6];
