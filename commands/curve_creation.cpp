@@ -26,6 +26,7 @@
 #include "model/entity_kinds.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"
+#include "model/ops/tool_op_helpers.h"
 #include "select/pick_buffers.h"
 #include "transform/curve_records.h"
 #include "transform/units.h"
@@ -385,7 +386,7 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     case kPrimOpenChain:
     case kPrimClosedChain: {
       int32_t* chain = new_point_chain(points, point_count, chain_form, kind == kPrimClosedChain);
-      if (!chain) return nullptr;
+      if (!chain) break;
       const std::size_t words = static_cast<std::size_t>(rec_totlen(chain));
       if (work_buffer_capacity < words) work_buffer_reserve(words);
       copy_record(work_buffer, chain);
@@ -396,7 +397,11 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     default:
       break;
   }
-  if (!curve) return nullptr;
+  if (!curve) {
+    // Cancelled or failed: the set made for the curve goes again.
+    if (new_set) delete_model_record(at(set));
+    return nullptr;
+  }
   const Off curve_off = off_of(curve);
   if (new_set) {
     int32_t* s = at(set);

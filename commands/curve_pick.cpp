@@ -16,6 +16,7 @@
 #include "model/selection.h"
 #include "core/alloc.h"
 #include "core/core_hooks.h"
+#include "core/finders.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/record_types.h"
@@ -26,12 +27,6 @@
 #include "transform/view_plane.h"
 
 namespace {
-
-bool is_curve_list(int32_t lt) { return lt >= POLYL3 && lt <= BEZ_CURV3; }
-
-bool in_model_tree(const int32_t* rec) {
-  return rec && model_buffer && rec >= model_buffer && rec < rec_end(model_buffer);
-}
 
 // The curve as 3D points: B-spline and Bezier forms sampled, others as they
 // are.

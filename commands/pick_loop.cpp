@@ -72,6 +72,11 @@ class LoopFilter : public wxEventFilter {
       }
     }
     if (g.observer) g.observer(event);
+    // Escape cancels a pick that takes no keys; the key goes on, so that a
+    // dialog it reaches still closes.
+    if ((t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) && get_view_state() != STATE_LOCPOINT2 &&
+        static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE)
+      g.cancelled = 1;
     if (g.filter && !g.filter(event)) return Event_Processed;
     return Event_Skip;
   }
@@ -139,7 +144,11 @@ void set_pick_message_filter(PickMessageFilter filter) { g.filter = filter; }
 void clear_pick_message_filter() { g.filter = nullptr; }
 
 int run_pick_loop(int* x, int* y) {
-  if (g.running) return 0;  // one loop at a time
+  if (g.running) {
+    // One loop at a time: the state the caller pushed for this one goes.
+    pop_view_state();
+    return 0;
+  }
   if (!bracketed_loop()) return 0;
   if (x) *x = g.x;
   if (y) *y = g.y;

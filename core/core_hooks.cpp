@@ -49,6 +49,7 @@ CoreHooks defaults() {
   h.mesh_subobject_bounds = [](const int32_t*, float*, float*) { return 0; };
   h.model_list_relocate = [](const int32_t*, int32_t*) {};
   h.model_list_shift_all = [](std::ptrdiff_t) {};
+  h.model_list_shift_from = [](const int32_t*, std::ptrdiff_t) {};
   return h;
 }
 

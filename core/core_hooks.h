@@ -66,10 +66,12 @@ struct CoreHooks {
   // box of a triangle-set record's part (default answers 0, box unknown).
   int (*release_mesh_topology)(int32_t* rec);
   int (*mesh_subobject_bounds)(const int32_t* rec, float lo[3], float hi[3]);
-  // Model library: the model buffer moved from old_base to new_base, or its
-  // records moved by `words` inside it (defaults do nothing).
+  // Model library: the model buffer moved from old_base to new_base, its
+  // records moved by `words` inside it, or the records from `from` on moved
+  // by `words` (defaults do nothing).
   void (*model_list_relocate)(const int32_t* old_base, int32_t* new_base);
   void (*model_list_shift_all)(std::ptrdiff_t words);
+  void (*model_list_shift_from)(const int32_t* from, std::ptrdiff_t words);
 };
 
 // The installed table; higher libraries set their entries.
@@ -134,4 +136,7 @@ inline void model_list_relocate(const int32_t* old_base, int32_t* new_base) {
   core_hooks().model_list_relocate(old_base, new_base);
 }
 inline void model_list_shift_all(std::ptrdiff_t words) { core_hooks().model_list_shift_all(words); }
+inline void model_list_shift_from(const int32_t* from, std::ptrdiff_t words) {
+  core_hooks().model_list_shift_from(from, words);
+}
 }  // namespace hook

@@ -237,6 +237,16 @@ int find_child_by_name_from_end(int32_t** out, int32_t* list, const char* name) 
   return 1;
 }
 
+bool in_model_tree(const int32_t* rec) {
+  return rec && model_buffer && rec >= model_buffer && rec < rec_end(model_buffer);
+}
+
+bool model_group_holds(const int32_t* rec, int32_t code) {
+  if (!in_model_tree(rec) || get_record_listdepth(rec) == LEVEL_ROOT) return false;
+  int32_t* r = const_cast<int32_t*>(rec);
+  return find_first_in_group(&r, model_buffer, code) != 0;
+}
+
 int find_first_in_group(int32_t** rec, int32_t* model, int32_t code) {
   if (!rec || !*rec || !model || get_maintype_of(code) == ROOT) return 0;
   int32_t* group = enclosing_group(*rec, model);

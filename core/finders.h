@@ -33,6 +33,11 @@ int find_child_by_name_from_end(int32_t** out, int32_t* list, const char* name);
 // code, when no GROUP lies between the record and the model, for an empty group
 // or when nothing matches.
 int find_first_in_group(int32_t** rec, int32_t* model, int32_t code);
+// rec lies in the words of the model's tree: [model_buffer, end of the ROOT).
+bool in_model_tree(const int32_t* rec);
+// rec lies in the model's tree below the ROOT and its group holds a record
+// of the code (find_first_in_group).
+bool model_group_holds(const int32_t* rec, int32_t code);
 // For an OBJECT: 1 and the next sibling after it that matches. Otherwise, or
 // when no later sibling matches, as find_first_in_group.
 int find_next_of_type(int32_t** rec, int32_t* model, int32_t code);

@@ -216,6 +216,8 @@ bool is_interset_or_texture_space(const int32_t* rec) {
   return is_interset_record(rec) || rec[W_SUBTYPE] == TEXTURE_SPACE;
 }
 
+bool is_curve_list(int32_t listtype) { return listtype >= POLYL3 && listtype <= BEZ_CURV3; }
+
 bool is_lineset_or_curveset(const int32_t* rec) {
   int32_t mt = get_record_maintype(rec);
   return mt == CURVESET || (mt == LINESET && rec[W_SUBTYPE] != POLYHD);

@@ -54,6 +54,8 @@ bool is_interset_record(const int32_t* rec);
 bool is_interset_or_texture_space(const int32_t* rec);
 bool is_lineset_or_curveset(const int32_t* rec);
 bool is_plain_curve_record(const int32_t* rec);
+// A 3D curve list type: POLYL3 through BEZ_CURV3.
+bool is_curve_list(int32_t listtype);
 bool is_large_interset3_group(const int32_t* rec);
 int32_t get_record_curve_form(const int32_t* rec);
 int32_t get_record_colour_code(const int32_t* rec);

@@ -38,6 +38,7 @@ bool within(const int32_t* a, const int32_t* b, int dim, float tol) {
 }
 
 void erase_points(CurveWords& r, int dim, int at, int n) {
+  n = std::clamp(n, 0, std::max(0, count_of(r, dim) - at));
   const auto from = r.begin() + rec_headlen(r.data()) + dim * at;
   r.erase(from, from + dim * n);
   r[W_DATALEN] -= dim * n;
@@ -102,7 +103,7 @@ void append_curve(CurveWords& s, const CurveWords& q, int dim, int32_t form) {
 // and becomes a polygon, a B-spline its first and last point and gets its
 // third again at the end.
 void close_curve(CurveWords& s, int dim, int32_t form) {
-  if (form == BSPLINE && count_of(s, dim) >= 4) {
+  if (form == BSPLINE && count_of(s, dim) >= 5) {
     erase_points(s, dim, 0, 1);
     erase_points(s, dim, count_of(s, dim) - 1, 1);
     append_point(s, dim, point_of(s, dim, 2));
@@ -458,7 +459,11 @@ int32_t* join_picked_curves(int32_t* first, int32_t* second, const float pick1[2
     if (!grow_model_buffer(nullptr, &model_buffer, need)) return nullptr;
     if (model_buffer != old) hook::model_list_relocate(old, model_buffer);
   }
+  const int32_t later_len = rec_totlen(model_buffer + later);
+  const int32_t at_len = rec_totlen(model_buffer + at);
   if (!delete_record(model_buffer + later, model_buffer)) return nullptr;
+  hook::model_list_shift_from(model_buffer + later + later_len, -later_len);
   if (!replace_record(model_buffer + at, model_buffer, joined.data())) return nullptr;
+  hook::model_list_shift_from(model_buffer + at + at_len, rec_totlen(model_buffer + at) - at_len);
   return model_buffer + at;
 }

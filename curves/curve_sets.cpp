@@ -14,10 +14,6 @@
 
 namespace {
 
-bool in_model_tree(const int32_t* rec) {
-  return rec && model_buffer && rec >= model_buffer && rec < rec_end(model_buffer);
-}
-
 // The GROUP that holds rec (a GROUP is its own), or null.
 int32_t* group_of(int32_t* rec) {
   while (rec && get_record_listdepth(rec) > LEVEL_GROUP) rec = find_parent_record(rec, model_buffer);
@@ -31,12 +27,6 @@ int32_t* last_child_of_subtype(int32_t* group, int32_t subtype) {
     return true;
   });
   return last;
-}
-
-bool group_holds(const int32_t* rec, int32_t code) {
-  if (!in_model_tree(rec) || get_record_listdepth(rec) == LEVEL_ROOT) return false;
-  int32_t* r = const_cast<int32_t*>(rec);
-  return find_first_in_group(&r, model_buffer, code) != 0;
 }
 
 }  // namespace
@@ -77,6 +67,7 @@ int32_t* make_curve_set(int32_t* start, int set_type) {
   }
   int32_t* made = after ? nextinsert(after, model_buffer, set.data())
                         : firstinsert(group, model_buffer, set.data());
+  if (made) hook::model_list_shift_from(made, rec_totlen(made));
   return made;
 }
 
@@ -94,7 +85,7 @@ int curve_set_kind_of(const int32_t* rec) {
 }
 
 int group_curve_set_hint(const int32_t* rec) {
-  return group_holds(rec, DPROJSET) && !group_holds(rec, SECTIONSET) ? 2 : 1;
+  return model_group_holds(rec, DPROJSET) && !model_group_holds(rec, SECTIONSET) ? 2 : 1;
 }
 
 int curve_plane_of(int view_kind, const int32_t* rec) {

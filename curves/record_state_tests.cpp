@@ -8,18 +8,6 @@
 
 namespace {
 
-// The words of the model's tree: [model_buffer, tree end).
-bool in_model_tree(const int32_t* rec) {
-  if (!rec || !model_buffer) return false;
-  return rec >= model_buffer && rec < rec_end(model_buffer);
-}
-
-bool group_has(const int32_t* rec, int32_t code) {
-  if (!in_model_tree(rec) || get_record_listdepth(rec) == LEVEL_ROOT) return false;
-  int32_t* r = const_cast<int32_t*>(rec);
-  return find_first_in_group(&r, model_buffer, code) != 0;
-}
-
 bool visible_surface(const int32_t* r) {
   return get_record_maintype(r) == SURFACE && get_record_listdepth(r) == LEVEL_OBJECT &&
          record_is_displayed(r);
@@ -44,10 +32,10 @@ void for_each_visible_surface(Fn&& fn) {
 
 }  // namespace
 
-bool in_curve_set(const int32_t* rec) { return group_has(rec, DPROJSET); }
-bool in_section_set(const int32_t* rec) { return group_has(rec, SECTIONSET); }
-bool in_sproj_set(const int32_t* rec) { return group_has(rec, SPROJSET); }
-bool in_surface_group(const int32_t* rec) { return group_has(rec, SURFACE); }
+bool in_curve_set(const int32_t* rec) { return model_group_holds(rec, DPROJSET); }
+bool in_section_set(const int32_t* rec) { return model_group_holds(rec, SECTIONSET); }
+bool in_sproj_set(const int32_t* rec) { return model_group_holds(rec, SPROJSET); }
+bool in_surface_group(const int32_t* rec) { return model_group_holds(rec, SURFACE); }
 
 bool is_subobject_record(const int32_t* rec) {
   return rec && get_record_listdepth(rec) == LEVEL_SUBOBJECT;

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The largest circle or polygon point count, as macros allow.
+constexpr int kMaxPointCount = 32767;
+
 void apply_texts(int template_id, wxWindow* window) {
   WindowTexts texts(window);
   ApplyDialogLangTexts(template_id, texts);
@@ -160,7 +163,7 @@ bool CcircleChildDialog::OnInitDialog() {
 bool CcircleChildDialog::SaveControls() {
   std::string message;
   int n = 0;
-  if (!read_whole_number(text_of(fields_[1]), 0, 2147483647, &n, &message)) {
+  if (!read_whole_number(text_of(fields_[1]), 0, kMaxPointCount, &n, &message)) {
     MsgBoxWarn(message.c_str());
     fields_[1]->SetFocus();
     return false;
@@ -224,7 +227,7 @@ void nSidedChildDialog::ReadFields() {
   for (int i = 0; i < 5; ++i)
     if (types_[i]->GetValue()) extent_type = i;
   int n = 0;
-  if (read_whole_number(text_of(fields_[1]), 0, 2147483647, &n, nullptr)) vertices = n;
+  if (read_whole_number(text_of(fields_[1]), 0, kMaxPointCount, &n, nullptr)) vertices = n;
   extent_text = text_of(fields_[0]);
   x_text = text_of(fields_[2]);
   y_text = text_of(fields_[3]);
@@ -243,7 +246,7 @@ void nSidedChildDialog::ShowExtent() {
 bool nSidedChildDialog::SaveControls() {
   std::string message;
   int n = 0;
-  if (!read_whole_number(text_of(fields_[1]), 0, 2147483647, &n, &message)) {
+  if (!read_whole_number(text_of(fields_[1]), 0, kMaxPointCount, &n, &message)) {
     MsgBoxWarn(message.c_str());
     fields_[1]->SetFocus();
     return false;

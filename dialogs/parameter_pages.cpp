@@ -8,7 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "app/language.h"
@@ -26,7 +28,11 @@ std::string dialog_number_text(double value, int decimals) {
 }
 
 bool dialog_number_read(const std::string& text, float* value) {
-  return parse_float(text.c_str(), value) != 0;
+  double v = 0.0;
+  if (!value || !parse_double(text.c_str(), &v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
+    return false;
+  *value = static_cast<float>(v);
+  return true;
 }
 
 namespace {

@@ -48,7 +48,8 @@ constexpr int IDC_PIPE_RADIUS = 31077;
 // zeros of the fraction cut, the point kept ("20." for 20).
 std::string dialog_number_text(double value, int decimals);
 // The real a field's text begins with (C locale); false, value untouched,
-// when it begins with no number.
+// when it begins with no number or with one no float holds (nan, inf, beyond
+// the float range).
 bool dialog_number_read(const std::string& text, float* value);
 
 // A page of one radio group: the radios in value order.

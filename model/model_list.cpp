@@ -52,10 +52,6 @@ void node_box_reset(ModelNode* node) {
   }
 }
 
-bool in_model_tree(const int32_t* p) {
-  return model_buffer && p >= model_buffer && p < rec_end(model_buffer);
-}
-
 // Empties the boxes of the nodes of the records enclosing rec, up to (not
 // including) the ROOT.
 void empty_enclosing_boxes(int32_t* rec) {

@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/finders.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
@@ -16,14 +17,8 @@
 
 namespace {
 
-bool is_curve_list(int32_t lt) { return lt >= POLYL3 && lt <= BEZ_CURV3; }
-
 int32_t* current_record() {
   return current_node ? model_node_entity(current_node) : nullptr;
-}
-
-bool in_model_tree(const int32_t* rec) {
-  return rec && model_buffer && rec > model_buffer && rec < rec_end(model_buffer);
 }
 
 template <class Pred>
@@ -106,7 +101,7 @@ bool is_tmpset_or_interset3(const int32_t* rec) {
 bool model_has_children() { return model_buffer && count_child_records(model_buffer) > 0; }
 
 int32_t* replace_curve_points(int32_t* rec, const float* points, int count, int, int closed) {
-  if (!rec || !in_model_tree(rec) || count < 0 || (count > 0 && !points)) return nullptr;
+  if (!in_model_tree(rec) || rec == model_buffer || count < 0 || (count > 0 && !points)) return nullptr;
   const int32_t word7 = get_subrecord_word7(rec);
   int32_t* fresh = alloc_words(static_cast<std::size_t>(count) * 3 + 100 +
                                static_cast<std::size_t>(rec_headlen(rec)));
@@ -125,9 +120,11 @@ int32_t* replace_curve_points(int32_t* rec, const float* points, int count, int,
   int32_t* parent = find_parent_record(rec, model_buffer);
   set_subrecord_word7(fresh, word7);
   const std::ptrdiff_t parent_at = parent ? parent - model_buffer : -1;
+  const int32_t old_len = rec_totlen(rec);
   const int done = replace_record(rec, model_buffer, fresh);
   free_words(fresh);
   if (!done) return nullptr;
+  model_nodes_shift_pointers(model_list_head, rec + old_len, rec_totlen(rec) - old_len);
   if (parent_at >= 0) parent = model_buffer + parent_at;
   invalidate_record_bbox(rec);
   float box[6];

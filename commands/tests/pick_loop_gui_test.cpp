@@ -193,6 +193,45 @@ TEST_F(PickLoop, KeyWithoutKeyPicksDoesNotEndTheLoop) {
   EXPECT_EQ(y, -8);
 }
 
+TEST_F(PickLoop, EscapeCancelsAPickWithoutKeys) {
+  Watchdog dog;
+  during_loop([this] {
+    sim_.MouseMove(screen(150, 90));
+    sim_.Char(WXK_ESCAPE);
+  });
+  int x = -7, y = -8;
+  EXPECT_EQ(pick_point(&x, &y, 0), PICK_CANCELLED);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(x, -7);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  // With key picks Escape is a key pick (27), which callers take as a stop.
+  during_loop([this] {
+    sim_.MouseMove(screen(150, 90));
+    sim_.Char(WXK_ESCAPE);
+  });
+  int key = 0;
+  EXPECT_EQ(pick_loop_with_cursor(&x, &y, 1, &key), PICK_KEY);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(key, 27);
+}
+
+TEST_F(PickLoop, ASecondLoopIsRefusedAndDropsItsState) {
+  Watchdog dog;
+  int inner = -1, inner_state = 0;
+  during_loop([&] {
+    const int outer_state = get_view_state();
+    push_view_state(STATE_LOCPOINT2);
+    inner = run_pick_loop(nullptr, nullptr);
+    inner_state = get_view_state() == outer_state ? 1 : 0;
+    cancel_pick_loop();
+  });
+  EXPECT_EQ(pick_point(nullptr, nullptr, 0), PICK_CANCELLED);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(inner, 0);
+  EXPECT_EQ(inner_state, 1);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
 TEST_F(PickLoop, CancelFromADialogButtonGivesZero) {
   Watchdog dog;
   auto* dlg = new wxDialog(frame_, wxID_ANY, "params", wxPoint(420, 0), wxSize(200, 120));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
@@ -205,6 +207,49 @@ TEST_F(CurveJoin, BezierGapGetsOneStraightSegment) {
   // Touching ends take no segment.
   const CurveWords b2 = curve(BEZ_CURV3, {3, 0, 0, 4, 1, 0, 5, 1, 0, 6, 0, 0});
   EXPECT_EQ(rec_datalen(join_curve_records(a, b2).data()), 24);
+}
+
+TEST_F(CurveJoin, ShortBsplinesStayInTheirPoints) {
+  // Four points meeting end to end are too few to close: they stay as joined.
+  std::vector<CurveWords> k = {curve(BSP_CURV3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}),
+                               curve(BSP_CURV3, {3, 0, 0, 3, 1, 0, 1, 1, 0, 0, 0, 0})};
+  join_curves_pass(k, 3, BSPLINE, 0.01f);
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(kids(node_list(CURVESET, 99, {k[0]})),
+            (std::vector<Kid>{{BSP_CURV3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 0}}}));
+  // A seam of shared clamps closing on three points erases no more than there is.
+  const CurveWords j = join_curve_records(curve(BSP_CURV3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}),
+                                          curve(BSP_CURV3, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(rec_datalen(j.data()) % 3, 0);
+  EXPECT_EQ(j.size(), static_cast<std::size_t>(rec_totlen(j.data())));
+}
+
+// The model-list shifts asked for: (offset, words).
+std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> g_shifts;
+
+TEST_F(CurveJoin, PickedCurvesMoveTheListEntriesBehind) {
+  model_buffer = init_model_arena(1 << 16);
+  ASSERT_NE(model_buffer, nullptr);
+  const Words a = curve(POLYL3, {0, 0, 0, 1, 0, 0});
+  const Words p = curve(POLYL3, {0, 5, 0, 1, 5, 0});
+  const Words b = curve(POLYL3, {1, 0, 0, 2, 0, 0, 3, 0, 0});
+  const Words model = node_list(ROOT, 99, {node_list(TMPSET, 99, {a, p, b}), node_list(TMPSET, 99, {})});
+  std::copy(model.begin(), model.end(), model_buffer);
+  int32_t* set = rec_data(model_buffer);
+  const std::ptrdiff_t a_at = get_nth_child(set, 1) - model_buffer;
+  const std::ptrdiff_t b_at = get_nth_child(set, 3) - model_buffer;
+  g_shifts.clear();
+  const auto saved = core_hooks().model_list_shift_from;
+  core_hooks().model_list_shift_from = [](const int32_t* from, std::ptrdiff_t words) {
+    g_shifts.emplace_back(from - model_buffer, words);
+  };
+  const float pick1[2] = {1, 0}, pick2[2] = {1, 0};
+  int32_t* joined = join_picked_curves(get_nth_child(set, 1), get_nth_child(set, 3), pick1, pick2, nullptr);
+  core_hooks().model_list_shift_from = saved;
+  ASSERT_NE(joined, nullptr);
+  // b goes, then a grows by b's last two points.
+  const std::ptrdiff_t la = static_cast<std::ptrdiff_t>(a.size()), lb = static_cast<std::ptrdiff_t>(b.size());
+  EXPECT_EQ(g_shifts, (std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>{{b_at + lb, -lb}, {a_at + la, 6}}));
 }
 
 TEST_F(CurveJoin, PickedCurvesOfTheModelBecomeOne) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
@@ -98,6 +100,23 @@ TEST_F(CurveSets, RootGivesNothing) {
   EXPECT_EQ(make_curve_set(model_buffer, 314), nullptr);
   EXPECT_EQ(rec_totlen(model_buffer), before);
   EXPECT_EQ(make_curve_set(nullptr, 314), nullptr);
+}
+
+// The model-list shifts asked for: (offset, words).
+std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> g_shifts;
+
+TEST_F(CurveSets, NewSetMovesTheListEntriesBehind) {
+  use(list_of(ROOT, {list_of(GROUP, {list_of(BUILD, {})})}));
+  g_shifts.clear();
+  const auto saved = core_hooks().model_list_shift_from;
+  core_hooks().model_list_shift_from = [](const int32_t* from, std::ptrdiff_t words) {
+    g_shifts.emplace_back(from - model_buffer, words);
+  };
+  int32_t* set = make_curve_set(kids(model_buffer)[0], 312);
+  core_hooks().model_list_shift_from = saved;
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(g_shifts, (std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>{
+                          {set - model_buffer, rec_totlen(set)}}));
 }
 
 TEST_F(CurveSets, KindOfAndHints) {

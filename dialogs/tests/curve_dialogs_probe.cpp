@@ -132,6 +132,17 @@ void circle_points() {
     click(d, wxID_OK);
   });
   check(p.radius == 50.0f && p.centre_x == 3.5f, "no number keeps the radius");
+  // Point counts above 32767 refuse OK, in both pages.
+  for (const auto run : {circle_parameters_dialog, polygon_parameters_dialog}) {
+    bool open_after_big = false;
+    with_dialog(run, [&](wxDialog* d) {
+      type_text(d, IDC_CIRCLE_POINTS, "32768");
+      click(d, wxID_OK);
+      open_after_big = d->IsModal();
+      click(d, wxID_CANCEL);
+    });
+    check(open_after_big, "32768 points keep the dialog open");
+  }
 }
 
 void arc_radius() {

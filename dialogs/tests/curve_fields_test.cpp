@@ -43,7 +43,8 @@ TEST(CurveFields, RealsRefuseTextsWithoutNumber) {
   EXPECT_TRUE(read_real_fields({"3.5", " -4e1 rest"}, {&a, &b}, &bad, &message));
   EXPECT_EQ(a, 3.5f);
   EXPECT_EQ(b, -40.0f);
-  for (const char* t : {"", "x1", "-", "."}) {
+  EXPECT_TRUE(read_real_fields({"3.4e38", "-3.4e38"}, {&a, &b}, &bad, &message));
+  for (const char* t : {"", "x1", "-", ".", "nan", "-inf", "infinity", "3.5e38", "-1e300"}) {
     a = 1;
     b = 2;
     EXPECT_FALSE(read_real_fields({"7", t}, {&a, &b}, &bad, &message)) << t;

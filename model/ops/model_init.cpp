@@ -29,6 +29,9 @@ void model_init() {
   CoreHooks& h = core_hooks();
   h.model_list_relocate = model_list_relocate;
   h.model_list_shift_all = model_list_shift_all;
+  h.model_list_shift_from = [](const int32_t* from, std::ptrdiff_t words) {
+    model_nodes_shift_pointers(model_list_head, from, words);
+  };
   h.prepare_trim_group = [](const int32_t* surface, const int32_t* group, std::vector<int32_t>* out) {
     *out = prepare_trim_group(surface, group);
     return 1;

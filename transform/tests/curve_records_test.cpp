@@ -82,6 +82,23 @@ TEST_F(CurveRecords, ReplaceKeepsOrTurnsTheKind) {
   EXPECT_EQ(replace_curve_points(nullptr, pts, 2, 0, 0), nullptr);
 }
 
+TEST_F(CurveRecords, ReplaceMovesTheListEntriesBehind) {
+  const Off g = add_group("part");
+  const Off set = add_child(g, NODE, CURVESET);
+  const Off poly = add_points(set, POLYL3, 3);
+  const Off later = add_child(g, NODE, CURVESET);
+  add_points(later, POLYL3, 2);
+  build_list();
+  ASSERT_NE(model_node_find(at(later)), nullptr);
+  const float pts[15] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1};
+  // Two points more, then three fewer.
+  ASSERT_NE(replace_curve_points(at(poly), pts, 5, 0, 0), nullptr);
+  EXPECT_NE(model_node_find(at(later + 6)), nullptr);
+  EXPECT_NE(model_node_find(at(set)), nullptr);
+  ASSERT_NE(replace_curve_points(at(poly), pts, 2, 0, 0), nullptr);
+  EXPECT_NE(model_node_find(at(later - 3)), nullptr);
+}
+
 TEST_F(CurveRecords, ReplaceGrowingTheBufferAnswersTheMovedRecord) {
   const Off g = add_group("part");
   const Off set = add_child(g, NODE, CURVESET);
