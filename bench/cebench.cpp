@@ -249,6 +249,9 @@ class CountingPainter : public EditorPainter {
   void clear_view(int view) override {
     std::erase_if(shown, [&](const auto& e) { return e.second && e.first.view == view; });
   }
+  void forget_views_from(int first) override {
+    std::erase_if(shown, [&](const auto& e) { return e.first.view >= first; });
+  }
   void colour(float, float, float) override {}
   void width(float) override {}
   void stipple(bool on) override { stipple_ = on; }
