@@ -8,6 +8,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
@@ -55,6 +56,7 @@ struct CommandBinding {
   int id;
   void (*run)();
   UpdateRule rule;
+  bool (*enabled)() = nullptr;  // in place of the rule when set
 };
 
 const CommandBinding kBindings[] = {
@@ -63,6 +65,9 @@ const CommandBinding kBindings[] = {
     {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},
     {ID_CURVE_SPIRAL, OnCurveSpiral, UpdateRule::kIdle},
     {ID_CURVE_ARC, OnCurveArc, UpdateRule::kIdle},
+    {ID_CURVE_JOINTWO, OnJoinTwo, UpdateRule::kCommonSingleNotRecording, join_two_enabled},
+    {ID_CURVE_JOINALL, OnJoinPolygons, UpdateRule::kCommonSingle, join_all_enabled},
+    {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
     {ID_EASY_REPAIR, OnAutoRepair, UpdateRule::kCommonSingle},
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
@@ -106,6 +111,7 @@ bool command_core_present(int command) {
   if (command == ID_CURVE_CIRCLE || command == ID_NSIDED_POLYGON || command == ID_CURVE_SPIRAL ||
       command == ID_CURVE_ARC)
     return curve_creation_core_present();
+  if (!curve_command_core_present(command)) return false;
   return mesh_modify_core_present(command) && repair_core_present(command);
 }
 
@@ -126,8 +132,8 @@ void install_operation_commands(wxEvtHandler* handler) {
     handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);
     handler->Bind(
         wxEVT_UPDATE_UI,
-        [id = b.id, rule = b.rule](wxUpdateUIEvent& e) {
-          e.Enable(update_rule_enabled(rule) && command_core_present(id));
+        [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
+          e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
         },
         item);
     note_command_handler(b.id);

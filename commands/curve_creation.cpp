@@ -291,11 +291,6 @@ int32_t* create_spiral_curve(int32_t* target, int position) {
 
 namespace {
 
-// The set kind's object kind (header word 20).
-int32_t set_object_kind(int set_type) {
-  return set_type == SECTIONSET ? 79 : set_type == DPROJSET ? 78 : 31;
-}
-
 // The first child of the GROUP with the subtype, or null.
 int32_t* child_of_subtype(int32_t* group, int32_t subtype) {
   int32_t* found = nullptr;
@@ -338,6 +333,7 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
   const int set_subtype = set_type == SECTIONSET || set_type == DPROJSET ? set_type : TMPSET;
   Off start_off = off_of(start);
   Off set = -1;
+  Off new_group = -1;
   int position = 0;
   bool new_set = false;
   const int level = get_record_listdepth(start);
@@ -356,10 +352,14 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     // An empty model: a new part first.
     start_off = append_part_group();
     if (start_off < 0) return nullptr;
+    new_group = start_off;
   }
   if (set < 0) {
     int32_t* made = make_curve_set(at(start_off), set_subtype);
-    if (!made) return nullptr;
+    if (!made) {
+      if (new_group >= 0) delete_model_record(at(new_group));
+      return nullptr;
+    }
     set = off_of(made);
     new_set = true;
   }
@@ -398,23 +398,27 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
       break;
   }
   if (!curve) {
-    // Cancelled or failed: the set made for the curve goes again.
-    if (new_set) delete_model_record(at(set));
+    // Cancelled or failed: the part or set made for the curve goes again.
+    if (new_group >= 0)
+      delete_model_record(at(new_group));
+    else if (new_set)
+      delete_model_record(at(set));
     return nullptr;
   }
   const Off curve_off = off_of(curve);
   if (new_set) {
     int32_t* s = at(set);
-    entity_set_kind(s, set_object_kind(set_subtype));
+    entity_set_kind(s, curve_set_object_kind(set_subtype));
     set_default_record_colour(s);
     entity_reset_draw_flags(s);
   }
   curve = at(curve_off);
-  entity_set_color_index(set_object_kind(set_subtype), curve);
+  entity_set_color_index(curve_set_object_kind(set_subtype), curve);
   if (set_subtype == SECTIONSET) set_record_subtype(curve, SECTION);
   if (set_subtype == DPROJSET) set_record_subtype(curve, DPROJ);
   DocumentServices& doc = document_services();
-  if (doc.rebuild_model_tree) doc.rebuild_model_tree(0, 0, curve, 1, 0);
+  // The new curve becomes the tree's current node.
+  if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, curve, 1, 1);
   stamp_record_modified(at(set), 0);
   if (doc.refresh_node_and_fit) doc.refresh_node_and_fit(current_node, 0);
   if (turn_view) view_set_standard_direction(get_active_pane(), current_view_kind, 1);
@@ -428,17 +432,13 @@ namespace {
 
 constexpr int kSetKinds[3] = {DPROJSET, SECTIONSET, TMPSET};
 
-// The plane choice (0 YZ, 1 XZ, 2 XY) the current view kind gives.
-int view_plane_choice() {
-  const int k = current_view_kind;
-  return k == 0 || k == 3 ? 0 : k == 1 || k == 4 ? 1 : 2;
-}
-
 // The set kind and plane choice of a new curve: the new-curve dialog in
 // editions 4 and 5, else TMPSET (DPROJSET for the spiral and the arc) and
-// the view's plane. False when cancelled.
-bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked) {
+// the view's plane. A new part the dialog asked for is made here, its offset
+// in *new_part (else -1). False when cancelled.
+bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked, Off* new_part) {
   *asked = false;
+  *new_part = -1;
   const bool spiral_or_arc = kind == kPrimSpiral || kind == kPrimArc;
   const int edition = edition_number();
   if (edition == 4 || edition == 5) {
@@ -453,6 +453,7 @@ bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked) {
       if (!model_buffer) model_block_init();
       const Off group = append_part_group();
       if (group < 0) return false;
+      *new_part = group;
       ModelNode* node = model_node_create(at(group), "Part");
       if (!node) return false;
       model_node_link(node, model_list_tail());
@@ -464,7 +465,8 @@ bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked) {
     return true;
   }
   *set_type = spiral_or_arc ? DPROJSET : TMPSET;
-  *choice = view_plane_choice();
+  // The plane choice (0 YZ, 1 XZ, 2 XY) of the current view kind.
+  *choice = curve_plane_of(current_view_kind, nullptr) - 1;
   return true;
 }
 
@@ -497,7 +499,16 @@ void run_curve_command(int kind, const char* undo_name, const char* prompt) {
   record_undo(undo_name);
   int set_type = TMPSET, choice = 2;
   bool asked = false;
-  if (!ask_new_curve(kind, &set_type, &choice, &asked)) {
+  ModelNode* const before = current_node;
+  Off new_part = -1;
+  // Without a curve the part made for it goes again.
+  const auto drop_new_part = [&] {
+    if (new_part < 0) return;
+    delete_model_record(at(new_part));
+    current_node = before;
+  };
+  if (!ask_new_curve(kind, &set_type, &choice, &asked, &new_part)) {
+    drop_new_part();
     EndBusyCursor();
     return;
   }
@@ -505,12 +516,13 @@ void run_curve_command(int kind, const char* undo_name, const char* prompt) {
   if (kind != kPrimSpiral && (kind != kPrimArc || asked)) {
     plane = turn_to_plane(choice);
     if (!plane) {
+      drop_new_part();
       EndBusyCursor();
       return;
     }
   }
   if (prompt) SetStatusText(prompt);
-  create_prim(kind, set_type, nullptr, plane, 0, 0, 0);
+  if (!create_prim(kind, set_type, nullptr, plane, 0, 0, 0)) drop_new_part();
   if (prompt) SetStatusText("");
   DocumentServices& doc = document_services();
   if (kind == kPrimPolygonSpline || kind == kPrimPolygonPlain) {

@@ -9,9 +9,10 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/transform.h"
 #include "core/tree_edit.h"
 #include "curves/curve_join.h"
-#include "view/scene.h"
+#include "transform/view_plane.h"
 
 namespace {
 
@@ -21,22 +22,21 @@ constexpr int32_t kMsgNoCurveNear = 2231;
 constexpr int kPromptFirst = 1220;
 constexpr int kPromptSecond = 2136;
 
-// A model point in the active pane's client pixels (y from the top), where
-// the picks are reported.
+// A model point in the active pane's pixels (y down), where the picks are
+// reported and the curves picked.
 void to_pane_pixels(const float p[3], float out[2]) {
-  const ViewPanes& v = view_panes();
-  const PaneTransform& m = v.world_to_window[static_cast<std::size_t>(v.active_pane)];
-  const double q[3] = {p[0], p[1], p[2]};
-  const double x = m[0] * q[0] + m[1] * q[1] + m[2] * q[2] + m[3];
-  const double y = m[4] * q[0] + m[5] * q[1] + m[6] * q[2] + m[7];
-  out[0] = static_cast<float>(x);
-  out[1] = static_cast<float>(v.height - y);
+  float m[12];
+  map_record_to_view_plane(m);
+  float q[3] = {p[0], p[1], p[2]};
+  transform_point3d(q, m);
+  out[0] = q[0];
+  out[1] = q[1];
 }
 
 // One pick: the curve of the set nearest the click (not `excluded`), its
 // click in *at. Null after a cancel (silently) or a click on nothing.
 int32_t* pick_one(int32_t* set, const int32_t* excluded, int prompt, float at[2]) {
-  SetStatusText(GetLangText(prompt).c_str());
+  set_status_message(prompt);
   int x = 0, y = 0;
   if (pick_loop_with_cursor(&x, &y, 0, nullptr) == PICK_CANCELLED) return nullptr;
   int32_t* c = pick_curve_near(x, y, set, excluded);

@@ -13,6 +13,7 @@
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
+#include "core/model_room.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
 #include "core/point_chain.h"
@@ -372,11 +373,7 @@ int add_vrml_material(float ambient, const float diffuse[3], const float* emissi
   const int32_t group_head = get_header_length_for_subtype(MATERIALS);
   const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + rec.size() +
                            static_cast<std::size_t>(group_head) + 16;
-  if (need > model_buffer_capacity) {
-    int32_t* const old = model_buffer;
-    if (!grow_model_buffer(nullptr, &model_buffer, need)) return 0;
-    if (model_buffer != old) model_list_relocate(old, model_buffer);
-  }
+  if (!model_buffer_room(need)) return 0;
   int32_t* group = nullptr;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     if (rec_subtype(g) == MATERIALS) group = g;

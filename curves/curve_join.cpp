@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/core_hooks.h"
 #include "core/geometry.h"
+#include "core/model_room.h"
 #include "core/msgout.h"
 #include "core/point_chain.h"
 #include "core/record_types.h"
@@ -453,12 +454,8 @@ int32_t* join_picked_curves(int32_t* first, int32_t* second, const float pick1[2
   // Room first, so that a refusal leaves both curves in place.
   const std::ptrdiff_t at = std::min(first, second) - model_buffer;
   const std::ptrdiff_t later = std::max(first, second) - model_buffer;
-  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + joined.size();
-  if (need > model_buffer_capacity) {
-    int32_t* const old = model_buffer;
-    if (!grow_model_buffer(nullptr, &model_buffer, need)) return nullptr;
-    if (model_buffer != old) hook::model_list_relocate(old, model_buffer);
-  }
+  if (!model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + joined.size()))
+    return nullptr;
   const int32_t later_len = rec_totlen(model_buffer + later);
   const int32_t at_len = rec_totlen(model_buffer + at);
   if (!delete_record(model_buffer + later, model_buffer)) return nullptr;

@@ -7,6 +7,7 @@
 #include "core/finders.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/model_room.h"
 #include "core/msgout.h"
 #include "core/record_types.h"
 #include "core/records.h"
@@ -38,18 +39,13 @@ int32_t* make_curve_set(int32_t* start, int set_type) {
     return nullptr;
   }
   const int32_t subtype = set_type == SECTIONSET || set_type == DPROJSET ? set_type : TMPSET;
-  const int32_t kind = subtype == SECTIONSET ? 79 : subtype == DPROJSET ? 78 : 31;
   std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4, 0);
   init_record(set.data(), NODE, subtype);
-  set_record_word20(set.data(), kind);
+  set_record_word20(set.data(), curve_set_object_kind(subtype));
 
   const std::ptrdiff_t start_at = start - model_buffer;
-  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + set.size() + 16;
-  if (need > model_buffer_capacity) {
-    int32_t* const old = model_buffer;
-    if (!grow_model_buffer(nullptr, &model_buffer, need)) return nullptr;
-    if (model_buffer != old) hook::model_list_relocate(old, model_buffer);
-  }
+  if (!model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + set.size() + 16))
+    return nullptr;
   int32_t* group = group_of(model_buffer + start_at);
   if (!group) return nullptr;
 
@@ -71,6 +67,15 @@ int32_t* make_curve_set(int32_t* start, int set_type) {
   return made;
 }
 
+int32_t curve_set_object_kind(int32_t subtype) {
+  switch (subtype) {
+    case SECTIONSET: return 79;
+    case DPROJSET: return 78;
+    case SPROJSET: return 104;
+    default: return 31;
+  }
+}
+
 int curve_set_kind_of(const int32_t* rec) {
   if (!rec) return 0;
   const int depth = get_record_listdepth(rec);
@@ -88,11 +93,17 @@ int group_curve_set_hint(const int32_t* rec) {
   return model_group_holds(rec, DPROJSET) && !model_group_holds(rec, SECTIONSET) ? 2 : 1;
 }
 
+int view_kind_plane(int view_kind) {
+  if (view_kind == 0 || view_kind == 3) return 1;
+  if (view_kind == 1 || view_kind == 4) return 2;
+  if (view_kind == 2 || view_kind == 5) return 3;
+  return 0;
+}
+
 int curve_plane_of(int view_kind, const int32_t* rec) {
   if (view_kind != -1 || !rec) {
-    if (view_kind == 0 || view_kind == 3) return 1;
-    if (view_kind == 1 || view_kind == 4) return 2;
-    return 3;
+    const int plane = view_kind_plane(view_kind);
+    return plane ? plane : 3;
   }
   float box[6];
   if (!get_record_bbox3d(const_cast<int32_t*>(rec), box, 0)) return 1;

@@ -17,23 +17,16 @@
 #include "app/language.h"
 #include "app/macro_files.h"
 #include "app/macros.h"
-#include "app/window_texts.h"
 #include "core/record_types.h"
 #include "core/shell.h"
 #include "curves/curve_sets.h"
+#include "model/front_utils.h"
 #include "view/view_camera.h"
 
 namespace {
 
 // The largest circle or polygon point count, as macros allow.
 constexpr int kMaxPointCount = 32767;
-
-void apply_texts(int template_id, wxWindow* window) {
-  WindowTexts texts(window);
-  ApplyDialogLangTexts(template_id, texts);
-}
-
-std::string text_of(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
 
 void set_text(wxTextCtrl* edit, const std::string& text) {
   edit->ChangeValue(wxString::FromUTF8(text));
@@ -147,12 +140,12 @@ void CcircleChildDialog::BuildControls(wxPanel* panel) {
 }
 
 bool CcircleChildDialog::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
+  apply_dialog_texts(GetTemplateId(), Window());
   const CurveShapeParams& p = curve_shape_params();
   count = p.count < 8 ? 16 : p.count;
-  radius_text = dialog_number_text(p.radius, 2);
-  x_text = dialog_number_text(p.centre_x, 2);
-  y_text = dialog_number_text(p.centre_y, 2);
+  radius_text = fixed_number_text(p.radius, 2);
+  x_text = fixed_number_text(p.centre_x, 2);
+  y_text = fixed_number_text(p.centre_y, 2);
   set_text(fields_[0], radius_text);
   set_text(fields_[1], std::to_string(count));
   set_text(fields_[2], x_text);
@@ -163,15 +156,15 @@ bool CcircleChildDialog::OnInitDialog() {
 bool CcircleChildDialog::SaveControls() {
   std::string message;
   int n = 0;
-  if (!read_whole_number(text_of(fields_[1]), 0, kMaxPointCount, &n, &message)) {
+  if (!read_whole_number(edit_text(fields_[1]), 0, kMaxPointCount, &n, &message)) {
     MsgBoxWarn(message.c_str());
     fields_[1]->SetFocus();
     return false;
   }
   count = n;
-  radius_text = text_of(fields_[0]);
-  x_text = text_of(fields_[2]);
-  y_text = text_of(fields_[3]);
+  radius_text = edit_text(fields_[0]);
+  x_text = edit_text(fields_[2]);
+  y_text = edit_text(fields_[3]);
   return true;
 }
 
@@ -210,7 +203,7 @@ void nSidedChildDialog::BuildControls(wxPanel* panel) {
 }
 
 bool nSidedChildDialog::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
+  apply_dialog_texts(GetTemplateId(), Window());
   const CurveShapeParams& p = curve_shape_params();
   radius = p.radius;
   extent_type = p.radius_type;
@@ -227,17 +220,17 @@ void nSidedChildDialog::ReadFields() {
   for (int i = 0; i < 5; ++i)
     if (types_[i]->GetValue()) extent_type = i;
   int n = 0;
-  if (read_whole_number(text_of(fields_[1]), 0, kMaxPointCount, &n, nullptr)) vertices = n;
-  extent_text = text_of(fields_[0]);
-  x_text = text_of(fields_[2]);
-  y_text = text_of(fields_[3]);
+  if (read_whole_number(edit_text(fields_[1]), 0, kMaxPointCount, &n, nullptr)) vertices = n;
+  extent_text = edit_text(fields_[0]);
+  x_text = edit_text(fields_[2]);
+  y_text = edit_text(fields_[3]);
 }
 
 void nSidedChildDialog::ShowExtent() {
   const CurveShapeParams& p = curve_shape_params();
-  extent_text = dialog_number_text(polygon_extent(radius, vertices, extent_type), 2);
-  x_text = dialog_number_text(p.centre_x, 2);
-  y_text = dialog_number_text(p.centre_y, 2);
+  extent_text = fixed_number_text(polygon_extent(radius, vertices, extent_type), 2);
+  x_text = fixed_number_text(p.centre_x, 2);
+  y_text = fixed_number_text(p.centre_y, 2);
   set_text(fields_[0], extent_text);
   set_text(fields_[2], x_text);
   set_text(fields_[3], y_text);
@@ -246,7 +239,7 @@ void nSidedChildDialog::ShowExtent() {
 bool nSidedChildDialog::SaveControls() {
   std::string message;
   int n = 0;
-  if (!read_whole_number(text_of(fields_[1]), 0, kMaxPointCount, &n, &message)) {
+  if (!read_whole_number(edit_text(fields_[1]), 0, kMaxPointCount, &n, &message)) {
     MsgBoxWarn(message.c_str());
     fields_[1]->SetFocus();
     return false;
@@ -280,14 +273,14 @@ void CurveFieldsDialog::Finish() {
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
   body_->Add(buttons, 0, wxALIGN_CENTER);
   SetSizerAndFit(body_);
-  apply_texts(template_id_, this);
+  apply_dialog_texts(template_id_, this);
 }
 
 wxTextCtrl* CurveFieldsDialog::Field(int id) const {
   return dynamic_cast<wxTextCtrl*>(FindWindow(id));
 }
 
-std::string CurveFieldsDialog::Text(int id) const { return text_of(Field(id)); }
+std::string CurveFieldsDialog::Text(int id) const { return edit_text(Field(id)); }
 
 bool CurveFieldsDialog::Refuse(const std::string& message, int id) {
   MsgBoxWarn(message.c_str());
@@ -306,11 +299,11 @@ curveArcDialog::curveArcDialog() : CurveFieldsDialog(IDD_CURVE_ARC_DIALOG, "Circ
 
 void curveArcDialog::Load() {
   set_text(Field(IDC_ARC_POINTS), std::to_string(count));
-  set_text(Field(IDC_ARC_X), dialog_number_text(centre_x, 2));
-  set_text(Field(IDC_ARC_Y), dialog_number_text(centre_y, 2));
-  set_text(Field(IDC_ARC_RADIUS), dialog_number_text(radius, 2));
-  set_text(Field(IDC_ARC_ANGLE0), dialog_number_text(angle0, 2));
-  set_text(Field(IDC_ARC_ANGLE1), dialog_number_text(angle1, 2));
+  set_text(Field(IDC_ARC_X), fixed_number_text(centre_x, 2));
+  set_text(Field(IDC_ARC_Y), fixed_number_text(centre_y, 2));
+  set_text(Field(IDC_ARC_RADIUS), fixed_number_text(radius, 2));
+  set_text(Field(IDC_ARC_ANGLE0), fixed_number_text(angle0, 2));
+  set_text(Field(IDC_ARC_ANGLE1), fixed_number_text(angle1, 2));
 }
 
 bool curveArcDialog::Accept() {
@@ -339,8 +332,8 @@ curveSpiralDialog::curveSpiralDialog() : CurveFieldsDialog(IDD_SPIRAL_PARAMS, "S
 
 void curveSpiralDialog::Load() {
   set_text(Field(IDC_SPIRAL_LOOPS), std::to_string(loops));
-  set_text(Field(IDC_SPIRAL_HEIGHT), dialog_number_text(height, 6));
-  set_text(Field(IDC_SPIRAL_WIDTH), dialog_number_text(width, 6));
+  set_text(Field(IDC_SPIRAL_HEIGHT), fixed_number_text(height, 6));
+  set_text(Field(IDC_SPIRAL_WIDTH), fixed_number_text(width, 6));
 }
 
 bool curveSpiralDialog::Accept() {
@@ -379,7 +372,7 @@ curveOffsetDialog::curveOffsetDialog() : CurveFieldsDialog(IDD_CURVE_OFFSET, "Cu
 }
 
 void curveOffsetDialog::Load() {
-  set_text(Field(IDC_OFFSET_DISTANCE), dialog_number_text(distance, 2));
+  set_text(Field(IDC_OFFSET_DISTANCE), fixed_number_text(distance, 2));
   default_->SetValue(true);
   direction = 1;
   refine_box_->SetValue(false);
@@ -485,8 +478,8 @@ int new_curve_dialog(const int32_t* record, int* type, int* axis, int* new_shell
   if (record) {
     proposed_axis = curve_plane_of(current_view_kind, record) - 1;
   } else {
-    const int k = current_view_kind;
-    proposed_axis = k == 0 || k == 3 ? 0 : k == 1 || k == 4 ? 1 : k == 2 || k == 5 ? 2 : 0;
+    const int plane = view_kind_plane(current_view_kind);
+    proposed_axis = plane ? plane - 1 : 0;
   }
   *axis = proposed_axis;
   int proposed_type = 0;

@@ -9,7 +9,6 @@
 #include <wx/textctrl.h>
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -19,14 +18,6 @@
 #include "mesh/tool_messages.h"
 #include "model/front_utils.h"
 
-std::string dialog_number_text(double value, int decimals) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
-  trim_number_zeros(text);
-  return text;
-}
-
 bool dialog_number_read(const std::string& text, float* value) {
   double v = 0.0;
   if (!value || !parse_double(text.c_str(), &v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
@@ -35,12 +26,14 @@ bool dialog_number_read(const std::string& text, float* value) {
   return true;
 }
 
-namespace {
-
-void apply_texts(int template_id, wxWindow* window) {
+void apply_dialog_texts(int template_id, wxWindow* window) {
   WindowTexts texts(window);
   ApplyDialogLangTexts(template_id, texts);
 }
+
+std::string edit_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
+
+namespace {
 
 // A group box holding a label and an edit; the page is sized around it.
 wxTextCtrl* labelled_edit(wxPanel* panel, int group_id, const char* group_text, int label_id,
@@ -55,8 +48,6 @@ wxTextCtrl* labelled_edit(wxPanel* panel, int group_id, const char* group_text, 
   panel->SetSizerAndFit(outer);
   return edit;
 }
-
-std::string field_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
 
 }  // namespace
 
@@ -92,7 +83,7 @@ void RadioGroupPage::BuildControls(wxPanel* panel) {
 }
 
 bool RadioGroupPage::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
+  apply_dialog_texts(GetTemplateId(), Window());
   const int checked = InitialRadio();
   if (wxRadioButton* b = RadioAt(checked))
     b->SetValue(true);
@@ -125,7 +116,7 @@ void CheckPage::BuildControls(wxPanel* panel) {
 }
 
 bool CheckPage::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
+  apply_dialog_texts(GetTemplateId(), Window());
   box_->SetValue(value_ != 0);
   return true;
 }
@@ -161,7 +152,7 @@ void CsurfaceCapsChildDialog::BuildControls(wxPanel* panel) {
 }
 
 bool CsurfaceCapsChildDialog::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
+  apply_dialog_texts(GetTemplateId(), Window());
   if (lock) {
     if (simple_) simple_->Disable();
     if (complex_) complex_->Disable();
@@ -201,14 +192,14 @@ void CsurfaceSectspinDlg::BuildControls(wxPanel* panel) {
 }
 
 bool CsurfaceSectspinDlg::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
-  edit_->SetValue(dialog_number_text(spin_, 6));
+  apply_dialog_texts(GetTemplateId(), Window());
+  edit_->SetValue(fixed_number_text(spin_, 6));
   return true;
 }
 
 bool CsurfaceSectspinDlg::SaveControls() {
   float v = 0.0f;
-  if (!dialog_number_read(field_text(edit_), &v)) {
+  if (!dialog_number_read(edit_text(edit_), &v)) {
     MsgBoxWarn("Please enter a number.");
     edit_->SetFocus();
     return false;
@@ -218,20 +209,20 @@ bool CsurfaceSectspinDlg::SaveControls() {
 }
 
 CsurfacePipeChildDialog::CsurfacePipeChildDialog(float radius)
-    : MasterPage(IDD_SURFACE_PIPE_DIALOG), text_(dialog_number_text(radius, 2)) {}
+    : MasterPage(IDD_SURFACE_PIPE_DIALOG), text_(fixed_number_text(radius, 2)) {}
 
 void CsurfacePipeChildDialog::BuildControls(wxPanel* panel) {
   edit_ = labelled_edit(panel, wxID_ANY, "", 32031, "Section radius", IDC_PIPE_RADIUS);
 }
 
 bool CsurfacePipeChildDialog::OnInitDialog() {
-  apply_texts(GetTemplateId(), Window());
+  apply_dialog_texts(GetTemplateId(), Window());
   edit_->SetValue(wxString::FromUTF8(text_));
   return true;
 }
 
 bool CsurfacePipeChildDialog::SaveControls() {
-  text_ = field_text(edit_);
+  text_ = edit_text(edit_);
   return true;
 }
 

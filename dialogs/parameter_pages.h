@@ -12,6 +12,7 @@
 class wxCheckBox;
 class wxRadioButton;
 class wxTextCtrl;
+class wxWindow;
 
 constexpr int IDD_XYZ_DIALOG = 10238;
 constexpr int IDD_CURVESET_CHILD_DIALOG = 10243;
@@ -44,9 +45,10 @@ constexpr int IDC_NEW_SHELL = 31152;
 constexpr int IDC_SECTSPIN_EDIT = 32272;
 constexpr int IDC_PIPE_RADIUS = 31077;
 
-// A real as a dialog shows it: `decimals` places in the C locale, trailing
-// zeros of the fraction cut, the point kept ("20." for 20).
-std::string dialog_number_text(double value, int decimals);
+// The dialog template's language texts on the window's title and items.
+void apply_dialog_texts(int template_id, wxWindow* window);
+// An edit's text, UTF-8.
+std::string edit_text(const wxTextCtrl* edit);
 // The real a field's text begins with (C locale); false, value untouched,
 // when it begins with no number or with one no float holds (nan, inf, beyond
 // the float range).

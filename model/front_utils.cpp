@@ -32,9 +32,9 @@ void trim_number_zeros(std::string& text) {
   text = text.substr(0, keep) + rest;
 }
 
-std::string fixed_number_text(double value) {
+std::string fixed_number_text(double value, int decimals) {
   char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
   trim_number_zeros(text);
   return text;

@@ -8,9 +8,10 @@
 // "1.000" -> "1.", "1.50e+03" -> "1.5e+03"); a zero exponent goes too
 // ("1.0e+00" -> "1."). A text without "." stays.
 void trim_number_zeros(std::string& text);
-// "%f" of the value in the C locale with its trailing zeros cut ("2.5",
-// "3."); empty when it does not fit 400 characters.
-std::string fixed_number_text(double value);
+// "%.Nf" (N decimals, 6 by default) of the value in the C locale with its
+// trailing zeros cut ("2.5", "3."); empty when it does not fit 400
+// characters.
+std::string fixed_number_text(double value, int decimals = 6);
 // The words of text separated by runs of the delimiter characters; at most
 // the first 10.
 std::vector<std::string> split_words(const std::string& text, const std::string& delimiters);

@@ -16,19 +16,29 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_ids.h"
+#include "app/menus.h"
+#include "app/shell_doc.h"
 #include "app/tests/toolkit_in_test.h"
+#include "app/undo_history.h"
 #include "commands/command_handlers.h"
+#include "commands/document_wiring.h"
 #include "commands/curve_pick.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
+#include "core/operation_status.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
 #include "view/interaction_state.h"
@@ -576,6 +586,97 @@ TEST_F(ShellViewPick, ReleasesAndKeysOfTheViewEndTheLoop) {
   EXPECT_EQ(y, 90);
   EXPECT_EQ(get_view_state(), STATE_SELECT);
   EXPECT_FALSE(dog.fired());
+}
+
+// Join Two Curves from its menu item, with the program's document for the
+// model tree: two clicks in the view join A and B at the ends clicked.
+class JoinTwoCommand : public CurvePicking {
+ protected:
+  void SetUp() override {
+    CurvePicking::SetUp();
+    if (!started_) return;
+    undo_history().SetOptions(1, 20);
+    doc_ = std::make_unique<CShellDoc>();
+    install_document_services();
+    document_services().redraw_all_views = [](const char* reason) { redraws().emplace_back(reason); };
+    install_operation_commands(&handler_);
+    redraws().clear();
+    entity_set_kind(curve_set(), 31);  // a curve set the tree lists
+    current_document()->RebuildModelTree(1, 0, curve_set(), 1, 1);
+  }
+  void TearDown() override {
+    if (started_) {
+      selection_clear();
+      model_list_free();
+      doc_.reset();
+      document_services_reset();
+      undo_history().ClearAll();
+      undo_history().SetOptions(0, 0);
+    }
+    CurvePicking::TearDown();
+  }
+  static std::vector<std::string>& redraws() {
+    static std::vector<std::string> r;
+    return r;
+  }
+  void join_two() {
+    wxCommandEvent e(wxEVT_MENU, menu_item_id(ID_CURVE_JOINTWO));
+    handler_.ProcessEvent(e);
+  }
+  std::vector<float> points_of(const int32_t* c) {
+    std::vector<float> out;
+    for (int i = 0; i < rec_datalen(c); ++i) out.push_back(word_float(c[rec_headlen(c) + i]));
+    return out;
+  }
+
+  std::unique_ptr<CShellDoc> doc_;
+  wxEvtHandler handler_;
+};
+
+TEST_F(JoinTwoCommand, TwoClicksJoinTheCurvesAtTheEndsClicked) {
+  Watchdog dog;
+  // A clicked near its start, B near its end: A is turned to end there and
+  // B to start there.
+  const std::vector<wxPoint> clicks = {pixel(-58, 1), pixel(58, 1)};
+  std::size_t next = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT)
+      click_at(clicks[next++]);
+  });
+  script.Start(150);
+  join_two();
+  script.Stop();
+  EXPECT_EQ(next, clicks.size());
+  EXPECT_FALSE(dog.fired());
+  int32_t* set = curve_set();
+  ASSERT_EQ(count_child_records(set), 2);
+  int32_t* joined = rec_data(set);
+  EXPECT_EQ(rec_listtype(joined), POLYL3);
+  EXPECT_EQ(points_of(joined), (std::vector<float>{-10, 0, 0, -60, 0, 0, 60, 0, 0, 10, 0, 0}));
+  EXPECT_EQ(rec_listtype(rec_end(joined)), POLYG3) << "C stays";
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(model_node_entity(current_node), joined);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Join two");
+  EXPECT_TRUE(doc_->IsModified());
+  ASSERT_FALSE(redraws().empty());
+  EXPECT_EQ(redraws().back(), "OnJoinTwo");
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+TEST_F(JoinTwoCommand, ACancelledPickChangesNothing) {
+  Watchdog dog;
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  during_loop([] { cancel_pick_loop(); });
+  join_two();
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
 }
 
 }  // namespace

@@ -138,6 +138,20 @@ TEST_F(CurveSets, KindOfAndHints) {
   EXPECT_EQ(group_curve_set_hint(g[2]), 1);
 }
 
+TEST(CurvePlane, OfTheViewKind) {
+  const int planes[] = {1, 2, 3, 1, 2, 3};
+  for (int v = 0; v < 6; ++v) EXPECT_EQ(view_kind_plane(v), planes[v]) << v;
+  for (int v : {-1, 6, 99}) EXPECT_EQ(view_kind_plane(v), 0) << v;
+}
+
+TEST(CurveSets, ObjectKindOfTheSubtype) {
+  EXPECT_EQ(curve_set_object_kind(SECTIONSET), 79);
+  EXPECT_EQ(curve_set_object_kind(DPROJSET), 78);
+  EXPECT_EQ(curve_set_object_kind(SPROJSET), 104);
+  EXPECT_EQ(curve_set_object_kind(TMPSET), 31);
+  EXPECT_EQ(curve_set_object_kind(INTERSET3), 31);
+}
+
 TEST(CurvePlane, FromViewOrBox) {
   for (int v : {0, 3}) EXPECT_EQ(curve_plane_of(v, nullptr), 1);
   for (int v : {1, 4}) EXPECT_EQ(curve_plane_of(v, nullptr), 2);

@@ -4,15 +4,16 @@
 #include <string>
 
 #include "dialogs/curve_dialogs.h"
+#include "model/front_utils.h"
 
 namespace dialogs_curve_fields_test {
 
 TEST(CurveFields, NumberTexts) {
-  EXPECT_EQ(dialog_number_text(12.6, 2), "12.6");
-  EXPECT_EQ(dialog_number_text(20.0, 2), "20.");
-  EXPECT_EQ(dialog_number_text(17.3205, 2), "17.32");
-  EXPECT_EQ(dialog_number_text(5.0, 6), "5.");
-  EXPECT_EQ(dialog_number_text(-2.5, 2), "-2.5");
+  EXPECT_EQ(fixed_number_text(12.6, 2), "12.6");
+  EXPECT_EQ(fixed_number_text(20.0, 2), "20.");
+  EXPECT_EQ(fixed_number_text(17.3205, 2), "17.32");
+  EXPECT_EQ(fixed_number_text(5.0, 6), "5.");
+  EXPECT_EQ(fixed_number_text(-2.5, 2), "-2.5");
 }
 
 TEST(CurveFields, WholeNumbers) {

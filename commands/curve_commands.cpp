@@ -1,0 +1,109 @@
+#include "commands/curve_commands.h"
+
+#include <cstdint>
+
+#include "app/command_ids.h"
+#include "app/frame_commands.h"
+#include "app/input_lock.h"
+#include "app/macros.h"
+#include "app/undo_history.h"
+#include "commands/curve_join_two.h"
+#include "commands/operation_frame.h"
+#include "core/alloc.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "curves/curve_join.h"
+#include "model/entity_kinds.h"
+#include "model/model_list.h"
+#include "select/pick_buffers.h"
+
+namespace {
+
+constexpr int IDS_CURVE_JOIN = 40256;
+constexpr int IDS_CURVE_JOIN_ALL = 40257;
+
+// One curve command on the current node's record.
+struct CurveCommand {
+  int undo_text;
+  const char* undo_default;
+  const char* unfinished;
+  int32_t* (*core)(int32_t* record);
+  const char* redraw_reason;
+  bool disable_view;  // the view takes no input either (no picks needed)
+};
+
+void redraw(const char* reason) {
+  if (document_services().redraw_all_views) document_services().redraw_all_views(reason);
+}
+
+// Busy cursor and input off, the unfinished text stored, the views
+// refreshed; the undo step (a model to undo), the core on the current
+// record; a result goes into the model tree, selected and fitted, the views
+// are redrawn and the document is modified. Input comes back on every way.
+void run_curve_command(const CurveCommand& c) {
+  if (!current_node || GetOperationStatus() != 0) return;
+  BeginBusyCursor();
+  if (c.disable_view)
+    EnableUserInputAndView(0);
+  else
+    EnableUserInput(0);
+  SetOperationError(c.unfinished);
+  doc_reset_error_locator();
+  redraw(c.redraw_reason);
+  if (!model_is_empty()) {
+    undo_history().RecordStep(GetLangTextOr(c.undo_text, c.undo_default), undo_model_snapshot);
+    BeginBusyCursor();
+    if (int32_t* result = c.core(model_node_entity(current_node))) {
+      DocumentServices& doc = document_services();
+      if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, result, 1, 1);
+      if (doc.refresh_node_and_fit) doc.refresh_node_and_fit(current_node, 0);
+      BeginBusyCursor();
+      redraw(c.redraw_reason);
+      doc_set_modified(1);
+      set_pick_buffer_dirty(1);
+    }
+  }
+  if (c.disable_view)
+    EnableUserInputAndView(1);
+  else
+    EnableUserInput(1);
+  EndBusyCursor();
+}
+
+int32_t* join_all_core(int32_t* record) { return prepare_polygon_set(record, model_buffer); }
+
+// A current node that is no texture box and no intersection curve, alone
+// selected, no operation running.
+bool plain_current_single(bool not_recording) {
+  const UpdateRule rule =
+      not_recording ? UpdateRule::kCommonSingleNotRecording : UpdateRule::kCommonSingle;
+  if (!update_rule_enabled(rule)) return false;
+  const int32_t* rec = model_node_entity(current_node);
+  return rec && !entity_is_texture_box(rec) && !entity_is_inter_curve(rec);
+}
+
+}  // namespace
+
+void OnJoinTwo() {
+  run_curve_command({IDS_CURVE_JOIN, "Join two", "Sorry, join operation unfinished",
+                     join_two_curves, "OnJoinTwo", false});
+}
+
+void OnJoinPolygons() {
+  if (!current_node || GetOperationStatus() != 0) return;
+  // The command itself is recorded and replayed; it has no keys.
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.Replay(current_macro_line());
+  p.RecordLine(ID_CURVE_JOINALL, current_macro_line());
+  run_curve_command({IDS_CURVE_JOIN_ALL, "Join all", "Sorry, joining operation unfinished",
+                     join_all_core, "OnJoinPolygons", true});
+}
+
+void OnCreateCurveSet() { command_not_available("New Curve Set"); }
+
+bool join_two_enabled() { return plain_current_single(true); }
+
+bool join_all_enabled() { return plain_current_single(false); }
+
+bool curve_command_core_present(int command) { return command != ID_CURVE_CURVESET; }

@@ -1,0 +1,284 @@
+// The curve commands through their menu items and update rules, with the
+// program's document for the model tree: Join Set of Curves, New Curve Set,
+// and the current node after Circle.
+#include "commands/curve_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/event.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/curve_dialog_hooks.h"
+#include "app/language.h"
+#include "app/macros.h"
+#include "app/menus.h"
+#include "app/shell_doc.h"
+#include "app/undo_history.h"
+#include "commands/command_handlers.h"
+#include "commands/curve_creation.h"
+#include "commands/document_wiring.h"
+#include "commands/operation_frame.h"
+#include "commands/primitive_curves.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/operation_status.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "model/model_list.h"
+#include "model/selection.h"
+#include "model/ops/tests/model_file_fixture.h"
+#include "view/view_camera.h"
+
+namespace commands_curve_commands_test {
+
+namespace {
+
+std::vector<std::string> g_redraws;
+
+class CurveCommands : public ModelFileTest {
+ protected:
+  CurveCommands() : ModelFileTest("curve_commands_test", {192, 249, 2135}) {}
+
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    install_language_services();
+    operation_frame_reset();
+    document_services_reset();
+    macro_state_reset();
+    curve_shape_params_reset();
+    current_view_kind = 5;
+    undo_history().SetOptions(1, 20);
+    doc_ = std::make_unique<CShellDoc>();
+    doc_->OnNewDocument();
+    install_document_services();
+    document_services().redraw_all_views = [](const char* reason) { g_redraws.emplace_back(reason); };
+    install_operation_commands(&handler_);
+    g_redraws.clear();
+    g_boxes.clear();
+  }
+  void TearDown() override {
+    curve_dialog_hooks() = CurveDialogHooks{};
+    SetOperationStatus(0, nullptr);
+    macro_state_reset();
+    selection_clear();
+    doc_.reset();
+    document_services_reset();
+    undo_history().ClearAll();
+    undo_history().SetOptions(0, 0);
+    model_list_free();
+    edition_reset();
+    ModelFileTest::TearDown();
+  }
+
+  bool enabled(int command) {
+    wxUpdateUIEvent e(menu_item_id(command));
+    handler_.ProcessEvent(e);
+    return !e.GetSetEnabled() || e.GetEnabled();
+  }
+  void menu(int command) {
+    wxCommandEvent e(wxEVT_MENU, menu_item_id(command));
+    handler_.ProcessEvent(e);
+  }
+
+  // A part "Part" with a 3D curve set of the listtype and its curves; the
+  // set's node current and alone selected.
+  static int32_t* add_part_with_set(int32_t set_subtype, const std::vector<std::vector<float>>& curves,
+                                    int32_t listtype = POLYL3) {
+    int32_t* group = add(model_buffer, NODE, GROUP);
+    set_record_name(group, "Part");
+    int32_t* set = add(group, NODE, set_subtype);
+    entity_set_kind(set, 31);
+    for (const auto& xyz : curves) {
+      std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 4);
+      init_record(c.data(), listtype, PDATA);
+      c.resize(static_cast<std::size_t>(rec_headlen(c.data())));
+      for (float v : xyz) c.push_back(float_word(v));
+      c[W_DATALEN] = static_cast<int32_t>(xyz.size());
+      set = the_set();
+      EXPECT_NE(lastinsert(set, model_buffer, c.data()), nullptr);
+    }
+    current_document()->RebuildModelTree(1, 0, the_set(), 1, 1);
+    return the_set();
+  }
+  static int32_t* add(int32_t* parent, int32_t listtype, int32_t subtype) {
+    std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)) + 4);
+    init_record(r.data(), listtype, subtype);
+    return lastinsert(parent, model_buffer, r.data());
+  }
+  static int32_t* the_set() { return rec_data(rec_data(model_buffer)); }
+  static std::string undo_name() {
+    std::string name;
+    return undo_history().UndoName(&name) ? name : std::string();
+  }
+
+  std::unique_ptr<CShellDoc> doc_;
+  wxEvtHandler handler_;
+};
+
+}  // namespace
+
+// Three polylines of a square's outline whose ends meet within 0.005 become
+// one closed polygon; the set is the current node again, one undo step.
+TEST_F(CurveCommands, JoinSetOfCurvesJoinsTheCurrentSet) {
+  add_part_with_set(TMPSET, {{0, 0, 0, 10, 0, 0},
+                             {10, 0, 0.005f, 10, 10, 0},
+                             {10, 10, 0, 0, 10, 0, 0, 0, 0.005f}});
+  EXPECT_TRUE(enabled(ID_CURVE_JOINALL));
+  menu(ID_CURVE_JOINALL);
+  int32_t* set = the_set();
+  ASSERT_EQ(count_child_records(set), 1);
+  int32_t* joined = rec_data(set);
+  EXPECT_EQ(rec_listtype(joined), POLYG3);
+  EXPECT_EQ(rec_datalen(joined), 3 * 4);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(model_node_entity(current_node), set);
+  EXPECT_EQ(selection_count(), 1);
+  EXPECT_EQ(undo_name(), "Join all");
+  EXPECT_TRUE(doc_->IsModified());
+  ASSERT_FALSE(g_redraws.empty());
+  EXPECT_EQ(g_redraws.back(), "OnJoinPolygons");
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(GetOperationError(), "");
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// What the core refuses changes nothing and marks nothing modified: a 2D set
+// silently, a part with message 192.
+TEST_F(CurveCommands, JoinSetOfCurvesRefusalsChangeNothing) {
+  add_part_with_set(TMPSET, {{0, 0, 1, 0}, {1, 0, 2, 0}}, POLYL2);
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  menu(ID_CURVE_JOINALL);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_FALSE(doc_->IsModified());
+
+  current_document()->RebuildModelTree(1, 0, rec_data(model_buffer), 1, 1);
+  ASSERT_EQ(rec_subtype(model_node_entity(current_node)), GROUP);
+  menu(ID_CURVE_JOINALL);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M192"});
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// Join Set of Curves is a macro command of its own, without keys.
+TEST_F(CurveCommands, JoinSetOfCurvesIsRecordedInAMacro) {
+  add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 0}});
+  std::vector<std::string> lines;
+  macro_services().write_line = [&](std::string_view line) { lines.emplace_back(line); };
+  macro_recording = 1;
+  menu(ID_CURVE_JOINALL);
+  macro_recording = 0;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("ID_CURVE_JOINALL,", 0), 0u) << lines[0];
+  EXPECT_EQ(count_child_records(the_set()), 1);
+}
+
+TEST_F(CurveCommands, UpdateRules) {
+  add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 0}});
+  struct Case {
+    const char* what;
+    void (*set)();
+    bool join_two, join_all;
+  };
+  const Case cases[] = {
+      {"a curve set", [] {}, true, true},
+      {"no current node", [] { current_node = nullptr; }, false, false},
+      {"an operation runs", [] { SetOperationStatus(kOperationBusy, nullptr); }, false, false},
+      {"a macro is recorded", [] { macro_recording = 1; }, false, true},
+      {"two nodes selected",
+       [] {
+         selection_add(model_list_head);
+         selection_add(model_list_head->next);
+       },
+       false, false},
+      {"an intersection curve",
+       [] {
+         int32_t* curve = rec_data(the_set());
+         set_record_subtype(curve, INTER);
+         curve[W_LISTTYPE] = POLYL2;
+         current_node = model_node_find(curve);
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    current_document()->RebuildModelTree(1, 0, the_set(), 1, 1);
+    c.set();
+    EXPECT_EQ(enabled(ID_CURVE_JOINTWO), c.join_two) << c.what;
+    EXPECT_EQ(enabled(ID_CURVE_JOINALL), c.join_all) << c.what;
+    EXPECT_FALSE(enabled(ID_CURVE_CURVESET)) << c.what;
+    SetOperationStatus(0, nullptr);
+    macro_recording = 0;
+  }
+}
+
+// New Curve Set's dialog is not there: the item is disabled and, sent all
+// the same, says so and changes nothing.
+TEST_F(CurveCommands, NewCurveSetSaysItIsNotAvailable) {
+  add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}});
+  EXPECT_FALSE(command_core_present(ID_CURVE_CURVESET));
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  menu(ID_CURVE_CURVESET);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"New Curve Set is not available."});
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+  EXPECT_EQ(undo_name(), "");
+  EXPECT_FALSE(doc_->IsModified());
+}
+
+// After Circle the new curve is the tree's current node (so Save needs no
+// pick first); a cancelled Circle leaves no part behind.
+TEST_F(CurveCommands, CircleBecomesTheCurrentNodeAndACancelLeavesNoPart) {
+  static int answer = 0;
+  curve_dialog_hooks().circle = [] { return answer; };
+  answer = 0;
+  menu(ID_CURVE_CIRCLE);
+  EXPECT_EQ(count_child_records(model_buffer), 0) << "no empty part";
+  EXPECT_FALSE(doc_->IsModified());
+
+  answer = 1;
+  menu(ID_CURVE_CIRCLE);
+  ASSERT_EQ(count_child_records(model_buffer), 1);
+  int32_t* curve = rec_data(the_set());
+  EXPECT_EQ(rec_listtype(curve), BSP_CURV3);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(model_node_entity(current_node), curve);
+  EXPECT_EQ(selection_count(), 1);
+  EXPECT_TRUE(doc_->IsModified());
+
+  // A cancel in a model with a part keeps the part and its curve.
+  answer = 0;
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  menu(ID_CURVE_CIRCLE);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
+}
+
+// The new-curve dialog's new part goes again when the circle is cancelled.
+TEST_F(CurveCommands, NewPartOfACancelledCircleGoesAgain) {
+  g_edition.edition = 4;
+  add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}});
+  ModelNode* before = current_node;
+  curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int* axis, int* new_shell) {
+    *type = 2;
+    *axis = 2;
+    *new_shell = 1;
+    return 1;
+  };
+  curve_dialog_hooks().circle = [] { return 0; };
+  const std::vector<int32_t> words(model_buffer, rec_end(model_buffer));
+  menu(ID_CURVE_CIRCLE);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), words);
+  EXPECT_EQ(current_node, before);
+  int nodes = 0;
+  for (ModelNode* n = model_list_head; n; n = n->next) ++nodes;
+  EXPECT_EQ(nodes, 4) << "root, part, set, curve";
+}
+
+}  // namespace commands_curve_commands_test
