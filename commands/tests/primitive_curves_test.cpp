@@ -165,9 +165,8 @@ TEST_F(PrimitiveCurves, CircleInEmptyModelMakesPartAndGeneralSet) {
 TEST_F(PrimitiveCurves, CancelledDialogMakesNoCurve) {
   curve_dialog_hooks().spiral = [](int*, float*, float*) { return 0; };
   EXPECT_EQ(create_prim(kPrimSpiral, DPROJSET, nullptr, 0, 0, 0, 0), nullptr);
-  // The set made for the curve goes again.
-  ASSERT_EQ(count_child_records(model_buffer), 1);
-  EXPECT_EQ(count_child_records(get_nth_child(model_buffer, 1)), 0);
+  // The part and set made for the curve go again.
+  EXPECT_EQ(count_child_records(model_buffer), 0);
 }
 
 TEST_F(PrimitiveCurves, SpiralOfTheDialogGoesIntoAProfileSet) {
