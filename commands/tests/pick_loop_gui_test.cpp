@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@
 #include "core/tree_edit.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "model/temp_files.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
 #include "view/interaction_state.h"
@@ -595,6 +597,9 @@ class JoinTwoCommand : public CurvePicking {
   void SetUp() override {
     CurvePicking::SetUp();
     if (!started_) return;
+    undo_dir_ = std::filesystem::path(::testing::TempDir()) / "join_two_undo";
+    std::filesystem::create_directories(undo_dir_);
+    ASSERT_TRUE(temp_dir_set(undo_dir_));
     undo_history().SetOptions(1, 20);
     doc_ = std::make_unique<CShellDoc>();
     install_document_services();
@@ -612,6 +617,8 @@ class JoinTwoCommand : public CurvePicking {
       document_services_reset();
       undo_history().ClearAll();
       undo_history().SetOptions(0, 0);
+      temp_files_reset();
+      std::filesystem::remove_all(undo_dir_);
     }
     CurvePicking::TearDown();
   }
@@ -629,6 +636,7 @@ class JoinTwoCommand : public CurvePicking {
     return out;
   }
 
+  std::filesystem::path undo_dir_;
   std::unique_ptr<CShellDoc> doc_;
   wxEvtHandler handler_;
 };
@@ -654,7 +662,8 @@ TEST_F(JoinTwoCommand, TwoClicksJoinTheCurvesAtTheEndsClicked) {
   int32_t* joined = rec_data(set);
   EXPECT_EQ(rec_listtype(joined), POLYL3);
   EXPECT_EQ(points_of(joined), (std::vector<float>{-10, 0, 0, -60, 0, 0, 60, 0, 0, 10, 0, 0}));
-  EXPECT_EQ(rec_listtype(rec_end(joined)), POLYG3) << "C stays";
+  EXPECT_EQ(points_of(rec_end(joined)), (std::vector<float>{-20, 60, 0, 20, 60, 0, 0, 70, 0, -20, 60, 0}))
+      << "C stays";
   ASSERT_NE(current_node, nullptr);
   EXPECT_EQ(model_node_entity(current_node), joined);
   std::string undo;

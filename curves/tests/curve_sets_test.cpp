@@ -144,7 +144,7 @@ TEST(CurvePlane, OfTheViewKind) {
   for (int v : {-1, 6, 99}) EXPECT_EQ(view_kind_plane(v), 0) << v;
 }
 
-TEST(CurveSets, ObjectKindOfTheSubtype) {
+TEST(CurveSetKinds, ObjectKindOfTheSubtype) {
   EXPECT_EQ(curve_set_object_kind(SECTIONSET), 79);
   EXPECT_EQ(curve_set_object_kind(DPROJSET), 78);
   EXPECT_EQ(curve_set_object_kind(SPROJSET), 104);
