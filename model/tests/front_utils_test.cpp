@@ -28,6 +28,10 @@ TEST(FrontUtils, FixedNumberText) {
   EXPECT_EQ(fixed_number_text(3.0), "3.");
   EXPECT_EQ(fixed_number_text(-0.0001234567), "-0.000123");
   EXPECT_EQ(fixed_number_text(1e300).size(), 302u);  // 301 digits and the point
+  // With fewer decimals, as dialogs show reals.
+  EXPECT_EQ(fixed_number_text(12.6, 2), "12.6");
+  EXPECT_EQ(fixed_number_text(17.3205, 2), "17.32");
+  EXPECT_EQ(fixed_number_text(20.0, 2), "20.");
 }
 
 TEST(FrontUtils, SplitWords) {
