@@ -316,6 +316,18 @@ int32_t* lastinsert_in_child(int32_t* child, int32_t* root, const int32_t* src) 
   return insert_words_on_chain(at, chain, root, src, rec_totlen(src)) ? at : nullptr;
 }
 
+int32_t* lastinsert_in_grandchild(int32_t* child, int32_t* list, int32_t* root,
+                                  const int32_t* src) {
+  if (!record_sane(child) || !record_sane(list) || !record_sane(root) || !record_sane(src))
+    return nullptr;
+  if (!lt(root, child) || lt(rec_end(root), rec_end(child))) return nullptr;
+  if (!lt(child, list) || lt(rec_end(child), rec_end(list))) return nullptr;
+  if (rec_listtype(list) != NODE) return nextinsert(list, root, src);
+  int32_t* at = rec_end(list);
+  const std::vector<int32_t*> chain{root, child, list};
+  return insert_words_on_chain(at, chain, root, src, rec_totlen(src)) ? at : nullptr;
+}
+
 int32_t* nextinsert(int32_t* rec, int32_t* root, const int32_t* src) {
   if (rec && rec == root) return lastinsert(root, root, src);
   if (!record_sane(src)) return nullptr;

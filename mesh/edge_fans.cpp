@@ -18,6 +18,8 @@ int& edge_fan_min = g_mesh_kernel.edge_fan_min;
 
 namespace {
 
+bool g_across_shells = true;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kUnit = 1e-5;    // |n|^2 within this of 1
 constexpr double kAcross = 1e-3;  // |n . edge direction| at most this
@@ -41,6 +43,7 @@ struct FanEdgeUse {
   int32_t shell;
   uint32_t tri;
   uint8_t slot;
+  bool across = false;  // one run of a fan across shells
 };
 
 struct FanMemberUse {
@@ -50,6 +53,8 @@ struct FanMemberUse {
 };
 
 }  // namespace
+
+void edge_fans_across_shells(bool on) { g_across_shells = on; }
 
 void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out) {
   out = EdgeFans{};
@@ -102,7 +107,7 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
       const MeshVertex* q = t->v[(s + 1) % 3];
       if (p->refs < min || q->refs < min) continue;
       if (before(q, p)) std::swap(p, q);
-      uses.push_back({p, q, t->shell, i, static_cast<uint8_t>(s)});
+      uses.push_back({p, q, t->shell, i, static_cast<uint8_t>(s), false});
     }
   }
   std::sort(uses.begin(), uses.end(), [&before](const FanEdgeUse& x, const FanEdgeUse& y) {
@@ -112,11 +117,27 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
     return x.tri < y.tri;
   });
   std::vector<std::vector<FanMemberUse>> fans;
+  std::vector<bool> across;
   std::vector<FanMemberUse> ms;
+  // An edge whose triangles no shell holds enough of is one fan across its
+  // shells, its uses in triangle order.
+  for (std::size_t s = 0; g_across_shells && s < uses.size();) {
+    std::size_t e = s + 1, most = 1, run = 1;
+    for (; e < uses.size() && uses[e].lo == uses[s].lo && uses[e].hi == uses[s].hi; ++e) {
+      run = uses[e].shell == uses[e - 1].shell ? run + 1 : 1;
+      most = std::max(most, run);
+    }
+    if (most < static_cast<std::size_t>(min) && e - s >= static_cast<std::size_t>(min)) {
+      for (std::size_t i = s; i < e; ++i) uses[i].across = true;
+      std::sort(uses.begin() + std::ptrdiff_t(s), uses.begin() + std::ptrdiff_t(e),
+                [](const FanEdgeUse& x, const FanEdgeUse& y) { return x.tri < y.tri; });
+    }
+    s = e;
+  }
   for (std::size_t s = 0; s < uses.size();) {
     std::size_t e = s + 1;
     while (e < uses.size() && uses[e].lo == uses[s].lo && uses[e].hi == uses[s].hi &&
-           uses[e].shell == uses[s].shell)
+           uses[e].across == uses[s].across && (uses[s].across || uses[e].shell == uses[s].shell))
       ++e;
     if (e - s >= static_cast<std::size_t>(min)) {
       // A basis across the edge.
@@ -155,7 +176,10 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
           }
           ms.push_back(m);
         }
-        if (ms.size() >= static_cast<std::size_t>(min)) fans.push_back(ms);
+        if (ms.size() >= static_cast<std::size_t>(min)) {
+          fans.push_back(ms);
+          across.push_back(uses[s].across);
+        }
       }
     }
     s = e;
@@ -165,6 +189,7 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   out.fan.resize(fans.size());
   for (std::size_t f = 0; f < fans.size(); ++f) {
     out.fan[f].size = static_cast<uint32_t>(fans[f].size());
+    out.fan[f].across = across[f];
     for (const FanMemberUse& m : fans[f]) {
       TopoTriangle* t = tris[m.tri];
       auto [it, fresh] = out.index_of.emplace(t, static_cast<uint32_t>(out.member.size()));
@@ -201,9 +226,13 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   for (std::size_t f = 0; f < out.fan.size(); ++f) {
     std::sort(sorted[f].begin(), sorted[f].end());
     for (const auto& [a, i] : sorted[f]) {
+      if (out.fan[f].across)
+        out.fan[f].shell_places.emplace_back(out.member[i].t->shell,
+                                             static_cast<uint32_t>(out.fan[f].by_angle.size()));
       out.fan[f].angle.push_back(a);
       out.fan[f].by_angle.push_back(i);
     }
+    std::sort(out.fan[f].shell_places.begin(), out.fan[f].shell_places.end());
     std::sort(out.fan[f].marks.begin(), out.fan[f].marks.end());
   }
   // Each entry's key and each member's entry places.

@@ -7,7 +7,9 @@
 // the rest as edge counts.
 //
 // A fan is an edge (two vertex objects) in one shell with at least
-// edge_fan_min members: whole, three distinct corners, not hollowing, not in
+// edge_fan_min members, or, when no shell holds that many of the edge's
+// triangles, the edge's triangles of all shells (a fan across shells, whose
+// pairs take the bits of their two shells): whole, three distinct corners, not hollowing, not in
 // a flat hub, no other triangle on the same three vertices, and a unit normal
 // across the edge (unless the triangle can fold over nothing: degenerate or
 // too thin). Each member's entries in a leaf index carry its largest fan (the
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "mesh/leaf_index.h"
@@ -27,6 +30,10 @@ struct TopoTriangle;
 
 // Least member count of a fan (64 at start; a very large value turns fans off).
 extern int& edge_fan_min;
+
+// Whether fans across shells are made (at start; tests turn them off to
+// compare with the walks).
+void edge_fans_across_shells(bool on);
 
 struct EdgeFanMember {
   TopoTriangle* t = nullptr;
@@ -44,6 +51,9 @@ struct EdgeFan {
   std::vector<uint32_t> by_angle;   // members of this primary fan that fold, by angle
   std::vector<double> angle;        // their angles, ascending in [0, 2 pi)
   std::vector<uint32_t> marks;      // marks of its primary members, ascending (0 as UINT32_MAX)
+  bool across = false;              // members of several shells
+  // Across shells: (shell, place in by_angle) of the folding primary members, sorted.
+  std::vector<std::pair<int32_t, uint32_t>> shell_places;
 };
 
 struct EdgeFans {

@@ -777,22 +777,187 @@ struct FanTurns {
   const EdgeFans* fans = nullptr;
   const LeafIndex* index = nullptr;
   std::vector<std::vector<uint32_t>> lack;  // by fan: places by angle still maybe lacking the bit
+  std::vector<std::vector<uint32_t>> lack_other;  // the same for the other shells' bit (fans across)
   WalkScratch scratch;
   std::vector<std::pair<TopoTriangle*, uint16_t>> found;
   std::vector<uint8_t> found_slot;
 
   void start() {
     lack.assign(fans->fan.size(), {});
-    for (std::size_t f = 0; f < fans->fan.size(); ++f) {
-      const std::vector<uint32_t>& by = fans->fan[f].by_angle;
-      lack[f].resize(by.size() + 1);
+    lack_other.assign(fans->fan.size(), {});
+    auto skips = [this](const std::vector<uint32_t>& by, int bit, std::vector<uint32_t>& next) {
+      next.resize(by.size() + 1);
       for (uint32_t l = 0; l <= by.size(); ++l)
-        lack[f][l] = l == by.size() || !toptri_bit(fans->member[by[l]].t, TRI_BIT_OVERLAP_IN_SHELL)
-                         ? l
-                         : l + 1;
+        next[l] = l == by.size() || !toptri_bit(fans->member[by[l]].t, bit) ? l : l + 1;
+    };
+    for (std::size_t f = 0; f < fans->fan.size(); ++f) {
+      skips(fans->fan[f].by_angle, TRI_BIT_OVERLAP_IN_SHELL, lack[f]);
+      if (fans->fan[f].across) skips(fans->fan[f].by_angle, TRI_BIT_OVERLAP, lack_other[f]);
     }
   }
 };
+
+// The later members a member's walk passes over, by slot of its edge.
+void fan_later_counts(const EdgeFans& fans, const EdgeFanMember& m, int later_count[3]) {
+  const TopoTriangle* a = m.t;
+  const auto own = static_cast<uint32_t>(a->mark);
+  for (int s = 0; s < 3; ++s) {
+    later_count[s] = 0;
+    if (m.fan[s] == 0) continue;
+    const std::vector<uint32_t>& marks = fans.fan[m.fan[s] - 1].marks;
+    later_count[s] = static_cast<int>(marks.end() - std::upper_bound(marks.begin(), marks.end(), own));
+    for (const TopoTriangle* nb : a->nb) {
+      const EdgeFanMember* y = nb ? fans.find(nb) : nullptr;
+      if (y && y->primary == m.fan[s] && (nb->mark == 0 || static_cast<uint32_t>(nb->mark) > own))
+        --later_count[s];
+    }
+  }
+}
+
+// a's whole walk again, its pairs in walk order: those of the walk with their
+// facts, those with the members passed over tested now.
+bool fan_walk_again(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overlap_mode,
+                    int shared_edge, int counters[3], PairFlagCounts* counts) {
+  TopoTriangle* a = ae.a;
+  const EdgeFans& fans = *ft.fans;
+  const EdgeFanMember& m = *fans.find(a);
+  const auto own = static_cast<uint32_t>(a->mark);
+  bool ok = true;
+  WalkScratch& sc = ft.scratch;
+  sc.seen.clear();
+  sc.seen_set.clear();
+  leaf_index_query(*ft.index, a->rec->box, nullptr, sc.stack,
+                   [&sc, own](int32_t, const LeafEntry& e) {
+                     if (e.tag != 0 && e.tag <= own) return;
+                     if (sc.seen_set.insert(e.rec)) sc.seen.push_back(e.topo);
+                   });
+  for (TopoTriangle* b : sc.seen) {
+    if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING) ||
+        (b->mark != 0 && static_cast<uint32_t>(b->mark) <= own))
+      continue;
+    const PairEntry* walked = nullptr;
+    for (uint32_t k = 0; k < ae.pair_count && !walked; ++k)
+      if (res.pairs[ae.first_pair + k].b == b) walked = &res.pairs[ae.first_pair + k];
+    if (walked) {
+      if (!apply_pair(a, b, walked->facts, shared_edge, counters, counts)) ok = false;
+    } else if (edge_fan_bulk(fans, m, b)) {
+      if (!apply_pair(a, b, pair_facts(a, b, overlap_mode, shared_edge), shared_edge, counters,
+                      counts))
+        ok = false;
+    }
+  }
+  return ok;
+}
+
+// fan_turn for a member of a fan across shells. A pair takes the overlap bit
+// of its two shells: of one shell when b is in a's, else of two; each of the
+// two bits goes its own way, as fan_turn's one bit does (a pair of the other
+// bit never reads or writes it).
+bool fan_turn_across(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overlap_mode,
+                     int shared_edge, int counters[3], PairFlagCounts* counts) {
+  TopoTriangle* a = ae.a;
+  const EdgeFans& fans = *ft.fans;
+  const EdgeFanMember& m = *fans.find(a);
+  constexpr int kBit[2] = {TRI_BIT_OVERLAP, TRI_BIT_OVERLAP_IN_SHELL};  // by kind: other shell, a's
+  auto kind = [a](const TopoTriangle* b) { return b->shell == a->shell ? 1 : 0; };
+  const bool has[2] = {toptri_bit(a, kBit[0]) != 0, toptri_bit(a, kBit[1]) != 0};
+  const auto own = static_cast<uint32_t>(a->mark);
+  // The overlapping partners passed over whose pairs may flag: all of a kind
+  // whose bit a lacks, else those lacking it.
+  ft.found.clear();
+  ft.found_slot.clear();
+  std::size_t found_of[2] = {0, 0};
+  bool any_has[2] = {false, false};
+  auto consider = [&](TopoTriangle* b, int s) {
+    if (b == a || (b->mark != 0 && static_cast<uint32_t>(b->mark) <= own) || b == a->nb[0] ||
+        b == a->nb[1] || b == a->nb[2])
+      return;
+    const int x = kind(b);
+    const bool b_has = toptri_bit(b, kBit[x]) != 0;
+    if (has[x] && b_has) return;
+    const uint16_t pf = pair_facts(a, b, overlap_mode, shared_edge);
+    if (!(pf & kOverlap)) return;
+    ft.found.emplace_back(b, pf);
+    ft.found_slot.push_back(static_cast<uint8_t>(s));
+    ++found_of[x];
+    any_has[x] = any_has[x] || b_has;
+  };
+  if (m.folds)
+    for (int s = 0; s < 3; ++s) {
+      if (m.fan[s] == 0) continue;
+      const std::size_t fi = m.fan[s] - 1;
+      const EdgeFan& f = fans.fan[fi];
+      std::size_t range[2][2];
+      const int n = edge_fan_ranges(fans, f, m.angle[s], range);
+      // Members of the kind x (of one shell: all of a's) in the window.
+      auto window = [&](int x, std::vector<uint32_t>& next) {
+        for (int r = 0; r < n; ++r) {
+          const auto to = static_cast<uint32_t>(range[r][1]);
+          if (!has[x]) {
+            for (auto l = static_cast<uint32_t>(range[r][0]); l < to; ++l) {
+              TopoTriangle* b = fans.member[f.by_angle[l]].t;
+              if (kind(b) == x) consider(b, s);
+            }
+            continue;
+          }
+          for (uint32_t l = next_listed(next, static_cast<uint32_t>(range[r][0])); l < to;
+               l = next_listed(next, l + 1)) {
+            TopoTriangle* b = fans.member[f.by_angle[l]].t;
+            if (toptri_bit(b, kBit[x])) {
+              next[l] = l + 1;
+              continue;
+            }
+            if (kind(b) == x) consider(b, s);
+          }
+        }
+      };
+      if (!f.across) {
+        window(1, ft.lack[fi]);
+        continue;
+      }
+      window(0, ft.lack_other[fi]);
+      // Those of a's shell, through the fan's places by shell.
+      auto it = std::lower_bound(f.shell_places.begin(), f.shell_places.end(),
+                                 std::make_pair(a->shell, uint32_t{0}));
+      for (; it != f.shell_places.end() && it->first == a->shell; ++it)
+        for (int r = 0; r < n; ++r)
+          if (it->second >= range[r][0] && it->second < range[r][1])
+            consider(fans.member[f.by_angle[it->second]].t, s);
+    }
+  bool own_overlap[2] = {false, false};
+  for (uint32_t k = 0; k < ae.pair_count; ++k) {
+    const PairEntry& pe = res.pairs[ae.first_pair + k];
+    if (pe.facts & kOverlap) own_overlap[kind(pe.b)] = true;
+  }
+  // Without the bit, a takes it from its first overlapping pair of the kind
+  // in walk order; when that choice matters, the walk is redone.
+  for (int x = 0; x < 2; ++x)
+    if (!has[x] && found_of[x] > 0 && (own_overlap[x] || (found_of[x] > 1 && any_has[x])))
+      return fan_walk_again(ae, res, ft, overlap_mode, shared_edge, counters, counts);
+  bool ok = true;
+  for (uint32_t k = 0; k < ae.pair_count; ++k) {
+    const PairEntry& pe = res.pairs[ae.first_pair + k];
+    if (!apply_pair(a, pe.b, pe.facts, shared_edge, counters, counts)) ok = false;
+  }
+  int flagged[3] = {0, 0, 0};
+  std::size_t* ovl_count = counts ? &counts->overlaps : nullptr;
+  for (std::size_t k = 0; k < ft.found.size(); ++k) {
+    TopoTriangle* b = ft.found[k].first;
+    const int ovl = kBit[kind(b)];
+    flag_pair(a, b, ovl, ovl_count);
+    if (ft.found[k].second & kOverlapSub) {
+      toptri_set_bit(a, ovl + 1);
+      toptri_set_bit(b, ovl + 1);
+    }
+    ++flagged[ft.found_slot[k]];
+  }
+  if (shared_edge) {
+    int later_count[3];
+    fan_later_counts(fans, m, later_count);
+    for (int s = 0; s < 3; ++s) counters[s] += later_count[s] - flagged[s];
+  }
+  return ok;
+}
 
 // a's turn: its pairs from the walk (res, ae), then those with the members
 // passed over. False when memory ran out in an intersection test.
@@ -801,6 +966,9 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   TopoTriangle* a = ae.a;
   const EdgeFans& fans = *ft.fans;
   const EdgeFanMember& m = *fans.find(a);
+  for (int s = 0; s < 3; ++s)
+    if (m.fan[s] != 0 && fans.fan[m.fan[s] - 1].across)
+      return fan_turn_across(ae, res, ft, overlap_mode, shared_edge, counters, counts);
   const int ovl = TRI_BIT_OVERLAP_IN_SHELL;
   std::size_t* ovl_count = counts ? &counts->overlaps : nullptr;
   const auto own = static_cast<uint32_t>(a->mark);
@@ -815,17 +983,8 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
       if (!apply_pair(a, pe.b, pe.facts, shared_edge, counters, counts)) ok = false;
     }
   };
-  // Later members passed over, by slot of a's edge.
-  int later_count[3] = {0, 0, 0};
-  for (int s = 0; s < 3; ++s) {
-    if (m.fan[s] == 0) continue;
-    const std::vector<uint32_t>& marks = fans.fan[m.fan[s] - 1].marks;
-    later_count[s] = static_cast<int>(marks.end() - std::upper_bound(marks.begin(), marks.end(), own));
-    for (const TopoTriangle* nb : a->nb) {
-      const EdgeFanMember* y = nb ? fans.find(nb) : nullptr;
-      if (y && y->primary == m.fan[s] && later(nb)) --later_count[s];
-    }
-  }
+  int later_count[3];
+  fan_later_counts(fans, m, later_count);
   int flagged[3] = {0, 0, 0};
   auto flag = [&](TopoTriangle* b, uint16_t f, int s) {
     flag_pair(a, b, ovl, ovl_count);
@@ -871,29 +1030,7 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
       bulk_counts();
       return ok;
     }
-    // a's whole walk again, its pairs in walk order.
-    WalkScratch& sc = ft.scratch;
-    sc.seen.clear();
-    sc.seen_set.clear();
-    leaf_index_query(*ft.index, a->rec->box, nullptr, sc.stack,
-                     [&sc, own](int32_t, const LeafEntry& e) {
-                       if (e.tag != 0 && e.tag <= own) return;
-                       if (sc.seen_set.insert(e.rec)) sc.seen.push_back(e.topo);
-                     });
-    for (TopoTriangle* b : sc.seen) {
-      if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING) || !later(b)) continue;
-      const PairEntry* walked = nullptr;
-      for (uint32_t k = 0; k < ae.pair_count && !walked; ++k)
-        if (res.pairs[ae.first_pair + k].b == b) walked = &res.pairs[ae.first_pair + k];
-      if (walked) {
-        if (!apply_pair(a, b, walked->facts, shared_edge, counters, counts)) ok = false;
-      } else if (edge_fan_bulk(fans, m, b)) {
-        if (!apply_pair(a, b, pair_facts(a, b, overlap_mode, shared_edge), shared_edge, counters,
-                        counts))
-          ok = false;
-      }
-    }
-    return ok;
+    return fan_walk_again(ae, res, ft, overlap_mode, shared_edge, counters, counts);
   }
   walked_pairs();
   if (m.folds)

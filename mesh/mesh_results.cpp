@@ -357,8 +357,11 @@ int work_add_error_lists(int32_t** group, const CoordTransform* tr, int mode, Re
   return 1;
 }
 
-int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor, int flag1,
-                          int flag2) {
+namespace {
+
+// model_add_polygon_set; in_root: the group is one of the model's own children.
+int add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor, int flag1,
+                    int flag2, bool in_root) {
   if (!group || !*group) return 0;
   if (!list) return 1;
   int32_t* g = *group;
@@ -369,7 +372,8 @@ int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_
   entity_set_kind(set.data(), 16);
   entity_set_color(set.data(), rgb);
   model_room(set.size(), {&g});
-  int32_t* s = lastinsert(g, model_buffer, set.data());
+  int32_t* s = in_root ? lastinsert_in_child(g, model_buffer, set.data())
+                       : lastinsert(g, model_buffer, set.data());
   entity_set_kind(g, 2);
   *group = g;
   if (!s) return 0;
@@ -397,10 +401,25 @@ int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_
     rec[W_DATALEN] = 3 * p->count;
     entity_set_color(rec.data(), rgb);
     model_room(rec.size(), {});
-    lastinsert(model_buffer + s_off, model_buffer, rec.data());
+    if (in_root)
+      lastinsert_in_grandchild(model_buffer + g_off, model_buffer + s_off, model_buffer, rec.data());
+    else
+      lastinsert(model_buffer + s_off, model_buffer, rec.data());
   }
   *group = model_buffer + g_off;
   return 1;
+}
+
+}  // namespace
+
+int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor, int flag1,
+                          int flag2) {
+  return add_polygon_set(group, list, area_factor, flag1, flag2, false);
+}
+
+int model_add_polygon_set_to_model_group(int32_t** group, const PolygonNode* list,
+                                         double area_factor, int flag1, int flag2) {
+  return add_polygon_set(group, list, area_factor, flag1, flag2, true);
 }
 
 int buffer_add_polygon_set(const PolygonNode* list, RecordBuffer* target) {

@@ -105,6 +105,10 @@ int work_add_error_lists(int32_t** group, const CoordTransform* tr, int mode, Re
 // factor / 1e6 are left out. Nothing for an empty list or no group. 1.
 int model_add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor, int flag1,
                           int flag2);
+// model_add_polygon_set for a group the caller knows to be one of the model's
+// own children, without searching the model's children for it.
+int model_add_polygon_set_to_model_group(int32_t** group, const PolygonNode* list,
+                                         double area_factor, int flag1, int flag2);
 // Appends to the target buffer's root an INTERSET3 set holding every polygon of
 // the list as a POLYL3 record, or as a POLYG3 without its repeated first point
 // when it is closed. 1; 0 when memory runs out (the target unchanged).

@@ -463,9 +463,16 @@ void finish_kind(int32_t* obj, MeshContext* oc, bool gaps_written) {
   if (!gaps_written && get_record_word73(obj)) entity_set_kind(obj, 2);
 }
 
+bool g_search_model_for_gaps = false;
+
+// The shell's gap set into the object (one of the model's own children).
 void add_gaps(std::ptrdiff_t off, const ShellRecord& s, const ShellOutputParams& p) {
   int32_t* obj = model_buffer + off;
-  model_add_polygon_set(&obj, s.gaps, s.area, p.output_mode == 4 ? 1 : 0, p.gap_flags);
+  if (g_search_model_for_gaps)
+    model_add_polygon_set(&obj, s.gaps, s.area, p.output_mode == 4 ? 1 : 0, p.gap_flags);
+  else
+    model_add_polygon_set_to_model_group(&obj, s.gaps, s.area, p.output_mode == 4 ? 1 : 0,
+                                         p.gap_flags);
 }
 
 // A face written as one POLYHD of FACE records into the work buffer.
@@ -481,6 +488,8 @@ void write_face_records(ShellRecord& f, MeshContext* ctx) {
 // ---- Output ------------------------------------------------------------------------------
 
 void shells_output_search_every_shell(bool every) { g_search_every_shell = every; }
+
+void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 
 int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
                                MeshContext* ctx, std::size_t* index) {

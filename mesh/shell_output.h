@@ -89,6 +89,9 @@ struct ShellOutputParams {
 // A shell whose floods left none of its triangles is not searched for more
 // seeds (the search finds none); tests set true to search every shell's box.
 void shells_output_search_every_shell(bool every);
+// The gap sets go into their object, one of the model's own children, without
+// searching the model's children for it; tests set true to search.
+void shells_output_search_model_for_gaps(bool search);
 // One triangle-model object per shell that is not negligible and neither an
 // offset nor a hollowing shell (with keep_triangles per shell with triangles).
 // With several objects each is oriented again on its own. With more than 10,000 shells of which more

@@ -973,6 +973,77 @@ TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
   expect_pools_empty();
 }
 
+// Fans whose triangles lie in many shells, none holding enough of them for a
+// fan of its own (as Verify numbers them: each triangle alone or with its
+// linked partner), are passed over as one fan across shells, each pair taking
+// the bits of its two shells: the bits and counts are the pair-by-pair walk's
+// and those of the walks without fans across shells. Regular, jittered,
+// turned-over and shuffled fans, shells of one, two and ten members, a few
+// large shells (fans of their own), checked again over the triangles that
+// count, on all cores and on one.
+TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"fan 300", edge_fan(300)});
+  cases.push_back({"narrow fan", edge_fan(200, 0.01)});
+  std::mt19937 rnd(17);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Facet> f = edge_fan(180 + 60 * round, round == 1 ? 0.05 : 1);
+    std::uniform_int_distribution<std::size_t> pick(0, f.size() - 1);
+    std::uniform_real_distribution<float> jitter(-2e-4f, 2e-4f);
+    for (Facet& x : f)
+      for (int k = 6; k < 9; ++k) x[k] += jitter(rnd);
+    for (int k = 0; k < 20; ++k) {
+      const std::size_t w = pick(rnd);
+      f[w] = rotated(reversed(f[w]), k % 3);
+    }
+    f.push_back({0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.6f, 0.5f, -0.5f});
+    f.push_back({0.2f, 0.1f, 0, 0.9f, 0.1f, 0, 0.5f, 0.9f, 0});
+    f.push_back(f[pick(rnd)]);
+    if (round == 0) std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"jittered fan " + std::to_string(round), f});
+  }
+  {
+    // Fans on two edges of one triangle, and a fan of the reversed edge.
+    std::vector<Facet> f = edge_fan(120);
+    for (const Facet& x : edge_fan(90, 1, 0.01))
+      f.push_back({x[3], x[4], x[5], 1, 1, 0, x[6] + 1, x[7] + 1, x[8]});
+    for (const Facet& x : edge_fan(100, 1, 0.02)) f.push_back(reversed(x));
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"crossing fans", f});
+  }
+  using ShellOf = int32_t (*)(int32_t);
+  const std::pair<const char*, ShellOf> numberings[] = {
+      {"own shells", [](int32_t id) { return id; }},
+      {"shells of two", [](int32_t id) { return id / 2; }},
+      {"shells of ten", [](int32_t id) { return id / 10; }},
+      {"seven shells", [](int32_t id) { return id % 7; }}};
+  for (const Case& c : cases)
+    for (const auto& [numbering, shell_of] : numberings) {
+      SCOPED_TRACE(c.name + ", " + numbering);
+      const CheckOutcome walked = check_facets(c.facets, 8, true, 64, INT_MAX, false, shell_of);
+      edge_fans_across_shells(false);
+      const CheckOutcome apart = check_facets(c.facets, 8, true, 64, 16, false, shell_of);
+      const CheckOutcome apart_again = check_facets(c.facets, 8, true, 64, 16, true, shell_of);
+      edge_fans_across_shells(true);
+      EXPECT_TRUE(apart == walked);
+      for (int fan_min : {3, 16}) {
+        const CheckOutcome across = check_facets(c.facets, 8, true, 64, fan_min, false, shell_of);
+        EXPECT_TRUE(across == walked) << "from " << fan_min;
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(across.counts[k], walked.counts[k]) << k;
+      }
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == apart_again)
+          << "checked again";
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, false, shell_of) == walked)
+          << "on one thread";
+    }
+  expect_pools_empty();
+}
+
 // The duplicate bits of tree_mark_duplicates on every triangle (by id), after
 // an exact weld, with leaves from sort_min cells up searched by sorting.
 std::vector<std::pair<int32_t, bool>> duplicates_of(const std::vector<Facet>& facets,

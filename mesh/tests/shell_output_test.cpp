@@ -427,10 +427,11 @@ TEST_F(ShellOutputTest, FaceVariantsWriteFaceRecordsWithoutContexts) {
   }
 }
 
-// Shells whose floods left none of their triangles are not searched again:
-// the objects, their names (past ten children of the model), faces and
-// records are those of searching every shell's box. Copies of one triangle,
-// copies lifted a little, and cubes among copies.
+// Shells whose floods left none of their triangles are not searched again,
+// and the gap sets go into their objects without a search of the model: the
+// objects, their names (past ten children of the model), faces, gap sets and
+// records are those of searching every shell's box and the model. Copies of
+// one triangle, copies lifted a little, and cubes among copies.
 TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
   struct Case {
     const char* name;
@@ -458,9 +459,11 @@ TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
       params.keep_triangles = true;  // lone triangles are objects too, as Verify keeps them
       modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
       shells_output_search_every_shell(every != 0);
+      shells_output_search_model_for_gaps(every != 0);
       int err = 0;
       ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
       shells_output_search_every_shell(false);
+      shells_output_search_model_for_gaps(false);
       modification_stamps_reset();
       EXPECT_EQ(err, 0);
       for (int32_t* g : child_records(model_buffer)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "mesh/edge_fans.h"
 #include "mesh/errors.h"
 #include "mesh/repair/error_items.h"
 #include "mesh/mesh_context.h"
@@ -377,6 +379,8 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
       guarded_run_rebuilt = 1;
     }
     shells_output_search_every_shell(pair_by_pair);
+    shells_output_search_model_for_gaps(pair_by_pair);
+    edge_fans_across_shells(!pair_by_pair);
     item_gaps_search_every_item(pair_by_pair);
     modification_stamps_reset([] { return 1000u; });
     shell_services().msg_box_yes_no = [](const char*) { return 0; };  // long edges: go on
@@ -386,6 +390,8 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     check_group_min = saved_group_min;
     guarded_run_rebuilt = 0;
     shells_output_search_every_shell(false);
+    shells_output_search_model_for_gaps(false);
+    edge_fans_across_shells(true);
     item_gaps_search_every_item(false);
     modification_stamps_reset();
     rec_for_each_child(model_buffer, [&r](int32_t* g) {
@@ -419,8 +425,24 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
   };
   const std::string identical = write_copies("verify_identical.stl", 0.0f);
   const std::string stacked = write_copies("verify_stacked.stl", 1e-7f);
+  // 300 facets on the edge (0,0,0) (1,0,0), their third corners around it.
+  const std::string fan = testing::TempDir() + "verify_fan.stl";
+  if (std::FILE* f = std::fopen(fan.c_str(), "wb")) {
+    const char header[80] = {};
+    const uint32_t n = 300;
+    std::fwrite(header, 1, sizeof header, f);
+    std::fwrite(&n, 4, 1, f);
+    for (uint32_t i = 0; i < n; ++i) {
+      const double a = 2 * 3.14159265358979 * i / n;
+      const float v[12] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))};
+      const uint16_t attr = 0;
+      std::fwrite(v, 4, 12, f);
+      std::fwrite(&attr, 2, 1, f);
+    }
+    std::fclose(f);
+  }
   for (const std::string& file :
-       {identical, stacked, std::string("defects/logo-dups.stl"),
+       {identical, stacked, fan, std::string("defects/logo-dups.stl"),
         std::string("defects/example010-dups.stl"), std::string("openscad/example010.stl"),
         std::string("admesh/block-remove-unconnected-bad.stl")}) {
     SCOPED_TRACE(file);
@@ -438,6 +460,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
   }
   std::remove(identical.c_str());
   std::remove(stacked.c_str());
+  std::remove(fan.c_str());
 }
 
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
