@@ -31,6 +31,7 @@ struct MeshKernelState {
   int zip_split_in_place = 0;
   int zip_refile_always = 0;
   int zip_refill_one_by_one = 0;
+  int zip_near_index_min = 256;
   // triquery.h
   int open_edge_lookup_min = 16;
   // tritri.h

@@ -1,17 +1,21 @@
 #include "mesh/repair/zip.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <new>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "mesh/cut.h"
 #include "mesh/kernel_values.h"
+#include "mesh/repair/segment_tree.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/triangles.h"
@@ -21,6 +25,7 @@
 int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
 int& zip_refile_always = g_mesh_kernel.zip_refile_always;
 int& zip_refill_one_by_one = g_mesh_kernel.zip_refill_one_by_one;
+int& zip_near_index_min = g_mesh_kernel.zip_near_index_min;
 
 namespace {
 bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
@@ -128,6 +133,34 @@ class SegmentGrid {
     });
   }
 
+  // Entries filed in the cells of the box (a key once per cell), counted up
+  // to at least `enough`.
+  std::size_t filed_in(const float* box, std::size_t enough) const {
+    std::size_t n = 0;
+    for_cells(box, [&](uint64_t c) {
+      if (n >= enough) return;
+      auto it = cells_.find(c);
+      if (it != cells_.end()) n += it->second.filed.size();
+    });
+    return n;
+  }
+
+  // Whether a key filed with box a is in a cell that a collection over box
+  // b reads (cells the grid's numbering makes one count as one).
+  bool share_cells(const float* a, const float* b) const {
+    constexpr int64_t kWrap = int64_t(1) << 21;
+    auto floor_div = [](int64_t x) { return x >= 0 ? x / kWrap : -((-x + kWrap - 1) / kWrap); };
+    for (int k = 0; k < 3; ++k) {
+      const int64_t a0 = cell_of(a[k]), a1 = cell_of(a[k + 3]);
+      const int64_t b0 = cell_of(b[k]), b1 = cell_of(b[k + 3]);
+      if (a1 < a0 || b1 < b0) return false;
+      if (a1 - a0 + 1 >= kWrap || b1 - b0 + 1 >= kWrap) continue;
+      // Some whole multiple w of the wrap puts b's cells over a's.
+      if (floor_div(a1 - b0) < -floor_div(b1 - a0)) return false;
+    }
+    return true;
+  }
+
   // Removes the keys `which` takes from the cells of the box.
   template <class Which>
   void drop(const float* box, Which&& which) {
@@ -213,11 +246,22 @@ class SegmentIndex {
 
   void insert_polygon(int32_t q, int32_t first) {
     const IntersectionPolygon* p = polys_[q];
+    if (filed_.size() < polys_.size()) filed_.resize(polys_.size());
+    filed_[std::size_t(q)].resize(std::size_t(std::max(0, p->count - 1)));
     for (int32_t i = first; i + 1 < p->count; ++i) {
-      float box[6];
+      float* box = filed_[std::size_t(q)][std::size_t(i)].data();
       segment_box(p->points[i].pos, p->points[i + 1].pos, point_tolerance, box);
       grid_.add(seg_key(q, i), box);
     }
+  }
+
+  std::size_t filed_in(const float* box, std::size_t enough) const {
+    return grid_.filed_in(box, enough);
+  }
+
+  // Whether collect(box) reads a cell the segment was filed in.
+  bool read_by(uint64_t k, const float* box) const {
+    return grid_.share_cells(filed_[std::size_t(seg_poly(k))][std::size_t(seg_index(k))].data(), box);
   }
 
   void remove_polygon(int32_t q) {
@@ -244,6 +288,7 @@ class SegmentIndex {
  private:
   const std::vector<IntersectionPolygon*>& polys_;
   SegmentGrid grid_;
+  std::vector<std::vector<std::array<float, 6>>> filed_;  // box each segment was filed with
 };
 
 // Collected triangles of the mesh tree with a corner within the point
@@ -298,9 +343,13 @@ bool refiled_in_place(const std::vector<TriRecord*>& recs, bool bulk, MeshContex
   return tree_refile_in_place(recs.data(), recs.size(), bulk, ctx);
 }
 
-bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx) {
+// *quiet (when given): true when the merge changed neither a triangle nor
+// the tree (then the same call on the same mesh changes nothing again).
+bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
+                 bool* quiet = nullptr) {
   TriCell* cells = nullptr;
   bool ok = true;
+  if (quiet) *quiet = false;
   try {
     std::vector<TriRecord*> at_target = triangles_at(target, &cells, ctx);
     if (at_target.empty()) {
@@ -354,7 +403,9 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
     bool changes = false;
     for (const TriRecord* r : at_pos)
       for (const MeshVertex* v : r->topo->v) changes = changes || other_at_pos(v);
-    if (changes || !((whole_stays && boxes_kept(at_pos)) || refiled_in_place(at_pos, false, ctx)))
+    const bool all_stay = !changes && whole_stays && boxes_kept(at_pos);
+    if (quiet) *quiet = all_stay;
+    if (changes || !(all_stay || refiled_in_place(at_pos, false, ctx)))
       for (TriRecord* r : at_pos) {
         tree_remove_triangle(r, ctx);
         TopoTriangle* t = r->topo;
@@ -376,6 +427,46 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx)
   trilist_free(&cells, ctx);
   return ok;
 }
+
+// Merges of a point into a target that changed nothing, with the place the
+// point took, while nothing has changed since: the same call again would
+// only walk the tree twice (each walk a new visit stamp) to change nothing
+// (a fan's hub merged into itself from every border through it).
+class QuietMerges {
+ public:
+  explicit QuietMerges(MeshContext* ctx) : ctx_(ctx) {}
+
+  bool merge(float* pos, const float* target) {
+    if (zip_near_index_min == INT_MAX) return merge_point(pos, target, true, ctx_);
+    for (const Quiet& m : seen_)
+      if (std::memcmp(m.pos, pos, sizeof m.pos) == 0 &&
+          std::memcmp(m.target, target, sizeof m.target) == 0) {
+        ctx_->visit_stamp += 2;  // the two walks' stamps
+        std::copy(m.to, m.to + 3, pos);
+        return true;
+      }
+    Quiet m;
+    std::copy(pos, pos + 3, m.pos);
+    std::copy(target, target + 3, m.target);
+    bool quiet = false;
+    if (!merge_point(pos, target, true, ctx_, &quiet)) return false;
+    if (!quiet) {
+      seen_.clear();
+    } else if (seen_.size() < kMost) {
+      std::copy(pos, pos + 3, m.to);
+      seen_.push_back(m);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kMost = 64;
+  struct Quiet {
+    float pos[3], target[3], to[3];
+  };
+  MeshContext* ctx_;
+  std::vector<Quiet> seen_;
+};
 
 // The point a match is looked for and the directions of its segments.
 struct PointDirs {
@@ -686,7 +777,6 @@ class Zipper {
   }
 
   bool merge_corners() {
-    const double g = p_.gap_tolerance;
     for (std::size_t q = 0; q < polys_.size(); ++q) {
       IntersectionPolygon* P = polys_[q];
       if (P->done) continue;
@@ -695,31 +785,19 @@ class Zipper {
         if (topo_poll_stop()) return stopped();
         const int32_t prev = previous_of(P, i, closed);
         if (!sharp_corner(P, prev, i)) continue;
-        std::vector<uint64_t> cands;
-        collect(int32_t(q), i, 1, cands, prev);
-        const float* cur = P->points[i].pos;
-        const float* nxt = P->points[i + 1].pos;
-        const float* prv = P->points[prev].pos;
-        double best = g;
-        const float* target = nullptr;
-        for (uint64_t k : cands) {
-          const int32_t rq = seg_poly(k), rj = seg_index(k);
-          const IntersectionPolygon* R = polys_[rq];
-          if (R->done) continue;
-          if (rq == int32_t(q) && (rj == i || (i == 0 && rj + 1 == R->count - 1))) continue;
-          const float* r = R->points[rj].pos;
-          if (points_equal_tol(r, cur, 3)) continue;
-          const double dr = dist(r, cur);
-          if (!(dr < best)) continue;
-          if (side_cos(prv, cur, r) <= 0 || side_cos(nxt, cur, r) <= 0) continue;
-          best = dr;
-          target = r;
-        }
+        const float* target = crowded_corner(int32_t(q), i, prev)
+                                  ? corner_target_near(int32_t(q), i, prev)
+                                  : corner_target(int32_t(q), i, prev);
         if (!target) continue;
         const float to[3] = {target[0], target[1], target[2]};
         mark_edges(P, i);
         ++applied_;
+        const float was[3] = {P->points[i].pos[0], P->points[i].pos[1], P->points[i].pos[2]};
         if (!merge_point(P->points[i].pos, to, false, ctx_)) return false;
+        if (starts_built_) {
+          start_drop(seg_key(int32_t(q), i), was);
+          start_add(seg_key(int32_t(q), i), P->points[i].pos);
+        }
       }
     }
     return true;
@@ -732,6 +810,196 @@ class Zipper {
   bool stopped() {
     stopped_ = true;
     return false;
+  }
+
+  // The point corner i of polygon q merges into (null: none): the start of
+  // a near segment of another place, nearest within the gap tolerance and
+  // on the inner side of both of the corner's segments, the first of the
+  // nearest in the candidates' order.
+  const float* corner_target(int32_t q, int32_t i, int32_t prev) const {
+    std::vector<uint64_t> cands;
+    collect(q, i, 1, cands, prev);
+    const IntersectionPolygon* P = polys_[std::size_t(q)];
+    const float* cur = P->points[i].pos;
+    const float* nxt = P->points[i + 1].pos;
+    const float* prv = P->points[prev].pos;
+    double best = p_.gap_tolerance;
+    const float* target = nullptr;
+    for (uint64_t k : cands) {
+      const int32_t rq = seg_poly(k), rj = seg_index(k);
+      if (corner_skips(q, i, k)) continue;
+      const float* r = polys_[std::size_t(rq)]->points[rj].pos;
+      if (points_equal_tol(r, cur, 3)) continue;
+      const double dr = dist(r, cur);
+      if (!(dr < best)) continue;
+      if (side_cos(prv, cur, r) <= 0 || side_cos(nxt, cur, r) <= 0) continue;
+      best = dr;
+      target = r;
+    }
+    return target;
+  }
+
+  // Segments corner i of polygon q never takes: of a done polygon, and its
+  // own segment from i (and the closing one for the first corner).
+  bool corner_skips(int32_t q, int32_t i, uint64_t k) const {
+    const int32_t rq = seg_poly(k), rj = seg_index(k);
+    const IntersectionPolygon* R = polys_[std::size_t(rq)];
+    return R->done || (rq == q && (rj == i || (i == 0 && rj + 1 == R->count - 1)));
+  }
+
+  // ---- Crowded corners: segment starts by place --------------------------
+
+  // Whether the cells near corner i hold so many segments that looking its
+  // target up by place pays (zip_near_index_min, as in the zip step).
+  bool crowded_corner(int32_t q, int32_t i, int32_t prev) {
+    const int min = zip_near_index_min;
+    if (min == INT_MAX) return false;
+    if (!finite_checked_) {
+      finite_checked_ = true;
+      double far = 0;
+      for (const IntersectionPolygon* P : polys_)
+        for (int32_t j = 0; j < P->count; ++j)
+          for (float x : P->points[j].pos) {
+            finite_ = finite_ && std::isfinite(x);
+            far = std::max(far, std::fabs(double(x)));
+          }
+      // Cell numbers of the starts' grid stay far inside 64 bits.
+      finite_ = finite_ && far / (p_.gap_tolerance + double(point_tolerance)) < 1e15;
+    }
+    if (!finite_) return false;
+    if (min <= 0) return true;
+    const IntersectionPolygon* P = polys_[std::size_t(q)];
+    const double h = p_.gap_tolerance + double(point_tolerance);
+    float box[6];
+    std::size_t n = 0;
+    if (prev >= 0) {
+      segment_box(P->points[prev].pos, P->points[i].pos, h, box);
+      n += index_->filed_in(box, std::size_t(min));
+    }
+    segment_box(P->points[i].pos, P->points[i + 1].pos, h, box);
+    n += index_->filed_in(box, std::size_t(min));
+    return n >= std::size_t(min);
+  }
+
+  struct StartGroup {
+    float pos[3];
+    std::vector<uint64_t> keys;  // segments starting there, in key order
+  };
+
+  uint64_t start_cell(const float* p) const {
+    uint64_t c = 0;
+    for (int a = 0; a < 3; ++a)
+      c = (c << 21) | (uint64_t(int64_t(std::floor(p[a] / start_size_))) & 0x1fffff);
+    return c;
+  }
+
+  void start_add(uint64_t k, const float* p) {
+    std::vector<StartGroup>& cell = starts_[start_cell(p)];
+    for (StartGroup& g : cell)
+      if (std::memcmp(g.pos, p, sizeof g.pos) == 0) {
+        g.keys.insert(std::lower_bound(g.keys.begin(), g.keys.end(), k), k);
+        return;
+      }
+    StartGroup g;
+    std::copy(p, p + 3, g.pos);
+    g.keys.push_back(k);
+    cell.push_back(std::move(g));
+  }
+
+  void start_drop(uint64_t k, const float* p) {
+    auto it = starts_.find(start_cell(p));
+    if (it == starts_.end()) return;
+    for (StartGroup& g : it->second)
+      if (std::memcmp(g.pos, p, sizeof g.pos) == 0) {
+        auto at = std::lower_bound(g.keys.begin(), g.keys.end(), k);
+        if (at != g.keys.end() && *at == k) g.keys.erase(at);
+        return;
+      }
+  }
+
+  void build_starts() {
+    starts_built_ = true;
+    start_size_ = p_.gap_tolerance + double(point_tolerance);
+    for (std::size_t q = 0; q < polys_.size(); ++q)
+      for (int32_t j = 0; j + 1 < polys_[q]->count; ++j)
+        start_add(seg_key(int32_t(q), j), polys_[q]->points[j].pos);
+  }
+
+  // corner_target's answer from the segment starts within the gap tolerance
+  // of the corner: among those it would take, the nearest; of equally near
+  // ones the first in its order (the run of the box before the corner, then
+  // that of the box after it, each in key order; a segment is in a run when
+  // the run reads a cell it was filed in and its box meets the run's box).
+  const float* corner_target_near(int32_t q, int32_t i, int32_t prev) {
+    const double g = p_.gap_tolerance;
+    if (!(g > 0)) return nullptr;
+    if (!starts_built_) build_starts();
+    const IntersectionPolygon* P = polys_[std::size_t(q)];
+    const float* cur = P->points[i].pos;
+    const float* nxt = P->points[i + 1].pos;
+    const float* prv = P->points[prev].pos;
+    const double h = g + double(point_tolerance);
+    float runs[2][6];
+    int nruns = 0;
+    if (prev >= 0) segment_box(prv, cur, h, runs[nruns++]);
+    segment_box(cur, nxt, h, runs[nruns++]);
+    std::vector<std::pair<double, const StartGroup*>> near;
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = int64_t(std::floor(double(cur[a]) / start_size_)) - 1;
+      hi[a] = int64_t(std::floor(double(cur[a]) / start_size_)) + 1;
+    }
+    std::vector<uint64_t> seen;
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+          const uint64_t c = (uint64_t(x & 0x1fffff) << 42) | (uint64_t(y & 0x1fffff) << 21) |
+                             uint64_t(z & 0x1fffff);
+          if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+          seen.push_back(c);
+          auto it = starts_.find(c);
+          if (it == starts_.end()) continue;
+          for (const StartGroup& sg : it->second) {
+            if (sg.keys.empty() || points_equal_tol(sg.pos, cur, 3)) continue;
+            const double dr = dist(sg.pos, cur);
+            if (!(dr < g)) continue;
+            if (side_cos(prv, cur, sg.pos) <= 0 || side_cos(nxt, cur, sg.pos) <= 0) continue;
+            near.emplace_back(dr, &sg);
+          }
+        }
+    std::sort(near.begin(), near.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t from = 0; from < near.size();) {
+      std::size_t to = from;
+      while (to < near.size() && near[to].first == near[from].first) ++to;
+      // The first of the runs' order among the equally near.
+      for (int run = 0; run < nruns; ++run) {
+        const float* target = nullptr;
+        uint64_t first = 0;
+        for (std::size_t n = from; n < to; ++n) {
+          const StartGroup& sg = *near[n].second;
+          for (uint64_t k : sg.keys) {
+            if (target && k >= first) break;
+            if (corner_skips(q, i, k) || !in_run(k, runs[run])) continue;
+            target = sg.pos;
+            first = k;
+            break;
+          }
+        }
+        if (target) return polys_[std::size_t(seg_poly(first))]->points[seg_index(first)].pos;
+      }
+      from = to;
+    }
+    return nullptr;
+  }
+
+  // Whether collect over the box gives the segment.
+  bool in_run(uint64_t k, const float* box) const {
+    if (!index_->read_by(k, box)) return false;
+    const IntersectionPolygon* R = polys_[std::size_t(seg_poly(k))];
+    float sb[6];
+    segment_box(R->points[seg_index(k)].pos, R->points[seg_index(k) + 1].pos, point_tolerance, sb);
+    return boxes_meet(sb, box);
   }
 
   int32_t slot(std::size_t q, int32_t i) const { return slots_[q][std::size_t(i)]; }
@@ -891,6 +1159,10 @@ class Zipper {
   std::vector<std::vector<int32_t>> slots_;  // match of each point, -1 none
   std::vector<BorderMatch> matches_;
   std::unique_ptr<SegmentIndex> index_;
+  bool finite_checked_ = false, finite_ = true;  // every point's coordinates are finite
+  bool starts_built_ = false;
+  double start_size_ = 1.0;
+  std::unordered_map<uint64_t, std::vector<StartGroup>> starts_;  // segment starts by place
   bool stopped_ = false;
   int32_t applied_ = 0;  // matches the zip step applied
 };
@@ -924,6 +1196,7 @@ class LinkedZipper {
         nd.orig = i;
         nd.prev = i > 0 ? base + i - 1 : -1;
         nd.next = i + 1 < P->count ? base + i + 1 : -1;
+        for (float x : nd.pt.pos) finite_ = finite_ && std::isfinite(x);
         nodes_.push_back(nd);
         if (nd.has_edge && nd.edge.tri) by_tri_[nd.edge.tri].push_back(base + i);
       }
@@ -961,10 +1234,8 @@ class LinkedZipper {
         if (topo_poll_stop()) return stopped();
         const int32_t code = node(h).pt.code;
         if (code == ZIP_POINT_CODE || code == ZIP_POINT_CODE + 1 || node(h).slot >= 0) continue;
-        std::vector<uint64_t> cands;
         const int32_t prev = previous_of(h, closed);
-        collect(h, cands, prev, g_refuse_early);
-        const BorderMatch m = best_match(int32_t(q), h, prev, cands);
+        const BorderMatch m = find_match(int32_t(q), h, prev);
         if (m.kind == MATCH_NONE || !(m.distance <= d)) continue;
         mark_edges(h);
         ++applied_;
@@ -972,12 +1243,12 @@ class LinkedZipper {
       }
       polys_[q]->done = 1;
     }
+    QuietMerges merges(ctx_);
     for (std::size_t q = 0; q < polys_.size(); ++q)
       for (int32_t h = head_[q]; h >= 0 && next(h) >= 0; h = next(h)) {
         const int32_t s = node(h).slot;
         if (s < 0 || !border_match_mergeable(matches_[std::size_t(s)], d)) continue;
-        if (!merge_point(node(h).pt.pos, matches_[std::size_t(s)].target_pos, true, ctx_))
-          return false;
+        if (!merges.merge(node(h).pt.pos, matches_[std::size_t(s)].target_pos)) return false;
       }
     return true;
   }
@@ -1069,6 +1340,7 @@ class LinkedZipper {
     float box[6];
     seg_box(h, point_tolerance, box);
     grid_->add(key(node(h), h), box, pos(h), pos(next(h)));
+    if (near_built_) near_file(h, box);
   }
 
   void unfile(int32_t h) {
@@ -1076,6 +1348,220 @@ class LinkedZipper {
     seg_box(h, 2.0 * point_tolerance, box);
     const uint64_t k = key(node(h), h);
     grid_->drop(box, [k](uint64_t x) { return x == k; });
+    if (near_built_) near_unfile(h);
+  }
+
+  // ---- Crowded places: matches looked up by distance ----------------------
+
+  // A point's coordinates as a key: equal keys for equal numbers (-0 as 0).
+  struct PointBits {
+    uint32_t b[3];
+    bool operator==(const PointBits& o) const {
+      return b[0] == o.b[0] && b[1] == o.b[1] && b[2] == o.b[2];
+    }
+  };
+  struct PointBitsHash {
+    std::size_t operator()(const PointBits& p) const {
+      uint64_t h = 0x9e3779b97f4a7c15ull;
+      for (uint32_t x : p.b) h = (h ^ x) * 0xff51afd7ed558ccdull;
+      return std::size_t(h ^ (h >> 29));
+    }
+  };
+  static PointBits bits_of(const float* p) {
+    PointBits k{};
+    for (int a = 0; a < 3; ++a) {
+      const float x = p[a] == 0.0f ? 0.0f : p[a];
+      std::memcpy(&k.b[a], &x, sizeof x);
+    }
+    return k;
+  }
+
+  // Segment keys in candidate order (polygon, then place in it); index -1
+  // stands before every segment of its polygon.
+  bool key_less(uint64_t a, uint64_t b) const {
+    const int32_t pa = seg_poly(a), pb = seg_poly(b);
+    if (pa != pb) return pa < pb;
+    const int32_t ia = seg_index(a), ib = seg_index(b);
+    if (ia < 0 || ib < 0) return ia < 0 && ib >= 0;
+    return node(ia).label < node(ib).label;
+  }
+  struct KeyLess {
+    const LinkedZipper* z;
+    bool operator()(uint64_t a, uint64_t b) const { return z->key_less(a, b); }
+  };
+  using KeySet = std::set<uint64_t, KeyLess>;
+
+  void near_file(int32_t h, const float* box) {
+    near_.insert(h, box);
+    const uint64_t k = key(node(h), h);
+    for (const float* p : {pos(h), pos(next(h))})
+      ends_.try_emplace(bits_of(p), KeyLess{this}).first->second.insert(k);
+  }
+
+  void near_unfile(int32_t h) {
+    near_.remove(h);
+    const uint64_t k = key(node(h), h);
+    for (const float* p : {pos(h), pos(next(h))}) {
+      auto it = ends_.find(bits_of(p));
+      if (it != ends_.end()) it->second.erase(k);
+    }
+  }
+
+  // The tree and the end points of every filed segment, once.
+  void build_near() {
+    near_built_ = true;
+    std::vector<SegmentTree::Item> items;
+    for (std::size_t q = 0; q < polys_.size(); ++q)
+      for (int32_t h = head_[q]; h >= 0 && next(h) >= 0; h = next(h)) {
+        SegmentTree::Item it{h, {}};
+        seg_box(h, point_tolerance, it.box);
+        items.push_back(it);
+        const uint64_t k = key(node(h), h);
+        for (const float* p : {pos(h), pos(next(h))})
+          ends_.try_emplace(bits_of(p), KeyLess{this}).first->second.insert(k);
+      }
+    near_.build(std::move(items));
+  }
+
+  // Whether the cells near point h hold so many segments that looking the
+  // match up by distance pays.
+  bool crowded(int32_t h, int32_t prev) const {
+    const int min = zip_near_index_min;
+    if (!finite_ || min == INT_MAX) return false;
+    if (min <= 0) return true;
+    const double by = p_.zip_distance + double(point_tolerance);
+    float box[6];
+    std::size_t n = 0;
+    if (prev >= 0) {
+      segment_box(pos(prev), pos(h), by, box);
+      n += grid_->filed_in(box, std::size_t(min));
+    }
+    seg_box(h, by, box);
+    n += grid_->filed_in(box, std::size_t(min));
+    return n >= std::size_t(min);
+  }
+
+  BorderMatch find_match(int32_t q, int32_t h, int32_t prev) {
+    if (!crowded(h, prev)) {
+      std::vector<uint64_t> cands;
+      collect(h, cands, prev, g_refuse_early);
+      return best_match(q, h, prev, cands);
+    }
+    if (!near_built_) build_near();
+    return near_match(q, h, prev);
+  }
+
+  // best_match over the candidates collect gives: the segments whose boxes
+  // meet the box around (prev, h), in order, then those meeting the box
+  // around (h, next), in order (a segment may come in both runs); the best
+  // is folded with border_match_replaces. Only the match's use matters: a
+  // match farther than the zip distance is as good as none.
+  // - A point match at distance 0 replaces any best and is never replaced:
+  //   the first in the runs' order is the answer. It comes from a segment
+  //   with an end exactly at the point.
+  // - Else, with m the nearest candidate's distance: the first candidate at
+  //   m replaces whatever came before it, and from then on the best stays
+  //   within R, where R is where the candidates' distances from m first
+  //   leave a gap wider than the point tolerance (only a point replacing a
+  //   segment can be farther than the best, by at most the tolerance). So
+  //   folding the candidates within R in the runs' order gives the answer.
+  BorderMatch near_match(int32_t q, int32_t h, int32_t prev) const {
+    const double d = p_.zip_distance, tol = double(point_tolerance);
+    const double by = d + tol;
+    const PointDirs pd(pos(h), pos(next(h)), prev >= 0 ? pos(prev) : nullptr);
+    const bool first = h == head_[std::size_t(q)];
+    float runs[2][6];
+    int nruns = 0;
+    if (prev >= 0) segment_box(pos(prev), pos(h), by, runs[nruns++]);
+    seg_box(h, by, runs[nruns++]);
+    auto pick_of = [&](uint64_t k, BorderMatch* out) {
+      if (skipped(q, h, first, k)) return false;
+      const int32_t sq = seg_poly(k), j = seg_index(k);
+      int end = 0;
+      BorderMatch pick = segment_pick(pd, p_.direction_cos, sq == q, pos(j), pos(next(j)), &end);
+      if (pick.kind == MATCH_NONE) return false;
+      pick.target_poly = sq;
+      pick.target_index = end == 1 ? next(j) : j;
+      *out = pick;
+      return true;
+    };
+    // Point matches at distance 0. Polygons before q are done: their
+    // segments are never candidates.
+    auto at = ends_.find(bits_of(pos(h)));
+    if (at != ends_.end()) {
+      BorderMatch second;
+      bool has_second = false;
+      for (auto it = at->second.lower_bound(seg_key(q, -1)); it != at->second.end(); ++it) {
+        BorderMatch pick;
+        if (!pick_of(*it, &pick) || pick.kind != MATCH_POINT || pick.distance != 0.0) continue;
+        float box[6];
+        seg_box(seg_index(*it), point_tolerance, box);
+        if (boxes_meet(box, runs[0])) return pick;
+        if (!has_second && nruns == 2 && boxes_meet(box, runs[1])) {
+          second = pick;
+          has_second = true;
+        }
+      }
+      if (has_second) return second;
+    }
+    struct Found {
+      uint64_t key;
+      BorderMatch pick;
+      bool in[2];
+    };
+    std::vector<Found> found;
+    std::vector<double> dists;
+    double r = by;
+    for (;;) {
+      found.clear();
+      float cube[6];
+      for (int a = 0; a < 3; ++a) {
+        cube[a] = outward(double(pos(h)[a]) - r, -1);
+        cube[a + 3] = outward(double(pos(h)[a]) + r, 1);
+      }
+      near_.query(cube, [&](const SegmentTree::Item& it) {
+        Found f{key(node(it.id), it.id), {}, {false, false}};
+        for (int k = 0; k < nruns; ++k) f.in[k] = boxes_meet(it.box, runs[k]);
+        if ((f.in[0] || f.in[1]) && pick_of(f.key, &f.pick)) found.push_back(f);
+      });
+      dists.clear();
+      for (const Found& f : found) dists.push_back(f.pick.distance);
+      std::sort(dists.begin(), dists.end());
+      // Every candidate within r is found: the nearest beyond r is beyond d.
+      if (dists.empty() || !(dists[0] <= r)) return {};
+      if (!(dists[0] <= d)) return {};
+      double reach = dists[0];
+      for (double x : dists) {
+        const double gap = 2 * tol + 1e-9 * (reach + tol);
+        if (!(x <= reach + gap)) break;
+        reach = x;
+      }
+      const double need = reach + 2 * tol + 1e-9 * (reach + tol);
+      if (need <= r) {
+        BorderMatch best;
+        std::vector<uint64_t> run;
+        for (int k = 0; k < nruns; ++k) {
+          std::vector<const Found*> in;
+          for (const Found& f : found)
+            if (f.in[k] && f.pick.distance <= reach) in.push_back(&f);
+          std::sort(in.begin(), in.end(),
+                    [&](const Found* a, const Found* b) { return key_less(a->key, b->key); });
+          for (const Found* f : in)
+            if (border_match_replaces(best, f->pick)) best = f->pick;
+        }
+        return best;
+      }
+      r = 2 * need;
+    }
+  }
+
+  // x rounded to a float a few steps further out (dir -1 down, 1 up), so
+  // that a box through it holds every float point within x.
+  static float outward(double x, int dir) {
+    float f = static_cast<float>(x);
+    const float to = dir < 0 ? -INFINITY : INFINITY;
+    for (int k = 0; k < 4; ++k) f = std::nextafter(f, to);
+    return f;
   }
 
   // Segments whose boxes meet the box, in polygon and label order, except
@@ -1213,7 +1699,10 @@ class LinkedZipper {
       float box[6];
       segment_box(A, B, 2.0 * point_tolerance, box);
       std::vector<uint64_t> near;
-      grid_collect(box, near);
+      if (near_built_)
+        naming(trec, box, near);
+      else
+        grid_collect(box, near);
       for (uint64_t k : near) {
         const int32_t j = seg_index(k);
         if (seg_poly(k) != sq && node(j).has_edge && node(j).edge.tri == trec) rename(j);
@@ -1264,6 +1753,22 @@ class LinkedZipper {
     return true;
   }
 
+  // What grid_collect(box) gives of the filed segments whose edge records
+  // name the triangle (the only ones a rename takes), from the records that
+  // ever named it.
+  void naming(const TriRecord* trec, const float* box, std::vector<uint64_t>& out) const {
+    auto it = by_tri_.find(const_cast<TriRecord*>(trec));
+    if (it == by_tri_.end()) return;
+    for (int32_t j : it->second) {
+      if (next(j) < 0 || !node(j).has_edge || node(j).edge.tri != trec) continue;
+      float filed[6];
+      seg_box(j, point_tolerance, filed);
+      if (boxes_meet(filed, box)) out.push_back(key(node(j), j));
+    }
+    std::sort(out.begin(), out.end(), [&](uint64_t a, uint64_t b) { return key_less(a, b); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
   // Labels of the polygon's points spaced out again.
   void relabel(int32_t q) {
     uint64_t k = 0;
@@ -1278,6 +1783,10 @@ class LinkedZipper {
   std::unordered_map<TriRecord*, std::vector<int32_t>> by_tri_;  // edge records naming each triangle
   std::vector<BorderMatch> matches_;
   std::unique_ptr<SegmentGrid> grid_;
+  bool finite_ = true;  // every point's coordinates are finite numbers
+  bool near_built_ = false;
+  SegmentTree near_;  // filed segments by place, once a crowded point needs them
+  std::unordered_map<PointBits, KeySet, PointBitsHash> ends_;  // filed segments by end point
   bool stopped_ = false;
   bool finished_ = false;
   int32_t applied_ = 0;

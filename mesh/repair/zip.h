@@ -69,6 +69,15 @@ extern int& zip_split_in_place;
 // them first); the same results.
 void zip_refuse_early(bool on);
 
+// A point whose near cells hold at least this many filed segments (the
+// hub of a fan of borders that all meet at one point) looks its match up
+// by distance instead of sorting and trying every one of them: a point
+// match at distance 0 from the segments that end exactly there, else the
+// segments within reach of the nearest from a box tree; the same match.
+// Default 256; tests set 0 (always looked up) and INT_MAX (never) to
+// compare both ways.
+extern int& zip_near_index_min;
+
 // 1: a merge takes the triangles it touches out of the tree and inserts them
 // again even where no corner or box of theirs changes (0: those stay filed as
 // they are, the leaves in their order). Default 0; tests change it to compare

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/shell.h"
 #include "mesh/repair/chains.h"
 #include "mesh/shells.h"
+#include "mesh/tests/thread_runs.h"
 #include "mesh/triquery.h"
 
 namespace mesh_repair_zip_test {
@@ -283,9 +286,10 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 // written at the end; with refusal: linked, the refused near segments dropped
 // before or after their sort; with refile: merges that change nothing refiled
 // in place or taken out of the tree and in again; with refill: a tree that a
-// merge emptied built again in one go or one by one) leave the same borders
-// and the same mesh. Answers the foot points the borders got.
-enum class ZipWays { insert_or_link, refusal, refile, refill };
+// merge emptied built again in one go or one by one; with near: every point's
+// match looked up by distance or every near segment tried) leave the same
+// borders and the same mesh. Answers the foot points the borders got.
+enum class ZipWays { insert_or_link, refusal, refile, refill, near };
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
                       const std::string& what, ZipWays ways_of = ZipWays::insert_or_link) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
@@ -300,9 +304,11 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     zip_refuse_early(!refusal || way == 0);
     zip_refile_always = refile ? way : 0;
     zip_refill_one_by_one = ways_of == ZipWays::refill ? way : 0;
+    if (ways_of == ZipWays::near) zip_near_index_min = way == 0 ? INT_MAX : 0;
     ways[way] = zip_outcome(c, reach, ways_of == ZipWays::insert_or_link ? way : 0, 2, &feet[way]);
     zip_refile_always = 0;
     zip_refill_one_by_one = 0;
+    zip_near_index_min = 256;
     zip_refuse_early(true);
     mesh_context_free(c);
   }
@@ -488,6 +494,98 @@ TEST_F(ZipTest, LinkedAndInPlaceSplitsZipSharedModelsAlike) {
         std::printf("%s, reach %g: %d foot points\n", file, reach, feet);
       }
   }
+}
+
+// Triangles on one edge whose third corners lie closer together than the
+// point tolerance (runs of near matches), with a few apart.
+Facets close_fan_facets(int n) {
+  Facets f;
+  for (int k = 0; k < n; ++k) {
+    const double a = k % 10 == 9 ? 0.1 * k : 3e-7 * k;
+    f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+  }
+  return f;
+}
+
+// Points looked up by distance (the hub's point matches at distance 0 from
+// the segments ending there, the rest from the box tree) or matched against
+// every near segment: the same borders and mesh, on one thread and on all.
+TEST_F(ZipTest, MatchesLookedUpByDistanceZipAlike) {
+  std::vector<ZipCase> cases = slit_cases();
+  cases.push_back({"turned strips", turned_strip_facets(60), {0.002, 0.6}});
+  cases.push_back({"spike", spike_facets(500), {0.001, 0.05}});
+  cases.push_back({"edge fan", edge_fan_facets(300), {0.003, 0.05, 0.6}});
+  cases.push_back({"odd edge fan", edge_fan_facets(41), {0.05, 0.6}});
+  cases.push_back({"close fan", close_fan_facets(200), {1e-6, 1e-4, 0.05}});
+  for (int threads : {1, 0}) {
+    std::unique_ptr<ThreadCap> cap;
+    if (threads) cap = std::make_unique<ThreadCap>(threads);
+    int feet = 0;
+    for (const ZipCase& c : cases)
+      for (double reach : c.reaches)
+        feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name,
+                                  ZipWays::near);
+    EXPECT_GT(feet, 0);
+    const char* root = std::getenv("RV_TEST_DATA");
+    if (!root) continue;
+    for (const char* file : {"defects/logo-slit.stl", "defects/example010-slit.stl",
+                             "admesh/block-nearby-bad.stl", "admesh/hourglass-nearby-bad.stl"}) {
+      const std::filesystem::path path = std::filesystem::path(root) / file;
+      MeshContext* c = load_stl_context(path, true);
+      ASSERT_NE(c, nullptr) << file;
+      const double side = box_max_side(c->tree->box);
+      mesh_context_free(c);
+      for (double reach : {side / 1e4, 3 * side / 1000})
+        expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file,
+                          ZipWays::near);
+    }
+  }
+}
+
+// Sharp corners merged into the segment starts found by place or among every
+// near segment: the same merges and mesh.
+TEST_F(ZipTest, CornerTargetsLookedUpByPlaceMergeAlike) {
+  std::vector<ZipCase> cases = slit_cases();
+  cases.push_back({"spike", spike_facets(500), {0.001, 0.05}});
+  cases.push_back({"edge fan", edge_fan_facets(300), {0.003, 0.05, 1.5}});
+  cases.push_back({"close fan", close_fan_facets(200), {1e-6, 0.05}});
+  double merges = 0;
+  for (const ZipCase& c : cases)
+    for (double reach : c.reaches) {
+      SCOPED_TRACE(std::string(c.name) + " reach " + std::to_string(reach));
+      std::vector<double> ways[2];
+      for (int way = 0; way < 2; ++way) {
+        mesh_state_reset();
+        MeshContext* m = context_of(c.facets);
+        ASSERT_NE(m, nullptr);
+        zip_near_index_min = way == 0 ? INT_MAX : 0;
+        int err = 0, chains = 0;
+        EXPECT_EQ(topo_build(m->tree, nullptr, m->run_state, &err, m), 1);
+        PolygonNode* borders = nullptr;
+        EXPECT_EQ(trace_gap_chains(&borders, &chains, &err, nullptr, m), 1);
+        ZipParams zp;
+        zp.zip_distance = zp.gap_tolerance = reach;
+        int32_t merged = 0;
+        ways[way] = {double(gap_merge_pass(&zp, borders, &err, m, &merged)), double(err),
+                     double(merged)};
+        for (const PolygonNode* n = borders; n; n = n->next)
+          for (int32_t i = 0; i < n->polygon->count; ++i)
+            ways[way].insert(ways[way].end(), n->polygon->points[i].pos,
+                             n->polygon->points[i].pos + 3);
+        tree_for_each_triangle(m->tree, m, [&](TopoTriangle* t) {
+          for (const MeshVertex* v : t->v) ways[way].insert(ways[way].end(), {v->x, v->y, v->z});
+          ways[way].push_back(toptri_bit(t, ZIP_MARK_BIT));
+          return true;
+        });
+        zip_near_index_min = 256;
+        plg_list_free(&borders);
+        mesh_context_free(m);
+      }
+      EXPECT_EQ(ways[0], ways[1]);
+      merges += ways[0].size() > 2 ? ways[0][2] : 0;
+    }
+  EXPECT_GT(merges, 0);  // corners were merged
+  mesh_state_reset();
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "mesh/repair/segment_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace mesh_repair_segment_tree_test {
+
+namespace {
+
+SegmentTree::Item item_of(int32_t id, float x0, float y0, float z0, float x1, float y1,
+                          float z1) {
+  SegmentTree::Item it{id, {std::min(x0, x1), std::min(y0, y1), std::min(z0, z1),
+                            std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)}};
+  return it;
+}
+
+std::vector<int32_t> found(const SegmentTree& t, const float* box) {
+  std::vector<int32_t> out;
+  t.query(box, [&](const SegmentTree::Item& it) { out.push_back(it.id); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<int32_t> brute(const std::vector<SegmentTree::Item>& items, const float* box) {
+  std::vector<int32_t> out;
+  for (const SegmentTree::Item& it : items)
+    if (it.id >= 0 && SegmentTree::meets(it.box, box)) out.push_back(it.id);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Segments of a fan that all meet at one point, then items added (into a
+// neighbour's leaf or wherever they fit) and removed: every query finds
+// exactly the boxes that meet it.
+TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
+  const double pi = 3.14159265358979323846;
+  std::vector<SegmentTree::Item> items;
+  for (int k = 0; k < 400; ++k) {
+    const double a = 2 * pi * k / 400;
+    items.push_back(item_of(k, 0, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))));
+  }
+  SegmentTree t;
+  t.build(items);
+  EXPECT_EQ(t.size(), 400u);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.2f, 1.2f);
+  auto check = [&](int queries) {
+    for (int n = 0; n < queries; ++n) {
+      const float x = u(rng), y = u(rng), z = u(rng), r = std::fabs(u(rng)) * 0.05f;
+      const float box[6] = {x - r, y - r, z - r, x + r, y + r, z + r};
+      EXPECT_EQ(found(t, box), brute(items, box));
+    }
+    const float all[6] = {-2, -2, -2, 2, 2, 2};
+    EXPECT_EQ(found(t, all).size(), t.size());
+  };
+  check(300);
+  for (int k = 400; k < 1400; ++k) {
+    items.push_back(item_of(k, u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)));
+    t.insert(k, items.back().box, k % 3 == 0 ? k - 1 : -1);
+  }
+  check(300);
+  for (int k = 0; k < 1400; k += 3) {
+    t.remove(k);
+    EXPECT_FALSE(t.holds(k));
+    items[std::size_t(k)].id = -1;
+  }
+  t.remove(5000);  // never in it
+  EXPECT_EQ(t.size(), 1400u - 467u);
+  check(300);
+}
+
+TEST(SegmentTreeTest, EmptyTreeTakesItems) {
+  SegmentTree t;
+  t.build({});
+  const float box[6] = {0, 0, 0, 1, 1, 1};
+  EXPECT_TRUE(found(t, box).empty());
+  t.insert(3, box);
+  EXPECT_EQ(found(t, box), std::vector<int32_t>{3});
+  EXPECT_TRUE(t.holds(3));
+}
+
+}  // namespace
+
+}  // namespace mesh_repair_segment_tree_test
