@@ -1,6 +1,8 @@
 #include "mesh/triquery.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -318,6 +320,14 @@ int toptri_open_edge_count(TopoTriangle* t, MeshContext* ctx) {
 int& open_edge_lookup_min = g_mesh_kernel.open_edge_lookup_min;
 
 namespace {
+// A triangle with a copy reached under its box has no open edge (else each
+// edge is looked up).
+bool g_open_edge_copies = true;
+}  // namespace
+
+void open_edge_counts_by_copies(bool on) { g_open_edge_copies = on; }
+
+namespace {
 
 // The records a tree walk under `reach` meets (boxes overlapping it), each
 // with the paths of nodes to its leaves, and their corners filed by the cells
@@ -328,10 +338,26 @@ class CornerCells {
     std::vector<const TreeNode*> path;
     walk(root, reach, path);
     std::sort(corners_.begin(), corners_.end());
+    std::sort(copies_.begin(), copies_.end());
     std::sort(rec_leaves_.begin(), rec_leaves_.end());
     leaf_from_.assign(recs_.size() + 1, 0);
     for (const auto& rl : rec_leaves_) ++leaf_from_[rl.first + 1];
     for (std::size_t i = 0; i < recs_.size(); ++i) leaf_from_[i + 1] += leaf_from_[i];
+  }
+
+  // Whether a record other than t's on t's three vertex objects is reached
+  // under t's box: it then holds each of t's edges (t's corners finite).
+  bool copy_reached(const TopoTriangle* t, const float* box) const {
+    for (const MeshVertex* v : t->v)
+      if (!TolGrid::finite(P(v))) return false;
+    const Copy key{sorted_vertices(t), 0};
+    for (auto it = std::lower_bound(copies_.begin(), copies_.end(), key);
+         it != copies_.end() && it->first == key.first; ++it) {
+      const TriRecord* rec = recs_[it->second];
+      if (rec->topo != t && box_overlaps_inline(rec->box, box, 3) && reached(it->second, box))
+        return true;
+    }
+    return false;
   }
 
   // As the walk: 1 when a record other than t's, reached under box, has an
@@ -375,8 +401,11 @@ class CornerCells {
     const TriRecord* rec = recs_[r];
     const TopoTriangle* o = rec->topo;
     if (!o || o == t || !box_overlaps_inline(rec->box, box, 3)) return false;
-    if (!toptri_find_edge(a, b, o, nullptr)) return false;
-    // Reached: every node on the path to one of its leaves overlaps the box.
+    return toptri_find_edge(a, b, o, nullptr) && reached(r, box);
+  }
+
+  // Reached: every node on the path to one of r's leaves overlaps the box.
+  bool reached(uint32_t r, const float* box) const {
     for (uint32_t k = leaf_from_[r]; k != leaf_from_[r + 1]; ++k) {
       const uint32_t leaf = rec_leaves_[k].second;
       bool all = true;
@@ -411,8 +440,17 @@ class CornerCells {
     path.pop_back();
   }
 
+  using Vertices = std::array<const MeshVertex*, 3>;
+  using Copy = std::pair<Vertices, uint32_t>;
+  static Vertices sorted_vertices(const TopoTriangle* t) {
+    Vertices v{t->v[0], t->v[1], t->v[2]};
+    std::sort(v.begin(), v.end(), std::less<const MeshVertex*>());
+    return v;
+  }
+
   void file(uint32_t r) {
     const TopoTriangle* o = recs_[r]->topo;
+    copies_.emplace_back(sorted_vertices(o), r);
     for (int i = 0; i < 3; ++i) {
       TolGrid::Cell c;
       if (!grid_.cell_of(P(o->v[i]), &c)) {
@@ -428,6 +466,7 @@ class CornerCells {
   std::unordered_map<const TriRecord*, uint32_t> index_;
   std::vector<std::pair<uint64_t, uint32_t>> corners_;  // (cell key, record), sorted
   std::vector<uint32_t> odd_;                            // records with a corner not finite
+  std::vector<Copy> copies_;  // (vertex objects ascending, record), sorted
   std::vector<const TreeNode*> path_nodes_;
   std::vector<uint32_t> path_from_{0};                   // leaf i: path_nodes_[from[i], from[i+1])
   std::vector<std::pair<uint32_t, uint32_t>> rec_leaves_;  // (record, leaf), sorted
@@ -463,6 +502,12 @@ void toptri_open_edge_counts(TopoTriangle* const* tris, std::size_t n, int* out,
           continue;
         }
         int open = 0;
+        if (g_open_edge_copies && cells.copy_reached(t, t->rec->box)) {
+          // Copies share every edge.
+          ++ctx->visit_stamp;
+          out[i] = 0;
+          continue;
+        }
         for (int e = 0; e < 3 && open >= 0; ++e) {
           const int s = cells.edge_shared(t, P(t->v[e]), P(t->v[(e + 1) % 3]), t->rec->box);
           open = s < 0 ? -1 : open + (s == 0);
