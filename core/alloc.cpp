@@ -1,4 +1,5 @@
 #include "core/alloc.h"
+#include "core/zero_words.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/core_defaults.h"
 #include "core/msgout.h"
@@ -108,6 +112,20 @@ int32_t* alloc_words(std::size_t n) {
 }
 
 void free_words(int32_t* block) { release(block); }
+
+void zero_words(int32_t* block, std::size_t n) {
+  if (!block || n == 0) return;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = addr(block), to = from + n * 4;
+  const std::uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
+  if (page == 0 || first >= last ||
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(block, 0, n * 4);
+    return;
+  }
+  std::memset(block, 0, first - from);
+  std::memset(reinterpret_cast<void*>(last), 0, to - last);
+}
 
 int32_t* init_model_arena(std::size_t n) {
   int32_t* arena = sys_alloc(n);

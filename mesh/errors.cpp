@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -44,6 +45,10 @@ void error_settings_reset() {
 }
 
 namespace {
+
+// Pairs of two classes of copies take their facts from a table (else every
+// pair is tested, as before).
+bool g_class_facts = true;
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
@@ -256,7 +261,66 @@ struct WalkScratch {
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
   HubScratch hub;
+  std::unordered_map<uint64_t, uint16_t> class_facts;  // (class of a, class of b): facts, links apart
 };
+
+// ---- Classes of copies -------------------------------------------------------------
+//
+// Triangles on the same vertex objects in the same corner order, with one
+// normal and degenerate bit (a class) answer every pair test alike, the
+// neighbour links apart. Copies that form no group (welded within tolerance
+// their boxes differ) walk one by one, but the facts of a pair of two
+// classes of several members are found once per thread.
+
+constexpr uint32_t kNoClass = UINT32_MAX;
+
+// Each listed triangle's class by list place; kNoClass for a triangle alone
+// in its class.
+std::vector<uint32_t> copy_classes(const std::vector<TriRecord*>& order) {
+  struct Key {
+    const MeshVertex* v[3];
+    uint32_t normal[3];
+    uint32_t degenerate;
+    uint32_t place;
+  };
+  std::vector<uint32_t> cls(order.size(), kNoClass);
+  std::vector<Key, UnfilledAllocator<Key>> keys(order.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        const TopoTriangle* t = order[i]->topo;
+                        Key& k = keys[i];
+                        std::memcpy(k.v, t->v, sizeof k.v);
+                        std::memcpy(k.normal, t->normal, sizeof k.normal);
+                        k.degenerate = toptri_bit(t, TRI_BIT_DEGENERATE) ? 1 : 0;
+                        k.place = static_cast<uint32_t>(i);
+                      }
+                    });
+  auto same = [](const Key& x, const Key& y) {
+    return std::memcmp(x.v, y.v, sizeof x.v) == 0 &&
+           std::memcmp(x.normal, y.normal, sizeof x.normal) == 0 && x.degenerate == y.degenerate;
+  };
+  const std::less<const MeshVertex*> before;
+  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const Key& x, const Key& y) {
+    for (int k = 0; k < 3; ++k)
+      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
+    for (int k = 0; k < 3; ++k)
+      if (x.normal[k] != y.normal[k]) return x.normal[k] < y.normal[k];
+    if (x.degenerate != y.degenerate) return x.degenerate < y.degenerate;
+    return x.place < y.place;
+  });
+  uint32_t next = 0;
+  for (std::size_t s = 0; s < keys.size();) {
+    std::size_t e = s + 1;
+    while (e < keys.size() && same(keys[e], keys[s])) ++e;
+    if (e - s > 1 && keys[s].v[0] && keys[s].v[1] && keys[s].v[2]) {
+      for (std::size_t k = s; k < e; ++k) cls[keys[k].place] = next;
+      ++next;
+    }
+    s = e;
+  }
+  return cls;
+}
 
 // tripair_classify's rules on a pair's facts and the bits set so far. False
 // when memory ran out in the pair's intersection test.
@@ -701,7 +765,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // A member of an edge fan passes over the members of its fans but its linked
 // neighbours; those pairs take their turn in the ordered pass (fan_turn).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
-                 std::size_t from, std::size_t to, const LeafIndex& index,
+                 const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
+                 const LeafIndex& index,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  WalkScratch& scratch, ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
@@ -740,10 +805,27 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
+    const uint32_t ca = classes.empty() ? kNoClass : classes[i];
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
-      const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
+      const uint32_t cb = ca == kNoClass || b->mark == 0
+                              ? kNoClass
+                              : classes[static_cast<std::size_t>(b->mark) - 1];
+      uint16_t f = 0;
+      if (cb == kNoClass) {
+        f = pair_facts(a, b, overlap_mode, shared_edge);
+      } else {
+        const uint64_t key = uint64_t{ca} << 32 | cb;
+        auto it = scratch.class_facts.find(key);
+        if (it != scratch.class_facts.end()) {
+          f = static_cast<uint16_t>(it->second | link_fact(a, b, shared_edge));
+        } else {
+          f = pair_facts(a, b, overlap_mode, shared_edge);
+          // A test that ran out of memory is tried again with the next pair.
+          if (!(f & kCrossOom)) scratch.class_facts.emplace(key, static_cast<uint16_t>(f & ~kNotOpposed));
+        }
+      }
       if (f & (kSame | kOverlap | kCross | kCrossOom)) {
         out.pairs.push_back({b, f});
         continue;
@@ -1197,6 +1279,12 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     groups.clear();
     places.group.clear();
   }
+  std::vector<uint32_t> classes;  // by list place
+  try {
+    if (g_class_facts) classes = copy_classes(order);
+  } catch (const std::bad_alloc&) {
+    classes.clear();
+  }
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
@@ -1215,7 +1303,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           [&](const tbb::blocked_range<std::size_t>& r) {
             WalkScratch& ws = scratch.local();
             for (std::size_t c = r.begin(); c != r.end(); ++c)
-              check_chunk(order, places, c * kChunk, std::min(order.size(), (c + 1) * kChunk),
+              check_chunk(order, places, classes, c * kChunk,
+                          std::min(order.size(), (c + 1) * kChunk),
                           index, hubs, fans, overlap_mode, shared_edge, ws,
                           results[c - first]);
           },
@@ -1411,6 +1500,8 @@ TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
 }
 
 // ---- Filter ---------------------------------------------------------------------------
+
+void checker_class_facts(bool on) { g_class_facts = on; }
 
 int tri_matches_error_filter(const TopoTriangle* t, int context, int bit) {
   if (!t) return 0;

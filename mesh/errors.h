@@ -54,6 +54,10 @@ extern int& STG_ED_REPAIR_TYPE;
 
 // Tests: the settings back to their defaults.
 void error_settings_reset();
+// Tests: false tests every pair of two classes of copies (triangles on the
+// same vertex objects in the same order, with one plane) one by one, as
+// before; true (the default) takes such a pair's facts from a table.
+void checker_class_facts(bool on);
 
 // ---- Bits -----------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "mesh/orient.h"
 #include "mesh/pool.h"
 #include "mesh/predicates.h"
+#include "mesh/tol_grid.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
@@ -823,26 +824,17 @@ class LeafCorners {
   // stamp, stamping the records it counts.
   int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx) {
     ++ctx->visit_stamp;
-    if (!finite(a) || !finite(b)) return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
-    cell_ = point_tolerance > 0 ? 4.0 * point_tolerance : 1.0;
-    reach_ = 2.0 * point_tolerance;
+    if (!TolGrid::finite(a) || !TolGrid::finite(b))
+      return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
+    grid_ = TolGrid(point_tolerance);
     int n = 0;
     walk(root, box, a, b, ctx, n);
     return n;
   }
 
  private:
-  struct Key {
-    int64_t x, y, z;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      uint64_t h = 1469598103934665603ull;
-      for (int64_t w : {k.x, k.y, k.z}) h = (h ^ static_cast<uint64_t>(w)) * 1099511628211ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
+  using Key = TolGrid::Cell;
+  using KeyHash = TolGrid::Hash;
   // A leaf's corners: the records of each grid cell in one array (cell by
   // cell, in list order), the cells found through an open-addressed table;
   // records taken in later go to `grid`.
@@ -855,47 +847,27 @@ class LeafCorners {
     std::vector<uint32_t> start;   // cell c's records: recs[start[c], start[c + 1])
     std::vector<TriRecord*> recs;
     std::unordered_map<Key, std::vector<TriRecord*>, KeyHash> grid;
-    std::vector<TriRecord*> far;  // records with a corner too far out for the grid
   };
   using Span = std::pair<TriRecord* const*, TriRecord* const*>;
 
-  static bool finite(const float* p) {
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-  }
-  // Grid cell of a coordinate; false beyond what the grid holds.
-  bool cell_of(double x, int64_t* c) const {
-    const double q = std::floor(x / cell_);
-    if (!(std::fabs(q) < 4.5e15)) return false;
-    *c = static_cast<int64_t>(q);
-    return true;
-  }
-
-  // fn(cell) for the grid cells of r's corners, each cell once; whether a
-  // corner lies beyond the grid.
+  // fn(cell) for the grid cells of r's corners, each cell once.
   template <typename Fn>
-  bool each_cell(const TriRecord* r, Fn&& fn) const {
-    bool far = false;
+  void each_cell(const TriRecord* r, Fn&& fn) const {
     Key seen[3];
     int n = 0;
     for (const MeshVertex* v : r->topo->v) {
-      if (!v) continue;
-      const float* p = vertex_point(v);
-      if (!finite(p)) continue;  // within no tolerance of a finite point
       Key k{};
-      if (!cell_of(p[0], &k.x) || !cell_of(p[1], &k.y) || !cell_of(p[2], &k.z)) {
-        far = true;
-        continue;
-      }
+      // A corner that is not finite is within no tolerance of a finite point.
+      if (!v || !grid_.cell_of(vertex_point(v), &k)) continue;
       if (std::find(seen, seen + n, k) != seen + n) continue;
       seen[n++] = k;
       fn(k);
     }
-    return far;
   }
 
   void add(Leaf& leaf, TriRecord* r) {
     if (!r->topo) return;
-    if (each_cell(r, [&](const Key& k) { leaf.grid[k].push_back(r); })) leaf.far.push_back(r);
+    each_cell(r, [&](const Key& k) { leaf.grid[k].push_back(r); });
   }
 
   static uint32_t find_cell(const Leaf& leaf, const Key& k) {
@@ -928,7 +900,6 @@ class LeafCorners {
   // The leaf's list indexed whole.
   void make(Leaf& leaf, const TreeNode* node) {
     leaf.grid.clear();
-    leaf.far.clear();
     leaf.table.clear();
     leaf.cell_keys.clear();
     // Each record's cells by number, in list order; then grouped by cell.
@@ -937,8 +908,7 @@ class LeafCorners {
     for (const TriCell* c = node->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || !r->topo) continue;
-      if (each_cell(r, [&](const Key& k) { at.emplace_back(cell_number(leaf, k), r); }))
-        leaf.far.push_back(r);
+      each_cell(r, [&](const Key& k) { at.emplace_back(cell_number(leaf, k), r); });
     }
     leaf.start.assign(leaf.cell_keys.size() + 1, 0);
     for (const auto& e : at) ++leaf.start[e.first + 1];
@@ -950,23 +920,24 @@ class LeafCorners {
 
   Leaf& index(TreeNode* node) {
     Leaf& leaf = leaves_[node];
-    if (leaf.head == node->tris && leaf.cells == node->count && leaf.cell == cell_) return leaf;
+    const double width = grid_.width();
+    if (leaf.head == node->tris && leaf.cells == node->count && leaf.cell == width) return leaf;
     // Cells pushed at the head since: taken in; anything else: made again.
     std::vector<TriRecord*> fresh;
     const TriCell* c = node->tris;
-    if (leaf.cell == cell_ && leaf.head && node->count > leaf.cells) {
+    if (leaf.cell == width && leaf.head && node->count > leaf.cells) {
       for (uint32_t k = leaf.cells; c && k < node->count; ++k, c = c->next)
         if (c->tri) fresh.push_back(c->tri);
     }
-    if (leaf.cell == cell_ && leaf.head && c == leaf.head && node->count > leaf.cells) {
+    if (leaf.cell == width && leaf.head && c == leaf.head && node->count > leaf.cells) {
       for (TriRecord* r : fresh) add(leaf, r);
     } else if (g_leaf_corner_maps) {
       leaf = Leaf{};
-      leaf.cell = cell_;
+      leaf.cell = width;
       for (c = node->tris; c; c = c->next)
         if (c->tri) add(leaf, c->tri);
     } else {
-      leaf.cell = cell_;
+      leaf.cell = width;
       make(leaf, node);
     }
     leaf.head = node->tris;
@@ -974,29 +945,22 @@ class LeafCorners {
     return leaf;
   }
 
-  // The records of the cells within reach of p, and their total count.
+  // The records of the cells near p (a finite point), and their total count.
   std::size_t near(const Leaf& leaf, const float* p, std::vector<Span>& out) const {
     out.clear();
-    int64_t lo[3], hi[3];
-    for (int k = 0; k < 3; ++k)
-      if (!cell_of(double(p[k]) - reach_, &lo[k]) || !cell_of(double(p[k]) + reach_, &hi[k]))
-        return SIZE_MAX;
-    std::size_t n = leaf.far.size();
-    for (int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-          const Key k{x, y, z};
-          if (const uint32_t cell = find_cell(leaf, k); cell != UINT32_MAX) {
-            TriRecord* const* base = leaf.recs.data();
-            out.emplace_back(base + leaf.start[cell], base + leaf.start[cell + 1]);
-            n += leaf.start[cell + 1] - leaf.start[cell];
-          }
-          if (leaf.grid.empty()) continue;
-          auto it = leaf.grid.find(k);
-          if (it == leaf.grid.end()) continue;
-          out.emplace_back(it->second.data(), it->second.data() + it->second.size());
-          n += it->second.size();
-        }
+    std::size_t n = 0;
+    grid_.each_near(p, [&](const Key& k) {
+      if (const uint32_t cell = find_cell(leaf, k); cell != UINT32_MAX) {
+        TriRecord* const* base = leaf.recs.data();
+        out.emplace_back(base + leaf.start[cell], base + leaf.start[cell + 1]);
+        n += leaf.start[cell + 1] - leaf.start[cell];
+      }
+      if (leaf.grid.empty()) return;
+      auto it = leaf.grid.find(k);
+      if (it == leaf.grid.end()) return;
+      out.emplace_back(it->second.data(), it->second.data() + it->second.size());
+      n += it->second.size();
+    });
     return n;
   }
 
@@ -1022,24 +986,17 @@ class LeafCorners {
     }
     const Leaf& leaf = index(node);
     const std::size_t na = near(leaf, a, near_a_), nb = near(leaf, b, near_b_);
-    auto test = [&](TriRecord* r) {
-      if (r->stamp != stamp && r->topo && toptri_find_edge(a, b, r->topo, nullptr)) {
-        r->stamp = stamp;
-        ++n;
-      }
-    };
-    if (na == SIZE_MAX && nb == SIZE_MAX) {
-      // Both ends beyond the grid: every cell of the leaf.
-      for (TriCell* c = node->tris; c; c = c->next)
-        if (c->tri) test(c->tri);
-      return;
-    }
-    for (TriRecord* r : leaf.far) test(r);
     for (const Span& list : na <= nb ? near_a_ : near_b_)
-      for (TriRecord* const* r = list.first; r != list.second; ++r) test(*r);
+      for (TriRecord* const* p = list.first; p != list.second; ++p) {
+        TriRecord* r = *p;
+        if (r->stamp != stamp && r->topo && toptri_find_edge(a, b, r->topo, nullptr)) {
+          r->stamp = stamp;
+          ++n;
+        }
+      }
   }
 
-  double cell_ = 1.0, reach_ = 0.0;
+  TolGrid grid_;
   std::unordered_map<const TreeNode*, Leaf> leaves_;
   std::vector<Span> near_a_, near_b_;
 };

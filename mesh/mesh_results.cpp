@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/zero_words.h"
 #include "core/core_hooks.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
@@ -35,6 +36,10 @@ ResultErrorCounters result_error_counters{};
 void mesh_results_reset() { result_error_counters = ResultErrorCounters{}; }
 
 namespace {
+
+// A work buffer of the start size is zeroed in place (else freed and made
+// again, as before).
+bool g_zero_in_place = true;
 
 bool lt(const int32_t* a, const int32_t* b) { return std::less<const int32_t*>()(a, b); }
 
@@ -87,9 +92,13 @@ void work_room(std::size_t n, std::initializer_list<int32_t**> ptrs, double fact
   }
 }
 
-// A fresh work buffer of the start size holding an empty GROUP.
+// A fresh work buffer of the start size holding an empty GROUP: a buffer of
+// that size is zeroed in place (its untouched pages cost nothing).
 void work_replace_fresh() {
-  if (fixed_arena_megabytes == 0 || !work_buffer) {
+  if (fixed_arena_megabytes == 0 && work_buffer && work_buffer_capacity == kWorkBufferMinWords &&
+      g_zero_in_place) {
+    zero_words(work_buffer, work_buffer_capacity);
+  } else if (fixed_arena_megabytes == 0 || !work_buffer) {
     free_words(work_buffer);
     work_buffer = nullptr;
     work_buffer_capacity = kWorkBufferMinWords;
@@ -307,6 +316,8 @@ int flush_work(int32_t** group, int32_t kind, bool in_root) {
 }
 
 }  // namespace
+
+void work_buffer_zeroed_in_place(bool on) { g_zero_in_place = on; }
 
 int work_flush_to_group(int32_t** group, int32_t kind) { return flush_work(group, kind, false); }
 

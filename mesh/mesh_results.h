@@ -87,6 +87,10 @@ int work_add_face(TopoTriangle* t, const CoordTransform* tr, int32_t** object);
 int work_flush_to_group(int32_t** group, int32_t kind);
 // The same for a group that is one of the model buffer's own children.
 int work_flush_to_model_group(int32_t** group, int32_t kind);
+// Tests: false frees the work buffer and makes a new one at each flush, as
+// before; true (the default) zeroes one of the start size in place. Either
+// way the buffer then holds the same words.
+void work_buffer_zeroed_in_place(bool on);
 // Writes the listed triangles as one POLYHD object of FACE records into *group
 // with the object kind. Written are triangles that are not degenerate and: kind
 // 4 and no error shown; kind other than 4, mode 1 and status bit 13 clear; or

@@ -1,6 +1,8 @@
 #include "mesh/triquery.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -11,6 +13,7 @@
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
+#include "mesh/tol_grid.h"
 #include "mesh/tolerance.h"
 #include "mesh/vec3d.h"
 #include "mesh/vecbox.h"
@@ -317,26 +320,48 @@ int toptri_open_edge_count(TopoTriangle* t, MeshContext* ctx) {
 int& open_edge_lookup_min = g_mesh_kernel.open_edge_lookup_min;
 
 namespace {
+// A triangle with a copy reached under its box has no open edge (else each
+// edge is looked up).
+bool g_open_edge_copies = true;
+}  // namespace
+
+void open_edge_counts_by_copies(bool on) { g_open_edge_copies = on; }
+
+namespace {
 
 // The records a tree walk under `reach` meets (boxes overlapping it), each
-// with the paths of nodes to its leaves, and their corners filed by cells of
-// four point tolerances: the cells within two tolerances of a point hold every
-// corner within tolerance of it.
+// with the paths of nodes to its leaves, and their corners filed by the cells
+// of the tolerance grid.
 class CornerCells {
  public:
-  CornerCells(const TreeNode* root, const float* reach, double tol)
-      : tol_(tol), cell_(4.0 * tol) {
+  CornerCells(const TreeNode* root, const float* reach, double tol) : grid_(tol) {
     std::vector<const TreeNode*> path;
     walk(root, reach, path);
     std::sort(corners_.begin(), corners_.end());
+    std::sort(copies_.begin(), copies_.end());
     std::sort(rec_leaves_.begin(), rec_leaves_.end());
     leaf_from_.assign(recs_.size() + 1, 0);
     for (const auto& rl : rec_leaves_) ++leaf_from_[rl.first + 1];
     for (std::size_t i = 0; i < recs_.size(); ++i) leaf_from_[i + 1] += leaf_from_[i];
   }
 
+  // Whether a record other than t's on t's three vertex objects is reached
+  // under t's box: it then holds each of t's edges (t's corners finite).
+  bool copy_reached(const TopoTriangle* t, const float* box) const {
+    for (const MeshVertex* v : t->v)
+      if (!TolGrid::finite(P(v))) return false;
+    const Copy key{sorted_vertices(t), 0};
+    for (auto it = std::lower_bound(copies_.begin(), copies_.end(), key);
+         it != copies_.end() && it->first == key.first; ++it) {
+      const TriRecord* rec = recs_[it->second];
+      if (rec->topo != t && box_overlaps_inline(rec->box, box, 3) && reached(it->second, box))
+        return true;
+    }
+    return false;
+  }
+
   // As the walk: 1 when a record other than t's, reached under box, has an
-  // edge a-b within tolerance; -1 when a point lies off the cells' range.
+  // edge a-b within tolerance; -1 when a point is not finite.
   int edge_shared(const TopoTriangle* t, const float* a, const float* b, const float* box) {
     ranges_a_.clear();
     ranges_b_.clear();
@@ -359,39 +384,16 @@ class CornerCells {
     return n;
   }
 
-  bool cell_of(double x, int64_t* c) const {
-    const double v = std::floor(x / cell_);
-    if (!(std::fabs(v) < 1e15)) return false;
-    *c = static_cast<int64_t>(v);
-    return true;
-  }
-
-  static uint64_t key_of(int64_t x, int64_t y, int64_t z) {
-    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= static_cast<uint64_t>(z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return h;
-  }
-
-  // The ranges of corners_ in the cells within two tolerances of p.
+  // The ranges of corners_ in the cells near p; false when p is not finite.
   bool near(const float* p, std::vector<Range>& out) const {
-    int64_t lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) {
-      if (!cell_of(double(p[i]) - 2.0 * tol_, &lo[i]) || !cell_of(double(p[i]) + 2.0 * tol_, &hi[i]) ||
-          hi[i] - lo[i] > 2)
-        return false;
-    }
-    for (int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-          const uint64_t key = key_of(x, y, z);
-          auto first = std::lower_bound(corners_.begin(), corners_.end(), std::make_pair(key, 0u));
-          auto last = std::upper_bound(first, corners_.end(), std::make_pair(key, UINT32_MAX));
-          if (first != last)
-            out.emplace_back(static_cast<std::size_t>(first - corners_.begin()),
-                             static_cast<std::size_t>(last - corners_.begin()));
-        }
-    return true;
+    return grid_.each_near(p, [&](const TolGrid::Cell& c) {
+      const uint64_t key = c.key();
+      auto first = std::lower_bound(corners_.begin(), corners_.end(), std::make_pair(key, 0u));
+      auto last = std::upper_bound(first, corners_.end(), std::make_pair(key, UINT32_MAX));
+      if (first != last)
+        out.emplace_back(static_cast<std::size_t>(first - corners_.begin()),
+                         static_cast<std::size_t>(last - corners_.begin()));
+    });
   }
 
   bool shares(uint32_t r, const TopoTriangle* t, const float* a, const float* b,
@@ -399,8 +401,11 @@ class CornerCells {
     const TriRecord* rec = recs_[r];
     const TopoTriangle* o = rec->topo;
     if (!o || o == t || !box_overlaps_inline(rec->box, box, 3)) return false;
-    if (!toptri_find_edge(a, b, o, nullptr)) return false;
-    // Reached: every node on the path to one of its leaves overlaps the box.
+    return toptri_find_edge(a, b, o, nullptr) && reached(r, box);
+  }
+
+  // Reached: every node on the path to one of r's leaves overlaps the box.
+  bool reached(uint32_t r, const float* box) const {
     for (uint32_t k = leaf_from_[r]; k != leaf_from_[r + 1]; ++k) {
       const uint32_t leaf = rec_leaves_[k].second;
       bool all = true;
@@ -435,25 +440,33 @@ class CornerCells {
     path.pop_back();
   }
 
+  using Vertices = std::array<const MeshVertex*, 3>;
+  using Copy = std::pair<Vertices, uint32_t>;
+  static Vertices sorted_vertices(const TopoTriangle* t) {
+    Vertices v{t->v[0], t->v[1], t->v[2]};
+    std::sort(v.begin(), v.end(), std::less<const MeshVertex*>());
+    return v;
+  }
+
   void file(uint32_t r) {
     const TopoTriangle* o = recs_[r]->topo;
+    copies_.emplace_back(sorted_vertices(o), r);
     for (int i = 0; i < 3; ++i) {
-      const float* p = P(o->v[i]);
-      int64_t c[3];
-      if (!cell_of(p[0], &c[0]) || !cell_of(p[1], &c[1]) || !cell_of(p[2], &c[2])) {
+      TolGrid::Cell c;
+      if (!grid_.cell_of(P(o->v[i]), &c)) {
         odd_.push_back(r);
         return;
       }
-      corners_.emplace_back(key_of(c[0], c[1], c[2]), r);
+      corners_.emplace_back(c.key(), r);
     }
   }
 
-  double tol_;
-  double cell_;
+  TolGrid grid_;
   std::vector<TriRecord*> recs_;
   std::unordered_map<const TriRecord*, uint32_t> index_;
   std::vector<std::pair<uint64_t, uint32_t>> corners_;  // (cell key, record), sorted
-  std::vector<uint32_t> odd_;                            // records with a corner off the range
+  std::vector<uint32_t> odd_;                            // records with a corner not finite
+  std::vector<Copy> copies_;  // (vertex objects ascending, record), sorted
   std::vector<const TreeNode*> path_nodes_;
   std::vector<uint32_t> path_from_{0};                   // leaf i: path_nodes_[from[i], from[i+1])
   std::vector<std::pair<uint32_t, uint32_t>> rec_leaves_;  // (record, leaf), sorted
@@ -489,6 +502,12 @@ void toptri_open_edge_counts(TopoTriangle* const* tris, std::size_t n, int* out,
           continue;
         }
         int open = 0;
+        if (g_open_edge_copies && cells.copy_reached(t, t->rec->box)) {
+          // Copies share every edge.
+          ++ctx->visit_stamp;
+          out[i] = 0;
+          continue;
+        }
         for (int e = 0; e < 3 && open >= 0; ++e) {
           const int s = cells.edge_shared(t, P(t->v[e]), P(t->v[(e + 1) % 3]), t->rec->box);
           open = s < 0 ? -1 : open + (s == 0);

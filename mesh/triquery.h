@@ -85,6 +85,10 @@ int toptri_open_edge_count(TopoTriangle* t, MeshContext* ctx);
 void toptri_open_edge_counts(TopoTriangle* const* tris, std::size_t n, int* out,
                              MeshContext* ctx);
 extern int& open_edge_lookup_min;
+// Tests: false looks up each edge of a triangle that has a copy (another on
+// its three vertex objects) reached under its box; true (the default) counts
+// no open edge for it at once, with the same answers.
+void open_edge_counts_by_copies(bool on);
 
 // ---- Orientation ----------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/tol_grid.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
@@ -18,45 +19,14 @@
 
 namespace {
 
-// Points equal within the tolerance fall into the same or neighbouring cells
-// of a grid whose cells are twice the tolerance wide; a point with a
-// coordinate that is not finite equals none.
-double tol_cell_size() { return 2.0 * std::max(1e-30, double(point_tolerance)); }
-bool finite_point(const float* p) {
-  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+// The grid of points equal within the tolerance, for the current tolerance.
+TolGrid tol_grid() { return TolGrid(point_tolerance); }
+// The key of p's cell in it (p finite).
+uint64_t tol_cell_key(const TolGrid& grid, const float* p) {
+  TolGrid::Cell c;
+  grid.cell_of(p, &c);
+  return c.key();
 }
-uint64_t tol_cell_key(const float* p, double cell, int dx, int dy, int dz) {
-  const auto q = [cell](float c, int d) {
-    constexpr double kLimit = 0x1p62;
-    const double f = std::clamp(std::floor(double(c) / cell), -kLimit, kLimit);
-    return static_cast<uint64_t>(static_cast<int64_t>(f) + d) & 0x1FFFFFu;
-  };
-  return (q(p[0], dx) << 42) | (q(p[1], dy) << 21) | q(p[2], dz);
-}
-
-// The cells of that grid a point within the tolerance of p can lie in: per
-// axis the offsets lo..hi from p's cell (the tolerance being half a cell,
-// the one below or the one above, both where p lies near the middle, with
-// room for rounding); all 27 for huge coordinates.
-struct TolCells {
-  int lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
-  TolCells(const float* p, double cell) {
-    for (int a = 0; a < 3; ++a) {
-      const double x = double(p[a]) / cell;
-      if (!(std::fabs(x) < 0x1p40)) continue;
-      const double frac = x - std::floor(x);
-      constexpr double kRoom = 1e-3;
-      lo[a] = frac < 0.5 + kRoom ? -1 : 0;
-      hi[a] = frac > 0.5 - kRoom ? 1 : 0;
-    }
-  }
-  template <class Fn>
-  void each(Fn&& fn) const {
-    for (int dx = lo[0]; dx <= hi[0]; ++dx)
-      for (int dy = lo[1]; dy <= hi[1]; ++dy)
-        for (int dz = lo[2]; dz <= hi[2]; ++dz) fn(dx, dy, dz);
-  }
-};
 
 // Leaves from this size on are searched through an index of their corners
 // while chains are traced: a long chain would otherwise read its leaf once
@@ -70,10 +40,10 @@ struct CornerIndex {
     uint32_t place;
     TriRecord* rec;
   };
+  TolGrid grid;
   std::unordered_map<uint64_t, std::vector<Cell>> cells;
 
-  explicit CornerIndex(const TreeNode* leaf) {
-    const double cell = tol_cell_size();
+  explicit CornerIndex(const TreeNode* leaf) : grid(tol_grid()) {
     uint32_t place = 0;
     for (TriCell* c = leaf->tris; c; c = c->next, ++place) {
       TriRecord* r = c->tri;
@@ -82,8 +52,8 @@ struct CornerIndex {
       int used = 0;
       for (MeshVertex* v : r->topo->v) {
         const float* p = vertex_point(v);
-        if (!finite_point(p)) continue;
-        const uint64_t k = tol_cell_key(p, cell, 0, 0, 0);
+        if (!TolGrid::finite(p)) continue;
+        const uint64_t k = tol_cell_key(grid, p);
         if (std::find(keys, keys + used, k) != keys + used) continue;
         keys[used++] = k;
         cells[k].push_back(Cell{place, r});
@@ -93,10 +63,8 @@ struct CornerIndex {
   // The leaf's cells with a corner that may equal q, by place.
   void near(const float* q, std::vector<Cell>& out) const {
     out.clear();
-    if (!finite_point(q)) return;
-    const double cell = tol_cell_size();
-    TolCells(q, cell).each([&](int dx, int dy, int dz) {
-      auto it = cells.find(tol_cell_key(q, cell, dx, dy, dz));
+    grid.each_near(q, [&](const TolGrid::Cell& k) {
+      auto it = cells.find(k.key());
       if (it != cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
     });
     std::sort(out.begin(), out.end(), [](const Cell& a, const Cell& b) { return a.place < b.place; });
@@ -140,23 +108,29 @@ struct CornerIndex {
     return j;
   }
 
+  // A list of cells near a point and the place reached in it.
+  struct Head {
+    const std::vector<Cell>* list;
+    uint32_t at;
+  };
+  std::vector<Head> heads_;
+
   // The leaf's cells with a corner that may equal q whose records are not
   // stamped with stamp, by place, until take answers true: that record, or
   // null.
   template <class Take>
   TriRecord* first_near(const float* q, uint32_t stamp, Take&& take) {
-    if (!finite_point(q)) return nullptr;
-    const double cell = tol_cell_size();
-    struct Head {
-      const std::vector<Cell>* list;
-      uint32_t at;
-    };
-    Head heads[27];
-    int m = 0;
-    TolCells(q, cell).each([&](int dx, int dy, int dz) {
-      auto it = cells.find(tol_cell_key(q, cell, dx, dy, dz));
-      if (it != cells.end()) heads[m++] = Head{&it->second, 0};
+    std::vector<Head>& heads = heads_;
+    heads.clear();
+    grid.each_near(q, [&](const TolGrid::Cell& k) {
+      auto it = cells.find(k.key());
+      if (it == cells.end()) return;
+      // Cells sharing a key share a list: one head.
+      for (const Head& h : heads)
+        if (h.list == &it->second) return;
+      heads.push_back(Head{&it->second, 0});
     });
+    const auto m = static_cast<int>(heads.size());
     for (int h = 0; h < m; ++h) heads[h].at = unstamped_from(*heads[h].list, 0, stamp);
     for (;;) {
       const Cell* best = nullptr;
@@ -602,29 +576,19 @@ bool first_touch(const IntersectionPolygon* plg, int32_t* fi, int32_t* fj) {
         }
     return false;
   }
-  // Points equal within the tolerance fall into the same or neighbouring
-  // cells of a grid whose cells are twice the tolerance wide.
-  const double cell = 2.0 * std::max(1e-30, double(point_tolerance));
-  auto key_of = [cell](const float* p, int dx, int dy, int dz) {
-    const auto q = [cell](float c, int d) {
-      return static_cast<uint64_t>(static_cast<int64_t>(std::floor(double(c) / cell)) + d) &
-             0x1FFFFFu;
-    };
-    return (q(p[0], dx) << 42) | (q(p[1], dy) << 21) | q(p[2], dz);
-  };
+  const TolGrid tg = tol_grid();
   std::unordered_map<uint64_t, std::vector<int32_t>> grid;
   grid.reserve(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i <= n - 2; ++i) grid[key_of(pts[i].pos, 0, 0, 0)].push_back(i);
+  for (int32_t i = 0; i <= n - 2; ++i)
+    if (TolGrid::finite(pts[i].pos)) grid[tol_cell_key(tg, pts[i].pos)].push_back(i);
   for (int32_t i = 0; i <= n - 3; ++i) {
     int32_t best = INT32_MAX;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          auto it = grid.find(key_of(pts[i].pos, dx, dy, dz));
-          if (it == grid.end()) continue;
-          for (int32_t j : it->second)
-            if (j >= i + 2 && j < best && points_equal_tol(pts[i].pos, pts[j].pos, 3)) best = j;
-        }
+    tg.each_near(pts[i].pos, [&](const TolGrid::Cell& k) {
+      auto it = grid.find(k.key());
+      if (it == grid.end()) return;
+      for (int32_t j : it->second)
+        if (j >= i + 2 && j < best && points_equal_tol(pts[i].pos, pts[j].pos, 3)) best = j;
+    });
     if (best != INT32_MAX) {
       *fi = i;
       *fj = best;
@@ -669,7 +633,7 @@ namespace {
 
 // The points of a polygon in the grid of tol_cell_key.
 struct TouchGrid {
-  double cell = 1.0;
+  TolGrid grid;
   struct Entry {
     uint64_t key;
     int32_t at;  // place in the piece
@@ -679,16 +643,15 @@ struct TouchGrid {
   std::vector<int32_t> jump;                   // the next live entry at or after one (path halving)
   std::vector<int32_t> entry_of;               // each place's entry, -1 none
 
-  static bool finite(const float* p) { return finite_point(p); }
-  uint64_t key_of(const float* p, int dx, int dy, int dz) const { return tol_cell_key(p, cell, dx, dy, dz); }
+  static bool finite(const float* p) { return TolGrid::finite(p); }
   // Places [0, n) of the points at[].
   void build(const PolygonPoint* pts, const int32_t* at, int32_t n) {
-    cell = tol_cell_size();
+    grid = tol_grid();
     entries.clear();
     ranges.clear();
     entry_of.assign(static_cast<std::size_t>(n), -1);
     for (int32_t q = 0; q < n; ++q)
-      if (finite(pts[at[q]].pos)) entries.push_back({key_of(pts[at[q]].pos, 0, 0, 0), q});
+      if (finite(pts[at[q]].pos)) entries.push_back({tol_cell_key(grid, pts[at[q]].pos), q});
     std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
       return x.key != y.key ? x.key < y.key : x.at < y.at;
     });
@@ -720,8 +683,8 @@ struct TouchGrid {
                       int32_t before) {
     int32_t best = before;
     if (!finite(p)) return INT32_MAX;
-    TolCells(p, cell).each([&](int dx, int dy, int dz) {
-      auto it = ranges.find(key_of(p, dx, dy, dz));
+    grid.each_near(p, [&](const TolGrid::Cell& k) {
+      auto it = ranges.find(k.key());
       if (it == ranges.end()) return;
       const auto [from, to] = it->second;
       auto first = std::upper_bound(entries.begin() + from, entries.begin() + to, after,

@@ -793,6 +793,43 @@ TEST(CheckerGroups, CopiesInShellsOfTheirOwnGiveThePairByPairResult) {
   expect_pools_empty();
 }
 
+// Pairs of two classes of copies take their facts from a table and give the
+// bits and counts of testing each pair: copies walked one by one, copies in
+// groups, copies with neighbours, crossing and overlapping triangles, on all
+// cores and on one.
+TEST(CheckerClasses, PairsOfCopiesByClassGiveThePairByPairResult) {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 60; ++i) f.push_back(rotated(i % 4 ? one : reversed(one), i % 3));
+    cases.emplace_back("copies in mixed orders", f);
+    f.assign(40, one);
+    f.insert(f.begin() + 20, piercing(one));
+    f.push_back({1, 0, 0, 1, 1, 0, 0, 1, 0});
+    f.insert(f.begin() + 3, {0, 0, 0, 0, 1, 0, -1, 0, 0});
+    for (int i = 0; i < 20; ++i) f.push_back({0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0});
+    for (int i = 0; i < 10; ++i) f.push_back(piercing(one));
+    cases.emplace_back("copies of several kinds that meet", f);
+  }
+  using ShellOf = int32_t (*)(int32_t);
+  const ShellOf numberings[] = {[](int32_t id) { return id; }, [](int32_t id) { return id / 2; }};
+  for (const auto& [name, facets] : cases)
+    for (ShellOf shell_of : numberings)
+      for (int group_min : {0, 8}) {
+        SCOPED_TRACE(name + ", groups from " + std::to_string(group_min));
+        checker_class_facts(false);
+        const CheckOutcome walked = check_facets(facets, group_min, true, 64, 64, false, shell_of);
+        checker_class_facts(true);
+        const CheckOutcome by_class = check_facets(facets, group_min, true, 64, 64, false, shell_of);
+        EXPECT_TRUE(by_class == walked);
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(by_class.counts[k], walked.counts[k]) << k;
+        tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+        EXPECT_TRUE(check_facets(facets, group_min, true, 64, 64, false, shell_of) == walked);
+      }
+  expect_pools_empty();
+}
+
 // ---- Flat hubs --------------------------------------------------------------------------
 
 // Walks passing over the far members of flat hubs (spikes, fan caps, planar

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -153,6 +154,31 @@ TEST_F(MeshResultsTest, WorkFacesCarryCornersAttributesAndCounters) {
   EXPECT_EQ(count_child_records(moved[0]), 1);
   EXPECT_EQ(work_buffer_capacity, kWorkBufferMinWords);
   EXPECT_EQ(rec_datalen(work_buffer), 0);
+}
+
+// A flushed work buffer holds a fresh buffer's words, whether zeroed in place
+// or made again, after words written anywhere in it.
+TEST_F(MeshResultsTest, FlushedWorkBufferHoldsTheWordsOfAFreshOne) {
+  TopoTriangle* t = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  std::vector<std::vector<int32_t>> after;
+  for (bool in_place : {true, false}) {
+    work_buffer_zeroed_in_place(in_place);
+    work_start_group();
+    int32_t* obj = nullptr;
+    ASSERT_EQ(work_add_face(t, nullptr, &obj), 1);
+    ASSERT_EQ(work_buffer_capacity, kWorkBufferMinWords);
+    for (std::size_t k : {std::size_t{3000}, std::size_t{4096}, kWorkBufferMinWords / 2 + 1,
+                          kWorkBufferMinWords - 1})
+      work_buffer[k] = 77;
+    int32_t* g = model_add_named_group("Out", nullptr, 0, nullptr);
+    ASSERT_EQ(work_flush_to_group(&g, 5), 1);
+    ASSERT_EQ(work_buffer_capacity, kWorkBufferMinWords);
+    after.emplace_back(work_buffer, work_buffer + work_buffer_capacity);
+  }
+  work_buffer_zeroed_in_place(true);
+  EXPECT_TRUE(after[0] == after[1]);
+  EXPECT_EQ(std::count(after[0].begin() + rec_headlen(work_buffer), after[0].end(), 0),
+            static_cast<std::ptrdiff_t>(kWorkBufferMinWords) - rec_headlen(work_buffer));
 }
 
 TEST_F(MeshResultsTest, FaceListsWriteWhatModeAndKindSelect) {

@@ -453,6 +453,28 @@ TEST_F(TriQueryTest, OpenEdgeCountsByPointsEqualTheWalk) {
   const float d = 0.5f * tol;
   all.push_back(push_tri_on(&list, vert({0, 0, 5}), vert({1, 0, 5}), vert({0, 1, 5}))->topo);
   all.push_back(push_tri_on(&list, vert({1, -d, 5}), vert({0, -d, 5}), vert({0.5f, -1, 5}))->topo);
+  // Copies on one set of vertex objects, one with a box apart that meets no
+  // other's, and copies with a corner that is not finite.
+  {
+    MeshVertex* p = vert({3, 0, 0});
+    MeshVertex* q = vert({4, 0, 0});
+    MeshVertex* r = vert({3, 1, 0});
+    for (int k = 0; k < 4; ++k) all.push_back(push_tri_on(&list, k % 2 ? q : p, k % 2 ? p : q, r)->topo);
+    TriRecord* apart = push_tri_on(&list, p, q, r);
+    apart->box[2] += 10;
+    apart->box[5] += 10;
+    all.push_back(apart->topo);
+    MeshVertex* s = vert({3, 5, 0});
+    MeshVertex* u = vert({4, 5, 0});
+    TriRecord* alone = push_tri_on(&list, s, u, r);
+    alone->box[2] -= 10;
+    alone->box[5] -= 10;
+    all.push_back(alone->topo);
+    all.push_back(push_tri_on(&list, s, u, r)->topo);
+    MeshVertex* n = vert({3, 7, std::nanf("")});
+    all.push_back(tri(s, u, n));
+    all.push_back(tri(u, s, n));
+  }
   all.push_back(tri(vert({1e16f, 0, 0}), vert({1e16f, 1e10f, 0}), vert({1e16f, 0, 1e10f})));
   all.push_back(tri(vert({1e16f, 0, 0}), vert({1e16f, 1e10f, 0}), vert({1e16f, 0, -1e10f})));
   build_tree();
@@ -464,14 +486,18 @@ TEST_F(TriQueryTest, OpenEdgeCountsByPointsEqualTheWalk) {
   EXPECT_GT(std::count(walked.begin(), walked.end(), 2), 0);
   EXPECT_GT(std::count(walked.begin(), walked.end(), 1), 0);
   EXPECT_GT(std::count(walked.begin(), walked.end(), 0), 0);
-  for (int min : {1, 16, 1000}) {
-    SCOPED_TRACE(min);
-    open_edge_lookup_min = min;
-    std::vector<int> counted(all.size(), -1);
-    toptri_open_edge_counts(all.data(), all.size(), counted.data(), &ctx);
-    EXPECT_EQ(counted, walked);
-  }
+  for (bool copies : {true, false})
+    for (int min : {1, 16, 1000}) {
+      SCOPED_TRACE(min);
+      SCOPED_TRACE(copies);
+      open_edge_lookup_min = min;
+      open_edge_counts_by_copies(copies);
+      std::vector<int> counted(all.size(), -1);
+      toptri_open_edge_counts(all.data(), all.size(), counted.data(), &ctx);
+      EXPECT_EQ(counted, walked);
+    }
   open_edge_lookup_min = 16;
+  open_edge_counts_by_copies(true);
   toptri_release(unlisted);
 }
 

@@ -21,6 +21,7 @@
 #include "mesh/errors.h"
 #include "mesh/repair/error_items.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_results.h"
 #include "mesh/mesh_state.h"
 #include "mesh/repair/repair_job.h"
 #include "mesh/repair/repair_options.h"
@@ -30,6 +31,7 @@
 #include "mesh/repair/tests/repair_stage_fixture.h"
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
+#include "mesh/triquery.h"
 #include "mesh/tree_walk.h"
 #include "util/getopt.h"
 
@@ -382,6 +384,9 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     shells_output_search_model_for_gaps(pair_by_pair);
     edge_fans_across_shells(!pair_by_pair);
     item_gaps_search_every_item(pair_by_pair);
+    checker_class_facts(!pair_by_pair);
+    open_edge_counts_by_copies(!pair_by_pair);
+    work_buffer_zeroed_in_place(!pair_by_pair);
     modification_stamps_reset([] { return 1000u; });
     shell_services().msg_box_yes_no = [](const char*) { return 0; };  // long edges: go on
     Run r;
@@ -393,6 +398,9 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     shells_output_search_model_for_gaps(false);
     edge_fans_across_shells(true);
     item_gaps_search_every_item(false);
+    checker_class_facts(true);
+    open_edge_counts_by_copies(true);
+    work_buffer_zeroed_in_place(true);
     modification_stamps_reset();
     rec_for_each_child(model_buffer, [&r](int32_t* g) {
       std::vector<int32_t> words(g, g + rec_totlen(g));
