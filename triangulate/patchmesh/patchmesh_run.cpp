@@ -54,8 +54,8 @@ void write_error_line(const PatchRun2& run, int32_t code) {
 int patch_run_setup2(PatchRun2& run, const double* grid, int32_t n, int32_t m, double chord_tol,
                      double edge_tol) {
   run.error = 0;
-  run.memory_failed = false;
-  run.pool.memory_failed = false;
+  run.memory_exhausted = false;
+  run.pool.memory_exhausted = false;
   run.cells_cut_short = 0;
   run.polygon_stamp = 0;
   run.polygons.count = 0;
@@ -67,6 +67,10 @@ int patch_run_setup2(PatchRun2& run, const double* grid, int32_t n, int32_t m, d
   run.edge_on = edge_tol > kSwitchTol;
   run.grid = nullptr;
   run.n = run.m = 0;
+  if (!run.chord_on && !run.edge_on) {
+    patch_log2(run, "ERROR :erraneous tolerances, give again");
+    return 0;
+  }
   if (!grid || n < 1 || m < 1) return 0;
   const size_t values = static_cast<size_t>(n) * static_cast<size_t>(m) * 16 * 3;
   for (size_t k = 0; k < values; ++k)
@@ -123,7 +127,7 @@ void patch_log2(const PatchRun2& run, const char* text) {
 
 void report_memory2(const PatchRun2& run) { patch_log2(run, "ERROR, memory exhausted\n"); }
 
-bool run_memory_failed2(const PatchRun2& run) { return run.memory_failed || run.pool.memory_failed; }
+bool run_memory_failed2(const PatchRun2& run) { return run.memory_exhausted || run.pool.memory_exhausted; }
 
 const char* patch_error_text2(int32_t code) {
   if (code < 1 || code > kErrCodes2) return nullptr;
