@@ -44,7 +44,29 @@ TEST(PatchRun, ErrorReportNamesTheEngine) {
     EXPECT_EQ(r.log, c.line) << c.code;
   }
   EXPECT_EQ(patch_error_text2(0), nullptr);
-  EXPECT_STREQ(patch_error_text2(5), "%1d, surface subdivision.\n");
+  const char* const table[20] = {
+      "%1d, memory end.\n",
+      "%1d, CFL open.\n",
+      "%1d, CFL close.\n",
+      "%1d, surface patch conversion.\n",
+      "%1d, surface subdivision.\n",
+      "%1d, polygon triangulation.\n",
+      "%1d, grid node copying.\n",
+      "%1d, segment split.\n",
+      "%1d, multiple or (self)intersecting trim curves.\n",
+      "%1d, grid corner node not found.\n",
+      "%1d, polygon gathering.\n",
+      "%1d, non standard trimm curves.\n",
+      "%1d, too small trim curve.\n",
+      "%1d, erroneous trim curve.\n",
+      "%1d, self intersecting trim curve.\n",
+      "%1d, unknown error16.\n",
+      "%1d, unknown error17.\n",
+      "%1d, unknown error18.\n",
+      "%1d, unknown error19.\n",
+      "%1d, unknown error20.\n",
+  };
+  for (int32_t code = 1; code <= 20; ++code) EXPECT_STREQ(patch_error_text2(code), table[code - 1]) << code;
 }
 
 TEST(PatchRun, MemoryLineComesFirstAndOnce) {
