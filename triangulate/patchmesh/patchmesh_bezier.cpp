@@ -1,19 +1,182 @@
 #include "triangulate/patchmesh/patchmesh_bezier.h"
 
+#include <cmath>
+
 namespace pmesh {
 
-PatchPlace2 locate_patch2(double, double, int32_t, int32_t) { return {}; }
-void bernstein_basis2(double, double[4]) {}
-void bernstein_derivative2(double, double[4]) {}
-void weighted_patch_sum2(const double*, int32_t, int32_t, int32_t, const double[4], const double[4], double[3]) {}
-void eval_grid_point2(const double*, int32_t, int32_t, double, double, double[3]) {}
-void tangent_u2(const double*, int32_t, int32_t, double, double, double[3]) {}
-void tangent_v2(const double*, int32_t, int32_t, double, double, double[3]) {}
-void eval_grid_point_normal2(const double*, int32_t, int32_t, double, double, double[3], double[3]) {}
-void eval_grid_normal2(const double*, int32_t, int32_t, double, double, double[3]) {}
-int vector_nonzero2(const double[3]) { return 0; }
-void cross3_2(const double[3], const double[3], double[3]) {}
-double dot3_2(const double[3], const double[3]) { return 0; }
-void normalize3_2(double[3]) {}
+namespace {
+
+constexpr double kNudge = 0.01;
+constexpr int kNudgeSteps = 1000;
+
+// The patch's local tangents at (s, t).
+void local_tangents(const double* grid, int32_t m, const PatchPlace2& at, double su[3], double sv[3]) {
+  double bu[4], bv[4], du[4], dv[4];
+  bernstein_basis2(at.s, bu);
+  bernstein_basis2(at.t, bv);
+  bernstein_derivative2(at.s, du);
+  bernstein_derivative2(at.t, dv);
+  weighted_patch_sum2(grid, at.p, at.q, m, du, bv, su);
+  weighted_patch_sum2(grid, at.p, at.q, m, bu, dv, sv);
+}
+
+void normal_of(double su[3], double sv[3], double normal[3]) {
+  normalize3_2(su);
+  normalize3_2(sv);
+  cross3_2(su, sv, normal);
+  normalize3_2(normal);
+}
+
+void set3(double out[3], double x, double y, double z) {
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
+}  // namespace
+
+PatchPlace2 locate_patch2(double u, double v, int32_t n, int32_t m) {
+  PatchPlace2 at;
+  double p = std::floor(u), q = std::floor(v);
+  if (p > n - 1) p = n - 1;
+  if (p < 0) p = 0;
+  if (q > m - 1) q = m - 1;
+  if (q < 0) q = 0;
+  at.p = static_cast<int32_t>(p);
+  at.q = static_cast<int32_t>(q);
+  at.s = u - p;
+  at.t = v - q;
+  return at;
+}
+
+void bernstein_basis2(double t, double out[4]) {
+  const double r = 1 - t;
+  out[0] = r * r * r;
+  out[1] = 3 * t * r * r;
+  out[2] = 3 * t * t * r;
+  out[3] = t * t * t;
+}
+
+void bernstein_derivative2(double t, double out[4]) {
+  const double r = 1 - t;
+  out[0] = -3 * r * r;
+  out[1] = 3 * r * r - 6 * t * r;
+  out[2] = 6 * t * r - 3 * t * t;
+  out[3] = 3 * t * t;
+}
+
+void weighted_patch_sum2(const double* grid, int32_t p, int32_t q, int32_t m, const double wu[4],
+                         const double wv[4], double out[3]) {
+  const size_t row_len = static_cast<size_t>(4) * static_cast<size_t>(m);
+  double x = 0, y = 0, z = 0;
+  for (int j = 0; j < 4; ++j) {
+    const double* row = grid + ((static_cast<size_t>(4) * p + j) * row_len + static_cast<size_t>(4) * q) * 3;
+    for (int k = 0; k < 4; ++k) {
+      const double w = wu[j] * wv[k];
+      x += w * row[3 * k];
+      y += w * row[3 * k + 1];
+      z += w * row[3 * k + 2];
+    }
+  }
+  set3(out, x, y, z);
+}
+
+void eval_grid_point2(const double* grid, int32_t n, int32_t m, double u, double v, double out[3]) {
+  const PatchPlace2 at = locate_patch2(u, v, n, m);
+  double bu[4], bv[4];
+  bernstein_basis2(at.s, bu);
+  bernstein_basis2(at.t, bv);
+  weighted_patch_sum2(grid, at.p, at.q, m, bu, bv, out);
+}
+
+void tangent_u2(const double* grid, int32_t n, int32_t m, double u, double v, double out[3]) {
+  const PatchPlace2 at = locate_patch2(u, v, n, m);
+  double du[4], bv[4];
+  bernstein_derivative2(at.s, du);
+  bernstein_basis2(at.t, bv);
+  weighted_patch_sum2(grid, at.p, at.q, m, du, bv, out);
+}
+
+void tangent_v2(const double* grid, int32_t n, int32_t m, double u, double v, double out[3]) {
+  const PatchPlace2 at = locate_patch2(u, v, n, m);
+  double bu[4], dv[4];
+  bernstein_basis2(at.s, bu);
+  bernstein_derivative2(at.t, dv);
+  weighted_patch_sum2(grid, at.p, at.q, m, bu, dv, out);
+}
+
+void eval_grid_point_normal2(const double* grid, int32_t n, int32_t m, double u, double v, double point[3],
+                             double normal[3]) {
+  PatchPlace2 at = locate_patch2(u, v, n, m);
+  double bu[4], bv[4];
+  bernstein_basis2(at.s, bu);
+  bernstein_basis2(at.t, bv);
+  weighted_patch_sum2(grid, at.p, at.q, m, bu, bv, point);
+  double su[3], sv[3];
+  local_tangents(grid, m, at, su, sv);
+  if (!vector_nonzero2(su) || !vector_nonzero2(sv)) {
+    const double ds = at.s < 0.5 ? kNudge : -kNudge;
+    const double dt = at.t < 0.5 ? kNudge : -kNudge;
+    int step = 0;
+    for (; step < kNudgeSteps; ++step) {
+      at.s += ds;
+      at.t += dt;
+      local_tangents(grid, m, at, su, sv);
+      if (vector_nonzero2(su) && vector_nonzero2(sv)) break;
+    }
+    if (step == kNudgeSteps) {
+      set3(normal, 0, 0, 1);
+      return;
+    }
+  }
+  normal_of(su, sv, normal);
+}
+
+void eval_grid_normal2(const double* grid, int32_t n, int32_t m, double u, double v, double normal[3]) {
+  double su[3], sv[3];
+  tangent_u2(grid, n, m, u, v, su);
+  tangent_v2(grid, n, m, u, v, sv);
+  if (!vector_nonzero2(su) || !vector_nonzero2(sv)) {
+    const double du = u < 0.5 ? kNudge : -kNudge;
+    const double dv = v < 0.5 ? kNudge : -kNudge;
+    int step = 0;
+    for (; step < kNudgeSteps; ++step) {
+      u += du;
+      v += dv;
+      tangent_u2(grid, n, m, u, v, su);
+      tangent_v2(grid, n, m, u, v, sv);
+      if (vector_nonzero2(su) && vector_nonzero2(sv)) break;
+    }
+    if (step == kNudgeSteps) {
+      set3(normal, 0, 0, 1);
+      return;
+    }
+  }
+  normal_of(su, sv, normal);
+}
+
+int vector_nonzero2(const double a[3]) {
+  return std::fabs(a[0]) > 1e-7 || std::fabs(a[1]) > 1e-7 || std::fabs(a[2]) > 1e-7 ? 1 : 0;
+}
+
+void cross3_2(const double a[3], const double b[3], double out[3]) {
+  const double x = a[1] * b[2] - a[2] * b[1];
+  const double y = a[2] * b[0] - a[0] * b[2];
+  const double z = a[0] * b[1] - a[1] * b[0];
+  set3(out, x, y, z);
+}
+
+double dot3_2(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void normalize3_2(double a[3]) {
+  const double len = std::sqrt(dot3_2(a, a));
+  if (!(len >= 1e-5)) {
+    set3(a, 1, 0, 0);
+    return;
+  }
+  a[0] /= len;
+  a[1] /= len;
+  a[2] /= len;
+}
 
 }  // namespace pmesh

@@ -20,7 +20,9 @@ inline constexpr int kFamilyULine2 = 1;  // into a u-line (by v)
 inline constexpr int kFamilyVLine2 = 2;  // into a v-line (by u)
 
 // A pooled node, else a new one (cleared). Null after "ERROR, memory
-// exhausted\n" (to stderr) with the pool's memory flag set.
+// exhausted\n" (to stderr) with the pool's memory flag set. Pools are not
+// shared between threads: parallel work fills pools of its own and hands
+// them over with adopt_pool2.
 GridNode2* alloc_node2(GridPool2& pool);
 // A pooled line, else a new one; null as alloc_node2.
 VertexList2* alloc_list2(GridPool2& pool);
@@ -72,8 +74,11 @@ int copy_node_data2(GridNode2* destination, const GridNode2* source, int32_t* er
 // at the end of an opened ring.
 VertexList2* next_used_list2(VertexList2* list);
 
-// Releases a whole grid: the nodes of the u-line ring (with the trim-only
-// nodes after crossings and the type-8 columns) and the lines.
+// Releases a whole grid: free_u_lists2 opens the ring and releases every
+// u-line with its nodes (a crossing's trim-only nodes first, and the column
+// of type-8 nodes above a node first); free_v_lists2 the v-line records.
+// free_trim_chain2 releases the trim-only nodes from node on (crossings
+// stay); free_v_column2 the type-8 nodes above node with their trim chains.
 void free_trim_chain2(GridPool2& pool, GridNode2* node);
 void free_v_column2(GridPool2& pool, GridNode2* node);
 void free_u_lists2(GridPool2& pool, VertexList2* u_lines);

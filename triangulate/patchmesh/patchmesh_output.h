@@ -19,8 +19,10 @@ inline constexpr int32_t kFirstCapacity2 = 250;
 // (nothing allocated; out->count counts on), else appending to out when its
 // count is nonzero (arrays of an earlier run), else fresh arrays of 250
 // triangles (normals only when wanted, else out->normals null; earlier
-// arrays are not freed). 0 with the memory flag set when fresh arrays cannot
-// be had, or when out's count is negative or above its capacity.
+// normals of a run without them are freed). 0 with the memory flag set when fresh arrays cannot
+// be had, or when out's count is negative or above its capacity; 0 inside a
+// triangle callback (a run may not start there). At a fresh start arrays at
+// hand are reused (their capacity travels with them).
 int begin_output2(PatchRun2& run, TriangleArrays2* out, bool want_normals);
 
 // Triangle with corner nodes a, b, c (their points): dropped when two share

@@ -57,8 +57,8 @@ struct GridNode2 {
   double x = 0, y = 0, z = 0;  // surface point
   int32_t type = 0;
   uint32_t stamp = 0;
-  VertexList2* u_line = nullptr;  // the u-line it starts or ends, else null
-  VertexList2* v_line = nullptr;
+  VertexList2* u_line_end = nullptr;  // the u-line it starts or ends, else null
+  VertexList2* v_line_end = nullptr;
   GridNode2* v_prev = nullptr;  // along its u-line (ring, by v)
   GridNode2* v_next = nullptr;  // also the pool link
   GridNode2* u_prev = nullptr;  // along its v-line (ring, by u)
