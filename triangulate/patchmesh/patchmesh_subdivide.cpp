@@ -186,8 +186,8 @@ int make_leaf_cell2(GridPool2& pool, const double net[48], int32_t type, double 
   // neighbours.
   auto node = [](GridNode2* a, VertexList2* u_line, VertexList2* v_line, GridNode2* on_u_line,
                  GridNode2* on_v_line) {
-    a->u_line = u_line;
-    a->v_line = v_line;
+    a->u_line_end = u_line;
+    a->v_line_end = v_line;
     a->v_prev = a->v_next = on_u_line;
     a->u_prev = a->u_next = on_v_line;
   };
