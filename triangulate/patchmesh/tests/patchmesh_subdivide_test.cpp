@@ -190,6 +190,14 @@ TEST(PatchSubdivide, SeamLinesGetTheUnion) {
     const double a = 3.14159265358979 * (j + c / 3.0);
     return std::array<double, 3>{std::cos(a) * (1 + bump), std::sin(a) * (1 + bump), r / 3.0};
   });
+  {
+    // Unstitched, the seam lines differ.
+    PatchRun2 run;
+    start_run(run, s, 0.05, 0);
+    SubGrid2 g;
+    ASSERT_EQ(build_surface_grid2(run, &g), 1);
+    ASSERT_NE(u_values(g.v_lines), u_values(g.v_lines->prev));
+  }
   PatchRun2 run;
   start_run(run, s, 0.05, 0);
   run.closed_v = true;
@@ -205,6 +213,27 @@ TEST(PatchSubdivide, SeamLinesGetTheUnion) {
     EXPECT_NEAR(a->y, b->y, 1e-12);
     if (a == g.v_lines->last) break;
   }
+}
+
+// A hole much smaller than the patch: split alternately in v and u until no
+// cell holds the whole loop; cells away from the loops are typed outside.
+TEST(PatchSubdivide, SmallHoleForcesSplits) {
+  const Surface s(1, 1, plane);
+  PatchRun2 run;
+  start_run(run, s, 0.01, 0,
+            {{{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}, {0.1, 0.1}},
+             {{0.40, 0.40}, {0.45, 0.40}, {0.45, 0.45}, {0.40, 0.45}, {0.40, 0.40}}});
+  SubGrid2 g;
+  ASSERT_EQ(build_surface_grid2(run, &g), 1);
+  const std::vector<double> us = coordinates(g.u_lines), vs = coordinates(g.v_lines);
+  auto line_through = [](const std::vector<double>& at) {
+    for (double x : at)
+      if (x > 0.40 && x < 0.45) return true;
+    return false;
+  };
+  EXPECT_TRUE(line_through(us) || line_through(vs));
+  EXPECT_GT(us.size(), 2u);
+  EXPECT_GT(vs.size(), 2u);
 }
 
 TEST(PatchSubdivide, NonFiniteNetIsOneCell) {

@@ -125,6 +125,19 @@ TEST(TrimInsertion, RingsKeepTheRegionOnTheirLeft) {
   }
 }
 
+// A loop running along the v-line v = 1 takes the grid node it passes.
+TEST(TrimInsertion, RunAlongALineTakesItsNodes) {
+  Trimmed t({{{0.2, 0.2}, {1.8, 0.2}, {1.8, 1}, {0.2, 1}, {0.2, 0.2}}});
+  ASSERT_EQ(t.result, 1);
+  GridNode2* node = find_node_on_line2(t.grid.u_lines->next->first, 1, 1);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->loop, 1);
+  ASSERT_NE(node->trim_next, nullptr);
+  EXPECT_EQ(node->trim_next->v, 1);
+  EXPECT_EQ(node->trim_prev->v, 1);
+  EXPECT_GT(signed_area(ring(node)), 0);
+}
+
 // A hole touching the u-line u = 1 from above at the grid node (1, 1): the
 // node becomes a plain node again and a crossing 1e-4 above it on its v-line
 // takes its place in the ring.
