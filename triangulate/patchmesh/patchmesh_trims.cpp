@@ -37,6 +37,8 @@ struct Walk {
   UV2 p{}, c{};
   int direction = 0;
   double umax = 0, vmax = 0;
+  bool closed = false;  // the ring came back to its head
+  bool broken = false;  // and went on from there
 
   int fail(int32_t code) {
     run.error = code;
@@ -76,6 +78,18 @@ struct Walk {
 
   void link_after_tail(GridNode2* n) {
     if (n == tail) return;
+    if (closed) {  // a node after the ring closed: the loop crossed its start
+      broken = true;
+      return;
+    }
+    if (n == head) {  // back at the start: the ring closes
+      closed = true;
+      if (tail) retype_on_line_tail(tail);
+      n->trim_prev = tail;
+      tail->trim_next = n;
+      tail = n;
+      return;
+    }
     mark(n);
     if (tail) retype_on_line_tail(tail);
     n->trim_prev = tail;
@@ -97,6 +111,7 @@ struct Walk {
   // An existing node of a line that this loop arrives at: error 9 when it
   // carries another loop, 15 when it is this loop's own (not its head).
   int check_existing(const GridNode2* e) {
+    if (closed) return fail(kErrSelfIntersectingTrim2);
     if (e == tail || e == head || !in_ring(e)) return 1;
     return fail(e->loop != number ? kErrIntersectingTrims2 : kErrSelfIntersectingTrim2);
   }
@@ -587,6 +602,7 @@ int insert_trim_loop2(PatchRun2& run, const SubGrid2& grid, int32_t number, Grid
       return 0;
     }
     if (!done && !s.add_crossings()) return 0;
+    if (s.broken) return s.fail(kErrSelfIntersectingTrim2);
     s.incoming = s.direction;
     start = k + 1;
   }

@@ -98,6 +98,27 @@ TEST(TrimInsertion, LoopsMeetingInOneNodeFailWithError9) {
   EXPECT_EQ(t.run.error, kErrIntersectingTrims2);
 }
 
+// A loop that crosses itself on one of its own nodes stops with error 15;
+// one that crosses another loop's crossing node with error 9.
+TEST(TrimInsertion, CrossingAnOwnOrAnotherLoopsNode) {
+  struct Case {
+    std::vector<Loop2> loops;
+    int32_t error;
+  } cases[] = {
+      // A figure eight through the grid corner (1, 1).
+      {{{{0.5, 0.5}, {1.5, 1.5}, {1.5, 0.5}, {0.5, 1.5}, {0.5, 0.5}}}, kErrSelfIntersectingTrim2},
+      // Two loops crossing the u-line u = 1 at the same place.
+      {{{{0.5, 0.5}, {1.5, 0.5}, {1.5, 0.8}, {0.5, 0.8}, {0.5, 0.5}},
+        {{1.5, 0.5}, {0.6, 0.5}, {0.6, 0.2}, {1.5, 0.2}, {1.5, 0.5}}},
+       kErrIntersectingTrims2},
+  };
+  for (const Case& c : cases) {
+    Trimmed t(c.loops);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.run.error, c.error);
+  }
+}
+
 // Loop points closer than 1e-5 (u 5e-7 apart) give one node; no two nodes
 // of a ring share a place.
 TEST(TrimInsertion, NearPointsGiveOneNode) {
