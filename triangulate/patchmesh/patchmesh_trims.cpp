@@ -116,6 +116,7 @@ struct Walk {
     return fail(e->loop != number ? kErrIntersectingTrims2 : kErrSelfIntersectingTrim2);
   }
 
+  int place_on_line(VertexList2* line, bool u_line, int32_t type, UV2 at, GridNode2** node, bool* made);
   int add_loop_point();
   int add_crossings();
   int add_line_crossing(VertexList2* line, bool u_line, UV2 at);
@@ -123,6 +124,20 @@ struct Walk {
   int add_line_run(VertexList2* line, bool u_line);
   VertexList2* inner_line() const;
 };
+
+// A node of the type at the place on the line: a new one inserted there
+// (*made set), or the line's node already there. 0 on failure.
+int Walk::place_on_line(VertexList2* line, bool u_line, int32_t type, UV2 at, GridNode2** node, bool* made) {
+  GridNode2* n = new_node2(run.pool, type, at.u, at.v);
+  if (!n) return out_of_memory();
+  GridNode2* existing = nullptr;
+  const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
+  *made = r == kInsertDone2;
+  *node = *made ? n : existing;
+  if (*made) return 1;
+  free_node2(run.pool, n);
+  return r == kInsertExisting2 ? 1 : fail(kErrCornerNode2);
+}
 
 int Walk::add_loop_point() {
   if (tail && is_line_trim(tail->type) && same_place(place(tail), p)) {
@@ -150,29 +165,20 @@ int Walk::add_line_crossing(VertexList2* line, bool u_line, UV2 at) {
     at.v = line->coordinate;
     at.u = std::clamp(at.u, line->low, line->high);
   }
-  GridNode2* n = new_node2(run.pool, type, at.u, at.v);
-  if (!n) return out_of_memory();
-  GridNode2* existing = nullptr;
-  const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
-  if (r == kInsertBeyond2) {
-    free_node2(run.pool, n);
-    return fail(kErrCornerNode2);
-  }
-  if (r == kInsertExisting2) {
-    free_node2(run.pool, n);
-    if (existing == tail) return 1;
-    if (!check_existing(existing)) return 0;
-    GridNode2* a = u_line ? existing->u_prev : existing->v_prev;
-    GridNode2* b = u_line ? existing->u_next : existing->v_next;
+  GridNode2* n = nullptr;
+  bool made = false;
+  if (!place_on_line(line, u_line, type, at, &n, &made)) return 0;
+  if (!made) {
+    if (n == tail) return 1;
+    if (!check_existing(n)) return 0;
+    GridNode2* a = u_line ? n->u_prev : n->v_prev;
+    GridNode2* b = u_line ? n->u_next : n->v_next;
     if (!a && !b) return fail(kErrSelfIntersectingTrim2);
-    existing->type = real(a, existing) || real(b, existing) ? kNodeCrossBoth2 : type;
-    n = existing;
+    n->type = real(a, n) || real(b, n) ? kNodeCrossBoth2 : type;
+  } else if (u_line) {  // a crossing lies on its line only
+    n->u_prev = n->u_next = n;
   } else {
-    // A crossing lies on its line only.
-    if (u_line)
-      n->u_prev = n->u_next = n;
-    else
-      n->v_prev = n->v_next = n;
+    n->v_prev = n->v_next = n;
   }
   drop_inner_tail(at);
   link_after_tail(n);
@@ -269,16 +275,11 @@ int Walk::add_line_run(VertexList2* line, bool u_line) {
   if (pa > line->low + kTol && pa < line->high - kTol) {
     const double u = u_line ? line->coordinate : pa;
     const double v = u_line ? pa : line->coordinate;
-    GridNode2* n = new_node2(run.pool, kNodeTrimOnLine2, u, v);
-    if (!n) return out_of_memory();
-    GridNode2* existing = nullptr;
-    const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
-    if (r == kInsertBeyond2) {
-      free_node2(run.pool, n);
-      return fail(kErrCornerNode2);
-    }
-    if (r == kInsertExisting2) {
-      free_node2(run.pool, n);
+    GridNode2* n = nullptr;
+    bool made = false;
+    if (!place_on_line(line, u_line, kNodeTrimOnLine2, {u, v}, &n, &made)) return 0;
+    if (!made) {
+      GridNode2* const existing = n;
       if (!check_existing(existing)) return 0;
       GridNode2* a = existing->*cross_prev;
       GridNode2* b = existing->*cross_next;
