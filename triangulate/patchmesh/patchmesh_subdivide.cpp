@@ -11,6 +11,7 @@
 #include "triangulate/patchmesh/patchmesh_grid.h"
 #include "triangulate/patchmesh/patchmesh_joins.h"
 #include "triangulate/patchmesh/patchmesh_loops.h"
+#include "triangulate/vdamesh/grid_join_walk.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
 
 namespace pmesh {
@@ -173,28 +174,7 @@ int make_leaf_cell2(GridPool2& pool, const double net[48], int32_t type, double 
     n[k]->y = corner[k][1];
     n[k]->z = corner[k][2];
   }
-  auto line = [](VertexList2* list, GridNode2* a, GridNode2* b, VertexList2* other) {
-    list->first = a;
-    list->last = b;
-    list->prev = list->next = other;
-  };
-  line(l[0], n[0], n[1], l[1]);
-  line(l[1], n[3], n[2], l[0]);
-  line(l[2], n[0], n[3], l[3]);
-  line(l[3], n[1], n[2], l[2]);
-  // Each node: its u-line and v-line, and the other node of each as both
-  // neighbours.
-  auto node = [](GridNode2* a, VertexList2* u_line, VertexList2* v_line, GridNode2* on_u_line,
-                 GridNode2* on_v_line) {
-    a->u_line_end = u_line;
-    a->v_line_end = v_line;
-    a->v_prev = a->v_next = on_u_line;
-    a->u_prev = a->u_next = on_v_line;
-  };
-  node(n[0], l[0], l[2], n[1], n[3]);
-  node(n[1], l[0], l[3], n[0], n[2]);
-  node(n[2], l[1], l[3], n[3], n[1]);
-  node(n[3], l[1], l[2], n[2], n[0]);
+  grid_walk::link_cell(n, l, &GridNode2::u_line_end, &GridNode2::v_line_end);
   *out = {n[0], l[0], l[2]};
   return 1;
 }
