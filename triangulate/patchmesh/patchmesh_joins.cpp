@@ -30,8 +30,8 @@ struct Ops {
 };
 
 using Join = grid_walk::GridJoin<Ops>;
-constexpr auto kAlongU = grid_walk::along_u<GridNode2, VertexList2>(&GridNode2::u_line, &GridNode2::v_line);
-constexpr auto kAlongV = grid_walk::along_v<GridNode2, VertexList2>(&GridNode2::u_line, &GridNode2::v_line);
+constexpr auto kAlongU = grid_walk::along_u<GridNode2, VertexList2>(&GridNode2::u_line_end, &GridNode2::v_line_end);
+constexpr auto kAlongV = grid_walk::along_v<GridNode2, VertexList2>(&GridNode2::u_line_end, &GridNode2::v_line_end);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "triangulate/patchmesh/patchmesh_subdivide.h"
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "triangulate/patchmesh/patchmesh_grid.h"
 #include "triangulate/patchmesh/patchmesh_joins.h"
 #include "triangulate/patchmesh/patchmesh_loops.h"
+#include "triangulate/vdamesh/grid_join_walk.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
 
 namespace pmesh {
@@ -173,28 +175,7 @@ int make_leaf_cell2(GridPool2& pool, const double net[48], int32_t type, double 
     n[k]->y = corner[k][1];
     n[k]->z = corner[k][2];
   }
-  auto line = [](VertexList2* list, GridNode2* a, GridNode2* b, VertexList2* other) {
-    list->first = a;
-    list->last = b;
-    list->prev = list->next = other;
-  };
-  line(l[0], n[0], n[1], l[1]);
-  line(l[1], n[3], n[2], l[0]);
-  line(l[2], n[0], n[3], l[3]);
-  line(l[3], n[1], n[2], l[2]);
-  // Each node: its u-line and v-line, and the other node of each as both
-  // neighbours.
-  auto node = [](GridNode2* a, VertexList2* u_line, VertexList2* v_line, GridNode2* on_u_line,
-                 GridNode2* on_v_line) {
-    a->u_line = u_line;
-    a->v_line = v_line;
-    a->v_prev = a->v_next = on_u_line;
-    a->u_prev = a->u_next = on_v_line;
-  };
-  node(n[0], l[0], l[2], n[1], n[3]);
-  node(n[1], l[0], l[3], n[0], n[2]);
-  node(n[2], l[1], l[3], n[3], n[1]);
-  node(n[3], l[1], l[2], n[2], n[0]);
+  grid_walk::link_cell(n, l, &GridNode2::u_line_end, &GridNode2::v_line_end);
   *out = {n[0], l[0], l[2]};
   return 1;
 }
@@ -260,27 +241,28 @@ int subdivide_patch2(PatchWork2& work, const double net[48], double ulo, double 
 int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   const int32_t n = run.n, m = run.m;
   const size_t count = static_cast<size_t>(n) * static_cast<size_t>(m);
-  std::vector<GridPool2> pools(count);
+  tbb::enumerable_thread_specific<GridPool2> pools;
   std::vector<PatchWork2> works(count);
   std::vector<SubGrid2> grids(count);
   std::vector<int> done(count, 0);
-  // Every patch from its own net, with its own pool and a cleared one-shot
-  // flag, so that the result does not depend on the order or the threads.
+  // Every patch from its own net with a cleared one-shot flag, so that the
+  // grid does not depend on the order or the threads; records come from the
+  // pool of the thread at work.
   tbb::parallel_for(size_t{0}, count, [&](size_t k) {
     const int32_t i = static_cast<int32_t>(k / m), j = static_cast<int32_t>(k % m);
     PatchWork2& work = works[k];
     work.run = &run;
-    work.pool = &pools[k];
+    work.pool = &pools.local();
     double net[48];
     extract_patch_net2(run.grid, m, i, j, net);
     done[k] = subdivide_patch2(work, net, i, i + 1, j, j + 1, 0, &grids[k]);
   });
+  for (GridPool2& pool : pools) adopt_pool2(run.pool, pool);
   bool leaf_failed = false;
   int32_t error = 0;
   for (size_t k = 0; k < count; ++k) {
     leaf_failed = leaf_failed || works[k].leaf_failed;
     if (!done[k] && error == 0) error = works[k].error ? works[k].error : kErrSubdivision2;
-    adopt_pool2(run.pool, pools[k]);
   }
   if (leaf_failed) {
     show_message(kMsgGridMemory2);

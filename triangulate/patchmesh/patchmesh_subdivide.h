@@ -25,7 +25,7 @@ inline constexpr double kSmallestSplit2 = 1e-4;
 inline constexpr int kDeepestTestedDepth2 = 9;
 
 // One patch's subdivision: what it reads of the run and what it leaves. A
-// patch's work runs on a thread of its own with a pool of its own.
+// patch's work runs on one thread, with that thread's pool.
 struct PatchWork2 {
   const PatchRun2* run = nullptr;  // tolerances, switches, loops and boxes
   GridPool2* pool = nullptr;       // where the cells' records come from

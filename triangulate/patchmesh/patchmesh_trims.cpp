@@ -37,6 +37,8 @@ struct Walk {
   UV2 p{}, c{};
   int direction = 0;
   double umax = 0, vmax = 0;
+  bool closed = false;  // the ring came back to its head
+  bool broken = false;  // and went on from there
 
   int fail(int32_t code) {
     run.error = code;
@@ -76,6 +78,18 @@ struct Walk {
 
   void link_after_tail(GridNode2* n) {
     if (n == tail) return;
+    if (closed) {  // a node after the ring closed: the loop crossed its start
+      broken = true;
+      return;
+    }
+    if (n == head) {  // back at the start: the ring closes
+      closed = true;
+      if (tail) retype_on_line_tail(tail);
+      n->trim_prev = tail;
+      tail->trim_next = n;
+      tail = n;
+      return;
+    }
     mark(n);
     if (tail) retype_on_line_tail(tail);
     n->trim_prev = tail;
@@ -97,10 +111,12 @@ struct Walk {
   // An existing node of a line that this loop arrives at: error 9 when it
   // carries another loop, 15 when it is this loop's own (not its head).
   int check_existing(const GridNode2* e) {
+    if (closed) return fail(kErrSelfIntersectingTrim2);
     if (e == tail || e == head || !in_ring(e)) return 1;
     return fail(e->loop != number ? kErrIntersectingTrims2 : kErrSelfIntersectingTrim2);
   }
 
+  int place_on_line(VertexList2* line, bool u_line, int32_t type, UV2 at, GridNode2** node, bool* made);
   int add_loop_point();
   int add_crossings();
   int add_line_crossing(VertexList2* line, bool u_line, UV2 at);
@@ -108,6 +124,20 @@ struct Walk {
   int add_line_run(VertexList2* line, bool u_line);
   VertexList2* inner_line() const;
 };
+
+// A node of the type at the place on the line: a new one inserted there
+// (*made set), or the line's node already there. 0 on failure.
+int Walk::place_on_line(VertexList2* line, bool u_line, int32_t type, UV2 at, GridNode2** node, bool* made) {
+  GridNode2* n = new_node2(run.pool, type, at.u, at.v);
+  if (!n) return out_of_memory();
+  GridNode2* existing = nullptr;
+  const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
+  *made = r == kInsertDone2;
+  *node = *made ? n : existing;
+  if (*made) return 1;
+  free_node2(run.pool, n);
+  return r == kInsertExisting2 ? 1 : fail(kErrCornerNode2);
+}
 
 int Walk::add_loop_point() {
   if (tail && is_line_trim(tail->type) && same_place(place(tail), p)) {
@@ -135,29 +165,20 @@ int Walk::add_line_crossing(VertexList2* line, bool u_line, UV2 at) {
     at.v = line->coordinate;
     at.u = std::clamp(at.u, line->low, line->high);
   }
-  GridNode2* n = new_node2(run.pool, type, at.u, at.v);
-  if (!n) return out_of_memory();
-  GridNode2* existing = nullptr;
-  const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
-  if (r == kInsertBeyond2) {
-    free_node2(run.pool, n);
-    return fail(kErrCornerNode2);
-  }
-  if (r == kInsertExisting2) {
-    free_node2(run.pool, n);
-    if (existing == tail) return 1;
-    if (!check_existing(existing)) return 0;
-    GridNode2* a = u_line ? existing->u_prev : existing->v_prev;
-    GridNode2* b = u_line ? existing->u_next : existing->v_next;
+  GridNode2* n = nullptr;
+  bool made = false;
+  if (!place_on_line(line, u_line, type, at, &n, &made)) return 0;
+  if (!made) {
+    if (n == tail) return 1;
+    if (!check_existing(n)) return 0;
+    GridNode2* a = u_line ? n->u_prev : n->v_prev;
+    GridNode2* b = u_line ? n->u_next : n->v_next;
     if (!a && !b) return fail(kErrSelfIntersectingTrim2);
-    existing->type = real(a, existing) || real(b, existing) ? kNodeCrossBoth2 : type;
-    n = existing;
+    n->type = real(a, n) || real(b, n) ? kNodeCrossBoth2 : type;
+  } else if (u_line) {  // a crossing lies on its line only
+    n->u_prev = n->u_next = n;
   } else {
-    // A crossing lies on its line only.
-    if (u_line)
-      n->u_prev = n->u_next = n;
-    else
-      n->v_prev = n->v_next = n;
+    n->v_prev = n->v_next = n;
   }
   drop_inner_tail(at);
   link_after_tail(n);
@@ -254,16 +275,11 @@ int Walk::add_line_run(VertexList2* line, bool u_line) {
   if (pa > line->low + kTol && pa < line->high - kTol) {
     const double u = u_line ? line->coordinate : pa;
     const double v = u_line ? pa : line->coordinate;
-    GridNode2* n = new_node2(run.pool, kNodeTrimOnLine2, u, v);
-    if (!n) return out_of_memory();
-    GridNode2* existing = nullptr;
-    const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
-    if (r == kInsertBeyond2) {
-      free_node2(run.pool, n);
-      return fail(kErrCornerNode2);
-    }
-    if (r == kInsertExisting2) {
-      free_node2(run.pool, n);
+    GridNode2* n = nullptr;
+    bool made = false;
+    if (!place_on_line(line, u_line, kNodeTrimOnLine2, {u, v}, &n, &made)) return 0;
+    if (!made) {
+      GridNode2* const existing = n;
       if (!check_existing(existing)) return 0;
       GridNode2* a = existing->*cross_prev;
       GridNode2* b = existing->*cross_next;
@@ -587,6 +603,7 @@ int insert_trim_loop2(PatchRun2& run, const SubGrid2& grid, int32_t number, Grid
       return 0;
     }
     if (!done && !s.add_crossings()) return 0;
+    if (s.broken) return s.fail(kErrSelfIntersectingTrim2);
     s.incoming = s.direction;
     start = k + 1;
   }

@@ -14,15 +14,16 @@
 #include <cstdint>
 
 #include "triangulate/patchmesh/patchmesh_types.h"
+#include "triangulate/vdamesh/trim_insertion.h"
 
 namespace pmesh {
 
 // Direction codes of a segment: 10 when u grows, 20 when it falls (by more
 // than 1e-5), plus 2 when v grows, 1 when it falls; 0 for a point.
-inline constexpr int kMoveVUp2 = 2;
-inline constexpr int kMoveVDown2 = 1;
-inline constexpr int kMoveUUp2 = 10;
-inline constexpr int kMoveUDown2 = 20;
+inline constexpr int kMoveVUp2 = vdm::kMoveVUp;
+inline constexpr int kMoveVDown2 = vdm::kMoveVDown;
+inline constexpr int kMoveUUp2 = vdm::kMoveUUp;
+inline constexpr int kMoveUDown2 = vdm::kMoveUDown;
 int segment_direction2(UV2 a, UV2 b);
 
 // How far a loop that touches a line is moved off it.

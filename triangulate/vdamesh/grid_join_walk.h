@@ -226,4 +226,31 @@ struct GridJoin {
   }
 };
 
+// Links four new corner nodes and four new lines into one cell: n holds
+// (ulo, vlo), (ulo, vhi), (uhi, vhi), (uhi, vlo); l the u-lines at ulo and
+// uhi and the v-lines at vlo and vhi. Each family forms a ring of two; along
+// each line the two nodes are each other's neighbours both ways.
+template <class Node, class List>
+void link_cell(Node* const n[4], List* const l[4], List* Node::*u_end, List* Node::*v_end) {
+  auto line = [](List* list, Node* a, Node* b, List* other) {
+    list->first = a;
+    list->last = b;
+    list->prev = list->next = other;
+  };
+  line(l[0], n[0], n[1], l[1]);
+  line(l[1], n[3], n[2], l[0]);
+  line(l[2], n[0], n[3], l[3]);
+  line(l[3], n[1], n[2], l[2]);
+  auto corner = [&](Node* a, List* u_line, List* v_line, Node* on_u_line, Node* on_v_line) {
+    a->*u_end = u_line;
+    a->*v_end = v_line;
+    a->v_prev = a->v_next = on_u_line;
+    a->u_prev = a->u_next = on_v_line;
+  };
+  corner(n[0], l[0], l[2], n[1], n[3]);
+  corner(n[1], l[0], l[3], n[0], n[2]);
+  corner(n[2], l[1], l[3], n[3], n[1]);
+  corner(n[3], l[1], l[2], n[2], n[0]);
+}
+
 }  // namespace grid_walk
