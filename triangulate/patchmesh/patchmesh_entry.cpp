@@ -73,6 +73,12 @@ int triangulate_trimmed_patches(const double* grid, int32_t n, int32_t m, const 
     patch_log2(run, text);
   }
   if (cells_cut_short) *cells_cut_short = run.cells_cut_short;
+  if (!run.callback) {
+    // The count notice.
+    char text[64];
+    std::snprintf(text, sizeof text, "Tarvolund: %d triangles\n", static_cast<int>(out->count));
+    patch_log2(run, text);
+  }
   return 1;
 }
 

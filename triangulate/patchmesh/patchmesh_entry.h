@@ -30,7 +30,8 @@ namespace pmesh {
 // are at most 1e-5 ("ERROR :erraneous tolerances, give again"), memory
 // ran out, or the call came from inside a triangle callback. Cells whose
 // polygons could not be gathered whole (error 11) are reported and counted
-// in *cells_cut_short (when given); the run still succeeds.
+// in *cells_cut_short (when given); the run still succeeds. Without a
+// callback a success ends with the count notice "Tarvolund: N triangles".
 int triangulate_trimmed_patches(const double* grid, int32_t n, int32_t m, const TrimLoopSet2* loops,
                                 double chord_tol, double edge_tol, TriangleArrays2* out, int want_normals,
                                 int32_t* cells_cut_short = nullptr);

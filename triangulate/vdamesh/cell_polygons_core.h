@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "triangulate/vdamesh/trim_insertion.h"
+#include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 
 namespace vdm {
@@ -27,14 +29,6 @@ namespace vdm {
 // Kind of a fold found by collinear_nodes.
 inline constexpr int kFoldMiddle = 1;  // drop the node one back
 inline constexpr int kFoldBack = 2;    // the new node is the one two back: drop both
-
-// Direction codes of a step (tens: u, units: v).
-inline constexpr int kStepVUp = 2;
-inline constexpr int kStepVDown = 1;
-inline constexpr int kStepUUp = 10;
-inline constexpr int kStepUDown = 20;
-
-inline constexpr int32_t kGatherErrPolygon = 11;
 
 template <class E>
 struct CellGather {
@@ -159,10 +153,10 @@ struct CellGather {
     const Node* n = node->trim_next;
     if (!n || !in_box(n->u, n->v, bl, tr)) return 0;
     switch (E::direction(node, n)) {
-      case kStepUUp: return n->v == tr->v ? 0 : 1;
-      case kStepUDown: return n->v == bl->v ? 0 : 1;
-      case kStepVDown: return n->u == tr->u ? 0 : 1;
-      case kStepVUp: return n->u == bl->u ? 0 : 1;
+      case kMoveUUp: return n->v == tr->v ? 0 : 1;
+      case kMoveUDown: return n->v == bl->v ? 0 : 1;
+      case kMoveVDown: return n->u == tr->u ? 0 : 1;
+      case kMoveVUp: return n->u == bl->u ? 0 : 1;
       default: return 1;
     }
   }
@@ -171,10 +165,10 @@ struct CellGather {
     const Node* q = node->trim_prev;
     if (q && in_box(q->u, q->v, bl, tr)) {
       switch (E::direction(node, q)) {
-        case kStepUDown: return q->v == tr->v ? 0 : 1;
-        case kStepUUp: return q->v == bl->v ? 0 : 1;
-        case kStepVDown: return q->u == bl->u ? 0 : 1;
-        case kStepVUp: return q->u == tr->u ? 0 : 1;
+        case kMoveUDown: return q->v == tr->v ? 0 : 1;
+        case kMoveUUp: return q->v == bl->v ? 0 : 1;
+        case kMoveVDown: return q->u == bl->u ? 0 : 1;
+        case kMoveVUp: return q->u == tr->u ? 0 : 1;
         default: return 1;
       }
     }
@@ -240,7 +234,7 @@ struct CellGather {
       }
       if (is_trim_node(n)) {
         if (!n->trim_next) {
-          run.error = kGatherErrPolygon;
+          run.error = kErrPolygonGathering;
           return 0;
         }
         if (trim_next_in_cell(n, bl, tr)) {
@@ -257,14 +251,14 @@ struct CellGather {
           else if (std::fabs(n->v - bl->v) <= eps) side = kSideBottom;
           else if (std::fabs(n->v - tr->v) <= eps) side = kSideTop;
           else {
-            run.error = kGatherErrPolygon;
+            run.error = kErrPolygonGathering;
             return 0;
           }
         }
       }
       if (n == first) return 1;
     }
-    run.error = kGatherErrPolygon;
+    run.error = kErrPolygonGathering;
     return 0;
   }
 
@@ -311,7 +305,7 @@ struct CellGather {
       }
       walker = step_boundary(walker, &side, cell);
       if (!walker) {
-        run.error = kGatherErrPolygon;
+        run.error = kErrPolygonGathering;
         ++broken;
         break;
       }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <new>
 
+#include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 #include "util/utilmem.h"
 
@@ -32,9 +33,6 @@ namespace vdm {
 // Walk directions along a chain.
 inline constexpr int kTowardTail = 0;
 inline constexpr int kTowardHead = 1;
-
-inline constexpr int32_t kSweepErrBadTrim = 14;
-inline constexpr int32_t kSweepErrPolygon = 6;
 
 // ---- the item pool and the lists ---------------------------------------------
 
@@ -286,7 +284,7 @@ struct CellSweep {
         return code + e->side;
       }
     }
-    s.run.error = kSweepErrBadTrim;
+    s.run.error = kErrBadTrim;
     return 0;
   }
 
@@ -439,7 +437,7 @@ struct CellSweep {
         !walk_chain(s, a_edge->tail, i, kTowardHead, &a))
       return 0;
     if (!is_chain_vertex(a) || !is_chain_vertex(b)) {
-      s.run.error = kSweepErrPolygon;
+      s.run.error = kErrPolygonTriangulation;
       return 0;
     }
     while (a_edge->tail != a) sweep_chain_remove(s.run, a_edge, a_edge->tail);
@@ -510,13 +508,13 @@ struct CellSweep {
       sweep_set_ranks(rows);
       Polygon s = make(rows);
       if (!init_status(s)) {
-        run.error = kSweepErrPolygon;
+        run.error = kErrPolygonTriangulation;
         return 0;
       }
       for (int32_t i = 1; i <= s.n; ++i) {
         if (!vertex_event(s, rows[static_cast<size_t>(i - 1)].number, i)) {
           release_status(run);
-          if (E::kAlwaysPolygonError || !run.error) run.error = kSweepErrPolygon;
+          if (E::kAlwaysPolygonError || !run.error) run.error = kErrPolygonTriangulation;
           return 0;
         }
       }

@@ -97,7 +97,10 @@ TEST_F(PatchEngineFacets, SurfaceWithOctagonHolesBecomesOneFacetSet) {
     for (int j = 0; j < 3; ++j) loops.push_back(octagon(i + 0.5f, j + 0.5f));
   const Words trims = node_list(INTERSET2, 99, loops);
   ASSERT_NE(buffer_append_new_record(&buf, NODE, ROOT, nullptr), nullptr);
-  ASSERT_EQ(triangulate_surface_to_facets(surface.data(), trims.data(), 0.001, 0.1, &buf), 1);
+  // Flat: no grid line but the patch borders, none through an octagon's
+  // corner (a loop touching a line is moved 1e-4 off it, which would change
+  // the area by some 2.5e-5 a hole).
+  ASSERT_EQ(triangulate_surface_to_facets(surface.data(), trims.data(), 0.01, 0, &buf), 1);
   int sets = 0;
   double area = 0;
   measure(buf, &sets, &area);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "triangulate/patchmesh/tests/patch_grids.h"
+
 namespace patchmesh_test {
 
 // Control points of the cubic arcs that approximate the unit circle from
@@ -64,15 +66,6 @@ inline std::vector<double> sphere_grid(int n, int m, double r) {
       put(grid, 4 * m, i, j, radius * b[static_cast<size_t>(j)][0], radius * b[static_cast<size_t>(j)][1],
           r * a[static_cast<size_t>(i)][1]);
     }
-  return grid;
-}
-
-// A flat surface of n x m unit patches in z = 0: net point (a, b) of patch
-// (i, j) at (i + a/3, j + b/3).
-inline std::vector<double> flat_grid(int n, int m) {
-  std::vector<double> grid(static_cast<size_t>(16 * n * m) * 3);
-  for (int i = 0; i < 4 * n; ++i)
-    for (int j = 0; j < 4 * m; ++j) put(grid, 4 * m, i, j, i / 4 + (i % 4) / 3.0, j / 4 + (j % 4) / 3.0, 0);
   return grid;
 }
 
