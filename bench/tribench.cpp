@@ -59,7 +59,7 @@
 //                            in double
 //   count failed_surfaces <n>, count gap_polylines <n>   (create)
 //   count open_edges <n>, count open_loops <n>, count overused_edges <n>
-//                            (patches) edges used by one triangle, the closed
+//                            (patches with --edges) edges used by one triangle, the closed
 //                            loops they form (negative when some end meets
 //                            more or fewer than two), edges used thrice or more
 //   peak_mb <megabytes>
@@ -145,6 +145,7 @@ struct Options {
   bool gapcheck = false;
   bool tube = false;
   bool callback = false;
+  bool edges = false;  // patches: count the open edges and their loops
   double edge = -1;  // patches: the edge-length limit; below 0: 100 times the chord
   std::string dump;
   std::string stl;
@@ -737,7 +738,7 @@ int run_patches(const Options& o, Clock::time_point start) {
   pmesh::free_triangles(out.triangles);
   pmesh::free_triangles(out.normals);
   const double area = measure_triangles(tris, &counts);
-  count_open_edges(tris, &counts);
+  if (o.edges) count_open_edges(tris, &counts);
   bool written = true;
   if (ok && !o.stl.empty()) written = write_stl(o.stl, tris);
   t = Clock::now();
@@ -753,7 +754,7 @@ int run_patches(const Options& o, Clock::time_point start) {
 int usage() {
   std::fprintf(stderr,
                "usage: tribench [--until load|verify|match|gaps|grid|cells|create|patches] [--point-tol T] "
-               "[--chord C] [--edge E] [--callback] [--gap] [--dup] [--gapcheck] [--dump FILE] [--stl FILE] "
+               "[--chord C] [--edge E] [--callback] [--edges] [--gap] [--dup] [--gapcheck] [--dump FILE] [--stl FILE] "
                "plate:G:H|wave:G:H|tube:N:K|box|box:5\n");
   return 2;
 }
@@ -799,6 +800,8 @@ int main(int argc, char** argv) {
         return usage();
     } else if (a == "--callback") {
       o.callback = true;
+    } else if (a == "--edges") {
+      o.edges = true;
     } else if (a == "--gap") {
       o.gap = true;
     } else if (a == "--dup") {
