@@ -67,6 +67,16 @@ TEST(PatchLoops, Coincidence) {
   EXPECT_EQ(same_xyz2(p, r), 0);
 }
 
+TEST(PatchLoops, PointToleranceIsInModelUnits) {
+  // 5e-6 is taken in the model's units: in metres two points 4 µm apart are
+  // one point, 6 µm apart two; in inches the same numbers are 0.1 µm and
+  // 0.15 µm. The parameter tolerance 1e-5 is a fraction of a patch whatever
+  // the units.
+  const double a[3] = {0.1, 0.2, 0.3}, b[3] = {0.1 + 4e-6, 0.2, 0.3}, c[3] = {0.1 + 6e-6, 0.2, 0.3};
+  EXPECT_EQ(same_xyz2(a, b), 1);
+  EXPECT_EQ(same_xyz2(a, c), 0);
+}
+
 TEST(PatchLoops, SegmentIntersectionKeepsTheComputedPoint) {
   double u = 0, v = 0;
   // Vertical and horizontal: exact.
