@@ -648,19 +648,15 @@ int insert_trim_loops2(PatchRun2& run, const SubGrid2& grid) {
   classify_lines(run, grid.u_lines, true);
   classify_lines(run, grid.v_lines, false);
   bool spare = last_head != nullptr && !ring_crosses_a_line(last_head);
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList2* l = grid.u_lines;
+  // Each line twice (minima, then maxima): the u-lines, then the v-lines.
+  for (VertexList2* ring : {grid.u_lines, grid.v_lines}) {
+    VertexList2* l = ring;
     do {
-      if (!add_u_extrema2(run, l, pass, &spare)) return 0;
+      for (int pass = 0; pass < 2; ++pass)
+        if (!(ring == grid.u_lines ? add_u_extrema2(run, l, pass, &spare) : add_v_extrema2(run, l, pass, &spare)))
+          return 0;
       l = l->next;
-    } while (l != grid.u_lines);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList2* l = grid.v_lines;
-    do {
-      if (!add_v_extrema2(run, l, pass, &spare)) return 0;
-      l = l->next;
-    } while (l != grid.v_lines);
+    } while (l != ring);
   }
   return 1;
 }
