@@ -105,23 +105,23 @@ void tangent_v2(const double* grid, int32_t n, int32_t m, double u, double v, do
   weighted_patch_sum2(grid, at.p, at.q, m, bu, dv, out);
 }
 
-void eval_grid_point_normal2(const double* grid, int32_t n, int32_t m, double u, double v, double point[3],
-                             double normal[3]) {
-  PatchPlace2 at = locate_patch2(u, v, n, m);
-  double bu[4], bv[4];
-  bernstein_basis2(at.s, bu);
-  bernstein_basis2(at.t, bv);
-  weighted_patch_sum2(grid, at.p, at.q, m, bu, bv, point);
+namespace {
+
+// The unit normal from tangents(a, b, su, sv) at (a, b); where a tangent
+// vanishes a and b move by 0.01 (up below 0.5, else down) until both exist,
+// at most 1000 times, else (0, 0, 1).
+template <typename Tangents>
+void nudged_normal(double a, double b, Tangents tangents, double normal[3]) {
   double su[3], sv[3];
-  local_tangents(grid, m, at, su, sv);
+  tangents(a, b, su, sv);
   if (!vector_nonzero2(su) || !vector_nonzero2(sv)) {
-    const double ds = at.s < 0.5 ? kNudge : -kNudge;
-    const double dt = at.t < 0.5 ? kNudge : -kNudge;
+    const double da = a < 0.5 ? kNudge : -kNudge;
+    const double db = b < 0.5 ? kNudge : -kNudge;
     int step = 0;
     for (; step < kNudgeSteps; ++step) {
-      at.s += ds;
-      at.t += dt;
-      local_tangents(grid, m, at, su, sv);
+      a += da;
+      b += db;
+      tangents(a, b, su, sv);
       if (vector_nonzero2(su) && vector_nonzero2(sv)) break;
     }
     if (step == kNudgeSteps) {
@@ -132,27 +132,32 @@ void eval_grid_point_normal2(const double* grid, int32_t n, int32_t m, double u,
   normal_of(su, sv, normal);
 }
 
+}  // namespace
+
+void eval_grid_point_normal2(const double* grid, int32_t n, int32_t m, double u, double v, double point[3],
+                             double normal[3]) {
+  const PatchPlace2 at = locate_patch2(u, v, n, m);
+  double bu[4], bv[4];
+  bernstein_basis2(at.s, bu);
+  bernstein_basis2(at.t, bv);
+  weighted_patch_sum2(grid, at.p, at.q, m, bu, bv, point);
+  // Steps by the local parameters, within the located patch.
+  auto tangents = [&](double s, double t, double su[3], double sv[3]) {
+    PatchPlace2 local = at;
+    local.s = s;
+    local.t = t;
+    local_tangents(grid, m, local, su, sv);
+  };
+  nudged_normal(at.s, at.t, tangents, normal);
+}
+
 void eval_grid_normal2(const double* grid, int32_t n, int32_t m, double u, double v, double normal[3]) {
-  double su[3], sv[3];
-  tangent_u2(grid, n, m, u, v, su);
-  tangent_v2(grid, n, m, u, v, sv);
-  if (!vector_nonzero2(su) || !vector_nonzero2(sv)) {
-    const double du = u < 0.5 ? kNudge : -kNudge;
-    const double dv = v < 0.5 ? kNudge : -kNudge;
-    int step = 0;
-    for (; step < kNudgeSteps; ++step) {
-      u += du;
-      v += dv;
-      tangent_u2(grid, n, m, u, v, su);
-      tangent_v2(grid, n, m, u, v, sv);
-      if (vector_nonzero2(su) && vector_nonzero2(sv)) break;
-    }
-    if (step == kNudgeSteps) {
-      set3(normal, 0, 0, 1);
-      return;
-    }
-  }
-  normal_of(su, sv, normal);
+  // Steps by the global parameters.
+  auto tangents = [&](double a, double b, double su[3], double sv[3]) {
+    tangent_u2(grid, n, m, a, b, su);
+    tangent_v2(grid, n, m, a, b, sv);
+  };
+  nudged_normal(u, v, tangents, normal);
 }
 
 int vector_nonzero2(const double a[3]) {

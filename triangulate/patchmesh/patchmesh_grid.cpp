@@ -31,7 +31,7 @@ bool on_line(const GridNode2* n) {
 
 void memory_exhausted(GridPool2& pool) {
   std::fputs("ERROR, memory exhausted\n", stderr);
-  pool.memory_failed = true;
+  pool.memory_exhausted = true;
 }
 
 // Appends the blocks of chain from to the chain into.
@@ -55,7 +55,7 @@ GridPool2& GridPool2::operator=(GridPool2&& other) noexcept {
   if (this != &other) {
     drain_node_pool2(*this);
     drain_list_pool2(*this);
-    memory_failed = false;
+    memory_exhausted = false;
     adopt_pool2(*this, other);
   }
   return *this;
@@ -131,11 +131,11 @@ void adopt_pool2(GridPool2& into, GridPool2& from) {
   // further down the chain simply stays partly used.
   splice_blocks(into.node_blocks, from.node_blocks);
   splice_blocks(into.list_blocks, from.list_blocks);
-  into.memory_failed = into.memory_failed || from.memory_failed;
+  into.memory_exhausted = into.memory_exhausted || from.memory_exhausted;
   from.nodes = nullptr;
   from.lists = nullptr;
   from.pooled_nodes = from.pooled_lists = 0;
-  from.memory_failed = false;
+  from.memory_exhausted = false;
 }
 
 // ---- links -------------------------------------------------------------------------

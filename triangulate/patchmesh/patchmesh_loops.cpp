@@ -59,7 +59,7 @@ int build_loop_boxes2(PatchRun2& run, const std::vector<Loop2>& loops, std::vect
   try {
     boxes.assign(loops.size(), LoopBox2{});
   } catch (const std::bad_alloc&) {
-    run.memory_failed = true;
+    run.memory_exhausted = true;
     return 0;
   }
   for (size_t k = 0; k < loops.size(); ++k) loop_box2(loops[k].data(), loops[k].size(), &boxes[k]);

@@ -89,18 +89,18 @@ int begin_output2(PatchRun2& run, TriangleArrays2* out, bool want_normals) {
   int32_t capacity = out->capacity >= kFirstCapacity2 ? out->capacity : kFirstCapacity2;
   if (out->capacity < capacity || !out->triangles) {
     if (!grow_array(run, out->triangles, out->capacity, capacity)) {
-      run.memory_failed = true;
+      run.memory_exhausted = true;
       return 0;
     }
     if (out->normals && !grow_array(run, out->normals, out->capacity, capacity)) {
-      run.memory_failed = true;
+      run.memory_exhausted = true;
       return 0;
     }
     out->capacity = capacity;
   }
   if (want_normals && !out->normals) {
     if (!grow_array(run, out->normals, 0, out->capacity)) {
-      run.memory_failed = true;
+      run.memory_exhausted = true;
       return 0;
     }
   } else if (!want_normals && out->normals) {
@@ -149,13 +149,13 @@ int append_output_triangle2(PatchRun2& run, double triangle[9], double normals[9
   if (out.count >= out.capacity) {
     // Doubling (250 at the start); a failed growth keeps what is stored.
     if (out.capacity >= kMaxCapacity) {
-      run.memory_failed = true;
+      run.memory_exhausted = true;
       return 0;
     }
     const int32_t capacity = out.capacity > 0 ? out.capacity * 2 : kFirstCapacity2;
     if (!grow_array(run, out.triangles, out.capacity, capacity) ||
         (out.normals && !grow_array(run, out.normals, out.capacity, capacity))) {
-      run.memory_failed = true;
+      run.memory_exhausted = true;
       return 0;
     }
     out.capacity = capacity;

@@ -6,6 +6,7 @@
 
 #include "triangulate/patchmesh/patchmesh_grid.h"
 #include "triangulate/patchmesh/patchmesh_loops.h"
+#include "triangulate/vdamesh/vdamesh_output.h"
 #include "util/utilmem.h"
 
 namespace pmesh {
@@ -17,28 +18,21 @@ thread_local void* tls_callback_data = nullptr;
 
 constexpr double kSwitchTol = 1e-5;
 
-const char* const kErrorTexts[kErrCodes2] = {
-    "%1d, memory end.\n",
-    "%1d, CFL open.\n",
-    "%1d, CFL close.\n",
-    "%1d, surface patch conversion.\n",
-    "%1d, surface subdivision.\n",
-    "%1d, polygon triangulation.\n",
-    "%1d, grid node copying.\n",
-    "%1d, segment split.\n",
-    "%1d, multiple or (self)intersecting trim curves.\n",
-    "%1d, grid corner node not found.\n",
-    "%1d, polygon gathering.\n",
-    "%1d, non standard trimm curves.\n",
-    "%1d, too small trim curve.\n",
-    "%1d, erroneous trim curve.\n",
-    "%1d, self intersecting trim curve.\n",
-    "%1d, unknown error16.\n",
-    "%1d, unknown error17.\n",
-    "%1d, unknown error18.\n",
-    "%1d, unknown error19.\n",
-    "%1d, unknown error20.\n",
-};
+// The texts where this engine's table differs from the first engine's.
+const char* own_error_text(int32_t code) {
+  switch (code) {
+    case 9: return "%1d, multiple or (self)intersecting trim curves.\n";
+    case 13: return "%1d, too small trim curve.\n";
+    case 14: return "%1d, erroneous trim curve.\n";
+    case 15: return "%1d, self intersecting trim curve.\n";
+    case 16: return "%1d, unknown error16.\n";
+    case 17: return "%1d, unknown error17.\n";
+    case 18: return "%1d, unknown error18.\n";
+    case 19: return "%1d, unknown error19.\n";
+    case 20: return "%1d, unknown error20.\n";
+    default: return nullptr;
+  }
+}
 
 void write_error_line(const PatchRun2& run, int32_t code) {
   char text[160];
@@ -54,8 +48,8 @@ void write_error_line(const PatchRun2& run, int32_t code) {
 int patch_run_setup2(PatchRun2& run, const double* grid, int32_t n, int32_t m, double chord_tol,
                      double edge_tol) {
   run.error = 0;
-  run.memory_failed = false;
-  run.pool.memory_failed = false;
+  run.memory_exhausted = false;
+  run.pool.memory_exhausted = false;
   run.cells_cut_short = 0;
   run.polygon_stamp = 0;
   run.polygons.count = 0;
@@ -67,6 +61,10 @@ int patch_run_setup2(PatchRun2& run, const double* grid, int32_t n, int32_t m, d
   run.edge_on = edge_tol > kSwitchTol;
   run.grid = nullptr;
   run.n = run.m = 0;
+  if (!run.chord_on && !run.edge_on) {
+    patch_log2(run, "ERROR :erraneous tolerances, give again");
+    return 0;
+  }
   if (!grid || n < 1 || m < 1) return 0;
   const size_t values = static_cast<size_t>(n) * static_cast<size_t>(m) * 16 * 3;
   for (size_t k = 0; k < values; ++k)
@@ -123,11 +121,12 @@ void patch_log2(const PatchRun2& run, const char* text) {
 
 void report_memory2(const PatchRun2& run) { patch_log2(run, "ERROR, memory exhausted\n"); }
 
-bool run_memory_failed2(const PatchRun2& run) { return run.memory_failed || run.pool.memory_failed; }
+bool run_memory_failed2(const PatchRun2& run) { return run.memory_exhausted || run.pool.memory_exhausted; }
 
 const char* patch_error_text2(int32_t code) {
   if (code < 1 || code > kErrCodes2) return nullptr;
-  return kErrorTexts[code - 1];
+  const char* own = own_error_text(code);
+  return own ? own : vdm::vdamesh_error_text(code);
 }
 
 void report_triangulation_error2(const PatchRun2& run) {

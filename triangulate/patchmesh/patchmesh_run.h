@@ -11,8 +11,10 @@
 namespace pmesh {
 
 // Stores the surface and the tolerances and sets the switches (on above
-// 1e-5); clears error, memory flag, counters and stamp. 0 when the grid is
-// null, n or m is below 1, or some grid coordinate is not finite.
+// 1e-5); clears error, memory flag, counters and stamp. 0 after "ERROR
+// :erraneous tolerances, give again" (no line end) to the log when both
+// switches are off; 0 when the grid is null, n or m is below 1, or some grid
+// coordinate is not finite.
 int patch_run_setup2(PatchRun2& run, const double* grid, int32_t n, int32_t m, double chord_tol,
                      double edge_tol);
 // Copies the caller's loops, swapping each (v, u) pair into (u, v), and

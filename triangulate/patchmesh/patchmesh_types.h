@@ -91,7 +91,7 @@ struct GridPool2 {
   size_t pooled_lists = 0;
   GridNodeBlock2* node_blocks = nullptr;
   VertexListBlock2* list_blocks = nullptr;
-  bool memory_failed = false;  // an allocation of this pool failed
+  bool memory_exhausted = false;  // an allocation of this pool failed
   GridPool2() = default;
   GridPool2(const GridPool2&) = delete;
   GridPool2& operator=(const GridPool2&) = delete;
@@ -188,8 +188,8 @@ struct PatchRun2 {
 
   // Errors.
   int32_t error = 0;           // 0 or a code of the table
-  bool memory_failed = false;  // some allocation failed
-  int32_t cells_cut_short = 0; // cells whose polygons could not be gathered whole
+  bool memory_exhausted = false;  // some allocation failed
+  size_t cells_cut_short = 0;  // cells whose polygons could not be gathered whole
 
   // Loops (swapped to (u, v)) and their boxes; empty: no trimming.
   std::vector<Loop2> loops;
