@@ -183,7 +183,7 @@ int make_leaf_cell2(GridPool2& pool, const double net[48], int32_t type, double 
 int subdivide_patch2(PatchWork2& work, const double net[48], double ulo, double uhi, double vlo, double vhi,
                      int depth, SubGrid2* out) {
   const PatchRun2& run = *work.run;
-  if (work.pool->memory_failed) {
+  if (work.pool->memory_exhausted) {
     work.error = kErrSubdivision2;
     return 0;
   }
@@ -266,7 +266,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   }
   if (leaf_failed) {
     show_message(kMsgGridMemory2);
-    run.memory_failed = true;
+    run.memory_exhausted = true;
   }
   if (error) {
     run.error = error;
@@ -282,7 +282,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
         return 0;
       }
     if (run.closed_v && !align_v_boundaries2(run.pool, row, &run.error)) {
-      if (run.error == 0 && run.pool.memory_failed) run.memory_failed = true;
+      if (run.error == 0 && run.pool.memory_exhausted) run.memory_exhausted = true;
       return 0;
     }
     if (i == 0) {
@@ -293,7 +293,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
     }
   }
   if (run.closed_u && !align_u_boundaries2(run.pool, all, &run.error)) {
-    if (run.error == 0 && run.pool.memory_failed) run.memory_failed = true;
+    if (run.error == 0 && run.pool.memory_exhausted) run.memory_exhausted = true;
     return 0;
   }
   *out = all;

@@ -45,7 +45,7 @@ struct Walk {
     return 0;
   }
   int out_of_memory() {
-    run.memory_failed = true;
+    run.memory_exhausted = true;
     return 0;
   }
 
@@ -408,7 +408,7 @@ bool has_type(const GridNode2* n, int32_t type) { return n && n->type == type; }
 int move_off_line(PatchRun2& run, const LineRole& x, GridNode2* r, bool minimum) {
   GridNode2* copy = detach_trim_node2(run.pool, r);
   if (!copy) {
-    run.memory_failed = true;
+    run.memory_exhausted = true;
     return 0;
   }
   double point[3];
