@@ -236,6 +236,22 @@ TEST(PatchSubdivide, SmallHoleForcesSplits) {
   EXPECT_GT(vs.size(), 2u);
 }
 
+TEST(PatchSubdivide, MemoryFlagAlreadySetFailsWithError5) {
+  const Surface s(1, 1, plane);
+  PatchRun2 run;
+  start_run(run, s, 0.01, 0);
+  GridPool2 pool;
+  pool.memory_exhausted = true;
+  PatchWork2 work;
+  work.run = &run;
+  work.pool = &pool;
+  const Net net = flat();
+  SubGrid2 g;
+  EXPECT_EQ(subdivide_patch2(work, net.data(), 0, 1, 0, 1, 0, &g), 0);
+  EXPECT_EQ(work.error, kErrSubdivision2);
+  EXPECT_EQ(g.corner, nullptr);
+}
+
 TEST(PatchSubdivide, NonFiniteNetIsOneCell) {
   Net net = flat();
   net[5 * 3 + 2] = std::numeric_limits<double>::quiet_NaN();
