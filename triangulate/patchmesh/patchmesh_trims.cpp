@@ -175,10 +175,6 @@ int Walk::add_line_crossing(VertexList2* line, bool u_line, UV2 at) {
     GridNode2* b = u_line ? n->u_next : n->v_next;
     if (!a && !b) return fail(kErrSelfIntersectingTrim2);
     n->type = real(a, n) || real(b, n) ? kNodeCrossBoth2 : type;
-  } else if (u_line) {  // a crossing lies on its line only
-    n->u_prev = n->u_next = n;
-  } else {
-    n->v_prev = n->v_next = n;
   }
   drop_inner_tail(at);
   link_after_tail(n);

@@ -203,6 +203,7 @@ TEST(TrimInsertion, PlateWithHoles) {
   SubGrid2 grid;
   ASSERT_EQ(build_surface_grid2(run, &grid), 1);
   ASSERT_EQ(insert_trim_loops2(run, grid), 1);
+  int crossings = 0;
   for (int32_t k = 1; k <= 10; ++k) {
     SCOPED_TRACE(k);
     GridNode2* start = ring_of(grid, k);
@@ -212,11 +213,16 @@ TEST(TrimInsertion, PlateWithHoles) {
     for (GridNode2* n : r) {
       EXPECT_EQ(n->trim_next->trim_prev, n);
       EXPECT_EQ(n->loop, k);
+      // A crossing lies on its line only.
       if (n->type == kNodeCrossU2) {
-        EXPECT_EQ(n->u, std::round(n->u * 1024) / 1024);  // on a u-line
+        ++crossings;
+        EXPECT_EQ(n->u, std::round(n->u * 1024) / 1024);
+        EXPECT_EQ(n->u_prev, nullptr);
       }
       if (n->type == kNodeCrossV2) {
+        ++crossings;
         EXPECT_EQ(n->v, std::round(n->v * 1024) / 1024);
+        EXPECT_EQ(n->v_prev, nullptr);
       }
     }
     const double area = signed_area(r);
@@ -225,6 +231,7 @@ TEST(TrimInsertion, PlateWithHoles) {
     else
       EXPECT_NEAR(area, -2 * std::sqrt(2.0) * 0.25 * 0.25, 1e-9);
   }
+  EXPECT_EQ(crossings, 9 * 2);  // one split line through each hole
   // Plain nodes: a hole's centre lies outside, a patch corner inside.
   for (VertexList2* l = grid.u_lines->next; l != grid.u_lines->prev; l = l->next)
     for (GridNode2* n = l->first->v_next; n != l->last; n = n->v_next) {
