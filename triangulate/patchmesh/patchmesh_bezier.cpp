@@ -9,15 +9,19 @@ namespace {
 constexpr double kNudge = 0.01;
 constexpr int kNudgeSteps = 1000;
 
+// The patch's sum at its local (s, t) with the plain or the derivative basis
+// in each direction.
+void patch_sum(const double* grid, int32_t m, const PatchPlace2& at, bool du, bool dv, double out[3]) {
+  double wu[4], wv[4];
+  (du ? bernstein_derivative2 : bernstein_basis2)(at.s, wu);
+  (dv ? bernstein_derivative2 : bernstein_basis2)(at.t, wv);
+  weighted_patch_sum2(grid, at.p, at.q, m, wu, wv, out);
+}
+
 // The patch's local tangents at (s, t).
 void local_tangents(const double* grid, int32_t m, const PatchPlace2& at, double su[3], double sv[3]) {
-  double bu[4], bv[4], du[4], dv[4];
-  bernstein_basis2(at.s, bu);
-  bernstein_basis2(at.t, bv);
-  bernstein_derivative2(at.s, du);
-  bernstein_derivative2(at.t, dv);
-  weighted_patch_sum2(grid, at.p, at.q, m, du, bv, su);
-  weighted_patch_sum2(grid, at.p, at.q, m, bu, dv, sv);
+  patch_sum(grid, m, at, true, false, su);
+  patch_sum(grid, m, at, false, true, sv);
 }
 
 void normal_of(double su[3], double sv[3], double normal[3]) {
@@ -82,27 +86,15 @@ void weighted_patch_sum2(const double* grid, int32_t p, int32_t q, int32_t m, co
 }
 
 void eval_grid_point2(const double* grid, int32_t n, int32_t m, double u, double v, double out[3]) {
-  const PatchPlace2 at = locate_patch2(u, v, n, m);
-  double bu[4], bv[4];
-  bernstein_basis2(at.s, bu);
-  bernstein_basis2(at.t, bv);
-  weighted_patch_sum2(grid, at.p, at.q, m, bu, bv, out);
+  patch_sum(grid, m, locate_patch2(u, v, n, m), false, false, out);
 }
 
 void tangent_u2(const double* grid, int32_t n, int32_t m, double u, double v, double out[3]) {
-  const PatchPlace2 at = locate_patch2(u, v, n, m);
-  double du[4], bv[4];
-  bernstein_derivative2(at.s, du);
-  bernstein_basis2(at.t, bv);
-  weighted_patch_sum2(grid, at.p, at.q, m, du, bv, out);
+  patch_sum(grid, m, locate_patch2(u, v, n, m), true, false, out);
 }
 
 void tangent_v2(const double* grid, int32_t n, int32_t m, double u, double v, double out[3]) {
-  const PatchPlace2 at = locate_patch2(u, v, n, m);
-  double bu[4], dv[4];
-  bernstein_basis2(at.s, bu);
-  bernstein_derivative2(at.t, dv);
-  weighted_patch_sum2(grid, at.p, at.q, m, bu, dv, out);
+  patch_sum(grid, m, locate_patch2(u, v, n, m), false, true, out);
 }
 
 namespace {
@@ -137,10 +129,7 @@ void nudged_normal(double a, double b, Tangents tangents, double normal[3]) {
 void eval_grid_point_normal2(const double* grid, int32_t n, int32_t m, double u, double v, double point[3],
                              double normal[3]) {
   const PatchPlace2 at = locate_patch2(u, v, n, m);
-  double bu[4], bv[4];
-  bernstein_basis2(at.s, bu);
-  bernstein_basis2(at.t, bv);
-  weighted_patch_sum2(grid, at.p, at.q, m, bu, bv, point);
+  patch_sum(grid, m, at, false, false, point);
   // Steps by the local parameters, within the located patch.
   auto tangents = [&](double s, double t, double su[3], double sv[3]) {
     PatchPlace2 local = at;

@@ -30,7 +30,11 @@ bool on_line(const GridNode2* n) {
 }
 
 void memory_exhausted(GridPool2& pool) {
-  std::fputs("ERROR, memory exhausted\n", stderr);
+  const char* text = "ERROR, memory exhausted\n";
+  if (pool.log)
+    pool.log(pool.log_data, text);
+  else
+    std::fputs(text, stderr);
   pool.memory_exhausted = true;
 }
 

@@ -20,7 +20,7 @@ inline constexpr int kFamilyULine2 = 1;  // into a u-line (by v)
 inline constexpr int kFamilyVLine2 = 2;  // into a v-line (by u)
 
 // A pooled node, else a new one (cleared). Null after "ERROR, memory
-// exhausted\n" (to stderr) with the pool's memory flag set. Pools are not
+// exhausted\n" (to the pool's log) with the pool's memory flag set. Pools are not
 // shared between threads: parallel work fills pools of its own and hands
 // them over with adopt_pool2.
 GridNode2* alloc_node2(GridPool2& pool);

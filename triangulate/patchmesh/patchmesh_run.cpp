@@ -108,6 +108,8 @@ int patch_run_set_loops2(PatchRun2& run, const TrimLoopSet2* loops) {
 void patch_set_log2(PatchRun2& run, PatchLogFn2 fn, void* data) {
   run.log = fn;
   run.log_data = data;
+  run.pool.log = fn;
+  run.pool.log_data = data;
 }
 
 void patch_log2(const PatchRun2& run, const char* text) {

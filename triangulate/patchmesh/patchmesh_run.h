@@ -23,7 +23,7 @@ int patch_run_setup2(PatchRun2& run, const double* grid, int32_t n, int32_t m, d
 // are never changed. Null or empty loops: no trimming, 1.
 int patch_run_set_loops2(PatchRun2& run, const TrimLoopSet2* loops);
 
-// Where the run's messages go (null: stderr).
+// Where the run's messages go, its pool's too (null: stderr).
 void patch_set_log2(PatchRun2& run, PatchLogFn2 fn, void* data);
 // Writes text to the run's log.
 void patch_log2(const PatchRun2& run, const char* text);

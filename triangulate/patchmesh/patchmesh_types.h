@@ -92,6 +92,10 @@ struct GridPool2 {
   GridNodeBlock2* node_blocks = nullptr;
   VertexListBlock2* list_blocks = nullptr;
   bool memory_exhausted = false;  // an allocation of this pool failed
+  // Where its "ERROR, memory exhausted\n" goes (null: stderr); set with the
+  // run's log by patch_set_log2.
+  void (*log)(void* data, const char* text) = nullptr;
+  void* log_data = nullptr;
   GridPool2() = default;
   GridPool2(const GridPool2&) = delete;
   GridPool2& operator=(const GridPool2&) = delete;
