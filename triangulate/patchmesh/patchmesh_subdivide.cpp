@@ -240,6 +240,10 @@ int subdivide_patch2(PatchWork2& work, const double net[48], double ulo, double 
 
 int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   const int32_t n = run.n, m = run.m;
+  if (!run.grid || n < 1 || m < 1) {  // no surface: nothing to build on
+    run.error = kErrSubdivision2;
+    return 0;
+  }
   const size_t count = static_cast<size_t>(n) * static_cast<size_t>(m);
   tbb::enumerable_thread_specific<GridPool2> pools;
   std::vector<PatchWork2> works(count);

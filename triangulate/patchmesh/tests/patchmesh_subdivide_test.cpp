@@ -272,6 +272,14 @@ TEST(PatchSubdivide, MemoryFlagAlreadySetFailsWithError5) {
   EXPECT_EQ(g.corner, nullptr);
 }
 
+TEST(PatchSubdivide, RunWithoutSurfaceBuildsNothing) {
+  PatchRun2 run;
+  SubGrid2 g;
+  EXPECT_EQ(build_surface_grid2(run, &g), 0);
+  EXPECT_EQ(run.error, kErrSubdivision2);
+  EXPECT_EQ(g.corner, nullptr);
+}
+
 TEST(PatchSubdivide, NonFiniteNetIsOneCell) {
   Net net = flat();
   net[5 * 3 + 2] = std::numeric_limits<double>::quiet_NaN();
