@@ -183,7 +183,7 @@ int make_leaf_cell2(GridPool2& pool, const double net[48], int32_t type, double 
 int subdivide_patch2(PatchWork2& work, const double net[48], double ulo, double uhi, double vlo, double vhi,
                      int depth, SubGrid2* out) {
   const PatchRun2& run = *work.run;
-  if (work.pool->memory_failed) {
+  if (work.pool->memory_exhausted) {
     work.error = kErrSubdivision2;
     return 0;
   }
@@ -240,6 +240,10 @@ int subdivide_patch2(PatchWork2& work, const double net[48], double ulo, double 
 
 int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   const int32_t n = run.n, m = run.m;
+  if (!run.grid || n < 1 || m < 1) {  // no surface: nothing to build on
+    run.error = kErrSubdivision2;
+    return 0;
+  }
   const size_t count = static_cast<size_t>(n) * static_cast<size_t>(m);
   tbb::enumerable_thread_specific<GridPool2> pools;
   std::vector<PatchWork2> works(count);
@@ -266,7 +270,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   }
   if (leaf_failed) {
     show_message(kMsgGridMemory2);
-    run.memory_failed = true;
+    run.memory_exhausted = true;
   }
   if (error) {
     run.error = error;
@@ -282,7 +286,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
         return 0;
       }
     if (run.closed_v && !align_v_boundaries2(run.pool, row, &run.error)) {
-      if (run.error == 0 && run.pool.memory_failed) run.memory_failed = true;
+      if (run.error == 0 && run.pool.memory_exhausted) run.memory_exhausted = true;
       return 0;
     }
     if (i == 0) {
@@ -293,7 +297,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
     }
   }
   if (run.closed_u && !align_u_boundaries2(run.pool, all, &run.error)) {
-    if (run.error == 0 && run.pool.memory_failed) run.memory_failed = true;
+    if (run.error == 0 && run.pool.memory_exhausted) run.memory_exhausted = true;
     return 0;
   }
   *out = all;

@@ -45,7 +45,7 @@ struct Walk {
     return 0;
   }
   int out_of_memory() {
-    run.memory_failed = true;
+    run.memory_exhausted = true;
     return 0;
   }
 
@@ -175,10 +175,6 @@ int Walk::add_line_crossing(VertexList2* line, bool u_line, UV2 at) {
     GridNode2* b = u_line ? n->u_next : n->v_next;
     if (!a && !b) return fail(kErrSelfIntersectingTrim2);
     n->type = real(a, n) || real(b, n) ? kNodeCrossBoth2 : type;
-  } else if (u_line) {  // a crossing lies on its line only
-    n->u_prev = n->u_next = n;
-  } else {
-    n->v_prev = n->v_next = n;
   }
   drop_inner_tail(at);
   link_after_tail(n);
@@ -408,7 +404,7 @@ bool has_type(const GridNode2* n, int32_t type) { return n && n->type == type; }
 int move_off_line(PatchRun2& run, const LineRole& x, GridNode2* r, bool minimum) {
   GridNode2* copy = detach_trim_node2(run.pool, r);
   if (!copy) {
-    run.memory_failed = true;
+    run.memory_exhausted = true;
     return 0;
   }
   double point[3];
@@ -648,19 +644,15 @@ int insert_trim_loops2(PatchRun2& run, const SubGrid2& grid) {
   classify_lines(run, grid.u_lines, true);
   classify_lines(run, grid.v_lines, false);
   bool spare = last_head != nullptr && !ring_crosses_a_line(last_head);
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList2* l = grid.u_lines;
+  // Each line twice (minima, then maxima): the u-lines, then the v-lines.
+  for (VertexList2* ring : {grid.u_lines, grid.v_lines}) {
+    VertexList2* l = ring;
     do {
-      if (!add_u_extrema2(run, l, pass, &spare)) return 0;
+      for (int pass = 0; pass < 2; ++pass)
+        if (!(ring == grid.u_lines ? add_u_extrema2(run, l, pass, &spare) : add_v_extrema2(run, l, pass, &spare)))
+          return 0;
       l = l->next;
-    } while (l != grid.u_lines);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    VertexList2* l = grid.v_lines;
-    do {
-      if (!add_v_extrema2(run, l, pass, &spare)) return 0;
-      l = l->next;
-    } while (l != grid.v_lines);
+    } while (l != ring);
   }
   return 1;
 }

@@ -215,6 +215,26 @@ TEST(PatchSubdivide, SeamLinesGetTheUnion) {
   }
 }
 
+// The same across u: a surface closed in u whose first row is split in v.
+TEST(PatchSubdivide, SeamInUGetsTheUnion) {
+  const Surface s(2, 1, [](int i, int, int r, int c) {
+    const double bump = i == 0 && r == 0 && (c == 1 || c == 2) ? 0.1 : 0;
+    const double a = 3.14159265358979 * (i + r / 3.0);
+    return std::array<double, 3>{std::cos(a) * (1 + bump), std::sin(a) * (1 + bump), c / 3.0};
+  });
+  for (bool closed : {false, true}) {
+    PatchRun2 run;
+    start_run(run, s, 0.05, 0);
+    run.closed_u = closed;
+    SubGrid2 g;
+    ASSERT_EQ(build_surface_grid2(run, &g), 1);
+    const std::vector<double> low = patch_grid_test::v_values(g.u_lines);
+    const std::vector<double> high = patch_grid_test::v_values(g.u_lines->prev);
+    EXPECT_GE(low.size(), 3u);
+    EXPECT_EQ(low == high, closed);
+  }
+}
+
 // A hole much smaller than the patch: split alternately in v and u until no
 // cell holds the whole loop; cells away from the loops are typed outside.
 TEST(PatchSubdivide, SmallHoleForcesSplits) {
@@ -234,6 +254,30 @@ TEST(PatchSubdivide, SmallHoleForcesSplits) {
   EXPECT_TRUE(line_through(us) || line_through(vs));
   EXPECT_GT(us.size(), 2u);
   EXPECT_GT(vs.size(), 2u);
+}
+
+TEST(PatchSubdivide, MemoryFlagAlreadySetFailsWithError5) {
+  const Surface s(1, 1, plane);
+  PatchRun2 run;
+  start_run(run, s, 0.01, 0);
+  GridPool2 pool;
+  pool.memory_exhausted = true;
+  PatchWork2 work;
+  work.run = &run;
+  work.pool = &pool;
+  const Net net = flat();
+  SubGrid2 g;
+  EXPECT_EQ(subdivide_patch2(work, net.data(), 0, 1, 0, 1, 0, &g), 0);
+  EXPECT_EQ(work.error, kErrSubdivision2);
+  EXPECT_EQ(g.corner, nullptr);
+}
+
+TEST(PatchSubdivide, RunWithoutSurfaceBuildsNothing) {
+  PatchRun2 run;
+  SubGrid2 g;
+  EXPECT_EQ(build_surface_grid2(run, &g), 0);
+  EXPECT_EQ(run.error, kErrSubdivision2);
+  EXPECT_EQ(g.corner, nullptr);
 }
 
 TEST(PatchSubdivide, NonFiniteNetIsOneCell) {

@@ -180,4 +180,71 @@ TEST(TrimInsertion, TouchingLoopMovesOffTheLine) {
   EXPECT_NE(copy->trim_next, nullptr);
 }
 
+// An octagon of radius r round (cu, cv), counter-clockwise.
+Loop2 octagon(double cu, double cv, double r) {
+  Loop2 l;
+  for (int k = 0; k <= 8; ++k) {
+    const double a = 3.14159265358979323846 / 4 * (k % 8) + 3.14159265358979323846 / 8;
+    l.push_back({cu + r * std::cos(a), cv + r * std::sin(a)});
+  }
+  return l;
+}
+
+// A 3 x 3-patch plate whose outer loop runs along the domain border, with an
+// octagon hole in every patch: every ring is closed and consistent, the outer
+// one runs counter-clockwise, the holes clockwise; hole centres are outside.
+TEST(TrimInsertion, PlateWithHoles) {
+  const Surface plate(3, 3, plane);
+  PatchRun2 run;
+  std::vector<Loop2> loops{{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) loops.push_back(octagon(i + 0.5, j + 0.5, 0.25));
+  start_run(run, plate, 0.01, 0, loops);
+  SubGrid2 grid;
+  ASSERT_EQ(build_surface_grid2(run, &grid), 1);
+  ASSERT_EQ(insert_trim_loops2(run, grid), 1);
+  int crossings = 0;
+  for (int32_t k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    GridNode2* start = ring_of(grid, k);
+    ASSERT_NE(start, nullptr);
+    const std::vector<GridNode2*> r = ring(start);
+    ASSERT_GE(r.size(), 4u);
+    for (GridNode2* n : r) {
+      EXPECT_EQ(n->trim_next->trim_prev, n);
+      EXPECT_EQ(n->loop, k);
+      // A crossing lies on its line only.
+      if (n->type == kNodeCrossU2) {
+        ++crossings;
+        EXPECT_EQ(n->u, std::round(n->u * 1024) / 1024);
+        EXPECT_EQ(n->u_prev, nullptr);
+      }
+      if (n->type == kNodeCrossV2) {
+        ++crossings;
+        EXPECT_EQ(n->v, std::round(n->v * 1024) / 1024);
+        EXPECT_EQ(n->v_prev, nullptr);
+      }
+    }
+    const double area = signed_area(r);
+    if (k == 1)
+      EXPECT_NEAR(area, 9, 1e-9);
+    else
+      EXPECT_NEAR(area, -2 * std::sqrt(2.0) * 0.25 * 0.25, 1e-9);
+  }
+  EXPECT_EQ(crossings, 9 * 2);  // one split line through each hole
+  // Plain nodes: a hole's centre lies outside, a patch corner inside.
+  for (VertexList2* l = grid.u_lines->next; l != grid.u_lines->prev; l = l->next)
+    for (GridNode2* n = l->first->v_next; n != l->last; n = n->v_next) {
+      if (n->type != kNodeInside2 && n->type != kNodeOutside2) continue;
+      const double du = n->u - std::floor(n->u) - 0.5, dv = n->v - std::floor(n->v) - 0.5;
+      const double d = std::sqrt(du * du + dv * dv);
+      if (d < 0.2) {
+        EXPECT_EQ(n->type, kNodeOutside2) << n->u << " " << n->v;
+      }
+      if (d > 0.3) {
+        EXPECT_EQ(n->type, kNodeInside2) << n->u << " " << n->v;
+      }
+    }
+}
+
 }  // namespace triangulate_patchmesh_patchmesh_trims_test
