@@ -67,7 +67,7 @@ if [[ -n $mesh ]]; then
   pair_medians "$tmp/A" "$tmp/B"
   print_pair_medians tribench occt
   b=$(sed -n 's/^value area //p' "$tmp/b_out")
-  if [[ -z $cells && -z $create ]]; then
+  if [[ -z $cells && -z $create && -z $patches ]]; then
     echo "  tribench   cells $(sed -n 's/^count cells //p' "$tmp/a_out")" \
          "  max_cell_deviation $(sed -n 's/^value max_cell_deviation //p' "$tmp/a_out")"
     echo "  occt       area $b"

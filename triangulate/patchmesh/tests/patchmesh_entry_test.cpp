@@ -122,6 +122,9 @@ TEST(TrimmedPatches, ASecondCallAppendsAndGrowsPastTwoHundredFifty) {
   Arrays out;
   ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 1, 1, nullptr, 0.01, 0, &out, 1), 1);
   const std::vector<double> first = out.corners();
+  // Another run's fresh arrays in between leave these alone.
+  Arrays other;
+  ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 1, 1, nullptr, 0, 0.3, &other, 1), 1);
   // Edge limit 0.1 gives well over 250 triangles.
   ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 1, 1, nullptr, 0, 0.1, &out, 1), 1);
   EXPECT_GT(out.count, 250);
@@ -135,6 +138,34 @@ struct Seen {
 };
 
 void count_triangle(const double*, const double*, const double*, void* data) { ++static_cast<Seen*>(data)->calls; }
+
+// The tolerances are absolute: in metres a chord of 1e-5 (10 micrometres)
+// or less is no chord test, and corners within 5e-6 (5 micrometres) are
+// one point, so a patch smaller than that gives no triangle; in inches the
+// same numbers are 0.25 and 0.13 micrometres.
+TEST(TrimmedPatches, AbsoluteTolerancesInMetresAndInches) {
+  struct Case {
+    double scale, chord;
+    int result;
+    bool triangles;
+  };
+  const Case cases[] = {
+      {0.01, 1e-5, 0, false},   // a 10 mm torus in metres, chord 10 um: refused
+      {0.01, 2e-5, 1, true},    // chord 20 um
+      {0.4, 1e-5, 0, false},    // 0.4 in, chord 1e-5 in: refused as well
+      {4e-6, 0, 1, false},      // a 4 um patch, edge test on: its corners coincide
+  };
+  for (const Case& c : cases) {
+    std::vector<double> grid = c.scale < 1e-3 ? patchmesh_test::flat_grid() : torus_grid(8, 8, 1, 0.3);
+    for (double& x : grid) x *= c.scale;
+    Arrays out;
+    EXPECT_EQ(triangulate_trimmed_patches(grid.data(), c.scale < 1e-3 ? 1 : 8, c.scale < 1e-3 ? 1 : 8, nullptr,
+                                          c.chord, c.chord > 0 ? 0 : 1e-4, &out, 0),
+              c.result)
+        << c.scale;
+    EXPECT_EQ(out.count > 0, c.triangles) << c.scale;
+  }
+}
 
 TEST(TrimmedPatches, CallbackCountsOnAndStoresNothing) {
   const std::vector<double> grid = flat_grid(1, 1);
