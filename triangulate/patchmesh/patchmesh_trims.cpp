@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "triangulate/patchmesh/patchmesh_bezier.h"
@@ -29,6 +30,9 @@ GridNode2* real(GridNode2* link, const GridNode2* node) { return link != node ? 
 // lines within a range without walking the ring.
 struct LineIndex {
   std::vector<VertexList2*> u, v;
+  // Per line the node placed on it last: an insertion further along the
+  // line starts its search there.
+  mutable std::unordered_map<const VertexList2*, GridNode2*> cursor;
   explicit LineIndex(const SubGrid2& grid) {
     for (auto [ring, out] : {std::pair{grid.u_lines, &u}, std::pair{grid.v_lines, &v}}) {
       VertexList2* l = ring;
@@ -153,10 +157,14 @@ struct Walk {
 int Walk::place_on_line(VertexList2* line, bool u_line, int32_t type, UV2 at, GridNode2** node, bool* made) {
   GridNode2* n = new_node2(run.pool, type, at.u, at.v);
   if (!n) return out_of_memory();
+  GridNode2* start = line->first;
+  const auto hint = lines.cursor.find(line);
+  if (hint != lines.cursor.end() && (u_line ? hint->second->v < at.v : hint->second->u < at.u)) start = hint->second;
   GridNode2* existing = nullptr;
-  const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
+  const int r = u_line ? insert_node_by_v2(start, n, &existing) : insert_node_by_u2(start, n, &existing);
   *made = r == kInsertDone2;
   *node = *made ? n : existing;
+  if (r != kInsertBeyond2) lines.cursor[line] = *node;
   if (*made) return 1;
   free_node2(run.pool, n);
   return r == kInsertExisting2 ? 1 : fail(kErrCornerNode2);
@@ -359,9 +367,37 @@ void for_each_ring_node(GridNode2* head, Fn&& fn) {
   } while (n && n != head);
 }
 
+// The loops by the patches their boxes (widened by the tolerance) meet, so
+// that a point is tested against the loops near it only; places outside
+// the domain count to the patch nearest.
+struct LoopBuckets {
+  int32_t n = 0, m = 0;
+  std::vector<std::vector<uint32_t>> patches;  // i x m + j
+  explicit LoopBuckets(const PatchRun2& run) : n(run.n), m(run.m), patches(static_cast<size_t>(n) * m) {
+    for (size_t k = 0; k < run.boxes.size(); ++k) {
+      const LoopBox2& b = run.boxes[k];
+      for (int32_t i = row(b.umin - kTol); i <= row(b.umax + kTol); ++i)
+        for (int32_t j = column(b.vmin - kTol); j <= column(b.vmax + kTol); ++j)
+          patches[static_cast<size_t>(i) * m + j].push_back(static_cast<uint32_t>(k));
+    }
+  }
+  int32_t row(double u) const { return static_cast<int32_t>(std::clamp(std::floor(u), 0.0, n - 1.0)); }
+  int32_t column(double v) const { return static_cast<int32_t>(std::clamp(std::floor(v), 0.0, m - 1.0)); }
+  // As point_inside_trims2.
+  int inside(const PatchRun2& run, double u, double v) const {
+    int count = 0;
+    for (uint32_t k : patches[static_cast<size_t>(row(u)) * m + column(v)]) {
+      const LoopBox2& b = run.boxes[k];
+      if (u < b.umin - kTol || u > b.umax + kTol || v < b.vmin - kTol || v > b.vmax + kTol) continue;
+      if (point_in_loop2(u, v, run.loops[k].data(), run.loops[k].size()) == 1) ++count;
+    }
+    return count % 2;
+  }
+};
+
 // Classifies the plain nodes of every line of the ring walking along it,
 // with a budget of two equal answers; nodes of the reset types start over.
-void classify_lines(const PatchRun2& run, VertexList2* ring, bool u_lines) {
+void classify_lines(const PatchRun2& run, const LoopBuckets& near, VertexList2* ring, bool u_lines) {
   const int32_t reset = u_lines ? kNodeCrossU2 : kNodeCrossV2;
   VertexList2* l = ring;
   do {
@@ -372,7 +408,7 @@ void classify_lines(const PatchRun2& run, VertexList2* ring, bool u_lines) {
         budget = 2;
         previous = 0;
       } else if (budget > 0) {
-        n->type = point_inside_trims2(run, n->u, n->v) ? kNodeInside2 : kNodeOutside2;
+        n->type = near.inside(run, n->u, n->v) ? kNodeInside2 : kNodeOutside2;
         if (n->type == previous) --budget;
         previous = n->type;
       } else if (n->type != kNodeTrimInner2) {
@@ -681,8 +717,9 @@ int insert_trim_loops2(PatchRun2& run, const SubGrid2& grid) {
     if (!insert_loop(run, grid, lines, static_cast<int32_t>(k + 1), &head)) return 0;
     if (head) last_head = head;
   }
-  classify_lines(run, grid.u_lines, true);
-  classify_lines(run, grid.v_lines, false);
+  const LoopBuckets near(run);
+  classify_lines(run, near, grid.u_lines, true);
+  classify_lines(run, near, grid.v_lines, false);
   bool spare = last_head != nullptr && !ring_crosses_a_line(last_head);
   // Each line twice (minima, then maxima): the u-lines, then the v-lines.
   for (VertexList2* ring : {grid.u_lines, grid.v_lines}) {
