@@ -188,9 +188,11 @@ int subdivide_patch2(PatchWork2& work, const double net[48], double ulo, double 
     return 0;
   }
   int cls = vdm::kRectUntrimmed;
+  const std::vector<Loop2>& loops = work.loops ? *work.loops : run.loops;
+  const std::vector<LoopBox2>& boxes = work.boxes ? *work.boxes : run.boxes;
   if (!run.loops.empty()) {
     int crossing = 0;
-    cls = classify_cell_rect2(run.loops, run.boxes, ulo, uhi, vlo, vhi, &crossing);
+    cls = classify_cell_rect2(loops, boxes, ulo, uhi, vlo, vhi, &crossing);
     // A whole patch is never discarded here.
     if (cls == vdm::kRectEven && depth > 0) cls = vdm::kRectOutside;
   }
@@ -246,6 +248,11 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   }
   const size_t count = static_cast<size_t>(n) * static_cast<size_t>(m);
   tbb::enumerable_thread_specific<GridPool2> pools;
+  struct NearLoops {
+    std::vector<Loop2> loops;
+    std::vector<LoopBox2> boxes;
+  };
+  tbb::enumerable_thread_specific<NearLoops> near;
   std::vector<PatchWork2> works(count);
   std::vector<SubGrid2> grids(count);
   std::vector<int> done(count, 0);
@@ -257,6 +264,18 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
     PatchWork2& work = works[k];
     work.run = &run;
     work.pool = &pools.local();
+    if (!run.loops.empty()) {
+      NearLoops& mine = near.local();
+      mine.loops.clear();
+      mine.boxes.clear();
+      for (size_t l = 0; l < run.loops.size(); ++l)
+        if (box_meets_rect2(run.boxes[l], i, i + 1, j, j + 1)) {
+          mine.loops.push_back(run.loops[l]);
+          mine.boxes.push_back(run.boxes[l]);
+        }
+      work.loops = &mine.loops;
+      work.boxes = &mine.boxes;
+    }
     double net[48];
     extract_patch_net2(run.grid, m, i, j, net);
     done[k] = subdivide_patch2(work, net, i, i + 1, j, j + 1, 0, &grids[k]);

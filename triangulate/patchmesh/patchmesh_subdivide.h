@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "triangulate/patchmesh/patchmesh_types.h"
 
@@ -27,8 +28,12 @@ inline constexpr int kDeepestTestedDepth2 = 9;
 // One patch's subdivision: what it reads of the run and what it leaves. A
 // patch's work runs on one thread, with that thread's pool.
 struct PatchWork2 {
-  const PatchRun2* run = nullptr;  // tolerances, switches, loops and boxes
+  const PatchRun2* run = nullptr;  // tolerances and switches
   GridPool2* pool = nullptr;       // where the cells' records come from
+  // The loops whose boxes meet the patch and their boxes (null: the run's);
+  // the others neither cross, hold nor surround any of its cells.
+  const std::vector<Loop2>* loops = nullptr;
+  const std::vector<LoopBox2>* boxes = nullptr;
   int32_t error = 0;               // 0 or the code of the failure
   bool leaf_failed = false;        // a leaf got no records: message 343 is due
   int one_shot = 0;                // lets a net with two collapsed edges split once

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "triangulate/patchmesh/patchmesh_bezier.h"
@@ -25,10 +26,36 @@ bool in_ring(const GridNode2* n) { return n->trim_prev != nullptr || n->trim_nex
 // A neighbour that exists and is not the node itself.
 GridNode2* real(GridNode2* link, const GridNode2* node) { return link != node ? link : nullptr; }
 
+// The lines of each family in ring order (by coordinate), for finding the
+// lines within a range without walking the ring.
+struct LineIndex {
+  std::vector<VertexList2*> u, v;
+  // Per line the node placed on it last: an insertion further along the
+  // line starts its search there.
+  mutable std::unordered_map<const VertexList2*, GridNode2*> cursor;
+  explicit LineIndex(const SubGrid2& grid) {
+    for (auto [ring, out] : {std::pair{grid.u_lines, &u}, std::pair{grid.v_lines, &v}}) {
+      VertexList2* l = ring;
+      do {
+        out->push_back(l);
+        l = l->next;
+      } while (l != ring);
+    }
+  }
+  // The first line at coordinate lo or above.
+  static size_t first_at(const std::vector<VertexList2*>& lines, double lo) {
+    return static_cast<size_t>(
+        std::lower_bound(lines.begin(), lines.end(), lo,
+                         [](const VertexList2* l, double x) { return l->coordinate < x; }) -
+        lines.begin());
+  }
+};
+
 // One loop's insertion.
 struct Walk {
   PatchRun2& run;
   const SubGrid2& grid;
+  const LineIndex& lines;
   int32_t number = 0;
   int32_t segment = 0;  // 1-based number of the current segment's start
   GridNode2* head = nullptr;
@@ -130,10 +157,14 @@ struct Walk {
 int Walk::place_on_line(VertexList2* line, bool u_line, int32_t type, UV2 at, GridNode2** node, bool* made) {
   GridNode2* n = new_node2(run.pool, type, at.u, at.v);
   if (!n) return out_of_memory();
+  GridNode2* start = line->first;
+  const auto hint = lines.cursor.find(line);
+  if (hint != lines.cursor.end() && (u_line ? hint->second->v < at.v : hint->second->u < at.u)) start = hint->second;
   GridNode2* existing = nullptr;
-  const int r = u_line ? insert_node_by_v2(line->first, n, &existing) : insert_node_by_u2(line->first, n, &existing);
+  const int r = u_line ? insert_node_by_v2(start, n, &existing) : insert_node_by_u2(start, n, &existing);
   *made = r == kInsertDone2;
   *node = *made ? n : existing;
+  if (r != kInsertBeyond2) lines.cursor[line] = *node;
   if (*made) return 1;
   free_node2(run.pool, n);
   return r == kInsertExisting2 ? 1 : fail(kErrCornerNode2);
@@ -210,28 +241,23 @@ int Walk::add_crossings() {
   const double du = c.u - p.u, dv = c.v - p.v;
   const double len2 = du * du + dv * dv;
   std::vector<Crossing> found;
-  auto scan = [&](VertexList2* ring, bool u_line) {
+  auto scan = [&](const std::vector<VertexList2*>& family, bool u_line) {
     const double a = u_line ? p.u : p.v;
     const double b = u_line ? c.u : c.v;
     const double lo = std::min(a, b), hi = std::max(a, b);
-    const bool forward = b >= a;
-    VertexList2* start = forward ? ring : ring->prev;
-    VertexList2* l = start;
-    do {
-      if (forward ? l->coordinate > hi : l->coordinate < lo) break;
+    for (size_t k = LineIndex::first_at(family, lo); k < family.size() && family[k]->coordinate <= hi; ++k) {
+      VertexList2* l = family[k];
       // A crossing at the far end belongs to the next segment.
-      if (l->coordinate >= lo && l->coordinate <= hi && l->coordinate != b) {
-        double u = 0, v = 0;
-        if (segment_intersection2(1, p, c, place(l->first), place(l->last), &u, &v)) {
-          (u_line ? u : v) = l->coordinate;
-          found.push_back({l, u_line, {u, v}, ((u - p.u) * du + (v - p.v) * dv) / len2});
-        }
+      if (l->coordinate == b) continue;
+      double u = 0, v = 0;
+      if (segment_intersection2(1, p, c, place(l->first), place(l->last), &u, &v)) {
+        (u_line ? u : v) = l->coordinate;
+        found.push_back({l, u_line, {u, v}, ((u - p.u) * du + (v - p.v) * dv) / len2});
       }
-      l = forward ? l->next : l->prev;
-    } while (l != start);
+    }
   };
-  if (!along_u_line(direction)) scan(grid.u_lines, true);
-  if (!along_v_line(direction)) scan(grid.v_lines, false);
+  if (!along_u_line(direction)) scan(lines.u, true);
+  if (!along_v_line(direction)) scan(lines.v, false);
   std::stable_sort(found.begin(), found.end(), [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
   for (size_t k = 0; k < found.size(); ++k) {
     const Crossing& x = found[k];
@@ -318,12 +344,16 @@ int Walk::add_line_run(VertexList2* line, bool u_line) {
 VertexList2* Walk::inner_line() const {
   const bool u_line = along_u_line(direction);
   if (!u_line && !along_v_line(direction)) return nullptr;
-  VertexList2* ring = u_line ? grid.u_lines : grid.v_lines;
+  const std::vector<VertexList2*>& family = u_line ? lines.u : lines.v;
   const double at = u_line ? p.u : p.v;
   const double lo = u_line ? std::min(p.v, c.v) : std::min(p.u, c.u);
   const double hi = u_line ? std::max(p.v, c.v) : std::max(p.u, c.u);
-  for (VertexList2* l = ring->next; l != ring->prev; l = l->next)
-    if (std::fabs(l->coordinate - at) <= kTol && l->low <= lo + kTol && l->high >= hi - kTol) return l;
+  // Inner lines only: the border lines are the first and the last.
+  for (size_t k = std::max<size_t>(LineIndex::first_at(family, at - kTol), 1);
+       k + 1 < family.size() && family[k]->coordinate <= at + kTol; ++k) {
+    VertexList2* l = family[k];
+    if (l->low <= lo + kTol && l->high >= hi - kTol) return l;
+  }
   return nullptr;
 }
 
@@ -337,9 +367,37 @@ void for_each_ring_node(GridNode2* head, Fn&& fn) {
   } while (n && n != head);
 }
 
+// The loops by the patches their boxes (widened by the tolerance) meet, so
+// that a point is tested against the loops near it only; places outside
+// the domain count to the patch nearest.
+struct LoopBuckets {
+  int32_t n = 0, m = 0;
+  std::vector<std::vector<uint32_t>> patches;  // i x m + j
+  explicit LoopBuckets(const PatchRun2& run) : n(run.n), m(run.m), patches(static_cast<size_t>(n) * m) {
+    for (size_t k = 0; k < run.boxes.size(); ++k) {
+      const LoopBox2& b = run.boxes[k];
+      for (int32_t i = row(b.umin - kTol); i <= row(b.umax + kTol); ++i)
+        for (int32_t j = column(b.vmin - kTol); j <= column(b.vmax + kTol); ++j)
+          patches[static_cast<size_t>(i) * m + j].push_back(static_cast<uint32_t>(k));
+    }
+  }
+  int32_t row(double u) const { return static_cast<int32_t>(std::clamp(std::floor(u), 0.0, n - 1.0)); }
+  int32_t column(double v) const { return static_cast<int32_t>(std::clamp(std::floor(v), 0.0, m - 1.0)); }
+  // As point_inside_trims2.
+  int inside(const PatchRun2& run, double u, double v) const {
+    int count = 0;
+    for (uint32_t k : patches[static_cast<size_t>(row(u)) * m + column(v)]) {
+      const LoopBox2& b = run.boxes[k];
+      if (u < b.umin - kTol || u > b.umax + kTol || v < b.vmin - kTol || v > b.vmax + kTol) continue;
+      if (point_in_loop2(u, v, run.loops[k].data(), run.loops[k].size()) == 1) ++count;
+    }
+    return count % 2;
+  }
+};
+
 // Classifies the plain nodes of every line of the ring walking along it,
 // with a budget of two equal answers; nodes of the reset types start over.
-void classify_lines(const PatchRun2& run, VertexList2* ring, bool u_lines) {
+void classify_lines(const PatchRun2& run, const LoopBuckets& near, VertexList2* ring, bool u_lines) {
   const int32_t reset = u_lines ? kNodeCrossU2 : kNodeCrossV2;
   VertexList2* l = ring;
   do {
@@ -350,7 +408,7 @@ void classify_lines(const PatchRun2& run, VertexList2* ring, bool u_lines) {
         budget = 2;
         previous = 0;
       } else if (budget > 0) {
-        n->type = point_inside_trims2(run, n->u, n->v) ? kNodeInside2 : kNodeOutside2;
+        n->type = near.inside(run, n->u, n->v) ? kNodeInside2 : kNodeOutside2;
         if (n->type == previous) --budget;
         previous = n->type;
       } else if (n->type != kNodeTrimInner2) {
@@ -552,11 +610,26 @@ int add_v_extrema2(PatchRun2& run, VertexList2* line, int pass, bool* spare) {
   return move_touching(run, kOnVLine, line, pass, spare);
 }
 
+namespace {
+
+int insert_loop(PatchRun2& run, const SubGrid2& grid, const LineIndex& lines, int32_t number, GridNode2** head);
+
+}  // namespace
+
 int insert_trim_loop2(PatchRun2& run, const SubGrid2& grid, int32_t number, GridNode2** head) {
+  *head = nullptr;
+  if (!grid.u_lines || !grid.v_lines) return 1;
+  const LineIndex lines(grid);
+  return insert_loop(run, grid, lines, number, head);
+}
+
+namespace {
+
+int insert_loop(PatchRun2& run, const SubGrid2& grid, const LineIndex& lines, int32_t number, GridNode2** head) {
   *head = nullptr;
   Loop2 loop = run.loops[static_cast<size_t>(number - 1)];
   const LoopBox2& box = run.boxes[static_cast<size_t>(number - 1)];
-  Walk s{run, grid, number};
+  Walk s{run, grid, lines, number};
   s.umax = grid.u_lines->prev->coordinate;
   s.vmax = grid.v_lines->prev->coordinate;
   if (0 > box.umax || s.umax < box.umin || loop.size() <= 3) return 1;
@@ -633,16 +706,20 @@ int insert_trim_loop2(PatchRun2& run, const SubGrid2& grid, int32_t number, Grid
   return 1;
 }
 
+}  // namespace
+
 int insert_trim_loops2(PatchRun2& run, const SubGrid2& grid) {
   if (run.loops.empty() || !grid.u_lines || !grid.v_lines) return 1;
+  const LineIndex lines(grid);
   GridNode2* last_head = nullptr;
   for (size_t k = 0; k < run.loops.size(); ++k) {
     GridNode2* head = nullptr;
-    if (!insert_trim_loop2(run, grid, static_cast<int32_t>(k + 1), &head)) return 0;
+    if (!insert_loop(run, grid, lines, static_cast<int32_t>(k + 1), &head)) return 0;
     if (head) last_head = head;
   }
-  classify_lines(run, grid.u_lines, true);
-  classify_lines(run, grid.v_lines, false);
+  const LoopBuckets near(run);
+  classify_lines(run, near, grid.u_lines, true);
+  classify_lines(run, near, grid.v_lines, false);
   bool spare = last_head != nullptr && !ring_crosses_a_line(last_head);
   // Each line twice (minima, then maxima): the u-lines, then the v-lines.
   for (VertexList2* ring : {grid.u_lines, grid.v_lines}) {

@@ -56,23 +56,22 @@ inline std::vector<double> coordinates(VertexList2* ring) {
   return out;
 }
 
-// The u values along a v-line from its first node.
-inline std::vector<double> u_values(const VertexList2* line) {
+// The values (at) of a line's nodes following next from its first node.
+inline std::vector<double> line_values(const VertexList2* line, double GridNode2::*at, GridNode2* GridNode2::*next) {
   std::vector<double> out;
-  for (GridNode2* n = line->first;; n = n->u_next) {
-    out.push_back(n->u);
+  for (GridNode2* n = line->first;; n = n->*next) {
+    out.push_back(n->*at);
     if (n == line->last || out.size() > 100000) break;
   }
   return out;
 }
 
+// The u values along a v-line, the v values along a u-line.
+inline std::vector<double> u_values(const VertexList2* line) {
+  return line_values(line, &GridNode2::u, &GridNode2::u_next);
+}
 inline std::vector<double> v_values(const VertexList2* line) {
-  std::vector<double> out;
-  for (GridNode2* n = line->first;; n = n->v_next) {
-    out.push_back(n->v);
-    if (n == line->last || out.size() > 100000) break;
-  }
-  return out;
+  return line_values(line, &GridNode2::v, &GridNode2::v_next);
 }
 
 // Every node of every u-line and v-line, in walk order: (u, v, type).
