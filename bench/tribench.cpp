@@ -498,10 +498,10 @@ bool create_stage(const Options& o, const std::vector<int32_t>& group, std::vect
 }
 
 // Twice the area of a triangle and whether its corners lie on one line.
-double twice_area(const vdm::OutputTriangle& t, bool* degenerate) {
-  const double* a = t.p;
-  const double e[3] = {t.p[3] - a[0], t.p[4] - a[1], t.p[5] - a[2]};
-  const double f[3] = {t.p[6] - a[0], t.p[7] - a[1], t.p[8] - a[2]};
+double twice_area(const double* p, bool* degenerate) {
+  const double* a = p;
+  const double e[3] = {p[3] - a[0], p[4] - a[1], p[5] - a[2]};
+  const double f[3] = {p[6] - a[0], p[7] - a[1], p[8] - a[2]};
   const double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
@@ -560,18 +560,24 @@ bool write_stl(const std::string& path, const std::vector<vdm::OutputTriangle>& 
 }
 
 // Their count, degenerate count and area (returned).
-double measure_triangles(const std::vector<vdm::OutputTriangle>& tris,
-                         std::vector<std::pair<std::string, long long>>* counts) {
+// The same of n triangles of 9 doubles each from `at(k)`.
+template <class At>
+double measure_corners(size_t n, At&& at, std::vector<std::pair<std::string, long long>>* counts) {
   double area = 0;
   long long degenerate = 0;
-  for (const vdm::OutputTriangle& x : tris) {
+  for (size_t k = 0; k < n; ++k) {
     bool flat = false;
-    area += twice_area(x, &flat) / 2;
+    area += twice_area(at(k), &flat) / 2;
     if (flat) ++degenerate;
   }
-  counts->emplace_back("triangles", static_cast<long long>(tris.size()));
+  counts->emplace_back("triangles", static_cast<long long>(n));
   counts->emplace_back("degenerate_triangles", degenerate);
   return area;
+}
+
+double measure_triangles(const std::vector<vdm::OutputTriangle>& tris,
+                         std::vector<std::pair<std::string, long long>>* counts) {
+  return measure_corners(tris.size(), [&](size_t k) { return tris[k].p; }, counts);
 }
 
 // The create stage or the gap check on the model as records.
@@ -730,14 +736,21 @@ int run_patches(const Options& o, Clock::time_point start) {
   }
   std::printf("stage patches %.6f\n", seconds_since(t));
   if (!ok) std::fprintf(stderr, "tribench: the triangulation failed\n");
-  if (ok && !o.callback) {
-    tris.resize(static_cast<std::size_t>(out.count));
-    for (int32_t k = 0; k < out.count; ++k)
-      for (int c = 0; c < 9; ++c) tris[static_cast<std::size_t>(k)].p[c] = out.triangles[9 * k + c];
+  // The arrays are measured in place; copied only for the file or the edges.
+  double area = 0;
+  if (o.callback || !ok) {
+    area = measure_triangles(tris, &counts);
+  } else {
+    area = measure_corners(static_cast<std::size_t>(out.count), [&](size_t k) { return out.triangles + 9 * k; },
+                           &counts);
+    if (!o.stl.empty() || o.edges) {
+      tris.resize(static_cast<std::size_t>(out.count));
+      for (int32_t k = 0; k < out.count; ++k)
+        for (int c = 0; c < 9; ++c) tris[static_cast<std::size_t>(k)].p[c] = out.triangles[9 * k + c];
+    }
   }
   pmesh::free_triangles(out.triangles);
   pmesh::free_triangles(out.normals);
-  const double area = measure_triangles(tris, &counts);
   if (o.edges) count_open_edges(tris, &counts);
   bool written = true;
   if (ok && !o.stl.empty()) written = write_stl(o.stl, tris);
