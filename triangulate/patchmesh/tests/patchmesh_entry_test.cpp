@@ -214,6 +214,50 @@ TEST(TrimmedPatches, SphereIsClosedWithUnitNormalsAtThePoles) {
   EXPECT_GT(poles, 0);
 }
 
+// A flat unit square beside a flat trapezoid that widens to 4: the edge
+// limit splits only the trapezoid, whose new lines end on the shared border
+// as extra nodes of the square's cell. The square's cell takes them as
+// corners: no crack, the outline the only open edges.
+TEST(TrimmedPatches, ExtraNodesOnACellSideLeaveNoCrack) {
+  std::vector<double> grid(2 * 48);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 8; ++c) {
+      const double u = r / 3.0, v = c / 4 + (c % 4) / 3.0;
+      const double w = v <= 1 ? 1 : 1 + 3 * (v - 1);  // width at v
+      const double x0 = v <= 1 ? 0 : -1.5 * (v - 1);
+      patchmesh_test::put(grid, 8, r, c, x0 + u * w, v, 0);
+    }
+  Arrays out;
+  ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 1, 2, nullptr, 0, 1.5, &out, 0), 1);
+  // The open edges: every end met by two of them, one ring.
+  std::map<Key, std::vector<Key>> ends;
+  for (const auto& [edge, uses] : edge_uses(out)) {
+    ASSERT_LE(uses, 2);
+    if (uses != 1) continue;
+    ends[edge.first].push_back(edge.second);
+    ends[edge.second].push_back(edge.first);
+  }
+  ASSERT_FALSE(ends.empty());
+  size_t ring = 0;
+  Key at = ends.begin()->first, from = at;
+  do {
+    ASSERT_EQ(ends[at].size(), 2u);
+    const Key next = ends[at][0] == from ? ends[at][1] : ends[at][0];
+    from = at;
+    at = next;
+    ++ring;
+  } while (at != ends.begin()->first && ring <= ends.size());
+  EXPECT_EQ(ring, ends.size());
+  // The square's cell meets the trapezoid's lines: more than its two triangles.
+  int in_square = 0;
+  for (int t = 0; t < out.count; ++t) {
+    const double* p = out.triangles + 9 * t;
+    if (p[1] <= 1 && p[4] <= 1 && p[7] <= 1) ++in_square;
+  }
+  EXPECT_GT(in_square, 2);
+  EXPECT_NEAR(area(out), 1 + 2.5, 1e-12);
+}
+
 TEST(TrimmedPatches, OneThreadAndAllGiveTheSameArrays) {
   const std::vector<double> grid = torus_grid(8, 8, 10, 3);
   Arrays all;
