@@ -89,7 +89,9 @@ TEST(TrimmedPatches, FlatPatchGivesTwoTrianglesAlongLrUl) {
 TEST(TrimmedPatches, ToleranceAndInputRefusals) {
   const std::vector<double> grid = flat_grid(1, 1);
   Arrays out;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(triangulate_trimmed_patches(grid.data(), 1, 1, nullptr, 1e-5, 1e-5, &out, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR :erraneous tolerances, give again");
   EXPECT_EQ(out.count, 0);
   EXPECT_EQ(out.triangles, nullptr);
   EXPECT_EQ(triangulate_trimmed_patches(grid.data(), 0, 1, nullptr, 0.01, 0, &out, 0), 0);
