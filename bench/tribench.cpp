@@ -12,8 +12,11 @@
 // (i + a/3, j + b/3, 0)), trimmed by its parameter rectangle and, for H >= 3,
 // by a regular H-gon hole of radius 0.25 at its centre. wave:G:H is the same
 // with net point (x, y, 0.25 sin x cos y), so neighbours share their border
-// nets exactly. --gap leaves the centre square (G/2, G/2) out; --dup loads
-// every hole twice.
+// nets exactly. tube:N:K is N rows of K patches round the z axis: net point
+// (a, b) of patch (i, j) at angle t = 2 pi (j + b/3) / K, height z = i + a/3
+// and radius 10 + sin(z) cos(t + 0.5) / 2, the points at t = 2 pi copied
+// from t = 0; its patches carry their rectangles only. --gap leaves the
+// centre square (G/2, G/2) out; --dup loads every hole twice.
 // The surfaces are added to the first engine as spline contexts; every loop
 // is refined to the chord tolerance (--chord, default 0.01) and added to its
 // kernel context with the point tolerance --point-tol (default 0.01).
@@ -28,6 +31,13 @@
 //   cells   (after match, instead of gaps and grid) every surface
 //           triangulated by the engine (vdamesh_triangulate_surface); after
 //           the last surface the boundary triangles of every loop's seam marks
+//   patches (instead of all the others) the model's patches as one grid
+//           (4 N rows of 4 K points) and, when it has holes, one region (the
+//           domain rectangle and every hole), triangulated in one call of
+//           the trimmed-patch engine at the chord tolerance and the edge
+//           limit --edge (default 100 times the chord), with normals;
+//           --callback takes the triangles through a triangle callback
+//           instead of the arrays
 //   create  (instead of all the others) the model as SURFACE records with
 //           INTERSET2 trim groups in a model group, loaded into a new engine
 //           by add_surfaces_to_triangulation (chord and edge options, point
@@ -44,10 +54,14 @@
 //                            from the nearest of the four planes through
 //                            three of its corners
 //   count triangles <n>, count degenerate_triangles <n>, value area <a>
-//                            (cells, create) the triangles, those whose
+//                            (cells, create, patches) the triangles, those whose
 //                            corners lie on one line, and their area summed
 //                            in double
 //   count failed_surfaces <n>, count gap_polylines <n>   (create)
+//   count open_edges <n>, count open_loops <n>, count overused_edges <n>
+//                            (patches with --edges) edges used by one triangle, the closed
+//                            loops they form (negative when some end meets
+//                            more or fewer than two), edges used thrice or more
 //   peak_mb <megabytes>
 // --dump FILE writes the surfaces (4 x 4 nets) and their refined (u, v)
 // loops as text and ends:
@@ -55,13 +69,14 @@
 //   surface ID ROWS COLS      then ROWS x COLS lines "x y z", rows along u
 //   loop ID N                 then N lines "u v" (a closed loop repeats its
 //                             first point), the surface's own loops after it
-// --stl FILE (cells, create) writes the triangles as binary STL.
+// --stl FILE (cells, create, patches) writes the triangles as binary STL.
 // --gapcheck runs the model gap check (check_model_surface_gaps) on the
 // model group instead of the stages and prints count gap_polylines.
 // bench/tri_compare.sh runs it against OCCT's sewing (occt_mesh.cpp).
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -86,6 +101,8 @@
 #include "core/surface_bridge.h"
 #include "formats/trim_loops.h"
 #include "surfaces/surfaces_init.h"
+#include "triangulate/patchmesh/patchmesh_entry.h"
+#include "triangulate/patchmesh/patchmesh_run.h"
 #include "triangulate/surface_triangulation.h"
 #include "triangulate/trim_loading.h"
 #include "triangulate/trimkernel/trim_input.h"
@@ -126,6 +143,10 @@ struct Options {
   bool wave = false;
   bool box = false;
   bool gapcheck = false;
+  bool tube = false;
+  bool callback = false;
+  bool edges = false;  // patches: count the open edges and their loops
+  double edge = -1;  // patches: the edge-length limit; below 0: 100 times the chord
   std::string dump;
   std::string stl;
   int g = 0, h = 0;
@@ -169,19 +190,40 @@ std::vector<double> hole(int h) {
   return uv;
 }
 
+// Net point (a, b), 0 to 3, of patch (i, j) of a plate, wave or tube.
+void net_point(const Options& o, int i, int j, int a, int b, double q[3]) {
+  if (o.tube) {
+    // The last point of a row is the first one again.
+    const double theta = j == o.h - 1 && b == 3 ? 0 : 2 * M_PI * (j + b / 3.0) / o.h;
+    const double z = i + a / 3.0;
+    const double radius = 10 + std::sin(z) * std::cos(theta + 0.5) / 2;
+    q[0] = radius * std::cos(theta);
+    q[1] = radius * std::sin(theta);
+    q[2] = z;
+    return;
+  }
+  const double x = i + a / 3.0, y = j + b / 3.0;
+  q[0] = x;
+  q[1] = y;
+  q[2] = o.wave ? 0.25 * std::sin(x) * std::cos(y) : 0.0;
+}
+
+// Patch rows and patches per row of the model (tube:N:K is N x K).
+int model_rows(const Options& o) { return o.g; }
+int model_cols(const Options& o) { return o.tube ? o.h : o.g; }
+
 bool build_plate(const Options& o, Model* m) {
   const std::vector<double> rect = {0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
-  const std::vector<double> ring = o.h >= 3 ? hole(o.h) : std::vector<double>();
-  for (int i = 0; i < o.g; ++i)
-    for (int j = 0; j < o.g; ++j) {
+  const std::vector<double> ring = o.h >= 3 && !o.tube ? hole(o.h) : std::vector<double>();
+  for (int i = 0; i < model_rows(o); ++i)
+    for (int j = 0; j < model_cols(o); ++j) {
       if (o.gap && i == o.g / 2 && j == o.g / 2) continue;
       Surface s;
       s.id = static_cast<int>(m->surfaces.size()) + 1;
       s.record = grid_surface(4, 4, BEZ_CTRL3, [&](int a, int b, float q[3]) {
-        const double x = i + (a - 1) / 3.0, y = j + (b - 1) / 3.0;
-        q[0] = static_cast<float>(x);
-        q[1] = static_cast<float>(y);
-        q[2] = o.wave ? static_cast<float>(0.25 * std::sin(x) * std::cos(y)) : 0.0f;
+        double p[3];
+        net_point(o, i, j, a - 1, b - 1, p);
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<float>(p[k]);
       });
       s.domain.degree_u = s.domain.degree_v = 3;
       s.domain.spans_u = s.domain.spans_v = 1;
@@ -456,10 +498,10 @@ bool create_stage(const Options& o, const std::vector<int32_t>& group, std::vect
 }
 
 // Twice the area of a triangle and whether its corners lie on one line.
-double twice_area(const vdm::OutputTriangle& t, bool* degenerate) {
-  const double* a = t.p;
-  const double e[3] = {t.p[3] - a[0], t.p[4] - a[1], t.p[5] - a[2]};
-  const double f[3] = {t.p[6] - a[0], t.p[7] - a[1], t.p[8] - a[2]};
+double twice_area(const double* p, bool* degenerate) {
+  const double* a = p;
+  const double e[3] = {p[3] - a[0], p[4] - a[1], p[5] - a[2]};
+  const double f[3] = {p[6] - a[0], p[7] - a[1], p[8] - a[2]};
   const double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
@@ -518,18 +560,24 @@ bool write_stl(const std::string& path, const std::vector<vdm::OutputTriangle>& 
 }
 
 // Their count, degenerate count and area (returned).
-double measure_triangles(const std::vector<vdm::OutputTriangle>& tris,
-                         std::vector<std::pair<std::string, long long>>* counts) {
+// The same of n triangles of 9 doubles each from `at(k)`.
+template <class At>
+double measure_corners(size_t n, At&& at, std::vector<std::pair<std::string, long long>>* counts) {
   double area = 0;
   long long degenerate = 0;
-  for (const vdm::OutputTriangle& x : tris) {
+  for (size_t k = 0; k < n; ++k) {
     bool flat = false;
-    area += twice_area(x, &flat) / 2;
+    area += twice_area(at(k), &flat) / 2;
     if (flat) ++degenerate;
   }
-  counts->emplace_back("triangles", static_cast<long long>(tris.size()));
+  counts->emplace_back("triangles", static_cast<long long>(n));
   counts->emplace_back("degenerate_triangles", degenerate);
   return area;
+}
+
+double measure_triangles(const std::vector<vdm::OutputTriangle>& tris,
+                         std::vector<std::pair<std::string, long long>>* counts) {
+  return measure_corners(tris.size(), [&](size_t k) { return tris[k].p; }, counts);
 }
 
 // The create stage or the gap check on the model as records.
@@ -580,10 +628,147 @@ int run_on_records(const Options& o, Clock::time_point start) {
   return ok ? 0 : 1;
 }
 
+// ---- patches stage --------------------------------------------------------------
+
+// The model's patches as one grid of doubles: 4 G rows of 4 K points.
+std::vector<double> model_grid(const Options& o) {
+  const int rows = model_rows(o), cols = model_cols(o);
+  std::vector<double> grid(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * 48);
+  for (int r = 0; r < 4 * rows; ++r)
+    for (int c = 0; c < 4 * cols; ++c)
+      net_point(o, r / 4, c / 4, r % 4, c % 4, &grid[(static_cast<std::size_t>(r) * 4 * cols + c) * 3]);
+  return grid;
+}
+
+// The region of a model with holes: the domain rectangle counter-clockwise
+// and every patch's hole clockwise in (u, v), each as (v, u) pairs.
+PatchLoops model_region(const Options& o) {
+  PatchLoops region;
+  const double n = model_rows(o), m = model_cols(o);
+  region.loops.push_back({{0, 0}, {0, n}, {m, n}, {m, 0}, {0, 0}});
+  const std::vector<double> ring = hole(o.h);
+  for (int i = 0; i < o.g; ++i)
+    for (int j = 0; j < o.g; ++j) {
+      std::vector<std::array<double, 2>> loop;
+      // hole() runs clockwise with its first value across: as (v, u) it
+      // runs counter-clockwise in (u, v), so it is taken backwards.
+      for (std::size_t k = ring.size(); k >= 2; k -= 2) loop.push_back({j + ring[k - 2], i + ring[k - 1]});
+      region.loops.push_back(std::move(loop));
+    }
+  return region;
+}
+
+void keep_called(const double triangle[9], const double*, const double*, void* data) {
+  vdm::OutputTriangle t;
+  for (int k = 0; k < 9; ++k) t.p[k] = triangle[k];
+  static_cast<std::vector<vdm::OutputTriangle>*>(data)->push_back(t);
+}
+
+// Edges used once (their chains: closed loops when every end meets two) and
+// edges used three times or more.
+void count_open_edges(const std::vector<vdm::OutputTriangle>& tris,
+                      std::vector<std::pair<std::string, long long>>* counts) {
+  using Key = std::array<long long, 3>;
+  auto key = [](const double* p) {
+    return Key{std::llround(p[0] * 1e8), std::llround(p[1] * 1e8), std::llround(p[2] * 1e8)};
+  };
+  std::map<std::pair<Key, Key>, int> uses;
+  for (const vdm::OutputTriangle& t : tris)
+    for (int k = 0; k < 3; ++k) {
+      Key a = key(t.p + 3 * k), b = key(t.p + 3 * ((k + 1) % 3));
+      if (b < a) std::swap(a, b);
+      ++uses[{a, b}];
+    }
+  std::map<Key, std::vector<Key>> ends;
+  long long open = 0, over = 0;
+  for (const auto& [edge, n] : uses) {
+    if (n == 1) {
+      ++open;
+      ends[edge.first].push_back(edge.second);
+      ends[edge.second].push_back(edge.first);
+    } else if (n > 2) {
+      ++over;
+    }
+  }
+  long long loops = 0, branched = 0;
+  std::map<Key, bool> seen;
+  for (const auto& [start, next] : ends) {
+    if (next.size() != 2) ++branched;
+    if (seen[start]) continue;
+    ++loops;
+    std::vector<Key> stack = {start};
+    seen[start] = true;
+    while (!stack.empty()) {
+      const Key k = stack.back();
+      stack.pop_back();
+      for (const Key& q : ends[k])
+        if (!seen[q]) {
+          seen[q] = true;
+          stack.push_back(q);
+        }
+    }
+  }
+  counts->emplace_back("open_edges", open);
+  counts->emplace_back("open_loops", branched == 0 ? loops : -loops);
+  counts->emplace_back("overused_edges", over);
+}
+
+// The model's patches through the trimmed-patch engine in one call.
+int run_patches(const Options& o, Clock::time_point start) {
+  std::vector<std::pair<std::string, long long>> counts;
+  auto t = Clock::now();
+  const std::vector<double> grid = model_grid(o);
+  const bool holes = !o.tube && o.h >= 3;
+  const PatchLoops region = holes ? model_region(o) : PatchLoops{};
+  std::printf("stage records %.6f\n", seconds_since(t));
+  const double edge = o.edge >= 0 ? o.edge : 100 * o.chord;
+  std::vector<vdm::OutputTriangle> tris;
+  pmesh::TriangleArrays2 out;
+  t = Clock::now();
+  int ok = 0;
+  if (o.callback) {
+    pmesh::ScopedTriangleCallback2 guard(keep_called, &tris);
+    ok = pmesh::triangulate_trimmed_patches(grid.data(), model_rows(o), model_cols(o), holes ? &region : nullptr,
+                                            o.chord, edge, &out, 1);
+  } else {
+    ok = pmesh::triangulate_trimmed_patches(grid.data(), model_rows(o), model_cols(o), holes ? &region : nullptr,
+                                            o.chord, edge, &out, 1);
+  }
+  std::printf("stage patches %.6f\n", seconds_since(t));
+  if (!ok) std::fprintf(stderr, "tribench: the triangulation failed\n");
+  // The arrays are measured in place; copied only for the file or the edges.
+  double area = 0;
+  if (o.callback || !ok) {
+    area = measure_triangles(tris, &counts);
+  } else {
+    area = measure_corners(static_cast<std::size_t>(out.count), [&](size_t k) { return out.triangles + 9 * k; },
+                           &counts);
+    if (!o.stl.empty() || o.edges) {
+      tris.resize(static_cast<std::size_t>(out.count));
+      for (int32_t k = 0; k < out.count; ++k)
+        for (int c = 0; c < 9; ++c) tris[static_cast<std::size_t>(k)].p[c] = out.triangles[9 * k + c];
+    }
+  }
+  pmesh::free_triangles(out.triangles);
+  pmesh::free_triangles(out.normals);
+  if (o.edges) count_open_edges(tris, &counts);
+  bool written = true;
+  if (ok && !o.stl.empty()) written = write_stl(o.stl, tris);
+  t = Clock::now();
+  std::vector<vdm::OutputTriangle>().swap(tris);
+  std::printf("stage teardown %.6f\n", seconds_since(t));
+  std::printf("stage total %.6f\n", seconds_since(start));
+  for (const auto& [name, value] : counts) std::printf("count %s %lld\n", name.c_str(), value);
+  std::printf("value area %.12g\n", area);
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return ok && written ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: tribench [--until load|verify|match|gaps|grid|cells|create] [--point-tol T] [--chord C] "
-               "[--gap] [--dup] [--gapcheck] [--dump FILE] [--stl FILE] plate:G:H|wave:G:H|box|box:5\n");
+               "usage: tribench [--until load|verify|match|gaps|grid|cells|create|patches] [--point-tol T] "
+               "[--chord C] [--edge E] [--callback] [--edges] [--gap] [--dup] [--gapcheck] [--dump FILE] [--stl FILE] "
+               "plate:G:H|wave:G:H|tube:N:K|box|box:5\n");
   return 2;
 }
 
@@ -594,16 +779,17 @@ bool read_model(std::string_view s, Options* o) {
     return true;
   }
   if (s.substr(0, 6) == "plate:")
-    o->wave = false;
+    s.remove_prefix(6);
   else if (s.substr(0, 5) == "wave:")
-    o->wave = true;
+    o->wave = true, s.remove_prefix(5);
+  else if (s.substr(0, 5) == "tube:")
+    o->tube = true, s.remove_prefix(5);
   else
     return false;
-  s.remove_prefix(o->wave ? 5 : 6);
   const std::size_t colon = s.find(':');
   if (colon == std::string_view::npos) return false;
   return read_whole(s.substr(0, colon), &o->g) && read_whole(s.substr(colon + 1), &o->h) && o->g >= 1 &&
-         o->g <= 2000 && o->h >= 0 && o->h <= 100000;
+         o->g <= 2000 && o->h >= 0 && o->h <= 100000 && (!o->tube || (o->h >= 1 && o->h <= 2000));
 }
 
 }  // namespace
@@ -622,6 +808,13 @@ int main(int argc, char** argv) {
     } else if (a == "--chord" && has_value) {
       if (!read_whole(std::string_view(argv[++i]), &o.chord) || !(o.chord > 0) || !std::isfinite(o.chord))
         return usage();
+    } else if (a == "--edge" && has_value) {
+      if (!read_whole(std::string_view(argv[++i]), &o.edge) || !(o.edge >= 0) || !std::isfinite(o.edge))
+        return usage();
+    } else if (a == "--callback") {
+      o.callback = true;
+    } else if (a == "--edges") {
+      o.edges = true;
     } else if (a == "--gap") {
       o.gap = true;
     } else if (a == "--dup") {
@@ -646,11 +839,16 @@ int main(int argc, char** argv) {
   const bool cells = o.until == "cells";
   const bool create = o.until == "create";
   if (cells) last = 2;
-  if (create || o.gapcheck) last = 0;
+  if (create || o.gapcheck || o.until == "patches") last = 0;
   if (!have_model || last < 0) return usage();
 
   std::vector<std::pair<std::string, long long>> counts;
   Model model;
+  if (o.until == "patches") {
+    // The model's patches as one grid: no box, no left-out square.
+    if (o.box || o.gap || !o.dump.empty()) return usage();
+    return run_patches(o, start);
+  }
   if (create || o.gapcheck) return run_on_records(o, start);
   vdm::VdameshEngine* engine = vdm::vdamesh_new();
   if (!engine) return 1;

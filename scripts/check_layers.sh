@@ -23,6 +23,7 @@ ladder=(
   "formats vrml"
   "triangulate/trimkernel"
   "triangulate/vdamesh"
+  "triangulate/patchmesh"
   "triangulate"
   "model"
   "model/io"

@@ -15,6 +15,7 @@
 #include "model/triangle_topology.h"
 #include "surfaces/patch_triangulation.h"
 #include "surfaces/surfaces_init.h"
+#include "triangulate/patchmesh/patchmesh_entry.h"
 #include "triangulate/trim_loading.h"
 #include "vrml/vrml_import.h"
 
@@ -43,5 +44,6 @@ void model_init() {
   qnr_import_transform_install();
   set_trim_region_preparer(prepared_trim_regions);
   set_planar_loop_triangulator(triangulate_loops);
+  set_patch_triangulation_engine(pmesh::triangulate_patch_region);
   vrml_import_hooks().read_model_file_aux = read_model_file_aux;
 }

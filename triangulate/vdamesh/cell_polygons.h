@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "triangulate/vdamesh/cell_polygons_core.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 
 namespace vdm {
@@ -37,10 +38,6 @@ int trim_next_in_cell(const GridNode* node, const GridNode* bl, const GridNode* 
 // node in the box, or else when the ring's turn at the node keeps the
 // direction towards the cell's centre.
 int trim_prev_in_cell(const GridNode* node, const GridNode* bl, const GridNode* tr);
-
-// Kind of a fold found by collinear_nodes.
-inline constexpr int kFoldMiddle = 1;  // drop the node one back
-inline constexpr int kFoldBack = 2;    // the new node is the one two back: drop both
 
 // 1 with kind kFoldBack when node equals two_back; 1 with kind kFoldMiddle
 // when the three lie on one u (or one v) and one_back is not strictly between

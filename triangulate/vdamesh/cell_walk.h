@@ -8,18 +8,22 @@
 // Triangles run clockwise in the run's (u, v) plane (u to the right, v up).
 #pragma once
 
+#include "triangulate/vdamesh/cell_walk_core.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 
 namespace vdm {
 
-// One cell: its corners and the extra nodes (T-junctions) on each side.
-struct CellCorners {
-  GridNode* bl = nullptr;
-  GridNode* br = nullptr;
-  GridNode* tr = nullptr;
-  GridNode* tl = nullptr;
-  int bottom = 0, left = 0, right = 0, top = 0;
+struct FirstEngineCellWalkPolicy {
+  using Node = GridNode;
+  using List = VertexList;
+  static double level();  // the run's parameter tolerance
+  static VertexList* next_line(VertexList* line);
+  static const VertexList* u_line_of(const GridNode* n) { return n->u_line_end; }
 };
+using FirstEngineCellWalk = CellWalk<FirstEngineCellWalkPolicy>;
+
+// One cell: its corners and the extra nodes (T-junctions) on each side.
+using CellCorners = CellCornersOf<GridNode>;
 
 // Every cell of the grid into out (and second, when given). loops
 // (null-terminated) and boxes are the run's; the u-line ring is opened for

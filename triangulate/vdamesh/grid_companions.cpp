@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "triangulate/vdamesh/grid_rings.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_predicates.h"
@@ -161,12 +162,7 @@ int loop_only_touches_lines(trimk::TrimLoop* const*, VertexList*, VertexList*, G
   return 1;
 }
 
-VertexList* next_nonempty_line(VertexList* line) {
-  if (!line) return nullptr;
-  for (VertexList* l = line->next; l && l != line; l = l->next)
-    if (l->first != l->last) return l;
-  return nullptr;
-}
+VertexList* next_nonempty_line(VertexList* line) { return grid_rings::next_nonempty_line(line); }
 
 void free_companion_chain(GridNode* node) {
   GridNode* n = neighbour(node->u_next, node);
@@ -179,35 +175,11 @@ void free_companion_chain(GridNode* node) {
 }
 
 int free_u_lines(VertexList* first) {
-  if (!first) return 0;
-  first->prev->next = nullptr;
-  for (VertexList* line = first; line;) {
-    VertexList* const next_line = line->next;
-    GridNode* const start = line->first;
-    for (GridNode* n = start; n;) {
-      GridNode* following = n->v_next;
-      if (following == start || following == n || (following && following->stamp == kStampPooled))
-        following = nullptr;
-      if (n->type == kNodeCrossU) free_trim_chain(n);
-      if (has_type(neighbour(n->u_next, n), kNodeCrossV)) free_companion_chain(n);
-      free_node(n);
-      n = following;
-    }
-    free_list(line);
-    line = next_line;
-  }
-  return 1;
+  return grid_rings::free_u_lines<VertexList, GridNode>(first, kNodeCrossU, kNodeCrossV, kStampPooled,
+                                                        free_trim_chain, free_companion_chain, free_node,
+                                                        free_list);
 }
 
-int free_v_lines(VertexList* first) {
-  if (!first) return 0;
-  first->prev->next = nullptr;
-  for (VertexList* line = first; line;) {
-    VertexList* const next_line = line->next;
-    free_list(line);
-    line = next_line;
-  }
-  return 1;
-}
+int free_v_lines(VertexList* first) { return grid_rings::free_v_lines(first, free_list); }
 
 }  // namespace vdm

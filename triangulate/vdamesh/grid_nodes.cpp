@@ -1,9 +1,6 @@
 #include "triangulate/vdamesh/grid_nodes.h"
 
-#include <cmath>
-#include <iterator>
-#include <new>
-
+#include "triangulate/vdamesh/grid_rings.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 #include "util/utilmem.h"
 
@@ -29,52 +26,12 @@ bool is_crossing(const GridNode* n) {
          n->type == kNodeTrimOnLine;
 }
 
-bool same_place(const GridNode* a, const GridNode* b, double eps) {
-  return std::fabs(a->u - b->u) <= eps && std::fabs(a->v - b->v) <= eps;
-}
-
-// A neighbour that exists and is not the node itself.
-GridNode* other(GridNode* neighbour, const GridNode* node) {
-  return neighbour != node ? neighbour : nullptr;
-}
-
 }  // namespace
 
 // ---- records ---------------------------------------------------------------------
 
-namespace {
-
-// A pooled record (cleared), else the next one of the newest block; null when
-// no block can be had.
-template <typename Record, typename Block>
-Record* take_record(Record*& pool, size_t& pooled, Record* Record::*link, Block*& blocks) {
-  if (Record* record = pool) {
-    pool = record->*link;
-    --pooled;
-    *record = Record{};
-    return record;
-  }
-  if (!blocks || blocks->used == std::size(blocks->items)) {
-    void* memory = mm_malloc(sizeof(Block));
-    if (!memory) return nullptr;
-    Block* block = new (memory) Block;
-    block->next = blocks;
-    blocks = block;
-  }
-  return &blocks->items[blocks->used++];
-}
-
-template <typename Record, typename Block>
-void free_records(Record*& pool, size_t& pooled, Block*& blocks) {
-  while (Block* block = blocks) {
-    blocks = block->next;
-    mm_free(block);
-  }
-  pool = nullptr;
-  pooled = 0;
-}
-
-}  // namespace
+using grid_rings::free_records;
+using grid_rings::take_record;
 
 GridNode* alloc_node() {
   VdameshRun& run = vdamesh_current_run();
@@ -86,15 +43,7 @@ GridNode* alloc_node() {
 void free_node(GridNode* node) {
   if (!node) return;
   VdameshRun& run = vdamesh_current_run();
-  if (node->stamp != kStampPooled) {
-    node->stamp = kStampPooled;
-    node->v_next = run.node_pool;
-    run.node_pool = node;
-    ++run.pooled_nodes;
-  }
-  node->v_prev = node->u_prev = node->u_next = nullptr;
-  node->u_line_end = node->v_line_end = nullptr;
-  node->trim_prev = node->trim_next = nullptr;
+  grid_rings::pool_node(node, run.node_pool, run.pooled_nodes, kStampPooled);
 }
 
 void drain_node_pool() {
@@ -112,11 +61,7 @@ VertexList* alloc_list() {
 void free_list(VertexList* list) {
   if (!list) return;
   VdameshRun& run = vdamesh_current_run();
-  list->prev = nullptr;
-  list->first = list->last = nullptr;
-  list->next = run.list_pool;
-  run.list_pool = list;
-  ++run.pooled_lists;
+  grid_rings::pool_list(list, run.list_pool, run.pooled_lists);
 }
 
 void drain_list_pool() {
@@ -149,87 +94,32 @@ int new_list(double coordinate, double low, double high, VertexList** out) {
 // ---- links -----------------------------------------------------------------------
 
 int link_node(int direction, GridNode* node, GridNode* place) {
-  if (direction == kLinkULine) {
-    node->v_prev = place->v_prev;
-    node->v_next = place;
-    place->v_prev->v_next = node;
-    place->v_prev = node;
-    node->u_prev = node->u_next = node;
-  } else {
-    node->u_prev = place->u_prev;
-    node->u_next = place;
-    place->u_prev->u_next = node;
-    place->u_prev = node;
-    node->v_prev = node->v_next = node;
-  }
+  grid_rings::link_node(direction == kLinkULine, node, place);
   return 1;
 }
-
-namespace {
-
-// insert_node_by_u and insert_node_by_v: the coordinate along the line and
-// the two ring links are chosen by the members.
-template <double GridNode::*At, GridNode* GridNode::*Prev, GridNode* GridNode::*Next>
-int insert_node_along(GridNode* start, GridNode* node, int check, GridNode** existing) {
-  GridNode* at = start->*Next;
-  if (node->*At > start->*At) {
-    GridNode* last = start->*Prev;
-    at = start;
-    while (at != last && at->*At < node->*At) at = at->*Next;
-  }
-  if (node->*At > at->*At) return 0;
-  GridNode* before = at->*Prev;
-  if (check) {
-    const double eps = vdamesh_current_run().parameter_tol;
-    GridNode* same = same_place(before, node, eps) ? before : same_place(at, node, eps) ? at : nullptr;
-    if (same) {
-      if (existing) *existing = same;
-      return 2;
-    }
-  }
-  node->*Prev = before;
-  node->*Next = at;
-  before->*Next = node;
-  at->*Prev = node;
-  return 1;
-}
-
-}  // namespace
 
 int insert_node_by_u(GridNode* start, GridNode* node, int check, GridNode** existing) {
-  return insert_node_along<&GridNode::u, &GridNode::u_prev, &GridNode::u_next>(start, node, check,
-                                                                                existing);
+  return grid_rings::insert_node_along<&GridNode::u, &GridNode::u_prev, &GridNode::u_next>(
+      start, node, check, existing, vdamesh_current_run().parameter_tol);
 }
 
 int insert_node_by_v(GridNode* start, GridNode* node, int check, GridNode** existing) {
-  return insert_node_along<&GridNode::v, &GridNode::v_prev, &GridNode::v_next>(start, node, check,
-                                                                                existing);
+  return grid_rings::insert_node_along<&GridNode::v, &GridNode::v_prev, &GridNode::v_next>(
+      start, node, check, existing, vdamesh_current_run().parameter_tol);
 }
 
 void release_trim_node(GridNode* node) {
-  node->trim_prev = node->trim_next = nullptr;
-  node->u_prev = node->u_next = node->v_prev = node->v_next = nullptr;
-  node->u_line_end = node->v_line_end = nullptr;
+  grid_rings::clear_links(node);
   free_node(node);
 }
 
 void unlink_node(GridNode* node) {
-  if (GridNode* p = other(node->v_prev, node)) p->v_next = other(node->v_next, node);
-  if (GridNode* n = other(node->v_next, node)) n->v_prev = other(node->v_prev, node);
-  if (GridNode* p = other(node->u_prev, node)) p->u_next = other(node->u_next, node);
-  if (GridNode* n = other(node->u_next, node)) n->u_prev = other(node->u_prev, node);
-  if (GridNode* p = other(node->trim_prev, node)) p->trim_next = other(node->trim_next, node);
-  if (GridNode* n = other(node->trim_next, node)) n->trim_prev = other(node->trim_prev, node);
+  grid_rings::join_neighbours(node);
   free_node(node);
 }
 
 void free_trim_chain(GridNode* node) {
-  while (node) {
-    GridNode* next = node->trim_next;
-    node->trim_next = nullptr;
-    if (!is_crossing(node)) free_node(node);
-    node = next;
-  }
+  grid_rings::free_trim_chain(node, is_crossing, free_node);
 }
 
 int copy_node_data(GridNode* destination, const GridNode* source) {
@@ -246,53 +136,12 @@ int copy_node_data(GridNode* destination, const GridNode* source) {
 // ---- line rings ------------------------------------------------------------------
 
 void remove_list(VertexList* list, VertexList** head) {
-  if (list->next == list) {
-    if (*head == list) *head = nullptr;
-  } else {
-    if (*head == list) *head = list->next;
-    list->prev->next = list->next;
-    list->next->prev = list->prev;
-  }
+  grid_rings::unhook_list(list, head);
   free_list(list);
 }
 
-namespace {
-
-// a lies before b in a ring of lines.
-bool list_before(const VertexList* a, const VertexList* b, double eps) {
-  if (b->coordinate - a->coordinate > eps) return true;
-  return std::fabs(b->coordinate - a->coordinate) <= eps && a->low < b->low;
-}
-
-void link_list_before(VertexList* list, VertexList* at) {
-  list->prev = at->prev;
-  list->next = at;
-  at->prev->next = list;
-  at->prev = list;
-}
-
-}  // namespace
-
 int merge_list_rings(VertexList* destination, VertexList* other_ring) {
-  if (!other_ring) return 1;
-  if (!destination) return 0;
-  const double eps = vdamesh_current_run().parameter_tol;
-  other_ring->prev->next = nullptr;  // open the incoming ring into a chain
-  VertexList* last = destination->prev;
-  VertexList* at = destination;
-  for (VertexList* list = other_ring; list;) {
-    VertexList* following = list->next;
-    while (at != last && list_before(at, list, eps)) at = at->next;
-    if (at == last && list_before(last, list, eps)) {
-      // Beyond the last list: it becomes the last.
-      link_list_before(list, destination);
-      last = at = list;
-    } else {
-      link_list_before(list, at);
-    }
-    list = following;
-  }
-  return 1;
+  return grid_rings::merge_list_rings(destination, other_ring, vdamesh_current_run().parameter_tol);
 }
 
 }  // namespace vdm

@@ -6,14 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "triangulate/vdamesh/polygon_sort_core.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 
 namespace vdm {
-
-// Key types of heap_sort_rows.
-inline constexpr int kSortKeyInt = 0;
-inline constexpr int kSortKeyFloat = 1;
-inline constexpr int kSortKeyDouble = 2;
 
 // Sorts the rows of every polygon of the set in place (numbers and nodes
 // move, ranks stay) and snaps the u of agreeing vertices in the nodes.

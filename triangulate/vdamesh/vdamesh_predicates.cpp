@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "triangulate/vdamesh/loop_tests.h"
+
 namespace vdm {
 
 namespace {
@@ -36,41 +38,7 @@ int same_point3(const double* a, const double* b) {
 
 int segment_intersection(const VdameshRun& run, int check, trimk::TrimUV a, trimk::TrimUV b, trimk::TrimUV c,
                          trimk::TrimUV d, double* u, double* v) {
-  if (a.u == b.u && c.v == d.v) {
-    if (check && !(between(c.v, a.v, b.v) && between(a.u, c.u, d.u))) return 0;
-    *u = a.u;
-    *v = c.v;
-    return 1;
-  }
-  if (a.v == b.v && c.u == d.u) {
-    if (check && !(between(a.v, c.v, d.v) && between(c.u, a.u, b.u))) return 0;
-    *u = c.u;
-    *v = a.v;
-    return 1;
-  }
-  const double det = (d.u - c.u) * (b.v - a.v) - (b.u - a.u) * (d.v - c.v);
-  if (det > -1e-30 && det < 1e-30) return 0;
-  const double t = ((d.u - c.u) * (a.v - c.v) - (a.u - c.u) * (d.v - c.v)) / -det;
-  double pu = a.u + t * (b.u - a.u);
-  double pv = a.v + t * (b.v - a.v);
-  if (check) {
-    // A horizontal or vertical segment gives its coordinate exactly.
-    if (c.v == d.v)
-      pv = c.v;
-    else if (a.v == b.v)
-      pv = a.v;
-    if (c.u == d.u)
-      pu = c.u;
-    else if (a.u == b.u)
-      pu = a.u;
-    const double tol = run.parameter_tol;
-    if (!near_range(pu, a.u, b.u, tol) || !near_range(pv, a.v, b.v, tol) || !near_range(pu, c.u, d.u, tol) ||
-        !near_range(pv, c.v, d.v, tol))
-      return 0;
-  }
-  *u = pu;
-  *v = pv;
-  return 1;
+  return loop_tests::segment_intersection(check, a, b, c, d, run.parameter_tol, true, u, v);
 }
 
 void step_past(double a, double x, double* out) {
@@ -93,3 +61,50 @@ void step_past(double a, double x, double* out) {
 }
 
 }  // namespace vdm
+
+namespace loop_tests {
+
+using vdm::between;
+using vdm::near_range;
+
+int segment_intersection(int check, trimk::TrimUV a, trimk::TrimUV b, trimk::TrimUV c, trimk::TrimUV d,
+                         double tol, bool snap, double* u, double* v) {
+  if (a.u == b.u && c.v == d.v) {
+    if (check && !(between(c.v, a.v, b.v) && between(a.u, c.u, d.u))) return 0;
+    *u = a.u;
+    *v = c.v;
+    return 1;
+  }
+  if (a.v == b.v && c.u == d.u) {
+    if (check && !(between(a.v, c.v, d.v) && between(c.u, a.u, b.u))) return 0;
+    *u = c.u;
+    *v = a.v;
+    return 1;
+  }
+  const double det = (d.u - c.u) * (b.v - a.v) - (b.u - a.u) * (d.v - c.v);
+  if (det > -1e-30 && det < 1e-30) return 0;
+  const double t = ((d.u - c.u) * (a.v - c.v) - (a.u - c.u) * (d.v - c.v)) / -det;
+  double pu = a.u + t * (b.u - a.u);
+  double pv = a.v + t * (b.v - a.v);
+  if (check) {
+    if (snap) {
+      // A horizontal or vertical segment gives its coordinate exactly.
+      if (c.v == d.v)
+        pv = c.v;
+      else if (a.v == b.v)
+        pv = a.v;
+      if (c.u == d.u)
+        pu = c.u;
+      else if (a.u == b.u)
+        pu = a.u;
+    }
+    if (!near_range(pu, a.u, b.u, tol) || !near_range(pv, a.v, b.v, tol) || !near_range(pu, c.u, d.u, tol) ||
+        !near_range(pv, c.v, d.v, tol))
+      return 0;
+  }
+  *u = pu;
+  *v = pv;
+  return 1;
+}
+
+}  // namespace loop_tests

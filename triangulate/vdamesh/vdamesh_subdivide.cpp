@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "triangulate/vdamesh/grid_join_walk.h"
 #include "triangulate/vdamesh/grid_nodes.h"
 #include "triangulate/vdamesh/grid_joins.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
@@ -69,31 +70,7 @@ int new_grid_cell(int32_t type, double ulo, double uhi, double vlo, double vhi, 
       if (list) free_list(list);
     return 0;
   }
-  auto line = [](VertexList* list, GridNode* a, GridNode* b) {
-    list->first = a;
-    list->last = b;
-  };
-  line(l[0], n[0], n[1]);
-  line(l[1], n[3], n[2]);
-  line(l[2], n[0], n[3]);
-  line(l[3], n[1], n[2]);
-  l[0]->prev = l[0]->next = l[1];
-  l[1]->prev = l[1]->next = l[0];
-  l[2]->prev = l[2]->next = l[3];
-  l[3]->prev = l[3]->next = l[2];
-  // Each node: its u-line and v-line, and the other node of each as both
-  // neighbours.
-  auto corner = [](GridNode* node, VertexList* u_line, VertexList* v_line, GridNode* along_u_line,
-                   GridNode* along_v_line) {
-    node->u_line_end = u_line;
-    node->v_line_end = v_line;
-    node->v_prev = node->v_next = along_u_line;
-    node->u_prev = node->u_next = along_v_line;
-  };
-  corner(n[0], l[0], l[2], n[1], n[3]);
-  corner(n[1], l[0], l[3], n[0], n[2]);
-  corner(n[2], l[1], l[3], n[3], n[1]);
-  corner(n[3], l[1], l[2], n[2], n[0]);
+  grid_walk::link_cell(n, l, &GridNode::u_line_end, &GridNode::v_line_end);
   *u_lines = l[0];
   *v_lines = l[2];
   *first = n[0];

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "triangulate/vdamesh/sweep_core.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 
 namespace vdm {
@@ -48,10 +49,6 @@ void set_polygon_ranks(CellPolygon& rows);
 int init_sweep_status(SweepPolygon& s);
 // One event: vertex number k at sorted position i of n. 1, or 0 on failure.
 int sweep_polygon_vertex(SweepPolygon& s, int32_t k, int32_t i);
-
-// Walk directions along a chain.
-inline constexpr int kTowardTail = 0;
-inline constexpr int kTowardHead = 1;
 
 // Emits the triangles the vertex at sorted position p makes with the chain
 // from start on, stopping at a non-convex turn or the chain's end; *last is
