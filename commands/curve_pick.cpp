@@ -23,28 +23,14 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
-#include "surfaces/curve_sets.h"
 #include "transform/view_plane.h"
+#include "view/curve_display.h"
 
 namespace {
 
-// The curve as 3D points: B-spline and Bezier forms sampled, others as they
-// are.
-std::vector<float> curve_points(const int32_t* curve) {
-  std::vector<float> out;
-  const int32_t* pts = curve;
-  std::vector<int32_t> sampled;
-  if (rec_listtype(curve) == BSP_CURV3 || rec_listtype(curve) == BEZ_CURV3) {
-    curve_to_polyline(curve, sampled);
-    if (sampled.empty()) return out;
-    pts = sampled.data();
-  }
-  const int32_t* d = pts + rec_headlen(pts);
-  const int n = rec_datalen(pts) / 3;
-  out.reserve(static_cast<std::size_t>(n) * 3);
-  for (int i = 0; i < 3 * n; ++i) out.push_back(word_float(d[i]));
-  return out;
-}
+// Taken curves are shown in this colour until the collection ends.
+constexpr float kPickColour[3] = {0.75f, 0.75f, 0.75f};
+
 
 // Squared pixel distance of the nearest point of pts (mapped by m) to (x, y);
 // index of that point (0-based, first on ties) through at.
@@ -70,7 +56,7 @@ int nearest_curve(const std::vector<const int32_t*>& curves, int x, int y) {
   double best = 1e8;
   int found = -1;
   for (std::size_t i = 0; i < curves.size(); ++i) {
-    const double d = nearest_point(curve_points(curves[i]), m, x, y, nullptr);
+    const double d = nearest_point(curve_display_points(curves[i]), m, x, y, nullptr);
     if (d < best) {
       best = d;
       found = static_cast<int>(i);
@@ -201,13 +187,16 @@ int32_t* pick_curves(int32_t* start) {
     for (const auto& c : list) curves.push_back(c.data());
     const int i = nearest_curve(curves, x, y);
     if (i < 0) {
+      clear_immediate_entities();
       show_message(2231);
       return nullptr;
     }
-    // Taken once: it leaves the list.
+    // Taken once: it leaves the list, shown in the pick colour at once.
     taken.push_back(std::move(list[static_cast<std::size_t>(i)]));
     list.erase(list.begin() + i);
+    draw_entity_immediate(taken.back().data(), 2, kPickColour);
   }
+  clear_immediate_entities();
   if (taken.empty()) return nullptr;
 
   const int32_t head = get_header_length_for_subtype(INTERSET3);

@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "model/model_list.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
+#include "view/curve_display.h"
 #include "view/interaction_state.h"
 #include "view/shell_view.h"
 #include "view/view_hooks.h"
@@ -427,6 +429,42 @@ TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
     return true;
   });
   EXPECT_EQ(last, made);
+}
+
+TEST_F(CurvePicking, TakenCurvesShowInThePickColourUntilTheCollectionEnds) {
+  Watchdog dog;
+  const wxPoint a = pixel(-12, 0), b = pixel(40, 1);
+  // Before each click, what is held in the pick colour so far.
+  const std::vector<std::pair<wxPoint, int>> clicks = {
+      {a, wxMOUSE_BTN_LEFT}, {b, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}};
+  std::vector<std::size_t> held;
+  std::vector<std::array<float, 3>> colours;
+  std::vector<float> first_x;  // of the curves held at the last click
+  std::size_t next = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+      held.push_back(immediate_entities().size());
+      first_x.clear();
+      for (const HeldEntity& h : immediate_entities()) {
+        colours.push_back({h.colour[0], h.colour[1], h.colour[2]});
+        first_x.push_back(word_float(h.record[static_cast<std::size_t>(rec_headlen(h.record.data()))]));
+      }
+      const auto& [p, button] = clicks[next++];
+      click_at(p, button);
+    }
+  });
+  script.Start(150);
+  int32_t* made = pick_curves(part());
+  script.Stop();
+  EXPECT_FALSE(dog.fired());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(held, (std::vector<std::size_t>{0, 1, 2}));
+  for (const auto& c : colours) EXPECT_EQ(c, (std::array<float, 3>{0.75f, 0.75f, 0.75f}));
+  EXPECT_EQ(colours.size(), 3u);
+  // The held curves are the ones taken, A then B.
+  EXPECT_EQ(first_x, (std::vector<float>{-60.0f, 10.0f}));
+  EXPECT_TRUE(immediate_entities().empty());
 }
 
 TEST_F(CurvePicking, ACancelPicksNothing) {

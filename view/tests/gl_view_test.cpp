@@ -17,6 +17,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,9 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/record_types.h"
+#include "curves/curve_sets.h"
+#include "surfaces/bspline_interpolation.h"
 #include "core/drawing_services.h"
 #include "core/rubber_band.h"
 #include "core/shell.h"
@@ -35,6 +39,7 @@
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
 #include "view/tests/gl_toolkit.h"
+#include "view/curve_display.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
@@ -408,6 +413,143 @@ TEST_F(Picking, HiddenPartsAreNeitherDrawnNorPicked) {
   draw_once();
   glReadBuffer(GL_BACK);
   EXPECT_FALSE(is_background(pixel(at.x, gy)));
+}
+
+// A part with a curve set holding the closed B-spline through 16 points of
+// the circle of radius r about the origin in the XY plane, from 45 degrees,
+// in the colour of new curves; answers the curve.
+int32_t* add_circle_part(float r) {
+  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)) + 4);
+  init_record(group.data(), NODE, GROUP);
+  int32_t* part = lastinsert(model_buffer, model_buffer, group.data());
+  if (!part) return nullptr;
+  int32_t* set = make_curve_set(part, 312);
+  if (!set) return nullptr;
+  const int n = 16;
+  std::vector<int32_t> ring(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 3 * n);
+  init_record(ring.data(), POLYG3, PDATA);
+  for (int k = 0; k < n; ++k) {
+    const double a = (45.0 + 22.5 * k) * std::acos(-1.0) / 180.0;
+    int32_t* p = ring.data() + rec_headlen(ring.data()) + 3 * k;
+    p[0] = float_word(static_cast<float>(r * std::cos(a)));
+    p[1] = float_word(static_cast<float>(r * std::sin(a)));
+    p[2] = float_word(0.0f);
+  }
+  ring[W_DATALEN] = 3 * n;
+  std::vector<int32_t> curve(static_cast<std::size_t>(rec_headlen(ring.data()) + 3 * (n + 6)), 0);
+  if (!interpolate_bspline_curve_3d(ring.data(), curve.data(), 2)) return nullptr;
+  const float colour[3] = {1.0f, 0.5f, 1.0f};
+  entity_set_color(curve.data(), colour);
+  return lastinsert(set, model_buffer, curve.data());
+}
+
+// The GL window point (rows from the bottom) of a model point in pane 0.
+std::array<int, 2> window_point(double x, double y, double z) {
+  const PaneTransform& m = view_panes().world_to_window[0];
+  return {static_cast<int>(std::lround(m[0] * x + m[1] * y + m[2] * z + m[3])),
+          static_cast<int>(std::lround(m[4] * x + m[5] * y + m[6] * z + m[7]))};
+}
+
+// Whether a pixel within one of (x, y) (rows from the bottom) of the back
+// buffer has the colour, each component within one.
+bool colour_near(int x, int y, const Rgb& want) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const Rgb c = pixel(x + dx, y + dy);
+      if (std::abs(c[0] - want[0]) <= 1 && std::abs(c[1] - want[1]) <= 1 && std::abs(c[2] - want[2]) <= 1)
+        return true;
+    }
+  return false;
+}
+
+// The circle's points where its 16 interpolated points lie.
+std::vector<std::array<int, 2>> circle_pixels(float r) {
+  std::vector<std::array<int, 2>> out;
+  for (int k = 0; k < 16; ++k) {
+    const double a = (45.0 + 22.5 * k) * std::acos(-1.0) / 180.0;
+    out.push_back(window_point(r * std::cos(a), r * std::sin(a), 0.0));
+  }
+  return out;
+}
+
+// Looks down the Z axis at the whole scene, fitted.
+void look_down_fitted() {
+  PaneCamera& c = view_panes().camera[0];
+  c.eye = {0.0, 0.0, 500.0};
+  c.target = {0.0, 0.0, 0.0};
+  c.up = {0.0, 1.0, 0.0};
+  pane_fit_camera(0, nullptr, 0);
+}
+
+TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
+  int32_t* curve = add_circle_part(50.0f);
+  ASSERT_NE(curve, nullptr);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  // The fit takes the curve's box: the circle fills most of the window.
+  EXPECT_NEAR(view_panes().camera[0].target[0], 0.0, 0.5);
+  EXPECT_LT(view_panes().half_extent[0][1], 100.0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  const Rgb pink{255, 127, 255};
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
+  const auto centre = window_point(0, 0, 0);
+  EXPECT_TRUE(is_background(pixel(centre[0], centre[1])));
+  // Between two interpolated points the sampled curve, not the chord.
+  const double mid = (45.0 + 11.25) * std::acos(-1.0) / 180.0;
+  const auto on_arc = window_point(50.0 * std::cos(mid), 50.0 * std::sin(mid), 0.0);
+  EXPECT_TRUE(colour_near(on_arc[0], on_arc[1], pink));
+  EXPECT_EQ(curve_display_cached_count(), 1);
+
+  // Picked by its record in the selection pass; nothing at the centre.
+  const auto at = circle_pixels(50.0f)[3];
+  ASSERT_GT(pick_at_window_point(at[0], h() - at[1]), 0);
+  bool found = false;
+  for (const PickHit& hit : pick_hits()) found = found || checked_pick_record(hit.name) == curve;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(pick_at_window_point(centre[0], h() - centre[1]), 0);
+
+  // Half the radius: the change drops the kept points, the next frame draws
+  // the smaller circle.
+  int32_t* d = curve + rec_headlen(curve);
+  for (int i = 0; i < rec_datalen(curve); ++i) d[i] = float_word(word_float(d[i]) * 0.5f);
+  free_entity_display_lists(curve);
+  EXPECT_EQ(curve_display_cached_count(), 0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(25.0f)) EXPECT_TRUE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_FALSE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
+
+  // A hidden set is neither drawn nor picked.
+  int32_t* set = find_parent_record(curve, model_buffer);
+  entity_set_draw_flags(set, 0, DRAW_SHADED);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(25.0f)) EXPECT_FALSE(colour_near(p[0], p[1], pink));
+  const auto small = circle_pixels(25.0f)[3];
+  EXPECT_EQ(pick_at_window_point(small[0], h() - small[1]), 0);
+}
+
+TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
+  int32_t* curve = add_circle_part(50.0f);
+  ASSERT_NE(curve, nullptr);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  const std::vector<int32_t> copy(curve, rec_end(curve));
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 2, grey), 1);
+  ASSERT_EQ(immediate_entities().size(), 1u);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(50.0f))
+    EXPECT_TRUE(colour_near(p[0], p[1], Rgb{191, 191, 191})) << p[0] << " " << p[1];
+  // A group holds no curve of its own.
+  EXPECT_EQ(draw_entity_immediate(find_parent_record(find_parent_record(curve, model_buffer), model_buffer), 2, grey), 0);
+  clear_immediate_entities();
+  EXPECT_TRUE(immediate_entities().empty());
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], Rgb{255, 127, 255}));
 }
 
 // The selected part's green box and, with Show Fix Point, the red cross of
