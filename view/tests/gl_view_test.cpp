@@ -450,15 +450,14 @@ std::array<int, 2> window_point(double x, double y, double z) {
           static_cast<int>(std::lround(m[4] * x + m[5] * y + m[6] * z + m[7]))};
 }
 
-// Whether a pixel within one of (x, y) (rows from the bottom) of the back
-// buffer has the colour, each component within one.
-bool colour_near(int x, int y, const Rgb& want) {
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      const Rgb c = pixel(x + dx, y + dy);
-      if (std::abs(c[0] - want[0]) <= 1 && std::abs(c[1] - want[1]) <= 1 && std::abs(c[2] - want[2]) <= 1)
-        return true;
-    }
+// Whether a pixel within one of (x, y) of the back buffer has the colour.
+bool colour_near(int x, int y, std::array<unsigned char, 3> rgb) {
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  unsigned char px[27];
+  glReadPixels(x - 1, y - 1, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, px);
+  for (int i = 0; i < 9; ++i)
+    if (px[3 * i] == rgb[0] && px[3 * i + 1] == rgb[1] && px[3 * i + 2] == rgb[2]) return true;
   return false;
 }
 
@@ -491,7 +490,7 @@ TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
   EXPECT_LT(view_panes().half_extent[0][1], 100.0);
   draw_once();
   glReadBuffer(GL_BACK);
-  const Rgb pink{255, 127, 255};
+  const std::array<unsigned char, 3> pink{255, 127, 255};
   for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
   const auto centre = window_point(0, 0, 0);
   EXPECT_TRUE(is_background(pixel(centre[0], centre[1])));
@@ -542,14 +541,14 @@ TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
   draw_once();
   glReadBuffer(GL_BACK);
   for (const auto& p : circle_pixels(50.0f))
-    EXPECT_TRUE(colour_near(p[0], p[1], Rgb{191, 191, 191})) << p[0] << " " << p[1];
+    EXPECT_TRUE(colour_near(p[0], p[1], {191, 191, 191})) << p[0] << " " << p[1];
   // A group holds no curve of its own.
   EXPECT_EQ(draw_entity_immediate(find_parent_record(find_parent_record(curve, model_buffer), model_buffer), 2, grey), 0);
   clear_immediate_entities();
   EXPECT_TRUE(immediate_entities().empty());
   draw_once();
   glReadBuffer(GL_BACK);
-  for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], Rgb{255, 127, 255}));
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255}));
 }
 
 // The selected part's green box and, with Show Fix Point, the red cross of
@@ -1356,17 +1355,6 @@ int back_buffer_pixels_of(int w, int h, std::array<unsigned char, 3> rgb) {
   for (std::size_t i = 0; i + 2 < px.size(); i += 3)
     if (px[i] == rgb[0] && px[i + 1] == rgb[1] && px[i + 2] == rgb[2]) ++lit;
   return lit;
-}
-
-// Whether a pixel within one of (x, y) of the back buffer has the colour.
-bool colour_near(int x, int y, std::array<unsigned char, 3> rgb) {
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  unsigned char px[27];
-  glReadPixels(x - 1, y - 1, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, px);
-  for (int i = 0; i < 9; ++i)
-    if (px[3 * i] == rgb[0] && px[3 * i + 1] == rgb[1] && px[3 * i + 2] == rgb[2]) return true;
-  return false;
 }
 
 // A surface with a frame and a trim square, its square edited: the frame in
