@@ -519,6 +519,14 @@ TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
   for (const auto& p : circle_pixels(25.0f)) EXPECT_TRUE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
   for (const auto& p : circle_pixels(50.0f)) EXPECT_FALSE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
 
+  // Blinking, the curves the filter takes are drawn marked.
+  set_scene_record_filter([](const int32_t* r) { return rec_listtype(r) == BSP_CURV3; });
+  set_scene_blink(1);
+  draw_once();
+  for (const auto& p : circle_pixels(25.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 255, 0}));
+  set_scene_blink(0);
+  set_scene_record_filter(nullptr);
+
   // A hidden set is neither drawn nor picked.
   int32_t* set = find_parent_record(curve, model_buffer);
   entity_set_draw_flags(set, 0, DRAW_SHADED);
@@ -549,6 +557,35 @@ TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
   draw_once();
   glReadBuffer(GL_BACK);
   for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255}));
+}
+
+// Polygons are drawn closed, polylines open, in their own colours.
+TEST_F(Picking, APolygonIsDrawnClosedAndAPolylineOpen) {
+  int32_t* circle = add_circle_part(50.0f);
+  ASSERT_NE(circle, nullptr);
+  const std::ptrdiff_t set_at = find_parent_record(circle, model_buffer) - model_buffer;
+  // The square's corners, at y 0 and y 40 (polygon) and at y -40 (polyline).
+  auto add = [&](int32_t listtype, float y0, float y1, const float colour[3]) {
+    const float xyz[12] = {-30, y0, 0, 30, y0, 0, 30, y1, 0, -30, y1, 0};
+    std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 12);
+    init_record(c.data(), listtype, PDATA);
+    for (int i = 0; i < 12; ++i) c[static_cast<std::size_t>(rec_headlen(c.data()) + i)] = float_word(xyz[i]);
+    c[W_DATALEN] = 12;
+    entity_set_color(c.data(), colour);
+    return lastinsert(model_buffer + set_at, model_buffer, c.data()) != nullptr;
+  };
+  const float green[3] = {0.0f, 1.0f, 0.0f}, white[3] = {1.0f, 1.0f, 1.0f};
+  ASSERT_TRUE(add(POLYG3, 0.0f, 40.0f, green));
+  ASSERT_TRUE(add(POLYL3, -5.0f, -40.0f, white));
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  draw_once();
+  // The closing sides at x -30: the polygon's drawn, the polyline's not.
+  const auto closing = window_point(-30.0, 20.0, 0.0), open = window_point(-30.0, -22.0, 0.0);
+  const auto side = window_point(30.0, -22.0, 0.0);
+  EXPECT_TRUE(colour_near(closing[0], closing[1], {0, 255, 0}));
+  EXPECT_TRUE(colour_near(side[0], side[1], {255, 255, 255}));
+  EXPECT_FALSE(colour_near(open[0], open[1], {255, 255, 255}));
 }
 
 // The selected part's green box and, with Show Fix Point, the red cross of
