@@ -178,6 +178,10 @@ int32_t* pick_curves(int32_t* start) {
   }
   const std::ptrdiff_t start_at = start - model_buffer;
   std::vector<std::vector<int32_t>> taken;
+  // The taken curves leave the pick colour when the collection ends, however.
+  struct Unhold {
+    ~Unhold() { clear_immediate_entities(); }
+  } unhold;
   while (!list.empty()) {
     int x = 0, y = 0;
     const int code = pick_point(&x, &y, 0);
@@ -187,7 +191,6 @@ int32_t* pick_curves(int32_t* start) {
     for (const auto& c : list) curves.push_back(c.data());
     const int i = nearest_curve(curves, x, y);
     if (i < 0) {
-      clear_immediate_entities();
       show_message(2231);
       return nullptr;
     }
@@ -196,7 +199,6 @@ int32_t* pick_curves(int32_t* start) {
     list.erase(list.begin() + i);
     draw_entity_immediate(taken.back().data(), 2, kPickColour);
   }
-  clear_immediate_entities();
   if (taken.empty()) return nullptr;
 
   const int32_t head = get_header_length_for_subtype(INTERSET3);
