@@ -71,27 +71,12 @@ bool pickable_set(const int32_t* set) {
   return s != POLYHD && s != INTERSET2 && s != INTERSET3 && s != INTERTMP;
 }
 
-// Copies of the model's shown curves, in tree order.
+// Copies of the curves the view shows, in tree order.
 std::vector<std::vector<int32_t>> collect_model_curves() {
   std::vector<std::vector<int32_t>> out;
-  if (!model_buffer) return out;
-  auto walk = [&](auto&& self, int32_t* list) -> void {
-    rec_for_each_child(list, [&](int32_t* c) {
-      const int depth = get_record_listdepth(c);
-      if (depth < LEVEL_OBJECT && rec_listtype(c) == NODE) {
-        self(self, c);
-      } else if (depth == LEVEL_OBJECT && is_lineset_or_curveset(c) && rec_subtype(c) != POLYHD &&
-                 record_is_displayed(c)) {
-        rec_for_each_child(c, [&](int32_t* k) {
-          if (is_curve_list(rec_listtype(k)) && rec_datalen(k) >= 6)
-            out.emplace_back(k, k + rec_totlen(k));
-          return true;
-        });
-      }
-      return true;
-    });
-  };
-  walk(walk, model_buffer);
+  for_each_shown_curve(nullptr, [&](int32_t* k) {
+    if (rec_datalen(k) >= 6) out.emplace_back(k, k + rec_totlen(k));
+  });
   return out;
 }
 

@@ -29,6 +29,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
+#include "core/entity.h"
 #include "model/model_list.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
@@ -429,6 +430,46 @@ TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
     return true;
   });
   EXPECT_EQ(last, made);
+}
+
+TEST_F(CurvePicking, CurvesTheViewHidesAreNotTaken) {
+  Watchdog dog;
+  // A second, shown set with one curve E far below A; A's set is hidden.
+  std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(TMPSET)) + 4);
+  init_record(set.data(), NODE, TMPSET);
+  ASSERT_NE(lastinsert(part(), model_buffer, set.data()), nullptr);
+  int32_t* shown = curve_set() + rec_totlen(curve_set());
+  std::vector<int32_t> e(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)));
+  init_record(e.data(), POLYL3, PDATA);
+  e.resize(static_cast<std::size_t>(rec_headlen(e.data())));
+  for (float v : {-60.0f, -40.0f, 0.0f, -10.0f, -40.0f, 0.0f}) e.push_back(float_word(v));
+  e[W_DATALEN] = 6;
+  ASSERT_NE(lastinsert(shown, model_buffer, e.data()), nullptr);
+  entity_set_draw_flags(curve_set(), 0, DRAW_SHADED);
+
+  const wxPoint a = pixel(-12, 0);
+  const std::vector<std::pair<wxPoint, int>> clicks = {{a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}};
+  std::size_t next = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+      const auto& [p, button] = clicks[next++];
+      click_at(p, button);
+    }
+  });
+  script.Start(150);
+  int32_t* made = pick_curves(part());
+  script.Stop();
+  EXPECT_FALSE(dog.fired());
+  ASSERT_NE(made, nullptr);
+  std::vector<int32_t*> kids;
+  rec_for_each_child(made, [&](int32_t* k) {
+    kids.push_back(k);
+    return true;
+  });
+  // Only E could be taken, not the hidden A under the click.
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_EQ(word_float(rec_data(kids[0])[1]), -40.0f);
 }
 
 TEST_F(CurvePicking, TakenCurvesShowInThePickColourUntilTheCollectionEnds) {
