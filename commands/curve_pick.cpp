@@ -163,9 +163,15 @@ int32_t* pick_curves(int32_t* start) {
   }
   const std::ptrdiff_t start_at = start - model_buffer;
   std::vector<std::vector<int32_t>> taken;
-  // The taken curves leave the pick colour when the collection ends, however.
+  // The taken curves leave the pick colour however the collection ends (a
+  // no-op once cleared below).
   struct Unhold {
-    ~Unhold() { clear_immediate_entities(); }
+    ~Unhold() {
+      try {
+        clear_immediate_entities();
+      } catch (...) {
+      }
+    }
   } unhold;
   while (!list.empty()) {
     int x = 0, y = 0;
@@ -176,6 +182,7 @@ int32_t* pick_curves(int32_t* start) {
     for (const auto& c : list) curves.push_back(c.data());
     const int i = nearest_curve(curves, x, y);
     if (i < 0) {
+      clear_immediate_entities();
       show_message(2231);
       return nullptr;
     }
@@ -184,6 +191,8 @@ int32_t* pick_curves(int32_t* start) {
     list.erase(list.begin() + i);
     draw_entity_immediate(taken.back().data(), 2, kPickColour);
   }
+  // Cleared before the model changes: no frame shows them over it.
+  clear_immediate_entities();
   if (taken.empty()) return nullptr;
 
   const int32_t head = get_header_length_for_subtype(INTERSET3);

@@ -519,6 +519,33 @@ TEST_F(CurvePicking, ACancelPicksNothing) {
   EXPECT_EQ(pick_curve_point(b, 0), 0);
 }
 
+TEST_F(CurvePicking, ACancelAfterOneTakeLetsGoOfTheTakenCurve) {
+  Watchdog dog;
+  const wxPoint a = pixel(-12, 0);
+  bool clicked = false, cancelled = false;
+  std::size_t held = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!pick_loop_running() || get_view_state() != STATE_LOCPOINT) return;
+    if (!clicked) {
+      clicked = true;
+      click_at(a);
+    } else if (!cancelled) {
+      cancelled = true;
+      held = immediate_entities().size();
+      cancel_pick_loop();
+    }
+  });
+  script.Start(150);
+  int32_t* made = pick_curves(part());
+  script.Stop();
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(held, 1u);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(rec_datalen(made), rec_totlen(made + rec_headlen(made)));
+  EXPECT_TRUE(immediate_entities().empty());
+}
+
 TEST_F(CurvePicking, NearestCurveAndPoint) {
   const wxPoint b = pixel(40, 1);
   int32_t* set = curve_set();
