@@ -20,9 +20,11 @@
 
 namespace {
 
-// Kept points of one curve record and the record they were sampled from.
+// Kept points of one curve record, the record and the steps a span they were
+// sampled from.
 struct CachedCurve {
   std::vector<int32_t> source;
+  int steps = 0;
   std::vector<float> points;
   bool seen = false;
 };
@@ -116,8 +118,10 @@ const std::vector<float>& cached_curve_points(const int32_t* curve) {
   const std::ptrdiff_t at = model_offset(curve);
   if (at < 0 || !is_3d_curve(curve)) return kNoPoints;
   CachedCurve& e = g_cache[at];
-  if (!same_record(e.source, curve)) {
+  const int steps = display_curve_steps();
+  if (e.steps != steps || !same_record(e.source, curve)) {
     e.source.assign(curve, rec_end(curve));
+    e.steps = steps;
     e.points = curve_display_points(curve);
   }
   e.seen = true;

@@ -461,6 +461,8 @@ void CShellView::ReleaseOpenGL() {
   }
   if (gl_window_count() == 0) {
     mesh_buffers_release();  // deleted while the context is current, else forgotten
+    curve_display_forget(nullptr);
+    clear_immediate_entities();
     free_texture_images_except_sets(0);
     preview_delete_gl_context();
     gl_release_current();

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_defaults.h"
 #include "core/alloc.h"
 #include "core/record_types.h"
 #include "curves/curve_sets.h"
@@ -557,6 +558,31 @@ TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
   draw_once();
   glReadBuffer(GL_BACK);
   for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255}));
+}
+
+// Kept points follow the display level's steps; they and the held curves go
+// with the last view.
+TEST_F(Picking, KeptCurvePointsFollowTheStepsAndGoWithTheLastView) {
+  int32_t* curve = add_circle_part(50.0f);
+  ASSERT_NE(curve, nullptr);
+  const std::size_t coarse = cached_curve_points(curve).size();
+  const int level = display_resolution_levels[2];
+  display_resolution_levels[2] = level + 1;
+  const std::size_t fine = cached_curve_points(curve).size();
+  EXPECT_EQ(fine, curve_display_points(curve).size());
+  display_resolution_levels[2] = level;
+  EXPECT_GT(fine, coarse);
+  EXPECT_EQ(cached_curve_points(curve).size(), coarse);
+  EXPECT_EQ(curve_display_cached_count(), 1);
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  const std::vector<int32_t> copy(curve, rec_end(curve));
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 2, grey), 1);
+  doc_->DeleteAllViews();
+  doc_ = nullptr;
+  pump(50);
+  EXPECT_EQ(gl_window_count(), 0);
+  EXPECT_EQ(curve_display_cached_count(), 0);
+  EXPECT_TRUE(immediate_entities().empty());
 }
 
 // Polygons are drawn closed, polylines open, in their own colours.
