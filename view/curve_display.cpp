@@ -208,7 +208,7 @@ void draw_model_curves(bool selecting, bool (*marked)(const int32_t* rec)) {
 }
 
 int draw_entity_immediate(const int32_t* entity, int mode, const float colour[3]) {
-  if (!entity) return 0;
+  if (!entity || (mode != 1 && mode != 2) || (mode == 2 && !colour)) return 0;
   bool curves = is_3d_curve(entity);
   if (!curves && rec_listtype(entity) == NODE)
     rec_for_each_child(entity, [&](const int32_t* k) {
@@ -218,10 +218,11 @@ int draw_entity_immediate(const int32_t* entity, int mode, const float colour[3]
   if (!curves) return 0;
   HeldEntity held;
   held.record.assign(entity, rec_end(entity));
-  if (mode == 2 && colour)
+  if (mode == 2)
     std::copy(colour, colour + 3, held.colour);
   else
     curve_colour(entity, nullptr, held.colour);
+  held.own_colours = mode == 1;
   g_held.push_back(std::move(held));
   redraw_all_views("draw_entity_immediate");
   return 1;
@@ -245,7 +246,13 @@ void draw_immediate_entities() {
       draw_points(curve_display_points(rec), curve_display_closed(rec));
     } else {
       rec_for_each_child(rec, [&](const int32_t* k) {
-        if (is_3d_curve(k)) draw_points(curve_display_points(k), curve_display_closed(k));
+        if (!is_3d_curve(k)) return true;
+        if (h.own_colours) {
+          float rgb[3];
+          curve_colour(k, rec, rgb);
+          glColor3fv(rgb);
+        }
+        draw_points(curve_display_points(k), curve_display_closed(k));
         return true;
       });
     }

@@ -43,14 +43,16 @@ bool shown_curves_box(int32_t* entity, double lo[3], double hi[3]);
 void draw_model_curves(bool selecting, bool (*marked)(const int32_t* rec));
 
 // Draws a curve record, or the curves of a set, into the views at once: mode
-// 1 in its own colour, mode 2 in the colour given. A copy is held and drawn
-// over every frame until clear_immediate_entities. 1, or 0 for a record that
-// holds no 3D curve.
+// 1 each curve in its own colour (else the set's), mode 2 all in the colour
+// given. A copy is held and drawn over every frame until
+// clear_immediate_entities. 1, or 0 for a record that holds no 3D curve, another
+// mode or mode 2 without a colour.
 int draw_entity_immediate(const int32_t* entity, int mode, const float colour[3]);
 void clear_immediate_entities();
 struct HeldEntity {
   std::vector<int32_t> record;
   float colour[3];
+  bool own_colours = false;  // a set's curves each in its own colour
 };
 const std::vector<HeldEntity>& immediate_entities();
 // The held entities' curves, on the current GL context (not in a selection

@@ -560,6 +560,38 @@ TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
   for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255}));
 }
 
+// Mode 1 draws each curve of a set in its own colour; other modes are refused.
+TEST_F(Picking, ASetDrawnAtOnceInOwnColoursGivesEachCurveItsColour) {
+  int32_t* circle = add_circle_part(50.0f);
+  ASSERT_NE(circle, nullptr);
+  const std::ptrdiff_t set_at = find_parent_record(circle, model_buffer) - model_buffer;
+  const float xyz[12] = {-30, 0, 0, 30, 0, 0, 30, 40, 0, -30, 40, 0};
+  std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 12);
+  init_record(c.data(), POLYG3, PDATA);
+  for (int i = 0; i < 12; ++i) c[static_cast<std::size_t>(rec_headlen(c.data()) + i)] = float_word(xyz[i]);
+  c[W_DATALEN] = 12;
+  const float green[3] = {0.0f, 1.0f, 0.0f};
+  entity_set_color(c.data(), green);
+  ASSERT_NE(lastinsert(model_buffer + set_at, model_buffer, c.data()), nullptr);
+  int32_t* set = model_buffer + set_at;
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  // The scene leaves the set out: what shows is the held copy.
+  const std::vector<int32_t> copy(set, rec_end(set));
+  entity_set_draw_flags(set, 0, DRAW_SHADED);
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  for (int mode : {0, 3, -1}) EXPECT_EQ(draw_entity_immediate(copy.data(), mode, grey), 0) << mode;
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 2, nullptr), 0);
+  EXPECT_TRUE(immediate_entities().empty());
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 1, grey), 1);
+  draw_once();
+  const auto side = window_point(30.0, 20.0, 0.0);
+  EXPECT_TRUE(colour_near(side[0], side[1], {0, 255, 0}));
+  for (const auto& p : circle_pixels(50.0f))
+    EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255})) << p[0] << " " << p[1];
+  clear_immediate_entities();
+}
+
 // Kept points follow the display level's steps; they and the held curves go
 // with the last view.
 TEST_F(Picking, KeptCurvePointsFollowTheStepsAndGoWithTheLastView) {
