@@ -1,10 +1,8 @@
 #include "surfaces/curve_sets.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/alloc.h"
-#include "core/core_defaults.h"
 #include "core/core_hooks.h"
 #include "core/geometry.h"
 #include "core/msgout.h"
@@ -55,8 +53,6 @@ void to_midpoint(int32_t* a, const int32_t* b) {
 }
 
 }  // namespace
-
-int display_curve_steps() { return std::max(curve_steps_for_level(display_resolution_levels[2] - 1), 1); }
 
 float curve_to_polyline(const int32_t* curve, std::vector<int32_t>& out) {
   return curve_to_polyline(curve, curve_steps_for_level(6), out);

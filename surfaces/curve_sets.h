@@ -14,8 +14,6 @@
 float curve_to_polyline(const int32_t* curve, std::vector<int32_t>& out);
 // The same at `steps` a span.
 float curve_to_polyline(const int32_t* curve, int steps, std::vector<int32_t>& out);
-// Steps a span of curves as the view shows them: the curve display level's.
-int display_curve_steps();
 // The same into the core's work record (grown as needed).
 float curve_to_polyline(const int32_t* curve);
 

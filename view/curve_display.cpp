@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/entity.h"
 #include "core/geometry.h"
+#include "core/point_chain.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -43,13 +44,8 @@ bool curve_set(const int32_t* rec) {
          rec_subtype(rec) != POLYHD;
 }
 
-// The record's offset in the model buffer, -1 outside it.
-std::ptrdiff_t model_offset(const int32_t* rec) {
-  if (!rec || !model_buffer) return -1;
-  const std::less<const int32_t*> before;
-  if (before(rec, model_buffer) || !before(rec, rec_end(model_buffer))) return -1;
-  return rec - model_buffer;
-}
+// Steps a span of the curves drawn: the curve display level's, at least 1.
+int display_curve_steps() { return std::max(display_level_steps(2), 1); }
 
 bool same_record(const std::vector<int32_t>& copy, const int32_t* rec) {
   const std::size_t n = static_cast<std::size_t>(rec_totlen(rec));
@@ -115,8 +111,9 @@ std::vector<float> curve_display_points(const int32_t* curve) {
 bool curve_display_closed(const int32_t* curve) { return curve && rec_listtype(curve) == POLYG3; }
 
 const std::vector<float>& cached_curve_points(const int32_t* curve) {
-  const std::ptrdiff_t at = model_offset(curve);
-  if (at < 0 || !is_3d_curve(curve)) return kNoPoints;
+  // Keyed by the record's offset in the model buffer (0 outside it).
+  const std::ptrdiff_t at = record_gl_name(curve);
+  if (at == 0 || !is_3d_curve(curve)) return kNoPoints;
   CachedCurve& e = g_cache[at];
   const int steps = display_curve_steps();
   if (e.steps != steps || !same_record(e.source, curve)) {
@@ -129,8 +126,8 @@ const std::vector<float>& cached_curve_points(const int32_t* curve) {
 }
 
 void curve_display_forget(const int32_t* rec) {
-  const std::ptrdiff_t at = model_offset(rec);
-  if (at <= 0) {
+  const std::ptrdiff_t at = record_gl_name(rec);
+  if (at == 0) {
     g_cache.clear();
     return;
   }
