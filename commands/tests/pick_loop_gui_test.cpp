@@ -385,6 +385,34 @@ class CurvePicking : public PickLoop {
     sim_.MouseMove(view_->ClientToScreen(p));
     sim_.MouseClick(button);
   }
+  using Clicks = std::vector<std::pair<wxPoint, int>>;
+  // Pick Curves from the part, one click each time the loop waits for a point
+  // (before_each first); answers what it made, the clicks used through used.
+  int32_t* pick_curves_clicking(const Clicks& clicks, std::size_t* used = nullptr,
+                                const std::function<void()>& before_each = {}) {
+    std::size_t next = 0;
+    wxTimer script;
+    script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+        if (before_each) before_each();
+        const auto& [p, button] = clicks[next++];
+        click_at(p, button);
+      }
+    });
+    script.Start(150);
+    int32_t* made = pick_curves(part());
+    script.Stop();
+    if (used) *used = next;
+    return made;
+  }
+  static std::vector<int32_t*> children(int32_t* rec) {
+    std::vector<int32_t*> kids;
+    rec_for_each_child(rec, [&](int32_t* k) {
+      kids.push_back(k);
+      return true;
+    });
+    return kids;
+  }
 };
 
 TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
@@ -394,29 +422,15 @@ TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
   ASSERT_TRUE(wxRect(0, 0, 400, 300).Contains(c));
   // One click for each pick the collection waits for; it ends when no
   // curve is left.
-  const std::vector<std::pair<wxPoint, int>> clicks = {
-      {a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_LEFT}, {c, wxMOUSE_BTN_LEFT}};
-  std::size_t next = 0;
-  wxTimer script;
-  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
-      const auto& [p, button] = clicks[next++];
-      click_at(p, button);
-    }
-  });
-  script.Start(150);
-  int32_t* made = pick_curves(part());
-  script.Stop();
-  EXPECT_EQ(next, clicks.size());
+  const Clicks clicks = {{a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_LEFT}, {c, wxMOUSE_BTN_LEFT}};
+  std::size_t used = 0;
+  int32_t* made = pick_curves_clicking(clicks, &used);
+  EXPECT_EQ(used, clicks.size());
   EXPECT_FALSE(dog.fired());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(rec_subtype(made), INTERSET3);
   EXPECT_EQ(get_record_word20(made), 31);
-  std::vector<int32_t*> kids;
-  rec_for_each_child(made, [&](int32_t* k) {
-    kids.push_back(k);
-    return true;
-  });
+  const std::vector<int32_t*> kids = children(made);
   ASSERT_EQ(kids.size(), 3u);
   // A, then the next nearest B, then C closed with one point less.
   EXPECT_EQ(word_float(rec_data(kids[0])[0]), -60.0f);
@@ -448,25 +462,10 @@ TEST_F(CurvePicking, CurvesTheViewHidesAreNotTaken) {
   entity_set_draw_flags(curve_set(), 0, DRAW_SHADED);
 
   const wxPoint a = pixel(-12, 0);
-  const std::vector<std::pair<wxPoint, int>> clicks = {{a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}};
-  std::size_t next = 0;
-  wxTimer script;
-  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
-      const auto& [p, button] = clicks[next++];
-      click_at(p, button);
-    }
-  });
-  script.Start(150);
-  int32_t* made = pick_curves(part());
-  script.Stop();
+  int32_t* made = pick_curves_clicking({{a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}});
   EXPECT_FALSE(dog.fired());
   ASSERT_NE(made, nullptr);
-  std::vector<int32_t*> kids;
-  rec_for_each_child(made, [&](int32_t* k) {
-    kids.push_back(k);
-    return true;
-  });
+  const std::vector<int32_t*> kids = children(made);
   // Only E could be taken, not the hidden A under the click.
   ASSERT_EQ(kids.size(), 1u);
   EXPECT_EQ(word_float(rec_data(kids[0])[1]), -40.0f);
@@ -476,28 +475,19 @@ TEST_F(CurvePicking, TakenCurvesShowInThePickColourUntilTheCollectionEnds) {
   Watchdog dog;
   const wxPoint a = pixel(-12, 0), b = pixel(40, 1);
   // Before each click, what is held in the pick colour so far.
-  const std::vector<std::pair<wxPoint, int>> clicks = {
-      {a, wxMOUSE_BTN_LEFT}, {b, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}};
   std::vector<std::size_t> held;
   std::vector<std::array<float, 3>> colours;
   std::vector<float> first_x;  // of the curves held at the last click
-  std::size_t next = 0;
-  wxTimer script;
-  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
-      held.push_back(immediate_entities().size());
-      first_x.clear();
-      for (const HeldEntity& h : immediate_entities()) {
-        colours.push_back({h.colour[0], h.colour[1], h.colour[2]});
-        first_x.push_back(word_float(h.record[static_cast<std::size_t>(rec_headlen(h.record.data()))]));
-      }
-      const auto& [p, button] = clicks[next++];
-      click_at(p, button);
-    }
-  });
-  script.Start(150);
-  int32_t* made = pick_curves(part());
-  script.Stop();
+  int32_t* made = pick_curves_clicking({{a, wxMOUSE_BTN_LEFT}, {b, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}},
+                                       nullptr, [&] {
+                                         held.push_back(immediate_entities().size());
+                                         first_x.clear();
+                                         for (const HeldEntity& h : immediate_entities()) {
+                                           colours.push_back({h.colour[0], h.colour[1], h.colour[2]});
+                                           first_x.push_back(word_float(
+                                               h.record[static_cast<std::size_t>(rec_headlen(h.record.data()))]));
+                                         }
+                                       });
   EXPECT_FALSE(dog.fired());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(held, (std::vector<std::size_t>{0, 1, 2}));
