@@ -23,28 +23,14 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
-#include "surfaces/curve_sets.h"
 #include "transform/view_plane.h"
+#include "view/curve_display.h"
 
 namespace {
 
-// The curve as 3D points: B-spline and Bezier forms sampled, others as they
-// are.
-std::vector<float> curve_points(const int32_t* curve) {
-  std::vector<float> out;
-  const int32_t* pts = curve;
-  std::vector<int32_t> sampled;
-  if (rec_listtype(curve) == BSP_CURV3 || rec_listtype(curve) == BEZ_CURV3) {
-    curve_to_polyline(curve, sampled);
-    if (sampled.empty()) return out;
-    pts = sampled.data();
-  }
-  const int32_t* d = pts + rec_headlen(pts);
-  const int n = rec_datalen(pts) / 3;
-  out.reserve(static_cast<std::size_t>(n) * 3);
-  for (int i = 0; i < 3 * n; ++i) out.push_back(word_float(d[i]));
-  return out;
-}
+// Taken curves are shown in this colour until the collection ends.
+constexpr float kPickColour[3] = {0.75f, 0.75f, 0.75f};
+
 
 // Squared pixel distance of the nearest point of pts (mapped by m) to (x, y);
 // index of that point (0-based, first on ties) through at.
@@ -70,7 +56,7 @@ int nearest_curve(const std::vector<const int32_t*>& curves, int x, int y) {
   double best = 1e8;
   int found = -1;
   for (std::size_t i = 0; i < curves.size(); ++i) {
-    const double d = nearest_point(curve_points(curves[i]), m, x, y, nullptr);
+    const double d = nearest_point(curve_display_points(curves[i]), m, x, y, nullptr);
     if (d < best) {
       best = d;
       found = static_cast<int>(i);
@@ -85,27 +71,12 @@ bool pickable_set(const int32_t* set) {
   return s != POLYHD && s != INTERSET2 && s != INTERSET3 && s != INTERTMP;
 }
 
-// Copies of the model's shown curves, in tree order.
+// Copies of the curves the view shows, in tree order.
 std::vector<std::vector<int32_t>> collect_model_curves() {
   std::vector<std::vector<int32_t>> out;
-  if (!model_buffer) return out;
-  auto walk = [&](auto&& self, int32_t* list) -> void {
-    rec_for_each_child(list, [&](int32_t* c) {
-      const int depth = get_record_listdepth(c);
-      if (depth < LEVEL_OBJECT && rec_listtype(c) == NODE) {
-        self(self, c);
-      } else if (depth == LEVEL_OBJECT && is_lineset_or_curveset(c) && rec_subtype(c) != POLYHD &&
-                 record_is_displayed(c)) {
-        rec_for_each_child(c, [&](int32_t* k) {
-          if (is_curve_list(rec_listtype(k)) && rec_datalen(k) >= 6)
-            out.emplace_back(k, k + rec_totlen(k));
-          return true;
-        });
-      }
-      return true;
-    });
-  };
-  walk(walk, model_buffer);
+  for_each_shown_curve(nullptr, [&](int32_t* k) {
+    if (rec_datalen(k) >= 6) out.emplace_back(k, k + rec_totlen(k));
+  });
   return out;
 }
 
@@ -192,6 +163,16 @@ int32_t* pick_curves(int32_t* start) {
   }
   const std::ptrdiff_t start_at = start - model_buffer;
   std::vector<std::vector<int32_t>> taken;
+  // The taken curves leave the pick colour however the collection ends (a
+  // no-op once cleared below).
+  struct Unhold {
+    ~Unhold() {
+      try {
+        clear_immediate_entities();
+      } catch (...) {
+      }
+    }
+  } unhold;
   while (!list.empty()) {
     int x = 0, y = 0;
     const int code = pick_point(&x, &y, 0);
@@ -201,13 +182,17 @@ int32_t* pick_curves(int32_t* start) {
     for (const auto& c : list) curves.push_back(c.data());
     const int i = nearest_curve(curves, x, y);
     if (i < 0) {
+      clear_immediate_entities();
       show_message(2231);
       return nullptr;
     }
-    // Taken once: it leaves the list.
+    // Taken once: it leaves the list, shown in the pick colour at once.
     taken.push_back(std::move(list[static_cast<std::size_t>(i)]));
     list.erase(list.begin() + i);
+    draw_entity_immediate(taken.back().data(), 2, kPickColour);
   }
+  // Cleared before the model changes: no frame shows them over it.
+  clear_immediate_entities();
   if (taken.empty()) return nullptr;
 
   const int32_t head = get_header_length_for_subtype(INTERSET3);

@@ -171,15 +171,13 @@ void start_curve_list(int32_t** list, std::size_t* capacity, std::size_t n) {
   init_record(*list, NODE, INTERSET3);
 }
 
-int steps_of_level(int i) { return curve_steps_for_level(display_resolution_levels[i] - 1); }
-
 // The iso-curve wireframe of a SURFACE-class object in *buffer (*size words,
 // doubled until it fits); the trim set is used when given. Null when the
 // wireframe cannot be built.
 int32_t* build_wireframe(const int32_t* surface, const int32_t* trim, int32_t** buffer,
                          std::size_t* size) {
   if (!*buffer || *size == 0) grow_work_buffer_or_exit(buffer, size, kSurfaceBufferWords);
-  const int su = steps_of_level(0), sv = steps_of_level(1), sc = steps_of_level(2);
+  const int su = display_level_steps(0), sv = display_level_steps(1), sc = display_level_steps(2);
   const bool bspline = get_record_curve_form(surface) == BSPLINE;
   for (int tries = 0; tries < kMaxWireframeDoublings; ++tries) {
     const int done =
@@ -583,7 +581,7 @@ void snap_curve(CurveList& out, const int32_t* curve) {
     snap_append(out, curve);
     return;
   }
-  const int steps = steps_of_level(2);
+  const int steps = display_level_steps(2);
   std::size_t words = polyline_record_size(count, steps, dim);
   if (form == BEZIER) words *= 4;
   std::vector<int32_t> poly(words, 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/core_defaults.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 
@@ -37,6 +38,8 @@ int curve_steps_for_level(int level) {
   if (level <= 10) return 1 << level;
   return 8;
 }
+
+int display_level_steps(int i) { return curve_steps_for_level(display_resolution_levels[i] - 1); }
 
 int pow2_steps(int n) {
   if (n <= 0) return 1;

@@ -25,6 +25,9 @@ constexpr int kBasisTableSamples = kBasisTableSteps + 1;
 
 // Steps per span of a resolution level: 0 below 0, 2^level for 0..10, 8 above.
 int curve_steps_for_level(int level);
+// Steps per span of display resolution level i (0, 1: surfaces' u and v, 2:
+// curves), as set in display_resolution_levels.
+int display_level_steps(int i);
 // 2^n; 1 for n of 0 or below (2^30 above 30).
 int pow2_steps(int n);
 

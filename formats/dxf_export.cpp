@@ -396,13 +396,10 @@ void export_children(int32_t* rec) {
   });
 }
 
-// The steps per span of the core's curve resolution level.
-int curve_steps() { return curve_steps_for_level(display_resolution_levels[2] - 1); }
-
 // The curve sampled into a polyline record.
 std::vector<int32_t> sampled(const int32_t* curve, int dim, int form) {
   const int count = rec_datalen(curve) / dim;
-  const int steps = curve_steps();
+  const int steps = display_level_steps(2);
   std::size_t words = polyline_record_size(count, steps, dim);
   if (form == BEZIER) words *= 4;
   if (count < 4) return {};  // too short to sample: written as it is

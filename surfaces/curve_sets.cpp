@@ -55,13 +55,16 @@ void to_midpoint(int32_t* a, const int32_t* b) {
 }  // namespace
 
 float curve_to_polyline(const int32_t* curve, std::vector<int32_t>& out) {
+  return curve_to_polyline(curve, curve_steps_for_level(6), out);
+}
+
+float curve_to_polyline(const int32_t* curve, int steps, std::vector<int32_t>& out) {
   out.clear();
   if (!curve) return 0;
   const int dim = get_record_point_dim(curve);
   if (dim != 2 && dim != 3) return 0;
   const int count = rec_datalen(curve) / dim;
   const int form = get_record_curve_form(curve);
-  const int steps = curve_steps_for_level(6);
   if ((form == BSPLINE || form == BEZIER) && count >= 4) {
     std::size_t words = polyline_record_size(count, steps, dim);
     if (form == BEZIER) words *= 4;

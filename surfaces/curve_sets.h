@@ -12,6 +12,8 @@
 // steps a span, a linear curve copied as it is; 2D or 3D as the curve. Answers
 // the polyline's length.
 float curve_to_polyline(const int32_t* curve, std::vector<int32_t>& out);
+// The same at `steps` a span.
+float curve_to_polyline(const int32_t* curve, int steps, std::vector<int32_t>& out);
 // The same into the core's work record (grown as needed).
 float curve_to_polyline(const int32_t* curve);
 

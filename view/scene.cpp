@@ -21,6 +21,7 @@
 #include "model/io/triangle_collect.h"
 #include "surfaces/view_projection.h"
 #include "transform/fixpoint_draw.h"
+#include "view/curve_display.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/mesh_buffers.h"
@@ -191,8 +192,8 @@ void for_each_mesh_group(Fn&& fn) {
   });
 }
 
-// The box of the entity's triangles (the whole model for null); false when
-// there are none.
+// The box of the entity's triangles and shown curves (the whole model for
+// null); false when there are none.
 bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
   for (int i = 0; i < 3; ++i) {
     lo[i] = DBL_MAX;
@@ -241,6 +242,8 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
       if (record_drawn(g)) collect(g, ctx, true);
     });
   }
+  // And the drawn points of its shown curves.
+  if (shown_curves_box(entity, lo, hi)) any = true;
   return any;
 }
 
@@ -630,8 +633,10 @@ int draw_scene(int /*which*/) {
   const bool selecting = mode == GL_SELECT;
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
+  draw_model_curves(selecting, g_blink ? g_record_filter : nullptr);
   glDisable(GL_COLOR_MATERIAL);
   if (!selecting) {
+    draw_immediate_entities();
     draw_selection_boxes();
     draw_fixpoint_marker();
   }

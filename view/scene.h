@@ -69,7 +69,7 @@ int set_pane_viewports(int width, int height);
 // The pane under a window point (y from the top): 0 in the single-pane
 // layout, else 1-4 by the window's halves.
 int pane_at_point(int x, int y);
-// Fits the pane's camera to the node's triangles, or to the whole scene when
+// Fits the pane's camera to the node's triangles and curves, or to the whole scene when
 // node is null: target at the box centre, eye 40 box sizes away along the
 // view direction.
 void pane_fit_camera(int pane, ModelNode* node, int recompute);

@@ -19,6 +19,7 @@
 #include "view/display_values.h"
 #include "view/view_camera.h"
 #include "view/display_lists.h"
+#include "view/curve_display.h"
 #include "view/mesh_buffers.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
@@ -301,8 +302,8 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
     // of going back to the system and faulting its pages in anew each frame.
     mallopt(M_TRIM_THRESHOLD, kGlTrimThreshold);
   }
-  // A changed record's vertex buffers are made anew.
-  shell_services().free_entity_display_lists = mesh_buffers_forget;
+  // A changed record's vertex buffers and curve points are made anew.
+  shell_services().free_entity_display_lists = forget_record_display;
   install_view_drawing_services();
   m_hRC = main_gl_context;
   gl_window_add(canvas_);
@@ -460,6 +461,8 @@ void CShellView::ReleaseOpenGL() {
   }
   if (gl_window_count() == 0) {
     mesh_buffers_release();  // deleted while the context is current, else forgotten
+    curve_display_forget(nullptr);
+    clear_immediate_entities();
     free_texture_images_except_sets(0);
     preview_delete_gl_context();
     gl_release_current();

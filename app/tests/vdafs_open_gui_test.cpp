@@ -65,8 +65,6 @@ TEST_F(VdafsOpenGui, LineTestWrittenAsVdafsShowsInTheTreeAndTheView) {
   EXPECT_LT(shot.leftmost(kRootIcon, 60, 400), 300);
   EXPECT_GT(shot.count_colours(30, 98, 150, 118), 3);
   // The view belongs to the opened file: its name is in the frame's title.
-  // (The scene draws mesh groups only, so a model of curves leaves the
-  // view's background.)
   EXPECT_NE(g_x->find_window("Morvel Pro - linetest"), 0u);
 
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();

@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -38,11 +39,13 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
+#include "core/entity.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "transform/view_link.h"
 #include "transform/view_plane.h"
+#include "view/curve_display.h"
 #include "view/interaction_state.h"
 #include "view/shell_view.h"
 #include "view/view_hooks.h"
@@ -394,6 +397,34 @@ class CurvePicking : public PickLoop {
     sim_.MouseMove(view_->ClientToScreen(p));
     sim_.MouseClick(button);
   }
+  using Clicks = std::vector<std::pair<wxPoint, int>>;
+  // Pick Curves from the part, one click each time the loop waits for a point
+  // (before_each first); answers what it made, the clicks used through used.
+  int32_t* pick_curves_clicking(const Clicks& clicks, std::size_t* used = nullptr,
+                                const std::function<void()>& before_each = {}) {
+    std::size_t next = 0;
+    wxTimer script;
+    script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+        if (before_each) before_each();
+        const auto& [p, button] = clicks[next++];
+        click_at(p, button);
+      }
+    });
+    script.Start(150);
+    int32_t* made = pick_curves(part());
+    script.Stop();
+    if (used) *used = next;
+    return made;
+  }
+  static std::vector<int32_t*> children(int32_t* rec) {
+    std::vector<int32_t*> kids;
+    rec_for_each_child(rec, [&](int32_t* k) {
+      kids.push_back(k);
+      return true;
+    });
+    return kids;
+  }
 };
 
 TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
@@ -403,29 +434,15 @@ TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
   ASSERT_TRUE(wxRect(0, 0, 400, 300).Contains(c));
   // One click for each pick the collection waits for; it ends when no
   // curve is left.
-  const std::vector<std::pair<wxPoint, int>> clicks = {
-      {a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_LEFT}, {c, wxMOUSE_BTN_LEFT}};
-  std::size_t next = 0;
-  wxTimer script;
-  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
-      const auto& [p, button] = clicks[next++];
-      click_at(p, button);
-    }
-  });
-  script.Start(150);
-  int32_t* made = pick_curves(part());
-  script.Stop();
-  EXPECT_EQ(next, clicks.size());
+  const Clicks clicks = {{a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_LEFT}, {c, wxMOUSE_BTN_LEFT}};
+  std::size_t used = 0;
+  int32_t* made = pick_curves_clicking(clicks, &used);
+  EXPECT_EQ(used, clicks.size());
   EXPECT_FALSE(dog.fired());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(rec_subtype(made), INTERSET3);
   EXPECT_EQ(get_record_word20(made), 31);
-  std::vector<int32_t*> kids;
-  rec_for_each_child(made, [&](int32_t* k) {
-    kids.push_back(k);
-    return true;
-  });
+  const std::vector<int32_t*> kids = children(made);
   ASSERT_EQ(kids.size(), 3u);
   // A, then the next nearest B, then C closed with one point less.
   EXPECT_EQ(word_float(rec_data(kids[0])[0]), -60.0f);
@@ -441,6 +458,58 @@ TEST_F(CurvePicking, ACurvePickedTwiceIsTakenOnce) {
   EXPECT_EQ(last, made);
 }
 
+TEST_F(CurvePicking, CurvesTheViewHidesAreNotTaken) {
+  Watchdog dog;
+  // A second, shown set with one curve E far below A; A's set is hidden.
+  std::vector<int32_t> set(static_cast<std::size_t>(get_header_length_for_subtype(TMPSET)) + 4);
+  init_record(set.data(), NODE, TMPSET);
+  ASSERT_NE(lastinsert(part(), model_buffer, set.data()), nullptr);
+  int32_t* shown = curve_set() + rec_totlen(curve_set());
+  std::vector<int32_t> e(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)));
+  init_record(e.data(), POLYL3, PDATA);
+  e.resize(static_cast<std::size_t>(rec_headlen(e.data())));
+  for (float v : {-60.0f, -40.0f, 0.0f, -10.0f, -40.0f, 0.0f}) e.push_back(float_word(v));
+  e[W_DATALEN] = 6;
+  ASSERT_NE(lastinsert(shown, model_buffer, e.data()), nullptr);
+  entity_set_draw_flags(curve_set(), 0, DRAW_SHADED);
+
+  const wxPoint a = pixel(-12, 0);
+  int32_t* made = pick_curves_clicking({{a, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}});
+  EXPECT_FALSE(dog.fired());
+  ASSERT_NE(made, nullptr);
+  const std::vector<int32_t*> kids = children(made);
+  // Only E could be taken, not the hidden A under the click.
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_EQ(word_float(rec_data(kids[0])[1]), -40.0f);
+}
+
+TEST_F(CurvePicking, TakenCurvesShowInThePickColourUntilTheCollectionEnds) {
+  Watchdog dog;
+  const wxPoint a = pixel(-12, 0), b = pixel(40, 1);
+  // Before each click, what is held in the pick colour so far.
+  std::vector<std::size_t> held;
+  std::vector<std::array<float, 3>> colours;
+  std::vector<float> first_x;  // of the curves held at the last click
+  int32_t* made = pick_curves_clicking({{a, wxMOUSE_BTN_LEFT}, {b, wxMOUSE_BTN_LEFT}, {a, wxMOUSE_BTN_RIGHT}},
+                                       nullptr, [&] {
+                                         held.push_back(immediate_entities().size());
+                                         first_x.clear();
+                                         for (const HeldEntity& h : immediate_entities()) {
+                                           colours.push_back({h.colour[0], h.colour[1], h.colour[2]});
+                                           first_x.push_back(word_float(
+                                               h.record[static_cast<std::size_t>(rec_headlen(h.record.data()))]));
+                                         }
+                                       });
+  EXPECT_FALSE(dog.fired());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(held, (std::vector<std::size_t>{0, 1, 2}));
+  for (const auto& c : colours) EXPECT_EQ(c, (std::array<float, 3>{0.75f, 0.75f, 0.75f}));
+  EXPECT_EQ(colours.size(), 3u);
+  // The held curves are the ones taken, A then B.
+  EXPECT_EQ(first_x, (std::vector<float>{-60.0f, 10.0f}));
+  EXPECT_TRUE(immediate_entities().empty());
+}
+
 TEST_F(CurvePicking, ACancelPicksNothing) {
   Watchdog dog;
   during_loop([] { cancel_pick_loop(); });
@@ -450,6 +519,33 @@ TEST_F(CurvePicking, ACancelPicksNothing) {
   during_loop([] { cancel_pick_loop(); });
   int32_t* b = curve_set() + rec_headlen(curve_set());
   EXPECT_EQ(pick_curve_point(b, 0), 0);
+}
+
+TEST_F(CurvePicking, ACancelAfterOneTakeLetsGoOfTheTakenCurve) {
+  Watchdog dog;
+  const wxPoint a = pixel(-12, 0);
+  bool clicked = false, cancelled = false;
+  std::size_t held = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!pick_loop_running() || get_view_state() != STATE_LOCPOINT) return;
+    if (!clicked) {
+      clicked = true;
+      click_at(a);
+    } else if (!cancelled) {
+      cancelled = true;
+      held = immediate_entities().size();
+      cancel_pick_loop();
+    }
+  });
+  script.Start(150);
+  int32_t* made = pick_curves(part());
+  script.Stop();
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(held, 1u);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(rec_datalen(made), rec_totlen(made + rec_headlen(made)));
+  EXPECT_TRUE(immediate_entities().empty());
 }
 
 TEST_F(CurvePicking, NearestCurveAndPoint) {

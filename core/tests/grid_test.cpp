@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/core_defaults.h"
 #include "core/point_chain.h"
 #include "core/tests/record_fixture.h"
 
@@ -10,6 +13,19 @@ namespace core_grid_test {
 TEST(GridHelpers, PowersOfTwoSteps) {
   const int cases[][2] = {{-3, 1}, {0, 1}, {1, 2}, {3, 8}, {10, 1024}, {30, 1 << 30}, {40, 1 << 30}};
   for (const auto& c : cases) EXPECT_EQ(pow2_steps(c[0]), c[1]) << c[0];
+}
+
+TEST(GridHelpers, DisplayLevelSteps) {
+  int saved[3];
+  std::copy(display_resolution_levels, display_resolution_levels + 3, saved);
+  // Each level's steps: 2^(level - 1), none below 1, 8 above 11.
+  const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {4, 8}, {11, 1024}, {12, 8}};
+  for (const auto& c : cases)
+    for (int i = 0; i < 3; ++i) {
+      display_resolution_levels[i] = c[0];
+      EXPECT_EQ(display_level_steps(i), c[1]) << c[0] << " " << i;
+    }
+  std::copy(saved, saved + 3, display_resolution_levels);
 }
 
 TEST(GridHelpers, GridSurfacesHaveUniformThreeDimensionalRows) {

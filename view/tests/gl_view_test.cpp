@@ -17,13 +17,18 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/core_defaults.h"
 #include "core/alloc.h"
+#include "core/record_types.h"
+#include "curves/curve_sets.h"
+#include "surfaces/bspline_interpolation.h"
 #include "core/drawing_services.h"
 #include "core/rubber_band.h"
 #include "core/shell.h"
@@ -35,6 +40,7 @@
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
 #include "view/tests/gl_toolkit.h"
+#include "view/curve_display.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
@@ -408,6 +414,236 @@ TEST_F(Picking, HiddenPartsAreNeitherDrawnNorPicked) {
   draw_once();
   glReadBuffer(GL_BACK);
   EXPECT_FALSE(is_background(pixel(at.x, gy)));
+}
+
+// A part with a curve set holding the closed B-spline through 16 points of
+// the circle of radius r about the origin in the XY plane, from 45 degrees,
+// in the colour of new curves; answers the curve.
+int32_t* add_circle_part(float r) {
+  std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)) + 4);
+  init_record(group.data(), NODE, GROUP);
+  int32_t* part = lastinsert(model_buffer, model_buffer, group.data());
+  if (!part) return nullptr;
+  int32_t* set = make_curve_set(part, 312);
+  if (!set) return nullptr;
+  const int n = 16;
+  std::vector<int32_t> ring(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 3 * n);
+  init_record(ring.data(), POLYG3, PDATA);
+  for (int k = 0; k < n; ++k) {
+    const double a = (45.0 + 22.5 * k) * std::acos(-1.0) / 180.0;
+    int32_t* p = ring.data() + rec_headlen(ring.data()) + 3 * k;
+    p[0] = float_word(static_cast<float>(r * std::cos(a)));
+    p[1] = float_word(static_cast<float>(r * std::sin(a)));
+    p[2] = float_word(0.0f);
+  }
+  ring[W_DATALEN] = 3 * n;
+  std::vector<int32_t> curve(static_cast<std::size_t>(rec_headlen(ring.data()) + 3 * (n + 6)), 0);
+  if (!interpolate_bspline_curve_3d(ring.data(), curve.data(), 2)) return nullptr;
+  const float colour[3] = {1.0f, 0.5f, 1.0f};
+  entity_set_color(curve.data(), colour);
+  return lastinsert(set, model_buffer, curve.data());
+}
+
+// The GL window point (rows from the bottom) of a model point in pane 0.
+std::array<int, 2> window_point(double x, double y, double z) {
+  const PaneTransform& m = view_panes().world_to_window[0];
+  return {static_cast<int>(std::lround(m[0] * x + m[1] * y + m[2] * z + m[3])),
+          static_cast<int>(std::lround(m[4] * x + m[5] * y + m[6] * z + m[7]))};
+}
+
+// Whether a pixel within one of (x, y) of the back buffer has the colour.
+bool colour_near(int x, int y, std::array<unsigned char, 3> rgb) {
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  unsigned char px[27];
+  glReadPixels(x - 1, y - 1, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, px);
+  for (int i = 0; i < 9; ++i)
+    if (px[3 * i] == rgb[0] && px[3 * i + 1] == rgb[1] && px[3 * i + 2] == rgb[2]) return true;
+  return false;
+}
+
+// The circle's points where its 16 interpolated points lie.
+std::vector<std::array<int, 2>> circle_pixels(float r) {
+  std::vector<std::array<int, 2>> out;
+  for (int k = 0; k < 16; ++k) {
+    const double a = (45.0 + 22.5 * k) * std::acos(-1.0) / 180.0;
+    out.push_back(window_point(r * std::cos(a), r * std::sin(a), 0.0));
+  }
+  return out;
+}
+
+// Looks down the Z axis at the whole scene, fitted.
+void look_down_fitted() {
+  PaneCamera& c = view_panes().camera[0];
+  c.eye = {0.0, 0.0, 500.0};
+  c.target = {0.0, 0.0, 0.0};
+  c.up = {0.0, 1.0, 0.0};
+  pane_fit_camera(0, nullptr, 0);
+}
+
+TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
+  int32_t* curve = add_circle_part(50.0f);
+  ASSERT_NE(curve, nullptr);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  // The fit takes the curve's box: the circle fills most of the window.
+  EXPECT_NEAR(view_panes().camera[0].target[0], 0.0, 0.5);
+  EXPECT_LT(view_panes().half_extent[0][1], 100.0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  const std::array<unsigned char, 3> pink{255, 127, 255};
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
+  const auto centre = window_point(0, 0, 0);
+  EXPECT_TRUE(is_background(pixel(centre[0], centre[1])));
+  // Between two interpolated points the sampled curve, not the chord.
+  const double mid = (45.0 + 11.25) * std::acos(-1.0) / 180.0;
+  const auto on_arc = window_point(50.0 * std::cos(mid), 50.0 * std::sin(mid), 0.0);
+  EXPECT_TRUE(colour_near(on_arc[0], on_arc[1], pink));
+  EXPECT_EQ(curve_display_cached_count(), 1);
+
+  // Picked by its record in the selection pass; nothing at the centre.
+  const auto at = circle_pixels(50.0f)[3];
+  ASSERT_GT(pick_at_window_point(at[0], h() - at[1]), 0);
+  bool found = false;
+  for (const PickHit& hit : pick_hits()) found = found || checked_pick_record(hit.name) == curve;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(pick_at_window_point(centre[0], h() - centre[1]), 0);
+
+  // Half the radius: the change drops the kept points, the next frame draws
+  // the smaller circle.
+  int32_t* d = curve + rec_headlen(curve);
+  for (int i = 0; i < rec_datalen(curve); ++i) d[i] = float_word(word_float(d[i]) * 0.5f);
+  free_entity_display_lists(curve);
+  EXPECT_EQ(curve_display_cached_count(), 0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(25.0f)) EXPECT_TRUE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_FALSE(colour_near(p[0], p[1], pink)) << p[0] << " " << p[1];
+
+  // Blinking, the curves the filter takes are drawn marked.
+  set_scene_record_filter([](const int32_t* r) { return rec_listtype(r) == BSP_CURV3; });
+  set_scene_blink(1);
+  draw_once();
+  for (const auto& p : circle_pixels(25.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 255, 0}));
+  set_scene_blink(0);
+  set_scene_record_filter(nullptr);
+
+  // A hidden set is neither drawn nor picked.
+  int32_t* set = find_parent_record(curve, model_buffer);
+  entity_set_draw_flags(set, 0, DRAW_SHADED);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(25.0f)) EXPECT_FALSE(colour_near(p[0], p[1], pink));
+  const auto small = circle_pixels(25.0f)[3];
+  EXPECT_EQ(pick_at_window_point(small[0], h() - small[1]), 0);
+}
+
+TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
+  int32_t* curve = add_circle_part(50.0f);
+  ASSERT_NE(curve, nullptr);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  const std::vector<int32_t> copy(curve, rec_end(curve));
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 2, grey), 1);
+  ASSERT_EQ(immediate_entities().size(), 1u);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(50.0f))
+    EXPECT_TRUE(colour_near(p[0], p[1], {191, 191, 191})) << p[0] << " " << p[1];
+  // A group holds no curve of its own.
+  EXPECT_EQ(draw_entity_immediate(find_parent_record(find_parent_record(curve, model_buffer), model_buffer), 2, grey), 0);
+  clear_immediate_entities();
+  EXPECT_TRUE(immediate_entities().empty());
+  draw_once();
+  glReadBuffer(GL_BACK);
+  for (const auto& p : circle_pixels(50.0f)) EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255}));
+}
+
+// Mode 1 draws each curve of a set in its own colour; other modes are refused.
+TEST_F(Picking, ASetDrawnAtOnceInOwnColoursGivesEachCurveItsColour) {
+  int32_t* circle = add_circle_part(50.0f);
+  ASSERT_NE(circle, nullptr);
+  const std::ptrdiff_t set_at = find_parent_record(circle, model_buffer) - model_buffer;
+  const float xyz[12] = {-30, 0, 0, 30, 0, 0, 30, 40, 0, -30, 40, 0};
+  std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 12);
+  init_record(c.data(), POLYG3, PDATA);
+  for (int i = 0; i < 12; ++i) c[static_cast<std::size_t>(rec_headlen(c.data()) + i)] = float_word(xyz[i]);
+  c[W_DATALEN] = 12;
+  const float green[3] = {0.0f, 1.0f, 0.0f};
+  entity_set_color(c.data(), green);
+  ASSERT_NE(lastinsert(model_buffer + set_at, model_buffer, c.data()), nullptr);
+  int32_t* set = model_buffer + set_at;
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  // The scene leaves the set out: what shows is the held copy.
+  const std::vector<int32_t> copy(set, rec_end(set));
+  entity_set_draw_flags(set, 0, DRAW_SHADED);
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  for (int mode : {0, 3, -1}) EXPECT_EQ(draw_entity_immediate(copy.data(), mode, grey), 0) << mode;
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 2, nullptr), 0);
+  EXPECT_TRUE(immediate_entities().empty());
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 1, grey), 1);
+  draw_once();
+  const auto side = window_point(30.0, 20.0, 0.0);
+  EXPECT_TRUE(colour_near(side[0], side[1], {0, 255, 0}));
+  for (const auto& p : circle_pixels(50.0f))
+    EXPECT_TRUE(colour_near(p[0], p[1], {255, 127, 255})) << p[0] << " " << p[1];
+  clear_immediate_entities();
+}
+
+// Kept points follow the display level's steps; they and the held curves go
+// with the last view.
+TEST_F(Picking, KeptCurvePointsFollowTheStepsAndGoWithTheLastView) {
+  int32_t* curve = add_circle_part(50.0f);
+  ASSERT_NE(curve, nullptr);
+  const std::size_t coarse = cached_curve_points(curve).size();
+  const int level = display_resolution_levels[2];
+  display_resolution_levels[2] = level + 1;
+  const std::size_t fine = cached_curve_points(curve).size();
+  EXPECT_EQ(fine, curve_display_points(curve).size());
+  display_resolution_levels[2] = level;
+  EXPECT_GT(fine, coarse);
+  EXPECT_EQ(cached_curve_points(curve).size(), coarse);
+  EXPECT_EQ(curve_display_cached_count(), 1);
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  const std::vector<int32_t> copy(curve, rec_end(curve));
+  EXPECT_EQ(draw_entity_immediate(copy.data(), 2, grey), 1);
+  doc_->DeleteAllViews();
+  doc_ = nullptr;
+  pump(50);
+  EXPECT_EQ(gl_window_count(), 0);
+  EXPECT_EQ(curve_display_cached_count(), 0);
+  EXPECT_TRUE(immediate_entities().empty());
+}
+
+// Polygons are drawn closed, polylines open, in their own colours.
+TEST_F(Picking, APolygonIsDrawnClosedAndAPolylineOpen) {
+  int32_t* circle = add_circle_part(50.0f);
+  ASSERT_NE(circle, nullptr);
+  const std::ptrdiff_t set_at = find_parent_record(circle, model_buffer) - model_buffer;
+  // The square's corners, at y 0 and y 40 (polygon) and at y -40 (polyline).
+  auto add = [&](int32_t listtype, float y0, float y1, const float colour[3]) {
+    const float xyz[12] = {-30, y0, 0, 30, y0, 0, 30, y1, 0, -30, y1, 0};
+    std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 12);
+    init_record(c.data(), listtype, PDATA);
+    for (int i = 0; i < 12; ++i) c[static_cast<std::size_t>(rec_headlen(c.data()) + i)] = float_word(xyz[i]);
+    c[W_DATALEN] = 12;
+    entity_set_color(c.data(), colour);
+    return lastinsert(model_buffer + set_at, model_buffer, c.data()) != nullptr;
+  };
+  const float green[3] = {0.0f, 1.0f, 0.0f}, white[3] = {1.0f, 1.0f, 1.0f};
+  ASSERT_TRUE(add(POLYG3, 0.0f, 40.0f, green));
+  ASSERT_TRUE(add(POLYL3, -5.0f, -40.0f, white));
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  draw_once();
+  // The closing sides at x -30: the polygon's drawn, the polyline's not.
+  const auto closing = window_point(-30.0, 20.0, 0.0), open = window_point(-30.0, -22.0, 0.0);
+  const auto side = window_point(30.0, -22.0, 0.0);
+  EXPECT_TRUE(colour_near(closing[0], closing[1], {0, 255, 0}));
+  EXPECT_TRUE(colour_near(side[0], side[1], {255, 255, 255}));
+  EXPECT_FALSE(colour_near(open[0], open[1], {255, 255, 255}));
 }
 
 // The selected part's green box and, with Show Fix Point, the red cross of
@@ -1214,17 +1450,6 @@ int back_buffer_pixels_of(int w, int h, std::array<unsigned char, 3> rgb) {
   for (std::size_t i = 0; i + 2 < px.size(); i += 3)
     if (px[i] == rgb[0] && px[i + 1] == rgb[1] && px[i + 2] == rgb[2]) ++lit;
   return lit;
-}
-
-// Whether a pixel within one of (x, y) of the back buffer has the colour.
-bool colour_near(int x, int y, std::array<unsigned char, 3> rgb) {
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  unsigned char px[27];
-  glReadPixels(x - 1, y - 1, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, px);
-  for (int i = 0; i < 9; ++i)
-    if (px[3 * i] == rgb[0] && px[3 * i + 1] == rgb[1] && px[3 * i + 2] == rgb[2]) return true;
-  return false;
 }
 
 // A surface with a frame and a trim square, its square edited: the frame in
