@@ -762,8 +762,8 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
 // ---- Edge fans ------------------------------------------------------------------------
 //
 // A member a of a fan pairs with each member b its walk passed over (edge
-// neighbours in one shell, never the same vertices, never crossing, not
-// linked): the pair holds the shared edge and, when b folds over a, an
+// neighbours, in a's shell or, on a fan across shells, in any; never the same
+// vertices, never crossing, not linked): the pair holds the shared edge and, when b folds over a, an
 // overlap. Applied at a's turn, such a pair flags the overlap when one of the
 // two lacks the bit, else it counts the edge. Once a carries the bit, the
 // outcome hangs on b's bit alone, which only b's pairs set: the order of the
