@@ -307,25 +307,32 @@ int32_t* lastinsert(int32_t* list, int32_t* root, const int32_t* src) {
   return insert_record_words(at, list, root, src, n) ? at : nullptr;
 }
 
-int32_t* lastinsert_in_child(int32_t* child, int32_t* root, const int32_t* src) {
-  if (!record_sane(child) || !record_sane(root) || !record_sane(src)) return nullptr;
-  if (!lt(root, child) || lt(rec_end(root), rec_end(child))) return nullptr;
-  if (rec_listtype(child) != NODE) return nextinsert(child, root, src);
-  int32_t* at = rec_end(child);
-  const std::vector<int32_t*> chain{root, child};
+namespace {
+
+// lastinsert into chain.back(), each list of the chain a child of the one before,
+// chain.front() the root; the chain is checked, not searched.
+int32_t* lastinsert_on_known_chain(const std::vector<int32_t*>& chain, const int32_t* src) {
+  if (!record_sane(src)) return nullptr;
+  for (int32_t* r : chain)
+    if (!record_sane(r)) return nullptr;
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    if (!lt(chain[i - 1], chain[i]) || lt(rec_end(chain[i - 1]), rec_end(chain[i]))) return nullptr;
+  int32_t* root = chain.front();
+  int32_t* list = chain.back();
+  if (rec_listtype(list) != NODE) return nextinsert(list, root, src);
+  int32_t* at = rec_end(list);
   return insert_words_on_chain(at, chain, root, src, rec_totlen(src)) ? at : nullptr;
+}
+
+}  // namespace
+
+int32_t* lastinsert_in_child(int32_t* child, int32_t* root, const int32_t* src) {
+  return lastinsert_on_known_chain({root, child}, src);
 }
 
 int32_t* lastinsert_in_grandchild(int32_t* child, int32_t* list, int32_t* root,
                                   const int32_t* src) {
-  if (!record_sane(child) || !record_sane(list) || !record_sane(root) || !record_sane(src))
-    return nullptr;
-  if (!lt(root, child) || lt(rec_end(root), rec_end(child))) return nullptr;
-  if (!lt(child, list) || lt(rec_end(child), rec_end(list))) return nullptr;
-  if (rec_listtype(list) != NODE) return nextinsert(list, root, src);
-  int32_t* at = rec_end(list);
-  const std::vector<int32_t*> chain{root, child, list};
-  return insert_words_on_chain(at, chain, root, src, rec_totlen(src)) ? at : nullptr;
+  return lastinsert_on_known_chain({root, child, list}, src);
 }
 
 int32_t* nextinsert(int32_t* rec, int32_t* root, const int32_t* src) {

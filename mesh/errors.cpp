@@ -844,8 +844,8 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
 // ---- Edge fans ------------------------------------------------------------------------
 //
 // A member a of a fan pairs with each member b its walk passed over (edge
-// neighbours in one shell, never the same vertices, never crossing, not
-// linked): the pair holds the shared edge and, when b folds over a, an
+// neighbours, in a's shell or, on a fan across shells, in any; never the same
+// vertices, never crossing, not linked): the pair holds the shared edge and, when b folds over a, an
 // overlap. Applied at a's turn, such a pair flags the overlap when one of the
 // two lacks the bit, else it counts the edge. Once a carries the bit, the
 // outcome hangs on b's bit alone, which only b's pairs set: the order of the
@@ -931,12 +931,13 @@ bool fan_walk_again(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int 
   return ok;
 }
 
-// fan_turn for a member of a fan across shells. A pair takes the overlap bit
-// of its two shells: of one shell when b is in a's, else of two; each of the
-// two bits goes its own way, as fan_turn's one bit does (a pair of the other
-// bit never reads or writes it).
-bool fan_turn_across(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overlap_mode,
-                     int shared_edge, int counters[3], PairFlagCounts* counts) {
+// a's turn: its pairs from the walk (res, ae), then those with the members
+// passed over. A pair takes the overlap bit of its two shells: of one shell
+// when b is in a's, else of two (only on a fan across shells); each of the two
+// bits goes its own way (a pair of the other bit never reads or writes it).
+// False when memory ran out in an intersection test.
+bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overlap_mode,
+              int shared_edge, int counters[3], PairFlagCounts* counts) {
   TopoTriangle* a = ae.a;
   const EdgeFans& fans = *ft.fans;
   const EdgeFanMember& m = *fans.find(a);
@@ -1040,110 +1041,6 @@ bool fan_turn_across(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int
   }
   return ok;
 }
-
-// a's turn: its pairs from the walk (res, ae), then those with the members
-// passed over. False when memory ran out in an intersection test.
-bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overlap_mode,
-              int shared_edge, int counters[3], PairFlagCounts* counts) {
-  TopoTriangle* a = ae.a;
-  const EdgeFans& fans = *ft.fans;
-  const EdgeFanMember& m = *fans.find(a);
-  for (int s = 0; s < 3; ++s)
-    if (m.fan[s] != 0 && fans.fan[m.fan[s] - 1].across)
-      return fan_turn_across(ae, res, ft, overlap_mode, shared_edge, counters, counts);
-  const int ovl = TRI_BIT_OVERLAP_IN_SHELL;
-  std::size_t* ovl_count = counts ? &counts->overlaps : nullptr;
-  const auto own = static_cast<uint32_t>(a->mark);
-  auto later = [own](const TopoTriangle* b) {
-    return b->mark == 0 || static_cast<uint32_t>(b->mark) > own;
-  };
-  auto linked = [a](const TopoTriangle* b) { return b == a->nb[0] || b == a->nb[1] || b == a->nb[2]; };
-  bool ok = true;
-  auto walked_pairs = [&] {
-    for (uint32_t k = 0; k < ae.pair_count; ++k) {
-      const PairEntry& pe = res.pairs[ae.first_pair + k];
-      if (!apply_pair(a, pe.b, pe.facts, shared_edge, counters, counts)) ok = false;
-    }
-  };
-  int later_count[3];
-  fan_later_counts(fans, m, later_count);
-  int flagged[3] = {0, 0, 0};
-  auto flag = [&](TopoTriangle* b, uint16_t f, int s) {
-    flag_pair(a, b, ovl, ovl_count);
-    if (f & kOverlapSub) {
-      toptri_set_bit(a, ovl + 1);
-      toptri_set_bit(b, ovl + 1);
-    }
-    ++flagged[s];
-  };
-  auto bulk_counts = [&] {
-    if (!shared_edge) return;
-    for (int s = 0; s < 3; ++s) counters[s] += later_count[s] - flagged[s];
-  };
-  if (!toptri_bit(a, ovl)) {
-    // Every overlapping partner passed over, with its facts.
-    ft.found.clear();
-    ft.found_slot.clear();
-    bool any_has = false;
-    if (m.folds)
-      for (int s = 0; s < 3; ++s) {
-        if (m.fan[s] == 0) continue;
-        const EdgeFan& f = fans.fan[m.fan[s] - 1];
-        std::size_t range[2][2];
-        const int n = edge_fan_ranges(fans, f, m.angle[s], range);
-        for (int r = 0; r < n; ++r)
-          for (std::size_t l = range[r][0]; l < range[r][1]; ++l) {
-            TopoTriangle* b = fans.member[f.by_angle[l]].t;
-            if (b == a || !later(b) || linked(b)) continue;
-            const uint16_t pf = pair_facts(a, b, overlap_mode, shared_edge);
-            if (!(pf & kOverlap)) continue;
-            ft.found.emplace_back(b, pf);
-            ft.found_slot.push_back(static_cast<uint8_t>(s));
-            any_has = any_has || toptri_bit(b, ovl);
-          }
-      }
-    bool own_overlap = false;
-    for (uint32_t k = 0; k < ae.pair_count; ++k)
-      own_overlap = own_overlap || (res.pairs[ae.first_pair + k].facts & kOverlap);
-    if (ft.found.empty() || (!own_overlap && (ft.found.size() == 1 || !any_has))) {
-      walked_pairs();
-      for (std::size_t k = 0; k < ft.found.size(); ++k)
-        flag(ft.found[k].first, ft.found[k].second, ft.found_slot[k]);
-      bulk_counts();
-      return ok;
-    }
-    return fan_walk_again(ae, res, ft, overlap_mode, shared_edge, counters, counts);
-  }
-  walked_pairs();
-  if (m.folds)
-    for (int s = 0; s < 3; ++s) {
-      if (m.fan[s] == 0) continue;
-      const std::size_t fi = m.fan[s] - 1;
-      const EdgeFan& f = fans.fan[fi];
-      std::vector<uint32_t>& next = ft.lack[fi];
-      std::size_t range[2][2];
-      const int n = edge_fan_ranges(fans, f, m.angle[s], range);
-      for (int r = 0; r < n; ++r) {
-        const auto to = static_cast<uint32_t>(range[r][1]);
-        for (uint32_t l = next_listed(next, static_cast<uint32_t>(range[r][0])); l < to;
-             l = next_listed(next, l + 1)) {
-          TopoTriangle* b = fans.member[f.by_angle[l]].t;
-          if (toptri_bit(b, ovl)) {
-            next[l] = l + 1;
-            continue;
-          }
-          if (b == a || !later(b) || linked(b)) continue;
-          const uint16_t pf = pair_facts(a, b, overlap_mode, shared_edge);
-          if (!(pf & kOverlap)) continue;
-          flag(b, pf, s);
-          next[l] = l + 1;
-        }
-      }
-    }
-  bulk_counts();
-  return ok;
-}
-
 
 // Every record of the tree's leaves once, leaf by leaf.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {

@@ -389,6 +389,9 @@ int add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor
   *group = g;
   if (!s) return 0;
   const std::ptrdiff_t g_off = g - model_buffer, s_off = s - model_buffer;
+  // A group that is no list gets the set beside it, not inside: search for it then.
+  const bool set_in_group =
+      in_root && rec_listtype(g) == NODE && s > g && rec_end(s) <= rec_end(g);
 
   const bool filter =
       (STG_ED_ERROR_FILTER == 4 && (get_op_status_byte(g, 0) & (0x04 | 0x10))) || flag1 || flag2;
@@ -412,10 +415,14 @@ int add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor
     rec[W_DATALEN] = 3 * p->count;
     entity_set_color(rec.data(), rgb);
     model_room(rec.size(), {});
-    if (in_root)
-      lastinsert_in_grandchild(model_buffer + g_off, model_buffer + s_off, model_buffer, rec.data());
-    else
-      lastinsert(model_buffer + s_off, model_buffer, rec.data());
+    const int32_t* at =
+        set_in_group ? lastinsert_in_grandchild(model_buffer + g_off, model_buffer + s_off,
+                                                model_buffer, rec.data())
+                     : lastinsert(model_buffer + s_off, model_buffer, rec.data());
+    if (!at) {
+      *group = model_buffer + g_off;
+      return 0;
+    }
   }
   *group = model_buffer + g_off;
   return 1;

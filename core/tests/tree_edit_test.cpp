@@ -151,6 +151,35 @@ TEST_F(TreeEdit, InsertPositions) {
   EXPECT_EQ(rec_datalen(root), (10 + 10 + 80) + (10 + 16 + 32) + 10);
 }
 
+// Appending to a list the caller names as the root's child or grandchild gives
+// the words of the searched lastinsert, also for a point list (the copy goes
+// after it); a list not inside the named child is refused and changes nothing.
+TEST_F(TreeEdit, InsertIntoAKnownListEqualsTheSearchedOne) {
+  const auto src = record_copy(face(39));
+  struct Case {
+    int32_t child, list;  // marks; list 0: into the child
+  } cases[] = {{2, 0}, {4, 0}, {2, 3}, {4, 5}};
+  for (const Case& c : cases) {
+    auto searched = layout(sample());
+    auto known = layout(sample());
+    int32_t* want = lastinsert(by_mark(searched.data(), c.list ? c.list : c.child),
+                               searched.data(), src.data());
+    int32_t* root = known.data();
+    int32_t* got = c.list ? lastinsert_in_grandchild(by_mark(root, c.child), by_mark(root, c.list),
+                                                     root, src.data())
+                          : lastinsert_in_child(by_mark(root, c.child), root, src.data());
+    ASSERT_NE(want, nullptr);
+    EXPECT_EQ(got - root, want - searched.data()) << c.child << " " << c.list;
+    EXPECT_EQ(known, searched) << c.child << " " << c.list;
+  }
+  auto b = layout(sample());
+  const auto before = b;
+  EXPECT_EQ(lastinsert_in_grandchild(by_mark(b.data(), 4), by_mark(b.data(), 3), b.data(),
+                                     src.data()),
+            nullptr);
+  EXPECT_EQ(b, before);
+}
+
 TEST_F(TreeEdit, InsertCopiesASourceThatLiesInTheMovedPart) {
   auto b = layout(sample());
   int32_t* root = b.data();

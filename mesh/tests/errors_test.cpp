@@ -918,6 +918,21 @@ std::vector<Facet> edge_fan(int count, double turn = 1, double from = 0) {
   return f;
 }
 
+// The model with a fan of 120 members on one of its edges (that of triangle 10),
+// the members spread through the model's first triangles.
+std::vector<Facet> with_model_fan(const std::vector<Facet>& f) {
+  std::vector<Facet> g = f;
+  for (int i = 0; i < 120; ++i) {
+    Facet x = f[10];
+    const double a = 2 * 3.14159265358979 * i / 120;
+    for (int k = 0; k < 3; ++k)
+      x[6 + k] = f[10][k] + float(std::cos(a)) * (f[10][6 + k] - f[10][k]) +
+                 float(std::sin(a)) * (k == 2 ? 1.0f : 0.0f);
+    g.insert(g.begin() + std::ptrdiff_t(i * 3), x);
+  }
+  return g;
+}
+
 // Walks passing over the members of edge fans, with their pairs replayed in
 // bulk, set the bits and counts the pair-by-pair walk sets: fans of several
 // sizes and spreads (all members folding over their near ones, some, none),
@@ -969,15 +984,7 @@ TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
       std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
       ASSERT_GT(f.size(), 100u) << m;
       cases.push_back({m, f});
-      // A fan on one of the model's edges.
-      std::vector<Facet> g = f;
-      for (int i = 0; i < 120; ++i) {
-        Facet x = f[10];
-        const double a = 2 * 3.14159265358979 * i / 120;
-        for (int k = 0; k < 3; ++k) x[6 + k] = f[10][k] + float(std::cos(a)) * (f[10][6 + k] - f[10][k]) + float(std::sin(a)) * (k == 2 ? 1.0f : 0.0f);
-        g.insert(g.begin() + std::ptrdiff_t(i * 3), x);
-      }
-      cases.push_back({std::string(m) + " with a fan", g});
+      cases.push_back({std::string(m) + " with a fan", with_model_fan(f)});
     }
   // Hubs and fans in one model: a fan-capped cylinder with a fan on one of
   // its wall edges, hubs from 16 members (the hubs' own search on).
@@ -1049,9 +1056,25 @@ TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
     for (const Facet& x : edge_fan(90, 1, 0.01))
       f.push_back({x[3], x[4], x[5], 1, 1, 0, x[6] + 1, x[7] + 1, x[8]});
     for (const Facet& x : edge_fan(100, 1, 0.02)) f.push_back(reversed(x));
+    f.push_back({0, 0, 0, 1, 0, 0, 1, 1, 0});
     std::shuffle(f.begin(), f.end(), rnd);
     cases.push_back({"crossing fans", f});
   }
+  {
+    // Members in linked pairs: each with a turned-over copy sharing its edges
+    // to the apex, next to it (one shell with "shells of two") or apart.
+    std::vector<Facet> f;
+    for (const Facet& x : edge_fan(80)) {
+      f.push_back(x);
+      f.push_back(rotated(reversed(x), 1));
+    }
+    cases.push_back({"linked pairs", f});
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"linked pairs shuffled", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    cases.push_back({"model with a fan", with_model_fan(read_facets(
+                                             std::filesystem::path(data) / "defects/logo-overlap.stl"))});
   using ShellOf = int32_t (*)(int32_t);
   const std::pair<const char*, ShellOf> numberings[] = {
       {"own shells", [](int32_t id) { return id; }},
@@ -1072,7 +1095,10 @@ TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
         EXPECT_TRUE(across == walked) << "from " << fan_min;
         for (int k = 0; k < 5; ++k) EXPECT_EQ(across.counts[k], walked.counts[k]) << k;
       }
-      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == apart_again)
+      const CheckOutcome walked_again =
+          check_facets(c.facets, 8, true, 64, INT_MAX, true, shell_of);
+      EXPECT_TRUE(apart_again == walked_again) << "checked again apart";
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == walked_again)
           << "checked again";
       tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
       EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, false, shell_of) == walked)

@@ -287,34 +287,44 @@ TEST_F(MeshResultsTest, ModelPolygonSetKeepsClosedPolygonsOfFourPoints) {
 }
 
 // The set added to a group known to be one of the model's own children gives
-// the model words of the search from the model's root: into the first, a
-// middle and the last of several groups, with and without the area filter.
+// the model words of the search from the model's root: into each of several
+// groups (one holding a nested group, one that is no list), with and without
+// the area filter.
 TEST_F(MeshResultsTest, ModelPolygonSetIntoAModelGroupEqualsTheSearchedOne) {
   PolygonNode* l = nullptr;
   add_polygon(&l, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}});
   add_polygon(&l, {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0}});
-  for (int flag1 : {0, 1})
-    for (int target : {0, 2, 4}) {
-      std::vector<int32_t> words[2];
-      for (int known = 0; known < 2; ++known) {
-        init_record(model_buffer, NODE, ROOT);
-        std::size_t off[5] = {};
-        for (std::size_t k = 0; k < 5; ++k) {
-          ASSERT_NE(model_add_named_group("G", nullptr, 1, &off[k]), nullptr);
-          int32_t* g = model_buffer + off[k];
-          if (k % 2) {
-            ASSERT_EQ(model_add_polygon_set(&g, l, 1.0, 0, 0), 1);
+  std::vector<int32_t> nested(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)), 0);
+  init_record(nested.data(), NODE, POLYHD);
+  for (int not_list : {0, 1})
+    for (int flag1 : {0, 1})
+      for (int target : {0, 1, 2, 3, 4}) {
+        std::vector<int32_t> words[2];
+        for (int known = 0; known < 2; ++known) {
+          init_record(model_buffer, NODE, ROOT);
+          std::size_t off[5] = {};
+          for (std::size_t k = 0; k < 5; ++k) {
+            ASSERT_NE(model_add_named_group("G", nullptr, 1, &off[k]), nullptr);
+            int32_t* g = model_buffer + off[k];
+            if (k % 2) {
+              ASSERT_EQ(model_add_polygon_set(&g, l, 1.0, 0, 0), 1);
+            }
+            if (k == 2) {
+              int32_t* n = lastinsert(g, model_buffer, nested.data());
+              ASSERT_NE(n, nullptr);
+              ASSERT_EQ(model_add_polygon_set(&n, l, 1.0, 0, 0), 1);
+            }
           }
+          int32_t* g = model_buffer + off[target];
+          if (not_list) g[W_LISTTYPE] = POLYG3;
+          ASSERT_EQ(known ? model_add_polygon_set_to_model_group(&g, l, 5e4, flag1, 0)
+                          : model_add_polygon_set(&g, l, 5e4, flag1, 0),
+                    1);
+          EXPECT_EQ(g, model_buffer + off[target]);
+          words[known].assign(model_buffer, model_buffer + rec_totlen(model_buffer));
         }
-        int32_t* g = model_buffer + off[target];
-        ASSERT_EQ(known ? model_add_polygon_set_to_model_group(&g, l, 5e4, flag1, 0)
-                        : model_add_polygon_set(&g, l, 5e4, flag1, 0),
-                  1);
-        EXPECT_EQ(g, model_buffer + off[target]);
-        words[known].assign(model_buffer, model_buffer + rec_totlen(model_buffer));
+        EXPECT_TRUE(words[0] == words[1]) << not_list << " " << flag1 << " " << target;
       }
-      EXPECT_TRUE(words[0] == words[1]) << flag1 << " " << target;
-    }
   init_record(model_buffer, NODE, ROOT);
   plg_list_free(&l);
 }

@@ -456,6 +456,8 @@ TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
         tri({0, 0, z}, {3, 0, z}, {0, 3, z}, 9);
       }
       build();
+      for (int i = 0; i < shells.count; i += 3)
+        ASSERT_NE(square_gap(&shells.records[i].gaps, 1.0f + float(i), 0.1f), nullptr);
       params.keep_triangles = true;  // lone triangles are objects too, as Verify keeps them
       modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
       shells_output_search_every_shell(every != 0);
@@ -466,12 +468,15 @@ TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
       shells_output_search_model_for_gaps(false);
       modification_stamps_reset();
       EXPECT_EQ(err, 0);
+      std::size_t gap_sets = 0;
       for (int32_t* g : child_records(model_buffer)) {
+        gap_sets += children_of_kind(g, INTERSET3).size();
         std::vector<int32_t> words(g, g + rec_totlen(g));
         set_record_word26_ptr(words.data(), 0);
         outcome[every].push_back(words);
         mesh_context_free(context_of(g));
       }
+      EXPECT_GT(gap_sets, 1u);
       next_case();
     }
     EXPECT_GT(outcome[0].size(), 10u) << c.name;
