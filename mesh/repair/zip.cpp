@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,12 @@ int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
 int& zip_refile_always = g_mesh_kernel.zip_refile_always;
 int& zip_refill_one_by_one = g_mesh_kernel.zip_refill_one_by_one;
 int& zip_near_index_min = g_mesh_kernel.zip_near_index_min;
+
+namespace {
+std::atomic<long> g_quiet_skipped{0};
+}  // namespace
+
+long zip_quiet_merges_skipped() { return g_quiet_skipped.load(std::memory_order_relaxed); }
 
 namespace {
 bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
@@ -442,6 +449,7 @@ class QuietMerges {
       if (std::memcmp(m.pos, pos, sizeof m.pos) == 0 &&
           std::memcmp(m.target, target, sizeof m.target) == 0) {
         ctx_->visit_stamp += 2;  // the two walks' stamps
+        g_quiet_skipped.fetch_add(1, std::memory_order_relaxed);
         std::copy(m.to, m.to + 3, pos);
         return true;
       }

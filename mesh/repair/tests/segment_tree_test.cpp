@@ -73,6 +73,33 @@ TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
   check(300);
 }
 
+// Ids taken out and put back with a new box (a segment that moved), and
+// put back without being taken out first: each id is found once, by its
+// new box only.
+TEST(SegmentTreeTest, IdsPutBackMoveTheirBoxes) {
+  std::vector<SegmentTree::Item> items;
+  for (int k = 0; k < 100; ++k)
+    items.push_back(item_of(k, float(k), 0, 0, float(k) + 0.5f, 1, 1));
+  SegmentTree t;
+  t.build(items);
+  for (int k = 0; k < 100; k += 2) {
+    if (k % 4 == 0) t.remove(k);
+    items[std::size_t(k)] = item_of(k, float(k), 5, 5, float(k) + 0.5f, 6, 6);
+    t.insert(k, items[std::size_t(k)].box);
+    EXPECT_TRUE(t.holds(k));
+  }
+  EXPECT_EQ(t.size(), 100u);
+  const float all[6] = {-1, -1, -1, 101, 7, 7};
+  EXPECT_EQ(found(t, all), brute(items, all));
+  EXPECT_EQ(found(t, all).size(), 100u);
+  for (int k = 0; k < 100; ++k) {
+    const float at[6] = {float(k) + 0.25f, 0.5f, 0.5f, float(k) + 0.25f, 0.5f, 0.5f};
+    const float moved[6] = {float(k) + 0.25f, 5.5f, 5.5f, float(k) + 0.25f, 5.5f, 5.5f};
+    EXPECT_EQ(found(t, at), k % 2 ? std::vector<int32_t>{k} : std::vector<int32_t>{});
+    EXPECT_EQ(found(t, moved), k % 2 ? std::vector<int32_t>{} : std::vector<int32_t>{k});
+  }
+}
+
 TEST(SegmentTreeTest, EmptyTreeTakesItems) {
   SegmentTree t;
   t.build({});
