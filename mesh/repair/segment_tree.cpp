@@ -1,6 +1,7 @@
 #include "mesh/repair/segment_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -27,6 +28,12 @@ double centre(const SegmentTree::Item& it, int axis) {
   return double(it.box[axis]) + it.box[axis + 3];
 }
 
+// The centre as a sort key: one that is not a number as infinity.
+double centre_key(const SegmentTree::Item& it, int axis) {
+  const double c = centre(it, axis);
+  return std::isnan(c) ? INFINITY : c;
+}
+
 }  // namespace
 
 int32_t SegmentTree::make_node(int32_t parent, std::vector<Item> items) {
@@ -50,8 +57,7 @@ void SegmentTree::split(int32_t leaf) {
     std::vector<Item> items = std::move(nodes_[std::size_t(at)].items);
     nodes_[std::size_t(at)].items.clear();
     // The axis along which the centres spread most, split at their median.
-    double lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = centre(items[0], k);
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (const Item& it : items)
       for (int k = 0; k < 3; ++k) {
         lo[k] = std::min(lo[k], centre(it, k));
@@ -62,7 +68,7 @@ void SegmentTree::split(int32_t leaf) {
       if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
     const auto mid = items.begin() + std::ptrdiff_t(items.size() / 2);
     std::nth_element(items.begin(), mid, items.end(), [axis](const Item& a, const Item& b) {
-      const double ca = centre(a, axis), cb = centre(b, axis);
+      const double ca = centre_key(a, axis), cb = centre_key(b, axis);
       return ca < cb || (ca == cb && a.id < b.id);
     });
     std::vector<Item> right(mid, items.end());

@@ -100,6 +100,36 @@ TEST(SegmentTreeTest, IdsPutBackMoveTheirBoxes) {
   }
 }
 
+// A box that is not a number among ordinary ones: the tree still splits
+// (the sort stays sound) and finds every ordinary box.
+TEST(SegmentTreeTest, BoxNotANumberLeavesTheOthersFound) {
+  std::vector<SegmentTree::Item> items;
+  for (int k = 0; k < 20; ++k)
+    items.push_back(item_of(k, float(k % 5), float(k / 5), 0, float(k % 5) + 0.5f,
+                            float(k / 5) + 0.5f, 0.5f));
+  items[7].box[0] = items[7].box[3] = NAN;
+  SegmentTree t;
+  t.build(items);
+  EXPECT_EQ(t.size(), 20u);
+  items[7].id = -1;  // whether it is found is not asked
+  auto ordinary = [&](const float* box) {
+    std::vector<int32_t> out = found(t, box);
+    out.erase(std::remove(out.begin(), out.end(), 7), out.end());
+    return out;
+  };
+  for (int k = 0; k < 20; ++k) {
+    if (k == 7) continue;
+    const float* b = items[std::size_t(k)].box;
+    EXPECT_EQ(ordinary(b), brute(items, b));
+  }
+  const float all[6] = {-1, -1, -1, 6, 6, 1};
+  EXPECT_EQ(ordinary(all), brute(items, all));
+  t.remove(7);
+  t.insert(20, items[0].box);
+  items.push_back(item_of(20, 0, 0, 0, 0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(found(t, all), brute(items, all));
+}
+
 TEST(SegmentTreeTest, EmptyTreeTakesItems) {
   SegmentTree t;
   t.build({});
