@@ -1,8 +1,9 @@
 #include "mesh/repair/segment_tree.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
+
+#include "mesh/median_split.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ bool box_holds(const float* outer, const float* inner) {
 // Half the sum of the sides: what a box costs a query.
 double box_margin(const float* box) {
   return double(box[3]) - box[0] + (double(box[4]) - box[1]) + (double(box[5]) - box[2]);
-}
-
-double centre(const SegmentTree::Item& it, int axis) {
-  return double(it.box[axis]) + it.box[axis + 3];
-}
-
-// The centre as a sort key: one that is not a number as infinity.
-double centre_key(const SegmentTree::Item& it, int axis) {
-  const double c = centre(it, axis);
-  return std::isnan(c) ? INFINITY : c;
 }
 
 }  // namespace
@@ -56,21 +47,9 @@ void SegmentTree::split(int32_t leaf) {
     if (nodes_[std::size_t(at)].items.size() <= kLeaf) continue;
     std::vector<Item> items = std::move(nodes_[std::size_t(at)].items);
     nodes_[std::size_t(at)].items.clear();
-    // The axis along which the centres spread most, split at their median.
-    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (const Item& it : items)
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(lo[k], centre(it, k));
-        hi[k] = std::max(hi[k], centre(it, k));
-      }
-    int axis = 0;
-    for (int k = 1; k < 3; ++k)
-      if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
-    const auto mid = items.begin() + std::ptrdiff_t(items.size() / 2);
-    std::nth_element(items.begin(), mid, items.end(), [axis](const Item& a, const Item& b) {
-      const double ca = centre_key(a, axis), cb = centre_key(b, axis);
-      return ca < cb || (ca == cb && a.id < b.id);
-    });
+    const auto mid = median_split(
+        items.begin(), items.end(), [](const Item& it) { return it.box; },
+        [](const Item& a, const Item& b) { return a.id < b.id; });
     std::vector<Item> right(mid, items.end());
     items.erase(mid, items.end());
     const int32_t l = make_node(at, std::move(items));
