@@ -80,7 +80,7 @@ void SegmentTree::grow_up(int32_t node, const float* box) {
   }
 }
 
-void SegmentTree::insert(int32_t id, const float* box, int32_t beside) {
+void SegmentTree::insert(int32_t id, const float* box) {
   if (id < 0) return;
   if (std::size_t(id) >= leaf_of_.size()) leaf_of_.resize(std::size_t(id) + 1, -1);
   if (holds(id)) remove(id);
@@ -91,20 +91,19 @@ void SegmentTree::insert(int32_t id, const float* box, int32_t beside) {
     make_node(-1, {item});
     return;
   }
-  int32_t leaf = holds(beside) ? leaf_of_[std::size_t(beside)] : 0;
-  if (!holds(beside))
-    while (nodes_[std::size_t(leaf)].left >= 0) {
-      const Node& n = nodes_[std::size_t(leaf)];
-      double grow[2];
-      for (int s = 0; s < 2; ++s) {
-        const float* b = nodes_[std::size_t(s == 0 ? n.left : n.right)].box;
-        float u[6];
-        std::copy(b, b + 6, u);
-        box_union(u, box);
-        grow[s] = box_margin(u) - box_margin(b);
-      }
-      leaf = grow[1] < grow[0] ? n.right : n.left;
+  int32_t leaf = 0;
+  while (nodes_[std::size_t(leaf)].left >= 0) {
+    const Node& n = nodes_[std::size_t(leaf)];
+    double grow[2];
+    for (int s = 0; s < 2; ++s) {
+      const float* b = nodes_[std::size_t(s == 0 ? n.left : n.right)].box;
+      float u[6];
+      std::copy(b, b + 6, u);
+      box_union(u, box);
+      grow[s] = box_margin(u) - box_margin(b);
     }
+    leaf = grow[1] < grow[0] ? n.right : n.left;
+  }
   nodes_[std::size_t(leaf)].items.push_back(item);
   leaf_of_[std::size_t(id)] = leaf;
   grow_up(leaf, box);

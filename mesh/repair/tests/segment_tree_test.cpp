@@ -33,9 +33,8 @@ std::vector<int32_t> brute(const std::vector<SegmentTree::Item>& items, const fl
   return out;
 }
 
-// Segments of a fan that all meet at one point, then items added (into a
-// neighbour's leaf or wherever they fit) and removed: every query finds
-// exactly the boxes that meet it.
+// Segments of a fan that all meet at one point, then items added and
+// removed: every query finds exactly the boxes that meet it.
 TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
   const double pi = 3.14159265358979323846;
   std::vector<SegmentTree::Item> items;
@@ -60,7 +59,7 @@ TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
   check(300);
   for (int k = 400; k < 1400; ++k) {
     items.push_back(item_of(k, u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)));
-    t.insert(k, items.back().box, k % 3 == 0 ? k - 1 : -1);
+    t.insert(k, items.back().box);
   }
   check(300);
   for (int k = 0; k < 1400; k += 3) {
