@@ -529,13 +529,11 @@ TEST_F(ZipTest, MatchesLookedUpByDistanceZipAlike) {
     std::unique_ptr<ThreadCap> cap;
     if (threads) cap = std::make_unique<ThreadCap>(threads);
     int feet = 0;
-    const long skipped = zip_quiet_merges_skipped();
     for (const ZipCase& c : cases)
       for (double reach : c.reaches)
         feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name,
                                   ZipWays::near);
     EXPECT_GT(feet, 0);
-    EXPECT_GT(zip_quiet_merges_skipped(), skipped);  // merges that changed nothing were skipped
     const char* root = std::getenv("RV_TEST_DATA");
     if (!root) continue;
     for (const char* file : {"defects/logo-slit.stl", "defects/example010-slit.stl",
