@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/median_split.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
@@ -267,27 +268,12 @@ struct RayParityIndex::Data {
       if (hi[k] - lo[k] <= kLeaf) continue;
       // Split across the widest spread of the box centres (boxes that all
       // overlap, as copies stacked closely, are still parted by where they lie).
-      double clo[3] = {INFINITY, INFINITY, INFINITY}, chi[3] = {-INFINITY, -INFINITY, -INFINITY};
-      for (uint32_t i = lo[k]; i < hi[k]; ++i) {
-        const float* rb = recs[order[i]]->box;
-        for (int a = 0; a < 3; ++a) {
-          const double c = double(rb[a]) + double(rb[a + 3]);
-          clo[a] = std::min(clo[a], c);
-          chi[a] = std::max(chi[a], c);
-        }
-      }
-      int axis = 0;
-      for (int a = 1; a < 3; ++a)
-        if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
-      const uint32_t mid = lo[k] + (hi[k] - lo[k]) / 2;
-      auto centre = [&](uint32_t r) {
-        return double(recs[r]->box[axis]) + double(recs[r]->box[axis + 3]);
-      };
-      std::nth_element(order.begin() + lo[k], order.begin() + mid, order.begin() + hi[k],
-                       [&](uint32_t x, uint32_t y) {
-                         const double cx = centre(x), cy = centre(y);
-                         return cx < cy || (cx == cy && x < y);
-                       });
+      const uint32_t mid = static_cast<uint32_t>(
+          median_split(
+              order.begin() + lo[k], order.begin() + hi[k],
+              [&](uint32_t r) { return static_cast<const float*>(recs[r]->box); },
+              [](uint32_t x, uint32_t y) { return x < y; }) -
+          order.begin());
       kids[k] = static_cast<uint32_t>(lo.size());
       const uint32_t a = lo[k], c = hi[k];
       add_box(a, mid);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "mesh/median_split.h"
+
 namespace {
 
 void box_union(float* into, const float* box) {
@@ -21,10 +23,6 @@ bool box_holds(const float* outer, const float* inner) {
 // Half the sum of the sides: what a box costs a query.
 double box_margin(const float* box) {
   return double(box[3]) - box[0] + (double(box[4]) - box[1]) + (double(box[5]) - box[2]);
-}
-
-double centre(const SegmentTree::Item& it, int axis) {
-  return double(it.box[axis]) + it.box[axis + 3];
 }
 
 }  // namespace
@@ -49,22 +47,9 @@ void SegmentTree::split(int32_t leaf) {
     if (nodes_[std::size_t(at)].items.size() <= kLeaf) continue;
     std::vector<Item> items = std::move(nodes_[std::size_t(at)].items);
     nodes_[std::size_t(at)].items.clear();
-    // The axis along which the centres spread most, split at their median.
-    double lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = centre(items[0], k);
-    for (const Item& it : items)
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(lo[k], centre(it, k));
-        hi[k] = std::max(hi[k], centre(it, k));
-      }
-    int axis = 0;
-    for (int k = 1; k < 3; ++k)
-      if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
-    const auto mid = items.begin() + std::ptrdiff_t(items.size() / 2);
-    std::nth_element(items.begin(), mid, items.end(), [axis](const Item& a, const Item& b) {
-      const double ca = centre(a, axis), cb = centre(b, axis);
-      return ca < cb || (ca == cb && a.id < b.id);
-    });
+    const auto mid = median_split(
+        items.begin(), items.end(), [](const Item& it) { return it.box; },
+        [](const Item& a, const Item& b) { return a.id < b.id; });
     std::vector<Item> right(mid, items.end());
     items.erase(mid, items.end());
     const int32_t l = make_node(at, std::move(items));
@@ -95,7 +80,7 @@ void SegmentTree::grow_up(int32_t node, const float* box) {
   }
 }
 
-void SegmentTree::insert(int32_t id, const float* box, int32_t beside) {
+void SegmentTree::insert(int32_t id, const float* box) {
   if (id < 0) return;
   if (std::size_t(id) >= leaf_of_.size()) leaf_of_.resize(std::size_t(id) + 1, -1);
   if (holds(id)) remove(id);
@@ -106,20 +91,19 @@ void SegmentTree::insert(int32_t id, const float* box, int32_t beside) {
     make_node(-1, {item});
     return;
   }
-  int32_t leaf = holds(beside) ? leaf_of_[std::size_t(beside)] : 0;
-  if (!holds(beside))
-    while (nodes_[std::size_t(leaf)].left >= 0) {
-      const Node& n = nodes_[std::size_t(leaf)];
-      double grow[2];
-      for (int s = 0; s < 2; ++s) {
-        const float* b = nodes_[std::size_t(s == 0 ? n.left : n.right)].box;
-        float u[6];
-        std::copy(b, b + 6, u);
-        box_union(u, box);
-        grow[s] = box_margin(u) - box_margin(b);
-      }
-      leaf = grow[1] < grow[0] ? n.right : n.left;
+  int32_t leaf = 0;
+  while (nodes_[std::size_t(leaf)].left >= 0) {
+    const Node& n = nodes_[std::size_t(leaf)];
+    double grow[2];
+    for (int s = 0; s < 2; ++s) {
+      const float* b = nodes_[std::size_t(s == 0 ? n.left : n.right)].box;
+      float u[6];
+      std::copy(b, b + 6, u);
+      box_union(u, box);
+      grow[s] = box_margin(u) - box_margin(b);
     }
+    leaf = grow[1] < grow[0] ? n.right : n.left;
+  }
   nodes_[std::size_t(leaf)].items.push_back(item);
   leaf_of_[std::size_t(id)] = leaf;
   grow_up(leaf, box);

@@ -19,9 +19,9 @@ class SegmentTree {
 
   // A tree over the items (ids not negative, each once); any tree before goes.
   void build(std::vector<Item> items);
-  // Adds the item: into the leaf of `beside` when that id is in the tree,
-  // else into the leaf whose box grows least.
-  void insert(int32_t id, const float* box, int32_t beside = -1);
+  // Adds the item (in place of one with its id) into the leaf whose box
+  // grows least.
+  void insert(int32_t id, const float* box);
   // Takes the id out; nothing when it is not in the tree.
   void remove(int32_t id);
   bool holds(int32_t id) const {
@@ -33,9 +33,7 @@ class SegmentTree {
   template <class Fn>
   void query(const float* box, Fn&& fn) const {
     if (nodes_.empty()) return;
-    std::vector<int32_t>& stack = stack_;
-    stack.clear();
-    stack.push_back(0);
+    std::vector<int32_t> stack{0};
     while (!stack.empty()) {
       const Node& n = nodes_[std::size_t(stack.back())];
       stack.pop_back();
@@ -72,5 +70,4 @@ class SegmentTree {
   std::vector<Node> nodes_;
   std::vector<int32_t> leaf_of_;  // by id, -1 none
   std::size_t count_ = 0;
-  mutable std::vector<int32_t> stack_;
 };

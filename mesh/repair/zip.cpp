@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -138,11 +139,18 @@ class SegmentGrid {
   std::size_t filed_in(const float* box, std::size_t enough) const {
     std::size_t n = 0;
     for_cells(box, [&](uint64_t c) {
-      if (n >= enough) return;
       auto it = cells_.find(c);
       if (it != cells_.end()) n += it->second.filed.size();
+      return n < enough;
     });
     return n;
+  }
+
+  // fn(entry) for every entry of every cell.
+  template <class Fn>
+  void for_each_filed(Fn&& fn) const {
+    for (const auto& [c, cell] : cells_)
+      for (const Filed& f : cell.filed) fn(f);
   }
 
   // Whether a key filed with box a is in a cell that a collection over box
@@ -217,15 +225,22 @@ class SegmentGrid {
 
   int64_t cell_of(double x) const { return static_cast<int64_t>(std::floor(x / cell_)); }
 
+  // fn(cell) for the cells of the box; an fn answering bool stops them with false.
   template <class Fn>
   void for_cells(const float* box, Fn&& fn) const {
     const int64_t x0 = cell_of(box[0]), y0 = cell_of(box[1]), z0 = cell_of(box[2]);
     const int64_t x1 = cell_of(box[3]), y1 = cell_of(box[4]), z1 = cell_of(box[5]);
     for (int64_t x = x0; x <= x1; ++x)
       for (int64_t y = y0; y <= y1; ++y)
-        for (int64_t z = z0; z <= z1; ++z)
-          fn((uint64_t(x & 0x1fffff) << 42) | (uint64_t(y & 0x1fffff) << 21) |
-             uint64_t(z & 0x1fffff));
+        for (int64_t z = z0; z <= z1; ++z) {
+          const uint64_t c = (uint64_t(x & 0x1fffff) << 42) | (uint64_t(y & 0x1fffff) << 21) |
+                             uint64_t(z & 0x1fffff);
+          if constexpr (std::is_same_v<decltype(fn(c)), bool>) {
+            if (!fn(c)) return;
+          } else {
+            fn(c);
+          }
+        }
   }
 
   struct Cell {
@@ -246,20 +261,35 @@ class SegmentIndex {
 
   void insert_polygon(int32_t q, int32_t first) {
     const IntersectionPolygon* p = polys_[q];
-    if (filed_.size() < polys_.size()) filed_.resize(polys_.size());
-    filed_[std::size_t(q)].resize(std::size_t(std::max(0, p->count - 1)));
+    if (keep_) filed_[std::size_t(q)].resize(std::size_t(std::max(0, p->count - 1)));
     for (int32_t i = first; i + 1 < p->count; ++i) {
-      float* box = filed_[std::size_t(q)][std::size_t(i)].data();
+      float own[6];
+      float* box = keep_ ? filed_[std::size_t(q)][std::size_t(i)].data() : own;
       segment_box(p->points[i].pos, p->points[i + 1].pos, point_tolerance, box);
       grid_.add(seg_key(q, i), box);
     }
+  }
+
+  // Keeps the box each segment is filed with (read_by's), from the grid's
+  // entries (points may have moved since) and from now on.
+  void keep_boxes() {
+    if (keep_) return;
+    keep_ = true;
+    filed_.resize(polys_.size());
+    for (std::size_t q = 0; q < polys_.size(); ++q)
+      filed_[q].resize(std::size_t(std::max(0, polys_[q]->count - 1)));
+    grid_.for_each_filed([&](const SegmentGrid::Filed& f) {
+      std::vector<std::array<float, 6>>& boxes = filed_[std::size_t(seg_poly(f.key))];
+      if (std::size_t(seg_index(f.key)) < boxes.size())
+        std::copy(f.box, f.box + 6, boxes[std::size_t(seg_index(f.key))].data());
+    });
   }
 
   std::size_t filed_in(const float* box, std::size_t enough) const {
     return grid_.filed_in(box, enough);
   }
 
-  // Whether collect(box) reads a cell the segment was filed in.
+  // Whether collect(box) reads a cell the segment was filed in (after keep_boxes).
   bool read_by(uint64_t k, const float* box) const {
     return grid_.share_cells(filed_[std::size_t(seg_poly(k))][std::size_t(seg_index(k))].data(), box);
   }
@@ -288,6 +318,7 @@ class SegmentIndex {
  private:
   const std::vector<IntersectionPolygon*>& polys_;
   SegmentGrid grid_;
+  bool keep_ = false;
   std::vector<std::vector<std::array<float, 6>>> filed_;  // box each segment was filed with
 };
 
@@ -933,7 +964,10 @@ class Zipper {
   const float* corner_target_near(int32_t q, int32_t i, int32_t prev) {
     const double g = p_.gap_tolerance;
     if (!(g > 0)) return nullptr;
-    if (!starts_built_) build_starts();
+    if (!starts_built_) {
+      build_starts();
+      index_->keep_boxes();
+    }
     const IntersectionPolygon* P = polys_[std::size_t(q)];
     const float* cur = P->points[i].pos;
     const float* nxt = P->points[i + 1].pos;
@@ -1403,7 +1437,9 @@ class LinkedZipper {
     const uint64_t k = key(node(h), h);
     for (const float* p : {pos(h), pos(next(h))}) {
       auto it = ends_.find(bits_of(p));
-      if (it != ends_.end()) it->second.erase(k);
+      if (it == ends_.end()) continue;
+      it->second.erase(k);
+      if (it->second.empty()) ends_.erase(it);
     }
   }
 

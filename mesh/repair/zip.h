@@ -74,7 +74,8 @@ void zip_refuse_early(bool on);
 // by distance instead of sorting and trying every one of them: a point
 // match at distance 0 from the segments that end exactly there, else the
 // segments within reach of the nearest from a box tree; the same match.
-// Default 256; tests set 0 (always looked up) and INT_MAX (never) to
+// INT_MAX also turns off skipping a merge that the same merge just before
+// found changing nothing. Default 256; tests set 0 (always looked up) and INT_MAX (never) to
 // compare both ways.
 extern int& zip_near_index_min;
 

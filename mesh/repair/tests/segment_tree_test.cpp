@@ -33,9 +33,8 @@ std::vector<int32_t> brute(const std::vector<SegmentTree::Item>& items, const fl
   return out;
 }
 
-// Segments of a fan that all meet at one point, then items added (into a
-// neighbour's leaf or wherever they fit) and removed: every query finds
-// exactly the boxes that meet it.
+// Segments of a fan that all meet at one point, then items added and
+// removed: every query finds exactly the boxes that meet it.
 TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
   const double pi = 3.14159265358979323846;
   std::vector<SegmentTree::Item> items;
@@ -60,7 +59,7 @@ TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
   check(300);
   for (int k = 400; k < 1400; ++k) {
     items.push_back(item_of(k, u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)));
-    t.insert(k, items.back().box, k % 3 == 0 ? k - 1 : -1);
+    t.insert(k, items.back().box);
   }
   check(300);
   for (int k = 0; k < 1400; k += 3) {
@@ -71,6 +70,63 @@ TEST(SegmentTreeTest, QueriesFindEveryBoxThatMeets) {
   t.remove(5000);  // never in it
   EXPECT_EQ(t.size(), 1400u - 467u);
   check(300);
+}
+
+// Ids taken out and put back with a new box (a segment that moved), and
+// put back without being taken out first: each id is found once, by its
+// new box only.
+TEST(SegmentTreeTest, IdsPutBackMoveTheirBoxes) {
+  std::vector<SegmentTree::Item> items;
+  for (int k = 0; k < 100; ++k)
+    items.push_back(item_of(k, float(k), 0, 0, float(k) + 0.5f, 1, 1));
+  SegmentTree t;
+  t.build(items);
+  for (int k = 0; k < 100; k += 2) {
+    if (k % 4 == 0) t.remove(k);
+    items[std::size_t(k)] = item_of(k, float(k), 5, 5, float(k) + 0.5f, 6, 6);
+    t.insert(k, items[std::size_t(k)].box);
+    EXPECT_TRUE(t.holds(k));
+  }
+  EXPECT_EQ(t.size(), 100u);
+  const float all[6] = {-1, -1, -1, 101, 7, 7};
+  EXPECT_EQ(found(t, all), brute(items, all));
+  EXPECT_EQ(found(t, all).size(), 100u);
+  for (int k = 0; k < 100; ++k) {
+    const float at[6] = {float(k) + 0.25f, 0.5f, 0.5f, float(k) + 0.25f, 0.5f, 0.5f};
+    const float moved[6] = {float(k) + 0.25f, 5.5f, 5.5f, float(k) + 0.25f, 5.5f, 5.5f};
+    EXPECT_EQ(found(t, at), k % 2 ? std::vector<int32_t>{k} : std::vector<int32_t>{});
+    EXPECT_EQ(found(t, moved), k % 2 ? std::vector<int32_t>{} : std::vector<int32_t>{k});
+  }
+}
+
+// A box that is not a number among ordinary ones: the tree still splits
+// (the sort stays sound) and finds every ordinary box.
+TEST(SegmentTreeTest, BoxNotANumberLeavesTheOthersFound) {
+  std::vector<SegmentTree::Item> items;
+  for (int k = 0; k < 20; ++k)
+    items.push_back(item_of(k, float(k % 5), float(k / 5), 0, float(k % 5) + 0.5f,
+                            float(k / 5) + 0.5f, 0.5f));
+  items[7].box[0] = items[7].box[3] = NAN;
+  SegmentTree t;
+  t.build(items);
+  EXPECT_EQ(t.size(), 20u);
+  items[7].id = -1;  // whether it is found is not asked
+  auto ordinary = [&](const float* box) {
+    std::vector<int32_t> out = found(t, box);
+    out.erase(std::remove(out.begin(), out.end(), 7), out.end());
+    return out;
+  };
+  for (int k = 0; k < 20; ++k) {
+    if (k == 7) continue;
+    const float* b = items[std::size_t(k)].box;
+    EXPECT_EQ(ordinary(b), brute(items, b));
+  }
+  const float all[6] = {-1, -1, -1, 6, 6, 1};
+  EXPECT_EQ(ordinary(all), brute(items, all));
+  t.remove(7);
+  t.insert(20, items[0].box);
+  items.push_back(item_of(20, 0, 0, 0, 0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(found(t, all), brute(items, all));
 }
 
 TEST(SegmentTreeTest, EmptyTreeTakesItems) {

@@ -293,9 +293,13 @@ enum class ZipWays { insert_or_link, refusal, refile, refill, near };
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
                       const std::string& what, ZipWays ways_of = ZipWays::insert_or_link) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
-  std::vector<double> ways[2];
-  int feet[2] = {0, 0};
-  for (int way = 0; way < 2; ++way) {
+  // The near lookups: never, always, and from a few segments on (some points
+  // crowded, some not).
+  const int nears[3] = {INT_MAX, 0, 8};
+  const int count = ways_of == ZipWays::near ? 3 : 2;
+  std::vector<double> ways[3];
+  int feet[3] = {0, 0, 0};
+  for (int way = 0; way < count; ++way) {
     mesh_state_reset();
     MeshContext* c = make();
     EXPECT_NE(c, nullptr);
@@ -304,7 +308,7 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     zip_refuse_early(!refusal || way == 0);
     zip_refile_always = refile ? way : 0;
     zip_refill_one_by_one = ways_of == ZipWays::refill ? way : 0;
-    if (ways_of == ZipWays::near) zip_near_index_min = way == 0 ? INT_MAX : 0;
+    if (ways_of == ZipWays::near) zip_near_index_min = nears[way];
     ways[way] = zip_outcome(c, reach, ways_of == ZipWays::insert_or_link ? way : 0, 2, &feet[way]);
     zip_refile_always = 0;
     zip_refill_one_by_one = 0;
@@ -312,10 +316,14 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     zip_refuse_early(true);
     mesh_context_free(c);
   }
-  EXPECT_EQ(ways[0].size(), ways[1].size());
-  std::size_t diff = 0;
-  while (diff < ways[0].size() && diff < ways[1].size() && ways[0][diff] == ways[1][diff]) ++diff;
-  EXPECT_EQ(diff, ways[0].size()) << "first difference at " << diff;
+  for (int way = 1; way < count; ++way) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    EXPECT_EQ(ways[0].size(), ways[way].size());
+    std::size_t diff = 0;
+    while (diff < ways[0].size() && diff < ways[way].size() && ways[0][diff] == ways[way][diff])
+      ++diff;
+    EXPECT_EQ(diff, ways[0].size()) << "first difference at " << diff;
+  }
   mesh_state_reset();
   expect_pools_empty();
   return feet[0];
@@ -553,12 +561,12 @@ TEST_F(ZipTest, CornerTargetsLookedUpByPlaceMergeAlike) {
   for (const ZipCase& c : cases)
     for (double reach : c.reaches) {
       SCOPED_TRACE(std::string(c.name) + " reach " + std::to_string(reach));
-      std::vector<double> ways[2];
-      for (int way = 0; way < 2; ++way) {
+      std::vector<double> ways[3];
+      for (int way = 0; way < 3; ++way) {
         mesh_state_reset();
         MeshContext* m = context_of(c.facets);
         ASSERT_NE(m, nullptr);
-        zip_near_index_min = way == 0 ? INT_MAX : 0;
+        zip_near_index_min = way == 0 ? INT_MAX : way == 1 ? 0 : 8;
         int err = 0, chains = 0;
         EXPECT_EQ(topo_build(m->tree, nullptr, m->run_state, &err, m), 1);
         PolygonNode* borders = nullptr;
@@ -582,6 +590,7 @@ TEST_F(ZipTest, CornerTargetsLookedUpByPlaceMergeAlike) {
         mesh_context_free(m);
       }
       EXPECT_EQ(ways[0], ways[1]);
+      EXPECT_EQ(ways[0], ways[2]);
       merges += ways[0].size() > 2 ? ways[0][2] : 0;
     }
   EXPECT_GT(merges, 0);  // corners were merged
