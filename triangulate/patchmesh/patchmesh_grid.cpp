@@ -53,13 +53,17 @@ void splice_blocks(Block*& into, Block*& from) {
 
 // ---- pools -------------------------------------------------------------------------
 
-GridPool2::GridPool2(GridPool2&& other) noexcept { adopt_pool2(*this, other); }
+GridPool2::GridPool2(GridPool2&& other) noexcept : log(other.log), log_data(other.log_data) {
+  adopt_pool2(*this, other);
+}
 
 GridPool2& GridPool2::operator=(GridPool2&& other) noexcept {
   if (this != &other) {
     drain_node_pool2(*this);
     drain_list_pool2(*this);
     memory_exhausted = false;
+    log = other.log;
+    log_data = other.log_data;
     adopt_pool2(*this, other);
   }
   return *this;
