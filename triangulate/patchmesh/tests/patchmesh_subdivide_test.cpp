@@ -173,7 +173,8 @@ TEST(PatchSubdivide, SameGridForAnyThreadCount) {
   TrimLoopSet2 trims;
   trims.loops.push_back({{0.3, 0.2}, {4.6, 0.7}, {4.2, 3.8}, {0.5, 3.1}, {0.3, 0.2}});
   trims.loops.push_back({{2.1, 1.4}, {2.2, 2.6}, {3.3, 2.3}, {2.1, 1.4}});
-  for (const TrimLoopSet2* loops : {static_cast<const TrimLoopSet2*>(nullptr), &trims}) {
+  const TrimLoopSet2* const cases[] = {nullptr, &trims};
+  for (const TrimLoopSet2* loops : cases) {
     std::vector<std::array<double, 3>> walks[2];
     for (int threads : {1, 4}) {
       tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
