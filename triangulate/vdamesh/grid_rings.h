@@ -163,6 +163,18 @@ void free_trim_chain(Node* node, OnLine on_line, Release release) {
   }
 }
 
+// Calls fn on each node of a loop's ring from head along trim_next (fn may
+// relink the node it is given), until back at head or at a broken link.
+template <typename Node, typename Fn>
+void for_each_ring_node(Node* head, Fn&& fn) {
+  Node* n = head;
+  do {
+    Node* next = n->trim_next;
+    fn(n);
+    n = next;
+  } while (n != nullptr && n != head);
+}
+
 // ---- line rings -------------------------------------------------------------------
 
 // Takes the line out of the ring headed by *head (the head moves on, or
