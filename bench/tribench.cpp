@@ -37,7 +37,9 @@
 //           the trimmed-patch engine at the chord tolerance and the edge
 //           limit --edge (default 100 times the chord), with normals;
 //           --callback takes the triangles through a triangle callback
-//           instead of the arrays
+//           instead of the arrays; the box model, --gap, --dup, --point-tol and
+//           --dump are refused here, and --callback, --edges and --edge by
+//           the other stages
 //   create  (instead of all the others) the model as SURFACE records with
 //           INTERSET2 trim groups in a model group, loaded into a new engine
 //           by add_surfaces_to_triangulation (chord and edge options, point
@@ -137,6 +139,7 @@ bool read_whole(std::string_view s, T* v) {
 struct Options {
   std::string until = "gaps";
   double point_tol = 0.01;
+  bool point_tol_set = false;  // --point-tol given
   double chord = 0.01;
   bool gap = false;
   bool dup = false;
@@ -805,6 +808,7 @@ int main(int argc, char** argv) {
       o.until = argv[++i];
     } else if (a == "--point-tol" && has_value) {
       if (!read_whole(std::string_view(argv[++i]), &o.point_tol) || !(o.point_tol >= 0)) return usage();
+      o.point_tol_set = true;
     } else if (a == "--chord" && has_value) {
       if (!read_whole(std::string_view(argv[++i]), &o.chord) || !(o.chord > 0) || !std::isfinite(o.chord))
         return usage();
@@ -841,12 +845,15 @@ int main(int argc, char** argv) {
   if (cells) last = 2;
   if (create || o.gapcheck || o.until == "patches") last = 0;
   if (!have_model || last < 0) return usage();
+  // Options a stage does not read are refused, not ignored.
+  const bool patch_options = o.callback || o.edges || o.edge >= 0;
+  if (o.until != "patches" && patch_options) return usage();
 
   std::vector<std::pair<std::string, long long>> counts;
   Model model;
   if (o.until == "patches") {
     // The model's patches as one grid: no box, no left-out square.
-    if (o.box || o.gap || !o.dump.empty()) return usage();
+    if (o.box || o.gap || o.dup || o.point_tol_set || !o.dump.empty()) return usage();
     return run_patches(o, start);
   }
   if (create || o.gapcheck) return run_on_records(o, start);

@@ -88,6 +88,7 @@ TriangulationResult triangulation(const int32_t* surface, const int32_t* trim_gr
   TriangulationResult r;
   out->corners.clear();
   out->normals.clear();
+  out->cells_cut_short = 0;
   const GridShape g = grid_shape(surface);
   if (g.dim != 3 || g.rows < 4 || g.cols < 4) {
     r.failed = true;
@@ -116,6 +117,7 @@ TriangulationResult triangulation(const int32_t* surface, const int32_t* trim_gr
     }
   }
   r.triangles = out->count();
+  r.cells_cut_short = out->cells_cut_short;
   return r;
 }
 

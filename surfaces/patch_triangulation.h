@@ -24,12 +24,15 @@ struct PatchLoops {
 struct PatchTriangles {
   std::vector<double> corners;
   std::vector<double> normals;
+  // Cells the engine could not fill whole (holes left in the triangles).
+  int cells_cut_short = 0;
   int count() const { return static_cast<int>(corners.size() / 9); }
 };
 
 // points: rows x cols control points of 3 doubles, row after row; patch
-// counts rows / 4 and cols / 4. Appends to `out`; 1 on success, 0 on failure
-// (what it appended is then taken back by the caller).
+// counts rows / 4 and cols / 4. Appends to `out` (and adds the cells it left
+// with holes to out->cells_cut_short); 1 on success, 0 on failure (what it
+// appended is then taken back by the caller).
 using PatchTriangulationEngine = int (*)(const std::vector<double>& points, int patch_rows,
                                          int patch_cols, const PatchLoops* loops,
                                          double tolerance, double second_tolerance,
@@ -40,6 +43,7 @@ void set_patch_triangulation_engine(PatchTriangulationEngine engine);
 struct TriangulationResult {
   int triangles = 0;    // triangles kept in the output
   bool failed = false;  // an engine call failed (or no engine is installed)
+  int cells_cut_short = 0;  // cells left with holes by a succeeding engine call
 };
 
 // Triangulates a Bezier-form grid surface, by its trim group when given (one

@@ -20,6 +20,7 @@ namespace {
 struct Recorded {
   int calls = 0;
   int fail_at = 0;
+  int cut_short = 0;  // cells a call reports left with holes
   std::vector<PatchLoops> loops;
   std::vector<double> tolerances;
   int patch_rows = 0, patch_cols = 0;
@@ -37,6 +38,7 @@ int recording_engine(const std::vector<double>& points, int pr, int pc, const Pa
       out->corners.push_back(points[static_cast<std::size_t>(k)] + g_rec.calls);
       if (normals) out->normals.push_back(k % 3 == 2 ? 1 : 0);
     }
+  out->cells_cut_short += g_rec.cut_short;
   return g_rec.calls == g_rec.fail_at ? 0 : 1;
 }
 
@@ -111,6 +113,20 @@ TEST_F(PatchTriangulation, FailedCallKeepsEarlierTrianglesAndSaysSo) {
   const TriangulationResult none = triangulation(patch().data(), nullptr, 0.5f, 50, false, &t);
   EXPECT_TRUE(none.failed);
   EXPECT_EQ(none.triangles, 0);
+}
+
+// Cells an engine call left with holes are summed over the regions: the
+// result succeeds with its triangles but says so.
+TEST_F(PatchTriangulation, CutShortCellsReachTheResult) {
+  const Words trims = node_list(INTERSET2, 99, {square(0.1f, 0.1f, 0.8f), square(1.1f, 0.1f, 0.8f)});
+  PatchTriangles t;
+  g_rec.cut_short = 3;
+  const TriangulationResult r = triangulation(patch().data(), trims.data(), 0.5f, 50, false, &t);
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.triangles, 4);
+  EXPECT_EQ(r.cells_cut_short, 6);
+  g_rec.cut_short = 0;
+  EXPECT_EQ(triangulation(patch().data(), nullptr, 0.5f, 50, false, &t).cells_cut_short, 0);
 }
 
 TEST_F(PatchTriangulation, FacetSetsOfTriangles) {

@@ -66,22 +66,12 @@ int gather_cell_polygons2(PatchRun2& run, GridNode2* ll, GridNode2* lr, GridNode
   return 0;
 }
 
-GridNode2* step_cell_boundary2(GridNode2* n, int* direction, GridNode2* ll, GridNode2* lr, GridNode2* ur,
-                               GridNode2* ul) {
-  return Gather::step_boundary(n, direction, {ll, lr, ur, ul});
-}
-
 int trim_next_in_cell2(const GridNode2* node, const GridNode2* ll, const GridNode2* ur) {
   return Gather::trim_next_in_cell(node, ll, ur);
 }
 
 int trim_prev_in_cell2(const GridNode2* node, const GridNode2* ll, const GridNode2* ur) {
   return Gather::trim_prev_in_cell(node, ll, ur);
-}
-
-int follow_trim_in_cell2(PatchRun2& run, GridNode2* start, GridNode2* anchor, GridNode2* ll, GridNode2* lr,
-                         GridNode2* ur, GridNode2* ul, CellPolygon2& polygon) {
-  return Gather::follow_trim(run, Gather::kModeTrim, start, Gather::kSideBottom, anchor, {ll, lr, ur, ul}, polygon);
 }
 
 int collinear_nodes2(const GridNode2* node, const GridNode2* two_back, int* kind, const GridNode2* one_back) {
@@ -96,18 +86,6 @@ void number_polygon2(CellPolygon2& polygon) { Gather::number(polygon); }
 
 void heap_sort_rows2(size_t count, size_t key_field, size_t /*element_size*/, int key_type, PolygonEntry2* first) {
   Sort::heap_sort_rows(count, key_field, key_type, first);
-}
-
-void heap_sort_int2(size_t count, size_t key_field, PolygonEntry2* first) {
-  Sort::heap_sort_rows(count, key_field, vdm::kSortKeyInt, first);
-}
-
-void heap_sort_float2(size_t count, size_t key_field, PolygonEntry2* first) {
-  Sort::heap_sort_rows(count, key_field, vdm::kSortKeyFloat, first);
-}
-
-void heap_sort_double2(size_t count, size_t key_field, PolygonEntry2* first) {
-  Sort::heap_sort_rows(count, key_field, vdm::kSortKeyDouble, first);
 }
 
 void order_row_pair2(PolygonEntry2* row) { Sort::order_row_pair(row); }

@@ -32,19 +32,11 @@ inline constexpr double kSentinelV2 = 1e5;
 // polygon is cut down to one entry (no triangles), the cell is counted in
 // run.cells_cut_short and the gathering goes on: 0 then, else 1.
 int gather_cell_polygons2(PatchRun2& run, GridNode2* ll, GridNode2* lr, GridNode2* ur, GridNode2* ul);
-// One step of the border walk from n in *direction (4, 3, 2, 1), turning at
-// the corner that ends a side; null when the border is broken.
-GridNode2* step_cell_boundary2(GridNode2* n, int* direction, GridNode2* ll, GridNode2* lr, GridNode2* ur,
-                               GridNode2* ul);
 // The loop goes on into the cell from the node: its trim-next lies in the
 // cell's closed box and the step does not run along a side against the walk.
 int trim_next_in_cell2(const GridNode2* node, const GridNode2* ll, const GridNode2* ur);
 // The loop arrives from inside the cell at the node.
 int trim_prev_in_cell2(const GridNode2* node, const GridNode2* ll, const GridNode2* ur);
-// Follows the loop from start (loop mode) until back at anchor (1), or 0
-// with error 11.
-int follow_trim_in_cell2(PatchRun2& run, GridNode2* start, GridNode2* anchor, GridNode2* ll, GridNode2* lr,
-                         GridNode2* ur, GridNode2* ul, CellPolygon2& polygon);
 // Spike test of a new node against the last two entries: 1 with
 // vdm::kFoldBack (node repeats two_back) or vdm::kFoldMiddle (one_back on the
 // same u or v, not between the others), else 0.
@@ -60,9 +52,6 @@ void number_polygon2(CellPolygon2& polygon);
 // kSortKeyDouble) at byte offset key_field of each row's node; element_size
 // is the node record's size (unused).
 void heap_sort_rows2(size_t count, size_t key_field, size_t element_size, int key_type, PolygonEntry2* first);
-void heap_sort_int2(size_t count, size_t key_field, PolygonEntry2* first);
-void heap_sort_float2(size_t count, size_t key_field, PolygonEntry2* first);
-void heap_sort_double2(size_t count, size_t key_field, PolygonEntry2* first);
 // Swaps the row with the next when the latter's v is smaller.
 void order_row_pair2(PolygonEntry2* row);
 // Sorts every polygon's rows by u; rows whose u agree within 1e-6 get the

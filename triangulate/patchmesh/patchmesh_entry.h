@@ -12,8 +12,9 @@
 // (ScopedTriangleCallback2) every triangle goes there and out->count counts
 // on; otherwise out->count nonzero appends to out's arrays (from an earlier
 // run), 0 starts fresh arrays of 250 triangles (normals only when wanted).
-// On success out->count is the new total; on failure it is as on entry, the
-// arrays (which growth may have moved) are kept in out. The caller frees the
+// On success out->count is the new total; on a memory failure it counts the
+// triangles made so far, on any other failure it is as on entry; the arrays
+// (which growth may have moved) are kept in out. The caller frees the
 // arrays with free_triangles.
 #pragma once
 
@@ -28,10 +29,12 @@ namespace pmesh {
 // 1 on success; 0 when the run failed (reported on stderr: "Tarvolund:
 // triangulation error #..."), the grid or n, m were refused, both tolerances
 // are at most 1e-5 ("ERROR :erraneous tolerances, give again"), memory
-// ran out, or the call came from inside a triangle callback. Cells whose
+// ran out (also when an allocation throws; the memory line is reported), or
+// the call came from inside a triangle callback. Cells whose
 // polygons could not be gathered whole (error 11) are reported and counted
 // in *cells_cut_short (when given); the run still succeeds. Without a
-// callback a success ends with the count notice "Tarvolund: N triangles".
+// callback a success ends with the count notice "Tarvolund: N triangles"
+// through the message service (message_end_hook), not on stderr.
 int triangulate_trimmed_patches(const double* grid, int32_t n, int32_t m, const TrimLoopSet2* loops,
                                 double chord_tol, double edge_tol, TriangleArrays2* out, int want_normals,
                                 int32_t* cells_cut_short = nullptr);

@@ -53,13 +53,17 @@ void splice_blocks(Block*& into, Block*& from) {
 
 // ---- pools -------------------------------------------------------------------------
 
-GridPool2::GridPool2(GridPool2&& other) noexcept { adopt_pool2(*this, other); }
+GridPool2::GridPool2(GridPool2&& other) noexcept : log(other.log), log_data(other.log_data) {
+  adopt_pool2(*this, other);
+}
 
 GridPool2& GridPool2::operator=(GridPool2&& other) noexcept {
   if (this != &other) {
     drain_node_pool2(*this);
     drain_list_pool2(*this);
     memory_exhausted = false;
+    log = other.log;
+    log_data = other.log_data;
     adopt_pool2(*this, other);
   }
   return *this;
@@ -212,16 +216,12 @@ void free_trim_chain2(GridPool2& pool, GridNode2* node) {
 }
 
 void free_v_column2(GridPool2& pool, GridNode2* node) {
-  GridNode2* n = grid_rings::other(node->u_next, node);
-  while (n && n->type == kNodeCrossV2) {
-    GridNode2* const next = grid_rings::other(n->u_next, n);
+  grid_rings::free_crossing_chain(node, kNodeCrossV2, [&pool](GridNode2* n) {
     GridNode2* const trims = n->trim_next;
     n->trim_next = nullptr;
     free_trim_chain2(pool, trims);
     unlink_node2(pool, n);
-    n = next != node ? next : nullptr;
-  }
-  if (n) n->u_prev = nullptr;
+  });
 }
 
 void free_u_lists2(GridPool2& pool, VertexList2* u_lines) {

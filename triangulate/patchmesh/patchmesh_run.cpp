@@ -140,6 +140,16 @@ void report_triangulation_error2(const PatchRun2& run) {
   if (code != 0 && patch_error_text2(code)) write_error_line(run, code);
 }
 
+// ---- output allocator ------------------------------------------------------------------
+
+namespace {
+thread_local PatchReallocFn2 tls_grow = nullptr;
+}  // namespace
+
+ScopedOutputGrow2::ScopedOutputGrow2(PatchReallocFn2 fn) : saved_(tls_grow) { tls_grow = fn; }
+ScopedOutputGrow2::~ScopedOutputGrow2() { tls_grow = saved_; }
+PatchReallocFn2 current_output_grow2() { return tls_grow; }
+
 // ---- callback --------------------------------------------------------------------------
 
 ScopedTriangleCallback2::ScopedTriangleCallback2(TriangleCallback2 fn, void* data)

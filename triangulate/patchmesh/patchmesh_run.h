@@ -39,6 +39,21 @@ const char* patch_error_text2(int32_t code);
 // line, each "Tarvolund: triangulation error #" and the text with its code.
 void report_triangulation_error2(const PatchRun2& run);
 
+// Output allocator of entry runs started on this thread while the guard
+// lives (tests put a failing one in); the one before comes back at its end.
+class ScopedOutputGrow2 {
+ public:
+  explicit ScopedOutputGrow2(PatchReallocFn2 fn);
+  ~ScopedOutputGrow2();
+  ScopedOutputGrow2(const ScopedOutputGrow2&) = delete;
+  ScopedOutputGrow2& operator=(const ScopedOutputGrow2&) = delete;
+
+ private:
+  PatchReallocFn2 saved_;
+};
+// This thread's output allocator (null: mm_realloc).
+PatchReallocFn2 current_output_grow2();
+
 // ---- triangle callback -------------------------------------------------------------------
 
 // Installs a triangle callback for runs started on this thread while the

@@ -2,6 +2,7 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +248,13 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
     return 0;
   }
   const size_t count = static_cast<size_t>(n) * static_cast<size_t>(m);
-  tbb::enumerable_thread_specific<GridPool2> pools;
+  // Each thread's pool reports to the run's log.
+  tbb::enumerable_thread_specific<GridPool2> pools([&run] {
+    GridPool2 pool;
+    pool.log = run.log;
+    pool.log_data = run.log_data;
+    return pool;
+  });
   struct NearLoops {
     std::vector<Loop2> loops;
     std::vector<LoopBox2> boxes;
@@ -258,7 +265,9 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
   std::vector<int> done(count, 0);
   // Every patch from its own net with a cleared one-shot flag, so that the
   // grid does not depend on the order or the threads; records come from the
-  // pool of the thread at work.
+  // pool of the thread at work. Isolated: a waiting thread takes no outer
+  // task, which would see this thread's triangle callback.
+  tbb::this_task_arena::isolate([&] {
   tbb::parallel_for(size_t{0}, count, [&](size_t k) {
     const int32_t i = static_cast<int32_t>(k / m), j = static_cast<int32_t>(k % m);
     PatchWork2& work = works[k];
@@ -279,6 +288,7 @@ int build_surface_grid2(PatchRun2& run, SubGrid2* out) {
     double net[48];
     extract_patch_net2(run.grid, m, i, j, net);
     done[k] = subdivide_patch2(work, net, i, i + 1, j, j + 1, 0, &grids[k]);
+  });
   });
   for (GridPool2& pool : pools) adopt_pool2(run.pool, pool);
   bool leaf_failed = false;

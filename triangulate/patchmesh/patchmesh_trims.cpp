@@ -8,6 +8,7 @@
 #include "triangulate/patchmesh/patchmesh_bezier.h"
 #include "triangulate/patchmesh/patchmesh_grid.h"
 #include "triangulate/patchmesh/patchmesh_loops.h"
+#include "triangulate/vdamesh/grid_rings.h"
 
 namespace pmesh {
 
@@ -357,16 +358,6 @@ VertexList2* Walk::inner_line() const {
   return nullptr;
 }
 
-template <class Fn>
-void for_each_ring_node(GridNode2* head, Fn&& fn) {
-  GridNode2* n = head;
-  do {
-    GridNode2* next = n->trim_next;
-    fn(n);
-    n = next;
-  } while (n && n != head);
-}
-
 // The loops by the patches their boxes (widened by the tolerance) meet, so
 // that a point is tested against the loops near it only; places outside
 // the domain count to the patch nearest.
@@ -425,7 +416,7 @@ void classify_lines(const PatchRun2& run, const LoopBuckets& near, VertexList2* 
 bool ring_crosses_a_line(GridNode2* head) {
   bool crosses = false;
   auto between = [](double x, double a, double b) { return std::min(a, b) <= x && x <= std::max(a, b); };
-  for_each_ring_node(head, [&](GridNode2* n) {
+  grid_rings::for_each_ring_node(head, [&](GridNode2* n) {
     const GridNode2* a = n->trim_prev;
     const GridNode2* b = n->trim_next;
     if (n->type == kNodeTrimOnLine2) crosses = true;
@@ -574,7 +565,7 @@ int loop_needs_reverse2(const PatchRun2& run, const Loop2& loop) {
 }
 
 void retype_loop_nodes2(GridNode2* head) {
-  for_each_ring_node(head, [](GridNode2* n) {
+  grid_rings::for_each_ring_node(head, [](GridNode2* n) {
     if (n->type == kNodeTrimInner2) return;
     const bool v_links = n->v_prev && n->v_next;
     const bool u_links = n->u_prev && n->u_next;
@@ -585,7 +576,7 @@ void retype_loop_nodes2(GridNode2* head) {
 }
 
 void reverse_trim_ring2(GridNode2* head) {
-  for_each_ring_node(head, [](GridNode2* n) { std::swap(n->trim_prev, n->trim_next); });
+  grid_rings::for_each_ring_node(head, [](GridNode2* n) { std::swap(n->trim_prev, n->trim_next); });
 }
 
 GridNode2* detach_trim_node2(GridPool2& pool, GridNode2* node) {

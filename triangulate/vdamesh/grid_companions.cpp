@@ -165,13 +165,7 @@ int loop_only_touches_lines(trimk::TrimLoop* const*, VertexList*, VertexList*, G
 VertexList* next_nonempty_line(VertexList* line) { return grid_rings::next_nonempty_line(line); }
 
 void free_companion_chain(GridNode* node) {
-  GridNode* n = neighbour(node->u_next, node);
-  while (n && n->type == kNodeCrossV) {
-    GridNode* const next = neighbour(n->u_next, n);
-    unlink_node(n);
-    n = next != node ? next : nullptr;
-  }
-  if (n) n->u_prev = nullptr;
+  grid_rings::free_crossing_chain(node, kNodeCrossV, [](GridNode* n) { unlink_node(n); });
 }
 
 int free_u_lines(VertexList* first) {

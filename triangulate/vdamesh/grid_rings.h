@@ -163,6 +163,31 @@ void free_trim_chain(Node* node, OnLine on_line, Release release) {
   }
 }
 
+// Frees the crossing nodes (type cross_type) that follow node along its
+// u-links by free_one, and cuts the first other node's link back.
+template <typename Node, typename FreeOne>
+void free_crossing_chain(Node* node, int cross_type, FreeOne&& free_one) {
+  Node* n = other(node->u_next, node);
+  while (n && n->type == cross_type) {
+    Node* const next = other(n->u_next, n);
+    free_one(n);
+    n = next != node ? next : nullptr;
+  }
+  if (n) n->u_prev = nullptr;
+}
+
+// Calls fn on each node of a loop's ring from head along trim_next (fn may
+// relink the node it is given), until back at head or at a broken link.
+template <typename Node, typename Fn>
+void for_each_ring_node(Node* head, Fn&& fn) {
+  Node* n = head;
+  do {
+    Node* next = n->trim_next;
+    fn(n);
+    n = next;
+  } while (n != nullptr && n != head);
+}
+
 // ---- line rings -------------------------------------------------------------------
 
 // Takes the line out of the ring headed by *head (the head moves on, or

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "triangulate/trimkernel/trim_types.h"
+#include "triangulate/vdamesh/vdamesh_containment.h"
 #include "triangulate/vdamesh/vdamesh_types.h"
 
 namespace loop_tests {
@@ -71,7 +72,7 @@ int classify_cell_rect(size_t loop_count, LoopAt loop, const vdm::LoopBox* boxes
   for (size_t k = 0; k < loop_count; ++k) {
     const vdm::LoopBox& b = boxes[k];
     if (*crossing) {
-      if (loop_tests::box_inside_rect(b, ulo, uhi, vlo, vhi)) return 5;
+      if (loop_tests::box_inside_rect(b, ulo, uhi, vlo, vhi)) return vdm::kRectHoldsLoop;
     } else if (loop_tests::rect_inside_box(b, ulo, uhi, vlo, vhi)) {
       const Point* points = nullptr;
       size_t count = 0;
@@ -81,11 +82,11 @@ int classify_cell_rect(size_t loop_count, LoopAt loop, const vdm::LoopBox* boxes
       else
         ++around;
     } else {
-      if (loop_tests::box_inside_rect(b, ulo, uhi, vlo, vhi)) return 5;
+      if (loop_tests::box_inside_rect(b, ulo, uhi, vlo, vhi)) return vdm::kRectHoldsLoop;
       if (loop_tests::box_meets_rect(b, ulo, uhi, vlo, vhi)) *crossing = 1;
     }
   }
-  return *crossing ? 1 : around % 2;
+  return *crossing ? vdm::kRectOdd : around % 2;
 }
 
 // 2 on the loop (within tol), 1 inside, 0 outside: a ray towards growing u.

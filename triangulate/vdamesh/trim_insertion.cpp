@@ -9,6 +9,7 @@
 #include "triangulate/trimkernel/trim_verify.h"
 #include "triangulate/vdamesh/grid_companions.h"
 #include "triangulate/vdamesh/grid_nodes.h"
+#include "triangulate/vdamesh/grid_rings.h"
 #include "triangulate/vdamesh/vdamesh_containment.h"
 #include "triangulate/vdamesh/vdamesh_output.h"
 #include "triangulate/vdamesh/vdamesh_predicates.h"
@@ -231,16 +232,6 @@ bool match_value(double node, double point, double e) {
   if (std::fabs(point) > kTiny) return std::fabs(1 - std::fabs(node / point)) <= e;
   if (std::fabs(node) > kTiny) return std::fabs(1 - std::fabs(point / node)) <= e;
   return false;
-}
-
-template <class Fn>
-void for_each_ring_node(GridNode* head, Fn&& fn) {
-  GridNode* n = head;
-  do {
-    GridNode* next = n->trim_next;
-    fn(n);
-    n = next;
-  } while (n != nullptr && n != head);
 }
 
 // Classifies the nodes of the lines of a ring (u_line: walking up each
@@ -497,7 +488,7 @@ int add_line_run(LoopInsertion& s, VertexList* line, bool u_line) {
 void renumber_loop_nodes(GridNode* head, const TrimLoop* loop) {
   const double e = eps();
   const int32_t count = loop->list.count;
-  for_each_ring_node(head, [&](GridNode* n) {
+  grid_rings::for_each_ring_node(head, [&](GridNode* n) {
     int32_t from = n->point <= 2 ? n->point - 1 : n->point - 2;
     from = std::clamp(from, 0, count);
     int32_t found = count + 1;
@@ -524,11 +515,11 @@ int32_t node_type_from_links(const GridNode* n) {
 }
 
 void retype_loop_nodes(GridNode* head) {
-  for_each_ring_node(head, [](GridNode* n) { n->type = node_type_from_links(n); });
+  grid_rings::for_each_ring_node(head, [](GridNode* n) { n->type = node_type_from_links(n); });
 }
 
 void reverse_trim_ring(GridNode* head) {
-  for_each_ring_node(head, [](GridNode* n) { std::swap(n->trim_prev, n->trim_next); });
+  grid_rings::for_each_ring_node(head, [](GridNode* n) { std::swap(n->trim_prev, n->trim_next); });
 }
 
 int insert_trim_loop(const LoopBox& box, GridNode** head, TrimLoop* const* loops, const LoopBox* boxes,

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/core_state.h"
 #include "core/record_buffer.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/tests/record_fixture.h"
 #include "model/ops/model_init.h"
 #include "surfaces/patch_triangulation.h"
@@ -82,6 +84,7 @@ class PatchEngineFacets : public ::testing::Test {
     g_calls = 0;
   }
   void TearDown() override {
+    set_patch_triangulation_engine(nullptr);
     free_record_buffer(&buf);
     core_state_reset();
   }
@@ -120,6 +123,29 @@ TEST_F(PatchEngineFacets, TwoOuterLoopsGiveTwoCallsAndOneFacetSet) {
   EXPECT_EQ(sets, 1);
   EXPECT_NEAR(area, 0.75 * 2 + 2, 1e-6);
   EXPECT_EQ(g_calls, 2);
+}
+
+std::vector<std::string> g_notes;
+void keep_output(MessageKind, const char* text) { g_notes.emplace_back(text); }
+
+// A successful triangulation writes nothing on stderr: its count notice goes
+// through the message service.
+TEST_F(PatchEngineFacets, SuccessLeavesStderrEmptyAndSendsTheCountNotice) {
+  const Words surface = flat_surface(1);
+  const Words trims = node_list(INTERSET2, 99, {rectangle(0, 0, 1, 1)});
+  ASSERT_NE(buffer_append_new_record(&buf, NODE, ROOT, nullptr), nullptr);
+  g_notes.clear();
+  ShellServices s = shell_services_headless();
+  s.message_output = keep_output;
+  shell_services_install(s);
+  testing::internal::CaptureStderr();
+  const int ok = triangulate_surface_to_facets(surface.data(), trims.data(), 0.01, 0, &buf);
+  const std::string err = testing::internal::GetCapturedStderr();
+  shell_services_reset();
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(g_notes.size(), 1u);
+  EXPECT_EQ(g_notes[0], "Tarvolund: 2 triangles");
 }
 
 }  // namespace model_ops_patch_engine_facets_test

@@ -5,11 +5,41 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "triangulate/patchmesh/patchmesh_run.h"
 #include "triangulate/patchmesh/tests/surface_nets.h"
+#include "util/utilmem.h"
+
+namespace triangulate_patchmesh_patchmesh_entry_test {
+// Allocations on this thread until operator new throws once (negative: never).
+thread_local long g_new_countdown = -1;
+}  // namespace triangulate_patchmesh_patchmesh_entry_test
+
+void* operator new(std::size_t size) {
+  long& left = triangulate_patchmesh_patchmesh_entry_test::g_new_countdown;
+  if (left == 0) {
+    left = -1;
+    throw std::bad_alloc();
+  }
+  if (left > 0) --left;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace triangulate_patchmesh_patchmesh_entry_test {
 
@@ -133,6 +163,64 @@ TEST(TrimmedPatches, ASecondCallAppendsAndGrowsPastTwoHundredFifty) {
   EXPECT_GE(out.capacity, 500);
   EXPECT_EQ(std::vector<double>(out.triangles, out.triangles + 18), first);
   EXPECT_NEAR(area(out), 2.0, 1e-9);
+}
+
+// Output growth past the first 250 triangles fails.
+void* no_growth(void* block, size_t old_size, size_t new_size) {
+  if (new_size > static_cast<size_t>(kFirstCapacity2) * 9 * sizeof(double)) return nullptr;
+  return mm_realloc(block, old_size, new_size);
+}
+
+TEST(TrimmedPatches, FailedGrowthKeepsTheTrianglesMade) {
+  const std::vector<double> grid = flat_grid(1, 1);
+  Arrays out;
+  ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 1, 1, nullptr, 0.01, 0, &out, 1), 1);
+  const int32_t entry_count = out.count;
+  ScopedOutputGrow2 failing(no_growth);
+  testing::internal::CaptureStderr();
+  // Edge limit 0.1 wants well over 250 triangles.
+  EXPECT_EQ(triangulate_trimmed_patches(grid.data(), 1, 1, nullptr, 0, 0.1, &out, 1), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Tarvolund: triangulation error #1,"), std::string::npos) << err;
+  EXPECT_GT(out.count, entry_count);
+  EXPECT_EQ(out.count, kFirstCapacity2);
+}
+
+// operator new throwing at any point of a run: 0 with the memory line, or
+// (when the throw came after the run) 1; nothing leaks, and a run after it
+// is whole.
+TEST(TrimmedPatches, ThrowingAllocationFailsTheRunAndLeaksNothing) {
+  const std::vector<double> grid = flat_grid(2, 2);
+  PatchLoops loops;
+  loops.loops.push_back({{0.2, 0.2}, {1.8, 0.2}, {1.8, 1.8}, {0.2, 1.8}, {0.2, 0.2}});
+  loops.loops.push_back({{0.7, 0.7}, {0.7, 1.3}, {1.3, 1.3}, {1.3, 0.7}, {0.7, 0.7}});
+  int failures = 0;
+  for (long k : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 21L, 34L, 55L, 89L}) {
+    Arrays out;
+    testing::internal::CaptureStderr();
+    g_new_countdown = k;
+    const int ok = triangulate_trimmed_patches(grid.data(), 2, 2, &loops, 0.01, 0.3, &out, 1);
+    g_new_countdown = -1;
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!ok) {
+      ++failures;
+      EXPECT_NE(err.find("Tarvolund: triangulation error #1,"), std::string::npos) << k << err;
+    }
+    PatchTriangles region;
+    std::vector<double> points = grid;
+    testing::internal::CaptureStderr();
+    g_new_countdown = k;
+    const int region_ok = triangulate_patch_region(points, 2, 2, &loops, 0.01, 0.3, true, &region);
+    g_new_countdown = -1;
+    testing::internal::GetCapturedStderr();
+    if (!region_ok) {
+      EXPECT_EQ(region.cells_cut_short, 0);
+    }
+  }
+  EXPECT_GT(failures, 0);
+  Arrays out;
+  ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 2, 2, &loops, 0.01, 0.3, &out, 1), 1);
+  EXPECT_NEAR(area(out), 1.6 * 1.6 - 0.6 * 0.6, 1e-9);
 }
 
 struct Seen {

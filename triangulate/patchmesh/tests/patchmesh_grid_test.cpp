@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "triangulate/patchmesh/patchmesh_run.h"
@@ -219,6 +220,22 @@ TEST(PatchGrid, AdoptedPoolsAreDrainedTogether) {
   EXPECT_EQ(alloc_node2(run_pool), pooled);
   EXPECT_EQ(kept->u, 0);  // still valid memory, now the run pool's
   // The destructor frees the adopted blocks (ASan checks for leaks).
+}
+
+// A moved pool keeps reporting where the original did.
+TEST(PatchGrid, MovedPoolKeepsItsLog) {
+  std::string log;
+  auto append = [](void* d, const char* t) { static_cast<std::string*>(d)->append(t); };
+  GridPool2 first;
+  first.log = append;
+  first.log_data = &log;
+  GridPool2 moved(std::move(first));
+  EXPECT_NE(moved.log, nullptr);
+  EXPECT_EQ(moved.log_data, &log);
+  GridPool2 assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.log_data, &log);
+  EXPECT_NE(assigned.log, nullptr);
 }
 
 TEST(PatchGrid, DumpListsBothFamilies) {

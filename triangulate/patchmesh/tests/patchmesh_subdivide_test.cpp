@@ -12,6 +12,7 @@
 #include "triangulate/patchmesh/patchmesh_grid.h"
 #include "triangulate/patchmesh/patchmesh_joins.h"
 #include "triangulate/patchmesh/patchmesh_loops.h"
+#include "triangulate/patchmesh/patchmesh_run.h"
 #include "triangulate/patchmesh/tests/patch_grid_fixture.h"
 
 namespace triangulate_patchmesh_patchmesh_subdivide_test {
@@ -168,17 +169,25 @@ TEST(PatchSubdivide, SameGridForAnyThreadCount) {
     const double u = i + r / 3.0, v = j + c / 3.0;
     return std::array<double, 3>{u, v, 0.3 * std::sin(1.7 * u) * std::cos(1.3 * v)};
   });
-  std::vector<std::array<double, 3>> walks[2];
-  for (int threads : {1, 4}) {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
-    PatchRun2 run;
-    start_run(run, s, 0.002, 0);
-    SubGrid2 g;
-    ASSERT_EQ(build_surface_grid2(run, &g), 1);
-    walks[threads == 1 ? 0 : 1] = patch_grid_test::walk(g);
+  // Untrimmed, and trimmed by a slanted outer loop with a hole ((v, u) pairs).
+  TrimLoopSet2 trims;
+  trims.loops.push_back({{0.3, 0.2}, {4.6, 0.7}, {4.2, 3.8}, {0.5, 3.1}, {0.3, 0.2}});
+  trims.loops.push_back({{2.1, 1.4}, {2.2, 2.6}, {3.3, 2.3}, {2.1, 1.4}});
+  const TrimLoopSet2* const cases[] = {nullptr, &trims};
+  for (const TrimLoopSet2* loops : cases) {
+    std::vector<std::array<double, 3>> walks[2];
+    for (int threads : {1, 4}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
+      PatchRun2 run;
+      start_run(run, s, 0.002, 0);
+      ASSERT_EQ(patch_run_set_loops2(run, loops), 1);
+      SubGrid2 g;
+      ASSERT_EQ(build_surface_grid2(run, &g), 1);
+      walks[threads == 1 ? 0 : 1] = patch_grid_test::walk(g);
+    }
+    EXPECT_GT(walks[0].size(), 200u);
+    EXPECT_EQ(walks[0], walks[1]) << (loops ? "trimmed" : "untrimmed");
   }
-  EXPECT_GT(walks[0].size(), 200u);
-  EXPECT_EQ(walks[0], walks[1]);
 }
 
 // A surface closed in v whose first patch is split in u and whose last is
