@@ -115,10 +115,15 @@ void free_words(int32_t* block) { release(block); }
 
 void zero_words(int32_t* block, std::size_t n) {
   if (!block || n == 0) return;
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) {
+    std::memset(block, 0, n * 4);
+    return;
+  }
+  const std::size_t page = static_cast<std::size_t>(page_size);
   const std::uintptr_t from = addr(block), to = from + n * 4;
   const std::uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
-  if (page == 0 || first >= last ||
+  if (first >= last ||
       madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
     std::memset(block, 0, n * 4);
     return;

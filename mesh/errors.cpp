@@ -264,6 +264,68 @@ struct WalkScratch {
   std::unordered_map<uint64_t, uint16_t> class_facts;  // (class of a, class of b): facts, links apart
 };
 
+// ---- Copies: triangles on one set of vertex objects ----------------------------------
+
+struct SetKey {
+  const MeshVertex* v[3];  // ascending
+  int32_t shell;
+  uint32_t place;
+  bool same_vertices(const SetKey& o) const {
+    return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2];
+  }
+};
+using SetKeys = std::vector<SetKey, UnfilledAllocator<SetKey>>;
+
+// The keys of the listed triangles keep(t) accepts, sorted by vertex set,
+// then shell (when by_shell), then list place. Made on all cores.
+template <class Keep>
+SetKeys vertex_set_keys(const std::vector<TriRecord*>& order, Keep keep, bool by_shell) {
+  SetKeys keys(order.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        const TopoTriangle* t = order[i]->topo;
+                        SetKey& k = keys[i];
+                        if (!keep(t)) {
+                          k.v[0] = nullptr;
+                          continue;
+                        }
+                        toptri_vertex_set(t, k.v);
+                        k.shell = by_shell ? t->shell : 0;
+                        k.place = static_cast<uint32_t>(i);
+                      }
+                    });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i].v[0]) keys[kept++] = keys[i];
+  keys.resize(kept);
+  const std::less<const MeshVertex*> before;
+  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const SetKey& x, const SetKey& y) {
+    for (int k = 0; k < 3; ++k)
+      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
+    if (x.shell != y.shell) return x.shell < y.shell;
+    return x.place < y.place;
+  });
+  return keys;
+}
+
+// fn(s, e) for each run [s, e) of keys on one vertex set.
+template <class Fn>
+void each_vertex_set(const SetKeys& keys, Fn&& fn) {
+  for (std::size_t s = 0; s < keys.size();) {
+    std::size_t e = s + 1;
+    while (e < keys.size() && keys[e].same_vertices(keys[s])) ++e;
+    fn(s, e);
+    s = e;
+  }
+}
+
+bool same_class(const TopoTriangle* a, const TopoTriangle* b) {
+  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] &&
+         toptri_bit(a, TRI_BIT_DEGENERATE) == toptri_bit(b, TRI_BIT_DEGENERATE) &&
+         std::memcmp(a->normal, b->normal, sizeof a->normal) == 0;
+}
+
 // ---- Classes of copies -------------------------------------------------------------
 //
 // Triangles on the same vertex objects in the same corner order, with one
@@ -275,50 +337,39 @@ struct WalkScratch {
 constexpr uint32_t kNoClass = UINT32_MAX;
 
 // Each listed triangle's class by list place; kNoClass for a triangle alone
-// in its class.
+// in its class. Only copies (runs of one vertex set) are sorted into classes.
 std::vector<uint32_t> copy_classes(const std::vector<TriRecord*>& order) {
-  struct Key {
-    const MeshVertex* v[3];
-    uint32_t normal[3];
-    uint32_t degenerate;
-    uint32_t place;
-  };
   std::vector<uint32_t> cls(order.size(), kNoClass);
-  std::vector<Key, UnfilledAllocator<Key>> keys(order.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        const TopoTriangle* t = order[i]->topo;
-                        Key& k = keys[i];
-                        std::memcpy(k.v, t->v, sizeof k.v);
-                        std::memcpy(k.normal, t->normal, sizeof k.normal);
-                        k.degenerate = toptri_bit(t, TRI_BIT_DEGENERATE) ? 1 : 0;
-                        k.place = static_cast<uint32_t>(i);
-                      }
-                    });
-  auto same = [](const Key& x, const Key& y) {
-    return std::memcmp(x.v, y.v, sizeof x.v) == 0 &&
-           std::memcmp(x.normal, y.normal, sizeof x.normal) == 0 && x.degenerate == y.degenerate;
-  };
+  const SetKeys keys = vertex_set_keys(
+      order, [](const TopoTriangle* t) { return t->v[0] && t->v[1] && t->v[2]; }, false);
   const std::less<const MeshVertex*> before;
-  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const Key& x, const Key& y) {
-    for (int k = 0; k < 3; ++k)
-      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
-    for (int k = 0; k < 3; ++k)
-      if (x.normal[k] != y.normal[k]) return x.normal[k] < y.normal[k];
-    if (x.degenerate != y.degenerate) return x.degenerate < y.degenerate;
-    return x.place < y.place;
-  });
+  std::vector<uint32_t> run;  // list places
   uint32_t next = 0;
-  for (std::size_t s = 0; s < keys.size();) {
-    std::size_t e = s + 1;
-    while (e < keys.size() && same(keys[e], keys[s])) ++e;
-    if (e - s > 1 && keys[s].v[0] && keys[s].v[1] && keys[s].v[2]) {
-      for (std::size_t k = s; k < e; ++k) cls[keys[k].place] = next;
-      ++next;
+  each_vertex_set(keys, [&](std::size_t s, std::size_t e) {
+    if (e - s < 2) return;
+    // The run by corner order, normal, degenerate bit, list place.
+    run.clear();
+    for (std::size_t k = s; k < e; ++k) run.push_back(keys[k].place);
+    std::sort(run.begin(), run.end(), [&](uint32_t p, uint32_t q) {
+      const TopoTriangle *x = order[p]->topo, *y = order[q]->topo;
+      for (int k = 0; k < 3; ++k)
+        if (x->v[k] != y->v[k]) return before(x->v[k], y->v[k]);
+      for (int k = 0; k < 3; ++k)
+        if (x->normal[k] != y->normal[k]) return x->normal[k] < y->normal[k];
+      const bool dx = toptri_bit(x, TRI_BIT_DEGENERATE), dy = toptri_bit(y, TRI_BIT_DEGENERATE);
+      if (dx != dy) return dy;
+      return p < q;
+    });
+    for (std::size_t i = 0; i < run.size();) {
+      std::size_t j = i + 1;
+      while (j < run.size() && same_class(order[run[j]]->topo, order[run[i]]->topo)) ++j;
+      if (j - i > 1) {
+        for (std::size_t k = i; k < j; ++k) cls[run[k]] = next;
+        ++next;
+      }
+      i = j;
     }
-    s = e;
-  }
+  });
   return cls;
 }
 
@@ -405,12 +456,6 @@ struct CoincidentGroup {
   TopoTriangle* rep(std::size_t c) const { return members[class_members[c][0]]; }
 };
 
-bool same_class(const TopoTriangle* a, const TopoTriangle* b) {
-  return a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2] &&
-         toptri_bit(a, TRI_BIT_DEGENERATE) == toptri_bit(b, TRI_BIT_DEGENERATE) &&
-         std::memcmp(a->normal, b->normal, sizeof a->normal) == 0;
-}
-
 bool same_box(const TriRecord* a, const TriRecord* b) {
   for (int k = 0; k < 6; ++k)
     if (!(a->box[k] == b->box[k])) return false;
@@ -436,41 +481,10 @@ uint16_t link_fact(const TopoTriangle* a, const TopoTriangle* b, int shared_edge
 std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
   std::vector<CoincidentGroup> groups;
   if (check_group_min < 2) return groups;
-  struct Key {
-    const MeshVertex* v[3];  // ascending
-    int32_t shell;
-    uint32_t place;
+  SetKeys keys = vertex_set_keys(order, groupable, true);
+  auto same_set = [](const SetKey& x, const SetKey& y) {
+    return x.same_vertices(y) && x.shell == y.shell;
   };
-  const std::less<const MeshVertex*> before;
-  // The keys on all cores (a triangle that cannot group gets no vertices),
-  // then those of groupable triangles moved together in list order.
-  std::vector<Key, UnfilledAllocator<Key>> keys(order.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        const TopoTriangle* t = order[i]->topo;
-                        Key& k = keys[i];
-                        if (!groupable(t)) {
-                          k.v[0] = nullptr;
-                          continue;
-                        }
-                        k = Key{{t->v[0], t->v[1], t->v[2]}, t->shell, static_cast<uint32_t>(i)};
-                        std::sort(k.v, k.v + 3, before);
-                      }
-                    });
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i].v[0]) keys[kept++] = keys[i];
-  keys.resize(kept);
-  auto same_set = [](const Key& x, const Key& y) {
-    return x.v[0] == y.v[0] && x.v[1] == y.v[1] && x.v[2] == y.v[2] && x.shell == y.shell;
-  };
-  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const Key& x, const Key& y) {
-    for (int k = 0; k < 3; ++k)
-      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
-    if (x.shell != y.shell) return x.shell < y.shell;
-    return x.place < y.place;
-  });
   const auto min = static_cast<std::size_t>(check_group_min);
   // The keys [s, e) in order as one group (too few members: none).
   auto add_group = [&](std::size_t s, std::size_t e, bool across) {
@@ -496,18 +510,13 @@ std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
     }
     if (g.members.size() >= min) groups.push_back(std::move(g));
   };
-  auto same_vertices = [](const Key& x, const Key& y) {
-    return x.v[0] == y.v[0] && x.v[1] == y.v[1] && x.v[2] == y.v[2];
-  };
-  for (std::size_t s = 0; s < keys.size();) {
-    std::size_t e = s + 1;
-    while (e < keys.size() && same_vertices(keys[e], keys[s])) ++e;
+  each_vertex_set(keys, [&](std::size_t s, std::size_t e) {
     // Copies each in a shell of its own make one group, in list order.
     bool across = e - s >= min;
     for (std::size_t k = s + 1; k < e && across; ++k) across = keys[k].shell != keys[k - 1].shell;
     if (across) {
       std::sort(keys.begin() + std::ptrdiff_t(s), keys.begin() + std::ptrdiff_t(e),
-                [](const Key& x, const Key& y) { return x.place < y.place; });
+                [](const SetKey& x, const SetKey& y) { return x.place < y.place; });
       add_group(s, e, true);
     } else {
       // Else the copies of each shell.
@@ -518,8 +527,7 @@ std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
         r = q;
       }
     }
-    s = e;
-  }
+  });
   // Groups in the list order of their first members.
   std::sort(groups.begin(), groups.end(), [](const CoincidentGroup& x, const CoincidentGroup& y) {
     return x.members[0]->mark < y.members[0]->mark;

@@ -14,7 +14,7 @@
 // far out, so every finite point has a cell and huge coordinates share the
 // outermost ones. A point with a coordinate that is not finite has no cell
 // and equals no point. With no tolerance, cells are one unit wide and only
-// equal points meet.
+// equal points meet; with an infinite one, all finite points meet.
 class TolGrid {
  public:
   struct Cell {
@@ -33,8 +33,10 @@ class TolGrid {
   };
 
   TolGrid() = default;
+  // An infinite tolerance makes every finite point equal: all share cell 0.
   explicit TolGrid(double tol)
-      : width_(tol > 0 ? 4.0 * tol : 1.0), reach_(tol > 0 ? 2.0 * tol : 0.0) {}
+      : width_(!(tol > 0) ? 1.0 : std::isfinite(tol) ? 4.0 * tol : INFINITY),
+        reach_(tol > 0 && std::isfinite(tol) ? 2.0 * tol : 0.0) {}
   double width() const { return width_; }
 
   static bool finite(const float* p) {
@@ -65,6 +67,7 @@ class TolGrid {
  private:
   int64_t index(double x) const {
     constexpr double kLimit = 0x1p62;
+    if (std::isnan(x / width_)) return 0;
     return static_cast<int64_t>(std::clamp(std::floor(x / width_), -kLimit, kLimit));
   }
 

@@ -229,6 +229,11 @@ int toptri_same_vertices(const TopoTriangle* a, const TopoTriangle* b) {
   return 1;
 }
 
+void toptri_vertex_set(const TopoTriangle* t, const MeshVertex* out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = t->v[i];
+  std::sort(out, out + 3, std::less<const MeshVertex*>());
+}
+
 int toptri_same_corners_tol(const TopoTriangle* a, const TopoTriangle* b) {
   if (!has_corners(a) || !has_corners(b)) return 0;
   bool used[3] = {false, false, false};
@@ -443,8 +448,8 @@ class CornerCells {
   using Vertices = std::array<const MeshVertex*, 3>;
   using Copy = std::pair<Vertices, uint32_t>;
   static Vertices sorted_vertices(const TopoTriangle* t) {
-    Vertices v{t->v[0], t->v[1], t->v[2]};
-    std::sort(v.begin(), v.end(), std::less<const MeshVertex*>());
+    Vertices v;
+    toptri_vertex_set(t, v.data());
     return v;
   }
 

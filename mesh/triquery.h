@@ -59,6 +59,8 @@ int toptri_is_degenerate(const TopoTriangle* t);
 int facet_is_degenerate(const float* const pts[3]);
 // Same three vertex pointers in any order.
 int toptri_same_vertices(const TopoTriangle* a, const TopoTriangle* b);
+// t's three vertex pointers in ascending address order (std::less).
+void toptri_vertex_set(const TopoTriangle* t, const MeshVertex* out[3]);
 // Same three corner positions within tolerance in any order.
 int toptri_same_corners_tol(const TopoTriangle* a, const TopoTriangle* b);
 // map_a[i] = j and map_b[j] = i for a[i] = b[j] (each entry paired once, 4 where

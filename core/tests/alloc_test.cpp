@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/msgout.h"
 #include "core/shell.h"
+#include "core/zero_words.h"
 
 namespace core_alloc_test {
 
@@ -99,6 +100,23 @@ TEST_F(Alloc, GrowersReachTheirMinimumAndAddZeros) {
     EXPECT_EQ((*buffer)[c.capacity - 1], 7);
     EXPECT_TRUE(all_zero(*buffer, c.capacity, c.expected));
   }
+}
+
+// Zeroing a span of several pages inside a block: whole pages are handed
+// back, the partial ends cleared, the words around the span kept.
+TEST_F(Alloc, ZeroWordsClearsTheSpanAndKeepsItsNeighbours) {
+  model_buffer = init_model_arena(16);
+  const std::size_t n = 5 * 4096 + 37;
+  int32_t* block = alloc_words(n);
+  std::memset(block, 0x55, n * 4);
+  zero_words(block + 1, n - 2);
+  EXPECT_EQ(block[0], 0x55555555);
+  EXPECT_EQ(block[n - 1], 0x55555555);
+  EXPECT_TRUE(all_zero(block, 1, n - 1));
+  zero_words(block, 0);
+  zero_words(nullptr, 5);
+  EXPECT_EQ(block[0], 0x55555555);
+  free_words(block);
 }
 
 TEST_F(Alloc, BlockTableOnlyGrowsAndStopsAtItsSize) {

@@ -811,6 +811,10 @@ TEST(CheckerClasses, PairsOfCopiesByClassGiveThePairByPairResult) {
     for (int i = 0; i < 20; ++i) f.push_back({0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0});
     for (int i = 0; i < 10; ++i) f.push_back(piercing(one));
     cases.emplace_back("copies of several kinds that meet", f);
+    // Two classes on one set of vertex objects running the same way: some
+    // pairs across them linked as neighbours, others not.
+    f = {one, one, rotated(one, 1), rotated(one, 1), rotated(one, 1)};
+    cases.emplace_back("linked and unlinked copies running one way", f);
   }
   using ShellOf = int32_t (*)(int32_t);
   const ShellOf numberings[] = {[](int32_t id) { return id; }, [](int32_t id) { return id / 2; }};

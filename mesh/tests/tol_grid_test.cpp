@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -26,8 +27,10 @@ bool found_near(const TolGrid& g, const float* p, const float* q) {
   return found;
 }
 
-// A point at most tol from p on each axis, often exactly on the bound.
-void near_point(const float* p, double tol, std::mt19937& rng, float* q) {
+// A point at most tol from p on each axis, often exactly on the bound; an
+// infinite tol reaches as far as spread.
+void near_point(const float* p, double tol, double spread, std::mt19937& rng, float* q) {
+  tol = std::min(tol, spread);
   std::uniform_int_distribution<int> pick(0, 4);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int i = 0; i < 3; ++i) {
@@ -45,7 +48,8 @@ TEST(TolGridTest, EveryPointWithinTheToleranceLiesInANearCell) {
     double scale;  // coordinates up to this size
   };
   const Case cases[] = {{1e-5, 1.0},  {1e-5, 100.0}, {1e-3, 1e4},  {1e-5, 1e7},
-                        {1e-6, 1e12}, {1e-30, 1.0},  {1e-5, 1e38}, {0.0, 10.0}};
+                        {1e-6, 1e12}, {1e-30, 1.0},  {1e-5, 1e38}, {0.0, 10.0},
+                        {INFINITY, 10.0}, {INFINITY, 1e38}};
   std::mt19937 rng(7);
   for (const Case& c : cases) {
     const TolGrid g(c.tol);
@@ -54,7 +58,7 @@ TEST(TolGridTest, EveryPointWithinTheToleranceLiesInANearCell) {
     for (int n = 0; n < 20000; ++n) {
       float p[3], q[3];
       for (float& x : p) x = static_cast<float>(coord(rng));
-      near_point(p, c.tol, rng, q);
+      near_point(p, c.tol, 2.0 * c.scale, rng, q);
       if (!TolGrid::finite(q) || !equal_within(p, q, c.tol)) continue;
       ++tried;
       ASSERT_TRUE(found_near(g, p, q)) << "tol " << c.tol << " scale " << c.scale << " p " << p[0]
@@ -89,6 +93,23 @@ TEST(TolGridTest, NearCellsAreFewAndPointsNotFiniteHaveNone) {
   const float big1[3] = {3e38f, 3e38f, -3e38f}, big2[3] = {1e37f, 2e38f, -1e38f};
   ASSERT_TRUE(g.cell_of(big1, &a) && g.cell_of(big2, &b));
   EXPECT_EQ(a, b);
+}
+
+TEST(TolGridTest, AnInfiniteToleranceMakesEveryFinitePointMeet) {
+  const TolGrid g(INFINITY);
+  const float pts[][3] = {{0, 0, 0}, {-0.0f, 1, -1}, {3e38f, -3e38f, 1e-30f}, {-3.4e38f, 3.4e38f, 7}};
+  for (const auto& p : pts) {
+    int cells = 0;
+    EXPECT_TRUE(g.each_near(p, [&](const TolGrid::Cell& c) {
+      ++cells;
+      EXPECT_EQ(c, TolGrid::Cell{});
+    }));
+    EXPECT_EQ(cells, 1);
+    for (const auto& q : pts) EXPECT_TRUE(found_near(g, p, q));
+  }
+  const float q[3] = {0.0f, NAN, 0.0f};
+  TolGrid::Cell c;
+  EXPECT_FALSE(g.cell_of(q, &c));
 }
 
 }  // namespace mesh_tol_grid_test

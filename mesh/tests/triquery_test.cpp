@@ -501,6 +501,46 @@ TEST_F(TriQueryTest, OpenEdgeCountsByPointsEqualTheWalk) {
   toptri_release(unlisted);
 }
 
+// With an infinite tolerance every finite point equals every other: edges
+// are shared wherever the boxes meet, as the walk finds.
+TEST_F(TriQueryTest, OpenEdgeCountsUnderAnInfiniteToleranceEqualTheWalk) {
+  std::vector<TopoTriangle*> all;
+  for (int k = 0; k < 30; ++k) {
+    const float x = 0.1f * float(k % 7), z = 0.05f * float(k % 5);
+    all.push_back(push_tri_on(&list, vert({x, 0, z}), vert({1 + x, 0.2f, z}), vert({x, 1, 1 - z}))->topo);
+  }
+  for (int k = 0; k < 2; ++k)
+    all.push_back(push_tri_on(&list, vert({-3e38f, -3e38f, -3e38f}), vert({-1e38f, -3e38f, -3e38f}),
+                              vert({-3e38f, -1e38f, k ? -3e38f : -2e38f}))->topo);
+  all.push_back(push_tri_on(&list, vert({50, 50, 50}), vert({51, 50, 50}), vert({50, 51, 50}))->topo);
+  all.push_back(push_tri_on(&list, vert({0, 0, 0}), vert({1, 0, 0}), vert({0, 1, std::nanf("")}))->topo);
+  {
+    MeshVertex* p = vert({3, 0, 0});
+    MeshVertex* q = vert({4, 0, 0});
+    MeshVertex* r = vert({3, 1, 0});
+    all.push_back(push_tri_on(&list, p, q, r)->topo);
+    all.push_back(push_tri_on(&list, q, p, r)->topo);
+  }
+  build_tree();
+  point_tolerance = INFINITY;
+  std::vector<int> walked;
+  for (TopoTriangle* t : all) walked.push_back(toptri_open_edge_count(t, &ctx));
+  EXPECT_GT(std::count(walked.begin(), walked.end(), 0), 0);
+  EXPECT_GT(std::count(walked.begin(), walked.end(), 3), 0);
+  for (bool copies : {true, false})
+    for (int min : {1, 1000}) {
+      SCOPED_TRACE(min);
+      SCOPED_TRACE(copies);
+      open_edge_lookup_min = min;
+      open_edge_counts_by_copies(copies);
+      std::vector<int> counted(all.size(), -1);
+      toptri_open_edge_counts(all.data(), all.size(), counted.data(), &ctx);
+      EXPECT_EQ(counted, walked);
+    }
+  open_edge_lookup_min = 16;
+  open_edge_counts_by_copies(true);
+}
+
 TEST_F(TriQueryTest, ExtrudeOpenEdges) {
   MeshVertex* a = vert({0, 0, 0});
   MeshVertex* b = vert({1, 0, 0});
