@@ -43,10 +43,22 @@ void redraw(const char* reason) {
 void run_curve_command(const CurveCommand& c) {
   if (!current_node || GetOperationStatus() != 0) return;
   BeginBusyCursor();
+  // Input back on and the busy cursor ended however the command ends.
+  struct Unlock {
+    bool view;
+    ~Unlock() {
+      if (view)
+        EnableUserInputAndView(1);
+      else
+        EnableUserInput(1);
+      EndBusyCursor();
+    }
+  };
   if (c.disable_view)
     EnableUserInputAndView(0);
   else
     EnableUserInput(0);
+  const Unlock unlock{c.disable_view};
   SetOperationError(c.unfinished);
   doc_reset_error_locator();
   redraw(c.redraw_reason);
@@ -63,11 +75,6 @@ void run_curve_command(const CurveCommand& c) {
       set_pick_buffer_dirty(1);
     }
   }
-  if (c.disable_view)
-    EnableUserInputAndView(1);
-  else
-    EnableUserInput(1);
-  EndBusyCursor();
 }
 
 int32_t* join_all_core(int32_t* record) { return prepare_polygon_set(record, model_buffer); }

@@ -302,6 +302,21 @@ int32_t* child_of_subtype(int32_t* group, int32_t subtype) {
   return found;
 }
 
+// A record made for a new curve: it goes again on every way out unless
+// kept (off -1).
+struct MadeForCurve {
+  Off off = -1;
+  MadeForCurve() = default;
+  MadeForCurve(const MadeForCurve&) = delete;
+  MadeForCurve& operator=(const MadeForCurve&) = delete;
+  ~MadeForCurve() { drop(); }
+  void drop() {
+    if (off < 0) return;
+    delete_model_record(at(off));
+    off = -1;
+  }
+};
+
 // A new GROUP "Part" appended to the ROOT; its offset, or -1.
 Off append_part_group() {
   std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
@@ -364,6 +379,8 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     new_set = true;
   }
 
+  MadeForCurve made;
+  made.off = new_group >= 0 ? new_group : new_set ? set : -1;
   CurveShapeParams& p = curve_shape_params();
   int32_t* curve = nullptr;
   switch (kind) {
@@ -397,14 +414,8 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     default:
       break;
   }
-  if (!curve) {
-    // Cancelled or failed: the part or set made for the curve goes again.
-    if (new_group >= 0)
-      delete_model_record(at(new_group));
-    else if (new_set)
-      delete_model_record(at(set));
-    return nullptr;
-  }
+  if (!curve) return nullptr;  // cancelled or failed: the part or set made goes again
+  made.off = -1;
   const Off curve_off = off_of(curve);
   if (new_set) {
     int32_t* s = at(set);
@@ -494,43 +505,52 @@ void record_undo(const char* name) {
 void run_curve_command(int kind, const char* undo_name, const char* prompt) {
   macro_params_reset();
   BeginBusyCursor();
+  // Until a curve is made, however the command ends: the part made for it
+  // goes again, the prompt is cleared and the busy cursor ends.
+  struct Unwind {
+    ModelNode* before = current_node;
+    MadeForCurve new_part;
+    bool prompted = false;
+    void drop_new_part() {
+      if (new_part.off < 0) return;
+      new_part.drop();
+      current_node = before;
+    }
+    ~Unwind() {
+      drop_new_part();
+      if (prompted) SetStatusText("");
+      EndBusyCursor();
+    }
+  } unwind;
   redraw("curve command");
   const bool was_empty = model_is_empty();
   record_undo(undo_name);
   int set_type = TMPSET, choice = 2;
   bool asked = false;
-  ModelNode* const before = current_node;
-  Off new_part = -1;
-  // Without a curve the part made for it goes again.
-  const auto drop_new_part = [&] {
-    if (new_part < 0) return;
-    delete_model_record(at(new_part));
-    current_node = before;
-  };
-  if (!ask_new_curve(kind, &set_type, &choice, &asked, &new_part)) {
-    drop_new_part();
-    EndBusyCursor();
-    return;
-  }
+  if (!ask_new_curve(kind, &set_type, &choice, &asked, &unwind.new_part.off)) return;
   int plane = 0;
   if (kind != kPrimSpiral && (kind != kPrimArc || asked)) {
     plane = turn_to_plane(choice);
-    if (!plane) {
-      drop_new_part();
-      EndBusyCursor();
-      return;
-    }
+    if (!plane) return;
   }
-  if (prompt) SetStatusText(prompt);
-  if (!create_prim(kind, set_type, nullptr, plane, 0, 0, 0)) drop_new_part();
-  if (prompt) SetStatusText("");
+  if (prompt) {
+    SetStatusText(prompt);
+    unwind.prompted = true;
+  }
+  if (create_prim(kind, set_type, nullptr, plane, 0, 0, 0))
+    unwind.new_part.off = -1;  // the part holds the curve
+  else
+    unwind.drop_new_part();
+  if (prompt) {
+    SetStatusText("");
+    unwind.prompted = false;
+  }
   DocumentServices& doc = document_services();
   if (kind == kPrimPolygonSpline || kind == kPrimPolygonPlain) {
     if (was_empty && doc.refresh_node_and_fit) doc.refresh_node_and_fit(current_node, 0);
   }
   if (kind != kPrimSpiral && kind != kPrimArc && doc.show_model_tree_and_tools)
     doc.show_model_tree_and_tools();
-  EndBusyCursor();
 }
 
 }  // namespace

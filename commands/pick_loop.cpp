@@ -43,8 +43,16 @@ bool is_input_event(wxEventType t) {
 // Sees every event while a loop runs: notes the kind of input being
 // handled, takes a close of the top window as a quit, and applies the
 // caller's observer and filter.
+// Installed while it lives, so that a throw out of the loop takes it away.
 class LoopFilter : public wxEventFilter {
  public:
+  LoopFilter() { wxEvtHandler::AddFilter(this); }
+  ~LoopFilter() override {
+    g.running = 0;
+    wxEvtHandler::RemoveFilter(this);
+  }
+  LoopFilter(const LoopFilter&) = delete;
+  LoopFilter& operator=(const LoopFilter&) = delete;
   int FilterEvent(wxEvent& event) override {
     if (!g.running) return Event_Skip;
     const wxEventType t = event.GetEventType();
@@ -91,10 +99,9 @@ void dispatch_until_done() {
     g.cancelled = 1;
     return;
   }
-  LoopFilter filter;
-  wxEvtHandler::AddFilter(&filter);
-  g.running = 1;
   {
+    const LoopFilter filter;
+    g.running = 1;
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
     while (!g.done && !g.cancelled) {
@@ -108,8 +115,6 @@ void dispatch_until_done() {
       }
     }
   }
-  g.running = 0;
-  wxEvtHandler::RemoveFilter(&filter);
   if (g.closed) {
     // The close taken during the loop, sent again.
     wxWeakRef<wxWindow> w = g.closed.get();

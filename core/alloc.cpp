@@ -49,8 +49,6 @@ AllocState g;
 
 constexpr std::size_t kMaxWords = std::numeric_limits<std::size_t>::max() / 4;
 
-std::size_t words_to_bytes(std::size_t n) { return n > kMaxWords ? std::numeric_limits<std::size_t>::max() : n * 4; }
-
 std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 bool simulated_failure(std::size_t n) { return g.fail_from != 0 && n >= g.fail_from; }
@@ -100,6 +98,8 @@ void drop_buffer_variables(const int32_t* block) {
 }
 
 }  // namespace
+
+std::size_t words_to_bytes(std::size_t n) { return n > kMaxWords ? std::numeric_limits<std::size_t>::max() : n * 4; }
 
 int32_t* alloc_words(std::size_t n) {
   if (g.ready_marker != kMemoryReadyMarker) fatal_internal_error(1186);

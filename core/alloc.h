@@ -75,6 +75,8 @@ int grow_work_buffer_or_exit(int32_t** buffer, std::size_t* capacity, std::size_
 // larger, or when the system refuses.
 void release_work_buffer_room(int32_t** buffer, std::size_t* capacity);
 
+// Bytes of n words, saturated at the largest size.
+std::size_t words_to_bytes(std::size_t n);
 // Shows the out-of-memory message and ends the process (non-zero exit code).
 [[noreturn]] void out_of_memory_exit(std::size_t bytes);
 // Releases the model buffer, the work buffer and the evaluation and surface

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/model_room.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "model/model_list.h"
@@ -25,9 +26,9 @@ std::ptrdiff_t offset_in(const int32_t* p, const int32_t* base, std::size_t capa
 // Grows the model buffer to `words`; *model_pos follows.
 void grow_model(int32_t** model_pos, std::size_t words) {
   if (fixed_arena_megabytes > 0) return;  // the store refuses growth then
-  int32_t* old = model_buffer;
-  grow_model_buffer_or_exit(model_pos, &model_buffer, words);
-  model_list_relocate(old, model_buffer);
+  int32_t* const old = model_buffer;
+  if (!model_buffer_room(words, model_pos)) out_of_memory_exit(words_to_bytes(words));
+  model_list_relocate(old, model_buffer);  // also where the hook is not installed
 }
 
 }  // namespace

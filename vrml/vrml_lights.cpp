@@ -1,7 +1,7 @@
 #include "vrml/vrml_lights.h"
 
 #include "core/alloc.h"
-#include "core/core_hooks.h"
+#include "core/model_room.h"
 #include "core/records.h"
 #include "core/scene.h"
 
@@ -46,17 +46,17 @@ void vrml_apply_lights_to_scene(int32_t* model) {
     vrml_clear_lights();
     return;
   }
-  for (int n = count_scene_lights(model); n >= 1; --n) delete_scene_light(model, n);
   if (model == model_buffer) {
     // Room for a SCENE and the lights (a record header each, at most 99 words).
     const std::size_t need = static_cast<std::size_t>(rec_totlen(model)) + 200 * (list.size() + 1);
-    if (need > model_buffer_capacity) {
-      int32_t* const old = model_buffer;
-      if (grow_model_buffer(nullptr, &model_buffer, need) && model_buffer != old)
-        hook::model_list_relocate(old, model_buffer);
-      model = model_buffer;
+    if (!model_buffer_room(need)) {
+      // No room: the scene keeps its lights, as when there are none to apply.
+      vrml_clear_lights();
+      return;
     }
+    model = model_buffer;
   }
+  for (int n = count_scene_lights(model); n >= 1; --n) delete_scene_light(model, n);
   for (const VrmlLight& l : list) {
     if (!add_scene_light(model)) break;
     const int n = count_scene_lights(model);

@@ -8,6 +8,7 @@
 #include <wx/event.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,56 @@ TEST_F(CurveCommands, NewPartOfACancelledCircleGoesAgain) {
   int nodes = 0;
   for (ModelNode* n = model_list_head; n; n = n->next) ++nodes;
   EXPECT_EQ(nodes, 4) << "root, part, set, curve";
+}
+
+// A cancelled Circle with the ROOT current in a model with a part keeps
+// the part: only what the command made goes again.
+TEST_F(CurveCommands, CancelledCircleWithTheRootCurrentKeepsThePart) {
+  add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}});
+  current_document()->RebuildModelTree(1, 0, model_buffer, 1, 1);
+  ASSERT_NE(current_node, nullptr);
+  ASSERT_EQ(model_node_entity(current_node), model_buffer);
+  curve_dialog_hooks().circle = [] { return 0; };
+  const std::vector<int32_t> words(model_buffer, rec_end(model_buffer));
+  menu(ID_CURVE_CIRCLE);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), words);
+  ASSERT_EQ(count_child_records(model_buffer), 1);
+  EXPECT_EQ(count_child_records(the_set()), 1);
+  EXPECT_FALSE(doc_->IsModified());
+}
+
+// A dialog that throws leaves no part made for the curve and no busy
+// cursor: with the new-curve dialog's new part, and in an empty model.
+TEST_F(CurveCommands, AThrowingDialogLeavesNoPartAndNoBusyCursor) {
+  static bool busy = false;
+  ShellServices s = shell_services();
+  s.begin_busy_cursor = [] { busy = true; };
+  s.end_busy_cursor = [] { busy = false; };
+  shell_services_install(s);
+  curve_dialog_hooks().circle = []() -> int { throw std::runtime_error("dialog"); };
+  struct Case {
+    const char* what;
+    bool new_part_dialog;
+  };
+  // The empty model first: the fixture's new document.
+  for (const Case c : {Case{"an empty model", false}, Case{"the new-curve dialog's part", true}}) {
+    if (c.new_part_dialog) {
+      g_edition.edition = 4;
+      add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}});
+      curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int* axis, int* new_shell) {
+        *type = 2;
+        *axis = 2;
+        *new_shell = 1;
+        return 1;
+      };
+    }
+    ModelNode* const before = current_node;
+    const std::vector<int32_t> words(model_buffer, rec_end(model_buffer));
+    EXPECT_THROW(menu(ID_CURVE_CIRCLE), std::runtime_error) << c.what;
+    EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), words) << c.what;
+    EXPECT_EQ(current_node, before) << c.what;
+    EXPECT_FALSE(busy) << c.what;
+  }
 }
 
 }  // namespace commands_curve_commands_test

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -782,6 +783,13 @@ TEST_F(JoinTwoCommand, ACancelledPickChangesNothing) {
   EXPECT_FALSE(doc_->IsModified());
   EXPECT_EQ(GetOperationStatus(), 0);
   EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+TEST_F(JoinTwoCommand, AThrowInsideThePickGivesInputBack) {
+  Watchdog dog;
+  during_loop([] { throw std::runtime_error("in the pick"); });
+  EXPECT_THROW(join_two(), std::runtime_error);
+  EXPECT_EQ(GetOperationStatus(), 0);
 }
 
 }  // namespace

@@ -394,6 +394,24 @@ TEST_F(VrmlImport, LightsWaitForTheSceneAndReplaceItsLights) {
   EXPECT_EQ(count_scene_lights(model_buffer), 3);
 }
 
+// Without room for the lights (growth refused) the scene keeps its lights.
+TEST_F(VrmlImport, LightsWithoutRoomLeaveTheSceneAlone) {
+  add_scene_light(model_buffer);
+  add_scene_light(model_buffer);
+  const float at[3] = {1, 2, 3};
+  VrmlLightValues v;
+  v.position = at;
+  const std::size_t count = model_buffer_capacity / 200 + 1;
+  for (std::size_t i = 0; i < count; ++i) vrml_add_light(kVrmlPointLight, v);
+  const std::vector<int32_t> words(model_buffer, model_buffer + rec_totlen(model_buffer));
+  fixed_arena_megabytes = 4;  // the store refuses model growth
+  vrml_apply_lights_to_scene(model_buffer);
+  fixed_arena_megabytes = 0;
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), words);
+  EXPECT_EQ(count_scene_lights(model_buffer), 2);
+  EXPECT_TRUE(vrml_lights().empty());
+}
+
 TEST_F(VrmlImport, LightsOfAnImportNeverAppliedDoNotJoinTheNextFile) {
   read(std::string(kV2) + "PointLight { }\n");
   read(std::string(kV2) + "PointLight { location 5 5 5 }\n");
