@@ -800,14 +800,13 @@ TEST_F(JoinTwoCommand, AThrowInsideThePickGivesInputBack) {
 // becomes one undo step in the model tree.
 class PickCurvesCommand : public JoinTwoCommand {
  protected:
-  void SetUp() override {
-    JoinTwoCommand::SetUp();
-    // Shown as the view draws it, so that its curves can be taken.
-    if (started_) entity_set_draw_flags(curve_set(), 0, DRAW_VISIBLE | DRAW_SHADED);
+  // The set and its curves shown, so that the curves can be taken.
+  void show_curves() {
+    entity_set_draw_flags(curve_set(), 0, DRAW_VISIBLE | DRAW_SHADED);
+    for (int32_t* k : children(curve_set())) entity_set_draw_flags(k, 0, DRAW_VISIBLE | DRAW_SHADED);
   }
   void pick(int id) {
-    // Shown as the view draws it, so that its curves can be taken.
-    entity_set_draw_flags(curve_set(), 0, DRAW_VISIBLE | DRAW_SHADED);
+    show_curves();
     wxCommandEvent e(wxEVT_MENU, menu_item_id(id));
     handler_.ProcessEvent(e);
   }
@@ -856,6 +855,7 @@ TEST_F(PickCurvesCommand, ClicksFromTheMenuItemTakeACurve) {
 
 TEST_F(PickCurvesCommand, AThrowInsideThePickLeavesNoStateBehind) {
   Watchdog dog;
+  show_curves();
   const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
   during_loop([] { throw std::runtime_error("in the pick"); });
   EXPECT_THROW(pick(ID_PICK_CURVES_CVL), std::runtime_error);
