@@ -10,6 +10,7 @@
 #include "app/menus.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
+#include "commands/curve_pick.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
@@ -68,6 +69,8 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_JOINTWO, OnJoinTwo, UpdateRule::kCommonSingleNotRecording, join_two_enabled},
     {ID_CURVE_JOINALL, OnJoinPolygons, UpdateRule::kCommonSingle, join_all_enabled},
     {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},
+    {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
+    {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
     {ID_EASY_REPAIR, OnAutoRepair, UpdateRule::kCommonSingle},
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},

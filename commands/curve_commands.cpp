@@ -22,31 +22,24 @@ namespace {
 constexpr int IDS_CURVE_JOIN = 40256;
 constexpr int IDS_CURVE_JOIN_ALL = 40257;
 
-// One curve command on the current node's record.
-struct CurveCommand {
-  int undo_text;
-  const char* undo_default;
-  const char* unfinished;
-  int32_t* (*core)(int32_t* record);
-  const char* redraw_reason;
-  bool disable_view;  // the view takes no input either (no picks needed)
-};
-
 void redraw(const char* reason) {
   if (document_services().redraw_all_views) document_services().redraw_all_views(reason);
 }
 
-// Busy cursor and input off, the unfinished text stored, the views
-// refreshed; the undo step (a model to undo), the core on the current
-// record; a result goes into the model tree, selected and fitted, the views
-// are redrawn and the document is modified. Input comes back on every way.
+int32_t* join_all_core(int32_t* record) { return prepare_polygon_set(record, model_buffer); }
+
+}  // namespace
+
 void run_curve_command(const CurveCommand& c) {
   if (!current_node || GetOperationStatus() != 0) return;
   BeginBusyCursor();
-  // Input back on and the busy cursor ended however the command ends.
+  // Input back on, the status text cleared and the busy cursor ended however
+  // the command ends.
   struct Unlock {
     bool view;
+    bool status = false;
     ~Unlock() {
+      if (status) SetStatusText("");
       if (view)
         EnableUserInputAndView(1);
       else
@@ -58,29 +51,32 @@ void run_curve_command(const CurveCommand& c) {
     EnableUserInputAndView(0);
   else
     EnableUserInput(0);
-  const Unlock unlock{c.disable_view};
+  Unlock unlock{c.disable_view};
   SetOperationError(c.unfinished);
   doc_reset_error_locator();
   redraw(c.redraw_reason);
-  if (!model_is_empty()) {
-    undo_history().RecordStep(GetLangTextOr(c.undo_text, c.undo_default), undo_model_snapshot);
-    BeginBusyCursor();
-    if (int32_t* result = c.core(model_node_entity(current_node))) {
-      DocumentServices& doc = document_services();
-      if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, result, 1, 1);
-      if (doc.refresh_node_and_fit) doc.refresh_node_and_fit(current_node, 0);
-      BeginBusyCursor();
-      redraw(c.redraw_reason);
-      doc_set_modified(1);
-      set_pick_buffer_dirty(1);
-    }
+  if (model_is_empty()) return;
+  undo_history().RecordStep(GetLangTextOr(c.undo_text, c.undo_default), undo_model_snapshot);
+  BeginBusyCursor();
+  if (c.status_text) {
+    SetStatusText(c.status_text);
+    unlock.status = true;
   }
+  int32_t* result = c.core(model_node_entity(current_node));
+  if (unlock.status) {
+    SetStatusText("");
+    unlock.status = false;
+  }
+  if (!result) return;
+  DocumentServices& doc = document_services();
+  if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, result, 1, 1);
+  if (c.fit && doc.refresh_node_and_fit) doc.refresh_node_and_fit(current_node, 0);
+  BeginBusyCursor();
+  redraw(c.done_reason ? c.done_reason : c.redraw_reason);
+  doc_set_modified(1);
+  set_pick_buffer_dirty(1);
 }
 
-int32_t* join_all_core(int32_t* record) { return prepare_polygon_set(record, model_buffer); }
-
-// A current node that is no texture box and no intersection curve, alone
-// selected, no operation running.
 bool plain_current_single(bool not_recording) {
   const UpdateRule rule =
       not_recording ? UpdateRule::kCommonSingleNotRecording : UpdateRule::kCommonSingle;
@@ -89,11 +85,9 @@ bool plain_current_single(bool not_recording) {
   return rec && !entity_is_texture_box(rec) && !entity_is_inter_curve(rec);
 }
 
-}  // namespace
-
 void OnJoinTwo() {
   run_curve_command({IDS_CURVE_JOIN, "Join two", "Sorry, join operation unfinished",
-                     join_two_curves, "OnJoinTwo", false});
+                     join_two_curves, "OnJoinTwo"});
 }
 
 void OnJoinPolygons() {
@@ -104,7 +98,7 @@ void OnJoinPolygons() {
   p.Replay(current_macro_line());
   p.RecordLine(ID_CURVE_JOINALL, current_macro_line());
   run_curve_command({IDS_CURVE_JOIN_ALL, "Join all", "Sorry, joining operation unfinished",
-                     join_all_core, "OnJoinPolygons", true});
+                     join_all_core, "OnJoinPolygons", nullptr, true});
 }
 
 void OnCreateCurveSet() { command_not_available("New Curve Set"); }

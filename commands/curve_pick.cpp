@@ -4,17 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame_commands.h"
-#include "app/input_lock.h"
-#include "app/macros.h"
-#include "app/undo_history.h"
-#include "commands/operation_frame.h"
+#include "commands/curve_commands.h"
 #include "commands/pick_loop.h"
-#include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/model_list.h"
-#include "model/selection.h"
 #include "core/alloc.h"
+#include "core/model_room.h"
 #include "core/core_hooks.h"
 #include "core/finders.h"
 #include "core/header_fields.h"
@@ -207,12 +202,8 @@ int32_t* pick_curves(int32_t* start) {
   set_record_word20(set.data(), 31);
 
   // Room first: the model grows before anything is written into it.
-  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + set.size() + 16;
-  if (need > model_buffer_capacity) {
-    int32_t* const old = model_buffer;
-    if (!grow_model_buffer(nullptr, &model_buffer, need)) return nullptr;
-    if (model_buffer != old) hook::model_list_relocate(old, model_buffer);
-  }
+  if (!model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + set.size() + 16))
+    return nullptr;
   int32_t* holder = model_buffer + start_at;
   if (holder == model_buffer) {
     holder = nullptr;
@@ -231,32 +222,11 @@ int32_t* pick_curves(int32_t* start) {
   return nextinsert(after_object(holder, parent), model_buffer, set.data());
 }
 
-bool pick_curves_enabled() {
-  const int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
-  if (!rec || selection_is_multiple() || macro_recording) return false;
-  const int32_t s = rec_subtype(rec);
-  return s != TEXTURE_BOX && s != INTER;
-}
+bool pick_curves_enabled() { return plain_current_single(true); }
 
 void OnPickCurves() {
-  if (!current_node || GetOperationStatus() != 0) return;
-  BeginBusyCursor();
-  EnableUserInputAndView(0);
-  SetOperationError("Sorry, pick curves operation unfinished");
-  FrameServices& frame = frame_services();
-  if (frame.redraw_all_views) frame.redraw_all_views("OnPickCurves");
-  if (!model_is_empty()) {
-    undo_history().RecordStep("Pick Curves", undo_model_snapshot);
-    SetStatusText("Collect curves by picking with left mouse button, end with right mouse button");
-    int32_t* made = pick_curves(model_node_entity(current_node));
-    SetStatusText("");
-    if (made) {
-      DocumentServices& doc = document_services();
-      if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, made, 1, 1);
-      if (frame.redraw_all_views) frame.redraw_all_views("OnJoinPolygons");
-      doc_set_modified(1);
-    }
-  }
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  run_curve_command({0, "Pick Curves", "Sorry, pick curves operation unfinished", pick_curves,
+                     "OnPickCurves", "OnJoinPolygons", false,
+                     "Collect curves by picking with left mouse button, end with right mouse button",
+                     false});
 }

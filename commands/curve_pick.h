@@ -17,8 +17,10 @@ int pick_curve_point(const int32_t* curve, int prompt);
 int32_t* pick_curves(int32_t* start);
 
 // The Pick Curves command: one undo step, the collection on the current
-// node, the model tree and views refreshed.
+// node, the model tree and views refreshed; user input is off, the view's
+// stays on for the clicks.
 void OnPickCurves();
-// Its update rule: a current node that is neither a texture box nor an
-// intersection curve, no multiple selection, no macro being recorded.
+// Its update rule, the one of Join Two: a current node that is neither a
+// texture box nor an intersection curve, alone selected, no operation
+// running, no macro being recorded.
 bool pick_curves_enabled();

@@ -129,12 +129,22 @@ void dispatch_until_done() {
 // The loop between the caller's state push and the view's pop: begin the
 // interactive bracket, dispatch, end it. The state on top at the start is
 // popped unless its owner (the view, on a pick) has done so.
+// A throw out of the loop ends the bracket and pops the state too.
 int bracketed_loop() {
-  const int top = get_view_state();
-  begin_interactive_operation();
-  dispatch_until_done();
-  end_interactive_input();
-  if (get_view_state() == top) pop_view_state();
+  struct Bracket {
+    int top = get_view_state();
+    Bracket() { begin_interactive_operation(); }
+    ~Bracket() {
+      end_interactive_input();
+      if (get_view_state() == top) pop_view_state();
+    }
+    Bracket(const Bracket&) = delete;
+    Bracket& operator=(const Bracket&) = delete;
+  };
+  {
+    const Bracket bracket;
+    dispatch_until_done();
+  }
   return g.done && !g.cancelled;
 }
 

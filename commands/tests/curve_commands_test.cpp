@@ -190,7 +190,7 @@ TEST_F(CurveCommands, UpdateRules) {
   struct Case {
     const char* what;
     void (*set)();
-    bool join_two, join_all;
+    bool join_two, join_all;  // Pick Curves follows Join Two
   };
   const Case cases[] = {
       {"a curve set", [] {}, true, true},
@@ -211,12 +211,31 @@ TEST_F(CurveCommands, UpdateRules) {
          current_node = model_node_find(curve);
        },
        false, false},
+      {"a texture box",
+       [] {
+         int32_t* curve = rec_data(the_set());
+         set_record_subtype(curve, TEXTURE_BOX);
+         curve[W_LISTTYPE] = POLYL2;
+         current_node = model_node_find(curve);
+       },
+       false, false},
+      // The intersection and texture-box subtypes mark only 2D curves.
+      {"a 3D curve of subtype INTER",
+       [] {
+         int32_t* curve = rec_data(the_set());
+         set_record_subtype(curve, INTER);
+         curve[W_LISTTYPE] = POLYL3;
+         current_node = model_node_find(curve);
+       },
+       true, true},
   };
   for (const Case& c : cases) {
     current_document()->RebuildModelTree(1, 0, the_set(), 1, 1);
     c.set();
     EXPECT_EQ(enabled(ID_CURVE_JOINTWO), c.join_two) << c.what;
     EXPECT_EQ(enabled(ID_CURVE_JOINALL), c.join_all) << c.what;
+    EXPECT_EQ(enabled(ID_PICK_CURVES), c.join_two) << c.what;
+    EXPECT_EQ(enabled(ID_PICK_CURVES_CVL), c.join_two) << c.what;
     EXPECT_FALSE(enabled(ID_CURVE_CURVESET)) << c.what;
     SetOperationStatus(0, nullptr);
     macro_recording = 0;

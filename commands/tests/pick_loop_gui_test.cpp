@@ -570,8 +570,12 @@ TEST_F(CurvePicking, PickCurvesUpdateRule) {
   EXPECT_TRUE(pick_curves_enabled());
   int32_t* first = curve_set() + rec_headlen(curve_set());
   model_node_set_entity(node, first);
+  // An intersection curve is a 2D one of subtype INTER.
   set_record_subtype(first, INTER);
+  EXPECT_TRUE(pick_curves_enabled());
+  first[W_LISTTYPE] = POLYL2;
   EXPECT_FALSE(pick_curves_enabled());
+  first[W_LISTTYPE] = POLYL3;
   current_node = nullptr;
   model_node_free(node);
 }
@@ -790,6 +794,78 @@ TEST_F(JoinTwoCommand, AThrowInsideThePickGivesInputBack) {
   during_loop([] { throw std::runtime_error("in the pick"); });
   EXPECT_THROW(join_two(), std::runtime_error);
   EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// Pick Curves from its menu items: the clicks reach the collection, which
+// becomes one undo step in the model tree.
+class PickCurvesCommand : public JoinTwoCommand {
+ protected:
+  // The set and its curves shown, so that the curves can be taken.
+  void show_curves() {
+    entity_set_draw_flags(curve_set(), 0, DRAW_VISIBLE | DRAW_SHADED);
+    for (int32_t* k : children(curve_set())) entity_set_draw_flags(k, 0, DRAW_VISIBLE | DRAW_SHADED);
+  }
+  void pick(int id) {
+    show_curves();
+    wxCommandEvent e(wxEVT_MENU, menu_item_id(id));
+    handler_.ProcessEvent(e);
+  }
+};
+
+TEST_F(PickCurvesCommand, ClicksFromTheMenuItemTakeACurve) {
+  Watchdog dog;
+  // A taken with the left button, the right button ends the collection.
+  const std::vector<std::pair<wxPoint, int>> clicks = {{pixel(-12, 0), wxMOUSE_BTN_LEFT},
+                                                       {pixel(-12, 0), wxMOUSE_BTN_RIGHT}};
+  std::size_t next = 0;
+  int busy_during = 0;
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next < clicks.size() && pick_loop_running() && get_view_state() == STATE_LOCPOINT) {
+      busy_during = GetOperationStatus();
+      click_at(clicks[next].first, clicks[next].second);
+      ++next;
+    }
+  });
+  script.Start(150);
+  int32_t* const set = curve_set();
+  pick(ID_PICK_CURVES);
+  script.Stop();
+  EXPECT_EQ(next, clicks.size());
+  EXPECT_FALSE(dog.fired());
+  EXPECT_EQ(busy_during, kOperationBusy);
+  // The collection follows the curve set in the part, holding a copy of A.
+  int32_t* made = rec_end(set);
+  ASSERT_LT(made, rec_end(part()));
+  EXPECT_EQ(rec_subtype(made), INTERSET3);
+  ASSERT_EQ(count_child_records(made), 1);
+  EXPECT_EQ(word_float(rec_data(rec_data(made))[0]), -60.0f);
+  EXPECT_EQ(count_child_records(set), 3) << "the curves stay";
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Pick Curves");
+  EXPECT_TRUE(doc_->IsModified());
+  ASSERT_GE(redraws().size(), 2u);
+  EXPECT_EQ(redraws().front(), "OnPickCurves");
+  EXPECT_EQ(redraws().back(), "OnJoinPolygons");
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_TRUE(immediate_entities().empty());
+}
+
+TEST_F(PickCurvesCommand, AThrowInsideThePickLeavesNoStateBehind) {
+  Watchdog dog;
+  show_curves();
+  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  during_loop([] { throw std::runtime_error("in the pick"); });
+  EXPECT_THROW(pick(ID_PICK_CURVES_CVL), std::runtime_error);
+  EXPECT_FALSE(dog.fired());
+  EXPECT_FALSE(pick_loop_running());
+  // The pick's state is popped, input is back and the model is as it was.
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_TRUE(immediate_entities().empty());
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
 }
 
 }  // namespace
