@@ -216,7 +216,8 @@ int build_model_tree(ModelTreeSink& sink, int reuse_nodes) {
       if (!object_listed) continue;
       ++object_no;
       if (rec_subtype(rec) != LIGHTOBJ) {
-        if (entity_get_draw_flags(rec, 0) == 0) entity_set_draw_flags(rec, 0, DRAW_VISIBLE | (default_shaded ? DRAW_SHADED : 0) | (default_wireframe ? DRAW_WIREFRAME : 0));
+        // A byte of 0 reads as the defaults; it is stored before the wireframe bit is added.
+        if (get_record_flag_byte(rec) == 0) set_default_draw_flags(rec);
         if (is_curve_object_kind(rec)) entity_set_draw_flags(rec, DRAW_WIREFRAME, DRAW_WIREFRAME);
         if (!item.bold) entity_set_draw_flags(rec, DRAW_VISIBLE, 0);
       }
@@ -228,7 +229,7 @@ int build_model_tree(ModelTreeSink& sink, int reuse_nodes) {
       const bool curve = (lt >= 21 && lt <= 26) || (lt >= 31 && lt <= 36);
       if (!curve || rec_subtype(rec) == 108) continue;
       ++sub_no;
-      if (entity_get_draw_flags(rec, 0) == 0) entity_set_draw_flags(rec, 0, DRAW_VISIBLE);
+      if (get_record_flag_byte(rec) == 0) set_default_draw_flags(rec);
       entity_set_draw_flags(rec, DRAW_WIREFRAME, DRAW_WIREFRAME);
       item.text = cut(std::to_string(sub_no) + ". " + name, 32);
       item.icon = tree_icon_number(is_visible(rec), rec);

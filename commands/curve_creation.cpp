@@ -333,7 +333,7 @@ Off append_part_group() {
   entity_set_kind(placed, 1);
   set_object_units(placed, units);
   set_default_record_colour(placed);
-  entity_reset_draw_flags(placed);
+  set_default_draw_flags(placed);
   return off_of(placed);
 }
 
@@ -421,7 +421,7 @@ int32_t* create_prim(int kind, int set_type, const float* points, int plane, int
     int32_t* s = at(set);
     entity_set_kind(s, curve_set_object_kind(set_subtype));
     set_default_record_colour(s);
-    entity_reset_draw_flags(s);
+    set_default_draw_flags(s);
   }
   curve = at(curve_off);
   entity_set_color_index(curve_set_object_kind(set_subtype), curve);

@@ -294,6 +294,8 @@ int32_t* entity_set_draw_flags_tree(int32_t* rec, int value) {
   return rec_end(rec);
 }
 
+void set_default_draw_flags(int32_t* rec) { entity_set_draw_flags(rec, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS)); }
+
 void entity_reset_draw_flags(int32_t* rec) {
   if (!rec) return;
   const int32_t lv = level(rec);
@@ -309,7 +311,7 @@ void entity_reset_draw_flags(int32_t* rec) {
   else if (is_curve_object_kind(rec))
     entity_set_draw_flags(rec, 0, DRAW_WIREFRAME);
   else
-    entity_set_draw_flags(rec, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+    set_default_draw_flags(rec);
 }
 
 void entity_reset_appearance(int32_t* rec) {

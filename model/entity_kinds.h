@@ -65,6 +65,9 @@ void entity_reset_kind_colours(int32_t* rec);
 // Display flags.
 int32_t* entity_set_draw_flags_tree(int32_t* rec, int value);
 void entity_reset_draw_flags(int32_t* rec);
+// Gives the record the default display flags (visible, shaded and wireframe as
+// the display settings say), as a flag byte of 0 reads.
+void set_default_draw_flags(int32_t* rec);
 void entity_reset_appearance(int32_t* rec);
 void node_set_visible(ModelNode* node, bool on);
 bool node_is_visible(const ModelNode* node);

@@ -25,7 +25,7 @@ namespace {
 void set_kind_look(int32_t* rec, int32_t kind) {
   set_record_word20(rec, kind);
   entity_set_color_index(kind, rec);
-  entity_set_draw_flags(rec, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+  set_default_draw_flags(rec);
 }
 
 // Makes room for n more words in the model; *keep (into model_buffer) follows.
@@ -77,7 +77,7 @@ int32_t* merge_mesh_group(int replace, int32_t* target, const std::string& short
   }
   set_group_word20(group, 0);
   entity_set_color(group, kind_colours[0]);
-  entity_set_draw_flags(group, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+  set_default_draw_flags(group);
   if (rec_datalen(group) > 0) set_kind_look(group + rec_headlen(group), 2);
   last_input_record = group;
   if (!short_name.empty()) {
