@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "core/msgout.h"
 #include "triangulate/patchmesh/patchmesh_cells.h"
 #include "triangulate/patchmesh/patchmesh_grid.h"
 #include "triangulate/patchmesh/patchmesh_loops.h"
@@ -37,13 +36,11 @@ void release_run(PatchRun2& run, SubGrid2& grid) {
 
 namespace {
 
-// The count notice, through the message service.
-void count_notice(int32_t count) {
-  message_begin_hook(0);
-  message_text_hook("Tarvolund:");
-  message_number_hook(count);
-  message_text_hook("triangles");
-  message_end_hook();
+// The count notice goes to the run's log, as its other messages do.
+void count_notice(const PatchRun2& run, int32_t count) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Tarvolund: %d triangles\n", static_cast<int>(count));
+  patch_log2(run, text);
 }
 
 // Report of a failed run. A memory failure keeps the triangles made (out's
@@ -96,7 +93,7 @@ int triangulate_trimmed_patches(const double* grid, int32_t n, int32_t m, const 
     patch_log2(run, text);
   }
   if (cells_cut_short) *cells_cut_short = run.cells_cut_short;
-  if (!run.callback) count_notice(out->count);
+  if (!run.callback) count_notice(run, out->count);
   return 1;
 }
 

@@ -128,9 +128,9 @@ TEST_F(PatchEngineFacets, TwoOuterLoopsGiveTwoCallsAndOneFacetSet) {
 std::vector<std::string> g_notes;
 void keep_output(MessageKind, const char* text) { g_notes.emplace_back(text); }
 
-// A successful triangulation writes nothing on stderr: its count notice goes
-// through the message service.
-TEST_F(PatchEngineFacets, SuccessLeavesStderrEmptyAndSendsTheCountNotice) {
+// A successful triangulation writes its count notice to the engine's log
+// (stderr) and sends no message through the message service.
+TEST_F(PatchEngineFacets, SuccessWritesTheCountNoticeToTheLogOnly) {
   const Words surface = flat_surface(1);
   const Words trims = node_list(INTERSET2, 99, {rectangle(0, 0, 1, 1)});
   ASSERT_NE(buffer_append_new_record(&buf, NODE, ROOT, nullptr), nullptr);
@@ -143,9 +143,8 @@ TEST_F(PatchEngineFacets, SuccessLeavesStderrEmptyAndSendsTheCountNotice) {
   const std::string err = testing::internal::GetCapturedStderr();
   shell_services_reset();
   EXPECT_EQ(ok, 1);
-  EXPECT_EQ(err, "");
-  ASSERT_EQ(g_notes.size(), 1u);
-  EXPECT_EQ(g_notes[0], "Tarvolund: 2 triangles");
+  EXPECT_EQ(err, "Tarvolund: 2 triangles\n");
+  EXPECT_TRUE(g_notes.empty());
 }
 
 }  // namespace model_ops_patch_engine_facets_test
