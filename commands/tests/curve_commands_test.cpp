@@ -3,6 +3,7 @@
 // and the current node after Circle.
 #include "commands/curve_commands.h"
 
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 #include <wx/event.h>
@@ -275,7 +276,7 @@ TEST_F(CurveCommands, CircleBecomesTheCurrentNodeAndACancelLeavesNoPart) {
   EXPECT_EQ(selection_count(), 1);
   EXPECT_TRUE(doc_->IsModified());
   // The part, its set and the curve are shown (the view draws what has the visible bit).
-  for (const int32_t* rec : {static_cast<const int32_t*>(rec_data(model_buffer)), the_set(), curve})
+  for (const int32_t* rec : std::initializer_list<const int32_t*>{rec_data(model_buffer), the_set(), curve})
     EXPECT_NE(entity_get_draw_flags(rec, 0) & DRAW_VISIBLE, 0) << rec_listtype(rec);
 
   // A cancel in a model with a part keeps the part and its curve.
