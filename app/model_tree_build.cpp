@@ -205,7 +205,7 @@ int build_model_tree(ModelTreeSink& sink, int reuse_nodes) {
       object_no = 0;
       if (!group_is_listed(rec)) continue;
       ++groups;
-      if (entity_get_draw_flags(rec, 0) == 0) entity_set_draw_flags(rec, 0, DRAW_VISIBLE | (default_shaded ? DRAW_SHADED : 0) | (default_wireframe ? DRAW_WIREFRAME : 0));
+      if (get_record_flag_byte(rec) == 0) set_default_draw_flags(rec);
       item.text = cut(std::to_string(groups) + ". " + get_record_name(rec), 31);
       item.icon = tree_icon_number(1, rec);
     } else if (level == 2) {
