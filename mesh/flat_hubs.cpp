@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 
 int& flat_hub_min = g_mesh_kernel.flat_hub_min;
 int& flat_hub_search = g_mesh_kernel.flat_hub_search;
+int& flat_hub_lean = g_mesh_kernel.flat_hub_lean;
 
 namespace {
 
@@ -267,6 +269,24 @@ uint32_t morton(const float* c, const float* lo, const float* hi) {
   return code;
 }
 
+// The member number of each entry (UINT32_MAX for none): through its
+// record, or from a table by entry (flat_hub_lean 0).
+struct Owners {
+  const LeafIndex* index = nullptr;
+  const std::vector<uint32_t>* of_record = nullptr;
+  const std::vector<uint32_t>* of_entry = nullptr;
+  std::size_t size() const { return index->entries.size(); }
+  uint32_t operator[](std::size_t k) const {
+    return of_entry ? (*of_entry)[k] : (*of_record)[index->entries[k].record];
+  }
+};
+
+// Nodes build_tree makes over count items.
+std::size_t tree_nodes(uint32_t count) {
+  if (count <= kHubLeaf) return 1;
+  return 1 + tree_nodes(count / 2) + tree_nodes(count - count / 2);
+}
+
 // An item over entry places [first, first + count) of out.entry_places.
 void add_item(const LeafIndex& index, const FlatHubs& out, uint32_t first, uint32_t count,
               uint32_t key, HubSearch& hs) {
@@ -285,11 +305,24 @@ void add_item(const LeafIndex& index, const FlatHubs& out, uint32_t first, uint3
   hs.item_box.insert(hs.item_box.end(), b, b + 6);
 }
 
-// The search tree; owner: the member number of each entry, UINT32_MAX for none.
+// The search tree.
 void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>& tris,
                   const std::vector<std::vector<HubMember>>& hub_members,
-                  const std::vector<uint32_t>& owner, FlatHubs& out) {
+                  const Owners& owner, FlatHubs& out) {
   HubSearch& hs = out.search;
+  if (flat_hub_lean) {
+    // Items: the members of a hub with entries, then the plain records.
+    std::size_t items = 0;
+    for (const FlatHubMember& m : out.member) items += m.primary != 0 && m.entry_count > 0;
+    for (uint32_t r = 0; r < index.records.size(); ++r) {
+      const uint32_t x = (*owner.of_record)[r];
+      items += x == UINT32_MAX || out.member[x].primary == 0;
+    }
+    hs.item_first.reserve(items);
+    hs.item_count.reserve(items);
+    hs.item_key.reserve(items);
+    hs.item_box.reserve(6 * items);
+  }
   // Members by their primary hub, hubs in space order, then by angle.
   std::vector<uint32_t> hub_order(out.vertex.size());
   for (uint32_t h = 0; h < hub_order.size(); ++h) hub_order[h] = h;
@@ -309,25 +342,62 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
     }
   }
   const auto hub_items = static_cast<uint32_t>(hs.item_first.size());
-  // The other records, their entries after the members'.
-  std::vector<std::pair<const TriRecord*, uint32_t>> plain;  // record, place
-  for (std::size_t k = 0; k < owner.size(); ++k)
-    if (owner[k] == UINT32_MAX || out.member[owner[k]].primary == 0)
-      plain.emplace_back(leaf_entry(index, k).rec, static_cast<uint32_t>(k));
-  tbb::parallel_sort(plain.begin(), plain.end(), [](const auto& x, const auto& y) {
-    return x.first != y.first ? std::less<const TriRecord*>()(x.first, y.first)
-                              : x.second < y.second;
-  });
-  out.entry_places.reserve(out.entry_places.size() + plain.size());
-  for (std::size_t s = 0; s < plain.size();) {
-    std::size_t e = s + 1;
-    while (e < plain.size() && plain[e].first == plain[s].first) ++e;
-    const auto first = static_cast<uint32_t>(out.entry_places.size());
-    for (std::size_t k = s; k < e; ++k) out.entry_places.push_back(plain[k].second);
-    add_item(index, out, first, static_cast<uint32_t>(e - s), 0, hs);
-    s = e;
+  // The other records, their entries after the members': records by
+  // address, each with its places ascending.
+  if (flat_hub_lean) {
+    const std::vector<uint32_t>& of_record = *owner.of_record;
+    std::vector<uint32_t> plain;  // record numbers
+    for (uint32_t r = 0; r < index.records.size(); ++r)
+      if (of_record[r] == UINT32_MAX || out.member[of_record[r]].primary == 0) plain.push_back(r);
+    tbb::parallel_sort(plain.begin(), plain.end(), [&index](uint32_t x, uint32_t y) {
+      return std::less<const TriRecord*>()(index.records[x].rec, index.records[y].rec);
+    });
+    // Each plain record's first place in entry_places, then its next one.
+    std::vector<uint32_t> next(index.records.size(), UINT32_MAX);
+    const auto base = static_cast<uint32_t>(out.entry_places.size());
+    for (std::size_t k = 0; k < index.entries.size(); ++k) {
+      const uint32_t r = index.entries[k].record;
+      if (of_record[r] == UINT32_MAX || out.member[of_record[r]].primary == 0)
+        next[r] = next[r] == UINT32_MAX ? 1 : next[r] + 1;
+    }
+    uint32_t at = base;
+    std::vector<uint32_t> first(plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      first[i] = at;
+      const uint32_t c = next[plain[i]] == UINT32_MAX ? 0 : next[plain[i]];
+      next[plain[i]] = at;
+      at += c;
+    }
+    out.entry_places.resize(at);
+    for (std::size_t k = 0; k < index.entries.size(); ++k) {
+      const uint32_t r = index.entries[k].record;
+      if (of_record[r] == UINT32_MAX || out.member[of_record[r]].primary == 0)
+        out.entry_places[next[r]++] = static_cast<uint32_t>(k);
+    }
+    next = {};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const uint32_t end = i + 1 < plain.size() ? first[i + 1] : at;
+      if (end > first[i]) add_item(index, out, first[i], end - first[i], 0, hs);
+    }
+  } else {
+    std::vector<std::pair<const TriRecord*, uint32_t>> plain;  // record, place
+    for (std::size_t k = 0; k < owner.size(); ++k)
+      if (owner[k] == UINT32_MAX || out.member[owner[k]].primary == 0)
+        plain.emplace_back(leaf_entry(index, k).rec, static_cast<uint32_t>(k));
+    tbb::parallel_sort(plain.begin(), plain.end(), [](const auto& x, const auto& y) {
+      return x.first != y.first ? std::less<const TriRecord*>()(x.first, y.first)
+                                : x.second < y.second;
+    });
+    out.entry_places.reserve(out.entry_places.size() + plain.size());
+    for (std::size_t s = 0; s < plain.size();) {
+      std::size_t e = s + 1;
+      while (e < plain.size() && plain[e].first == plain[s].first) ++e;
+      const auto first = static_cast<uint32_t>(out.entry_places.size());
+      for (std::size_t k = s; k < e; ++k) out.entry_places.push_back(plain[k].second);
+      add_item(index, out, first, static_cast<uint32_t>(e - s), 0, hs);
+      s = e;
+    }
   }
-  plain = {};
   // Those in space order by their boxes' centres.
   const auto items = static_cast<uint32_t>(hs.item_first.size());
   if (items > hub_items) {
@@ -347,17 +417,31 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
     for (uint32_t i = hub_items; i < items; ++i)
       order.emplace_back(morton(&centre[3 * std::size_t(i - hub_items)], lo, hi), i);
     tbb::parallel_sort(order.begin(), order.end());
-    std::vector<uint32_t> first(order.size()), count(order.size());
-    std::vector<float> b(6 * order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const uint32_t i = order[k].second;
-      first[k] = hs.item_first[i];
-      count[k] = hs.item_count[i];
-      std::copy_n(&hs.item_box[6 * std::size_t(i)], 6, &b[6 * k]);
+    if (flat_hub_lean) {
+      centre = {};
+      // Each array in the new order in turn.
+      auto reorder = [&order, hub_items](auto& v, std::size_t width) {
+        std::vector<std::remove_reference_t<decltype(v[0])>> t(width * order.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+          std::copy_n(&v[width * order[k].second], width, &t[width * k]);
+        std::copy(t.begin(), t.end(), v.begin() + std::ptrdiff_t(width * hub_items));
+      };
+      reorder(hs.item_first, 1);
+      reorder(hs.item_count, 1);
+      reorder(hs.item_box, 6);
+    } else {
+      std::vector<uint32_t> first(order.size()), count(order.size());
+      std::vector<float> b(6 * order.size());
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        const uint32_t i = order[k].second;
+        first[k] = hs.item_first[i];
+        count[k] = hs.item_count[i];
+        std::copy_n(&hs.item_box[6 * std::size_t(i)], 6, &b[6 * k]);
+      }
+      std::copy(first.begin(), first.end(), hs.item_first.begin() + hub_items);
+      std::copy(count.begin(), count.end(), hs.item_count.begin() + hub_items);
+      std::copy(b.begin(), b.end(), hs.item_box.begin() + 6 * std::size_t(hub_items));
     }
-    std::copy(first.begin(), first.end(), hs.item_first.begin() + hub_items);
-    std::copy(count.begin(), count.end(), hs.item_count.begin() + hub_items);
-    std::copy(b.begin(), b.end(), hs.item_box.begin() + 6 * std::size_t(hub_items));
   }
   // Each leaf's node and first entry.
   hs.leaf_first.resize(index.spans.size());
@@ -368,6 +452,10 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
     if (index.nodes[i].leaf >= 0)
       hs.leaf_node[static_cast<std::size_t>(index.nodes[i].leaf)] = static_cast<uint32_t>(i);
   // A root over the members' tree and the others' tree.
+  if (flat_hub_lean)
+    hs.nodes.reserve(hub_items > 0 && items > hub_items
+                         ? 1 + tree_nodes(hub_items) + tree_nodes(items - hub_items)
+                         : tree_nodes(items));
   if (hub_items > 0 && items > hub_items) {
     hs.nodes.emplace_back();
     build_tree(0, hub_items, hs);
@@ -525,44 +613,59 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   out.near.resize(kept);
   out.near.shrink_to_fit();
   // Each entry's member and each member's entry places.
-  std::vector<uint32_t> owner(index.entries.size(), UINT32_MAX);  // member number by entry
-  {
-    std::vector<uint32_t> of_record(index.records.size(), UINT32_MAX);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                          auto it = out.index_of.find(index.records[k].topo);
-                          if (it != out.index_of.end()) of_record[k] = it->second;
-                        }
-                      });
+  std::vector<uint32_t> of_record(index.records.size(), UINT32_MAX);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        auto it = out.index_of.find(index.records[k].topo);
+                        if (it != out.index_of.end()) of_record[k] = it->second;
+                      }
+                    });
+  std::vector<uint32_t> of_entry;  // the old way: a table by entry
+  if (!flat_hub_lean) {
+    of_entry.assign(index.entries.size(), UINT32_MAX);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                         for (std::size_t k = r.begin(); k != r.end(); ++k)
-                          owner[k] = of_record[index.entries[k].record];
+                          of_entry[k] = of_record[index.entries[k].record];
                       });
+    of_record = {};
   }
+  const Owners owner{&index, &of_record, flat_hub_lean ? nullptr : &of_entry};
+  const bool search =
+      flat_hub_search && index.entries.size() < UINT32_MAX && nested_boxes(index);
   // Places by member (a count sort keeps them ascending).
-  std::size_t total = 0;
-  for (uint32_t x : owner)
+  std::size_t total = 0, plain = 0;
+  for (std::size_t k = 0; k < owner.size(); ++k) {
+    const uint32_t x = owner[k];
     if (x != UINT32_MAX) ++out.member[x].entry_count;
+    if (x == UINT32_MAX || out.member[x].primary == 0) ++plain;
+  }
   for (FlatHubMember& m : out.member) {
     m.first_entry = static_cast<uint32_t>(total);
     total += m.entry_count;
     m.entry_count = 0;
   }
+  // Room for the search's plain places too.
+  if (flat_hub_lean && search) out.entry_places.reserve(total + plain);
   out.entry_places.resize(total);
   for (std::size_t k = 0; k < owner.size(); ++k)
-    if (owner[k] != UINT32_MAX) {
-      FlatHubMember& m = out.member[owner[k]];
+    if (const uint32_t x = owner[k]; x != UINT32_MAX) {
+      FlatHubMember& m = out.member[x];
       out.entry_places[m.first_entry + m.entry_count++] = static_cast<uint32_t>(k);
     }
-  if (flat_hub_search && index.entries.size() < UINT32_MAX && nested_boxes(index)) {
+  if (search) {
     build_search(index, tris, hub_members, owner, out);
     return;
   }
   // Keys: the entries' primary hubs.
-  for (uint32_t& x : owner) x = x == UINT32_MAX ? 0 : out.member[x].primary;
-  leaf_runs_build(index, std::move(owner), out.runs);
+  std::vector<uint32_t> keys(owner.size());
+  for (std::size_t k = 0; k < owner.size(); ++k) {
+    const uint32_t x = owner[k];
+    keys[k] = x == UINT32_MAX ? 0 : out.member[x].primary;
+  }
+  of_entry = {};
+  leaf_runs_build(index, std::move(keys), out.runs);
 }
 
 void flat_hub_keep(const FlatHubs& hubs, const FlatHubMember& m, std::vector<uint32_t>& keep) {

@@ -31,6 +31,10 @@ extern int& flat_hub_min;
 // 1 (at start): walks search hubs' members through their own index
 // (flat_hubs_query); 0: through runs of the leaf index (tests compare).
 extern int& flat_hub_search;
+// 1 (at start): the build looks up each entry's member through its record
+// and sizes its tables once; 0: through a table by entry, grown on the way
+// (tests compare: the same hubs).
+extern int& flat_hub_lean;
 
 struct FlatHubMember {
   uint32_t hub[3] = {0, 0, 0};  // hub number + 1 at each corner, 0 for none

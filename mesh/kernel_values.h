@@ -20,6 +20,7 @@ struct MeshKernelState {
   // flat_hubs.h
   int flat_hub_min = 64;
   int flat_hub_search = 1;
+  int flat_hub_lean = 1;
   // edge_fans.h
   int edge_fan_min = 64;
   // orient.h

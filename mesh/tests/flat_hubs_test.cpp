@@ -244,6 +244,95 @@ TEST(FlatHubSearch, FindsThePartnersOfTheRunsWalkInItsOrder) {
   mesh_state_reset();
 }
 
+// Member lookups through the records and tables sized once build the hubs,
+// their near partners, entry places, search items, tree and runs of the
+// table by entry grown on the way, field for field.
+TEST(FlatHubSearch, LeanBuildGivesTheSameHubs) {
+  auto same_nodes = [](const std::vector<HubTreeNode>& x, const std::vector<HubTreeNode>& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k)
+      if (!std::equal(x[k].box, x[k].box + 6, y[k].box) || x[k].key != y[k].key ||
+          x[k].right != y[k].right || x[k].first != y[k].first || x[k].count != y[k].count)
+        return false;
+    return true;
+  };
+  int hubbed = 0;
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (int hub_min : {3, 16}) {
+      mesh_state_reset();
+      flat_hub_min = hub_min;
+      MeshContext* ctx = built(s.facets);
+      LeafIndex index;
+      leaf_index_build(ctx->tree, index);
+      for (int search : {0, 1})
+        for (bool near : {true, false}) {
+          flat_hub_search = search;
+          FlatHubs ways[2];
+          for (int lean : {0, 1}) {
+            flat_hub_lean = lean;
+            flat_hubs_build(index, near, ways[lean]);
+          }
+          flat_hub_lean = 1;
+          const FlatHubs& a = ways[0];
+          const FlatHubs& b = ways[1];
+          hubbed += !a.empty();
+          EXPECT_EQ(a.vertex, b.vertex);
+          EXPECT_EQ(a.size, b.size);
+          EXPECT_TRUE(a.index_of == b.index_of);
+          ASSERT_EQ(a.member.size(), b.member.size());
+          for (std::size_t k = 0; k < a.member.size(); ++k) {
+            const FlatHubMember& x = a.member[k];
+            const FlatHubMember& y = b.member[k];
+            EXPECT_TRUE(std::equal(x.hub, x.hub + 3, y.hub) && x.primary == y.primary &&
+                        x.first_near == y.first_near && x.near_count == y.near_count &&
+                        x.first_entry == y.first_entry && x.entry_count == y.entry_count)
+                << k;
+          }
+          EXPECT_EQ(a.near, b.near);
+          EXPECT_EQ(a.entry_places, b.entry_places);
+          EXPECT_EQ(a.runs.key, b.runs.key);
+          EXPECT_EQ(a.runs.end, b.runs.end);
+          EXPECT_EQ(a.runs.node_key, b.runs.node_key);
+          const HubSearch& x = a.search;
+          const HubSearch& y = b.search;
+          EXPECT_EQ(x.ready, y.ready);
+          EXPECT_TRUE(same_nodes(x.nodes, y.nodes));
+          EXPECT_EQ(x.item_first, y.item_first);
+          EXPECT_EQ(x.item_count, y.item_count);
+          EXPECT_EQ(x.item_key, y.item_key);
+          EXPECT_EQ(x.item_box, y.item_box);
+          EXPECT_EQ(x.leaf_first, y.leaf_first);
+          EXPECT_EQ(x.leaf_node, y.leaf_node);
+        }
+      mesh_context_free(ctx);
+    }
+  }
+  EXPECT_GT(hubbed, 0);
+  mesh_state_reset();
+}
+
+PairCheckOutcome checked_lean(const std::vector<Facet>& facets, int lean) {
+  mesh_state_reset();
+  flat_hub_min = 3;
+  flat_hub_lean = lean;
+  MeshContext* ctx = built(facets);
+  const PairCheckOutcome out = pair_check_outcome(ctx);
+  mesh_context_free(ctx);
+  mesh_state_reset();
+  return out;
+}
+
+// The check's bits and counts with the lean build, on all cores and on one.
+TEST(FlatHubSearch, CheckGivesTheSameResultsWithTheLeanBuild) {
+  for (const Shape& s : shapes()) {
+    const PairCheckOutcome old_way = checked_lean(s.facets, 0);
+    EXPECT_TRUE(checked_lean(s.facets, 1) == old_way) << s.name;
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(checked_lean(s.facets, 1) == old_way) << s.name << " on one thread";
+  }
+}
+
 PairCheckOutcome checked(const std::vector<Facet>& facets, int search) {
   mesh_state_reset();
   flat_hub_min = 3;
