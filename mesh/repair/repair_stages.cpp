@@ -1088,6 +1088,19 @@ struct ShellStarts {
 
   ShellStarts(const ErrorItemList& items, TreeNode* tree, int dims) {
     for (int32_t i = 0; i < items.count; ++i) by_shell[items.records[i].number];
+    // Each shell's starts counted first: its list grows once.
+    std::unordered_map<int32_t, std::size_t> counts;
+    for (const auto& [shell, list] : by_shell) counts.emplace(shell, 0);
+    tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
+      for (TriCell* c = n->tris; c; c = c->next) {
+        const TriRecord* r = c->tri;
+        if (!r || !r->topo) continue;
+        auto it = counts.find(r->topo->shell);
+        if (it != counts.end()) ++it->second;
+      }
+      return true;
+    });
+    for (auto& [shell, list] : by_shell) list.reserve(counts[shell]);
     uint32_t leaf = 0;
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
       leaf_number.emplace(n, leaf);
