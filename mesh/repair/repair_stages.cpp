@@ -1072,14 +1072,18 @@ int item_corner_filter(const TopoTriangle* t, int k, void*) {
 
 // The records of the items' shells by shell, in the order a walk over the
 // whole tree meets them (leaves left before right, each leaf's cells in
-// order), each with its leaf's number: an item's walk, which meets the same
+// order), in runs of one leaf each: an item's walk, which meets the same
 // cells in the same order in the leaves its box reaches, reads only these.
 struct ShellStarts {
-  struct Start {
+  struct Run {
     uint32_t leaf;
-    TriRecord* rec;
+    uint32_t end;  // past its last record in recs
   };
-  std::unordered_map<int32_t, std::vector<Start>> by_shell;
+  struct Shell {
+    std::vector<TriRecord*> recs;
+    std::vector<Run> runs;
+  };
+  std::unordered_map<int32_t, Shell> by_shell;
   std::unordered_map<const TreeNode*, uint32_t> leaf_number;
   std::vector<uint32_t> reached;  // per leaf, the last walk that reached it
   std::vector<TreeNode*> stack;
@@ -1088,7 +1092,7 @@ struct ShellStarts {
 
   ShellStarts(const ErrorItemList& items, TreeNode* tree, int dims) {
     for (int32_t i = 0; i < items.count; ++i) by_shell[items.records[i].number];
-    // Each shell's starts counted first: its list grows once.
+    // Each shell's records counted first: its list grows once.
     std::unordered_map<int32_t, std::size_t> counts;
     for (const auto& [shell, list] : by_shell) counts.emplace(shell, 0);
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
@@ -1100,7 +1104,9 @@ struct ShellStarts {
       }
       return true;
     });
-    for (auto& [shell, list] : by_shell) list.reserve(counts[shell]);
+    for (auto& [shell, list] : by_shell) list.recs.reserve(counts[shell]);
+    for (const auto& [shell, count] : counts)
+      if (count >= UINT32_MAX) throw std::bad_alloc();
     uint32_t leaf = 0;
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
       leaf_number.emplace(n, leaf);
@@ -1108,7 +1114,11 @@ struct ShellStarts {
         TriRecord* r = c->tri;
         if (!r || !r->topo) continue;
         auto it = by_shell.find(r->topo->shell);
-        if (it != by_shell.end()) it->second.push_back(Start{leaf, r});
+        if (it == by_shell.end()) continue;
+        Shell& sh = it->second;
+        sh.recs.push_back(r);
+        if (sh.runs.empty() || sh.runs.back().leaf != leaf) sh.runs.push_back(Run{leaf, 0});
+        sh.runs.back().end = static_cast<uint32_t>(sh.recs.size());
       }
       ++leaf;
       return true;
@@ -1125,8 +1135,13 @@ struct ShellStarts {
       return true;
     });
     cells.clear();
-    for (const Start& s : by_shell.at(shell))
-      if (reached[s.leaf] == walk) cells.push_back(TriCell{s.rec, nullptr});
+    const Shell& sh = by_shell.at(shell);
+    uint32_t from = 0;
+    for (const Run& run : sh.runs) {
+      if (reached[run.leaf] == walk)
+        for (uint32_t k = from; k < run.end; ++k) cells.push_back(TriCell{sh.recs[k], nullptr});
+      from = run.end;
+    }
     for (std::size_t k = 0; k + 1 < cells.size(); ++k) cells[k].next = &cells[k + 1];
     return cells.empty() ? nullptr : cells.data();
   }
