@@ -312,10 +312,11 @@ TEST(FlatHubSearch, LeanBuildGivesTheSameHubs) {
   mesh_state_reset();
 }
 
-PairCheckOutcome checked_lean(const std::vector<Facet>& facets, int lean) {
+// The check's outcome with flat hubs from 3 members and the hook at value.
+PairCheckOutcome checked(const std::vector<Facet>& facets, int& hook, int value) {
   mesh_state_reset();
   flat_hub_min = 3;
-  flat_hub_lean = lean;
+  hook = value;
   MeshContext* ctx = built(facets);
   const PairCheckOutcome out = pair_check_outcome(ctx);
   mesh_context_free(ctx);
@@ -326,32 +327,21 @@ PairCheckOutcome checked_lean(const std::vector<Facet>& facets, int lean) {
 // The check's bits and counts with the lean build, on all cores and on one.
 TEST(FlatHubSearch, CheckGivesTheSameResultsWithTheLeanBuild) {
   for (const Shape& s : shapes()) {
-    const PairCheckOutcome old_way = checked_lean(s.facets, 0);
-    EXPECT_TRUE(checked_lean(s.facets, 1) == old_way) << s.name;
+    const PairCheckOutcome old_way = checked(s.facets, flat_hub_lean, 0);
+    EXPECT_TRUE(checked(s.facets, flat_hub_lean, 1) == old_way) << s.name;
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    EXPECT_TRUE(checked_lean(s.facets, 1) == old_way) << s.name << " on one thread";
+    EXPECT_TRUE(checked(s.facets, flat_hub_lean, 1) == old_way) << s.name << " on one thread";
   }
-}
-
-PairCheckOutcome checked(const std::vector<Facet>& facets, int search) {
-  mesh_state_reset();
-  flat_hub_min = 3;
-  flat_hub_search = search;
-  MeshContext* ctx = built(facets);
-  const PairCheckOutcome out = pair_check_outcome(ctx);
-  mesh_context_free(ctx);
-  mesh_state_reset();
-  return out;
 }
 
 // The check sets the bits and counts of the runs walk with the search, on
 // all cores and on one.
 TEST(FlatHubSearch, CheckGivesTheRunsWalkResults) {
   for (const Shape& s : shapes()) {
-    const PairCheckOutcome walked = checked(s.facets, 0);
-    EXPECT_TRUE(checked(s.facets, 1) == walked) << s.name;
+    const PairCheckOutcome walked = checked(s.facets, flat_hub_search, 0);
+    EXPECT_TRUE(checked(s.facets, flat_hub_search, 1) == walked) << s.name;
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    EXPECT_TRUE(checked(s.facets, 1) == walked) << s.name << " on one thread";
+    EXPECT_TRUE(checked(s.facets, flat_hub_search, 1) == walked) << s.name << " on one thread";
   }
 }
 
