@@ -493,6 +493,66 @@ TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
   chain_leaf_index_from(64);
 }
 
+// An item's box narrower than its shell (a stale box) reaches only some of
+// the leaves holding its shell: the search over the leaves it reaches finds
+// what a walk of the tree over that box finds. Two open boxes, one inside the
+// other, share leaves, so each shell's records run leaf by leaf between the
+// other's.
+TEST_F(RepairStageTest, ItemGapsInPartOfTheShellAreThoseOfATreeWalk) {
+  std::vector<Facet> f = grid_box_facets({0, 0, 0}, {10, 10, 10}, 12, {"x+"});
+  for (const Facet& x : grid_box_facets({0.5f, 0.5f, 0.5f}, {9.5f, 9.5f, 9.5f}, 12, {"y-"}))
+    f.push_back(x);
+  // The part of each box kept, as fractions of it per axis: low then high.
+  struct Part {
+    const char* name;
+    std::array<float, 6> at;
+  };
+  const Part parts[] = {{"upper x half", {0.5f, 0, 0, 1, 1, 1}},
+                        {"lower y half", {0, 0, 0, 1, 0.5f, 1}},
+                        {"corner", {0.6f, 0, 0.6f, 1, 0.4f, 1}},
+                        {"middle slab", {0, 0.45f, 0, 1, 0.55f, 1}},
+                        {"thin strip", {0.9f, 0.1f, 0, 1, 0.2f, 1}}};
+  int found = 0;
+  for (const Part& part : parts)
+    for (const std::size_t from : {std::size_t{0}, std::size_t{64}}) {
+      SCOPED_TRACE(std::string(part.name) + " " + std::to_string(from));
+      chain_leaf_index_from(from);
+      std::vector<uintptr_t> out[2];
+      int counters[2] = {0, 0};
+      reset();
+      ASSERT_TRUE(start({"-m", "0.00001"}, f));
+      ErrorItemList& items = error_items();
+      ASSERT_EQ(items.count, 2);
+      for (int32_t i = 0; i < items.count; ++i) {
+        float* b = items.records[i].box;
+        const float lo[3] = {b[0], b[1], b[2]}, hi[3] = {b[3], b[4], b[5]};
+        for (int d = 0; d < 3; ++d) {
+          b[d] = lo[d] + (hi[d] - lo[d]) * part.at[std::size_t(d)];
+          b[d + 3] = lo[d] + (hi[d] - lo[d]) * part.at[std::size_t(d + 3)];
+        }
+      }
+      // Both ways on the same mesh: the chains name its edge records.
+      for (const bool before : {true, false}) {
+        chain_search_as_before(before);
+        int err = 0;
+        EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, &counters[before], &err), 1);
+        chain_search_as_before(false);
+        EXPECT_EQ(err, 0);
+        for (int32_t i = 0; i < items.count; ++i) {
+          out[before].push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
+          append_polygon_words(items.records[i].gaps, out[before]);
+          plg_list_free(&items.records[i].gaps);
+        }
+      }
+      EXPECT_EQ(out[0], out[1]);
+      EXPECT_EQ(counters[0], counters[1]);
+      found += counters[1];
+    }
+  chain_leaf_index_from(64);
+  reset();
+  EXPECT_GT(found, 0);
+}
+
 TEST_F(RepairStageTest, RefiningGapTrianglesKeepsTheMeshWhole) {
   ASSERT_TRUE(start({"-m", "0.00001", "-d", "2"}, cube_without_facet()));
   int err = 0;
