@@ -257,7 +257,19 @@ TEST(FlatHubSearch, LeanBuildGivesTheSameHubs) {
     return true;
   };
   int hubbed = 0;
-  for (const Shape& s : shapes()) {
+  // Members of a dropped hub only (no primary), and plain records in more
+  // than one leaf: both take the plain items' paths.
+  int unprimed = 0, spread = 0;
+  std::vector<Shape> all = shapes();
+  {
+    // Each wedge 40 times: too many near pairs, that hub goes; a plain
+    // spike beside it stays.
+    std::vector<Facet> f = spike(even_angles(40), true, 0, 5.0f, 0);
+    for (const Facet& x : spike(even_angles(8), true))
+      for (int c = 0; c < 40; ++c) f.push_back(x);
+    all.push_back({"spike of copies", f});
+  }
+  for (const Shape& s : all) {
     SCOPED_TRACE(s.name);
     for (int hub_min : {3, 16}) {
       mesh_state_reset();
@@ -277,6 +289,9 @@ TEST(FlatHubSearch, LeanBuildGivesTheSameHubs) {
           const FlatHubs& a = ways[0];
           const FlatHubs& b = ways[1];
           hubbed += !a.empty();
+          for (const FlatHubMember& m : b.member) unprimed += near && m.primary == 0 && m.entry_count > 0;
+          for (std::size_t i = 0; i < b.search.item_key.size(); ++i)
+            spread += b.search.item_key[i] == 0 && b.search.item_count[i] > 1;
           EXPECT_EQ(a.vertex, b.vertex);
           EXPECT_EQ(a.size, b.size);
           EXPECT_TRUE(a.index_of == b.index_of);
@@ -309,6 +324,8 @@ TEST(FlatHubSearch, LeanBuildGivesTheSameHubs) {
     }
   }
   EXPECT_GT(hubbed, 0);
+  EXPECT_GT(unprimed, 0);
+  EXPECT_GT(spread, 0);
   mesh_state_reset();
 }
 
