@@ -310,14 +310,18 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
                   const std::vector<std::vector<HubMember>>& hub_members,
                   const Owners& owner, FlatHubs& out) {
   HubSearch& hs = out.search;
-  if (flat_hub_lean) {
+  // The lean build passes no table by entry.
+  const bool lean = owner.of_entry == nullptr;
+  std::size_t plain_count = 0;  // records that are no hub's primary member
+  if (lean) {
     // Items: the members of a hub with entries, then the plain records.
     std::size_t items = 0;
     for (const FlatHubMember& m : out.member) items += m.primary != 0 && m.entry_count > 0;
     for (uint32_t r = 0; r < index.records.size(); ++r) {
       const uint32_t x = (*owner.of_record)[r];
-      items += x == UINT32_MAX || out.member[x].primary == 0;
+      plain_count += x == UINT32_MAX || out.member[x].primary == 0;
     }
+    items += plain_count;
     hs.item_first.reserve(items);
     hs.item_count.reserve(items);
     hs.item_key.reserve(items);
@@ -344,9 +348,10 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
   const auto hub_items = static_cast<uint32_t>(hs.item_first.size());
   // The other records, their entries after the members': records by
   // address, each with its places ascending.
-  if (flat_hub_lean) {
+  if (lean) {
     const std::vector<uint32_t>& of_record = *owner.of_record;
     std::vector<uint32_t> plain;  // record numbers
+    plain.reserve(plain_count);
     for (uint32_t r = 0; r < index.records.size(); ++r)
       if (of_record[r] == UINT32_MAX || out.member[of_record[r]].primary == 0) plain.push_back(r);
     tbb::parallel_sort(plain.begin(), plain.end(), [&index](uint32_t x, uint32_t y) {
@@ -417,7 +422,7 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
     for (uint32_t i = hub_items; i < items; ++i)
       order.emplace_back(morton(&centre[3 * std::size_t(i - hub_items)], lo, hi), i);
     tbb::parallel_sort(order.begin(), order.end());
-    if (flat_hub_lean) {
+    if (lean) {
       centre = {};
       // Each array in the new order in turn.
       auto reorder = [&order, hub_items](auto& v, std::size_t width) {
@@ -452,7 +457,7 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
     if (index.nodes[i].leaf >= 0)
       hs.leaf_node[static_cast<std::size_t>(index.nodes[i].leaf)] = static_cast<uint32_t>(i);
   // A root over the members' tree and the others' tree.
-  if (flat_hub_lean)
+  if (lean)
     hs.nodes.reserve(hub_items > 0 && items > hub_items
                          ? 1 + tree_nodes(hub_items) + tree_nodes(items - hub_items)
                          : tree_nodes(items));
@@ -621,8 +626,10 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
                         if (it != out.index_of.end()) of_record[k] = it->second;
                       }
                     });
+  // The hook read once: the owners below carry the choice on.
+  const bool lean = flat_hub_lean != 0;
   std::vector<uint32_t> of_entry;  // the old way: a table by entry
-  if (!flat_hub_lean) {
+  if (!lean) {
     of_entry.assign(index.entries.size(), UINT32_MAX);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.entries.size(), 4096),
                       [&](const tbb::blocked_range<std::size_t>& r) {
@@ -631,7 +638,7 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
                       });
     of_record = {};
   }
-  const Owners owner{&index, &of_record, flat_hub_lean ? nullptr : &of_entry};
+  const Owners owner{&index, &of_record, lean ? nullptr : &of_entry};
   const bool search =
       flat_hub_search && index.entries.size() < UINT32_MAX && nested_boxes(index);
   // Places by member (a count sort keeps them ascending).
@@ -647,7 +654,7 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
     m.entry_count = 0;
   }
   // Room for the search's plain places too.
-  if (flat_hub_lean && search) out.entry_places.reserve(total + plain);
+  if (lean && search) out.entry_places.reserve(total + plain);
   out.entry_places.resize(total);
   for (std::size_t k = 0; k < owner.size(); ++k)
     if (const uint32_t x = owner[k]; x != UINT32_MAX) {
