@@ -1104,9 +1104,10 @@ struct ShellStarts {
       }
       return true;
     });
-    for (auto& [shell, list] : by_shell) list.recs.reserve(counts[shell]);
+    // Run ends are 32-bit: a shell with more records fails before any room is taken.
     for (const auto& [shell, count] : counts)
       if (count >= UINT32_MAX) throw std::bad_alloc();
+    for (auto& [shell, list] : by_shell) list.recs.reserve(counts[shell]);
     uint32_t leaf = 0;
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
       leaf_number.emplace(n, leaf);
