@@ -8,6 +8,7 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
 
 #include "core/geometry.h"
 #include "texture/mesh_projection.h"
@@ -609,40 +610,47 @@ void free_textured_triangle_buffers() {
   texturing_state().current_projection = -1;
 }
 
-void split_triangles_in_parallel(const ParallelTriangles& in) {
-  TexturedTriangleBuffers& b = textured_triangle_buffers();
-  if (get_current_projection() < 0 || b.vertices.empty()) return;
-  prepare_texture_projections();
+bool texture_split_in_two_passes = false;
+
+namespace {
+
+// One thread's splitter, its claimed triangles kept per record.
+struct SplitScratch {
+  TextureSplitWork work;
+  TexturedTriangleBuffers buffers;
+  TriangleArrays tris;
+};
+
+// Splits chunk c of the triangles into s.buffers, which start empty (records
+// kept as in b); the unclaimed pieces go to in.unclaimed when report is set.
+void split_chunk(const ParallelTriangles& in, const TexturedTriangleBuffers& b, std::size_t c,
+                 bool report, SplitScratch& s) {
+  const std::size_t chunk = kTextureSplitChunk;
+  s.work.buffers = &s.buffers;
+  s.buffers.vertices.resize(b.vertices.size());
+  s.buffers.present = b.present;
+  for (TexturedVertexBuffer& v : s.buffers.vertices) v.clear();
+  const double zero[6] = {0, 0, 0, 0, 0, 0};
+  for (std::size_t i = c * chunk; i < std::min(in.count, (c + 1) * chunk); ++i) {
+    double pos[9], nrm[9], uv[6];
+    std::copy(zero, zero + 6, uv);
+    const void* tag = nullptr;
+    in.source(i, pos, nrm, uv, &tag);
+    s.tris.set_one(pos, nrm, uv, nullptr);
+    split_triangles_by_texture(s.work, s.tris, tag);
+    if (report && in.unclaimed && s.tris.count() > 0) in.unclaimed(i, s.tris);
+  }
+}
+
+// Each chunk split twice: first to size the buffers, then into them.
+void split_in_two_passes(const ParallelTriangles& in, TexturedTriangleBuffers& b) {
   const std::size_t records = b.vertices.size(), chunk = kTextureSplitChunk;
   const std::size_t chunks = (in.count + chunk - 1) / chunk;
-  struct Scratch {
-    TextureSplitWork work;
-    TexturedTriangleBuffers buffers;
-    TriangleArrays tris;
-  };
-  tbb::enumerable_thread_specific<Scratch> scratch;
-  // Splits chunk c into the thread's scratch buffers.
-  auto run = [&](std::size_t c, bool last_pass) -> Scratch& {
-    Scratch& s = scratch.local();
-    s.work.buffers = &s.buffers;
-    s.buffers.vertices.resize(records);
-    s.buffers.present = b.present;
-    for (TexturedVertexBuffer& v : s.buffers.vertices) v.clear();
-    const double zero[6] = {0, 0, 0, 0, 0, 0};
-    for (std::size_t i = c * chunk; i < std::min(in.count, (c + 1) * chunk); ++i) {
-      double pos[9], nrm[9], uv[6];
-      std::copy(zero, zero + 6, uv);
-      const void* tag = nullptr;
-      in.source(i, pos, nrm, uv, &tag);
-      s.tris.set_one(pos, nrm, uv, nullptr);
-      split_triangles_by_texture(s.work, s.tris, tag);
-      if (last_pass && in.unclaimed && s.tris.count() > 0) in.unclaimed(i, s.tris);
-    }
-    return s;
-  };
+  tbb::enumerable_thread_specific<SplitScratch> scratch;
   std::vector<std::size_t> sizes(chunks * records, 0);
   tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-    Scratch& s = run(c, false);
+    SplitScratch& s = scratch.local();
+    split_chunk(in, b, c, false, s);
     for (std::size_t r = 0; r < records; ++r) sizes[c * records + r] = s.buffers.vertices[r].size();
   });
   // Where each chunk's vertices go.
@@ -653,13 +661,83 @@ void split_triangles_in_parallel(const ParallelTriangles& in) {
     if (b.present[r]) b.vertices[r].resize(end);
   }
   tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-    Scratch& s = run(c, true);
+    SplitScratch& s = scratch.local();
+    split_chunk(in, b, c, true, s);
     for (std::size_t r = 0; r < records; ++r) {
       if (!b.present[r]) continue;
       const TexturedVertexBuffer& from = s.buffers.vertices[r];
       std::copy(from.begin(), from.end(), b.vertices[r].begin() + static_cast<std::ptrdiff_t>(at[c * records + r]));
     }
   });
+}
+
+// Each chunk split once into buffers of its own, appended in chunk order by
+// one stage while the next chunks are being split.
+void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) {
+  const std::size_t records = b.vertices.size(), chunk = kTextureSplitChunk;
+  const std::size_t chunks = (in.count + chunk - 1) / chunk;
+  tbb::enumerable_thread_specific<SplitScratch> scratch;
+  // The chunks' outputs, reused once appended.
+  std::vector<std::unique_ptr<TexturedTriangleBuffers>> outputs;
+  std::vector<TexturedTriangleBuffers*> idle;
+  struct Job {
+    std::size_t c = 0;
+    TexturedTriangleBuffers* out = nullptr;
+  };
+  std::size_t next = 0;
+  const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
+  tbb::parallel_pipeline(
+      tokens,
+      tbb::make_filter<void, Job>(tbb::filter_mode::serial_in_order,
+                                  [&](tbb::flow_control& fc) -> Job {
+                                    if (next >= chunks) {
+                                      fc.stop();
+                                      return {};
+                                    }
+                                    if (idle.empty()) {
+                                      outputs.push_back(std::make_unique<TexturedTriangleBuffers>());
+                                      idle.push_back(outputs.back().get());
+                                    }
+                                    Job job{next++, idle.back()};
+                                    idle.pop_back();
+                                    return job;
+                                  }) &
+          tbb::make_filter<Job, Job>(tbb::filter_mode::parallel,
+                                     [&](Job job) {
+                                       SplitScratch& s = scratch.local();
+                                       split_chunk(in, b, job.c, true, s);
+                                       std::swap(job.out->vertices, s.buffers.vertices);
+                                       return job;
+                                     }) &
+          tbb::make_filter<Job, void>(tbb::filter_mode::serial_in_order, [&](Job job) {
+            for (std::size_t r = 0; r < records; ++r) {
+              const TexturedVertexBuffer& from = job.out->vertices[r];
+              if (!b.present[r] || from.empty()) continue;
+              TexturedVertexBuffer& to = b.vertices[r];
+              const std::size_t have = to.size(), need = have + from.size();
+              if (need > to.capacity()) {
+                // Room for the rest at the rate so far: few moves of what is held.
+                const double rate = static_cast<double>(need) / static_cast<double>(job.c + 1);
+                const auto guess = static_cast<std::size_t>(rate * static_cast<double>(chunks) * 1.05);
+                to.reserve(std::max({need, 2 * to.capacity(), guess}));
+              }
+              to.resize(need);
+              std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(have));
+            }
+            idle.push_back(job.out);
+          }));
+}
+
+}  // namespace
+
+void split_triangles_in_parallel(const ParallelTriangles& in) {
+  TexturedTriangleBuffers& b = textured_triangle_buffers();
+  if (get_current_projection() < 0 || b.vertices.empty()) return;
+  prepare_texture_projections();
+  if (texture_split_in_two_passes)
+    split_in_two_passes(in, b);
+  else
+    split_in_one_pass(in, b);
 }
 
 TexturedDrawingHooks& textured_drawing_hooks() {

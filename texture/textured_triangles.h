@@ -147,9 +147,12 @@ struct ParallelTriangles {
 constexpr std::size_t kTextureSplitChunk = 6144;
 // split_triangles_by_texture for every triangle, on all threads, the claimed
 // ones appended to the program-wide buffers in triangle order: the same
-// buffers for any thread count. Each chunk is split twice, first to size the
-// buffers, so that the claimed triangles are written once.
+// buffers for any thread count. Each chunk is split once into buffers of its
+// own, appended in chunk order.
 void split_triangles_in_parallel(const ParallelTriangles& triangles);
+// Test hook: each chunk split twice instead, first to size the buffers, then
+// written straight into them (the same buffers).
+extern bool texture_split_in_two_passes;
 
 using TexturedTrianglesCallback =
     std::function<void(const int32_t* object, TextureImage* image, const TexturedVertex* vertices,

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "texture/image_files.h"
@@ -367,6 +369,59 @@ TEST_F(Mesh, SplittingOnAllThreadsMatchesOneByOne) {
     for (int c = 0; c < 3; ++c) ASSERT_EQ(one[i].position[c], all[i].position[c]) << i;
   EXPECT_EQ(c1, c2);
   EXPECT_EQ(u1, u2);
+}
+
+TEST_F(Mesh, OnePassSplitMatchesTwoPassesOnAnyThreadCount) {
+  PlanarBlock b;
+  const float frame[4][3] = {{-1, -1, 0}, {-1, 2, 0}, {0.55f, 2, 0}, {0.55f, -1, 0}};
+  std::copy(&frame[0][0], &frame[0][0] + 12, &b.frame[0][0]);
+  // Three chunks and a part of one: strips of triangles of three shapes, the
+  // last cut by the frame's edge x = 0.55 into pieces.
+  const std::size_t n = 3 * kTextureSplitChunk + 1001;
+  std::vector<int> tags(n);
+  auto run = [&](bool two_passes, int threads, std::vector<std::size_t>* counts) {
+    with_block(b);
+    counts->assign(n, 0);
+    ParallelTriangles job;
+    job.count = n;
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
+      const double x = double(i % 3) * 0.3, y = double(i / 3) * 1e-4, w = 0.2 + double(i % 7) * 0.05;
+      const double p[9] = {x, y, 0, x + w, y, 0, x + w / 2, y + 1e-4, 0.1 * x};
+      std::copy(p, p + 9, pos);
+      for (int k = 0; k < 9; ++k) nrm[k] = k % 3 == 2;
+      *tag = &tags[i];
+    };
+    job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) { (*counts)[i] = pieces.count(); };
+    texture_split_in_two_passes = two_passes;
+    oneapi::tbb::task_arena arena(threads);
+    arena.execute([&] { split_triangles_in_parallel(job); });
+    texture_split_in_two_passes = false;
+    TexturedVertexBuffer out = buffer(0);
+    free_textured_triangle_buffers();
+    return out;
+  };
+  std::vector<std::size_t> c0, c1;
+  const TexturedVertexBuffer two = run(true, 2, &c0);
+  ASSERT_GT(two.size(), 3 * n / 2);
+  for (int threads : {1, 2}) {
+    const TexturedVertexBuffer one = run(false, threads, &c1);
+    ASSERT_EQ(one.size(), two.size()) << threads;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      const TexturedVertex& a = one[i];
+      const TexturedVertex& e = two[i];
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(a.position[c], e.position[c]) << i;
+        ASSERT_EQ(a.normal[c], e.normal[c]) << i;
+        ASSERT_EQ(a.colour[c], e.colour[c]) << i;
+      }
+      ASSERT_EQ(a.uv[0], e.uv[0]) << i;
+      ASSERT_EQ(a.uv[1], e.uv[1]) << i;
+      ASSERT_EQ(a.source_tag, e.source_tag) << i;
+      ASSERT_EQ(a.flags, e.flags) << i;
+    }
+    EXPECT_EQ(c1, c0) << threads;
+  }
+  EXPECT_GT(std::count_if(c0.begin(), c0.end(), [](std::size_t k) { return k > 0; }), 0);
 }
 
 // A type-10 block: axis point, wrap, keep, radius, height and frame.
