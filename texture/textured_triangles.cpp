@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <utility>
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -671,18 +673,23 @@ void split_in_two_passes(const ParallelTriangles& in, TexturedTriangleBuffers& b
   });
 }
 
-// Each chunk split once into buffers of its own, appended in chunk order by
-// one stage while the next chunks are being split.
+// Each chunk split once into buffers of its own; one stage, in chunk order,
+// gives each chunk its place in the buffers (growing them), and the chunks are
+// copied there on all threads while the next ones are being split.
 void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) {
   const std::size_t records = b.vertices.size(), chunk = kTextureSplitChunk;
   const std::size_t chunks = (in.count + chunk - 1) / chunk;
   tbb::enumerable_thread_specific<SplitScratch> scratch;
-  // The chunks' outputs, reused once appended.
+  // The chunks' outputs, reused once copied.
   std::vector<std::unique_ptr<TexturedTriangleBuffers>> outputs;
   std::vector<TexturedTriangleBuffers*> idle;
+  std::mutex idle_lock;
+  // Copies hold it shared; growing a buffer (which moves it) alone.
+  std::shared_mutex move_lock;
   struct Job {
     std::size_t c = 0;
     TexturedTriangleBuffers* out = nullptr;
+    std::vector<std::size_t> at;  // where the chunk goes, per record
   };
   std::size_t next = 0;
   const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
@@ -694,11 +701,14 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
                                       fc.stop();
                                       return {};
                                     }
+                                    Job job;
+                                    job.c = next++;
+                                    const std::lock_guard<std::mutex> hold(idle_lock);
                                     if (idle.empty()) {
                                       outputs.push_back(std::make_unique<TexturedTriangleBuffers>());
                                       idle.push_back(outputs.back().get());
                                     }
-                                    Job job{next++, idle.back()};
+                                    job.out = idle.back();
                                     idle.pop_back();
                                     return job;
                                   }) &
@@ -709,21 +719,40 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
                                        std::swap(job.out->vertices, s.buffers.vertices);
                                        return job;
                                      }) &
-          tbb::make_filter<Job, void>(tbb::filter_mode::serial_in_order, [&](Job job) {
-            for (std::size_t r = 0; r < records; ++r) {
-              const TexturedVertexBuffer& from = job.out->vertices[r];
-              if (!b.present[r] || from.empty()) continue;
-              TexturedVertexBuffer& to = b.vertices[r];
-              const std::size_t have = to.size(), need = have + from.size();
-              if (need > to.capacity()) {
-                // Room for the rest at the rate so far: few moves of what is held.
-                const double rate = static_cast<double>(need) / static_cast<double>(job.c + 1);
-                const auto guess = static_cast<std::size_t>(rate * static_cast<double>(chunks) * 1.05);
-                to.reserve(std::max({need, 2 * to.capacity(), guess}));
+          tbb::make_filter<Job, Job>(tbb::filter_mode::serial_in_order,
+                                     [&](Job job) {
+                                       job.at.assign(records, 0);
+                                       for (std::size_t r = 0; r < records; ++r) {
+                                         const std::size_t add = job.out->vertices[r].size();
+                                         if (!b.present[r] || add == 0) continue;
+                                         TexturedVertexBuffer& to = b.vertices[r];
+                                         const std::size_t have = to.size(), need = have + add;
+                                         if (need > to.capacity()) {
+                                           // Room for the rest at the rate so far, or a
+                                           // triangle for each triangle left.
+                                           const std::size_t done = (job.c + 1) * chunk;
+                                           const double rate = static_cast<double>(need) / static_cast<double>(done);
+                                           const auto guess = static_cast<std::size_t>(rate * static_cast<double>(in.count) * 1.05);
+                                           const std::size_t rest = in.count > done ? 3 * (in.count - done) : 0;
+                                           const std::unique_lock<std::shared_mutex> alone(move_lock);
+                                           to.reserve(std::max({2 * to.capacity(), guess, need + rest}));
+                                         }
+                                         // Within the room: nothing is moved or written.
+                                         to.resize(need);
+                                         job.at[r] = have;
+                                       }
+                                       return job;
+                                     }) &
+          tbb::make_filter<Job, void>(tbb::filter_mode::parallel, [&](Job job) {
+            {
+              const std::shared_lock<std::shared_mutex> copying(move_lock);
+              for (std::size_t r = 0; r < records; ++r) {
+                const TexturedVertexBuffer& from = job.out->vertices[r];
+                if (!b.present[r] || from.empty()) continue;
+                std::copy(from.begin(), from.end(), b.vertices[r].data() + job.at[r]);
               }
-              to.resize(need);
-              std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(have));
             }
+            const std::lock_guard<std::mutex> hold(idle_lock);
             idle.push_back(job.out);
           }));
 }
