@@ -24,14 +24,16 @@ constexpr int32_t kTexturedCorner = 8, kTexturedMade = 16, kTexturedSlots = 7;
 
 // Plain data: `TexturedVertex v{}` is all zeros; the buffers leave new
 // vertices unset until they are written.
+// The normal and the flags share 16 bytes: 88 bytes a vertex, no padding.
 struct TexturedVertex {
   double position[3];
-  float normal[3];  // in the buffers: negated, ready to draw
-  double uv[2];     // in the buffers: the texture coordinates
+  double uv[2];  // in the buffers: the texture coordinates
   double colour[3];
   const void* source_tag;
+  float normal[3];  // in the buffers: negated, ready to draw
   int32_t flags;
 };
+static_assert(sizeof(TexturedVertex) == 88);
 
 // An allocator of large arrays on huge pages whose new elements are
 // default-initialised: growing a buffer writes nothing, so that its pages are
