@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
@@ -613,8 +614,19 @@ void free_textured_triangle_buffers() {
 }
 
 bool texture_split_in_two_passes = false;
+bool texture_split_exact_room = false;
 
 namespace {
+
+// A record's room once chunk c brings it to need vertices: for the rest at
+// the rate so far, or a triangle for each triangle left.
+std::size_t split_room(std::size_t capacity, std::size_t need, std::size_t c, std::size_t count) {
+  const std::size_t done = (c + 1) * kTextureSplitChunk;
+  const double rate = static_cast<double>(need) / static_cast<double>(done);
+  const auto guess = static_cast<std::size_t>(rate * static_cast<double>(count) * 1.05);
+  const std::size_t rest = count > done ? 3 * (count - done) : 0;
+  return std::max({2 * capacity, guess, need + rest});
+}
 
 // One thread's splitter, its claimed triangles kept per record.
 struct SplitScratch {
@@ -691,6 +703,10 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
     TexturedTriangleBuffers* out = nullptr;
     std::vector<std::size_t> at;  // where the chunk goes, per record
   };
+  // Vertices placed per record; the buffers are sized to their room while
+  // the chunks are copied, and cut to this afterwards.
+  std::vector<std::size_t> used(records);
+  for (std::size_t r = 0; r < records; ++r) used[r] = b.vertices[r].size();
   std::size_t next = 0;
   const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
   tbb::parallel_pipeline(
@@ -726,20 +742,17 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
                                          const std::size_t add = job.out->vertices[r].size();
                                          if (!b.present[r] || add == 0) continue;
                                          TexturedVertexBuffer& to = b.vertices[r];
-                                         const std::size_t have = to.size(), need = have + add;
-                                         if (need > to.capacity()) {
-                                           // Room for the rest at the rate so far, or a
-                                           // triangle for each triangle left.
-                                           const std::size_t done = (job.c + 1) * chunk;
-                                           const double rate = static_cast<double>(need) / static_cast<double>(done);
-                                           const auto guess = static_cast<std::size_t>(rate * static_cast<double>(in.count) * 1.05);
-                                           const std::size_t rest = in.count > done ? 3 * (in.count - done) : 0;
+                                         const std::size_t need = used[r] + add;
+                                         if (need > to.size()) {
+                                           const std::size_t room =
+                                               texture_split_exact_room ? need
+                                                                        : split_room(to.capacity(), need, job.c, in.count);
                                            const std::unique_lock<std::shared_mutex> alone(move_lock);
-                                           to.reserve(std::max({2 * to.capacity(), guess, need + rest}));
+                                           to.reserve(room);
+                                           to.resize(room);  // writes nothing
                                          }
-                                         // Within the room: nothing is moved or written.
-                                         to.resize(need);
-                                         job.at[r] = have;
+                                         job.at[r] = used[r];
+                                         used[r] = need;
                                        }
                                        return job;
                                      }) &
@@ -755,6 +768,8 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
             const std::lock_guard<std::mutex> hold(idle_lock);
             idle.push_back(job.out);
           }));
+  for (std::size_t r = 0; r < records; ++r)
+    if (b.present[r]) b.vertices[r].resize(used[r]);
 }
 
 }  // namespace

@@ -155,6 +155,9 @@ void split_triangles_in_parallel(const ParallelTriangles& triangles);
 // Test hook: each chunk split twice instead, first to size the buffers, then
 // written straight into them (the same buffers).
 extern bool texture_split_in_two_passes;
+// Test hook: the one-pass split grows a buffer to just the room it needs, so
+// that every chunk moves it.
+extern bool texture_split_exact_room;
 
 using TexturedTrianglesCallback =
     std::function<void(const int32_t* object, TextureImage* image, const TexturedVertex* vertices,

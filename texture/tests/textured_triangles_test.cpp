@@ -232,8 +232,53 @@ class Mesh : public Cycle {
     EXPECT_EQ(start(recs_[0], 0), 1);
     return *texture_projection_at(0);
   }
+  // One record per block, in order.
+  void with_blocks(const std::vector<PlanarBlock>& blocks) {
+    std::vector<Words> areas;
+    for (const PlanarBlock& b : blocks) areas.push_back(projection_area(b.words()));
+    recs_ = model_with({surface(2, 2, POLYL3), texture_space(areas)});
+    EXPECT_EQ(start(recs_[0], 0), static_cast<int>(blocks.size()));
+  }
   std::vector<int32_t*> recs_;
 };
+
+// Sets a flag for a scope.
+class SetFlag {
+ public:
+  SetFlag(bool& flag, bool value) : flag_(flag), was_(flag) { flag_ = value; }
+  ~SetFlag() { flag_ = was_; }
+  SetFlag(const SetFlag&) = delete;
+  SetFlag& operator=(const SetFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+// Strips of triangles of three shapes and several widths.
+void strip_triangle(std::size_t i, double pos[9], double nrm[9]) {
+  const double x = double(i % 3) * 0.3, y = double(i / 3) * 1e-4, w = 0.2 + double(i % 7) * 0.05;
+  const double p[9] = {x, y, 0, x + w, y, 0, x + w / 2, y + 1e-4, 0.1 * x};
+  std::copy(p, p + 9, pos);
+  for (int k = 0; k < 9; ++k) nrm[k] = k % 3 == 2;
+}
+
+void expect_same_vertices(const TexturedVertexBuffer& one, const TexturedVertexBuffer& two) {
+  ASSERT_EQ(one.size(), two.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    const TexturedVertex& a = one[i];
+    const TexturedVertex& e = two[i];
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(a.position[c], e.position[c]) << i;
+      ASSERT_EQ(a.normal[c], e.normal[c]) << i;
+      ASSERT_EQ(a.colour[c], e.colour[c]) << i;
+    }
+    ASSERT_EQ(a.uv[0], e.uv[0]) << i;
+    ASSERT_EQ(a.uv[1], e.uv[1]) << i;
+    ASSERT_EQ(a.source_tag, e.source_tag) << i;
+    ASSERT_EQ(a.flags, e.flags) << i;
+  }
+}
 
 TEST_F(Mesh, FramePointsMapToTheUnitSquare) {
   PlanarBlock b;
@@ -375,8 +420,7 @@ TEST_F(Mesh, OnePassSplitMatchesTwoPassesOnAnyThreadCount) {
   PlanarBlock b;
   const float frame[4][3] = {{-1, -1, 0}, {-1, 2, 0}, {0.55f, 2, 0}, {0.55f, -1, 0}};
   std::copy(&frame[0][0], &frame[0][0] + 12, &b.frame[0][0]);
-  // Three chunks and a part of one: strips of triangles of three shapes, the
-  // last cut by the frame's edge x = 0.55 into pieces.
+  // Three chunks and a part of one, cut by the frame's edge x = 0.55.
   const std::size_t n = 3 * kTextureSplitChunk + 1001;
   std::vector<int> tags(n);
   auto run = [&](bool two_passes, int threads, std::vector<std::size_t>* counts) {
@@ -385,17 +429,13 @@ TEST_F(Mesh, OnePassSplitMatchesTwoPassesOnAnyThreadCount) {
     ParallelTriangles job;
     job.count = n;
     job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
-      const double x = double(i % 3) * 0.3, y = double(i / 3) * 1e-4, w = 0.2 + double(i % 7) * 0.05;
-      const double p[9] = {x, y, 0, x + w, y, 0, x + w / 2, y + 1e-4, 0.1 * x};
-      std::copy(p, p + 9, pos);
-      for (int k = 0; k < 9; ++k) nrm[k] = k % 3 == 2;
+      strip_triangle(i, pos, nrm);
       *tag = &tags[i];
     };
     job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) { (*counts)[i] = pieces.count(); };
-    texture_split_in_two_passes = two_passes;
+    const SetFlag hook(texture_split_in_two_passes, two_passes);
     oneapi::tbb::task_arena arena(threads);
     arena.execute([&] { split_triangles_in_parallel(job); });
-    texture_split_in_two_passes = false;
     TexturedVertexBuffer out = buffer(0);
     free_textured_triangle_buffers();
     return out;
@@ -405,23 +445,41 @@ TEST_F(Mesh, OnePassSplitMatchesTwoPassesOnAnyThreadCount) {
   ASSERT_GT(two.size(), 3 * n / 2);
   for (int threads : {1, 2}) {
     const TexturedVertexBuffer one = run(false, threads, &c1);
-    ASSERT_EQ(one.size(), two.size()) << threads;
-    for (std::size_t i = 0; i < one.size(); ++i) {
-      const TexturedVertex& a = one[i];
-      const TexturedVertex& e = two[i];
-      for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(a.position[c], e.position[c]) << i;
-        ASSERT_EQ(a.normal[c], e.normal[c]) << i;
-        ASSERT_EQ(a.colour[c], e.colour[c]) << i;
-      }
-      ASSERT_EQ(a.uv[0], e.uv[0]) << i;
-      ASSERT_EQ(a.uv[1], e.uv[1]) << i;
-      ASSERT_EQ(a.source_tag, e.source_tag) << i;
-      ASSERT_EQ(a.flags, e.flags) << i;
-    }
+    expect_same_vertices(one, two);
     EXPECT_EQ(c1, c0) << threads;
   }
   EXPECT_GT(std::count_if(c0.begin(), c0.end(), [](std::size_t k) { return k > 0; }), 0);
+}
+
+// Buffers moved by every chunk while the earlier chunks are being copied
+// into them, on several records: the same as two passes.
+TEST_F(Mesh, BuffersGrowingWhileCopiedMatchTwoPasses) {
+  PlanarBlock left, right;
+  const float a[4][3] = {{-1, -1, 0}, {-1, 2, 0}, {0.55f, 2, 0}, {0.55f, -1, 0}};
+  const float c[4][3] = {{0.35f, -1, 0}, {0.35f, 2, 0}, {1.3f, 2, 0}, {1.3f, -1, 0}};
+  std::copy(&a[0][0], &a[0][0] + 12, &left.frame[0][0]);
+  std::copy(&c[0][0], &c[0][0] + 12, &right.frame[0][0]);
+  const std::size_t n = 6 * kTextureSplitChunk + 77;
+  auto run = [&](bool two_passes, int threads) {
+    with_blocks({left, right});
+    ParallelTriangles job;
+    job.count = n;
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void**) { strip_triangle(i, pos, nrm); };
+    const SetFlag passes(texture_split_in_two_passes, two_passes), exact(texture_split_exact_room, true);
+    oneapi::tbb::task_arena arena(threads);
+    arena.execute([&] { split_triangles_in_parallel(job); });
+    std::array<TexturedVertexBuffer, 2> out = {buffer(0), buffer(1)};
+    free_textured_triangle_buffers();
+    return out;
+  };
+  const auto two = run(true, 1);
+  ASSERT_GT(two[0].size(), n);
+  ASSERT_GT(two[1].size(), n / 2);
+  for (int round = 0; round < 3; ++round) {
+    const auto one = run(false, 8);
+    expect_same_vertices(one[0], two[0]);
+    expect_same_vertices(one[1], two[1]);
+  }
 }
 
 // A type-10 block: axis point, wrap, keep, radius, height and frame.
