@@ -778,10 +778,18 @@ void split_triangles_in_parallel(const ParallelTriangles& in) {
   TexturedTriangleBuffers& b = textured_triangle_buffers();
   if (get_current_projection() < 0 || b.vertices.empty()) return;
   prepare_texture_projections();
-  if (texture_split_in_two_passes)
-    split_in_two_passes(in, b);
-  else
-    split_in_one_pass(in, b);
+  // A throw leaves the buffers as they were, without unset vertices.
+  std::vector<std::size_t> sizes(b.vertices.size());
+  for (std::size_t r = 0; r < sizes.size(); ++r) sizes[r] = b.vertices[r].size();
+  try {
+    if (texture_split_in_two_passes)
+      split_in_two_passes(in, b);
+    else
+      split_in_one_pass(in, b);
+  } catch (...) {
+    for (std::size_t r = 0; r < sizes.size(); ++r) b.vertices[r].resize(std::min(sizes[r], b.vertices[r].size()));
+    throw;
+  }
 }
 
 TexturedDrawingHooks& textured_drawing_hooks() {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include <oneapi/tbb/task_arena.h>
@@ -479,6 +481,37 @@ TEST_F(Mesh, BuffersGrowingWhileCopiedMatchTwoPasses) {
     const auto one = run(false, 8);
     expect_same_vertices(one[0], two[0]);
     expect_same_vertices(one[1], two[1]);
+  }
+}
+
+// A source that throws midway: the exception comes out and the buffers keep
+// no unset vertices, on one thread or several, in one pass or two.
+TEST_F(Mesh, AThrowingSourceLeavesTheBuffersAsTheyWere) {
+  PlanarBlock b;
+  const std::size_t n = 4 * kTextureSplitChunk;
+  for (bool two_passes : {false, true}) {
+    for (int threads : {1, 2}) {
+      with_block(b);
+      TriangleArrays first;
+      const double pos[9] = {0.1, 0.1, 0, 0.3, 0.1, 0, 0.1, 0.3, 0}, nrm[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+      const double uv[6] = {};
+      first.set_one(pos, nrm, uv, nullptr);
+      ASSERT_EQ(split_triangles_by_texture(first, nullptr), 0);
+      ASSERT_EQ(buffer(0).size(), 3u);
+      ParallelTriangles job;
+      job.count = n;
+      std::atomic<int> calls{0};
+      job.source = [&](std::size_t i, double p[9], double q[9], double*, const void**) {
+        // The second pass of two throws where the first did not.
+        if (i == 2 * kTextureSplitChunk + 5 && (!two_passes || ++calls == 2)) throw std::runtime_error("source");
+        strip_triangle(i % 3, p, q);
+      };
+      const SetFlag hook(texture_split_in_two_passes, two_passes);
+      oneapi::tbb::task_arena arena(threads);
+      EXPECT_THROW(arena.execute([&] { split_triangles_in_parallel(job); }), std::runtime_error);
+      EXPECT_EQ(buffer(0).size(), 3u) << two_passes << threads;
+      free_textured_triangle_buffers();
+    }
   }
 }
 
