@@ -618,14 +618,14 @@ bool texture_split_exact_room = false;
 
 namespace {
 
-// A record's room once chunk c brings it to need vertices: for the rest at
-// the rate so far, or a triangle for each triangle left.
-std::size_t split_room(std::size_t capacity, std::size_t need, std::size_t c, std::size_t count) {
-  const std::size_t done = (c + 1) * kTextureSplitChunk;
-  const double rate = static_cast<double>(need) / static_cast<double>(done);
-  const auto guess = static_cast<std::size_t>(rate * static_cast<double>(count) * 1.05);
-  const std::size_t rest = count > done ? 3 * (count - done) : 0;
-  return std::max({2 * capacity, guess, need + rest});
+// A record's room once chunk c brings it from start (before the split) to
+// need vertices: the rest at its rate so far, and at least half again need
+// so that a rate still rising moves the buffer a few times only.
+std::size_t split_room(std::size_t start, std::size_t need, std::size_t c, std::size_t count) {
+  const std::size_t done = std::min((c + 1) * kTextureSplitChunk, count);
+  const double rate = static_cast<double>(need - start) / static_cast<double>(done);
+  const auto guess = start + static_cast<std::size_t>(rate * static_cast<double>(count) * 1.05);
+  return std::max(guess, need + need / 2);
 }
 
 // One thread's splitter, its claimed triangles kept per record.
@@ -707,6 +707,7 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
   // the chunks are copied, and cut to this afterwards.
   std::vector<std::size_t> used(records);
   for (std::size_t r = 0; r < records; ++r) used[r] = b.vertices[r].size();
+  const std::vector<std::size_t> start = used;
   std::size_t next = 0;
   const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
   tbb::parallel_pipeline(
@@ -746,7 +747,7 @@ void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) 
                                          if (need > to.size()) {
                                            const std::size_t room =
                                                texture_split_exact_room ? need
-                                                                        : split_room(to.capacity(), need, job.c, in.count);
+                                                                        : split_room(start[r], need, job.c, in.count);
                                            const std::unique_lock<std::shared_mutex> alone(move_lock);
                                            to.reserve(room);
                                            to.resize(room);  // writes nothing

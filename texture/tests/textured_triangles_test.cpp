@@ -515,6 +515,31 @@ TEST_F(Mesh, AThrowingSourceLeavesTheBuffersAsTheyWere) {
   }
 }
 
+// A record's buffer keeps room for about what it claims: for a few early
+// triangles not a triangle for each one left.
+TEST_F(Mesh, BuffersKeepRoomForWhatTheyClaim) {
+  PlanarBlock b;
+  const std::size_t n = 8 * kTextureSplitChunk;
+  struct Case {
+    std::size_t inside;  // the first triangles inside the frame; the rest beyond it
+  } cases[] = {{300}, {n}};
+  for (const Case& c : cases) {
+    with_block(b);
+    ParallelTriangles job;
+    job.count = n;
+    job.source = [&](std::size_t i, double p[9], double q[9], double*, const void**) {
+      strip_triangle(i % 3, p, q);
+      if (i >= c.inside)
+        for (int k = 0; k < 3; ++k) p[3 * k + 1] += 5;
+    };
+    split_triangles_in_parallel(job);
+    const TexturedVertexBuffer& v = buffer(0);
+    EXPECT_GE(v.size(), 3 * c.inside) << c.inside;
+    EXPECT_LT(v.capacity(), std::max<std::size_t>(n, v.size() + v.size() / 4)) << c.inside;
+    free_textured_triangle_buffers();
+  }
+}
+
 // A type-10 block: axis point, wrap, keep, radius, height and frame.
 std::vector<int32_t> cylinder_block(int32_t wrap) {
   std::vector<int32_t> w(37, 0);
