@@ -840,8 +840,9 @@ std::vector<TexturedMesh> textured_meshes(float box[4]) {
     if (c == nullptr || c->tree == nullptr) return true;
     TexturedMesh& mesh = meshes.emplace_back();
     mesh.at = here;
-    mesh.tris.reserve(c->tri_count);
-    tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) { return mesh.tris.push_back(t), true; });
+    // In the order of the tree's walk; a triangle without corners is not drawn.
+    if (!tree_triangles_in_walk_order(c->tree, mesh.tris, c)) throw std::bad_alloc();
+    std::erase_if(mesh.tris, [](const TopoTriangle* t) { return !t->v[0] || !t->v[1] || !t->v[2]; });
     return true;
   });
   box[0] = box[1] = 3e38f;

@@ -255,26 +255,13 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
   const bool reset = reset_normals && *reset_normals;
   TreeNode* root = ctx->tree;
   using Range = tbb::blocked_range<std::size_t>;
-  // The triangles in walk order, each marked with its place plus one; found
-  // on all cores unless a record without corners calls for the walk itself.
+  // The triangles in walk order, each marked with its place plus one.
   std::vector<TopoTriangle*> tris;
-  std::size_t cornerless = 0;
-  if (tree_triangles_last_first(root, tris, ctx, &cornerless) && cornerless == 0) {
-    std::reverse(tris.begin(), tris.end());
-    const std::size_t places = tris.size();
-    tbb::parallel_for(Range(0, places, 4096), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i)
-        tris[i]->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
-    });
-  } else {
-    tris.clear();
-    tris.reserve(ctx->tri_count);
-    tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-      tris.push_back(t);
-      t->mark = static_cast<int32_t>(std::min<std::size_t>(tris.size(), INT32_MAX));
-      return true;
-    });
-  }
+  if (!tree_triangles_in_walk_order(root, tris, ctx)) return Fast::kMemory;
+  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      tris[i]->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+  });
   const std::size_t n = tris.size();
   auto clear_marks = [&]() {
     tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {

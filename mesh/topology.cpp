@@ -1037,6 +1037,26 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
   return collect_triangles(root, tris, ctx, cornerless);
 }
 
+bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  std::size_t cornerless = 0;
+  if (tree_triangles_last_first(root, tris, ctx, &cornerless) && cornerless == 0) {
+    std::reverse(tris.begin(), tris.end());
+    return true;
+  }
+  try {
+    tris.clear();
+    tris.reserve(ctx->tri_count);
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+      if (r->topo) tris.push_back(r->topo);
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    tris.clear();
+    return false;
+  }
+  return true;
+}
+
 // ---- State and polling ---------------------------------------------------------------------
 
 TopologyState& topology_state() { return g_state; }

@@ -110,6 +110,10 @@ extern int& guarded_run_rebuilt;
 // triangle or no corners). false on exhausted memory.
 bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
                                std::size_t* cornerless);
+// Every record's triangle in the order tree_walk_records meets them: the
+// above reversed, or that walk when a record without corners is met (it is
+// listed then). false on exhausted memory.
+bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx);
 // Fresh visit stamp; the triangles for which rs->filter answers 0 or 1 (all
 // without run state or filter) pushed on *list. 0 on exhausted memory.
 int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,

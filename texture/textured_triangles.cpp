@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <utility>
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
 
 #include "core/geometry.h"
 #include "texture/mesh_projection.h"
@@ -609,40 +613,58 @@ void free_textured_triangle_buffers() {
   texturing_state().current_projection = -1;
 }
 
-void split_triangles_in_parallel(const ParallelTriangles& in) {
-  TexturedTriangleBuffers& b = textured_triangle_buffers();
-  if (get_current_projection() < 0 || b.vertices.empty()) return;
-  prepare_texture_projections();
+bool texture_split_in_two_passes = false;
+bool texture_split_exact_room = false;
+
+namespace {
+
+// A record's room once chunk c brings it from start (before the split) to
+// need vertices: the rest at its rate so far, and at least half again need
+// so that a rate still rising moves the buffer a few times only.
+std::size_t split_room(std::size_t start, std::size_t need, std::size_t c, std::size_t count) {
+  const std::size_t done = std::min((c + 1) * kTextureSplitChunk, count);
+  const double rate = static_cast<double>(need - start) / static_cast<double>(done);
+  const auto guess = start + static_cast<std::size_t>(rate * static_cast<double>(count) * 1.05);
+  return std::max(guess, need + need / 2);
+}
+
+// One thread's splitter, its claimed triangles kept per record.
+struct SplitScratch {
+  TextureSplitWork work;
+  TexturedTriangleBuffers buffers;
+  TriangleArrays tris;
+};
+
+// Splits chunk c of the triangles into s.buffers, which start empty (records
+// kept as in b); the unclaimed pieces go to in.unclaimed when report is set.
+void split_chunk(const ParallelTriangles& in, const TexturedTriangleBuffers& b, std::size_t c,
+                 bool report, SplitScratch& s) {
+  const std::size_t chunk = kTextureSplitChunk;
+  s.work.buffers = &s.buffers;
+  s.buffers.vertices.resize(b.vertices.size());
+  s.buffers.present = b.present;
+  for (TexturedVertexBuffer& v : s.buffers.vertices) v.clear();
+  const double zero[6] = {0, 0, 0, 0, 0, 0};
+  for (std::size_t i = c * chunk; i < std::min(in.count, (c + 1) * chunk); ++i) {
+    double pos[9], nrm[9], uv[6];
+    std::copy(zero, zero + 6, uv);
+    const void* tag = nullptr;
+    in.source(i, pos, nrm, uv, &tag);
+    s.tris.set_one(pos, nrm, uv, nullptr);
+    split_triangles_by_texture(s.work, s.tris, tag);
+    if (report && in.unclaimed && s.tris.count() > 0) in.unclaimed(i, s.tris);
+  }
+}
+
+// Each chunk split twice: first to size the buffers, then into them.
+void split_in_two_passes(const ParallelTriangles& in, TexturedTriangleBuffers& b) {
   const std::size_t records = b.vertices.size(), chunk = kTextureSplitChunk;
   const std::size_t chunks = (in.count + chunk - 1) / chunk;
-  struct Scratch {
-    TextureSplitWork work;
-    TexturedTriangleBuffers buffers;
-    TriangleArrays tris;
-  };
-  tbb::enumerable_thread_specific<Scratch> scratch;
-  // Splits chunk c into the thread's scratch buffers.
-  auto run = [&](std::size_t c, bool last_pass) -> Scratch& {
-    Scratch& s = scratch.local();
-    s.work.buffers = &s.buffers;
-    s.buffers.vertices.resize(records);
-    s.buffers.present = b.present;
-    for (TexturedVertexBuffer& v : s.buffers.vertices) v.clear();
-    const double zero[6] = {0, 0, 0, 0, 0, 0};
-    for (std::size_t i = c * chunk; i < std::min(in.count, (c + 1) * chunk); ++i) {
-      double pos[9], nrm[9], uv[6];
-      std::copy(zero, zero + 6, uv);
-      const void* tag = nullptr;
-      in.source(i, pos, nrm, uv, &tag);
-      s.tris.set_one(pos, nrm, uv, nullptr);
-      split_triangles_by_texture(s.work, s.tris, tag);
-      if (last_pass && in.unclaimed && s.tris.count() > 0) in.unclaimed(i, s.tris);
-    }
-    return s;
-  };
+  tbb::enumerable_thread_specific<SplitScratch> scratch;
   std::vector<std::size_t> sizes(chunks * records, 0);
   tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-    Scratch& s = run(c, false);
+    SplitScratch& s = scratch.local();
+    split_chunk(in, b, c, false, s);
     for (std::size_t r = 0; r < records; ++r) sizes[c * records + r] = s.buffers.vertices[r].size();
   });
   // Where each chunk's vertices go.
@@ -653,13 +675,122 @@ void split_triangles_in_parallel(const ParallelTriangles& in) {
     if (b.present[r]) b.vertices[r].resize(end);
   }
   tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-    Scratch& s = run(c, true);
+    SplitScratch& s = scratch.local();
+    split_chunk(in, b, c, true, s);
     for (std::size_t r = 0; r < records; ++r) {
       if (!b.present[r]) continue;
       const TexturedVertexBuffer& from = s.buffers.vertices[r];
       std::copy(from.begin(), from.end(), b.vertices[r].begin() + static_cast<std::ptrdiff_t>(at[c * records + r]));
     }
   });
+}
+
+// Each chunk split once into buffers of its own; one stage, in chunk order,
+// gives each chunk its place in the buffers (growing them), and the chunks are
+// copied there on all threads while the next ones are being split.
+void split_in_one_pass(const ParallelTriangles& in, TexturedTriangleBuffers& b) {
+  const std::size_t records = b.vertices.size(), chunk = kTextureSplitChunk;
+  const std::size_t chunks = (in.count + chunk - 1) / chunk;
+  tbb::enumerable_thread_specific<SplitScratch> scratch;
+  // The chunks' outputs, reused once copied.
+  std::vector<std::unique_ptr<TexturedTriangleBuffers>> outputs;
+  std::vector<TexturedTriangleBuffers*> idle;
+  std::mutex idle_lock;
+  // Copies hold it shared; growing a buffer (which moves it) alone.
+  std::shared_mutex move_lock;
+  struct Job {
+    std::size_t c = 0;
+    TexturedTriangleBuffers* out = nullptr;
+    std::vector<std::size_t> at;  // where the chunk goes, per record
+  };
+  // Vertices placed per record; the buffers are sized to their room while
+  // the chunks are copied, and cut to this afterwards.
+  std::vector<std::size_t> used(records);
+  for (std::size_t r = 0; r < records; ++r) used[r] = b.vertices[r].size();
+  const std::vector<std::size_t> start = used;
+  std::size_t next = 0;
+  const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
+  tbb::parallel_pipeline(
+      tokens,
+      tbb::make_filter<void, Job>(tbb::filter_mode::serial_in_order,
+                                  [&](tbb::flow_control& fc) -> Job {
+                                    if (next >= chunks) {
+                                      fc.stop();
+                                      return {};
+                                    }
+                                    Job job;
+                                    job.c = next++;
+                                    const std::lock_guard<std::mutex> hold(idle_lock);
+                                    if (idle.empty()) {
+                                      outputs.push_back(std::make_unique<TexturedTriangleBuffers>());
+                                      idle.push_back(outputs.back().get());
+                                    }
+                                    job.out = idle.back();
+                                    idle.pop_back();
+                                    return job;
+                                  }) &
+          tbb::make_filter<Job, Job>(tbb::filter_mode::parallel,
+                                     [&](Job job) {
+                                       SplitScratch& s = scratch.local();
+                                       split_chunk(in, b, job.c, true, s);
+                                       std::swap(job.out->vertices, s.buffers.vertices);
+                                       return job;
+                                     }) &
+          tbb::make_filter<Job, Job>(tbb::filter_mode::serial_in_order,
+                                     [&](Job job) {
+                                       job.at.assign(records, 0);
+                                       for (std::size_t r = 0; r < records; ++r) {
+                                         const std::size_t add = job.out->vertices[r].size();
+                                         if (!b.present[r] || add == 0) continue;
+                                         TexturedVertexBuffer& to = b.vertices[r];
+                                         const std::size_t need = used[r] + add;
+                                         if (need > to.size()) {
+                                           const std::size_t room =
+                                               texture_split_exact_room ? need
+                                                                        : split_room(start[r], need, job.c, in.count);
+                                           const std::unique_lock<std::shared_mutex> alone(move_lock);
+                                           to.reserve(room);
+                                           to.resize(room);  // writes nothing
+                                         }
+                                         job.at[r] = used[r];
+                                         used[r] = need;
+                                       }
+                                       return job;
+                                     }) &
+          tbb::make_filter<Job, void>(tbb::filter_mode::parallel, [&](Job job) {
+            {
+              const std::shared_lock<std::shared_mutex> copying(move_lock);
+              for (std::size_t r = 0; r < records; ++r) {
+                const TexturedVertexBuffer& from = job.out->vertices[r];
+                if (!b.present[r] || from.empty()) continue;
+                std::copy(from.begin(), from.end(), b.vertices[r].data() + job.at[r]);
+              }
+            }
+            const std::lock_guard<std::mutex> hold(idle_lock);
+            idle.push_back(job.out);
+          }));
+  for (std::size_t r = 0; r < records; ++r)
+    if (b.present[r]) b.vertices[r].resize(used[r]);
+}
+
+}  // namespace
+
+void split_triangles_in_parallel(const ParallelTriangles& in) {
+  TexturedTriangleBuffers& b = textured_triangle_buffers();
+  if (get_current_projection() < 0 || b.vertices.empty()) return;
+  prepare_texture_projections();
+  // A throw leaves the buffers as they were, without unset vertices.
+  std::vector<std::size_t> sizes(b.vertices.size());
+  for (std::size_t r = 0; r < sizes.size(); ++r) sizes[r] = b.vertices[r].size();
+  try {
+    if (texture_split_in_two_passes)
+      split_in_two_passes(in, b);
+    else
+      split_in_one_pass(in, b);
+  } catch (...) {
+    for (std::size_t r = 0; r < sizes.size(); ++r) b.vertices[r].resize(std::min(sizes[r], b.vertices[r].size()));
+    throw;
+  }
 }
 
 TexturedDrawingHooks& textured_drawing_hooks() {

@@ -24,14 +24,16 @@ constexpr int32_t kTexturedCorner = 8, kTexturedMade = 16, kTexturedSlots = 7;
 
 // Plain data: `TexturedVertex v{}` is all zeros; the buffers leave new
 // vertices unset until they are written.
+// The normal and the flags share 16 bytes: 88 bytes a vertex, no padding.
 struct TexturedVertex {
   double position[3];
-  float normal[3];  // in the buffers: negated, ready to draw
-  double uv[2];     // in the buffers: the texture coordinates
+  double uv[2];  // in the buffers: the texture coordinates
   double colour[3];
   const void* source_tag;
+  float normal[3];  // in the buffers: negated, ready to draw
   int32_t flags;
 };
+static_assert(sizeof(TexturedVertex) == 88);
 
 // An allocator of large arrays on huge pages whose new elements are
 // default-initialised: growing a buffer writes nothing, so that its pages are
@@ -147,9 +149,15 @@ struct ParallelTriangles {
 constexpr std::size_t kTextureSplitChunk = 6144;
 // split_triangles_by_texture for every triangle, on all threads, the claimed
 // ones appended to the program-wide buffers in triangle order: the same
-// buffers for any thread count. Each chunk is split twice, first to size the
-// buffers, so that the claimed triangles are written once.
+// buffers for any thread count. Each chunk is split once into buffers of its
+// own, appended in chunk order.
 void split_triangles_in_parallel(const ParallelTriangles& triangles);
+// Test hook: each chunk split twice instead, first to size the buffers, then
+// written straight into them (the same buffers).
+extern bool texture_split_in_two_passes;
+// Test hook: the one-pass split grows a buffer to just the room it needs, so
+// that every chunk moves it.
+extern bool texture_split_exact_room;
 
 using TexturedTrianglesCallback =
     std::function<void(const int32_t* object, TextureImage* image, const TexturedVertex* vertices,

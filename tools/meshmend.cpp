@@ -115,19 +115,11 @@ bool write_output(const RepairOptions& opts, const TriCell* list, bool all, Mesh
   int e = 0;
   bool ok = false;
   if (all && opts.out_format != MendOutFormat::ascii) {
-    // Every triangle of the tree, last first as the collecting walk lists them
-    // (found on all cores unless a record without corners calls for the walk).
+    // Every triangle of the tree, last first as the collecting walk lists them.
     std::vector<TopoTriangle*> tris;
     try {
-      std::size_t cornerless = 0;
-      if (ctx && ctx->tree &&
-          !(tree_triangles_last_first(ctx->tree, tris, ctx, &cornerless) && cornerless == 0)) {
-        tris.clear();
-        tris.reserve(ctx->tri_count);
-        tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-          if (r->topo) tris.push_back(r->topo);
-          return true;
-        });
+      if (ctx && ctx->tree) {
+        if (!tree_triangles_in_walk_order(ctx->tree, tris, ctx)) throw std::bad_alloc();
         std::reverse(tris.begin(), tris.end());
       }
     } catch (const std::bad_alloc&) {

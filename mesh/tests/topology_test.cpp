@@ -136,6 +136,29 @@ TEST_F(TopoTest, ClosedCubeSharesEightVerticesAndLinksEveryEdge) {
   expect_consistent();
 }
 
+// The triangles in the walk's order, found on all cores or, with a triangle
+// without corners, by the walk itself (which lists it too).
+TEST_F(TopoTest, TrianglesInWalkOrderMatchTheWalk) {
+  for (int k = 0; k < 40; ++k) add_cube(static_cast<float>(k) * 20, 10);
+  build_tree();
+  auto walked = [&] {
+    std::vector<TopoTriangle*> out;
+    tree_walk_records(ctx.tree, &ctx, nullptr, [&](TriRecord* r) { return out.push_back(r->topo), true; });
+    return out;
+  };
+  std::vector<TopoTriangle*> got;
+  ASSERT_TRUE(tree_triangles_in_walk_order(ctx.tree, got, &ctx));
+  EXPECT_EQ(got.size(), 480u);
+  EXPECT_EQ(got, walked());
+  TopoTriangle* t = got[100];
+  MeshVertex* corner = t->v[2];
+  t->v[2] = nullptr;
+  ASSERT_TRUE(tree_triangles_in_walk_order(ctx.tree, got, &ctx));
+  t->v[2] = corner;
+  EXPECT_EQ(got.size(), 480u);
+  EXPECT_EQ(got, walked());
+}
+
 TEST_F(TopoTest, ConsistentAndInconsistentPairsAreLinkedAlike) {
   struct Case {
     Pt second[3];

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
+
+#include <oneapi/tbb/task_arena.h>
 
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -230,8 +234,53 @@ class Mesh : public Cycle {
     EXPECT_EQ(start(recs_[0], 0), 1);
     return *texture_projection_at(0);
   }
+  // One record per block, in order.
+  void with_blocks(const std::vector<PlanarBlock>& blocks) {
+    std::vector<Words> areas;
+    for (const PlanarBlock& b : blocks) areas.push_back(projection_area(b.words()));
+    recs_ = model_with({surface(2, 2, POLYL3), texture_space(areas)});
+    EXPECT_EQ(start(recs_[0], 0), static_cast<int>(blocks.size()));
+  }
   std::vector<int32_t*> recs_;
 };
+
+// Sets a flag for a scope.
+class SetFlag {
+ public:
+  SetFlag(bool& flag, bool value) : flag_(flag), was_(flag) { flag_ = value; }
+  ~SetFlag() { flag_ = was_; }
+  SetFlag(const SetFlag&) = delete;
+  SetFlag& operator=(const SetFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+// Strips of triangles of three shapes and several widths.
+void strip_triangle(std::size_t i, double pos[9], double nrm[9]) {
+  const double x = double(i % 3) * 0.3, y = double(i / 3) * 1e-4, w = 0.2 + double(i % 7) * 0.05;
+  const double p[9] = {x, y, 0, x + w, y, 0, x + w / 2, y + 1e-4, 0.1 * x};
+  std::copy(p, p + 9, pos);
+  for (int k = 0; k < 9; ++k) nrm[k] = k % 3 == 2;
+}
+
+void expect_same_vertices(const TexturedVertexBuffer& one, const TexturedVertexBuffer& two) {
+  ASSERT_EQ(one.size(), two.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    const TexturedVertex& a = one[i];
+    const TexturedVertex& e = two[i];
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(a.position[c], e.position[c]) << i;
+      ASSERT_EQ(a.normal[c], e.normal[c]) << i;
+      ASSERT_EQ(a.colour[c], e.colour[c]) << i;
+    }
+    ASSERT_EQ(a.uv[0], e.uv[0]) << i;
+    ASSERT_EQ(a.uv[1], e.uv[1]) << i;
+    ASSERT_EQ(a.source_tag, e.source_tag) << i;
+    ASSERT_EQ(a.flags, e.flags) << i;
+  }
+}
 
 TEST_F(Mesh, FramePointsMapToTheUnitSquare) {
   PlanarBlock b;
@@ -367,6 +416,128 @@ TEST_F(Mesh, SplittingOnAllThreadsMatchesOneByOne) {
     for (int c = 0; c < 3; ++c) ASSERT_EQ(one[i].position[c], all[i].position[c]) << i;
   EXPECT_EQ(c1, c2);
   EXPECT_EQ(u1, u2);
+}
+
+TEST_F(Mesh, OnePassSplitMatchesTwoPassesOnAnyThreadCount) {
+  PlanarBlock b;
+  const float frame[4][3] = {{-1, -1, 0}, {-1, 2, 0}, {0.55f, 2, 0}, {0.55f, -1, 0}};
+  std::copy(&frame[0][0], &frame[0][0] + 12, &b.frame[0][0]);
+  // Three chunks and a part of one, cut by the frame's edge x = 0.55.
+  const std::size_t n = 3 * kTextureSplitChunk + 1001;
+  std::vector<int> tags(n);
+  auto run = [&](bool two_passes, int threads, std::vector<std::size_t>* counts) {
+    with_block(b);
+    counts->assign(n, 0);
+    ParallelTriangles job;
+    job.count = n;
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
+      strip_triangle(i, pos, nrm);
+      *tag = &tags[i];
+    };
+    job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) { (*counts)[i] = pieces.count(); };
+    const SetFlag hook(texture_split_in_two_passes, two_passes);
+    oneapi::tbb::task_arena arena(threads);
+    arena.execute([&] { split_triangles_in_parallel(job); });
+    TexturedVertexBuffer out = buffer(0);
+    free_textured_triangle_buffers();
+    return out;
+  };
+  std::vector<std::size_t> c0, c1;
+  const TexturedVertexBuffer two = run(true, 2, &c0);
+  ASSERT_GT(two.size(), 3 * n / 2);
+  for (int threads : {1, 2}) {
+    const TexturedVertexBuffer one = run(false, threads, &c1);
+    expect_same_vertices(one, two);
+    EXPECT_EQ(c1, c0) << threads;
+  }
+  EXPECT_GT(std::count_if(c0.begin(), c0.end(), [](std::size_t k) { return k > 0; }), 0);
+}
+
+// Buffers moved by every chunk while the earlier chunks are being copied
+// into them, on several records: the same as two passes.
+TEST_F(Mesh, BuffersGrowingWhileCopiedMatchTwoPasses) {
+  PlanarBlock left, right;
+  const float a[4][3] = {{-1, -1, 0}, {-1, 2, 0}, {0.55f, 2, 0}, {0.55f, -1, 0}};
+  const float c[4][3] = {{0.35f, -1, 0}, {0.35f, 2, 0}, {1.3f, 2, 0}, {1.3f, -1, 0}};
+  std::copy(&a[0][0], &a[0][0] + 12, &left.frame[0][0]);
+  std::copy(&c[0][0], &c[0][0] + 12, &right.frame[0][0]);
+  const std::size_t n = 6 * kTextureSplitChunk + 77;
+  auto run = [&](bool two_passes, int threads) {
+    with_blocks({left, right});
+    ParallelTriangles job;
+    job.count = n;
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void**) { strip_triangle(i, pos, nrm); };
+    const SetFlag passes(texture_split_in_two_passes, two_passes), exact(texture_split_exact_room, true);
+    oneapi::tbb::task_arena arena(threads);
+    arena.execute([&] { split_triangles_in_parallel(job); });
+    std::array<TexturedVertexBuffer, 2> out = {buffer(0), buffer(1)};
+    free_textured_triangle_buffers();
+    return out;
+  };
+  const auto two = run(true, 1);
+  ASSERT_GT(two[0].size(), n);
+  ASSERT_GT(two[1].size(), n / 2);
+  for (int round = 0; round < 3; ++round) {
+    const auto one = run(false, 8);
+    expect_same_vertices(one[0], two[0]);
+    expect_same_vertices(one[1], two[1]);
+  }
+}
+
+// A source that throws midway: the exception comes out and the buffers keep
+// no unset vertices, on one thread or several, in one pass or two.
+TEST_F(Mesh, AThrowingSourceLeavesTheBuffersAsTheyWere) {
+  PlanarBlock b;
+  const std::size_t n = 4 * kTextureSplitChunk;
+  for (bool two_passes : {false, true}) {
+    for (int threads : {1, 2}) {
+      with_block(b);
+      TriangleArrays first;
+      const double pos[9] = {0.1, 0.1, 0, 0.3, 0.1, 0, 0.1, 0.3, 0}, nrm[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+      const double uv[6] = {};
+      first.set_one(pos, nrm, uv, nullptr);
+      ASSERT_EQ(split_triangles_by_texture(first, nullptr), 0);
+      ASSERT_EQ(buffer(0).size(), 3u);
+      ParallelTriangles job;
+      job.count = n;
+      std::atomic<int> calls{0};
+      job.source = [&](std::size_t i, double p[9], double q[9], double*, const void**) {
+        // The second pass of two throws where the first did not.
+        if (i == 2 * kTextureSplitChunk + 5 && (!two_passes || ++calls == 2)) throw std::runtime_error("source");
+        strip_triangle(i % 3, p, q);
+      };
+      const SetFlag hook(texture_split_in_two_passes, two_passes);
+      oneapi::tbb::task_arena arena(threads);
+      EXPECT_THROW(arena.execute([&] { split_triangles_in_parallel(job); }), std::runtime_error);
+      EXPECT_EQ(buffer(0).size(), 3u) << two_passes << threads;
+      free_textured_triangle_buffers();
+    }
+  }
+}
+
+// A record's buffer keeps room for about what it claims: for a few early
+// triangles not a triangle for each one left.
+TEST_F(Mesh, BuffersKeepRoomForWhatTheyClaim) {
+  PlanarBlock b;
+  const std::size_t n = 8 * kTextureSplitChunk;
+  struct Case {
+    std::size_t inside;  // the first triangles inside the frame; the rest beyond it
+  } cases[] = {{300}, {n}};
+  for (const Case& c : cases) {
+    with_block(b);
+    ParallelTriangles job;
+    job.count = n;
+    job.source = [&](std::size_t i, double p[9], double q[9], double*, const void**) {
+      strip_triangle(i % 3, p, q);
+      if (i >= c.inside)
+        for (int k = 0; k < 3; ++k) p[3 * k + 1] += 5;
+    };
+    split_triangles_in_parallel(job);
+    const TexturedVertexBuffer& v = buffer(0);
+    EXPECT_GE(v.size(), 3 * c.inside) << c.inside;
+    EXPECT_LT(v.capacity(), std::max<std::size_t>(n, v.size() + v.size() / 4)) << c.inside;
+    free_textured_triangle_buffers();
+  }
 }
 
 // A type-10 block: axis point, wrap, keep, radius, height and frame.
