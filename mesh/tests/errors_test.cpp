@@ -1185,4 +1185,43 @@ TEST(DuplicateMarks, SortedLeavesMarkAsThePairByPairWalk) {
 
 }  // namespace
 
+// The facts of a few tasks at a time (their room kept), applied in list
+// order after each few, give the bits and counts of holding every task's
+// facts at once: copies, a spike, an edge fan and a shared model, each of
+// several tasks, on all cores and on one.
+TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 700; ++i) {
+      Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
+      for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
+      f.push_back(x);
+    }
+    for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
+    cases.emplace_back("stacked copies", f);
+  }
+  cases.emplace_back("spike", spike(even_angles(800), true));
+  cases.emplace_back("edge fan", edge_fan(700));
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    cases.emplace_back("overlapping model",
+                       read_facets(std::filesystem::path(data) / "defects/example010-overlap.stl"));
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(facets.size(), 512u);
+    checker_result_window(0);
+    const CheckOutcome whole = check_facets(facets, 8, true, 64, 64, true);
+    for (std::size_t window : {1, 3, 64}) {
+      SCOPED_TRACE(window);
+      checker_result_window(window);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == whole);
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == whole);
+    }
+  }
+  checker_result_window(64);
+  expect_pools_empty();
+}
+
 }  // namespace mesh_errors_test
