@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -31,9 +32,11 @@ int& zip_near_counts_refused = g_mesh_kernel.zip_near_counts_refused;
 
 namespace {
 bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
+std::atomic<long long> g_near_lookups{0};  // matches looked up by distance
 }  // namespace
 
 void zip_refuse_early(bool on) { g_refuse_early = on; }
+long long zip_near_lookups() { return g_near_lookups.load(std::memory_order_relaxed); }
 
 bool border_match_replaces(const BorderMatch& best, const BorderMatch& cand) {
   if (cand.kind == MATCH_NONE) return false;
@@ -1503,6 +1506,7 @@ class LinkedZipper {
       return best_match(q, h, prev, cands);
     }
     if (!near_built_) build_near();
+    g_near_lookups.fetch_add(1, std::memory_order_relaxed);
     return near_match(q, h, prev);
   }
 

@@ -84,6 +84,9 @@ extern int& zip_near_index_min;
 // cells are full of such runs is not counted crowded. The same match either
 // way; tests compare both.
 extern int& zip_near_counts_refused;
+// Tests: the points whose match the zip step has looked up by distance so
+// far (all runs together).
+long long zip_near_lookups();
 
 // 1: a merge takes the triangles it touches out of the tree and inserts them
 // again even where no corner or box of theirs changes (0: those stay filed as
