@@ -197,6 +197,12 @@ struct ChunkResult {
   std::vector<AEntry> as;
   std::vector<PairEntry> pairs;
   std::vector<std::pair<TopoTriangle*, TopoTriangle*>> inverted;  // plain, same-way neighbours
+  // Empty, its room kept.
+  void clear() {
+    as.clear();
+    pairs.clear();
+    inverted.clear();
+  }
 };
 
 bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
@@ -1215,11 +1221,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           results.assign(to - from, ChunkResult{});
         } else {
           results.resize(to - from);
-          for (ChunkResult& res : results) {
-            res.as.clear();
-            res.pairs.clear();
-            res.inverted.clear();
-          }
+          for (ChunkResult& res : results) res.clear();
         }
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(from, to, 1),
