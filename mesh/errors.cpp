@@ -9,12 +9,14 @@
 #include <functional>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
 
 #include "core/header_fields.h"
 #include "mesh/edge_fans.h"
@@ -50,8 +52,9 @@ namespace {
 // pair is tested, as before).
 bool g_class_facts = true;
 // Tasks of the checker whose results are held at once (0: every task between
-// two stop polls).
-std::size_t g_result_window = 64;
+// two stop polls; kWindowByCores: four per core, at least 64).
+constexpr std::size_t kWindowByCores = SIZE_MAX;
+std::size_t g_result_window = kWindowByCores;
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
@@ -1205,7 +1208,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // The facts of a window of tasks are found on all cores, then applied in
   // list order; the windows' results keep their room for the next window
   // (the facts hang on no bit, so the window's size changes nothing else).
-  const std::size_t window = g_result_window == 0 ? kBatch : g_result_window;
+  const std::size_t by_cores =
+      std::max<std::size_t>(64, 4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+  const std::size_t window = g_result_window == 0                ? kBatch
+                             : g_result_window == kWindowByCores ? by_cores
+                                                                 : g_result_window;
   try {
     tbb::enumerable_thread_specific<WalkScratch> scratch;
     std::vector<ChunkResult> results;
@@ -1428,7 +1435,9 @@ TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
 // ---- Filter ---------------------------------------------------------------------------
 
 void checker_class_facts(bool on) { g_class_facts = on; }
-void checker_result_window(std::size_t tasks) { g_result_window = tasks; }
+std::size_t checker_result_window(std::size_t tasks) {
+  return std::exchange(g_result_window, tasks);
+}
 
 int tri_matches_error_filter(const TopoTriangle* t, int context, int bit) {
   if (!t) return 0;
