@@ -9,12 +9,14 @@
 #include <functional>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
 
 #include "core/header_fields.h"
 #include "mesh/edge_fans.h"
@@ -49,6 +51,10 @@ namespace {
 // Pairs of two classes of copies take their facts from a table (else every
 // pair is tested, as before).
 bool g_class_facts = true;
+// Tasks of the checker whose results are held at once (0: every task between
+// two stop polls; kWindowByCores: four per core, at least 64).
+constexpr std::size_t kWindowByCores = SIZE_MAX;
+std::size_t g_result_window = kWindowByCores;
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
@@ -194,6 +200,12 @@ struct ChunkResult {
   std::vector<AEntry> as;
   std::vector<PairEntry> pairs;
   std::vector<std::pair<TopoTriangle*, TopoTriangle*>> inverted;  // plain, same-way neighbours
+  // Empty, its room kept.
+  void clear() {
+    as.clear();
+    pairs.clear();
+    inverted.clear();
+  }
 };
 
 bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
@@ -1193,6 +1205,14 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
+  // The facts of a window of tasks are found on all cores, then applied in
+  // list order; the windows' results keep their room for the next window
+  // (the facts hang on no bit, so the window's size changes nothing else).
+  const std::size_t by_cores =
+      std::max<std::size_t>(64, 4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+  const std::size_t window = g_result_window == 0                ? kBatch
+                             : g_result_window == kWindowByCores ? by_cores
+                                                                 : g_result_window;
   try {
     tbb::enumerable_thread_specific<WalkScratch> scratch;
     std::vector<ChunkResult> results;
@@ -1202,51 +1222,59 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
         break;
       }
       const std::size_t last = std::min(chunks, first + kBatch);
-      results.assign(last - first, ChunkResult{});
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(first, last, 1),
-          [&](const tbb::blocked_range<std::size_t>& r) {
-            WalkScratch& ws = scratch.local();
-            for (std::size_t c = r.begin(); c != r.end(); ++c)
-              check_chunk(order, places, classes, c * kChunk,
-                          std::min(order.size(), (c + 1) * kChunk),
-                          index, hubs, fans, overlap_mode, shared_edge, ws,
-                          results[c - first]);
-          },
-          tbb::simple_partitioner());
-      // The ordered pass, in list order.
-      for (ChunkResult& res : results) {
-        for (const AEntry& ae : res.as) {
-          int counters[3] = {ae.counters[0], ae.counters[1], ae.counters[2]};
-          if (ae.fan) {
-            if (!fan_turn(ae, res, fan_turns, overlap_mode, shared_edge, counters, &run_counts))
-              out_of_memory = true;
+      for (std::size_t from = first; from < last; from += window) {
+        const std::size_t to = std::min(last, from + window);
+        if (g_result_window == 0) {
+          results.assign(to - from, ChunkResult{});
+        } else {
+          results.resize(to - from);
+          for (ChunkResult& res : results) res.clear();
+        }
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(from, to, 1),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+              WalkScratch& ws = scratch.local();
+              for (std::size_t c = r.begin(); c != r.end(); ++c)
+                check_chunk(order, places, classes, c * kChunk,
+                            std::min(order.size(), (c + 1) * kChunk),
+                            index, hubs, fans, overlap_mode, shared_edge, ws,
+                            results[c - from]);
+            },
+            tbb::simple_partitioner());
+        // The ordered pass, in list order.
+        for (ChunkResult& res : results) {
+          for (const AEntry& ae : res.as) {
+            int counters[3] = {ae.counters[0], ae.counters[1], ae.counters[2]};
+            if (ae.fan) {
+              if (!fan_turn(ae, res, fan_turns, overlap_mode, shared_edge, counters, &run_counts))
+                out_of_memory = true;
+              if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
+                toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
+                toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
+              }
+              continue;
+            }
+            for (uint32_t k = 0; k < ae.pair_count; ++k) {
+              const PairEntry& pe = res.pairs[ae.first_pair + k];
+              if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))
+                out_of_memory = true;  // that pair stays unclassified; the run goes on
+            }
+            if (ae.member) {
+              std::array<uint8_t, 3>& mc = member_counts[static_cast<std::size_t>(ae.a->mark) - 1];
+              for (int e = 0; e < 3; ++e) mc[e] = static_cast<uint8_t>(std::min(counters[e], 2));
+              continue;
+            }
             if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
               toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
               toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
             }
-            continue;
           }
-          for (uint32_t k = 0; k < ae.pair_count; ++k) {
-            const PairEntry& pe = res.pairs[ae.first_pair + k];
-            if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))
-              out_of_memory = true;  // that pair stays unclassified; the run goes on
-          }
-          if (ae.member) {
-            std::array<uint8_t, 3>& mc = member_counts[static_cast<std::size_t>(ae.a->mark) - 1];
-            for (int e = 0; e < 3; ++e) mc[e] = static_cast<uint8_t>(std::min(counters[e], 2));
-            continue;
-          }
-          if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
-            toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
-            toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
-          }
+          if (shared_edge)
+            for (auto& [a, b] : res.inverted) {
+              toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
+              toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
+            }
         }
-        if (shared_edge)
-          for (auto& [a, b] : res.inverted) {
-            toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
-            toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
-          }
       }
     }
     if (!stopped)
@@ -1407,6 +1435,9 @@ TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
 // ---- Filter ---------------------------------------------------------------------------
 
 void checker_class_facts(bool on) { g_class_facts = on; }
+std::size_t checker_result_window(std::size_t tasks) {
+  return std::exchange(g_result_window, tasks);
+}
 
 int tri_matches_error_filter(const TopoTriangle* t, int context, int bit) {
   if (!t) return 0;

@@ -58,6 +58,12 @@ void error_settings_reset();
 // same vertex objects in the same order, with one plane) one by one, as
 // before; true (the default) takes such a pair's facts from a table.
 void checker_class_facts(bool on);
+// Tests: the checker's tasks (256 triangles each) whose pair facts are held
+// before they are applied in list order, their room kept for the next ones;
+// SIZE_MAX (at start) holds four per core, at least 64; 0 holds every task
+// between two stop polls (1024), each with room of its own, as before. The
+// same bits and counts. Answers the setting before.
+std::size_t checker_result_window(std::size_t tasks);
 
 // ---- Bits -----------------------------------------------------------------------------
 

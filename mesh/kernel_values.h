@@ -33,6 +33,7 @@ struct MeshKernelState {
   int zip_refile_always = 0;
   int zip_refill_one_by_one = 0;
   int zip_near_index_min = 256;
+  int zip_near_counts_refused = 0;
   // triquery.h
   int open_edge_lookup_min = 16;
   // tritri.h

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,12 +28,15 @@ int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
 int& zip_refile_always = g_mesh_kernel.zip_refile_always;
 int& zip_refill_one_by_one = g_mesh_kernel.zip_refill_one_by_one;
 int& zip_near_index_min = g_mesh_kernel.zip_near_index_min;
+int& zip_near_counts_refused = g_mesh_kernel.zip_near_counts_refused;
 
 namespace {
 bool g_refuse_early = true;  // the zip step drops refused candidates before sorting them
+std::atomic<long long> g_near_lookups{0};  // matches looked up by distance
 }  // namespace
 
 void zip_refuse_early(bool on) { g_refuse_early = on; }
+long long zip_near_lookups() { return g_near_lookups.load(std::memory_order_relaxed); }
 
 bool border_match_replaces(const BorderMatch& best, const BorderMatch& cand) {
   if (cand.kind == MATCH_NONE) return false;
@@ -135,15 +139,20 @@ class SegmentGrid {
   }
 
   // Entries filed in the cells of the box (a key once per cell), counted up
-  // to at least `enough`.
-  std::size_t filed_in(const float* box, std::size_t enough) const {
+  // to at least `enough`, but for the cells skip refuses by what their
+  // entries share.
+  template <class Skip>
+  std::size_t filed_in(const float* box, std::size_t enough, Skip&& skip) const {
     std::size_t n = 0;
     for_cells(box, [&](uint64_t c) {
       auto it = cells_.find(c);
-      if (it != cells_.end()) n += it->second.filed.size();
+      if (it != cells_.end() && !skip(it->second.common)) n += it->second.filed.size();
       return n < enough;
     });
     return n;
+  }
+  std::size_t filed_in(const float* box, std::size_t enough) const {
+    return filed_in(box, enough, [](const Common&) { return false; });
   }
 
   // fn(entry) for every entry of every cell.
@@ -1461,20 +1470,33 @@ class LinkedZipper {
 
   // Whether the cells near point h hold so many segments that looking the
   // match up by distance pays.
+  // The cells collect leaves out whole are not counted.
   bool crowded(int32_t h, int32_t prev) const {
     const int min = zip_near_index_min;
     if (!finite_ || min == INT_MAX) return false;
     if (min <= 0) return true;
     const double by = p_.zip_distance + double(point_tolerance);
+    const int32_t q = node(h).poly;
+    const PointDirs pd(pos(h), pos(next(h)), prev >= 0 ? pos(prev) : nullptr);
+    const bool refuse = g_refuse_early && !zip_near_counts_refused;
+    auto skip = [&](const SegmentGrid::Common& k) { return refused_whole(pd, q, k, refuse); };
     float box[6];
     std::size_t n = 0;
     if (prev >= 0) {
       segment_box(pos(prev), pos(h), by, box);
-      n += grid_->filed_in(box, std::size_t(min));
+      n += grid_->filed_in(box, std::size_t(min), skip);
     }
     seg_box(h, by, box);
-    n += grid_->filed_in(box, std::size_t(min));
+    n += grid_->filed_in(box, std::size_t(min), skip);
     return n >= std::size_t(min);
+  }
+
+  // A cell of the point's own polygon q whose segments all run close to one
+  // direction: refused whole (with refuse) when every direction within the
+  // spread is (a long smooth border fills its cells with such runs).
+  bool refused_whole(const PointDirs& pd, int32_t q, const SegmentGrid::Common& k,
+                     bool refuse) const {
+    return refuse && k.one && k.poly == q && same_refuses_all(pd, p_.direction_cos, k.dir, k.spread);
   }
 
   BorderMatch find_match(int32_t q, int32_t h, int32_t prev) {
@@ -1484,6 +1506,7 @@ class LinkedZipper {
       return best_match(q, h, prev, cands);
     }
     if (!near_built_) build_near();
+    g_near_lookups.fetch_add(1, std::memory_order_relaxed);
     return near_match(q, h, prev);
   }
 
@@ -1642,12 +1665,7 @@ class LinkedZipper {
              (!directions_refuse(pd, p_.direction_cos, seg_poly(f.key) == q, f.dir, f.has_dir) &&
               !skipped(q, h, first, f.key));
     };
-    // A cell of the point's own polygon whose segments all run close to one
-    // direction: refused whole when every direction within the spread is
-    // (a long smooth border fills its cells with such runs).
-    auto refuse_all = [&](const SegmentGrid::Common& k) {
-      return refuse && k.one && k.poly == q && same_refuses_all(pd, p_.direction_cos, k.dir, k.spread);
-    };
+    auto refuse_all = [&](const SegmentGrid::Common& k) { return refused_whole(pd, q, k, refuse); };
     float box[6];
     if (prev >= 0) {
       segment_box(pos(prev), pos(h), by, box);

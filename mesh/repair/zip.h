@@ -78,6 +78,15 @@ void zip_refuse_early(bool on);
 // found changing nothing. Default 256; tests set 0 (always looked up) and INT_MAX (never) to
 // compare both ways.
 extern int& zip_near_index_min;
+// 1: that count takes in the cells the step refuses whole (cells of the
+// point's own border whose segments all run in a direction it never
+// matches); 0 (default) leaves them out, so a long smooth border whose
+// cells are full of such runs is not counted crowded. The same match either
+// way; tests compare both.
+extern int& zip_near_counts_refused;
+// Tests: the points whose match the zip step has looked up by distance so
+// far (all runs together).
+long long zip_near_lookups();
 
 // 1: a merge takes the triangles it touches out of the tree and inserts them
 // again even where no corner or box of theirs changes (0: those stay filed as

@@ -1185,4 +1185,82 @@ TEST(DuplicateMarks, SortedLeavesMarkAsThePairByPairWalk) {
 
 }  // namespace
 
+// Sets the checker's result window for a scope and puts the one before back.
+class ResultWindow {
+ public:
+  explicit ResultWindow(std::size_t tasks) : before_(checker_result_window(tasks)) {}
+  ~ResultWindow() { checker_result_window(before_); }
+  ResultWindow(const ResultWindow&) = delete;
+  ResultWindow& operator=(const ResultWindow&) = delete;
+  void set(std::size_t tasks) { checker_result_window(tasks); }
+
+ private:
+  std::size_t before_;
+};
+
+// A plane of rows x columns squares of two facets each, every 97th square's
+// first facet followed by its copy turned over and every 250th square's by a
+// facet piercing it: with 70 x 125, more than 64 tasks of 256 facets, with
+// facts in each.
+std::vector<Facet> tiled_plane(int rows, int columns) {
+  std::vector<Facet> f;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const auto x = float(c), y = float(r);
+      const Facet a = {x, y, 0, x + 1, y, 0, x + 1, y + 1, 0};
+      f.push_back(a);
+      const int square = r * columns + c;
+      if (square % 97 == 0) f.push_back(reversed(a));
+      if (square % 250 == 0) f.push_back(piercing(a));
+      f.push_back({x, y, 0, x + 1, y + 1, 0, x, y + 1, 0});
+    }
+  return f;
+}
+
+// The facts of a few tasks at a time (their room kept), applied in list
+// order after each few, give the bits and counts of holding every task's
+// facts at once: copies, a spike, an edge fan, a tiled plane and a shared
+// model, each of several tasks, in windows that split them (the last one
+// short), on all cores and on one.
+TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  {
+    std::vector<Facet> f;
+    for (int i = 0; i < 700; ++i) {
+      Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
+      for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
+      f.push_back(x);
+    }
+    for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
+    cases.emplace_back("stacked copies", f);
+  }
+  cases.emplace_back("spike", spike(even_angles(800), true));
+  cases.emplace_back("edge fan", edge_fan(700));
+  cases.emplace_back("tiled plane", tiled_plane(70, 125));
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    cases.emplace_back("overlapping model",
+                       read_facets(std::filesystem::path(data) / "defects/example010-overlap.stl"));
+  ResultWindow window(0);
+  int split_by_64 = 0;
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    const std::size_t tasks = (facets.size() + 255) / 256;
+    EXPECT_GT(tasks, 2u);
+    window.set(0);
+    const CheckOutcome whole = check_facets(facets, 8, true, 64, 64, true);
+    for (std::size_t w : {1u, 2u, 64u}) {
+      if (w >= tasks) continue;  // one window: nothing to compare
+      split_by_64 += w == 64;
+      SCOPED_TRACE(w);
+      window.set(w);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == whole);
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == whole);
+    }
+  }
+  EXPECT_GT(split_by_64, 0);
+  expect_pools_empty();
+}
+
 }  // namespace mesh_errors_test

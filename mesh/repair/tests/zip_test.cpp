@@ -287,11 +287,15 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 // before or after their sort; with refile: merges that change nothing refiled
 // in place or taken out of the tree and in again; with refill: a tree that a
 // merge emptied built again in one go or one by one; with near: every point's
-// match looked up by distance or every near segment tried) leave the same
-// borders and the same mesh. Answers the foot points the borders got.
-enum class ZipWays { insert_or_link, refusal, refile, refill, near };
+// match looked up by distance or every near segment tried; with crowd: a
+// point counted crowded with or without the cells the step refuses whole)
+// leave the same borders and the same mesh. Answers the foot points the
+// borders got; lookups (when given) gets each way's matches looked up by
+// distance.
+enum class ZipWays { insert_or_link, refusal, refile, refill, near, crowd };
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
-                      const std::string& what, ZipWays ways_of = ZipWays::insert_or_link) {
+                      const std::string& what, ZipWays ways_of = ZipWays::insert_or_link,
+                      std::array<long long, 3>* lookups = nullptr) {
   SCOPED_TRACE(what + " reach " + std::to_string(reach));
   // The near lookups: never, always, and from a few segments on (some points
   // crowded, some not).
@@ -309,10 +313,17 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     zip_refile_always = refile ? way : 0;
     zip_refill_one_by_one = ways_of == ZipWays::refill ? way : 0;
     if (ways_of == ZipWays::near) zip_near_index_min = nears[way];
+    if (ways_of == ZipWays::crowd) {
+      zip_near_index_min = 8;
+      zip_near_counts_refused = way == 0 ? 1 : 0;
+    }
+    const long long looked_up = zip_near_lookups();
     ways[way] = zip_outcome(c, reach, ways_of == ZipWays::insert_or_link ? way : 0, 2, &feet[way]);
+    if (lookups) (*lookups)[std::size_t(way)] = zip_near_lookups() - looked_up;
     zip_refile_always = 0;
     zip_refill_one_by_one = 0;
     zip_near_index_min = 256;
+    zip_near_counts_refused = 0;
     zip_refuse_early(true);
     mesh_context_free(c);
   }
@@ -548,6 +559,30 @@ TEST_F(ZipTest, MatchesLookedUpByDistanceZipAlike) {
                           ZipWays::near);
     }
   }
+}
+
+// A smooth border whose cells are full of its own runs (the spike's rim, the
+// rings, a line), its points counted crowded with those cells or without
+// them: the same borders and mesh. Leaving those cells out counts fewer
+// points crowded, so fewer matches are looked up by distance.
+TEST_F(ZipTest, CrowdCountedWithOrWithoutRefusedCellsZipsAlike) {
+  std::vector<ZipCase> cases = slit_cases();
+  cases.push_back({"spike", spike_facets(500), {0.001, 0.05, 0.3}});
+  cases.push_back({"edge fan", edge_fan_facets(300), {0.003, 0.05}});
+  cases.push_back({"close fan", close_fan_facets(200), {1e-4, 0.05}});
+  int feet = 0;
+  long long with_refused = 0, without = 0;
+  for (const ZipCase& c : cases)
+    for (double reach : c.reaches) {
+      std::array<long long, 3> lookups{};
+      feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name,
+                                ZipWays::crowd, &lookups);
+      EXPECT_GE(lookups[0], lookups[1]) << c.name << " reach " << reach;
+      with_refused += lookups[0];
+      without += lookups[1];
+    }
+  EXPECT_GT(feet, 0);
+  EXPECT_GT(with_refused, without);
 }
 
 // Sharp corners merged into the segment starts found by place or among every
