@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <oneapi/tbb/parallel_for.h>
 
 #include "core/file_io.h"
 #include "mesh/repair/face_groups.h"
@@ -42,6 +41,9 @@ const char* kind_name(int32_t kind) {
   }
 }
 
+// Threads writing the pieces' files at most.
+constexpr std::size_t kWriterThreads = 32;
+
 // One file per labelled face, the files written side by side; a failure
 // names the first failing file in set order.
 bool write_pieces(const std::string& base) {
@@ -63,16 +65,32 @@ bool write_pieces(const std::string& base) {
     for (const TriCell* c = f.tris; c; c = c->next)
       if (c->tri && c->tri->topo) p.tris.push_back(c->tri->topo);
   }
-  // Files after a failing one are not started.
+  // Files after a failing one are not started. Each file is written and
+  // flushed to the disk before its rename; most of that time is spent waiting
+  // for the disk, so more threads than cores take the files in set order.
   std::atomic<std::size_t> failed{pieces.size()};
-  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
-    if (k > failed.load(std::memory_order_relaxed)) return;
-    Piece& p = pieces[k];
-    if (write_binary_stl_file(p.path, p.tris.data(), p.tris.size(), kMeshpartVersion, &p.error)) return;
-    std::size_t seen = failed.load();
-    while (k < seen && !failed.compare_exchange_weak(seen, k)) {
+  std::atomic<std::size_t> next_piece{0};
+  auto work = [&]() {
+    for (std::size_t k = next_piece++; k < pieces.size(); k = next_piece++) {
+      if (k > failed.load(std::memory_order_relaxed)) return;
+      Piece& p = pieces[k];
+      if (write_binary_stl_file(p.path, p.tris.data(), p.tris.size(), kMeshpartVersion, &p.error)) continue;
+      std::size_t seen = failed.load();
+      while (k < seen && !failed.compare_exchange_weak(seen, k)) {
+      }
     }
-  });
+  };
+  std::vector<std::thread> writers;
+  const std::size_t extra = std::min<std::size_t>(pieces.size(), kWriterThreads) - (pieces.empty() ? 0 : 1);
+  for (std::size_t w = 0; w < extra; ++w) {
+    try {
+      writers.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // fewer writers
+    }
+  }
+  work();
+  for (std::thread& t : writers) t.join();
   if (failed.load() == pieces.size()) return true;
   const Piece& p = pieces[failed.load()];
   error("unable to access (mode:wb) \"" + p.path + "\" (" + file_error_text(p.error) + ")");

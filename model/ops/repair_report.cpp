@@ -32,6 +32,7 @@
 #include "mesh/trilist_io.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 #include "model/ops/error_sets.h"
 
 namespace fs = std::filesystem;
@@ -166,18 +167,19 @@ int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std
                 }
                 return next++;
               }) &
-              tbb::make_filter<std::size_t, std::vector<unsigned char>>(
+              tbb::make_filter<std::size_t, UnfilledVector<unsigned char>>(
                   tbb::filter_mode::parallel,
                   [&](std::size_t c) {
                     const std::size_t lo = c * kChunkFacets, hi = std::min(n, lo + kChunkFacets);
-                    std::vector<unsigned char> buf((hi - lo) * kStlFacet);
+                    // Every byte is encoded: the buffer is not cleared first.
+                    UnfilledVector<unsigned char> buf((hi - lo) * kStlFacet);
                     unsigned char* out = buf.data();
                     for (std::size_t i = lo; i < hi; ++i) encode_facet(tris[i], out);
                     buf.resize(static_cast<std::size_t>(out - buf.data()));
                     return buf;
                   }) &
-              tbb::make_filter<std::vector<unsigned char>, void>(
-                  tbb::filter_mode::serial_in_order, [&](const std::vector<unsigned char>& buf) {
+              tbb::make_filter<UnfilledVector<unsigned char>, void>(
+                  tbb::filter_mode::serial_in_order, [&](const UnfilledVector<unsigned char>& buf) {
                     if (failed.load()) return;
                     if (!write_all(fd, buf.data(), buf.size())) failed = errno ? errno : EIO;
                     facets += buf.size() / kStlFacet;
