@@ -423,6 +423,36 @@ TEST_F(WeldTol, AStopKeepsTheMergesBeforeIt) {
   g_stop_at = 0;
 }
 
+// The weld that takes the apart check's sorted points as the proof that no
+// two vertices share a point decides as the one that groups the points again,
+// also when two vertices were moved onto one point.
+TEST_F(WeldTol, DistinctPointsFromTheSortWeldAsTheGrouping) {
+  std::vector<fs::path> models;
+  const fs::path dir = data_dir();
+  for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl", "admesh/block-nearby-bad.stl"})
+    if (!dir.empty() && fs::exists(dir / m)) models.push_back(dir / m);
+  for (const char* kind : {"jitter", "chain", "grid", "identical"}) {
+    models.push_back(dir_ / (std::string(kind) + ".stl"));
+    write_stl(models.back(), hostile(kind, 3000, 0.1f));
+  }
+  const std::map<std::size_t, std::array<float, 3>> none;
+  const std::map<std::size_t, std::array<float, 3>> onto = {{0, {1, 0, 0}}, {5, {1, 0, 0}}};
+  for (const fs::path& p : models) {
+    for (float tol : {1e-4f, 0.1f, 0.5f}) {
+      for (const auto* edits : {&none, &onto}) {
+        weld_tol_set_distinct_from_sort(false);
+        const Outcome grouped = run(p, Rule::kNew, tol, *edits, Read::kShared);
+        weld_tol_set_distinct_from_sort(true);
+        for (int threads : {1, 8}) {
+          tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+          EXPECT_TRUE(run(p, Rule::kNew, tol, *edits, Read::kShared) == grouped)
+              << p << " tol " << tol << ", " << threads << " threads" << (edits == &onto ? ", moved" : "");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace mesh_weld_tol_test
