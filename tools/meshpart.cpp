@@ -42,7 +42,7 @@ const char* kind_name(int32_t kind) {
 }
 
 // Threads writing the pieces' files at most.
-constexpr std::size_t kWriterThreads = 32;
+constexpr std::size_t kWriterThreads = 8;
 
 // One file per labelled face, the files written side by side; a failure
 // names the first failing file in set order.

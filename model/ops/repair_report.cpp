@@ -153,7 +153,20 @@ int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std
   if (!ok) failed = errno ? errno : EIO;
   const std::size_t chunks = (n + kChunkFacets - 1) / kChunkFacets;
   std::size_t next = 0;
-  if (ok && chunks > 0) {
+  if (ok && chunks == 1) {
+    // One chunk: encoded and written here, without the pipeline.
+    try {
+      UnfilledVector<unsigned char> buf(n * kStlFacet);
+      unsigned char* out = buf.data();
+      for (std::size_t i = 0; i < n; ++i) encode_facet(tris[i], out);
+      const auto bytes = static_cast<std::size_t>(out - buf.data());
+      if (!write_all(fd, buf.data(), bytes)) failed = errno ? errno : EIO;
+      facets = bytes / kStlFacet;
+    } catch (const std::bad_alloc&) {
+      failed = ENOMEM;
+    }
+    ok = failed.load() == 0;
+  } else if (ok && chunks > 0) {
     try {
       const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
       tbb::parallel_pipeline(
