@@ -14,16 +14,7 @@
 # when missing.
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
-need_peers taskset:util-linux
-
-cores=2
-if [[ ${1-} == --cores ]]; then
-  cores=$2
-  shift 2
-fi
-[[ $# -ge 2 ]] || { echo "usage: bench/$script [--cores LIST] REFERENCE_MESHPART MODEL..." >&2; exit 2; }
-reference=$1
-shift
+identity_args "[--cores LIST] REFERENCE_MESHPART MODEL..." "$@"
 meshpart=${MESHPART:-$root/build/program/meshpart}
 release_build "$meshpart" meshpart
 
@@ -50,7 +41,7 @@ PY
 }
 
 status=0
-for given in "$@"; do
+for given in "${models[@]}"; do
   model=$(binary_model "$given" "$tmp/model.stl")
   for side in reference this; do
     program=$meshpart

@@ -15,16 +15,7 @@
 # when missing.
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
-need_peers taskset:util-linux
-
-cores=2
-if [[ ${1-} == --cores ]]; then
-  cores=$2
-  shift 2
-fi
-[[ $# -ge 2 ]] || { echo "usage: bench/$script [--cores LIST] REFERENCE_MESHMEND MODEL..." >&2; exit 2; }
-reference=$1
-shift
+identity_args "[--cores LIST] REFERENCE_MESHMEND MODEL..." "$@"
 meshmend=${MESHMEND:-$root/build/program/meshmend}
 release_build "$meshmend" meshmend
 
@@ -51,7 +42,7 @@ PY
 }
 
 status=0
-for model in "$@"; do
+for model in "${models[@]}"; do
   size=$(model_size "$model")
   tol=$(awk -v s="$size" 'BEGIN { t = s / 1e6; if (!(t > 1e-5)) t = 1e-5; printf "%f", t }')
   for side in reference this; do

@@ -35,6 +35,23 @@ pairs_args_one() {
   model=${models[0]}
 }
 
+# identity_args USAGE ARG...: for the identity scripts, reads `--cores LIST`
+# (a taskset list, default 2: one core, one thread) and the reference program;
+# sets `cores`, `reference` and the array `models`.
+identity_args() {
+  local usage=$1; shift
+  need_peers taskset:util-linux
+  cores=2
+  if [[ ${1-} == --cores ]]; then
+    cores=$2
+    shift 2
+  fi
+  [[ $# -ge 2 ]] || { echo "usage: bench/$script $usage" >&2; exit 2; }
+  reference=$1
+  shift
+  models=("$@")
+}
+
 # need_peers COMMAND:PACKAGE...: installs through scripts/deps.sh the packages
 # whose command is missing (/usr/bin/time always among them).
 need_peers() {
