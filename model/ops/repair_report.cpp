@@ -138,8 +138,8 @@ int32_t error_file_kind(const TopoTriangle* t, int run_mode) {
   return 0;
 }
 
-int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
-                          const char* solid, int* error) {
+int write_binary_stl_temporary(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                               const char* solid, std::string* tmp_out, int* error) {
   std::string tmp;
   const int fd = open_beside(target, &tmp);
   if (fd < 0) {
@@ -223,16 +223,27 @@ int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std
     failed = errno ? errno : EIO;
     ok = false;
   }
-  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) {
-    failed = errno ? errno : EIO;
-    ok = false;
-  }
   if (!ok) {
     ::unlink(tmp.c_str());
     if (error) *error = failed.load() ? failed.load() : EIO;
     return 0;
   }
+  *tmp_out = std::move(tmp);
   return 1;
+}
+
+int commit_stl_temporary(const std::string& tmp, const fs::path& target, int* error) {
+  if (std::rename(tmp.c_str(), target.c_str()) == 0) return 1;
+  if (error) *error = errno ? errno : EIO;
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
+int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                          const char* solid, int* error) {
+  std::string tmp;
+  return write_binary_stl_temporary(target, tris, n, solid, &tmp, error) &&
+         commit_stl_temporary(tmp, target, error);
 }
 
 int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, const char* solid,
