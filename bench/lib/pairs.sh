@@ -104,6 +104,16 @@ occt_peer() {
   echo "$out"
 }
 
+# is_binary_stl FILE: status 0 when FILE's size is that of a binary STL of
+# the facet count in its header (84 + 50 n bytes).
+is_binary_stl() {
+  local size n
+  size=$(stat -c %s "$1")
+  ((size >= 84)) || return 1
+  n=$(od -An -tu4 -j80 -N4 --endian=little "$1" | tr -d ' ')
+  ((size == 84 + 50 * n))
+}
+
 median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 kb_to_mb() { awk -v k="$1" 'BEGIN{print k/1024}'; }
 
