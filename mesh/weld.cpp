@@ -1700,6 +1700,8 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
 // Whether the tolerance weld takes the apart check's sorted points as the
 // proof that no two vertices have one point (off: it groups the points again).
 bool g_distinct_from_sort = true;
+// Welds that took that proof.
+std::atomic<std::size_t> g_distinct_taken{0};
 
 int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool close_is_no = false,
                        bool* distinct = nullptr) {
@@ -1974,6 +1976,7 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
 }  // namespace
 
 void weld_tol_set_distinct_from_sort(bool on) { g_distinct_from_sort = on; }
+std::size_t weld_tol_distinct_from_sort_taken() { return g_distinct_taken.load(); }
 
 int vertices_apart_tol(TopoTriangle* const* tris, std::size_t n, const float* tol) {
   const double t = tol ? static_cast<double>(*tol) : 0.0;
@@ -2013,6 +2016,7 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
     for (std::size_t i = r.begin(); i != r.end(); ++i) ids[i] = tris[i]->id;
   });
   WeldUnits units, spare;
+  if (distinct) ++g_distinct_taken;
   if (!units_from_points(tris, n, ids, scope, units, spare, distinct)) return 0;
   for (int first = 0; first < 3; ++first) {
     bool merged = false;
