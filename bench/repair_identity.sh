@@ -15,30 +15,23 @@
 # when missing.
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
-need_peers taskset:util-linux
-
-cores=2
-if [[ ${1-} == --cores ]]; then
-  cores=$2
-  shift 2
-fi
-[[ $# -ge 2 ]] || { echo "usage: bench/$script [--cores LIST] REFERENCE_MESHMEND MODEL..." >&2; exit 2; }
-reference=$1
-shift
+identity_args "[--cores LIST] REFERENCE_MESHMEND MODEL..." "$@"
 meshmend=${MESHMEND:-$root/build/program/meshmend}
 release_build "$meshmend" meshmend
 
-# Largest side of an STL model's box (binary by its size, else ASCII).
+# Largest side of an STL model's box (binary by is_binary_stl, else ASCII).
 model_size() {
-  python3 - "$1" <<'PY'
+  local binary=0
+  if is_binary_stl "$1"; then binary=1; fi
+  python3 - "$1" "$binary" <<'PY'
 import array, re, sys
 d = open(sys.argv[1], "rb").read()
-n = int.from_bytes(d[80:84], "little") if len(d) >= 84 else -1
+n = int.from_bytes(d[80:84], "little") if sys.argv[2] == "1" else -1
 lo, hi = [1e38] * 3, [-1e38] * 3
 def add(v):
     for k in range(3):
         lo[k] = min(lo[k], v[k]); hi[k] = max(hi[k], v[k])
-if len(d) == 84 + 50 * n:
+if n >= 0:
     for i in range(n):
         v = array.array("f", d[84 + 50 * i + 12:84 + 50 * i + 48])
         for j in range(3): add(v[3 * j:3 * j + 3])
@@ -51,7 +44,7 @@ PY
 }
 
 status=0
-for model in "$@"; do
+for model in "${models[@]}"; do
   size=$(model_size "$model")
   tol=$(awk -v s="$size" 'BEGIN { t = s / 1e6; if (!(t > 1e-5)) t = 1e-5; printf "%f", t }')
   for side in reference this; do

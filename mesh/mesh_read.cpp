@@ -310,6 +310,7 @@ struct ReadFacets {
     const std::size_t bytes = (n * kFacetRoom + kPage - 1) & ~(kPage - 1);
     void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
+    madvise(m, bytes, MADV_HUGEPAGE);
     auto* grown = static_cast<float*>(m);
     if (count > 0) std::memcpy(grown, block, 9 * count * sizeof(float));
     release_corners();

@@ -179,10 +179,12 @@ struct Pool {
     char* c = nullptr;
     if (bytes >= kHugePage) {
       // Page-rounded only: blocks come in many sizes and huge-page rounding
-      // would waste up to half of each.
+      // would waste up to half of each. The whole huge pages inside are
+      // still offered.
       bytes = (bytes + 4095) & ~std::size_t{4095};
       void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       c = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+      if (c) madvise(c, bytes, MADV_HUGEPAGE);
     } else {
       c = static_cast<char*>(std::calloc(1, bytes));
     }

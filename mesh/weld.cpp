@@ -286,7 +286,8 @@ bool gather_triangles(TriCell* list, ScratchScope& scope, TopoTriangle**& tris, 
 
 static int point_keys_sort_parallel(PointKey* keys, PointKey* tmp, std::size_t n, int words);
 namespace {
-int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups);
+int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups,
+                         bool points_distinct = false);
 }  // namespace
 
 // Key counts from which the passes run on all cores.
@@ -1070,8 +1071,10 @@ bool corners_mostly_fresh(TopoTriangle* const* tris, std::size_t n) {
 // vertices have one point, with group[k] (when group is given) numbered as
 // corner_point_groups numbers them; 0 when two vertices share a point or most
 // corners have vertices of their own (the corners must be grouped); -1 when
-// memory runs out.
-int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups) {
+// memory runs out. With points_distinct the caller knows that no two of the
+// vertices have one point, which is then not looked at again.
+int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* group, std::size_t* groups,
+                         bool points_distinct) {
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
@@ -1119,11 +1122,11 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
     clear_first_marks();
     return 0;
   }
-  float* xyz = scope.alloc<float>(3 * u);
-  uint32_t* vgroup = scope.alloc<uint32_t>(u);
+  float* xyz = points_distinct ? nullptr : scope.alloc<float>(3 * u);
+  uint32_t* vgroup = points_distinct ? nullptr : scope.alloc<uint32_t>(u);
   // Whether a vertex's point has a NaN, at its first corner.
   auto* nan_at = scope.alloc<uint8_t>(m);
-  if (!xyz || !vgroup || !nan_at) {
+  if ((!points_distinct && (!xyz || !vgroup)) || !nan_at) {
     clear_first_marks();
     return -1;
   }
@@ -1132,12 +1135,12 @@ int shared_vertex_groups(TopoTriangle* const* tris, std::size_t n, uint32_t* gro
     for (std::size_t k = b * kGrain, e = std::min(m, (b + 1) * kGrain); k < e; ++k)
       if (is_first(k)) {
         const float* p = vertex_point(vertex(k));
-        std::memcpy(xyz + 3 * q++, p, 3 * sizeof(float));
+        if (xyz) std::memcpy(xyz + 3 * q++, p, 3 * sizeof(float));
         nan_at[k] = has_nan(p) ? 1 : 0;
       }
   });
-  std::size_t g = 0;
-  if (!point_groups(xyz, u, vgroup, &g)) {
+  std::size_t g = u;
+  if (!points_distinct && !point_groups(xyz, u, vgroup, &g)) {
     clear_first_marks();
     return -1;
   }
@@ -1636,14 +1639,14 @@ void units_order_corners(WeldUnits& u, const int32_t* ids) {
 
 // Units of the corners' current points: the exact point groups.
 bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* ids,
-                       ScratchScope& scope, WeldUnits& u, WeldUnits& spare) {
+                       ScratchScope& scope, WeldUnits& u, WeldUnits& spare, bool points_distinct) {
   const std::size_t m = 3 * n;
   uint32_t* group = scope.alloc<uint32_t>(m);
   std::size_t g = 0;
   if (!group) return false;
   // Corners welded exactly before are grouped by their vertices; each such
   // unit's corners hold one vertex already.
-  const int shared = shared_vertex_groups(tris, n, group, &g);
+  const int shared = shared_vertex_groups(tris, n, group, &g, points_distinct);
   if (shared < 0 || (shared == 0 && !corner_point_groups_of_points(tris, n, group, &g))) return false;
   const uint8_t finite_flags = shared > 0 ? kUnitFinite | kUnitUniform : kUnitFinite;
   if (!u.alloc(scope, g, m) || !spare.alloc(scope, g, m)) return false;
@@ -1694,7 +1697,15 @@ bool units_from_points(TopoTriangle* const* tris, std::size_t n, const int32_t* 
 // With `close_is_no`, two taken points within t on every axis answer 0 at
 // once (for the weld, which then finds what joins; without joins it changes
 // nothing).
-int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool close_is_no = false) {
+// Whether the tolerance weld takes the apart check's sorted points as the
+// proof that no two vertices have one point (off: it groups the points again).
+bool g_distinct_from_sort = true;
+// Welds that took that proof.
+std::atomic<std::size_t> g_distinct_taken{0};
+
+int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool close_is_no = false,
+                       bool* distinct = nullptr) {
+  if (distinct) *distinct = false;
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
@@ -1729,6 +1740,16 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool 
   // First whether any two points are within t: each is compared with those
   // following it within t on x, up to a budget of pairs.
   sort_from(0);
+  if (distinct && g_distinct_from_sort) {
+    // Equal points lie side by side now.
+    std::atomic<bool> equal{false};
+    tbb::parallel_for(Range(1, std::max<std::size_t>(u, 1), kTriGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end() && !equal.load(std::memory_order_relaxed); ++i)
+        if (pts[i - 1].k[0] == pts[i].k[0] && pts[i - 1].k[1] == pts[i].k[1] && pts[i - 1].k[2] == pts[i].k[2])
+          equal.store(true, std::memory_order_relaxed);
+    });
+    *distinct = !equal.load();
+  }
   const std::size_t budget = 8 * u + 4096;
   std::atomic<std::size_t> pairs{0};
   std::atomic<bool> ended{false}, found_close{false};
@@ -1779,9 +1800,10 @@ int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool 
 // One sweep with `first` the leading axis. Corners move to the vertex of their
 // run's head; vertices left without references go back to the pool in the
 // order the corners gave them up. *merged tells whether any two units joined.
-// 0 when the stop poll answered (after the merges before it) or memory ran out.
+// Unless `last`, u becomes the next sweep's units. 0 when the stop poll
+// answered (after the merges before it) or memory ran out.
 int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m, int first, double t,
-                   WeldUnits& u, WeldUnits& spare, bool* merged) {
+                   WeldUnits& u, WeldUnits& spare, bool* merged, bool last) {
   ScratchScope scope;
   const std::size_t count = u.count;
   PointKey* keys = scope.alloc<PointKey>(count);
@@ -1908,6 +1930,7 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
   mesh_pool_free_chain(POOL_VERTEX, chain_oldest, chain_newest, chain_n);
   if (stop < m) return 0;
   *merged = joined.load();
+  if (last) return 1;
   if (!*merged) {
     tbb::parallel_for(WeldRange(0, count, kWeldGrain), [&](const WeldRange& r) {
       for (std::size_t q = r.begin(); q != r.end(); ++q)
@@ -1952,6 +1975,9 @@ int weld_tol_sweep(TopoTriangle* const* tris, const int32_t* ids, std::size_t m,
 
 }  // namespace
 
+void weld_tol_set_distinct_from_sort(bool on) { g_distinct_from_sort = on; }
+std::size_t weld_tol_distinct_from_sort_taken() { return g_distinct_taken.load(); }
+
 int vertices_apart_tol(TopoTriangle* const* tris, std::size_t n, const float* tol) {
   const double t = tol ? static_cast<double>(*tol) : 0.0;
   return t >= 0.0 ? tol_vertices_apart(tris, n, t) : 0;
@@ -1976,7 +2002,8 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
     return 1;
   }
   if (m == 0) return 1;
-  if (tol_vertices_apart(tris, n, t, true) > 0) {
+  bool distinct = false;
+  if (tol_vertices_apart(tris, n, t, true, &distinct) > 0) {
     // Nothing moves; each sweep's stop polls are made all the same.
     for (int sweep = 0; sweep < 3; ++sweep)
       if (topo_poll_stop_n(m) < m) return 0;
@@ -1989,10 +2016,11 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
     for (std::size_t i = r.begin(); i != r.end(); ++i) ids[i] = tris[i]->id;
   });
   WeldUnits units, spare;
-  if (!units_from_points(tris, n, ids, scope, units, spare)) return 0;
+  if (distinct) ++g_distinct_taken;
+  if (!units_from_points(tris, n, ids, scope, units, spare, distinct)) return 0;
   for (int first = 0; first < 3; ++first) {
     bool merged = false;
-    if (!weld_tol_sweep(tris, ids, m, first, t, units, spare, &merged)) return 0;
+    if (!weld_tol_sweep(tris, ids, m, first, t, units, spare, &merged, first == 2)) return 0;
   }
   return 1;
 }

@@ -52,6 +52,12 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);
 // The same over n triangles with three corners each, in list order.
 int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol);
+// Test hook: whether the weld takes the apart check's sorted points as the
+// proof that no two vertices share a point (default on), or groups the points
+// again as it did before.
+void weld_tol_set_distinct_from_sort(bool on);
+// Test hook: how many welds took that proof so far.
+std::size_t weld_tol_distinct_from_sort_taken();
 // Whether that weld has nothing to do because corners at one point already
 // share one vertex and no sweep would join two vertices (no two vertices
 // within *tol, not below 0, on every axis are next to each other in a sweep's

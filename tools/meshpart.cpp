@@ -8,16 +8,18 @@
 // and crease unlinking. With -t 3 every labelled face is written as a binary
 // STL file of its own, "<output without extension>-<kind><n>.stl" with the
 // kinds up, up_ve, vert, down and down_ve and n counting from 0 per kind,
-// each through a new file beside its target renamed over it when complete.
+// each through a new file beside its target renamed over it when complete,
+// in order; a failing file ends the run and no later file is replaced.
 // Exit status 0 on success, 1 on failure (the reason is on the error stream).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <oneapi/tbb/parallel_for.h>
+#include <unistd.h>
 
 #include "core/file_io.h"
 #include "mesh/repair/face_groups.h"
@@ -42,12 +44,17 @@ const char* kind_name(int32_t kind) {
   }
 }
 
-// One file per labelled face, the files written side by side; a failure
-// names the first failing file in set order.
+// Threads writing the pieces' files at most.
+constexpr std::size_t kWriterThreads = 8;
+
+// One file per labelled face. The new files are written side by side, then
+// renamed over their targets one at a time in set order: the run stops at
+// the first failing file, naming it, and no file after it is replaced.
 bool write_pieces(const std::string& base) {
   const MeshFaceSet& set = meshpart_faces();
   struct Piece {
     std::string path;
+    std::string tmp;  // the written new file; empty when not written
     std::vector<TopoTriangle*> tris;
     int error = 0;
   };
@@ -63,18 +70,43 @@ bool write_pieces(const std::string& base) {
     for (const TriCell* c = f.tris; c; c = c->next)
       if (c->tri && c->tri->topo) p.tris.push_back(c->tri->topo);
   }
-  // Files after a failing one are not started.
+  // Files after a failing one are not started. Each file is written and
+  // flushed to the disk; most of that time is spent waiting for the disk, so
+  // more threads than cores take the files in set order.
   std::atomic<std::size_t> failed{pieces.size()};
-  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
-    if (k > failed.load(std::memory_order_relaxed)) return;
-    Piece& p = pieces[k];
-    if (write_binary_stl_file(p.path, p.tris.data(), p.tris.size(), kMeshpartVersion, &p.error)) return;
-    std::size_t seen = failed.load();
-    while (k < seen && !failed.compare_exchange_weak(seen, k)) {
+  std::atomic<std::size_t> next_piece{0};
+  auto work = [&]() {
+    for (std::size_t k = next_piece++; k < pieces.size(); k = next_piece++) {
+      if (k > failed.load(std::memory_order_relaxed)) return;
+      Piece& p = pieces[k];
+      if (write_binary_stl_temporary(p.path, p.tris.data(), p.tris.size(), kMeshpartVersion, &p.tmp,
+                                     &p.error))
+        continue;
+      std::size_t seen = failed.load();
+      while (k < seen && !failed.compare_exchange_weak(seen, k)) {
+      }
     }
-  });
-  if (failed.load() == pieces.size()) return true;
-  const Piece& p = pieces[failed.load()];
+  };
+  std::vector<std::thread> writers;
+  const std::size_t extra = std::min<std::size_t>(pieces.size(), kWriterThreads) - (pieces.empty() ? 0 : 1);
+  for (std::size_t w = 0; w < extra; ++w) {
+    try {
+      writers.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // fewer writers
+    }
+  }
+  work();
+  for (std::thread& t : writers) t.join();
+  std::size_t k = 0;
+  for (; k < pieces.size(); ++k) {
+    Piece& p = pieces[k];
+    if (p.tmp.empty() || !commit_stl_temporary(p.tmp, p.path, &p.error)) break;
+  }
+  if (k == pieces.size()) return true;
+  for (std::size_t j = k + 1; j < pieces.size(); ++j)
+    if (!pieces[j].tmp.empty()) ::unlink(pieces[j].tmp.c_str());
+  const Piece& p = pieces[k];
   error("unable to access (mode:wb) \"" + p.path + "\" (" + file_error_text(p.error) + ")");
   return false;
 }

@@ -35,6 +35,23 @@ pairs_args_one() {
   model=${models[0]}
 }
 
+# identity_args USAGE ARG...: for the identity scripts, reads `--cores LIST`
+# (a taskset list, default 2: one core, one thread) and the reference program;
+# sets `cores`, `reference` and the array `models`.
+identity_args() {
+  local usage=$1; shift
+  need_peers taskset:util-linux
+  cores=2
+  if [[ ${1-} == --cores ]]; then
+    cores=$2
+    shift 2
+  fi
+  [[ $# -ge 2 ]] || { echo "usage: bench/$script $usage" >&2; exit 2; }
+  reference=$1
+  shift
+  models=("$@")
+}
+
 # need_peers COMMAND:PACKAGE...: installs through scripts/deps.sh the packages
 # whose command is missing (/usr/bin/time always among them).
 need_peers() {
@@ -85,6 +102,16 @@ occt_peer() {
     g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$out" "$src" "${@/#/-l}" >&2
   fi
   echo "$out"
+}
+
+# is_binary_stl FILE: status 0 when FILE's size is that of a binary STL of
+# the facet count in its header (84 + 50 n bytes).
+is_binary_stl() {
+  local size n
+  size=$(stat -c %s "$1")
+  ((size >= 84)) || return 1
+  n=$(od -An -tu4 -j80 -N4 --endian=little "$1" | tr -d ' ')
+  ((size == 84 + 50 * n))
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }

@@ -423,6 +423,64 @@ TEST_F(WeldTol, AStopKeepsTheMergesBeforeIt) {
   g_stop_at = 0;
 }
 
+// The weld that takes the apart check's sorted points as the proof that no
+// two vertices share a point decides as the one that groups the points again,
+// also when two vertices were moved onto one point (-0 and 0 are one point)
+// or a vertex has a NaN. The proof is taken only where the points differ.
+TEST_F(WeldTol, DistinctPointsFromTheSortWeldAsTheGrouping) {
+  std::vector<fs::path> models;
+  const fs::path dir = data_dir();
+  for (const char* m : {"openscad/example010.stl", "defects/logo-dups.stl", "admesh/block-nearby-bad.stl"})
+    if (!dir.empty() && fs::exists(dir / m)) models.push_back(dir / m);
+  for (const char* kind : {"jitter", "chain", "grid", "identical"}) {
+    models.push_back(dir_ / (std::string(kind) + ".stl"));
+    write_stl(models.back(), hostile(kind, 3000, 0.1f));
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::map<std::size_t, std::array<float, 3>> edits;
+    bool one_point;  // two vertices end on one point
+  };
+  std::size_t taken = 0;
+  for (const fs::path& p : models) {
+    // Corner 0 and the first corner of another vertex as read.
+    const Outcome as_read = run(p, Rule::kReference, 0.0f, {}, Read::kShared);
+    const auto other = std::find_if(as_read.owner.begin(), as_read.owner.end(), [](uint32_t o) { return o != 0; });
+    ASSERT_NE(other, as_read.owner.end()) << p;
+    const std::size_t k = static_cast<std::size_t>(other - as_read.owner.begin());
+    const Case cases[] = {
+        {"as read", {}, false},
+        {"moved onto one point", {{0, {1, 0, 0}}, {k, {1, 0, 0}}}, true},
+        {"-0 and 0", {{0, {-0.0f, 0, 0}}, {k, {0, 0, 0}}}, true},
+        {"-0 and 0 on every axis", {{0, {-0.0f, -0.0f, -0.0f}}, {k, {0, 0, 0}}}, true},
+        {"a NaN corner", {{0, {nan, 0, 0}}}, false},
+        {"two NaN corners", {{0, {nan, 0, 0}}, {k, {nan, 0, 0}}}, false},
+    };
+    for (float tol : {1e-4f, 0.1f, 0.5f}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << p << " tol " << tol << ", " << c.name);
+        weld_tol_set_distinct_from_sort(false);
+        const std::size_t before_grouped = weld_tol_distinct_from_sort_taken();
+        const Outcome grouped = run(p, Rule::kNew, tol, c.edits, Read::kShared);
+        EXPECT_EQ(weld_tol_distinct_from_sort_taken(), before_grouped);
+        weld_tol_set_distinct_from_sort(true);
+        for (int threads : {1, 8}) {
+          tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+          const std::size_t before = weld_tol_distinct_from_sort_taken();
+          EXPECT_TRUE(run(p, Rule::kNew, tol, c.edits, Read::kShared) == grouped) << threads << " threads";
+          const std::size_t now = weld_tol_distinct_from_sort_taken() - before;
+          if (c.one_point) {
+            EXPECT_EQ(now, 0u) << threads << " threads";
+          }
+          taken += now;
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 0u);
+}
+
 }  // namespace
 
 }  // namespace mesh_weld_tol_test

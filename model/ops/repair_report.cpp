@@ -32,6 +32,7 @@
 #include "mesh/trilist_io.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 #include "model/ops/error_sets.h"
 
 namespace fs = std::filesystem;
@@ -137,8 +138,8 @@ int32_t error_file_kind(const TopoTriangle* t, int run_mode) {
   return 0;
 }
 
-int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
-                          const char* solid, int* error) {
+int write_binary_stl_temporary(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                               const char* solid, std::string* tmp_out, int* error) {
   std::string tmp;
   const int fd = open_beside(target, &tmp);
   if (fd < 0) {
@@ -152,7 +153,20 @@ int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std
   if (!ok) failed = errno ? errno : EIO;
   const std::size_t chunks = (n + kChunkFacets - 1) / kChunkFacets;
   std::size_t next = 0;
-  if (ok && chunks > 0) {
+  if (ok && chunks == 1) {
+    // One chunk: encoded and written here, without the pipeline.
+    try {
+      UnfilledVector<unsigned char> buf(n * kStlFacet);
+      unsigned char* out = buf.data();
+      for (std::size_t i = 0; i < n; ++i) encode_facet(tris[i], out);
+      const auto bytes = static_cast<std::size_t>(out - buf.data());
+      if (!write_all(fd, buf.data(), bytes)) failed = errno ? errno : EIO;
+      facets = bytes / kStlFacet;
+    } catch (const std::bad_alloc&) {
+      failed = ENOMEM;
+    }
+    ok = failed.load() == 0;
+  } else if (ok && chunks > 0) {
     try {
       const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
       tbb::parallel_pipeline(
@@ -166,18 +180,19 @@ int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std
                 }
                 return next++;
               }) &
-              tbb::make_filter<std::size_t, std::vector<unsigned char>>(
+              tbb::make_filter<std::size_t, UnfilledVector<unsigned char>>(
                   tbb::filter_mode::parallel,
                   [&](std::size_t c) {
                     const std::size_t lo = c * kChunkFacets, hi = std::min(n, lo + kChunkFacets);
-                    std::vector<unsigned char> buf((hi - lo) * kStlFacet);
+                    // Every byte is encoded: the buffer is not cleared first.
+                    UnfilledVector<unsigned char> buf((hi - lo) * kStlFacet);
                     unsigned char* out = buf.data();
                     for (std::size_t i = lo; i < hi; ++i) encode_facet(tris[i], out);
                     buf.resize(static_cast<std::size_t>(out - buf.data()));
                     return buf;
                   }) &
-              tbb::make_filter<std::vector<unsigned char>, void>(
-                  tbb::filter_mode::serial_in_order, [&](const std::vector<unsigned char>& buf) {
+              tbb::make_filter<UnfilledVector<unsigned char>, void>(
+                  tbb::filter_mode::serial_in_order, [&](const UnfilledVector<unsigned char>& buf) {
                     if (failed.load()) return;
                     if (!write_all(fd, buf.data(), buf.size())) failed = errno ? errno : EIO;
                     facets += buf.size() / kStlFacet;
@@ -208,16 +223,27 @@ int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std
     failed = errno ? errno : EIO;
     ok = false;
   }
-  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) {
-    failed = errno ? errno : EIO;
-    ok = false;
-  }
   if (!ok) {
     ::unlink(tmp.c_str());
     if (error) *error = failed.load() ? failed.load() : EIO;
     return 0;
   }
+  *tmp_out = std::move(tmp);
   return 1;
+}
+
+int commit_stl_temporary(const std::string& tmp, const fs::path& target, int* error) {
+  if (std::rename(tmp.c_str(), target.c_str()) == 0) return 1;
+  if (error) *error = errno ? errno : EIO;
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
+int write_binary_stl_file(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                          const char* solid, int* error) {
+  std::string tmp;
+  return write_binary_stl_temporary(target, tris, n, solid, &tmp, error) &&
+         commit_stl_temporary(tmp, target, error);
 }
 
 int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, const char* solid,

@@ -55,6 +55,13 @@ int write_stl_file(const std::filesystem::path& target, const TriCell* list, boo
 // the facets are encoded on all cores in chunks, each written as it is done.
 int write_binary_stl_file(const std::filesystem::path& target, TopoTriangle* const* tris,
                           std::size_t n, const char* solid, int* error);
+// write_binary_stl_file in two steps: the new file written and flushed to the
+// disk beside target (1 with *tmp its path; 0 with *error set and no file
+// left), then renamed over target (1; 0 with *error set and the new file
+// removed).
+int write_binary_stl_temporary(const std::filesystem::path& target, TopoTriangle* const* tris,
+                               std::size_t n, const char* solid, std::string* tmp, int* error);
+int commit_stl_temporary(const std::string& tmp, const std::filesystem::path& target, int* error);
 
 // What write_error_triangle_files wrote.
 struct ErrorFilesSummary {

@@ -143,6 +143,29 @@ TEST_F(MeshpartProgram, FailuresEndWithACodeAndAMessage) {
     EXPECT_FALSE(r.signalled);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  // An output file that is a folder: the run stops there, the files before
+  // it are in place, none after it and no temporary file is left. Four apart
+  // boxes give up0..up3, in set order before or after other kinds.
+  std::vector<Tri> boxes;
+  for (int i = 0; i < 4; ++i)
+    add_box(boxes, {3.0f * static_cast<float>(i), 0, 0}, {3.0f * static_cast<float>(i) + 1, 1, 1});
+  const fs::path many = scratch.dir / "boxes.stl";
+  ASSERT_TRUE(write_binary_stl(many, boxes));
+  const fs::path ok_out = scratch.dir / "ok";
+  ASSERT_EQ(run_tool(kProgram, args(many, ok_out, true), scratch.dir).code, 0);
+  ASSERT_EQ(pieces(ok_out).count("ok-up3.stl"), 1u);
+  const fs::path stop_out = scratch.dir / "stop";
+  ASSERT_TRUE(fs::create_directory(scratch.dir / "stop-up1.stl"));
+  for (int round = 0; round < 3; ++round) {
+    const ProcessResult f = run_tool(kProgram, args(many, stop_out, true), scratch.dir);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_NE(f.err.find("stop-up1.stl"), std::string::npos) << f.err;
+    for (int k = 2; k < 4; ++k)
+      EXPECT_FALSE(fs::exists(scratch.dir / ("stop-up" + std::to_string(k) + ".stl"))) << k;
+    EXPECT_TRUE(fs::exists(scratch.dir / "stop-up0.stl"));
+    for (const auto& e : fs::directory_iterator(scratch.dir))
+      EXPECT_EQ(e.path().filename().string().find(".rvtmp"), std::string::npos) << e.path();
+  }
   // Verbosity 0: the option summary and success.
   const ProcessResult r = run_tool(kProgram, {"-V", "0"}, scratch.dir);
   EXPECT_EQ(r.code, 0);

@@ -164,6 +164,42 @@ TEST(RepairReport, BinaryStlWriteKeepsOrderAcrossChunks) {
     at += 50;
   }
 
+  // One chunk: the first 100 triangles, one degenerate and one with a NaN
+  // corner, written without the pipeline as the pipeline wrote them.
+  t[40].v[2] = &nan_corner;
+  const std::string many = [&] {
+    EXPECT_EQ(write_stl_file(path, cells.data(), false, "meshmend", &err), 1) << err;
+    return file_bytes(path);
+  }();
+  cells[99].next = nullptr;
+  const auto one_path = dir / "one.stl";
+  ASSERT_EQ(write_stl_file(one_path, cells.data(), false, "meshmend", &err), 1) << err;
+  const std::string one = file_bytes(one_path);
+  ASSERT_EQ(one.size(), 84 + 50 * 98u);
+  EXPECT_EQ(one.substr(0, 80), "meshmend" + std::string(72, ' '));
+  std::memcpy(&count, one.data() + 80, 4);
+  EXPECT_EQ(count, 98u);
+  for (std::size_t f = 0; f < 98; ++f) {
+    EXPECT_EQ(one[84 + 50 * f + 48], 0) << f;
+    EXPECT_EQ(one[84 + 50 * f + 49], 0) << f;
+  }
+  EXPECT_EQ(one.substr(84), many.substr(84, 50 * 98));
+  // In two steps: nothing at the target until the commit, no new file after.
+  std::string tmp;
+  const auto two_path = dir / "two.stl";
+  std::vector<TopoTriangle*> first(100);
+  for (std::size_t i = 0; i < 100; ++i) first[i] = &t[i];
+  ASSERT_EQ(write_binary_stl_temporary(two_path, first.data(), 100, "meshmend", &tmp, &err), 1) << err;
+  EXPECT_FALSE(std::filesystem::exists(two_path));
+  EXPECT_TRUE(std::filesystem::exists(tmp));
+  ASSERT_EQ(commit_stl_temporary(tmp, two_path, &err), 1) << err;
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  EXPECT_EQ(file_bytes(two_path), one);
+  ASSERT_EQ(write_binary_stl_temporary(two_path, first.data(), 100, "meshmend", &tmp, &err), 1) << err;
+  std::filesystem::create_directory(dir / "taken");
+  EXPECT_EQ(commit_stl_temporary(tmp, dir / "taken", &err), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+
   // No facet to write: a header with the zero-padded name and a zero count.
   t[0].v[1] = t[0].v[0];
   cells[0].next = nullptr;
