@@ -24,6 +24,8 @@ struct MeshKernelState {
   int edge_fan_min = 64;
   // orient.h
   int normal_probe_grouped = 1;
+  // mesh_context.h
+  int tree_refile_listed = 0;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;

@@ -17,6 +17,7 @@
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
+#include "mesh/kernel_values.h"
 #include "mesh/mesh_read.h"
 #include "mesh/pool.h"
 #include "mesh/record_places.h"
@@ -26,6 +27,7 @@
 double coordinate_limit = 1e10;
 double plane_parallel_cos = 0.9998;
 double plane_distance_factor = 10.0;
+int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 
 namespace {
 
@@ -230,6 +232,20 @@ TriCell* unlink_cell(TreeNode* leaf, TriCell** link, MeshContext* ctx) {
   before.erase(at);
   if (c->next) before.find(c->next->tri)->second = prev;
   return c;
+}
+
+// Moves rec's cell in the indexed leaf to the head of its list.
+void leaf_cell_to_head(TreeNode* leaf, TriRecord* rec, LeafLocator::Slots& s) {
+  auto at = s.before.find(rec);
+  TriCell* prev = at->second;
+  if (!prev) return;  // at the head already
+  TriCell* c = prev->next;
+  prev->next = c->next;
+  if (c->next) s.before.find(c->next->tri)->second = prev;
+  s.before.find(leaf->tris->tri)->second = c;
+  c->next = leaf->tris;
+  leaf->tris = c;
+  at->second = nullptr;
 }
 
 }  // namespace
@@ -1050,29 +1066,42 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   // Every record must be in each leaf it reaches (its first cell there is
   // the one removed); in bulk another cell stays. Each leaf's list as the
   // steps leave it: those cells at its head, the record listed last first,
-  // then the others in their order.
-  std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
-  std::vector<TriCell*> taken(n, nullptr);
-  // Room for every cell of the leaves at once: growing in steps would copy
-  // the lists again and again (and touch new pages each time).
+  // then the others in their order. A leaf with an index (a big one, the
+  // locator on) has them looked up there and moved through it; the others
+  // are listed.
+  std::vector<LeafLocator::Slots*> indexed(leaves.size(), nullptr);
+  // Room for every cell of the listed leaves at once: growing in steps would
+  // copy the lists again and again (and touch new pages each time).
   std::size_t cells_in_leaves = 0;
   uint32_t longest = 0;
-  for (const TreeNode* leaf : leaves) {
+  for (std::size_t l = 0; l < leaves.size(); ++l) {
+    TreeNode* leaf = leaves[l];
+    const std::vector<uint32_t>& places = reached[leaf];
+    if (bulk && leaf->count <= places.size()) return false;
+    if (!tree_refile_listed)
+      if (LeafLocator::Slots* s = locator_slots(leaf, ctx)) {
+        for (uint32_t i : places)
+          if (!s->before.contains(recs[i])) return false;
+        indexed[l] = s;
+        continue;
+      }
     cells_in_leaves += leaf->count;
     longest = std::max(longest, leaf->count);
   }
+  std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
+  std::vector<TriCell*> taken(n, nullptr);
   std::vector<TriCell*> order;
   order.reserve(cells_in_leaves);
   std::vector<std::size_t> first(leaves.size() + 1, 0);
   std::vector<TriCell*> list;  // a leaf's cells in list order
   list.reserve(longest);
   for (std::size_t l = 0; l < leaves.size(); ++l) {
+    first[l] = order.size();
+    if (indexed[l]) continue;
     TreeNode* leaf = leaves[l];
     const std::vector<uint32_t>& places = reached[leaf];
-    if (bulk && leaf->count <= places.size()) return false;
     const auto number = static_cast<uint32_t>(l + 1);
     for (uint32_t i : places) wanted[i] = number;
-    first[l] = order.size();
     std::size_t found = 0;
     list.clear();
     for (TriCell* c = leaf->tris; c; c = c->next) list.push_back(c);
@@ -1097,6 +1126,11 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   first[leaves.size()] = order.size();
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
+    if (LeafLocator::Slots* s = indexed[l]) {
+      // Each record's cell to the head in list order: the last one ends first.
+      for (uint32_t i : reached[leaf]) leaf_cell_to_head(leaf, recs[i], *s);
+      continue;
+    }
     locator_forget(leaf, ctx);
     TriCell** link = &leaf->tris;
     for (std::size_t k = first[l]; k < first[l + 1]; ++k) {

@@ -387,7 +387,8 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
 // Removals, reinsertions (cells to the head, leaves split or collapse),
 // repeated insertions (a record twice in a leaf) and bulk removals on a fan
 // whose leaves hold hundreds of triangles: with the leaf locator on, every
-// step leaves the tree as the list walks do.
+// step leaves the tree as the list walks do. The refile in place, its cells
+// moved through the leaves' indexes or the leaves listed, ends as both.
 TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   std::vector<TriRecord*> recs = fan_and_scattered(400, 300, 9);
   // Outside the tree's box: in no leaf, though counted by each insertion.
@@ -409,18 +410,20 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
       for (bool bulk : {false, true}) {
         SCOPED_TRACE("bucket " + std::to_string(bucket) + " list " + std::to_string(li) +
                      (bulk ? " bulk" : " one by one"));
-        std::string ways[2];
-        for (int refile = 0; refile < 2; ++refile) {
+        // In place through the indexes, out and in, in place listed.
+        std::string ways[3];
+        for (int refile = 0; refile < 3; ++refile) {
           if (ctx.tree) tree_free(&ctx);
           mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
           build(kUnitBox, bucket, 8);
           tree_locator_on(&ctx);
+          tree_refile_listed = refile == 2;
           const std::vector<TriRecord*>& l = lists[li];
           // The state the steps start from: the list refiled once already.
           for (int round = 0; round < 2; ++round) {
             const std::string before = tree_state(ctx.tree, ctx);
-            if (refile == 0 && tree_refile_in_place(l.data(), l.size(), bulk, &ctx)) {
-              ++in_place;
+            if (refile != 1 && tree_refile_in_place(l.data(), l.size(), bulk, &ctx)) {
+              in_place += refile == 0;
               continue;
             }
             EXPECT_EQ(tree_state(ctx.tree, ctx), before);  // refused: nothing changed
@@ -434,8 +437,10 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
           }
           ways[refile] = tree_state(ctx.tree, ctx);
           tree_locator_off(&ctx);
+          tree_refile_listed = 0;
         }
         EXPECT_EQ(ways[0], ways[1]);
+        EXPECT_EQ(ways[2], ways[1]);
       }
   EXPECT_GT(in_place, 0);
   EXPECT_GT(out_and_in, 0);
