@@ -1080,8 +1080,13 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     if (bulk && leaf->count <= places.size()) return false;
     if (!tree_refile_listed)
       if (LeafLocator::Slots* s = locator_slots(leaf, ctx)) {
-        for (uint32_t i : places)
-          if (!s->before.contains(recs[i])) return false;
+        for (uint32_t i : places) {
+          // The entry must name the record's cell: an index not kept up is refused.
+          auto at = s->before.find(recs[i]);
+          if (at == s->before.end()) return false;
+          const TriCell* c = at->second ? at->second->next : leaf->tris;
+          if (!c || c->tri != recs[i]) return false;
+        }
         indexed[l] = s;
         continue;
       }
@@ -1166,6 +1171,9 @@ bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
   }
   TriCell* head = list.data();
   const uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
+  // The replay fills the root's list directly: an index the removals left
+  // of it would not follow.
+  locator_forget(root, ctx);
   if (tree_build_replay(&head, static_cast<uint32_t>(n), ctx) != 1) return false;
   ctx->max_depth = std::max(max_depth, ctx->max_depth);
   ctx->max_leaf = std::max(max_leaf, ctx->max_leaf);

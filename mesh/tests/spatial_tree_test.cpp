@@ -514,6 +514,38 @@ TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
   for (TriRecord* r : recs) --r->refs;
 }
 
+// A big root leaf emptied by single removals with the leaf locator on and
+// filled again by tree_refill (still one leaf): a removal and a refile in
+// place after it end as with the locator off.
+TEST_F(TreeTest, RefilledRootLeafEndsAsWithoutTheLocator) {
+  std::vector<TriRecord*> recs = fan_and_scattered(0, 100, 21);
+  for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
+  std::vector<TriRecord*> some(recs.begin() + 10, recs.begin() + 30);
+  std::string ways[2];
+  for (int locate = 0; locate < 2; ++locate) {
+    SCOPED_TRACE(locate ? "locator on" : "locator off");
+    if (ctx.tree) tree_free(&ctx);
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (TriRecord* r : recs) {
+      tri_assign_id(r, 1, &ctx);
+      r->stamp = 0;
+    }
+    build(kUnitBox, 128, 8);
+    ASSERT_EQ(ctx.tree->left, nullptr);
+    if (locate) tree_locator_on(&ctx);
+    for (TriRecord* r : recs) tree_remove_triangle(r, &ctx);
+    ASSERT_TRUE(tree_refill(recs.data(), recs.size(), &ctx));
+    ASSERT_EQ(ctx.tree->left, nullptr);
+    tree_remove_triangle(recs[50], &ctx);
+    EXPECT_TRUE(tree_refile_in_place(some.data(), some.size(), false, &ctx));
+    ways[locate] = tree_state(ctx.tree, ctx);
+    tree_locator_off(&ctx);
+  }
+  EXPECT_EQ(ways[1], ways[0]);
+  for (TriRecord* r : recs) --r->refs;
+}
+
 TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
   std::vector<TriRecord*> recs = fan_and_scattered(300, 200, 5);
   auto run = [&](bool locate) {
