@@ -1,6 +1,7 @@
 #include "mesh/mesh_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@ double coordinate_limit = 1e10;
 double plane_parallel_cos = 0.9998;
 double plane_distance_factor = 10.0;
 int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
+unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 
 namespace {
 
@@ -1129,11 +1131,13 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     order.insert(order.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
   }
   first[leaves.size()] = order.size();
+  unsigned long long moved = 0;  // cells moved through an index
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
     if (LeafLocator::Slots* s = indexed[l]) {
       // Each record's cell to the head in list order: the last one ends first.
       for (uint32_t i : reached[leaf]) leaf_cell_to_head(leaf, recs[i], *s);
+      moved += reached[leaf].size();
       continue;
     }
     locator_forget(leaf, ctx);
@@ -1147,6 +1151,8 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;
   ctx->tri_count += outside;
+  // Contexts may be refiled on several threads at once.
+  if (moved) std::atomic_ref(tree_refile_indexed).fetch_add(moved, std::memory_order_relaxed);
   return true;
 }
 

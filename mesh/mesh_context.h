@@ -223,6 +223,9 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
 // instead of moving the cells through it; the same tree. Default 0; tests
 // change it to compare both ways.
 extern int& tree_refile_listed;
+// Cells tree_refile_in_place moved through a leaf's index since the kernel
+// state's reset (tests read it).
+extern unsigned long long& tree_refile_indexed;
 // The tree that a removal emptied, with the n records inserted again one by
 // one in list order (tree_insert_triangle), built on all cores by the
 // replay of those insertions (tree_build_replay): true; false with nothing

@@ -405,6 +405,7 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   std::shuffle(lists.back().begin(), lists.back().end(), std::mt19937(3));
   lists.push_back(recs);
   int in_place = 0, out_and_in = 0;
+  unsigned long long indexed = 0, indexed_listed = 0;  // cells moved through an index
   for (uint32_t bucket : {8u, 64u})
     for (std::size_t li = 0; li < lists.size(); ++li)
       for (bool bulk : {false, true}) {
@@ -418,6 +419,7 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
           build(kUnitBox, bucket, 8);
           tree_locator_on(&ctx);
           tree_refile_listed = refile == 2;
+          tree_refile_indexed = 0;
           const std::vector<TriRecord*>& l = lists[li];
           // The state the steps start from: the list refiled once already.
           for (int round = 0; round < 2; ++round) {
@@ -436,6 +438,7 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
             }
           }
           ways[refile] = tree_state(ctx.tree, ctx);
+          (refile == 0 ? indexed : indexed_listed) += tree_refile_indexed;
           tree_locator_off(&ctx);
           tree_refile_listed = 0;
         }
@@ -444,6 +447,8 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
       }
   EXPECT_GT(in_place, 0);
   EXPECT_GT(out_and_in, 0);
+  EXPECT_GT(indexed, 0u);
+  EXPECT_EQ(indexed_listed, 0u);
   for (TriRecord* r : recs) --r->refs;
 }
 

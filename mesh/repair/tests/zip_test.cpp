@@ -516,16 +516,21 @@ TEST_F(ZipTest, SelfMergesRefileThroughLeafIndexesOrListedAlike) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string ways[2];
+    unsigned long long indexed[2] = {0, 0};  // cells moved through an index
     for (int listed = 0; listed < 2; ++listed) {
       mesh_state_reset();
       MeshContext* ctx = c.make();
       ASSERT_NE(ctx, nullptr);
       tree_refile_listed = listed;
       ways[listed] = self_merges(ctx, c.every);
+      indexed[listed] = tree_refile_indexed;
       tree_refile_listed = 0;
       mesh_context_free(ctx);
     }
     EXPECT_EQ(ways[0], ways[1]);
+    // Big leaves (the fans' hubs): cells moved through their indexes.
+    EXPECT_GT(indexed[0], 0u);
+    EXPECT_EQ(indexed[1], 0u);
     mesh_state_reset();
     expect_pools_empty();
   }
