@@ -261,6 +261,23 @@ void tree_locator_off(MeshContext* ctx) {
   ctx->leaf_locator = nullptr;
 }
 
+bool tree_locator_consistent(const MeshContext* ctx) {
+  if (!ctx->leaf_locator) return true;
+  for (const auto& [leaf, s] : ctx->leaf_locator->leaves) {
+    if (s.refused) {
+      if (!s.before.empty()) return false;
+      continue;
+    }
+    if (leaf->left || s.before.size() != leaf->count) return false;
+    const TriCell* prev = nullptr;
+    for (const TriCell* c = leaf->tris; c; prev = c, c = c->next) {
+      auto at = s.before.find(c->tri);
+      if (at == s.before.end() || at->second != prev) return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 // Pushes a new cell holding a new reference to rec on the leaf.

@@ -226,6 +226,9 @@ extern int& tree_refile_listed;
 // Cells tree_refile_in_place moved through a leaf's index since the kernel
 // state's reset (tests read it).
 extern unsigned long long& tree_refile_indexed;
+// Tests: every index the locator keeps is of a leaf, holds as many entries
+// as the leaf's count and has each cell's record name the cell before it.
+bool tree_locator_consistent(const MeshContext* ctx);
 // The tree that a removal emptied, with the n records inserted again one by
 // one in list order (tree_insert_triangle), built on all cores by the
 // replay of those insertions (tree_build_replay): true; false with nothing

@@ -426,9 +426,11 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
             const std::string before = tree_state(ctx.tree, ctx);
             if (refile != 1 && tree_refile_in_place(l.data(), l.size(), bulk, &ctx)) {
               in_place += refile == 0;
+              EXPECT_TRUE(tree_locator_consistent(&ctx));  // indexes kept up with the lists
               continue;
             }
             EXPECT_EQ(tree_state(ctx.tree, ctx), before);  // refused: nothing changed
+            EXPECT_TRUE(tree_locator_consistent(&ctx));
             if (refile == 0) ++out_and_in;
             if (bulk) tree_remove_triangles(l.data(), l.size(), &ctx);
             for (TriRecord* r : l) {
