@@ -25,6 +25,9 @@ struct MeshKernelState {
   int edge_fan_min = 64;
   // orient.h
   int normal_probe_grouped = 1;
+  // mesh_context.h
+  int tree_refile_listed = 0;
+  unsigned long long tree_refile_indexed = 0;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;

@@ -1,6 +1,7 @@
 #include "mesh/mesh_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
+#include "mesh/kernel_values.h"
 #include "mesh/mesh_read.h"
 #include "mesh/pool.h"
 #include "mesh/record_places.h"
@@ -26,6 +28,8 @@
 double coordinate_limit = 1e10;
 double plane_parallel_cos = 0.9998;
 double plane_distance_factor = 10.0;
+int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
+unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 
 namespace {
 
@@ -232,6 +236,20 @@ TriCell* unlink_cell(TreeNode* leaf, TriCell** link, MeshContext* ctx) {
   return c;
 }
 
+// Moves rec's cell in the indexed leaf to the head of its list.
+void leaf_cell_to_head(TreeNode* leaf, TriRecord* rec, LeafLocator::Slots& s) {
+  auto at = s.before.find(rec);
+  TriCell* prev = at->second;
+  if (!prev) return;  // at the head already
+  TriCell* c = prev->next;
+  prev->next = c->next;
+  if (c->next) s.before.find(c->next->tri)->second = prev;
+  s.before.find(leaf->tris->tri)->second = c;
+  c->next = leaf->tris;
+  leaf->tris = c;
+  at->second = nullptr;
+}
+
 }  // namespace
 
 void tree_locator_on(MeshContext* ctx) {
@@ -241,6 +259,23 @@ void tree_locator_on(MeshContext* ctx) {
 void tree_locator_off(MeshContext* ctx) {
   delete ctx->leaf_locator;
   ctx->leaf_locator = nullptr;
+}
+
+bool tree_locator_consistent(const MeshContext* ctx) {
+  if (!ctx->leaf_locator) return true;
+  for (const auto& [leaf, s] : ctx->leaf_locator->leaves) {
+    if (s.refused) {
+      if (!s.before.empty()) return false;
+      continue;
+    }
+    if (leaf->left || s.before.size() != leaf->count) return false;
+    const TriCell* prev = nullptr;
+    for (const TriCell* c = leaf->tris; c; prev = c, c = c->next) {
+      auto at = s.before.find(c->tri);
+      if (at == s.before.end() || at->second != prev) return false;
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -1050,29 +1085,47 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   // Every record must be in each leaf it reaches (its first cell there is
   // the one removed); in bulk another cell stays. Each leaf's list as the
   // steps leave it: those cells at its head, the record listed last first,
-  // then the others in their order.
-  std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
-  std::vector<TriCell*> taken(n, nullptr);
-  // Room for every cell of the leaves at once: growing in steps would copy
-  // the lists again and again (and touch new pages each time).
+  // then the others in their order. A leaf with an index (a big one, the
+  // locator on) has them looked up there and moved through it; the others
+  // are listed.
+  std::vector<LeafLocator::Slots*> indexed(leaves.size(), nullptr);
+  // Room for every cell of the listed leaves at once: growing in steps would
+  // copy the lists again and again (and touch new pages each time).
   std::size_t cells_in_leaves = 0;
   uint32_t longest = 0;
-  for (const TreeNode* leaf : leaves) {
+  for (std::size_t l = 0; l < leaves.size(); ++l) {
+    TreeNode* leaf = leaves[l];
+    const std::vector<uint32_t>& places = reached[leaf];
+    if (bulk && leaf->count <= places.size()) return false;
+    if (!tree_refile_listed)
+      if (LeafLocator::Slots* s = locator_slots(leaf, ctx)) {
+        for (uint32_t i : places) {
+          // The entry must name the record's cell: an index not kept up is refused.
+          auto at = s->before.find(recs[i]);
+          if (at == s->before.end()) return false;
+          const TriCell* c = at->second ? at->second->next : leaf->tris;
+          if (!c || c->tri != recs[i]) return false;
+        }
+        indexed[l] = s;
+        continue;
+      }
     cells_in_leaves += leaf->count;
     longest = std::max(longest, leaf->count);
   }
+  std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
+  std::vector<TriCell*> taken(n, nullptr);
   std::vector<TriCell*> order;
   order.reserve(cells_in_leaves);
   std::vector<std::size_t> first(leaves.size() + 1, 0);
   std::vector<TriCell*> list;  // a leaf's cells in list order
   list.reserve(longest);
   for (std::size_t l = 0; l < leaves.size(); ++l) {
+    first[l] = order.size();
+    if (indexed[l]) continue;
     TreeNode* leaf = leaves[l];
     const std::vector<uint32_t>& places = reached[leaf];
-    if (bulk && leaf->count <= places.size()) return false;
     const auto number = static_cast<uint32_t>(l + 1);
     for (uint32_t i : places) wanted[i] = number;
-    first[l] = order.size();
     std::size_t found = 0;
     list.clear();
     for (TriCell* c = leaf->tris; c; c = c->next) list.push_back(c);
@@ -1095,8 +1148,15 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     order.insert(order.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
   }
   first[leaves.size()] = order.size();
+  unsigned long long moved = 0;  // cells moved through an index
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
+    if (LeafLocator::Slots* s = indexed[l]) {
+      // Each record's cell to the head in list order: the last one ends first.
+      for (uint32_t i : reached[leaf]) leaf_cell_to_head(leaf, recs[i], *s);
+      moved += reached[leaf].size();
+      continue;
+    }
     locator_forget(leaf, ctx);
     TriCell** link = &leaf->tris;
     for (std::size_t k = first[l]; k < first[l + 1]; ++k) {
@@ -1108,6 +1168,8 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;
   ctx->tri_count += outside;
+  // Contexts may be refiled on several threads at once.
+  if (moved) std::atomic_ref(tree_refile_indexed).fetch_add(moved, std::memory_order_relaxed);
   return true;
 }
 
@@ -1132,6 +1194,9 @@ bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
   }
   TriCell* head = list.data();
   const uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
+  // The replay fills the root's list directly: an index the removals left
+  // of it would not follow.
+  locator_forget(root, ctx);
   if (tree_build_replay(&head, static_cast<uint32_t>(n), ctx) != 1) return false;
   ctx->max_depth = std::max(max_depth, ctx->max_depth);
   ctx->max_leaf = std::max(max_leaf, ctx->max_leaf);

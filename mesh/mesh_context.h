@@ -217,7 +217,18 @@ void tree_locator_off(MeshContext* ctx);
 // (tree_remove_triangles). Done without walks of the leaves' lists by record
 // when no step would split, merge or refuse a leaf or deepen the tree: then
 // true; otherwise false with nothing changed (the caller takes the steps).
+// While the locator is on, the cells of a big leaf move through its index.
 bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx);
+// 1: tree_refile_in_place lists every leaf's cells and drops its index
+// instead of moving the cells through it; the same tree. Default 0; tests
+// change it to compare both ways.
+extern int& tree_refile_listed;
+// Cells tree_refile_in_place moved through a leaf's index since the kernel
+// state's reset (tests read it).
+extern unsigned long long& tree_refile_indexed;
+// Tests: every index the locator keeps is of a leaf, holds as many entries
+// as the leaf's count and has each cell's record name the cell before it.
+bool tree_locator_consistent(const MeshContext* ctx);
 // The tree that a removal emptied, with the n records inserted again one by
 // one in list order (tree_insert_triangle), built on all cores by the
 // replay of those insertions (tree_build_replay): true; false with nothing

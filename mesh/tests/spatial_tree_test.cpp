@@ -387,7 +387,8 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
 // Removals, reinsertions (cells to the head, leaves split or collapse),
 // repeated insertions (a record twice in a leaf) and bulk removals on a fan
 // whose leaves hold hundreds of triangles: with the leaf locator on, every
-// step leaves the tree as the list walks do.
+// step leaves the tree as the list walks do. The refile in place, its cells
+// moved through the leaves' indexes or the leaves listed, ends as both.
 TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   std::vector<TriRecord*> recs = fan_and_scattered(400, 300, 9);
   // Outside the tree's box: in no leaf, though counted by each insertion.
@@ -404,26 +405,32 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
   std::shuffle(lists.back().begin(), lists.back().end(), std::mt19937(3));
   lists.push_back(recs);
   int in_place = 0, out_and_in = 0;
+  unsigned long long indexed = 0, indexed_listed = 0;  // cells moved through an index
   for (uint32_t bucket : {8u, 64u})
     for (std::size_t li = 0; li < lists.size(); ++li)
       for (bool bulk : {false, true}) {
         SCOPED_TRACE("bucket " + std::to_string(bucket) + " list " + std::to_string(li) +
                      (bulk ? " bulk" : " one by one"));
-        std::string ways[2];
-        for (int refile = 0; refile < 2; ++refile) {
+        // In place through the indexes, out and in, in place listed.
+        std::string ways[3];
+        for (int refile = 0; refile < 3; ++refile) {
           if (ctx.tree) tree_free(&ctx);
           mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
           build(kUnitBox, bucket, 8);
           tree_locator_on(&ctx);
+          tree_refile_listed = refile == 2;
+          tree_refile_indexed = 0;
           const std::vector<TriRecord*>& l = lists[li];
           // The state the steps start from: the list refiled once already.
           for (int round = 0; round < 2; ++round) {
             const std::string before = tree_state(ctx.tree, ctx);
-            if (refile == 0 && tree_refile_in_place(l.data(), l.size(), bulk, &ctx)) {
-              ++in_place;
+            if (refile != 1 && tree_refile_in_place(l.data(), l.size(), bulk, &ctx)) {
+              in_place += refile == 0;
+              EXPECT_TRUE(tree_locator_consistent(&ctx));  // indexes kept up with the lists
               continue;
             }
             EXPECT_EQ(tree_state(ctx.tree, ctx), before);  // refused: nothing changed
+            EXPECT_TRUE(tree_locator_consistent(&ctx));
             if (refile == 0) ++out_and_in;
             if (bulk) tree_remove_triangles(l.data(), l.size(), &ctx);
             for (TriRecord* r : l) {
@@ -433,12 +440,17 @@ TEST_F(TreeTest, RefileInPlaceEndsAsOutAndIn) {
             }
           }
           ways[refile] = tree_state(ctx.tree, ctx);
+          (refile == 0 ? indexed : indexed_listed) += tree_refile_indexed;
           tree_locator_off(&ctx);
+          tree_refile_listed = 0;
         }
         EXPECT_EQ(ways[0], ways[1]);
+        EXPECT_EQ(ways[2], ways[1]);
       }
   EXPECT_GT(in_place, 0);
   EXPECT_GT(out_and_in, 0);
+  EXPECT_GT(indexed, 0u);
+  EXPECT_EQ(indexed_listed, 0u);
   for (TriRecord* r : recs) --r->refs;
 }
 
@@ -506,6 +518,38 @@ TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
         EXPECT_EQ(ways[0], ways[1]);
       }
   EXPECT_GT(refilled, 0);
+  for (TriRecord* r : recs) --r->refs;
+}
+
+// A big root leaf emptied by single removals with the leaf locator on and
+// filled again by tree_refill (still one leaf): a removal and a refile in
+// place after it end as with the locator off.
+TEST_F(TreeTest, RefilledRootLeafEndsAsWithoutTheLocator) {
+  std::vector<TriRecord*> recs = fan_and_scattered(0, 100, 21);
+  for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
+  std::vector<TriRecord*> some(recs.begin() + 10, recs.begin() + 30);
+  std::string ways[2];
+  for (int locate = 0; locate < 2; ++locate) {
+    SCOPED_TRACE(locate ? "locator on" : "locator off");
+    if (ctx.tree) tree_free(&ctx);
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (TriRecord* r : recs) {
+      tri_assign_id(r, 1, &ctx);
+      r->stamp = 0;
+    }
+    build(kUnitBox, 128, 8);
+    ASSERT_EQ(ctx.tree->left, nullptr);
+    if (locate) tree_locator_on(&ctx);
+    for (TriRecord* r : recs) tree_remove_triangle(r, &ctx);
+    ASSERT_TRUE(tree_refill(recs.data(), recs.size(), &ctx));
+    ASSERT_EQ(ctx.tree->left, nullptr);
+    tree_remove_triangle(recs[50], &ctx);
+    EXPECT_TRUE(tree_refile_in_place(some.data(), some.size(), false, &ctx));
+    ways[locate] = tree_state(ctx.tree, ctx);
+    tree_locator_off(&ctx);
+  }
+  EXPECT_EQ(ways[1], ways[0]);
   for (TriRecord* r : recs) --r->refs;
 }
 

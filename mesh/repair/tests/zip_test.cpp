@@ -470,6 +470,83 @@ Facets turned_strip_facets(int n) {
   return f;
 }
 
+// The tree's leaves by their triangles' ids, in list order.
+std::string leaves_by_id(const TreeNode* n) {
+  if (n->left) return "(" + leaves_by_id(n->left) + leaves_by_id(n->right) + ")";
+  std::string s = "[";
+  for (const TriCell* c = n->tris; c; c = c->next)
+    s += std::to_string(c->tri && c->tri->topo ? c->tri->topo->id : -1) + " ";
+  return s + "]";
+}
+
+// Merges of every few corners into themselves (the triangles on them stay
+// filed, their cells refiled in place) and now and then into the next
+// corner, midway or not, as a pass makes them with the leaf locator on; then
+// the answers, the places the points took and the tree.
+std::string self_merges(MeshContext* c, std::size_t every) {
+  int err = 0;
+  EXPECT_EQ(topo_build(c->tree, nullptr, c->run_state, &err, c), 1);
+  std::vector<Pt> points;
+  tree_for_each_triangle(c->tree, c, [&](TopoTriangle* t) {
+    for (const MeshVertex* v : t->v) points.push_back({v->x, v->y, v->z});
+    return true;
+  });
+  tree_locator_on(c);
+  std::string out;
+  for (std::size_t k = 0; k < points.size(); k += every) {
+    Pt pos = points[k];
+    const bool onto_next = k % 11 == 5 && k + 1 < points.size();
+    const Pt target = onto_next ? points[k + 1] : pos;
+    out += std::to_string(merge_point_into(pos.data(), target.data(), k % 3 != 0, &err, c));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %a %a %a,", double(pos[0]), double(pos[1]), double(pos[2]));
+    out += buf;
+  }
+  tree_locator_off(c);
+  EXPECT_EQ(err, 0);
+  return out + " tree " + leaves_by_id(c->tree) + " count " + std::to_string(c->tri_count) +
+         " cells " + std::to_string(c->leaf_cells);
+}
+
+// Merges on a fan of triangles on one edge (whose boxes all reach the leaf
+// of that edge), around one corner and on a shared model: the cells they
+// refile moved through the leaves' indexes or the leaves listed end alike.
+TEST_F(ZipTest, SelfMergesRefileThroughLeafIndexesOrListedAlike) {
+  struct Case {
+    std::string name;
+    std::function<MeshContext*()> make;
+    std::size_t every;
+  };
+  std::vector<Case> cases = {
+      {"edge fan", [] { return context_of(edge_fan_facets(300)); }, 1},
+      {"spike", [] { return context_of(spike_facets(400)); }, 1}};
+  if (const char* root = std::getenv("RV_TEST_DATA")) {
+    const std::filesystem::path path = std::filesystem::path(root) / "defects/logo-slit.stl";
+    cases.push_back({"logo-slit", [path] { return load_stl_context(path, true); }, 17});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ways[2];
+    unsigned long long indexed[2] = {0, 0};  // cells moved through an index
+    for (int listed = 0; listed < 2; ++listed) {
+      mesh_state_reset();
+      MeshContext* ctx = c.make();
+      ASSERT_NE(ctx, nullptr);
+      tree_refile_listed = listed;
+      ways[listed] = self_merges(ctx, c.every);
+      indexed[listed] = tree_refile_indexed;
+      tree_refile_listed = 0;
+      mesh_context_free(ctx);
+    }
+    EXPECT_EQ(ways[0], ways[1]);
+    // Big leaves (the fans' hubs): cells moved through their indexes.
+    EXPECT_GT(indexed[0], 0u);
+    EXPECT_EQ(indexed[1], 0u);
+    mesh_state_reset();
+    expect_pools_empty();
+  }
+}
+
 TEST_F(ZipTest, RefusedSegmentsDroppedBeforeOrAfterTheirSortZipAlike) {
   std::vector<ZipCase> cases = slit_cases();
   cases.push_back({"turned strips", turned_strip_facets(60), {0.002, 0.01, 0.6}});
