@@ -1,7 +1,8 @@
 #include "surfaces/kernel/kernel_context.h"
 
 KernelContext& kernel_context() {
-  static KernelContext context;
+  // Each thread has its own: the start-point search refines on all cores.
+  static thread_local KernelContext context;
   return context;
 }
 

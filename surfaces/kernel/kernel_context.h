@@ -80,6 +80,8 @@ struct KernelContext {
   DebugDrawState debug_draw;
 };
 
+// The calling thread's context: one per thread, so that tasks of a kernel
+// operation on other cores have their own workspaces.
 KernelContext& kernel_context();
 // Frees the default and numeric chains, forgets markers, workspaces and tables.
 void kernel_context_reset();

@@ -1,0 +1,115 @@
+#include "surfaces/kernel/intersection.h"
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "surfaces/kernel/driver_frame.h"
+#include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/start_points.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
+#include "surfaces/kernel/tests/surface_nets.h"
+
+namespace surfaces_kernel_intersection_test {
+
+namespace {
+
+using Intersection = KernelTest;
+
+struct Outcome {
+  int result = -1;
+  std::string out;
+  std::vector<std::vector<double>> points;  // space points of each curve
+  std::vector<int> closed;
+};
+
+Outcome intersect(TestNet& na, TestNet& nb, double step = 0.01, double accuracy = 1e-5, int mode = 0) {
+  PatchNet a = na.patch_net(), b = nb.patch_net();
+  KernelResultList list;
+  Outcome o;
+  testing::internal::CaptureStdout();
+  o.result = intersection_driver(&a, &b, step, step, accuracy, accuracy, mode, &list);
+  o.out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(list.surface1, o.result == 0 ? &a : list.surface1);
+  for (const KernelResultCurve* c = list.first; c; c = c->next) {
+    std::vector<double> p;
+    for (int k = 0; k < c->count; ++k) p.insert(p.end(), c->point(k), c->point(k) + 3);
+    o.points.push_back(p);
+    o.closed.push_back(c->closed);
+  }
+  return o;
+}
+
+TEST_F(Intersection, AParaboloidCutByAPlaneIsOneClosedCircle) {
+  // Two patches a side: the circle crosses the patch borders; one patch: the
+  // circle lies inside one patch pair.
+  for (int n : {2, 1}) {
+    SCOPED_TRACE(n);
+    TestNet p = paraboloid_net(n), z = zplane_net(0.25);
+    const Outcome o = intersect(p, z);
+    EXPECT_EQ(o.result, 0);
+    ASSERT_EQ(o.points.size(), 1u);
+    EXPECT_EQ(o.closed[0], 1);
+    const std::vector<double>& q = o.points[0];
+    ASSERT_GE(q.size(), 3u * 8);
+    double worst_r = 0, worst_z = 0;
+    for (std::size_t k = 0; k < q.size(); k += 3) {
+      worst_r = std::max(worst_r, std::fabs(std::hypot(q[k], q[k + 1]) - 0.5));
+      worst_z = std::max(worst_z, std::fabs(q[k + 2] - 0.25));
+    }
+    EXPECT_LT(worst_r, 1e-4);
+    EXPECT_LT(worst_z, 1e-4);
+  }
+}
+
+TEST_F(Intersection, SurfacesThatDoNotMeetGiveNoCurves) {
+  TestNet p = paraboloid_net(2), z = zplane_net(5.0);
+  const Outcome o = intersect(p, z);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.points.empty());
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Intersection, OneThreadAndAllGiveTheSameCurves) {
+  TestNet a = wave_net(4, 0.0), b = wave_net(4, 1.0);
+  const Outcome all = intersect(a, b);
+  Outcome one;
+  {
+    tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+    one = intersect(a, b);
+  }
+  EXPECT_EQ(all.result, 0);
+  EXPECT_GE(all.points.size(), 1u);
+  EXPECT_EQ(one.points, all.points);
+  EXPECT_EQ(one.closed, all.closed);
+}
+
+TEST_F(Intersection, ErrorsPrintTheLineAndLeaveNoCurvesAndTheStepLimit) {
+  march_engine().march_max_step = 0.3;
+  TestNet p = paraboloid_net(2), z = zplane_net(0.25);
+  // A point tolerance below the machine epsilon.
+  const Outcome tiny = intersect(p, z, 1e-16);
+  EXPECT_EQ(tiny.result, 20);
+  EXPECT_EQ(tiny.out, "\n*** ERROR IN INTERSECTION: 20\n");
+  EXPECT_TRUE(tiny.points.empty());
+  EXPECT_EQ(march_engine().march_max_step, 0.3);
+  // A success puts the step limit back too.
+  EXPECT_EQ(intersect(p, z).result, 0);
+  EXPECT_EQ(march_engine().march_max_step, 0.3);
+  // Entered inside another driver: refused with 1.
+  KernelDriverSetup outer;
+  outer.error_line = "\n*** ERROR IN BLENDING: %d\n";
+  Outcome nested;
+  EXPECT_EQ(run_kernel_driver(outer, [&] { nested = intersect(p, z); }), 0);
+  EXPECT_EQ(nested.result, 1);
+  EXPECT_EQ(nested.out, "\n*** ERROR IN INTERSECTION: 1\n");
+}
+
+}  // namespace
+
+}  // namespace surfaces_kernel_intersection_test
