@@ -1,6 +1,7 @@
 #include "surfaces/kernel/intersection.h"
 
 #include <cstdio>
+#include <algorithm>
 
 #include "surfaces/kernel/driver_frame.h"
 #include "surfaces/kernel/kernel_memory.h"
@@ -13,6 +14,15 @@
 namespace {
 
 constexpr double kMaxStep = 0.1;
+
+// The intersection tolerances with the termination points' radius held to
+// ten point tolerances: ten chords would let a march end at a start point
+// (its own, closing the curve) a large part of the curve away.
+void intersection_tolerances(double m_eps, double m_peps) {
+  march_tol_intersection(m_eps, m_peps);
+  MarchEngine& e = march_engine();
+  e.march_end_radius = std::min(e.march_end_radius, 10 * e.m_peps);
+}
 
 bool marchable(unsigned char cls) { return cls == kSingRegular || cls == kSingTouchingCurve || cls == kSingCrossing; }
 
@@ -121,8 +131,8 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
   a->offset = 0;
   b->offset = 0;
   e.sxs_blend_radius = 0;
-  march_tol_intersection(step_tol, accuracy);
-  e.march_tolerance_set = march_tol_intersection;
+  intersection_tolerances(step_tol, accuracy);
+  e.march_tolerance_set = intersection_tolerances;
   march_set_auto_peps(1);
   sxs_install();
   march_init(4);

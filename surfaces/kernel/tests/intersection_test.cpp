@@ -64,6 +64,14 @@ TEST_F(Intersection, AParaboloidCutByAPlaneIsOneClosedCircle) {
     }
     EXPECT_LT(worst_r, 1e-4);
     EXPECT_LT(worst_z, 1e-4);
+    // The whole circle: no chord between neighbouring points (the last and
+    // the first too) is longer than a step.
+    double longest = 0;
+    for (std::size_t k = 0; k < q.size(); k += 3) {
+      const std::size_t l = (k + 3) % q.size();
+      longest = std::max(longest, std::hypot(q[l] - q[k], q[l + 1] - q[k + 1]));
+    }
+    EXPECT_LT(longest, 0.3);
   }
 }
 
