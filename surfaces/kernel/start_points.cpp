@@ -290,12 +290,14 @@ class PairSearch {
           kvec3_sub(e, line.p[k], p.p[0]);
           d[k] = kvec3_dot(e, nrm);
         }
+        // A curve that reaches the plane (within tau) at its far end counts
+        // as crossing it.
         bool go = false;
         for (int k = 1; k < 4; ++k) {
           if (d[0] < -tau)
-            go = go || d[k] > 0;
+            go = go || d[k] >= -tau;
           else if (d[0] > tau)
-            go = go || d[k] < 0;
+            go = go || d[k] <= tau;
           else
             go = go || std::fabs(d[k]) > tau;
         }
