@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRetryLimit = 2;
 // Depth to which patch pairs that may hold a closed loop are split.
-constexpr int kLoopDepth = 3;
+constexpr int kLoopDepth = 2;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // The margin of the search under way (the size of the debug crosses).
 double g_mark_margin = 0.0;
@@ -67,6 +67,12 @@ bool overlap(const Box& a, const Box& b) {
   return true;
 }
 
+// The normal cone of a patch: the Bezier coefficients of Su x Sv span it.
+struct Cone {
+  double axis[3];
+  double angle;  // half-angle; pi or more: every direction
+};
+
 // A patch: 16 control points, row r (along v) and column c (along u) at
 // 4r + c; children (made once) at child .. child + 3 of its tree.
 struct PatchNode {
@@ -74,6 +80,8 @@ struct PatchNode {
   double ua, ub, va, vb;
   Box box;
   int child = -1;
+  bool has_cone = false;  // cone made on first use
+  Cone cone;
 };
 
 struct CurveNode {
@@ -179,13 +187,13 @@ struct Line {
 };
 
 double largest_leg(const double (*p)[3], int count, int stride) {
-  double l = 0;
+  double l2 = 0;
   for (int k = 0; k + 1 < count; ++k) {
     double d[3];
     kvec3_sub(d, p[(k + 1) * stride], p[k * stride]);
-    l = std::max(l, kvec3_length(d));
+    l2 = std::max(l2, kvec3_dot(d, d));
   }
-  return l;
+  return std::sqrt(l2);
 }
 
 struct Settings {
@@ -200,11 +208,6 @@ struct Find {
   int index;
 };
 
-// The normal cone of a patch: the Bezier coefficients of Su x Sv span it.
-struct Cone {
-  double axis[3];
-  double angle;  // half-angle; pi or more: every direction
-};
 
 Cone normal_cone(const PatchNode& p) {
   static const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
@@ -227,7 +230,7 @@ Cone normal_cone(const PatchNode& p) {
   int count = 0;
   for (auto& row : n)
     for (auto& v : row) {
-      const double l = kvec3_length(v);
+      const double l = std::sqrt(kvec3_dot(v, v));
       if (l <= 1e-300) continue;
       for (int k = 0; k < 3; ++k) {
         unit[count][k] = v[k] / l;
@@ -235,7 +238,7 @@ Cone normal_cone(const PatchNode& p) {
       }
       ++count;
     }
-  const double l = kvec3_length(cone.axis);
+  const double l = std::sqrt(kvec3_dot(cone.axis, cone.axis));
   if (count == 0 || l < 1e-9) return cone;
   for (double& a : cone.axis) a /= l;
   double worst = 0;
@@ -313,6 +316,7 @@ class PairSearch {
   void search_node(const PatchNode& node, const std::vector<Line>& lines, std::vector<Find>* out) {
     patches_.assign(1, node);
     patches_[0].child = -1;  // its children belong to the other tree
+    patches_[0].has_cone = false;
     snap_ = false;
     prepare_top();
     for (const Line& line : lines) {
@@ -322,7 +326,15 @@ class PairSearch {
   }
 
  private:
-  void prepare_top() { threshold_ = patches_[0].box.diag2 / 100; }
+  // The subdivision threshold and the top patch's largest legs along u and v.
+  void prepare_top() {
+    const PatchNode& top = patches_[0];
+    threshold_ = top.box.diag2 / 100;
+    leg_u_ = 0;
+    leg_v_ = 0;
+    for (int r = 0; r < 4; ++r) leg_u_ = std::max(leg_u_, largest_leg(top.p + 4 * r, 4, 1));
+    for (int col = 0; col < 4; ++col) leg_v_ = std::max(leg_v_, largest_leg(top.p + col, 4, 4));
+  }
 
   void run_line(const Line& line, std::vector<Find>* out) {
     line_ = &line;
@@ -335,11 +347,6 @@ class PairSearch {
     c.ta = line.ta;
     c.tb = line.tb;
     c.box = box_of<4>(c.p, set_.margin);
-    const PatchNode& top = patches_[0];
-    leg_v_ = 0;
-    leg_u_ = 0;
-    for (int r = 0; r < 4; ++r) leg_u_ = std::max(leg_u_, largest_leg(top.p + 4 * r, 4, 1));
-    for (int col = 0; col < 4; ++col) leg_v_ = std::max(leg_v_, largest_leg(top.p + col, 4, 4));
     leg_t_ = largest_leg(c.p, 4, 1);
     subdivide(0, 0);
     curves_.clear();
@@ -566,7 +573,12 @@ void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<Pat
                  std::vector<PatchNode>& tb, int ib, int depth, const Settings& set, RefineWorkspace** ws,
                  std::vector<Find>* out) {
   if (!overlap(ta[ia].box, tb[ib].box)) return;
-  if (!loop_possible(normal_cone(ta[ia]), normal_cone(tb[ib]))) return;
+  for (PatchNode* p : {&ta[ia], &tb[ib]})
+    if (!p->has_cone) {
+      p->cone = normal_cone(*p);
+      p->has_cone = true;
+    }
+  if (!loop_possible(ta[ia].cone, tb[ib].cone)) return;
   {
     const std::vector<Line> la = inner_lines(ta, ia, set.margin);
     PairSearch sb(b, a, false, set);
