@@ -31,6 +31,8 @@
 //                                          point from the positions' polyline)
 //   stage total SECONDS
 //   peak_mb MB
+// surfbench --sections A L1,L2,...: the planar sections of the surface of
+// file A at the levels (ascending), lines as bench/surfbench_sections.h says.
 // A refused file ends the run with its message and exit status 1.
 #include <algorithm>
 #include <charconv>
@@ -44,6 +46,7 @@
 #include <vector>
 
 #include "bench/stage_clock.h"
+#include "bench/surfbench_sections.h"
 #include "surfaces/kernel/dtf_reader.h"
 #include "surfaces/kernel/general_curve.h"
 #include "surfaces/kernel/kernel_memory.h"
@@ -56,7 +59,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n"
-               "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n");
+               "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n"
+               "       surfbench --sections A L1,L2,...\n");
   return 2;
 }
 
@@ -166,6 +170,14 @@ int main(int argc, char** argv) {
     const bool fit = argc == 6 && std::string_view(argv[5]) == "--fit";
     if ((argc != 5 && !fit) || !parse_numbers(argv[4], x, 4)) return usage();
     return run_sxs(argv[2], argv[3], x, fit, start);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--sections") {
+    std::vector<double> levels;
+    if (argc != 4 || !parse_section_levels(argv[3], &levels)) return usage();
+    std::printf("file %s\n", argv[2]);
+    KernelSurface* s = read_surface(argv[2]);
+    if (!s) return 1;
+    return run_sections(surface_to_patch_net(s, nullptr), levels, start);
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
