@@ -49,7 +49,7 @@ TEST_F(PlanarSections, ParaboloidContoursAreClosedCircles) {
   // One patch: the circle never meets a patch edge.
   const Case cases[] = {{2, 0.25, 0.5}, {2, 0.5, std::sqrt(0.5)}, {1, 0.25, 0.5}, {3, 0.6, std::sqrt(0.6)}};
   for (const Case& c : cases) {
-    TestNet t = paraboloid_net(c.patches);
+    TestNet t = bowl_net(c.patches);
     SectionLevel* list = nullptr;
     ASSERT_EQ(sections(t, {c.level}, &list), 0) << c.patches << " " << c.level;
     ASSERT_NE(list, nullptr);
@@ -76,7 +76,7 @@ TEST_F(PlanarSections, ParaboloidContoursAreClosedCircles) {
 }
 
 TEST_F(PlanarSections, LevelsGetTheirOwnCurvesInOrder) {
-  TestNet t = paraboloid_net(2);
+  TestNet t = bowl_net(2);
   SectionLevel* list = nullptr;
   ASSERT_EQ(sections(t, {-0.5, 0.25, 0.5, 1.5, 2.5}, &list), 0);
   const double radius[5] = {-1, 0.5, std::sqrt(0.5), -1, -1};
@@ -105,7 +105,7 @@ TEST_F(PlanarSections, LevelsGetTheirOwnCurvesInOrder) {
 }
 
 TEST_F(PlanarSections, TheDriverRefusesMissingEmptyAndUnsortedLevels) {
-  TestNet t = paraboloid_net(2);
+  TestNet t = bowl_net(2);
   PatchNet net = t.patch_net();
   const double levels[3] = {0.5, 0.25, 0.75};
   SectionLevel sentinel;
@@ -115,13 +115,17 @@ TEST_F(PlanarSections, TheDriverRefusesMissingEmptyAndUnsortedLevels) {
     const double* levels;
     int count;
   };
+  KernelContext& k = kernel_context();
+  KernelChain* chain = k.current_chain;
   for (const Case& c : {Case{levels, 0}, Case{nullptr, 2}, Case{levels, -1}, Case{levels, 3}}) {
     SectionLevel* out = &sentinel;
     EXPECT_EQ(planar_intersection_driver(&net, kMarchTol, kStartTol, kAccuracy, c.levels, c.count, nullptr, &out),
               -1);
     EXPECT_EQ(out, &sentinel);
     EXPECT_EQ(e.march_max_step, 0.37);
-    EXPECT_FALSE(kernel_context().driver_running);
+    EXPECT_FALSE(k.driver_running);
+    EXPECT_EQ(k.kernel_fatal_handler, nullptr);
+    EXPECT_EQ(k.current_chain, chain);
   }
   // A run puts march_max_step back.
   SectionLevel* list = nullptr;
@@ -129,6 +133,28 @@ TEST_F(PlanarSections, TheDriverRefusesMissingEmptyAndUnsortedLevels) {
   EXPECT_EQ(planar_intersection_driver(&net, kMarchTol, kStartTol, kAccuracy, levels + 1, 1, nullptr, &list), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(e.march_max_step, 0.37);
+  free_section_levels(list);
+}
+
+TEST_F(PlanarSections, AKernelErrorPrintsTheLineAndLeavesNoList) {
+  TestNet t = bowl_net(1);
+  PatchNet net = t.patch_net();
+  net.m = 0;  // no patch across: the kernel surface is refused
+  march_engine().march_max_step = 0.37;
+  const double level = 0.25;
+  SectionLevel* out = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(planar_intersection_driver(&net, kMarchTol, kStartTol, kAccuracy, &level, 1, nullptr, &out), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n*** ERROR IN PLANAR INTERSECTION: 1\n");
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(march_engine().march_max_step, 0.37);
+  // The next run is clean.
+  SectionLevel* list = nullptr;
+  TestNet bowl = bowl_net(2);
+  EXPECT_EQ(sections(bowl, {0.25}, &list), 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->curves, nullptr);
+  EXPECT_EQ(list->curves->count(), 1);
   free_section_levels(list);
 }
 
@@ -155,7 +181,7 @@ class Seeding : public KernelTest {
 };
 
 TEST_F(Seeding, AFlatSurfaceAtItsLevelGetsStartPoints) {
-  TestNet t = zplane_net(5);
+  TestNet t = level_plane_net(5);
   SectionLevel* list = nullptr;
   EXPECT_GT(seed(t, {4, 5, 6}, &list), 0);
   EXPECT_EQ(count_starts(list), 0);
@@ -203,7 +229,7 @@ TEST_F(Seeding, EdgeCrossingsAndHorizontalEdges) {
 }
 
 TEST_F(Seeding, AContourInsideOnePatchGetsStartsOnSubPatchLines) {
-  TestNet t = paraboloid_net(1);
+  TestNet t = bowl_net(1);
   SectionLevel* list = nullptr;
   EXPECT_GT(seed(t, {0.25}, &list), 0);
   for (const TerminationPoint* p = list->starts; p; p = p->next) {

@@ -89,7 +89,7 @@ TEST_F(PlanarSxs, EquationAndDerivatives) {
 }
 
 TEST_F(PlanarSxs, PrepareSetsWholeRangesAndOnlyPatchBorderFlags) {
-  TestNet t = paraboloid_net(3);
+  TestNet t = bowl_net(3);
   use(t);
   s_->closed = 3;  // treated as open all the same
   planarsxs_prepare(nullptr);
@@ -133,7 +133,7 @@ TEST_F(PlanarSxs, StartTangentsFollowTheContour) {
 TEST_F(PlanarSxs, StartPointClassesAndTheirOrder) {
   // Flat top at the middle of a paraboloid patch, tilted elsewhere; a net
   // collapsed along its first row is degenerate there.
-  TestNet bowl = paraboloid_net(2);
+  TestNet bowl = bowl_net(2);
   use(bowl);
   Start top(1.0, 1.0), side(0.3, 1.2);
   planarsxs_classify_start_point(s_, &top.tp);
@@ -191,7 +191,7 @@ TEST_F(PlanarSxs, StepsKeepTheChordErrorNearTheTolerance) {
 }
 
 TEST_F(PlanarSxs, PointComparisonsAndTheErrorReport) {
-  TestNet t = paraboloid_net(1);
+  TestNet t = bowl_net(1);
   use(t);
   march_engine().m_peps = 1e-2;
   const double x[3] = {0, 0.5, 0.5}, near[3] = {0, 0.5 + 0.003, 0.5}, mid[3] = {0, 0.5 + 0.009, 0.5};
@@ -213,7 +213,7 @@ TEST_F(PlanarSxs, PointComparisonsAndTheErrorReport) {
 }
 
 TEST_F(PlanarSxs, RunsDropDuplicateAndReachedStartPoints) {
-  TestNet t = paraboloid_net(2);
+  TestNet t = bowl_net(2);
   net_ = t.patch_net();
   KernelOperation op;
   new_kernel_surface(&net_, &s_);

@@ -169,6 +169,20 @@ TEST(Polysolv, ValuesThatWouldOverflowSplitIntoTheReciprocalPolynomial) {
   EXPECT_NEAR(m.roots[1].value, -std::pow(big, -1.0 / 9), 1e-12);
 }
 
+TEST(Polysolv, ARootAtInfinityOfTheSplitIsDropped) {
+  // 1e-11 x^10 - C x^9 + 1: the reciprocal polynomial's constant term is
+  // below the value tolerance, so its root 0 (x at infinity) has no place.
+  const double big = std::ldexp(1.0, 150);
+  std::vector<double> c(11, 0.0);
+  c[0] = 1e-11;
+  c[1] = -big;
+  c[10] = 1;
+  const Solved s = solve(c, nullptr);
+  ASSERT_FALSE(s.roots.empty());
+  for (const PolyRoot& r : s.roots) EXPECT_TRUE(std::isfinite(r.value)) << r.value;
+  EXPECT_NEAR(s.roots[0].value, std::pow(big, -1.0 / 9), 1e-12);
+}
+
 class PolysolvFatal : public KernelTest {};
 
 TEST_F(PolysolvFatal, ErrorsRaiseKernelErrorOneAndTheProcessGoesOn) {

@@ -1,5 +1,6 @@
-// Nets for the section tests: z = x^2 + y^2 over [-1, 1]^2 in n x n exact
-// Bezier patches, and the plane z = h over [-2, 2]^2 in one patch.
+// Nets for the section tests: the bowl z = x^2 + y^2 over [-1, 1]^2 in
+// n x n exact Bezier patches, and the level plane z = h over [-2, 2]^2 in
+// one patch.
 #pragma once
 
 #include "surfaces/kernel/tests/surface_nets.h"
@@ -13,7 +14,7 @@ inline void square_ordinates(double a, double b, double out[4]) {
   out[3] = b * b;
 }
 
-inline TestNet paraboloid_net(int n) {
+inline TestNet bowl_net(int n) {
   const double h = 2.0 / n;
   return make_net(n, n, [n, h](int r, int k, double* p) {
     p[0] = -1 + k * h / 3;
@@ -26,7 +27,7 @@ inline TestNet paraboloid_net(int n) {
   });
 }
 
-inline TestNet zplane_net(double height) {
+inline TestNet level_plane_net(double height) {
   return make_net(1, 1, [height](int r, int k, double* p) {
     p[0] = -2 + 4 * k / 3.0;
     p[1] = -2 + 4 * r / 3.0;
