@@ -274,8 +274,7 @@ int planarsxs_run(SectionLevel* first, KernelSurface* s, PatchNet* net, double a
     std::vector<TerminationPoint*> omitted;
     for (TerminationPoint* p = l->starts; p; p = p->next)
       for (TerminationPoint* q = l->starts; q != p; q = q->next)
-        if (std::find(omitted.begin(), omitted.end(), q) == omitted.end() &&
-            planarsxs_same_start_point(q->x, p->x)) {
+        if (planarsxs_same_start_point(q->x, p->x)) {
           omitted.push_back(p);
           break;
         }

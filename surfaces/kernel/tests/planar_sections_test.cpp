@@ -104,6 +104,48 @@ TEST_F(PlanarSections, LevelsGetTheirOwnCurvesInOrder) {
   free_section_levels(list);
 }
 
+TEST_F(PlanarSections, WaveContoursLieOnTheirLevelsAndEndOnTheBorder) {
+  // 6 x 6 patches, net point (a, b) at (a / 3, b / 3, 0.5 sin(a / 3) cos(b / 4)).
+  TestNet t = make_net(6, 6, [](int r, int k, double* p) {
+    p[0] = k / 3.0, p[1] = r / 3.0, p[2] = 0.5 * std::sin(k / 3.0) * std::cos(r / 4.0);
+  });
+  PatchNet net = t.patch_net();
+  SectionLevel* list = nullptr;
+  const std::vector<double> levels{-0.3, -0.1, 0.0, 0.2, 0.35};
+  ASSERT_EQ(sections(t, levels, &list), 0);
+  KernelOperation op;
+  KernelSurface* s = nullptr;
+  new_kernel_surface(&net, &s);
+  int curves = 0;
+  for (const SectionLevel* l = list; l; l = l->next) {
+    ASSERT_NE(l->curves, nullptr) << l->level;
+    std::vector<const double*> middles;
+    for (const KernelResultCurve* r = l->curves->first; r; r = r->next, ++curves) {
+      ASSERT_GT(r->count, 1);
+      for (int k = 0; k < r->count; k += 7) {
+        EXPECT_NEAR(r->point(k)[2], l->level, 1e-5) << l->level;
+        // The space point is the surface's at the curve's parameters.
+        double p[3];
+        INQ_SURF(s, r->param(0, k)[0], r->param(0, k)[1], 0, p);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], r->point(k)[c], 1e-9);
+      }
+      if (!r->closed)
+        for (const int end : {0, r->count - 1}) {
+          const double u = r->param(0, end)[0], v = r->param(0, end)[1];
+          const double border = std::min({u, v, 6 - u, 6 - v});
+          EXPECT_LT(border, 1e-6) << l->level << " " << u << " " << v;
+        }
+      // No branch is traced twice.
+      const double* middle = r->point(r->count / 2);
+      for (const double* other : middles)
+        EXPECT_GT(std::hypot(other[0] - middle[0], other[1] - middle[1]), 1e-3) << l->level;
+      middles.push_back(middle);
+    }
+  }
+  EXPECT_GT(curves, 5);
+  free_section_levels(list);
+}
+
 TEST_F(PlanarSections, TheDriverRefusesMissingEmptyAndUnsortedLevels) {
   TestNet t = bowl_net(2);
   PatchNet net = t.patch_net();
