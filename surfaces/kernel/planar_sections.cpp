@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 #include "surfaces/kernel/driver_frame.h"
@@ -31,6 +30,8 @@ struct EdgeProblem {
     problem.coefficients = coefficients;
     problem.roots = roots;
   }
+  EdgeProblem(const EdgeProblem&) = delete;
+  EdgeProblem& operator=(const EdgeProblem&) = delete;
 };
 
 // The levels a scan looks at: first to last, inclusive.
