@@ -47,6 +47,8 @@
 // [-1, 1]^2, N x N exact patches), zplane:H (z = H over [-2, 2]^2, one
 // patch), wave:N[:K] (N x N patches, net point (a, b) at (a/3, b/3,
 // 0.5 sin(a/3 + K) cos(b/4))).
+// surfbench --sections A L1,L2,...: the planar sections of the surface of
+// A at the levels (ascending), lines as bench/surfbench_sections.h says.
 // A refused file ends the run with its message and exit status 1.
 #include <algorithm>
 #include <charconv>
@@ -60,6 +62,7 @@
 #include <vector>
 
 #include "bench/stage_clock.h"
+#include "bench/surfbench_sections.h"
 #include "surfaces/kernel/dtf_reader.h"
 #include "surfaces/kernel/general_curve.h"
 #include "surfaces/kernel/intersection.h"
@@ -77,7 +80,8 @@ int usage() {
                "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n"
                "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n"
                "       surfbench --intersect A B [--step S] [--accuracy D]\n"
-               "       surfbench --write-net FILE A\n");
+               "       surfbench --write-net FILE A\n"
+               "       surfbench --sections A L1,L2,...\n");
   return 2;
 }
 
@@ -244,15 +248,20 @@ int run_intersect(const std::string& name_a, const std::string& name_b, double s
   int closed = 0;
   for (const KernelResultCurve* c = list.first; c; c = c->next) closed += c->closed ? 1 : 0;
   std::printf("count result %d\ncount curves %d\ncount closed_curves %d\n", result, list.count(), closed);
-  int k = 0;
-  for (const KernelResultCurve* c = list.first; c; c = c->next, ++k) {
-    std::printf("curve %d %s %d\n", k, c->closed ? "closed" : "open", c->count);
-    for (int i = 0; i < c->count; ++i)
-      std::printf("point %.17g %.17g %.17g\n", c->point(i)[0], c->point(i)[1], c->point(i)[2]);
-  }
+  print_result_curves(&list, 0);
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
   return result == 0 ? 0 : 1;
+}
+
+// "net N M", then the (3M + 1) rows of 3N + 1 points "x y z"; false when a
+// write failed.
+bool write_net_rows(std::FILE* f, int n, int m, const double* net) {
+  bool ok = std::fprintf(f, "net %d %d\n", n, m) > 0;
+  const size_t count = (3 * static_cast<size_t>(n) + 1) * (3 * static_cast<size_t>(m) + 1);
+  for (size_t k = 0; ok && k < count; ++k)
+    ok = std::fprintf(f, "%.17g %.17g %.17g\n", net[3 * k], net[3 * k + 1], net[3 * k + 2]) > 0;
+  return ok;
 }
 
 // Writes the net to path through a temporary file beside it.
@@ -265,9 +274,7 @@ int write_net(const std::string& path, const std::string& name) {
     std::fprintf(stderr, "surfbench: %s: cannot write\n", path.c_str());
     return 1;
   }
-  bool ok = std::fprintf(f, "net %d %d\n", net.n, net.m) > 0;
-  for (size_t k = 0; ok && 3 * k < net.p.size(); ++k)
-    ok = std::fprintf(f, "%.17g %.17g %.17g\n", net.p[3 * k], net.p[3 * k + 1], net.p[3 * k + 2]) > 0;
+  bool ok = write_net_rows(f, net.n, net.m, net.p.data());
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
@@ -305,6 +312,15 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "--write-net") {
     if (argc != 4) return usage();
     return write_net(argv[2], argv[3]);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--sections") {
+    std::vector<double> levels;
+    if (argc != 4 || !parse_section_levels(argv[3], &levels)) return usage();
+    std::printf("file %s\n", argv[2]);
+    TestNet t;
+    if (!load_net(argv[2], &t)) return 1;
+    PatchNet net = t.patch_net();
+    return run_sections(&net, levels, start);
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -384,12 +400,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
       }
     }
-    if (print_net) {
-      std::printf("net %d %d\n", s->n, s->m);
-      const size_t count = (3 * static_cast<size_t>(s->n) + 1) * (3 * static_cast<size_t>(s->m) + 1);
-      for (size_t k = 0; k < count; ++k)
-        std::printf("%.17g %.17g %.17g\n", s->net[3 * k], s->net[3 * k + 1], s->net[3 * k + 2]);
-    }
+    if (print_net) write_net_rows(stdout, s->n, s->m, s->net);
   }
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
