@@ -16,6 +16,8 @@ void kernel_context_reset() {
   k.trace_stream = nullptr;
   k.trace_dump = false;
   k.trace_filter = nullptr;
+  k.kernel_fatal_handler = nullptr;
+  k.driver_running = false;
   k.svd_current = nullptr;
   k.lu_current = nullptr;
   k.line_current = nullptr;
