@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "core/alloc.h"
@@ -120,7 +120,7 @@ int model_surface_to_kernel(const int32_t* surface, PatchNet* out) {
 
   const std::size_t net_cols = 3 * static_cast<std::size_t>(pcols) + 1;
   const std::size_t net_rows = 3 * static_cast<std::size_t>(prows) + 1;
-  auto* net = static_cast<double*>(std::malloc(net_cols * net_rows * 3 * sizeof(double)));
+  auto* net = new (std::nothrow) double[net_cols * net_rows * 3];
   if (!net) {
     show_message(kMsgNoMemoryForNet);
     return 0;
@@ -142,12 +142,6 @@ int model_surface_to_kernel(const int32_t* surface, PatchNet* out) {
   out->net = net;
   out->closed = static_cast<unsigned char>(closed);
   return 1;
-}
-
-void release_model_net(PatchNet* net) {
-  if (!net) return;
-  std::free(net->net);
-  *net = PatchNet{};
 }
 
 int fix_blend_gap(const PatchNet* net, int32_t** out) {

@@ -15,11 +15,9 @@ constexpr int32_t kMsgNoMemoryForNet = 66;
 // n patches along a row, m patch rows, (3m + 1) net rows of (3n + 1) points.
 // Collapsed edges are nudged 1e-6 apart; the closed code is 1 when every row
 // is closed and the rows are not, 2 the other way round, else 0. out->net comes
-// from std::malloc (release_model_net). 1; 0 after message 65 (no grid surface
-// of at least one patch) or 66 (no memory).
+// from new[] (free_patch_net_points releases it). 1; 0 after message 65 (no
+// grid surface of at least one patch) or 66 (no memory).
 int model_surface_to_kernel(const int32_t* surface, PatchNet* out);
-// Frees the points of a net from model_surface_to_kernel and empties it.
-void release_model_net(PatchNet* net);
 
 // A new BLEND grid surface (alloc_words, the caller frees it with free_words)
 // from a net, 4 points per patch each way; a first patch collapsed along its

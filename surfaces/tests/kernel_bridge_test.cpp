@@ -14,6 +14,7 @@
 #include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/tests/grid_fixture.h"
 
 namespace surfaces_kernel_bridge_test {
@@ -28,7 +29,7 @@ class KernelBridge : public FileTest {
     model_buffer = init_model_arena(1 << 12);
   }
   void TearDown() override {
-    release_model_net(&net);
+    free_patch_net_points(&net);
     FileTest::TearDown();
   }
   PatchNet net;
@@ -127,7 +128,7 @@ TEST_F(KernelBridge, ClosedCodes) {
     const Words g = grid_surface(BEZ_CTRL3, 8, 8, k.fn);
     ASSERT_EQ(model_surface_to_kernel(g.data(), &net), 1) << k.name;
     EXPECT_EQ(net.closed, k.code) << k.name;
-    release_model_net(&net);
+    free_patch_net_points(&net);
   }
 }
 
