@@ -42,14 +42,6 @@ bool inside_clip_group(const double* p) {
   return count_loops_containing_point(static_cast<float>(p[1]), static_cast<float>(p[0]), clip_group()) != 0;
 }
 
-Words point_record(int32_t listtype, int32_t subtype, const std::vector<float>& xs) {
-  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(r.data(), listtype, subtype);
-  for (float f : xs) r.push_back(float_word(f));
-  r[W_DATALEN] = static_cast<int32_t>(xs.size());
-  return r;
-}
-
 bool append_child(RecordBuffer* b, Off group, const Words& rec) {
   if (!ensure_buffer_capacity(b, rec.size())) return false;
   return lastinsert(at(b, group), b->root, rec.data()) != nullptr;
@@ -116,13 +108,13 @@ bool cut_against_clip_group(KernelResultCurve* c, int n, int m, RecordBuffer* b,
       piece.insert(piece.end(), {static_cast<float>(p1[0]), static_cast<float>(p1[1])});
     } else if (!piece.empty()) {
       add_crossing(i);
-      if (!append_child(b, group, point_record(open_type, INTER, piece))) return false;
+      if (!append_child(b, group, point_list_record(open_type, INTER, piece))) return false;
       piece.clear();
     }
   }
   if (piece.empty()) return true;
-  if (any_crossing || piece.size() <= 6) return append_child(b, group, point_record(own_type, INTER, piece));
-  return append_clipped(b, group, point_record(own_type, INTER, piece), n, m, 3);
+  if (any_crossing || piece.size() <= 6) return append_child(b, group, point_list_record(own_type, INTER, piece));
+  return append_clipped(b, group, point_list_record(own_type, INTER, piece), n, m, 3);
 }
 
 // B: the fitted curve as BEZ_CURV2 records, one per run of joined segments.
@@ -144,7 +136,7 @@ bool fitted_records(const KernelResultCurve* c, int side, RecordBuffer* b, Off g
     }
   }
   for (const std::vector<float>& r : recs)
-    if (!append_child(b, group, point_record(BEZ_CURV2, PDATA, r))) return false;
+    if (!append_child(b, group, point_list_record(BEZ_CURV2, PDATA, r))) return false;
   return true;
 }
 
@@ -160,7 +152,7 @@ bool plain_record(const KernelResultCurve* c, int side, int n, int m, RecordBuff
     type = POLYG2;
   }
   if (xy.size() <= 2) return true;
-  return append_clipped(b, group, point_record(type, INTER, xy), n, m, 1);
+  return append_clipped(b, group, point_list_record(type, INTER, xy), n, m, 1);
 }
 
 int point_count_2d(const int32_t* r) { return rec_datalen(r) / 2; }
@@ -307,7 +299,7 @@ bool space_pieces(KernelResultCurve* c, RecordBuffer* b, Off group) {
   for (const std::vector<float>& p : done) {
     if (p.size() <= 3) continue;
     if (p.size() == 6 && std::fabs(p[0] - p[3]) < kSame && std::fabs(p[1] - p[4]) < kSame) continue;
-    if (!append_child(b, group, point_record(POLYL3, INTER, p))) return false;
+    if (!append_child(b, group, point_list_record(POLYL3, INTER, p))) return false;
   }
   return true;
 }

@@ -6,17 +6,9 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "surfaces/trim_domain_clip.h"
 
 namespace {
-
-// A POLYG2 record of the given subtype through the points.
-std::vector<int32_t> loop_record(int32_t subtype, const std::vector<float>& xy) {
-  std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(r.data(), POLYG2, subtype);
-  for (float f : xy) r.push_back(float_word(f));
-  r[W_DATALEN] = static_cast<int32_t>(xy.size());
-  return r;
-}
 
 // Inserts rec as the first child of the list *group of b; *group follows a
 // move of the block.
@@ -33,7 +25,7 @@ int insert_first_child(RecordBuffer* b, int32_t** group, const std::vector<int32
 int add_param_rect_trim(double a, double b, int32_t** group, double margin, RecordBuffer* buffer) {
   const auto lo = static_cast<float>(-margin), hu = static_cast<float>(a + margin),
              hv = static_cast<float>(b + margin);
-  return insert_first_child(buffer, group, loop_record(FRAME, {lo, lo, hu, lo, hu, hv, lo, hv}));
+  return insert_first_child(buffer, group, point_list_record(POLYG2, FRAME, {lo, lo, hu, lo, hu, hv, lo, hv}));
 }
 
 int add_param_strip_trim(int32_t** group, float x0, float y0, float x1, float y1, RecordBuffer* buffer) {
@@ -42,5 +34,5 @@ int add_param_strip_trim(int32_t** group, float x0, float y0, float x1, float y1
   xy.insert(xy.begin(), {x1, y0});
   for (int i = 0; i <= count; ++i)
     xy.insert(xy.end(), {i == count ? static_cast<float>(count) - 0.25f : static_cast<float>(i) + 0.25f, y0});
-  return insert_first_child(buffer, group, loop_record(INTER, xy));
+  return insert_first_child(buffer, group, point_list_record(POLYG2, INTER, xy));
 }

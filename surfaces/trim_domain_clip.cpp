@@ -82,14 +82,10 @@ double diagonal(const UVPiece& p) {
 }
 
 std::vector<int32_t> piece_record(const UVPiece& p, int32_t listtype) {
-  std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(INTER)), 0);
-  init_record(r.data(), listtype, INTER);
-  for (const UVPoint& q : p) {
-    r.push_back(float_word(q.u));
-    r.push_back(float_word(q.v));
-  }
-  r[W_DATALEN] = static_cast<int32_t>(2 * p.size());
-  return r;
+  std::vector<float> xy;
+  xy.reserve(2 * p.size());
+  for (const UVPoint& q : p) xy.insert(xy.end(), {q.u, q.v});
+  return point_list_record(listtype, INTER, xy);
 }
 
 bool crosses_itself(const UVPiece& p) {
@@ -103,6 +99,14 @@ void append_child(std::vector<int32_t>* group, const std::vector<int32_t>& rec) 
 }
 
 }  // namespace
+
+std::vector<int32_t> point_list_record(int32_t listtype, int32_t subtype, const std::vector<float>& xs) {
+  std::vector<int32_t> r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(r.data(), listtype, subtype);
+  for (float f : xs) r.push_back(float_word(f));
+  r[W_DATALEN] = static_cast<int32_t>(xs.size());
+  return r;
+}
 
 TrimSwitches& trim_switches() { return g_switches; }
 void trim_switches_reset() { g_switches = TrimSwitches{}; }

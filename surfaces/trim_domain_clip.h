@@ -27,6 +27,10 @@ struct TrimSwitches {
 TrimSwitches& trim_switches();
 void trim_switches_reset();
 
+// A point-list record of the listtype with the subtype's header through the
+// coordinates.
+std::vector<int32_t> point_list_record(int32_t listtype, int32_t subtype, const std::vector<float>& xs);
+
 struct UVPoint {
   float u = 0, v = 0;
 };

@@ -388,12 +388,22 @@ void fit_traced_curve_one_side(double tolerance, KernelSurface* s, KernelResultC
   fit_curve(tolerance, s, curve, side, true);
 }
 
-void traced_to_result_curve(KernelResultCurve* curve, const MarchCurve* trace) {
+namespace {
+
+// Sizes the curve for the trace's positions on `surfaces` surfaces and takes
+// its closed flag; a failure is the kernel error `code`.
+void size_for_trace(KernelResultCurve* curve, const MarchCurve* trace, int surfaces, int code) {
   int count = 0;
   for (const MarchPosition* p = trace->first; p; p = p->next) ++count;
-  if (!size_result_curve(curve, count, 1)) kernel_memory_error(899);
+  if (!size_result_curve(curve, count, surfaces)) kernel_memory_error(code);
   curve->closed = trace->closed ? 1 : 0;
-  curve->second_space = false;
+  curve->second_space = surfaces == 2;
+}
+
+}  // namespace
+
+void traced_to_result_curve(KernelResultCurve* curve, const MarchCurve* trace) {
+  size_for_trace(curve, trace, 1, 899);
   int i = 0;
   for (const MarchPosition* p = trace->first; p; p = p->next, ++i) {
     double* uv = curve->param(0, i);
@@ -409,11 +419,7 @@ void traced_to_result_curve(KernelResultCurve* curve, const MarchCurve* trace) {
 }
 
 void traced_to_result_curve_pair(KernelResultCurve* curve, const MarchCurve* trace) {
-  int count = 0;
-  for (const MarchPosition* p = trace->first; p; p = p->next) ++count;
-  if (!size_result_curve(curve, count, 2)) kernel_memory_error(2);
-  curve->closed = trace->closed ? 1 : 0;
-  curve->second_space = true;
+  size_for_trace(curve, trace, 2, 2);
   int i = 0;
   for (const MarchPosition* p = trace->first; p; p = p->next, ++i) {
     for (int s = 0; s < 2; ++s) {
