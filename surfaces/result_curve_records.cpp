@@ -349,7 +349,8 @@ int result_curve_to_records(KernelResultCurve* curve, int n, int m, int type, Re
     return fitted_records(curve, side, b, group) ? 1 : 0;
   else if (!curve->uv[side].empty())
     ok = plain_record(curve, side, n, m, b, group);
-  return ok && post_process(b, group, n, m, cut) ? 1 : 0;
+  if (!ok) return 0;
+  return fitted || post_process(b, group, n, m, cut) ? 1 : 0;
 }
 
 int result_curves_to_model(KernelResultList* list, int type, RecordBuffer* out, int fitted) {

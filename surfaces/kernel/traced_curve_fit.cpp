@@ -113,9 +113,9 @@ void setup_direction(Direction* d, int count, bool periodic) {
 
 // Index of the first breakpoint at or above x.
 int first_at_or_above(const Direction& d, double x) {
-  for (int j = 0; j <= d.count; ++j)
-    if (static_cast<double>(d.bp[static_cast<std::size_t>(j)]) >= x) return j;
-  return d.count;
+  const auto it = std::lower_bound(d.bp.begin(), d.bp.end(), x,
+                                   [](long b, double v) { return static_cast<double>(b) < v; });
+  return it == d.bp.end() ? d.count : static_cast<int>(it - d.bp.begin());
 }
 bool on_breakpoint(const Direction& d, double x) {
   return static_cast<double>(d.bp[static_cast<std::size_t>(first_at_or_above(d, x))]) == x;
