@@ -14,7 +14,10 @@
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
+#include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/traced_curve_fit.h"
+#include "surfaces/kernel_bridge.h"
 #include "surfaces/kernel/result_curves.h"
 #include "surfaces/surface_services.h"
 #include "surfaces/tests/grid_fixture.h"
@@ -268,6 +271,56 @@ TEST_F(ResultCurveRecords, ACurveInsideTheOtherSurfacesTrimsIsOnePiece) {
   EXPECT_NEAR(xs[xs.size() - 2], 2.125, 2e-3);
   for (std::size_t i = 0; i + 1 < xs.size(); i += 2) EXPECT_LE(xs[i], 2.127f);
   EXPECT_LT(*std::min_element(xs.begin(), xs.end()), 1.6f);
+}
+
+TEST_F(ResultCurveRecords, AGridSurfaceCurveFittedIntoOneBezierLoop) {
+  // A flat grid of 2 x 2 patches (x = u, y = v) through the kernel: a circle
+  // of radius 0.5 around the middle crosses all four patches.
+  const Words grid = grid_surface(BEZ_CTRL3, 8, 8, [](int r, int c, float p[3]) {
+    p[0] = static_cast<float>((c - 1) / 4) + static_cast<float>((c - 1) % 4) / 3;
+    p[1] = static_cast<float>((r - 1) / 4) + static_cast<float>((r - 1) % 4) / 3;
+    p[2] = 0;
+  });
+  PatchNet net;
+  ASSERT_EQ(model_surface_to_kernel(grid.data(), &net), 1);
+  KernelResultList list;
+  list.surface1 = &net;
+  {
+    KernelOperation op;
+    KernelSurface* s = new_kernel_surface(&net, nullptr);
+    std::vector<std::array<double, 2>> pts = ring(1, 1, 0.5, 24);
+    pts.push_back(pts.front());
+    // A trace has its border points exactly on the borders.
+    for (auto& p : pts)
+      for (double& x : p)
+        if (std::fabs(x - std::round(x)) < 1e-12) x = std::round(x);
+    KernelResultCurve* c = result_curve(pts, {}, true);
+    for (int i = 0; i <= 24; ++i) {
+      const double a = 2 * M_PI * i / 24;
+      double* q = c->param(0, i);
+      q[2] = q[4] = -std::sin(a);
+      q[3] = q[5] = std::cos(a);
+      c->point(i)[3] = q[2], c->point(i)[4] = q[3];
+    }
+    list.append(c);
+    fit_traced_curve(1e-4, s, c, 0);
+  }
+  Buffer out;
+  ASSERT_EQ(result_curves_to_model(&list, 1, &out.b, 1), 1);
+  const std::vector<Kid> k = kids(out.b.root);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[0].xs, (std::vector<float>{-1, -1, 3, -1, 3, 3, -1, 3}));
+  EXPECT_EQ(k[1].listtype, BEZ_CURV2);
+  ASSERT_GE(k[1].xs.size(), 4u * 8);
+  // Every segment's ends lie on the circle; the loop closes.
+  const std::vector<float>& xs = k[1].xs;
+  for (std::size_t i = 0; i + 7 < xs.size(); i += 8) {
+    EXPECT_NEAR(std::hypot(xs[i] - 1, xs[i + 1] - 1), 0.5, 1e-5);
+    EXPECT_NEAR(std::hypot(xs[i + 6] - 1, xs[i + 7] - 1), 0.5, 1e-5);
+  }
+  EXPECT_NEAR(xs[0], xs[xs.size() - 2], 1e-6);
+  EXPECT_NEAR(xs[1], xs[xs.size() - 1], 1e-6);
+  free_patch_net_points(&net);
 }
 
 }  // namespace
