@@ -242,6 +242,27 @@ TEST_F(TracedCurveFit, TracedCurvesFillResultCurves) {
   EXPECT_EQ(two.point(1)[5], 117);
 }
 
+TEST_F(TracedCurveFit, RunsStartingOnPatchBordersTakeThePatchTheyMoveInto) {
+  // Traces that start on a border (or a corner) of a 2 x 2 net: the open
+  // direction takes the patch that the first differing point lies in.
+  const std::vector<std::vector<UV>> traces = {
+      {{1, 1}, {1, 1.2}, {1.1, 1.4}, {1.2, 1.6}},
+      {{1, 1}, {1, 1.2}, {0.9, 1.4}, {0.8, 1.6}},
+      {{1, 1}, {1.5, 1.5}, {2, 2}},
+      {{1, 0.5}, {1, 0.6}, {1, 0.7}},
+  };
+  for (const std::vector<UV>& t : traces) {
+    KernelOperation op;
+    Plane p(2, 2);
+    KernelResultCurve c = curve_through(t);
+    fit_traced_curve(1e-3, p.s, &c, 0);
+    const ResultUVCurve& f = c.fit[0];
+    EXPECT_EQ(f.pieces(), 1) << t[1][0];
+    EXPECT_EQ(f.points[f.points.size() - 2], t.back()[0]);
+    EXPECT_EQ(f.points.back(), t.back()[1]);
+  }
+}
+
 }  // namespace
 
 }  // namespace surfaces_kernel_traced_curve_fit_test
